@@ -1,0 +1,87 @@
+// Files and folders. Windows paths from data and settings ("qeldata\models",
+// "QelData\Models\ship.pod") are resolved on Linux by one resolver:
+// backslashes become slashes and each component is matched case-insensitively
+// against what exists on disk (an exact match wins). Every function below
+// takes such paths.
+#pragma once
+
+#include "platform/base/win32types.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// --- Win32-shaped facade ------------------------------------------------------
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    char cFileName[MAX_PATH];
+};
+
+BOOL CreateDirectoryA(const char* path, void* security);  // fails with ERROR_ALREADY_EXISTS
+BOOL RemoveDirectoryA(const char* path);
+BOOL DeleteFileA(const char* path);                       // a read-only file is refused
+BOOL CopyFileA(const char* from, const char* to, BOOL failIfExists);
+BOOL MoveFileA(const char* from, const char* to);
+DWORD GetFileAttributesA(const char* path);
+BOOL SetFileAttributesA(const char* path, DWORD attributes);  // READONLY or NORMAL
+DWORD GetCurrentDirectoryA(DWORD size, char* buffer);         // Windows form, backslashes
+BOOL SetCurrentDirectoryA(const char* path);
+// Pattern "dir\\*.scn" style: '*' and '?' wildcards, case-insensitive.
+// "." and ".." are listed as on Windows. Failure with nothing found sets
+// ERROR_FILE_NOT_FOUND.
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
+BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);  // ERROR_NO_MORE_FILES at the end
+BOOL FindClose(HANDLE find);
+
+namespace qel::fs {
+
+// Resolves a Windows or POSIX path to the POSIX path to use on disk.
+// Components that do not exist yet keep their spelling (so a file can be
+// created); existing ones are matched case-insensitively.
+std::string resolve(const std::string& path);
+
+// fopen through the resolver. Modes as the C library ("rb", "wb", "a", "rt").
+FILE* open(const std::string& path, const char* mode);
+
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+bool makeDirectories(const std::string& path);
+
+// Reads a whole file; false when it cannot be opened or read, or when it is
+// larger than maxBytes.
+bool readFile(const std::string& path, std::vector<unsigned char>& out, size_t maxBytes = size_t(1) << 30);
+bool readTextFile(const std::string& path, std::string& out, size_t maxBytes = size_t(1) << 30);
+
+// Writes to "<path>.tmp" and renames it into place, so a failure never leaves
+// a half-written file behind.
+bool writeFileAtomic(const std::string& path, const void* data, size_t size);
+bool writeFileAtomic(const std::string& path, const std::string& text);
+
+// True when `path` resolves to a location strictly inside `root` (not root
+// itself); used before emptying or deleting anything a setting names.
+bool isStrictlyInside(const std::string& root, const std::string& path);
+
+// Names of the entries of a folder matching a wildcard pattern ("*.scn"),
+// skipping "." and "..". Folders are included only when wanted.
+std::vector<std::string> list(const std::string& folder, const std::string& pattern, bool includeFolders = false);
+
+// Joins two path parts with a backslash, the game's own separator in data.
+std::string join(const std::string& a, const std::string& b);
+
+}  // namespace qel::fs

@@ -1,0 +1,50 @@
+// Clocks: the multimedia millisecond timer, the tick count, the run-time
+// library's processor clock (here: elapsed wall time since start, which is what
+// the game means by it), sleeping and the cycle counter. All of them read one
+// injectable clock so tests run on a fake one.
+#pragma once
+
+#include "platform/base/win32types.h"
+
+#include <cstdint>
+
+DWORD timeGetTime();
+DWORD GetTickCount();
+void Sleep(DWORD ms);
+
+namespace qel::time {
+
+// Milliseconds since the process started on a monotonic clock (the meaning of
+// the run-time library's clock() in the game: elapsed time, not CPU time).
+int64_t processClockMs();
+// Cycle counter for the profiler.
+uint64_t queryCycles();
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual uint64_t nowMs() = 0;          // monotonic milliseconds
+    virtual void sleepMs(uint32_t ms) = 0;
+    virtual uint64_t cycles() = 0;
+};
+
+// The clock every function above reads. Tests install a FakeClock; passing
+// null restores the real one.
+void setClock(Clock* clock);
+Clock& clock();
+
+class FakeClock : public Clock {
+public:
+    uint64_t now = 0;
+    uint32_t autoAdvance = 0;  // added after every reading
+    uint64_t nowMs() override {
+        uint64_t v = now;
+        now += autoAdvance;
+        return v;
+    }
+    void sleepMs(uint32_t ms) override { now += ms; }
+    uint64_t cycles() override { return now * 1000000ull; }
+    void advance(uint64_t ms) { now += ms; }
+};
+
+}  // namespace qel::time
