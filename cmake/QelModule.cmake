@@ -41,3 +41,43 @@ function(qel_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Q_DEPS})
 endfunction()
+
+# qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...>)
+#
+# A fuzz source defines
+#   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#   void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds);   // seed corpus built in code
+# With -DQEL_FUZZ=ON (clang) it becomes a libFuzzer program bin/<name>.
+# Otherwise it is linked with a replay driver and registered with CTest: every
+# seed and a fixed set of derived inputs (truncations, bit flips) run through
+# the target, so CI exercises the parser on its seed corpus.
+option(QEL_FUZZ "Build libFuzzer programs (needs clang)" OFF)
+function(qel_fuzz_target name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  if(QEL_FUZZ)
+    add_executable(${name} ${Q_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/replay_main.cpp)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(BUILD_TESTING)
+      add_test(NAME ${name}.seeds COMMAND ${name})
+    endif()
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Q_DEPS})
+endfunction()
+
+# qel_benchmark(<name> SOURCES <files...> DEPS <targets...>): Google Benchmark
+# program in bin/ (not run by CTest).
+function(qel_benchmark name)
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Q_DEPS} benchmark::benchmark)
+endfunction()
