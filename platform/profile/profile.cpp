@@ -179,6 +179,7 @@ DWORD copyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
         buffer[pos++] = '\0';
     }
     buffer[pos] = '\0';
+    if (pos == 0) buffer[1] = '\0';  // an empty list is two zeros as well
     return DWORD(pos);
 }
 

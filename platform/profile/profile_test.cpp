@@ -136,10 +136,10 @@ TEST_F(ProfileTest, ListsSectionsKeysAndEntries) {
     EXPECT_EQ(std::string(buf, n + 1), std::string("Video\0Audio\0video\0", 19));
 
     n = GetPrivateProfileStringA("Audio", nullptr, "ignored", buf, sizeof buf, file.c_str());
-    EXPECT_EQ(std::string(buf, n + 1), std::string("vol\0", 4));
+    EXPECT_EQ(std::string(buf, n + 1), std::string("vol\0\0", 5));
 
     n = GetPrivateProfileSectionA("audio", buf, sizeof buf, file.c_str());
-    EXPECT_EQ(std::string(buf, n + 1), std::string("vol=7\0", 6));
+    EXPECT_EQ(std::string(buf, n + 1), std::string("vol=7\0\0", 7));
 
     // A list that does not fit is cut and reports size - 2, ending in two zeros.
     char small[8];
