@@ -387,6 +387,13 @@ struct BodiesSettings {
     // The default asteroid field, filled by the "ast_" keys and "num_asteroid".
     std::unique_ptr<OrbitParams> pDefaultAsteroidField = std::make_unique<OrbitParams>();
 
+    BodiesSettings() = default;
+    BodiesSettings(const BodiesSettings&) = delete;
+    BodiesSettings& operator=(const BodiesSettings&) = delete;
+    ~BodiesSettings() {
+        if (pDefaultAsteroidField) pDefaultAsteroidField->vRelease();
+    }
+
     BOOL bRead(const char* file);
 };
 
