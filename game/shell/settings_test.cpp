@@ -370,6 +370,18 @@ TEST_F(SettingsTest, GlobalRecordBindsTheDebugSwitches) {
     g_pDebugSwitches = before;
 }
 
+TEST_F(SettingsTest, LoadFindsTheFileInTheCurrentFolderInAnyCase) {
+    std::ofstream(dir_ + "/qel.ini", std::ios::binary) << "[video]\r\nSCREEN_WIDTH=1280\r\n";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    auto s = std::make_unique<Settings>();
+    s->vLoad();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(s->Video.screen_width, 1280);
+    EXPECT_EQ(std::string(s->ini_path).size(), std::strlen(s->working_directory) + 8);
+    EXPECT_EQ(std::string(s->ini_path).substr(std::strlen(s->working_directory)), "\\QEL.INI");
+}
+
 TEST(SettingsKeys, TableIsWellFormed) {
     // Every key is unique within its section and every field is reachable.
     auto s = std::make_unique<Settings>();
