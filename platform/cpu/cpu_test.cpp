@@ -96,6 +96,7 @@ TEST_F(FpuTest, UnmaskedZeroDivideTraps) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            std::signal(SIGFPE, SIG_DFL);  // a sanitizer runtime would catch it otherwise
             fpuLoadControlWord(0x0032);
             volatile float zero = 0.0f;
             volatile float r = 1.0f / zero;
