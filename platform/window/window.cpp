@@ -91,7 +91,8 @@ struct State {
     std::vector<NativeEvent> injected;
     std::function<void()> idleHook;
 
-    bool keyDown[256] = {};
+    bool keyDown[256] = {};     // as the native events arrive (GetAsyncKeyState)
+    bool msgKeyDown[256] = {};  // as of the last key message taken (GetKeyState)
     bool keyToggled[256] = {};
     unsigned mouseButtons = 0;  // MK_ flags of the buttons
     POINT cursor{0, 0};
@@ -243,13 +244,14 @@ void activate(HWND hwnd, bool viaSend) {
 
 void deactivateApp(HWND hwnd, bool viaSend) {
     State& s = st();
+    // Keys held when the focus leaves never report their release to us.
+    std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
+    std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
+    s.mouseButtons = 0;
     if (!s.appActive) return;
     HWND target = s.active ? s.active : hwnd;
     s.appActive = false;
     s.focus = nullptr;
-    // Keys held when the focus leaves never report their release to us.
-    std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
-    s.mouseButtons = 0;
     if (!target || !find(target)) return;
     auto deliver = [&](UINT m, WPARAM wp, LPARAM lp) {
         if (viaSend)
@@ -286,8 +288,44 @@ WPARAM mouseKeys() {
 void setKey(int vk, bool down) {
     State& s = st();
     if (vk <= 0 || vk > 255) return;
-    if (down && !s.keyDown[vk]) s.keyToggled[vk] = !s.keyToggled[vk];
     s.keyDown[vk] = down;
+}
+
+void setMsgKey(int vk, bool down) {
+    State& s = st();
+    if (vk <= 0 || vk > 255) return;
+    if (down && !s.msgKeyDown[vk]) s.keyToggled[vk] = !s.keyToggled[vk];
+    s.msgKeyDown[vk] = down;
+}
+
+// A key or button message taken from the queue: GetKeyState follows it.
+void noteTaken(const MSG& m) {
+    switch (m.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+            int vk = static_cast<int>(m.wParam & 0xFF);
+            uint32_t lp = static_cast<uint32_t>(m.lParam);
+            bool right = (lp & (1u << 24)) != 0;
+            setMsgKey(vk, down);
+            if (vk == VK_SHIFT) setMsgKey(((lp >> 16) & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT, down);
+            if (vk == VK_CONTROL) setMsgKey(right ? VK_RCONTROL : VK_LCONTROL, down);
+            if (vk == VK_MENU) setMsgKey(right ? VK_RMENU : VK_LMENU, down);
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: setMsgKey(VK_LBUTTON, true); break;
+        case WM_LBUTTONUP: setMsgKey(VK_LBUTTON, false); break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: setMsgKey(VK_RBUTTON, true); break;
+        case WM_RBUTTONUP: setMsgKey(VK_RBUTTON, false); break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: setMsgKey(VK_MBUTTON, true); break;
+        case WM_MBUTTONUP: setMsgKey(VK_MBUTTON, false); break;
+        default: break;
+    }
 }
 
 void translateNative(const NativeEvent& e) {
@@ -301,12 +339,16 @@ void translateNative(const NativeEvent& e) {
             setKey(e.vk, e.down);
             // The generic modifier follows its left/right keys.
             if (e.vk == VK_SHIFT) setKey(e.extended ? VK_RSHIFT : VK_LSHIFT, e.down);
+            // The right Shift is told apart by its scan code, not the extended flag.
+            bool ext = e.extended && e.vk != VK_SHIFT;
             if (e.vk == VK_CONTROL) setKey(e.extended ? VK_RCONTROL : VK_LCONTROL, e.down);
             if (e.vk == VK_MENU) setKey(e.extended ? VK_RMENU : VK_LMENU, e.down);
             bool alt = s.keyDown[VK_MENU] || (e.vk == VK_MENU && !e.down);
             bool sys = (alt || e.vk == VK_F10) && !s.keyDown[VK_CONTROL];
             UINT msg = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-            post(hwnd, msg, static_cast<WPARAM>(e.vk), keyLParam(e.vk, e.down, previous, e.extended, alt && sys));
+            LPARAM lp = keyLParam(e.vk, e.down, previous, ext, alt && sys);
+            if (e.vk == VK_SHIFT && e.extended) lp = (lp & ~static_cast<LPARAM>(0xFF0000)) | (0x36 << 16);
+            post(hwnd, msg, static_cast<WPARAM>(e.vk), lp);
             return;
         }
         case NativeEvent::Text: {
@@ -473,7 +515,10 @@ bool retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
         for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
             if (!matches(*it, hwnd, lo, hi)) continue;
             if (out) *out = *it;
-            if (remove) s.queue.erase(it);
+            if (remove) {
+                noteTaken(*it);
+                s.queue.erase(it);
+            }
             return true;
         }
         // The quit message comes after every posted message, whatever the filter.
@@ -1044,7 +1089,8 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     State& s = st();
     int vk = static_cast<int>(msg->wParam);
-    bool shift = s.keyDown[VK_SHIFT], ctrl = s.keyDown[VK_CONTROL], alt = s.keyDown[VK_MENU];
+    // The modifiers as they were when this key message was taken.
+    bool shift = s.msgKeyDown[VK_SHIFT], ctrl = s.msgKeyDown[VK_CONTROL], alt = s.msgKeyDown[VK_MENU];
     int ch = -1;
     switch (vk) {
         case VK_ESCAPE: ch = 27; break;
@@ -1186,7 +1232,7 @@ SHORT GetKeyState(int vk) {
     State& s = st();
     if (vk <= 0 || vk > 255) return 0;
     uint16_t v = 0;
-    if (s.keyDown[vk]) v |= 0x8000;
+    if (s.msgKeyDown[vk]) v |= 0x8000;
     if (s.keyToggled[vk]) v |= 0x0001;
     return static_cast<SHORT>(v);
 }
@@ -1376,6 +1422,7 @@ void shutdown() {
     s.injected.clear();
     s.idleHook = nullptr;
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
+    std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
     std::fill(std::begin(s.keyToggled), std::end(s.keyToggled), false);
     s.mouseButtons = 0;
     s.cursor = POINT{0, 0};
