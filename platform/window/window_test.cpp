@@ -390,7 +390,9 @@ TEST_F(WindowTest, ActivationIsReportedByActivateApp) {
     runLoop();
     ASSERT_EQ(countSeen(WM_ACTIVATEAPP), 1);
     for (const Seen& s : g_seen)
-        if (s.msg == WM_ACTIVATEAPP) EXPECT_EQ(s.wp, 0u);
+        if (s.msg == WM_ACTIVATEAPP) {
+            EXPECT_EQ(s.wp, 0u);
+        }
     EXPECT_EQ(GetForegroundWindow(), nullptr);
 
     g_seen.clear();
@@ -398,7 +400,9 @@ TEST_F(WindowTest, ActivationIsReportedByActivateApp) {
     runLoop();
     ASSERT_EQ(countSeen(WM_ACTIVATEAPP), 1);
     for (const Seen& s : g_seen)
-        if (s.msg == WM_ACTIVATEAPP) EXPECT_EQ(s.wp, 1u);
+        if (s.msg == WM_ACTIVATEAPP) {
+            EXPECT_EQ(s.wp, 1u);
+        }
 }
 
 TEST_F(WindowTest, NativeMovesAndSizesUpdateTheRecordAndReportTheClient) {
@@ -414,7 +418,9 @@ TEST_F(WindowTest, NativeMovesAndSizesUpdateTheRecordAndReportTheClient) {
             EXPECT_EQ(GET_X_LPARAM(s.lp), 200);
             EXPECT_EQ(GET_Y_LPARAM(s.lp), 150);
         }
-        if (s.msg == WM_SIZE) EXPECT_EQ(s.lp, MAKELPARAM(500, 400));
+        if (s.msg == WM_SIZE) {
+            EXPECT_EQ(s.lp, MAKELPARAM(500, 400));
+        }
     }
     RECT c{}, w{};
     GetClientRect(hwnd, &c);
