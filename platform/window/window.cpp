@@ -144,7 +144,16 @@ bool ensureStarted() {
         return false;
     }
     s.started = true;
+    if (s.cursorCount < 0) b.showCursor(false);  // hidden before the backend ran
     return true;
+}
+
+// The backend for questions about the display: started first, so the SDL
+// backend answers with the real desktop (a failed start answers with the
+// fall-back values).
+Backend& displayBackend() {
+    ensureStarted();
+    return backend();
 }
 
 Window* find(HWND h) {
@@ -181,7 +190,7 @@ RECT clientScreenRect(const Window& w) {
 // The rectangle of a maximised window: the client and the caption fill the
 // work area, the frame lies just outside it.
 RECT maximizedRect(const Window& w) {
-    RECT work = backend().workArea();
+    RECT work = displayBackend().workArea();
     Insets in = insetsOf(w);
     int frame = in.left;
     return RECT{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
@@ -1272,8 +1281,8 @@ BOOL SetCursorPos(int x, int y) {
 // System
 
 int GetSystemMetrics(int index) {
-    RECT screen = backend().screen();
-    RECT work = backend().workArea();
+    RECT screen = displayBackend().screen();
+    RECT work = displayBackend().workArea();
     switch (index) {
         case SM_CXSCREEN: return screen.right - screen.left;
         case SM_CYSCREEN: return screen.bottom - screen.top;
@@ -1307,7 +1316,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID pvParam, UINT) {
     switch (action) {
         case SPI_GETWORKAREA:
             if (!pvParam) return FALSE;
-            *static_cast<RECT*>(pvParam) = backend().workArea();
+            *static_cast<RECT*>(pvParam) = displayBackend().workArea();
             return TRUE;
         default:
             // The host has no keyboard delay or speed setting to report: the
