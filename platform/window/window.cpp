@@ -104,6 +104,9 @@ struct State {
 
     std::map<HMENU, std::unique_ptr<Resource>> menus;
     std::map<HICON, std::unique_ptr<Resource>> icons;
+    std::map<HCURSOR, std::unique_ptr<Resource>> cursors;
+    HCURSOR currentCursor = nullptr;
+    bool cursorShapeSet = false;
     std::vector<MessageBoxRecord> boxes;
     int boxAnswer = 0;
 };
@@ -145,6 +148,14 @@ bool ensureStarted() {
     }
     s.started = true;
     if (s.cursorCount < 0) b.showCursor(false);  // hidden before the backend ran
+    if (s.cursorShapeSet) {
+        int id = 0;
+        if (s.currentCursor) {
+            const std::string& n = s.cursors[s.currentCursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        b.setCursorShape(id);
+    }
     return true;
 }
 
@@ -1261,6 +1272,37 @@ int ShowCursor(BOOL show) {
     return s.cursorCount;
 }
 
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+    if (!name) return nullptr;
+    State& s = st();
+    std::string n = resourceName(name);
+    for (auto& [h, r] : s.cursors)
+        if (qel::iequals(r->name, n)) return h;
+    auto res = std::make_unique<Resource>(Resource{n});
+    HCURSOR h = reinterpret_cast<HCURSOR>(res.get());
+    s.cursors[h] = std::move(res);
+    return h;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    State& s = st();
+    if (cursor && !s.cursors.count(cursor)) return s.currentCursor;  // not one of ours: ignored
+    HCURSOR previous = s.currentCursor;
+    s.currentCursor = cursor;
+    s.cursorShapeSet = true;
+    if (s.started) {
+        int id = 0;
+        if (cursor) {
+            const std::string& n = s.cursors[cursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        backend().setCursorShape(id);
+    }
+    return previous;
+}
+
+HCURSOR GetCursor() { return st().currentCursor; }
+
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;
     State& s = st();
@@ -1440,6 +1482,9 @@ void shutdown() {
     s.appActive = false;
     s.menus.clear();
     s.icons.clear();
+    s.cursors.clear();
+    s.currentCursor = nullptr;
+    s.cursorShapeSet = false;
     s.boxes.clear();
     s.boxAnswer = 0;
     s.wantGL = false;
@@ -1475,6 +1520,12 @@ bool windowInfo(HWND hwnd, WindowInfo* info) {
 std::string menuName(HMENU menu) {
     auto& m = st().menus;
     auto it = m.find(menu);
+    return it == m.end() ? std::string() : it->second->name;
+}
+
+std::string cursorName(HCURSOR cursor) {
+    auto& m = st().cursors;
+    auto it = m.find(cursor);
     return it == m.end() ? std::string() : it->second->name;
 }
 

@@ -135,6 +135,9 @@ TEST_F(SdlSmokeTest, OpensARealWindowAndPumpsItsQueue) {
     EXPECT_GE(GetSystemMetrics(SM_CXSCREEN), 1);
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_NE(SDL_GetCursor(), nullptr);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     ASSERT_TRUE(DestroyWindow(hwnd));
     EXPECT_FALSE(IsWindow(hwnd));
 }

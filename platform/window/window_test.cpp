@@ -574,6 +574,20 @@ TEST_F(WindowTest, ShowCursorIsACounter) {
     EXPECT_EQ(p.y, 240);
 }
 
+TEST_F(WindowTest, CursorShapes) {
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_NE(wait, arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), wait);
+    EXPECT_EQ(qel::window::cursorName(wait), "#32514");
+    EXPECT_EQ(SetCursor(wait), nullptr);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(0x10)), arrow);  // unknown handle: no change
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
 // ---- Timers -----------------------------------------------------------------------------
 
 TEST_F(WindowTest, TimersFireOnTheClockOnlyWhenTheQueueIsEmptyAndCoalesce) {
