@@ -812,7 +812,7 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) && !find(hwnd)->destroying ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }  // still true inside WM_DESTROY
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {

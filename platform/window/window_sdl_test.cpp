@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The desktop's message-bus library that SDL loads keeps a buffer to the end
+// of the process; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 int g_created = 0;

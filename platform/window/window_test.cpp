@@ -134,8 +134,10 @@ TEST_F(WindowTest, PeekWithoutRemovalLeavesTheMessageAndFiltersApply) {
 
 TEST_F(WindowTest, CloseGoesThroughTheDefaultProcedureToDestroyAndQuit) {
     HWND hwnd = makeWindow();
-    g_handler = [](HWND, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    bool aliveInDestroy = false;
+    g_handler = [&](HWND h, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
         if (m == WM_DESTROY) {
+            aliveInDestroy = IsWindow(h);
             PostQuitMessage(0);
             *handled = true;
         }
@@ -150,6 +152,7 @@ TEST_F(WindowTest, CloseGoesThroughTheDefaultProcedureToDestroyAndQuit) {
     EXPECT_EQ(g_seen[1].msg, WM_DESTROY);
     EXPECT_EQ(g_seen[2].msg, WM_NCDESTROY);
     EXPECT_EQ(countSeen(WM_USER), 0);
+    EXPECT_TRUE(aliveInDestroy);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(DestroyWindow(hwnd));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
