@@ -1159,7 +1159,14 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
+        // Only a callback given to SetTimer is called: a posted WM_TIMER with
+        // some other address in lParam calls nothing.
         TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        const auto& timers = st().timers;
+        bool known = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
+            return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+        });
+        if (!known) return 0;
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }

@@ -674,6 +674,10 @@ TEST_F(WindowTest, ThreadTimerWithACallback) {
     DispatchMessageA(&msg);
     EXPECT_EQ(g_procCalls, 1);
     EXPECT_EQ(g_procId, id);
+    // A forged timer message does not reach any address it names.
+    MSG forged{nullptr, WM_TIMER, 999, reinterpret_cast<LPARAM>(&timerProc), 0, {0, 0}};
+    DispatchMessageA(&forged);
+    EXPECT_EQ(g_procCalls, 1);
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
