@@ -411,7 +411,8 @@ bool isHeadless();
 // Boot step: starts the chosen backend. False when the SDL video driver
 // cannot start (then windows cannot be created).
 bool init();
-// Destroys every window and timer, empties the queue, forgets the classes,
+// Destroys every window (their procedures hear WM_DESTROY) and timer,
+// empties the queue, forgets the classes,
 // menus, icons, message boxes and the cursor counter, and stops the backend;
 // the next use chooses the backend again. For tests and orderly exits.
 void shutdown();
