@@ -57,6 +57,8 @@ public:
     virtual void present(SurfaceStore& primary, const RECT* screenRect) {}
     virtual void download(SurfaceStore& s) {}
     virtual void upload(SurfaceStore& s) {}
+    // The display mode changed (exclusive) or went back to the desktop.
+    virtual void displayMode(const ModeSpec& mode, bool exclusive) {}
     virtual void beginScene() {}
     virtual void endScene() {}
 };

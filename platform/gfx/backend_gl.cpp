@@ -97,6 +97,22 @@ public:
         return DD_OK;
     }
 
+    void displayMode(const ModeSpec& mode, bool exclusive) override {
+        if (kind_ != BackendKind::Sdl || !window_) return;
+        if (exclusive) {
+            SDL_DisplayMode m{};
+            m.w = static_cast<int>(mode.width);
+            m.h = static_cast<int>(mode.height);
+            m.refresh_rate = static_cast<int>(mode.refresh);
+            m.format = mode.bpp == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+            SDL_SetWindowSize(window_, m.w, m.h);
+            SDL_SetWindowDisplayMode(window_, &m);
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN);
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+        }
+    }
+
     void surfaceCreated(SurfaceStore& s, bool renderable) override {
         if (s.isZ) {
             glGenRenderbuffers(1, &s.depthRb);

@@ -458,9 +458,13 @@ public:
             HRESULT hr = ctx->backend->attachWindow(hwnd);
             if (FAILED(hr)) return hr;
         }
+        const bool wasExclusive = (ctx->coopFlags & DDSCL_EXCLUSIVE) != 0;
         ctx->hwnd = hwnd;
         ctx->coopFlags = flags;
-        if (!(flags & DDSCL_EXCLUSIVE)) ctx->mode = qel::gfx::inventory().desktop;
+        if (!(flags & DDSCL_EXCLUSIVE)) {
+            ctx->mode = qel::gfx::inventory().desktop;
+            if (wasExclusive) ctx->backend->displayMode(ctx->mode, false);
+        }
         return DD_OK;
     }
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh, DWORD flags) override {
@@ -473,10 +477,12 @@ public:
         if (!offered) return DDERR_INVALIDMODE;
         record(qel::format("SetDisplayMode %ux%ux%u", width, height, bpp));
         ctx->mode = ModeSpec{width, height, bpp, refresh};
+        ctx->backend->displayMode(ctx->mode, true);
         return DD_OK;
     }
     HRESULT RestoreDisplayMode() override {
         ctx->mode = qel::gfx::inventory().desktop;
+        ctx->backend->displayMode(ctx->mode, false);
         return DD_OK;
     }
     HRESULT GetDisplayMode(DDSURFACEDESC2* out) override {
@@ -800,7 +806,7 @@ HRESULT DirectDrawObj::CreateSurface(DDSURFACEDESC2* d, IDirectDrawSurface4** ou
     }
     bool renderable = (caps & DDSCAPS_3DDEVICE) != 0;
     auto* s = new SurfaceObj(ctx, sd, bpp, z, primary);
-    ctx->backend->surfaceCreated(s->store, renderable || primary);
+    ctx->backend->surfaceCreated(s->store, renderable);
     if (primary) {
         ctx->primaryExists = true;
         if (caps & DDSCAPS_FLIP) {
