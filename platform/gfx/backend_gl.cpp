@@ -59,15 +59,6 @@ bool makeEgl() {
     return true;
 }
 
-struct SdlContext {
-    SDL_GLContext context = nullptr;
-};
-
-SdlContext& sdlContext() {
-    static SdlContext c;
-    return c;
-}
-
 void toGlRect(const SurfaceStore& s, const RECT& r, GLint& x0, GLint& y0, GLint& x1, GLint& y1) {
     x0 = r.left;
     x1 = r.right;
@@ -78,21 +69,23 @@ void toGlRect(const SurfaceStore& s, const RECT& r, GLint& x0, GLint& y0, GLint&
 class GLBackend final : public Backend {
 public:
     explicit GLBackend(BackendKind k) : kind_(k) {}
+    ~GLBackend() override {
+        if (sdlContext_) SDL_GL_DeleteContext(sdlContext_);
+    }
     BackendKind kind() const override { return kind_; }
 
     HRESULT attachWindow(HWND hwnd) override {
         if (kind_ != BackendKind::Sdl) return DD_OK;
         SDL_Window* w = qel::window::sdlWindow(hwnd);
         if (!w) return DDERR_NOHWND;
-        SdlContext& c = sdlContext();
-        if (!c.context) {
+        if (!sdlContext_) {
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-            c.context = SDL_GL_CreateContext(w);
-            if (!c.context) return DDERR_NO3D;
+            sdlContext_ = SDL_GL_CreateContext(w);
+            if (!sdlContext_) return DDERR_NO3D;
         }
-        if (SDL_GL_MakeCurrent(w, c.context) != 0) return DDERR_NO3D;
+        if (SDL_GL_MakeCurrent(w, sdlContext_) != 0) return DDERR_NO3D;
         window_ = w;
         return DD_OK;
     }
@@ -309,6 +302,7 @@ public:
 private:
     BackendKind kind_;
     SDL_Window* window_ = nullptr;
+    SDL_GLContext sdlContext_ = nullptr;  // the SDL backend's own context
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ protected:
     }
     void TearDown() override {
         g_fakeSdlWindow = nullptr;
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
         qel::gfx::setInventory(nullptr);
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
