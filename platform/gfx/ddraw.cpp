@@ -55,18 +55,20 @@ struct State {
     std::set<SurfaceObj*> surfaces;
 };
 
+DeviceFailure failureFromEnvironment() {
+    const char* fail = std::getenv("QEL_GFX_FAIL");
+    if (!fail) return DeviceFailure::None;
+    if (qel::stricmp(fail, "hardware") == 0) return DeviceFailure::Hardware;
+    if (qel::stricmp(fail, "software") == 0) return DeviceFailure::Software;
+    if (qel::stricmp(fail, "all") == 0) return DeviceFailure::All;
+    return DeviceFailure::None;
+}
+
 State& state() {
     static State s;
     if (!s.envRead) {
         s.envRead = true;
-        if (const char* fail = std::getenv("QEL_GFX_FAIL")) {
-            if (qel::stricmp(fail, "hardware") == 0)
-                s.failure = DeviceFailure::Hardware;
-            else if (qel::stricmp(fail, "software") == 0)
-                s.failure = DeviceFailure::Software;
-            else if (qel::stricmp(fail, "all") == 0)
-                s.failure = DeviceFailure::All;
-        }
+        s.failure = failureFromEnvironment();
     }
     return s;
 }
@@ -1035,6 +1037,7 @@ const Inventory& inventory() {
 }
 
 void injectFailure(DeviceFailure which) { state().failure = which; }
+void readEnvironment() { state().failure = failureFromEnvironment(); }
 DeviceFailure injectedFailure() { return state().failure; }
 
 void injectResult(Call call, HRESULT result, int times) {

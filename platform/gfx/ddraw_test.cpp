@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -332,6 +333,24 @@ TEST_F(FacadeTest, DeviceFailureInjectionHitsTheChosenKind) {
             if (dev) dev->Release();
         }
     }
+}
+
+TEST_F(FacadeTest, FailureSwitchFromTheEnvironment) {
+    const std::pair<const char*, qel::gfx::DeviceFailure> cases[] = {
+        {"hardware", qel::gfx::DeviceFailure::Hardware}, {"SOFTWARE", qel::gfx::DeviceFailure::Software},
+        {"all", qel::gfx::DeviceFailure::All},           {"sometimes", qel::gfx::DeviceFailure::None},
+        {nullptr, qel::gfx::DeviceFailure::None},
+    };
+    for (const auto& [value, expected] : cases) {
+        if (value)
+            setenv("QEL_GFX_FAIL", value, 1);
+        else
+            unsetenv("QEL_GFX_FAIL");
+        qel::gfx::readEnvironment();
+        EXPECT_EQ(qel::gfx::injectedFailure(), expected) << (value ? value : "(unset)");
+    }
+    unsetenv("QEL_GFX_FAIL");
+    qel::gfx::readEnvironment();
 }
 
 TEST_F(FacadeTest, InjectedResultsAndLostSurfaces) {

@@ -86,6 +86,8 @@ enum class DeviceFailure { None = 0, Hardware = 1, Software = 2, All = 3 };
 // the first use of the layer.
 void injectFailure(DeviceFailure which);
 DeviceFailure injectedFailure();
+// Reads QEL_GFX_FAIL again (done once by itself at the first use).
+void readEnvironment();
 
 // The calls whose next result can be forced.
 enum class Call {

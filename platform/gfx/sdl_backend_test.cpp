@@ -16,14 +16,22 @@ namespace {
 
 class SdlBackendTest : public ::testing::Test {
 protected:
+    // One window for the whole run: the GL driver stays loaded until the
+    // process ends.
+    static SDL_Window* sharedWindow() {
+        static SDL_Window* w = [] {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return static_cast<SDL_Window*>(nullptr);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            return SDL_CreateWindow("qel test", 0, 0, 64, 48, SDL_WINDOW_OPENGL);
+        }();
+        return w;
+    }
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("qel test", 0, 0, 64, 48, SDL_WINDOW_OPENGL);
-        if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
+        window_ = sharedWindow();
+        if (!window_) GTEST_SKIP() << "no SDL window with OpenGL: " << SDL_GetError();
         g_fakeSdlWindow = window_;
         qel::gfx::resetInjections();
         qel::gfx::setInventory(nullptr);
@@ -31,8 +39,6 @@ protected:
     }
     void TearDown() override {
         g_fakeSdlWindow = nullptr;
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
         qel::gfx::setInventory(nullptr);
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
