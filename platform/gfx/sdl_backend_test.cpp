@@ -30,6 +30,11 @@ protected:
         return w;
     }
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // SDL's GL driver threads outlive the test and break LeakSanitizer's
+        // exit scan; the SDL path runs in the plain build.
+        GTEST_SKIP() << "SDL GL window not used under AddressSanitizer";
+#endif
         window_ = sharedWindow();
         if (!window_) GTEST_SKIP() << "no SDL window with OpenGL: " << SDL_GetError();
         g_fakeSdlWindow = window_;
