@@ -4,7 +4,7 @@
 #include "game/foundation/qelerror.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/window_link.h"
+#include "platform/window/window.h"
 #include "platform/time/time.h"
 
 #include <cstring>
@@ -564,7 +564,7 @@ HRESULT cssDXFramework::iChangeDisplayMode() {
     Textr_vReleaseAllSurfaces();
     iDestroyObjects();
     if (m_bWindowed) {
-        SetWindowPos(m_hWnd, HWND_NOTOPMOST_(), m_rcWindowRect.left, m_rcWindowRect.top,
+        SetWindowPos(m_hWnd, HWND_NOTOPMOST, m_rcWindowRect.left, m_rcWindowRect.top,
                      m_rcWindowRect.right - m_rcWindowRect.left, m_rcWindowRect.bottom - m_rcWindowRect.top,
                      SWP_SHOWWINDOW);
     }

@@ -13,11 +13,11 @@ namespace {
 
 using qel::gfx::BackendKind;
 
-// Metrics of the fake desktop: caption 20, frame 4, menu 19, work area
-// 1280 x 1000.
-constexpr int kCaption = 20;
+// Metrics of the headless desktop: caption 23, frame 4, menu 20, work area
+// 1280 x 1000 (see shelltest::resetDesktop).
+constexpr int kCaption = 23;
 constexpr int kFrame = 4;
-constexpr int kMenu = 19;
+constexpr int kMenu = 20;
 
 class FrameworkTest : public ::testing::Test {
 protected:
@@ -97,8 +97,9 @@ TEST_F(FrameworkTest, WindowGeometry) {
     };
     const int framedW = 800 + 2 * kFrame;
     const int framedH = 600 + 2 * kFrame + kMenu + kCaption;
-    const int editorClientW = 1280 - 2 * kFrame;
-    const int editorClientH = 1000 - 2 * kFrame - kCaption - kMenu;
+    // A maximised window's frame lies outside the work area.
+    const int editorClientW = 1280;
+    const int editorClientH = 1000 - kCaption - kMenu;
     const Case cases[] = {
         {"full screen", 640, 480, 1, 1, 1, 0, 0, WS_POPUP, "Qel", 0, 0, 640, 480, "", 640, 480, SW_SHOWNORMAL},
         {"windowed", 640, 480, 0, 0, 0, 0, 0, WS_POPUP, "Qel", 0, 0, 640, 480, "", 640, 480, SW_SHOWNORMAL},

@@ -9,6 +9,7 @@
 #include "game/interface/interface_standin.h"
 #include "game/network/net.h"
 #include "game/players/players_standin.h"
+#include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/settings.h"
 #include "game/shell/standins.h"
@@ -81,7 +82,7 @@ bool bBuildScenarioHeaderCache() {
         // b. enter the cache folder, creating it first when needed
         CurrentFolderGuard guard;
         if (!SetCurrentDirectoryA(headerDir)) {
-            CreateDirectoryA(headerDir, nullptr);
+            qel::fs::makeDirectories(headerDir);
             if (!SetCurrentDirectoryA(headerDir)) {
                 showError("caching scenario headers", "QEL Error");
                 return false;
@@ -115,6 +116,29 @@ bool bBuildScenarioHeaderCache() {
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     return true;
+}
+
+// The framework takes its display and editor settings from this record. A
+// display size or depth that no display can have (a hand-edited QEL.INI)
+// falls back to the built-in 640 x 480 x 16 rather than failing the start.
+void vFillFrameworkConfig() {
+    VideoSettings& v = g_Settings.Video;
+    if (v.screen_width < 320 || v.screen_width > 16384 || v.screen_height < 200 || v.screen_height > 16384) {
+        WarningMessage("Qel", __LINE__, ERR_MESSAGE, 0, "display size %dx%d not usable, using 640x480", v.screen_width,
+                       v.screen_height);
+        v.screen_width = 640;
+        v.screen_height = 480;
+    }
+    if (v.bit_depth != 8 && v.bit_depth != 16 && v.bit_depth != 24 && v.bit_depth != 32) v.bit_depth = 16;
+    g_FrameworkConfig.screen_width = v.screen_width;
+    g_FrameworkConfig.screen_height = v.screen_height;
+    g_FrameworkConfig.bit_depth = v.bit_depth;
+    g_FrameworkConfig.flag_fullscreen = g_Settings.Video.flag_fullscreen;
+    g_FrameworkConfig.bWindowFrame = g_Settings.Video.bWindowFrame;
+    g_FrameworkConfig.center_window = g_Settings.Video.center_window;
+    g_FrameworkConfig.flag_scenario_edit_mode = g_Settings.Scenario.flag_scenario_edit_mode;
+    g_FrameworkConfig.dev_scenario_edit_mode = g_Settings.Scenario.dev_scenario_edit_mode;
+    g_FrameworkConfig.flag_always_scenario_edit_dialog = g_Settings.Scenario.flag_always_scenario_edit_dialog;
 }
 
 int iFrameLimit() {
@@ -305,11 +329,13 @@ void App_vDeleteFiles(const char* folder, const char* pattern) {
     deleteFilesHere(pattern ? pattern : "*", false);
 }
 
+// The folders are created with their parents, so a fresh working folder
+// without a data folder still starts.
 void App_vPrepareFolders() {
-    if (!CreateDirectoryA(g_Settings.tmp_directory, nullptr)) App_bEmptyDataFolder(g_Settings.tmp_directory);
-    CreateDirectoryA(g_Settings.player_directory, nullptr);
-    CreateDirectoryA(g_Settings.tmp_directory, nullptr);
-    CreateDirectoryA(g_Settings.scenario_header_directory, nullptr);
+    if (qel::fs::isDirectory(g_Settings.tmp_directory)) App_bEmptyDataFolder(g_Settings.tmp_directory);
+    qel::fs::makeDirectories(g_Settings.player_directory);
+    qel::fs::makeDirectories(g_Settings.tmp_directory);
+    qel::fs::makeDirectories(g_Settings.scenario_header_directory);
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showCommand) {
@@ -339,6 +365,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     ResetTraceFiles();
     vStuffoutMemoryStatus("Winmain: entering QEL");
     // 11. the framework
+    vFillFrameworkConfig();
     g_pDXFramework = new (std::nothrow) cssDXFramework(instance);
     if (!g_pDXFramework) {
         FatalError("Qel", __LINE__, ERR_MEMORY, 7, "%s", "");
@@ -440,6 +467,9 @@ int Qel_iRun(const std::string& commandLine) {
     cssSpyReports::vLoad();
 
     int code = WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+    delete g_pDXFramework;
+    g_pDXFramework = nullptr;
+    D3DEnum_FreeResources();
 
     cssSpyReports::vFree();
     vSaveDefaultSoundsFromApp();

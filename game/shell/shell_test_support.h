@@ -3,18 +3,20 @@
 #pragma once
 
 #include "game/foundation/qelerror.h"
-#include "platform/gfx/window_link.h"
+#include "platform/window/window.h"
 
 #include <string>
 #include <vector>
 
 namespace shelltest {
 
+// What the headless window module recorded of a window and of the desktop,
+// in the shape the framework tests read.
 struct FakeWindow {
     std::string className;
     std::string title;
-    DWORD style = 0;
-    int x = 0, y = 0, w = 0, h = 0;          // where the window is
+    DWORD style = 0;                             // as created
+    int x = 0, y = 0, w = 0, h = 0;              // where the window is
     int reqX = 0, reqY = 0, reqW = 0, reqH = 0;  // what CreateWindowExA asked for
     bool hasMenu = false;
     int showCmd = -1;
@@ -22,19 +24,19 @@ struct FakeWindow {
 };
 
 struct FakeDesktop {
-    int caption = 20;
-    int frame = 4;
-    int menu = 19;
-    RECT work{0, 0, 1280, 1000};
-    WNDCLASSA lastClass{};
+    int caption = 0;
+    int frame = 0;
+    int menu = 0;
+    RECT work{};
+    WNDCLASSA lastClass{};      // the "Render Window" class
     std::string lastClassMenu;  // "#102" for a numbered resource
-    std::vector<FakeWindow> windows;
-    bool wantOpenGL = false;
 };
 
-FakeDesktop& desktop();
+// Starts the window module afresh (headless, a 1280 x 1040 screen whose work
+// area is 1280 x 1000).
 void resetDesktop();
-FakeWindow& window(HWND hwnd);
+const FakeDesktop& desktop();
+const FakeWindow& window(HWND hwnd);
 
 // Runs a test in its own folder with stuff.txt switched on.
 class StuffScope {

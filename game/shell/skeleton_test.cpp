@@ -44,8 +44,7 @@ protected:
         fs::create_directories(lockDir);
         work = dir / "work";
         fs::create_directories(work);
-        const char* bin = std::getenv("QEL_BIN_DIR");
-        qel = fs::path(bin ? bin : "bin") / "qel";
+        qel = fs::path(QEL_TEST_BIN_DIR) / "qel";
     }
     void TearDown() override { fs::remove_all(dir); }
 

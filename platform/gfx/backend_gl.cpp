@@ -3,7 +3,7 @@
 // The context comes from EGL surfaceless (no display) or from the SDL window.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gfx/backend.h"
-#include "platform/gfx/window_link.h"
+#include "platform/window/window.h"
 
 #include "platform/base/strings.h"
 

@@ -2,7 +2,7 @@
 // Direct3D, device and viewport objects over a backend.
 #include "platform/gfx/backend.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/window_link.h"
+#include "platform/window/window.h"
 
 #include "platform/base/strings.h"
 
