@@ -191,62 +191,15 @@ bool packMembers(const std::vector<std::string>& files, const char* archivePath,
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    struct Packed {
-        std::string name;
-        size_t begin, size, unpacked;
-        uint32_t adler;
-    };
-    std::vector<Packed> packed;
-    std::vector<unsigned char> work;
-    size_t used = 0;
+    std::vector<BigFileSource> sources;
     for (const std::string& file : files) {
-        std::vector<unsigned char> data;
-        if (!bReadWholeFile(file.c_str(), data)) return false;
-        const std::string name = pBaseName(file.c_str());
-        if (name.size() >= size_t(kBigFileNameSize) || !BigFile_bIsSafeMemberName(name.c_str()) || data.empty() ||
-            data.size() > kBigFileMaxUnpacked) {
-            // Names must fit the record with their terminator, and a member
-            // holds at least one byte.
-            return invalid();
-        }
-        for (const Packed& p : packed) {
-            if (qel::stricmp(p.name.c_str(), name.c_str()) == 0) return invalid();
-        }
-        const size_t room = bufferLimit - used;
-        uLongf capacity = static_cast<uLongf>(std::min<size_t>(compressBound(static_cast<uLong>(data.size())), room));
-        if (capacity == 0) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        work.resize(used + capacity);
-        if (compress2(work.data() + used, &capacity, data.data(), static_cast<uLong>(data.size()),
-                      Z_DEFAULT_COMPRESSION) != Z_OK) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return false;
-        }
-        packed.push_back({name, used, capacity, data.size(), adlerFromZero(work.data() + used, capacity)});
-        used += capacity;
+        BigFileSource source;
+        source.name = pBaseName(file.c_str());
+        if (!bReadWholeFile(file.c_str(), source.data)) return false;
+        sources.push_back(std::move(source));
     }
-    const uint64_t dirEnd = uint64_t(kBigFileHeaderSize) + uint64_t(kBigFileRecordSize) * packed.size();
-    const uint64_t total = dirEnd + used;
-    if (total > uint64_t(INT32_MAX)) return invalid();
-
-    std::vector<unsigned char> image(static_cast<size_t>(total));
-    writeLE32(&image[0], kBigFileMagic);
-    writeLE32(&image[4], static_cast<uint32_t>(total));
-    writeLE32(&image[8], static_cast<uint32_t>(packed.size()));
-    for (size_t i = 0; i < packed.size(); ++i) {
-        unsigned char record[kBigFileRecordSize] = {};
-        std::memcpy(record, packed[i].name.c_str(), packed[i].name.size());
-        writeLE32(record + 32, static_cast<uint32_t>(dirEnd + packed[i].begin));
-        writeLE32(record + 36, static_cast<uint32_t>(packed[i].size));
-        writeLE32(record + 40, 0);
-        writeLE32(record + 44, static_cast<uint32_t>(packed[i].unpacked));
-        writeLE32(record + 48, packed[i].adler);
-        unsigned char* out = &image[kBigFileHeaderSize + kBigFileRecordSize * i];
-        for (int w = 0; w < kBigFileRecordSize / 4; ++w) writeLE32(out + 4 * w, readLE32(record + 4 * w) ^ kBigFileRecordMask);
-    }
-    if (used) std::memcpy(&image[static_cast<size_t>(dirEnd)], work.data(), used);
+    std::vector<unsigned char> image;
+    if (!BigFile_bBuildImage(sources, image, bufferLimit)) return false;
     // Written to a temporary name and renamed: a failed pack leaves the old
     // archive (a saved game, say) as it was.
     if (!qel::fs::writeFileAtomic(archivePath, image.data(), image.size())) {
@@ -259,6 +212,69 @@ bool packMembers(const std::vector<std::string>& files, const char* archivePath,
 }  // namespace
 
 const char* const kScenarioExtensions[10] = {"ast", "bin", "ini", "plr", "rst", "sts", "trg", "ohd", "rce", "txt"};
+
+bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<unsigned char>& image, size_t bufferLimit) {
+    image.clear();
+    if (sources.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    struct Packed {
+        size_t begin, size;
+        uint32_t adler;
+    };
+    std::vector<Packed> packed;
+    std::vector<unsigned char> work;
+    size_t used = 0;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const BigFileSource& source = sources[i];
+        // Names must fit the record with their terminator and be usable as file
+        // names; a member holds at least one byte.
+        if (source.name.size() >= size_t(kBigFileNameSize) || !BigFile_bIsSafeMemberName(source.name.c_str()) ||
+            source.data.empty() || source.data.size() > kBigFileMaxUnpacked)
+            return invalid();
+        for (size_t j = 0; j < i; ++j) {
+            if (qel::stricmp(sources[j].name.c_str(), source.name.c_str()) == 0) return invalid();
+        }
+        const size_t room = bufferLimit - used;
+        uLongf capacity =
+            static_cast<uLongf>(std::min<size_t>(compressBound(static_cast<uLong>(source.data.size())), room));
+        if (capacity == 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        work.resize(used + capacity);
+        if (compress2(work.data() + used, &capacity, source.data.data(), static_cast<uLong>(source.data.size()),
+                      Z_DEFAULT_COMPRESSION) != Z_OK) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);  // the work buffer is exhausted
+            return false;
+        }
+        packed.push_back({used, capacity, adlerFromZero(work.data() + used, capacity)});
+        used += capacity;
+    }
+    const uint64_t dirEnd = uint64_t(kBigFileHeaderSize) + uint64_t(kBigFileRecordSize) * packed.size();
+    const uint64_t total = dirEnd + used;
+    if (total > uint64_t(INT32_MAX)) return invalid();
+
+    image.assign(static_cast<size_t>(total), 0);
+    writeLE32(&image[0], kBigFileMagic);
+    writeLE32(&image[4], static_cast<uint32_t>(total));
+    writeLE32(&image[8], static_cast<uint32_t>(packed.size()));
+    for (size_t i = 0; i < packed.size(); ++i) {
+        unsigned char record[kBigFileRecordSize] = {};
+        std::memcpy(record, sources[i].name.c_str(), sources[i].name.size());
+        writeLE32(record + 32, static_cast<uint32_t>(dirEnd + packed[i].begin));
+        writeLE32(record + 36, static_cast<uint32_t>(packed[i].size));
+        writeLE32(record + 40, 0);
+        writeLE32(record + 44, static_cast<uint32_t>(sources[i].data.size()));
+        writeLE32(record + 48, packed[i].adler);
+        unsigned char* out = &image[kBigFileHeaderSize + kBigFileRecordSize * i];
+        for (int w = 0; w < kBigFileRecordSize / 4; ++w)
+            writeLE32(out + 4 * w, readLE32(record + 4 * w) ^ kBigFileRecordMask);
+    }
+    if (used) std::memcpy(&image[static_cast<size_t>(dirEnd)], work.data(), used);
+    return true;
+}
 
 void BigFile_vSetModOverride(bool enabled, const char* modFolder) {
     g_bModEnabled = enabled;

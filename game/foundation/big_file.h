@@ -18,6 +18,7 @@
 
 #include "platform/base/win32types.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,6 +97,17 @@ bool BigFile_bPackScenario(const char* basePath, const char* archivePath);
 bool BigFile_bPackFile(const char* filePath, const char* archivePath);
 // Packs the given files, in the given order, into one archive (tools).
 bool BigFile_bPackFiles(const std::vector<std::string>& filePaths, const char* archivePath);
+
+// One member to pack: its name (no folder) and its bytes.
+struct BigFileSource {
+    std::string name;
+    std::vector<unsigned char> data;
+};
+// Builds a whole archive image in memory (what the packers write). Names of 32
+// characters or more, unsafe names, names equal but for case and empty members
+// are refused with last-error 13; the packed data must fit bufferLimit bytes.
+bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<unsigned char>& image,
+                         size_t bufferLimit = size_t(INT32_MAX));
 
 // Checks a member name before it becomes a file name: refuses empty names,
 // folder separators, drive prefixes, "." and ".." and control characters.
