@@ -1,6 +1,5 @@
-// Stand-ins: the settings record and the world's texture loading own these.
-// Delete this file when they define them.
+// Stand-in: the world's texture loading owns this prefix. Delete this file
+// when it defines it.
 #include "game/shell/dibimage.h"
 
-bool DibSeekHardDrive = false;
 std::string CurrentTextureFolder;

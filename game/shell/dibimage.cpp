@@ -1,6 +1,7 @@
 #include "game/shell/dibimage.h"
 
 #include "game/foundation/big_file.h"
+#include "game/shell/settings.h"
 #include "platform/fs/fs.h"
 
 #include <climits>
@@ -111,7 +112,7 @@ bool findPicture(const char* name, std::vector<BYTE>& file, const BYTE*& data, s
         size = file.size();
         return true;
     };
-    if (DibSeekHardDrive) {
+    if (g_Settings.Object.flag_seekharddrive) {
         if (loose(name)) return true;
         if (!CurrentTextureFolder.empty() && loose(CurrentTextureFolder + name)) return true;
     }

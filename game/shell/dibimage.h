@@ -51,10 +51,9 @@ struct DibImage {
     int stride() const;
 };
 
-// Stand-ins for what the settings record ([Object] "flag_seekharddrive") and the
-// world's texture loading (the folder prefix) provide; defined in
-// dib_standins.cpp until those land.
-extern bool DibSeekHardDrive;
+// The folder prefix ("%s\\%s\\" of the data folder and an art folder) that the
+// world's texture loading sets; empty while no prefix applies. A stand-in
+// defined in dib_standins.cpp until the world defines it.
 extern std::string CurrentTextureFolder;
 
 int Dib_iGetStride(int width, int bits);
@@ -65,7 +64,10 @@ int Dib_iGetStride(const DibImage* image);
 bool Dib_bCreate(DibImage* image, int width, int height, int bits, const BYTE* palette = nullptr);
 bool Dib_bDestroy(DibImage* image);
 
-// Find the file (see the search order in dibimage.cpp) and load it.
+// Find the file and load it. With the settings' [Object] "flag_seekharddrive"
+// the loose file comes first (then the texture folder prefix); otherwise, or
+// when that found nothing: an archive member of the name's base name, the
+// loose file, the prefix.
 bool Dib_bLoadBMP(DibImage* image, const char* name);
 bool Dib_bLoadTGA(DibImage* image, const char* name);
 // Load from bytes already in memory.

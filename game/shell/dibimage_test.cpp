@@ -1,6 +1,7 @@
 #include "game/shell/dibimage.h"
 
 #include "game/foundation/big_file.h"
+#include "game/shell/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -293,7 +294,7 @@ protected:
     }
     void TearDown() override {
         BigFile_Close(nullptr);
-        DibSeekHardDrive = false;
+        g_Settings.Object.flag_seekharddrive = 0;
         CurrentTextureFolder.clear();
         stdfs::remove_all(dir);
     }
@@ -383,13 +384,13 @@ TEST_F(DibFiles, SearchOrderFollowsTheSeekHardDriveSwitch) {
     EXPECT_EQ(OpenArchives.pcLastFoundArchive, archive);
     EXPECT_EQ(OpenArchives.apNormal[0]->members[0].pData, nullptr);  // freed after loading
 
-    DibSeekHardDrive = true;
+    g_Settings.Object.flag_seekharddrive = 1;
     ASSERT_TRUE(Dib_bLoadBMP(&image, loosePath.c_str()));  // the loose file wins
     EXPECT_EQ(image.row(0)[0], 1);
     EXPECT_EQ(OpenArchives.pcLastFoundArchive, "");
 
     // Neither an archive member nor the plain name: the texture folder prefix.
-    DibSeekHardDrive = false;
+    g_Settings.Object.flag_seekharddrive = 0;
     stdfs::create_directories(dir / "art");
     ASSERT_TRUE(Dib_bSaveBMP(&looseImage, (dir / "art" / "only.bmp").c_str()));
     CurrentTextureFolder = (dir / "art").string() + "\\";
