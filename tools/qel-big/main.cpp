@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ int pack(const std::string& folder, const std::string& archivePath) {
     for (const std::string& name : names) {
         const std::string path = qel::fs::join(folder, name);
         if (qel::fs::isDirectory(path)) continue;
+        std::error_code ec;
+        if (std::filesystem::equivalent(qel::fs::resolve(path), qel::fs::resolve(archivePath), ec)) continue;  // the old archive itself
         if (name.size() >= size_t(kBigFileNameSize)) {
             std::fprintf(stderr, "qel-big: member name longer than %d characters: %s\n", kBigFileNameSize - 1, name.c_str());
             return 1;

@@ -46,6 +46,14 @@ if(NOT same EQUAL 0)
   message(FATAL_ERROR "repacking gives a different archive")
 endif()
 
+# An archive written into the folder it packs does not swallow its old self.
+run(ok "${QEL_BIG}" pack "${WORK}/out" "${WORK}/out/self.res")
+run(ok "${QEL_BIG}" pack "${WORK}/out" "${WORK}/out/self.res")
+run(ok "${QEL_BIG}" list "${WORK}/out/self.res")
+if(OUT MATCHES "self.res" OR NOT OUT MATCHES "4 members")
+  message(FATAL_ERROR "the archive packed itself:\n${OUT}")
+endif()
+
 run(fail "${QEL_BIG}" list "${WORK}/missing.res")
 run(fail "${QEL_BIG}" list "${WORK}/src/world.ini")
 run(fail "${QEL_BIG}" extract "${WORK}/missing.res" "${WORK}/out2")
