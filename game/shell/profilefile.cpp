@@ -2,6 +2,7 @@
 
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
+#include "platform/profile/profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,6 @@
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (isBlank(s[b]) || s[b] == '\r')) ++b;
-    while (e > b && (isBlank(s[e - 1]) || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
-}
 
 // A list of `count` empty texts and its null end.
 char** newList(size_t count) {
@@ -31,48 +25,6 @@ char** newList(size_t count) {
         }
     }
     return list;
-}
-
-// The key/value pairs of one section of a profile-style file, as the private
-// profile functions read them: section and key names without regard to case,
-// the first section and the first key winning, names and values trimmed, one
-// pair of enclosing quotes removed, ';' lines comments.
-std::vector<std::pair<std::string, std::string>> readProfileSection(const char* path, const char* section) {
-    std::vector<std::pair<std::string, std::string>> keys;
-    std::string text;
-    if (!path || !*path || !qel::fs::readTextFile(path, text)) return keys;
-    bool inSection = false, seen = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = trimmed(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line[0] == ';') continue;
-        if (line[0] == '[') {
-            if (inSection) break;
-            const size_t close = line.find(']');
-            const std::string name = trimmed(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            inSection = !seen && qel::iequals(name, section);
-            seen = seen || inSection;
-            continue;
-        }
-        if (!inSection) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = trimmed(line.substr(eq + 1));
-        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-            value = value.substr(1, value.size() - 2);
-        keys.emplace_back(trimmed(line.substr(0, eq)), value);
-    }
-    return keys;
-}
-
-const std::string* findKey(const std::vector<std::pair<std::string, std::string>>& keys, const std::string& name) {
-    for (const auto& [key, value] : keys) {
-        if (qel::iequals(key, name)) return &value;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -102,19 +54,22 @@ int ProfileFile::iClose() {
 }
 
 char** ProfileFile::ppReadNumberedKeys(const char* section) {
-    if (file || !section) return nullptr;
-    const auto keys = readProfileSection(path, section);
-    std::vector<const std::string*> values;
-    for (int i = 0;; ++i) {
-        const std::string* value = findKey(keys, std::string(section) + std::to_string(i));
-        if (!value || value->empty()) break;
-        if (int(values.size()) == kMaxListTexts) return nullptr;
-        values.push_back(value);
+    if (file || !section || !path[0]) return nullptr;
+    const auto keyName = [section](int i) { return std::string(section) + std::to_string(i); };
+    // Count the keys present without a gap, probing each with a two-character
+    // buffer (a missing key gives the empty default).
+    int count = 0;
+    for (;; ++count) {
+        char probe[2];
+        if (GetPrivateProfileStringA(section, keyName(count).c_str(), "", probe, sizeof probe, path) == 0) break;
+        if (count == kMaxListTexts) return nullptr;
     }
-    if (values.empty()) return nullptr;
-    char** list = newList(values.size());
+    if (count == 0) return nullptr;
+    char** list = newList(size_t(count));
     if (!list) return nullptr;
-    for (size_t i = 0; i < values.size(); ++i) qel::copyText(list[i], kTextSize, values[i]->c_str());
+    for (int i = 0; i < count; ++i) {
+        if (GetPrivateProfileStringA(section, keyName(i).c_str(), "", list[i], kTextSize, path) == 0) break;
+    }
     return list;
 }
 
