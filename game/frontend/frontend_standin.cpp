@@ -4,7 +4,6 @@
 #include "platform/window/window.h"
 
 FrontEndLoopFlagsRecord FrontEndLoopFlags;
-int bCampaignSystemOff = 1;
 
 void InitMenu(const char*) { FrontEndLoopFlags.bMenusBuilt = 1; }
 void FE_vMenuFrame() {}

@@ -22,6 +22,7 @@
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,8 +112,12 @@ bool bBuildScenarioHeaderCache() {
         if (fd.cFileName[0] == '.' || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         // One unreadable scenario must not stop the program: it is left out
         // of the cache with a warning.
-        if (!BigFile_bExtractHeader(fd.cFileName, "headers", 1))
+        // The trace files of the run are started only later, so the warning
+        // also goes to the standard error stream.
+        if (!BigFile_bExtractHeader(fd.cFileName, "headers", 1)) {
             WarningMessage("Qel", __LINE__, ERR_READ, 0, "scenario header of %s", fd.cFileName);
+            std::fprintf(stderr, "QEL: scenario %s left out: its header cannot be read\n", fd.cFileName);
+        }
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     return true;
@@ -456,6 +461,7 @@ int Qel_iRun(const std::string& commandLine) {
     // The boot that runs before the entry, in its fixed order.
     vCreateWorldScene();
     g_Settings.vLoad();
+    BigFile_vSetModOverride(g_Settings.mod_enabled != 0, g_Settings.current_mod);
     vLoadIconLists();
     App_vPrepareFolders();
     {

@@ -1,5 +1,6 @@
 // The walking skeleton end to end: the game binary runs headless in a scratch
 // folder, and the settings, folders and exit codes are checked from outside.
+#include "game/foundation/big_file.h"
 #include "game/shell/qel.h"
 #include "game/shell/settings.h"
 
@@ -161,6 +162,23 @@ TEST_F(SkeletonRun, UnreadableScenarioIsSkippedByTheHeaderCache) {
     RunResult r = run({});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(fs::exists(work / "qeldata/scenarios/headers/stale.ohd"));
+}
+
+// The cache is emptied again when the program ends (the save-game header
+// folder is the same folder), so the run's messages tell which bundles it read.
+TEST_F(SkeletonRun, HeaderCacheReadsRealBundlesAndSkipsBrokenOnes) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\nstuffout_on=1\n");
+    fs::path src = dir / "src";
+    fs::create_directories(src);
+    for (const char* ext : kScenarioExtensions) writeFile(src / (std::string("duel.") + ext), std::string("data of ") + ext);
+    fs::create_directories(work / "qeldata/scenarios");
+    ASSERT_TRUE(BigFile_bPackScenario((src / "duel").c_str(), (work / "qeldata/scenarios/Duel.scn").c_str()));
+    writeFile(work / "qeldata/scenarios/broken.scn", "not an archive");
+    RunResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario broken.scn left out"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Duel.scn"), std::string::npos) << r.output;
+    EXPECT_NE(readFile(work / "stuff.txt").find("SceneInit Out"), std::string::npos);
 }
 
 TEST(ControlWord, ProgramWordFromTheWordInForce) {
