@@ -37,7 +37,7 @@ void cssTransformAI::vUpd(float dt) { vUpdMissions(dt, nullptr); }
 void cssTransformAI::vUpdMissions(float dt, D3DMATRIX*) {
     // The stand-in runs no commands: every object is idle and drifts or brakes.
     vUpdTranslationScaling(dt);
-    vUpdMotion(dt, nullptr);
+    cssWorldTransform::vUpdMotion(dt, nullptr);
 }
 
 void cssTransformAI::vPushCommand(int32_t type, int32_t facing) {
