@@ -40,7 +40,7 @@ BOOL CopyFileA(const char* from, const char* to, BOOL failIfExists);
 BOOL MoveFileA(const char* from, const char* to);
 DWORD GetFileAttributesA(const char* path);
 BOOL SetFileAttributesA(const char* path, DWORD attributes);  // READONLY or NORMAL
-DWORD GetCurrentDirectoryA(DWORD size, char* buffer);         // Windows form, backslashes
+DWORD GetCurrentDirectoryA(DWORD size, char* buffer);         // the POSIX path of the folder
 BOOL SetCurrentDirectoryA(const char* path);
 // Pattern "dir\\*.scn" style: '*' and '?' wildcards, case-insensitive.
 // "." and ".." are listed as on Windows. Failure with nothing found sets

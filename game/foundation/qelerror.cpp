@@ -1,0 +1,202 @@
+#include "game/foundation/qelerror.h"
+
+#include "platform/base/strings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+DebugSwitches s_defaultSwitches;
+
+// One topic file: its name and whether this run has written it yet (the
+// first line of a run truncates the file, later lines append).
+struct TopicFile {
+    const char* name;
+    bool written;
+};
+
+TopicFile s_stuff{"stuff.txt", false};
+TopicFile s_debug{"debug.txt", false};
+TopicFile s_print{"print.txt", false};
+TopicFile s_objects{"objects.txt", false};
+TopicFile s_debris{"debris.txt", false};
+TopicFile s_debrisNoHiding{"DebrisWithNoHiding.txt", false};
+TopicFile s_aiRes{"airesprint.txt", false};
+TopicFile s_aiBuild{"aibuildprint.txt", false};
+TopicFile s_triggers{"TriggersDebug.txt", false};
+TopicFile s_trace{"trace.txt", false};
+
+// Guards the StuffOut -> DebugOut -> FatalError chain: when neither file can be
+// opened, each writer reports once and the chain stops there.
+int s_reportDepth = 0;
+
+constexpr size_t kTextMax = 300;  // formats and reports hold at most 299 characters
+
+FILE* openTopic(TopicFile& topic) {
+    FILE* f = std::fopen(topic.name, topic.written ? "a" : "w");
+    if (f) topic.written = true;
+    return f;
+}
+
+// Returns false when the file could not be opened.
+bool writeTopicLine(TopicFile& topic, const char* text) {
+    FILE* f = openTopic(topic);
+    if (!f) return false;
+    std::fputs(text, f);
+    std::fputc('\n', f);
+    std::fclose(f);
+    return true;
+}
+
+void topicV(TopicFile& topic, int switchValue, const char* fmt, va_list args) {
+    if (!switchValue) return;
+    char line[kTextMax];
+    qel::formatTextV(line, sizeof line, fmt, args);
+    if (!writeTopicLine(topic, line) && s_reportDepth == 0) {
+        ++s_reportDepth;
+        FatalError("qelerror", 110, ERR_OPEN, 0, "%s", "");
+        --s_reportDepth;
+    }
+}
+
+const char* kindText(int kind) {
+    switch (kind) {
+    case ERR_OPEN: return "Can't open file";
+    case ERR_CLOSE: return "Can't close file";
+    case ERR_READ: return "Can't read file";
+    case ERR_WRITE: return "Can't write to file";
+    case ERR_MEMORY: return "Not enough memory";
+    case ERR_VIDEOMODE: return "Unable to set video mode";
+    default: return nullptr;
+    }
+}
+
+void appendText(char* out, size_t capacity, const char* text) {
+    size_t used = std::strlen(out);
+    if (used + 1 >= capacity) return;
+    qel::copyText(out + used, capacity - used, text);
+}
+
+}  // namespace
+
+DebugSwitches* g_pDebugSwitches = &s_defaultSwitches;
+PfnDXErrorText g_pfnDXErrorText = nullptr;
+PfnFatalShutdown g_pfnFatalShutdown = nullptr;
+
+void ComposeErrorReport(char* out, size_t capacity, bool fatal, const char* source, int line, int kind,
+                        HRESULT hr, const char* message) {
+    if (capacity == 0) return;
+    qel::formatText(out, capacity, fatal ? "[%s][%d] FATAL ERROR:\n\n" : "[%s][%d] WARNING!:\n\n",
+                    source ? source : "", line);
+    if (!message) message = "";
+    if (kind == ERR_DIRECTX) {
+        char dx[kTextMax];
+        const char* text = g_pfnDXErrorText ? g_pfnDXErrorText(hr) : nullptr;
+        if (!text) {
+            qel::formatText(dx, sizeof dx, "Unknown error value:%08x", static_cast<unsigned>(hr));
+            text = dx;
+        }
+        appendText(out, capacity, text);
+        appendText(out, capacity, "\n");
+        appendText(out, capacity, message);
+    } else if (kind == ERR_MESSAGE) {
+        appendText(out, capacity, message);
+    } else if (const char* k = kindText(kind)) {
+        appendText(out, capacity, k);
+        if (*message) {
+            appendText(out, capacity, ": ");
+            appendText(out, capacity, message);
+        } else {
+            appendText(out, capacity, "!");
+        }
+    }
+}
+
+static void reportV(bool fatal, const char* source, int line, int kind, HRESULT hr, const char* fmt, va_list args) {
+    char message[kTextMax];
+    qel::formatTextV(message, sizeof message, fmt ? fmt : "", args);
+    char report[kTextMax];
+    ComposeErrorReport(report, sizeof report, fatal, source, line, kind, hr, message);
+    if (!fatal || !g_pDebugSwitches->error_on) {
+        StuffOut("%s", report);
+        return;
+    }
+    if (g_pfnFatalShutdown) g_pfnFatalShutdown(report, true);
+    StuffOut("%s", report);
+    if (g_pfnFatalShutdown) g_pfnFatalShutdown(report, false);
+}
+
+void FatalError(const char* source, int line, int kind, HRESULT hr, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    reportV(true, source, line, kind, hr, fmt, args);
+    va_end(args);
+}
+
+void WarningMessage(const char* source, int line, int kind, HRESULT hr, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    reportV(false, source, line, kind, hr, fmt, args);
+    va_end(args);
+}
+
+void StuffOut(const char* fmt, ...) {
+    if (!g_pDebugSwitches->stuffout_on) return;
+    char line[kTextMax];
+    va_list args;
+    va_start(args, fmt);
+    qel::formatTextV(line, sizeof line, fmt, args);
+    va_end(args);
+    if (!writeTopicLine(s_stuff, line) && s_reportDepth == 0) {
+        ++s_reportDepth;
+        DebugOut("There was a fatal error");
+        --s_reportDepth;
+    }
+}
+
+#define QEL_TOPIC_WRITER(fn, topic, field)       \
+    void fn(const char* fmt, ...) {              \
+        va_list args;                            \
+        va_start(args, fmt);                     \
+        topicV(topic, g_pDebugSwitches->field, fmt, args); \
+        va_end(args);                            \
+    }
+
+QEL_TOPIC_WRITER(DebugOut, s_debug, debugout_on)
+QEL_TOPIC_WRITER(PrintOut, s_print, print_on)
+QEL_TOPIC_WRITER(PrintObjects, s_objects, print_on_obj)
+QEL_TOPIC_WRITER(PrintDebris, s_debris, print_on_obj)
+QEL_TOPIC_WRITER(PrintDebrisNoHiding, s_debrisNoHiding, print_on_obj)
+QEL_TOPIC_WRITER(PrintAIRes, s_aiRes, print_on_ai_res)
+QEL_TOPIC_WRITER(PrintAIBuild, s_aiBuild, print_on_ai_build)
+#undef QEL_TOPIC_WRITER
+
+// The caller of PrintTriggers tests its own switch.
+void PrintTriggers(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    topicV(s_triggers, 1, fmt, args);
+    va_end(args);
+}
+
+void TraceOut(const char* sourcePath, int line, int level) {
+    int on = g_pDebugSwitches->trace_on;
+    if (on != level && on != 10) return;
+    const char* path = sourcePath ? sourcePath : "";
+    const char* slash = std::strrchr(path, '\\');
+    char text[kTextMax];
+    qel::formatText(text, sizeof text, "%s [%d]", slash ? slash : path, line);
+    if (!writeTopicLine(s_trace, text) && s_reportDepth == 0) {
+        ++s_reportDepth;
+        FatalError("qelerror", 73, ERR_OPEN, 0, "%s", "");
+        --s_reportDepth;
+    }
+}
+
+void ResetTraceFiles() {
+    for (TopicFile* t : {&s_stuff, &s_debug, &s_print, &s_objects, &s_debris, &s_debrisNoHiding, &s_aiRes,
+                         &s_aiBuild, &s_triggers, &s_trace})
+        t->written = false;
+}
