@@ -89,6 +89,9 @@ protected:
     struct Unstarted {};
     // Parameters only, nothing allocated (for the global before its boot).
     explicit cssNodeServer(Unstarted);
+
+public:
+    // Frees every node of the free list to the heap.
     void vReleaseAll();
 };
 

@@ -224,7 +224,11 @@ private:
     bool bIsSeparator(char c) const;
     int32_t iReadInt32();
 
+    bool bInQuote() const;
+    void vSetQuote(bool on);
+
     bool bFail = false;
+    bool bQuoteClosed = false;
 };
 
 // --- Version checks ------------------------------------------------------------
