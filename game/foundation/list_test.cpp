@@ -91,6 +91,8 @@ TEST(NodeServer, TakeAndRecycleRules) {
     EXPECT_EQ(pool.pFree, n);  // last given back, first handed out
     pool.vSetFreeCount(6);
     cssNode* extra = static_cast<cssNode*>(::operator new(sizeof(cssNode)));
+    extra->pData = nullptr;
+    extra->pPrev = extra->pNext = nullptr;
     EXPECT_FALSE(pool.bRecycle(extra));  // full: freed instead
     ::operator delete(extra);
     bDestroyingBodies = true;
