@@ -70,28 +70,53 @@ bool cssStream::bOpen(int flags, const char* fileName, const char* separators) {
     iFlags = flags & ~STREAM_INQUOTE;
     bFail = false;
     if ((flags & STREAM_LOAD) && fileName) {
-        std::vector<unsigned char> bytes;
-        if (!qel::fs::readFile(fileName, bytes, kMaxStreamBytes)) {
+        if (!bLoadFile(fileName, (flags & STREAM_COMPACT) == 0)) {
             vNewBuffer(256);
             return false;
         }
-        size_t size = bytes.size();
-        if (!(flags & STREAM_COMPACT)) {
-            // Text form: CR LF line ends read back as LF.
-            size_t out = 0;
-            for (size_t i = 0; i < size; ++i) {
-                if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') continue;
-                bytes[out++] = bytes[i];
-            }
-            size = out;
-        }
-        vNewBuffer(static_cast<int>(size));
-        if (size) std::memcpy(pcBuffer, bytes.data(), size);
-        iLength = static_cast<int>(size);
-        iPos = 0;
         return true;
     }
     vNewBuffer(256);
+    return true;
+}
+
+bool cssStream::bLoadFile(const char* fileName, bool text) {
+    FILE* f = qel::fs::open(fileName, "rb");
+    if (!f) return false;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || static_cast<unsigned long>(size) > kMaxStreamBytes || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return false;
+    }
+    vNewBuffer(static_cast<int>(size));
+    size_t got = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
+    bool ok = got == static_cast<size_t>(size) && !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return false;
+    size_t length = got;
+    if (text) {
+        // Text form: CR LF line ends read back as LF.
+        char* end = pcBuffer + length;
+        char* out = static_cast<char*>(std::memchr(pcBuffer, '\r', length));
+        if (out) {
+            char* from = out;
+            while (from < end) {
+                char* cr = static_cast<char*>(std::memchr(from + 1, '\r', static_cast<size_t>(end - from - 1)));
+                char* stop = cr ? cr : end;
+                // `from` stands on a CR: dropped when a LF follows.
+                if (from + 1 < end && from[1] == '\n') ++from;
+                size_t n = static_cast<size_t>(stop - from);
+                std::memmove(out, from, n);
+                out += n;
+                from = stop;
+            }
+            length = static_cast<size_t>(out - pcBuffer);
+            pcBuffer[length] = 0;
+        }
+    }
+    iLength = static_cast<int>(length);
+    iPos = 0;
     return true;
 }
 
@@ -116,11 +141,24 @@ bool cssStream::bClose() {
         if (iFlags & STREAM_COMPACT) {
             ok = qel::fs::writeFileAtomic(pcFileName, pcBuffer, static_cast<size_t>(iLength));
         } else {
-            std::string text;
-            text.reserve(static_cast<size_t>(iLength) + static_cast<size_t>(iLength) / 16);
-            for (int i = 0; i < iLength; ++i) {
-                if (pcBuffer[i] == '\n') text.push_back('\r');
-                text.push_back(pcBuffer[i]);
+            // Text form: every LF is written as CR LF.
+            size_t length = static_cast<size_t>(iLength);
+            size_t lines = 0;
+            for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - pcBuffer)))); ++p)
+                ++lines;
+            std::vector<char> text(length + lines);
+            char* out = text.data();
+            const char* from = pcBuffer;
+            const char* end = pcBuffer + length;
+            while (from < end) {
+                const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+                size_t n = static_cast<size_t>((nl ? nl : end) - from);
+                std::memcpy(out, from, n);
+                out += n;
+                if (!nl) break;
+                *out++ = '\r';
+                *out++ = '\n';
+                from = nl + 1;
             }
             ok = qel::fs::writeFileAtomic(pcFileName, text.data(), text.size());
         }
@@ -218,7 +256,6 @@ void cssStream::vMakeRoom(int n) {
                    static_cast<long long>(wanted));
         std::abort();
     }
-    std::memset(grown + iCapacity + 1, 0, static_cast<size_t>(wanted - iCapacity));
     pcBuffer = grown;
     iCapacity = static_cast<int>(wanted);
 }

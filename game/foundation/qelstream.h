@@ -210,6 +210,7 @@ public:
 
 private:
     void vNewBuffer(int capacity);
+    bool bLoadFile(const char* fileName, bool text);
     void vMakeRoom(int n);
     void vMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);

@@ -299,6 +299,18 @@ TEST(Stream, ReadsPastTheEndFailCleanly) {
     }
 }
 
+TEST_F(StreamTest, TextFormReadsCrLfAsLfAndKeepsLoneCarriageReturns) {
+    std::string file = path("crlf.txt");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "a\r\r\nb\rc\r\n\r";
+    }
+    cssStream text(STREAM_LOAD, file.c_str(), STREAM_SEPARATORS);
+    EXPECT_EQ(data(text), "a\r\nb\rc\n\r");
+    cssStream compact(STREAM_LOAD | STREAM_COMPACT, file.c_str(), STREAM_SEPARATORS);
+    EXPECT_EQ(data(compact), "a\r\r\nb\rc\r\n\r");
+}
+
 TEST_F(StreamTest, MissingFileOpensEmptyAndFails) {
     cssStream s;
     EXPECT_FALSE(s.bOpen(STREAM_LOAD, path("none.bin").c_str(), STREAM_SEPARATORS));

@@ -86,6 +86,37 @@ void BM_StreamRead(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// The two halves of a read: loading the file, and parsing the loaded data.
+void BM_StreamLoadOnly(benchmark::State& state) {
+    bool compact = state.range(0) != 0;
+    std::string file = fileFor(compact);
+    {
+        cssStream s(STREAM_SAVE | (compact ? STREAM_COMPACT : 0), file.c_str(), STREAM_SEPARATORS);
+        fill(s);
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        cssStream s(STREAM_LOAD | (compact ? STREAM_COMPACT : 0), file.c_str(), STREAM_SEPARATORS);
+        bytes += s.iGetLength();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+void BM_StreamParseOnly(benchmark::State& state) {
+    bool compact = state.range(0) != 0;
+    cssStream s;
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    int records = fill(s);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        s.vSeek(0, STREAM_SEEK_SET);
+        for (int i = 0; i < records; ++i)
+            if (!readRecord(s)) state.SkipWithError("read failed");
+        bytes += s.iGetLength();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 // The same bytes through fwrite / fread.
 std::vector<char> sameBytes(bool compact) {
     cssStream s;
@@ -102,6 +133,46 @@ void BM_RawWrite(benchmark::State& state) {
         FILE* f = std::fopen(file.c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(data.size()) * state.iterations());
+}
+
+// fread into a buffer allocated for the read, as a loader does.
+void BM_RawReadFreshBuffer(benchmark::State& state) {
+    bool compact = state.range(0) != 0;
+    std::vector<char> data = sameBytes(compact);
+    std::string file = benchFolder() + "/raw.bin";
+    {
+        FILE* f = std::fopen(file.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        char* in = static_cast<char*>(std::malloc(data.size()));
+        FILE* f = std::fopen(file.c_str(), "rb");
+        size_t n = std::fread(in, 1, data.size(), f);
+        std::fclose(f);
+        benchmark::DoNotOptimize(in);
+        std::free(in);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(data.size()) * state.iterations());
+}
+
+// fwrite to a temporary file, flushed to disk and renamed into place: the
+// safe save every stream close performs.
+void BM_RawWriteSafe(benchmark::State& state) {
+    bool compact = state.range(0) != 0;
+    std::vector<char> data = sameBytes(compact);
+    std::string file = benchFolder() + "/raw.bin";
+    for (auto _ : state) {
+        std::string tmp = file + ".tmp";
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fflush(f);
+        ::fsync(fileno(f));
+        std::fclose(f);
+        std::rename(tmp.c_str(), file.c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(data.size()) * state.iterations());
 }
@@ -130,6 +201,10 @@ void BM_RawRead(benchmark::State& state) {
 BENCHMARK(BM_StreamWrite)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWrite)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamRead)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawWriteSafe)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamLoadOnly)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamParseOnly)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadFreshBuffer)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
