@@ -186,23 +186,26 @@ TEST(Camera, OrbitCommandFacesTheTargetFirst) {
 
 TEST(Camera, TargetReadsNullOnceDestroyed) {
     SceneConfigGuard guard;
-    cssWorldTransform target;
-    placeTarget(target);
+    cssWorldTransform* target = new cssWorldTransform;
+    placeTarget(*target);
     {
         cssCamera cam;
-        cam.vSetup(&target, CAMERA_MODE_TRACK, 1.0f);
+        cam.vSetup(target, CAMERA_MODE_TRACK, 1.0f);
         step(cam);
-        EXPECT_EQ(target.iRefCount, 1);  // the camera holds a counted reference
+        EXPECT_EQ(target->iRefCount, 1);  // the camera holds a counted reference
         const D3DVECTOR eye = cam.rEye, dir = cam.rDir;
-        target.bDestroy(false);
+        EXPECT_FALSE(target->bDestroy(false));  // referenced: waits for its last release
         EXPECT_EQ(cam.prGetTarget(), nullptr);
-        EXPECT_EQ(target.iRefCount, 0);  // released: the deferred deletion may go ahead
+        EXPECT_EQ(target->iRefCount, 0);  // released: now queued for the deferred deletion
+        EXPECT_TRUE(target->bIsQueuedForDeletion());
         EXPECT_EQ(cam.iGetMode(), CAMERA_MODE_FREE);  // keeps its view without a target
         step(cam);
         EXPECT_VEC_NEAR(cam.rEye, eye.x, eye.y, eye.z, 1e-3f);
         EXPECT_VEC_NEAR(cam.rDir, dir.x, dir.y, dir.z, 1e-4f);
         cam.vSetMode(CAMERA_MODE_TRACK);
         EXPECT_EQ(cam.iGetMode(), CAMERA_MODE_FREE);
+        EXPECT_EQ(iFlushDeferredDeletes(), 1);  // the camera survives the deletion of its target
+        step(cam);
     }
     cssWorldTransform other;
     {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/scene/reference_standin.h"
+#include "game/foundation/reference.h"
 #include "platform/math/d3dtypes.h"
 
 class cssTransform : public cssReference {
