@@ -461,3 +461,44 @@ void cssCamera::vChangeFOV(float degrees) {
     else
         vSetFOV(fFOV + degrees * 0.017453292f);
 }
+
+void cssCameraTransform::vDump(cssStream& s) {
+    s << " " << 1 << "\n" << " iMode: " << iMode << " fViewDist: " << fViewDist << " Pos: " << Pos << "\n";
+    cssWorldTransform::vDump(s);
+}
+
+void cssCameraTransform::vLoad(cssStream& s) {
+    int32_t version = 0, mode = 0;
+    float dist = 0.0f;
+    D3DVECTOR pos{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> mode >> dist >> pos;
+    if (s.bFailed()) return;
+    cssWorldTransform::vLoad(s);
+    if (s.bFailed()) return;
+    // a mode from outside the table would reach no placement rule
+    iMode = (mode >= CAMERA_MODE_FREE && mode <= CAMERA_MODE_FLYBY_YUP) ? mode : CAMERA_MODE_FREE;
+    fViewDist = dist;
+    Pos = pos;
+}
+
+void cssCamera::vDump(cssStream& s) {
+    s << 1 << "\n" << "== Begin Camera:FOV " << fFOV;
+    cssCameraTransform::vDump(s);
+    s << "==   End Camera\n";
+}
+
+void cssCamera::vLoad(cssStream& s) {
+    int32_t version = 0;
+    float fov = 0.0f;
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> fov;
+    if (s.bFailed()) return;
+    cssCameraTransform::vLoad(s);
+    if (s.bFailed()) return;
+    if (!(fov >= kFOVMin)) fov = kFOVMin;  // NaN too
+    if (fov > kFOVMax) fov = kFOVMax;
+    fFOV = fov;
+}

@@ -70,6 +70,10 @@ public:
     void vUpdate(float dt, D3DMATRIX* frame) override { vUpdMotion(dt, frame); }
     void vUpdMatrix() override { vUpdView(); }
 
+    // The camera transform record: iMode, fViewDist, Pos, then the world record.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+
 protected:
     void vSetLocalPosition(const D3DVECTOR& p);
     void vCopyFrom(const cssCameraTransform& other);
@@ -102,4 +106,8 @@ public:
     virtual void vCopy(const cssCamera& other);
     virtual void vSetFOV(float fov);
     virtual void vChangeFOV(float degrees);
+
+    // "== Begin Camera:FOV " fFOV, the camera transform record, "==   End Camera".
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
 };

@@ -302,3 +302,38 @@ int cssRotation::iTurnTowardsB(const D3DVECTOR* target, const D3DVECTOR* positio
     if (angles) *angles = a;
     return iTurnAxisY(a, fRotationAccelMax * fRotInc, tolerance + kFaceTolerance);
 }
+
+void cssRotation::vDump(cssStream& s) {
+    s << 1 << "\n";
+    s << " bIsIdentity: " << bIsIdentity << " iRotationMode: " << iRotationMode << " fRotInc: " << fRotInc
+      << " fRotationSpeedMax: " << fRotationSpeedMax << " fRotationAccelMax: " << fRotationAccelMax << "\n";
+    s << " rAnglesOld: " << rAnglesOld << " rAnglesInc: " << rAnglesInc << " rDeltaAnglesMax: " << rDeltaAnglesMax
+      << "\n";
+    s << " rAnglesToFace: " << rAnglesToFace << " rRotationSpeed: " << rRotationSpeed << " rRotationAccel: "
+      << rRotationAccel << "\n";
+    s << " RotationVector: " << RotationVector << " RotationMatrix: " << RotationMatrix << "\n";
+}
+
+void cssRotation::vLoad(cssStream& s) {
+    int32_t version = 0, identity = 0, mode = 0;
+    float inc = 0, speedMax = 0, accelMax = 0;
+    D3DVECTOR old{}, angInc{}, deltaMax{}, toFace{}, speed{}, accel{}, angles{};
+    D3DMATRIX matrix{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> identity >> mode >> inc >> speedMax >> accelMax;
+    s >> old >> angInc >> deltaMax;
+    s >> toFace >> speed >> accel;
+    s >> angles >> matrix;
+    if (s.bFailed()) return;
+    bIsIdentity = identity;
+    iRotationMode = mode;
+    fRotInc = inc;
+    rAnglesOld = old;
+    rAnglesInc = angInc;
+    rAnglesToFace = toFace;
+    rRotationSpeed = speed;
+    rRotationAccel = accel;
+    RotationVector = angles;
+    RotationMatrix = matrix;
+}

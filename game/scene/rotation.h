@@ -71,6 +71,11 @@ public:
     int iTurnAxisY(const D3DVECTOR& d, float b, float t) { return iTurnAxis(1, d, b, t); }
     int iTurnAxisZ(const D3DVECTOR& d, float b, float t) { return iTurnAxis(2, d, b, t); }
 
+    // The rotation record (speed and acceleration limits and the angle limits
+    // are read and dropped; bKeepLevel and iRenormCount are not saved).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+
 private:
     int iTurnAxis(int axis, const D3DVECTOR& d, float b, float t);
 };

@@ -109,3 +109,37 @@ void cssScaling::vUpdScaleMatrix() {
     ScaleMatrix._33 = ScaleVector.z;
     bIsIdentity = (ScaleVector.x == 1.0f && ScaleVector.y == 1.0f && ScaleVector.z == 1.0f) ? 1 : 0;
 }
+
+void cssScaling::vDump(cssStream& s) {
+    s << 1 << "\n";
+    s << " bIsIdentity: " << bIsIdentity << " fScaInc: " << fScaInc << " fScalingSpeedMax: " << fScalingSpeedMax
+      << " fScalingAccelMax: " << fScalingAccelMax << " rSize: " << rSize << "\n";
+    s << " rScaleOld: " << rScaleOld << " rScaleInc: " << rScaleInc << " rScalingSpeed: " << rScalingSpeed
+      << " rScalingAccel: " << rScalingAccel << "\n";
+    s << " ScaleVector " << ScaleVector << " ScaleMatrix " << ScaleMatrix << "\n";
+}
+
+void cssScaling::vLoad(cssStream& s) {
+    int32_t version = 0, identity = 0;
+    float inc = 0, speedMax = 0, accelMax = 0;
+    D3DVECTOR size{}, old{}, stepInc{}, speed{}, accel{}, factors{};
+    D3DMATRIX matrix{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> identity >> inc >> speedMax >> accelMax >> size;
+    s >> old >> stepInc >> speed >> accel;
+    s >> factors >> matrix;
+    if (s.bFailed()) return;
+    bIsIdentity = identity;
+    fScaInc = inc;
+    fScalingSpeedMax = speedMax;
+    fScalingAccelMax = accelMax;
+    rSize = size;
+    rScaleOld = old;
+    rScaleInc = stepInc;
+    rScalingSpeed = speed;
+    rScalingAccel = accel;
+    ScaleVector = factors;
+    ScaleMatrix = matrix;
+    vUpdRadius();
+}

@@ -42,4 +42,8 @@ public:
     // The scaling step (one update); the matrix is rebuilt by vUpdScaleMatrix.
     void vUpdScaling();
     void vUpdScaleMatrix();
+
+    // The scaling record (everything is restored, the limits too).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
 };

@@ -27,6 +27,29 @@ void cssTransform::vPostMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, pGetM
 
 void cssTransform::vPreMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, m, pGetMatrix()); }
 
+void cssTransform::vDump(cssStream& s) {
+    s << 1 << "\n";
+    s << " bIsAccelerated: " << bIsAccelerated << " bIsBreaked: " << bIsBreaked << " fMass: " << fMass
+      << " fRadiusMax: " << fRadiusMax << "\n";
+    s << " rRadius: " << rRadius << "\n";
+    s << " bDestroyed: " << static_cast<int32_t>(bDestroyed ? 1 : 0) << "\n";
+}
+
+void cssTransform::vLoad(cssStream& s) {
+    int32_t version = 0, accelerated = 0, braked = 0, destroyed = 0;
+    float mass = 0.0f, radiusMax = 0.0f;
+    D3DVECTOR radius{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> accelerated >> braked >> mass >> radiusMax >> radius >> destroyed;
+    if (s.bFailed()) return;
+    bIsAccelerated = accelerated;
+    bIsBreaked = braked;
+    fMass = mass;
+    // fRadiusMax and rRadius are read and dropped: the scaling part recomputes them
+    bDestroyed = destroyed != 0;
+}
+
 namespace {
 inline void rowCombine(float* dst, const float* a, float ca, const float* b, float cb) {
     for (int i = 0; i < 4; ++i) dst[i] = ca * a[i] + cb * b[i];

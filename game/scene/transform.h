@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/foundation/reference.h"
+#include "game/foundation/qelstream.h"
 #include "platform/math/d3dtypes.h"
 
 class cssTransform : public cssReference {
@@ -35,6 +36,12 @@ public:
     // matrix := matrix x M, and matrix := M x matrix.
     virtual void vPostMultiply(D3DMATRIX* m);
     virtual void vPreMultiply(D3DMATRIX* m);
+
+    // Save record (version 1, labelled values; labels only in the text form).
+    // Loading keeps the current values of whatever the stream fails to give;
+    // the caller checks s.bFailed() and refuses the file.
+    virtual void vDump(cssStream& s);
+    virtual void vLoad(cssStream& s);
 };
 
 // matrix := R x matrix, R the Direct3D rotation about that axis.

@@ -149,3 +149,46 @@ int cssTranslation::iMoveTo(const D3DVECTOR& target, float radius, const D3DVECT
     if (bIsAccelerated == 0 && result == 0) rTranslationSpeed = commandedSpeed + targetSpeed;
     return result;
 }
+
+void cssTranslation::vDump(cssStream& s) {
+    s << 1 << "\n";
+    s << " bIsIdentity: " << bIsIdentity << " fTrnInc: " << fTrnInc << " fTranslationSpeedMax: " << fTranslationSpeedMax
+      << " fTranslationAccelMax: " << fTranslationAccelMax << "\n";
+    s << " rPositionOld: " << rPositionOld << " rPositionInc: " << rPositionInc << " rTranslationSpeed: "
+      << rTranslationSpeed << " rTranslationAccel: " << rTranslationAccel << "\n";
+    s << " TranslationVector: " << TranslationVector << " TranslationMatrix: " << TranslationMatrix << "\n";
+    s << " bDoesStopJiggle: " << bDoesStopJiggle << "\n";
+    s << " bDoesBreakFast: " << bDoesBreakFast << "\n";
+    s << " fFwdThrustFactor: " << fFwdThrustFactor << "\n";
+    s << " fDisRatioMax: " << fDisRatioMax << "\n";
+    s << " fSpdRatioMin: " << fSpdRatioMin << "\n";
+    s << " fAccMultiplier: " << fAccMultiplier << "\n";
+}
+
+void cssTranslation::vLoad(cssStream& s) {
+    int32_t version = 0, identity = 0, jiggle = 0, breakFast = 0;
+    float inc = 0, speedMax = 0, accelMax = 0, thrust = 0, disRatio = 0, spdRatio = 0, accMul = 0;
+    D3DVECTOR old{}, posInc{}, speed{}, accel{}, position{};
+    D3DMATRIX matrix{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> identity >> inc >> speedMax >> accelMax;
+    s >> old >> posInc >> speed >> accel;
+    s >> position >> matrix;
+    s >> jiggle >> breakFast >> thrust >> disRatio >> spdRatio >> accMul;
+    if (s.bFailed()) return;
+    bIsIdentity = identity;
+    fTrnInc = inc;
+    rPositionOld = old;
+    rPositionInc = posInc;
+    rTranslationSpeed = speed;
+    rTranslationAccel = accel;
+    TranslationVector = position;
+    TranslationMatrix = matrix;
+    bDoesStopJiggle = jiggle;
+    bDoesBreakFast = breakFast;
+    fFwdThrustFactor = thrust;
+    fDisRatioMax = disRatio;
+    fSpdRatioMin = spdRatio;
+    fAccMultiplier = accMul;
+}

@@ -47,4 +47,8 @@ public:
     // The move controller in the frame of a moving target.
     int iMoveTo(const D3DVECTOR& target, float radius, const D3DVECTOR& targetSpeed, float extraRadius,
                 float* distanceCache);
+
+    // The translation record (the speed and acceleration limits are read and dropped).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
 };

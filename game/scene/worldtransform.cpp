@@ -72,3 +72,40 @@ void vSetWorldPosition(cssWorldTransform& w, const D3DVECTOR& position) {
     w.WorldMatrix._43 = position.z;
     w.vUpdTranslationMatrix();
 }
+
+void cssWorldTransform::vDump(cssStream& s) {
+    s << 1 << "\n" << "======== Begin WorldTransform" << " IsClip: " << IsClip << " IsCollidable: " << IsCollidable
+      << " \n";
+    cssTransform::vDump(s);
+    cssTranslation::vDump(s);
+    cssRotation::vDump(s);
+    cssScaling::vDump(s);
+    s << "========   End WorldTransform\n";
+}
+
+void cssWorldTransform::vLoad(cssStream& s) {
+    // Keep the current state so that a record that breaks off half-way
+    // leaves the object as it was (the caller refuses the file).
+    cssStream backup;
+    backup.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    cssWorldTransform::vDump(backup);
+    vLoadRecord(s);
+    if (!s.bFailed()) return;
+    cssStream restore;
+    restore.bOpenBuffer(STREAM_COMPACT, backup.pcGetData(), static_cast<size_t>(backup.iGetLength()), STREAM_SEPARATORS);
+    vLoadRecord(restore);
+}
+
+void cssWorldTransform::vLoadRecord(cssStream& s) {
+    int32_t version = 0, clip = 0, collidable = 0;
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> clip >> collidable;
+    if (s.bFailed()) return;
+    IsClip = clip;
+    IsCollidable = collidable;
+    cssTransform::vLoad(s);
+    cssTranslation::vLoad(s);
+    cssRotation::vLoad(s);
+    cssScaling::vLoad(s);
+}

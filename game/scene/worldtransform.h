@@ -45,6 +45,15 @@ public:
     // Clears this update's commands, rebuilds the part matrices, composes.
     void vUpdWorldMatrix();
     void vPrepareWorldMatrix();
+
+    // The world record: IsClip, IsCollidable, then the base, translation,
+    // rotation and scaling records. The kind, the world matrix and the
+    // collision data are not saved.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+
+private:
+    void vLoadRecord(cssStream& s);
 };
 
 // Row-vector helpers of the geometry library on the transform parts.
