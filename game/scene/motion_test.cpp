@@ -164,6 +164,32 @@ TEST(TranslationSteering, MoveToKeepsTheStateAndCommandsOnlyAcceleration) {
     EXPECT_GT(t.rTranslationAccel.x, 0.0f);
 }
 
+TEST(TranslationSteering, MoveToSteersASpeedDrivenObject) {
+    // Mended: the command of a speed-driven object is its speed, which the
+    // restore of the moving-target frame used to throw away.
+    cssWorldTransform w;
+    w.bIsAccelerated = 0;
+    w.fTranslationSpeedMax = 2.0f;
+    const D3DVECTOR target(40, 0, 0), still(0, 0, 0);
+    int t = 0;
+    while (w.iMoveTo(target, 1.0f, still, 0.0f, nullptr) == 0 && t < 500) {
+        w.vUpdMotion(1.0f, nullptr);
+        w.vUpdWorldMatrix();
+        ++t;
+    }
+    EXPECT_LT(t, 500);
+    EXPECT_LE(Magnitude(w.TranslationVector - target), 1.0f + 2.0f);
+    w.vUpdMotion(1.0f, nullptr);
+    w.vUpdWorldMatrix();
+    EXPECT_EQ(w.rTranslationSpeed, still);  // arrived: nothing commanded, braking stops it
+}
+
+TEST(WorldTransform, IdentityWorldTransformIsOneObjectWithTheIdentityMatrix) {
+    cssWorldTransform* a = pGetIdentityWorldTransform();
+    EXPECT_EQ(a, pGetIdentityWorldTransform());
+    EXPECT_EQ(*a->pGetMatrix(), D3DMatrixIdentity());
+}
+
 TEST(ScalingRules, RadiusSpeedFactorsBrakeAndStep) {
     cssScaling s;
     s.vSetScaleXYZ(2, 3, 1);

@@ -2,6 +2,11 @@
 
 #include "game/foundation/vecmath.h"
 
+cssWorldTransform* pGetIdentityWorldTransform() {
+    static cssWorldTransform identity;
+    return &identity;
+}
+
 void cssWorldTransform::vSetMassAndForces(float mass, float translationForce, float rotationForce, float scalingForce) {
     fMass = mass;
     fTranslationAccelMax = translationForce / mass;

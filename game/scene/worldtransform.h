@@ -56,6 +56,11 @@ private:
     void vLoadRecord(cssStream& s);
 };
 
+// The identity world transform: drawing code without a body of its own hands
+// it to the state cache so that the device's world matrix is the identity.
+// Built with its defaults on first use, destroyed at exit.
+cssWorldTransform* pGetIdentityWorldTransform();
+
 // Row-vector helpers of the geometry library on the transform parts.
 D3DVECTOR& vRotateVector(const cssRotation& rot, D3DVECTOR& out, const D3DVECTOR& v);
 D3DVECTOR& rRotateVector(const cssRotation& rot, D3DVECTOR& out, const D3DVECTOR& v);
