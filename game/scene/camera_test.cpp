@@ -219,6 +219,46 @@ TEST(Camera, TargetReadsNullOnceDestroyed) {
     EXPECT_EQ(other.iRefCount, 0);  // released when the camera goes
 }
 
+TEST(Camera, AiUpdateRunsOnlyInTheFreeModesWithTheIdleCommand) {
+    SceneConfigGuard guard;
+    cssWorldTransform target;
+    placeTarget(target);
+    cssCamera cam;
+    cam.bIsBreaked = 0;
+    cam.rTranslationSpeed = D3DVECTOR(1.0f, 0.0f, 0.0f);
+    const float x0 = cam.TranslationVector.x;
+    cam.vUpdAI();  // mode 0, COMMAND_FREE at the head: one idle update
+    EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
+    cam.vPushCommand(COMMAND_MOVE, 1);
+    cam.vUpdAI();
+    EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
+    cam.vPopMission();
+    cam.vSetup(&target, CAMERA_MODE_TRACK, 1.0f);
+    const D3DVECTOR local = cam.TranslationVector;
+    cam.vUpdAI();
+    EXPECT_EQ(cam.TranslationVector, local);
+}
+
+TEST(CameraRecord, BrokenRecordLeavesTheCameraAsItWas) {
+    SceneConfigGuard guard;
+    cssCamera a;
+    a.vSetFOV(1.5f);
+    cssStream out;
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    a.vDump(out);
+    cssCamera b;
+    b.vSetPosAngles(D3DVECTOR(3, 4, 5), D3DVECTOR(0.5f, 0, 0));
+    const D3DVECTOR pos = b.TranslationVector, angles = b.RotationVector;
+    const float fov = b.fFOV;
+    cssStream in;
+    in.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength() / 2), STREAM_SEPARATORS);
+    b.vLoad(in);
+    EXPECT_TRUE(in.bFailed());
+    EXPECT_EQ(b.TranslationVector, pos);
+    EXPECT_EQ(b.RotationVector, angles);
+    EXPECT_EQ(b.fFOV, fov);
+}
+
 TEST(Camera, CopyTakesEveryPart) {
     SceneConfigGuard guard;
     cssWorldTransform target;
