@@ -371,26 +371,65 @@ cssStream& cssStream::operator<<(uint16_t value) {
     return *this << static_cast<int16_t>(value);
 }
 
-int cssStream::iFormatFloat(float value, char* out) {
-    // Seven significant digits, correctly rounded.
-    char sci[40];
-    std::snprintf(sci, sizeof(sci), "%.6e", static_cast<double>(value));
-    const char* p = sci;
-    char* o = out;
-    if (*p == '-') *o++ = *p++;
-    if (!isDigit(*p)) {
-        // inf / nan: written as the C library spells them.
-        size_t n = std::strlen(p);
-        if (n > 8) n = 8;
-        std::memcpy(o, p, n);
-        o[n] = 0;
-        return static_cast<int>(o + n - out);
+namespace {
+
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// Seven significant digits of |value| (correctly rounded, ties to even) and
+// its decimal exponent. For 0.01 <= |value| < 1e7 the scaled value is exact
+// in double (a 24-bit mantissa times at most 5^8), so the rounding is done
+// here; other magnitudes go through the C library.
+bool sevenDigits(float value, char digits[7], int& exponent) {
+    double d = std::fabs(static_cast<double>(value));
+    if (d >= 0.01 && d < 1e7) {
+        int e;
+        if (d >= 1.0) {
+            e = 6;
+            while (d < kPow10[e]) --e;
+        } else {
+            e = d >= 0.1 ? -1 : -2;
+        }
+        int scale = 6 - e;
+        double scaled = d * kPow10[scale];
+        double whole = std::floor(scaled);
+        double frac = scaled - whole;
+        int64_t r = static_cast<int64_t>(whole);
+        if (frac > 0.5 || (frac == 0.5 && (r & 1))) ++r;
+        if (r >= 10000000) {
+            r /= 10;
+            ++e;
+        }
+        for (int i = 6; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + r % 10);
+            r /= 10;
+        }
+        exponent = e;
+        return true;
     }
-    char digits[7];
+    char sci[40];
+    std::snprintf(sci, sizeof(sci), "%.6e", d);
+    const char* p = sci;
+    if (!isDigit(*p)) return false;  // inf, nan
     int nd = 0;
     for (; *p && *p != 'e'; ++p)
         if (isDigit(*p) && nd < 7) digits[nd++] = *p;
-    int exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    return true;
+}
+
+}  // namespace
+
+int cssStream::iFormatFloat(float value, char* out) {
+    char* o = out;
+    if (std::signbit(value)) *o++ = '-';
+    char digits[7];
+    int exponent = 0;
+    if (!sevenDigits(value, digits, exponent)) {
+        // inf / nan: written as the C library spells them.
+        const char* word = std::isnan(value) ? "nan" : "inf";
+        std::memcpy(o, word, 4);
+        return static_cast<int>(o + 3 - out);
+    }
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     if (exponent < -1 || exponent >= 7) {
         // d.dddddde+ddd
