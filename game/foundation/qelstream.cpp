@@ -283,7 +283,7 @@ void cssStream::vWriteBytes(const void* bytes, int count) {
     vPutRaw(bytes, count);
 }
 
-bool cssStream::vWriteBufferTo(FILE* file) {
+bool cssStream::bWriteBufferTo(FILE* file) {
     if (!file || !pcBuffer) return false;
     return std::fwrite(pcBuffer, 1, static_cast<size_t>(iLength), file) == static_cast<size_t>(iLength);
 }

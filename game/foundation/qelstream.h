@@ -103,7 +103,8 @@ public:
 
     void vWriteBytes(const void* bytes, int count);
     // Writes iLength bytes of the buffer to an open file; false on a short write.
-    bool vWriteBufferTo(FILE* file);
+    bool bWriteBufferTo(FILE* file);
+    void vWriteBufferTo(FILE* file) { (void)bWriteBufferTo(file); }
 
     // Every class calls these at the end of its save and load routines.
     void vSaveEnd() {}
