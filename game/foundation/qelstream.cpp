@@ -3,6 +3,8 @@
 #include "game/foundation/qelerror.h"
 #include "platform/fs/fs.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,25 @@ char* copyName(const char* name) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Large stream buffers (whole saved worlds) are mapped directly, grown with
+// mremap (no copy) and backed by huge pages where the system allows it: far
+// fewer page faults while a world is written or loaded.
+constexpr size_t kMapThreshold = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t mappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+char* mapBuffer(size_t bytes, size_t& mapped) {
+    size_t n = mappedSize(bytes);
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, n, MADV_HUGEPAGE);
+#endif
+    mapped = n;
+    return static_cast<char*>(p);
+}
+
 }  // namespace
 
 // --- Life cycle --------------------------------------------------------------------
@@ -49,10 +70,11 @@ cssStream::cssStream(int flags, const char* fileName, const char* separators) {
 cssStream::~cssStream() { bClose(); }
 
 void cssStream::vNewBuffer(int capacity) {
-    std::free(pcBuffer);
+    vReleaseBuffer();
     // One byte more than the capacity, all zero, so the data is always
     // followed by a zero byte.
-    pcBuffer = static_cast<char*>(std::calloc(static_cast<size_t>(capacity) + 1, 1));
+    size_t bytes = static_cast<size_t>(capacity) + 1;
+    pcBuffer = bytes >= kMapThreshold ? mapBuffer(bytes, uMapped) : static_cast<char*>(std::calloc(bytes, 1));
     if (!pcBuffer) {
         FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot allocate %d bytes", capacity);
         capacity = 0;
@@ -169,8 +191,7 @@ bool cssStream::bClose() {
 }
 
 void cssStream::vFree() {
-    std::free(pcBuffer);
-    pcBuffer = nullptr;
+    vReleaseBuffer();
     std::free(pcFileName);
     pcFileName = nullptr;
     iLength = 0;
@@ -178,6 +199,15 @@ void cssStream::vFree() {
     iCapacity = 0;
     iFlags = -1;
     bQuoteClosed = false;
+}
+
+void cssStream::vReleaseBuffer() {
+    if (uMapped)
+        ::munmap(pcBuffer, uMapped);
+    else
+        std::free(pcBuffer);
+    pcBuffer = nullptr;
+    uMapped = 0;
 }
 
 // --- Quote state ---------------------------------------------------------------------
@@ -250,7 +280,26 @@ void cssStream::vMakeRoom(int n) {
         FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream too large");
         std::abort();
     }
-    char* grown = static_cast<char*>(std::realloc(pcBuffer, static_cast<size_t>(wanted) + 1));
+    size_t bytes = static_cast<size_t>(wanted) + 1;
+    char* grown = nullptr;
+    if (uMapped) {
+        size_t n = mappedSize(bytes);
+        void* p = ::mremap(pcBuffer, uMapped, n, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) {
+            grown = static_cast<char*>(p);
+            uMapped = n;
+        }
+    } else if (bytes >= kMapThreshold) {
+        size_t mapped = 0;
+        grown = mapBuffer(bytes, mapped);
+        if (grown) {
+            std::memcpy(grown, pcBuffer, static_cast<size_t>(iCapacity) + 1);
+            std::free(pcBuffer);
+            uMapped = mapped;
+        }
+    } else {
+        grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
+    }
     if (!grown) {
         FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
                    static_cast<long long>(wanted));

@@ -211,6 +211,7 @@ public:
 
 private:
     void vNewBuffer(int capacity);
+    void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
     void vMakeRoom(int n);
     void vMakeNumberRoom();
@@ -231,6 +232,7 @@ private:
 
     bool bFail = false;
     bool bQuoteClosed = false;
+    size_t uMapped = 0;  // bytes mapped for a large buffer; 0 when on the heap
 };
 
 // --- Version checks ------------------------------------------------------------

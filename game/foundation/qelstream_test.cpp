@@ -368,6 +368,32 @@ TEST_F(StreamTest, TextFormReadsCrLfAsLfAndKeepsLoneCarriageReturns) {
     EXPECT_EQ(data(compact), "a\r\r\nb\rc\r\n\r");
 }
 
+TEST_F(StreamTest, LargeStreamsGrowAndLoadWhole) {
+    // Past the size where buffers are mapped rather than taken from the heap.
+    for (int flags : {0, int(STREAM_COMPACT)}) {
+        std::string file = path(flags ? "large.bin" : "large.txt");
+        const int count = 2'000'000;
+        {
+            cssStream s(STREAM_SAVE | flags, file.c_str(), STREAM_SEPARATORS);
+            for (int i = 0; i < count; ++i) s << i << "\n";
+            EXPECT_GT(s.iGetLength(), 6 << 20);
+        }
+        cssStream in(STREAM_LOAD | flags, file.c_str(), STREAM_SEPARATORS);
+        int bad = 0;
+        for (int i = 0; i < count; ++i) {
+            int v = -1;
+            in >> v;
+            bad += v != i;
+        }
+        EXPECT_EQ(bad, 0);
+        EXPECT_FALSE(in.bFailed());
+        int past = 5;
+        in >> past;
+        EXPECT_TRUE(in.bFailed());
+        EXPECT_EQ(past, 0);
+    }
+}
+
 TEST_F(StreamTest, MissingFileOpensEmptyAndFails) {
     cssStream s;
     EXPECT_FALSE(s.bOpen(STREAM_LOAD, path("none.bin").c_str(), STREAM_SEPARATORS));
