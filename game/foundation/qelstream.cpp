@@ -168,21 +168,35 @@ bool cssStream::bClose() {
             size_t lines = 0;
             for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - pcBuffer)))); ++p)
                 ++lines;
-            std::vector<char> text(length + lines);
-            char* out = text.data();
-            const char* from = pcBuffer;
-            const char* end = pcBuffer + length;
-            while (from < end) {
-                const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-                size_t n = static_cast<size_t>((nl ? nl : end) - from);
-                std::memcpy(out, from, n);
-                out += n;
-                if (!nl) break;
-                *out++ = '\r';
-                *out++ = '\n';
-                from = nl + 1;
+            size_t total = length + lines;
+            size_t mapped = 0;
+            std::vector<char> small;
+            char* text = nullptr;
+            if (total >= kMapThreshold) {
+                text = mapBuffer(total, mapped);
+            } else {
+                small.resize(total);
+                text = small.data();
             }
-            ok = qel::fs::writeFileAtomic(pcFileName, text.data(), text.size());
+            if (!text) {
+                ok = false;
+            } else {
+                char* out = text;
+                const char* from = pcBuffer;
+                const char* end = pcBuffer + length;
+                while (from < end) {
+                    const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+                    size_t n = static_cast<size_t>((nl ? nl : end) - from);
+                    std::memcpy(out, from, n);
+                    out += n;
+                    if (!nl) break;
+                    *out++ = '\r';
+                    *out++ = '\n';
+                    from = nl + 1;
+                }
+                ok = qel::fs::writeFileAtomic(pcFileName, text, total);
+                if (mapped) ::munmap(text, mapped);
+            }
         }
         if (!ok) WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
     }
