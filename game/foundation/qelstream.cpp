@@ -159,7 +159,11 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
 
 bool cssStream::bClose() {
     bool ok = true;
-    if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && pcBuffer) {
+    if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && bWriteFail) {
+        // Part of the data was never written: keep the old file.
+        WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
+        ok = false;
+    } else if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && pcBuffer) {
         if (iFlags & STREAM_COMPACT) {
             ok = qel::fs::writeFileAtomic(pcFileName, pcBuffer, static_cast<size_t>(iLength));
         } else {
@@ -213,6 +217,7 @@ void cssStream::vFree() {
     iCapacity = 0;
     iFlags = -1;
     bQuoteClosed = false;
+    bWriteFail = false;
 }
 
 void cssStream::vReleaseBuffer() {
@@ -286,13 +291,13 @@ int cssStream::iFind(const char* text, int flags) {
 
 // --- Writing -------------------------------------------------------------------------
 
-void cssStream::vMakeRoom(int n) {
-    if (!pcBuffer) vNewBuffer(256);
-    if (iCapacity - iPos >= n) return;
-    int64_t wanted = static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity);
-    if (wanted > static_cast<int64_t>(kMaxStreamBytes) * 2) {
-        FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream too large");
-        std::abort();
+bool cssStream::bGrowTo(int64_t wanted) {
+    // Positions are 32-bit: a stream that would pass 1 GB fails its writes
+    // (and its save) instead of wrapping.
+    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) {
+        if (!bWriteFail) WarningMessage("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream larger than 1 GB");
+        bWriteFail = true;
+        return false;
     }
     size_t bytes = static_cast<size_t>(wanted) + 1;
     char* grown = nullptr;
@@ -315,24 +320,34 @@ void cssStream::vMakeRoom(int n) {
         grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
     }
     if (!grown) {
-        FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
-                   static_cast<long long>(wanted));
-        std::abort();
+        if (!bWriteFail)
+            FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
+                       static_cast<long long>(wanted));
+        bWriteFail = true;
+        return false;
     }
     pcBuffer = grown;
     iCapacity = static_cast<int>(wanted);
+    return true;
 }
 
-void cssStream::vMakeNumberRoom() {
+bool cssStream::bMakeRoom(int n) {
     if (!pcBuffer) vNewBuffer(256);
-    if (iCapacity - iPos >= 256) return;
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= n) return true;
+    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity));
+}
+
+bool cssStream::bMakeNumberRoom() {
+    if (!pcBuffer) vNewBuffer(256);
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= 256) return true;
     // Numbers grow the buffer to twice its size plus 256.
-    int need = iCapacity + 256 - iPos;
-    vMakeRoom(need > 256 ? need : 256);
+    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256);
 }
 
 void cssStream::vPutRaw(const void* bytes, int count) {
-    vMakeRoom(count + 1);
+    if (!bMakeRoom(count + 1)) return;
     std::memcpy(pcBuffer + iPos, bytes, static_cast<size_t>(count));
     iPos += count;
     pcBuffer[iPos] = 0;
@@ -369,10 +384,11 @@ void cssStream::vWriteCompactText(const char* text) {
         if (q) {
             vPutRaw(s, static_cast<int>(q - s));
             // The zero byte after the copied part ends the text.
-            ++iPos;
-            iLength = iPos + 1;
-            vMakeRoom(1);
-            pcBuffer[iPos] = 0;
+            if (bMakeRoom(2)) {
+                ++iPos;
+                pcBuffer[iPos] = 0;
+                iLength = iPos + 1;
+            }
             vSetQuote(false);
             s = q + 1;
         } else {
@@ -399,7 +415,7 @@ void cssStream::vWriteQuoted(const char* text) {
 }
 
 cssStream& cssStream::operator<<(int32_t value) {
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
         unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
@@ -422,7 +438,7 @@ cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<i
 
 cssStream& cssStream::operator<<(int16_t value) {
     if (!bIsCompact()) return *this << static_cast<int32_t>(value);
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     uint16_t u = static_cast<uint16_t>(value);
     unsigned char b[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
     vPutRaw(b, 2);
@@ -537,7 +553,7 @@ void cssStream::vWriteFloatText(float value) {
 }
 
 cssStream& cssStream::operator<<(float value) {
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
         uint32_t u;
         std::memcpy(&u, &value, 4);

@@ -189,6 +189,9 @@ public:
     // Failure state of the reads.
     bool bFailed() const { return bFail; }
     void vClearFailure() { bFail = false; }
+    // Set when a write could not get memory (or passed 1 GB): the data is
+    // incomplete and bClose refuses to write it over the file.
+    bool bWriteFailed() const { return bWriteFail; }
 
     bool bIsCompact() const { return iFlags != -1 && (iFlags & STREAM_COMPACT) != 0; }
     int iGetLength() const { return iLength; }
@@ -213,8 +216,9 @@ private:
     void vNewBuffer(int capacity);
     void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
-    void vMakeRoom(int n);
-    void vMakeNumberRoom();
+    bool bGrowTo(int64_t capacity);
+    bool bMakeRoom(int n);
+    bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
     void vPutText(const char* text, int count);
     void vWriteCompactText(const char* text);
@@ -232,6 +236,7 @@ private:
 
     bool bFail = false;
     bool bQuoteClosed = false;
+    bool bWriteFail = false;
     size_t uMapped = 0;  // bytes mapped for a large buffer; 0 when on the heap
 };
 
