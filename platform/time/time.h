@@ -12,6 +12,20 @@ DWORD timeGetTime();
 DWORD GetTickCount();
 void Sleep(DWORD ms);
 
+// The multimedia timer's resolution calls. Our clock always has millisecond
+// resolution, so every period from 1 ms to 1000000 ms "works" and changes
+// nothing.
+typedef UINT MMRESULT;
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT TIMERR_NOCANDO = 97;
+struct TIMECAPS {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+};
+MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);
+
 namespace qel::time {
 
 // Milliseconds since the process started on a monotonic clock (the meaning of
@@ -26,12 +40,23 @@ public:
     virtual uint64_t nowMs() = 0;          // monotonic milliseconds
     virtual void sleepMs(uint32_t ms) = 0;
     virtual uint64_t cycles() = 0;
+    // The reading of nowMs() that counts as the start of the process (what
+    // processClockMs() measures from). A fake clock starts at 0.
+    virtual uint64_t originMs() { return 0; }
 };
 
 // The clock every function above reads. Tests install a FakeClock; passing
 // null restores the real one.
 void setClock(Clock* clock);
 Clock& clock();
+
+// Boot step: fixes the start of the process clock now. Without it the start
+// is the first reading of any function above.
+void startProcessClock();
+
+// Unsigned millisecond difference of two 32-bit counter readings, correct
+// across the wrap at 2^32 (later - earlier).
+inline DWORD elapsedMs(DWORD earlier, DWORD later) { return later - earlier; }
 
 class FakeClock : public Clock {
 public:
