@@ -1,12 +1,8 @@
-// Stand-ins for foundation services that are being built: random streams,
-// the language table, resource archives and the profiler.
+// Stand-ins for foundation services that are being built: resource archives
+// and the profiler. (The random streams are in random.h, the language table in
+// language.h.)
 #pragma once
 
-void vSeedLocalRandom(unsigned int seed);
-void vSetRandomSeed(unsigned int seed);
-void Lang_Init();
-bool Lang_Read(const char* language);
-void Lang_Shutdown();
 struct BigFileArchive;
 BigFileArchive* BigFile_Open(const char* path);
 void BigFile_Close(BigFileArchive* archive);  // null closes every open archive

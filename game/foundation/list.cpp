@@ -261,7 +261,12 @@ void* cssNodeServer::pNewNode(size_t size) {
     return p;
 }
 
-cssGlobalNodeServer::~cssGlobalNodeServer() { vReleaseAll(); }
+cssGlobalNodeServer::~cssGlobalNodeServer() {
+    vReleaseAll();
+    // Lists freed by later exit-time destructors go straight to the heap.
+    bRecycling = false;
+    iMaxFree = 0;
+}
 
 void vStartNodeServer() {
     NodeServer.vReleaseAll();

@@ -3,6 +3,8 @@
 #include "game/foundation/qelerror.h"
 #include "platform/fs/fs.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,25 @@ char* copyName(const char* name) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Large stream buffers (whole saved worlds) are mapped directly, grown with
+// mremap (no copy) and backed by huge pages where the system allows it: far
+// fewer page faults while a world is written or loaded.
+constexpr size_t kMapThreshold = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t mappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+char* mapBuffer(size_t bytes, size_t& mapped) {
+    size_t n = mappedSize(bytes);
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, n, MADV_HUGEPAGE);
+#endif
+    mapped = n;
+    return static_cast<char*>(p);
+}
+
 }  // namespace
 
 // --- Life cycle --------------------------------------------------------------------
@@ -49,10 +70,11 @@ cssStream::cssStream(int flags, const char* fileName, const char* separators) {
 cssStream::~cssStream() { bClose(); }
 
 void cssStream::vNewBuffer(int capacity) {
-    std::free(pcBuffer);
+    vReleaseBuffer();
     // One byte more than the capacity, all zero, so the data is always
     // followed by a zero byte.
-    pcBuffer = static_cast<char*>(std::calloc(static_cast<size_t>(capacity) + 1, 1));
+    size_t bytes = static_cast<size_t>(capacity) + 1;
+    pcBuffer = bytes >= kMapThreshold ? mapBuffer(bytes, uMapped) : static_cast<char*>(std::calloc(bytes, 1));
     if (!pcBuffer) {
         FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot allocate %d bytes", capacity);
         capacity = 0;
@@ -137,7 +159,11 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
 
 bool cssStream::bClose() {
     bool ok = true;
-    if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && pcBuffer) {
+    if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && bWriteFail) {
+        // Part of the data was never written: keep the old file.
+        WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
+        ok = false;
+    } else if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && pcBuffer) {
         if (iFlags & STREAM_COMPACT) {
             ok = qel::fs::writeFileAtomic(pcFileName, pcBuffer, static_cast<size_t>(iLength));
         } else {
@@ -146,21 +172,35 @@ bool cssStream::bClose() {
             size_t lines = 0;
             for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - pcBuffer)))); ++p)
                 ++lines;
-            std::vector<char> text(length + lines);
-            char* out = text.data();
-            const char* from = pcBuffer;
-            const char* end = pcBuffer + length;
-            while (from < end) {
-                const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-                size_t n = static_cast<size_t>((nl ? nl : end) - from);
-                std::memcpy(out, from, n);
-                out += n;
-                if (!nl) break;
-                *out++ = '\r';
-                *out++ = '\n';
-                from = nl + 1;
+            size_t total = length + lines;
+            size_t mapped = 0;
+            std::vector<char> small;
+            char* text = nullptr;
+            if (total >= kMapThreshold) {
+                text = mapBuffer(total, mapped);
+            } else {
+                small.resize(total);
+                text = small.data();
             }
-            ok = qel::fs::writeFileAtomic(pcFileName, text.data(), text.size());
+            if (!text) {
+                ok = false;
+            } else {
+                char* out = text;
+                const char* from = pcBuffer;
+                const char* end = pcBuffer + length;
+                while (from < end) {
+                    const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+                    size_t n = static_cast<size_t>((nl ? nl : end) - from);
+                    std::memcpy(out, from, n);
+                    out += n;
+                    if (!nl) break;
+                    *out++ = '\r';
+                    *out++ = '\n';
+                    from = nl + 1;
+                }
+                ok = qel::fs::writeFileAtomic(pcFileName, text, total);
+                if (mapped) ::munmap(text, mapped);
+            }
         }
         if (!ok) WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
     }
@@ -169,8 +209,7 @@ bool cssStream::bClose() {
 }
 
 void cssStream::vFree() {
-    std::free(pcBuffer);
-    pcBuffer = nullptr;
+    vReleaseBuffer();
     std::free(pcFileName);
     pcFileName = nullptr;
     iLength = 0;
@@ -178,6 +217,16 @@ void cssStream::vFree() {
     iCapacity = 0;
     iFlags = -1;
     bQuoteClosed = false;
+    bWriteFail = false;
+}
+
+void cssStream::vReleaseBuffer() {
+    if (uMapped)
+        ::munmap(pcBuffer, uMapped);
+    else
+        std::free(pcBuffer);
+    pcBuffer = nullptr;
+    uMapped = 0;
 }
 
 // --- Quote state ---------------------------------------------------------------------
@@ -242,34 +291,63 @@ int cssStream::iFind(const char* text, int flags) {
 
 // --- Writing -------------------------------------------------------------------------
 
-void cssStream::vMakeRoom(int n) {
-    if (!pcBuffer) vNewBuffer(256);
-    if (iCapacity - iPos >= n) return;
-    int64_t wanted = static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity);
-    if (wanted > static_cast<int64_t>(kMaxStreamBytes) * 2) {
-        FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream too large");
-        std::abort();
+bool cssStream::bGrowTo(int64_t wanted) {
+    // Positions are 32-bit: a stream that would pass 1 GB fails its writes
+    // (and its save) instead of wrapping.
+    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) {
+        if (!bWriteFail) WarningMessage("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream larger than 1 GB");
+        bWriteFail = true;
+        return false;
     }
-    char* grown = static_cast<char*>(std::realloc(pcBuffer, static_cast<size_t>(wanted) + 1));
+    size_t bytes = static_cast<size_t>(wanted) + 1;
+    char* grown = nullptr;
+    if (uMapped) {
+        size_t n = mappedSize(bytes);
+        void* p = ::mremap(pcBuffer, uMapped, n, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) {
+            grown = static_cast<char*>(p);
+            uMapped = n;
+        }
+    } else if (bytes >= kMapThreshold) {
+        size_t mapped = 0;
+        grown = mapBuffer(bytes, mapped);
+        if (grown) {
+            std::memcpy(grown, pcBuffer, static_cast<size_t>(iCapacity) + 1);
+            std::free(pcBuffer);
+            uMapped = mapped;
+        }
+    } else {
+        grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
+    }
     if (!grown) {
-        FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
-                   static_cast<long long>(wanted));
-        std::abort();
+        if (!bWriteFail)
+            FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
+                       static_cast<long long>(wanted));
+        bWriteFail = true;
+        return false;
     }
     pcBuffer = grown;
     iCapacity = static_cast<int>(wanted);
+    return true;
 }
 
-void cssStream::vMakeNumberRoom() {
+bool cssStream::bMakeRoom(int n) {
     if (!pcBuffer) vNewBuffer(256);
-    if (iCapacity - iPos >= 256) return;
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= n) return true;
+    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity));
+}
+
+bool cssStream::bMakeNumberRoom() {
+    if (!pcBuffer) vNewBuffer(256);
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= 256) return true;
     // Numbers grow the buffer to twice its size plus 256.
-    int need = iCapacity + 256 - iPos;
-    vMakeRoom(need > 256 ? need : 256);
+    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256);
 }
 
 void cssStream::vPutRaw(const void* bytes, int count) {
-    vMakeRoom(count + 1);
+    if (!bMakeRoom(count + 1)) return;
     std::memcpy(pcBuffer + iPos, bytes, static_cast<size_t>(count));
     iPos += count;
     pcBuffer[iPos] = 0;
@@ -283,7 +361,7 @@ void cssStream::vWriteBytes(const void* bytes, int count) {
     vPutRaw(bytes, count);
 }
 
-bool cssStream::vWriteBufferTo(FILE* file) {
+bool cssStream::bWriteBufferTo(FILE* file) {
     if (!file || !pcBuffer) return false;
     return std::fwrite(pcBuffer, 1, static_cast<size_t>(iLength), file) == static_cast<size_t>(iLength);
 }
@@ -306,10 +384,11 @@ void cssStream::vWriteCompactText(const char* text) {
         if (q) {
             vPutRaw(s, static_cast<int>(q - s));
             // The zero byte after the copied part ends the text.
-            ++iPos;
-            iLength = iPos + 1;
-            vMakeRoom(1);
-            pcBuffer[iPos] = 0;
+            if (bMakeRoom(2)) {
+                ++iPos;
+                pcBuffer[iPos] = 0;
+                iLength = iPos + 1;
+            }
             vSetQuote(false);
             s = q + 1;
         } else {
@@ -336,7 +415,7 @@ void cssStream::vWriteQuoted(const char* text) {
 }
 
 cssStream& cssStream::operator<<(int32_t value) {
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
         unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
                               static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
@@ -359,7 +438,7 @@ cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<i
 
 cssStream& cssStream::operator<<(int16_t value) {
     if (!bIsCompact()) return *this << static_cast<int32_t>(value);
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     uint16_t u = static_cast<uint16_t>(value);
     unsigned char b[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
     vPutRaw(b, 2);
@@ -371,26 +450,65 @@ cssStream& cssStream::operator<<(uint16_t value) {
     return *this << static_cast<int16_t>(value);
 }
 
-int cssStream::iFormatFloat(float value, char* out) {
-    // Seven significant digits, correctly rounded.
-    char sci[40];
-    std::snprintf(sci, sizeof(sci), "%.6e", static_cast<double>(value));
-    const char* p = sci;
-    char* o = out;
-    if (*p == '-') *o++ = *p++;
-    if (!isDigit(*p)) {
-        // inf / nan: written as the C library spells them.
-        size_t n = std::strlen(p);
-        if (n > 8) n = 8;
-        std::memcpy(o, p, n);
-        o[n] = 0;
-        return static_cast<int>(o + n - out);
+namespace {
+
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// Seven significant digits of |value| (correctly rounded, ties to even) and
+// its decimal exponent. For 0.01 <= |value| < 1e7 the scaled value is exact
+// in double (a 24-bit mantissa times at most 5^8), so the rounding is done
+// here; other magnitudes go through the C library.
+bool sevenDigits(float value, char digits[7], int& exponent) {
+    double d = std::fabs(static_cast<double>(value));
+    if (d >= 0.01 && d < 1e7) {
+        int e;
+        if (d >= 1.0) {
+            e = 6;
+            while (d < kPow10[e]) --e;
+        } else {
+            e = d >= 0.1 ? -1 : -2;
+        }
+        int scale = 6 - e;
+        double scaled = d * kPow10[scale];
+        double whole = std::floor(scaled);
+        double frac = scaled - whole;
+        int64_t r = static_cast<int64_t>(whole);
+        if (frac > 0.5 || (frac == 0.5 && (r & 1))) ++r;
+        if (r >= 10000000) {
+            r /= 10;
+            ++e;
+        }
+        for (int i = 6; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + r % 10);
+            r /= 10;
+        }
+        exponent = e;
+        return true;
     }
-    char digits[7];
+    char sci[40];
+    std::snprintf(sci, sizeof(sci), "%.6e", d);
+    const char* p = sci;
+    if (!isDigit(*p)) return false;  // inf, nan
     int nd = 0;
     for (; *p && *p != 'e'; ++p)
         if (isDigit(*p) && nd < 7) digits[nd++] = *p;
-    int exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    return true;
+}
+
+}  // namespace
+
+int cssStream::iFormatFloat(float value, char* out) {
+    char* o = out;
+    if (std::signbit(value)) *o++ = '-';
+    char digits[7];
+    int exponent = 0;
+    if (!sevenDigits(value, digits, exponent)) {
+        // inf / nan: written as the C library spells them.
+        const char* word = std::isnan(value) ? "nan" : "inf";
+        std::memcpy(o, word, 4);
+        return static_cast<int>(o + 3 - out);
+    }
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     if (exponent < -1 || exponent >= 7) {
         // d.dddddde+ddd
@@ -435,7 +553,7 @@ void cssStream::vWriteFloatText(float value) {
 }
 
 cssStream& cssStream::operator<<(float value) {
-    vMakeNumberRoom();
+    if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
         uint32_t u;
         std::memcpy(&u, &value, 4);

@@ -103,7 +103,8 @@ public:
 
     void vWriteBytes(const void* bytes, int count);
     // Writes iLength bytes of the buffer to an open file; false on a short write.
-    bool vWriteBufferTo(FILE* file);
+    bool bWriteBufferTo(FILE* file);
+    void vWriteBufferTo(FILE* file) { (void)bWriteBufferTo(file); }
 
     // Every class calls these at the end of its save and load routines.
     void vSaveEnd() {}
@@ -188,6 +189,9 @@ public:
     // Failure state of the reads.
     bool bFailed() const { return bFail; }
     void vClearFailure() { bFail = false; }
+    // Set when a write could not get memory (or passed 1 GB): the data is
+    // incomplete and bClose refuses to write it over the file.
+    bool bWriteFailed() const { return bWriteFail; }
 
     bool bIsCompact() const { return iFlags != -1 && (iFlags & STREAM_COMPACT) != 0; }
     int iGetLength() const { return iLength; }
@@ -210,9 +214,11 @@ public:
 
 private:
     void vNewBuffer(int capacity);
+    void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
-    void vMakeRoom(int n);
-    void vMakeNumberRoom();
+    bool bGrowTo(int64_t capacity);
+    bool bMakeRoom(int n);
+    bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
     void vPutText(const char* text, int count);
     void vWriteCompactText(const char* text);
@@ -230,6 +236,8 @@ private:
 
     bool bFail = false;
     bool bQuoteClosed = false;
+    bool bWriteFail = false;
+    size_t uMapped = 0;  // bytes mapped for a large buffer; 0 when on the heap
 };
 
 // --- Version checks ------------------------------------------------------------

@@ -58,6 +58,63 @@ TEST(StreamFloatText, SevenSignificantDigitsWithTheGameExponentForm) {
     for (const Case& c : cases) EXPECT_EQ(floatText(c.value), c.text) << c.value;
 }
 
+// The float text form built the slow way, from the C library's correctly
+// rounded seven digits.
+std::string referenceFloatText(float value) {
+    char sci[40];
+    std::snprintf(sci, sizeof(sci), "%.6e", static_cast<double>(value));
+    std::string s = sci;
+    std::string sign;
+    if (s[0] == '-') {
+        sign = "-";
+        s = s.substr(1);
+    }
+    std::string digits = s.substr(0, 1) + s.substr(2, 6);
+    int exponent = std::atoi(s.c_str() + 9);
+    if (value == 0.0f) exponent = -1;
+    std::string out;
+    if (exponent < -1 || exponent >= 7) {
+        std::string tail = digits.substr(1);
+        while (!tail.empty() && tail.back() == '0') tail.pop_back();
+        char e[8];
+        std::snprintf(e, sizeof(e), "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return sign + digits.substr(0, 1) + "." + tail + e;
+    }
+    int before = exponent + 1;
+    std::string whole = before == 0 ? "0" : digits.substr(0, static_cast<size_t>(before));
+    std::string frac = digits.substr(static_cast<size_t>(before));
+    while (!frac.empty() && frac.back() == '0') frac.pop_back();
+    return sign + whole + (before == 7 ? "" : "." + frac);
+}
+
+TEST(StreamFloatText, MatchesTheLibraryRoundingAcrossMagnitudes) {
+    // Every 9973rd float bit pattern over all finite floats, and a dense run
+    // around the magnitudes where the form changes.
+    int checked = 0;
+    for (uint64_t bits = 0; bits < 0x7F800000u; bits += 9973) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+            uint32_t u = static_cast<uint32_t>(bits) | sign;
+            float f;
+            std::memcpy(&f, &u, 4);
+            ASSERT_EQ(floatText(f), referenceFloatText(f)) << std::hex << u;
+            ++checked;
+        }
+    }
+    for (float edge : {0.01f, 0.1f, 1.0f, 1e6f, 1e7f, 9999999.0f, 0.099999994f}) {
+        uint32_t u;
+        std::memcpy(&u, &edge, 4);
+        for (uint32_t k = u - 2000; k < u + 2000; ++k) {
+            float f;
+            std::memcpy(&f, &k, 4);
+            ASSERT_EQ(floatText(f), referenceFloatText(f)) << std::hex << k;
+        }
+    }
+    EXPECT_GT(checked, 400000);
+    // Ties round to even: 1234567.5 and 1234568.5 (exact in float) both give 1234568.
+    EXPECT_EQ(floatText(1234567.5f), "1234568");
+    EXPECT_EQ(floatText(1234568.5f), "1234568");
+}
+
 // One record written by hand the way a saved class writes itself.
 void writeRecord(cssStream& s) {
     Vec pos{1.0f, -0.5f, 100.0f};
@@ -309,6 +366,32 @@ TEST_F(StreamTest, TextFormReadsCrLfAsLfAndKeepsLoneCarriageReturns) {
     EXPECT_EQ(data(text), "a\r\nb\rc\n\r");
     cssStream compact(STREAM_LOAD | STREAM_COMPACT, file.c_str(), STREAM_SEPARATORS);
     EXPECT_EQ(data(compact), "a\r\r\nb\rc\r\n\r");
+}
+
+TEST_F(StreamTest, LargeStreamsGrowAndLoadWhole) {
+    // Past the size where buffers are mapped rather than taken from the heap.
+    for (int flags : {0, int(STREAM_COMPACT)}) {
+        std::string file = path(flags ? "large.bin" : "large.txt");
+        const int count = 2'000'000;
+        {
+            cssStream s(STREAM_SAVE | flags, file.c_str(), STREAM_SEPARATORS);
+            for (int i = 0; i < count; ++i) s << i << "\n";
+            EXPECT_GT(s.iGetLength(), 6 << 20);
+        }
+        cssStream in(STREAM_LOAD | flags, file.c_str(), STREAM_SEPARATORS);
+        int bad = 0;
+        for (int i = 0; i < count; ++i) {
+            int v = -1;
+            in >> v;
+            bad += v != i;
+        }
+        EXPECT_EQ(bad, 0);
+        EXPECT_FALSE(in.bFailed());
+        int past = 5;
+        in >> past;
+        EXPECT_TRUE(in.bFailed());
+        EXPECT_EQ(past, 0);
+    }
 }
 
 TEST_F(StreamTest, MissingFileOpensEmptyAndFails) {

@@ -86,6 +86,19 @@ void BM_StreamRead(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// Building the data in memory, without the file.
+void BM_StreamBuildOnly(benchmark::State& state) {
+    bool compact = state.range(0) != 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        cssStream s;
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        fill(s);
+        bytes += s.iGetLength();
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 // The two halves of a read: loading the file, and parsing the loaded data.
 void BM_StreamLoadOnly(benchmark::State& state) {
     bool compact = state.range(0) != 0;
@@ -201,6 +214,7 @@ void BM_RawRead(benchmark::State& state) {
 BENCHMARK(BM_StreamWrite)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWrite)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamRead)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamBuildOnly)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWriteSafe)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamLoadOnly)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StreamParseOnly)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
