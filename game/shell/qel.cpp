@@ -3,7 +3,10 @@
 
 #include "game/bodies/bodies_standin.h"
 #include "game/editor/editor_standin.h"
-#include "game/foundation/foundation_standin.h"
+#include "game/foundation/big_file.h"
+#include "game/foundation/language.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/random.h"
 #include "game/foundation/qelerror.h"
 #include "game/frontend/frontend_standin.h"
 #include "game/interface/interface_standin.h"
