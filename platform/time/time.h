@@ -26,12 +26,23 @@ public:
     virtual uint64_t nowMs() = 0;          // monotonic milliseconds
     virtual void sleepMs(uint32_t ms) = 0;
     virtual uint64_t cycles() = 0;
+    // The reading of nowMs() that counts as the start of the process (what
+    // processClockMs() measures from). A fake clock starts at 0.
+    virtual uint64_t originMs() { return 0; }
 };
 
 // The clock every function above reads. Tests install a FakeClock; passing
 // null restores the real one.
 void setClock(Clock* clock);
 Clock& clock();
+
+// Boot step: fixes the start of the process clock now. Without it the start
+// is the first reading of any function above.
+void startProcessClock();
+
+// Unsigned millisecond difference of two 32-bit counter readings, correct
+// across the wrap at 2^32 (later - earlier).
+inline DWORD elapsedMs(DWORD earlier, DWORD later) { return later - earlier; }
 
 class FakeClock : public Clock {
 public:

@@ -1,0 +1,20 @@
+// Stand-in for the body core and body types until they are built.
+#pragma once
+
+// Per-frame culling counters: objects total, culled, visible; polygons total,
+// culled, visible. Zeroed by the shell each scene frame.
+struct CullingCountersRecord {
+    int iObjectsTotal = 0;
+    int iObjectsCulled = 0;
+    int iObjectsVisible = 0;
+    int iPolygonsTotal = 0;
+    int iPolygonsCulled = 0;
+    int iPolygonsVisible = 0;
+    void vReset() { *this = CullingCountersRecord{}; }
+};
+extern CullingCountersRecord CullingCounters;
+
+void vCreateFormationDefinitions();
+void vFreeFormationDefinitions();
+void vCreateBodyServers();
+void vFreeBodyServers();

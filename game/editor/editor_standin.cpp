@@ -1,0 +1,7 @@
+#include "game/editor/editor_standin.h"
+EditorStateRecord EditorState;
+LRESULT ScenarioEditDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR BrushPaletteDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR TriggersDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+void vLoadIconLists() {}
+void vFreeIconLists() {}

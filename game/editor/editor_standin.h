@@ -1,0 +1,17 @@
+// Stand-in for the scenario and trigger editors until they are built.
+#pragma once
+
+#include "platform/base/win32types.h"
+
+LRESULT ScenarioEditDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR BrushPaletteDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR TriggersDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void vLoadIconLists();
+void vFreeIconLists();
+
+struct EditorStateRecord {
+    int bTestRun = 0;       // the editor is test-running its scenario
+    HWND hEditorDialog = nullptr;
+    int iTriggerListChoice = 0;
+};
+extern EditorStateRecord EditorState;

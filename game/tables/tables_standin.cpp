@@ -1,0 +1,3 @@
+#include "game/tables/tables_standin.h"
+void LoadGameTables() {}
+void vBuildTypePairTable() {}

@@ -1,0 +1,27 @@
+// The game options record and the scenario settings record of the world. Both
+// must exist before the settings are read: the settings readers store some of
+// their keys here ("iSupportUnits", "flag_shared_research", "iMaxBaseSU", ...).
+// The world subsystem owns the rest of these records; this header carries the
+// fields the settings fill.
+#pragma once
+
+struct GameOptionsRecord {
+    int iSupportUnits = 0;
+    int iCapitalSupport = 0;
+    int iFighterSupport = 0;
+    int iAuxSupport = 0;
+    int iProbeSupport = 0;
+    int flag_shared_ressources = 0;
+    int flag_shared_research = 0;
+    int fAIRes = 0;  // the computer players' research budget, an int despite its name
+};
+
+struct ScenarioOptionsRecord {
+    int iMaxBaseSU = 0;  // base support-unit maximum
+};
+
+// Constant-initialised: nothing runs before main.
+inline GameOptionsRecord g_GameOptions;
+inline ScenarioOptionsRecord g_ScenarioOptions;
+inline GameOptionsRecord* g_pGameOptions = &g_GameOptions;
+inline ScenarioOptionsRecord* g_pScenarioOptions = &g_ScenarioOptions;

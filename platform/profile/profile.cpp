@@ -1,0 +1,327 @@
+#include "platform/profile/profile.h"
+
+#include "platform/base/strings.h"
+#include "platform/fs/fs.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Profile files are small; anything larger than this is refused rather than
+// loaded (and never rewritten).
+constexpr size_t kMaxProfileBytes = size_t(16) << 20;
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct Line {
+    size_t begin = 0;   // first byte of the line
+    size_t end = 0;     // end of the content (before "\r\n" or "\n")
+    size_t next = 0;    // first byte after the line ending
+    LineKind kind = LineKind::Other;
+    std::string_view name;   // section name or key
+    std::string_view value;  // key value (trimmed, quotes kept)
+};
+
+// One parsed file. The views of the lines point into `text`.
+struct Document {
+    std::string text;
+    std::vector<Line> lines;
+    bool existed = false;
+
+    void parse() {
+        lines.clear();
+        size_t pos = 0;
+        // A UTF-8 byte order mark written by some editors is not part of the
+        // first line's name.
+        size_t start = (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
+        pos = start;
+        while (pos < text.size()) {
+            Line ln;
+            ln.begin = pos;
+            size_t nl = text.find('\n', pos);
+            if (nl == std::string::npos) {
+                ln.end = text.size();
+                ln.next = text.size();
+            } else {
+                ln.end = (nl > pos && text[nl - 1] == '\r') ? nl - 1 : nl;
+                ln.next = nl + 1;
+            }
+            classify(ln);
+            lines.push_back(ln);
+            pos = ln.next;
+        }
+    }
+
+    void classify(Line& ln) const {
+        std::string_view body = trim(std::string_view(text).substr(ln.begin, ln.end - ln.begin));
+        if (body.empty()) {
+            ln.kind = LineKind::Blank;
+        } else if (body[0] == ';') {
+            ln.kind = LineKind::Comment;
+        } else if (body[0] == '[') {
+            size_t close = body.find(']');
+            std::string_view name = body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+            ln.kind = LineKind::Section;
+            ln.name = trim(name);
+        } else {
+            size_t eq = body.find('=');
+            if (eq == std::string_view::npos) {
+                ln.kind = LineKind::Other;
+            } else {
+                ln.kind = LineKind::Key;
+                ln.name = trim(body.substr(0, eq));
+                ln.value = trim(body.substr(eq + 1));
+            }
+        }
+    }
+
+    // Index of the first header of the section, or -1.
+    long findSection(std::string_view name) const {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == LineKind::Section && sameName(lines[i].name, name)) return long(i);
+        return -1;
+    }
+
+    // One past the last line of the section whose header is at `header`.
+    size_t sectionEnd(long header) const {
+        size_t i = size_t(header) + 1;
+        while (i < lines.size() && lines[i].kind != LineKind::Section) ++i;
+        return i;
+    }
+
+    long findKey(long header, std::string_view key) const {
+        if (header < 0) return -1;
+        size_t end = sectionEnd(header);
+        for (size_t i = size_t(header) + 1; i < end; ++i)
+            if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) return long(i);
+        return -1;
+    }
+
+    // The line ending new lines get: the file's first one, CR LF for a new file.
+    std::string lineEnding() const {
+        size_t nl = text.find('\n');
+        if (nl == std::string::npos) return "\r\n";
+        return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+    }
+};
+
+enum class LoadResult { Loaded, Missing, Failed };
+
+LoadResult load(const char* fileName, Document& doc) {
+    if (fileName == nullptr || fileName[0] == '\0') return LoadResult::Failed;
+    if (!qel::fs::exists(fileName)) return LoadResult::Missing;
+    if (qel::fs::isDirectory(fileName)) return LoadResult::Failed;
+    std::vector<unsigned char> bytes;
+    if (!qel::fs::readFile(fileName, bytes, kMaxProfileBytes)) return LoadResult::Failed;
+    doc.text.assign(bytes.begin(), bytes.end());
+    doc.existed = true;
+    doc.parse();
+    return LoadResult::Loaded;
+}
+
+std::string_view unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+DWORD copyOut(std::string_view text, char* buffer, DWORD size) {
+    if (buffer == nullptr || size == 0) return 0;
+    size_t n = text.size() < size_t(size) - 1 ? text.size() : size_t(size) - 1;
+    if (n) std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return DWORD(n);
+}
+
+// Writes a zero-separated list ending with two zeros. Cut lists return
+// size - 2, as the system does.
+DWORD copyList(const std::vector<std::string>& items, char* buffer, DWORD size) {
+    if (buffer == nullptr || size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    size_t pos = 0;
+    const size_t limit = size_t(size) - 2;  // room for characters before the final zeros
+    for (const std::string& item : items) {
+        if (pos + item.size() + 1 > size_t(size) - 1) {
+            size_t room = limit > pos ? limit - pos : 0;
+            if (room) std::memcpy(buffer + pos, item.data(), room < item.size() ? room : item.size());
+            buffer[size - 2] = '\0';
+            buffer[size - 1] = '\0';
+            return size - 2;
+        }
+        std::memcpy(buffer + pos, item.data(), item.size());
+        pos += item.size();
+        buffer[pos++] = '\0';
+    }
+    buffer[pos] = '\0';
+    if (pos == 0) buffer[1] = '\0';  // an empty list is two zeros as well
+    return DWORD(pos);
+}
+
+bool hasLineBreak(const char* s) { return s && (std::strchr(s, '\n') || std::strchr(s, '\r')); }
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
+                               LPCSTR fileName) {
+    if (buffer == nullptr || size == 0) return 0;
+    Document doc;
+    LoadResult lr = load(fileName, doc);
+    if (lr == LoadResult::Failed) SetLastError(ERROR_INVALID_DATA);
+    if (lr == LoadResult::Missing) SetLastError(ERROR_FILE_NOT_FOUND);
+
+    if (section == nullptr) {
+        std::vector<std::string> names;
+        for (const Line& ln : doc.lines)
+            if (ln.kind == LineKind::Section) names.emplace_back(ln.name);
+        return copyList(names, buffer, size);
+    }
+    long header = doc.findSection(trim(section));
+    if (key == nullptr) {
+        std::vector<std::string> keys;
+        if (header >= 0) {
+            size_t end = doc.sectionEnd(header);
+            for (size_t i = size_t(header) + 1; i < end; ++i)
+                if (doc.lines[i].kind == LineKind::Key) keys.emplace_back(doc.lines[i].name);
+        }
+        return copyList(keys, buffer, size);
+    }
+    long at = doc.findKey(header, trim(key));
+    if (at >= 0) return copyOut(unquote(doc.lines[size_t(at)].value), buffer, size);
+
+    std::string_view def = defaultText ? std::string_view(defaultText) : std::string_view();
+    while (!def.empty() && (def.back() == ' ' || def.back() == '\t')) def.remove_suffix(1);
+    return copyOut(def, buffer, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
+    if (section == nullptr || key == nullptr) return UINT(defaultValue);
+    char text[64];
+    DWORD n = GetPrivateProfileStringA(section, key, "", text, sizeof text, fileName);
+    if (n == 0) return UINT(defaultValue);
+    return UINT(qel::atoiText(text));
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+    if (buffer == nullptr || size == 0) return 0;
+    Document doc;
+    load(fileName, doc);
+    std::vector<std::string> entries;
+    long header = section ? doc.findSection(trim(section)) : -1;
+    if (header >= 0) {
+        size_t end = doc.sectionEnd(header);
+        for (size_t i = size_t(header) + 1; i < end; ++i) {
+            const Line& ln = doc.lines[i];
+            if (ln.kind != LineKind::Key) continue;
+            std::string entry(ln.name);
+            entry += '=';
+            entry += ln.value;
+            entries.push_back(std::move(entry));
+        }
+    }
+    return copyList(entries, buffer, size);
+}
+
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
+    return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    if (section == nullptr) {
+        // All three null only asks to flush a cache; there is none.
+        if (key == nullptr && value == nullptr) return TRUE;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string_view sect = trim(section);
+    std::string_view k = key ? trim(key) : std::string_view();
+    // Names and values that would change the file's structure are refused.
+    if (sect.empty() || hasLineBreak(section) || sect.find(']') != std::string_view::npos ||
+        (key && (k.empty() || hasLineBreak(key) || k.find('=') != std::string_view::npos || k[0] == '[' ||
+                 k[0] == ';')) ||
+        hasLineBreak(value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+
+    Document doc;
+    LoadResult lr = load(fileName, doc);
+    if (lr == LoadResult::Failed) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    const std::string eol = doc.lineEnding();
+    std::string& text = doc.text;
+    long header = doc.findSection(sect);
+
+    if (key == nullptr) {  // delete the section
+        if (header < 0) return TRUE;
+        size_t end = doc.sectionEnd(header);
+        size_t from = doc.lines[size_t(header)].begin;
+        size_t to = end < doc.lines.size() ? doc.lines[end].begin : text.size();
+        text.erase(from, to - from);
+    } else if (value == nullptr) {  // delete the key
+        long at = doc.findKey(header, k);
+        if (at < 0) return TRUE;
+        const Line& ln = doc.lines[size_t(at)];
+        text.erase(ln.begin, ln.next - ln.begin);
+    } else {
+        std::string entry(k);
+        entry += '=';
+        entry += value;
+        long at = doc.findKey(header, k);
+        if (at >= 0) {
+            const Line& ln = doc.lines[size_t(at)];
+            text.replace(ln.begin, ln.end - ln.begin, entry);
+        } else if (header >= 0) {
+            // After the last key of the section, or right after its header.
+            size_t end = doc.sectionEnd(header);
+            size_t after = size_t(header);
+            for (size_t i = size_t(header) + 1; i < end; ++i)
+                if (doc.lines[i].kind == LineKind::Key) after = i;
+            const Line& ln = doc.lines[after];
+            if (ln.next == ln.end)  // last line of the file without a line ending
+                text.insert(ln.end, eol + entry);
+            else
+                text.insert(ln.next, entry + eol);
+        } else {
+            if (!text.empty() && text.back() != '\n') text += eol;
+            text += '[';
+            text += sect;
+            text += ']';
+            text += eol;
+            text += entry;
+            text += eol;
+        }
+    }
+    if (!qel::fs::writeFileAtomic(fileName, text)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,83 @@
+#include "platform/time/time.h"
+
+#include <sched.h>
+#include <time.h>
+
+#include <cerrno>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace qel::time {
+namespace {
+
+uint64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// The real clock: milliseconds of the monotonic system clock (like the
+// Windows counters, which count from boot), the cycle counter, real sleeps.
+class RealClock final : public Clock {
+public:
+    RealClock() : origin_(monotonicMs()) {}
+    uint64_t nowMs() override { return monotonicMs(); }
+    void sleepMs(uint32_t ms) override {
+        if (ms == 0) {
+            sched_yield();  // Sleep(0): give up the rest of the time slice
+            return;
+        }
+        timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        timespec rem{};
+        while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+    }
+    uint64_t cycles() override {
+#if defined(__x86_64__) || defined(__i386__)
+        return __rdtsc();
+#else
+        // No cycle counter: nanoseconds scaled to the 400 MHz the profiler assumes.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+        return ns * 2 / 5;
+#endif
+    }
+    uint64_t originMs() override { return origin_; }
+
+private:
+    uint64_t origin_;
+};
+
+RealClock& realClock() {
+    static RealClock real;  // built on first use, not at load time
+    return real;
+}
+
+Clock* g_clock = nullptr;
+
+}  // namespace
+
+void setClock(Clock* c) { g_clock = c; }
+
+Clock& clock() {
+    if (g_clock) return *g_clock;
+    return realClock();
+}
+
+void startProcessClock() { (void)realClock(); }
+
+int64_t processClockMs() {
+    Clock& c = clock();
+    return static_cast<int64_t>(c.nowMs() - c.originMs());
+}
+
+uint64_t queryCycles() { return clock().cycles(); }
+
+}  // namespace qel::time
+
+DWORD timeGetTime() { return static_cast<DWORD>(qel::time::clock().nowMs()); }
+DWORD GetTickCount() { return static_cast<DWORD>(qel::time::clock().nowMs()); }
+void Sleep(DWORD ms) { qel::time::clock().sleepMs(ms); }

@@ -1,0 +1,67 @@
+#include "tools/qeldatagen/datagen.h"
+
+#include "platform/fs/fs.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace datagen {
+
+const char* const kSettingsFileText =
+    "; QEL settings. The game reads this file at start and writes the [Video], [Audio]\n"
+    "; and two [FrontEnd] keys back when it ends; keys you add elsewhere are kept.\n"
+    "[Settings]\n"
+    "game_mode=2\n"
+    "RunInBackground=1\n"
+    "[Video]\n"
+    "flag_fullscreen=0\n"
+    "screen_width=1024\n"
+    "screen_height=768\n"
+    "bit_depth=32\n"
+    "center_window=1\n"
+    "[FrontEnd]\n"
+    "fe_play_movies=0\n"
+    "game_in_background=1\n"
+    "[Scenario]\n"
+    "flag_binary_saving=1\n"
+    "load_game_name=fe.csv\n"
+    "[Debug]\n"
+    "num_test_frames=0\n";
+
+bool bMakeFolderTree(const Context& ctx, std::string& error) {
+    static const char* const kFolders[] = {
+        "tmp",           "frontend",         "frontend/keys",       "movies",          "scenarios",
+        "scenarios/headers", "scenarios/text", "scenarios/lastgame", "scenarios/campaigns", "scenarios/fe",
+        "scenarios/templates", "players",    "models",              "modelsfx",        "textures/frontend",
+        "textures/logos", "textures/game",   "textures/ui",         "dbf",             "races",
+        "sounds",        "MUSIC",            "icons",               "network",
+    };
+    for (const char* folder : kFolders) {
+        std::error_code ec;
+        fs::create_directories(fs::path(ctx.dataRoot) / folder, ec);
+        if (ec) {
+            error = std::string("cannot create ") + folder + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool bGenerateAll(const Context& ctx, std::string& error) {
+    if (!bMakeFolderTree(ctx, error)) return false;
+    return true;
+}
+
+bool bWriteSettingsFile(const std::string& workingRoot, std::string& error) {
+    fs::path ini = fs::path(workingRoot) / "QEL.INI";
+    if (qel::fs::exists(ini.string())) return true;  // the player's own settings stay
+    if (!qel::fs::writeFileAtomic(ini.string(), std::string(kSettingsFileText))) {
+        error = "cannot write " + ini.string();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace datagen

@@ -1,0 +1,100 @@
+// qeldatagen: builds the sample data set with the game's own writers.
+//
+//   qeldatagen [--out FOLDER]
+//
+// Writes FOLDER/qeldata (default: the current folder) by building it in a
+// staging folder first and moving it into place, and writes FOLDER/QEL.INI
+// when there is none. An existing data folder keeps every file the generator
+// does not make (players, saves, settings), and generated files are replaced
+// each by a write to a temporary name and a rename.
+#include "tools/qeldatagen/datagen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: qeldatagen [--out FOLDER]\n");
+    return 2;
+}
+
+// Moves every file of `from` into `to` (creating folders), replacing
+// generated files one by one with a rename; files only in `to` stay.
+bool mergeInto(const fs::path& from, const fs::path& to, std::string& error) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::path rel = fs::relative(it->path(), from, ec);
+        fs::path target = to / rel;
+        if (it->is_directory()) {
+            fs::create_directories(target, ec);
+        } else {
+            fs::create_directories(target.parent_path(), ec);
+            fs::rename(it->path(), target, ec);
+        }
+        if (ec) {
+            error = "cannot place " + target.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read " + from.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = ".";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else
+            return usage();
+    }
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    fs::path outDir(out);
+    fs::path finalData = outDir / "qeldata";
+    fs::path staging = outDir / ("qeldata.staging-" + std::to_string(::getpid()));
+    fs::remove_all(staging, ec);
+    if (!fs::create_directories(staging, ec)) {
+        std::fprintf(stderr, "qeldatagen: cannot create %s: %s\n", staging.string().c_str(), ec.message().c_str());
+        return 1;
+    }
+
+    datagen::Context ctx{staging.string(), outDir.string()};
+    std::string error;
+    bool ok = datagen::bGenerateAll(ctx, error);
+    if (ok) {
+        if (!fs::exists(finalData)) {
+            fs::rename(staging, finalData, ec);
+            if (ec) {
+                ok = false;
+                error = "cannot move the data folder into place: " + ec.message();
+            }
+        } else {
+            ok = mergeInto(staging, finalData, error);
+        }
+    }
+    fs::remove_all(staging, ec);
+    if (!ok) {
+        std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
+        return 1;
+    }
+    if (!datagen::bWriteSettingsFile(outDir.string(), error)) {
+        std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("qeldatagen: sample data written to %s\n", finalData.string().c_str());
+    return 0;
+}
