@@ -1,6 +1,7 @@
 #include "game/shell/di.h"
 
 #include "game/foundation/qelerror.h"
+#include "game/interface/interface_standin.h"
 #include "game/shell/di_host.h"
 #include "platform/base/strings.h"
 #include "platform/time/time.h"
@@ -15,7 +16,6 @@ stcMouseState g_MouseState;
 stcWMKey g_aWMKeys[256];
 int32_t g_iVKShiftDown = 0;
 int32_t g_iVKCtrlDown = 0;
-bool (*g_pfnDITextEntryOpen)() = nullptr;
 
 namespace {
 
@@ -58,7 +58,12 @@ bool isTypingKey(int sc) {
            sc == 55 || sc == 57;
 }
 
-bool textEntryOpen() { return g_pfnDITextEntryOpen && g_pfnDITextEntryOpen(); }
+// While the interface's chat line, name-body screen or load and save screen
+// is open, the typing keys belong to it.
+bool textEntryOpen() {
+    return g_pUIManager &&
+           (g_pUIManager->m_bChatLineOpen || g_pUIManager->m_bNameBodyOpen || g_pUIManager->m_bLoadScreenOpen);
+}
 
 // The partner of a key that counts as the same key, or -1.
 int pairedKey(int sc) {

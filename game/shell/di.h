@@ -73,10 +73,6 @@ void Keys_vResetVirtualKeys();
 void Keys_vToggleLatchKeys();
 void Keys_vUpdateVirtualModifiers();
 
-// Hook of the interface: true while one of its text entries (chat line,
-// name-body screen, load and save screen) is open. Null: none is.
-extern bool (*g_pfnDITextEntryOpen)();
-
 // Window-system services; a DIDefaultHost is used until one is set. Not owned.
 void DI_vSetHost(DIHost* host);
 DIHost& DI_rGetHost();

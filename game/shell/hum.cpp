@@ -1,5 +1,6 @@
 #include "game/shell/hum.h"
 
+#include "game/shell/settings.h"
 #include "game/shell/soundmgr.h"
 
 #include <cfloat>
@@ -41,7 +42,7 @@ bool bodyContributes(const SoundBody& b, uint32_t now) {
     if (b.bDestroyed || b.hum.iHumSlot < 0 || b.hum.iHumSlot >= SOUND_SLOT_COUNT) return false;
     if (b.iTransformType >= SOUND_TRANSFORMTYPE_BODY) {
         if (!b.aiStateFlags[0] || !b.aiStateFlags[1]) return false;
-        if (g_AudioConfig.flag_fog_of_war && !g_AudioConfig.flag_scenario_edit_mode &&
+        if (g_Settings.Interface.flag_fog_of_war && !g_Settings.Scenario.flag_scenario_edit_mode &&
             b.iTransformType != SOUND_TRANSFORMTYPE_ASTEROID && b.iTransformType != SOUND_TRANSFORMTYPE_NAVPOINT) {
             int player = g_pSoundView ? g_pSoundView->iViewingPlayer : 0;
             if (player < 0 || player > 15) return false;
@@ -168,7 +169,7 @@ void Sound_vUpdateHum() {
 
 void Sound_vUpdateChatter() {
     if (!Sound_bChannelOn(SOUNDCH_3D) || !g_pSoundView) return;
-    const AudioConfig& c = g_AudioConfig;
+    const AudioSettings& c = g_Settings.Audio;
     if (!c.sound_chatter_enabled || c.sound_chatter_num < 1 || c.sound_chatter_start < 0 ||
         c.sound_chatter_start > SOUND_SLOT_COUNT - c.sound_chatter_num)
         return;

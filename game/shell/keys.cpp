@@ -1,6 +1,8 @@
 #include "game/shell/keys.h"
 
+#include "game/network/net.h"
 #include "game/shell/di.h"
+#include "game/shell/settings.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
@@ -173,8 +175,6 @@ KeyBinding g_aKeyBindings[KEY_COMMAND_COUNT] = {
 #undef QEL_KB
 };
 
-KeysModeConfig g_KeysModeConfig;
-
 void Keys_vSetDefaults() {
     for (int i = 0; i < KEY_COMMAND_COUNT; ++i) g_aKeyBindings[i] = makeDefault(i);
 }
@@ -182,17 +182,17 @@ void Keys_vSetDefaults() {
 bool Keys_bIsAllowed(int command) {
     if (!commandInRange(command)) return false;
     const int m = g_aKeyBindings[command].bMask;
-    const int g = g_KeysModeConfig.game_mode;
+    const int g = g_Settings.game_mode;
     bool allowed;
     if (g == 2)
         allowed = (m & 0x03) != 0;
     else if (g == 1)
         allowed = (m & 0x07) != 0;
     else if (g == 0)
-        allowed = g_KeysModeConfig.flag_scenario_edit_mode ? (m & 0x02) == 0 : (m & 0x1B) != 0;
+        allowed = g_Settings.Scenario.flag_scenario_edit_mode ? (m & 0x02) == 0 : (m & 0x1B) != 0;
     else
         allowed = true;
-    if (allowed && g_KeysModeConfig.bNetworkGameRunning && g >= 2) allowed = (m & 0x03) != 0;
+    if (allowed && g >= 2 && Net_bIsRunning()) allowed = (m & 0x03) != 0;
     return allowed;
 }
 

@@ -67,16 +67,6 @@ struct KeyBinding {
 };
 extern KeyBinding g_aKeyBindings[KEY_COMMAND_COUNT];
 
-// The settings that decide which bindings work. STAND-IN wiring until the
-// settings record lands: the program fills these from "game_mode",
-// "flag_scenario_edit_mode" and the network layer's running state.
-struct KeysModeConfig {
-    int game_mode = 2;
-    int flag_scenario_edit_mode = 0;
-    bool bNetworkGameRunning = false;
-};
-extern KeysModeConfig g_KeysModeConfig;
-
 // Restores the built-in defaults.
 void Keys_vSetDefaults();
 bool Keys_bIsAllowed(int command);

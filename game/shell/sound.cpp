@@ -9,7 +9,7 @@ SoundView* g_pSoundView = nullptr;
 std::vector<SoundBody*>* g_pSoundBodies = nullptr;
 uint32_t (*g_pfnSoundLocalRandom)() = nullptr;
 AudioStreamHooks g_AudioStreamHooks;
-AudioConfig g_AudioConfig;
+HWND g_hSoundWindow = nullptr;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // STAND-INS for what the sound code reads from subsystems that do not exist
-// yet: the interface manager with its player camera and selection
+// yet: the player camera and the selection of the interface manager
 // (subsystem 14), the bodies with their hum attachment (subsystem 7), the
 // local random stream (foundation) and the music and speech streams (the
 // stream module). Each is replaced when its owner lands; the sound code reads
@@ -82,29 +82,6 @@ struct AudioStreamHooks {
 };
 extern AudioStreamHooks g_AudioStreamHooks;
 
-// STAND-IN for the "Audio" part of the settings record (and the two
-// "Settings"/"Bodies" switches the hum reads), named as the QEL.INI keys.
-// The program copies the settings record into it before Audio_iInitialize
-// and Audio_vApplySettings.
-struct AudioConfig {
-    int flag_override_all_audio = 0;
-    int sound_ui_volume = 32;
-    int sound_ui_enabled = 1;
-    int sound_3d_volume = 64;
-    int sound_3d_enabled = 32;
-    int sound_hum_enabled = 1;
-    int sound_hum_volume = 127;
-    int sound_speech_enabled = 0;
-    int sound_speech_volume = 64;
-    int sound_music_enabled = 1;
-    int sound_music_volume = 32;
-    int sound_chatter_enabled = 1;
-    int sound_chatter_start = 81;
-    int sound_chatter_num = 1;
-    int flag_fog_of_war = 0;
-    int flag_scenario_edit_mode = 0;
-    // Folder that holds "qeldata" (empty: the working folder).
-    const char* data_root = "";
-    HWND window = nullptr;  // the framework's window
-};
-extern AudioConfig g_AudioConfig;
+// STAND-IN for the framework's window, on which the sound manager takes its
+// cooperative level (any value works, null included).
+extern HWND g_hSoundWindow;

@@ -2,6 +2,7 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/shell/hum.h"
+#include "game/shell/settings.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
@@ -96,7 +97,7 @@ bool slotIsPlainType1(int slot) {
 }
 
 std::string dataPath(const char* relative) {
-    const char* root = g_AudioConfig.data_root ? g_AudioConfig.data_root : "";
+    const char* root = g_Settings.working_directory;
     return *root ? qel::fs::join(root, relative) : std::string(relative);
 }
 
@@ -363,12 +364,12 @@ uint32_t Audio_uMsCount() { return timeGetTime(); }
 int Audio_iInitialize() {
     if (g_iAudioInitialised) return 0;
     std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
-    if (g_AudioConfig.flag_override_all_audio) return 0;
+    if (g_Settings.Audio.flag_override_all_audio) return 0;
     if (g_AudioStreamHooks.startMiles && g_AudioStreamHooks.startMiles() != 0) return -1;
     if (g_AudioStreamHooks.loadSpeechList) g_AudioStreamHooks.loadSpeechList();
     if (g_AudioStreamHooks.loadMusicList) g_AudioStreamHooks.loadMusicList();
     Sound_vBuildVolumeTable();
-    if (Sound_rManager().iCreate(g_AudioConfig.window) != 0) {
+    if (Sound_rManager().iCreate(g_hSoundWindow) != 0) {
         if (g_AudioStreamHooks.shutdownMiles) g_AudioStreamHooks.shutdownMiles();
         return -1;
     }
@@ -387,8 +388,10 @@ void Audio_vEnableAll(bool on) {
     Sound_iEnableSpeech(on);
 }
 
-void Audio_vApplySettings() {
-    const AudioConfig& c = g_AudioConfig;
+void Audio_vApplySettings() { g_Settings.Audio.vApply(); }
+
+void AudioSettings::vApply() {
+    const AudioSettings& c = *this;
     if (c.flag_override_all_audio) {
         Audio_vEnableAll(false);
         return;
