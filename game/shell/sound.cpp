@@ -170,10 +170,26 @@ HRESULT cssSoundBuffer::iApplyParams(const stcSoundParams& p) {
 HRESULT cssSoundSlot::iLoadWave(IDirectSound* ds, const char* path, bool space, int type, int priority) {
     if (!path) return E_INVALIDARG;
     vRelease();
-
     MMIOINFO info{};
     hFile = mmioOpenA(path, &info, MMIO_ALLOCBUF | MMIO_READ);
     if (!hFile) return E_FAIL;
+    return iLoadOpenWave(ds, space, type, priority);
+}
+
+HRESULT cssSoundSlot::iLoadWaveImage(IDirectSound* ds, const uint8_t* data, size_t size, bool space, int type,
+                                     int priority) {
+    if (!data || size > 0x7FFFFFFF) return E_INVALIDARG;
+    vRelease();
+    MMIOINFO info{};
+    info.fccIOProc = FOURCC_MEM;
+    info.pchBuffer = const_cast<char*>(reinterpret_cast<const char*>(data));
+    info.cchBuffer = static_cast<LONG>(size);
+    hFile = mmioOpenA(nullptr, &info, MMIO_READ);
+    if (!hFile) return E_FAIL;
+    return iLoadOpenWave(ds, space, type, priority);
+}
+
+HRESULT cssSoundSlot::iLoadOpenWave(IDirectSound* ds, bool space, int type, int priority) {
     auto closeFile = [this]() {
         if (hFile) mmioClose(hFile, 0);
         hFile = nullptr;

@@ -80,6 +80,8 @@ struct cssSoundSlot {
     // CO_E_NOTINITIALIZED (no DirectSound or no data), or the DirectSound
     // failure.
     HRESULT iLoadWave(IDirectSound* ds, const char* path, bool b3D, int type, int priority);
+    // The same from a RIFF image in memory.
+    HRESULT iLoadWaveImage(IDirectSound* ds, const uint8_t* data, size_t size, bool b3D, int type, int priority);
     void vRelease();
     void vPlay(const stcSoundParams& params, bool loop);
     HRESULT iStop();
@@ -87,6 +89,9 @@ struct cssSoundSlot {
     bool bIsPlaying();
     void vSetParams(const stcSoundParams& params);
     bool bIsLoaded() const { return aBuffers[0].pBuffer != nullptr; }
+
+private:
+    HRESULT iLoadOpenWave(IDirectSound* ds, bool b3D, int type, int priority);
 };
 
 // Plays a loaded slot once at the listener (minimum distance 10, maximum
