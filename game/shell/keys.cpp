@@ -175,8 +175,10 @@ KeyBinding g_aKeyBindings[KEY_COMMAND_COUNT] = {
 #undef QEL_KB
 };
 
-void Keys_vSetDefaults() {
-    for (int i = 0; i < KEY_COMMAND_COUNT; ++i) g_aKeyBindings[i] = makeDefault(i);
+void Keys_vSetDefaults() { Keys_vGetDefaults(g_aKeyBindings); }
+
+void Keys_vGetDefaults(KeyBinding* table) {
+    for (int i = 0; i < KEY_COMMAND_COUNT; ++i) table[i] = makeDefault(i);
 }
 
 bool Keys_bIsAllowed(int command) {

@@ -69,6 +69,8 @@ extern KeyBinding g_aKeyBindings[KEY_COMMAND_COUNT];
 
 // Restores the built-in defaults.
 void Keys_vSetDefaults();
+// Copies the built-in defaults into a table of 75 records.
+void Keys_vGetDefaults(KeyBinding* table);
 bool Keys_bIsAllowed(int command);
 bool Keys_bCommandPressed(int command);
 bool Keys_bCommandTriggered(int command);
