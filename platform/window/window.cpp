@@ -104,6 +104,9 @@ struct State {
 
     std::map<HMENU, std::unique_ptr<Resource>> menus;
     std::map<HICON, std::unique_ptr<Resource>> icons;
+    std::map<HCURSOR, std::unique_ptr<Resource>> cursors;
+    HCURSOR currentCursor = nullptr;
+    bool cursorShapeSet = false;
     std::vector<MessageBoxRecord> boxes;
     int boxAnswer = 0;
 };
@@ -144,7 +147,24 @@ bool ensureStarted() {
         return false;
     }
     s.started = true;
+    if (s.cursorCount < 0) b.showCursor(false);  // hidden before the backend ran
+    if (s.cursorShapeSet) {
+        int id = 0;
+        if (s.currentCursor) {
+            const std::string& n = s.cursors[s.currentCursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        b.setCursorShape(id);
+    }
     return true;
+}
+
+// The backend for questions about the display: started first, so the SDL
+// backend answers with the real desktop (a failed start answers with the
+// fall-back values).
+Backend& displayBackend() {
+    ensureStarted();
+    return backend();
 }
 
 Window* find(HWND h) {
@@ -181,7 +201,7 @@ RECT clientScreenRect(const Window& w) {
 // The rectangle of a maximised window: the client and the caption fill the
 // work area, the frame lies just outside it.
 RECT maximizedRect(const Window& w) {
-    RECT work = backend().workArea();
+    RECT work = displayBackend().workArea();
     Insets in = insetsOf(w);
     int frame = in.left;
     return RECT{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
@@ -792,7 +812,7 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) && !find(hwnd)->destroying ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }  // still true inside WM_DESTROY
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -1139,7 +1159,14 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
+        // Only a callback given to SetTimer is called: a posted WM_TIMER with
+        // some other address in lParam calls nothing.
         TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        const auto& timers = st().timers;
+        bool known = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
+            return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+        });
+        if (!known) return 0;
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
@@ -1252,6 +1279,37 @@ int ShowCursor(BOOL show) {
     return s.cursorCount;
 }
 
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+    if (!name) return nullptr;
+    State& s = st();
+    std::string n = resourceName(name);
+    for (auto& [h, r] : s.cursors)
+        if (qel::iequals(r->name, n)) return h;
+    auto res = std::make_unique<Resource>(Resource{n});
+    HCURSOR h = reinterpret_cast<HCURSOR>(res.get());
+    s.cursors[h] = std::move(res);
+    return h;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    State& s = st();
+    if (cursor && !s.cursors.count(cursor)) return s.currentCursor;  // not one of ours: ignored
+    HCURSOR previous = s.currentCursor;
+    s.currentCursor = cursor;
+    s.cursorShapeSet = true;
+    if (s.started) {
+        int id = 0;
+        if (cursor) {
+            const std::string& n = s.cursors[cursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        backend().setCursorShape(id);
+    }
+    return previous;
+}
+
+HCURSOR GetCursor() { return st().currentCursor; }
+
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;
     State& s = st();
@@ -1272,8 +1330,8 @@ BOOL SetCursorPos(int x, int y) {
 // System
 
 int GetSystemMetrics(int index) {
-    RECT screen = backend().screen();
-    RECT work = backend().workArea();
+    RECT screen = displayBackend().screen();
+    RECT work = displayBackend().workArea();
     switch (index) {
         case SM_CXSCREEN: return screen.right - screen.left;
         case SM_CYSCREEN: return screen.bottom - screen.top;
@@ -1307,7 +1365,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID pvParam, UINT) {
     switch (action) {
         case SPI_GETWORKAREA:
             if (!pvParam) return FALSE;
-            *static_cast<RECT*>(pvParam) = backend().workArea();
+            *static_cast<RECT*>(pvParam) = displayBackend().workArea();
             return TRUE;
         default:
             // The host has no keyboard delay or speed setting to report: the
@@ -1431,6 +1489,9 @@ void shutdown() {
     s.appActive = false;
     s.menus.clear();
     s.icons.clear();
+    s.cursors.clear();
+    s.currentCursor = nullptr;
+    s.cursorShapeSet = false;
     s.boxes.clear();
     s.boxAnswer = 0;
     s.wantGL = false;
@@ -1466,6 +1527,12 @@ bool windowInfo(HWND hwnd, WindowInfo* info) {
 std::string menuName(HMENU menu) {
     auto& m = st().menus;
     auto it = m.find(menu);
+    return it == m.end() ? std::string() : it->second->name;
+}
+
+std::string cursorName(HCURSOR cursor) {
+    auto& m = st().cursors;
+    auto it = m.find(cursor);
     return it == m.end() ? std::string() : it->second->name;
 }
 

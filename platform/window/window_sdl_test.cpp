@@ -9,6 +9,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+// The desktop's message-bus library that SDL loads keeps a buffer to the end
+// of the process; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -88,9 +93,55 @@ TEST_F(SdlSmokeTest, OpensARealWindowAndPumpsItsQueue) {
     EXPECT_EQ(msg.wParam, 3u);
     KillTimer(hwnd, 3);
 
+    // SDL's own events turn into the messages the game reads.
+    Uint32 id = SDL_GetWindowID(win);
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.windowID = id;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = SDLK_ESCAPE;
+    ev.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&ev);
+    ev = SDL_Event{};
+    ev.type = SDL_TEXTINPUT;
+    ev.text.windowID = id;
+    SDL_strlcpy(ev.text.text, "\xC3\xA9", sizeof ev.text.text);
+    SDL_PushEvent(&ev);
+    ev = SDL_Event{};
+    ev.type = SDL_MOUSEBUTTONDOWN;
+    ev.button.windowID = id;
+    ev.button.button = SDL_BUTTON_RIGHT;
+    ev.button.state = SDL_PRESSED;
+    ev.button.clicks = 1;
+    ev.button.x = 12;
+    ev.button.y = 34;
+    SDL_PushEvent(&ev);
+    ev = SDL_Event{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = id;
+    ev.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&ev);
+    std::vector<MSG> got;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR || msg.message == WM_RBUTTONDOWN ||
+            msg.message == WM_CLOSE)
+            got.push_back(msg);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].message, WM_KEYDOWN);
+    EXPECT_EQ(got[0].wParam, static_cast<WPARAM>(VK_ESCAPE));
+    EXPECT_EQ(got[1].message, WM_CHAR);
+    EXPECT_EQ(got[1].wParam, 0xE9u);
+    EXPECT_EQ(got[2].message, WM_RBUTTONDOWN);
+    EXPECT_EQ(got[2].lParam, MAKELPARAM(12, 34));
+    EXPECT_EQ(got[3].message, WM_CLOSE);
+    EXPECT_EQ(got[3].hwnd, hwnd);
+
     EXPECT_GE(GetSystemMetrics(SM_CXSCREEN), 1);
     EXPECT_EQ(ShowCursor(FALSE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_NE(SDL_GetCursor(), nullptr);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     ASSERT_TRUE(DestroyWindow(hwnd));
     EXPECT_FALSE(IsWindow(hwnd));
 }

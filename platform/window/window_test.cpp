@@ -134,8 +134,10 @@ TEST_F(WindowTest, PeekWithoutRemovalLeavesTheMessageAndFiltersApply) {
 
 TEST_F(WindowTest, CloseGoesThroughTheDefaultProcedureToDestroyAndQuit) {
     HWND hwnd = makeWindow();
-    g_handler = [](HWND, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+    bool aliveInDestroy = false;
+    g_handler = [&](HWND h, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
         if (m == WM_DESTROY) {
+            aliveInDestroy = IsWindow(h);
             PostQuitMessage(0);
             *handled = true;
         }
@@ -150,6 +152,7 @@ TEST_F(WindowTest, CloseGoesThroughTheDefaultProcedureToDestroyAndQuit) {
     EXPECT_EQ(g_seen[1].msg, WM_DESTROY);
     EXPECT_EQ(g_seen[2].msg, WM_NCDESTROY);
     EXPECT_EQ(countSeen(WM_USER), 0);
+    EXPECT_TRUE(aliveInDestroy);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(DestroyWindow(hwnd));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
@@ -574,6 +577,20 @@ TEST_F(WindowTest, ShowCursorIsACounter) {
     EXPECT_EQ(p.y, 240);
 }
 
+TEST_F(WindowTest, CursorShapes) {
+    HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_NE(wait, arrow);
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_WAIT), wait);
+    EXPECT_EQ(qel::window::cursorName(wait), "#32514");
+    EXPECT_EQ(SetCursor(wait), nullptr);
+    EXPECT_EQ(SetCursor(arrow), wait);
+    EXPECT_EQ(GetCursor(), arrow);
+    EXPECT_EQ(SetCursor(reinterpret_cast<HCURSOR>(0x10)), arrow);  // unknown handle: no change
+    EXPECT_EQ(GetCursor(), arrow);
+}
+
 // ---- Timers -----------------------------------------------------------------------------
 
 TEST_F(WindowTest, TimersFireOnTheClockOnlyWhenTheQueueIsEmptyAndCoalesce) {
@@ -657,6 +674,10 @@ TEST_F(WindowTest, ThreadTimerWithACallback) {
     DispatchMessageA(&msg);
     EXPECT_EQ(g_procCalls, 1);
     EXPECT_EQ(g_procId, id);
+    // A forged timer message does not reach any address it names.
+    MSG forged{nullptr, WM_TIMER, 999, reinterpret_cast<LPARAM>(&timerProc), 0, {0, 0}};
+    DispatchMessageA(&forged);
+    EXPECT_EQ(g_procCalls, 1);
     EXPECT_TRUE(KillTimer(nullptr, id));
 }
 
