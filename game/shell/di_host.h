@@ -76,3 +76,33 @@ public:
     int screenWidth() override { return width; }
     int screenHeight() override { return height; }
 };
+
+// The host over the window layer (platform/window): the program installs it
+// with DI_vSetHost once the game window exists. The layer has no class-style
+// query; a window of class "Edit" stands for the "Edit" class style.
+class DIWindowHost : public DIHost {
+public:
+    explicit DIWindowHost(HWND gameWindow) : game_(gameWindow) {}
+    HWND foregroundWindow() override;
+    HWND focusWindow() override;
+    HWND parentWindow(HWND window) override;
+    bool className(HWND window, char* out, int capacity) override;
+    DWORD classStyle(HWND window) override;
+    bool cursorPos(POINT& screen) override;
+    void screenToClient(HWND window, POINT& p) override;
+    void clientToScreen(HWND window, POINT& p) override;
+    HWND windowFromPoint(POINT screen) override;
+    void setCursorPos(int x, int y) override;
+    void showCursor(bool show) override;
+    void setRelativeMouse(bool on) override;
+    UINT doubleClickTime() override;
+    bool keyboardDelay(int& value) override;
+    bool keyboardSpeed(int& value) override;
+    bool buttonsSwapped() override;
+    bool wheelPresent() override;
+    int screenWidth() override;
+    int screenHeight() override;
+
+private:
+    HWND game_;
+};
