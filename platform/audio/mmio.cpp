@@ -187,8 +187,11 @@ MMRESULT mmioGetInfo(HMMIO h, MMIOINFO* info, UINT) {
 
 MMRESULT mmioSetInfo(HMMIO h, const MMIOINFO* info, UINT) {
     MmioFile* f = fileOf(h);
-    if (!f || !info || info->pchNext < f->data || info->pchNext > f->data + f->size) return MMSYSERR_INVALPARAM;
-    f->pos = static_cast<size_t>(info->pchNext - f->data);
+    if (!f || !info) return MMSYSERR_INVALPARAM;
+    const uintptr_t next = reinterpret_cast<uintptr_t>(info->pchNext);
+    const uintptr_t base = reinterpret_cast<uintptr_t>(f->data);
+    if (next < base || next - base > f->size) return MMSYSERR_INVALPARAM;
+    f->pos = static_cast<size_t>(next - base);
     return MMSYSERR_NOERROR;
 }
 

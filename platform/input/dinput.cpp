@@ -242,6 +242,8 @@ Backend& backend() {
 
 void setBackend(Backend* b) { g_installed = b; }
 
+Backend* newSdlBackend() { return new SdlInput(); }
+
 int dikFromSdlScancode(int sdlScancode) {
     for (const DikPair& p : kDikTable)
         if (p.sdl == sdlScancode) return p.dik;

@@ -145,6 +145,9 @@ public:
 Backend& backend();
 // Installs a backend (not owned); null goes back to the automatic choice.
 void setBackend(Backend* b);
+// A new SDL backend (SDL's video must be initialised); it watches SDL's
+// events from its creation on.
+Backend* newSdlBackend();
 
 // Scripted keyboard and mouse for tests. Frames take effect at their time on
 // the clock of platform/time; direct setters change the state at once.

@@ -150,3 +150,40 @@ TEST_F(DeviceTest, ScriptedFramesTakeEffectOnTheClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The SDL backend gathers motion and wheel from SDL's events, whoever pumps
+// them (SDL's dummy video driver: no display needed).
+TEST(SdlInput, GathersMotionAndWheelFromEvents) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video driver: " << SDL_GetError();
+    qel::input::Backend* sdl = qel::input::newSdlBackend();
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = 5;
+    e.motion.yrel = -2;
+    SDL_PushEvent(&e);
+    e.motion.xrel = 1;
+    e.motion.yrel = 1;
+    SDL_PushEvent(&e);
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = -1;
+    w.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&w);
+    DIMOUSESTATE s{};
+    sdl->readMouse(s);
+    EXPECT_EQ(s.lX, 6);
+    EXPECT_EQ(s.lY, -1);
+    EXPECT_EQ(s.lZ, -120);
+    sdl->readMouse(s);
+    EXPECT_EQ(s.lX, 0);
+    uint8_t keys[256];
+    sdl->readKeyboard(keys);
+    EXPECT_EQ(keys[DIK_A], 0);
+    delete sdl;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace
