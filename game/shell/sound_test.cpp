@@ -516,3 +516,72 @@ TEST_F(SoundTest, AnInterfaceSoundIsHeardThroughTheLoopbackDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+TEST_F(SoundTest, SettingsShutdownAndReleaseReachTheStreamsInOrder) {
+    standardSet();
+    g_calls.clear();
+    g_AudioStreamHooks.startMiles = [] { g_calls.push_back("start"); return 0; };
+    g_AudioStreamHooks.loadSpeechList = [] { g_calls.push_back("speech list"); };
+    g_AudioStreamHooks.loadMusicList = [] { g_calls.push_back("music list"); };
+    g_AudioStreamHooks.enableMusic = [](bool on) { g_calls.push_back(on ? "music on" : "music off"); };
+    g_AudioStreamHooks.enableSpeech = [](bool on) { g_calls.push_back(on ? "speech on" : "speech off"); };
+    g_AudioStreamHooks.setMusicVolume = [](int v) { g_calls.push_back("music volume " + std::to_string(v)); };
+    g_AudioStreamHooks.setSpeechVolume = [](int v) { g_calls.push_back("speech volume " + std::to_string(v)); };
+    g_AudioStreamHooks.stopSpeech = [] { g_calls.push_back("stop speech"); };
+    g_AudioStreamHooks.stopMusic = [] { g_calls.push_back("stop music"); };
+    g_AudioStreamHooks.releaseMusic = [] { g_calls.push_back("release music"); };
+    g_AudioStreamHooks.releaseSpeech = [] { g_calls.push_back("release speech"); };
+    g_AudioStreamHooks.shutdownMiles = [] { g_calls.push_back("shutdown"); };
+
+    ASSERT_EQ(Audio_iInitialize(), 0);
+    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_aSoundChannels[ch].bEnabled, 0) << ch;
+    g_Settings.Audio.sound_speech_enabled = 1;
+    g_Settings.Audio.sound_3d_enabled = 0;
+    Audio_vApplySettings();
+    EXPECT_EQ(g_aSoundChannels[SOUNDCH_3D].bEnabled, 0);
+    EXPECT_EQ(g_aSoundChannels[SOUNDCH_UI].bEnabled, 1);
+    EXPECT_EQ(g_aSoundChannels[SOUNDCH_HUM].iVolume, 127);
+
+    SoundBody ship = shipAt(0.0f, 0.0f, 10.0f);
+    bodies = {&ship};
+    Sound_vAttachSound(40, &ship, D3DVECTOR{0.0f, 0.0f, 0.0f}, 100.0f);
+    Audio_vUpdate();
+    ASSERT_TRUE(slot(40).bIsPlaying());
+    Sound_vPlayUISound(UISOUND_CLICK);
+    Audio_Shutdown();
+    EXPECT_FALSE(slot(40).bIsPlaying());
+    EXPECT_FALSE(slot(0).bIsPlaying());
+    EXPECT_EQ(ship.hum.iHumSlot, -1);
+    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_aSoundChannels[ch].bEnabled, 0) << ch;
+    Audio_vRelease();
+    EXPECT_EQ(g_iAudioInitialised, 0);
+    EXPECT_FALSE(slot(0).bIsLoaded());
+
+    const std::vector<std::string> expected = {
+        "start", "speech list", "music list",
+        // settings: switches, then volumes
+        "music on", "speech on", "music volume 32", "speech volume 64",
+        // shut-down
+        "music off", "speech off", "stop speech", "stop music",
+        // release
+        "release music", "release speech", "shutdown"};
+    EXPECT_EQ(g_calls, expected);
+    g_AudioStreamHooks = AudioStreamHooks{};
+}
+
+TEST_F(SoundTest, AFailedStreamStartLeavesAudioOff) {
+    standardSet();
+    g_AudioStreamHooks.startMiles = [] { return -1; };
+    EXPECT_EQ(Audio_iInitialize(), -1);
+    EXPECT_EQ(g_iAudioInitialised, 0);
+    g_AudioStreamHooks = AudioStreamHooks{};
+    qel::audio::setDeviceMode(DeviceMode::None);  // no sound device
+    EXPECT_EQ(Audio_iInitialize(), -1);
+    Audio_vUpdate();  // does nothing
+}
+
+}  // namespace
