@@ -7,3 +7,4 @@ bool Movie_bIsPlaying() { return false; }
 int Movie_bUpdate() { return 1; }
 void Movie_vStop() {}
 void Movie_vClose() {}
+int Music_iEnable(int) { return 0; }

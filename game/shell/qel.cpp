@@ -15,6 +15,11 @@
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/settings.h"
+#include "game/shell/di.h"
+#include "game/shell/di_host.h"
+#include "game/shell/sound_standins.h"
+#include "game/shell/keys.h"
+#include "game/shell/soundmgr.h"
 #include "game/shell/standins.h"
 #include "game/tables/tables_standin.h"
 #include "game/tools/tools_standin.h"
@@ -396,6 +401,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     Logos_bLoadAll();
     if (!bCreateAIPersonalities()) return 0;
     LoadGameTables();
+    static DIWindowHost s_inputHost(g_pDXFramework->m_hWnd);
+    DI_vSetHost(&s_inputHost);
+    g_hSoundWindow = g_pDXFramework->m_hWnd;
     DI_bCreate(instance, g_pDXFramework->m_hWnd);
     // 17-20.
     vStuffoutMemoryStatus("Winmain: after window created");

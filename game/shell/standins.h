@@ -1,42 +1,12 @@
-// Stand-ins for shell services that later work builds for real: sound,
-// keyboard and mouse, movies, dialogs, textures, fonts and player logos.
+// Stand-ins for shell services that later work builds for real: music,
+// movies, dialogs, textures, fonts and player logos.
 // Each group lives in its own source file and is replaced whole.
 #pragma once
 
 #include "platform/base/win32types.h"
 
-// Sound (runs silent for now).
-int Audio_iInitialize();
-void Audio_vApplySettings();
-void Audio_vUpdate();
-void Audio_vRelease();
+// Music (the streams come with the music player).
 int Music_iEnable(int on);
-
-// Keyboard and mouse.
-bool DI_bCreate(HINSTANCE instance, HWND hwnd);
-void DI_vPoll();
-void DI_vRelease();
-bool Keys_bCommandPressed(int command);
-bool Keys_bCommandTriggered(int command);
-void Keys_vUpdateVirtualModifiers();
-void Keys_vResetVirtualKeys();
-void Keys_vToggleLatchKeys();
-
-// The window-message key table: one entry per virtual key.
-struct stcWinKey {
-    BYTE bDown;
-    BYTE bLatch;
-    BYTE bLatchedPress;
-};
-extern stcWinKey g_aWinKeys[256];
-
-struct stcMouseState {
-    int dx, dy;
-    int aiButtons[3];
-    int aiPrevButtons[3];
-    int x, y;
-};
-extern stcMouseState g_MouseState;
 
 // Movies.
 struct MovieHandle;

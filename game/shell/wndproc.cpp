@@ -5,6 +5,9 @@
 #include "game/shell/framewrk.h"
 #include "game/shell/qel.h"
 #include "game/shell/settings.h"
+#include "game/shell/di.h"
+#include "game/shell/keys.h"
+#include "game/shell/soundmgr.h"
 #include "game/shell/standins.h"
 #include "game/tools/tools_standin.h"
 #include "platform/window/window.h"
@@ -35,15 +38,12 @@ LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-        if (wParam < 256) {
-            g_aWinKeys[wParam].bDown = 1;
-            if (g_aWinKeys[wParam].bLatch) g_aWinKeys[wParam].bLatchedPress = 1;
-        }
+        Keys_vOnKeyDown(wParam);
         if (wParam == 27) return 1;
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (wParam < 256) g_aWinKeys[wParam].bDown = 0;
+        Keys_vOnKeyUp(wParam);
         break;
     case WM_CHAR:
         if (g_pUIManager) UI_bOnChar(static_cast<unsigned int>(wParam));
@@ -78,7 +78,7 @@ LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INITMENU:
     case WM_MENUSELECT:
         g_MouseState.dx = g_MouseState.dy = 0;
-        for (int i = 0; i < 3; ++i) g_MouseState.aiButtons[i] = g_MouseState.aiPrevButtons[i] = 0;
+        g_MouseState.iButtons = g_MouseState.iPrevButtons = 0;
         break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

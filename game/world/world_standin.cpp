@@ -2,6 +2,9 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/di.h"
+#include "game/shell/keys.h"
+#include "game/shell/soundmgr.h"
 #include "game/shell/standins.h"
 
 #include <cstdio>
