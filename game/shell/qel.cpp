@@ -12,6 +12,7 @@
 #include "game/interface/interface_standin.h"
 #include "game/network/net.h"
 #include "game/players/players_standin.h"
+#include "game/scene/sceneconfig.h"
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/settings.h"
@@ -154,6 +155,22 @@ void vFillFrameworkConfig() {
     g_FrameworkConfig.flag_always_scenario_edit_dialog = g_Settings.Scenario.flag_always_scenario_edit_dialog;
 }
 
+// The transform chain and the camera read their settings from this record.
+void vFillSceneConfig() {
+    g_SceneConfig.body_acceleration = g_Settings.Bodies.body_acceleration;
+    g_SceneConfig.body_break = g_Settings.Bodies.body_break;
+    g_SceneConfig.body_limit_angles = g_Settings.Bodies.body_limit_angles;
+    g_SceneConfig.body_Ybehaviour = g_Settings.Bodies.body_Ybehaviour;
+    g_SceneConfig.body_Yhover = g_Settings.Bodies.body_Yhover;
+    g_SceneConfig.cam_mode = g_Settings.Scene.cam_mode;
+    g_SceneConfig.cam_pitch = g_Settings.Scene.cam_pitch;
+    g_SceneConfig.cam_yaw = g_Settings.Scene.cam_yaw;
+    g_SceneConfig.cam_roll = g_Settings.Scene.cam_roll;
+    g_SceneConfig.cam_dis = g_Settings.Scene.cam_dis;
+    g_SceneConfig.field_of_vision = g_Settings.Scene.field_of_vision;
+    g_SceneConfig.bPause = g_Settings.bPause;
+}
+
 int iFrameLimit() {
     int limit = g_Settings.Debug.num_test_frames;
     if (limit == 0 && qel::window::isHeadless()) limit = HeadlessFrameLimit;
@@ -193,6 +210,7 @@ void vMoviePass() {
 bool bNetworkGame() { return NetGameState.bNetworkGame != 0; }
 
 void vGamePass() {
+    g_SceneConfig.bPause = g_Settings.bPause;  // the pause can change at any time
     DWORD now = timeGetTime();
     bool active = g_pDXFramework && g_pDXFramework->m_bActive;
     bool runs = active || g_Settings.RunInBackground || bNetworkGame();
@@ -473,6 +491,7 @@ int Qel_iRun(const std::string& commandLine) {
     vCreateWorldScene();
     g_Settings.vLoad();
     BigFile_vSetModOverride(g_Settings.mod_enabled != 0, g_Settings.current_mod);
+    vFillSceneConfig();
     vLoadIconLists();
     App_vPrepareFolders();
     {
