@@ -5,6 +5,7 @@
 
 #include <sys/mman.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "stream values are 4 bytes");
+static_assert(std::endian::native == std::endian::little, "the compact form is little-endian");
 
 const char* const STREAM_SEPARATORS = " \t\r\n";
 
@@ -356,6 +358,14 @@ void cssStream::vPutRaw(const void* bytes, int count) {
 
 void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
 
+// A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
+void cssStream::vPut4(uint32_t value) {
+    std::memcpy(pcBuffer + iPos, &value, 4);  // little-endian machine
+    iPos += 4;
+    pcBuffer[iPos] = 0;
+    iLength = iPos + 1;
+}
+
 void cssStream::vWriteBytes(const void* bytes, int count) {
     if (count <= 0 || !bytes) return;
     vPutRaw(bytes, count);
@@ -417,9 +427,7 @@ void cssStream::vWriteQuoted(const char* text) {
 cssStream& cssStream::operator<<(int32_t value) {
     if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
-        unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-        vPutRaw(b, 4);
+        vPut4(static_cast<uint32_t>(value));
         return *this;
     }
     char text[16];
@@ -557,9 +565,7 @@ cssStream& cssStream::operator<<(float value) {
     if (bIsCompact()) {
         uint32_t u;
         std::memcpy(&u, &value, 4);
-        unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-        vPutRaw(b, 4);
+        vPut4(u);
     } else {
         vWriteFloatText(value);
     }
@@ -605,7 +611,8 @@ void cssStream::vWriteQuaternion(float w, float x, float y, float z) {
 // --- Reading -------------------------------------------------------------------------
 
 bool cssStream::bIsSeparator(char c) const {
-    const char* seps = pcSeparators ? pcSeparators : STREAM_SEPARATORS;
+    if (!pcSeparators || pcSeparators == STREAM_SEPARATORS) return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    const char* seps = pcSeparators;
     return c != 0 && std::strchr(seps, c) != nullptr;
 }
 
@@ -717,12 +724,23 @@ bool cssStream::bParseFloat(float& value) {
     return true;
 }
 
+bool cssStream::bTake4(uint32_t& value) {
+    if (!bFail && pcBuffer && iPos >= 0 && iLength - iPos >= 4) {
+        std::memcpy(&value, pcBuffer + iPos, 4);  // little-endian machine
+        iPos += 4;
+        return true;
+    }
+    unsigned char b[4];
+    bTakeRaw(b, 4);
+    value = 0;
+    return false;
+}
+
 int32_t cssStream::iReadInt32() {
     if (bIsCompact()) {
-        unsigned char b[4];
-        if (!bTakeRaw(b, 4)) return 0;
-        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                    (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+        uint32_t u;
+        bTake4(u);
+        return static_cast<int32_t>(u);
     }
     int64_t v;
     if (!bParseInt(v)) return 0;
@@ -774,10 +792,8 @@ cssStream& cssStream::operator>>(unsigned char& value) {
 
 cssStream& cssStream::operator>>(float& value) {
     if (bIsCompact()) {
-        unsigned char b[4];
-        bTakeRaw(b, 4);
-        uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        uint32_t u;
+        bTake4(u);
         std::memcpy(&value, &u, 4);
     } else {
         bParseFloat(value);
