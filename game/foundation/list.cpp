@@ -3,6 +3,8 @@
 #include <new>
 
 bool bDestroyingBodies = false;
+PfnProfilerSection g_pfnProfilerSectionStart = nullptr;
+PfnProfilerSection g_pfnProfilerSectionStop = nullptr;
 cssGlobalNodeServer NodeServer;
 
 namespace {
@@ -217,6 +219,12 @@ bool cssNodeServer::bTickDue() {
 }
 
 void cssNodeServer::vTrim(int n) {
+    if (g_pfnProfilerSectionStart) g_pfnProfilerSectionStart(PROFILER_SECTION_NODE_TRIM);
+    vTrimDue(n);
+    if (g_pfnProfilerSectionStop) g_pfnProfilerSectionStop(PROFILER_SECTION_NODE_TRIM);
+}
+
+void cssNodeServer::vTrimDue(int n) {
     if (!bTickDue()) return;
     int count;
     if (n < 0) {
