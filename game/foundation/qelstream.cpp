@@ -114,6 +114,10 @@ bool cssStream::bLoadFile(const char* fileName, bool text) {
         return false;
     }
     vNewBuffer(static_cast<int>(size));
+    if (iCapacity != size) {  // no memory for it
+        std::fclose(f);
+        return false;
+    }
     size_t got = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
     bool ok = got == static_cast<size_t>(size) && !std::ferror(f);
     std::fclose(f);
@@ -154,6 +158,7 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
         return false;
     }
     vNewBuffer(static_cast<int>(size));
+    if (static_cast<size_t>(iCapacity) != size) return false;  // no memory for it
     if (size) std::memcpy(pcBuffer, data, size);
     iLength = static_cast<int>(size);
     return true;
@@ -293,10 +298,11 @@ int cssStream::iFind(const char* text, int flags) {
 
 // --- Writing -------------------------------------------------------------------------
 
-bool cssStream::bGrowTo(int64_t wanted) {
-    // Positions are 32-bit: a stream that would pass 1 GB fails its writes
-    // (and its save) instead of wrapping.
-    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) {
+bool cssStream::bGrowTo(int64_t wanted, int64_t needed) {
+    // Positions are 32-bit: growth stops at 1 GB, and a stream that needs
+    // more fails its writes (and its save) instead of wrapping.
+    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) wanted = static_cast<int64_t>(kMaxStreamBytes);
+    if (wanted < needed) {
         if (!bWriteFail) WarningMessage("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream larger than 1 GB");
         bWriteFail = true;
         return false;
@@ -337,7 +343,7 @@ bool cssStream::bMakeRoom(int n) {
     if (!pcBuffer) vNewBuffer(256);
     if (!pcBuffer || bWriteFail) return false;
     if (iCapacity - iPos >= n) return true;
-    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity));
+    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity), static_cast<int64_t>(iPos) + n);
 }
 
 bool cssStream::bMakeNumberRoom() {
@@ -345,7 +351,7 @@ bool cssStream::bMakeNumberRoom() {
     if (!pcBuffer || bWriteFail) return false;
     if (iCapacity - iPos >= 256) return true;
     // Numbers grow the buffer to twice its size plus 256.
-    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256);
+    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256, static_cast<int64_t>(iPos) + 256);
 }
 
 void cssStream::vPutRaw(const void* bytes, int count) {

@@ -216,7 +216,7 @@ private:
     void vNewBuffer(int capacity);
     void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
-    bool bGrowTo(int64_t capacity);
+    bool bGrowTo(int64_t capacity, int64_t needed);
     bool bMakeRoom(int n);
     bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
