@@ -1,12 +1,8 @@
-// Stand-ins for foundation services that are being built: resource archives
-// and the profiler. (The random streams are in random.h, the language table in
-// language.h.)
+// Former stand-ins for foundation services: resource archives, the profiler,
+// the random streams and the language table are real now.
 #pragma once
 
-struct BigFileArchive;
-BigFileArchive* BigFile_Open(const char* path);
-void BigFile_Close(BigFileArchive* archive);  // null closes every open archive
-bool BigFile_bExtractHeader(const char* file, const char* folder, int flag);
-bool BigFile_bExtractAll(const char* file, const char* folder, int overwrite);
-void Profiler_Start();
-void Profiler_Stop();
+#include "game/foundation/big_file.h"
+#include "game/foundation/language.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/random.h"

@@ -1,10 +1,11 @@
 #include "game/foundation/list.h"
 
+#include "game/foundation/profiler.h"
+
 #include <new>
 
 bool bDestroyingBodies = false;
-PfnProfilerSection g_pfnProfilerSectionStart = nullptr;
-PfnProfilerSection g_pfnProfilerSectionStop = nullptr;
+
 cssGlobalNodeServer NodeServer;
 
 namespace {
@@ -219,9 +220,8 @@ bool cssNodeServer::bTickDue() {
 }
 
 void cssNodeServer::vTrim(int n) {
-    if (g_pfnProfilerSectionStart) g_pfnProfilerSectionStart(PROFILER_SECTION_NODE_TRIM);
+    ProfileSectionScope section(PROFILER_SECTION_NODE_TRIM);
     vTrimDue(n);
-    if (g_pfnProfilerSectionStop) g_pfnProfilerSectionStop(PROFILER_SECTION_NODE_TRIM);
 }
 
 void cssNodeServer::vTrimDue(int n) {

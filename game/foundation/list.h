@@ -110,11 +110,7 @@ void vStartNodeServer();
 // Frees every node on the free list of NodeServer (world end, program exit).
 void vFreeAllPooledNodes();
 
-// The section profiler installs these: the node pool's trim runs inside
-// profiler section 101.
-typedef void (*PfnProfilerSection)(int section);
-extern PfnProfilerSection g_pfnProfilerSectionStart;
-extern PfnProfilerSection g_pfnProfilerSectionStop;
+// The node pool's trim runs inside this profiler section.
 constexpr int PROFILER_SECTION_NODE_TRIM = 101;
 
 // World flag: set while the world destroys its bodies; nodes given back are

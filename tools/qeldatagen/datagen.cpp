@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_races.h"
 
 #include <filesystem>
 #include <system_error>
@@ -51,6 +52,10 @@ bool bMakeFolderTree(const Context& ctx, std::string& error) {
 
 bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
+    if (!GenRacesArchive(ctx.dataRoot)) {
+        error = "cannot pack the races archive";
+        return false;
+    }
     return true;
 }
 
