@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -502,7 +503,6 @@ bool sevenDigits(float value, char digits[7], int& exponent) {
     char sci[40];
     std::snprintf(sci, sizeof(sci), "%.6e", d);
     const char* p = sci;
-    if (!isDigit(*p)) return false;  // inf, nan
     int nd = 0;
     for (; *p && *p != 'e'; ++p)
         if (isDigit(*p) && nd < 7) digits[nd++] = *p;
@@ -513,16 +513,15 @@ bool sevenDigits(float value, char digits[7], int& exponent) {
 }  // namespace
 
 int cssStream::iFormatFloat(float value, char* out) {
+    // A value the reader could not take back ("nan", "inf") would shift every
+    // later value: NaN is written as 0, infinities as the largest float.
+    if (std::isnan(value)) value = 0.0f;
+    if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
     char* o = out;
     if (std::signbit(value)) *o++ = '-';
     char digits[7];
     int exponent = 0;
-    if (!sevenDigits(value, digits, exponent)) {
-        // inf / nan: written as the C library spells them.
-        const char* word = std::isnan(value) ? "nan" : "inf";
-        std::memcpy(o, word, 4);
-        return static_cast<int>(o + 3 - out);
-    }
+    sevenDigits(value, digits, exponent);
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     if (exponent < -1 || exponent >= 7) {
         // d.dddddde+ddd
