@@ -6,7 +6,10 @@
 #include "game/foundation/big_file.h"
 #include "game/foundation/language.h"
 #include "game/foundation/profiler.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/scripting/scripting_standin.h"
 #include "game/foundation/qelerror.h"
 #include "game/frontend/frontend_standin.h"
 #include "game/interface/interface_standin.h"
@@ -169,6 +172,32 @@ void vFillSceneConfig() {
     g_SceneConfig.cam_dis = g_Settings.Scene.cam_dis;
     g_SceneConfig.field_of_vision = g_Settings.Scene.field_of_vision;
     g_SceneConfig.bPause = g_Settings.bPause;
+}
+
+// The foundation asks the shell through these hooks: whether the game runs
+// in a window, whether a movie script plays, how to show the save-version
+// warning, and how a fatal error (with "error_on") ends the program.
+RandomSwitches s_randomSwitches;
+
+void vInstallFoundationHooks() {
+    s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
+    g_pRandomSwitches = &s_randomSwitches;
+    g_pfnStreamIsWindowed = [] { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; };
+    g_pfnMovieScriptPlaying = [] { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; };
+    g_pfnSaveWarningBox = [](const char* text, const char* title) {
+        ShowCursor(TRUE);
+        MessageBoxA(nullptr, text, title, MB_OK);
+        ShowCursor(FALSE);
+    };
+    g_pfnFatalShutdown = [](const char*, bool beforeReport) {
+        cssDXFramework* fw = g_pDXFramework;
+        if (beforeReport) {
+            if (fw && fw->m_pDD) fw->iFlipToGDISurface(0);
+            return;
+        }
+        ShowCursor(TRUE);
+        if (fw && fw->m_hWnd) DestroyWindow(fw->m_hWnd);
+    };
 }
 
 int iFrameLimit() {
@@ -492,6 +521,8 @@ int Qel_iRun(const std::string& commandLine) {
     g_Settings.vLoad();
     BigFile_vSetModOverride(g_Settings.mod_enabled != 0, g_Settings.current_mod);
     vFillSceneConfig();
+    vInstallFoundationHooks();
+    vStartNodeServer();
     vLoadIconLists();
     App_vPrepareFolders();
     {
