@@ -9,6 +9,7 @@ PKGS=(
   libopenal-dev libopus-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev libimgui-dev
+  xvfb xauth
 )
 missing=()
 for p in "${PKGS[@]}"; do
