@@ -219,6 +219,14 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         s.order.push_back(hwnd);
     }
     Control* c = control(hwnd);
+    if (c && c->kind != Kind::RichEdit) {
+        // The window module's title is the text (SetWindowTextA may have set it).
+        int n = GetWindowTextLengthA(hwnd);
+        std::string t(static_cast<size_t>(n) + 1, '\0');
+        GetWindowTextA(hwnd, t.data(), n + 1);
+        t.resize(std::strlen(t.c_str()));
+        c->text = std::move(t);
+    }
     LRESULT r = 0;
     if (c && c->subclass) {
         r = c->subclass(hwnd, msg, wp, lp);
@@ -346,6 +354,11 @@ std::vector<HWND> openDialogs() {
 }
 
 int modalDepth() { return st().modalDepth; }
+
+bool isModalDialog(HWND dlg) {
+    Dialog* d = dialog(dlg);
+    return d && d->modal;
+}
 
 void setModalIdleHook(void (*hook)()) { st().idleHook = hook; }
 

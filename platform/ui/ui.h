@@ -764,6 +764,8 @@ std::string templateNameOf(HWND dialog);
 std::vector<HWND> openDialogs();
 // How many modal dialog loops are running.
 int modalDepth();
+// True for a dialog running in a modal loop (DialogBoxParamA).
+bool isModalDialog(HWND dialog);
 
 // The layer's answer to "what would the system draw": asks owner-data list
 // views for their visible rows, as a redraw does. The ImGui view calls the
