@@ -200,7 +200,13 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         c->style = cs ? static_cast<DWORD>(cs->style) : 0;
         c->exStyle = cs ? cs->dwExStyle : 0;
         c->text = cs && cs->lpszName ? cs->lpszName : "";
-        c->rect = cs ? RECT{cs->x, cs->y, cs->x + cs->cx, cs->y + cs->cy} : RECT{};
+        // The window module keeps screen rectangles: ours are in the parent's
+        // client coordinates.
+        RECT wr{};
+        GetWindowRect(hwnd, &wr);
+        POINT tl{wr.left, wr.top};
+        if (c->parent && (c->style & WS_CHILD)) ScreenToClient(c->parent, &tl);
+        c->rect = RECT{tl.x, tl.y, tl.x + (wr.right - wr.left), tl.y + (wr.bottom - wr.top)};
         if (s.pendingSet) {
             c->id = s.pendingId;
             s.pendingSet = false;
