@@ -3,6 +3,7 @@
 #include "platform/base/strings.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -513,7 +514,9 @@ bool checkTemplate(const DialogTemplate& t, std::string* error) {
             *error = where + ": id used twice";
             return false;
         }
-        if (c.cx < 0 || c.cy < 0 || c.x < 0 || c.y < 0 || c.x + c.cx > t.cx || c.y + c.cy > t.cy) {
+        // A combo box's height includes its drop-down list, which may hang out.
+        int shownHeight = qel::iequals(c.className, "COMBOBOX") ? std::min(c.cy, 14) : c.cy;
+        if (c.cx < 0 || c.cy < 0 || c.x < 0 || c.y < 0 || c.x + c.cx > t.cx || c.y + shownHeight > t.cy) {
             *error = where + ": lies outside the dialog (" + std::to_string(t.cx) + "x" + std::to_string(t.cy) + ")";
             return false;
         }

@@ -790,4 +790,8 @@ std::string tooltipTextFor(HWND control);
 // dialogs); null restores the default.
 void setModalIdleHook(void (*hook)());
 
+// The device context PrintDlgA hands out for the virtual printer (a fixed
+// handle the printing code recognises; the GDI layer draws it).
+HDC virtualPrinterDC();
+
 }  // namespace qel::ui
