@@ -1647,6 +1647,35 @@ bool userClickLink(HWND hwnd, LONG cp) {
     return false;
 }
 
+bool userHoverLink(HWND hwnd, LONG cp) {
+    Control* c = control(hwnd);
+    if (!usable(c) || c->kind != Kind::RichEdit) return false;
+    for (const LinkRun& r : c->links) {
+        if (cp < r.cpMin || cp >= r.cpMax) continue;
+        if (!(c->eventMask & ENM_LINK)) return true;
+        ENLINK nm{};
+        nm.nmhdr.code = EN_LINK;
+        nm.msg = WM_SETCURSOR;
+        nm.chrg = CHARRANGE{r.cpMin, r.cpMax};
+        notify(*c, &nm.nmhdr);
+        return true;
+    }
+    return false;
+}
+
+bool userRightClick(HWND hwnd, int row, int column) {
+    Control* c = control(hwnd);
+    if (!usable(c)) return false;
+    if (c->kind != Kind::ListView && c->kind != Kind::TreeView) return false;
+    if (c->kind == Kind::ListView && (row < -1 || row >= listViewCount(*c))) return false;
+    NMITEMACTIVATE nm{};
+    nm.hdr.code = NM_RCLICK;
+    nm.iItem = row;
+    nm.iSubItem = column;
+    notify(*c, &nm.hdr);
+    return true;
+}
+
 bool userClickColumn(HWND hwnd, int column) {
     Control* c = control(hwnd);
     if (!usable(c) || c->kind != Kind::ListView || column < 0 || column >= static_cast<int>(c->columns.size()))

@@ -178,6 +178,17 @@ bool Dlg::linkClick(int id, LONG cp) {
     return userClickLink(h, cp) || fail("no link at " + std::to_string(cp) + " in " + std::to_string(id));
 }
 
+bool Dlg::linkHover(int id, LONG cp) {
+    HWND h = item(id);
+    if (!h) return fail("no rich edit " + std::to_string(id));
+    return userHoverLink(h, cp) || fail("no link at " + std::to_string(cp) + " in " + std::to_string(id));
+}
+
+bool Dlg::rclick(int id, int row, int column) {
+    HWND h = item(id);
+    return (h && userRightClick(h, row, column)) || fail("right click on " + std::to_string(id));
+}
+
 bool Dlg::columnClick(int id, int column) {
     HWND h = item(id);
     return (h && userClickColumn(h, column)) || fail("column " + std::to_string(column) + " of " + std::to_string(id));

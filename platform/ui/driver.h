@@ -44,6 +44,8 @@ public:
     bool step(int id, int delta);  // up-down arrows
     bool expand(int id, const std::string& treeItemText);
     bool linkClick(int id, LONG charPosition);
+    bool linkHover(int id, LONG charPosition);
+    bool rclick(int id, int row, int column = 0);  // list view or tree view: NM_RCLICK
     bool columnClick(int id, int column);
     bool toggleRowCheck(int id, int row);
     bool key(int vk);  // Enter, Escape, Tab through the dialog manager

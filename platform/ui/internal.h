@@ -151,6 +151,8 @@ bool userSelectTreeItem(HWND control, HTREEITEM item);
 bool userScroll(HWND control, WORD code, int pos);
 bool userStepUpDown(HWND control, int delta);
 bool userClickLink(HWND control, LONG cp);
+bool userHoverLink(HWND control, LONG cp);
+bool userRightClick(HWND control, int row, int column);
 bool userClickColumn(HWND control, int column);
 bool userToggleListCheck(HWND control, int row);
 

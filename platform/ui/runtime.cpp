@@ -361,6 +361,17 @@ std::vector<HWND> openDialogs() {
 
 int modalDepth() { return st().modalDepth; }
 
+BOOL isModelessDialogMessage(MSG* msg) {
+    if (!msg || !msg->hwnd) return FALSE;
+    for (HWND d : openDialogs()) {
+        Dialog* dd = dialog(d);
+        Control* c = control(d);
+        if (!dd || dd->modal || (c->style & WS_CHILD) || !IsWindowVisible(d)) continue;
+        if ((msg->hwnd == d || IsChild(d, msg->hwnd)) && IsDialogMessageA(d, msg)) return TRUE;
+    }
+    return FALSE;
+}
+
 bool isModalDialog(HWND dlg) {
     Dialog* d = dialog(dlg);
     return d && d->modal;

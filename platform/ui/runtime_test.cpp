@@ -242,6 +242,32 @@ TEST_F(DialogRuntime, ListViewStateChangeNotifiesOncePerChangedRow) {
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(SendMessageA(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
     EXPECT_EQ(SendMessageA(lv, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+
+    // A right click on a cell names its row and column.
+    int row = -1, column = -1;
+    g_extra = [&](HWND, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+        if (msg == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lp)->code == NM_RCLICK) {
+            const NMITEMACTIVATE* nm = reinterpret_cast<const NMITEMACTIVATE*>(lp);
+            row = nm->iItem;
+            column = nm->iSubItem;
+        }
+        return FALSE;
+    };
+    qel::ui::TestDriver driver;
+    EXPECT_TRUE(qel::ui::Dlg(d).rclick(303, 2, 0));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 0);
+}
+
+TEST_F(DialogRuntime, ModelessDialogsTakeTheirKeysFromTheMainLoop) {
+    HWND d = open("QELTEST_FORM");
+    ShowWindow(d, SW_SHOW);
+    HWND edit = GetDlgItem(d, 300);
+    MSG enter{edit, WM_KEYDOWN, VK_RETURN, 0, 0, POINT{0, 0}};
+    EXPECT_TRUE(qel::ui::isModelessDialogMessage(&enter));
+    EXPECT_TRUE(heard(WM_COMMAND, IDOK, BN_CLICKED));
+    MSG forGame{game, WM_KEYDOWN, VK_RETURN, 0, 0, POINT{0, 0}};
+    EXPECT_FALSE(qel::ui::isModelessDialogMessage(&forGame));
 }
 
 // What a user's action sends.
@@ -339,11 +365,13 @@ TEST_F(DialogRuntime, RichEditLinksAndParagraphPositions) {
     SendMessageA(re, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
 
     LONG gotMin = -1, gotMax = -1;
+    int hovers = 0;
     g_extra = [&](HWND, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
         const NMHDR* h = reinterpret_cast<const NMHDR*>(lp);
         if (msg == WM_NOTIFY && h->code == EN_LINK) {
             const ENLINK* link = reinterpret_cast<const ENLINK*>(lp);
             if (link->msg == WM_LBUTTONDOWN) gotMin = link->chrg.cpMin, gotMax = link->chrg.cpMax;
+            if (link->msg == WM_SETCURSOR) ++hovers;
         }
         return FALSE;
     };
@@ -355,6 +383,8 @@ TEST_F(DialogRuntime, RichEditLinksAndParagraphPositions) {
     EXPECT_EQ(gotMin, at);
     EXPECT_EQ(gotMax, at + 6);
     EXPECT_FALSE(dlg.linkClick(111, 1));  // no link there
+    EXPECT_TRUE(dlg.linkHover(111, at));
+    EXPECT_EQ(hovers, 1);
     driver.clearFailures();
 }
 

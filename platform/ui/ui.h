@@ -764,6 +764,10 @@ std::string templateNameOf(HWND dialog);
 std::vector<HWND> openDialogs();
 // How many modal dialog loops are running.
 int modalDepth();
+// For the game's main loop: offers a message to the open modeless dialogs
+// (IsDialogMessageA of the one it belongs to); TRUE when one took it, and
+// then it must not be translated and dispatched again.
+BOOL isModelessDialogMessage(MSG* msg);
 // True for a dialog running in a modal loop (DialogBoxParamA).
 bool isModalDialog(HWND dialog);
 

@@ -79,7 +79,12 @@ void drawRichText(Control& c, ImVec2 size) {
             ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(80, 160, 255, 255));
             ImGui::TextUnformatted(part.c_str());
             ImGui::PopStyleColor();
-            if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+            if (ImGui::IsItemHovered()) {
+                ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+                if (ImGui::IsMouseHoveringRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()) &&
+                    ImGui::GetIO().MouseDelta.x != 0.f)
+                    later([h, cp] { userHoverLink(h, cp); });
+            }
             if (ImGui::IsItemClicked()) later([h, cp] { userClickLink(h, cp); });
         } else {
             ImGui::TextUnformatted(part.c_str());
@@ -171,8 +176,10 @@ void drawListView(Control& c, ImVec2 size) {
                         else
                             later([h, r] { userSelect(h, r); });
                     }
+                    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) later([h, r] { userRightClick(h, r, 0); });
                 } else {
                     ImGui::TextUnformatted(t.c_str());
+                    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) later([h, r, k] { userRightClick(h, r, k); });
                 }
             }
         }
@@ -250,6 +257,7 @@ void drawControl(Control& c, ImVec2 origin) {
                 changed = ImGui::InputText(idOf(h).c_str(), buf, sizeof buf, f);
                 ImGui::PopItemWidth();
             }
+            if (ImGui::IsItemActivated()) later([h] { SetFocus(h); });  // the game sees an Edit with focus
             if (changed) {
                 std::string t = buf;
                 later([h, t] { userType(h, t); });
