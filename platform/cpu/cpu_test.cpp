@@ -92,17 +92,20 @@ TEST_F(FpuTest, CheckWordEnablesTheThreeTrapsAndTheDefaultMasksThem) {
     EXPECT_FALSE(fetestexcept(FE_ALL_EXCEPT));
 }
 
+void onFpe(int) { std::_Exit(42); }
+
 TEST_F(FpuTest, UnmaskedZeroDivideTraps) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            std::signal(SIGFPE, onFpe);  // our own handler: also under the sanitizers
             fpuLoadControlWord(0x0032);
             volatile float zero = 0.0f;
             volatile float r = 1.0f / zero;
             (void)r;
             std::_Exit(0);
         },
-        ::testing::KilledBySignal(SIGFPE), "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST(CpuFeatures, ProbesAnswer) {

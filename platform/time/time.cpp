@@ -81,3 +81,21 @@ uint64_t queryCycles() { return clock().cycles(); }
 DWORD timeGetTime() { return static_cast<DWORD>(qel::time::clock().nowMs()); }
 DWORD GetTickCount() { return static_cast<DWORD>(qel::time::clock().nowMs()); }
 void Sleep(DWORD ms) { qel::time::clock().sleepMs(ms); }
+
+namespace {
+constexpr UINT kPeriodMin = 1;
+constexpr UINT kPeriodMax = 1000000;
+}  // namespace
+
+MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) {
+    if (!caps || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
+    caps->wPeriodMin = kPeriodMin;
+    caps->wPeriodMax = kPeriodMax;
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT period) {
+    return period >= kPeriodMin && period <= kPeriodMax ? TIMERR_NOERROR : TIMERR_NOCANDO;
+}
+
+MMRESULT timeEndPeriod(UINT period) { return timeBeginPeriod(period); }

@@ -12,6 +12,20 @@ DWORD timeGetTime();
 DWORD GetTickCount();
 void Sleep(DWORD ms);
 
+// The multimedia timer's resolution calls. Our clock always has millisecond
+// resolution, so every period from 1 ms to 1000000 ms "works" and changes
+// nothing.
+typedef UINT MMRESULT;
+constexpr MMRESULT TIMERR_NOERROR = 0;
+constexpr MMRESULT TIMERR_NOCANDO = 97;
+struct TIMECAPS {
+    UINT wPeriodMin;
+    UINT wPeriodMax;
+};
+MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
+MMRESULT timeBeginPeriod(UINT period);
+MMRESULT timeEndPeriod(UINT period);
+
 namespace qel::time {
 
 // Milliseconds since the process started on a monotonic clock (the meaning of

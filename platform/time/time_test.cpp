@@ -73,4 +73,15 @@ TEST(RealClock, MonotonicAndSleepsAtLeastTheTime) {
     EXPECT_GT(qel::time::queryCycles(), c0);
 }
 
+TEST(TimerPeriod, CapsAndPeriods) {
+    TIMECAPS caps{};
+    ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
+    EXPECT_EQ(caps.wPeriodMin, 1u);
+    EXPECT_GE(caps.wPeriodMax, caps.wPeriodMin);
+    EXPECT_EQ(timeGetDevCaps(nullptr, sizeof caps), TIMERR_NOCANDO);
+    EXPECT_EQ(timeBeginPeriod(caps.wPeriodMax), TIMERR_NOERROR);  // the largest period, as the profiler asks
+    EXPECT_EQ(timeEndPeriod(caps.wPeriodMax), TIMERR_NOERROR);
+    EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
+}
+
 }  // namespace

@@ -59,6 +59,9 @@ public:
     virtual RECT screen() = 0;
     virtual RECT workArea() = 0;
     virtual void showCursor(bool visible) = 0;
+    // The cursor image: a standard cursor id (32512 arrow, 32514 wait, ...)
+    // or 0 for none.
+    virtual void setCursorShape(int standardId) = 0;
     virtual bool getCursorPos(POINT* p) = 0;  // false: the layer's own record holds
     virtual void setCursorPos(int x, int y) = 0;
     // -1 when no native box could be shown.

@@ -31,6 +31,7 @@ public:
         return RECT{0, 0, g_screenWidth, bottom};
     }
     void showCursor(bool) override {}
+    void setCursorShape(int) override {}
     bool getCursorPos(POINT*) override { return false; }
     void setCursorPos(int, int) override {}
     int messageBox(const NativeWindow*, const std::string& text, const std::string& caption, UINT) override {

@@ -104,6 +104,10 @@ public:
     }
 
     void stop() override {
+        for (SDL_Cursor*& c : cursors_) {
+            if (c) SDL_FreeCursor(c);
+            c = nullptr;
+        }
         SDL_StopTextInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
@@ -204,7 +208,30 @@ public:
         return screen();
     }
 
-    void showCursor(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+    void showCursor(bool visible) override {
+        counterVisible_ = visible;
+        SDL_ShowCursor(visible && shapeVisible_ ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void setCursorShape(int id) override {
+        shapeVisible_ = id != 0;
+        SDL_SystemCursor which = SDL_SYSTEM_CURSOR_ARROW;
+        switch (id) {
+            case 32513: which = SDL_SYSTEM_CURSOR_IBEAM; break;
+            case 32514: which = SDL_SYSTEM_CURSOR_WAIT; break;
+            case 32515: which = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+            case 32646: which = SDL_SYSTEM_CURSOR_SIZEALL; break;
+            case 32648: which = SDL_SYSTEM_CURSOR_NO; break;
+            case 32649: which = SDL_SYSTEM_CURSOR_HAND; break;
+            case 32650: which = SDL_SYSTEM_CURSOR_WAITARROW; break;
+            default: break;
+        }
+        if (shapeVisible_) {
+            if (!cursors_[which]) cursors_[which] = SDL_CreateSystemCursor(which);
+            if (cursors_[which]) SDL_SetCursor(cursors_[which]);
+        }
+        SDL_ShowCursor(counterVisible_ && shapeVisible_ ? SDL_ENABLE : SDL_DISABLE);
+    }
 
     bool getCursorPos(POINT* p) override {
         int x = 0, y = 0;
@@ -362,6 +389,9 @@ private:
     }
 
     Uint32 wakeEvent_ = 0;
+    bool counterVisible_ = true;
+    bool shapeVisible_ = true;
+    SDL_Cursor* cursors_[SDL_NUM_SYSTEM_CURSORS] = {};
 };
 
 }  // namespace

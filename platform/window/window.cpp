@@ -91,7 +91,8 @@ struct State {
     std::vector<NativeEvent> injected;
     std::function<void()> idleHook;
 
-    bool keyDown[256] = {};
+    bool keyDown[256] = {};     // as the native events arrive (GetAsyncKeyState)
+    bool msgKeyDown[256] = {};  // as of the last key message taken (GetKeyState)
     bool keyToggled[256] = {};
     unsigned mouseButtons = 0;  // MK_ flags of the buttons
     POINT cursor{0, 0};
@@ -103,6 +104,9 @@ struct State {
 
     std::map<HMENU, std::unique_ptr<Resource>> menus;
     std::map<HICON, std::unique_ptr<Resource>> icons;
+    std::map<HCURSOR, std::unique_ptr<Resource>> cursors;
+    HCURSOR currentCursor = nullptr;
+    bool cursorShapeSet = false;
     std::vector<MessageBoxRecord> boxes;
     int boxAnswer = 0;
 };
@@ -143,7 +147,24 @@ bool ensureStarted() {
         return false;
     }
     s.started = true;
+    if (s.cursorCount < 0) b.showCursor(false);  // hidden before the backend ran
+    if (s.cursorShapeSet) {
+        int id = 0;
+        if (s.currentCursor) {
+            const std::string& n = s.cursors[s.currentCursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        b.setCursorShape(id);
+    }
     return true;
+}
+
+// The backend for questions about the display: started first, so the SDL
+// backend answers with the real desktop (a failed start answers with the
+// fall-back values).
+Backend& displayBackend() {
+    ensureStarted();
+    return backend();
 }
 
 Window* find(HWND h) {
@@ -180,7 +201,7 @@ RECT clientScreenRect(const Window& w) {
 // The rectangle of a maximised window: the client and the caption fill the
 // work area, the frame lies just outside it.
 RECT maximizedRect(const Window& w) {
-    RECT work = backend().workArea();
+    RECT work = displayBackend().workArea();
     Insets in = insetsOf(w);
     int frame = in.left;
     return RECT{work.left - frame, work.top - frame, work.right + frame, work.bottom + frame};
@@ -243,13 +264,14 @@ void activate(HWND hwnd, bool viaSend) {
 
 void deactivateApp(HWND hwnd, bool viaSend) {
     State& s = st();
+    // Keys held when the focus leaves never report their release to us.
+    std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
+    std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
+    s.mouseButtons = 0;
     if (!s.appActive) return;
     HWND target = s.active ? s.active : hwnd;
     s.appActive = false;
     s.focus = nullptr;
-    // Keys held when the focus leaves never report their release to us.
-    std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
-    s.mouseButtons = 0;
     if (!target || !find(target)) return;
     auto deliver = [&](UINT m, WPARAM wp, LPARAM lp) {
         if (viaSend)
@@ -286,8 +308,44 @@ WPARAM mouseKeys() {
 void setKey(int vk, bool down) {
     State& s = st();
     if (vk <= 0 || vk > 255) return;
-    if (down && !s.keyDown[vk]) s.keyToggled[vk] = !s.keyToggled[vk];
     s.keyDown[vk] = down;
+}
+
+void setMsgKey(int vk, bool down) {
+    State& s = st();
+    if (vk <= 0 || vk > 255) return;
+    if (down && !s.msgKeyDown[vk]) s.keyToggled[vk] = !s.keyToggled[vk];
+    s.msgKeyDown[vk] = down;
+}
+
+// A key or button message taken from the queue: GetKeyState follows it.
+void noteTaken(const MSG& m) {
+    switch (m.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+            int vk = static_cast<int>(m.wParam & 0xFF);
+            uint32_t lp = static_cast<uint32_t>(m.lParam);
+            bool right = (lp & (1u << 24)) != 0;
+            setMsgKey(vk, down);
+            if (vk == VK_SHIFT) setMsgKey(((lp >> 16) & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT, down);
+            if (vk == VK_CONTROL) setMsgKey(right ? VK_RCONTROL : VK_LCONTROL, down);
+            if (vk == VK_MENU) setMsgKey(right ? VK_RMENU : VK_LMENU, down);
+            break;
+        }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: setMsgKey(VK_LBUTTON, true); break;
+        case WM_LBUTTONUP: setMsgKey(VK_LBUTTON, false); break;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: setMsgKey(VK_RBUTTON, true); break;
+        case WM_RBUTTONUP: setMsgKey(VK_RBUTTON, false); break;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: setMsgKey(VK_MBUTTON, true); break;
+        case WM_MBUTTONUP: setMsgKey(VK_MBUTTON, false); break;
+        default: break;
+    }
 }
 
 void translateNative(const NativeEvent& e) {
@@ -301,12 +359,16 @@ void translateNative(const NativeEvent& e) {
             setKey(e.vk, e.down);
             // The generic modifier follows its left/right keys.
             if (e.vk == VK_SHIFT) setKey(e.extended ? VK_RSHIFT : VK_LSHIFT, e.down);
+            // The right Shift is told apart by its scan code, not the extended flag.
+            bool ext = e.extended && e.vk != VK_SHIFT;
             if (e.vk == VK_CONTROL) setKey(e.extended ? VK_RCONTROL : VK_LCONTROL, e.down);
             if (e.vk == VK_MENU) setKey(e.extended ? VK_RMENU : VK_LMENU, e.down);
             bool alt = s.keyDown[VK_MENU] || (e.vk == VK_MENU && !e.down);
             bool sys = (alt || e.vk == VK_F10) && !s.keyDown[VK_CONTROL];
             UINT msg = e.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-            post(hwnd, msg, static_cast<WPARAM>(e.vk), keyLParam(e.vk, e.down, previous, e.extended, alt && sys));
+            LPARAM lp = keyLParam(e.vk, e.down, previous, ext, alt && sys);
+            if (e.vk == VK_SHIFT && e.extended) lp = (lp & ~static_cast<LPARAM>(0xFF0000)) | (0x36 << 16);
+            post(hwnd, msg, static_cast<WPARAM>(e.vk), lp);
             return;
         }
         case NativeEvent::Text: {
@@ -473,7 +535,10 @@ bool retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
         for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
             if (!matches(*it, hwnd, lo, hi)) continue;
             if (out) *out = *it;
-            if (remove) s.queue.erase(it);
+            if (remove) {
+                noteTaken(*it);
+                s.queue.erase(it);
+            }
             return true;
         }
         // The quit message comes after every posted message, whatever the filter.
@@ -747,7 +812,7 @@ BOOL DestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) && !find(hwnd)->destroying ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }  // still true inside WM_DESTROY
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -1044,7 +1109,8 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     State& s = st();
     int vk = static_cast<int>(msg->wParam);
-    bool shift = s.keyDown[VK_SHIFT], ctrl = s.keyDown[VK_CONTROL], alt = s.keyDown[VK_MENU];
+    // The modifiers as they were when this key message was taken.
+    bool shift = s.msgKeyDown[VK_SHIFT], ctrl = s.msgKeyDown[VK_CONTROL], alt = s.msgKeyDown[VK_MENU];
     int ch = -1;
     switch (vk) {
         case VK_ESCAPE: ch = 27; break;
@@ -1093,7 +1159,14 @@ BOOL TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {
+        // Only a callback given to SetTimer is called: a posted WM_TIMER with
+        // some other address in lParam calls nothing.
         TIMERPROC proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+        const auto& timers = st().timers;
+        bool known = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
+            return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+        });
+        if (!known) return 0;
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }
@@ -1186,7 +1259,7 @@ SHORT GetKeyState(int vk) {
     State& s = st();
     if (vk <= 0 || vk > 255) return 0;
     uint16_t v = 0;
-    if (s.keyDown[vk]) v |= 0x8000;
+    if (s.msgKeyDown[vk]) v |= 0x8000;
     if (s.keyToggled[vk]) v |= 0x0001;
     return static_cast<SHORT>(v);
 }
@@ -1205,6 +1278,37 @@ int ShowCursor(BOOL show) {
     if (visible != wasVisible && s.started) backend().showCursor(visible);
     return s.cursorCount;
 }
+
+HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
+    if (!name) return nullptr;
+    State& s = st();
+    std::string n = resourceName(name);
+    for (auto& [h, r] : s.cursors)
+        if (qel::iequals(r->name, n)) return h;
+    auto res = std::make_unique<Resource>(Resource{n});
+    HCURSOR h = reinterpret_cast<HCURSOR>(res.get());
+    s.cursors[h] = std::move(res);
+    return h;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    State& s = st();
+    if (cursor && !s.cursors.count(cursor)) return s.currentCursor;  // not one of ours: ignored
+    HCURSOR previous = s.currentCursor;
+    s.currentCursor = cursor;
+    s.cursorShapeSet = true;
+    if (s.started) {
+        int id = 0;
+        if (cursor) {
+            const std::string& n = s.cursors[cursor]->name;
+            id = n.size() > 1 && n[0] == '#' ? std::atoi(n.c_str() + 1) : 32512;
+        }
+        backend().setCursorShape(id);
+    }
+    return previous;
+}
+
+HCURSOR GetCursor() { return st().currentCursor; }
 
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;
@@ -1226,8 +1330,8 @@ BOOL SetCursorPos(int x, int y) {
 // System
 
 int GetSystemMetrics(int index) {
-    RECT screen = backend().screen();
-    RECT work = backend().workArea();
+    RECT screen = displayBackend().screen();
+    RECT work = displayBackend().workArea();
     switch (index) {
         case SM_CXSCREEN: return screen.right - screen.left;
         case SM_CYSCREEN: return screen.bottom - screen.top;
@@ -1261,7 +1365,7 @@ BOOL SystemParametersInfoA(UINT action, UINT, LPVOID pvParam, UINT) {
     switch (action) {
         case SPI_GETWORKAREA:
             if (!pvParam) return FALSE;
-            *static_cast<RECT*>(pvParam) = backend().workArea();
+            *static_cast<RECT*>(pvParam) = displayBackend().workArea();
             return TRUE;
         default:
             // The host has no keyboard delay or speed setting to report: the
@@ -1376,6 +1480,7 @@ void shutdown() {
     s.injected.clear();
     s.idleHook = nullptr;
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
+    std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
     std::fill(std::begin(s.keyToggled), std::end(s.keyToggled), false);
     s.mouseButtons = 0;
     s.cursor = POINT{0, 0};
@@ -1384,6 +1489,9 @@ void shutdown() {
     s.appActive = false;
     s.menus.clear();
     s.icons.clear();
+    s.cursors.clear();
+    s.currentCursor = nullptr;
+    s.cursorShapeSet = false;
     s.boxes.clear();
     s.boxAnswer = 0;
     s.wantGL = false;
@@ -1419,6 +1527,12 @@ bool windowInfo(HWND hwnd, WindowInfo* info) {
 std::string menuName(HMENU menu) {
     auto& m = st().menus;
     auto it = m.find(menu);
+    return it == m.end() ? std::string() : it->second->name;
+}
+
+std::string cursorName(HCURSOR cursor) {
+    auto& m = st().cursors;
+    auto it = m.find(cursor);
     return it == m.end() ? std::string() : it->second->name;
 }
 

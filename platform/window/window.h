@@ -272,6 +272,14 @@ constexpr int DKGRAY_BRUSH = 3;
 constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
 #define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDC_SIZEALL MAKEINTRESOURCEA(32646)
+#define IDC_NO MAKEINTRESOURCEA(32648)
+#define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
 
 // ---- Errors set through SetLastError -------------------------------------------
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -370,6 +378,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 SHORT GetKeyState(int vk);
 SHORT GetAsyncKeyState(int vk);
 int ShowCursor(BOOL show);
+// Cursor shapes: the standard ones (IDC_*) become the system's own; other
+// names are opaque handles shown as the arrow. SetCursor(nullptr) shows none.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 
@@ -398,7 +411,8 @@ bool isHeadless();
 // Boot step: starts the chosen backend. False when the SDL video driver
 // cannot start (then windows cannot be created).
 bool init();
-// Destroys every window and timer, empties the queue, forgets the classes,
+// Destroys every window (their procedures hear WM_DESTROY) and timer,
+// empties the queue, forgets the classes,
 // menus, icons, message boxes and the cursor counter, and stops the backend;
 // the next use chooses the backend again. For tests and orderly exits.
 void shutdown();
@@ -431,6 +445,7 @@ bool windowInfo(HWND hwnd, WindowInfo* info);
 // integer resource), empty for an unknown handle.
 std::string menuName(HMENU menu);
 std::string iconName(HICON icon);
+std::string cursorName(HCURSOR cursor);
 
 // Headless screen size (default 1920x1080); the work area leaves a 40-pixel
 // task bar at the bottom.
