@@ -149,3 +149,34 @@ TEST_F(CommonDialogs, ColourAndPrintDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuntimeMessageBox, ShowsTheTextAndAnswersWithTheButtonsOfItsType) {
+    qel::window::shutdown();
+    qel::ui::TestDriver driver;
+    std::string shown, caption;
+    bool hasCancel = true;
+    driver.on("QEL_MESSAGEBOX", [&](qel::ui::Dlg& d) {
+        shown = d.text(65535);
+        char title[64] = {};
+        GetWindowTextA(d.hwnd(), title, sizeof title);
+        caption = title;
+        hasCancel = d.item(IDCANCEL) != nullptr;
+        d.close();          // no Cancel button: the close box does nothing
+        EXPECT_TRUE(d.isOpen());
+        d.key(VK_RETURN);   // the default button: the second one
+    });
+    int r = qel::ui::messageBox(nullptr, "Replace \"a.scn\"?\nIt exists.", "Save", MB_YESNO | MB_DEFBUTTON2);
+    EXPECT_EQ(r, IDNO);
+    EXPECT_EQ(shown, "Replace \"a.scn\"?\nIt exists.");
+    EXPECT_EQ(caption, "Save");
+    EXPECT_FALSE(hasCancel);
+
+    driver.on("QEL_MESSAGEBOX", [](qel::ui::Dlg& d) { d.close(); });
+    EXPECT_EQ(qel::ui::messageBox(nullptr, "Done", "Info", MB_OK), IDOK);  // OK alone: the close box answers OK
+    EXPECT_TRUE(driver.failures().empty());
+    qel::window::shutdown();
+}
+
+}  // namespace

@@ -187,7 +187,7 @@ LRESULT dialogDispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     State& s = st();
-    if (msg == WM_CREATE && !control(hwnd)) {
+    if (msg == WM_CREATE) {  // a new window (a handle may come again after the window module restarts)
         const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lp);
         auto c = std::make_unique<Control>();
         c->hwnd = hwnd;
@@ -222,6 +222,7 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
         }
         s.controls[hwnd] = std::move(c);
+        s.order.erase(std::remove(s.order.begin(), s.order.end(), hwnd), s.order.end());
         s.order.push_back(hwnd);
     }
     Control* c = control(hwnd);

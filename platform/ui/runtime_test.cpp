@@ -62,6 +62,8 @@ protected:
     void TearDown() override {
         g_extra = nullptr;
         qel::window::shutdown();
+        // Every record went with its window.
+        EXPECT_TRUE(qel::ui::detail::allWindows().empty());
     }
     HWND open(const char* name) {
         HWND d = CreateDialogParamA(nullptr, name, game, CALLBACK_RecordingProc, 0);

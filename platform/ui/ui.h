@@ -794,6 +794,12 @@ std::string tooltipTextFor(HWND control);
 // dialogs); null restores the default.
 void setModalIdleHook(void (*hook)());
 
+// A message box drawn by the runtime as the modal dialog "QEL_MESSAGEBOX"
+// (text in a static 65535, the buttons of the type with their usual ids);
+// returns the button's id, 0 when it could not be shown. MessageBoxA of the
+// window module hands its boxes here once it has a window to draw them in.
+int messageBox(HWND owner, const char* text, const char* caption, UINT type);
+
 // The device context PrintDlgA hands out for the virtual printer (a fixed
 // handle the printing code recognises; the GDI layer draws it).
 HDC virtualPrinterDC();
