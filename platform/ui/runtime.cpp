@@ -185,6 +185,16 @@ LRESULT dialogDispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return defaultProc(hwnd, msg, wp, lp);
 }
 
+// The window module keeps screen rectangles: ours are in the parent's client
+// coordinates (or the screen's for windows without a parent).
+void updateRect(Control& c) {
+    RECT wr{};
+    GetWindowRect(c.hwnd, &wr);
+    POINT tl{wr.left, wr.top};
+    if (c.parent && IsWindow(c.parent)) ScreenToClient(c.parent, &tl);
+    c.rect = RECT{tl.x, tl.y, tl.x + (wr.right - wr.left), tl.y + (wr.bottom - wr.top)};
+}
+
 LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     State& s = st();
     if (msg == WM_CREATE) {  // a new window (a handle may come again after the window module restarts)
@@ -200,13 +210,7 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         c->style = cs ? static_cast<DWORD>(cs->style) : 0;
         c->exStyle = cs ? cs->dwExStyle : 0;
         c->text = cs && cs->lpszName ? cs->lpszName : "";
-        // The window module keeps screen rectangles: ours are in the parent's
-        // client coordinates.
-        RECT wr{};
-        GetWindowRect(hwnd, &wr);
-        POINT tl{wr.left, wr.top};
-        if (c->parent && (c->style & WS_CHILD)) ScreenToClient(c->parent, &tl);
-        c->rect = RECT{tl.x, tl.y, tl.x + (wr.right - wr.left), tl.y + (wr.bottom - wr.top)};
+        updateRect(*c);
         if (s.pendingSet) {
             c->id = s.pendingId;
             s.pendingSet = false;
@@ -226,6 +230,7 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         s.order.push_back(hwnd);
     }
     Control* c = control(hwnd);
+    if (c && (msg == WM_MOVE || msg == WM_SIZE)) updateRect(*c);  // MoveWindow, SetWindowPos
     if (c && c->kind != Kind::RichEdit) {
         // The window module's title is the text (SetWindowTextA may have set it).
         int n = GetWindowTextLengthA(hwnd);
@@ -403,8 +408,10 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         return -1;
     }
     if (owner) EnableWindow(owner, FALSE);
-    if (Dialog* d = dialog(h); d && !d->ended) ShowWindow(h, SW_SHOW);
-    runDriverFor(h, true);
+    if (Dialog* d = dialog(h); d && !d->ended) {
+        ShowWindow(h, SW_SHOW);
+        runDriverFor(h, true);
+    }
     INT_PTR result = -1;
     for (;;) {
         Dialog* d = dialog(h);

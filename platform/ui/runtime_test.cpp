@@ -496,6 +496,12 @@ TEST_F(DialogRuntime, OwnerDataListViewAsksOnlyForVisibleRows) {
     g_asked.clear();
     SendMessageA(lv, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
     EXPECT_EQ(static_cast<int>(g_asked.size()), per);
+    // A moved and resized list shows as many rows as now fit.
+    MoveWindow(lv, 7, 7, 150, 18 + 4 + 14 * 3, TRUE);
+    EXPECT_EQ(qel::ui::listViewRowsPerPage(lv), 3);
+    g_asked.clear();
+    qel::ui::paint();
+    EXPECT_EQ(g_asked.size(), 3u);
     DestroyWindow(d);
 }
 
@@ -514,6 +520,17 @@ TEST_F(DialogRuntime, UnexpectedOrUnfinishedModalDialogsFailTheScript) {
         EXPECT_NE(driver.failures()[0].find("left open"), std::string::npos);
     }
     EXPECT_EQ(DialogBoxParamA(nullptr, "NO_SUCH_DIALOG", game, CALLBACK_RecordingProc, 0), -1);
+    {
+        // A dialog that ends itself in WM_INITDIALOG never reaches the script.
+        qel::ui::TestDriver driver;
+        g_extra = [](HWND d, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+            if (msg == WM_INITDIALOG) EndDialog(d, 9);
+            return FALSE;
+        };
+        EXPECT_EQ(DialogBoxParamA(nullptr, "QELTEST_FORM", game, CALLBACK_RecordingProc, 0), 9);
+        EXPECT_TRUE(driver.failures().empty());
+        EXPECT_EQ(driver.opened("QELTEST_FORM"), 0);
+    }
 }
 
 TEST_F(DialogRuntime, KeysAndCloseBoxGoThroughTheDialogManager) {
