@@ -23,6 +23,9 @@ using namespace qel::ui::detail;
 
 struct ViewState {
     SDL_Window* window = nullptr;
+    bool offscreen = false;
+    int width = 0, height = 0;
+    int vertices = 0;
     bool running = false;
     std::vector<std::function<void()>> actions;  // user actions, run after the frame
     std::map<HWND, int> shownTop;               // list view top rows as last drawn
@@ -466,12 +469,34 @@ bool init(SDL_Window* window, void* glContext) {
     return true;
 }
 
+bool initOffscreen(int width, int height) {
+    ViewState& s = vs();
+    if (s.running) return true;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) {
+        ImGui::DestroyContext();
+        return false;
+    }
+    s.offscreen = true;
+    s.width = width;
+    s.height = height;
+    s.running = true;
+    qel::ui::init();
+    return true;
+}
+
 void shutdown() {
     ViewState& s = vs();
     if (!s.running) return;
-    SDL_DelEventWatch(eventWatch, nullptr);
     ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
+    if (!s.offscreen) {
+        SDL_DelEventWatch(eventWatch, nullptr);
+        ImGui_ImplSDL2_Shutdown();
+    }
     ImGui::DestroyContext();
     s = ViewState{};
     g_viewIdle = nullptr;
@@ -483,10 +508,17 @@ void drawFrame() {
     ViewState& s = vs();
     if (!s.running) return;
     ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
+    if (s.offscreen) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(static_cast<float>(s.width), static_cast<float>(s.height));
+        io.DeltaTime = 1.0f / 60.0f;
+    } else {
+        ImGui_ImplSDL2_NewFrame();
+    }
     ImGui::NewFrame();
     drawDialogs();
     ImGui::Render();
+    s.vertices = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The user's actions run now, outside the frame, as messages would.
     std::vector<std::function<void()>> actions;
@@ -496,7 +528,7 @@ void drawFrame() {
 
 void presentIdle() {
     ViewState& s = vs();
-    if (!s.running) {
+    if (!s.running || s.offscreen) {
         Sleep(10);
         return;
     }
@@ -509,6 +541,8 @@ void presentIdle() {
     SDL_GL_SwapWindow(s.window);
     Sleep(10);
 }
+
+int lastFrameVertices() { return vs().vertices; }
 
 bool wantsMouse() { return vs().running && ImGui::GetIO().WantCaptureMouse; }
 bool wantsKeyboard() { return vs().running && ImGui::GetIO().WantCaptureKeyboard; }

@@ -11,6 +11,9 @@ namespace qel::ui::view {
 // Boot step once the game window's GL context exists and is current:
 // starts ImGui for that SDL window and context. False when it cannot.
 bool init(SDL_Window* window, void* glContext);
+// Without a window: draws into whatever framebuffer is bound in the current
+// GL context, at the given size, with no input (render checks).
+bool initOffscreen(int width, int height);
 void shutdown();
 bool running();
 
@@ -25,5 +28,8 @@ void presentIdle();
 // The game leaves the mouse or keyboard alone while these are true.
 bool wantsMouse();
 bool wantsKeyboard();
+
+// Vertices ImGui drew in the last frame (render checks).
+int lastFrameVertices();
 
 }  // namespace qel::ui::view
