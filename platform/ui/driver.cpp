@@ -45,6 +45,23 @@ int TestDriver::opened(const std::string& templateName) const {
     return it == opened_.end() ? 0 : it->second;
 }
 
+void TestDriver::pump() {
+    MSG m;
+    for (int guard = 0; guard < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++guard) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(m.wParam));
+            return;
+        }
+        HWND owner = nullptr;
+        for (HWND d : openDialogs())
+            if (m.hwnd == d || IsChild(d, m.hwnd)) owner = d;
+        if (!owner || !IsDialogMessageA(owner, &m)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+}
+
 bool TestDriver::run(HWND dialog, bool modal) {
     std::string name = templateNameOf(dialog);
     ++opened_[upper(name)];

@@ -81,6 +81,10 @@ public:
     // How many dialogs of this template were made while the driver lived.
     int opened(const std::string& templateName) const;
 
+    // Delivers the messages waiting in the queue (posted ones, timers that
+    // are due), through the dialog manager of the dialog they belong to.
+    static void pump();
+
     const std::vector<std::string>& failures() const { return failures_; }
     void clearFailures() { failures_.clear(); }
 

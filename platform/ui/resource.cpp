@@ -621,6 +621,18 @@ std::vector<std::string> templateNames() {
     return out;
 }
 
+std::vector<int> missingIds(const std::string& templateName, const std::vector<int>& ids) {
+    const DialogTemplate* t = findTemplate(templateName);
+    std::vector<int> missing;
+    for (int id : ids) {
+        bool found = false;
+        if (t)
+            for (const ControlTemplate& c : t->controls) found = found || c.id == id;
+        if (!found) missing.push_back(id);
+    }
+    return missing;
+}
+
 std::string builtinResourceErrors() {
     ensureLoaded();
     return registry().errors;

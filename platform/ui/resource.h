@@ -73,6 +73,9 @@ const DialogTemplate* findTemplate(const std::string& name);
 // replaces it. False with the parse error.
 bool addTemplates(const std::string& text, const std::string& source, std::string* error);
 std::vector<std::string> templateNames();
+// The ids of the list that the template has no control for (a dialog
+// procedure's test names the ids it uses; the template must have them all).
+std::vector<int> missingIds(const std::string& templateName, const std::vector<int>& ids);
 // Errors met while loading the compiled-in resources ("" when none).
 std::string builtinResourceErrors();
 

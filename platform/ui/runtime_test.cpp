@@ -3,6 +3,8 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
 
+#include "platform/time/time.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -594,6 +596,64 @@ TEST_F(DialogRuntime, SubclassedControlsChainToTheirOwnProcedure) {
     SetWindowLongPtrA(d, DWLP_USER, 99);
     EXPECT_EQ(GetWindowLongPtrA(d, DWLP_USER), 99);
     EXPECT_EQ(GetWindowLongPtrA(edit, GWLP_ID), 300);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogRuntime, PropertyPagesAreChildDialogsOfTheirSheet) {
+    HWND sheet = open("QELTEST_CONTROLS");
+    HWND tab = GetDlgItem(sheet, 110);
+    HWND page = CreateDialogParamA(nullptr, "QELTEST_PAGE", sheet, CALLBACK_RecordingProc, 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(GetParent(page), sheet);
+    EXPECT_TRUE(IsChild(sheet, GetDlgItem(page, 600)));
+    EXPECT_EQ(GetDlgItem(sheet, 600), nullptr);  // the page's controls are its own
+    RECT r{};
+    GetWindowRect(tab, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(sheet, &tl);
+    RECT area{tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
+    SendMessageA(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    MoveWindow(page, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+    ShowWindow(page, SW_SHOW);
+    qel::ui::TestDriver driver;
+    g_heard.clear();
+    EXPECT_TRUE(qel::ui::Dlg(page).click(601));
+    EXPECT_TRUE(heard(WM_COMMAND, 601, BN_CLICKED));  // told to the page's procedure
+    DestroyWindow(sheet);
+    EXPECT_FALSE(IsWindow(page));  // goes with its sheet
+}
+
+TEST_F(DialogRuntime, TimersReachTheDialogWhenDue) {
+    qel::time::FakeClock clock;
+    qel::time::setClock(&clock);
+    int ticks = 0;
+    g_extra = [&](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) SetTimer(d, 5, 100, nullptr);
+        if (msg == WM_TIMER && wp == 5) ++ticks;
+        return msg == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    qel::ui::TestDriver driver;
+    driver.on("QELTEST_FORM", [&](qel::ui::Dlg& d) {
+        qel::ui::TestDriver::pump();
+        EXPECT_EQ(ticks, 0);
+        clock.advance(100);
+        qel::ui::TestDriver::pump();
+        EXPECT_EQ(ticks, 1);
+        d.click(IDCANCEL);
+        EndDialog(d.hwnd(), IDCANCEL);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, "QELTEST_FORM", game, CALLBACK_RecordingProc, 0), IDCANCEL);
+    EXPECT_TRUE(driver.failures().empty());
+    qel::time::setClock(nullptr);
+}
+
+TEST(DialogResources, MissingIdsAreNamed) {
+    EXPECT_TRUE(qel::ui::missingIds("PROFILE", {1001, 1002, IDOK, IDCANCEL}).empty());
+    EXPECT_EQ(qel::ui::missingIds("PROFILE", {1001, 1003}), std::vector<int>{1003});
+    EXPECT_EQ(qel::ui::missingIds("NO_SUCH", {1}), std::vector<int>{1});
 }
 
 }  // namespace

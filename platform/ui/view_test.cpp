@@ -109,7 +109,11 @@ TEST(DialogView, EveryTemplateDrawsOffscreen) {
     HWND game = CreateWindowExA(0, "QelViewTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
                                 nullptr, nullptr, nullptr, nullptr);
     for (const std::string& name : qel::ui::templateNames()) {
-        HWND d = CreateDialogParamA(nullptr, name.c_str(), game, CALLBACK_Quiet, 0);
+        // A property page is drawn inside a dialog that hosts it.
+        bool page = (qel::ui::findTemplate(name)->style & WS_CHILD) != 0;
+        HWND host = page ? CreateDialogParamA(nullptr, "QELTEST_CONTROLS", game, CALLBACK_Quiet, 0) : nullptr;
+        if (host) ShowWindow(host, SW_SHOW);
+        HWND d = CreateDialogParamA(nullptr, name.c_str(), page ? host : game, CALLBACK_Quiet, 0);
         ASSERT_NE(d, nullptr) << name;
         ShowWindow(d, SW_SHOW);
         if (HWND lv = GetDlgItem(d, 200)) {  // owner data rows are asked for while drawing
@@ -135,7 +139,7 @@ TEST(DialogView, EveryTemplateDrawsOffscreen) {
         unsigned char px[4] = {};
         glReadPixels(cx, kH - 1 - cy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
         EXPECT_TRUE(px[0] || px[1] || px[2]) << name;
-        DestroyWindow(d);
+        DestroyWindow(host ? host : d);
     }
     qel::ui::view::shutdown();
     qel::window::shutdown();
