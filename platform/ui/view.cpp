@@ -346,12 +346,21 @@ void drawControl(Control& c, ImVec2 origin) {
             break;
         }
         case Kind::UpDown: {
+            // Two half-size arrow buttons filling the control's rectangle.
             ImGui::PushButtonRepeat(true);
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
             bool horz = (c.style & UDS_HORZ) != 0;
-            if (ImGui::ArrowButton((idOf(h) + "u").c_str(), horz ? ImGuiDir_Right : ImGuiDir_Up)) later([h] { userStepUpDown(h, +1); });
-            if (horz) ImGui::SameLine(0, 0);
-            else ImGui::SetCursorPos(ImVec2(pos.x, pos.y + ImGui::GetFrameHeight()));
-            if (ImGui::ArrowButton((idOf(h) + "d").c_str(), horz ? ImGuiDir_Left : ImGuiDir_Down)) later([h] { userStepUpDown(h, -1); });
+            ImVec2 half = horz ? ImVec2(size.x / 2, size.y) : ImVec2(size.x, size.y / 2);
+            if (horz) {
+                if (ImGui::Button((std::string("<") + idOf(h)).c_str(), half)) later([h] { userStepUpDown(h, -1); });
+                ImGui::SameLine(0, 0);
+                if (ImGui::Button((std::string(">") + idOf(h)).c_str(), half)) later([h] { userStepUpDown(h, +1); });
+            } else {
+                if (ImGui::Button((std::string("+") + idOf(h)).c_str(), half)) later([h] { userStepUpDown(h, +1); });
+                ImGui::SetCursorPos(ImVec2(pos.x, pos.y + half.y));
+                if (ImGui::Button((std::string("-") + idOf(h)).c_str(), half)) later([h] { userStepUpDown(h, -1); });
+            }
+            ImGui::PopStyleVar();
             ImGui::PopButtonRepeat();
             break;
         }

@@ -1,7 +1,7 @@
 // Manual check: opens the game window with a GL context, draws a stand-in
 // 3D frame, opens the profiler's dialog over it and writes a screenshot.
 // Run under a display or with shot/profile_shot.sh (Xvfb).
-//   qel-profile-shot [out.png]
+//   qel-profile-shot [out.png [TEMPLATE]]   (TEMPLATE: another dialog to show beside it)
 #include "game/shell/dialogs_host_standin.h"
 #include "game/shell/profiler_dialog.h"
 #include "game/shell/profiler_standin.h"
@@ -15,11 +15,65 @@
 #include <stb/stb_image_write.h>
 
 #include <cmath>
+#include <string>
 #include <cstdio>
 #include <vector>
 
 namespace {
 LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// Fills the controls of the other dialog with a little content.
+INT_PTR OtherProc(HWND d, UINT msg, WPARAM, LPARAM) {
+    if (msg != WM_INITDIALOG) return FALSE;
+    for (HWND c = GetNextDlgTabItem(d, nullptr, FALSE), first = c; c;) {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        std::string k = cls;
+        if (k == "LISTBOX" || k == "COMBOBOX") {
+            UINT add = k == "LISTBOX" ? LB_ADDSTRING : CB_ADDSTRING;
+            for (const char* t : {"Alpha", "Beta", "Gamma"}) SendMessageA(c, add, 0, reinterpret_cast<LPARAM>(t));
+            SendMessageA(c, k == "LISTBOX" ? LB_SETCURSEL : CB_SETCURSEL, 1, 0);
+        }
+        c = GetNextDlgTabItem(d, c, FALSE);
+        if (c == first) break;
+    }
+    HWND tree = GetDlgItem(d, 109);
+    if (tree) {
+        TVINSERTSTRUCTA is{};
+        is.hParent = TVI_ROOT;
+        is.hInsertAfter = TVI_LAST;
+        is.item.mask = TVIF_TEXT;
+        is.item.pszText = const_cast<char*>("Triggers");
+        HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+        is.hParent = root;
+        is.item.pszText = const_cast<char*>("Start");
+        SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is));
+        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+    }
+    if (HWND tab = GetDlgItem(d, 110)) {
+        TCITEMA ti{};
+        ti.mask = TCIF_TEXT;
+        for (const char* t : {"Players", "Conditions", "Actions"}) {
+            ti.pszText = const_cast<char*>(t);
+            SendMessageA(tab, TCM_INSERTITEMA, 9, reinterpret_cast<LPARAM>(&ti));
+        }
+    }
+    if (HWND re = GetDlgItem(d, 111)) {
+        SetWindowTextA(re, "");
+        SendMessageA(re, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("If Zone 2 holds\r\nmore than 3 ships"));
+        CHARRANGE r{3, 9};
+        SendMessageA(re, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&r));
+        CHARFORMATA cf{};
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_LINK;
+        cf.dwEffects = CFE_LINK;
+        SendMessageA(re, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    }
+    SetDlgItemInt(d, 100, 42, TRUE);
+    CheckDlgButton(d, 102, BST_CHECKED);
+    CheckRadioButton(d, 103, 105, 104);
+    return TRUE;
+}
 
 // A stand-in for the 3D view: bands of colour drawn with scissored clears.
 void drawFrame(int w, int h, int frame) {
@@ -72,6 +126,15 @@ int main(int argc, char** argv) {
         s.iPercent = (i * 3) % 17;
     }
     Profiler_ShowDialog();
+    if (argc > 2) {
+        HWND other = CreateDialogParamA(nullptr, argv[2], game, OtherProc, 0);
+        if (other) {
+            RECT r{};
+            GetWindowRect(other, &r);
+            MoveWindow(other, 10, 30, r.right - r.left, r.bottom - r.top, FALSE);
+            ShowWindow(other, SW_SHOW);
+        }
+    }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(sdl, &w, &h);
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
