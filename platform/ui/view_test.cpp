@@ -20,7 +20,9 @@ struct DriverAllocations {
     ~DriverAllocations() { __lsan_enable(); }
 };
 #else
-struct DriverAllocations {};
+struct DriverAllocations {
+    DriverAllocations() {}  // user-provided: a scope guard, never "unused"
+};
 #endif
 
 namespace {
