@@ -402,7 +402,12 @@ void drawControl(Control& c, ImVec2 origin) {
         default:
             break;
     }
-    if (c.kind != Kind::Dialog) tooltipFor(h);
+    if (c.kind != Kind::Dialog) {
+        tooltipFor(h);
+        // Windows made inside a control at run time (rich edit rows in a
+        // list box) draw over it.
+        if (Control* cc = control(h); cc && !children(h).empty()) drawControls(h, pos);
+    }
     if (disabled) ImGui::EndDisabled();
 }
 
