@@ -25,14 +25,13 @@ void setCell(HWND list, int row, int column, const char* text) {
 void fillRows() {
     HWND list = GetDlgItem(g_dialog, IDC_PROFILE_LIST);
     if (!list) return;
-    const ProfilerSection* sections = Profiler_pSections();
-    char text[32];
-    for (int i = 0; i < PROFILER_SECTION_COUNT; ++i) {
-        std::snprintf(text, sizeof text, "%d", sections[i].iTime);
+        char text[32];
+    for (int i = 0; i < kProfilerSectionCount; ++i) {
+        std::snprintf(text, sizeof text, "%d", Profiler_pGetSection(i)->iTime);
         setCell(list, i, 1, text);
-        std::snprintf(text, sizeof text, "%d%%", sections[i].iPercent);
+        std::snprintf(text, sizeof text, "%d%%", Profiler_pGetSection(i)->iPercent);
         setCell(list, i, 2, text);
-        std::snprintf(text, sizeof text, "%d", sections[i].iCount);
+        std::snprintf(text, sizeof text, "%d", Profiler_pGetSection(i)->iCount);
         setCell(list, i, 3, text);
     }
     for (int c = 0; c < 4; ++c) SendMessageA(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), LVSCW_AUTOSIZE_USEHEADER);
@@ -61,12 +60,11 @@ INT_PTR CALLBACK_ProfileDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
                 col.iSubItem = c;
                 SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
             }
-            const ProfilerSection* sections = Profiler_pSections();
-            for (int i = 0; i < PROFILER_SECTION_COUNT; ++i) {
+                        for (int i = 0; i < kProfilerSectionCount; ++i) {
                 LVITEMA item{};
                 item.mask = LVIF_TEXT;
                 item.iItem = i;
-                item.pszText = const_cast<char*>(sections[i].acName);  // leading blanks kept
+                item.pszText = const_cast<char*>(Profiler_pGetSection(i)->acName);  // leading blanks kept
                 SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
             }
             CheckDlgButton(dialog, IDC_PROFILE_ON, bProfilerOn ? BST_CHECKED : BST_UNCHECKED);

@@ -24,8 +24,8 @@ protected:
         game = CreateWindowExA(0, "QelProfileTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
                                nullptr, nullptr, nullptr, nullptr);
         DlgHost_vSet(game, nullptr, true);
-        for (int i = 0; i < PROFILER_SECTION_COUNT; ++i) {
-            ProfilerSection& s = Profiler_pSections()[i];
+        for (int i = 0; i < kProfilerSectionCount; ++i) {
+            ProfilerSection& s = *Profiler_pGetSection(i);
             s.iTime = s.iPercent = s.iCount = 0;
         }
         bProfilerOn = 1;
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ProfileDialog, ListsTheSectionsRefreshesOncePerSecondAndCloses) {
     qel::ui::TestDriver driver;
-    ProfilerSection& s = Profiler_pSections()[13];
+    ProfilerSection& s = *Profiler_pGetSection(13);
     s.iTime = 1;
     s.iPercent = 42;
     s.iCount = 3;
@@ -56,7 +56,7 @@ TEST_F(ProfileDialog, ListsTheSectionsRefreshesOncePerSecondAndCloses) {
 
     qel::ui::Dlg d(dialog);
     HWND list = d.item(1001);
-    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), PROFILER_SECTION_COUNT);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), kProfilerSectionCount);
     EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     const char* headers[4] = {"Name", "Time", "%", "#"};
     for (int c = 0; c < 4; ++c) {
@@ -69,7 +69,7 @@ TEST_F(ProfileDialog, ListsTheSectionsRefreshesOncePerSecondAndCloses) {
         EXPECT_STREQ(text, headers[c]);
     }
     // Filled at once.
-    EXPECT_EQ(d.cell(1001, 13, 0), Profiler_pSections()[13].acName);
+    EXPECT_EQ(d.cell(1001, 13, 0), Profiler_pGetSection(13)->acName);
     EXPECT_EQ(d.cell(1001, 13, 1), "1");
     EXPECT_EQ(d.cell(1001, 13, 2), "42%");
     EXPECT_EQ(d.cell(1001, 13, 3), "3");

@@ -5,16 +5,17 @@
 
 unsigned char bProfilerOn = 1;
 
-ProfilerSection* Profiler_pSections() {
-    static ProfilerSection table[PROFILER_SECTION_COUNT];
+ProfilerSection* Profiler_pGetSection(int id) {
+    static ProfilerSection table[kProfilerSectionCount];
     static bool named = false;
     if (!named) {
         named = true;
-        for (int i = 0; i < PROFILER_SECTION_COUNT; ++i) {
+        for (int i = 0; i < kProfilerSectionCount; ++i) {
             table[i] = ProfilerSection{};
             table[i].iId = i;
             std::snprintf(table[i].acName, sizeof table[i].acName, "Section %d", i);
         }
     }
-    return table;
+    if (id < 0 || id >= kProfilerSectionCount) return nullptr;
+    return &table[id];
 }

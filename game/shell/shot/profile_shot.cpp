@@ -119,8 +119,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     DlgHost_vSet(game, nullptr, true);
-    for (int i = 0; i < PROFILER_SECTION_COUNT; ++i) {
-        ProfilerSection& s = Profiler_pSections()[i];
+    for (int i = 0; i < kProfilerSectionCount; ++i) {
+        ProfilerSection& s = *Profiler_pGetSection(i);
         s.iCount = (i * 7) % 13;
         s.iTime = (i * 31) % 97;
         s.iPercent = (i * 3) % 17;
