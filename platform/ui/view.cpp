@@ -26,6 +26,8 @@ struct ViewState {
     bool offscreen = false;
     int width = 0, height = 0;
     int vertices = 0;
+    float mouseX = -1, mouseY = -1;
+    bool mouseDown = false;
     bool running = false;
     std::vector<std::function<void()>> actions;  // user actions, run after the frame
     std::map<HWND, int> shownTop;               // list view top rows as last drawn
@@ -526,6 +528,8 @@ void drawFrame() {
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = ImVec2(static_cast<float>(s.width), static_cast<float>(s.height));
         io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = ImVec2(s.mouseX, s.mouseY);
+        io.MouseDown[0] = s.mouseDown;
     } else {
         ImGui_ImplSDL2_NewFrame();
     }
@@ -557,6 +561,13 @@ void presentIdle() {
 }
 
 int lastFrameVertices() { return vs().vertices; }
+
+void setOffscreenMouse(float x, float y, bool leftDown) {
+    ViewState& s = vs();
+    s.mouseX = x;
+    s.mouseY = y;
+    s.mouseDown = leftDown;
+}
 
 bool wantsMouse() { return vs().running && ImGui::GetIO().WantCaptureMouse; }
 bool wantsKeyboard() { return vs().running && ImGui::GetIO().WantCaptureKeyboard; }

@@ -29,6 +29,9 @@ void presentIdle();
 bool wantsMouse();
 bool wantsKeyboard();
 
+// Off-screen only: the pointer for the next frames (window coordinates).
+void setOffscreenMouse(float x, float y, bool leftDown);
+
 // Vertices ImGui drew in the last frame (render checks).
 int lastFrameVertices();
 

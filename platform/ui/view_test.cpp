@@ -148,3 +148,48 @@ TEST(DialogView, EveryTemplateDrawsOffscreen) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_clicked = 0;
+std::string g_typedText;
+INT_PTR CALLBACK_Clicks(HWND d, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == 302 && HIWORD(wp) == BN_CLICKED) ++g_clicked;
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A click drawn on the screen reaches the dialog procedure as the user's.
+TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewTestGame2";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewTestGame2", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_Clicks, 0);
+    ShowWindow(d, SW_SHOW);
+    HWND box = GetDlgItem(d, 302);  // "Enabled" check box
+    RECT r{};
+    GetWindowRect(box, &r);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    float x = static_cast<float>(r.left - o.x + 6), y = static_cast<float>((r.top + r.bottom) / 2 - o.y);
+    g_clicked = 0;
+    const bool presses[] = {false, false, true, false, false};
+    for (bool down : presses) {
+        qel::ui::view::setOffscreenMouse(x, y, down);
+        qel::ui::view::drawFrame();
+    }
+    EXPECT_EQ(g_clicked, 1);
+    EXPECT_EQ(IsDlgButtonChecked(d, 302), BST_CHECKED);
+    qel::ui::view::setOffscreenMouse(-1, -1, false);
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
+}  // namespace
