@@ -18,12 +18,15 @@
 #include "game/scene/sceneconfig.h"
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/profiler_dialog.h"
+#include "platform/ui/ui.h"
 #include "game/shell/settings.h"
 #include "game/shell/di.h"
 #include "game/shell/di_host.h"
 #include "game/shell/sound_standins.h"
 #include "game/shell/keys.h"
 #include "game/shell/soundmgr.h"
+#include "game/shell/dialogs.h"
 #include "game/shell/standins.h"
 #include "game/tables/tables_standin.h"
 #include "game/tools/tools_standin.h"
@@ -189,6 +192,7 @@ void vInstallFoundationHooks() {
         MessageBoxA(nullptr, text, title, MB_OK);
         ShowCursor(FALSE);
     };
+    g_pfnProfilerRefresh = Profiler_vRefreshDialog;
     g_pfnFatalShutdown = [](const char*, bool beforeReport) {
         cssDXFramework* fw = g_pDXFramework;
         if (beforeReport) {
@@ -302,8 +306,10 @@ int iMainLoop() {
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            if (!qel::ui::isModelessDialogMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
             continue;
         }
         App_vResetFPU(&s_savedFPUWord);

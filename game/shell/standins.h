@@ -1,5 +1,5 @@
 // Stand-ins for shell services that later work builds for real: music,
-// movies, dialogs, textures, fonts and player logos.
+// movies, textures, fonts and player logos.
 // Each group lives in its own source file and is replaced whole.
 #pragma once
 
@@ -17,11 +17,6 @@ bool Movie_bIsPlaying();
 int Movie_bUpdate();
 void Movie_vStop();
 void Movie_vClose();
-
-// Dialogs from the program's resources.
-typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
-int Dlg_iOpenDialog(const char* templateName, DLGPROC proc, int modeless);
-int Dlg_iOpenDialogParam(const char* templateName, DLGPROC proc, int modeless, LPARAM param);
 
 // Textures, fonts, logos.
 void Textr_vCreateTable();
