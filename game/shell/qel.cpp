@@ -217,8 +217,13 @@ void vCountFrame() {
     if (limit != 0 && LoopFrameCount == limit && g_pDXFramework) PostMessageA(g_pDXFramework->m_hWnd, WM_CLOSE, 0, 0);
 }
 
+// Present of the movie and menu passes: wait for the front buffer's blit to
+// finish, give up the rest of the time slice, show the frame.
 void vPresent() {
     if (!g_pDXFramework) return;
+    if (LPDIRECTDRAWSURFACE4 front = g_pDXFramework->m_pddsFrontBuffer)
+        while (front->GetBltStatus(DDGBS_ISBLTDONE) == DDERR_WASSTILLDRAWING) {
+        }
     Sleep(0);
     HRESULT hr = g_pDXFramework->iShowFrame();
     if (hr == DDERR_SURFACELOST) {
