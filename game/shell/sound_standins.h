@@ -1,0 +1,87 @@
+// STAND-INS for what the sound code reads from subsystems that do not exist
+// yet: the player camera and the selection of the interface manager
+// (subsystem 14), the bodies with their hum attachment (subsystem 7), the
+// local random stream (foundation) and the music and speech streams (the
+// stream module). Each is replaced when its owner lands; the sound code reads
+// them only through the names below.
+#pragma once
+
+#include "platform/audio/dsound.h"
+
+#include <cstdint>
+#include <vector>
+
+// Row-vector matrix (p × M), the camera's world-to-view matrix.
+struct SoundMatrix {
+    float m[4][4];
+};
+
+// The hum attachment of a body: written only by the hum calls.
+struct HumAttachment {
+    int32_t iHumSlot = -1;         // -1: none
+    float fHumRangeFactor = 0.0f;  // × the body's largest radius = hum range
+    D3DVECTOR vHumLocalPosition{0.0f, 0.0f, 0.0f};
+    uint32_t uHumStartTime = 0;    // audio clock milliseconds
+};
+
+constexpr int SOUND_TRANSFORMTYPE_BODY = 9;
+constexpr int SOUND_TRANSFORMTYPE_ASTEROID = 18;
+constexpr int SOUND_TRANSFORMTYPE_NAVPOINT = 41;
+
+// STAND-IN for a body transform: the fields the hum and chatter read.
+struct SoundBody {
+    int32_t iTransformType = SOUND_TRANSFORMTYPE_BODY;
+    bool bDestroyed = false;
+    int32_t iDetection = 0;            // two bits per player, shift = player × 2
+    int32_t aiStateFlags[3] = {1, 1, 1};
+    float fRadiusMax = 1.0f;
+    SoundMatrix mWorld{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    D3DVECTOR vPosition{0.0f, 0.0f, 0.0f};  // TranslationVector
+    D3DVECTOR vVelocity{0.0f, 0.0f, 0.0f};  // rTranslationSpeed
+    HumAttachment hum;
+};
+
+// STAND-IN for the interface manager's camera and selection. Null while
+// there is no interface manager or no player camera.
+struct SoundView {
+    SoundMatrix mCamera{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    D3DVECTOR vCameraPosition{0.0f, 0.0f, 0.0f};
+    D3DVECTOR vCameraForward{0.0f, 0.0f, 1.0f};  // third row of the camera rotation
+    bool bFullMap = false;
+    float fSavedMapDistance = 0.0f;
+    std::vector<SoundBody*> selection;
+    int iViewingPlayer = 0;
+};
+extern SoundView* g_pSoundView;
+
+// STAND-IN for the global list of all body transforms. Null: no bodies.
+extern std::vector<SoundBody*>* g_pSoundBodies;
+
+// STAND-IN for the local random stream: a draw of 15 or more bits. Null: the
+// sound code's own generator.
+extern uint32_t (*g_pfnSoundLocalRandom)();
+
+// STAND-IN for the music and speech module: what audio start-up, the
+// settings, the frame update and shut-down call there. Null entries do
+// nothing (and a null start-up succeeds).
+struct AudioStreamHooks {
+    int (*startMiles)() = nullptr;        // 0 on success
+    void (*shutdownMiles)() = nullptr;
+    void (*loadSpeechList)() = nullptr;
+    void (*loadMusicList)() = nullptr;
+    void (*enableMusic)(bool on) = nullptr;
+    void (*enableSpeech)(bool on) = nullptr;
+    void (*setMusicVolume)(int volume) = nullptr;
+    void (*setSpeechVolume)(int volume) = nullptr;
+    void (*updateSpeech)() = nullptr;
+    void (*updateMusic)() = nullptr;
+    void (*stopSpeech)() = nullptr;
+    void (*stopMusic)() = nullptr;
+    void (*releaseMusic)() = nullptr;
+    void (*releaseSpeech)() = nullptr;
+};
+extern AudioStreamHooks g_AudioStreamHooks;
+
+// STAND-IN for the framework's window, on which the sound manager takes its
+// cooperative level (any value works, null included).
+extern HWND g_hSoundWindow;
