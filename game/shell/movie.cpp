@@ -1,14 +1,15 @@
 #include "game/shell/movie.h"
 
+#include "game/shell/keys.h"
 #include "game/shell/music.h"
 #include "game/shell/settings.h"
 #include "platform/window/window.h"
 
 #include <vector>
 
-bool (*g_pfnMovieEscapePressed)() = nullptr;
-
 namespace {
+
+bool escapeCommandPressed() { return Keys_bCommandPressed(KEYCMD_ESCAPE_SCREEN); }
 
 std::unique_ptr<MovieSurface> makeMemorySurface() { return std::make_unique<MemoryMovieSurface>(); }
 
@@ -26,6 +27,8 @@ MovieGlobals g_movie;
 bool escapePressed() { return g_pfnMovieEscapePressed && g_pfnMovieEscapePressed(); }
 
 }  // namespace
+
+bool (*g_pfnMovieEscapePressed)() = &escapeCommandPressed;
 
 bool MemoryMovieSurface::create(uint32_t w, uint32_t h) {
     width = w;

@@ -50,7 +50,8 @@ void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)());
 // The surface of the open movie (null when none).
 MovieSurface* Movie_pSurface();
 
-// Whether the key command "Escape Screen" was just pressed. Null: never.
+// Whether the key command "Escape Screen" was just pressed (by default the
+// key bindings' answer for command 7). Null: never.
 extern bool (*g_pfnMovieEscapePressed)();
 
 MovieHandle* Movie_pOpen(const char* path);

@@ -40,6 +40,7 @@ protected:
         qel::stream::setBackend(&streams);
         g_endCalls = 0;
         g_escape = false;
+        saved = g_pfnMovieEscapePressed;
         g_pfnMovieEscapePressed = &escapeQuery;
         g_Settings.Video.bit_depth = 32;
         Music_vStop();
@@ -47,7 +48,7 @@ protected:
     void TearDown() override {
         Movie_vClose();
         Movie_vSetEndCallback(nullptr, nullptr);
-        g_pfnMovieEscapePressed = nullptr;
+        g_pfnMovieEscapePressed = saved;
         qel::time::setClock(nullptr);
         qel::stream::setBackend(nullptr);
         Music_vRelease();
@@ -55,6 +56,7 @@ protected:
     MemoryMovieSurface* surface() { return static_cast<MemoryMovieSurface*>(Movie_pSurface()); }
 
     static fsys::path dir;
+    bool (*saved)() = nullptr;
     qel::time::FakeClock clock;
     qel::stream::FakeStreamBackend streams;
 };

@@ -2,6 +2,8 @@
 
 #include "game/shell/media_standin.h"
 #include "game/shell/settings.h"
+#include "game/shell/soundmgr.h"
+#include "game/shell/sound_standins.h"
 #include "platform/base/strings.h"
 #include "platform/base/win32types.h"
 #include "platform/fs/fs.h"
@@ -17,6 +19,9 @@ MusicGlobals g_Music;
 SpeechGlobals g_Speech;
 
 namespace {
+
+stcSoundChannel& musicChannel() { return g_aSoundChannels[SOUNDCH_MUSIC]; }
+stcSoundChannel& speechChannel() { return g_aSoundChannels[SOUNDCH_SPEECH]; }
 
 const char* const kMoodNames[MUSIC_MOODS] = {"FrontEnd", "Ambient", "Spooky",  "Battle",  "Discovery",
                                              "Custom1",  "Custom2", "Custom3", "Custom4", "Custom5"};
@@ -196,9 +201,10 @@ int Music_iMoodOfName(const char* name) {
 }
 
 int Music_iStartMiles() {
-    // The streams share the sound effects' OpenAL context when there is one;
-    // without a device music runs silently, so start-up always succeeds.
-    qel::stream::ensureOpenAL();
+    // The streams share the sound effects' OpenAL context, which the sound
+    // manager makes right after this step; a stream opens a device of its
+    // own only when there is none, and without any device music runs
+    // silently. So start-up always succeeds.
     return 0;
 }
 
@@ -251,7 +257,7 @@ void Music_vParseList(const char* text) {
     g_Music.iState = MUSICSTATE_START;
     g_Music.pCurrent = nullptr;
     g_Music.fFade = 0.0f;
-    g_Music.bInitialised = 1;
+    musicChannel().bInitialised = 1;
 }
 
 int Music_iLoadList() {
@@ -264,7 +270,7 @@ int Music_iLoadList() {
 void Music_vRelease() {
     g_Music.iState = MUSICSTATE_STOPPED;
     closeBoth();
-    g_Music.bInitialised = 0;
+    musicChannel().bInitialised = 0;
 }
 
 MusicTrack* Music_pPickTrack(int race, int mood) {
@@ -380,12 +386,12 @@ int Music_iGetMood() { return g_Music.iMood; }
 
 int Music_iEnable(int on) {
     if (on) {
-        g_Music.bEnabled = 1;
+        musicChannel().bEnabled = 1;
         if (g_Music.iState == MUSICSTATE_STOPPED) g_Music.iState = MUSICSTATE_START;
     } else {
         g_Music.iState = MUSICSTATE_STOPPED;
         closeBoth();
-        g_Music.bEnabled = 0;
+        musicChannel().bEnabled = 0;
     }
     return 0;
 }
@@ -451,7 +457,7 @@ void Speech_vLoadList() {
         Speech_vParseList(text.c_str());
     else
         std::memset(g_Speech.aaLines, 0, sizeof(g_Speech.aaLines));
-    g_Speech.bInitialised = 1;
+    speechChannel().bInitialised = 1;
 }
 
 int Speech_iStop() {
@@ -465,11 +471,11 @@ int Speech_iStop() {
 
 void Speech_vRelease() {
     Speech_iStop();
-    g_Speech.bInitialised = 0;
+    speechChannel().bInitialised = 0;
 }
 
 bool Speech_bQueue(const char* fileName, int32_t stamp) {
-    if (!g_Speech.bInitialised || !g_Speech.bEnabled || !fileName || !*fileName) return false;
+    if (!speechChannel().bInitialised || !speechChannel().bEnabled || !fileName || !*fileName) return false;
     int next = (g_Speech.iWrite + 1) % SPEECH_QUEUE;
     if (next == g_Speech.iRead) return false;
     SpeechQueueEntry& e = g_Speech.aQueue[g_Speech.iWrite];
@@ -480,7 +486,7 @@ bool Speech_bQueue(const char* fileName, int32_t stamp) {
 }
 
 void Speech_vPlayRandom(int event, int race) {
-    if (!g_Speech.bInitialised || !g_Speech.bEnabled) return;
+    if (!speechChannel().bInitialised || !speechChannel().bEnabled) return;
     if (event < 0 || event >= SPEECH_EVENTS || race < 0 || race >= MUSIC_RACES) return;
     const SpeechLines& l = g_Speech.aaLines[race][event];
     if (l.iCount < 1) return;
@@ -490,14 +496,14 @@ void Speech_vPlayRandom(int event, int race) {
 }
 
 bool Speech_bIsIdle() {
-    if (!g_Speech.bInitialised || !g_Speech.bEnabled) return true;
+    if (!speechChannel().bInitialised || !speechChannel().bEnabled) return true;
     bool plays = g_Speech.hStream && Stream_Status(g_Speech.hStream) == STREAM_PLAYING;
     return g_Speech.iRead == g_Speech.iWrite && !plays;
 }
 
 int Speech_iEnable(bool on) {
     if (!on) Speech_iStop();
-    g_Speech.bEnabled = on ? 1 : 0;
+    speechChannel().bEnabled = on ? 1 : 0;
     return 0;
 }
 
@@ -515,7 +521,7 @@ void Speech_vUpdate() {
         Stream_Close(g_Speech.hStream);
         g_Speech.hStream = nullptr;
     }
-    if (!g_Speech.bInitialised || !g_Speech.bEnabled) return;
+    if (!speechChannel().bInitialised || !speechChannel().bEnabled) return;
     while (g_Speech.iRead != g_Speech.iWrite) {
         SpeechQueueEntry& e = g_Speech.aQueue[g_Speech.iRead];
         g_Speech.iRead = (g_Speech.iRead + 1) % SPEECH_QUEUE;
@@ -528,4 +534,24 @@ void Speech_vUpdate() {
         Stream_Start(s);
         break;
     }
+}
+
+// --- sound manager connection --------------------------------------------------------------------
+
+void Media_vInstallAudioHooks() {
+    AudioStreamHooks& h = g_AudioStreamHooks;
+    h.startMiles = &Music_iStartMiles;
+    h.shutdownMiles = &Music_vShutdownMiles;
+    h.loadSpeechList = &Speech_vLoadList;
+    h.loadMusicList = [] { Music_iLoadList(); };
+    h.enableMusic = [](bool on) { Music_iEnable(on ? 1 : 0); };
+    h.enableSpeech = [](bool on) { Speech_iEnable(on); };
+    h.setMusicVolume = &Music_vSetVolume;
+    h.setSpeechVolume = &Sound_vSetSpeechVolume;
+    h.updateSpeech = &Speech_vUpdate;
+    h.updateMusic = &Music_vUpdate;
+    h.stopSpeech = [] { Speech_iStop(); };
+    h.stopMusic = &Music_vStop;
+    h.releaseMusic = &Music_vRelease;
+    h.releaseSpeech = &Speech_vRelease;
 }

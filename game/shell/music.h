@@ -58,11 +58,11 @@ struct MusicGlobals {
     int32_t iVolume = 127;
     float fMaster = 1.0f;
     int32_t iEffectiveVolume = 127;
-    uint8_t bInitialised = 0;
-    uint8_t bEnabled = 0;
     MusicTrack aTracks[MUSIC_MAX_TRACKS] = {};
 };
 extern MusicGlobals g_Music;
+// The music and speech channels' initialised and enabled flags are those of
+// the sound manager (g_aSoundChannels, soundmgr.h).
 
 const char* Music_pMoodName(int mood);
 int Music_iMoodOfName(const char* name);  // -1 when unknown
@@ -122,8 +122,6 @@ struct SpeechGlobals {
     HSTREAM hStream = nullptr;
     int32_t iVolume = 127;
     int32_t iEffectiveVolume = 127;
-    uint8_t bInitialised = 0;
-    uint8_t bEnabled = 0;
 };
 extern SpeechGlobals g_Speech;
 
@@ -144,3 +142,7 @@ int Speech_iEnable(bool on);
 void Sound_vSetSpeechVolume(int volume);
 int Sound_iGetSpeechVolume();
 void Speech_vUpdate();
+
+// Boot step: connects the sound manager's stream calls (start-up, lists,
+// switches, volumes, frame steps, shut-down) to the functions above.
+void Media_vInstallAudioHooks();

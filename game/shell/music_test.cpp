@@ -2,6 +2,10 @@
 
 #include "game/shell/media_standin.h"
 #include "game/shell/settings.h"
+#include "game/shell/soundmgr.h"
+#include "game/shell/sound_standins.h"
+
+#include <cmath>
 #include "platform/base/win32types.h"
 #include "platform/fs/fs.h"
 #include "platform/stream/stream_fake.h"
@@ -25,6 +29,7 @@ protected:
         Speech_vRelease();
         g_Music = MusicGlobals{};
         g_Speech = SpeechGlobals{};
+        std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
         UpdateCounter = 1000;
         g_Settings.working_directory[0] = 0;
     }
@@ -62,7 +67,7 @@ TEST_F(MusicTest, ListIsParsedSortedAndGrouped) {
     EXPECT_EQ(std::strlen(g_Music.aTracks[4].acFileName), 23u);
     EXPECT_EQ(g_Music.aTracks[5].iMood, MUSICMOOD_BATTLE);
     EXPECT_EQ(g_Music.aTracks[5].iGroupSize, 1);
-    EXPECT_TRUE(g_Music.bInitialised);
+    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
     EXPECT_EQ(g_Music.iState, MUSICSTATE_START);
     EXPECT_EQ(g_Music.iRace, 0);
 }
@@ -247,7 +252,7 @@ TEST_F(MusicTest, EnableStopResume) {
     EXPECT_TRUE(Music_bIsEnabled());
     Music_iEnable(0);
     EXPECT_FALSE(Music_bIsEnabled());
-    EXPECT_FALSE(g_Music.bEnabled);
+    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bEnabled);
     EXPECT_TRUE(fake.streams[0]->closed);
     Music_iEnable(1);
     EXPECT_EQ(g_Music.iState, MUSICSTATE_START);
@@ -277,9 +282,9 @@ TEST_F(MusicTest, ListsLoadFromTheDataFolder) {
     fsys::create_directories(dir / "qeldata" / "sounds");
     std::snprintf(g_Settings.working_directory, sizeof(g_Settings.working_directory), "%s", dir.string().c_str());
     EXPECT_EQ(Music_iLoadList(), E_FAIL);
-    EXPECT_FALSE(g_Music.bInitialised);
+    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
     Speech_vLoadList();  // missing: initialised with no lines
-    EXPECT_TRUE(g_Speech.bInitialised);
+    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_SPEECH].bInitialised);
     FILE* f = std::fopen((dir / "qeldata" / "MUSIC" / "music.txt").string().c_str(), "wb");
     std::fputs("Ambient 0 amb.wav\n", f);
     std::fclose(f);
@@ -322,7 +327,7 @@ TEST_F(MusicTest, VoiceOverListAcceptsTheUnderscoreFormsOfSpacedNames) {
 
 TEST_F(MusicTest, SpeechAgesOutAfterOneHundredTwentyUpdates) {
     Speech_vParseList("");
-    g_Speech.bInitialised = 1;
+    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_iEnable(true);
     EXPECT_TRUE(Speech_bQueue("old.wav", UpdateCounter - 121));
     EXPECT_TRUE(Speech_bQueue("fresh.wav", UpdateCounter - 120));
@@ -340,7 +345,7 @@ TEST_F(MusicTest, SpeechAgesOutAfterOneHundredTwentyUpdates) {
 
 TEST_F(MusicTest, SpeechQueueHoldsSevenAndLinesNeverOverlap) {
     fake.opens = [](const std::string& p) { return p.find("missing") == std::string::npos; };
-    g_Speech.bInitialised = 1;
+    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_iEnable(true);
     EXPECT_FALSE(Speech_bQueue("", UpdateCounter));
     EXPECT_TRUE(Speech_bQueue("missing.wav", UpdateCounter));
@@ -362,7 +367,7 @@ TEST_F(MusicTest, SpeechQueueHoldsSevenAndLinesNeverOverlap) {
 
 TEST_F(MusicTest, PlayRandomQueuesAndPlaysAtOnce) {
     Speech_vParseList("enemy_sighted 1 e1.wav\nenemy_sighted 1 e2.wav\n");
-    g_Speech.bInitialised = 1;
+    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_vPlayRandom(23, 1);  // not enabled: nothing
     EXPECT_TRUE(fake.streams.empty());
     Speech_iEnable(true);
@@ -379,6 +384,43 @@ TEST_F(MusicTest, PlayRandomQueuesAndPlaysAtOnce) {
     Speech_iEnable(false);
     EXPECT_TRUE(fake.streams[0]->closed);
     EXPECT_FALSE(Speech_bQueue("x.wav", SPEECH_STAMP_NEVER_OLD));
+}
+
+TEST_F(MusicTest, TheSoundManagerDrivesMusicAndSpeechThroughItsHooks) {
+    namespace fsys = std::filesystem;
+    fsys::path dir = fsys::temp_directory_path() / ("qel_music_hooks_" + std::to_string(::getpid()));
+    fsys::create_directories(dir / "qeldata" / "MUSIC");
+    fsys::create_directories(dir / "qeldata" / "sounds");
+    ASSERT_TRUE(qel::fs::writeFileAtomic((dir / "qeldata" / "MUSIC" / "music.txt").string(),
+                                         std::string("FrontEnd 0 fe.wav\n0 2000\n")));
+    ASSERT_TRUE(qel::fs::writeFileAtomic((dir / "qeldata" / "sounds" / "voiceover.txt").string(),
+                                         std::string("unit_lost 0 lost.wav\n")));
+    std::snprintf(g_Settings.working_directory, sizeof(g_Settings.working_directory), "%s", dir.string().c_str());
+    g_Settings.Audio = AudioSettings{};
+    g_Settings.Audio.sound_speech_enabled = 1;  // off by default
+    qel::audio::setDeviceMode(qel::audio::DeviceMode::Recording);
+    Media_vInstallAudioHooks();
+    ASSERT_EQ(Audio_iInitialize(), 0);
+    Audio_vApplySettings();
+    EXPECT_TRUE(Sound_bChannelOn(SOUNDCH_MUSIC));
+    EXPECT_TRUE(Sound_bChannelOn(SOUNDCH_SPEECH));
+    Audio_vUpdate();
+    ASSERT_FALSE(fake.streams.empty());
+    auto music = fake.streams[0];
+    EXPECT_TRUE(music->started);
+    int expected = int(std::sqrt(float(g_Settings.Audio.sound_music_volume) / 127.0f) * 127.0f);
+    EXPECT_EQ(music->volume, expected);
+    Speech_vPlayRandom(SPEECH_UNIT_LOST, 0);
+    EXPECT_EQ(fake.streams.back()->path, qel::fs::join(dir.string(), "qeldata\\sounds\\lost.wav"));
+    Audio_Shutdown();
+    EXPECT_TRUE(music->closed);
+    EXPECT_FALSE(Music_bIsEnabled());
+    Audio_vRelease();
+    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
+    g_AudioStreamHooks = AudioStreamHooks{};
+    qel::audio::setDeviceMode(qel::audio::DeviceMode::Automatic);
+    g_Settings.working_directory[0] = 0;
+    fsys::remove_all(dir);
 }
 
 }  // namespace
