@@ -28,9 +28,12 @@ function(qel_module target)
     add_executable(${target}_tests ${_tests})
     set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # Tests find the built programs and the sources through these.
+    target_compile_definitions(${target}_tests PRIVATE
+      QEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QEL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QEL_HEADLESS=1;QEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QEL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "QEL_HEADLESS=1")
   endif()
 endfunction()
 

@@ -1,9 +1,10 @@
 #include "game/shell/movie.h"
 
+#include "game/shell/d3denum.h"
+#include "game/shell/framewrk.h"
 #include "game/shell/keys.h"
 #include "game/shell/music.h"
 #include "game/shell/settings.h"
-#include "platform/window/window.h"
 
 #include <vector>
 
@@ -11,7 +12,10 @@ namespace {
 
 bool escapeCommandPressed() { return Keys_bCommandPressed(KEYCMD_ESCAPE_SCREEN); }
 
-std::unique_ptr<MovieSurface> makeMemorySurface() { return std::make_unique<MemoryMovieSurface>(); }
+std::unique_ptr<MovieSurface> makeDefaultSurface() {
+    if (g_pDXFramework && g_pDXFramework->m_pDD) return std::make_unique<DirectDrawMovieSurface>();
+    return std::make_unique<MemoryMovieSurface>();
+}
 
 struct MovieGlobals {
     MovieHandle handle;
@@ -20,7 +24,7 @@ struct MovieGlobals {
     uint8_t bPlaying = 0;
     int32_t iFramesShown = 0;
     void (*pfnEnd)() = nullptr;
-    std::unique_ptr<MovieSurface> (*factory)() = &makeMemorySurface;
+    std::unique_ptr<MovieSurface> (*factory)() = &makeDefaultSurface;
 };
 MovieGlobals g_movie;
 
@@ -45,8 +49,62 @@ void* MemoryMovieSurface::lock(int32_t& pitch) {
     return pixels.data();
 }
 
+DirectDrawMovieSurface::~DirectDrawMovieSurface() {
+    if (surface_) surface_->Release();
+}
+
+bool DirectDrawMovieSurface::create(uint32_t width, uint32_t height) {
+    if (!g_pDXFramework || !g_pDXFramework->m_pDD) return false;
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    d.dwWidth = width;
+    d.dwHeight = height;
+    // The pixel format of the selected device's current display mode; the
+    // back buffer's when there is no selection.
+    D3DEnum_DriverInfo* driver = nullptr;
+    D3DEnum_DeviceInfo* device = nullptr;
+    if (D3DEnum_GetSelectedDriver(&driver, &device) == S_OK && device && device->pCurrentMode) {
+        d.ddpfPixelFormat = device->pCurrentMode->ddsd.ddpfPixelFormat;
+    } else if (g_pDXFramework->m_pddsBackBuffer) {
+        DDSURFACEDESC2 back;
+        back.dwSize = sizeof back;
+        g_pDXFramework->m_pddsBackBuffer->GetSurfaceDesc(&back);
+        d.ddpfPixelFormat = back.ddpfPixelFormat;
+    } else {
+        d.dwFlags &= ~DDSD_PIXELFORMAT;
+    }
+    if (g_pDXFramework->m_pDD->CreateSurface(&d, &surface_, nullptr) != DD_OK || !surface_) return false;
+    DDSURFACEDESC2 made;
+    made.dwSize = sizeof made;
+    surface_->GetSurfaceDesc(&made);
+    bits_ = int(made.ddpfPixelFormat.dwRGBBitCount);
+    return true;
+}
+
+void* DirectDrawMovieSurface::lock(int32_t& pitch) {
+    if (!surface_) return nullptr;
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    if (surface_->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return nullptr;
+    pitch = int32_t(d.lPitch);
+    return d.lpSurface;
+}
+
+void DirectDrawMovieSurface::unlock() {
+    if (surface_) surface_->Unlock(nullptr);
+}
+
+void DirectDrawMovieSurface::blitToBackBuffer() {
+    if (!surface_ || !g_pDXFramework) return;
+    IDirectDrawSurface4* target =
+        g_pDXFramework->m_pddsBackBuffer ? g_pDXFramework->m_pddsBackBuffer : g_pDXFramework->m_pddsRenderTarget;
+    if (target) target->Blt(nullptr, surface_, nullptr, DDBLT_WAIT, nullptr);  // the result is ignored
+}
+
 void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)()) {
-    g_movie.factory = factory ? factory : &makeMemorySurface;
+    g_movie.factory = factory ? factory : &makeDefaultSurface;
 }
 
 MovieSurface* Movie_pSurface() { return g_movie.surface.get(); }
@@ -106,7 +164,8 @@ int Movie_bUpdate() {
             ended = true;
         } else {
             ++g_movie.iFramesShown;
-            if (MovieSurface* s = g_movie.surface.get()) {
+            MovieSurface* s = g_movie.surface.get();
+            if (s && (s->bitsPerPixel() == 32 || s->bitsPerPixel() == 16)) {
                 int32_t pitch = 0;
                 if (void* bits = s->lock(pitch)) {
                     MovieCopyToBuffer(m, bits, pitch, m->Height, 0, 0,
@@ -123,23 +182,4 @@ int Movie_bUpdate() {
     }
     if (g_movie.pfnEnd) g_movie.pfnEnd();
     return 1;
-}
-
-bool Movie_bStartIntro() {
-    MovieHandle* h = Movie_pOpen(g_Settings.intro_bink);
-    if (!h) return false;
-    Movie_vPlay(h);
-    Movie_vSetEndCallback(h, nullptr);
-    return true;
-}
-
-bool Movie_bMainLoopPass(bool quitAfterMovie) {
-    if (!escapePressed() && !Movie_bUpdate()) return false;
-    Movie_vStop();
-    Movie_vClose();
-    if (quitAfterMovie)
-        PostQuitMessage(0);
-    else if (g_Settings.FrontEnd.fe_play_music)
-        Music_iEnable(1);
-    return true;
 }

@@ -45,7 +45,25 @@ public:
     int blits = 0;
 };
 
-// Makes the surface of each movie; null restores the memory surface.
+// An off-screen plain surface of the framework's DirectDraw in the pixel
+// format of the selected display mode, blitted stretched onto the whole back
+// buffer. create() fails without a framework.
+class DirectDrawMovieSurface : public MovieSurface {
+public:
+    ~DirectDrawMovieSurface() override;
+    bool create(uint32_t width, uint32_t height) override;
+    int bitsPerPixel() const override { return bits_; }
+    void* lock(int32_t& pitch) override;
+    void unlock() override;
+    void blitToBackBuffer() override;
+
+private:
+    struct IDirectDrawSurface4* surface_ = nullptr;
+    int bits_ = 0;
+};
+
+// Makes the surface of each movie; null restores the default: the
+// DirectDraw surface while the framework runs, else a memory surface.
 void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)());
 // The surface of the open movie (null when none).
 MovieSurface* Movie_pSurface();
@@ -62,12 +80,3 @@ bool Movie_bIsPlaying();
 void Movie_vSetEndCallback(MovieHandle* movie, void (*callback)());
 int Movie_bUpdate();
 int32_t Movie_iFramesShown();
-
-// The intro: opens the settings' "intro_bink" path, starts it and sets no
-// end callback. False when no movie opens.
-bool Movie_bStartIntro();
-// The main loop's movie pass after the input poll: when "Escape Screen" was
-// just pressed or the movie has ended, stops and closes it, then posts the
-// quit message when the front end asked to quit after the movie, or else
-// switches music on when "fe_play_music" is on. True when the movie ended.
-bool Movie_bMainLoopPass(bool quitAfterMovie);

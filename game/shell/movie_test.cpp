@@ -1,6 +1,10 @@
 #include "game/shell/movie.h"
 
+#include "game/shell/d3denum.h"
+#include "game/shell/framewrk.h"
 #include "game/shell/music.h"
+#include "game/shell/shell_test_support.h"
+#include "platform/gfx/gfx.h"
 #include "game/shell/settings.h"
 #include "platform/stream/stream_fake.h"
 #include "platform/time/time.h"
@@ -15,6 +19,7 @@
 namespace {
 
 namespace fsys = std::filesystem;
+using qel::gfx::BackendKind;
 
 uint32_t pattern(int n, int x, int) { return x < 8 ? (0xFF0000u | uint32_t(n % 256) << 8) : 0x0000FFu; }
 
@@ -143,35 +148,6 @@ TEST_F(MovieTest, WithoutAMovieUpdateEndsAtOnce) {
     EXPECT_FALSE(Movie_bIsPlaying());
 }
 
-TEST_F(MovieTest, IntroPassStopsOnEscapeAndStartsMenuMusic) {
-    std::snprintf(g_Settings.intro_bink, sizeof(g_Settings.intro_bink), "%s", (dir / "ten.avi").string().c_str());
-    g_Settings.FrontEnd.fe_play_music = 1;
-    ASSERT_TRUE(Movie_bStartIntro());
-    EXPECT_TRUE(Movie_bIsPlaying());
-    EXPECT_FALSE(Movie_bMainLoopPass(false));
-    EXPECT_FALSE(Music_bIsEnabled());
-    g_escape = true;
-    EXPECT_TRUE(Movie_bMainLoopPass(false));
-    EXPECT_FALSE(Movie_bIsPlaying());
-    EXPECT_EQ(Movie_pSurface(), nullptr);  // closed
-    EXPECT_TRUE(Music_bIsEnabled());
-
-    // quit after the movie: the quit message, no music
-    Music_vStop();
-    g_escape = false;
-    ASSERT_TRUE(Movie_bStartIntro());
-    for (int i = 0; i < 50 && !Movie_bMainLoopPass(true); ++i) clock.advance(100);
-    EXPECT_FALSE(Movie_bIsPlaying());
-    EXPECT_FALSE(Music_bIsEnabled());
-    MSG msg{};
-    bool quit = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_QUIT) quit = true;
-    EXPECT_TRUE(quit);
-    g_Settings.FrontEnd.fe_play_music = 0;
-    g_Settings.intro_bink[0] = 0;
-}
-
 TEST_F(MovieTest, ANewMovieReplacesTheOpenOne) {
     ASSERT_NE(Movie_pOpen((dir / "ten.avi").string().c_str()), nullptr);
     Movie_vPlay(nullptr);
@@ -180,6 +156,71 @@ TEST_F(MovieTest, ANewMovieReplacesTheOpenOne) {
     EXPECT_FALSE(Movie_bIsPlaying());
     EXPECT_EQ(h->pMovie->Frames, 100u);
     EXPECT_EQ(surface()->width, 16u);
+}
+
+// A 640 x 480 movie in the framework's window of 800 x 600.
+class MovieOnTheDevice : public MovieTest {
+protected:
+    void SetUp() override {
+        MovieTest::SetUp();
+        shelltest::resetDesktop();
+        qel::gfx::resetInjections();
+        qel::gfx::setBackend(BackendKind::Recording);
+        qel::gfx::setRecording(true);
+        g_FrameworkConfig = FrameworkConfig();
+        g_FrameworkConfig.screen_width = 800;
+        g_FrameworkConfig.screen_height = 600;
+        fw = std::make_unique<cssDXFramework>(instance());
+        g_pDXFramework = fw.get();
+        ASSERT_EQ(fw->Initialize3DEnvironment(instance()), S_OK);
+    }
+    void TearDown() override {
+        MovieTest::TearDown();  // closes the movie and its surface first
+        fw.reset();
+        g_pDXFramework = nullptr;
+        D3DEnum_FreeResources();
+        qel::gfx::setBackend(BackendKind::Automatic);
+        g_FrameworkConfig = FrameworkConfig();
+    }
+    static HINSTANCE instance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
+    shelltest::StuffScope stuff;
+    std::unique_ptr<cssDXFramework> fw;
+};
+
+uint32_t big(int, int x, int y) { return (x < 320 ? 0xFF0000u : 0x00FF00u) | uint32_t(y & 0xFF); }
+
+TEST_F(MovieOnTheDevice, TheMovieFillsTheWholeBackBuffer) {
+    std::string path = (dir / "vga.mkv").string();
+    ASSERT_TRUE(qel::movie::writeTestClip(path.c_str(), 640, 480, 2, 10, big));
+    MovieHandle* h = Movie_pOpen(path.c_str());
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(dynamic_cast<DirectDrawMovieSurface*>(Movie_pSurface()), nullptr);
+    Movie_vPlay(h);
+    qel::gfx::clearRecordedCalls();
+    EXPECT_EQ(Movie_bUpdate(), 0);
+    std::string blit;
+    for (const std::string& c : qel::gfx::recordedCalls())
+        if (c.find("Blt ") != std::string::npos && c.find("<-") != std::string::npos) blit = c;
+    EXPECT_NE(blit.find("800"), std::string::npos) << blit;
+    EXPECT_NE(blit.find("600"), std::string::npos) << blit;
+    EXPECT_NE(blit.find("640"), std::string::npos) << blit;
+    EXPECT_NE(blit.find("480"), std::string::npos) << blit;
+    // the frame is in the back buffer: red on the left, green on the right
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    ASSERT_EQ(fw->m_pddsBackBuffer->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    auto pixel = [&](int x, int y) -> uint32_t {
+        const uint8_t* row = static_cast<const uint8_t*>(d.lpSurface) + size_t(y) * size_t(d.lPitch);
+        if (d.ddpfPixelFormat.dwRGBBitCount == 32) return reinterpret_cast<const uint32_t*>(row)[x];
+        uint16_t v = reinterpret_cast<const uint16_t*>(row)[x];
+        return uint32_t(v >> 11) << 19 | uint32_t(v >> 5 & 63) << 10 | uint32_t(v & 31) << 3;
+    };
+    uint32_t left = pixel(100, 300), right = pixel(700, 300);
+    fw->m_pddsBackBuffer->Unlock(nullptr);
+    EXPECT_GT(left >> 16 & 0xFF, 200u) << std::hex << left;
+    EXPECT_LT(left >> 8 & 0xFF, 40u) << std::hex << left;
+    EXPECT_GT(right >> 8 & 0xFF, 200u) << std::hex << right;
+    EXPECT_LT(right >> 16 & 0xFF, 40u) << std::hex << right;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/shell/music.h"
 
-#include "game/shell/media_standin.h"
+#include "game/foundation/random.h"
+#include "game/world/world_standin.h"
 #include "game/shell/settings.h"
 #include "game/shell/soundmgr.h"
 #include "game/shell/sound_standins.h"

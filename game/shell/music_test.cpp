@@ -1,17 +1,17 @@
 #include "game/shell/music.h"
 
-#include "game/shell/media_standin.h"
+#include "game/foundation/random.h"
+#include "game/world/world_standin.h"
 #include "game/shell/settings.h"
 #include "game/shell/soundmgr.h"
 #include "game/shell/sound_standins.h"
-
-#include <cmath>
 #include "platform/base/win32types.h"
 #include "platform/fs/fs.h"
 #include "platform/stream/stream_fake.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

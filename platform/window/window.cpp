@@ -46,6 +46,8 @@ struct Window {
     HICON icon = nullptr;
     RECT rect{};        // window rectangle, screen coordinates
     RECT normalRect{};  // the rectangle to restore after maximise/minimise
+    RECT createRect{};  // position and size as CreateWindowExA was asked
+    DWORD createStyle = 0;
     bool visible = false;
     bool maximized = false;
     bool minimized = false;
@@ -658,6 +660,24 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     return static_cast<ATOM>(0xC000 + s.classes.size());
 }
 
+BOOL GetClassInfoA(HINSTANCE, LPCSTR className, WNDCLASSA* out) {
+    if (!className || !out) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string name = resourceName(className);
+    for (const WindowClass& c : st().classes) {
+        if (!qel::iequals(c.name, name)) continue;
+        *out = c.wc;
+        out->lpszClassName = c.name.c_str();
+        if (c.hasMenuName) out->lpszMenuName = c.menuId ? MAKEINTRESOURCEA(c.menuId) : c.menuName.c_str();
+        return TRUE;
+    }
+    SetLastError(1411);  // ERROR_CLASS_DOES_NOT_EXIST
+    return FALSE;
+}
+
+
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
     State& s = st();
     std::string name = resourceName(className);
@@ -674,6 +694,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    const DWORD requestedStyle = style;
     State& s = st();
     std::string cname = resourceName(className);
     const WindowClass* cls = nullptr;
@@ -702,6 +723,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w.classStyle = cls->wc.style;
     w.proc = cls->wc.lpfnWndProc;
     w.style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
+    w.createStyle = requestedStyle;
+    w.createRect = RECT{x, y, x + width, y + height};
     w.exStyle = exStyle;
     w.parent = parent;
     w.icon = cls->wc.hIcon;
@@ -1521,6 +1544,8 @@ bool windowInfo(HWND hwnd, WindowInfo* info) {
     info->icon = w->icon;
     info->redraws = w->redraws;
     info->menuBarDraws = w->menuBarDraws;
+    info->createRect = w->createRect;
+    info->createStyle = w->createStyle;
     return true;
 }
 

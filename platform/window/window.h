@@ -328,6 +328,7 @@ struct CREATESTRUCTA {
 
 // ---- Classes and windows -----------------------------------------------------------
 ATOM RegisterClassA(const WNDCLASSA* wc);
+BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
@@ -438,6 +439,8 @@ struct WindowInfo {
     HICON icon = nullptr;
     int redraws = 0;          // RedrawWindow calls
     int menuBarDraws = 0;     // DrawMenuBar calls
+    RECT createRect{};        // as CreateWindowExA was asked (x, y, x + width, y + height)
+    DWORD createStyle = 0;    // the style CreateWindowExA was given
 };
 bool windowInfo(HWND hwnd, WindowInfo* info);
 

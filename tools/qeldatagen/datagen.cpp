@@ -1,6 +1,8 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_races.h"
+#include "tools/qeldatagen/gen_sounds.h"
 
 #include <filesystem>
 #include <system_error>
@@ -51,6 +53,14 @@ bool bMakeFolderTree(const Context& ctx, std::string& error) {
 
 bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
+    if (!GenRacesArchive(ctx.dataRoot)) {
+        error = "cannot pack the races archive";
+        return false;
+    }
+    if (!GenSounds(ctx.dataRoot)) {
+        error = "cannot write the sound lists and waves";
+        return false;
+    }
     return true;
 }
 

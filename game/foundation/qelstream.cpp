@@ -1,0 +1,849 @@
+#include "game/foundation/qelstream.h"
+
+#include "game/foundation/qelerror.h"
+#include "platform/fs/fs.h"
+
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "stream values are 4 bytes");
+
+const char* const STREAM_SEPARATORS = " \t\r\n";
+
+bool bSaveOutOfSyncWarned = false;
+PfnStreamCondition g_pfnStreamIsWindowed = nullptr;
+PfnStreamCondition g_pfnMovieScriptPlaying = nullptr;
+PfnStreamMessageBox g_pfnSaveWarningBox = nullptr;
+
+namespace {
+
+// Streams are addressed with 32-bit positions; a file larger than this is
+// refused rather than wrapped.
+constexpr size_t kMaxStreamBytes = size_t(1) << 30;
+
+char* copyName(const char* name) {
+    if (!name) return nullptr;
+    size_t n = std::strlen(name);
+    char* p = static_cast<char*>(std::malloc(n + 1));
+    if (p) std::memcpy(p, name, n + 1);
+    return p;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Large stream buffers (whole saved worlds) are mapped directly, grown with
+// mremap (no copy) and backed by huge pages where the system allows it: far
+// fewer page faults while a world is written or loaded.
+constexpr size_t kMapThreshold = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+size_t mappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+char* mapBuffer(size_t bytes, size_t& mapped) {
+    size_t n = mappedSize(bytes);
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, n, MADV_HUGEPAGE);
+#endif
+    mapped = n;
+    return static_cast<char*>(p);
+}
+
+}  // namespace
+
+// --- Life cycle --------------------------------------------------------------------
+
+cssStream::cssStream(int capacity) {
+    vNewBuffer(capacity < 0 ? 0 : capacity);
+}
+
+cssStream::cssStream(int flags, const char* fileName, const char* separators) {
+    bOpen(flags, fileName, separators);
+}
+
+cssStream::~cssStream() { bClose(); }
+
+void cssStream::vNewBuffer(int capacity) {
+    vReleaseBuffer();
+    // One byte more than the capacity, all zero, so the data is always
+    // followed by a zero byte.
+    size_t bytes = static_cast<size_t>(capacity) + 1;
+    pcBuffer = bytes >= kMapThreshold ? mapBuffer(bytes, uMapped) : static_cast<char*>(std::calloc(bytes, 1));
+    if (!pcBuffer) {
+        FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot allocate %d bytes", capacity);
+        capacity = 0;
+        pcBuffer = static_cast<char*>(std::calloc(1, 1));
+    }
+    iCapacity = capacity;
+    iLength = 0;
+    iPos = 0;
+}
+
+bool cssStream::bOpen(int flags, const char* fileName, const char* separators) {
+    bClose();
+    pcSeparators = separators;
+    pcFileName = copyName(fileName);
+    iFlags = flags & ~STREAM_INQUOTE;
+    bFail = false;
+    if ((flags & STREAM_LOAD) && fileName) {
+        if (!bLoadFile(fileName, (flags & STREAM_COMPACT) == 0)) {
+            vNewBuffer(256);
+            return false;
+        }
+        return true;
+    }
+    vNewBuffer(256);
+    return true;
+}
+
+bool cssStream::bLoadFile(const char* fileName, bool text) {
+    FILE* f = qel::fs::open(fileName, "rb");
+    if (!f) return false;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || static_cast<unsigned long>(size) > kMaxStreamBytes || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return false;
+    }
+    vNewBuffer(static_cast<int>(size));
+    size_t got = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
+    bool ok = got == static_cast<size_t>(size) && !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return false;
+    size_t length = got;
+    if (text) {
+        // Text form: CR LF line ends read back as LF.
+        char* end = pcBuffer + length;
+        char* out = static_cast<char*>(std::memchr(pcBuffer, '\r', length));
+        if (out) {
+            char* from = out;
+            while (from < end) {
+                char* cr = static_cast<char*>(std::memchr(from + 1, '\r', static_cast<size_t>(end - from - 1)));
+                char* stop = cr ? cr : end;
+                // `from` stands on a CR: dropped when a LF follows.
+                if (from + 1 < end && from[1] == '\n') ++from;
+                size_t n = static_cast<size_t>(stop - from);
+                std::memmove(out, from, n);
+                out += n;
+                from = stop;
+            }
+            length = static_cast<size_t>(out - pcBuffer);
+            pcBuffer[length] = 0;
+        }
+    }
+    iLength = static_cast<int>(length);
+    iPos = 0;
+    return true;
+}
+
+bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char* separators) {
+    bClose();
+    pcSeparators = separators;
+    iFlags = flags & ~(STREAM_INQUOTE | STREAM_SAVE);
+    bFail = false;
+    if (size > kMaxStreamBytes || (size && !data)) {
+        vNewBuffer(256);
+        return false;
+    }
+    vNewBuffer(static_cast<int>(size));
+    if (size) std::memcpy(pcBuffer, data, size);
+    iLength = static_cast<int>(size);
+    return true;
+}
+
+bool cssStream::bClose() {
+    bool ok = true;
+    if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && bWriteFail) {
+        // Part of the data was never written: keep the old file.
+        WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
+        ok = false;
+    } else if (iFlags != -1 && (iFlags & STREAM_SAVE) && pcFileName && pcBuffer) {
+        if (iFlags & STREAM_COMPACT) {
+            ok = qel::fs::writeFileAtomic(pcFileName, pcBuffer, static_cast<size_t>(iLength));
+        } else {
+            // Text form: every LF is written as CR LF.
+            size_t length = static_cast<size_t>(iLength);
+            size_t lines = 0;
+            for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - pcBuffer)))); ++p)
+                ++lines;
+            size_t total = length + lines;
+            size_t mapped = 0;
+            std::vector<char> small;
+            char* text = nullptr;
+            if (total >= kMapThreshold) {
+                text = mapBuffer(total, mapped);
+            } else {
+                small.resize(total);
+                text = small.data();
+            }
+            if (!text) {
+                ok = false;
+            } else {
+                char* out = text;
+                const char* from = pcBuffer;
+                const char* end = pcBuffer + length;
+                while (from < end) {
+                    const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+                    size_t n = static_cast<size_t>((nl ? nl : end) - from);
+                    std::memcpy(out, from, n);
+                    out += n;
+                    if (!nl) break;
+                    *out++ = '\r';
+                    *out++ = '\n';
+                    from = nl + 1;
+                }
+                ok = qel::fs::writeFileAtomic(pcFileName, text, total);
+                if (mapped) ::munmap(text, mapped);
+            }
+        }
+        if (!ok) WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
+    }
+    vFree();
+    return ok;
+}
+
+void cssStream::vFree() {
+    vReleaseBuffer();
+    std::free(pcFileName);
+    pcFileName = nullptr;
+    iLength = 0;
+    iPos = 0;
+    iCapacity = 0;
+    iFlags = -1;
+    bQuoteClosed = false;
+    bWriteFail = false;
+}
+
+void cssStream::vReleaseBuffer() {
+    if (uMapped)
+        ::munmap(pcBuffer, uMapped);
+    else
+        std::free(pcBuffer);
+    pcBuffer = nullptr;
+    uMapped = 0;
+}
+
+// --- Quote state ---------------------------------------------------------------------
+
+// Kept in the 0x1000 flag while the stream is open; a closed memory-only
+// stream (flags -1) keeps it aside so that -1 is never turned into a form.
+bool cssStream::bInQuote() const {
+    return iFlags == -1 ? bQuoteClosed : (iFlags & STREAM_INQUOTE) != 0;
+}
+
+void cssStream::vSetQuote(bool on) {
+    if (iFlags == -1)
+        bQuoteClosed = on;
+    else if (on)
+        iFlags |= STREAM_INQUOTE;
+    else
+        iFlags &= ~STREAM_INQUOTE;
+}
+
+// --- Cursor --------------------------------------------------------------------------
+
+void cssStream::vSeek(int offset, int mode) {
+    int64_t base;
+    switch (mode) {
+    case STREAM_SEEK_SET: base = 0; break;
+    case STREAM_SEEK_END: base = iLength; break;
+    case STREAM_SEEK_CUR: base = iPos; break;
+    default: return;
+    }
+    int64_t pos = base + offset;
+    if (pos < 0) pos = 0;
+    if (pos > iLength) pos = iLength;
+    iPos = static_cast<int>(pos);
+}
+
+int cssStream::iFind(const char* text, int flags) {
+    if (!text || !pcBuffer) return -1;
+    size_t n = std::strlen(text);
+    if (n == 0 || iPos < 0 || iPos >= iLength) return -1;
+    const char* begin = pcBuffer + iPos;
+    const char* end = pcBuffer + iLength;
+    const char* hit = nullptr;
+    for (const char* p = begin; static_cast<size_t>(end - p) >= n; ++p) {
+        if (*p == text[0] && std::memcmp(p, text, n) == 0) {
+            hit = p;
+            break;
+        }
+    }
+    if (!hit) return -1;
+    int pos = static_cast<int>(hit - pcBuffer);
+    int result;
+    if (flags & STREAM_FIND_AT_MATCH)
+        result = bIsCompact() ? pos : pos - 1;
+    else
+        result = pos + static_cast<int>(n) + 1;
+    if (flags & STREAM_FIND_MOVE) {
+        // The cursor never leaves the data.
+        iPos = result < 0 ? 0 : (result > iLength ? iLength : result);
+    }
+    return result;
+}
+
+// --- Writing -------------------------------------------------------------------------
+
+bool cssStream::bGrowTo(int64_t wanted) {
+    // Positions are 32-bit: a stream that would pass 1 GB fails its writes
+    // (and its save) instead of wrapping.
+    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) {
+        if (!bWriteFail) WarningMessage("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream larger than 1 GB");
+        bWriteFail = true;
+        return false;
+    }
+    size_t bytes = static_cast<size_t>(wanted) + 1;
+    char* grown = nullptr;
+    if (uMapped) {
+        size_t n = mappedSize(bytes);
+        void* p = ::mremap(pcBuffer, uMapped, n, MREMAP_MAYMOVE);
+        if (p != MAP_FAILED) {
+            grown = static_cast<char*>(p);
+            uMapped = n;
+        }
+    } else if (bytes >= kMapThreshold) {
+        size_t mapped = 0;
+        grown = mapBuffer(bytes, mapped);
+        if (grown) {
+            std::memcpy(grown, pcBuffer, static_cast<size_t>(iCapacity) + 1);
+            std::free(pcBuffer);
+            uMapped = mapped;
+        }
+    } else {
+        grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
+    }
+    if (!grown) {
+        if (!bWriteFail)
+            FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot grow to %lld bytes",
+                       static_cast<long long>(wanted));
+        bWriteFail = true;
+        return false;
+    }
+    pcBuffer = grown;
+    iCapacity = static_cast<int>(wanted);
+    return true;
+}
+
+bool cssStream::bMakeRoom(int n) {
+    if (!pcBuffer) vNewBuffer(256);
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= n) return true;
+    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity));
+}
+
+bool cssStream::bMakeNumberRoom() {
+    if (!pcBuffer) vNewBuffer(256);
+    if (!pcBuffer || bWriteFail) return false;
+    if (iCapacity - iPos >= 256) return true;
+    // Numbers grow the buffer to twice its size plus 256.
+    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256);
+}
+
+void cssStream::vPutRaw(const void* bytes, int count) {
+    if (!bMakeRoom(count + 1)) return;
+    std::memcpy(pcBuffer + iPos, bytes, static_cast<size_t>(count));
+    iPos += count;
+    pcBuffer[iPos] = 0;
+    iLength = iPos + 1;
+}
+
+void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
+
+void cssStream::vWriteBytes(const void* bytes, int count) {
+    if (count <= 0 || !bytes) return;
+    vPutRaw(bytes, count);
+}
+
+bool cssStream::bWriteBufferTo(FILE* file) {
+    if (!file || !pcBuffer) return false;
+    return std::fwrite(pcBuffer, 1, static_cast<size_t>(iLength), file) == static_cast<size_t>(iLength);
+}
+
+void cssStream::vWriteCompactText(const char* text) {
+    // Only what stands between double quotes is kept; the quote state carries
+    // across calls. A quoted text is stored once, with one zero byte: parts of
+    // it written by several calls continue each other (the cursor waits on the
+    // zero byte until the closing quote).
+    const char* s = text;
+    while (*s) {
+        if (!bInQuote()) {
+            const char* q = std::strchr(s, '"');
+            if (!q) return;
+            vSetQuote(true);
+            s = q + 1;
+            continue;
+        }
+        const char* q = std::strchr(s, '"');
+        if (q) {
+            vPutRaw(s, static_cast<int>(q - s));
+            // The zero byte after the copied part ends the text.
+            if (bMakeRoom(2)) {
+                ++iPos;
+                pcBuffer[iPos] = 0;
+                iLength = iPos + 1;
+            }
+            vSetQuote(false);
+            s = q + 1;
+        } else {
+            vPutRaw(s, static_cast<int>(std::strlen(s)));
+            return;
+        }
+    }
+}
+
+cssStream& cssStream::operator<<(const char* text) {
+    if (!text) return *this;
+    if (iFlags != -1 && (iFlags & STREAM_COMPACT))
+        vWriteCompactText(text);
+    else
+        vPutText(text, static_cast<int>(std::strlen(text)));
+    return *this;
+}
+
+void cssStream::vWriteQuoted(const char* text) {
+    std::string clean(text ? text : "");
+    for (char& c : clean)
+        if (c == '"') c = '\'';
+    *this << "\"" << clean.c_str() << "\"";
+}
+
+cssStream& cssStream::operator<<(int32_t value) {
+    if (!bMakeNumberRoom()) return *this;
+    if (bIsCompact()) {
+        unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+        vPutRaw(b, 4);
+        return *this;
+    }
+    char text[16];
+    char* p = text + sizeof(text);
+    uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        *--p = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag);
+    if (value < 0) *--p = '-';
+    vPutRaw(p, static_cast<int>(text + sizeof(text) - p));
+    return *this;
+}
+
+cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<int32_t>(value); }
+
+cssStream& cssStream::operator<<(int16_t value) {
+    if (!bIsCompact()) return *this << static_cast<int32_t>(value);
+    if (!bMakeNumberRoom()) return *this;
+    uint16_t u = static_cast<uint16_t>(value);
+    unsigned char b[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
+    vPutRaw(b, 2);
+    return *this;
+}
+
+cssStream& cssStream::operator<<(uint16_t value) {
+    if (!bIsCompact()) return *this << static_cast<int32_t>(value);
+    return *this << static_cast<int16_t>(value);
+}
+
+namespace {
+
+const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// Seven significant digits of |value| (correctly rounded, ties to even) and
+// its decimal exponent. For 0.01 <= |value| < 1e7 the scaled value is exact
+// in double (a 24-bit mantissa times at most 5^8), so the rounding is done
+// here; other magnitudes go through the C library.
+bool sevenDigits(float value, char digits[7], int& exponent) {
+    double d = std::fabs(static_cast<double>(value));
+    if (d >= 0.01 && d < 1e7) {
+        int e;
+        if (d >= 1.0) {
+            e = 6;
+            while (d < kPow10[e]) --e;
+        } else {
+            e = d >= 0.1 ? -1 : -2;
+        }
+        int scale = 6 - e;
+        double scaled = d * kPow10[scale];
+        double whole = std::floor(scaled);
+        double frac = scaled - whole;
+        int64_t r = static_cast<int64_t>(whole);
+        if (frac > 0.5 || (frac == 0.5 && (r & 1))) ++r;
+        if (r >= 10000000) {
+            r /= 10;
+            ++e;
+        }
+        for (int i = 6; i >= 0; --i) {
+            digits[i] = static_cast<char>('0' + r % 10);
+            r /= 10;
+        }
+        exponent = e;
+        return true;
+    }
+    char sci[40];
+    std::snprintf(sci, sizeof(sci), "%.6e", d);
+    const char* p = sci;
+    if (!isDigit(*p)) return false;  // inf, nan
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (isDigit(*p) && nd < 7) digits[nd++] = *p;
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    return true;
+}
+
+}  // namespace
+
+int cssStream::iFormatFloat(float value, char* out) {
+    char* o = out;
+    if (std::signbit(value)) *o++ = '-';
+    char digits[7];
+    int exponent = 0;
+    if (!sevenDigits(value, digits, exponent)) {
+        // inf / nan: written as the C library spells them.
+        const char* word = std::isnan(value) ? "nan" : "inf";
+        std::memcpy(o, word, 4);
+        return static_cast<int>(o + 3 - out);
+    }
+    if (value == 0.0f) exponent = -1;  // 0 is "0."
+    if (exponent < -1 || exponent >= 7) {
+        // d.dddddde+ddd
+        *o++ = digits[0];
+        *o++ = '.';
+        int last = 6;
+        while (last >= 1 && digits[last] == '0') --last;
+        for (int i = 1; i <= last; ++i) *o++ = digits[i];
+        *o++ = 'e';
+        *o++ = exponent < 0 ? '-' : '+';
+        int e = exponent < 0 ? -exponent : exponent;
+        *o++ = static_cast<char>('0' + (e / 100) % 10);
+        *o++ = static_cast<char>('0' + (e / 10) % 10);
+        *o++ = static_cast<char>('0' + e % 10);
+        *o = 0;
+        return static_cast<int>(o - out);
+    }
+    int before = exponent + 1;  // digits before the point: 0 .. 7
+    if (before == 0) {
+        *o++ = '0';
+        *o++ = '.';
+        int last = 6;
+        while (last >= 0 && digits[last] == '0') --last;
+        for (int i = 0; i <= last; ++i) *o++ = digits[i];
+    } else {
+        for (int i = 0; i < before; ++i) *o++ = digits[i];
+        if (before < 7) {
+            *o++ = '.';
+            int last = 6;
+            while (last >= before && digits[last] == '0') --last;
+            for (int i = before; i <= last; ++i) *o++ = digits[i];
+        }
+    }
+    *o = 0;
+    return static_cast<int>(o - out);
+}
+
+void cssStream::vWriteFloatText(float value) {
+    char text[32];
+    int n = iFormatFloat(value, text);
+    vPutRaw(text, n);
+}
+
+cssStream& cssStream::operator<<(float value) {
+    if (!bMakeNumberRoom()) return *this;
+    if (bIsCompact()) {
+        uint32_t u;
+        std::memcpy(&u, &value, 4);
+        unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+        vPutRaw(b, 4);
+    } else {
+        vWriteFloatText(value);
+    }
+    return *this;
+}
+
+cssStream& cssStream::operator<<(const cssObjectRef& ref) {
+    if (bIsCompact()) return *this << ref.iType << ref.iId;
+    return *this << " [ Type: " << ref.iType << " Id: " << ref.iId << " ] ";
+}
+
+void cssStream::vWriteVector(float x, float y, float z) {
+    if (bIsCompact()) {
+        *this << x << y << z;
+        return;
+    }
+    *this << " ( " << x << " , " << y << " , " << z << " ) ";
+}
+
+void cssStream::vWriteMatrix(const float m[16]) {
+    if (bIsCompact()) {
+        for (int i = 0; i < 16; ++i) *this << m[i];
+        return;
+    }
+    *this << "\n matrix: ";
+    for (int row = 0; row < 4; ++row) {
+        if (row) *this << "\n         ";
+        for (int col = 0; col < 4; ++col) {
+            if (col) *this << " ";
+            *this << m[row * 4 + col];
+        }
+    }
+}
+
+void cssStream::vWriteQuaternion(float w, float x, float y, float z) {
+    if (bIsCompact()) {
+        *this << w << x << y << z;
+        return;
+    }
+    *this << " W: " << w << " X: " << x << " Y: " << y << " Z: " << z;
+}
+
+// --- Reading -------------------------------------------------------------------------
+
+bool cssStream::bIsSeparator(char c) const {
+    const char* seps = pcSeparators ? pcSeparators : STREAM_SEPARATORS;
+    return c != 0 && std::strchr(seps, c) != nullptr;
+}
+
+bool cssStream::bSkipToValue() {
+    // Text form: move to the next digit, double quote or minus sign; a double
+    // quote opens a quoted text.
+    if (!pcBuffer || iPos < 0 || iPos > iLength) {
+        bFail = true;
+        return false;
+    }
+    if (bInQuote()) return iPos < iLength;
+    while (iPos < iLength) {
+        char c = pcBuffer[iPos];
+        if (isDigit(c) || c == '-') return true;
+        if (c == '"') {
+            vSetQuote(true);
+            ++iPos;
+            return true;
+        }
+        ++iPos;
+    }
+    return false;
+}
+
+bool cssStream::bTakeRaw(void* out, int count) {
+    if (bFail || !pcBuffer || iPos < 0 || count > iLength - iPos) {
+        bFail = true;
+        std::memset(out, 0, static_cast<size_t>(count));
+        if (pcBuffer && iPos < iLength) iPos = iLength;
+        return false;
+    }
+    std::memcpy(out, pcBuffer + iPos, static_cast<size_t>(count));
+    iPos += count;
+    return true;
+}
+
+void cssStream::vSkipToSeparator() {
+    while (iPos < iLength && !bIsSeparator(pcBuffer[iPos])) ++iPos;
+}
+
+bool cssStream::bParseInt(int64_t& value) {
+    value = 0;
+    if (bFail || !bSkipToValue()) {
+        bFail = true;
+        return false;
+    }
+    int p = iPos;
+    bool negative = false;
+    if (p < iLength && pcBuffer[p] == '-') {
+        negative = true;
+        ++p;
+    }
+    int start = p;
+    int64_t v = 0;
+    while (p < iLength && isDigit(pcBuffer[p])) {
+        v = v * 10 + (pcBuffer[p] - '0');
+        if (v > 0x80000000LL) {
+            bFail = true;
+            iPos = iLength;
+            return false;
+        }
+        ++p;
+    }
+    if (p == start) {
+        bFail = true;
+        iPos = p;
+        vSkipToSeparator();
+        return false;
+    }
+    if (negative) v = -v;
+    if (v > 0x7FFFFFFFLL) {
+        bFail = true;
+        return false;
+    }
+    value = v;
+    iPos = p;
+    vSkipToSeparator();
+    return true;
+}
+
+bool cssStream::bParseFloat(float& value) {
+    value = 0.0f;
+    if (bFail || !bSkipToValue()) {
+        bFail = true;
+        return false;
+    }
+    // Copy the longest run that can belong to a decimal float into a bounded,
+    // terminated buffer and convert it there.
+    char text[64];
+    int n = 0;
+    int p = iPos;
+    while (p < iLength && n < static_cast<int>(sizeof(text)) - 1) {
+        char c = pcBuffer[p];
+        if (!(isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) break;
+        text[n++] = c;
+        ++p;
+    }
+    text[n] = 0;
+    char* end = nullptr;
+    float v = std::strtof(text, &end);
+    if (end == text) {
+        bFail = true;
+        vSkipToSeparator();
+        return false;
+    }
+    value = v;
+    iPos += static_cast<int>(end - text);
+    vSkipToSeparator();
+    return true;
+}
+
+int32_t cssStream::iReadInt32() {
+    if (bIsCompact()) {
+        unsigned char b[4];
+        if (!bTakeRaw(b, 4)) return 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                                    (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    }
+    int64_t v;
+    if (!bParseInt(v)) return 0;
+    return static_cast<int32_t>(v);
+}
+
+cssStream& cssStream::operator>>(int32_t& value) {
+    value = iReadInt32();
+    return *this;
+}
+
+cssStream& cssStream::operator>>(uint32_t& value) {
+    value = static_cast<uint32_t>(iReadInt32());
+    return *this;
+}
+
+cssStream& cssStream::operator>>(int16_t& value) {
+    if (bIsCompact()) {
+        unsigned char b[2];
+        bTakeRaw(b, 2);
+        value = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+    } else {
+        value = static_cast<int16_t>(iReadInt32());
+    }
+    return *this;
+}
+
+cssStream& cssStream::operator>>(uint16_t& value) {
+    int16_t v;
+    *this >> v;
+    value = static_cast<uint16_t>(v);
+    return *this;
+}
+
+cssStream& cssStream::operator>>(bool& value) {
+    value = iReadInt32() != 0;
+    return *this;
+}
+
+cssStream& cssStream::operator>>(char& value) {
+    value = static_cast<char>(iReadInt32());
+    return *this;
+}
+
+cssStream& cssStream::operator>>(unsigned char& value) {
+    value = static_cast<unsigned char>(iReadInt32());
+    return *this;
+}
+
+cssStream& cssStream::operator>>(float& value) {
+    if (bIsCompact()) {
+        unsigned char b[4];
+        bTakeRaw(b, 4);
+        uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        std::memcpy(&value, &u, 4);
+    } else {
+        bParseFloat(value);
+    }
+    return *this;
+}
+
+cssStream& cssStream::operator>>(cssObjectRef& ref) {
+    ref.iType = iReadInt32();
+    ref.iId = iReadInt32();
+    return *this;
+}
+
+void cssStream::vReadFloats(float* out, int count) {
+    for (int i = 0; i < count; ++i) *this >> out[i];
+}
+
+bool cssStream::bReadText(char* text, size_t capacity) {
+    if (!text || capacity == 0) return false;
+    text[0] = 0;
+    if (bFail || !pcBuffer) {
+        bFail = true;
+        return false;
+    }
+    char terminator = 0;
+    if (!bIsCompact()) {
+        if (!bSkipToValue()) {
+            bFail = true;
+            return false;
+        }
+        terminator = '"';
+    }
+    int end = iPos;
+    while (end < iLength && pcBuffer[end] != terminator) ++end;
+    if (end >= iLength) {
+        // No terminator inside the data.
+        bFail = true;
+        iPos = iLength;
+        return false;
+    }
+    size_t n = static_cast<size_t>(end - iPos);
+    if (n >= capacity) {
+        bFail = true;
+        iPos = end + 1;
+        vSetQuote(false);
+        return false;
+    }
+    std::memcpy(text, pcBuffer + iPos, n);
+    text[n] = 0;
+    iPos = end + 1;
+    vSetQuote(false);
+    return true;
+}
+
+// --- Version checks ----------------------------------------------------------------
+
+void vWarnSaveOutOfSync() {
+    if (bSaveOutOfSyncWarned) return;
+    if (g_pfnMovieScriptPlaying && g_pfnMovieScriptPlaying()) return;
+    bSaveOutOfSyncWarned = true;
+    if (g_pfnStreamIsWindowed && g_pfnStreamIsWindowed() && g_pfnSaveWarningBox)
+        g_pfnSaveWarningBox("Save Game out of Synch, should be resaved", "Warning?");
+}
+
+bool bCheckSaveVersion(int savedVersion, int currentVersion) {
+    if (savedVersion == currentVersion) return true;
+    vWarnSaveOutOfSync();
+    return false;
+}

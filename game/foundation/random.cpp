@@ -1,0 +1,225 @@
+#include "game/foundation/random.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+RandomSwitches defaultSwitches;
+
+int64_t wallClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int drawCount = 0;
+bool traceStarted = false;
+std::string tracePath;
+
+const RandomSwitches& switches() { return g_pRandomSwitches ? *g_pRandomSwitches : defaultSwitches; }
+
+void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void trace(const char* fmt, ...) {
+    if (!switches().rand_trace_on) return;
+    if (!traceStarted) {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::current_path(ec);
+        tracePath = (folder / "rand.txt").string();
+        std::filesystem::remove(tracePath, ec);
+        traceStarted = true;
+    }
+    char line[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof(line), fmt, args);
+    va_end(args);
+    if (FILE* f = std::fopen(tracePath.c_str(), "a")) {
+        std::fprintf(f, "RAND: %s\n", line);
+        std::fclose(f);
+    }
+}
+
+int gameDraw() {
+    ++drawCount;
+    return iRandomStep(GameRandomState);
+}
+
+// a + (r * (b - a + 1) - 1) / 32767, truncating toward zero; 64-bit so that
+// ranges wider than 65538 do not overflow.
+int scaleInt(int a, int b, int r) {
+    int64_t span = static_cast<int64_t>(b) - static_cast<int64_t>(a) + 1;
+    int64_t v = static_cast<int64_t>(a) + (static_cast<int64_t>(r) * span - 1) / 32767;
+    return static_cast<int>(v);
+}
+
+float scaleFloat(float a, float b, int r) { return a + (b - a) * static_cast<float>(r) / 32767.0f; }
+
+}  // namespace
+
+RandomSwitches* g_pRandomSwitches = nullptr;
+PfnRandomClockSeconds g_pfnRandomClockSeconds = wallClockSeconds;
+int32_t GameRandomState = 0;
+int32_t LocalRandomState = 0;
+
+int iRandomStep(int32_t& state) {
+    uint32_t s = static_cast<uint32_t>(state) * 214013u + 2531011u;
+    state = static_cast<int32_t>(s);
+    return static_cast<int>((s >> 16) & 0x7fff);
+}
+
+// --- Game stream -------------------------------------------------------------------
+
+int iRandom(const char* caller, int line) {
+    int r = gameDraw();
+    if (caller) trace("random: %s %d : %d", caller, line, r);
+    return r;
+}
+
+int iGetRandomInt(int a, int b, const char* caller, int line) {
+    if (caller) trace("iGetRandomInt: %s %d", caller, line);
+    return scaleInt(a, b, gameDraw());
+}
+
+float fGetRandomFloat(float a, float b, const char* caller, int line) {
+    if (caller) trace("fGetRandomFloat: %s %d", caller, line);
+    return scaleFloat(a, b, gameDraw());
+}
+
+void vGetRandomVector(float out[3], const float low[3], const float high[3], const char* caller, int line) {
+    out[2] = scaleFloat(low[2], high[2], gameDraw());
+    out[1] = scaleFloat(low[1], high[1], gameDraw());
+    out[0] = scaleFloat(low[0], high[0], gameDraw());
+    if (caller) trace("rGetRandomD3DVECTOR: %s %d", caller, line);
+}
+
+void vGetRandomSphericalVector(float out[3], float a, float b, const char* caller, int line) {
+    float f = 2.0f * static_cast<float>(gameDraw()) / 32767.0f - 1.0f;
+    float g = 2.0f * static_cast<float>(gameDraw()) / 32767.0f - 1.0f;
+    float h = 2.0f * static_cast<float>(gameDraw()) / 32767.0f - 1.0f;
+    float length = scaleFloat(a, b, gameDraw());
+    float sq = f * f + g * g + h * h;
+    if (sq >= 1e-6f) {
+        // Square root is exactly rounded (IEEE), the same on every peer.
+        float k = length / std::sqrt(sq);
+        out[0] = h * k;
+        out[1] = g * k;
+        out[2] = f * k;
+    } else {
+        out[0] = length;
+        out[1] = 0.0f;
+        out[2] = 0.0f;
+    }
+    if (caller) trace("rGetRandomSpericalD3DVECTOR: %s %d", caller, line);
+}
+
+void vSetRandomSeed(int32_t state) { GameRandomState = state; }
+int32_t iGetRandomSeed() { return GameRandomState; }
+void vRandomNewFrame() { drawCount = 0; }
+int iGetRandomCallCount() { return drawCount; }
+void vResetRandomTrace() { traceStarted = false; }
+
+// --- Local stream --------------------------------------------------------------------
+
+void vSeedLocalRandom(int value) {
+    int setting = switches().net_global_random_seed;
+    if (setting != 0)
+        LocalRandomState = setting;
+    else if (value == 0)
+        LocalRandomState = static_cast<int32_t>(g_pfnRandomClockSeconds ? g_pfnRandomClockSeconds() : 0);
+    else
+        LocalRandomState = value;
+}
+
+int iSeedLocalRandom(int value) {
+    int setting = switches().net_global_random_seed;
+    LocalRandomState = setting != 0 ? setting : value;
+    return LocalRandomState;
+}
+
+int iLocalRandom() { return iRandomStep(LocalRandomState); }
+int iGetLocalRandomInt(int a, int b) { return scaleInt(a, b, iRandomStep(LocalRandomState)); }
+float fGetLocalRandomFloat(float a, float b) { return scaleFloat(a, b, iRandomStep(LocalRandomState)); }
+
+void vGetLocalRandomScalarVector(float out[3], float a, float b) {
+    iRandomStep(LocalRandomState);
+    iRandomStep(LocalRandomState);
+    float v = scaleFloat(a, b, iRandomStep(LocalRandomState));
+    out[0] = out[1] = out[2] = v;
+}
+
+// --- Names -------------------------------------------------------------------------------
+
+namespace {
+
+struct Syllable {
+    const char* text;
+    bool mayStart;
+    bool mayEnd;
+    bool used;
+};
+
+constexpr bool S = true;
+constexpr bool E = true;
+constexpr bool no = false;
+
+Syllable consonants[37] = {
+    {"b", S, no, false},  {"bl", S, no, false}, {"br", S, no, false}, {"c", S, E, false},   {"cl", S, no, false},
+    {"ch", S, E, false},  {"cr", S, no, false}, {"d", S, E, false},   {"dr", S, no, false}, {"f", S, no, false},
+    {"fl", S, no, false}, {"fr", S, no, false}, {"g", S, no, false},  {"gr", S, no, false}, {"h", S, E, false},
+    {"j", S, no, false},  {"k", S, E, false},   {"l", S, E, false},   {"mn", no, no, false}, {"n", S, E, false},
+    {"p", S, E, false},   {"ph", S, E, false},  {"pl", S, no, false}, {"pr", S, no, false}, {"r", S, E, false},
+    {"s", S, E, false},   {"sc", S, no, false}, {"sh", S, E, false},  {"sk", S, no, false}, {"st", S, E, false},
+    {"t", S, E, false},   {"tr", S, no, false}, {"v", S, E, false},   {"w", S, no, false},  {"x", S, E, false},
+    {"y", S, E, false},   {"z", S, E, false},
+};
+
+Syllable vowels[11] = {
+    {"a", S, E, false},   {"ai", S, E, false}, {"e", S, E, false}, {"ea", no, E, false},
+    {"ee", no, E, false}, {"i", S, E, false},  {"ie", no, E, false}, {"o", S, E, false},
+    {"oo", S, E, false},  {"ou", S, no, false}, {"u", S, no, false},
+};
+
+char nameBuffer[64];
+
+}  // namespace
+
+const char* GenerateRandomName() {
+    for (Syllable& s : consonants) s.used = false;
+    for (Syllable& s : vowels) s.used = false;
+    int n = iRandom() % 7;
+    bool useVowels = iRandom() % 2 == 1;
+    int p = iRandom();
+    std::string name;
+    int last = n + 2;
+    for (int i = 0; i <= last; ++i) {
+        if (n > 3 && i == p % 3 + 3) {
+            if (iRandom() % 4 == 0) {
+                name += (iRandom() % 2 == 0) ? "-" : "'";
+                useVowels = iRandom() % 2 == 1;
+            }
+        }
+        Syllable* table = useVowels ? vowels : consonants;
+        int rows = useVowels ? 11 : 37;
+        Syllable* pick = nullptr;
+        while (!pick) {
+            Syllable& row = table[iRandom() % rows];
+            if (row.used && iRandom() % 3 != 2) continue;
+            if (i == 0 && !row.mayStart) continue;
+            if (i == last && !row.mayEnd) continue;
+            if (row.text[1] != 0 && iRandom() % 4 != 0) continue;
+            pick = &row;
+        }
+        name += pick->text;
+        pick->used = true;
+        useVowels = !useVowels;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == 0 || name[i - 1] == '-' || name[i - 1] == '\'') {
+            char c = name[i];
+            if (c >= 'a' && c <= 'z') name[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    std::snprintf(nameBuffer, sizeof(nameBuffer), "%s", name.c_str());
+    return nameBuffer;
+}

@@ -1,0 +1,504 @@
+#include "game/scene/camera.h"
+
+#include "game/foundation/vecmath.h"
+#include "game/scene/projection.h"
+#include "game/scene/sceneconfig.h"
+#include "game/shell/dxmath.h"
+
+namespace {
+D3DVECTOR row(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
+// Row vector times the 3x3 block.
+D3DVECTOR times(const D3DVECTOR& v, const D3DMATRIX& m) {
+    D3DVECTOR out;
+    return vRotateVector(m, out, v);
+}
+D3DVECTOR timesTransposed(const D3DVECTOR& v, const D3DMATRIX& m) {
+    D3DVECTOR out;
+    return rRotateVector(m, out, v);
+}
+}  // namespace
+
+cssVisualization::cssVisualization(const D3DVECTOR& eye, const D3DVECTOR& lookAt, const D3DVECTOR& up)
+    : rEye(eye), bDefaultView(0), rLookAt(lookAt), rUp(up) {
+    rDir = lookAt - eye;
+    fNormalize(rDir);
+    vUpdViewMatrix();
+}
+
+void cssVisualization::vUpdViewMatrix() { DXMath_pSetViewMatrixWithRoll(&mView, &rDir, &rEye, &rUp, 0.0f); }
+
+cssCameraTransform::cssCameraTransform(cssWorldTransform* target, int) : cssTransformAI(0, 1) {
+    iTransformType = TRANSFORMTYPE_CAMERATRANSFORM;
+    sDetailFlags = 0;
+    iMode = g_SceneConfig.cam_mode;
+    vSetup(target, -1, 5.0f);
+    fRotInc = 1.0f;
+    fTrnInc = 2.0f;
+}
+
+cssCameraTransform::~cssCameraTransform() {
+    if (prTarget) prTarget->vReleaseRefDebug();
+}
+
+void cssCameraTransform::vHoldTarget(cssWorldTransform* target) {
+    if (target == prTarget) return;
+    if (target) target->vAddRef();
+    if (prTarget) prTarget->vReleaseRefDebug();
+    prTarget = target;
+}
+
+void cssCameraTransform::vLoseTarget() {
+    cssWorldTransform* t = prTarget;
+    if (iMode != CAMERA_MODE_FREE) vSwitchMode(CAMERA_MODE_FREE, t);  // its last state is still readable
+    prTarget = nullptr;
+    t->vReleaseRefDebug();
+}
+
+cssWorldTransform* cssCameraTransform::prGetTarget() {
+    if (prTarget && prTarget->bDestroyed) vLoseTarget();
+    return prTarget;
+}
+
+const char* cssCameraTransform::pGetModeName(int mode) {
+    switch (mode) {
+        case CAMERA_MODE_FREE: return "CAMERA_MODE_FREE";
+        case CAMERA_MODE_FREE_REL: return "CAMERA_MODE_FREE_REL";
+        case CAMERA_MODE_TRACK: return "CAMERA_MODE_TRACK";
+        case CAMERA_MODE_PLAN: return "CAMERA_MODE_PLAN";
+        case CAMERA_MODE_WORLD: return "CAMERA_MODE_WORLD";
+        case CAMERA_MODE_FLYBY: return "CAMERA_MODE_FLYBY";
+        case CAMERA_MODE_FLYBY_YUP: return "CAMERA_MODE_FLYBY_YUP";
+        default: return nullptr;
+    }
+}
+
+void cssCameraTransform::vSetLocalPosition(const D3DVECTOR& p) { vSetWorldPosition(*this, p); }
+
+void cssCameraTransform::vRebuildRotation() {
+    if (iRotationMode == 1)
+        vUpdRotationMatrixYXZ();
+    else
+        vUpdRotationMatrix();
+}
+
+void cssCameraTransform::vSetup(cssWorldTransform* target, int mode, float distFactor) {
+    vHoldTarget(target && !target->bDestroyed ? target : nullptr);
+    if (!prTarget) {
+        iRotationMode = 0;
+        fViewDist = 10.0f;
+        iMode = CAMERA_MODE_FREE;
+    } else {
+        const cssWorldTransform& t = *prTarget;
+        fViewDist = g_SceneConfig.cam_dis * t.fRadiusMax * distFactor;
+        if (mode < 0) mode = g_SceneConfig.cam_mode;
+        if (mode > 6) mode = 0;
+        if (mode < 0) mode = 6;
+        iMode = mode;
+        D3DVECTOR a(g_SceneConfig.cam_pitch, g_SceneConfig.cam_yaw, g_SceneConfig.cam_roll);
+        if (mode == 0 || mode == 1 || mode == 5 || mode == 6) a += t.RotationVector;
+        a = D3DVECTOR(fWrapAngle(a.x), fWrapAngle(a.y), fWrapAngle(a.z));
+        RotationVector = a;
+        rAnglesOld = a;
+        iRotationMode = (mode == 3 || mode == 4) ? 1 : 0;
+        vRebuildRotation();
+        const D3DVECTOR back(0.0f, 0.0f, -fViewDist);
+        if (mode == 0) {
+            const D3DVECTOR p = t.TranslationVector + back;
+            vSetLocalPosition(p);
+            Pos = p;
+        } else if (mode <= 4) {
+            vSetLocalPosition(back);
+        } else {
+            const D3DVECTOR p = t.TranslationVector + back;
+            vSetLocalPosition(p);
+            Pos = p;
+        }
+    }
+    vUpdate(1.0f, nullptr);
+}
+
+void cssCameraTransform::vUpdAI() {
+    if (iMode != CAMERA_MODE_FREE && iMode != CAMERA_MODE_FREE_REL) return;
+    const cssCommand* head = pGetCurrentCommand();
+    if (head && head->iType == COMMAND_FREE) cssTransformAI::vUpd(1.0f);
+}
+
+void cssCameraTransform::vClampViewDist() {
+    fViewDist = -TranslationVector.z;
+    if (fViewDist < 0.1f) {
+        fViewDist = 0.1f;
+        TranslationVector.z = -0.1f;
+        vUpdTranslationMatrix();
+        rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    }
+}
+
+D3DVECTOR cssCameraTransform::rOrbitEye(const cssWorldTransform& t) const {
+    const D3DVECTOR offset = row(RotationMatrix, 2) * -fViewDist;
+    D3DVECTOR out;
+    return ::vTransformPoint(t, out, offset);  // target position + offset x Rt
+}
+
+void cssCameraTransform::vPlace(cssWorldTransform* t) {
+    const int mode = t ? iMode : CAMERA_MODE_FREE;
+    switch (mode) {
+        case CAMERA_MODE_FREE: Pos = TranslationVector; break;
+        case CAMERA_MODE_FREE_REL: Pos = t->TranslationVector + TranslationVector; break;
+        case CAMERA_MODE_TRACK:
+        case CAMERA_MODE_PLAN:
+            vClampViewDist();
+            Pos = rOrbitEye(*t);
+            break;
+        case CAMERA_MODE_WORLD:
+            vClampViewDist();
+            Pos = t->TranslationVector + row(RotationMatrix, 2) * -fViewDist;
+            break;
+        case CAMERA_MODE_FLYBY:
+        case CAMERA_MODE_FLYBY_YUP: {
+            fViewDist = Magnitude(t->TranslationVector - TranslationVector);
+            Pos = TranslationVector;
+            D3DVECTOR fwd = t->TranslationVector - Pos;
+            if (bIsNullVector(fwd))
+                fwd = D3DVECTOR(0.0f, 0.0f, 1.0f);
+            else
+                fNormalize(fwd);
+            const D3DVECTOR up = mode == CAMERA_MODE_FLYBY ? row(RotationMatrix, 1) : D3DVECTOR(0.0f, 1.0f, 0.0f);
+            vSetLookDirection(RotationMatrix, fwd, up, true);
+            break;
+        }
+        default: break;
+    }
+}
+
+void cssCameraTransform::vUpdMotion(float dt, D3DMATRIX* frame) {
+    cssWorldTransform* t = prGetTarget();
+    if (iMode == CAMERA_MODE_FREE || iMode == CAMERA_MODE_FREE_REL || !t) {
+        vUpdMissions(dt, frame);
+        vPlace(prGetTarget());
+        return;
+    }
+    const cssCommand* head = pGetCurrentCommand();
+    const int type = head ? head->iType : COMMAND_FREE;
+    if ((g_SceneConfig.bPause & 1) && type != COMMAND_FREE) {
+        cssTranslation::vBrake();
+        cssWorldTransform::vUpdMotion(dt, frame);
+        vUpdView();
+        vPlace(t);
+    } else if (type == COMMAND_FREE) {
+        vUpdMissions(dt, frame);
+        vUpdView();
+        vPlace(prGetTarget());
+    } else if (type == COMMAND_ORBIT || type == COMMAND_ORBIT_POSsnap_FACEno) {
+        if (head->iFacing == 0) {
+            D3DVECTOR a;
+            rGetAnglesToVector(a, t->TranslationVector - TranslationVector);
+            RotationVector = D3DVECTOR(fWrapAngle(a.x), fWrapAngle(a.y), fWrapAngle(a.z));
+        }
+        vUpdMissions(dt, frame);
+        Pos = rOrbitEye(*t);
+    } else {
+        vUpdMissions(dt, frame);
+        if (iMode != CAMERA_MODE_FREE && iMode != CAMERA_MODE_FREE_REL) Pos = rOrbitEye(*t);
+    }
+}
+
+void cssCameraTransform::vUpdView() {
+    vUpdWorldMatrix();
+    cssWorldTransform* t = prGetTarget();
+    const D3DVECTOR fwd = row(RotationMatrix, 2), up = row(RotationMatrix, 1);
+    const D3DVECTOR& P = TranslationVector;
+    const int mode = (t || iMode == CAMERA_MODE_FREE) ? iMode : -1;
+    switch (mode) {
+        case CAMERA_MODE_FREE:
+            rDir = fwd;
+            rLookAt = P + fwd * 1000.0f;
+            rUp = up;
+            rEye = P;
+            break;
+        case CAMERA_MODE_FREE_REL:
+            rDir = fwd;
+            rEye = t->TranslationVector + P;
+            rLookAt = rEye + fwd * 1000.0f;
+            rUp = up;
+            break;
+        case CAMERA_MODE_TRACK:
+        case CAMERA_MODE_PLAN:
+            rDir = times(fwd, t->RotationMatrix);
+            rLookAt = t->TranslationVector;
+            rUp = times(up, t->RotationMatrix);
+            rEye = rOrbitEye(*t);
+            break;
+        case CAMERA_MODE_WORLD:
+            rDir = fwd;
+            rLookAt = t->TranslationVector;
+            rUp = up;
+            rEye = t->TranslationVector - fwd * fViewDist;
+            break;
+        case CAMERA_MODE_FLYBY:
+        case CAMERA_MODE_FLYBY_YUP:
+            rDir = fwd;
+            rLookAt = t->TranslationVector;
+            rUp = up;
+            rEye = P;
+            break;
+        default: return;  // only the matrices are rebuilt
+    }
+    vUpdViewMatrix();
+}
+
+void cssCameraTransform::vLocalToWorld(D3DVECTOR* p) {
+    cssWorldTransform* t = prGetTarget();
+    D3DVECTOR v = times(*p, RotationMatrix);
+    switch (iMode) {
+        case CAMERA_MODE_TRACK:
+        case CAMERA_MODE_PLAN:
+            if (t) v = times(v, t->RotationMatrix);
+            [[fallthrough]];
+        case CAMERA_MODE_FREE:
+        case CAMERA_MODE_FREE_REL:
+        case CAMERA_MODE_WORLD:
+        case CAMERA_MODE_FLYBY:
+        case CAMERA_MODE_FLYBY_YUP: *p = v + Pos; break;
+        default: break;
+    }
+}
+
+D3DVECTOR cssCameraTransform::rLocalToWorld(const D3DVECTOR& p) {
+    D3DVECTOR v = p;
+    vLocalToWorld(&v);
+    return v;
+}
+
+void cssCameraTransform::vWorldToLocal(D3DVECTOR* p) {
+    if (iMode < CAMERA_MODE_FREE || iMode > CAMERA_MODE_FLYBY_YUP) return;
+    cssWorldTransform* t = prGetTarget();
+    D3DVECTOR v = *p - Pos;
+    if ((iMode == CAMERA_MODE_TRACK || iMode == CAMERA_MODE_PLAN) && t) v = timesTransposed(v, t->RotationMatrix);
+    *p = timesTransposed(v, RotationMatrix);
+}
+
+D3DVECTOR cssCameraTransform::rWorldToLocal(const D3DVECTOR& p) {
+    D3DVECTOR v = p;
+    vWorldToLocal(&v);
+    return v;
+}
+
+void cssCameraTransform::vSetMode(int n) {
+    if (n > 6) n = 0;
+    if (n < 0) n = 6;
+    vSwitchMode(n, prGetTarget());
+}
+
+void cssCameraTransform::vSwitchMode(int n, cssWorldTransform* t) {
+    if (n > 6) n = 0;
+    if (n < 0) n = 6;
+    if (n == iMode) return;
+    if (n != CAMERA_MODE_FREE && !t) return;
+    const int from = iMode;
+    const D3DVECTOR position = TranslationVector;
+    // From the free modes the eye is the local position (mode 0) or the
+    // target plus the offset (mode 1); distances are measured from the eye.
+    auto eyeDist = [&]() {
+        const D3DVECTOR eye = (from == CAMERA_MODE_FREE_REL && t) ? t->TranslationVector + position : position;
+        return Magnitude(t->TranslationVector - eye);
+    };
+    auto relative = [&]() {
+        D3DMATRIX tt;
+        t->vGetTransposed(&tt);
+        vMultiply3(tt);
+    };
+    auto absolute = [&]() { vMultiply3(t->RotationMatrix); };
+    auto angles = [&](int code) { vGetEulerAngles(&RotationVector, code); };
+    auto back = [&]() { vSetLocalPosition(D3DVECTOR(0.0f, 0.0f, -fViewDist)); };
+    auto resetRotation = [&]() {
+        RotationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        rAnglesOld = RotationVector;
+        RotationMatrix = D3DMatrixIdentity();
+        cssRotation::bIsIdentity = 1;
+    };
+    const bool toFlyby = n == CAMERA_MODE_FLYBY || n == CAMERA_MODE_FLYBY_YUP;
+    const bool fromFlyby = from == CAMERA_MODE_FLYBY || from == CAMERA_MODE_FLYBY_YUP;
+
+    if (from == CAMERA_MODE_FREE || from == CAMERA_MODE_FREE_REL || fromFlyby) {
+        const int f = fromFlyby ? 5 : from;
+        if (n == CAMERA_MODE_FREE) {
+            if (f == CAMERA_MODE_FREE_REL) {
+                fViewDist = eyeDist();
+                vSetLocalPosition(Pos);
+            }  // 5, 6 -> 0: mode only
+        } else if (n == CAMERA_MODE_FREE_REL) {
+            fViewDist = eyeDist();
+            vSetLocalPosition(Pos - t->TranslationVector);
+        } else if (n == CAMERA_MODE_TRACK) {
+            relative();
+            angles(EULER_XYZ_R);
+            back();
+        } else if (n == CAMERA_MODE_PLAN) {
+            relative();
+            angles(EULER_YXZ_R);
+            fViewDist = eyeDist();
+            back();
+        } else if (n == CAMERA_MODE_WORLD) {
+            angles(EULER_YXZ_R);
+            RotationVector.z = 0.0f;
+            fViewDist = eyeDist();
+            back();
+        } else if (toFlyby && !fromFlyby) {
+            angles(EULER_YXZ_R);
+            if (n == CAMERA_MODE_FLYBY_YUP) RotationVector.z = 0.0f;
+            fViewDist = eyeDist();
+            vSetLocalPosition(Pos);
+        }  // between the two flyby modes: mode only
+    } else if (from == CAMERA_MODE_TRACK) {
+        if (n == CAMERA_MODE_FREE || toFlyby) {
+            absolute();
+            angles(EULER_XYZ_R);
+            vSetLocalPosition(Pos);
+        } else if (n == CAMERA_MODE_FREE_REL) {
+            absolute();
+            angles(EULER_XYZ_R);
+            vSetLocalPosition(Pos - t->TranslationVector);
+        } else if (n == CAMERA_MODE_PLAN) {
+            angles(EULER_YXZ_R);
+        } else if (n == CAMERA_MODE_WORLD) {
+            resetRotation();
+        }
+    } else if (from == CAMERA_MODE_PLAN) {
+        if (n == CAMERA_MODE_FREE || toFlyby) {
+            absolute();
+            angles(EULER_XYZ_R);
+            rAnglesOld = RotationVector;
+            vSetLocalPosition(Pos);
+        } else if (n == CAMERA_MODE_FREE_REL) {
+            absolute();
+            angles(EULER_XYZ_R);
+            rAnglesOld = RotationVector;
+            vSetLocalPosition(Pos - t->TranslationVector);
+        } else if (n == CAMERA_MODE_WORLD) {
+            resetRotation();
+        }  // to TRACK: mode only
+    } else if (from == CAMERA_MODE_WORLD) {
+        if (n == CAMERA_MODE_FREE || toFlyby) {
+            angles(EULER_YXZ_R);
+            vSetLocalPosition(Pos);
+        } else if (n == CAMERA_MODE_FREE_REL) {
+            angles(EULER_YXZ_R);
+            vSetLocalPosition(Pos - t->TranslationVector);
+        } else if (n == CAMERA_MODE_TRACK) {
+            relative();
+            const D3DVECTOR c = RotationVector, ta = t->RotationVector;
+            RotationVector = D3DVECTOR(fWrapAngle(c.x - ta.x), fWrapAngle(c.y - ta.y), fWrapAngle(c.z - ta.z));
+        } else if (n == CAMERA_MODE_PLAN) {
+            relative();
+            angles(EULER_YXZ_R);
+        }
+    }
+    iMode = n;
+    iRotationMode = (n == CAMERA_MODE_PLAN || n == CAMERA_MODE_WORLD) ? 1 : 0;
+}
+
+void cssCameraTransform::vCopyFrom(const cssCameraTransform& o) {
+    // transform parts
+    TranslationVector = o.TranslationVector;
+    TranslationMatrix = o.TranslationMatrix;
+    cssTranslation::bIsIdentity = o.cssTranslation::bIsIdentity;
+    rPositionOld = o.rPositionOld;
+    rTranslationSpeed = o.rTranslationSpeed;
+    rTranslationAccel = o.rTranslationAccel;
+    cssRotation::vCopy(o);
+    iRotationMode = o.iRotationMode;
+    rRotationSpeed = o.rRotationSpeed;
+    rRotationAccel = o.rRotationAccel;
+    ScaleVector = o.ScaleVector;
+    ScaleMatrix = o.ScaleMatrix;
+    cssScaling::bIsIdentity = o.cssScaling::bIsIdentity;
+    WorldMatrix = o.WorldMatrix;
+    // transform AI
+    missions = o.missions;
+    // view part
+    static_cast<cssVisualization&>(*this) = o;
+    // camera fields
+    iMode = o.iMode;
+    fViewDist = o.fViewDist;
+    Pos = o.Pos;
+    vHoldTarget(const_cast<cssCameraTransform&>(o).prGetTarget());
+}
+
+cssCamera::cssCamera() : cssCameraTransform(nullptr, 1) {
+    vSetLocalPosition(D3DVECTOR(0.0f, 0.0f, -g_SceneConfig.cam_dis));
+    Pos = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    fFOV = g_SceneConfig.field_of_vision;
+    bInInterior = 0;
+}
+
+void cssCamera::vSetPosAngles(const D3DVECTOR& position, const D3DVECTOR& angles) {
+    vSetLocalPosition(position);
+    RotationVector = angles;
+    rAnglesOld = angles;
+    if (iRotationMode == 1)
+        vUpdRotationMatrixYXZ();
+    else
+        vUpdRotationMatrix();
+}
+
+void cssCamera::vCopy(const cssCamera& other) {
+    vCopyFrom(other);
+    fFOV = other.fFOV;
+    bInInterior = other.bInInterior;
+}
+
+void cssCamera::vSetFOV(float f) {
+    if (f < 0.0f) f = g_SceneConfig.field_of_vision;
+    if (f < kFOVMin) f = kFOVMin;
+    if (f > kFOVMax) f = kFOVMax;
+    fFOV = f;
+}
+
+void cssCamera::vChangeFOV(float degrees) {
+    if (degrees == 0.0f)
+        vSetFOV(-1.0f);
+    else
+        vSetFOV(fFOV + degrees * 0.017453292f);
+}
+
+void cssCameraTransform::vDump(cssStream& s) {
+    s << " " << 1 << "\n" << " iMode: " << iMode << " fViewDist: " << fViewDist << " Pos: " << Pos << "\n";
+    cssWorldTransform::vDump(s);
+}
+
+void cssCameraTransform::vLoad(cssStream& s) {
+    int32_t version = 0, mode = 0;
+    float dist = 0.0f;
+    D3DVECTOR pos{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> mode >> dist >> pos;
+    if (s.bFailed()) return;
+    cssWorldTransform::vLoad(s);
+    if (s.bFailed()) return;
+    // a mode from outside the table would reach no placement rule
+    iMode = (mode >= CAMERA_MODE_FREE && mode <= CAMERA_MODE_FLYBY_YUP) ? mode : CAMERA_MODE_FREE;
+    fViewDist = dist;
+    Pos = pos;
+}
+
+void cssCamera::vDump(cssStream& s) {
+    s << 1 << "\n" << "== Begin Camera:FOV " << fFOV;
+    cssCameraTransform::vDump(s);
+    s << "==   End Camera\n";
+}
+
+void cssCamera::vLoad(cssStream& s) {
+    int32_t version = 0;
+    float fov = 0.0f;
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> fov;
+    if (s.bFailed()) return;
+    cssCameraTransform::vLoad(s);
+    if (s.bFailed()) return;
+    if (!(fov >= kFOVMin)) fov = kFOVMin;  // NaN too
+    if (fov > kFOVMax) fov = kFOVMax;
+    fFOV = fov;
+}

@@ -1,0 +1,113 @@
+// The camera: a moving world object with a mission queue (the transform AI
+// layer), seven camera modes, a target body, the view distance and the eye
+// point, turned into a look-at view every frame; cssCamera adds the field of
+// view.
+#pragma once
+
+#include <cstdint>
+
+#include "game/behaviour/transformai_standin.h"
+
+enum CameraMode : int32_t {
+    CAMERA_MODE_FREE = 0,
+    CAMERA_MODE_FREE_REL = 1,
+    CAMERA_MODE_TRACK = 2,
+    CAMERA_MODE_PLAN = 3,
+    CAMERA_MODE_WORLD = 4,
+    CAMERA_MODE_FLYBY = 5,
+    CAMERA_MODE_FLYBY_YUP = 6,
+};
+
+// The look-at view part.
+class cssVisualization {
+public:
+    D3DVECTOR rEye{0.0f, 0.0f, 0.0f};
+    D3DMATRIX mView = D3DMatrixIdentity();
+    int32_t bDefaultView = 1;
+    D3DVECTOR rLookAt{0.0f, 0.0f, 1.0f};
+    D3DVECTOR rUp{0.0f, 1.0f, 0.0f};
+    D3DVECTOR rDir{0.0f, 0.0f, 1.0f};
+
+    cssVisualization() = default;
+    cssVisualization(const D3DVECTOR& eye, const D3DVECTOR& lookAt, const D3DVECTOR& up);
+    virtual ~cssVisualization() = default;
+
+    // mView from rDir, rEye and rUp with roll 0 (rLookAt does not enter it).
+    void vUpdViewMatrix();
+    D3DMATRIX* pGetViewMatrix() { return &mView; }
+};
+
+class cssCameraTransform : public cssTransformAI, public cssVisualization {
+public:
+    int32_t iMode = CAMERA_MODE_FREE;
+    float fViewDist = 10.0f;
+    D3DVECTOR Pos{0.0f, 0.0f, 0.0f};
+
+    explicit cssCameraTransform(cssWorldTransform* target = nullptr, int mostDerived = 1);
+    ~cssCameraTransform() override;
+
+    // The camera holds a counted reference to its target. Once the target is
+    // destroyed the camera reads it as null: it keeps its current view in
+    // CAMERA_MODE_FREE and lets go of the reference.
+    cssWorldTransform* prGetTarget();
+
+    virtual void vUpdAI();
+    virtual void vSetup(cssWorldTransform* target, int mode, float distFactor);
+    virtual const char* pGetModeName() const { return pGetModeName(iMode); }
+    static const char* pGetModeName(int mode);
+    virtual int iGetMode() const { return iMode; }
+    virtual void vSetMode(int mode);
+    virtual void vLocalToWorld(D3DVECTOR* p);
+    virtual D3DVECTOR rLocalToWorld(const D3DVECTOR& p);
+    virtual void vWorldToLocal(D3DVECTOR* p);
+    virtual D3DVECTOR rWorldToLocal(const D3DVECTOR& p);
+
+    // The per-frame motion step and view step.
+    void vUpdMotion(float dt, D3DMATRIX* frame);
+    void vUpdView();
+
+    D3DMATRIX* pGetMatrix() override { return &WorldMatrix; }
+    void vUpdate(float dt, D3DMATRIX* frame) override { vUpdMotion(dt, frame); }
+    void vUpdMatrix() override { vUpdView(); }
+
+    // The camera transform record: iMode, fViewDist, Pos, then the world record.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+
+protected:
+    void vSetLocalPosition(const D3DVECTOR& p);
+    void vCopyFrom(const cssCameraTransform& other);
+
+private:
+    cssWorldTransform* prTarget = nullptr;  // counted reference, see prGetTarget
+
+    void vHoldTarget(cssWorldTransform* target);
+    void vLoseTarget();
+    void vSwitchMode(int n, cssWorldTransform* target);
+    void vPlace(cssWorldTransform* target);
+    void vClampViewDist();
+    void vRebuildRotation();
+    D3DVECTOR rOrbitEye(const cssWorldTransform& target) const;
+};
+
+class cssCamera : public cssCameraTransform {
+public:
+    float fFOV;
+    int32_t bInInterior = 0;
+
+    cssCamera();
+
+    void vUpdate(float dt, D3DMATRIX* frame) override {
+        vUpdMotion(dt, frame);
+        vUpdView();
+    }
+
+    virtual void vSetPosAngles(const D3DVECTOR& position, const D3DVECTOR& angles);
+    virtual void vCopy(const cssCamera& other);
+    virtual void vSetFOV(float fov);
+    virtual void vChangeFOV(float degrees);
+
+    // "== Begin Camera:FOV " fFOV, the camera transform record, "==   End Camera".
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+};

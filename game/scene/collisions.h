@@ -1,0 +1,71 @@
+// The per-update collision findings of one object, filled by the collision
+// manager of the world: proximity and contact lists and the strongest contact.
+// Contact records derive their distance, time and point on demand and cache
+// each behind a flag bit until the record is made again.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/math/d3dtypes.h"
+
+class cssWorldTransform;
+
+struct stcContact {
+    enum : uint32_t {
+        FLAG_DIST = 1u << 0,
+        FLAG_MINDIST = 1u << 1,
+        FLAG_TIME = 1u << 2,
+        FLAG_POINT = 1u << 3,
+        FLAG_DETAILED = 1u << 4,
+    };
+    uint32_t dwFlags = 0;
+    float fDist = 0.0f;
+    float fMinDist = 0.0f;
+    float fTime = 0.0f;
+    D3DVECTOR rPoint{0.0f, 0.0f, 0.0f};
+    int32_t iKind = 0;  // 4 sphere contact, 7 detailed contact
+    cssWorldTransform* prOther = nullptr;
+    stcContact* pNext = nullptr;
+    float fDotPV = 0.0f;
+    float fGap2 = 0.0f;
+    float fTimeClosest = 0.0f;
+    float fRelSpeed2 = 1.0f;
+    float fDist2 = 0.0f;
+};
+
+struct stcProximity {
+    stcContact* pContact = nullptr;
+    float fDist2 = 0.0f;
+    cssWorldTransform* prOther = nullptr;
+    stcProximity* pNext = nullptr;
+};
+
+class cssCollisions {
+public:
+    int32_t iContactCount = -1;
+    int32_t iReserved0 = 0;
+    stcContact* pStrongestContact = nullptr;
+    stcContact* pContacts = nullptr;
+    stcProximity* pProximities = nullptr;
+    uint16_t usTestLevel = 3;
+    uint16_t usStrongestKind = 0;
+    cssWorldTransform* prStrongestOther = nullptr;
+    float fStrongestDist2 = 0.0f;
+    uint32_t dwExtra[3] = {0, 0, 0};
+    int32_t iFlagWord = 0;
+    int16_t sDetailFlags = 1;
+
+    virtual ~cssCollisions() = default;
+
+    // Derived values of a contact record (computed once, then cached).
+    static float fGetContactTime(stcContact* c);
+    static float fGetContactDistance(stcContact* c);
+    static const D3DVECTOR& rGetContactPoint(stcContact* c);
+    static void vGetContactOffset(stcContact* c, const cssWorldTransform& object, D3DVECTOR* out);
+
+    // Time to the strongest contact and the object's point then (out untouched, 0, without one).
+    float fGetContactValue(D3DVECTOR* out, const cssWorldTransform& object) const;
+    void vGetContactPoint(D3DVECTOR* out, const cssWorldTransform& object) const;
+    stcContact* pFindContactRecord(const cssWorldTransform* other) const;
+    stcProximity* pFindContactByBody(const cssWorldTransform* other) const;
+};

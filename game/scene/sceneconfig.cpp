@@ -1,0 +1,3 @@
+#include "game/scene/sceneconfig.h"
+
+SceneConfig g_SceneConfig;

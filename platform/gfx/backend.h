@@ -1,0 +1,77 @@
+// Inside of the graphics layer: the surface storage shared by the facade and
+// the backends, and the backend interface. Not for use outside platform/gfx.
+#pragma once
+
+#include "platform/gfx/gfx.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qel::gfx::detail {
+
+// Pixels and GPU objects of one surface. CPU pixels are always there (Lock
+// returns them); with a GL backend the GPU copy is authoritative for surfaces
+// that own a framebuffer, and Lock/Unlock move the pixels across.
+struct SurfaceStore {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bpp = 32;        // 16 (5-6-5) or 32 (X8R8G8B8 / A8R8G8B8); Z: 16 or 32
+    bool isZ = false;
+    bool isPrimary = false;
+    LONG pitch = 0;
+    std::vector<uint8_t> pixels;
+    // GL objects (0 when the surface lives on the CPU only).
+    unsigned fbo = 0;
+    unsigned colorTex = 0;
+    unsigned depthRb = 0;
+    bool gpuDirty = false;  // GPU holds pixels the CPU copy lacks
+};
+
+void allocateCpu(SurfaceStore& s);
+// Packs a D3DCOLOR (A8R8G8B8) into the surface's pixel format.
+uint32_t packColor(const SurfaceStore& s, D3DCOLOR color);
+D3DCOLOR unpackColor(const SurfaceStore& s, const uint8_t* pixel);
+// CPU operations: rectangles are clipped to the surface.
+void cpuFill(SurfaceStore& s, RECT r, uint32_t packed);
+void cpuFillZ(SurfaceStore& s, RECT r, float z);
+void cpuStretch(SurfaceStore& dst, RECT d, const SurfaceStore& src, RECT s);
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual BackendKind kind() const = 0;
+    // The window the device draws into (Sdl); others ignore it.
+    virtual HRESULT attachWindow(HWND hwnd) { return DD_OK; }
+    virtual void surfaceCreated(SurfaceStore& s, bool renderable) {}
+    virtual void surfaceDestroyed(SurfaceStore& s) {}
+    // A Z buffer was attached to (or detached from: null) a render target.
+    virtual void zAttached(SurfaceStore& target, SurfaceStore* z) {}
+    virtual void clear(SurfaceStore* target, SurfaceStore* z, const std::vector<RECT>& rects, DWORD flags,
+                       D3DCOLOR color, float depth, DWORD stencil);
+    virtual void blt(SurfaceStore& dst, RECT d, SurfaceStore& src, RECT s);
+    virtual void fill(SurfaceStore& dst, RECT d, D3DCOLOR color);
+    // The primary surface received a frame (blit or flip): show it.
+    virtual void present(SurfaceStore& primary, const RECT* screenRect) {}
+    virtual void download(SurfaceStore& s) {}
+    virtual void upload(SurfaceStore& s) {}
+    // The display mode changed (exclusive) or went back to the desktop.
+    virtual void displayMode(const ModeSpec& mode, bool exclusive) {}
+    virtual void beginScene() {}
+    virtual void endScene() {}
+};
+
+std::shared_ptr<Backend> makeRecordingBackend();
+// Egl or Sdl; null when the GL context cannot be made.
+std::shared_ptr<Backend> makeGLBackend(BackendKind kind);
+bool probeEgl();
+// The display sizes SDL reports and the desktop mode (Sdl backend only).
+void sdlDisplayModes(std::vector<std::pair<DWORD, DWORD>>& sizes, ModeSpec& desktop);
+
+// Log line (only while recording).
+void record(const std::string& line);
+bool recording();
+
+}  // namespace qel::gfx::detail

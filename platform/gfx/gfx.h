@@ -1,0 +1,129 @@
+// Control side of the graphics layer: which backend draws, what drivers,
+// devices and display modes the enumeration reports, failure injection for
+// tests and for the "force the device to fail" check, and the call log of the
+// recording backend.
+#pragma once
+
+#include "platform/gfx/ddraw.h"
+
+#include <string>
+#include <vector>
+
+namespace qel::gfx {
+
+// ---------------------------------------------------------------------------
+// Backends
+// ---------------------------------------------------------------------------
+enum class BackendKind {
+    Automatic,  // headless: Recording (or Egl with QEL_GFX=egl); else Sdl
+    Recording,  // CPU pixels, logs the calls; no GL
+    Egl,        // OpenGL 3.3 core on EGL surfaceless (no display)
+    Sdl,        // OpenGL 3.3 core in the SDL window of the HWND
+};
+// The backend every DirectDraw object created from now on uses.
+void setBackend(BackendKind kind);
+BackendKind backend();          // the setting (may be Automatic)
+BackendKind resolvedBackend();  // what Automatic stands for now
+// True when an EGL surfaceless OpenGL 3.3 context can be made here (probed once).
+bool eglAvailable();
+
+// ---------------------------------------------------------------------------
+// Inventory: drivers, devices and display modes
+// ---------------------------------------------------------------------------
+struct ModeSpec {
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bpp = 0;
+    DWORD refresh = 0;
+};
+
+struct DeviceSpec {
+    GUID guid{};
+    std::string description;
+    std::string name;
+    D3DDEVICEDESC hardware;  // dwFlags 0 for a software device
+    D3DDEVICEDESC software;
+};
+
+struct DriverSpec {
+    bool primary = true;  // the primary display driver has no GUID
+    GUID guid{};
+    std::string description;
+    std::string name;
+    DDCAPS caps;
+    DDCAPS emulationCaps;
+    bool failCreate = false;  // DirectDrawCreate fails for this driver
+    std::vector<DeviceSpec> devices;
+    std::vector<ModeSpec> modes;
+};
+
+struct Inventory {
+    std::vector<DriverSpec> drivers;
+    ModeSpec desktop;                     // the desktop's current display mode
+    std::vector<DDPIXELFORMAT> zFormats;  // in enumeration order
+};
+
+// Builders of the two devices every machine offers: a hardware device and a
+// software (RGB) device, both drawing through the same renderer.
+DeviceSpec hardwareDevice();
+DeviceSpec softwareDevice();
+DDPIXELFORMAT zBufferFormat(DWORD bits, DWORD stencilBits = 0);
+
+// The machine's inventory: one primary driver with the two devices; the
+// display modes of SDL (the recording backend: a fixed list) each in a 16-
+// and a 32-bit variant.
+Inventory machineInventory();
+// Replaces the machine's inventory (tests); null restores it.
+void setInventory(const Inventory* inventory);
+const Inventory& inventory();
+
+// ---------------------------------------------------------------------------
+// Failure injection
+// ---------------------------------------------------------------------------
+enum class DeviceFailure { None = 0, Hardware = 1, Software = 2, All = 3 };
+// Makes IDirect3D3::CreateDevice fail (E_FAIL) for the hardware device, the
+// software device or both. QEL_GFX_FAIL=hardware|software|all sets it once at
+// the first use of the layer.
+void injectFailure(DeviceFailure which);
+DeviceFailure injectedFailure();
+// Reads QEL_GFX_FAIL again (done once by itself at the first use).
+void readEnvironment();
+
+// The calls whose next result can be forced.
+enum class Call {
+    TestCooperativeLevel,
+    BeginScene,
+    EndScene,
+    Blt,
+    Flip,
+    CreateSurface,
+    SetDisplayMode,
+    SetCooperativeLevel,
+    DirectDrawCreate,
+    FindDevice,
+    CreateViewport,
+    Count
+};
+// The next `times` calls of `call` return `result` without doing anything.
+void injectResult(Call call, HRESULT result, int times = 1);
+// Marks every existing surface lost (their calls answer DDERR_SURFACELOST
+// until Restore or RestoreAllSurfaces).
+void loseAllSurfaces();
+// Forgets every injection (and the failure from QEL_GFX_FAIL) and the log.
+void resetInjections();
+
+// ---------------------------------------------------------------------------
+// Call log (kept while recording is on; on by default for the recording
+// backend)
+// ---------------------------------------------------------------------------
+void setRecording(bool on);
+const std::vector<std::string>& recordedCalls();
+void clearRecordedCalls();
+// Number of log lines that start with `prefix`.
+int countCalls(const std::string& prefix);
+
+// Live object count (surfaces, devices, viewports, clippers, DirectDraw);
+// tests check that everything was released.
+int liveObjects();
+
+}  // namespace qel::gfx

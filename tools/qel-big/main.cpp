@@ -1,0 +1,108 @@
+// qel-big: lists, packs and extracts the game's "BIG1" archives with the
+// game's own archive code.
+//   qel-big list ARCHIVE            member names and sizes
+//   qel-big extract ARCHIVE FOLDER  every member into FOLDER (created if needed)
+//   qel-big pack FOLDER ARCHIVE     every file of FOLDER, in name order
+#include "game/foundation/big_file.h"
+#include "platform/fs/fs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qel-big list ARCHIVE\n"
+                 "       qel-big extract ARCHIVE FOLDER\n"
+                 "       qel-big pack FOLDER ARCHIVE\n");
+    return 2;
+}
+
+std::string errorText(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND: return "file not found";
+        case ERROR_PATH_NOT_FOUND: return "folder not found";
+        case ERROR_ACCESS_DENIED: return "cannot write";
+        case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
+        case ERROR_INVALID_DATA: return "invalid data";
+        case ERROR_ALREADY_EXISTS: return "file exists";
+        default: return "error " + std::to_string(code);
+    }
+}
+
+int fail(const char* what, const std::string& path) {
+    const DWORD code = GetLastError();
+    std::fprintf(stderr, "qel-big: %s %s: %s (error %u)\n", what, path.c_str(), errorText(code).c_str(), unsigned(code));
+    return 1;
+}
+
+int list(const std::string& archivePath) {
+    BigFileArchive* archive = BigFile_Open(archivePath.c_str());
+    if (!archive) return fail("cannot open archive", archivePath);
+    int64_t total = 0;
+    for (const BigFileMember& m : archive->members) {
+        std::printf("%-31s %10d  (packed %d)\n", m.acName, m.iUnpackedSize, m.iPackedSize);
+        total += m.iUnpackedSize;
+    }
+    char size[32];
+    FormatByteSize(total, size, sizeof size);
+    std::printf("%zu member%s, %s\n", archive->members.size(), archive->members.size() == 1 ? "" : "s", size);
+    BigFile_Close(archive);
+    return 0;
+}
+
+int extract(const std::string& archivePath, const std::string& folder) {
+    if (!qel::fs::isDirectory(folder) && !qel::fs::makeDirectories(folder)) {
+        std::fprintf(stderr, "qel-big: cannot create folder %s\n", folder.c_str());
+        return 1;
+    }
+    if (!BigFile_bExtractAll(archivePath.c_str(), folder.c_str(), true)) return fail("cannot extract", archivePath);
+    return 0;
+}
+
+int pack(const std::string& folder, const std::string& archivePath) {
+    if (!qel::fs::isDirectory(folder)) {
+        std::fprintf(stderr, "qel-big: not a folder: %s\n", folder.c_str());
+        return 1;
+    }
+    std::vector<std::string> names = qel::fs::list(folder, "*", false);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> files;
+    for (const std::string& name : names) {
+        const std::string path = qel::fs::join(folder, name);
+        if (qel::fs::isDirectory(path)) continue;
+        std::error_code ec;
+        if (std::filesystem::equivalent(qel::fs::resolve(path), qel::fs::resolve(archivePath), ec)) continue;  // the old archive itself
+        if (name.size() >= size_t(kBigFileNameSize)) {
+            std::fprintf(stderr, "qel-big: member name longer than %d characters: %s\n", kBigFileNameSize - 1, name.c_str());
+            return 1;
+        }
+        files.push_back(path);
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "qel-big: no files to pack in %s\n", folder.c_str());
+        return 1;
+    }
+    if (!BigFile_bPackFiles(files, archivePath.c_str())) {
+        if (GetLastError() == ERROR_INVALID_DATA)
+            std::fprintf(stderr, "qel-big: a file cannot be a member (empty, or two names differing only in case)\n");
+        return fail("cannot pack", archivePath);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 4) return usage();
+    const std::string command = argv[1];
+    if (command == "list" && argc == 3) return list(argv[2]);
+    if (command == "extract" && argc == 4) return extract(argv[2], argv[3]);
+    if (command == "pack" && argc == 4) return pack(argv[2], argv[3]);
+    return usage();
+}
