@@ -170,6 +170,7 @@ bool GenMusic(const std::string& dataRoot) {
     }
     if (!qel::fs::writeFileAtomic(qel::fs::join(musicFolder, "music.txt"), list)) return false;
 
+    // File names stay within the 23 characters the game keeps of a name.
     struct Line {
         const char* event;
         int race;
@@ -177,11 +178,11 @@ bool GenMusic(const std::string& dataRoot) {
         const char* text;
     };
     static const Line kLines[] = {
-        {"enemy_sighted", 0, "vo_enemy_sighted_0.wav", "Enemy vessels sighted."},
-        {"research_complete", 0, "vo_research_complete_0.wav", "Research complete."},
+        {"enemy_sighted", 0, "vo_enemy_0.wav", "Enemy vessels sighted."},
+        {"research_complete", 0, "vo_research_0.wav", "Research complete."},
         {"unit_lost", 0, "vo_unit_lost_0.wav", "We have lost a unit."},
-        {"new_objective", 0, "vo_new_objective_0.wav", "New objective received."},
-        {"enemy_sighted", 1, "vo_enemy_sighted_1.wav", "Hostiles on the scanner."},
+        {"new_objective", 0, "vo_objective_0.wav", "New objective received."},
+        {"enemy_sighted", 1, "vo_enemy_1.wav", "Hostiles on the scanner."},
         {"attacked", 1, "vo_attacked_1.wav", "We are under attack."},
     };
     std::string speaker = findProgram("espeak-ng");
