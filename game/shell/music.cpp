@@ -301,6 +301,9 @@ MusicTrack* Music_pPickTrack(int race, int mood) {
 
 void Music_vUpdate() {
     MusicGlobals& m = g_Music;
+    // Both streams are fed every frame (a cross-fade reads neither).
+    Stream_Service(m.ahStreams[0]);
+    Stream_Service(m.ahStreams[1]);
     switch (m.iState) {
     case MUSICSTATE_START: {
         MusicTrack* t = Music_pPickTrack(m.iRace, m.iMood);

@@ -7,6 +7,8 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 
 namespace qel::stream {
@@ -19,7 +21,7 @@ ALCcontext* g_ownContext = nullptr;
 bool g_alTried = false;
 bool g_deviceEnabled = true;
 
-constexpr int kBuffers = 4;
+constexpr int kBuffers = 8;  // two seconds queued: frame hitches do not starve a stream
 constexpr int kBufferMs = 250;
 
 // A file stream. With a device the decoded frames go through a queue of
@@ -207,6 +209,10 @@ bool ensureOpenAL() {
     if (!g_deviceEnabled) return false;
     if (alcGetCurrentContext()) return true;
     if (g_alTried) return false;
+    // Headless runs stay silent and deterministic unless a test names an
+    // OpenAL driver (for example ALSOFT_DRIVERS=null).
+    const char* headless = std::getenv("QEL_HEADLESS");
+    if (headless && *headless && std::strcmp(headless, "0") != 0 && !std::getenv("ALSOFT_DRIVERS")) return false;
     g_alTried = true;
     g_ownDevice = alcOpenDevice(nullptr);
     if (!g_ownDevice) return false;
@@ -248,6 +254,9 @@ void Stream_SetVolume(HSTREAM s, int volume) {
 }
 void Stream_SetMsPosition(HSTREAM s, int32_t ms) {
     if (s) s->setMsPosition(ms);
+}
+void Stream_Service(HSTREAM s) {
+    if (s) s->service();
 }
 int32_t Stream_MsPosition(HSTREAM s) { return s ? s->msPosition() : 0; }
 int Stream_Status(HSTREAM s) { return (s && s->playing()) ? STREAM_PLAYING : STREAM_DONE; }

@@ -45,7 +45,8 @@ Backend& defaultBackend();
 
 // OpenAL: makes sure a context is current. An existing current context (the
 // sound effects' device) is shared; otherwise the default device is opened
-// once. False when no device opens: sound is then silent.
+// once (not in a headless run, QEL_HEADLESS set, unless ALSOFT_DRIVERS names
+// a driver). False when no device opens: sound is then silent.
 bool ensureOpenAL();
 // Tests and silent runs: false makes ensureOpenAL fail, so new streams run
 // on the clock without a device.
@@ -67,5 +68,7 @@ void Stream_SetMsPosition(HSTREAM stream, int32_t ms);
 int32_t Stream_MsPosition(HSTREAM stream);
 int Stream_Status(HSTREAM stream);  // STREAM_PLAYING or STREAM_DONE
 void Stream_Close(HSTREAM stream);
+// Keeps a playing stream fed; the status and position calls do it too.
+void Stream_Service(HSTREAM stream);
 // Milliseconds of the audio clock (monotonic).
 uint32_t Stream_MsCount();
