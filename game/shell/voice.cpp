@@ -46,7 +46,12 @@ std::mutex g_lock;  // the capture state and the outbox
 
 void errorBox(const char* text) { MessageBoxA(nullptr, text, "Error", MB_ICONHAND); }
 
-size_t captureBytes() { return size_t(std::clamp(g_iVoiceLength, 0, VOICE_MAX_SECONDS)) * VOICE_BYTES_PER_SECOND; }
+// L seconds of recording; 0 for a length outside 1 .. VOICE_MAX_SECONDS,
+// which start-up refuses like a failed allocation.
+size_t captureBytes() {
+    if (g_iVoiceLength < 1 || g_iVoiceLength > VOICE_MAX_SECONDS) return 0;
+    return size_t(g_iVoiceLength) * VOICE_BYTES_PER_SECOND;
+}
 
 uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 void putU32(std::vector<uint8_t>& v, uint32_t x) {

@@ -15,7 +15,7 @@ extern int32_t g_iVoiceLength;
 extern int32_t g_iVoiceVolume;
 
 constexpr int VOICE_BYTES_PER_SECOND = 16000;  // 8000 Hz, 16-bit mono
-constexpr int VOICE_MAX_SECONDS = 30;          // longest recording accepted
+constexpr int VOICE_MAX_SECONDS = 127;         // longest recording (the length the network start-up sets)
 
 // --- network message 6 -------------------------------------------------------------------------
 

@@ -203,6 +203,9 @@ TEST_F(VoiceTest, StartUpFailuresShowTheirBox) {
     EXPECT_FALSE(Voice_bStartup());
     ASSERT_EQ(qel::window::messageBoxes().size(), 1u);
     EXPECT_EQ(qel::window::messageBoxes()[0].text, "Out of memory!");
+    g_iVoiceLength = VOICE_MAX_SECONDS + 1;
+    EXPECT_FALSE(Voice_bStartup());
+    EXPECT_EQ(qel::window::messageBoxes().size(), 2u);
 }
 
 }  // namespace
