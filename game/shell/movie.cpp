@@ -85,6 +85,7 @@ bool DirectDrawMovieSurface::create(uint32_t width, uint32_t height) {
 
 void* DirectDrawMovieSurface::lock(int32_t& pitch) {
     if (!surface_) return nullptr;
+    if (surface_->IsLost() == DDERR_SURFACELOST) surface_->Restore();  // after a display change
     DDSURFACEDESC2 d;
     d.dwSize = sizeof d;
     if (surface_->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) != DD_OK) return nullptr;
