@@ -25,6 +25,8 @@
 #include "game/shell/di_host.h"
 #include "game/shell/sound_standins.h"
 #include "game/shell/keys.h"
+#include "game/shell/movie.h"
+#include "game/shell/music.h"
 #include "game/shell/soundmgr.h"
 #include "game/shell/dialogs.h"
 #include "game/shell/standins.h"
@@ -468,6 +470,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     StuffOut("Winmain: Display Loading Screen");
     if (g_Settings.Video.flag_video_device_detection)
         vWriteDeviceCaps(nullptr, g_pDXFramework, g_pDXFramework->m_hWnd, 1, 0, 0, 0);
+    Media_vInstallAudioHooks();
     Audio_iInitialize();
     vStuffoutMemoryStatus("Winmain: after Init2D()");
     StuffOut("Winmain: Initializing Menu System");

@@ -1,22 +1,9 @@
-// Stand-ins for shell services that later work builds for real: music,
-// movies, textures, fonts and player logos.
-// Each group lives in its own source file and is replaced whole.
+// Stand-ins for shell services that later work builds for real: textures,
+// fonts and player logos. Each group lives in its own source file and is
+// replaced whole.
 #pragma once
 
 #include "platform/base/win32types.h"
-
-// Music (the streams come with the music player).
-int Music_iEnable(int on);
-
-// Movies.
-struct MovieHandle;
-MovieHandle* Movie_pOpen(const char* path);
-void Movie_vPlay(MovieHandle* movie);
-void Movie_vSetEndCallback(MovieHandle* movie, void (*callback)());
-bool Movie_bIsPlaying();
-int Movie_bUpdate();
-void Movie_vStop();
-void Movie_vClose();
 
 // Textures, fonts, logos.
 void Textr_vCreateTable();
