@@ -19,7 +19,9 @@
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/profiler_dialog.h"
+#include "platform/gfx/present_hooks.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/view.h"
 #include "game/shell/settings.h"
 #include "game/shell/di.h"
 #include "game/shell/di_host.h"
@@ -195,6 +197,11 @@ void vInstallFoundationHooks() {
         ShowCursor(FALSE);
     };
     g_pfnProfilerRefresh = Profiler_vRefreshDialog;
+    // Dialogs are drawn over the game frame in the window's GL context.
+    qel::gfx::setContextCreatedHook([](SDL_Window* window, void* context) { qel::ui::view::init(window, context); });
+    qel::gfx::setBeforeSwapHook([] {
+        if (qel::ui::view::running()) qel::ui::view::drawFrame();
+    });
     g_pfnFatalShutdown = [](const char*, bool beforeReport) {
         cssDXFramework* fw = g_pDXFramework;
         if (beforeReport) {
@@ -548,6 +555,7 @@ int Qel_iRun(const std::string& commandLine) {
     cssSpyReports::vLoad();
 
     int code = WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+    if (qel::ui::view::running()) qel::ui::view::shutdown();
     delete g_pDXFramework;
     g_pDXFramework = nullptr;
     D3DEnum_FreeResources();

@@ -3,6 +3,7 @@
 // The context comes from EGL surfaceless (no display) or from the SDL window.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gfx/backend.h"
+#include "platform/gfx/present_hooks.h"
 #include "platform/window/window.h"
 
 #include "platform/base/strings.h"
@@ -86,6 +87,7 @@ public:
             if (!sdlContext_) return DDERR_NO3D;
         }
         if (SDL_GL_MakeCurrent(w, sdlContext_) != 0) return DDERR_NO3D;
+        if (window_ != w) notifyContextCreated(w, sdlContext_);
         window_ = w;
         return DD_OK;
     }
@@ -241,6 +243,7 @@ public:
                                   ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
             }
+            notifyBeforeSwap();
             SDL_GL_SwapWindow(window_);
         } else {
             glFlush();
