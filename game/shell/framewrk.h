@@ -138,6 +138,9 @@ public:
     HRESULT iSetRenderTarget(LPDIRECTDRAWSURFACE4 pddsRenderTarget);
     HRESULT iRestoreSurfaces();
     HRESULT iRestoreAppSurfaces();
+    // The selected device's current display mode, or `fallback` filled with
+    // the render size when the device has none.
+    DDSURFACEDESC2* pCurrentDisplayMode(DDSURFACEDESC2& fallback);
 
     // ---- Device state wrappers ----
     // All forward to the device; the getters and plain setters return 0
