@@ -49,7 +49,7 @@ private:
 // ok() is true.
 class Device {
 public:
-    explicit Device(qel::gfx::BackendKind kind, int width = 640, int height = 480) {
+    explicit Device(qel::gfx::BackendKind kind, int width = 640, int height = 480, bool framed = false) {
         qel::window::shutdown();
         qel::window::setHeadlessScreen(1280, 1040);
         qel::gfx::resetInjections();
@@ -58,6 +58,7 @@ public:
         g_FrameworkConfig = FrameworkConfig();
         g_FrameworkConfig.screen_width = width;
         g_FrameworkConfig.screen_height = height;
+        g_FrameworkConfig.bWindowFrame = framed ? 1 : 0;
         AppMode = 2;
         Textr_vCreateTable();
         fw_ = std::make_unique<cssDXFramework>(instance());
