@@ -207,6 +207,12 @@ TEST_F(FontTest, DebugTextDrawsInItsOwnSceneWithTheColourSwapped) {
     ASSERT_EQ(d.size(), 1u);  // '7' is missing in the test font
     EXPECT_EQ(d[0].tl(0).color, 0xFF332211u);
     EXPECT_FLOAT_EQ(Font_fGetSize(), 14.0f);
+    // The log shows the states, the font's texture bind and the glyph quad.
+    const std::string tex = "SetTexture 0 tex" + std::to_string(qel::gfx::textureId(Font_pGetCurrentFont()->pTexture));
+    EXPECT_EQ(qel::gfx::countCalls(tex), 1);
+    EXPECT_EQ(qel::gfx::countCalls("SetRenderState 27 1"), 2);  // own states, then the text states
+    EXPECT_EQ(qel::gfx::countCalls("SetTextureStageState 0 1 4"), 2);
+    EXPECT_EQ(qel::gfx::countCalls("DrawPrimitive 5 1c4 4"), 1);
     // A long text is cut to the buffer, not written beyond it.
     std::string longText(1000, 'A');
     qel::gfx::clearRecordedCalls();

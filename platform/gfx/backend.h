@@ -106,6 +106,7 @@ std::shared_ptr<Backend> makeRecordingBackend();
 // Egl or Sdl; null when the GL context cannot be made.
 std::shared_ptr<Backend> makeGLBackend(BackendKind kind);
 bool probeEgl();
+bool eglMade();
 // The display sizes SDL reports and the desktop mode (Sdl backend only).
 void sdlDisplayModes(std::vector<std::pair<DWORD, DWORD>>& sizes, ModeSpec& desktop);
 

@@ -316,6 +316,7 @@ private:
 }  // namespace
 
 bool probeEgl() { return makeEgl(); }
+bool eglMade() { return eglContext().ok; }
 
 std::shared_ptr<Backend> makeGLBackend(BackendKind kind) {
     if (kind == BackendKind::Egl) {

@@ -1510,6 +1510,8 @@ bool eglAvailable() {
     return probed == 1;
 }
 
+bool eglContextMade() { return qel::gfx::detail::eglMade(); }
+
 static D3DDEVICEDESC describedDevice() {
     D3DDEVICEDESC d;
     d.dwSize = sizeof(D3DDEVICEDESC);
