@@ -509,17 +509,17 @@ int Textr_iAddTexture(const char* name, int flags) {
         int index = -1;
         for (size_t i = 0; i < s_archives.size(); ++i)
             if (qel::stricmp(s_archives[i].c_str(), archive.c_str()) == 0) index = static_cast<int>(i);
-        if (index < 0 && static_cast<int>(s_archives.size()) < TEXTR_MAX_ARCHIVES) {
-            s_archives.push_back(archive);
-            index = static_cast<int>(s_archives.size()) - 1;
-        }
-        // Beyond the list's room the slot stays a loose file of its full name.
         if (index >= 0) {
+            // An archive already listed: the slot keeps only the base name.
             s.iArchive = index;
             char base[TEXTR_NAME_SIZE];
             qel::copyText(base, sizeof base, baseName(s.acFileName));
             qel::copyText(s.acFileName, sizeof s.acFileName, base);
+        } else if (static_cast<int>(s_archives.size()) < TEXTR_MAX_ARCHIVES) {
+            s_archives.push_back(archive);
+            s.iArchive = static_cast<int>(s_archives.size()) - 1;
         }
+        // Beyond the list's room the slot stays a loose file of its full name.
     }
     return free + 1;
 }

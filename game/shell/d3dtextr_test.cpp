@@ -199,18 +199,28 @@ TEST_F(TextureTableTest, ReloadRebuildsEveryTextureFromItsFileOrArchiveWithTheSa
     ASSERT_TRUE(dev.ok());
     ASSERT_TRUE(devtest::writeBmp("loose.bmp", 16, 16, [](int, int) { return 0x00FF00u; }));
     ASSERT_TRUE(devtest::writeBmp("member.bmp", 16, 16, [](int, int) { return 0xFF0000u; }));
-    std::vector<BigFileSource> members{{"packed.bmp", devtest::readFile("member.bmp")}};
+    std::vector<BigFileSource> members{{"packed.bmp", devtest::readFile("member.bmp")},
+                                       {"second.bmp", devtest::readFile("member.bmp")}};
     ASSERT_TRUE(devtest::writeArchive("art.res", members));
     ASSERT_NE(BigFile_Open("art.res"), nullptr);
     const int loose = Textr_iAddTexture("loose.bmp", 0);
     const int packed = Textr_iAddTexture("some\\folder\\packed.bmp", 0);
+    const int second = Textr_iAddTexture("some\\folder\\second.bmp", 0);
     BigFile_Close(nullptr);
     ASSERT_GT(loose, 0);
     ASSERT_GT(packed, 0);
+    ASSERT_GT(second, 0);
     EXPECT_EQ(Textr_pGetSlot(loose)->iArchive, -1);
     EXPECT_EQ(Textr_pGetSlot(packed)->iArchive, 0);
-    EXPECT_STREQ(Textr_pGetSlot(packed)->acFileName, "packed.bmp");
+    EXPECT_EQ(Textr_pGetSlot(second)->iArchive, 0);
+    // The first texture of an archive lists the archive; later ones of a
+    // listed archive keep only their base names.
+    EXPECT_STREQ(Textr_pGetSlot(packed)->acFileName, "some\\folder\\packed.bmp");
+    EXPECT_STREQ(Textr_pGetSlot(second)->acFileName, "second.bmp");
     ASSERT_EQ(Textr_iGetArchiveCount(), 1);
+    TextureInfo info;
+    ASSERT_TRUE(Textr_bGetTextureInfo(second - 1, &info));
+    EXPECT_STREQ(info.pcArchive, "art.res");
 
     Textr_vReleaseAllSurfaces();
     EXPECT_EQ(Textr_pGetSurface(loose), nullptr);
@@ -219,6 +229,7 @@ TEST_F(TextureTableTest, ReloadRebuildsEveryTextureFromItsFileOrArchiveWithTheSa
     Textr_vReloadAll();
     EXPECT_NE(Textr_pGetSurface(loose), nullptr);
     EXPECT_NE(Textr_pGetSurface(packed), nullptr);
+    EXPECT_NE(Textr_pGetSurface(second), nullptr);
     EXPECT_EQ(Textr_iFindTexture("loose.bmp"), loose);
     EXPECT_EQ(OpenArchives.iNormalCount, 0);  // the archive was closed again
 }
