@@ -33,6 +33,8 @@ struct SurfaceStore {
     unsigned colorTex = 0;
     unsigned depthRb = 0;
     bool gpuDirty = false;  // GPU holds pixels the CPU copy lacks
+    bool mipmapped = false; // top level of a mip-map chain
+    bool mipsDirty = true;  // the GPU's smaller levels must be made again
 };
 
 void allocateCpu(SurfaceStore& s);

@@ -1410,6 +1410,7 @@ HRESULT DirectDrawObj::CreateSurface(DDSURFACEDESC2* d, IDirectDrawSurface4** ou
     }
     if (!primary && !z && (caps & DDSCAPS_MIPMAP) && (d->dwFlags & DDSD_MIPMAPCOUNT) && d->dwMipMapCount > 1) {
         // The chain: each level attached to the one above, half its size.
+        s->store.mipmapped = true;
         SurfaceObj* above = s;
         DWORD w = sd.dwWidth, h = sd.dwHeight;
         for (DWORD level = 1; level < d->dwMipMapCount && (w > 1 || h > 1); ++level) {
