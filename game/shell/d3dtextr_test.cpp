@@ -185,6 +185,38 @@ TEST_F(TextureTableTest, ColourKeysBecomeAlphaAndCoverageBecomesA4R4G4B4) {
         }
         s->Unlock(nullptr);
     }
+    // Fixed A4R4G4B4 textures take the coverage from the first byte of a
+    // 24-bit pixel, or from the blue of a palette entry.
+    DibImage four;
+    BYTE pal16[16 * 3] = {};
+    pal16[3] = 255;  // entry 1: blue 255
+    pal16[6] = 128;  // entry 2: blue 128
+    ASSERT_TRUE(Dib_bCreate(&four, 3, 1, 4, pal16));
+    four.row(0)[0] = 0x12;  // entries 1, 2
+    four.row(0)[1] = 0x00;  // entry 0
+    ASSERT_TRUE(Dib_bSaveBMP(&four, "four.bmp"));
+    ASSERT_TRUE(devtest::writeBmp("cover.bmp", 2, 1, [](int x, int) { return x ? 0x0000FFu : 0xFFFF00u; }));
+    for (const char* name : {"four.bmp", "cover.bmp"}) {
+        SCOPED_TRACE(name);
+        const int h = Textr_iAddTexture(name, TEXTR_FIXED_4444 | TEXTR_KEY_WHITE);
+        ASSERT_GT(h, 0);
+        IDirectDrawSurface4* s = Textr_pGetSlot(h)->pSurface;
+        DDSURFACEDESC2 d;
+        d.dwSize = sizeof d;
+        ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        EXPECT_EQ(d.ddpfPixelFormat.dwRGBAlphaBitMask, 0xF000u);
+        const BYTE* p = static_cast<BYTE*>(d.lpSurface);
+        auto texel = [&](int x) { return WORD(p[x * 2] | (p[x * 2 + 1] << 8)); };
+        if (std::string(name) == "four.bmp") {
+            EXPECT_EQ(texel(0), 0xFFFF);
+            EXPECT_EQ(texel(1), 0x8FFF);
+            EXPECT_EQ(texel(2), 0x0000);
+        } else {
+            EXPECT_EQ(texel(0), 0x0000);
+            EXPECT_EQ(texel(1), 0xFFFF);
+        }
+        s->Unlock(nullptr);
+    }
     struct Cover {
         BYTE b;
         bool white;
