@@ -9,7 +9,9 @@
 #include "game/shell/keys.h"
 #include "game/shell/soundmgr.h"
 #include "game/shell/dialogs.h"
-#include "game/shell/standins.h"
+#include "game/shell/d3dtextr.h"
+#include "game/shell/fonts.h"
+#include "game/shell/logos.h"
 #include "game/tools/tools_standin.h"
 #include "platform/window/window.h"
 
@@ -63,7 +65,10 @@ LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 fw->m_bReady = 0;
                 if (fw->m_bWindowed) GetWindowRect(hwnd, &fw->m_rcWindowRect);
                 fw->m_bWindowed = !fw->m_bWindowed;
-                fw->iChangeDisplayMode();
+                // The whole display reload: a bare display change would leave
+                // every texture, the font and the device objects released.
+                DDSURFACEDESC2 fallback;
+                App_bReloadVideo(fw->pCurrentDisplayMode(fallback));
                 fw->m_bReady = 1;
             }
             return 0;

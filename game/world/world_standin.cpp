@@ -6,7 +6,9 @@
 #include "game/shell/di.h"
 #include "game/shell/keys.h"
 #include "game/shell/soundmgr.h"
-#include "game/shell/standins.h"
+#include "game/shell/d3dtextr.h"
+#include "game/shell/fonts.h"
+#include "game/shell/logos.h"
 
 #include <cstdio>
 #include <cstring>

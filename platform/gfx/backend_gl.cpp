@@ -3,6 +3,7 @@
 // The context comes from EGL surfaceless (no display) or from the SDL window.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gfx/backend.h"
+#include "platform/gfx/gl_pipeline.h"
 #include "platform/gfx/present_hooks.h"
 #include "platform/window/window.h"
 
@@ -71,6 +72,7 @@ class GLBackend final : public Backend {
 public:
     explicit GLBackend(BackendKind k) : kind_(k) {}
     ~GLBackend() override {
+        pipeline_.reset();
         if (sdlContext_) SDL_GL_DeleteContext(sdlContext_);
     }
     BackendKind kind() const override { return kind_; }
@@ -215,6 +217,7 @@ public:
         glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         dst.gpuDirty = true;
+        dst.mipsDirty = true;
     }
 
     void fill(SurfaceStore& dst, RECT d, D3DCOLOR packed) override {
@@ -300,9 +303,16 @@ public:
                         GL_UNSIGNED_BYTE, rgba.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         s.gpuDirty = false;
+        s.mipsDirty = true;
+    }
+
+    void draw(SurfaceStore& target, SurfaceStore* z, const DrawState& state, const DrawCall& call) override {
+        if (!pipeline_) pipeline_ = std::make_unique<GLPipeline>();
+        pipeline_->draw(target, z, state, call);
     }
 
 private:
+    std::unique_ptr<GLPipeline> pipeline_;
     BackendKind kind_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext sdlContext_ = nullptr;  // the SDL backend's own context
@@ -311,6 +321,7 @@ private:
 }  // namespace
 
 bool probeEgl() { return makeEgl(); }
+bool eglMade() { return eglContext().ok; }
 
 std::shared_ptr<Backend> makeGLBackend(BackendKind kind) {
     if (kind == BackendKind::Egl) {

@@ -26,6 +26,9 @@ BackendKind backend();          // the setting (may be Automatic)
 BackendKind resolvedBackend();  // what Automatic stands for now
 // True when an EGL surfaceless OpenGL 3.3 context can be made here (probed once).
 bool eglAvailable();
+// True once this process made its EGL context. Mesa's GLX cannot make a
+// window context current in such a process: SDL checks run in their own.
+bool eglContextMade();
 
 // ---------------------------------------------------------------------------
 // Inventory: drivers, devices and display modes
@@ -121,6 +124,22 @@ const std::vector<std::string>& recordedCalls();
 void clearRecordedCalls();
 // Number of log lines that start with `prefix`.
 int countCalls(const std::string& prefix);
+
+// The draw calls of the log with their vertices, kept while recording (and
+// emptied with the log): what tests check positions, colours and textures on.
+struct RecordedDraw {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    DWORD fvf = 0;
+    DWORD vertexCount = 0;
+    std::vector<uint8_t> vertices;  // vertexCount records of the format
+    std::vector<WORD> indices;      // empty when not indexed
+    unsigned textures[2] = {};      // surface numbers of stages 0 and 1 ("tex<n>" in the log), 0 for none
+    // The pre-transformed vertex i (format D3DFVF_TLVERTEX only).
+    D3DTLVERTEX tl(DWORD i) const;
+};
+const std::vector<RecordedDraw>& recordedDraws();
+// The surface number of a texture as the log writes it ("tex<n>"), 0 for null.
+unsigned textureId(IDirect3DTexture2* texture);
 
 // Live object count (surfaces, devices, viewports, clippers, DirectDraw);
 // tests check that everything was released.
