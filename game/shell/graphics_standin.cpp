@@ -6,7 +6,4 @@ void Font_vFreeFonts() {}
 bool Logos_bLoadAll() { return false; }
 void Logos_vFreeAll() {}
 
-// No device materials or texture surfaces yet.
-int CreateMaterials() { return 1; }
-void FreeMaterials() {}
 void Textr_vReleaseAllSurfaces() {}
