@@ -18,8 +18,13 @@ namespace qel::gfx::detail {
 struct SurfaceStore {
     DWORD width = 0;
     DWORD height = 0;
-    DWORD bpp = 32;        // 16 (5-6-5) or 32 (X8R8G8B8 / A8R8G8B8); Z: 16 or 32
+    DWORD bpp = 32;        // 16 or 32 (the masks of `format`); Z: 16 or 32
+    DDPIXELFORMAT format;  // RGB formats: 5-6-5, X1R5G5B5, A1R5G5B5, A4R4G4B4, X8R8G8B8, A8R8G8B8
     bool isZ = false;
+    bool isTexture = false;
+    unsigned id = 0;       // number of the surface in the log
+    bool hasSrcKey = false;
+    DDCOLORKEY srcKey;
     bool isPrimary = false;
     LONG pitch = 0;
     std::vector<uint8_t> pixels;
@@ -31,6 +36,9 @@ struct SurfaceStore {
 };
 
 void allocateCpu(SurfaceStore& s);
+// Fills `format` with the RGB format of `bpp` bits (5-6-5 or X8R8G8B8) unless
+// it already holds one.
+void setDefaultFormat(SurfaceStore& s);
 // Packs a D3DCOLOR (A8R8G8B8) into the surface's pixel format.
 uint32_t packColor(const SurfaceStore& s, D3DCOLOR color);
 D3DCOLOR unpackColor(const SurfaceStore& s, const uint8_t* pixel);
@@ -38,6 +46,35 @@ D3DCOLOR unpackColor(const SurfaceStore& s, const uint8_t* pixel);
 void cpuFill(SurfaceStore& s, RECT r, uint32_t packed);
 void cpuFillZ(SurfaceStore& s, RECT r, float z);
 void cpuStretch(SurfaceStore& dst, RECT d, const SurfaceStore& src, RECT s);
+
+// Everything a draw call depends on, copied from the device at the call.
+struct DrawState {
+    D3DSTATEVALUE rs[QEL_RENDERSTATE_COUNT] = {};
+    D3DSTATEVALUE ls[QEL_LIGHTSTATE_COUNT] = {};
+    D3DSTATEVALUE tss[QEL_TEXTURE_STAGES][QEL_TEXTURESTAGESTATE_COUNT] = {};
+    D3DMATRIX world = D3DMatrixIdentity();
+    D3DMATRIX view = D3DMatrixIdentity();
+    D3DMATRIX projection = D3DMatrixIdentity();
+    SurfaceStore* textures[QEL_TEXTURE_STAGES] = {};
+    D3DVIEWPORT2 viewport;         // the current viewport (whole target when none)
+    std::vector<D3DLIGHT2> lights;  // active lights of the current viewport
+    D3DMATERIAL material;          // the material of D3DLIGHTSTATE_MATERIAL (zero when none)
+};
+
+struct DrawCall {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    DWORD fvf = 0;
+    DWORD stride = 0;
+    const uint8_t* vertices = nullptr;
+    DWORD vertexCount = 0;
+    const WORD* indices = nullptr;  // null: not indexed
+    DWORD indexCount = 0;
+    DWORD flags = 0;
+};
+
+// Byte size of one vertex of a flexible vertex format; 0 when the format is
+// not one the device draws.
+DWORD fvfStride(DWORD fvf);
 
 class Backend {
 public:
@@ -61,6 +98,8 @@ public:
     virtual void displayMode(const ModeSpec& mode, bool exclusive) {}
     virtual void beginScene() {}
     virtual void endScene() {}
+    // Draws into `target` (and `z` when attached).
+    virtual void draw(SurfaceStore& target, SurfaceStore* z, const DrawState& state, const DrawCall& call) {}
 };
 
 std::shared_ptr<Backend> makeRecordingBackend();

@@ -9,30 +9,110 @@
 
 namespace qel::gfx::detail {
 
+void setDefaultFormat(SurfaceStore& s) {
+    DDPIXELFORMAT& pf = s.format;
+    if (s.isZ || ((pf.dwFlags & DDPF_RGB) && pf.dwRGBBitCount == s.bpp && pf.dwRBitMask)) return;
+    pf = DDPIXELFORMAT();
+    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+    pf.dwFlags = DDPF_RGB;
+    pf.dwRGBBitCount = s.bpp;
+    if (s.bpp == 16) {
+        pf.dwRBitMask = 0xF800;
+        pf.dwGBitMask = 0x07E0;
+        pf.dwBBitMask = 0x001F;
+    } else {
+        pf.dwRBitMask = 0x00FF0000;
+        pf.dwGBitMask = 0x0000FF00;
+        pf.dwBBitMask = 0x000000FF;
+    }
+}
+
 void allocateCpu(SurfaceStore& s) {
+    setDefaultFormat(s);
     s.pitch = static_cast<LONG>(((s.width * (s.bpp / 8)) + 3u) & ~3u);
     s.pixels.assign(static_cast<size_t>(s.pitch) * s.height, 0);
 }
 
-uint32_t packColor(const SurfaceStore& s, D3DCOLOR c) {
-    if (s.bpp == 16) {
-        uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-        return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+namespace {
+int lowBit(uint32_t m) {
+    int n = 0;
+    while (m && !(m & 1u)) {
+        m >>= 1;
+        ++n;
     }
-    return c;
+    return n;
+}
+int bitCount(uint32_t m) {
+    int n = 0;
+    for (; m; m &= m - 1) ++n;
+    return n;
+}
+// 8-bit channel value into a mask.
+uint32_t packChannel(uint32_t v8, uint32_t mask) {
+    if (!mask) return 0;
+    int bits = bitCount(mask);
+    uint32_t v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
+    return (v << lowBit(mask)) & mask;
+}
+// A mask's value widened to 8 bits by repeating its high bits.
+uint32_t unpackChannel(uint32_t pixel, uint32_t mask) {
+    if (!mask) return 0xFF;
+    int bits = bitCount(mask);
+    uint32_t v = (pixel & mask) >> lowBit(mask);
+    if (bits >= 8) return v >> (bits - 8);
+    uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = (out << bits) | v;
+        filled += bits;
+    }
+    return out >> (filled - 8);
+}
+}  // namespace
+
+uint32_t packColor(const SurfaceStore& s, D3DCOLOR c) {
+    const DDPIXELFORMAT& pf = s.format;
+    if (!(pf.dwFlags & DDPF_RGB)) return c;
+    uint32_t v = packChannel((c >> 16) & 0xFF, pf.dwRBitMask) | packChannel((c >> 8) & 0xFF, pf.dwGBitMask) |
+                 packChannel(c & 0xFF, pf.dwBBitMask);
+    if (pf.dwFlags & DDPF_ALPHAPIXELS) v |= packChannel((c >> 24) & 0xFF, pf.dwRGBAlphaBitMask);
+    return v;
 }
 
 D3DCOLOR unpackColor(const SurfaceStore& s, const uint8_t* p) {
-    if (s.bpp == 16) {
-        uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-        uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-        r = (r << 3) | (r >> 2);
-        g = (g << 2) | (g >> 4);
-        b = (b << 3) | (b >> 2);
-        return 0xFF000000u | (r << 16) | (g << 8) | b;
+    uint32_t v = s.bpp == 16 ? static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
+                             : static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    const DDPIXELFORMAT& pf = s.format;
+    if (!(pf.dwFlags & DDPF_RGB)) return v;
+    uint32_t a = (pf.dwFlags & DDPF_ALPHAPIXELS) ? unpackChannel(v, pf.dwRGBAlphaBitMask) : 0xFF;
+    return (a << 24) | (unpackChannel(v, pf.dwRBitMask) << 16) | (unpackChannel(v, pf.dwGBitMask) << 8) |
+           unpackChannel(v, pf.dwBBitMask);
+}
+
+DWORD fvfStride(DWORD fvf) {
+    DWORD pos = fvf & D3DFVF_POSITION_MASK;
+    DWORD n = 0;
+    if (pos == D3DFVF_XYZ)
+        n = 12;
+    else if (pos == D3DFVF_XYZRHW)
+        n = 16;
+    else
+        return 0;
+    if (fvf & D3DFVF_RESERVED0) return 0;
+    if (fvf & D3DFVF_NORMAL) {
+        if (pos == D3DFVF_XYZRHW) return 0;
+        n += 12;
     }
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    if (fvf & D3DFVF_RESERVED1) n += 4;
+    if (fvf & D3DFVF_DIFFUSE) n += 4;
+    if (fvf & D3DFVF_SPECULAR) n += 4;
+    DWORD tex = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (tex > 2) return 0;
+    if (fvf & ~(D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_RESERVED1 | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
+                D3DFVF_TEXCOUNT_MASK))
+        return 0;
+    return n + tex * 8;
 }
 
 static bool clipRect(const SurfaceStore& s, RECT& r) {

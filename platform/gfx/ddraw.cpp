@@ -26,6 +26,10 @@ const GUID IID_IDirectDrawClipper = {0x51454C00, 0x636C, 0x0001, {0x51, 0x45, 0x
 const GUID IID_IDirect3D3 = {0x51454C00, 0x3364, 0x0003, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x03, 0x03}};
 const GUID IID_IDirect3DDevice3 = {0x51454C00, 0x6476, 0x0003, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x04, 0x03}};
 const GUID IID_IDirect3DViewport3 = {0x51454C00, 0x7670, 0x0003, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x05, 0x03}};
+const GUID IID_IDirect3DTexture2 = {0x51454C00, 0x7478, 0x0002, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x06, 0x02}};
+const GUID IID_IDirect3DLight = {0x51454C00, 0x6C74, 0x0001, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x07, 0x01}};
+const GUID IID_IDirect3DMaterial3 = {0x51454C00, 0x6D74, 0x0003, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x08, 0x03}};
+const GUID IID_IDirectDrawPalette = {0x51454C00, 0x706C, 0x0001, {0x51, 0x45, 0x4C, 0x67, 0x66, 0x78, 0x09, 0x01}};
 const GUID IID_IDirect3DNullDevice = {0x8767DF22, 0xBACC, 0x11D1, {0x89, 0x69, 0x00, 0xA0, 0xC9, 0x06, 0x29, 0xA8}};
 const GUID IID_IDirect3DRefDevice = {0x50936643, 0x13E9, 0x11D1, {0x89, 0xAA, 0x00, 0xA0, 0xC9, 0x05, 0x41, 0x29}};
 const GUID IID_IDirect3DRGBDevice = {0xA4665C60, 0x2673, 0x11CF, {0xA3, 0x1A, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
@@ -38,6 +42,7 @@ const GUID IID_IDirect3DQelSoftDevice = {0x51454C00, 0x6761, 0x0002, {0x51, 0x45
 namespace {
 
 struct SurfaceObj;
+class MaterialObj;
 
 struct State {
     bool envRead = false;
@@ -53,6 +58,9 @@ struct State {
     std::vector<std::string> log;
     int live = 0;
     std::set<SurfaceObj*> surfaces;
+    unsigned nextSurfaceId = 1;
+    DWORD nextMaterialHandle = 1;
+    std::vector<MaterialObj*> materials;  // live materials that have a handle
 };
 
 DeviceFailure failureFromEnvironment() {
@@ -181,15 +189,50 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Palette
+// ---------------------------------------------------------------------------
+class PaletteObj final : public ComObject<IDirectDrawPalette> {
+public:
+    explicit PaletteObj(DWORD flags) : flags_(flags) {}
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IDirectDrawPalette || iid == IID_IUnknown) {
+            *out = static_cast<IDirectDrawPalette*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE_;
+    }
+    HRESULT GetEntries(DWORD, DWORD base, DWORD count, PALETTEENTRY* entries) override {
+        if (!entries || base > 256 || count > 256 - base) return DDERR_INVALIDPARAMS;
+        for (DWORD i = 0; i < count; ++i) entries[i] = entries_[base + i];
+        return DD_OK;
+    }
+    HRESULT SetEntries(DWORD, DWORD base, DWORD count, const PALETTEENTRY* entries) override {
+        if (!entries || base > 256 || count > 256 - base) return DDERR_INVALIDPARAMS;
+        for (DWORD i = 0; i < count; ++i) entries_[base + i] = entries[i];
+        return DD_OK;
+    }
+    DWORD flags() const { return flags_; }
+
+private:
+    DWORD flags_;
+    std::array<PALETTEENTRY, 256> entries_{};
+};
+
+// ---------------------------------------------------------------------------
 // Surface
 // ---------------------------------------------------------------------------
-struct SurfaceObj final : public ComObject<IDirectDrawSurface4> {
+struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3DTexture2 {
     std::shared_ptr<Context> ctx;
     DDSURFACEDESC2 desc;
     SurfaceStore store;
     std::vector<SurfaceObj*> attached;  // each holds one reference
     SurfaceObj* implicitBack = nullptr;  // back buffer of a flipping chain (owned by the attach list)
     IDirectDrawClipper* clipper = nullptr;
+    IDirectDrawPalette* palette = nullptr;
+    IDirectDraw4* owner = nullptr;  // the DirectDraw object (not referenced: it outlives its surfaces in practice)
     bool lost = false;
     bool locked = false;
     DWORD lockFlags = 0;
@@ -201,7 +244,12 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4> {
         store.bpp = bpp;
         store.isZ = z;
         store.isPrimary = primary;
+        store.isTexture = (d.ddsCaps.dwCaps & DDSCAPS_TEXTURE) != 0;
+        store.id = state().nextSurfaceId++;
+        if ((d.dwFlags & DDSD_PIXELFORMAT) && (d.ddpfPixelFormat.dwFlags & DDPF_RGB) && d.ddpfPixelFormat.dwRBitMask)
+            store.format = d.ddpfPixelFormat;
         allocateCpu(store);
+        desc.ddpfPixelFormat = store.isZ ? desc.ddpfPixelFormat : store.format;
         desc.dwFlags |= DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
         desc.lPitch = store.pitch;
         desc.lpSurface = nullptr;
@@ -212,6 +260,7 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4> {
         for (SurfaceObj* a : attached) a->Release();
         attached.clear();
         if (clipper) clipper->Release();
+        if (palette) palette->Release();
         if (ctx->backend) ctx->backend->surfaceDestroyed(store);
         if (store.isPrimary) ctx->primaryExists = false;
     }
@@ -223,9 +272,17 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4> {
             AddRef();
             return S_OK;
         }
+        if (iid == IID_IDirect3DTexture2 && store.isTexture) {
+            *out = static_cast<IDirect3DTexture2*>(this);
+            AddRef();
+            return S_OK;
+        }
         *out = nullptr;
         return E_NOINTERFACE_;
     }
+    ULONG AddRef() override { return ComObject<IDirectDrawSurface4>::AddRef(); }
+    ULONG Release() override { return ComObject<IDirectDrawSurface4>::Release(); }
+    IDirectDrawSurface4* Surface() override { return this; }
 
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out) override {
         if (!caps || !out) return DDERR_INVALIDPARAMS;
@@ -374,9 +431,188 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4> {
         clipper->AddRef();
         return DD_OK;
     }
+    HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface4* source, RECT* sourceRect, DWORD flags) override {
+        if (lost) return DDERR_SURFACELOST;
+        if (locked) return DDERR_SURFACEBUSY;
+        auto* src = static_cast<SurfaceObj*>(source);
+        if (!src || src->store.isZ || store.isZ) return DDERR_INVALIDPARAMS;
+        if (src->lost) return DDERR_SURFACELOST;
+        if (src->locked) return DDERR_SURFACEBUSY;
+        RECT r = sourceRect ? *sourceRect : src->fullRect();
+        if (r.left < 0 || r.top < 0 || r.left > r.right || r.top > r.bottom ||
+            r.right > static_cast<LONG>(src->store.width) || r.bottom > static_cast<LONG>(src->store.height))
+            return DDERR_INVALIDRECT;
+        LONG w = r.right - r.left, h = r.bottom - r.top;
+        if (static_cast<LONG>(x) + w > static_cast<LONG>(store.width) ||
+            static_cast<LONG>(y) + h > static_cast<LONG>(store.height))
+            return DDERR_INVALIDRECT;
+        record("BltFast " + qel::format("%u,%u <- ", x, y) + rectText(r) + qel::format(" flags=%08x", flags));
+        const bool keyed = (flags & DDBLTFAST_SRCCOLORKEY) && src->store.hasSrcKey;
+        if (!keyed) {
+            RECT d{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x) + w, static_cast<LONG>(y) + h};
+            ctx->backend->blt(store, d, src->store, r);
+            return DD_OK;
+        }
+        ctx->backend->download(src->store);
+        ctx->backend->download(store);
+        const int sb = static_cast<int>(src->store.bpp / 8), db = static_cast<int>(store.bpp / 8);
+        const uint32_t lo = src->store.srcKey.dwColorSpaceLowValue, hi = src->store.srcKey.dwColorSpaceHighValue;
+        for (LONG j = 0; j < h; ++j) {
+            const uint8_t* sp = src->store.pixels.data() + (r.top + j) * src->store.pitch + r.left * sb;
+            uint8_t* dp = store.pixels.data() + (static_cast<LONG>(y) + j) * store.pitch + static_cast<LONG>(x) * db;
+            for (LONG i = 0; i < w; ++i, sp += sb, dp += db) {
+                uint32_t v = 0;
+                std::memcpy(&v, sp, static_cast<size_t>(sb));
+                if (v >= lo && v <= std::max(lo, hi)) continue;
+                uint32_t out = sb == db ? v : packColor(store, unpackColor(src->store, sp));
+                std::memcpy(dp, &out, static_cast<size_t>(db));
+            }
+        }
+        ctx->backend->upload(store);
+        return DD_OK;
+    }
+    HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override {
+        if (!(flags & DDCKEY_SRCBLT)) return DDERR_UNSUPPORTED;
+        store.hasSrcKey = key != nullptr;
+        if (key) store.srcKey = *key;
+        if (key) {
+            desc.ddckCKSrcBlt = *key;
+        }
+        return DD_OK;
+    }
+    HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) override {
+        if (!key || !(flags & DDCKEY_SRCBLT)) return DDERR_INVALIDPARAMS;
+        if (!store.hasSrcKey) return DDERR_NOTFOUND;
+        *key = store.srcKey;
+        return DD_OK;
+    }
+    HRESULT SetPalette(IDirectDrawPalette* p) override {
+        if (p) p->AddRef();
+        if (palette) palette->Release();
+        palette = p;
+        return DD_OK;
+    }
+    HRESULT GetPalette(IDirectDrawPalette** out) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = palette;
+        if (!palette) return DDERR_NOTFOUND;
+        palette->AddRef();
+        return DD_OK;
+    }
+    HRESULT GetPixelFormat(DDPIXELFORMAT* out) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = desc.ddpfPixelFormat;
+        return DD_OK;
+    }
+    HRESULT GetDDInterface(void** out) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = owner;
+        if (!owner) return DDERR_INVALIDOBJECT;
+        owner->AddRef();
+        return DD_OK;
+    }
+    HRESULT GetDC(HDC* dc) override;
+    HRESULT ReleaseDC(HDC dc) override;
 };
 
+HRESULT SurfaceObj::GetDC(HDC* dc) {
+    if (!dc) return DDERR_INVALIDPARAMS;
+    *dc = nullptr;
+    return DDERR_UNSUPPORTED;
+}
+HRESULT SurfaceObj::ReleaseDC(HDC) { return DDERR_UNSUPPORTED; }
+
 class DeviceObj;
+
+// ---------------------------------------------------------------------------
+// Light and material
+// ---------------------------------------------------------------------------
+class LightObj final : public ComObject<IDirect3DLight> {
+public:
+    LightObj() {
+        light_.dwSize = QEL_D3DLIGHT2_SIZE;
+        light_.dltType = D3DLIGHT_POINT;
+    }
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IDirect3DLight || iid == IID_IUnknown) {
+            *out = static_cast<IDirect3DLight*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE_;
+    }
+    HRESULT SetLight(D3DLIGHT2* light) override {
+        if (!light || light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_PARALLELPOINT)
+            return DDERR_INVALIDPARAMS;
+        light_ = *light;
+        light_.dwSize = QEL_D3DLIGHT2_SIZE;
+        return D3D_OK;
+    }
+    HRESULT GetLight(D3DLIGHT2* light) override {
+        if (!light) return DDERR_INVALIDPARAMS;
+        *light = light_;
+        return D3D_OK;
+    }
+    const D3DLIGHT2& data() const { return light_; }
+
+private:
+    D3DLIGHT2 light_;
+};
+
+class MaterialObj final : public ComObject<IDirect3DMaterial3> {
+public:
+    MaterialObj() { material_.dwSize = QEL_D3DMATERIAL_SIZE; }
+    ~MaterialObj() override {
+        auto& list = state().materials;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    HRESULT QueryInterface(const GUID& iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IDirect3DMaterial3 || iid == IID_IUnknown) {
+            *out = static_cast<IDirect3DMaterial3*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE_;
+    }
+    HRESULT SetMaterial(D3DMATERIAL* m) override {
+        if (!m) return DDERR_INVALIDPARAMS;
+        material_ = *m;
+        material_.dwSize = QEL_D3DMATERIAL_SIZE;
+        return D3D_OK;
+    }
+    HRESULT GetMaterial(D3DMATERIAL* m) override {
+        if (!m) return DDERR_INVALIDPARAMS;
+        *m = material_;
+        return D3D_OK;
+    }
+    HRESULT GetHandle(IDirect3DDevice3* device, D3DMATERIALHANDLE* handle) override {
+        if (!device || !handle) return DDERR_INVALIDPARAMS;
+        if (handle_ == 0) {
+            handle_ = state().nextMaterialHandle++;
+            if (state().nextMaterialHandle == 0) state().nextMaterialHandle = 1;
+            state().materials.push_back(this);
+        }
+        *handle = handle_;
+        return D3D_OK;
+    }
+    DWORD handle() const { return handle_; }
+    const D3DMATERIAL& data() const { return material_; }
+
+private:
+    D3DMATERIAL material_;
+    DWORD handle_ = 0;
+};
+
+const MaterialObj* findMaterial(DWORD handle) {
+    if (handle == 0) return nullptr;
+    for (const MaterialObj* m : state().materials)
+        if (m->handle() == handle) return m;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Viewport
@@ -384,6 +620,9 @@ class DeviceObj;
 class ViewportObj final : public ComObject<IDirect3DViewport3> {
 public:
     explicit ViewportObj(std::shared_ptr<Context> c) : ctx_(std::move(c)) {}
+    ~ViewportObj() override {
+        for (LightObj* l : lights_) l->Release();
+    }
     DeviceObj* device = nullptr;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override {
@@ -410,11 +649,30 @@ public:
         return D3D_OK;
     }
     HRESULT Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) override;
+    HRESULT AddLight(IDirect3DLight* light) override {
+        auto* l = static_cast<LightObj*>(light);
+        if (!l) return DDERR_INVALIDPARAMS;
+        if (std::find(lights_.begin(), lights_.end(), l) != lights_.end()) return DDERR_INVALIDPARAMS;
+        l->AddRef();
+        lights_.push_back(l);
+        return D3D_OK;
+    }
+    HRESULT DeleteLight(IDirect3DLight* light) override {
+        auto* l = static_cast<LightObj*>(light);
+        auto it = std::find(lights_.begin(), lights_.end(), l);
+        if (it == lights_.end()) return DDERR_INVALIDPARAMS;
+        lights_.erase(it);
+        l->Release();
+        return D3D_OK;
+    }
 
     const D3DVIEWPORT2& data() const { return data_; }
+    bool hasData() const { return haveData_; }
+    const std::vector<LightObj*>& lights() const { return lights_; }
 
 private:
     std::shared_ptr<Context> ctx_;
+    std::vector<LightObj*> lights_;
     D3DVIEWPORT2 data_;
     bool haveData_ = false;
 };
@@ -553,6 +811,16 @@ public:
             if (s->ctx == ctx) s->lost = false;
         return DD_OK;
     }
+    HRESULT CreatePalette(DWORD flags, const PALETTEENTRY* entries, IDirectDrawPalette** out, IUnknown*) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = nullptr;
+        DWORD count = (flags & DDPCAPS_8BIT) ? 256 : (flags & DDPCAPS_4BIT) ? 16 : 0;
+        if (count == 0) return DDERR_INVALIDPARAMS;
+        auto* p = new PaletteObj(flags);
+        if (entries) p->SetEntries(0, 0, count, entries);
+        *out = p;
+        return DD_OK;
+    }
 
     // IDirect3D3
     HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK callback, void* context) override {
@@ -600,9 +868,23 @@ public:
         *out = new ViewportObj(ctx);
         return D3D_OK;
     }
+    HRESULT CreateLight(IDirect3DLight** out, IUnknown*) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = new LightObj();
+        return D3D_OK;
+    }
+    HRESULT CreateMaterial(IDirect3DMaterial3** out, IUnknown*) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        *out = new MaterialObj();
+        return D3D_OK;
+    }
 
 private:
-    ~DirectDrawObj() override { --state().live; }
+    ~DirectDrawObj() override {
+        for (SurfaceObj* s : state().surfaces)
+            if (s->owner == static_cast<IDirectDraw4*>(this)) s->owner = nullptr;
+        --state().live;
+    }
     ULONG refs_ = 1;
 };
 
@@ -614,8 +896,11 @@ public:
     DeviceObj(DirectDrawObj* dd, const DeviceSpec& spec, SurfaceObj* target) : dd_(dd), spec_(spec), target_(target) {
         static_cast<IDirectDraw4*>(dd_)->AddRef();
         target_->AddRef();
+        setDefaults();
     }
     ~DeviceObj() override {
+        for (SurfaceObj*& t : textures_)
+            if (t) t->Release();
         for (ViewportObj* v : viewports_) {
             v->device = nullptr;
             v->Release();
@@ -722,16 +1007,277 @@ public:
         return D3D_OK;
     }
 
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context) override {
+        if (!callback) return DDERR_INVALIDPARAMS;
+        for (DDPIXELFORMAT pf : textureFormats())
+            if (callback(&pf, context) == D3DENUMRET_CANCEL) break;
+        return D3D_OK;
+    }
+
+    // States ----------------------------------------------------------------
+    HRESULT SetRenderState(D3DRENDERSTATETYPE st, D3DSTATEVALUE value) override {
+        if (st == 0 || st >= QEL_RENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+        record(qel::format("SetRenderState %u %llx", static_cast<unsigned>(st), static_cast<unsigned long long>(value)));
+        draw_.rs[st] = value;
+        return D3D_OK;
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE st, D3DSTATEVALUE* value) override {
+        if (!value || st == 0 || st >= QEL_RENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+        *value = draw_.rs[st];
+        return D3D_OK;
+    }
+    HRESULT SetLightState(D3DLIGHTSTATETYPE st, D3DSTATEVALUE value) override {
+        if (st == 0 || st >= QEL_LIGHTSTATE_COUNT) return DDERR_INVALIDPARAMS;
+        record(qel::format("SetLightState %u %llx", static_cast<unsigned>(st), static_cast<unsigned long long>(value)));
+        draw_.ls[st] = value;
+        return D3D_OK;
+    }
+    HRESULT GetLightState(D3DLIGHTSTATETYPE st, D3DSTATEVALUE* value) override {
+        if (!value || st == 0 || st >= QEL_LIGHTSTATE_COUNT) return DDERR_INVALIDPARAMS;
+        *value = draw_.ls[st];
+        return D3D_OK;
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE st, D3DSTATEVALUE value) override {
+        if (stage >= QEL_TEXTURE_STAGES || st == 0 || st >= QEL_TEXTURESTAGESTATE_COUNT) return DDERR_INVALIDPARAMS;
+        if (!validStageValue(st, value)) return DDERR_INVALIDPARAMS;
+        record(qel::format("SetTextureStageState %u %u %llx", stage, static_cast<unsigned>(st),
+                           static_cast<unsigned long long>(value)));
+        draw_.tss[stage][st] = value;
+        // The ADDRESS state sets both directions.
+        if (st == D3DTSS_ADDRESS) draw_.tss[stage][D3DTSS_ADDRESSU] = draw_.tss[stage][D3DTSS_ADDRESSV] = value;
+        return D3D_OK;
+    }
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE st, D3DSTATEVALUE* value) override {
+        if (!value || stage >= QEL_TEXTURE_STAGES || st == 0 || st >= QEL_TEXTURESTAGESTATE_COUNT)
+            return DDERR_INVALIDPARAMS;
+        *value = draw_.tss[stage][st];
+        return D3D_OK;
+    }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE st, D3DMATRIX* m) override {
+        D3DMATRIX* slot = transformSlot(st);
+        if (!slot || !m) return DDERR_INVALIDPARAMS;
+        record(qel::format("SetTransform %u", static_cast<unsigned>(st)));
+        *slot = *m;
+        return D3D_OK;
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE st, D3DMATRIX* m) override {
+        D3DMATRIX* slot = transformSlot(st);
+        if (!slot || !m) return DDERR_INVALIDPARAMS;
+        *m = *slot;
+        return D3D_OK;
+    }
+    HRESULT SetTexture(DWORD stage, IDirect3DTexture2* texture) override {
+        if (stage >= QEL_TEXTURE_STAGES) return DDERR_INVALIDPARAMS;
+        SurfaceObj* t = texture ? static_cast<SurfaceObj*>(texture->Surface()) : nullptr;
+        if (t && !t->store.isTexture) return DDERR_INVALIDPARAMS;
+        record(t ? qel::format("SetTexture %u tex%u", stage, t->store.id) : qel::format("SetTexture %u none", stage));
+        if (t) t->AddRef();
+        if (textures_[stage]) textures_[stage]->Release();
+        textures_[stage] = t;
+        return D3D_OK;
+    }
+    HRESULT GetTexture(DWORD stage, IDirect3DTexture2** out) override {
+        if (!out || stage >= QEL_TEXTURE_STAGES) return DDERR_INVALIDPARAMS;
+        *out = textures_[stage];
+        if (textures_[stage]) textures_[stage]->AddRef();
+        return D3D_OK;
+    }
+
+    // Drawing ---------------------------------------------------------------
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD count, DWORD flags) override {
+        return drawCommon(type, fvf, vertices, count, nullptr, 0, flags);
+    }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD count, WORD* indices,
+                                 DWORD indexCount, DWORD flags) override {
+        if (!indices) return DDERR_INVALIDPARAMS;
+        return drawCommon(type, fvf, vertices, count, indices, indexCount, flags);
+    }
+
     SurfaceObj* target() const { return target_; }
     DirectDrawObj* dd() const { return dd_; }
 
+    // The texture formats the device offers, in enumeration order.
+    static std::vector<DDPIXELFORMAT> textureFormats() {
+        auto rgb = [](DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
+            DDPIXELFORMAT pf;
+            pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+            pf.dwFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
+            pf.dwRGBBitCount = bits;
+            pf.dwRBitMask = r;
+            pf.dwGBitMask = g;
+            pf.dwBBitMask = b;
+            pf.dwRGBAlphaBitMask = a;
+            return pf;
+        };
+        return {rgb(16, 0xF800, 0x07E0, 0x001F, 0),
+                rgb(16, 0x7C00, 0x03E0, 0x001F, 0),
+                rgb(16, 0x7C00, 0x03E0, 0x001F, 0x8000),
+                rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF000),
+                rgb(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0),
+                rgb(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)};
+    }
+
 private:
+    void setDefaults() {
+        const bool hasZ = target_ && target_->zBuffer();
+        auto& rs = draw_.rs;
+        rs[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = TRUE;
+        rs[D3DRENDERSTATE_ZENABLE] = hasZ ? D3DZB_TRUE : D3DZB_FALSE;
+        rs[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+        rs[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+        rs[D3DRENDERSTATE_LINEPATTERN] = 0;
+        rs[D3DRENDERSTATE_PLANEMASK] = 0xFFFFFFFFu;
+        rs[D3DRENDERSTATE_ZWRITEENABLE] = TRUE;
+        rs[D3DRENDERSTATE_LASTPIXEL] = TRUE;
+        rs[D3DRENDERSTATE_TEXTUREMAG] = D3DFILTER_NEAREST;
+        rs[D3DRENDERSTATE_TEXTUREMIN] = D3DFILTER_NEAREST;
+        rs[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+        rs[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+        rs[D3DRENDERSTATE_TEXTUREMAPBLEND] = D3DTBLEND_MODULATE;
+        rs[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+        rs[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+        rs[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+        rs[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
+        rs[D3DRENDERSTATE_TEXTUREADDRESSU] = D3DTADDRESS_WRAP;
+        rs[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
+        rs[D3DRENDERSTATE_FOGTABLEMODE] = D3DFOG_NONE;
+        rs[D3DRENDERSTATE_FOGTABLEDENSITY] = floatBits(1.0f);
+        rs[D3DRENDERSTATE_FOGTABLEEND] = floatBits(1.0f);
+        rs[D3DRENDERSTATE_STENCILFUNC] = D3DCMP_ALWAYS;
+        rs[D3DRENDERSTATE_STENCILMASK] = 0xFFFFFFFFu;
+        rs[D3DRENDERSTATE_STENCILWRITEMASK] = 0xFFFFFFFFu;
+        rs[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFFu;
+        draw_.ls[D3DLIGHTSTATE_COLORMODEL] = D3DCOLOR_RGB;
+        draw_.ls[D3DLIGHTSTATE_FOGMODE] = D3DFOG_NONE;
+        draw_.ls[D3DLIGHTSTATE_FOGEND] = floatBits(1.0f);
+        draw_.ls[D3DLIGHTSTATE_FOGDENSITY] = floatBits(1.0f);
+        draw_.ls[D3DLIGHTSTATE_COLORVERTEX] = TRUE;
+        for (DWORD st = 0; st < QEL_TEXTURE_STAGES; ++st) {
+            auto& t = draw_.tss[st];
+            t[D3DTSS_COLOROP] = st == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+            t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+            t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+            t[D3DTSS_ALPHAOP] = st == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+            t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+            t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+            t[D3DTSS_TEXCOORDINDEX] = st;
+            t[D3DTSS_ADDRESS] = t[D3DTSS_ADDRESSU] = t[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+            t[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+            t[D3DTSS_MINFILTER] = D3DTFN_POINT;
+            t[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+            t[D3DTSS_MAXANISOTROPY] = 1;
+        }
+    }
+    static D3DSTATEVALUE floatBits(float f) {
+        DWORD v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    }
+    static bool validStageValue(D3DTEXTURESTAGESTATETYPE st, D3DSTATEVALUE v) {
+        switch (st) {
+            case D3DTSS_COLOROP:
+            case D3DTSS_ALPHAOP:
+                return v >= D3DTOP_DISABLE && v <= D3DTOP_DOTPRODUCT3;
+            case D3DTSS_COLORARG1:
+            case D3DTSS_COLORARG2:
+            case D3DTSS_ALPHAARG1:
+            case D3DTSS_ALPHAARG2:
+                return (v & ~(D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) == 0 &&
+                       (v & D3DTA_SELECTMASK) <= D3DTA_SPECULAR;
+            case D3DTSS_ADDRESS:
+            case D3DTSS_ADDRESSU:
+            case D3DTSS_ADDRESSV:
+                return v >= D3DTADDRESS_WRAP && v <= D3DTADDRESS_BORDER;
+            case D3DTSS_MAGFILTER:
+                return v >= D3DTFG_POINT && v <= D3DTFG_ANISOTROPIC;
+            case D3DTSS_MINFILTER:
+                return v >= D3DTFN_POINT && v <= D3DTFN_ANISOTROPIC;
+            case D3DTSS_MIPFILTER:
+                return v >= D3DTFP_NONE && v <= D3DTFP_LINEAR;
+            default:
+                return true;
+        }
+    }
+    D3DMATRIX* transformSlot(D3DTRANSFORMSTATETYPE st) {
+        switch (st) {
+            case D3DTRANSFORMSTATE_WORLD: return &draw_.world;
+            case D3DTRANSFORMSTATE_VIEW: return &draw_.view;
+            case D3DTRANSFORMSTATE_PROJECTION: return &draw_.projection;
+            default: return nullptr;
+        }
+    }
+    static bool countFits(D3DPRIMITIVETYPE type, DWORD n) {
+        switch (type) {
+            case D3DPT_POINTLIST: return n >= 1;
+            case D3DPT_LINELIST: return n >= 2;
+            case D3DPT_LINESTRIP: return n >= 2;
+            case D3DPT_TRIANGLELIST:
+            case D3DPT_TRIANGLESTRIP:
+            case D3DPT_TRIANGLEFAN: return n >= 3;
+            default: return false;
+        }
+    }
+    HRESULT drawCommon(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD count, WORD* indices, DWORD indexCount,
+                       DWORD flags) {
+        if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN || !vertices) return DDERR_INVALIDPARAMS;
+        const DWORD stride = fvfStride(fvf);
+        if (stride == 0) return DDERR_INVALIDPARAMS;
+        if (count == 0 || count > 65536) return DDERR_INVALIDPARAMS;
+        if (!inScene_) return D3DERR_SCENE_NOT_IN_SCENE;
+        if (target_->lost) return DDERR_SURFACELOST;
+        const DWORD prims = indices ? indexCount : count;
+        if (!countFits(type, prims)) return DDERR_INVALIDPARAMS;
+        if (indices)
+            for (DWORD i = 0; i < indexCount; ++i)
+                if (indices[i] >= count) return DDERR_INVALIDPARAMS;
+        if (indices)
+            record(qel::format("DrawIndexedPrimitive %u %03x %u %u", static_cast<unsigned>(type), fvf, count, indexCount));
+        else
+            record(qel::format("DrawPrimitive %u %03x %u", static_cast<unsigned>(type), fvf, count));
+        // Snapshot what the draw needs.
+        for (DWORD st = 0; st < QEL_TEXTURE_STAGES; ++st)
+            draw_.textures[st] = textures_[st] ? &textures_[st]->store : nullptr;
+        draw_.lights.clear();
+        if (current_) {
+            for (const LightObj* l : current_->lights())
+                if (l->data().dwFlags & D3DLIGHT_ACTIVE) draw_.lights.push_back(l->data());
+        }
+        if (current_ && current_->hasData()) {
+            draw_.viewport = current_->data();
+        } else {
+            draw_.viewport = D3DVIEWPORT2();
+            draw_.viewport.dwWidth = target_->store.width;
+            draw_.viewport.dwHeight = target_->store.height;
+            draw_.viewport.dvClipX = -1.0f;
+            draw_.viewport.dvClipWidth = 2.0f;
+            draw_.viewport.dvClipY = 1.0f;
+            draw_.viewport.dvClipHeight = 2.0f;
+            draw_.viewport.dvMaxZ = 1.0f;
+        }
+        const MaterialObj* m = findMaterial(static_cast<DWORD>(draw_.ls[D3DLIGHTSTATE_MATERIAL]));
+        draw_.material = m ? m->data() : D3DMATERIAL();
+        DrawCall call;
+        call.type = type;
+        call.fvf = fvf;
+        call.stride = stride;
+        call.vertices = static_cast<const uint8_t*>(vertices);
+        call.vertexCount = count;
+        call.indices = indices;
+        call.indexCount = indexCount;
+        call.flags = flags;
+        SurfaceObj* z = target_->zBuffer();
+        dd_->ctx->backend->draw(target_->store, z ? &z->store : nullptr, draw_, call);
+        return D3D_OK;
+    }
+
     DirectDrawObj* dd_;
     DeviceSpec spec_;
     SurfaceObj* target_;
     std::vector<ViewportObj*> viewports_;
     ViewportObj* current_ = nullptr;
     bool inScene_ = false;
+    DrawState draw_;
+    SurfaceObj* textures_[QEL_TEXTURE_STAGES] = {};
 };
 
 HRESULT ViewportObj::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR color, D3DVALUE z, DWORD stencil) {
@@ -808,6 +1354,7 @@ HRESULT DirectDrawObj::CreateSurface(DDSURFACEDESC2* d, IDirectDrawSurface4** ou
     }
     bool renderable = (caps & DDSCAPS_3DDEVICE) != 0;
     auto* s = new SurfaceObj(ctx, sd, bpp, z, primary);
+    s->owner = this;
     ctx->backend->surfaceCreated(s->store, renderable);
     if (primary) {
         ctx->primaryExists = true;
@@ -817,9 +1364,28 @@ HRESULT DirectDrawObj::CreateSurface(DDSURFACEDESC2* d, IDirectDrawSurface4** ou
             bd.dwBackBufferCount = 0;
             bd.ddsCaps.dwCaps = (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER | DDSCAPS_VISIBLE)) | DDSCAPS_BACKBUFFER;
             auto* back = new SurfaceObj(ctx, bd, bpp, false, false);
+            back->owner = this;
             ctx->backend->surfaceCreated(back->store, true);
             s->attached.push_back(back);  // the chain's own reference
             s->implicitBack = back;
+        }
+    }
+    if (!primary && !z && (caps & DDSCAPS_MIPMAP) && (d->dwFlags & DDSD_MIPMAPCOUNT) && d->dwMipMapCount > 1) {
+        // The chain: each level attached to the one above, half its size.
+        SurfaceObj* above = s;
+        DWORD w = sd.dwWidth, h = sd.dwHeight;
+        for (DWORD level = 1; level < d->dwMipMapCount && (w > 1 || h > 1); ++level) {
+            w = std::max<DWORD>(1, w / 2);
+            h = std::max<DWORD>(1, h / 2);
+            DDSURFACEDESC2 ld = s->desc;
+            ld.dwWidth = w;
+            ld.dwHeight = h;
+            ld.dwMipMapCount = d->dwMipMapCount - level;
+            auto* sub = new SurfaceObj(ctx, ld, bpp, false, false);
+            sub->owner = this;
+            ctx->backend->surfaceCreated(sub->store, false);
+            above->attached.push_back(sub);
+            above = sub;
         }
     }
     record(qel::format("CreateSurface caps=%08x %ux%ux%u", sd.ddsCaps.dwCaps, sd.dwWidth, sd.dwHeight, bpp));
