@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/scene/stateids_pending.h"
+#include "platform/gfx/ddraw.h"
 #include "platform/math/d3dtypes.h"
 
 class cssMaterial;
