@@ -1,0 +1,49 @@
+#include "game/bodies/body_standin.h"
+
+#include "game/bodies/bodies_standin.h"
+#include "game/models/mesh_standin.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/statesset.h"
+
+cssBody::cssBody(int32_t kind, cssStates* base) : cssTransformAI(0, 1) {
+    iTransformType = kind;
+    TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
+    TransformStateEntry* transforms[] = {&world, nullptr};
+    pModelStates = new cssStatesObject(base, nullptr, nullptr, nullptr, transforms);
+    pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
+}
+
+cssBody::~cssBody() {
+    for (cssMesh* m : meshes) delete m;
+    pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, 0, 0);
+    delete pModelStates;
+}
+
+cssMesh* cssBody::pAddMesh(uint32_t flags, int textureId) {
+    auto* mesh = new cssMesh;
+    mesh->uFlags = flags;
+    mesh->pOwner = this;
+    TextureStageEntry tex(0, D3DTSS_QELTEXTUREID, static_cast<StateValue>(static_cast<intptr_t>(textureId)));
+    TextureStageEntry* stages[] = {&tex, nullptr};
+    mesh->pStates = new cssStatesSet(pModelStates, nullptr, nullptr, textureId >= 0 ? stages : nullptr, nullptr);
+    meshes.push_back(mesh);
+    return mesh;
+}
+
+void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
+    ++CullingCounters.iObjectsTotal;
+    if (!bInView || !iDisplayFlag) {
+        ++CullingCounters.iObjectsCulled;
+        return;
+    }
+    ++CullingCounters.iObjectsVisible;
+    for (cssMesh* m : meshes) {
+        int polygons = static_cast<int>(m->indices.size() / 3);
+        CullingCounters.iPolygonsTotal += polygons;
+        CullingCounters.iPolygonsVisible += polygons;
+        m->vAddToRenderList(pRenderList);
+    }
+}
+
+bool bBodyDrawsOwnSphere(cssBody*) { return false; }
+bool bAsteroidDrawnInBatch(cssBody*) { return false; }
