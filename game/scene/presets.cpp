@@ -306,5 +306,6 @@ void BindNamedMaterials() {
         cssMaterial* m = Materials_pFind(kPresets[i].material);
         s_presets[static_cast<size_t>(i)]->LightStates[D3DLIGHTSTATE_MATERIAL].iState = D3DLIGHTSTATE_MATERIAL;
         s_presets[static_cast<size_t>(i)]->LightStates[D3DLIGHTSTATE_MATERIAL].uValue = StatePtr(m);
+        s_presets[static_cast<size_t>(i)]->vInvalidateUsedSlots();
     }
 }

@@ -347,6 +347,7 @@ cssStates::cssStates(RenderStateEntry* const* render, LightStateEntry* const* li
 cssStates::~cssStates() { --StateCounters.iTables; }
 
 void cssStates::vReset() {
+    m_usedValid = false;
     for (auto& e : RenderStates) e.iState = 0, e.uValue = 0;
     for (auto& e : LightStates) e.iState = 0, e.uValue = 0;
     for (int n = 0; n < kTextureStageSlotCount; ++n) {
@@ -360,6 +361,7 @@ void cssStates::vReset() {
 }
 
 void cssStates::vClear() {
+    m_usedValid = false;
     for (int i = 1; i < kRenderStateCount; ++i) RenderStates[i].iState = 0;
     for (int i = 1; i < kLightStateCount; ++i) LightStates[i].iState = 0;
     for (int i = 1; i < kTextureStageSlotCount; ++i) TextureStageStates[i].iState = 0;
@@ -367,6 +369,7 @@ void cssStates::vClear() {
 }
 
 void cssStates::vSetEntry(int kind, int state, StateValue value, int stage) {
+    m_usedValid = false;
     switch (kind) {
         case STATE_KIND_RENDER:
             if (state < 0 || state >= kRenderStateCount) return;
@@ -400,6 +403,7 @@ void cssStates::vSetEntry(int kind, int state, StateValue value, int stage) {
 void cssStates::vSetTextureNameEntry(int stage, TextureNameRef name) {
     int slot = iTextureSlot(stage, D3DTSS_QELTEXTUREID);
     if (stage < 0 || slot >= kTextureStageSlotCount) return;
+    m_usedValid = false;
     TextureStageStates[slot].vSet(stage, name);
 }
 
@@ -410,6 +414,7 @@ const char* cssStates::pGetSlotName(int slot) const {
 }
 
 void cssStates::vStoreTextureEntry(const TextureStageEntry& e) {
+    m_usedValid = false;
     int slot = iTextureSlot(e.iStage, e.iState);
     TextureStageEntry& s = TextureStageStates[slot];
     s.iStage = e.iStage;
@@ -523,6 +528,7 @@ void cssStates::vSetStaticState(int kind, int state, StateValue value, int stage
 }
 
 int cssStates::bSetStates(int kind, int state, StateValue value, int stage) {
+    m_usedValid = false;
     switch (kind) {
         case STATE_KIND_RENDER:
         case STATE_KIND_LIGHT:
@@ -546,8 +552,23 @@ int cssStates::bSetStates(int kind, int state, StateValue value, int stage) {
     }
 }
 
+void cssStates::vListUsedSlots() {
+    for (auto& u : m_used) u.clear();
+    for (int i = 1; i < kRenderStateCount; ++i)
+        if (RenderStates[i].iState != 0) m_used[0].push_back(static_cast<uint16_t>(i));
+    for (int i = 1; i < kLightStateCount; ++i)
+        if (LightStates[i].iState != 0) m_used[1].push_back(static_cast<uint16_t>(i));
+    for (int i = 1; i < kTextureStageSlotCount; ++i)
+        if (TextureStageStates[i].iState != 0) m_used[2].push_back(static_cast<uint16_t>(i));
+    for (int i = 1; i < kTransformStateCount; ++i)
+        if (TransformStates[i].iState != 0) m_used[3].push_back(static_cast<uint16_t>(i));
+    m_usedValid = true;
+}
+
 int cssStates::bSetStatesChanged(cssStates* other) {
-    for (int i = 1; i < kRenderStateCount; ++i) {
+    if (!m_usedValid) vListUsedSlots();
+    if (other) other->m_usedValid = false;
+    for (int i : m_used[0]) {
         const RenderStateEntry& e = RenderStates[i];
         if (e.iState == 0) continue;
         if (other) {
@@ -561,7 +582,7 @@ int cssStates::bSetStatesChanged(cssStates* other) {
         }
         States_vSend(STATE_KIND_RENDER, e.iState, e.uValue, 0);
     }
-    for (int i = 1; i < kLightStateCount; ++i) {
+    for (int i : m_used[1]) {
         const LightStateEntry& e = LightStates[i];
         if (e.iState == 0) continue;
         if (other) {
@@ -577,7 +598,7 @@ int cssStates::bSetStatesChanged(cssStates* other) {
         }
         States_vSend(STATE_KIND_LIGHT, e.iState, e.uValue, 0);
     }
-    for (int i = 1; i < kTextureStageSlotCount; ++i) {
+    for (int i : m_used[2]) {
         const TextureStageEntry& e = TextureStageStates[i];
         if (e.iState == 0) continue;
         if (other) {
@@ -588,7 +609,7 @@ int cssStates::bSetStatesChanged(cssStates* other) {
         }
         e.bApply();
     }
-    for (int i = 1; i < kTransformStateCount; ++i) {
+    for (int i : m_used[3]) {
         const TransformStateEntry& e = TransformStates[i];
         if (e.iState == 0) continue;
         if (other) {

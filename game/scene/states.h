@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/ddraw.h"
 #include "platform/math/d3dtypes.h"
@@ -245,8 +246,16 @@ public:
     // The last matrix sent for a transform slot (the cache compares contents).
     D3DMATRIX LastMatrix[kTransformStateCount];
 
+    // bSetStatesChanged walks only the slots that held a state when it last
+    // listed them. Every operation of this class keeps the list current; code
+    // that fills a slot by writing the arrays directly calls this.
+    void vInvalidateUsedSlots() { m_usedValid = false; }
+
 private:
     std::array<std::string, kTextureStageCount> m_names;  // copies held by name slots
+    std::vector<uint16_t> m_used[4];
+    bool m_usedValid = false;
+    void vListUsedSlots();
 };
 
 // Sends one state to the device (no cache); the shared step of every road.
