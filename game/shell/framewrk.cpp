@@ -597,6 +597,10 @@ DDSURFACEDESC2* currentModeFor(const cssDXFramework& fw, DDSURFACEDESC2& fallbac
 }
 }  // namespace
 
+DDSURFACEDESC2* cssDXFramework::pCurrentDisplayMode(DDSURFACEDESC2& fallback) {
+    return currentModeFor(*this, fallback);
+}
+
 HRESULT cssDXFramework::iBeginFrame() {
     if (!m_pDD || !m_pd3dDevice) return D3DFWERR_NOTINITIALIZED;
     HRESULT hr = m_pDD->TestCooperativeLevel();

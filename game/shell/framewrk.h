@@ -31,6 +31,17 @@ constexpr DWORD D3DFW_ZBUFFER = 0x00000004;
 constexpr DWORD D3DFW_STENCILBUFFER = 0x00000008;
 constexpr DWORD D3DFW_NO_FPUSETUP = 0x00000010;
 
+// A plain off-screen picture for the back buffer (cursor, front-end
+// animations): the surface and its size. Owned by the caller.
+struct SurfaceBitmap {
+    LPDIRECTDRAWSURFACE4 pSurface = nullptr;
+    int iWidth = 0;
+    int iHeight = 0;
+};
+
+// Colour-key choice of LoadSurfBitmap4 that makes black transparent.
+constexpr int SURFBITMAP_KEY_BLACK = 8;
+
 // Menu resource of the framed window.
 constexpr int IDR_MAINMENU = 102;
 
@@ -127,6 +138,47 @@ public:
     HRESULT iSetRenderTarget(LPDIRECTDRAWSURFACE4 pddsRenderTarget);
     HRESULT iRestoreSurfaces();
     HRESULT iRestoreAppSurfaces();
+    // The selected device's current display mode, or `fallback` filled with
+    // the render size when the device has none.
+    DDSURFACEDESC2* pCurrentDisplayMode(DDSURFACEDESC2& fallback);
+
+    // ---- Device state wrappers ----
+    // All forward to the device; the getters and plain setters return 0
+    // whatever the device answered. The texture-stage setter and the texture
+    // setters return the device's result and report a failure.
+    int iGetRenderState(D3DRENDERSTATETYPE state, D3DSTATEVALUE* value);
+    int iSetRenderState(D3DRENDERSTATETYPE state, D3DSTATEVALUE value);
+    int iGetLightState(D3DLIGHTSTATETYPE state, D3DSTATEVALUE* value);
+    int iSetLightState(D3DLIGHTSTATETYPE state, D3DSTATEVALUE value);
+    int iGetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, D3DSTATEVALUE* value);
+    HRESULT iSetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, D3DSTATEVALUE value);
+    int iGetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix);
+    int iSetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* matrix);
+    int iSetTextureInterface(DWORD stage, LPDIRECT3DTEXTURE2 texture);
+    // A handle of 0 or below clears the stage.
+    HRESULT iSetTexture(DWORD stage, int handle);
+    // A null name clears the stage; a name not in the texture table sets none.
+    HRESULT iSetTextureByName(DWORD stage, const char* name);
+    LPDIRECT3DTEXTURE2 pGetTexture(int handle);
+    LPDIRECT3DTEXTURE2 pGetTextureByName(const char* name);
+    int iSetCurrentViewport(LPDIRECT3DVIEWPORT3 viewport);
+    int iCreateViewport(LPDIRECT3DVIEWPORT3* viewport);
+    int iAddViewport(LPDIRECT3DVIEWPORT3 viewport);
+    int iDeleteViewport(LPDIRECT3DVIEWPORT3 viewport);
+    // An empty hook called before a scene or a saved game is loaded.
+    void vNoOp();
+
+    // ---- Text ----
+    // Debug text in the bitmap font at (x, y), colour 0x00BBGGRR, in its own
+    // begin and end of scene.
+    int iDrawTextf(int x, int y, DWORD colorref, const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+    // ---- Off-screen surfaces ----
+    LPDIRECTDRAWSURFACE4 pCreateOffscreenSurface(int width, int height, DWORD caps);
+    // Loads a program bitmap or a bitmap file onto a new off-screen surface;
+    // 1 on success, 0 when the surface cannot be created.
+    int LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int colorKey, DWORD caps);
+    void vBltFast(SurfaceBitmap* bitmap, int x, int y, DWORD flags);
 
     // Text of a DirectX result code ("Unknown error value:%08x" for others;
     // that text lives in one shared buffer that the next unknown code reuses).

@@ -1,5 +1,5 @@
 // Stand-ins for shell services that later work builds for real: music,
-// movies, dialogs, textures, fonts and player logos.
+// movies and dialogs.
 // Each group lives in its own source file and is replaced whole.
 #pragma once
 
@@ -23,9 +23,7 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 int Dlg_iOpenDialog(const char* templateName, DLGPROC proc, int modeless);
 int Dlg_iOpenDialogParam(const char* templateName, DLGPROC proc, int modeless, LPARAM param);
 
-// Textures, fonts, logos.
-void Textr_vCreateTable();
-int Font_iLoadFonts();
-void Font_vFreeFonts();
-bool Logos_bLoadAll();
-void Logos_vFreeAll();
+// Textures, fonts, logos: the real modules.
+#include "game/shell/d3dtextr.h"
+#include "game/shell/fonts.h"
+#include "game/shell/logos.h"

@@ -62,7 +62,10 @@ LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 fw->m_bReady = 0;
                 if (fw->m_bWindowed) GetWindowRect(hwnd, &fw->m_rcWindowRect);
                 fw->m_bWindowed = !fw->m_bWindowed;
-                fw->iChangeDisplayMode();
+                // The whole display reload: a bare display change would leave
+                // every texture, the font and the device objects released.
+                DDSURFACEDESC2 fallback;
+                App_bReloadVideo(fw->pCurrentDisplayMode(fallback));
                 fw->m_bReady = 1;
             }
             return 0;

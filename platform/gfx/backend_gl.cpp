@@ -3,6 +3,7 @@
 // The context comes from EGL surfaceless (no display) or from the SDL window.
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gfx/backend.h"
+#include "platform/gfx/gl_pipeline.h"
 #include "platform/window/window.h"
 
 #include "platform/base/strings.h"
@@ -70,6 +71,7 @@ class GLBackend final : public Backend {
 public:
     explicit GLBackend(BackendKind k) : kind_(k) {}
     ~GLBackend() override {
+        pipeline_.reset();
         if (sdlContext_) SDL_GL_DeleteContext(sdlContext_);
     }
     BackendKind kind() const override { return kind_; }
@@ -299,7 +301,13 @@ public:
         s.gpuDirty = false;
     }
 
+    void draw(SurfaceStore& target, SurfaceStore* z, const DrawState& state, const DrawCall& call) override {
+        if (!pipeline_) pipeline_ = std::make_unique<GLPipeline>();
+        pipeline_->draw(target, z, state, call);
+    }
+
 private:
+    std::unique_ptr<GLPipeline> pipeline_;
     BackendKind kind_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext sdlContext_ = nullptr;  // the SDL backend's own context

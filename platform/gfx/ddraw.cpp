@@ -56,6 +56,7 @@ struct State {
     bool recordingSet = false;
     bool recordingOn = false;
     std::vector<std::string> log;
+    std::vector<RecordedDraw> draws;
     int live = 0;
     std::set<SurfaceObj*> surfaces;
     unsigned nextSurfaceId = 1;
@@ -1265,6 +1266,16 @@ private:
         call.indices = indices;
         call.indexCount = indexCount;
         call.flags = flags;
+        if (recording()) {
+            RecordedDraw rd;
+            rd.type = type;
+            rd.fvf = fvf;
+            rd.vertexCount = count;
+            rd.vertices.assign(call.vertices, call.vertices + static_cast<size_t>(stride) * count);
+            if (indices) rd.indices.assign(indices, indices + indexCount);
+            for (int st = 0; st < 2; ++st) rd.textures[st] = textures_[st] ? textures_[st]->store.id : 0;
+            state().draws.push_back(std::move(rd));
+        }
         SurfaceObj* z = target_->zBuffer();
         dd_->ctx->backend->draw(target_->store, z ? &z->store : nullptr, draw_, call);
         return D3D_OK;
@@ -1620,6 +1631,7 @@ void resetInjections() {
     s.failure = DeviceFailure::None;
     for (auto& q : s.injected) q.clear();
     s.log.clear();
+    s.draws.clear();
 }
 
 void setRecording(bool on) {
@@ -1627,7 +1639,19 @@ void setRecording(bool on) {
     state().recordingOn = on;
 }
 const std::vector<std::string>& recordedCalls() { return state().log; }
-void clearRecordedCalls() { state().log.clear(); }
+void clearRecordedCalls() {
+    state().log.clear();
+    state().draws.clear();
+}
+const std::vector<RecordedDraw>& recordedDraws() { return state().draws; }
+D3DTLVERTEX RecordedDraw::tl(DWORD i) const {
+    D3DTLVERTEX v;
+    if (fvf == D3DFVF_TLVERTEX && i < vertexCount) std::memcpy(&v, vertices.data() + i * sizeof(D3DTLVERTEX), sizeof v);
+    return v;
+}
+unsigned textureId(IDirect3DTexture2* texture) {
+    return texture ? static_cast<SurfaceObj*>(texture->Surface())->store.id : 0;
+}
 int countCalls(const std::string& prefix) {
     int n = 0;
     for (const std::string& l : state().log)

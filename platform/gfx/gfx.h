@@ -122,6 +122,22 @@ void clearRecordedCalls();
 // Number of log lines that start with `prefix`.
 int countCalls(const std::string& prefix);
 
+// The draw calls of the log with their vertices, kept while recording (and
+// emptied with the log): what tests check positions, colours and textures on.
+struct RecordedDraw {
+    D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+    DWORD fvf = 0;
+    DWORD vertexCount = 0;
+    std::vector<uint8_t> vertices;  // vertexCount records of the format
+    std::vector<WORD> indices;      // empty when not indexed
+    unsigned textures[2] = {};      // surface numbers of stages 0 and 1 ("tex<n>" in the log), 0 for none
+    // The pre-transformed vertex i (format D3DFVF_TLVERTEX only).
+    D3DTLVERTEX tl(DWORD i) const;
+};
+const std::vector<RecordedDraw>& recordedDraws();
+// The surface number of a texture as the log writes it ("tex<n>"), 0 for null.
+unsigned textureId(IDirect3DTexture2* texture);
+
 // Live object count (surfaces, devices, viewports, clippers, DirectDraw);
 // tests check that everything was released.
 int liveObjects();
