@@ -55,6 +55,10 @@ void* DemoTextureDevice::pGetTexture(int handle) {
     return textures_[static_cast<size_t>(handle - 1)];
 }
 
+HRESULT DemoTextureDevice::iSetTexture(DWORD stage, int handle) {
+    return iSetTextureInterface(stage, pGetTexture(handle));
+}
+
 cssBody* pMakeQuadBody(cssNode*& list, int kind, cssStates* base, float x, float y, float z, float size,
                        uint32_t color, int textureId, uint32_t meshFlags) {
     auto* body = new cssBody(kind, base);

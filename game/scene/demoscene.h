@@ -19,6 +19,8 @@ public:
     // A 64 x 64 texture: a checker of the two colours (A8R8G8B8); its handle.
     int iMakeTexture(uint32_t colorA, uint32_t colorB);
     void* pGetTexture(int handle) override;
+    // Handles of this device select its own textures.
+    HRESULT iSetTexture(DWORD stage, int handle) override;
 
 private:
     std::vector<IDirect3DTexture2*> textures_;

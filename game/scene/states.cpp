@@ -11,6 +11,7 @@
 #include "game/scene/statesset.h"
 #include "game/scene/transform.h"
 #include "game/shell/settings.h"
+#include "game/shell/statecache_hooks.h"
 
 StateInstanceCounters StateCounters;
 
@@ -671,7 +672,17 @@ size_t States_iBlockSize(int kind) {
     }
 }
 
+namespace {
+void vSetStaticStateHook(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage) {
+    cssStates::vSetStaticState(kind, static_cast<int>(state), value, static_cast<int>(stage));
+}
+}  // namespace
+
 void States_vCreatePools() {
+    // The device layer's single-state road and its cache reset now go
+    // through the cache.
+    g_pfnSetStaticState = vSetStaticStateHook;
+    g_pfnStateCacheReset = StateCache_vReset;
     // Order of creation: render, light, transform, texture stage, sets.
     for (int kind : {STATE_KIND_RENDER, STATE_KIND_LIGHT, STATE_KIND_TRANSFORM, STATE_KIND_TEXTURESTAGE, STATE_POOL_SET})
         if (!s_pools[kind]) s_pools[kind] = std::make_unique<CMemPool>(kPoolBlocks[kind], States_iBlockSize(kind));

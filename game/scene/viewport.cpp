@@ -90,7 +90,10 @@ cssScene::cssScene() { vInitScene(); }
 cssScene::cssScene(int x, int y, int width, int height) : cssViewport(x, y, width, height) { vInitScene(); }
 
 void cssScene::vInitScene() {
-    pDefaultLight = SceneDeviceLight::pInitParallelPointLight(1.0f, 1.0f, 1.0f, D3DVECTOR(0.0f, 20000.0f, 0.0f));
+    D3DCOLORVALUE white;
+    white.r = white.g = white.b = white.a = 1.0f;
+    pDefaultLight = (new cssDeviceLight)->pInitParallelPointLight(g_pDXFramework ? g_pDXFramework->m_pD3D : nullptr,
+                                                                 white, D3DVECTOR(0.0f, 20000.0f, 0.0f));
     bDefaultLight = 0;
 }
 
@@ -111,10 +114,11 @@ void cssScene::vSetCurrentViewport() {
 
 namespace {
 // Refresh, add, send; false when the step must stop.
-bool bAddLight(IDirect3DViewport3* viewport, SceneDeviceLight* light) {
+bool bAddLight(IDirect3DViewport3* viewport, cssDeviceLight* light) {
     if (!light || !light->pLight) return true;
     if (viewport && viewport->AddLight(light->pLight) != 0) return false;
-    return light->iApply() == 0;
+    light->vApply();
+    return light->iChanged == 0;
 }
 }  // namespace
 
@@ -124,13 +128,14 @@ int cssScene::iSetupRender(cssCamera* camera) {
     vUpdMatrix();
     bool ok = true;
     if (bDefaultLight && pDefaultLight) {
-        ok = pDefaultLight->iApply() == 0 && (!pViewport || !pDefaultLight->pLight ||
-                                             pViewport->AddLight(pDefaultLight->pLight) == 0);
+        pDefaultLight->vApply();
+        ok = pDefaultLight->iChanged == 0 &&
+             (!pViewport || !pDefaultLight->pLight || pViewport->AddLight(pDefaultLight->pLight) == 0);
     }
     for (int i = 0; ok && i < 16; ++i)
         if (Lights[i]) ok = bAddLight(pViewport, Lights[i]);
     for (int i = 0; ok && i <= FrameLights.iLast; ++i)
-        ok = bAddLight(pViewport, static_cast<SceneDeviceLight*>(FrameLights.ppData[i]));
+        ok = bAddLight(pViewport, static_cast<cssDeviceLight*>(FrameLights.ppData[i]));
     camera->vUpdMatrix();
     StateCache.bSetStates(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_VIEW, StatePtr(camera->pGetViewMatrix()), 0);
     StateCache.bSetStates(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_PROJECTION, StatePtr(&ProjectionMatrix), 0);
@@ -146,7 +151,7 @@ int cssScene::iSetupRender(cssCamera* camera) {
 int cssScene::vDrawRenderList() {
     int result = 1;
     for (int i = 0; i <= FrameLights.iLast; ++i) {
-        auto* l = static_cast<SceneDeviceLight*>(FrameLights.ppData[i]);
+        auto* l = static_cast<cssDeviceLight*>(FrameLights.ppData[i]);
         if (pViewport && l && l->pLight && pViewport->DeleteLight(l->pLight) != 0) {
             result = 0;
             break;

@@ -8,7 +8,7 @@
 
 #include "game/foundation/array.h"
 #include "game/scene/camera.h"
-#include "game/scene/devicelight_standin.h"
+#include "game/shell/d3dlight.h"
 #include "game/scene/projection.h"
 
 class cssBody;
@@ -48,10 +48,10 @@ public:
 class cssScene : public cssViewport {
 public:
     cssCamera Camera;
-    cssArray FrameLights{16, false};  // light aliases of this frame's models (SceneDeviceLight*)
+    cssArray FrameLights{16, false};  // light aliases of this frame's models (cssDeviceLight*)
     int32_t bDefaultLight = 0;
-    SceneDeviceLight* pDefaultLight = nullptr;
-    SceneDeviceLight* Lights[16] = {};
+    cssDeviceLight* pDefaultLight = nullptr;
+    cssDeviceLight* Lights[16] = {};
     void* Materials[16] = {};  // released by the scene; nothing fills them here
 
     cssScene();
