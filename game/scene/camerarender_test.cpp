@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "game/bodies/body_standin.h"
@@ -15,6 +16,7 @@
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/overlay.h"
 #include "game/shell/settings.h"
 #include "game/tools/tools_standin.h"
 #include "platform/gfx/gfx.h"
@@ -209,6 +211,74 @@ TEST_F(RenderWorldTest, RenderFrameOfNoBodyLeavesTheListAlone) {
     fw_->iEndFrame();
     EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()), (std::vector<int>{1}));
     EXPECT_TRUE(passes_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole chain on the GL device (EGL, no display): coloured and textured
+// quads reach the pixels, and the status overlay lands on top.
+TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
+    if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
+    qel::window::shutdown();
+    qel::window::setHeadlessScreen(1280, 1040);
+    qel::gfx::resetInjections();
+    qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
+    g_FrameworkConfig = FrameworkConfig();
+    g_FrameworkConfig.screen_width = 320;
+    g_FrameworkConfig.screen_height = 240;
+    AppMode = 2;
+    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+    auto fw = std::make_unique<cssDXFramework>(instance);
+    g_pDXFramework = fw.get();
+    ASSERT_EQ(fw->Initialize3DEnvironment(instance), S_OK);
+    StateCache_vReset();
+    auto savedFps = g_Settings.Debug.flag_fps;
+    g_Settings.Debug.flag_fps = 1;
+    std::vector<uint32_t> pixels;
+    int pitch = 0;
+    {
+        DemoTextureDevice dev;
+        int checker = dev.iMakeTexture(0xFFFFD040u, 0xFF4060E0u);
+        cssNode* bodies = nullptr;
+        cssStates* ship = Presets_pFind("StatesShip0");
+        pMakeQuadBody(bodies, TRANSFORMTYPE_BODY, ship, -3.0f, 0.0f, 10.0f, 4.0f, 0xFFFF0000u, 0, 0);
+        pMakeQuadBody(bodies, TRANSFORMTYPE_BODY, ship, 3.0f, 0.0f, 10.0f, 4.0f, 0xFFFFFFFFu, checker, 0);
+        cssScene scene(0, 0, 320, 240);
+        scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -10.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
+        ASSERT_EQ(fw->iBeginFrame(), S_OK);
+        scene.Camera.vRenderWorld(&scene, bodies);
+        ASSERT_EQ(fw->iEndFrame(), S_OK);
+        App_vDrawOverlays();
+        DDSURFACEDESC2 d;
+        d.dwSize = sizeof d;
+        ASSERT_EQ(fw->m_pddsRenderTarget->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        pitch = static_cast<int>(d.lPitch / 4);
+        pixels.assign(static_cast<uint32_t*>(d.lpSurface), static_cast<uint32_t*>(d.lpSurface) + pitch * 240);
+        fw->m_pddsRenderTarget->Unlock(nullptr);
+        vFreeDemoBodies(bodies);
+        RenderList_vDestroy();
+    }
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * pitch + x)] & 0xFFFFFFu; };
+    // Quad centres: x = 160 +- 3 / 20 * focal length (160 / tan(fov / 2)).
+    int dx = static_cast<int>(3.0f / 20.0f * 160.0f / std::tan(g_Settings.Scene.field_of_vision * 0.5f));
+    EXPECT_EQ(at(160 - dx, 120), 0xFF0000u);
+    uint32_t textured = at(160 + dx + 2, 122);
+    EXPECT_TRUE(textured == 0xFFD040u || textured == 0x4060E0u) << std::hex << textured;
+    EXPECT_EQ(at(160, 120), 0u);  // cleared background between them
+    // The "FPS" line of the status block: white glyph pixels right of x = 240.
+    int white = 0;
+    for (int y = 16; y < 23; ++y)
+        for (int x = 240; x < 300; ++x) white += at(x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 20);
+    g_Settings.Debug.flag_fps = savedFps;
+    fw->Cleanup3DEnvironment();
+    fw.reset();
+    g_pDXFramework = nullptr;
+    StateCache_vReset();
+    qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
+    g_FrameworkConfig = FrameworkConfig();
 }
 
 }  // namespace
