@@ -47,3 +47,25 @@ void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
 
 bool bBodyDrawsOwnSphere(cssBody*) { return false; }
 bool bAsteroidDrawnInBatch(cssBody*) { return false; }
+
+#include "game/foundation/list.h"
+#include "game/shell/settings.h"
+
+void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
+    if (!s.flag_display_switches) return;
+    int planets = 0;
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (!body) continue;
+        switch (body->iTransformType) {
+            case TRANSFORMTYPE_SUN: body->vSetDisplayed(s.flag_sun); break;
+            case TRANSFORMTYPE_ASTEROID: body->vSetDisplayed(s.flag_asteroids); break;
+            case TRANSFORMTYPE_NAVPOINT: body->vSetDisplayed(s.flag_navpoint); break;
+            case TRANSFORMTYPE_PLANET:
+                if (planets < 2) body->vSetDisplayed(planets == 0 ? s.flag_home_planet1 : s.flag_home_planet2);
+                ++planets;
+                break;
+            default: break;
+        }
+    }
+}

@@ -65,3 +65,9 @@ public:
 // batched asteroids in the stand-in).
 bool bBodyDrawsOwnSphere(cssBody* planet);
 bool bAsteroidDrawnInBatch(cssBody* asteroid);
+
+struct BodiesSettings;
+struct cssNode;
+// The display switches of the settings over the kinds the stand-in knows:
+// suns, asteroids, the first two planets and nav points of the list.
+void vApplyBodyDisplaySwitches(const BodiesSettings& settings, cssNode* bodies);

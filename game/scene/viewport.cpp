@@ -97,7 +97,10 @@ void cssScene::vInitScene() {
     bDefaultLight = 0;
 }
 
+cssScene* pCurrentScene = nullptr;
+
 cssScene::~cssScene() {
+    if (pCurrentScene == this) pCurrentScene = nullptr;
     delete pDefaultLight;
     for (auto& l : Lights) {
         delete l;
@@ -123,6 +126,7 @@ bool bAddLight(IDirect3DViewport3* viewport, cssDeviceLight* light) {
 }  // namespace
 
 int cssScene::iSetupRender(cssCamera* camera) {
+    pCurrentScene = this;
     vSetCurrentViewport();
     vSetViewFOV(camera->fFOV);
     vUpdMatrix();

@@ -72,6 +72,10 @@ private:
     void vInitScene();
 };
 
+// The scene last prepared for drawing (its projection is the current one);
+// null when none or when it was destroyed.
+extern cssScene* pCurrentScene;
+
 // Per-frame visibility records.
 struct VisibilityRecord {
     cssBody* pBody = nullptr;
