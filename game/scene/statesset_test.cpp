@@ -88,7 +88,6 @@ TEST_F(StatesSetTest, TextureReferencesAreReleased) {
     EXPECT_EQ(dev.refs("deck.bmp"), 1);
     delete set;
     EXPECT_EQ(dev.refs("deck.bmp"), 0);
-    EXPECT_FALSE(set = nullptr);
 }
 
 // A user's own transform stored in a world entry is never destroyed by the
@@ -102,7 +101,6 @@ TEST_F(StatesSetTest, SetDestroysOnlyWhatItMade) {
     EXPECT_EQ(set->pGetWorldMatrix(), &body->WorldMatrix);
     delete set;  // under ASan a destroyed body would fault below
     body->WorldMatrix._41 = 1.0f;
-    EXPECT_FALSE(set->bSetEntry(4, 0, 0, 0) && false);
 }
 
 TEST_F(StatesSetTest, WorldEntryMinusOneMeansNoTransformOfItsOwn) {
