@@ -69,3 +69,22 @@ void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
         }
     }
 }
+
+int cssBodyDoor::iCountInteriorBodies(const cssBodyDoor* door, int i) {
+    if (!door || i < 0 || i >= door->iInteriorCount()) return 0;
+    return static_cast<int>(door->interiors[static_cast<size_t>(i)].size());
+}
+
+cssBody* cssBodyDoor::pGetInteriorBody(const cssBodyDoor* door, int i, int j, int) {
+    if (j < 0 || j >= iCountInteriorBodies(door, i)) return nullptr;
+    return door->interiors[static_cast<size_t>(i)][static_cast<size_t>(j)];
+}
+
+cssBody* cssBodyDoor::pGetDocked(const cssBodyDoor* door, int slot) {
+    if (!door || slot < 0 || slot >= static_cast<int>(door->docked.size())) return nullptr;
+    return door->docked[static_cast<size_t>(slot)];
+}
+
+void cssBodyDoor::vOpenAllDoors(cssBodyDoor* door, int state) {
+    if (door) door->iDoorState = state;
+}

@@ -24,6 +24,29 @@ constexpr int32_t TRANSFORMTYPE_PLANET = 17;
 constexpr int32_t TRANSFORMTYPE_ASTEROID = 18;
 constexpr int32_t TRANSFORMTYPE_NAVPOINT = 41;
 
+class cssBody;
+
+// The door component of a carrier: its interiors with their occupants, its
+// docking slots and the state of its doors.
+class cssBodyDoor {
+public:
+    std::vector<std::vector<cssBody*>> interiors;  // occupant lists
+    std::vector<cssBody*> docked;                  // docking slots (null: empty)
+    int iDoorState = 0;
+
+    int iInteriorCount() const { return static_cast<int>(interiors.size()); }
+    static int iCountInteriorBodies(const cssBodyDoor* door, int interior);
+    static cssBody* pGetInteriorBody(const cssBodyDoor* door, int interior, int entry, int member);
+    static cssBody* pGetDocked(const cssBodyDoor* door, int slot);
+    static void vOpenAllDoors(cssBodyDoor* door, int state);
+};
+
+// An attached body and the kind of its attachment.
+struct BodyAttachment {
+    int iKind = 0;
+    cssBody* pBody = nullptr;
+};
+
 class cssBody : public cssTransformAI {
 public:
     int32_t iDisplayFlag = 1;
@@ -32,7 +55,8 @@ public:
     float fClearance = 0.0f;
     int32_t iCloakLevel = 0;
     int32_t bCloak = 0;
-    void* pDoor = nullptr;  // no carriers in the stand-in
+    cssBodyDoor* pDoor = nullptr;  // carriers only; not owned
+    std::vector<BodyAttachment> attached;
     uint32_t uDetection = 0xFFFFFFFFu;  // two bits per player; 3 = fully detected
     std::string name;
     int32_t BodyId = 0;

@@ -121,22 +121,69 @@ void cssCamera::vRenderFrame(cssScene* scene, cssBody* body) {
     scene->vDrawRenderList();
 }
 
+namespace {
+
+bool bInList(cssNode* list, const cssBody* body) { return pFindNodeData(list, body) != nullptr; }
+
+void vAddInterior(cssBody* body) {
+    if (!body || body->bDestroyed || bInList(InteriorList, body)) return;
+    // Formations (kind 8 or less) enter as their members; the stand-in has none.
+    if (body->iTransformType <= 8) return;
+    pAddNodeData(body, InteriorList);
+}
+
+}  // namespace
+
 cssNode* cssCamera::pCollectDrawBodies(cssScene*, cssNode* bodies) {
     bInInterior = 0;
     if (!g_Settings.Scene.cam_interior || !bodies) return bodies;
-    // The carrier whose interior holds the eye: a body with a door component
-    // and interiors whose clearance from the eye is within its radius.
+    // The carrier whose interior may hold the eye.
     cssBody* carrier = nullptr;
     for (cssNode* n = bodies; n && !carrier; n = n->pNext) {
         auto* body = static_cast<cssBody*>(n->pData);
-        if (body && !body->bDestroyed && body->pDoor && body->fClearance < 0.0f &&
-            body->fClearance > -body->fRadiusMax)
+        if (body && !body->bDestroyed && body->pDoor && body->pDoor->iInteriorCount() > 0 &&
+            body->fClearance < 0.0f && body->fClearance > -body->fRadiusMax)
             carrier = body;
     }
     if (!carrier) return bodies;
-    // The detailed test of the eye against the carrier and the interior list
-    // come with the door component and the collision manager; until then the
-    // eye is never inside.
-    if (!bCollisionTestPair(this, carrier, true)) return bodies;
+    // The eye against the carrier, by the collision manager's detailed test.
+    D3DVECTOR savedPosition = TranslationVector;
+    D3DMATRIX savedWorld = WorldMatrix, savedTranslation = TranslationMatrix;
+    vSetWorldPosition(*this, Pos);
+    iContactCount = -1;
+    pStrongestContact = nullptr;
+    pContacts = nullptr;
+    pProximities = nullptr;
+    prStrongestOther = nullptr;
+    usTestLevel = 2;
+    usStrongestKind = 0;
+    fStrongestDist2 = 0.0f;
+    dwExtra[0] = dwExtra[1] = dwExtra[2] = 0;
+    int16_t savedDetail = carrier->sDetailFlags;
+    carrier->sDetailFlags = 1;
+    bCollisionTestPair(this, carrier, true);
+    carrier->sDetailFlags = savedDetail;
+    TranslationVector = savedPosition;
+    WorldMatrix = savedWorld;
+    TranslationMatrix = savedTranslation;
+    if (!pContacts || pContacts->prOther != carrier || pContacts->iKind != 7) return bodies;
+    // Inside: the carrier, what is docked and what sits in its interiors, and
+    // its attachments stay; everything else adds nothing this frame.
+    bInInterior = 1;
+    cssBodyDoor* door = carrier->pDoor;
+    cssBodyDoor::vOpenAllDoors(door, 1);
+    iDeleteNodeList(InteriorList);
+    pAddNodeData(carrier, InteriorList);
+    for (int i = 0; i < door->iInteriorCount(); ++i) {
+        vAddInterior(cssBodyDoor::pGetDocked(door, i));
+        for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j)
+            vAddInterior(cssBodyDoor::pGetInteriorBody(door, i, j, 0));
+    }
+    for (const BodyAttachment& a : carrier->attached)
+        if (a.iKind > 3 && a.pBody && !a.pBody->bDestroyed && a.pBody->iTransformType > 8) vAddInterior(a.pBody);
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && !body->bDestroyed && !bInList(InteriorList, body)) body->bInView = 0;
+    }
     return bodies;
 }

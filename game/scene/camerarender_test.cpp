@@ -19,6 +19,7 @@
 #include "game/shell/overlay.h"
 #include "game/shell/settings.h"
 #include "game/tools/tools_standin.h"
+#include "game/world/world_standin.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -279,6 +280,64 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
     StateCache_vReset();
     qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
     g_FrameworkConfig = FrameworkConfig();
+}
+
+}  // namespace
+
+namespace {
+
+stcContact s_contact;
+bool bInsideCarrier(cssWorldTransform* first, cssWorldTransform* second, bool) {
+    s_contact = stcContact{};
+    s_contact.iKind = 7;
+    s_contact.prOther = second;
+    first->pContacts = &s_contact;
+    return true;
+}
+
+TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
+    auto saved = g_Settings.Scene.cam_interior;
+    cssBody* outside = body(1, 0, 1);
+    cssBody* planet = pMakeQuadBody(bodies_, TRANSFORMTYPE_PLANET, StatesDefault, 0, 0, 50, 2, 0xFFFFFFFFu, 1, 0);
+    planet->meshes[0]->indices.resize(6);
+    cssBody* occupant = body(3, 0, 1);
+    cssBody* carrier = body(4, 0, 2);
+    cssBodyDoor door;
+    door.interiors.push_back({occupant});
+    carrier->pDoor = &door;
+    carrier->fRadiusMax = 100.0f;
+    carrier->fClearance = -10.0f;  // the eye is within its radius
+    g_pfnCollisionTestPair = bInsideCarrier;
+    g_Settings.Scene.cam_interior = 0;
+    EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
+    EXPECT_EQ(scene_->Camera.bInInterior, 0);
+    EXPECT_EQ(door.iDoorState, 0);
+    g_Settings.Scene.cam_interior = 1;
+    scene_->bDefaultLight = 0;
+    Log log = frame();
+    std::vector<int> drawn = drawnMeshes(log);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{3, 4}));
+    EXPECT_EQ(scene_->Camera.bInInterior, 1);
+    EXPECT_EQ(door.iDoorState, 1);
+    EXPECT_EQ(outside->bInView, 0);
+    EXPECT_EQ(scene_->bDefaultLight, 0);  // kept: no displayed sun inside
+    EXPECT_EQ(InteriorList, nullptr);      // freed with the frame
+    g_pfnCollisionTestPair = nullptr;
+    carrier->pDoor = nullptr;
+    g_Settings.Scene.cam_interior = saved;
+}
+
+TEST_F(RenderWorldTest, ADisplayedSunSwitchesTheDefaultLightOff) {
+    body(1, 0, 1);
+    EXPECT_EQ(drawnMeshes(frame()).size(), 1u);
+    EXPECT_EQ(scene_->bDefaultLight, 1);
+    cssBody* sun = pMakeQuadBody(bodies_, TRANSFORMTYPE_SUN, StatesDefault, 0, 0, 80, 2, 0xFFFFFFFFu, 1, 0);
+    frame();
+    EXPECT_EQ(scene_->bDefaultLight, 0);
+    sun->iDisplayFlag = 0;
+    frame();
+    EXPECT_EQ(scene_->bDefaultLight, 1);
 }
 
 }  // namespace

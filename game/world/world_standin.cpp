@@ -120,6 +120,9 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
 }
 
 cssBody* pGetFirstFogBody() { return nullptr; }
-bool bCollisionTestPair(void*, void*, bool) { return false; }
+bool (*g_pfnCollisionTestPair)(cssWorldTransform*, cssWorldTransform*, bool) = nullptr;
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) {
+    return g_pfnCollisionTestPair ? g_pfnCollisionTestPair(first, second, forced) : false;
+}
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }

@@ -63,8 +63,11 @@ void vRestoreSunLightColor(cssBody* sun);
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();
-// The collision manager's pair test (no detailed contacts in the stand-in).
-bool bCollisionTestPair(void* first, void* second, bool forced);
+// The collision manager's pair test: records the contacts of the pair in
+// their collision data. The stand-in finds none unless a test installs its own.
+class cssWorldTransform;
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+extern bool (*g_pfnCollisionTestPair)(cssWorldTransform* first, cssWorldTransform* second, bool forced);
 // The interface's player camera is attached to a body.
 bool bPlayerCameraAttached();
 // The local player's index (detection bits).
