@@ -6,6 +6,7 @@
 #include <new>
 
 #include "game/foundation/CMemPool.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/scene/material.h"
 #include "game/scene/statesset.h"
@@ -14,6 +15,10 @@
 #include "game/shell/statecache_hooks.h"
 
 StateInstanceCounters StateCounters;
+
+namespace {
+constexpr int kProfileSetUIStates = 11;  // the profiler's "Set UI states" section
+}
 
 // ---------------------------------------------------------------------------
 // Name tables
@@ -472,6 +477,7 @@ void vRememberMatrix(cssStates& cache, int state, StateValue value) {
 }  // namespace
 
 void cssStates::vSetStaticState(int kind, int state, StateValue value, int stage) {
+    ProfileSectionScope profile(kProfileSetUIStates);
     cssStates& cache = StateCache;
     switch (kind) {
         case STATE_KIND_RENDER: {
