@@ -250,8 +250,16 @@ void cssStatesSet::vSetStatesCached(cssStates* cache) {
         for (auto p = ppRenderStates; p && *p; ++p)
             if ((*p)->iState != 0 && (*p)->iGetDeviceValue() != static_cast<DWORD>((*p)->uValue))
                 States_vSend(STATE_KIND_RENDER, (*p)->iState, (*p)->uValue, 0);
-        for (auto p = ppLightStates; p && *p; ++p)
-            if ((*p)->iState != 0) States_vSend(STATE_KIND_LIGHT, (*p)->iState, (*p)->uValue, 0);
+        for (auto p = ppLightStates; p && *p; ++p) {
+            const LightStateEntry& e = **p;
+            if (e.iState == 0) continue;
+            StateValue mine = e.uValue;
+            if (e.iState == static_cast<int>(D3DLIGHTSTATE_MATERIAL)) {
+                auto* m = reinterpret_cast<cssMaterial*>(e.uValue);
+                mine = (m && m->pDeviceMaterial) ? StateDevice()->uGetMaterialHandle(m->pDeviceMaterial) : 0;
+            }
+            if (e.iGetDeviceValue() != static_cast<DWORD>(mine)) States_vSend(STATE_KIND_LIGHT, e.iState, e.uValue, 0);
+        }
         for (auto p = ppTextureStageStates; p && *p; ++p) (*p)->bApply();
         for (auto p = ppTransformStates; p && *p; ++p)
             if ((*p)->iState != 0 && !bNoWorld((*p)->uValue))

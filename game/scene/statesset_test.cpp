@@ -192,3 +192,23 @@ TEST_F(StatesSetTest, TextureSlotsOfOneStageStayInStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatesSetNoCacheTest, WithoutACacheEntriesAreComparedWithTheDevice) {
+    FakeStateDevice dev;
+    dev.render[D3DRENDERSTATE_ZENABLE] = 1;
+    RenderStateEntry z(D3DRENDERSTATE_ZENABLE, 1);
+    RenderStateEntry* render[] = {&z, nullptr};
+    LightStateEntry ambient(D3DLIGHTSTATE_AMBIENT, 5);
+    LightStateEntry* lights[] = {&ambient, nullptr};
+    TextureStageEntry op(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    TextureStageEntry* stages[] = {&op, nullptr};
+    std::unique_ptr<cssStatesSet> set(new cssStatesSet(nullptr, render, lights, stages, nullptr));
+    set->vSetStatesCached(nullptr);
+    EXPECT_EQ(dev.take(), (Log{"LS AMBIENT 5", "TSS 0 COLOROP 4"}));
+    set->vSetStatesCached(nullptr);
+    EXPECT_EQ(dev.take(), (Log{"TSS 0 COLOROP 4"}));  // texture stages always go on this road
+}
+
+}  // namespace
