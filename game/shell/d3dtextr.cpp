@@ -170,12 +170,10 @@ bool fillLevel(IDirectDrawSurface4* level, const DibImage& img, int flags) {
         if (!lockLevel(level, DDLOCK_WAIT | DDLOCK_WRITEONLY, d)) return false;
         const int rows = std::min<int>(h, static_cast<int>(d.dwHeight));
         const int cols = std::min<int>(w, static_cast<int>(d.dwWidth));
-        const int bpp = img.header.biBitCount / 8;
         for (int y = 0; y < rows; ++y) {
             BYTE* out = static_cast<BYTE*>(d.lpSurface) + y * d.lPitch;
-            const BYTE* in = img.row(y);
             for (int x = 0; x < cols; ++x) {
-                WORD v = Textr_wCoverageToA4R4G4B4(in[x * std::max(bpp, 1)], (flags & TEXTR_KEY_WHITE) != 0);
+                WORD v = Textr_wCoverageToA4R4G4B4(Textr_bCoverageAt(img, x, y), (flags & TEXTR_KEY_WHITE) != 0);
                 out[x * 2] = static_cast<BYTE>(v);
                 out[x * 2 + 1] = static_cast<BYTE>(v >> 8);
             }
@@ -420,6 +418,12 @@ bool loadSlot(TextureSlot& slot) {
 
 }  // namespace
 
+BYTE Textr_bCoverageAt(const DibImage& img, int x, int y) {
+    const int bits = img.header.biBitCount;
+    if (bits >= 24) return img.row(y)[x * (bits / 8)];
+    return static_cast<BYTE>(imagePixel(img, x, y) & 0xFF);  // the blue of the pixel's colour
+}
+
 WORD Textr_wCoverageToA4R4G4B4(BYTE b, bool whiteText) {
     if (whiteText) {
         if (b == 0) return 0;
@@ -509,17 +513,17 @@ int Textr_iAddTexture(const char* name, int flags) {
         int index = -1;
         for (size_t i = 0; i < s_archives.size(); ++i)
             if (qel::stricmp(s_archives[i].c_str(), archive.c_str()) == 0) index = static_cast<int>(i);
-        if (index < 0 && static_cast<int>(s_archives.size()) < TEXTR_MAX_ARCHIVES) {
-            s_archives.push_back(archive);
-            index = static_cast<int>(s_archives.size()) - 1;
-        }
-        // Beyond the list's room the slot stays a loose file of its full name.
         if (index >= 0) {
+            // An archive already listed: the slot keeps only the base name.
             s.iArchive = index;
             char base[TEXTR_NAME_SIZE];
             qel::copyText(base, sizeof base, baseName(s.acFileName));
             qel::copyText(s.acFileName, sizeof s.acFileName, base);
+        } else if (static_cast<int>(s_archives.size()) < TEXTR_MAX_ARCHIVES) {
+            s_archives.push_back(archive);
+            s.iArchive = static_cast<int>(s_archives.size()) - 1;
         }
+        // Beyond the list's room the slot stays a loose file of its full name.
     }
     return free + 1;
 }

@@ -77,5 +77,9 @@ extern PfnTextureFolderMode g_pfnTextureFolderMode;
 // 0 for 0, 0xFFFF for 255, else ((b / 16) << 12) | 0x0FFF; without, black
 // with alpha 15 - (b >> 4).
 WORD Textr_wCoverageToA4R4G4B4(BYTE coverage, bool whiteText);
+// The coverage byte of an image pixel: the first (blue) byte of a 24- or
+// 32-bit pixel, the blue of the colour for smaller depths.
+struct DibImage;
+BYTE Textr_bCoverageAt(const DibImage& image, int x, int y);
 DDPIXELFORMAT Textr_FormatA4R4G4B4();
 DDPIXELFORMAT Textr_FormatA8R8G8B8();

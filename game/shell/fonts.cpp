@@ -123,12 +123,10 @@ bool loadBitmap(BitmapFont* font, const char* name) {
     }
     const int rows = std::min(FONT_BITMAP_SIDE, img.height());
     const int cols = std::min(FONT_BITMAP_SIDE, img.width());
-    const int bytes = std::max(1, img.header.biBitCount / 8);
     for (int y = 0; y < rows; ++y) {
-        const BYTE* in = img.row(y);
         BYTE* out = static_cast<BYTE*>(ld.lpSurface) + y * ld.lPitch;
         for (int x = 0; x < cols; ++x) {
-            WORD v = Textr_wCoverageToA4R4G4B4(in[x * bytes], true);
+            WORD v = Textr_wCoverageToA4R4G4B4(Textr_bCoverageAt(img, x, y), true);
             out[x * 2] = static_cast<BYTE>(v);
             out[x * 2 + 1] = static_cast<BYTE>(v >> 8);
         }

@@ -33,6 +33,8 @@ struct SurfaceStore {
     unsigned colorTex = 0;
     unsigned depthRb = 0;
     bool gpuDirty = false;  // GPU holds pixels the CPU copy lacks
+    bool mipmapped = false; // top level of a mip-map chain
+    bool mipsDirty = true;  // the GPU's smaller levels must be made again
 };
 
 void allocateCpu(SurfaceStore& s);
@@ -106,6 +108,7 @@ std::shared_ptr<Backend> makeRecordingBackend();
 // Egl or Sdl; null when the GL context cannot be made.
 std::shared_ptr<Backend> makeGLBackend(BackendKind kind);
 bool probeEgl();
+bool eglMade();
 // The display sizes SDL reports and the desktop mode (Sdl backend only).
 void sdlDisplayModes(std::vector<std::pair<DWORD, DWORD>>& sizes, ModeSpec& desktop);
 

@@ -215,6 +215,7 @@ public:
         glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         dst.gpuDirty = true;
+        dst.mipsDirty = true;
     }
 
     void fill(SurfaceStore& dst, RECT d, D3DCOLOR packed) override {
@@ -299,6 +300,7 @@ public:
                         GL_UNSIGNED_BYTE, rgba.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         s.gpuDirty = false;
+        s.mipsDirty = true;
     }
 
     void draw(SurfaceStore& target, SurfaceStore* z, const DrawState& state, const DrawCall& call) override {
@@ -316,6 +318,7 @@ private:
 }  // namespace
 
 bool probeEgl() { return makeEgl(); }
+bool eglMade() { return eglContext().ok; }
 
 std::shared_ptr<Backend> makeGLBackend(BackendKind kind) {
     if (kind == BackendKind::Egl) {

@@ -2,6 +2,7 @@
 // Direct3D, device and viewport objects over a backend.
 #include "platform/gfx/backend.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
 
 #include "platform/base/strings.h"
@@ -236,6 +237,7 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
     IDirectDraw4* owner = nullptr;  // the DirectDraw object (not referenced: it outlives its surfaces in practice)
     bool lost = false;
     bool locked = false;
+    HDC gdiDC = nullptr;  // while a drawing context is out (the surface is locked)
     DWORD lockFlags = 0;
 
     SurfaceObj(std::shared_ptr<Context> c, const DDSURFACEDESC2& d, DWORD bpp, bool z, bool primary)
@@ -258,6 +260,7 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
     }
     ~SurfaceObj() override {
         state().surfaces.erase(this);
+        if (gdiDC) qel::gdi::deleteDC(gdiDC);
         for (SurfaceObj* a : attached) a->Release();
         attached.clear();
         if (clipper) clipper->Release();
@@ -519,9 +522,33 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
 HRESULT SurfaceObj::GetDC(HDC* dc) {
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
-    return DDERR_UNSUPPORTED;
+    if (store.isZ) return DDERR_INVALIDPARAMS;
+    if (gdiDC) return DDERR_SURFACEBUSY;
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    HRESULT hr = Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+    if (FAILED(hr)) return hr;
+    qel::gdi::Pixels px;
+    px.data = d.lpSurface;
+    px.width = static_cast<int>(store.width);
+    px.height = static_cast<int>(store.height);
+    px.pitch = d.lPitch;
+    px.bits = store.bpp;
+    px.rMask = store.format.dwRBitMask;
+    px.gMask = store.format.dwGBitMask;
+    px.bMask = store.format.dwBBitMask;
+    gdiDC = qel::gdi::createDC(px);
+    *dc = gdiDC;
+    record(qel::format("GetDC tex%u", store.id));
+    return DD_OK;
 }
-HRESULT SurfaceObj::ReleaseDC(HDC) { return DDERR_UNSUPPORTED; }
+HRESULT SurfaceObj::ReleaseDC(HDC dc) {
+    if (!gdiDC || dc != gdiDC) return DDERR_INVALIDPARAMS;
+    qel::gdi::deleteDC(gdiDC);
+    gdiDC = nullptr;
+    record(qel::format("ReleaseDC tex%u", store.id));
+    return Unlock(nullptr);
+}
 
 class DeviceObj;
 
@@ -1383,6 +1410,7 @@ HRESULT DirectDrawObj::CreateSurface(DDSURFACEDESC2* d, IDirectDrawSurface4** ou
     }
     if (!primary && !z && (caps & DDSCAPS_MIPMAP) && (d->dwFlags & DDSD_MIPMAPCOUNT) && d->dwMipMapCount > 1) {
         // The chain: each level attached to the one above, half its size.
+        s->store.mipmapped = true;
         SurfaceObj* above = s;
         DWORD w = sd.dwWidth, h = sd.dwHeight;
         for (DWORD level = 1; level < d->dwMipMapCount && (w > 1 || h > 1); ++level) {
@@ -1509,6 +1537,8 @@ bool eglAvailable() {
     if (probed < 0) probed = probeEgl() ? 1 : 0;
     return probed == 1;
 }
+
+bool eglContextMade() { return qel::gfx::detail::eglMade(); }
 
 static D3DDEVICEDESC describedDevice() {
     D3DDEVICEDESC d;

@@ -1,5 +1,6 @@
 #include "platform/gfx/ddraw.h"
 #include "platform/gfx/gfx.h"
+#include "platform/gdi/gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,30 @@ TEST_F(FacadeTest, SurfaceRulesAndSixteenBitPixels) {
     IDirectDrawSurface4* wide = env.surface(DDSCAPS_OFFSCREENPLAIN, 5, 3);
     ASSERT_EQ(wide->Blt(nullptr, plain, nullptr, DDBLT_WAIT, nullptr), DD_OK);
     EXPECT_EQ(pixel32(wide, 4, 2), 0xFF00FFu);
+}
+
+TEST_F(FacadeTest, SurfaceDrawingContextWritesIntoThePixels) {
+    Env env;
+    ASSERT_EQ(env.open(), DD_OK);
+    ASSERT_EQ(env.dd->SetCooperativeLevel(fakeWindow(), DDSCL_NORMAL), DD_OK);
+    IDirectDrawSurface4* s = env.surface(DDSCAPS_OFFSCREENPLAIN, 32, 16);
+    HDC dc = nullptr;
+    ASSERT_EQ(s->GetDC(&dc), DD_OK);
+    HDC second = nullptr;
+    EXPECT_EQ(s->GetDC(&second), DDERR_SURFACEBUSY);
+    SetTextColor(dc, RGB(0, 255, 0));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 0, 0, "!", 1);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    SelectObject(dc, pen);
+    MoveToEx(dc, 0, 15, nullptr);
+    LineTo(dc, 32, 15);
+    ASSERT_EQ(s->ReleaseDC(dc), DD_OK);
+    DeleteObject(pen);
+    EXPECT_EQ(s->ReleaseDC(dc), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(pixel32(s, 2, 2), 0x00FF00u);  // the stem of '!'
+    EXPECT_EQ(pixel32(s, 0, 2), 0u);
+    EXPECT_EQ(pixel32(s, 31, 15), 0x0000FFu);
 }
 
 TEST_F(FacadeTest, RecordingLogsSceneAndPresentCalls) {

@@ -26,6 +26,9 @@ BackendKind backend();          // the setting (may be Automatic)
 BackendKind resolvedBackend();  // what Automatic stands for now
 // True when an EGL surfaceless OpenGL 3.3 context can be made here (probed once).
 bool eglAvailable();
+// True once this process made its EGL context. Mesa's GLX cannot make a
+// window context current in such a process: SDL checks run in their own.
+bool eglContextMade();
 
 // ---------------------------------------------------------------------------
 // Inventory: drivers, devices and display modes

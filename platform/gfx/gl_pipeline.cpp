@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace qel::gfx::detail {
 
@@ -370,7 +371,17 @@ struct GLPipeline::Impl {
     GLuint ebo = 0;
     GLuint samplers[kStages] = {};
 
-    GLint loc(const char* name) const { return glGetUniformLocation(program, name); }
+    // Locations by the address of the literal name (every name below is a
+    // literal; arrays are set whole from their first element).
+    mutable std::unordered_map<const char*, GLint> locations;
+    GLint loc(const char* name) const {
+        auto it = locations.find(name);
+        if (it != locations.end()) return it->second;
+        GLint l = glGetUniformLocation(program, name);
+        locations.emplace(name, l);
+        return l;
+    }
+    void set1iv(const char* n, int count, const GLint* v) const { glUniform1iv(loc(n), count, v); }
     void set1i(const char* n, int v) const { glUniform1i(loc(n), v); }
     void set1f(const char* n, float v) const { glUniform1f(loc(n), v); }
     void set2f(const char* n, float a, float b) const { glUniform2f(loc(n), a, b); }
@@ -515,22 +526,30 @@ void GLPipeline::draw(SurfaceStore& target, SurfaceStore* z, const DrawState& st
     I.set1f("uMatPower", m.power);
     const int lights = std::min<int>(static_cast<int>(st.lights.size()), kMaxLights);
     I.set1i("uLightCount", lights);
-    for (int i = 0; i < lights; ++i) {
-        const D3DLIGHT2& l = st.lights[static_cast<size_t>(i)];
-        char name[64];
-        std::snprintf(name, sizeof name, "uLightType[%d]", i);
-        I.set1i(name, static_cast<int>(l.dltType));
-        std::snprintf(name, sizeof name, "uLightColor[%d]", i);
-        I.set4f(name, l.dcvColor.r, l.dcvColor.g, l.dcvColor.b, l.dcvColor.a);
-        std::snprintf(name, sizeof name, "uLightPos[%d]", i);
-        glUniform3f(I.loc(name), l.dvPosition.x, l.dvPosition.y, l.dvPosition.z);
-        std::snprintf(name, sizeof name, "uLightDir[%d]", i);
-        glUniform3f(I.loc(name), l.dvDirection.x, l.dvDirection.y, l.dvDirection.z);
-        std::snprintf(name, sizeof name, "uLightAtt[%d]", i);
-        I.set4f(name, l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2, l.dvRange);
-        std::snprintf(name, sizeof name, "uLightSpot[%d]", i);
-        I.set4f(name, std::cos(l.dvTheta * 0.5f), std::cos(l.dvPhi * 0.5f), l.dvFalloff,
-                (l.dwFlags & D3DLIGHT_NO_SPECULAR) ? 0.0f : 1.0f);
+    if (lights > 0) {
+        GLint types[kMaxLights];
+        float colors[kMaxLights][4], pos[kMaxLights][3], dir[kMaxLights][3], att[kMaxLights][4], spot[kMaxLights][4];
+        for (int i = 0; i < lights; ++i) {
+            const D3DLIGHT2& l = st.lights[static_cast<size_t>(i)];
+            types[i] = static_cast<GLint>(l.dltType);
+            const float c4[4] = {l.dcvColor.r, l.dcvColor.g, l.dcvColor.b, l.dcvColor.a};
+            std::memcpy(colors[i], c4, sizeof c4);
+            const float p3[3] = {l.dvPosition.x, l.dvPosition.y, l.dvPosition.z};
+            std::memcpy(pos[i], p3, sizeof p3);
+            const float d3[3] = {l.dvDirection.x, l.dvDirection.y, l.dvDirection.z};
+            std::memcpy(dir[i], d3, sizeof d3);
+            const float a4[4] = {l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2, l.dvRange};
+            std::memcpy(att[i], a4, sizeof a4);
+            const float s4[4] = {std::cos(l.dvTheta * 0.5f), std::cos(l.dvPhi * 0.5f), l.dvFalloff,
+                                 (l.dwFlags & D3DLIGHT_NO_SPECULAR) ? 0.0f : 1.0f};
+            std::memcpy(spot[i], s4, sizeof s4);
+        }
+        I.set1iv("uLightType", lights, types);
+        glUniform4fv(I.loc("uLightColor"), lights, &colors[0][0]);
+        glUniform3fv(I.loc("uLightPos"), lights, &pos[0][0]);
+        glUniform3fv(I.loc("uLightDir"), lights, &dir[0][0]);
+        glUniform4fv(I.loc("uLightAtt"), lights, &att[0][0]);
+        glUniform4fv(I.loc("uLightSpot"), lights, &spot[0][0]);
     }
 
     // Fog: vertex fog from the light states, or table fog on depth.
@@ -555,32 +574,23 @@ void GLPipeline::draw(SurfaceStore& target, SurfaceStore* z, const DrawState& st
     I.set1f("uAlphaRef", static_cast<float>(rs[D3DRENDERSTATE_ALPHAREF] & 0xFF));
 
     // Texture stages.
+    GLint colorOp[kStages], colorArg1[kStages], colorArg2[kStages], alphaOp[kStages], alphaArg1[kStages],
+        alphaArg2[kStages], texIndex[kStages], hasTex[kStages], units[kStages];
     bool ended = false;
     for (int i = 0; i < kStages; ++i) {
         const D3DSTATEVALUE* t = st.tss[i];
-        char name[32];
-        int colorOp = ended ? static_cast<int>(D3DTOP_DISABLE) : static_cast<int>(t[D3DTSS_COLOROP]);
-        if (colorOp == D3DTOP_DISABLE) ended = true;
-        std::snprintf(name, sizeof name, "uColorOp[%d]", i);
-        I.set1i(name, colorOp);
-        std::snprintf(name, sizeof name, "uColorArg1[%d]", i);
-        I.set1i(name, static_cast<int>(t[D3DTSS_COLORARG1]));
-        std::snprintf(name, sizeof name, "uColorArg2[%d]", i);
-        I.set1i(name, static_cast<int>(t[D3DTSS_COLORARG2]));
-        std::snprintf(name, sizeof name, "uAlphaOp[%d]", i);
-        I.set1i(name, static_cast<int>(t[D3DTSS_ALPHAOP]));
-        std::snprintf(name, sizeof name, "uAlphaArg1[%d]", i);
-        I.set1i(name, static_cast<int>(t[D3DTSS_ALPHAARG1]));
-        std::snprintf(name, sizeof name, "uAlphaArg2[%d]", i);
-        I.set1i(name, static_cast<int>(t[D3DTSS_ALPHAARG2]));
-        std::snprintf(name, sizeof name, "uTexIndex[%d]", i);
-        I.set1i(name, (t[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 && texCount >= 2 ? 1 : 0);
+        colorOp[i] = ended ? static_cast<GLint>(D3DTOP_DISABLE) : static_cast<GLint>(t[D3DTSS_COLOROP]);
+        if (colorOp[i] == D3DTOP_DISABLE) ended = true;
+        colorArg1[i] = static_cast<GLint>(t[D3DTSS_COLORARG1]);
+        colorArg2[i] = static_cast<GLint>(t[D3DTSS_COLORARG2]);
+        alphaOp[i] = static_cast<GLint>(t[D3DTSS_ALPHAOP]);
+        alphaArg1[i] = static_cast<GLint>(t[D3DTSS_ALPHAARG1]);
+        alphaArg2[i] = static_cast<GLint>(t[D3DTSS_ALPHAARG2]);
+        texIndex[i] = (t[D3DTSS_TEXCOORDINDEX] & 0xFFFF) == 1 && texCount >= 2 ? 1 : 0;
         SurfaceStore* tex = st.textures[i];
         const bool has = tex && tex->colorTex && texCount > 0;
-        std::snprintf(name, sizeof name, "uHasTex[%d]", i);
-        I.set1i(name, has ? 1 : 0);
-        std::snprintf(name, sizeof name, "uTex[%d]", i);
-        I.set1i(name, i);
+        hasTex[i] = has ? 1 : 0;
+        units[i] = i;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, has ? tex->colorTex : 0);
         GLuint smp = I.samplers[i];
@@ -591,8 +601,30 @@ void GLPipeline::draw(SurfaceStore& target, SurfaceStore* z, const DrawState& st
         colorOf(static_cast<D3DCOLOR>(t[D3DTSS_BORDERCOLOR]), border);
         glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
         glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, t[D3DTSS_MAGFILTER] == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
-        glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, t[D3DTSS_MINFILTER] == D3DTFN_POINT ? GL_NEAREST : GL_LINEAR);
+        const bool pointMin = t[D3DTSS_MINFILTER] == D3DTFN_POINT;
+        GLint minFilter = pointMin ? GL_NEAREST : GL_LINEAR;
+        // A mip-map chain samples the GPU's smaller levels, made from the top
+        // level whenever it changed.
+        if (has && tex->mipmapped && t[D3DTSS_MIPFILTER] != D3DTFP_NONE && t[D3DTSS_MIPFILTER] != 0) {
+            if (tex->mipsDirty) {
+                glGenerateMipmap(GL_TEXTURE_2D);
+                tex->mipsDirty = false;
+            }
+            const bool linearMip = t[D3DTSS_MIPFILTER] == D3DTFP_LINEAR;
+            minFilter = pointMin ? (linearMip ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
+                                 : (linearMip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST);
+        }
+        glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, minFilter);
     }
+    I.set1iv("uColorOp", kStages, colorOp);
+    I.set1iv("uColorArg1", kStages, colorArg1);
+    I.set1iv("uColorArg2", kStages, colorArg2);
+    I.set1iv("uAlphaOp", kStages, alphaOp);
+    I.set1iv("uAlphaArg1", kStages, alphaArg1);
+    I.set1iv("uAlphaArg2", kStages, alphaArg2);
+    I.set1iv("uTexIndex", kStages, texIndex);
+    I.set1iv("uHasTex", kStages, hasTex);
+    I.set1iv("uTex", kStages, units);
     // Colour key of stage 0's texture.
     SurfaceStore* key = st.textures[0];
     const bool keyed = rs[D3DRENDERSTATE_COLORKEYENABLE] && key && key->hasSrcKey;
@@ -665,6 +697,7 @@ void GLPipeline::draw(SurfaceStore& target, SurfaceStore* z, const DrawState& st
     glDepthMask(GL_TRUE);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target.gpuDirty = true;
+    target.mipsDirty = true;
 }
 
 }  // namespace qel::gfx::detail

@@ -571,6 +571,47 @@ TEST_F(PipelineTest, BorderAddressShowsTheBorderColourOutsideTheTexture) {
     EXPECT_EQ(pixel(4, 4), 0x00FF00u);
 }
 
+TEST_F(PipelineTest, MipFilterSamplesTheSmallerLevelsOfAChain) {
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_MIPMAPCOUNT;
+    d.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    d.dwWidth = d.dwHeight = 64;
+    d.dwMipMapCount = 4;
+    IDirectDrawSurface4* s = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&d, &s, nullptr), DD_OK);
+    extra.push_back(s);
+    DDSCAPS2 caps;
+    caps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    IDirectDrawSurface4* level1 = nullptr;
+    ASSERT_EQ(s->GetAttachedSurface(&caps, &level1), DD_OK);
+    DDSURFACEDESC2 ld;
+    ld.dwSize = sizeof ld;
+    level1->GetSurfaceDesc(&ld);
+    EXPECT_EQ(ld.dwWidth, 32u);
+    level1->Release();
+    // A one-texel black and white checker: every smaller level is grey.
+    ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr), DD_OK);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint32_t c = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+            std::memcpy(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, &c, 4);
+        }
+    s->Unlock(nullptr);
+    IDirect3DTexture2* t = nullptr;
+    ASSERT_EQ(s->QueryInterface(IID_IDirect3DTexture2, reinterpret_cast<void**>(&t)), S_OK);
+    extra.push_back(t);
+    dev->SetTexture(0, t);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    // Without mip filtering a point sample is black or white.
+    tlRect(0, 0, 4, 4, 0xFFFFFFFFu);
+    const int v0 = rgbOf(pixel(1, 1)).g;
+    EXPECT_TRUE(v0 == 0 || v0 == 255) << v0;
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT);
+    tlRect(0, 0, 4, 4, 0xFFFFFFFFu);
+    EXPECT_TRUE(near(pixel(1, 1), 0.5f, 0.5f, 0.5f, 3));
+}
+
 TEST_F(PipelineTest, LinearVertexFogBlendsTowardsTheFogColour) {
     D3DMATRIX id = D3DMatrixIdentity();
     dev->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &id);
