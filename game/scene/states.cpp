@@ -685,10 +685,14 @@ void vSetStaticStateHook(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage
 }  // namespace
 
 void States_vCreatePools() {
-    // The device layer's single-state road and its cache reset now go
-    // through the cache.
-    g_pfnSetStaticState = vSetStaticStateHook;
-    g_pfnStateCacheReset = StateCache_vReset;
+    // The device layer's single-state road and its cache reset go through
+    // the cache from the first build on (installed once).
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        g_pfnSetStaticState = vSetStaticStateHook;
+        g_pfnStateCacheReset = StateCache_vReset;
+    }
     // Order of creation: render, light, transform, texture stage, sets.
     for (int kind : {STATE_KIND_RENDER, STATE_KIND_LIGHT, STATE_KIND_TRANSFORM, STATE_KIND_TEXTURESTAGE, STATE_POOL_SET})
         if (!s_pools[kind]) s_pools[kind] = std::make_unique<CMemPool>(kPoolBlocks[kind], States_iBlockSize(kind));

@@ -1,6 +1,6 @@
-// Text of the developer overlays, drawn straight into a surface's pixels with
-// a built-in 5 x 7 font (letters shown as capitals): the overlays' stand-in
-// for GDI text on the back buffer.
+// Text of the developer overlays on the back buffer through its GDI device
+// context: every text with a transparent background, most first in black one
+// pixel right and down, then in its colour.
 #pragma once
 
 #include <string>
@@ -16,11 +16,7 @@ struct OverlayText {
     bool shadow = true;    // a black copy one pixel right and down first
 };
 
-// Glyph rows (bit 4 is the left column) of a character; a box for one the
-// font lacks.
-const unsigned char* DebugText_pGlyph(char c);
-constexpr int kDebugTextAdvance = 6;
-
-// Draws the texts into the surface (locked once); false when the surface
-// cannot be locked (nothing drawn).
+// Draws the texts through the surface's device context; the context's text
+// colour and background mode are restored before it is released. False when
+// the surface gives no device context (nothing drawn).
 bool DebugText_bDraw(IDirectDrawSurface4* surface, const std::vector<OverlayText>& texts);

@@ -106,11 +106,4 @@ TEST(InfoBarTest, VectorsAndListCounts) {
     iDeleteNodeList(list);
 }
 
-TEST(DebugTextTest, EveryCharacterOfTheOverlaysHasAGlyph) {
-    const unsigned char* box = DebugText_pGlyph('\x01');
-    for (const char* text : {"FPS: 24.0", "Time: 01h 01m 01s", "Scene(n, f, fov) = ", "[dev]", "OBJ_VISIBLE",
-                             "Nbr = 2, Destroyed = 1", "%|+-*/<>?!"})
-        for (const char* c = text; *c; ++c) EXPECT_NE(DebugText_pGlyph(*c), box) << *c;
-}
-
 }  // namespace
