@@ -8,6 +8,10 @@
 
 #include "game/behaviour/transformai_standin.h"
 
+class cssBody;
+class cssScene;
+struct cssNode;
+
 enum CameraMode : int32_t {
     CAMERA_MODE_FREE = 0,
     CAMERA_MODE_FREE_REL = 1,
@@ -110,4 +114,11 @@ public:
     // "== Begin Camera:FOV " fFOV, the camera transform record, "==   End Camera".
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+
+    // Frame drawing (camerarender.cpp): one frame of the world through this
+    // camera; one body through the render list without the effect passes; the
+    // carrier-interior test (returns the same list).
+    void vRenderWorld(cssScene* scene, cssNode* bodies);
+    void vRenderFrame(cssScene* scene, cssBody* body);
+    cssNode* pCollectDrawBodies(cssScene* scene, cssNode* bodies);
 };

@@ -5,6 +5,7 @@
 #include "game/frontend/frontend_standin.h"
 #include "game/players/players_standin.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/overlay.h"
 #include "game/shell/qel.h"
 #include "game/shell/settings.h"
 #include "game/world/world_standin.h"
@@ -29,8 +30,7 @@ HRESULT App_vFrame() {
         return E_FAIL;
     }
     pGetViewingPlayer();
-    // The developer overlays (information bar, frame rate) are drawn on the
-    // back buffer once the overlay drawing exists.
+    App_vDrawOverlays();
 
     if (!FrontEndLoopFlags.bBackdropRuns && AppMode != 1) {
         HRESULT hr = g_pDXFramework->iShowFrame();

@@ -94,6 +94,8 @@ cssDXFramework::cssDXFramework(HINSTANCE hInstance)
 }
 
 cssDXFramework::~cssDXFramework() {
+    // Device materials belong to this Direct3D: they go with it.
+    if (m_pD3D) FreeMaterials();
     if (m_pDD || m_pD3D || m_pd3dDevice || m_pddsFrontBuffer || m_pddsBackBuffer || m_pddsRenderTarget ||
         m_pddsZBuffer || m_pvViewport)
         iDestroyObjects();

@@ -11,6 +11,7 @@
 #include "game/shell/logos.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 WorldSceneRecord* g_pWorldScene = nullptr;
@@ -77,3 +78,55 @@ void vStuffoutMemoryStatus(const char* caption) {
     StuffOut("Resident memory: %ld KB", rssKb);
     StuffOut("******************************************");
 }
+
+// ---------------------------------------------------------------------------
+// Services to the scene's drawing.
+// ---------------------------------------------------------------------------
+#include "game/bodies/body_standin.h"
+#include "game/foundation/list.h"
+#include "game/scene/viewport.h"
+
+cssNode* pWorldBodyList = nullptr;
+
+cssBody* prGetFirstLiveSun(cssNode* bodies) {
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && body->iTransformType == TRANSFORMTYPE_SUN && !body->bDestroyed) return body;
+    }
+    return nullptr;
+}
+
+bool bGetSunOcclusion(cssBody*, float*) { return false; }
+void vSetSunLightColor(cssBody*, float, float, float, bool) {}
+void vRestoreSunLightColor(cssBody*) {}
+
+void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
+    vResetVisibilityRecords();
+    if (!scene) return;
+    cssCamera& camera = scene->Camera;
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (!body || body->bDestroyed) continue;
+        D3DVECTOR p = body->TranslationVector * camera.mView;
+        float dx = body->TranslationVector.x - camera.rEye.x, dy = body->TranslationVector.y - camera.rEye.y,
+              dz = body->TranslationVector.z - camera.rEye.z;
+        float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        body->fClearance = dist - body->fRadiusMax;
+        body->fDistanceFromCamera = dist;
+        if (p.z + body->fRadiusMax <= 0.0f) {
+            body->bInView = 0;
+            continue;
+        }
+        VisibilityRecord* record = pAddVisibilityRecord(body, p.x, p.y, p.z);
+        body->bInView = 1;
+        if (record) record->fRadius = body->fRadiusMax / (p.z > 0.01f ? p.z : 0.01f) * scene->fFocalLength;
+    }
+}
+
+cssBody* pGetFirstFogBody() { return nullptr; }
+bool (*g_pfnCollisionTestPair)(cssWorldTransform*, cssWorldTransform*, bool) = nullptr;
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) {
+    return g_pfnCollisionTestPair ? g_pfnCollisionTestPair(first, second, forced) : false;
+}
+bool bPlayerCameraAttached() { return false; }
+int iLocalPlayerIndex() { return 0; }

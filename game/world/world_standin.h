@@ -39,3 +39,36 @@ struct WorldStandinLog {
     std::string lastSaveName;
 };
 extern WorldStandinLog g_WorldStandinLog;
+
+// ---------------------------------------------------------------------------
+// The world's services to the scene's drawing (stand-in).
+// ---------------------------------------------------------------------------
+struct cssNode;
+class cssBody;
+class cssScene;
+
+// The world's list of all bodies (node list of cssBody; the stand-in world
+// leaves it empty, tests fill it).
+extern cssNode* pWorldBodyList;
+// The first sun (kind 16) of the list that is not destroyed, or null.
+cssBody* prGetFirstLiveSun(cssNode* bodies);
+// Sun-occlusion factor of a body (the stand-in table is empty).
+bool bGetSunOcclusion(cssBody* body, float* factor);
+// Sets the colour of a sun's light (saving the old one) and restores it.
+void vSetSunLightColor(cssBody* sun, float r, float g, float b, bool save);
+void vRestoreSunLightColor(cssBody* sun);
+// The visibility step: empties the visibility records, and for every body
+// that is displayed and in front of the camera takes a record and sets its
+// in-view flag and its clearance from the eye.
+void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
+// The first fog body of the fog list (none in the stand-in).
+cssBody* pGetFirstFogBody();
+// The collision manager's pair test: records the contacts of the pair in
+// their collision data. The stand-in finds none unless a test installs its own.
+class cssWorldTransform;
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+extern bool (*g_pfnCollisionTestPair)(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+// The interface's player camera is attached to a body.
+bool bPlayerCameraAttached();
+// The local player's index (detection bits).
+int iLocalPlayerIndex();

@@ -1,0 +1,189 @@
+#include "game/scene/camerarender.h"
+
+#include "game/bodies/body_standin.h"
+#include "game/effects/effects_standin.h"
+#include "game/foundation/list.h"
+#include "game/interface/interface_standin.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/states.h"
+#include "game/scene/viewport.h"
+#include "game/shell/settings.h"
+#include "game/tools/tools_standin.h"
+#include "game/world/world_standin.h"
+#include "platform/time/time.h"
+
+int RenderStats[6] = {};
+uint32_t RenderTimeMs = 0;
+cssNode* InteriorList = nullptr;
+
+namespace {
+
+bool bHiddenByFogOfWar(const cssBody* body) {
+    if (!g_Settings.Interface.flag_fog_of_war || g_Settings.Scenario.flag_scenario_edit_mode) return false;
+    if (body->iTransformType == TRANSFORMTYPE_ASTEROID || body->iTransformType == TRANSFORMTYPE_NAVPOINT) return false;
+    return body->iGetDetection(iLocalPlayerIndex()) != 3;
+}
+
+void vEffectPasses(cssScene* scene, cssCamera* camera) {
+    DrawEnvironmentMapPass();
+    DrawPlayerFlagPass();
+    DrawMechEffects();
+    vDrawHighlightRings();
+    DrawBoosters();
+    DrawBodyQuadPass();
+    DrawOwnedEffectsA();
+    DrawBatchedPass();
+    DrawFastLightBeams();
+    DrawFastBoosterCaps();
+    DrawFastSpotLights();
+    DrawFastSpotLightsPart2();
+    DrawFastMuzzleFlashes();
+    DrawFastLogos();
+    DrawPlayerRecordPass();
+    cssRepair::vDraw();
+    cssShock::vDrawAll();
+    DrawOwnedEffectsC();
+    DrawBodyParticles();
+    DrawParticleSystems(pParticleSystemServer, scene, camera);
+    DrawOwnedEffectsB();
+    DrawBodyEffectSlots();
+    DrawPortalSlots();
+    DrawParticleTrails();
+    DrawSmokeTrails();
+    vDrawLensFlares();
+}
+
+}  // namespace
+
+void cssCamera::vRenderWorld(cssScene* scene, cssNode* bodies) {
+    // 1. statistics
+    for (int& s : RenderStats) s = 0;
+    uint32_t start = GetTickCount();
+    // 2. the inspector's table
+    RenderStatesInspectorTable().vClear();
+    // 3. interior test
+    pCollectDrawBodies(scene, bodies);
+    // 4.-5. the render list
+    RenderList_vCreate();
+    pRenderList->vClear();
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (!body) continue;
+        int32_t saved = body->iDisplayFlag;
+        if (bHiddenByFogOfWar(body)) body->iDisplayFlag = 0;
+        if (body->bInView && body->pVisibility && body->pVisibility->iMarkerMode == 1) body->iDisplayFlag = 0;
+        bool skipped = bInInterior && (body->iTransformType == TRANSFORMTYPE_SUN ||
+                                       body->iTransformType == TRANSFORMTYPE_PLANET);
+        if (!skipped) body->vAddToRenderList(scene, this);
+        body->iDisplayFlag = saved;
+    }
+    // 6. sort
+    pRenderList->vSort(RENDERLIST_SORT_FRAME);
+    // 7. interior list
+    if (bInInterior) iDeleteNodeList(InteriorList);
+    // 8. default light
+    cssBody* sun = prGetFirstLiveSun(bodies);
+    if (sun && sun->iDisplayFlag)
+        scene->bDefaultLight = 0;
+    else if (!bInInterior)
+        scene->bDefaultLight = 1;
+    // 9. clear flags
+    cssBody* fog = pGetFirstFogBody();
+    bool depthOnly = fog && fGetBodyFade(fog, 0) == 1.0f && g_Settings.Bodies.flag_fog &&
+                     !g_Settings.States.flag_force_user && !bPlayerCameraAttached();
+    scene->iClearFlags = depthOnly ? D3DCLEAR_ZBUFFER : (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    // 10.-11. scene, list
+    scene->iSetupRender(this);
+    pRenderList->vDraw(&StateCache);
+    // 12. effect passes
+    vEffectPasses(scene, this);
+    // 13. lights
+    scene->vDrawRenderList();
+    // 14. render time
+    RenderTimeMs = GetTickCount() - start;
+    // 15. tool hooks
+    vRefreshRenderListDlg();
+    vRefreshRenderStatsDlg();
+    if (bRenderStatesDlgExists()) vRefreshRenderStatesDlg();
+    if (bRenderDlgExists()) vRefreshRenderDlg();
+    if (bUpdateDlgExists()) vRefreshUpdateDlg();
+    if (bAliasDlgExists()) vRefreshAliasDlg();
+}
+
+void cssCamera::vRenderFrame(cssScene* scene, cssBody* body) {
+    if (!body) return;
+    RenderList_vCreate();
+    pRenderList->vClear();
+    body->vAddToRenderList(scene, this);
+    pRenderList->vSort(RENDERLIST_SORT_FRAME);
+    scene->iSetupRender(this);
+    pRenderList->vDraw(&StateCache);
+    scene->vDrawRenderList();
+}
+
+namespace {
+
+bool bInList(cssNode* list, const cssBody* body) { return pFindNodeData(list, body) != nullptr; }
+
+void vAddInterior(cssBody* body) {
+    if (!body || body->bDestroyed || bInList(InteriorList, body)) return;
+    // Formations (kind 8 or less) enter as their members; the stand-in has none.
+    if (body->iTransformType <= 8) return;
+    pAddNodeData(body, InteriorList);
+}
+
+}  // namespace
+
+cssNode* cssCamera::pCollectDrawBodies(cssScene*, cssNode* bodies) {
+    bInInterior = 0;
+    if (!g_Settings.Scene.cam_interior || !bodies) return bodies;
+    // The carrier whose interior may hold the eye.
+    cssBody* carrier = nullptr;
+    for (cssNode* n = bodies; n && !carrier; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && !body->bDestroyed && body->pDoor && body->pDoor->iInteriorCount() > 0 &&
+            body->fClearance < 0.0f && body->fClearance > -body->fRadiusMax)
+            carrier = body;
+    }
+    if (!carrier) return bodies;
+    // The eye against the carrier, by the collision manager's detailed test.
+    D3DVECTOR savedPosition = TranslationVector;
+    D3DMATRIX savedWorld = WorldMatrix, savedTranslation = TranslationMatrix;
+    vSetWorldPosition(*this, Pos);
+    iContactCount = -1;
+    pStrongestContact = nullptr;
+    pContacts = nullptr;
+    pProximities = nullptr;
+    prStrongestOther = nullptr;
+    usTestLevel = 2;
+    usStrongestKind = 0;
+    fStrongestDist2 = 0.0f;
+    dwExtra[0] = dwExtra[1] = dwExtra[2] = 0;
+    int16_t savedDetail = carrier->sDetailFlags;
+    carrier->sDetailFlags = 1;
+    bCollisionTestPair(this, carrier, true);
+    carrier->sDetailFlags = savedDetail;
+    TranslationVector = savedPosition;
+    WorldMatrix = savedWorld;
+    TranslationMatrix = savedTranslation;
+    if (!pContacts || pContacts->prOther != carrier || pContacts->iKind != 7) return bodies;
+    // Inside: the carrier, what is docked and what sits in its interiors, and
+    // its attachments stay; everything else adds nothing this frame.
+    bInInterior = 1;
+    cssBodyDoor* door = carrier->pDoor;
+    cssBodyDoor::vOpenAllDoors(door, 1);
+    iDeleteNodeList(InteriorList);
+    pAddNodeData(carrier, InteriorList);
+    for (int i = 0; i < door->iInteriorCount(); ++i) {
+        vAddInterior(cssBodyDoor::pGetDocked(door, i));
+        for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j)
+            vAddInterior(cssBodyDoor::pGetInteriorBody(door, i, j, 0));
+    }
+    for (const BodyAttachment& a : carrier->attached)
+        if (a.iKind > 3 && a.pBody && !a.pBody->bDestroyed && a.pBody->iTransformType > 8) vAddInterior(a.pBody);
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && !body->bDestroyed && !bInList(InteriorList, body)) body->bInView = 0;
+    }
+    return bodies;
+}
