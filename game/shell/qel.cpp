@@ -15,6 +15,7 @@
 #include "game/interface/interface_standin.h"
 #include "game/network/net.h"
 #include "game/players/players_standin.h"
+#include "game/scene/presets.h"
 #include "game/scene/sceneconfig.h"
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
@@ -546,6 +547,7 @@ int Qel_iRun(const std::string& commandLine) {
     vFillSceneConfig();
     vInstallFoundationHooks();
     vStartNodeServer();
+    States_vBuildCatalogue();  // the render-state presets and materials, before any device
     vLoadIconLists();
     App_vPrepareFolders();
     {
@@ -561,6 +563,7 @@ int Qel_iRun(const std::string& commandLine) {
     delete g_pDXFramework;
     g_pDXFramework = nullptr;
     D3DEnum_FreeResources();
+    States_vFreeCatalogue();
 
     cssSpyReports::vFree();
     vSaveDefaultSoundsFromApp();
