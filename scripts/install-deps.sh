@@ -8,7 +8,8 @@ PKGS=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev libopengl-dev
   libopenal-dev libopus-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  libenet-dev libimgui-dev
+  libenet-dev libimgui-dev libstb-dev
+  xvfb xauth
 )
 missing=()
 for p in "${PKGS[@]}"; do

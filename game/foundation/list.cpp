@@ -1,8 +1,11 @@
 #include "game/foundation/list.h"
 
+#include "game/foundation/profiler.h"
+
 #include <new>
 
 bool bDestroyingBodies = false;
+
 cssGlobalNodeServer NodeServer;
 
 namespace {
@@ -217,6 +220,11 @@ bool cssNodeServer::bTickDue() {
 }
 
 void cssNodeServer::vTrim(int n) {
+    ProfileSectionScope section(PROFILER_SECTION_NODE_TRIM);
+    vTrimDue(n);
+}
+
+void cssNodeServer::vTrimDue(int n) {
     if (!bTickDue()) return;
     int count;
     if (n < 0) {

@@ -89,6 +89,7 @@ protected:
     struct Unstarted {};
     // Parameters only, nothing allocated (for the global before its boot).
     explicit cssNodeServer(Unstarted);
+    void vTrimDue(int n);
 
 public:
     // Frees every node of the free list to the heap.
@@ -108,6 +109,9 @@ extern cssGlobalNodeServer NodeServer;
 void vStartNodeServer();
 // Frees every node on the free list of NodeServer (world end, program exit).
 void vFreeAllPooledNodes();
+
+// The node pool's trim runs inside this profiler section.
+constexpr int PROFILER_SECTION_NODE_TRIM = 101;
 
 // World flag: set while the world destroys its bodies; nodes given back are
 // then freed instead of pooled. Owned by the world; defined here until the

@@ -344,7 +344,10 @@ void Profiler_Stop() {
         s.iPercent = period ? static_cast<int>(double(s.uCycles) / double(period) * 100.0) : 0;
         s.iTime = static_cast<int>(double(s.uCycles) / unit);
     }
+    if (g_pfnProfilerRefresh) g_pfnProfilerRefresh();
 }
+
+PfnProfilerRefresh g_pfnProfilerRefresh = nullptr;
 
 double Profiler_dCounterFrequency() { return g_profiler.dFrequency; }
 

@@ -5,6 +5,8 @@
 
 #include <sys/mman.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "stream values are 4 bytes");
+static_assert(std::endian::native == std::endian::little, "the compact form is little-endian");
 
 const char* const STREAM_SEPARATORS = " \t\r\n";
 
@@ -112,6 +115,10 @@ bool cssStream::bLoadFile(const char* fileName, bool text) {
         return false;
     }
     vNewBuffer(static_cast<int>(size));
+    if (iCapacity != size) {  // no memory for it
+        std::fclose(f);
+        return false;
+    }
     size_t got = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
     bool ok = got == static_cast<size_t>(size) && !std::ferror(f);
     std::fclose(f);
@@ -152,6 +159,7 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
         return false;
     }
     vNewBuffer(static_cast<int>(size));
+    if (static_cast<size_t>(iCapacity) != size) return false;  // no memory for it
     if (size) std::memcpy(pcBuffer, data, size);
     iLength = static_cast<int>(size);
     return true;
@@ -291,10 +299,11 @@ int cssStream::iFind(const char* text, int flags) {
 
 // --- Writing -------------------------------------------------------------------------
 
-bool cssStream::bGrowTo(int64_t wanted) {
-    // Positions are 32-bit: a stream that would pass 1 GB fails its writes
-    // (and its save) instead of wrapping.
-    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) {
+bool cssStream::bGrowTo(int64_t wanted, int64_t needed) {
+    // Positions are 32-bit: growth stops at 1 GB, and a stream that needs
+    // more fails its writes (and its save) instead of wrapping.
+    if (wanted > static_cast<int64_t>(kMaxStreamBytes)) wanted = static_cast<int64_t>(kMaxStreamBytes);
+    if (wanted < needed) {
         if (!bWriteFail) WarningMessage("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: stream larger than 1 GB");
         bWriteFail = true;
         return false;
@@ -335,7 +344,7 @@ bool cssStream::bMakeRoom(int n) {
     if (!pcBuffer) vNewBuffer(256);
     if (!pcBuffer || bWriteFail) return false;
     if (iCapacity - iPos >= n) return true;
-    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity));
+    return bGrowTo(static_cast<int64_t>(n) + 2 * static_cast<int64_t>(iCapacity), static_cast<int64_t>(iPos) + n);
 }
 
 bool cssStream::bMakeNumberRoom() {
@@ -343,7 +352,7 @@ bool cssStream::bMakeNumberRoom() {
     if (!pcBuffer || bWriteFail) return false;
     if (iCapacity - iPos >= 256) return true;
     // Numbers grow the buffer to twice its size plus 256.
-    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256);
+    return bGrowTo(2 * static_cast<int64_t>(iCapacity) + 256, static_cast<int64_t>(iPos) + 256);
 }
 
 void cssStream::vPutRaw(const void* bytes, int count) {
@@ -355,6 +364,14 @@ void cssStream::vPutRaw(const void* bytes, int count) {
 }
 
 void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
+
+// A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
+void cssStream::vPut4(uint32_t value) {
+    std::memcpy(pcBuffer + iPos, &value, 4);  // little-endian machine
+    iPos += 4;
+    pcBuffer[iPos] = 0;
+    iLength = iPos + 1;
+}
 
 void cssStream::vWriteBytes(const void* bytes, int count) {
     if (count <= 0 || !bytes) return;
@@ -417,9 +434,7 @@ void cssStream::vWriteQuoted(const char* text) {
 cssStream& cssStream::operator<<(int32_t value) {
     if (!bMakeNumberRoom()) return *this;
     if (bIsCompact()) {
-        unsigned char b[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-                              static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-        vPutRaw(b, 4);
+        vPut4(static_cast<uint32_t>(value));
         return *this;
     }
     char text[16];
@@ -488,7 +503,6 @@ bool sevenDigits(float value, char digits[7], int& exponent) {
     char sci[40];
     std::snprintf(sci, sizeof(sci), "%.6e", d);
     const char* p = sci;
-    if (!isDigit(*p)) return false;  // inf, nan
     int nd = 0;
     for (; *p && *p != 'e'; ++p)
         if (isDigit(*p) && nd < 7) digits[nd++] = *p;
@@ -499,16 +513,15 @@ bool sevenDigits(float value, char digits[7], int& exponent) {
 }  // namespace
 
 int cssStream::iFormatFloat(float value, char* out) {
+    // A value the reader could not take back ("nan", "inf") would shift every
+    // later value: NaN is written as 0, infinities as the largest float.
+    if (std::isnan(value)) value = 0.0f;
+    if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
     char* o = out;
     if (std::signbit(value)) *o++ = '-';
     char digits[7];
     int exponent = 0;
-    if (!sevenDigits(value, digits, exponent)) {
-        // inf / nan: written as the C library spells them.
-        const char* word = std::isnan(value) ? "nan" : "inf";
-        std::memcpy(o, word, 4);
-        return static_cast<int>(o + 3 - out);
-    }
+    sevenDigits(value, digits, exponent);
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     if (exponent < -1 || exponent >= 7) {
         // d.dddddde+ddd
@@ -557,9 +570,7 @@ cssStream& cssStream::operator<<(float value) {
     if (bIsCompact()) {
         uint32_t u;
         std::memcpy(&u, &value, 4);
-        unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                              static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-        vPutRaw(b, 4);
+        vPut4(u);
     } else {
         vWriteFloatText(value);
     }
@@ -605,7 +616,8 @@ void cssStream::vWriteQuaternion(float w, float x, float y, float z) {
 // --- Reading -------------------------------------------------------------------------
 
 bool cssStream::bIsSeparator(char c) const {
-    const char* seps = pcSeparators ? pcSeparators : STREAM_SEPARATORS;
+    if (!pcSeparators || pcSeparators == STREAM_SEPARATORS) return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    const char* seps = pcSeparators;
     return c != 0 && std::strchr(seps, c) != nullptr;
 }
 
@@ -717,12 +729,23 @@ bool cssStream::bParseFloat(float& value) {
     return true;
 }
 
+bool cssStream::bTake4(uint32_t& value) {
+    if (!bFail && pcBuffer && iPos >= 0 && iLength - iPos >= 4) {
+        std::memcpy(&value, pcBuffer + iPos, 4);  // little-endian machine
+        iPos += 4;
+        return true;
+    }
+    unsigned char b[4];
+    bTakeRaw(b, 4);
+    value = 0;
+    return false;
+}
+
 int32_t cssStream::iReadInt32() {
     if (bIsCompact()) {
-        unsigned char b[4];
-        if (!bTakeRaw(b, 4)) return 0;
-        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                    (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+        uint32_t u;
+        bTake4(u);
+        return static_cast<int32_t>(u);
     }
     int64_t v;
     if (!bParseInt(v)) return 0;
@@ -774,10 +797,8 @@ cssStream& cssStream::operator>>(unsigned char& value) {
 
 cssStream& cssStream::operator>>(float& value) {
     if (bIsCompact()) {
-        unsigned char b[4];
-        bTakeRaw(b, 4);
-        uint32_t u = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                     (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+        uint32_t u;
+        bTake4(u);
         std::memcpy(&value, &u, 4);
     } else {
         bParseFloat(value);

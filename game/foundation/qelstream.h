@@ -216,15 +216,17 @@ private:
     void vNewBuffer(int capacity);
     void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
-    bool bGrowTo(int64_t capacity);
+    bool bGrowTo(int64_t capacity, int64_t needed);
     bool bMakeRoom(int n);
     bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
+    void vPut4(uint32_t value);
     void vPutText(const char* text, int count);
     void vWriteCompactText(const char* text);
     void vWriteFloatText(float value);
     bool bSkipToValue();
     bool bTakeRaw(void* out, int count);
+    bool bTake4(uint32_t& value);
     bool bParseInt(int64_t& value);
     bool bParseFloat(float& value);
     void vSkipToSeparator();

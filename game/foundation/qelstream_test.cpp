@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 namespace {
@@ -54,6 +55,8 @@ TEST(StreamFloatText, SevenSignificantDigitsWithTheGameExponentForm) {
         {-12.0f, "-12."},       {1e-7f, "1.e-007"},      {3.0e20f, "3.e+020"},    {0.0f, "0."},
         {0.12345678f, "0.1234568"}, {0.099999999f, "0.1"}, {-0.0625f, "-6.25e-002"}, {2.5f, "2.5"},
         {9999999.5f, "1.e+007"}, {1.0f / 3.0f, "0.3333333"},
+        // Not numbers the reader could take back: written as numbers it can.
+        {std::numeric_limits<float>::quiet_NaN(), "0."}, {-std::numeric_limits<float>::infinity(), "-3.402823e+038"},
     };
     for (const Case& c : cases) EXPECT_EQ(floatText(c.value), c.text) << c.value;
 }
@@ -76,7 +79,7 @@ std::string referenceFloatText(float value) {
     if (exponent < -1 || exponent >= 7) {
         std::string tail = digits.substr(1);
         while (!tail.empty() && tail.back() == '0') tail.pop_back();
-        char e[8];
+        char e[16];
         std::snprintf(e, sizeof(e), "e%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return sign + digits.substr(0, 1) + "." + tail + e;
     }

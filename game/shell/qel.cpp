@@ -6,20 +6,31 @@
 #include "game/foundation/big_file.h"
 #include "game/foundation/language.h"
 #include "game/foundation/profiler.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/scripting/scripting_standin.h"
 #include "game/foundation/qelerror.h"
 #include "game/frontend/frontend_standin.h"
 #include "game/interface/interface_standin.h"
 #include "game/network/net.h"
 #include "game/players/players_standin.h"
+#include "game/scene/sceneconfig.h"
 #include "game/shell/d3denum.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/profiler_dialog.h"
+#include "platform/gfx/present_hooks.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/view.h"
 #include "game/shell/settings.h"
 #include "game/shell/di.h"
 #include "game/shell/di_host.h"
 #include "game/shell/sound_standins.h"
 #include "game/shell/keys.h"
+#include "game/shell/movie.h"
+#include "game/shell/music.h"
 #include "game/shell/soundmgr.h"
+#include "game/shell/dialogs.h"
 #include "game/shell/standins.h"
 #include "game/tables/tables_standin.h"
 #include "game/tools/tools_standin.h"
@@ -154,6 +165,54 @@ void vFillFrameworkConfig() {
     g_FrameworkConfig.flag_always_scenario_edit_dialog = g_Settings.Scenario.flag_always_scenario_edit_dialog;
 }
 
+// The transform chain and the camera read their settings from this record.
+void vFillSceneConfig() {
+    g_SceneConfig.body_acceleration = g_Settings.Bodies.body_acceleration;
+    g_SceneConfig.body_break = g_Settings.Bodies.body_break;
+    g_SceneConfig.body_limit_angles = g_Settings.Bodies.body_limit_angles;
+    g_SceneConfig.body_Ybehaviour = g_Settings.Bodies.body_Ybehaviour;
+    g_SceneConfig.body_Yhover = g_Settings.Bodies.body_Yhover;
+    g_SceneConfig.cam_mode = g_Settings.Scene.cam_mode;
+    g_SceneConfig.cam_pitch = g_Settings.Scene.cam_pitch;
+    g_SceneConfig.cam_yaw = g_Settings.Scene.cam_yaw;
+    g_SceneConfig.cam_roll = g_Settings.Scene.cam_roll;
+    g_SceneConfig.cam_dis = g_Settings.Scene.cam_dis;
+    g_SceneConfig.field_of_vision = g_Settings.Scene.field_of_vision;
+    g_SceneConfig.bPause = g_Settings.bPause;
+}
+
+// The foundation asks the shell through these hooks: whether the game runs
+// in a window, whether a movie script plays, how to show the save-version
+// warning, and how a fatal error (with "error_on") ends the program.
+RandomSwitches s_randomSwitches;
+
+void vInstallFoundationHooks() {
+    s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
+    g_pRandomSwitches = &s_randomSwitches;
+    g_pfnStreamIsWindowed = [] { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; };
+    g_pfnMovieScriptPlaying = [] { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; };
+    g_pfnSaveWarningBox = [](const char* text, const char* title) {
+        ShowCursor(TRUE);
+        MessageBoxA(nullptr, text, title, MB_OK);
+        ShowCursor(FALSE);
+    };
+    g_pfnProfilerRefresh = Profiler_vRefreshDialog;
+    // Dialogs are drawn over the game frame in the window's GL context.
+    qel::gfx::setContextCreatedHook([](SDL_Window* window, void* context) { qel::ui::view::init(window, context); });
+    qel::gfx::setBeforeSwapHook([] {
+        if (qel::ui::view::running()) qel::ui::view::drawFrame();
+    });
+    g_pfnFatalShutdown = [](const char*, bool beforeReport) {
+        cssDXFramework* fw = g_pDXFramework;
+        if (beforeReport) {
+            if (fw && fw->m_pDD) fw->iFlipToGDISurface(0);
+            return;
+        }
+        ShowCursor(TRUE);
+        if (fw && fw->m_hWnd) DestroyWindow(fw->m_hWnd);
+    };
+}
+
 int iFrameLimit() {
     int limit = g_Settings.Debug.num_test_frames;
     if (limit == 0 && qel::window::isHeadless()) limit = HeadlessFrameLimit;
@@ -167,8 +226,13 @@ void vCountFrame() {
     if (limit != 0 && LoopFrameCount == limit && g_pDXFramework) PostMessageA(g_pDXFramework->m_hWnd, WM_CLOSE, 0, 0);
 }
 
+// Present of the movie and menu passes: wait for the front buffer's blit to
+// finish, give up the rest of the time slice, show the frame.
 void vPresent() {
     if (!g_pDXFramework) return;
+    if (LPDIRECTDRAWSURFACE4 front = g_pDXFramework->m_pddsFrontBuffer)
+        while (front->GetBltStatus(DDGBS_ISBLTDONE) == DDERR_WASSTILLDRAWING) {
+        }
     Sleep(0);
     HRESULT hr = g_pDXFramework->iShowFrame();
     if (hr == DDERR_SURFACELOST) {
@@ -193,6 +257,7 @@ void vMoviePass() {
 bool bNetworkGame() { return NetGameState.bNetworkGame != 0; }
 
 void vGamePass() {
+    g_SceneConfig.bPause = g_Settings.bPause;  // the pause can change at any time
     DWORD now = timeGetTime();
     bool active = g_pDXFramework && g_pDXFramework->m_bActive;
     bool runs = active || g_Settings.RunInBackground || bNetworkGame();
@@ -255,8 +320,10 @@ int iMainLoop() {
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!GetMessageA(&msg, nullptr, 0, 0)) break;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            if (!qel::ui::isModelessDialogMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
             continue;
         }
         App_vResetFPU(&s_savedFPUWord);
@@ -410,6 +477,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     StuffOut("Winmain: Display Loading Screen");
     if (g_Settings.Video.flag_video_device_detection)
         vWriteDeviceCaps(nullptr, g_pDXFramework, g_pDXFramework->m_hWnd, 1, 0, 0, 0);
+    Media_vInstallAudioHooks();
     Audio_iInitialize();
     vStuffoutMemoryStatus("Winmain: after Init2D()");
     StuffOut("Winmain: Initializing Menu System");
@@ -473,6 +541,9 @@ int Qel_iRun(const std::string& commandLine) {
     vCreateWorldScene();
     g_Settings.vLoad();
     BigFile_vSetModOverride(g_Settings.mod_enabled != 0, g_Settings.current_mod);
+    vFillSceneConfig();
+    vInstallFoundationHooks();
+    vStartNodeServer();
     vLoadIconLists();
     App_vPrepareFolders();
     {
@@ -484,6 +555,7 @@ int Qel_iRun(const std::string& commandLine) {
     cssSpyReports::vLoad();
 
     int code = WinMain(reinterpret_cast<HINSTANCE>(1), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+    if (qel::ui::view::running()) qel::ui::view::shutdown();
     delete g_pDXFramework;
     g_pDXFramework = nullptr;
     D3DEnum_FreeResources();

@@ -8,6 +8,7 @@
 #include "game/shell/di.h"
 #include "game/shell/keys.h"
 #include "game/shell/soundmgr.h"
+#include "game/shell/dialogs.h"
 #include "game/shell/standins.h"
 #include "game/tools/tools_standin.h"
 #include "platform/window/window.h"

@@ -1,5 +1,6 @@
 #include "game/world/world_standin.h"
 
+#include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/di.h"
@@ -35,6 +36,7 @@ bool bCreateWorld(const char* scenarioPath) {
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
+    vFreeAllPooledNodes();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "platform/gfx/backend.h"
 #include "platform/gfx/gl_pipeline.h"
+#include "platform/gfx/present_hooks.h"
 #include "platform/window/window.h"
 
 #include "platform/base/strings.h"
@@ -88,6 +89,7 @@ public:
             if (!sdlContext_) return DDERR_NO3D;
         }
         if (SDL_GL_MakeCurrent(w, sdlContext_) != 0) return DDERR_NO3D;
+        if (window_ != w) notifyContextCreated(w, sdlContext_);
         window_ = w;
         return DD_OK;
     }
@@ -244,6 +246,7 @@ public:
                                   ww, wh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
                 glBindFramebuffer(GL_FRAMEBUFFER, 0);
             }
+            notifyBeforeSwap();
             SDL_GL_SwapWindow(window_);
         } else {
             glFlush();

@@ -724,7 +724,12 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     w.proc = cls->wc.lpfnWndProc;
     w.style = style & ~(WS_VISIBLE | WS_MAXIMIZE | WS_MINIMIZE);
     w.createStyle = requestedStyle;
-    w.createRect = RECT{x, y, x + width, y + height};
+    // CW_USEDEFAULT and friends are large: add in 64 bits and clamp.
+    auto edge = [](int a, int b) {
+        int64_t v = int64_t(a) + int64_t(b);
+        return static_cast<LONG>(v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : v));
+    };
+    w.createRect = RECT{x, y, edge(x, width), edge(y, height)};
     w.exStyle = exStyle;
     w.parent = parent;
     w.icon = cls->wc.hIcon;

@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_sounds.h"
 
@@ -55,6 +56,10 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
     if (!GenRacesArchive(ctx.dataRoot)) {
         error = "cannot pack the races archive";
+        return false;
+    }
+    if (!GenMusic(ctx.dataRoot)) {
+        error = "cannot write the music and voice-over lists";
         return false;
     }
     if (!GenSounds(ctx.dataRoot)) {

@@ -1,0 +1,195 @@
+// Render check of every dialog template through the ImGui view, on an
+// off-screen GL context (EGL without a display, Mesa's software renderer).
+// Skips where no such context can be made.
+#include "platform/ui/resource.h"
+#include "platform/ui/view.h"
+#include "platform/ui/ui.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The GL driver keeps allocations of its own for the life of the process.
+struct DriverAllocations {
+    DriverAllocations() { __lsan_disable(); }
+    ~DriverAllocations() { __lsan_enable(); }
+};
+#else
+struct DriverAllocations {
+    DriverAllocations() {}  // user-provided: a scope guard, never "unused"
+};
+#endif
+
+namespace {
+
+typedef void (*GenFramebuffers)(GLsizei, GLuint*);
+typedef void (*BindFramebuffer)(GLenum, GLuint);
+typedef void (*FramebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
+typedef void (*GenRenderbuffers)(GLsizei, GLuint*);
+typedef void (*BindRenderbuffer)(GLenum, GLuint);
+typedef void (*RenderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
+
+constexpr int kW = 1024, kH = 768;
+
+class OffscreenGL {
+public:
+    bool open() {
+        DriverAllocations driver;
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay) return false;
+        display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) return false;
+        if (!eglBindAPI(EGL_OPENGL_API)) return false;
+        const EGLint attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = EGL_NO_CONFIG_KHR;  // surfaceless: a context without a configuration will do
+        EGLint n = 0;
+        if (!eglChooseConfig(display_, attrs, &config, 1, &n) || n < 1) config = EGL_NO_CONFIG_KHR;
+        const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_NONE};
+        context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, ctxAttrs);
+        if (context_ == EGL_NO_CONTEXT) return false;
+        if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return false;
+        auto genFb = reinterpret_cast<GenFramebuffers>(eglGetProcAddress("glGenFramebuffers"));
+        auto bindFb = reinterpret_cast<BindFramebuffer>(eglGetProcAddress("glBindFramebuffer"));
+        auto fbRb = reinterpret_cast<FramebufferRenderbuffer>(eglGetProcAddress("glFramebufferRenderbuffer"));
+        auto genRb = reinterpret_cast<GenRenderbuffers>(eglGetProcAddress("glGenRenderbuffers"));
+        auto bindRb = reinterpret_cast<BindRenderbuffer>(eglGetProcAddress("glBindRenderbuffer"));
+        auto rbStorage = reinterpret_cast<RenderbufferStorage>(eglGetProcAddress("glRenderbufferStorage"));
+        if (!genFb || !bindFb || !fbRb || !genRb || !bindRb || !rbStorage) return false;
+        GLuint fb = 0, rb = 0;
+        genRb(1, &rb);
+        bindRb(0x8D41 /* GL_RENDERBUFFER */, rb);
+        rbStorage(0x8D41, 0x8058 /* GL_RGBA8 */, kW, kH);
+        genFb(1, &fb);
+        bindFb(0x8D40 /* GL_FRAMEBUFFER */, fb);
+        fbRb(0x8D40, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, 0x8D41, rb);
+        glViewport(0, 0, kW, kH);
+        return glGetError() == GL_NO_ERROR;
+    }
+    ~OffscreenGL() {
+        DriverAllocations driver;
+        if (display_ != EGL_NO_DISPLAY) {
+            eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+            eglTerminate(display_);
+        }
+    }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+INT_PTR CALLBACK_Quiet(HWND, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_GETDISPINFOA) {
+        NMLVDISPINFOA* di = reinterpret_cast<NMLVDISPINFOA*>(lp);
+        std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "row %d", di->item.iItem);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+TEST(DialogView, EveryTemplateDrawsOffscreen) {
+    // Mesa keeps allocations made while it compiles shaders and draws; leak
+    // checks are off for this test (the sanitizer still checks every access).
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewTestGame";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    for (const std::string& name : qel::ui::templateNames()) {
+        // A property page is drawn inside a dialog that hosts it.
+        bool page = (qel::ui::findTemplate(name)->style & WS_CHILD) != 0;
+        HWND host = page ? CreateDialogParamA(nullptr, "QELTEST_CONTROLS", game, CALLBACK_Quiet, 0) : nullptr;
+        if (host) ShowWindow(host, SW_SHOW);
+        HWND d = CreateDialogParamA(nullptr, name.c_str(), page ? host : game, CALLBACK_Quiet, 0);
+        ASSERT_NE(d, nullptr) << name;
+        ShowWindow(d, SW_SHOW);
+        if (HWND lv = GetDlgItem(d, 200)) {  // owner data rows are asked for while drawing
+            LVCOLUMNA col{};
+            col.mask = LVCF_TEXT | LVCF_WIDTH;
+            col.pszText = const_cast<char*>("Name");
+            col.cx = 80;
+            SendMessageA(lv, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+            SendMessageA(lv, LVM_SETITEMCOUNT, 1000, 0);
+        }
+        for (int frame = 0; frame < 2; ++frame) {
+            glClearColor(0.f, 0.f, 0.f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            qel::ui::view::drawFrame();
+        }
+        EXPECT_GT(qel::ui::view::lastFrameVertices(), 0) << name;
+        // The dialog's middle is no longer the cleared black.
+        RECT r{};
+        GetWindowRect(d, &r);
+        POINT o{0, 0};
+        ClientToScreen(game, &o);
+        int cx = (r.left + r.right) / 2 - o.x, cy = (r.top + r.bottom) / 2 - o.y;
+        unsigned char px[4] = {};
+        glReadPixels(cx, kH - 1 - cy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        EXPECT_TRUE(px[0] || px[1] || px[2]) << name;
+        DestroyWindow(host ? host : d);
+    }
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
+}  // namespace
+
+namespace {
+
+int g_clicked = 0;
+std::string g_typedText;
+INT_PTR CALLBACK_Clicks(HWND d, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wp) == 302 && HIWORD(wp) == BN_CLICKED) ++g_clicked;
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A click drawn on the screen reaches the dialog procedure as the user's.
+TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewTestGame2";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewTestGame2", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_Clicks, 0);
+    ShowWindow(d, SW_SHOW);
+    HWND box = GetDlgItem(d, 302);  // "Enabled" check box
+    RECT r{};
+    GetWindowRect(box, &r);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    float x = static_cast<float>(r.left - o.x + 6), y = static_cast<float>((r.top + r.bottom) / 2 - o.y);
+    g_clicked = 0;
+    const bool presses[] = {false, false, true, false, false};
+    for (bool down : presses) {
+        qel::ui::view::setOffscreenMouse(x, y, down);
+        qel::ui::view::drawFrame();
+    }
+    EXPECT_EQ(g_clicked, 1);
+    EXPECT_EQ(IsDlgButtonChecked(d, 302), BST_CHECKED);
+    qel::ui::view::setOffscreenMouse(-1, -1, false);
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
+}  // namespace
