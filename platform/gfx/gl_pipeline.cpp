@@ -462,7 +462,10 @@ void GLPipeline::draw(SurfaceStore& target, SurfaceStore* z, const DrawState& st
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
     }
-    // Blending.
+    // Blending (others drawing into the same context, such as the dialog
+    // view, may leave their own equation and stencil set).
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_STENCIL_TEST);
     if (rs[D3DRENDERSTATE_ALPHABLENDENABLE]) {
         glEnable(GL_BLEND);
         GLenum src = blendFactor(rs[D3DRENDERSTATE_SRCBLEND], true);

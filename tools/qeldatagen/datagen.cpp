@@ -4,6 +4,7 @@
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_sounds.h"
+#include "tools/qeldatagen/gen_ui.h"
 
 #include <filesystem>
 #include <system_error>
@@ -60,6 +61,10 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     }
     if (!GenMusic(ctx.dataRoot)) {
         error = "cannot write the music and voice-over lists";
+        return false;
+    }
+    if (!GenUiAssets(ctx.dataRoot)) {
+        error = "cannot write the interface and logo archives";
         return false;
     }
     if (!GenSounds(ctx.dataRoot)) {
