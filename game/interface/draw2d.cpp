@@ -8,18 +8,6 @@
 
 namespace {
 
-D3DTLVERTEX vertex(float x, float y, DWORD color, float z, float w, float u, float v) {
-    D3DTLVERTEX t;
-    t.sx = x;
-    t.sy = y;
-    t.sz = z;
-    t.rhw = w;
-    t.color = color;
-    t.specular = 0;
-    t.tu = u;
-    t.tv = v;
-    return t;
-}
 
 // Cohen-Sutherland clipping of a line to [0, w] x [0, h].
 bool clipLine(float& x1, float& y1, float& x2, float& y2, float w, float h) {
@@ -70,10 +58,10 @@ void vDrawRect2Df(float left, float top, float right, float bottom, DWORD color,
     if (!fw || !fw->m_pd3dDevice) return;
     const float inset = 1.0f / 512.0f;
     D3DTLVERTEX v[4] = {
-        vertex(left, bottom, color, z, w, inset, 1.0f - inset),
-        vertex(left, top, color, z, w, inset, inset),
-        vertex(right, bottom, color, z, w, 1.0f - inset, 1.0f - inset),
-        vertex(right, top, color, z, w, 1.0f - inset, inset),
+        MakeTLVertex(left, bottom, z, w, color, inset, 1.0f - inset),
+        MakeTLVertex(left, top, z, w, color, inset, inset),
+        MakeTLVertex(right, bottom, z, w, color, 1.0f - inset, 1.0f - inset),
+        MakeTLVertex(right, top, z, w, color, 1.0f - inset, inset),
     };
     fw->m_pd3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, D3DDP_WAIT);
 }
@@ -84,7 +72,7 @@ void vDrawLine2Df(float x1, float y1, float x2, float y2, DWORD color, float z, 
     const float sw = static_cast<float>(fw->m_dwRenderWidth ? fw->m_dwRenderWidth : 1) - 1.0f;
     const float sh = static_cast<float>(fw->m_dwRenderHeight ? fw->m_dwRenderHeight : 1) - 1.0f;
     if (!clipLine(x1, y1, x2, y2, std::max(sw, 0.0f), std::max(sh, 0.0f))) return;
-    D3DTLVERTEX v[2] = {vertex(x1, y1, color, z, w, 0, 0), vertex(x2, y2, color, z, w, 0, 0)};
+    D3DTLVERTEX v[2] = {MakeTLVertex(x1, y1, z, w, color, 0, 0), MakeTLVertex(x2, y2, z, w, color, 0, 0)};
     fw->m_pd3dDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, D3DDP_WAIT);
 }
 

@@ -5,6 +5,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/shell/dibimage.h"
 #include "game/shell/framewrk.h"
+#include "platform/base/pixelmask.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
@@ -78,25 +79,7 @@ D3DCOLOR imagePixel(const DibImage& img, int x, int y) {
     }
 }
 
-int lowBit(DWORD m) {
-    int n = 0;
-    while (m && !(m & 1u)) {
-        m >>= 1;
-        ++n;
-    }
-    return n;
-}
-int bitCount(DWORD m) {
-    int n = 0;
-    for (; m; m &= m - 1) ++n;
-    return n;
-}
-DWORD packChannel(DWORD v8, DWORD mask) {
-    if (!mask) return 0;
-    int bits = bitCount(mask);
-    DWORD v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
-    return (v << lowBit(mask)) & mask;
-}
+using qel::packChannel;
 DWORD packPixel(const DDPIXELFORMAT& pf, D3DCOLOR c) {
     DWORD v = packChannel((c >> 16) & 0xFF, pf.dwRBitMask) | packChannel((c >> 8) & 0xFF, pf.dwGBitMask) |
               packChannel(c & 0xFF, pf.dwBBitMask);

@@ -48,28 +48,16 @@ float scaledWidth(const BitmapFont* font, const BitmapGlyph* g) {
     return static_cast<float>(g->iWidth) * s_height / static_cast<float>(font->iHeight);
 }
 
-D3DTLVERTEX vertex(float x, float y, float z, float w, DWORD color, float u, float v) {
-    D3DTLVERTEX t;
-    t.sx = x;
-    t.sy = y;
-    t.sz = z;
-    t.rhw = w;
-    t.color = color;
-    t.specular = 0;
-    t.tu = u;
-    t.tv = v;
-    return t;
-}
 
 void drawQuad(const BitmapGlyph* g, float left, float top, float right, float bottom, float z, float w,
               DWORD colorLeft, DWORD colorRight) {
     cssDXFramework* fw = g_pDXFramework;
     if (!fw || !fw->m_pd3dDevice) return;
     D3DTLVERTEX v[4] = {
-        vertex(left, bottom, z, w, colorLeft, g->tu0, g->tv1),
-        vertex(left, top, z, w, colorLeft, g->tu0, g->tv0),
-        vertex(right, bottom, z, w, colorRight, g->tu1, g->tv1),
-        vertex(right, top, z, w, colorRight, g->tu1, g->tv0),
+        MakeTLVertex(left, bottom, z, w, colorLeft, g->tu0, g->tv1),
+        MakeTLVertex(left, top, z, w, colorLeft, g->tu0, g->tv0),
+        MakeTLVertex(right, bottom, z, w, colorRight, g->tu1, g->tv1),
+        MakeTLVertex(right, top, z, w, colorRight, g->tu1, g->tv0),
     };
     fw->m_pd3dDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, v, 4, D3DDP_WAIT);
 }

@@ -1,5 +1,6 @@
 // The GDI-shaped canvas (see gdi.h).
 #include "platform/gdi/gdi.h"
+#include "platform/base/pixelmask.h"
 
 #include "platform/gdi/glyphs5x7.h"
 
@@ -31,31 +32,8 @@ int s_live = 0;
 
 Dc* dcOf(HDC h) { return reinterpret_cast<Dc*>(h); }
 
-int lowBit(DWORD m) {
-    int n = 0;
-    while (m && !(m & 1u)) {
-        m >>= 1;
-        ++n;
-    }
-    return n;
-}
-int bitCount(DWORD m) {
-    int n = 0;
-    for (; m; m &= m - 1) ++n;
-    return n;
-}
-DWORD packChannel(DWORD v8, DWORD mask) {
-    if (!mask) return 0;
-    int bits = bitCount(mask);
-    DWORD v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
-    return (v << lowBit(mask)) & mask;
-}
-DWORD unpackChannel(DWORD pixel, DWORD mask) {
-    if (!mask) return 0;
-    int bits = bitCount(mask);
-    DWORD v = (pixel & mask) >> lowBit(mask);
-    return bits >= 8 ? v >> (bits - 8) : (v << (8 - bits)) | (v >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0));
-}
+using qel::packChannel;
+using qel::unpackChannel;
 
 void plot(Dc* d, int x, int y, COLORREF c) {
     const qel::gdi::Pixels& p = d->px;

@@ -695,6 +695,20 @@ struct D3DTLVERTEX {
 static_assert(sizeof(D3DVERTEX) == 32 && sizeof(D3DLVERTEX) == 32 && sizeof(D3DTLVERTEX) == 32,
               "vertex records are drawn without conversion");
 
+// A pre-transformed vertex without specular colour.
+inline D3DTLVERTEX MakeTLVertex(D3DVALUE sx, D3DVALUE sy, D3DVALUE sz, D3DVALUE rhw, D3DCOLOR color, D3DVALUE tu,
+                                D3DVALUE tv) {
+    D3DTLVERTEX t;
+    t.sx = sx;
+    t.sy = sy;
+    t.sz = sz;
+    t.rhw = rhw;
+    t.color = color;
+    t.tu = tu;
+    t.tv = tv;
+    return t;
+}
+
 struct D3DCOLORVALUE {
     D3DVALUE r = 0, g = 0, b = 0, a = 0;
 };
