@@ -71,46 +71,40 @@ void cssDeviceLight::vInit(LPDIRECT3D3 d3d) {
     enlist(lights(), this);
 }
 
+void cssDeviceLight::vInitTyped(LPDIRECT3D3 d3d, D3DLIGHTTYPE type, const D3DCOLORVALUE& color) {
+    vInit(d3d);
+    dlLight.dltType = type;
+    setRgb(dlLight.dcvColor, rgbOf(color));
+}
+
 cssDeviceLight* cssDeviceLight::pInitPointLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
                                                 const D3DVECTOR& position) {
-    vInit(d3d);
-    dlLight.dltType = D3DLIGHT_POINT;
-    setRgb(dlLight.dcvColor, rgbOf(color));
+    vInitTyped(d3d, D3DLIGHT_POINT, color);
     dlLight.dvPosition = position;
-    iChanged = 1;
     return this;
 }
 
 cssDeviceLight* cssDeviceLight::pInitSpotLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color, const D3DVECTOR& position,
                                                const D3DVECTOR& direction, float theta, float phi) {
-    vInit(d3d);
-    dlLight.dltType = D3DLIGHT_SPOT;
-    setRgb(dlLight.dcvColor, rgbOf(color));
+    vInitTyped(d3d, D3DLIGHT_SPOT, color);
     dlLight.dvPosition = position;
     dlLight.dvDirection = direction;
     dlLight.dvTheta = theta;
     dlLight.dvPhi = phi;
-    iChanged = 1;
     return this;
 }
 
 cssDeviceLight* cssDeviceLight::pInitDirectionalLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
                                                       const D3DVECTOR& direction) {
-    vInit(d3d);
-    dlLight.dltType = D3DLIGHT_DIRECTIONAL;
-    setRgb(dlLight.dcvColor, rgbOf(color));
+    vInitTyped(d3d, D3DLIGHT_DIRECTIONAL, color);
     dlLight.dvDirection = direction;
-    iChanged = 1;
     return this;
 }
 
 cssDeviceLight* cssDeviceLight::pInitParallelPointLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
                                                         const D3DVECTOR& position) {
-    vInit(d3d);
-    dlLight.dltType = D3DLIGHT_PARALLELPOINT;
-    setRgb(dlLight.dcvColor, rgbOf(color));
+    vInitTyped(d3d, D3DLIGHT_PARALLELPOINT, color);
     dlLight.dvPosition = position;
-    iChanged = 1;
     return this;
 }
 

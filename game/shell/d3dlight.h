@@ -24,6 +24,7 @@ public:
 
     // Defaults, a new Direct3D light, and a place in the registry.
     void vInit(LPDIRECT3D3 d3d);
+    void vInitTyped(LPDIRECT3D3 d3d, D3DLIGHTTYPE type, const D3DCOLORVALUE& color);
     cssDeviceLight* pInitPointLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color, const D3DVECTOR& position);
     cssDeviceLight* pInitSpotLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color, const D3DVECTOR& position,
                                    const D3DVECTOR& direction, float theta, float phi);
