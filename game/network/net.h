@@ -1,8 +1,12 @@
-// The network layer's entry points that the shell calls. Until multiplayer is
-// built they are stand-ins: nothing runs and "+config" start-up fails.
+// The network layer's entry points that the shell and the interface call.
+// Until multiplayer is built they are stand-ins: nothing runs, "+config"
+// start-up fails and chat goes nowhere.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 bool Net_bStartup(const char* commandLine);
 bool Net_bHasLaunchOptions();
@@ -10,8 +14,30 @@ bool Net_bIsRunning();
 void Net_vUpdate();
 void Net_vShutdown();
 
+// Sends a chat text of up to 128 characters: target -1 all players, -2 the
+// sender's team.
+void Net_vSendChat(int target, const char* text);
+
+// An entry of the network player table.
+struct NetPlayer {
+    char szName[32] = {};
+    int iRace = 0;           // 0 Vazod, 1 Zavuruzi
+    uint8_t bComputer = 0;   // a computer player
+    int iColorSlot = 0;
+};
+// The players of the running network game, in table order.
+int Net_iGetPlayerCount();
+const NetPlayer* Net_pGetPlayer(int index);
+
 struct NetGameStateRecord {
     uint8_t bNetworkGame = 0;  // a network game runs
     int iState = 0;            // 2 while a network game loads
 };
 extern NetGameStateRecord NetGameState;
+
+// What the stand-in was asked to do, for tests.
+struct NetStandinLogRecord {
+    std::vector<std::pair<int, std::string>> chats;  // (target, text)
+    std::vector<NetPlayer> players;                  // the table the stand-in answers with
+};
+extern NetStandinLogRecord NetStandinLog;

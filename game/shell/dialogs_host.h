@@ -1,8 +1,6 @@
-// STAND-IN until the framework (cssDXFramework) and the settings record are
-// merged: what the dialog functions ask of them. The lead wires these to the
-// framework's window, instance and windowed flag, to the "Scenario" key
-// "enable_2000_tooltips" and to the product name, then deletes this file and
-// dialogs_host_standin.cpp.
+// What the dialog functions ask of the framework and the settings: the owner
+// window, the instance, the windowed flag, the tooltip switch and the product
+// name. Tests and tools set their own answers with DlgHost_vSet.
 #pragma once
 
 #include "platform/base/win32types.h"

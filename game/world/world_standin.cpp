@@ -2,6 +2,7 @@
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/interface/interface_standin.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/di.h"
 #include "game/shell/keys.h"
@@ -51,6 +52,10 @@ void vWorldFrame() {
             D3DRECT rect{0, 0, static_cast<LONG>(g_pDXFramework->m_dwRenderWidth),
                          static_cast<LONG>(g_pDXFramework->m_dwRenderHeight)};
             g_pDXFramework->m_pvViewport->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
+        }
+        if (g_pUIManager) {
+            g_pUIManager->vWorldHook();
+            g_pUIManager->vDraw();
         }
         g_pDXFramework->iEndFrame();
     }
