@@ -9,7 +9,7 @@ PKGS=(
   libopenal-dev libopus-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev libimgui-dev libstb-dev
-  xvfb xauth
+  xvfb xauth xdotool x11-apps
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,5 +1,6 @@
 #include "game/interface/interface_standin.h"
 
+#include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/interface/draw2d.h"
 #include "game/shell/framewrk.h"
@@ -15,6 +16,8 @@ CUIManager::~CUIManager() = default;
 void CUIManager::vUpdate() {}
 
 namespace {
+constexpr int kProfileInterface2D = 88;  // the profiler's "  2D" section of "UI"
+
 // Key commands reach the interface only while the game window itself has the
 // keyboard (not a tool dialog).
 bool gameWindowHasFocus() {
@@ -67,6 +70,7 @@ void CUIManager::vWorldHook() {
 
 void CUIManager::vDraw() {
     if (AppMode != 2) return;
+    ProfileSectionScope section(kProfileInterface2D);
     if (m_bChatLineOpen) m_ChatLine.vDraw(m_fBlinkPhase);
 }
 

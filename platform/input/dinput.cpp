@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 const GUID GUID_SysKeyboard = {0x51454C01, 0x0001, 0x4B42, {0x51, 0x45, 0x4C, 0x49, 0x4E, 0x50, 0x00, 0x01}};
 const GUID GUID_SysMouse = {0x51454C01, 0x0002, 0x4D53, {0x51, 0x45, 0x4C, 0x49, 0x4E, 0x50, 0x00, 0x02}};
@@ -70,13 +71,22 @@ public:
     SdlInput() { SDL_AddEventWatch(&SdlInput::watch, this); }
     ~SdlInput() override { SDL_DelEventWatch(&SdlInput::watch, this); }
 
+    // The keys held now, and every key that went down since the last read: a
+    // tap shorter than a frame still reads as down once.
     void readKeyboard(uint8_t keys[256]) override {
         std::memset(keys, 0, 256);
+        std::vector<int> tapped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tapped.swap(tapped_);
+        }
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
-        if (!state) return;
-        for (const DikPair& p : kDikTable)
-            if (p.sdl < count && state[p.sdl]) keys[p.dik] = 0x80;
+        for (const DikPair& p : kDikTable) {
+            bool down = state && p.sdl < count && state[p.sdl];
+            for (int sc : tapped) down = down || sc == p.sdl;
+            if (down) keys[p.dik] = 0x80;
+        }
     }
     void readMouse(DIMOUSESTATE& s) override {
         std::memset(&s, 0, sizeof s);
@@ -118,6 +128,8 @@ private:
         if (e->type == SDL_MOUSEMOTION) {
             me->dx_ += e->motion.xrel;
             me->dy_ += e->motion.yrel;
+        } else if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+            if (me->tapped_.size() < 256) me->tapped_.push_back(e->key.keysym.scancode);
         } else if (e->type == SDL_MOUSEWHEEL) {
             int y = e->wheel.y;
             if (e->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
@@ -127,6 +139,7 @@ private:
     }
     std::mutex mutex_;
     LONG dx_ = 0, dy_ = 0, wheel_ = 0;
+    std::vector<int> tapped_;  // SDL scan codes pressed since the last keyboard read
 };
 
 Backend* g_installed = nullptr;

@@ -182,6 +182,19 @@ TEST(SdlInput, GathersMotionAndWheelFromEvents) {
     uint8_t keys[256];
     sdl->readKeyboard(keys);
     EXPECT_EQ(keys[DIK_A], 0);
+    // A key pressed and let go between two reads reads as down once.
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&k);
+    k.type = SDL_KEYUP;
+    SDL_PushEvent(&k);
+    SDL_PumpEvents();
+    sdl->readKeyboard(keys);
+    EXPECT_EQ(keys[DIK_RETURN], 0x80);
+    EXPECT_EQ(keys[DIK_A], 0);
+    sdl->readKeyboard(keys);
+    EXPECT_EQ(keys[DIK_RETURN], 0);
     delete sdl;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

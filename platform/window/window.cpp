@@ -454,16 +454,21 @@ void translateNative(const NativeEvent& e) {
             return;
         }
         case NativeEvent::Close:
-            if (!w) {
-                if (e.hwnd) return;  // the window is gone
-                // No target (a signal while no window is active): close the first top-level window.
-                for (auto& [h, win] : s.windows)
-                    if (isTopLevel(*win)) {
-                        post(h, WM_CLOSE, 0, 0);
-                        break;
-                    }
+            if (!e.hwnd) {
+                // No target (a signal or the session ending): close the program's own
+                // window, the root of whatever has the focus; never just a dialog it owns.
+                HWND root = nullptr;
+                for (Window* x = w; x; x = find(x->parent)) root = x->handle;
+                if (!root)
+                    for (auto& [h, win] : s.windows)
+                        if (isTopLevel(*win) && !find(win->parent)) {
+                            root = h;
+                            break;
+                        }
+                if (root) post(root, WM_CLOSE, 0, 0);
                 return;
             }
+            if (!w) return;  // the window is gone
             post(hwnd, WM_CLOSE, 0, 0);
             return;
     }

@@ -168,6 +168,29 @@ TEST_F(WindowTest, UserClosingTheWindowArrivesAsClose) {
     EXPECT_FALSE(IsWindow(hwnd));
 }
 
+// A signal closes the program's own window, also while a dialog it owns (or
+// a control of that dialog) has the focus.
+TEST_F(WindowTest, ASignalClosesTheOwnerOfTheFocusedDialog) {
+    HWND main = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    HWND dialog = CreateWindowExA(0, "Render Window", "dialog", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100, main, nullptr,
+                                  nullptr, nullptr);
+    HWND control = CreateWindowExA(0, "Render Window", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, dialog, nullptr,
+                                   nullptr, nullptr);
+    for (HWND focus : {control, dialog, static_cast<HWND>(nullptr)}) {
+        if (focus) SetFocus(focus);
+        g_seen.clear();
+        qel::window::injectClose(nullptr);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_CLOSE) {
+                EXPECT_EQ(m.hwnd, main);
+                break;
+            }
+        }
+        EXPECT_EQ(m.message, static_cast<UINT>(WM_CLOSE));
+    }
+}
+
 TEST_F(WindowTest, CreateSendsCreateWithItsParametersAndMinusOneRefusesTheWindow) {
     int param = 42;
     LPVOID seenParam = nullptr;

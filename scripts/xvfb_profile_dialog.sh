@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# End to end under Xvfb: starts the game (the editor's start-up, which runs a
+# scene in a window), presses the chat key, types "/profile", presses it again
+# and checks on X screenshots that the chat line showed and that the profiler
+# dialog is drawn over the game frame. The screenshots are kept as PNGs in
+# the output folder.
+#   xvfb_profile_dialog.sh <qel> <qeldatagen> <qel-shot-check> <out-dir>
+# Exit 77 (skipped) when Xvfb, xdotool or xwd is missing.
+set -u
+qel="$1" datagen="$2" check="$3" out="$4"
+for tool in xvfb-run xdotool xwd; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
+done
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$datagen" >/dev/null || { echo "qeldatagen failed"; exit 1; }
+printf '[Video]\nscreen_width=800\nscreen_height=600\n[Debug]\nflag_fps=1\n' > QEL.INI
+unset QEL_HEADLESS
+export QEL_LOCK_DIR="$work" ALSOFT_DRIVERS=null
+# The system GL driver keeps threads and allocations past exit; leaks of our
+# own code are covered by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+cat > session.sh <<EOS
+#!/usr/bin/env bash
+set -u
+"$qel" +game_mode 1 > qel.log 2>&1 &
+pid=\$!
+fail() { echo "\$1"; kill \$pid 2>/dev/null; wait \$pid 2>/dev/null; exit 1; }
+# count <name> <colour/tolerance>: pixels of that colour on a fresh screenshot
+count() {
+  xwd -root -silent > "\$1.xwd" || return 1
+  "$check" "\$1.xwd" "$out/\$1.png" --count "\$2" | awk '{print \$2}'
+}
+# waitfor <name> <colour> <min>: polls for up to 60 s
+waitfor() {
+  for i in \$(seq 1 60); do
+    n=\$(count "\$1" "\$2")
+    [ "\${n:-0}" -ge "\$3" ] && return 0
+    kill -0 \$pid 2>/dev/null || return 1
+    sleep 1
+  done
+  return 1
+}
+key() { xdotool keydown "\$1"; sleep 0.2; xdotool keyup "\$1"; }
+
+wid=\$(timeout 60 xdotool search --sync --onlyvisible --name "Qel" | head -1)
+[ -n "\$wid" ] || fail "no game window"
+eval \$(xdotool getwindowgeometry --shell \$wid)
+xdotool mousemove \$((X + 4)) \$((Y + HEIGHT - 4))
+xdotool windowfocus --sync \$wid
+# The frame-rate overlay shows once the game draws its frames.
+sleep 3
+[ "\$(count before 294A7A/8)" = "0" ] || fail "a dialog is already open"
+key Return
+sleep 0.5
+xdotool type --delay 60 "/profile"
+waitfor chat 76AEC2/8 100 || fail "the chat line did not show"
+key Return
+waitfor after 294A7A/8 2000 || fail "the profiler dialog is not drawn"
+[ "\$(count after 76AEC2/8)" -lt 20 ] || fail "the chat line stayed open"
+# A signal ends the game the normal way, with the dialog still open.
+kill \$pid
+for i in \$(seq 1 60); do kill -0 \$pid 2>/dev/null || break; sleep 0.5; done
+kill -0 \$pid 2>/dev/null && fail "the game did not end on the signal"
+wait \$pid
+code=\$?
+[ \$code -eq 0 ] || { echo "the game ended with \$code"; exit 1; }
+echo "profiler dialog drawn over the game frame: $out/after.png"
+EOS
+chmod +x session.sh
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh
+code=$?
+[ $code -eq 0 ] || { echo "--- game output"; tail -20 qel.log 2>/dev/null; }
+exit $code
