@@ -7,7 +7,7 @@
 #include "game/players/players_standin.h"
 #include "game/shell/di.h"
 #include "game/shell/device_test_support.h"
-#include "game/shell/dialogs_host.h"
+#include "game/shell/dialog_test_support.h"
 #include "game/shell/framewrk.h"
 #include "game/shell/keys.h"
 #include "game/shell/profiler_dialog.h"
@@ -138,16 +138,8 @@ TEST(ChatLine, DrawnByTheManagerInGameModeWithABlinkingCaret) {
 
 class ChatSubmit : public ::testing::Test {
 protected:
-    static LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
     void SetUp() override {
-        qel::window::shutdown();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = GameProc;
-        wc.lpszClassName = "QelChatTestGame";
-        RegisterClassA(&wc);
-        game = CreateWindowExA(0, "QelChatTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
-                               nullptr, nullptr, nullptr, nullptr);
-        DlgHost_vSet(game, nullptr, true);
+        game = dlgtest::makeGameWindow();
         NetStandinLog = {};
         PlayersStandinLog = {};
         NetGameState = {};
@@ -321,7 +313,7 @@ TEST_F(ChatKey, TheChatKeyWaitsForTheGameWindowAndOpenScreens) {
         EXPECT_FALSE(manager.m_bChatLineOpen) << c.what;
         manager.*c.flag = 0;
     }
-    HWND other = CreateWindowExA(0, "QelChatTestGame", "tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
+    HWND other = CreateWindowExA(0, "QelTestGame", "tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
                                  nullptr, nullptr, nullptr, nullptr);
     SetFocus(other);
     frameWith(DIK_RETURN);

@@ -1,6 +1,6 @@
 #include "game/shell/dialogs.h"
 
-#include "game/shell/dialogs_host.h"
+#include "game/shell/dialog_test_support.h"
 #include "platform/ui/driver.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +9,10 @@
 
 namespace {
 
-LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 class ShellDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::window::shutdown();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = GameProc;
-        wc.lpszClassName = "QelShellTestGame";
-        RegisterClassA(&wc);
-        game = CreateWindowExA(0, "QelShellTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                               nullptr, nullptr, nullptr, nullptr);
-        DlgHost_vSet(game, nullptr, true);
+        game = dlgtest::makeGameWindow(800, 600);
         DlgHost_vSetEnable2000ToolTips(0);
     }
     void TearDown() override {

@@ -1,6 +1,6 @@
 #include "game/shell/profiler_dialog.h"
 
-#include "game/shell/dialogs_host.h"
+#include "game/shell/dialog_test_support.h"
 #include "game/foundation/profiler.h"
 #include "platform/time/time.h"
 #include "platform/ui/driver.h"
@@ -9,21 +9,12 @@
 
 namespace {
 
-LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 class ProfileDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::window::shutdown();
         qel::time::setClock(&clock);
         clock.now = 5000;
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = GameProc;
-        wc.lpszClassName = "QelProfileTestGame";
-        RegisterClassA(&wc);
-        game = CreateWindowExA(0, "QelProfileTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
-                               nullptr, nullptr, nullptr, nullptr);
-        DlgHost_vSet(game, nullptr, true);
+        game = dlgtest::makeGameWindow();
         for (int i = 0; i < kProfilerSectionCount; ++i) {
             ProfilerSection& s = *Profiler_pGetSection(i);
             s.iTime = s.iPercent = s.iCount = 0;
