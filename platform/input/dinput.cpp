@@ -111,7 +111,8 @@ public:
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         client.x = x;
-        client.y = y;
+        // A window with a menu has its strip above the client area.
+        client.y = y - static_cast<int>(reinterpret_cast<intptr_t>(SDL_GetWindowData(w, "qel.menustrip")));
         return true;
     }
     void warpCursor(int x, int y) override {

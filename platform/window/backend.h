@@ -31,6 +31,7 @@ struct NativeWindow {
     std::string title;
     DWORD style = 0;
     RECT client{};  // screen coordinates of the client area
+    int menuStrip = 0;  // height of the menu strip drawn above the client area
     bool openGL = false;
     void* handle = nullptr;  // the backend's own window (SDL_Window*)
 };
@@ -74,6 +75,15 @@ Backend* makeSdlBackend();
 
 // The window whose native window (backend handle) this is; null if none.
 HWND handleOfNative(void* handle);
+
+// Menus (menu.cpp): made under a resource name (the loader fills them),
+// destroyed with their pop-ups, forgotten with a window or all at once.
+HMENU menuCreate(const std::string& name);
+bool menuExists(HMENU menu);
+bool menuDestroy(HMENU menu);
+std::string menuNameOf(HMENU menu);
+void menuForgetWindow(HWND hwnd);
+void menuClearAll();
 
 // UTF-8 text into CP1252 bytes (characters without a CP1252 form are dropped).
 std::string utf8ToCp1252(const std::string& utf8);

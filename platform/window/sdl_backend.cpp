@@ -119,13 +119,15 @@ public:
         if (w.openGL) flags |= SDL_WINDOW_OPENGL;
         if (w.style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
         if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-        int width = w.client.right - w.client.left, height = w.client.bottom - w.client.top;
-        SDL_Window* win = SDL_CreateWindow(w.title.c_str(), w.client.left, w.client.top, width > 0 ? width : 1,
-                                           height > 0 ? height : 1, flags);
+        // The native window holds the menu strip above the client area.
+        int width = w.client.right - w.client.left, height = w.client.bottom - w.client.top + w.menuStrip;
+        SDL_Window* win = SDL_CreateWindow(w.title.c_str(), w.client.left, w.client.top - w.menuStrip,
+                                           width > 0 ? width : 1, height > 0 ? height : 1, flags);
         if (!win) {
             std::fprintf(stderr, "window: SDL_CreateWindow failed: %s\n", SDL_GetError());
             return false;
         }
+        setStrip(win, w.menuStrip);
         w.handle = win;
         return true;
     }
@@ -143,8 +145,9 @@ public:
         auto* win = static_cast<SDL_Window*>(w.handle);
         if (!win) return;
         if (SDL_GetWindowFlags(win) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
-        SDL_SetWindowPosition(win, w.client.left, w.client.top);
-        int width = w.client.right - w.client.left, height = w.client.bottom - w.client.top;
+        setStrip(win, w.menuStrip);
+        SDL_SetWindowPosition(win, w.client.left, w.client.top - w.menuStrip);
+        int width = w.client.right - w.client.left, height = w.client.bottom - w.client.top + w.menuStrip;
         SDL_SetWindowSize(win, width > 0 ? width : 1, height > 0 ? height : 1);
     }
 
@@ -288,6 +291,16 @@ public:
     }
 
 private:
+    // The menu strip's height rides on the SDL window, so that events can
+    // be turned into client coordinates (the input module reads it too).
+    static void setStrip(SDL_Window* win, int strip) {
+        SDL_SetWindowData(win, "qel.menustrip", reinterpret_cast<void*>(static_cast<intptr_t>(strip)));
+    }
+    static int strip(Uint32 windowId) {
+        SDL_Window* win = SDL_GetWindowFromID(windowId);
+        return win ? static_cast<int>(reinterpret_cast<intptr_t>(SDL_GetWindowData(win, "qel.menustrip"))) : 0;
+    }
+
     static HWND target(Uint32 windowId) {
         SDL_Window* win = SDL_GetWindowFromID(windowId);
         return win ? handleOfNative(win) : nullptr;
@@ -316,8 +329,8 @@ private:
                 e.kind = NativeEvent::MouseMove;
                 e.hwnd = target(ev.motion.windowID);
                 e.x = ev.motion.x;
-                e.y = ev.motion.y;
-                if (!e.hwnd) return;
+                e.y = ev.motion.y - strip(ev.motion.windowID);
+                if (!e.hwnd || e.y < 0) return;  // over the menu strip: the view's
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -325,7 +338,8 @@ private:
                 e.hwnd = target(ev.button.windowID);
                 e.down = ev.type == SDL_MOUSEBUTTONDOWN;
                 e.x = ev.button.x;
-                e.y = ev.button.y;
+                e.y = ev.button.y - strip(ev.button.windowID);
+                if (e.y < 0 && e.down) return;  // a click on the menu strip
                 e.clicks = ev.button.clicks;
                 if (ev.button.button == SDL_BUTTON_LEFT)
                     e.button = 0;
@@ -359,7 +373,7 @@ private:
                     case SDL_WINDOWEVENT_MOVED:
                         e.kind = NativeEvent::Move;
                         e.x = ev.window.data1;
-                        e.y = ev.window.data2;
+                        e.y = ev.window.data2 + strip(ev.window.windowID);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -367,6 +381,8 @@ private:
                     case SDL_WINDOWEVENT_RESTORED: {
                         e.kind = NativeEvent::Size;
                         SDL_GetWindowSize(win, &e.x, &e.y);
+                        e.y -= strip(ev.window.windowID);
+                        if (e.y < 0) e.y = 0;
                         Uint32 f = SDL_GetWindowFlags(win);
                         e.sizeState = (f & SDL_WINDOW_MINIMIZED)   ? static_cast<int>(SIZE_MINIMIZED)
                                       : (f & SDL_WINDOW_MAXIMIZED) ? static_cast<int>(SIZE_MAXIMIZED)

@@ -104,7 +104,6 @@ struct State {
     HWND focus = nullptr;
     bool appActive = false;
 
-    std::map<HMENU, std::unique_ptr<Resource>> menus;
     std::map<HICON, std::unique_ptr<Resource>> icons;
     std::map<HCURSOR, std::unique_ptr<Resource>> cursors;
     HCURSOR currentCursor = nullptr;
@@ -212,6 +211,7 @@ RECT maximizedRect(const Window& w) {
 void syncNative(Window& w) {
     w.native.style = w.style;
     w.native.client = clientScreenRect(w);
+    w.native.menuStrip = (w.menu && !(w.style & WS_CHILD)) ? kMenu : 0;
 }
 
 uint64_t nowMs() { return qel::time::clock().nowMs(); }
@@ -574,8 +574,10 @@ bool queueEmpty() {
 
 void destroyTree(HWND hwnd);
 
-void setRect(Window& w, const RECT& r, bool notify) {
-    RECT oldClient = clientScreenRect(w);
+// previousClient: the client rectangle before a change that setRect cannot
+// see (a menu given or taken away).
+void setRect(Window& w, const RECT& r, bool notify, const RECT* previousClient = nullptr) {
+    RECT oldClient = previousClient ? *previousClient : clientScreenRect(w);
     w.rect = r;
     syncNative(w);
     RECT c = clientScreenRect(w);
@@ -597,10 +599,7 @@ void setRect(Window& w, const RECT& r, bool notify) {
 HMENU newMenu(LPCSTR name) {
     std::string n = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
                                          : std::string(name);
-    auto res = std::make_unique<Resource>(Resource{n});
-    HMENU h = reinterpret_cast<HMENU>(res.get());
-    st().menus[h] = std::move(res);
-    return h;
+    return menuCreate(n);
 }
 
 std::string resourceName(LPCSTR name) {
@@ -829,6 +828,7 @@ void destroyTree(HWND h) {
     w = find(h);
     if (!w) return;
     if (w->native.handle) backend().destroyWindow(w->native);
+    menuForgetWindow(h);
     s.windows.erase(h);
 }
 }  // namespace
@@ -1435,11 +1435,34 @@ HMENU LoadMenuA(HINSTANCE, LPCSTR name) {
 
 BOOL DestroyMenu(HMENU menu) {
     State& s = st();
-    auto it = s.menus.find(menu);
-    if (it == s.menus.end()) return FALSE;
+    if (!menuExists(menu)) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
     for (auto& [h, w] : s.windows)
-        if (w->menu == menu) w->menu = nullptr;
-    s.menus.erase(it);
+        if (w->menu == menu) {
+            RECT before = clientScreenRect(*w);
+            w->menu = nullptr;
+            setRect(*w, w->rect, true, &before);
+        }
+    menuDestroy(menu);
+    return TRUE;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    Window* w = find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (menu && !menuExists(menu)) {
+        SetLastError(ERROR_INVALID_MENU_HANDLE);
+        return FALSE;
+    }
+    if (w->style & WS_CHILD) return FALSE;
+    RECT before = clientScreenRect(*w);
+    w->menu = menu;
+    setRect(*w, w->rect, true, &before);  // the client area gives room to the strip or takes it back
     return TRUE;
 }
 
@@ -1520,7 +1543,7 @@ void shutdown() {
     s.cursorCount = 0;
     s.active = s.focus = nullptr;
     s.appActive = false;
-    s.menus.clear();
+    menuClearAll();
     s.icons.clear();
     s.cursors.clear();
     s.currentCursor = nullptr;
@@ -1559,10 +1582,11 @@ bool windowInfo(HWND hwnd, WindowInfo* info) {
     return true;
 }
 
-std::string menuName(HMENU menu) {
-    auto& m = st().menus;
-    auto it = m.find(menu);
-    return it == m.end() ? std::string() : it->second->name;
+std::string menuName(HMENU menu) { return menuNameOf(menu); }
+
+int menuStripHeight(HWND hwnd) {
+    Window* w = find(hwnd);
+    return w ? w->native.menuStrip : 0;
 }
 
 std::string cursorName(HCURSOR cursor) {

@@ -397,8 +397,41 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HMENU LoadMenuA(HINSTANCE instance, LPCSTR name);
 BOOL DestroyMenu(HMENU menu);
 HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU menu);
 BOOL DrawMenuBar(HWND hwnd);
 HGDIOBJ GetStockObject(int object);
+
+// ---- Menus ---------------------------------------------------------------------------------
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr DWORD ERROR_INVALID_MENU_HANDLE = 1401;
+constexpr DWORD ERROR_MENU_ITEM_NOT_FOUND = 1456;
+
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Items are named by command id (pop-ups searched too) or, with
+// MF_BYPOSITION, by position; a position past the end appends.
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idNewItem, LPCSTR text);
+BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR idNewItem, LPCSTR text);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);  // a pop-up survives
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);  // a pop-up is destroyed
+HMENU GetSubMenu(HMENU menu, int position);
+int GetMenuItemCount(HMENU menu);
+UINT GetMenuItemID(HMENU menu, int position);               // -1 for a pop-up or none
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);     // the previous state, or -1
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);    // the previous state, or -1
+UINT GetMenuState(HMENU menu, UINT id, UINT flags);         // -1 for none
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int max, UINT flags);
+// The window's system menu ("&Close" to start with); revert drops it.
+HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 
 // ---- Message box -----------------------------------------------------------------------
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
@@ -443,6 +476,32 @@ struct WindowInfo {
     DWORD createStyle = 0;    // the style CreateWindowExA was given
 };
 bool windowInfo(HWND hwnd, WindowInfo* info);
+
+// Menu resources: the loader fills a new menu made under a resource name
+// (LoadMenuA, a window class's menu); false when there is no such resource,
+// which leaves the menu empty.
+using MenuLoader = bool (*)(const std::string& name, HMENU menu);
+void setMenuLoader(MenuLoader loader);
+// A menu's items as the view draws them.
+struct MenuItemInfo {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;  // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP
+    HMENU popup = nullptr;
+};
+std::vector<MenuItemInfo> menuItems(HMENU menu);
+// The system menu a window asked for with GetSystemMenu, or null.
+HMENU systemMenuOf(HWND hwnd);
+// Chooses an item of the window's menu as a user would: WM_INITMENU, then
+// WM_INITMENUPOPUP for its pop-up, WM_MENUSELECT, then WM_COMMAND (posted).
+// False, and nothing sent after the preparation, when the item is missing
+// or disabled.
+bool chooseMenuItem(HWND hwnd, UINT id);
+// The same for the system menu: WM_SYSCOMMAND with the item's id.
+bool chooseSystemMenuItem(HWND hwnd, UINT id);
+// Height of the menu strip above the client area of a top-level window
+// with a menu (0 without).
+int menuStripHeight(HWND hwnd);
 
 // Names of the resources handed out by LoadMenuA/LoadIconA ("#102" for an
 // integer resource), empty for an unknown handle.
