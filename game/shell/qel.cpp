@@ -21,6 +21,7 @@
 #include "game/shell/framewrk.h"
 #include "game/shell/profiler_dialog.h"
 #include "platform/gfx/present_hooks.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/view.h"
 #include "game/shell/settings.h"
@@ -190,6 +191,7 @@ void vFillSceneConfig() {
 RandomSwitches s_randomSwitches;
 
 void vInstallFoundationHooks() {
+    qel::ui::installMenuResources();  // the window classes' menus come from our resources
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
     g_pRandomSwitches = &s_randomSwitches;
     g_pfnStreamIsWindowed = [] { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; };

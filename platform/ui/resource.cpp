@@ -178,10 +178,20 @@ class Parser {
 public:
     Parser(const std::string& text, const std::string& source) : lex_(text), source_(source) {}
 
-    bool run(std::vector<DialogTemplate>* out, std::string* error) {
+    bool run(std::vector<DialogTemplate>* out, std::vector<MenuTemplate>* menus, std::string* error) {
         if (!advance()) return fail(error);
         while (cur_.kind != Tok::End) {
+            std::string name;
+            if (!resourceName(&name)) return fail(error);
+            if (isWord("MENU") || isWord("MENUEX")) {
+                MenuTemplate m;
+                m.name = name;
+                if (!menu(&m)) return fail(error);
+                menus->push_back(std::move(m));
+                continue;
+            }
             DialogTemplate t;
+            t.name = name;
             if (!dialog(&t)) return fail(error);
             out->push_back(std::move(t));
         }
@@ -343,15 +353,70 @@ private:
         }
         return error("unknown control statement '" + kw + "'");
     }
-    bool dialog(DialogTemplate* t) {
+    bool resourceName(std::string* name) {
         if (cur_.kind == Tok::Number) {
-            t->name = "#" + std::to_string(cur_.number);
+            *name = "#" + std::to_string(cur_.number);
         } else if (cur_.kind == Tok::Word || cur_.kind == Tok::String) {
-            t->name = cur_.text;
+            *name = cur_.text;
         } else {
-            return error("dialog name expected");
+            return error("dialog or menu name expected");
         }
+        return advance();
+    }
+    bool beginBlock() {
+        if (!isWord("BEGIN") && !isWord("{")) return error("BEGIN expected");
+        return advance();
+    }
+    bool atEndOfBlock() const { return isWord("END") || isWord("}"); }
+    // MENUITEM and POPUP options: CHECKED, GRAYED, INACTIVE (MENUBREAK,
+    // MENUBARBREAK and HELP are taken and ignored), with or without commas.
+    bool menuOptions(UINT* flags) {
+        for (;;) {
+            if (cur_.kind == Tok::Comma) {
+                if (!advance()) return false;
+                continue;
+            }
+            if (isWord("CHECKED"))
+                *flags |= MF_CHECKED;
+            else if (isWord("GRAYED"))
+                *flags |= MF_GRAYED;
+            else if (isWord("INACTIVE"))
+                *flags |= MF_DISABLED;
+            else if (!isWord("MENUBREAK") && !isWord("MENUBARBREAK") && !isWord("HELP"))
+                return true;
+            if (!advance()) return false;
+        }
+    }
+    bool menuItems(std::vector<MenuItemTemplate>* items, int depth) {
+        if (depth > 8) return error("menus nested too deep");
+        if (!beginBlock()) return false;
+        while (!atEndOfBlock()) {
+            if (cur_.kind == Tok::End) return error("END missing");
+            MenuItemTemplate it;
+            if (isWord("POPUP")) {
+                if (!advance() || !string(&it.text) || !menuOptions(&it.flags)) return false;
+                it.flags |= MF_POPUP;
+                if (!menuItems(&it.items, depth + 1)) return false;
+            } else if (isWord("MENUITEM")) {
+                if (!advance()) return false;
+                if (isWord("SEPARATOR")) {
+                    it.flags = MF_SEPARATOR;
+                    if (!advance()) return false;
+                } else {
+                    if (!string(&it.text) || !comma() || !number(&it.id) || !menuOptions(&it.flags)) return false;
+                }
+            } else {
+                return error("POPUP or MENUITEM expected, found '" + cur_.text + "'");
+            }
+            items->push_back(std::move(it));
+        }
+        return advance();
+    }
+    bool menu(MenuTemplate* m) {
         if (!advance()) return false;
+        return menuItems(&m->items, 0);
+    }
+    bool dialog(DialogTemplate* t) {
         if (!isWord("DIALOGEX") && !isWord("DIALOG")) return error("DIALOGEX expected after the name");
         if (!advance()) return false;
         t->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -410,7 +475,23 @@ struct Registry {
     bool loaded = false;
     std::string errors;
     std::vector<std::unique_ptr<DialogTemplate>> templates;
+    std::vector<std::unique_ptr<MenuTemplate>> menus;
 };
+
+std::string upperName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+void insertMenu(Registry& r, MenuTemplate m) {
+    for (auto& existing : r.menus)
+        if (qel::iequals(existing->name, m.name)) {
+            *existing = std::move(m);
+            return;
+        }
+    r.menus.push_back(std::make_unique<MenuTemplate>(std::move(m)));
+}
 
 Registry& registry() {
     static Registry r;
@@ -429,7 +510,14 @@ void insert(Registry& r, DialogTemplate t) {
 
 bool addChecked(Registry& r, const std::string& text, const std::string& source, std::string* error) {
     std::vector<DialogTemplate> parsed;
-    if (!parseResourceText(text, source, &parsed, error)) return false;
+    std::vector<MenuTemplate> menus;
+    if (!parseResourceText(text, source, &parsed, &menus, error)) return false;
+    std::set<std::string> menuNames;
+    for (const MenuTemplate& m : menus)
+        if (!menuNames.insert(upperName(m.name)).second) {
+            *error = source + ": menu " + m.name + " defined twice";
+            return false;
+        }
     std::set<std::string> names;
     for (DialogTemplate& t : parsed) {
         std::string upper = t.name;
@@ -446,6 +534,7 @@ bool addChecked(Registry& r, const std::string& text, const std::string& source,
             return false;
         }
     }
+    for (MenuTemplate& m : menus) insertMenu(r, std::move(m));
     for (DialogTemplate& t : parsed) insert(r, std::move(t));
     return true;
 }
@@ -456,13 +545,20 @@ void ensureLoaded() {
     r.loaded = true;
     size_t count = 0;
     const EmbeddedResource* all = embeddedResources(&count);
-    std::set<std::string> seen;
+    std::set<std::string> seen, seenMenus;
     for (size_t i = 0; i < count; ++i) {
         std::string error;
         std::vector<DialogTemplate> parsed;
-        if (!parseResourceText(all[i].text, all[i].path, &parsed, &error)) {
+        std::vector<MenuTemplate> menus;
+        if (!parseResourceText(all[i].text, all[i].path, &parsed, &menus, &error)) {
             r.errors += error + "\n";
             continue;
+        }
+        for (MenuTemplate& m : menus) {
+            if (!seenMenus.insert(upperName(m.name)).second)
+                r.errors += std::string(all[i].path) + ": menu " + m.name + " defined twice\n";
+            else
+                insertMenu(r, std::move(m));
         }
         for (DialogTemplate& t : parsed) {
             std::string upper = t.name;
@@ -494,12 +590,20 @@ bool resourceConstant(const std::string& name, long long* value) {
 }
 
 bool parseResourceText(const std::string& text, const std::string& source, std::vector<DialogTemplate>* out,
-                       std::string* error) {
+                       std::vector<MenuTemplate>* menus, std::string* error) {
     std::vector<DialogTemplate> parsed;
+    std::vector<MenuTemplate> parsedMenus;
     Parser p(text, source);
-    if (!p.run(&parsed, error)) return false;
+    if (!p.run(&parsed, &parsedMenus, error)) return false;
     for (DialogTemplate& t : parsed) out->push_back(std::move(t));
+    if (menus)
+        for (MenuTemplate& m : parsedMenus) menus->push_back(std::move(m));
     return true;
+}
+
+bool parseResourceText(const std::string& text, const std::string& source, std::vector<DialogTemplate>* out,
+                       std::string* error) {
+    return parseResourceText(text, source, out, nullptr, error);
 }
 
 bool checkTemplate(const DialogTemplate& t, std::string* error) {
@@ -613,6 +717,37 @@ bool addTemplates(const std::string& text, const std::string& source, std::strin
     ensureLoaded();
     return addChecked(registry(), text, source, error);
 }
+
+const MenuTemplate* findMenuTemplate(const std::string& name) {
+    ensureLoaded();
+    for (auto& m : registry().menus)
+        if (qel::iequals(m->name, name)) return m.get();
+    return nullptr;
+}
+
+namespace {
+bool fillMenu(HMENU menu, const std::vector<MenuItemTemplate>& items) {
+    for (const MenuItemTemplate& it : items) {
+        if (it.flags & MF_POPUP) {
+            HMENU popup = CreatePopupMenu();
+            if (!fillMenu(popup, it.items) ||
+                !AppendMenuA(menu, it.flags, reinterpret_cast<UINT_PTR>(popup), it.text.c_str()))
+                return false;
+        } else if (!AppendMenuA(menu, it.flags, static_cast<UINT_PTR>(static_cast<UINT>(it.id)),
+                                (it.flags & MF_SEPARATOR) ? nullptr : it.text.c_str())) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+bool loadMenuResource(const std::string& name, HMENU menu) {
+    const MenuTemplate* m = findMenuTemplate(name);
+    return m && fillMenu(menu, m->items);
+}
+
+void installMenuResources() { qel::window::setMenuLoader(&loadMenuResource); }
 
 std::vector<std::string> templateNames() {
     ensureLoaded();

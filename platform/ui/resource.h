@@ -50,8 +50,33 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;
 };
 
-// Parses one resource text (any number of dialogs). On failure returns false
-// with "<source>:<line>: message" in *error; nothing is added.
+// Menus:
+//
+//   NAME MENU
+//   BEGIN
+//       POPUP "&File"
+//       BEGIN
+//           MENUITEM "E&xit", 40001
+//           MENUITEM SEPARATOR
+//           MENUITEM "Grid", 3001, CHECKED, GRAYED
+//       END
+//   END
+struct MenuItemTemplate {
+    std::string text;
+    int id = 0;
+    UINT flags = 0;  // MF_POPUP, MF_SEPARATOR, MF_CHECKED, MF_GRAYED, MF_DISABLED
+    std::vector<MenuItemTemplate> items;  // of a pop-up
+};
+struct MenuTemplate {
+    std::string name;
+    std::vector<MenuItemTemplate> items;
+};
+
+// Parses one resource text (any number of dialogs and menus). On failure
+// returns false with "<source>:<line>: message" in *error; nothing is added.
+// Without a menu list the menus are parsed and dropped.
+bool parseResourceText(const std::string& text, const std::string& source, std::vector<DialogTemplate>* out,
+                       std::vector<MenuTemplate>* menus, std::string* error);
 bool parseResourceText(const std::string& text, const std::string& source, std::vector<DialogTemplate>* out,
                        std::string* error);
 
@@ -73,6 +98,14 @@ const DialogTemplate* findTemplate(const std::string& name);
 // replaces it. False with the parse error.
 bool addTemplates(const std::string& text, const std::string& source, std::string* error);
 std::vector<std::string> templateNames();
+// The program's menus ("#102" for an integer resource), case-insensitive.
+const MenuTemplate* findMenuTemplate(const std::string& name);
+// Builds a menu resource into a menu made by the window module; false when
+// the program has no such menu.
+bool loadMenuResource(const std::string& name, HMENU menu);
+// Boot step: menus made under a resource name (LoadMenuA, window classes)
+// are filled from the program's menu resources.
+void installMenuResources();
 // The ids of the list that the template has no control for (a dialog
 // procedure's test names the ids it uses; the template must have them all).
 std::vector<int> missingIds(const std::string& templateName, const std::vector<int>& ids);
