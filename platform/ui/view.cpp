@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace qel::ui::view {
@@ -35,6 +36,8 @@ struct ViewState {
     HWND hovered = nullptr;
     std::string hoverText;
     bool hoverAsked = false;
+    HWND menuWindow = nullptr;    // off-screen: the window whose menu strip is drawn
+    std::set<HMENU> openPopups;  // pop-ups of the strip open in the last frame
 };
 
 ViewState& vs() {
@@ -430,6 +433,115 @@ HWND topLevelOf(HWND h) {
     return p;
 }
 
+// ---- The menu strip of the game window ----------------------------------------------------
+
+HWND menuWindow() {
+    ViewState& s = vs();
+    if (s.offscreen) return s.menuWindow;
+    return s.window ? qel::window::windowFromSdl(s.window) : nullptr;
+}
+
+// "&File" shows as "File"; the id keeps equal texts apart.
+std::string menuLabel(const std::string& text, uintptr_t key) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+        if (text[i] == '&') ++i;
+        out += text[i];
+    }
+    return out + "##m" + std::to_string(key);
+}
+
+void chooseFromStrip(HWND hwnd, HMENU bar, const qel::window::MenuItemInfo& it) {
+    UINT id = it.id;
+    WORD flags = static_cast<WORD>(it.flags & 0xFFFF);
+    later([hwnd, bar, id, flags] {
+        if (!IsWindow(hwnd)) return;
+        SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), flags), reinterpret_cast<LPARAM>(bar));
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    });
+}
+
+// The items of one open pop-up; nested pop-ups open as sub-menus.
+void drawMenuItems(HWND hwnd, HMENU bar, HMENU menu, std::set<HMENU>& open, int depth) {
+    if (depth > 8) return;
+    for (const auto& it : qel::window::menuItems(menu)) {
+        bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
+        if (it.flags & MF_SEPARATOR) {
+            ImGui::Separator();
+        } else if (it.flags & MF_POPUP) {
+            if (ImGui::BeginMenu(menuLabel(it.text, reinterpret_cast<uintptr_t>(it.popup)).c_str(), enabled)) {
+                open.insert(it.popup);
+                drawMenuItems(hwnd, bar, it.popup, open, depth + 1);
+                ImGui::EndMenu();
+            }
+        } else if (ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, (it.flags & MF_CHECKED) != 0,
+                                   enabled)) {
+            chooseFromStrip(hwnd, bar, it);
+        }
+    }
+}
+
+// The window's menu as a strip above its client area. Opening a pop-up
+// sends WM_INITMENU and WM_INITMENUPOPUP (after the frame, so the window
+// may change the items before the next one); choosing an item sends
+// WM_MENUSELECT and posts WM_COMMAND.
+void drawMenuStrip() {
+    ViewState& s = vs();
+    HWND hwnd = menuWindow();
+    int strip = hwnd ? qel::window::menuStripHeight(hwnd) : 0;
+    HMENU bar = hwnd ? GetMenu(hwnd) : nullptr;
+    std::set<HMENU> open;
+    if (strip > 0 && bar) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(ImGui::GetIO().DisplaySize.x, static_cast<float>(strip)), ImGuiCond_Always);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(6.0f, std::max(0.0f, (static_cast<float>(strip) - ImGui::GetFontSize()) / 2)));
+        ImGuiWindowFlags f = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoBringToFrontOnFocus;
+        bool shown = ImGui::Begin("##menustrip", nullptr, f);
+        ImGui::PopStyleVar(5);  // the pop-ups keep the usual look
+        if (shown) {
+            if (ImGui::BeginMenuBar()) {
+                int pos = 0;
+                for (const auto& it : qel::window::menuItems(bar)) {
+                    bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
+                    if (it.flags & MF_POPUP) {
+                        if (ImGui::BeginMenu(menuLabel(it.text, reinterpret_cast<uintptr_t>(it.popup)).c_str(),
+                                             enabled)) {
+                            open.insert(it.popup);
+                            if (!s.openPopups.count(it.popup)) {
+                                HMENU popup = it.popup;
+                                bool first = s.openPopups.empty();
+                                later([hwnd, bar, popup, pos, first] {
+                                    if (!IsWindow(hwnd)) return;
+                                    if (first) SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+                                    SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                                                 MAKELPARAM(static_cast<WORD>(pos), 0));
+                                });
+                            }
+                            drawMenuItems(hwnd, bar, it.popup, open, 1);
+                            ImGui::EndMenu();
+                        }
+                    } else if (!(it.flags & MF_SEPARATOR) &&
+                               ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, false, enabled)) {
+                        chooseFromStrip(hwnd, bar, it);
+                    }
+                    ++pos;
+                }
+                ImGui::EndMenuBar();
+            }
+        }
+        ImGui::End();
+    }
+    s.openPopups = std::move(open);
+}
+
 void drawDialogs() {
     ViewState& s = vs();
     s.hoverAsked = false;
@@ -439,6 +551,7 @@ void drawDialogs() {
         POINT p{0, 0}, o{0, 0};
         ClientToScreen(d, &p);
         ClientToScreen(topLevelOf(d), &o);
+        o.y -= qel::window::menuStripHeight(topLevelOf(d));  // the drawing starts at the strip
         float w = static_cast<float>(c->rect.right - c->rect.left), h = static_cast<float>(c->rect.bottom - c->rect.top);
         float title = ImGui::GetFrameHeight();
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(p.x - o.x), static_cast<float>(p.y - o.y) - title), ImGuiCond_Appearing);
@@ -534,6 +647,7 @@ void drawFrame() {
         ImGui_ImplSDL2_NewFrame();
     }
     ImGui::NewFrame();
+    drawMenuStrip();
     drawDialogs();
     ImGui::Render();
     s.vertices = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
@@ -561,6 +675,8 @@ void presentIdle() {
 }
 
 int lastFrameVertices() { return vs().vertices; }
+
+void setMenuWindow(HWND hwnd) { vs().menuWindow = hwnd; }
 
 void setOffscreenMouse(float x, float y, bool leftDown) {
     ViewState& s = vs();

@@ -4,6 +4,8 @@
 // notifications as the headless driver's).
 #pragma once
 
+#include "platform/base/win32types.h"
+
 struct SDL_Window;
 
 namespace qel::ui::view {
@@ -28,6 +30,10 @@ void presentIdle();
 // The game leaves the mouse or keyboard alone while these are true.
 bool wantsMouse();
 bool wantsKeyboard();
+
+// Off-screen only: the window whose menu strip is drawn (with a window, the
+// game window's own).
+void setMenuWindow(HWND hwnd);
 
 // Off-screen only: the pointer for the next frames (window coordinates).
 void setOffscreenMouse(float x, float y, bool leftDown);

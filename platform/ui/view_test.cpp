@@ -193,3 +193,66 @@ TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<UINT> g_menuMessages;
+LRESULT MenuGameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITMENU || m == WM_INITMENUPOPUP || m == WM_MENUSELECT) g_menuMessages.push_back(m);
+    return DefWindowProcA(h, m, w, l);
+}
+
+// The game window's menu strip: drawn above the client area, opened and
+// chosen with the mouse, it sends what a menu choice sends.
+TEST(DialogView, TheMenuStripOpensAndChoosesLikeAMenu) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    qel::ui::installMenuResources();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = MenuGameProc;
+    wc.lpszClassName = "QelViewMenuGame";
+    wc.lpszMenuName = MAKEINTRESOURCEA(102);
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewMenuGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    qel::ui::view::setMenuWindow(game);
+    const int strip = qel::window::menuStripHeight(game);
+    ASSERT_GT(strip, 0);
+    g_menuMessages.clear();
+    auto frame = [](float x, float y, bool down) {
+        qel::ui::view::setOffscreenMouse(x, y, down);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        qel::ui::view::drawFrame();
+    };
+    frame(-1, -1, false);
+    unsigned char px[4] = {};
+    glReadPixels(kW - 5, kH - 1 - strip / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_TRUE(px[0] || px[1] || px[2]) << "the strip is drawn across the top";
+    glReadPixels(kW - 5, kH - 1 - (strip + 4), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_FALSE(px[0] || px[1] || px[2]) << "and only the strip";
+
+    // Open "File" with a click, then click its first item.
+    const float fileX = 14, fileY = static_cast<float>(strip) / 2;
+    for (bool down : {false, true, false, false}) frame(fileX, fileY, down);
+    EXPECT_EQ(g_menuMessages, (std::vector<UINT>{WM_INITMENU, WM_INITMENUPOPUP}));
+    const float exitX = 24, exitY = static_cast<float>(strip) + 14;
+    for (bool down : {false, true, false, false}) frame(exitX, exitY, down);
+    EXPECT_EQ(g_menuMessages.back(), static_cast<UINT>(WM_MENUSELECT));
+    std::vector<UINT> commands;
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+        if (m.message == WM_COMMAND) commands.push_back(LOWORD(m.wParam));
+    EXPECT_EQ(commands, std::vector<UINT>{40001});
+
+    qel::ui::view::setOffscreenMouse(-1, -1, false);
+    qel::ui::view::setMenuWindow(nullptr);
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+    qel::window::setMenuLoader(nullptr);
+}
+
+}  // namespace

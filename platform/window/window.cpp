@@ -1558,6 +1558,8 @@ SDL_Window* sdlWindow(HWND hwnd) {
     return w ? static_cast<SDL_Window*>(w->native.handle) : nullptr;
 }
 
+HWND windowFromSdl(SDL_Window* window) { return window ? handleOfNative(window) : nullptr; }
+
 void setWantOpenGL(bool want) { st().wantGL = want; }
 
 bool windowInfo(HWND hwnd, WindowInfo* info) {

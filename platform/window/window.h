@@ -453,6 +453,8 @@ void shutdown();
 
 // The SDL window of a top-level window (null headless or for child windows).
 SDL_Window* sdlWindow(HWND hwnd);
+// The window of an SDL window (null for none of ours).
+HWND windowFromSdl(SDL_Window* window);
 // Asks that the next created top-level windows can carry an OpenGL context.
 void setWantOpenGL(bool want);
 
