@@ -29,6 +29,7 @@ struct ViewState {
     int vertices = 0;
     float mouseX = -1, mouseY = -1;
     bool mouseDown = false;
+    bool mouseRightDown = false;
     bool running = false;
     std::vector<std::function<void()>> actions;  // user actions, run after the frame
     std::map<HWND, int> shownTop;               // list view top rows as last drawn
@@ -542,6 +543,31 @@ void drawMenuStrip() {
     s.openPopups = std::move(open);
 }
 
+// A right click on the title bar of a dialog with a system menu opens it;
+// a choice arrives as WM_SYSCOMMAND.
+void drawSystemMenu(HWND d, float title) {
+    HMENU sys = qel::window::systemMenuOf(d);
+    if (!sys) return;
+    ImVec2 mouse = ImGui::GetIO().MousePos, pos = ImGui::GetWindowPos();
+    bool onTitle = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) && mouse.y >= pos.y &&
+                   mouse.y < pos.y + title;
+    if (onTitle && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("##sysmenu");
+    if (!ImGui::BeginPopup("##sysmenu")) return;
+    for (const auto& it : qel::window::menuItems(sys)) {
+        if (it.flags & MF_SEPARATOR) {
+            ImGui::Separator();
+        } else if (!(it.flags & MF_POPUP) &&
+                   ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, (it.flags & MF_CHECKED) != 0,
+                                   !(it.flags & (MF_GRAYED | MF_DISABLED)))) {
+            UINT id = it.id;
+            later([d, id] {
+                if (IsWindow(d)) PostMessageA(d, WM_SYSCOMMAND, id, 0);
+            });
+        }
+    }
+    ImGui::EndPopup();
+}
+
 void drawDialogs() {
     ViewState& s = vs();
     s.hoverAsked = false;
@@ -563,6 +589,7 @@ void drawDialogs() {
         std::string caption = c->text + "##dlg" + std::to_string(reinterpret_cast<uintptr_t>(d));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         if (ImGui::Begin(caption.c_str(), (c->style & WS_SYSMENU) ? &open : nullptr, f)) {
+            drawSystemMenu(d, title);
             ImVec2 origin(1, title + 1);
             if (!c->enabled) ImGui::BeginDisabled();
             drawControls(d, origin);
@@ -643,6 +670,7 @@ void drawFrame() {
         io.DeltaTime = 1.0f / 60.0f;
         io.MousePos = ImVec2(s.mouseX, s.mouseY);
         io.MouseDown[0] = s.mouseDown;
+        io.MouseDown[1] = s.mouseRightDown;
     } else {
         ImGui_ImplSDL2_NewFrame();
     }
@@ -678,11 +706,12 @@ int lastFrameVertices() { return vs().vertices; }
 
 void setMenuWindow(HWND hwnd) { vs().menuWindow = hwnd; }
 
-void setOffscreenMouse(float x, float y, bool leftDown) {
+void setOffscreenMouse(float x, float y, bool leftDown, bool rightDown) {
     ViewState& s = vs();
     s.mouseX = x;
     s.mouseY = y;
     s.mouseDown = leftDown;
+    s.mouseRightDown = rightDown;
 }
 
 bool wantsMouse() { return vs().running && ImGui::GetIO().WantCaptureMouse; }

@@ -36,7 +36,7 @@ bool wantsKeyboard();
 void setMenuWindow(HWND hwnd);
 
 // Off-screen only: the pointer for the next frames (window coordinates).
-void setOffscreenMouse(float x, float y, bool leftDown);
+void setOffscreenMouse(float x, float y, bool leftDown, bool rightDown = false);
 
 // Vertices ImGui drew in the last frame (render checks).
 int lastFrameVertices();

@@ -256,3 +256,62 @@ TEST(DialogView, TheMenuStripOpensAndChoosesLikeAMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<WPARAM> g_sysCommands;
+INT_PTR CALLBACK_SysMenu(HWND, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_SYSCOMMAND) g_sysCommands.push_back(wp);
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// An item added to a dialog's system menu is reached by a right click on
+// its title bar and arrives as WM_SYSCOMMAND.
+TEST(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewSysGame";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewSysGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_SysMenu, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_SHOW);
+    HMENU sys = GetSystemMenu(d, FALSE);
+    AppendMenuA(sys, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(sys, MF_STRING, 4000, "Scripter");
+    RECT r{};
+    GetWindowRect(d, &r);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    POINT c{0, 0};
+    ClientToScreen(d, &c);
+    // The title bar sits just above the dialog's client area.
+    const float tx = static_cast<float>(c.x - o.x + 30), ty = static_cast<float>(c.y - o.y - 8);
+    g_sysCommands.clear();
+    auto frame = [](float x, float y, bool left, bool right) {
+        qel::ui::view::setOffscreenMouse(x, y, left, right);
+        qel::ui::view::drawFrame();
+    };
+    frame(tx, ty, false, false);
+    frame(tx, ty, false, true);
+    frame(tx, ty, false, false);
+    // The pop-up's first row is at the pointer: "&Close", a separator, "Scripter".
+    const float ix = tx + 20, iy = ty + 17 + 4 + 8;
+    for (bool down : {false, true, false, false}) frame(ix, iy, down, false);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (!IsDialogMessageA(d, &m)) DispatchMessageA(&m);
+    }
+    EXPECT_EQ(g_sysCommands, std::vector<WPARAM>{4000});
+    qel::ui::view::setOffscreenMouse(-1, -1, false);
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
+}  // namespace
