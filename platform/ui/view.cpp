@@ -38,6 +38,11 @@ struct ViewState {
     std::string hoverText;
     bool hoverAsked = false;
     HWND menuWindow = nullptr;    // off-screen: the window whose menu strip is drawn
+    // The last game frame, kept as a texture: a modal dialog's loop shows it
+    // under the dialogs while the game waits.
+    GLuint frozen = 0;
+    int frozenW = 0, frozenH = 0;
+    bool idling = false;
     std::set<HMENU> openPopups;  // pop-ups of the strip open in the last frame
 };
 
@@ -648,6 +653,7 @@ bool initOffscreen(int width, int height) {
 void shutdown() {
     ViewState& s = vs();
     if (!s.running) return;
+    if (s.frozen) glDeleteTextures(1, &s.frozen);
     ImGui_ImplOpenGL3_Shutdown();
     if (!s.offscreen) {
         SDL_DelEventWatch(eventWatch, nullptr);
@@ -660,9 +666,46 @@ void shutdown() {
 
 bool running() { return vs().running; }
 
+namespace {
+// Copies what the game drew this frame (the bound framebuffer) into the
+// frozen-frame texture.
+void keepGameFrame(int w, int h) {
+    ViewState& s = vs();
+    if (w <= 0 || h <= 0) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (!s.frozen) glGenTextures(1, &s.frozen);
+    glBindTexture(GL_TEXTURE_2D, s.frozen);
+    if (w != s.frozenW || h != s.frozenH) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        s.frozenW = w;
+        s.frozenH = h;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+void drawSize(int* w, int* h) {
+    ViewState& s = vs();
+    if (s.offscreen) {
+        *w = s.width;
+        *h = s.height;
+    } else {
+        SDL_GL_GetDrawableSize(s.window, w, h);
+    }
+}
+}  // namespace
+
 void drawFrame() {
     ViewState& s = vs();
     if (!s.running) return;
+    if (!s.idling) {
+        int w = 0, h = 0;
+        drawSize(&w, &h);
+        keepGameFrame(w, h);
+    }
     ImGui_ImplOpenGL3_NewFrame();
     if (s.offscreen) {
         ImGuiIO& io = ImGui::GetIO();
@@ -675,6 +718,12 @@ void drawFrame() {
         ImGui_ImplSDL2_NewFrame();
     }
     ImGui::NewFrame();
+    if (s.idling && s.frozen) {
+        // GL rows run bottom-up: the texture is shown flipped.
+        ImGui::GetBackgroundDrawList()->AddImage(
+            reinterpret_cast<ImTextureID>(static_cast<intptr_t>(s.frozen)), ImVec2(0, 0),
+            ImVec2(static_cast<float>(s.frozenW), static_cast<float>(s.frozenH)), ImVec2(0, 1), ImVec2(1, 0));
+    }
     drawMenuStrip();
     drawDialogs();
     ImGui::Render();
@@ -688,17 +737,19 @@ void drawFrame() {
 
 void presentIdle() {
     ViewState& s = vs();
-    if (!s.running || s.offscreen) {
+    if (!s.running) {
         Sleep(10);
         return;
     }
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    drawSize(&w, &h);
     glViewport(0, 0, w, h);
     glClearColor(0.05f, 0.05f, 0.08f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    s.idling = true;  // the game's last frame stays under the dialogs
     drawFrame();
-    SDL_GL_SwapWindow(s.window);
+    s.idling = false;
+    if (!s.offscreen) SDL_GL_SwapWindow(s.window);
     Sleep(10);
 }
 

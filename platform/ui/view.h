@@ -23,8 +23,10 @@ bool running();
 // frame is drawn and before the buffers are swapped. Draws the dialogs.
 void drawFrame();
 
-// While a modal dialog waits: clears, draws the dialogs and swaps (the
-// runtime calls this from its modal loop unless the game set its own hook).
+// While a modal dialog waits: draws the game's last frame (kept by
+// drawFrame) with the dialogs over it and swaps (the runtime calls this from
+// its modal loop unless the game set its own hook). Off-screen it draws into
+// the bound framebuffer.
 void presentIdle();
 
 // The game leaves the mouse or keyboard alone while these are true.

@@ -315,3 +315,30 @@ TEST(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a modal dialog waits, the game's last frame stays under it.
+TEST(DialogView, TheLastGameFrameStaysUnderAModalDialog) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    auto pixel = [](int x, int y) {
+        unsigned char px[4] = {};
+        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return (static_cast<unsigned>(px[0]) << 16) | (static_cast<unsigned>(px[1]) << 8) | px[2];
+    };
+    glClearColor(0.8f, 0.1f, 0.1f, 1.f);  // the game's frame
+    glClear(GL_COLOR_BUFFER_BIT);
+    qel::ui::view::drawFrame();  // the present hook keeps it
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    qel::ui::view::presentIdle();
+    unsigned shown = pixel(5, kH / 2);
+    EXPECT_GT((shown >> 16) & 0xFF, 0xC0u) << std::hex << shown;
+    EXPECT_LT(shown & 0xFF, 0x40u) << std::hex << shown;
+    qel::ui::view::shutdown();
+}
+
+}  // namespace
