@@ -43,3 +43,25 @@ TEST(BaseWords, SignedParameterWords) {
     EXPECT_EQ(LOWORD(0x12345678u), 0x5678);
     EXPECT_EQ(HIWORD(0x12345678u), 0x1234);
 }
+
+TEST(BaseText, Cp1252AndUtf8) {
+    // Every byte survives the way out and back.
+    std::string all;
+    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(qel::utf8ToCp1252(qel::cp1252ToUtf8(all)), all);
+    struct Case {
+        const char* utf8;
+        const char* cp1252;
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9", "Caf\xE9"},              // Latin-1 range
+        {"\xE2\x82\xAC" "5", "\x80" "5"},        // the euro sign
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},  // curly quotes
+        {"a\xE6\x97\xA5" "b", "ab"},             // no CP1252 form: dropped
+        {"a\xC3" "b", "ab"},                     // broken sequence: dropped
+        {"a\xC3", "a"},                          // cut short
+        {"\xC2\x80", ""},                        // U+0080 is not a CP1252 character
+    };
+    for (const Case& c : cases) EXPECT_EQ(qel::utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+    EXPECT_EQ(qel::cp1252ToUtf8("\x80\xE9\x81"), "\xE2\x82\xAC\xC3\xA9\xC2\x81");
+}

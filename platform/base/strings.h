@@ -28,4 +28,11 @@ std::string formatV(const char* fmt, va_list args);
 int atoiText(const char* s);
 float atofText(const char* s);
 
+// The game's texts are CP1252 bytes; the system's are UTF-8. Characters
+// without a CP1252 form are dropped, as are broken UTF-8 sequences; the five
+// bytes CP1252 leaves undefined stand for the control characters U+0081,
+// U+008D, U+008F, U+0090 and U+009D, so every byte survives a round trip.
+std::string utf8ToCp1252(const std::string& utf8);
+std::string cp1252ToUtf8(const std::string& cp1252);
+
 }  // namespace qel

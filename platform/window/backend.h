@@ -85,7 +85,5 @@ std::string menuNameOf(HMENU menu);
 void menuForgetWindow(HWND hwnd);
 void menuClearAll();
 
-// UTF-8 text into CP1252 bytes (characters without a CP1252 form are dropped).
-std::string utf8ToCp1252(const std::string& utf8);
 
 }  // namespace qel::window::detail

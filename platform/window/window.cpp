@@ -375,7 +375,7 @@ void translateNative(const NativeEvent& e) {
         }
         case NativeEvent::Text: {
             if (!w) return;
-            std::string bytes = e.vk == -1 ? e.text : utf8ToCp1252(e.text);  // -1: raw CP1252
+            std::string bytes = e.vk == -1 ? e.text : qel::utf8ToCp1252(e.text);  // -1: raw CP1252
             for (unsigned char c : bytes) post(hwnd, WM_CHAR, c, 1);
             return;
         }
