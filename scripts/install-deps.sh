@@ -9,7 +9,7 @@ PKGS=(
   libopenal-dev libopus-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev libimgui-dev libstb-dev
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps fonts-dejavu-core
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -609,6 +610,27 @@ void drawDialogs() {
 
 }  // namespace
 
+namespace {
+// The dialogs' font: DejaVu Sans with every character of CP1252 (the game's
+// texts), where the system has it; ImGui's own font (ASCII only) otherwise.
+void loadFonts() {
+    static const ImWchar kCp1252[] = {
+        0x0020, 0x00FF, 0x0152, 0x0153, 0x0160, 0x0161, 0x0178, 0x0178, 0x017D, 0x017E, 0x0192, 0x0192,
+        0x02C6, 0x02C6, 0x02DC, 0x02DC, 0x2013, 0x2014, 0x2018, 0x201A, 0x201C, 0x201E, 0x2020, 0x2022,
+        0x2026, 0x2026, 0x2030, 0x2030, 0x2039, 0x203A, 0x20AC, 0x20AC, 0x2122, 0x2122, 0,
+    };
+    ImGuiIO& io = ImGui::GetIO();
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/TTF/DejaVuSans.ttf"}) {
+        if (FILE* f = std::fopen(path, "rb")) {
+            std::fclose(f);
+            if (io.Fonts->AddFontFromFileTTF(path, 13.0f, nullptr, kCp1252)) return;
+        }
+    }
+    io.Fonts->AddFontDefault();
+}
+}  // namespace
+
 bool init(SDL_Window* window, void* glContext) {
     ViewState& s = vs();
     if (s.running) return true;
@@ -618,6 +640,7 @@ bool init(SDL_Window* window, void* glContext) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    loadFonts();
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext) || !ImGui_ImplOpenGL3_Init("#version 130")) {
         ImGui::DestroyContext();
         return false;
@@ -638,6 +661,7 @@ bool initOffscreen(int width, int height) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    loadFonts();
     if (!ImGui_ImplOpenGL3_Init("#version 130")) {
         ImGui::DestroyContext();
         return false;
