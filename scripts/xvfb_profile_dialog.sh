@@ -51,7 +51,7 @@ wid=\$(timeout 60 xdotool search --sync --onlyvisible --name "Qel" | head -1)
 [ -n "\$wid" ] || fail "no game window"
 eval \$(xdotool getwindowgeometry --shell \$wid)
 xdotool mousemove \$((X + 4)) \$((Y + HEIGHT - 4))
-xdotool windowfocus --sync \$wid
+timeout 20 xdotool windowfocus --sync \$wid || xdotool windowfocus \$wid
 # The frame-rate overlay shows once the game draws its frames.
 sleep 3
 [ "\$(count before 294A7A/8)" = "0" ] || fail "a dialog is already open"
