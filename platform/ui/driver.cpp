@@ -60,6 +60,8 @@ void TestDriver::pump() {
             DispatchMessageA(&m);
         }
     }
+    // The queue is empty: windows waiting to be drawn are drawn now.
+    paint();
 }
 
 bool TestDriver::run(HWND dialog, bool modal) {
@@ -74,6 +76,8 @@ bool TestDriver::run(HWND dialog, bool modal) {
         return modal;
     }
     Handler handler = it->second;  // the handler may replace itself
+    paint();  // the user sees the dialog drawn before acting on it
+    if (!IsWindow(dialog)) return true;
     Dlg d(dialog);
     handler(d);
     if (modal) {
@@ -261,5 +265,7 @@ std::vector<std::string> Dlg::items(int id) const {
 std::string Dlg::cell(int id, int row, int column) const { return listViewCellText(item(id), row, column); }
 
 std::string Dlg::tooltip(int id) const { return tooltipTextFor(item(id)); }
+
+COLORREF Dlg::pixel(int id, int x, int y) const { return windowPixel(item(id), x, y); }
 
 }  // namespace qel::ui

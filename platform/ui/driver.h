@@ -60,6 +60,10 @@ public:
     std::vector<std::string> items(int id) const;  // list and combo box texts
     std::string cell(int id, int row, int column) const;
     std::string tooltip(int id) const;
+    // A pixel of a control's own buffer (owner-drawn, or drawn through
+    // GetDC); CLR_INVALID when it has none. Drawing happens in the paint
+    // pass (pump, or qel::ui::paint), as on the screen.
+    COLORREF pixel(int id, int x, int y) const;
 
 private:
     bool fail(const std::string& what) const;
@@ -82,7 +86,8 @@ public:
     int opened(const std::string& templateName) const;
 
     // Delivers the messages waiting in the queue (posted ones, timers that
-    // are due), through the dialog manager of the dialog they belong to.
+    // are due), through the dialog manager of the dialog they belong to,
+    // then runs the paint pass (owner-drawn windows waiting to be drawn).
     static void pump();
 
     const std::vector<std::string>& failures() const { return failures_; }
