@@ -1717,8 +1717,9 @@ bool userScroll(HWND hwnd, WORD code, int pos) {
         // Items of their own heights: a line is an item, a page what shows.
         int n = static_cast<int>(c->items.size());
         int per = 0;
-        RECT r{};
-        for (int i = c->top; i < n && listItemRect(*c, i, &r) && r.bottom <= c->rect.bottom - c->rect.top; ++i) ++per;
+        RECT r{}, client{};
+        GetClientRect(hwnd, &client);
+        for (int i = c->top; i < n && listItemRect(*c, i, &r) && r.bottom <= client.bottom; ++i) ++per;
         per = std::max(per, 1);
         int top = c->top;
         switch (code) {

@@ -26,8 +26,17 @@ namespace {
 constexpr int kDefaultItemHeight = 13;
 constexpr int kMaxItemHeight = 32767;
 
-int widthOf(const Control& c) { return std::max(0, static_cast<int>(c.rect.right - c.rect.left)); }
-int heightOf(const Control& c) { return std::max(0, static_cast<int>(c.rect.bottom - c.rect.top)); }
+// The client area (a bordered control's frame lies outside it).
+int widthOf(const Control& c) {
+    RECT r{};
+    GetClientRect(c.hwnd, &r);
+    return std::max(0, static_cast<int>(r.right));
+}
+int heightOf(const Control& c) {
+    RECT r{};
+    GetClientRect(c.hwnd, &r);
+    return std::max(0, static_cast<int>(r.bottom));
+}
 
 // The buffer at the window's present size (a new size starts transparent).
 PixelBuffer& bufferOf(Control& c) {

@@ -774,7 +774,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         }
     }
 
-    CREATESTRUCTA cs{param, instance, find(h)->menu, parent, height, width, y, x, static_cast<LONG>(style),
+    // A child window's "menu" is its id.
+    CREATESTRUCTA cs{param, instance, (style & WS_CHILD) ? menu : find(h)->menu, parent, height, width, y, x,
+                     static_cast<LONG>(style),
                      windowName, className, exStyle};
     if (send(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(h);
