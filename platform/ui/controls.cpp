@@ -224,6 +224,7 @@ LRESULT listMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
             c.items.erase(c.items.begin() + idx);
             if (c.cur == idx) c.cur = -1;
             else if (c.cur > idx) --c.cur;
+            if (c.top >= static_cast<int>(c.items.size())) c.top = std::max(0, static_cast<int>(c.items.size()) - 1);
             if (combo && c.cur < 0 && (c.style & 3) == CBS_DROPDOWNLIST) setWindowText(c, "");
             return static_cast<LRESULT>(c.items.size());
         case LB_RESETCONTENT:
@@ -389,6 +390,9 @@ LRESULT editMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
     bool rich = c.kind == Kind::RichEdit;
     *handled = true;
     switch (msg) {
+        case WM_LBUTTONDOWN:  // a press in the box takes the focus
+            if (c.enabled) SetFocus(c.hwnd);
+            return 0;
         case WM_SETTEXT: {
             const char* t = lp ? reinterpret_cast<const char*>(lp) : "";
             c.text = rich ? richFromOutside(t) : std::string(t);
@@ -1495,6 +1499,12 @@ bool userClick(HWND hwnd) {
     if (!usable(c)) return false;
     if (c->kind == Kind::Static) {
         if (c->style & SS_NOTIFY) notifyCommand(*c, STN_CLICKED);
+        return true;
+    }
+    if (c->kind == Kind::Edit || c->kind == Kind::RichEdit) {
+        // The press and release reach the window (and whoever subclassed it).
+        SendMessageA(hwnd, WM_LBUTTONDOWN, 0x0001 /* left button down */, 0);
+        if (IsWindow(hwnd)) SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
         return true;
     }
     if (c->kind != Kind::Button) return false;

@@ -105,6 +105,20 @@ bool TestDriver::run(HWND dialog, bool modal) {
 
 // ---- Dlg -------------------------------------------------------------------------
 
+HWND Dlg::item(int id) const {
+    if (HWND h = GetDlgItem(hwnd_, id)) return h;
+    std::vector<HWND> inside = children(hwnd_);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        Control* c = control(inside[i]);
+        if (!c || c->kind == Kind::Dialog) continue;  // a child dialog's controls are its own
+        for (HWND k : children(inside[i])) {
+            if (GetDlgCtrlID(k) == id) return k;
+            inside.push_back(k);
+        }
+    }
+    return nullptr;
+}
+
 bool Dlg::isOpen() const { return detail::dialog(hwnd_) != nullptr && !detail::dialog(hwnd_)->ended; }
 
 bool Dlg::fail(const std::string& what) const {

@@ -29,12 +29,14 @@ class Dlg {
 public:
     explicit Dlg(HWND dialog) : hwnd_(dialog) {}
     HWND hwnd() const { return hwnd_; }
-    HWND item(int id) const { return GetDlgItem(hwnd_, id); }
+    // A control of the dialog, or one made inside a control (the rows of a
+    // list box) when no control of the dialog has the id.
+    HWND item(int id) const;
     std::string name() const { return templateNameOf(hwnd_); }
     bool isOpen() const;
 
     // Actions.
-    bool click(int id);
+    bool click(int id);  // buttons, notifying statics, edit boxes (the press reaches the window)
     bool dblclick(int id, int index = 0);
     bool type(int id, const std::string& text);
     bool select(int id, int index);  // list box, combo box, list view, tab control

@@ -5,6 +5,7 @@
 #include "platform/ui/internal.h"
 
 #include <algorithm>
+#include <set>
 
 namespace qel::ui::detail {
 
@@ -181,6 +182,19 @@ void invalidate(HWND hwnd, bool inside) {
 }
 
 void paintPending(HWND only) {
+    // A window is drawn once per pass: an owner that invalidates what it
+    // draws (and updates it) while drawing has it drawn in the next pass,
+    // not again and again in this one (a paint inside a paint shares it).
+    static std::set<HWND>* drawnThisPass = nullptr;
+    std::set<HWND> mine;
+    const bool outermost = drawnThisPass == nullptr;
+    if (outermost) drawnThisPass = &mine;
+    struct Reset {
+        bool on;
+        ~Reset() {
+            if (on) drawnThisPass = nullptr;
+        }
+    } reset{outermost};
     // Drawing may make windows (the owner adds child buttons) or invalidate
     // others; a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
@@ -189,6 +203,7 @@ void paintPending(HWND only) {
             Control* c = control(h);
             if (!c || !c->needsDraw || !shown(h)) continue;
             if (isOwnerDrawn(*c)) {
+                if (!drawnThisPass->insert(h).second) continue;
                 drew = true;
                 if (c->kind == Kind::Button)
                     drawButton(h, ODA_DRAWENTIRE);

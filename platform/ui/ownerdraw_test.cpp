@@ -366,6 +366,12 @@ TEST_F(OwnerDraw, VariableListMeasuresOnceAndDrawsTheVisibleItems) {
     EXPECT_TRUE(g_commands.empty());
     qel::ui::paint();
     for (const Drawn& x : g_drawn) EXPECT_EQ((x.state & ODS_SELECTED) != 0, x.item == 4) << x.item;
+    // Deleting the items from the top down leaves a top index that exists.
+    while (SendMessageA(list, LB_GETCOUNT, 0, 0) > 2) SendMessageA(list, LB_DELETESTRING, 2, 0);
+    EXPECT_LT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 2);
+    g_drawn.clear();
+    qel::ui::paint();
+    EXPECT_FALSE(g_drawn.empty());
     DestroyWindow(d);
 }
 
@@ -438,6 +444,21 @@ TEST_F(OwnerDraw, RichEditRowsLiveInsideTheList) {
     EXPECT_STREQ(got.szFaceName, "Courier New");
     EXPECT_EQ(got.crTextColor, GetSysColor(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(got.dwEffects & CFE_AUTOCOLOR, 0u);
+    // A press on a row reaches whoever subclassed it, and then the rich
+    // edit, which takes the focus; the driver finds the row inside the list.
+    static WNDPROC s_previous;
+    static int s_presses;
+    s_presses = 0;
+    s_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        row, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_LBUTTONDOWN) ++s_presses;
+            return CallWindowProcA(s_previous, h, m, w, l);
+        })));
+    qel::ui::Dlg dlg(d);
+    EXPECT_EQ(dlg.item(2001), row);
+    EXPECT_TRUE(dlg.click(2001));
+    EXPECT_EQ(s_presses, 1);
+    EXPECT_EQ(GetFocus(), row);
     // The display's pixels per logical inch, from the game window's context.
     HDC screen = GetDC(game);
     ASSERT_NE(screen, nullptr);
@@ -547,6 +568,26 @@ TEST_F(OwnerDraw, PictureButtonShowsItsBitmap) {
     DestroyWindow(d);
     EXPECT_TRUE(DeleteObject(picture));
     std::filesystem::remove_all(dir);
+}
+
+// An owner that invalidates and updates its button while drawing it does
+// not draw without end.
+TEST_F(OwnerDraw, DrawingThatInvalidatesItselfEnds) {
+    g_proc = [](HWND d, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+        if (msg == WM_DRAWITEM && reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->CtlID == 101) {
+            HWND b = GetDlgItem(d, 101);
+            InvalidateRect(b, nullptr, TRUE);
+            UpdateWindow(b);
+            return TRUE;
+        }
+        return msg == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    HWND d = open("QELTEST_OWNERBUTTONS");
+    qel::ui::paint();
+    EXPECT_EQ(drawsOf(101), 1);
+    qel::ui::paint();  // what it invalidated waits for the next pass
+    EXPECT_EQ(drawsOf(101), 2);
+    DestroyWindow(d);
 }
 
 }  // namespace

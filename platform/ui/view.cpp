@@ -243,6 +243,8 @@ void drawRichText(Control& c, ImVec2 size) {
         emit(text.substr(i, end - i), in != nullptr, cp);
         i = end;
     }
+    // A press anywhere in the box reaches the window (links notify besides).
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) later([h] { userClick(h); });
     ImGui::EndChild();
 }
 
