@@ -39,6 +39,13 @@ int heightOf(const Control& c) {
     return std::max(0, static_cast<int>(r.bottom));
 }
 
+// Marks the pixels changed. Versions are unique across all buffers, so a
+// window handle that comes again never matches an old texture's version.
+void touch(PixelBuffer& b) {
+    static uint64_t next = 0;
+    b.version = ++next;
+}
+
 // The buffer at the window's present size (a new size starts transparent).
 PixelBuffer& bufferOf(Control& c) {
     if (!c.buffer) c.buffer = std::make_unique<PixelBuffer>();
@@ -49,7 +56,7 @@ PixelBuffer& bufferOf(Control& c) {
         b.width = w;
         b.height = h;
         for (HDC dc : b.dcs) qel::gdi::retargetDC(dc, qel::gdi::rgbaPixels(b.pixels.data(), w, h));
-        ++b.version;
+        touch(b);
     }
     return b;
 }
@@ -65,7 +72,7 @@ bool dropDC(PixelBuffer& b, HDC dc) {
     if (it == b.dcs.end()) return false;
     b.dcs.erase(it);
     qel::gdi::deleteDC(dc);
-    ++b.version;
+    touch(b);
     return true;
 }
 
@@ -111,7 +118,7 @@ void drawButton(HWND h, UINT action) {
     di.hwndItem = h;
     di.hDC = newDC(b);
     di.rcItem = RECT{0, 0, b.width, b.height};
-    ++b.version;
+    touch(b);
     SendMessageA(c->parent, WM_DRAWITEM, static_cast<WPARAM>(c->id), reinterpret_cast<LPARAM>(&di));
     endDraw(h, di.hDC);
 }
@@ -122,7 +129,7 @@ void drawList(HWND h) {
     PixelBuffer& b = bufferOf(*c);
     c->needsDraw = false;
     c->drawnOnce = true;
-    ++b.version;
+    touch(b);
     HDC dc = newDC(b);
     const HWND parent = c->parent;
     const int id = c->id;
@@ -214,7 +221,7 @@ void paintPending(HWND only) {
                 c->needsDraw = false;
                 if (c->buffer) {
                     std::fill(c->buffer->pixels.begin(), c->buffer->pixels.end(), 0u);
-                    ++c->buffer->version;
+                    touch(*c->buffer);
                 }
             }
         }
@@ -307,7 +314,7 @@ using namespace qel::ui::detail;
 HDC GetDC(HWND hwnd) {
     if (Control* c = control(hwnd)) {
         PixelBuffer& b = bufferOf(*c);
-        ++b.version;
+        touch(b);
         return newDC(b);
     }
     // The screen and other windows: a context without pixels of its own.
