@@ -493,19 +493,19 @@ DWORD GetSysColor(int index) {
 }
 
 HBRUSH GetSysColorBrush(int index) {
-    static std::vector<Object*> brushes;  // made once, never deleted
-    for (const SysColour& c : kSysColours) {
-        if (c.index != index) continue;
-        for (Object* b : brushes)
-            if (b->style == index) return reinterpret_cast<HBRUSH>(b);
-        auto* b = new Object();
-        b->kind = Kind::Brush;
-        b->style = index;
-        b->color = c.color;
-        b->stock = true;
-        liveSet().insert(b);
-        brushes.push_back(b);
-        return reinterpret_cast<HBRUSH>(b);
+    // Made once and kept for the life of the program.
+    constexpr size_t kCount = sizeof kSysColours / sizeof kSysColours[0];
+    static Object brushes[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
+        if (kSysColours[i].index != index) continue;
+        Object& b = brushes[i];
+        if (!b.stock) {
+            b.kind = Kind::Brush;
+            b.color = kSysColours[i].color;
+            b.stock = true;
+            liveSet().insert(&b);
+        }
+        return reinterpret_cast<HBRUSH>(&b);
     }
     return nullptr;
 }
