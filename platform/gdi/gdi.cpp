@@ -9,12 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace {
 
-enum class Kind { Pen, Brush, Bitmap };
+enum class Kind { Pen, Brush, Bitmap, Font };
 
 struct Object {
     Kind kind = Kind::Pen;
@@ -33,6 +34,9 @@ struct Dc {
     int bkMode = OPAQUE;
     POINT pos{0, 0};
     Object* pen = nullptr;     // null: the black solid stock pen
+    Object* font = nullptr;    // null: the stock font
+    bool clipping = false;     // DrawTextA: drawing stays inside `clip`
+    RECT clip{};
     Object* brush = nullptr;   // null: the white stock brush
     bool memory = false;       // CreateCompatibleDC
     Object* bitmap = nullptr;  // memory contexts: the selected bitmap (null: the stock one)
@@ -79,6 +83,7 @@ using qel::unpackChannel;
 void plot(Dc* d, int x, int y, COLORREF c) {
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return;
+    if (d->clipping && (x < d->clip.left || y < d->clip.top || x >= d->clip.right || y >= d->clip.bottom)) return;
     DWORD v = packChannel(GetRValue(c), p.rMask) | packChannel(GetGValue(c), p.gMask) |
               packChannel(GetBValue(c), p.bMask);
     uint8_t* at = static_cast<uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
@@ -251,6 +256,69 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
     return TRUE;
 }
 
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
+    Dc* d = dcOf(dc);
+    if (!d || !text || !rect) return 0;
+    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < n && text[i]; ++i) {
+        if (text[i] == '\r') continue;
+        if (text[i] == '\n') {
+            if (!(format & DT_SINGLELINE)) lines.emplace_back();
+            continue;
+        }
+        lines.back() += text[i];
+    }
+    const int cw = qel::gdi::kCharWidth, ch = qel::gdi::kCharHeight;
+    const int height = static_cast<int>(lines.size()) * ch;
+    if (format & DT_CALCRECT) {
+        size_t widest = 0;
+        for (const std::string& l : lines) widest = std::max(widest, l.size());
+        rect->right = rect->left + static_cast<int>(widest) * cw;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    int y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - ch) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - ch;
+    }
+    const bool wasClipping = d->clipping;
+    const RECT oldClip = d->clip;
+    if (!(format & DT_NOCLIP)) {
+        RECT r = *rect;
+        if (wasClipping) {  // inside an outer clip
+            r.left = std::max(r.left, oldClip.left);
+            r.top = std::max(r.top, oldClip.top);
+            r.right = std::min(r.right, oldClip.right);
+            r.bottom = std::min(r.bottom, oldClip.bottom);
+        }
+        d->clipping = true;
+        d->clip = r;
+    }
+    for (const std::string& l : lines) {
+        const int w = static_cast<int>(l.size()) * cw;
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->right - rect->left - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        TextOutA(dc, x, y, l.c_str(), static_cast<int>(l.size()));
+        y += ch;
+    }
+    d->clipping = wasClipping;
+    d->clip = oldClip;
+    return height;
+}
+
+HFONT CreateFontA(int height, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR) {
+    Object* o = newObject(Kind::Font);
+    o->style = height;
+    return reinterpret_cast<HFONT>(o);
+}
+
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     Dc* d = dcOf(dc);
     if (!d) return FALSE;
@@ -312,7 +380,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
         pointAtBitmap(d, o->stock ? nullptr : o);
         return old;
     }
-    Object*& slot = o->kind == Kind::Pen ? d->pen : d->brush;
+    Object*& slot = o->kind == Kind::Pen ? d->pen : o->kind == Kind::Font ? d->font : d->brush;
     Object* old = slot;
     slot = o;
     return old;
@@ -327,6 +395,7 @@ BOOL DeleteObject(HGDIOBJ object) {
     for (Dc* d : dcSet()) {
         if (d->pen == o) d->pen = nullptr;
         if (d->brush == o) d->brush = nullptr;
+        if (d->font == o) d->font = nullptr;
     }
     liveSet().erase(o);
     delete o;

@@ -43,6 +43,19 @@ constexpr int COLOR_BTNFACE = 15;
 constexpr int COLOR_3DFACE = COLOR_BTNFACE;
 constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+// DrawTextA formats.
+constexpr UINT DT_TOP = 0x0;
+constexpr UINT DT_LEFT = 0x0;
+constexpr UINT DT_CENTER = 0x1;
+constexpr UINT DT_RIGHT = 0x2;
+constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_NOCLIP = 0x100;
+constexpr UINT DT_CALCRECT = 0x400;
+// CreateFontA weights.
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
 // LoadImageA.
 constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
@@ -57,6 +70,18 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 // Text in the built-in font (6 x 12 pixel cells); x, y is the top left.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
+// Text in a rectangle, in the built-in font: lines split at line feeds
+// (one line with DT_SINGLELINE, which alone can be centred vertically or put
+// at the bottom), each placed left, centred or right; clipped to the
+// rectangle unless DT_NOCLIP. DT_CALCRECT only sets the rectangle's right
+// and bottom to fit the text. Returns the text's height (-1 length: up to
+// the terminator); 0 on failure.
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+// A font by face and height: it can be selected and deleted like the other
+// objects; the text of this canvas stays in the built-in pixel font.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 // A line from the current position to (x, y), the end point excluded.
 BOOL LineTo(HDC dc, int x, int y);

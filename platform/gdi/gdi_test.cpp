@@ -338,4 +338,58 @@ TEST(GdiBitmaps, BadFilesAreRefused) {
     EXPECT_EQ(qel::gdi::liveObjects(), 0);
 }
 
+// Where DrawTextA puts its lines: the first lit pixel of each glyph row
+// tells the line's left and top (glyph rows start 2 below a cell's top).
+TEST(GdiCanvas, DrawTextPlacesAndClipsItsLines) {
+    auto firstLit = [](Canvas& c, int w, int h, int* x, int* y) {
+        *x = *y = -1;
+        for (int yy = 0; yy < h; ++yy)
+            for (int xx = 0; xx < w; ++xx)
+                if (c.pixels[size_t(yy) * size_t(w) + size_t(xx)] & 0xFFFFFF) {
+                    if (*y < 0) *y = yy;
+                    if (*x < 0 || xx < *x) *x = xx;
+                }
+    };
+    struct Case {
+        const char* text;
+        UINT format;
+        int wantX, wantY;  // first lit pixel: '|' lights glyph column 2, row 0
+    } cases[] = {
+        {"|", DT_LEFT | DT_TOP, 10 + 2, 10 + 2},
+        {"|", DT_CENTER | DT_VCENTER | DT_SINGLELINE, 10 + (60 - 6) / 2 + 2, 10 + (40 - 12) / 2 + 2},
+        {"|", DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, 70 - 6 + 2, 50 - 12 + 2},
+        {"|", DT_VCENTER, 10 + 2, 10 + 2},  // vertical placement needs a single line
+        {"||\n|", DT_CENTER, 10 + (60 - 6) / 2 + 2 - 3, 10 + 2},
+    };
+    for (const Case& k : cases) {
+        Canvas c(80, 60, 0);
+        SetTextColor(c.dc, RGB(255, 255, 255));
+        SetBkMode(c.dc, TRANSPARENT);
+        RECT r{10, 10, 70, 50};
+        EXPECT_GT(DrawTextA(c.dc, k.text, -1, &r, k.format), 0) << k.text;
+        int x, y;
+        firstLit(c, 80, 60, &x, &y);
+        EXPECT_EQ(x, k.wantX) << k.text << " " << k.format;
+        EXPECT_EQ(y, k.wantY) << k.text << " " << k.format;
+    }
+    // Clipped to the rectangle unless asked not to; the rectangle for a text.
+    Canvas c(80, 20, 0);
+    SetTextColor(c.dc, RGB(255, 255, 255));
+    RECT narrow{0, 0, 9, 12};
+    DrawTextA(c.dc, "MMMM", -1, &narrow, DT_LEFT);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 9; x < 80; ++x) EXPECT_EQ(c.pixels[size_t(y) * 80 + size_t(x)] & 0xFFFFFF, 0u);
+    RECT wide{0, 0, 9, 12};
+    DrawTextA(c.dc, "MMMM", -1, &wide, DT_LEFT | DT_NOCLIP);
+    EXPECT_EQ(GetPixel(c.dc, 18, 2), RGB(255, 255, 255));  // 'M' lights its first column
+    RECT calc{5, 5, 5, 5};
+    EXPECT_EQ(DrawTextA(c.dc, "ab\nlonger", -1, &calc, DT_CALCRECT), 24);
+    EXPECT_EQ(calc.right, 5 + 6 * 6);
+    EXPECT_EQ(calc.bottom, 5 + 24);
+    HFONT font = CreateFontA(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial Narrow");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(SelectObject(c.dc, font), nullptr);  // the stock font was selected
+    EXPECT_TRUE(DeleteObject(font));
+}
+
 }  // namespace

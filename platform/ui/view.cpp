@@ -193,6 +193,9 @@ void drawOwnerDrawn(Control& c, ImVec2 pos, ImVec2 size) {
 void drawRichText(Control& c, ImVec2 size) {
     HWND h = c.hwnd;
     ImGui::BeginChild(idOf(h).c_str(), size, true);
+    const bool coloured = !c.autoColor;  // EM_SETCHARFORMAT gave the text a colour
+    if (coloured)
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(GetRValue(c.textColor), GetGValue(c.textColor), GetBValue(c.textColor), 255));
     std::string text = c.text;
     std::vector<LinkRun> links = c.links;
     size_t i = 0;
@@ -245,6 +248,7 @@ void drawRichText(Control& c, ImVec2 size) {
     }
     // A press anywhere in the box reaches the window (links notify besides).
     if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) later([h] { userClick(h); });
+    if (coloured) ImGui::PopStyleColor();
     ImGui::EndChild();
 }
 
