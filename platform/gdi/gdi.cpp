@@ -1,21 +1,30 @@
 // The GDI-shaped canvas (see gdi.h).
 #include "platform/gdi/gdi.h"
 #include "platform/base/pixelmask.h"
+#include "platform/fs/fs.h"
 
 #include "platform/gdi/glyphs5x7.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
-enum class Kind { Pen, Brush };
+enum class Kind { Pen, Brush, Bitmap, Font };
 
 struct Object {
-    Kind kind;
+    Kind kind = Kind::Pen;
     int style = 0;
     COLORREF color = 0;
+    bool stock = false;            // system-owned: DeleteObject leaves it
+    int selectedIn = 0;            // bitmaps: memory contexts holding it
+    int width = 0, height = 0;     // bitmaps
+    std::vector<uint32_t> pixels;  // bitmaps, qel::gdi::rgbaPixels layout
 };
 
 struct Dc {
@@ -24,13 +33,49 @@ struct Dc {
     COLORREF bk = RGB(255, 255, 255);
     int bkMode = OPAQUE;
     POINT pos{0, 0};
-    Object* pen = nullptr;    // null: the black solid stock pen
-    Object* brush = nullptr;  // null: the white stock brush
+    Object* pen = nullptr;     // null: the black solid stock pen
+    Object* font = nullptr;    // null: the stock font
+    bool clipping = false;     // DrawTextA: drawing stays inside `clip`
+    RECT clip{};
+    Object* brush = nullptr;   // null: the white stock brush
+    bool memory = false;       // CreateCompatibleDC
+    Object* bitmap = nullptr;  // memory contexts: the selected bitmap (null: the stock one)
 };
 
 int s_live = 0;
+std::unordered_set<const void*>& liveSet() {
+    static std::unordered_set<const void*> s;
+    return s;
+}
+std::unordered_set<Dc*>& dcSet() {
+    static std::unordered_set<Dc*> s;
+    return s;
+}
 
-Dc* dcOf(HDC h) { return reinterpret_cast<Dc*>(h); }
+// The 1 x 1 bitmap a memory context starts with.
+Object* stockBitmap() {
+    static Object* b = [] {
+        auto* o = new Object();
+        o->kind = Kind::Bitmap;
+        o->stock = true;
+        o->width = o->height = 1;
+        o->pixels.assign(1, 0xFF000000u);
+        return o;
+    }();
+    return b;
+}
+
+Dc* dcOf(HDC h) {
+    Dc* d = reinterpret_cast<Dc*>(h);
+    return d && dcSet().count(d) ? d : nullptr;
+}
+
+Object* objectOf(const void* h) {
+    if (!h) return nullptr;
+    if (h == stockBitmap()) return stockBitmap();
+    if (!liveSet().count(h)) return nullptr;
+    return static_cast<Object*>(const_cast<void*>(h));
+}
 
 using qel::packChannel;
 using qel::unpackChannel;
@@ -38,12 +83,17 @@ using qel::unpackChannel;
 void plot(Dc* d, int x, int y, COLORREF c) {
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return;
+    if (d->clipping && (x < d->clip.left || y < d->clip.top || x >= d->clip.right || y >= d->clip.bottom)) return;
     DWORD v = packChannel(GetRValue(c), p.rMask) | packChannel(GetGValue(c), p.gMask) |
               packChannel(GetBValue(c), p.bMask);
     uint8_t* at = static_cast<uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
     if (p.bits == 16) {
+        v |= p.aMask;
         at[0] = static_cast<uint8_t>(v);
         at[1] = static_cast<uint8_t>(v >> 8);
+    } else if (p.aMask) {
+        v |= p.aMask;  // drawn pixels are opaque
+        std::memcpy(at, &v, 4);
     } else {
         // Keep the alpha byte a 32-bit surface may carry.
         DWORD old;
@@ -68,6 +118,93 @@ void fill(Dc* d, int l, int t, int r, int b, COLORREF c) {
 
 int penStyle(Dc* d) { return d->pen ? d->pen->style : PS_SOLID; }
 COLORREF penColor(Dc* d) { return d->pen ? d->pen->color : 0; }
+COLORREF brushColor(Dc* d) { return d->brush ? d->brush->color : RGB(255, 255, 255); }
+
+void pointAtBitmap(Dc* d, Object* bitmap) {
+    d->bitmap = bitmap;
+    Object* b = bitmap ? bitmap : stockBitmap();
+    d->px = qel::gdi::rgbaPixels(b->pixels.data(), b->width, b->height);
+}
+
+Object* newObject(Kind kind) {
+    auto* o = new Object();
+    o->kind = kind;
+    ++s_live;
+    liveSet().insert(o);
+    return o;
+}
+
+constexpr int kMaxBitmapSide = 16384;
+
+// ---- BMP files ---------------------------------------------------------------------
+struct Reader {
+    const std::vector<unsigned char>& b;
+    uint32_t u16(size_t at) const { return at + 2 <= b.size() ? uint32_t(b[at] | (b[at + 1] << 8)) : 0; }
+    uint32_t u32(size_t at) const {
+        return at + 4 <= b.size() ? uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+                                        (uint32_t(b[at + 3]) << 24)
+                                  : 0;
+    }
+};
+
+// The bitmap of a BMP file's bytes; null when they are not a bitmap this reads.
+Object* decodeBmp(const std::vector<unsigned char>& file) {
+    Reader r{file};
+    if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') return nullptr;
+    const uint32_t dataOffset = r.u32(10);
+    const uint32_t headerSize = r.u32(14);
+    if (headerSize < 40 || 14 + uint64_t(headerSize) > file.size()) return nullptr;
+    const int32_t width = static_cast<int32_t>(r.u32(18));
+    const int32_t rawHeight = static_cast<int32_t>(r.u32(22));
+    const uint32_t planes = r.u16(26), bpp = r.u16(28), compression = r.u32(30);
+    uint32_t colours = r.u32(46);
+    if (planes != 1 || compression != 0) return nullptr;  // BI_RGB only
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
+    if (rawHeight == INT32_MIN) return nullptr;
+    const bool topDown = rawHeight < 0;
+    const int32_t height = topDown ? -rawHeight : rawHeight;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    // The palette follows the header.
+    std::vector<COLORREF> palette;
+    if (bpp <= 8) {
+        const uint32_t most = 1u << bpp;
+        if (colours == 0) colours = most;
+        if (colours > most) return nullptr;
+        const uint64_t at = 14 + uint64_t(headerSize);
+        if (at + uint64_t(colours) * 4 > file.size()) return nullptr;
+        for (uint32_t i = 0; i < colours; ++i) {
+            size_t e = static_cast<size_t>(at + i * 4);  // blue, green, red, reserved
+            palette.push_back(RGB(file[e + 2], file[e + 1], file[e]));
+        }
+    }
+    const uint64_t stride = ((uint64_t(width) * bpp + 31) / 32) * 4;
+    if (dataOffset < 14 + headerSize || dataOffset + stride * uint64_t(height) > file.size()) return nullptr;
+    Object* o = newObject(Kind::Bitmap);
+    o->width = width;
+    o->height = height;
+    o->pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t fileRow = topDown ? y : height - 1 - y;
+        const size_t row = static_cast<size_t>(dataOffset + stride * uint64_t(fileRow));
+        for (int32_t x = 0; x < width; ++x) {
+            COLORREF c = 0;
+            if (bpp <= 8) {
+                const size_t bit = size_t(x) * bpp;
+                const unsigned byte = file[row + bit / 8];
+                const unsigned index = (byte >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                c = index < palette.size() ? palette[index] : 0;
+            } else if (bpp == 16) {  // 5-5-5
+                const uint32_t v = r.u16(row + size_t(x) * 2);
+                c = RGB(BYTE(unpackChannel(v, 0x7C00)), BYTE(unpackChannel(v, 0x03E0)), BYTE(unpackChannel(v, 0x001F)));
+            } else {
+                const size_t e = row + size_t(x) * (bpp / 8);
+                c = RGB(file[e + 2], file[e + 1], file[e]);
+            }
+            o->pixels[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | c;  // COLORREF is R, G, B in bytes
+        }
+    }
+    return o;
+}
 
 }  // namespace
 
@@ -119,6 +256,69 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size) {
     return TRUE;
 }
 
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format) {
+    Dc* d = dcOf(dc);
+    if (!d || !text || !rect) return 0;
+    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < n && text[i]; ++i) {
+        if (text[i] == '\r') continue;
+        if (text[i] == '\n') {
+            if (!(format & DT_SINGLELINE)) lines.emplace_back();
+            continue;
+        }
+        lines.back() += text[i];
+    }
+    const int cw = qel::gdi::kCharWidth, ch = qel::gdi::kCharHeight;
+    const int height = static_cast<int>(lines.size()) * ch;
+    if (format & DT_CALCRECT) {
+        size_t widest = 0;
+        for (const std::string& l : lines) widest = std::max(widest, l.size());
+        rect->right = rect->left + static_cast<int>(widest) * cw;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    int y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - ch) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - ch;
+    }
+    const bool wasClipping = d->clipping;
+    const RECT oldClip = d->clip;
+    if (!(format & DT_NOCLIP)) {
+        RECT r = *rect;
+        if (wasClipping) {  // inside an outer clip
+            r.left = std::max(r.left, oldClip.left);
+            r.top = std::max(r.top, oldClip.top);
+            r.right = std::min(r.right, oldClip.right);
+            r.bottom = std::min(r.bottom, oldClip.bottom);
+        }
+        d->clipping = true;
+        d->clip = r;
+    }
+    for (const std::string& l : lines) {
+        const int w = static_cast<int>(l.size()) * cw;
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (rect->right - rect->left - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        TextOutA(dc, x, y, l.c_str(), static_cast<int>(l.size()));
+        y += ch;
+    }
+    d->clipping = wasClipping;
+    d->clip = oldClip;
+    return height;
+}
+
+HFONT CreateFontA(int height, int, int, int, int, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, LPCSTR) {
+    Object* o = newObject(Kind::Font);
+    o->style = height;
+    return reinterpret_cast<HFONT>(o);
+}
+
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
     Dc* d = dcOf(dc);
     if (!d) return FALSE;
@@ -153,28 +353,52 @@ BOOL LineTo(HDC dc, int x, int y) {
 }
 
 HPEN CreatePen(int style, int, COLORREF color) {
-    ++s_live;
-    return reinterpret_cast<HPEN>(new Object{Kind::Pen, style, color & 0x00FFFFFFu});
+    Object* o = newObject(Kind::Pen);
+    o->style = style;
+    o->color = color & 0x00FFFFFFu;
+    return reinterpret_cast<HPEN>(o);
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-    ++s_live;
-    return reinterpret_cast<HBRUSH>(new Object{Kind::Brush, 0, color & 0x00FFFFFFu});
+    Object* o = newObject(Kind::Brush);
+    o->color = color & 0x00FFFFFFu;
+    return reinterpret_cast<HBRUSH>(o);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     Dc* d = dcOf(dc);
-    auto* o = static_cast<Object*>(object);
+    Object* o = objectOf(object);
     if (!d || !o) return nullptr;
-    Object*& slot = o->kind == Kind::Pen ? d->pen : d->brush;
+    if (o->kind == Kind::Bitmap) {
+        // Only memory contexts take bitmaps, and a bitmap sits in one at a time.
+        if (!d->memory) return nullptr;
+        Object* old = d->bitmap ? d->bitmap : stockBitmap();
+        if (o == old) return old;
+        if (!o->stock && o->selectedIn > 0) return nullptr;
+        if (d->bitmap) --d->bitmap->selectedIn;
+        if (!o->stock) ++o->selectedIn;
+        pointAtBitmap(d, o->stock ? nullptr : o);
+        return old;
+    }
+    Object*& slot = o->kind == Kind::Pen ? d->pen : o->kind == Kind::Font ? d->font : d->brush;
     Object* old = slot;
     slot = o;
     return old;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-    if (!object) return FALSE;
-    delete static_cast<Object*>(object);
+    Object* o = objectOf(object);
+    if (!o) return FALSE;
+    if (o->stock) return TRUE;
+    if (o->kind == Kind::Bitmap && o->selectedIn > 0) return FALSE;  // still selected into a context
+    // A pen or brush deleted while selected leaves its contexts with the stock one.
+    for (Dc* d : dcSet()) {
+        if (d->pen == o) d->pen = nullptr;
+        if (d->brush == o) d->brush = nullptr;
+        if (d->font == o) d->font = nullptr;
+    }
+    liveSet().erase(o);
+    delete o;
     --s_live;
     return TRUE;
 }
@@ -182,7 +406,7 @@ BOOL DeleteObject(HGDIOBJ object) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     Dc* d = dcOf(dc);
     if (!d) return FALSE;
-    fill(d, left + 1, top + 1, right - 1, bottom - 1, d->brush ? d->brush->color : RGB(255, 255, 255));
+    fill(d, left + 1, top + 1, right - 1, bottom - 1, brushColor(d));
     if (penStyle(d) != PS_NULL) {
         POINT keep = d->pos;
         MoveToEx(dc, left, top, nullptr);
@@ -195,10 +419,38 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     return TRUE;
 }
 
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    Dc* d = dcOf(dc);
+    if (!d) return FALSE;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (right - left < 1 || bottom - top < 1) return TRUE;
+    // Pixel centres inside the ellipse through the middles of the outer
+    // pixels; the outline is every inside pixel with a 4-neighbour outside.
+    const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    const double ax = (right - left) / 2.0, ay = (bottom - top) / 2.0;
+    auto inside = [&](int x, int y) {
+        if (x < left || x >= right || y < top || y >= bottom) return false;
+        const double u = (x - cx) / ax, v = (y - cy) / ay;
+        return u * u + v * v <= 1.0;
+    };
+    const bool outline = penStyle(d) != PS_NULL;
+    const COLORREF pen = penColor(d), brush = brushColor(d);
+    const int y0 = std::max(top, -1), y1 = std::min(bottom, d->px.height + 1);
+    const int x0 = std::max(left, -1), x1 = std::min(right, d->px.width + 1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (!inside(x, y)) continue;
+            const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            plot(d, x, y, edge && outline ? pen : brush);
+        }
+    return TRUE;
+}
+
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     Dc* d = dcOf(dc);
-    auto* b = reinterpret_cast<Object*>(brush);
-    if (!d || !rect || !b) return 0;
+    Object* b = objectOf(brush);
+    if (!d || !rect || !b || b->kind != Kind::Brush) return 0;
     fill(d, rect->left, rect->top, rect->right, rect->bottom, b->color);
     return 1;
 }
@@ -215,19 +467,163 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return d ? read(d, x, y) : CLR_INVALID;
 }
 
+HDC CreateCompatibleDC(HDC) {
+    HDC h = qel::gdi::createDC(qel::gdi::Pixels{});
+    Dc* d = dcOf(h);
+    d->memory = true;
+    pointAtBitmap(d, nullptr);
+    return h;
+}
+
+BOOL DeleteDC(HDC dc) {
+    if (!dcOf(dc)) return FALSE;
+    qel::gdi::deleteDC(dc);
+    return TRUE;
+}
+
+HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    Object* o = newObject(Kind::Bitmap);
+    o->width = width;
+    o->height = height;
+    o->pixels.assign(size_t(width) * size_t(height), 0xFF000000u);
+    return reinterpret_cast<HBITMAP>(o);
+}
+
+HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int, int, UINT flags) {
+    if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    if (!qel::fs::readFile(name, bytes, size_t(1) << 28)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    Object* o = decodeBmp(bytes);
+    if (!o) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    return o;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    Dc* d = dcOf(dest);
+    Dc* s = dcOf(source);
+    if (!d || !s || rop != SRCCOPY || width < 0 || height < 0) return FALSE;
+    // Clip to the source, then the destination.
+    if (sx < 0) x -= sx, width += sx, sx = 0;
+    if (sy < 0) y -= sy, height += sy, sy = 0;
+    width = std::min(width, s->px.width - sx);
+    height = std::min(height, s->px.height - sy);
+    if (x < 0) sx -= x, width += x, x = 0;
+    if (y < 0) sy -= y, height += y, y = 0;
+    width = std::min(width, d->px.width - x);
+    height = std::min(height, d->px.height - y);
+    if (width <= 0 || height <= 0) return TRUE;
+    // Through a copy, so a block copied within one context stays whole.
+    std::vector<COLORREF> block(size_t(width) * size_t(height));
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) block[size_t(j) * size_t(width) + size_t(i)] = read(s, sx + i, sy + j);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) plot(d, x + i, y + j, block[size_t(j) * size_t(width) + size_t(i)]);
+    return TRUE;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+    Dc* d = dcOf(dc);
+    switch (index) {
+        case LOGPIXELSX:
+        case LOGPIXELSY: return 96;
+        case HORZRES: return d ? d->px.width : 0;
+        case VERTRES: return d ? d->px.height : 0;
+        case BITSPIXEL: return d ? static_cast<int>(d->px.bits) : 32;
+        default: return 0;
+    }
+}
+
+namespace {
+struct SysColour {
+    int index;
+    COLORREF color;
+};
+constexpr SysColour kSysColours[] = {
+    {COLOR_WINDOW, RGB(255, 255, 255)},     {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+    {COLOR_HIGHLIGHT, RGB(0, 120, 215)},    {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+    {COLOR_BTNFACE, RGB(240, 240, 240)},    {COLOR_BTNSHADOW, RGB(160, 160, 160)},
+};
+}  // namespace
+
+DWORD GetSysColor(int index) {
+    for (const SysColour& c : kSysColours)
+        if (c.index == index) return c.color;
+    return 0;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+    // Made once and kept for the life of the program.
+    constexpr size_t kCount = sizeof kSysColours / sizeof kSysColours[0];
+    static Object brushes[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
+        if (kSysColours[i].index != index) continue;
+        Object& b = brushes[i];
+        if (!b.stock) {
+            b.kind = Kind::Brush;
+            b.color = kSysColours[i].color;
+            b.stock = true;
+            liveSet().insert(&b);
+        }
+        return reinterpret_cast<HBRUSH>(&b);
+    }
+    return nullptr;
+}
+
 namespace qel::gdi {
+
+Pixels rgbaPixels(void* data, int width, int height) {
+    Pixels p;
+    p.data = data;
+    p.width = width;
+    p.height = height;
+    p.pitch = width * 4;
+    p.bits = 32;
+    p.rMask = 0x000000FF;
+    p.gMask = 0x0000FF00;
+    p.bMask = 0x00FF0000;
+    p.aMask = 0xFF000000;
+    return p;
+}
 
 HDC createDC(const Pixels& pixels) {
     ++s_live;
     auto* d = new Dc();
     d->px = pixels;
+    dcSet().insert(d);
     return reinterpret_cast<HDC>(d);
 }
 
 void deleteDC(HDC dc) {
-    if (!dc) return;
-    delete dcOf(dc);
+    Dc* d = dcOf(dc);
+    if (!d) return;
+    if (d->bitmap) --d->bitmap->selectedIn;  // the bitmap may be deleted now
+    dcSet().erase(d);
+    delete d;
     --s_live;
+}
+
+bool retargetDC(HDC dc, const Pixels& pixels) {
+    Dc* d = dcOf(dc);
+    if (!d || d->memory) return false;
+    d->px = pixels;
+    return true;
+}
+
+bool isDC(HDC dc) { return dcOf(dc) != nullptr; }
+
+bool isBrush(HGDIOBJ object) {
+    Object* o = objectOf(object);
+    return o && o->kind == Kind::Brush;
 }
 
 int liveObjects() { return s_live; }

@@ -1,7 +1,13 @@
-// A GDI-shaped canvas over the pixels of a locked surface: what the game's
-// overlays draw onto the back buffer (text in the built-in pixel font, lines,
-// rectangles, single pixels). A surface hands one out with GetDC and takes the
-// drawing back with ReleaseDC.
+// A GDI-shaped canvas over pixel buffers: what the game's overlays draw onto
+// the back buffer (a surface hands one out with GetDC and takes the drawing
+// back with ReleaseDC), and what owner-drawn dialog controls draw into (the
+// dialog runtime gives each its own buffer). Text in the built-in pixel font,
+// lines with solid or dotted pens, rectangles, ellipses, single pixels,
+// memory device contexts with bitmaps (made empty or loaded from BMP files)
+// and block copies between them.
+//
+// Handles are checked: a handle this module did not make (or has deleted) is
+// refused with a failure result, never read through.
 #pragma once
 
 #include "platform/base/win32types.h"
@@ -20,6 +26,41 @@ constexpr int PS_SOLID = 0;
 constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+// Raster operation of BitBlt (only the plain copy is drawn).
+constexpr DWORD SRCCOPY = 0x00CC0020;
+// GetDeviceCaps indices.
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
+// System colours (fixed values; see GetSysColor).
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+// DrawTextA formats.
+constexpr UINT DT_TOP = 0x0;
+constexpr UINT DT_LEFT = 0x0;
+constexpr UINT DT_CENTER = 0x1;
+constexpr UINT DT_RIGHT = 0x2;
+constexpr UINT DT_VCENTER = 0x4;
+constexpr UINT DT_BOTTOM = 0x8;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_NOCLIP = 0x100;
+constexpr UINT DT_CALCRECT = 0x400;
+// CreateFontA weights.
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+// LoadImageA.
+constexpr UINT IMAGE_BITMAP = 0;
+constexpr UINT LR_DEFAULTCOLOR = 0x0000;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 
 COLORREF SetTextColor(HDC dc, COLORREF color);
 COLORREF GetTextColor(HDC dc);
@@ -29,6 +70,18 @@ COLORREF SetBkColor(HDC dc, COLORREF color);
 // Text in the built-in font (6 x 12 pixel cells); x, y is the top left.
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length, SIZE* size);
+// Text in a rectangle, in the built-in font: lines split at line feeds
+// (one line with DT_SINGLELINE, which alone can be centred vertically or put
+// at the bottom), each placed left, centred or right; clipped to the
+// rectangle unless DT_NOCLIP. DT_CALCRECT only sets the rectangle's right
+// and bottom to fit the text. Returns the text's height (-1 length: up to
+// the terminator); 0 on failure.
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+// A font by face and height: it can be selected and deleted like the other
+// objects; the text of this canvas stays in the built-in pixel font.
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
 // A line from the current position to (x, y), the end point excluded.
 BOOL LineTo(HDC dc, int x, int y);
@@ -41,6 +94,35 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
+// Outline with the pen (solid unless PS_NULL), inside with the brush; the
+// ellipse touches every side of the rectangle, right and bottom excluded.
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+
+// A memory device context: draws into the bitmap selected into it (none at
+// first: a 1 x 1 stock bitmap that SelectObject hands back).
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+// A black bitmap of 1..16384 x 1..16384 pixels; null for other sizes.
+HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+// A bitmap from a BMP file (IMAGE_BITMAP with LR_LOADFROMFILE; the name goes
+// through the file resolver, so "Data\Icons\Ship.bmp" finds data/icons/ship.bmp).
+// Reads 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, bottom-up or
+// top-down; every size and offset is checked against the file. Null (with
+// the last error set) when the file is missing or not such a bitmap. Width
+// and height are ignored (0: the file's size).
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+// Copies a block of the source's pixels (SRCCOPY only), clipped to both.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// LOGPIXELSX/LOGPIXELSY 96; HORZRES/VERTRES the pixels of the DC; BITSPIXEL.
+int GetDeviceCaps(HDC dc, int index);
+// The colours of the system's look, fixed: window white, window text black,
+// highlight RGB(0, 120, 215) with white text, button face RGB(240, 240, 240),
+// button shadow RGB(160, 160, 160); 0 for other indices.
+DWORD GetSysColor(int index);
+// Brushes of those colours, owned by the system: DeleteObject leaves them.
+// Null for an index without a colour.
+HBRUSH GetSysColorBrush(int index);
+
 
 namespace qel::gdi {
 
@@ -48,6 +130,9 @@ constexpr int kCharWidth = 6;
 constexpr int kCharHeight = 12;
 
 // The pixels a canvas draws on: `bits` 16 or 32 per pixel, channels by masks.
+// With an alpha mask every pixel drawn becomes opaque (buffers that start
+// transparent show only what was drawn); without one the alpha bits a
+// surface carries are kept.
 struct Pixels {
     void* data = nullptr;
     int width = 0;
@@ -55,11 +140,24 @@ struct Pixels {
     LONG pitch = 0;
     DWORD bits = 32;
     DWORD rMask = 0x00FF0000, gMask = 0x0000FF00, bMask = 0x000000FF;
+    DWORD aMask = 0;
 };
 
-// A drawing context on the pixels (valid until deleteDC).
+// The layout of the buffers of dialog controls and bitmaps: 32 bits, bytes
+// R, G, B, A in memory (uploads as RGBA textures as it is).
+Pixels rgbaPixels(void* data, int width, int height);
+
+// A drawing context on the pixels (valid until deleteDC). deleteDC and
+// DeleteDC are the same.
 HDC createDC(const Pixels& pixels);
 void deleteDC(HDC dc);
+// Points a context made by createDC at other pixels (a resized buffer).
+bool retargetDC(HDC dc, const Pixels& pixels);
+// True for a live context of this module.
+bool isDC(HDC dc);
+// True for a live brush of this module (answers of WM_CTLCOLOR* are checked
+// before use).
+bool isBrush(HGDIOBJ object);
 // Live contexts and objects (tests check that everything was released).
 int liveObjects();
 

@@ -61,6 +61,7 @@ int findItem(const Control& c, WPARAM start, const char* text, bool exact) {
 int insertItem(Control& c, int index, const char* text) {
     ListEntry e;
     e.text = text ? text : "";
+    e.height = c.itemHeight;
     int n = static_cast<int>(c.items.size());
     if (index < 0 || index > n) index = n;
     if (sortedList(c) && index == n) {
@@ -124,6 +125,88 @@ LRESULT listMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
                 break;
         }
     }
+    const bool ownerDrawn = !combo && isOwnerDrawnList(c);
+    const bool noStrings = ownerDrawn && !(c.style & LBS_HASSTRINGS);
+    if (ownerDrawn && (m == LB_ADDSTRING || m == LB_INSERTSTRING)) {
+        // Without strings lParam is the item's data; a variable list asks
+        // the owner for the new item's height.
+        const char* text = noStrings ? "" : reinterpret_cast<const char*>(lp);
+        int at;
+        if (m == LB_ADDSTRING && !noStrings) {
+            at = insertItem(c, -1, text);
+        } else {
+            if (m == LB_INSERTSTRING && idx > n) return err;
+            at = (m == LB_ADDSTRING || idx < 0) ? n : idx;
+            ListEntry e;
+            e.text = text ? text : "";
+            c.items.insert(c.items.begin() + at, e);
+            if (c.cur >= at) ++c.cur;
+        }
+        ListEntry& added = c.items[static_cast<size_t>(at)];
+        added.data = noStrings ? lp : 0;
+        added.height = c.itemHeight;
+        HWND h = c.hwnd;
+        if (c.style & LBS_OWNERDRAWVARIABLE) {
+            int height = measureListItem(h, at, lp);
+            Control* cc = control(h);
+            if (cc && at < static_cast<int>(cc->items.size())) cc->items[static_cast<size_t>(at)].height = height;
+        }
+        return at;
+    }
+    if (noStrings) {  // the item data stands for the text
+        switch (m) {
+            case LB_GETTEXT:
+                if (!valid(idx)) return err;
+                if (lp) std::memcpy(reinterpret_cast<void*>(lp), &c.items[static_cast<size_t>(idx)].data, sizeof(LPARAM));
+                return static_cast<LRESULT>(sizeof(LPARAM));
+            case LB_GETTEXTLEN:
+                if (!valid(idx)) return err;
+                return static_cast<LRESULT>(sizeof(LPARAM));
+            case LB_FINDSTRING:
+            case LB_FINDSTRINGEXACT:
+            case LB_SELECTSTRING: {
+                int s = static_cast<int>(static_cast<intptr_t>(wp));
+                int first = (s < 0 || s >= n) ? 0 : s + 1;
+                for (int k = 0; k < n; ++k) {
+                    int i = (first + k) % n;
+                    if (c.items[static_cast<size_t>(i)].data != lp) continue;
+                    if (m == LB_SELECTSTRING) {
+                        c.cur = i;
+                        for (int j = 0; j < n; ++j) c.items[static_cast<size_t>(j)].selected = j == i;
+                    }
+                    return i;
+                }
+                return err;
+            }
+            default:
+                break;
+        }
+    }
+    switch (m) {
+        case LB_GETITEMHEIGHT:
+            if ((c.style & LBS_OWNERDRAWVARIABLE) && !combo) {
+                if (!valid(idx)) return err;
+                return c.items[static_cast<size_t>(idx)].height;
+            }
+            return c.itemHeight;
+        case LB_SETITEMHEIGHT: {
+            int height = static_cast<int>(LOWORD(static_cast<uintptr_t>(lp)));
+            if (height < 1 || height > 255) return err;
+            if ((c.style & LBS_OWNERDRAWVARIABLE) && !combo) {
+                if (!valid(idx)) return err;
+                c.items[static_cast<size_t>(idx)].height = height;
+            } else {
+                c.itemHeight = height;
+                for (ListEntry& e : c.items) e.height = height;
+            }
+            return 0;
+        }
+        case LB_GETITEMRECT:
+            if (combo) break;
+            return listItemRect(c, idx, reinterpret_cast<RECT*>(lp)) ? 0 : err;
+        default:
+            break;
+    }
     switch (m) {
         case LB_ADDSTRING:
             return insertItem(c, -1, reinterpret_cast<const char*>(lp));
@@ -141,6 +224,7 @@ LRESULT listMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
             c.items.erase(c.items.begin() + idx);
             if (c.cur == idx) c.cur = -1;
             else if (c.cur > idx) --c.cur;
+            if (c.top >= static_cast<int>(c.items.size())) c.top = std::max(0, static_cast<int>(c.items.size()) - 1);
             if (combo && c.cur < 0 && (c.style & 3) == CBS_DROPDOWNLIST) setWindowText(c, "");
             return static_cast<LRESULT>(c.items.size());
         case LB_RESETCONTENT:
@@ -225,7 +309,8 @@ LRESULT listMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
             return c.top;
         case LB_SETTOPINDEX:
             if (!valid(idx) && idx != 0) return err;
-            c.top = idx;
+            // An owner-drawn list scrolls no further than its last item shows.
+            c.top = ownerDrawn ? std::min(idx, listMaxTop(c)) : idx;
             return 0;
         case WM_GETTEXT:
             if (combo) {
@@ -305,6 +390,9 @@ LRESULT editMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
     bool rich = c.kind == Kind::RichEdit;
     *handled = true;
     switch (msg) {
+        case WM_LBUTTONDOWN:  // a press in the box takes the focus
+            if (c.enabled) SetFocus(c.hwnd);
+            return 0;
         case WM_SETTEXT: {
             const char* t = lp ? reinterpret_cast<const char*>(lp) : "";
             c.text = rich ? richFromOutside(t) : std::string(t);
@@ -441,18 +529,27 @@ LRESULT editMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
                               [](const LinkRun& x, const LinkRun& y) { return x.cpMin < y.cpMin; });
                     c.links = kept;
                 }
+                // One format serves the whole text: size, face and colour.
+                if (!(wp & (SCF_SELECTION | SCF_ALL)) && wp != SCF_DEFAULT) return TRUE;
+                if ((cf->dwMask & CFM_SIZE) && cf->yHeight > 0) c.charHeight = cf->yHeight;
+                if (cf->dwMask & CFM_FACE) c.faceName.assign(cf->szFaceName, strnlen(cf->szFaceName, sizeof cf->szFaceName));
+                if (cf->dwMask & CFM_COLOR) {
+                    c.autoColor = (cf->dwEffects & CFE_AUTOCOLOR) != 0;
+                    c.textColor = cf->crTextColor & 0x00FFFFFFu;
+                }
                 return TRUE;
             }
             case EM_GETCHARFORMAT: {
                 CHARFORMATA* cf = reinterpret_cast<CHARFORMATA*>(lp);
                 if (!cf) return 0;
                 cf->dwMask = CFM_LINK | CFM_SIZE | CFM_FACE | CFM_COLOR;
-                cf->dwEffects = CFE_AUTOCOLOR;
+                cf->dwEffects = c.autoColor ? CFE_AUTOCOLOR : 0;
+                cf->crTextColor = c.textColor;
                 clampSel(c);
                 for (const LinkRun& r : c.links)
                     if (r.cpMin <= c.selStart && c.selEnd <= r.cpMax && c.selStart < r.cpMax) cf->dwEffects |= CFE_LINK;
-                cf->yHeight = 160;
-                qel::copyText(cf->szFaceName, sizeof cf->szFaceName, "MS Sans Serif");
+                cf->yHeight = c.charHeight;
+                qel::copyText(cf->szFaceName, sizeof cf->szFaceName, c.faceName.c_str());
                 return static_cast<LRESULT>(cf->dwMask);
             }
             case EM_FINDTEXT: {
@@ -1267,9 +1364,12 @@ LRESULT buttonMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled)
             return 0;
         case BM_GETSTATE:
             return (checkable ? c.check : 0) | (c.pushed ? BST_PUSHED : 0) | (GetFocus() == c.hwnd ? BST_FOCUS : 0);
-        case BM_SETSTATE:
+        case BM_SETSTATE: {
+            bool was = c.pushed;
             c.pushed = wp != 0;
+            if (was != c.pushed) drawButtonState(c.hwnd, ODA_SELECT);
             return 0;
+        }
         case BM_SETSTYLE:
             c.style = (c.style & 0xFFFF0000u) | (static_cast<DWORD>(wp) & 0xFFFF);
             return 0;
@@ -1316,6 +1416,19 @@ LRESULT controlMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled
         }
         if (set)
             if (Dialog* d = dialog(c.parent)) d->focus = c.hwnd;
+        if (isOwnerDrawnList(c)) invalidate(c.hwnd, false);  // the focus rectangle moves
+        if (c.kind == Kind::Button && isOwnerDrawn(c)) {
+            HWND h = c.hwnd;
+            drawButtonState(h, ODA_FOCUS);
+            Control* cc = control(h);
+            if (!cc) {
+                *handled = true;
+                return 0;
+            }
+            notifyCommand(*cc, set ? BN_SETFOCUS : BN_KILLFOCUS);
+            *handled = true;
+            return 0;
+        }
         if (!focusNotifies(c)) return 0;
         switch (c.kind) {
             case Kind::Edit:
@@ -1334,6 +1447,20 @@ LRESULT controlMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled
         }
         *handled = true;
         return 0;
+    }
+    if (msg == WM_ENABLE && isOwnerDrawn(c)) invalidate(c.hwnd, false);  // drawn disabled or enabled
+    if (c.kind == Kind::ListBox && isOwnerDrawnList(c)) {
+        HWND h = c.hwnd;
+        LRESULT r = listMessage(c, msg, wp, lp, handled);
+        switch (msg) {  // what changes the look has the owner draw it again
+            case LB_ADDSTRING: case LB_INSERTSTRING: case LB_DELETESTRING: case LB_RESETCONTENT:
+            case LB_SETSEL: case LB_SETCURSEL: case LB_SELECTSTRING: case LB_SETTOPINDEX: case LB_SETITEMHEIGHT:
+                invalidate(h, false);
+                break;
+            default:
+                break;
+        }
+        return r;
     }
     switch (c.kind) {
         case Kind::Button: return buttonMessage(c, msg, wp, lp, handled);
@@ -1374,12 +1501,26 @@ bool userClick(HWND hwnd) {
         if (c->style & SS_NOTIFY) notifyCommand(*c, STN_CLICKED);
         return true;
     }
+    if (c->kind == Kind::Edit || c->kind == Kind::RichEdit) {
+        // The press and release reach the window (and whoever subclassed it).
+        SendMessageA(hwnd, WM_LBUTTONDOWN, 0x0001 /* left button down */, 0);
+        if (IsWindow(hwnd)) SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
+        return true;
+    }
     if (c->kind != Kind::Button) return false;
     DWORD type = c->style & BS_TYPEMASK;
     if (type == BS_GROUPBOX) return false;
     SetFocus(hwnd);
     c = control(hwnd);
     if (!c) return false;
+    if (type == BS_OWNERDRAW) {  // pressed and released: the owner draws both
+        c->pushed = true;
+        drawButtonState(hwnd, ODA_SELECT);
+        if (!(c = control(hwnd))) return false;
+        c->pushed = false;
+        drawButtonState(hwnd, ODA_SELECT);
+        if (!(c = control(hwnd))) return false;
+    }
     if (type == BS_AUTOCHECKBOX) {
         c->check = c->check ? 0 : 1;
     } else if (type == BS_AUTO3STATE) {
@@ -1425,7 +1566,13 @@ bool userDoubleClick(HWND hwnd, int index) {
             return true;
         }
         case Kind::Button:
-            if ((c->style & BS_NOTIFY) || (c->style & BS_TYPEMASK) == BS_OWNERDRAW) {
+            if ((c->style & BS_TYPEMASK) == BS_OWNERDRAW) {
+                // The first press of a double click is a click of its own.
+                if (!userClick(hwnd)) return false;
+                if ((c = control(hwnd))) notifyCommand(*c, BN_DBLCLK);
+                return true;
+            }
+            if (c->style & BS_NOTIFY) {
                 notifyCommand(*c, BN_DBLCLK);
                 return true;
             }
@@ -1497,8 +1644,9 @@ bool userSelect(HWND hwnd, int index) {
                 if (changed) notifyCommand(*c, CBN_SELCHANGE);
                 if ((c = control(hwnd))) notifyCommand(*c, CBN_SELENDOK);
                 if ((c = control(hwnd))) notifyCommand(*c, CBN_CLOSEUP);
-            } else if (changed && (c->style & LBS_NOTIFY)) {
-                notifyCommand(*c, LBN_SELCHANGE);
+            } else {
+                if (isOwnerDrawnList(*c)) invalidate(hwnd, false);
+                if (changed && (c->style & LBS_NOTIFY)) notifyCommand(*c, LBN_SELCHANGE);
             }
             return true;
         }
@@ -1573,6 +1721,31 @@ bool userScroll(HWND hwnd, WORD code, int pos) {
         // The bar does not move itself: the owner answers with SetScrollPos.
         UINT msg = (c->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
         SendMessageA(c->parent, msg, MAKEWPARAM(code, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(hwnd));
+        return true;
+    }
+    if (c->kind == Kind::ListBox && isOwnerDrawnList(*c)) {
+        // Items of their own heights: a line is an item, a page what shows.
+        int n = static_cast<int>(c->items.size());
+        int per = 0;
+        RECT r{}, client{};
+        GetClientRect(hwnd, &client);
+        for (int i = c->top; i < n && listItemRect(*c, i, &r) && r.bottom <= client.bottom; ++i) ++per;
+        per = std::max(per, 1);
+        int top = c->top;
+        switch (code) {
+            case SB_LINEDOWN: ++top; break;
+            case SB_LINEUP: --top; break;
+            case SB_PAGEDOWN: top += per; break;
+            case SB_PAGEUP: top -= per; break;
+            case SB_TOP: top = 0; break;
+            case SB_BOTTOM: top = n; break;
+            default: top = pos; break;
+        }
+        top = std::clamp(top, 0, listMaxTop(*c));
+        if (top != c->top) {
+            c->top = top;
+            invalidate(hwnd, false);
+        }
         return true;
     }
     if (c->kind == Kind::ListView || c->kind == Kind::ListBox) {
@@ -1720,6 +1893,7 @@ std::string listViewCellText(HWND hwnd, int row, int column) {
 }
 
 void paint() {
+    paintPending();
     for (HWND d : openDialogs()) {
         if (!IsWindowVisible(d)) continue;
         for (HWND h : children(d)) {

@@ -60,6 +60,8 @@ void TestDriver::pump() {
             DispatchMessageA(&m);
         }
     }
+    // The queue is empty: windows waiting to be drawn are drawn now.
+    paint();
 }
 
 bool TestDriver::run(HWND dialog, bool modal) {
@@ -74,6 +76,8 @@ bool TestDriver::run(HWND dialog, bool modal) {
         return modal;
     }
     Handler handler = it->second;  // the handler may replace itself
+    paint();  // the user sees the dialog drawn before acting on it
+    if (!IsWindow(dialog)) return true;
     Dlg d(dialog);
     handler(d);
     if (modal) {
@@ -100,6 +104,20 @@ bool TestDriver::run(HWND dialog, bool modal) {
 }
 
 // ---- Dlg -------------------------------------------------------------------------
+
+HWND Dlg::item(int id) const {
+    if (HWND h = GetDlgItem(hwnd_, id)) return h;
+    std::vector<HWND> inside = children(hwnd_);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        Control* c = control(inside[i]);
+        if (!c || c->kind == Kind::Dialog) continue;  // a child dialog's controls are its own
+        for (HWND k : children(inside[i])) {
+            if (GetDlgCtrlID(k) == id) return k;
+            inside.push_back(k);
+        }
+    }
+    return nullptr;
+}
 
 bool Dlg::isOpen() const { return detail::dialog(hwnd_) != nullptr && !detail::dialog(hwnd_)->ended; }
 
@@ -261,5 +279,7 @@ std::vector<std::string> Dlg::items(int id) const {
 std::string Dlg::cell(int id, int row, int column) const { return listViewCellText(item(id), row, column); }
 
 std::string Dlg::tooltip(int id) const { return tooltipTextFor(item(id)); }
+
+COLORREF Dlg::pixel(int id, int x, int y) const { return windowPixel(item(id), x, y); }
 
 }  // namespace qel::ui

@@ -29,12 +29,14 @@ class Dlg {
 public:
     explicit Dlg(HWND dialog) : hwnd_(dialog) {}
     HWND hwnd() const { return hwnd_; }
-    HWND item(int id) const { return GetDlgItem(hwnd_, id); }
+    // A control of the dialog, or one made inside a control (the rows of a
+    // list box) when no control of the dialog has the id.
+    HWND item(int id) const;
     std::string name() const { return templateNameOf(hwnd_); }
     bool isOpen() const;
 
     // Actions.
-    bool click(int id);
+    bool click(int id);  // buttons, notifying statics, edit boxes (the press reaches the window)
     bool dblclick(int id, int index = 0);
     bool type(int id, const std::string& text);
     bool select(int id, int index);  // list box, combo box, list view, tab control
@@ -60,6 +62,10 @@ public:
     std::vector<std::string> items(int id) const;  // list and combo box texts
     std::string cell(int id, int row, int column) const;
     std::string tooltip(int id) const;
+    // A pixel of a control's own buffer (owner-drawn, or drawn through
+    // GetDC); CLR_INVALID when it has none. Drawing happens in the paint
+    // pass (pump, or qel::ui::paint), as on the screen.
+    COLORREF pixel(int id, int x, int y) const;
 
 private:
     bool fail(const std::string& what) const;
@@ -82,7 +88,8 @@ public:
     int opened(const std::string& templateName) const;
 
     // Delivers the messages waiting in the queue (posted ones, timers that
-    // are due), through the dialog manager of the dialog they belong to.
+    // are due), through the dialog manager of the dialog they belong to,
+    // then runs the paint pass (owner-drawn windows waiting to be drawn).
     static void pump();
 
     const std::vector<std::string>& failures() const { return failures_; }

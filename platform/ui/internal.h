@@ -19,6 +19,20 @@ struct ListEntry {
     std::string text;
     LPARAM data = 0;
     bool selected = false;
+    int height = 0;  // owner-drawn variable list boxes: as measured
+};
+
+// The pixels of a window that has its own (owner-drawn controls, windows
+// drawn through GetDC): RGBA, transparent where nothing was drawn.
+struct PixelBuffer {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    std::vector<HDC> dcs;  // handed out by GetDC and not yet released
+    uint64_t version = 0;  // changes whenever the pixels may have changed
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer&) = delete;
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    ~PixelBuffer();
 };
 
 struct LvRow {
@@ -71,6 +85,10 @@ struct Control {
     WNDPROC subclass = nullptr;  // set through GWLP_WNDPROC
     LONG_PTR userData = 0;
     std::unique_ptr<Dialog> dialog;  // Kind::Dialog
+    // Owner drawing and GetDC
+    std::unique_ptr<PixelBuffer> buffer;
+    bool needsDraw = false;  // waits for the paint pass
+    bool drawnOnce = false;  // has been drawn while shown
 
     // Buttons
     int check = 0;
@@ -86,6 +104,7 @@ struct Control {
     std::vector<ListEntry> items;
     int cur = -1;
     int top = 0;
+    int itemHeight = 13;  // fixed item height (owner-drawn fixed lists: as measured)
     bool dropped = false;
     // Scroll bars, up-downs, track bars
     int minPos = 0, maxPos = 100, pos = 0;
@@ -105,6 +124,11 @@ struct Control {
     // Tab controls
     std::vector<std::pair<std::string, LPARAM>> tabs;
     int tabSel = -1;
+    // Rich edit character format (one for the whole text)
+    LONG charHeight = 160;  // twips
+    std::string faceName = "MS Sans Serif";
+    COLORREF textColor = 0;
+    bool autoColor = true;
     // Tooltip windows
     std::vector<Tool> tools;
     bool active = true;
@@ -155,6 +179,27 @@ bool userHoverLink(HWND control, LONG cp);
 bool userRightClick(HWND control, int row, int column);
 bool userClickColumn(HWND control, int column);
 bool userToggleListCheck(HWND control, int row);
+
+// Owner drawing (ownerdraw.cpp).
+bool isOwnerDrawn(const Control& c);
+bool isOwnerDrawnList(const Control& c);
+// Marks a window (and, with `children`, everything inside it) to be drawn in
+// the next paint pass.
+void invalidate(HWND hwnd, bool children);
+// Draws the windows that wait for it: every window of this runtime, or one
+// window and what lies inside it.
+void paintPending(HWND only = nullptr);
+// A button's state change (pressed, focus) drawn at once when it is shown.
+void drawButtonState(HWND button, UINT action);
+// Called when a window of this runtime is made and when it changes size.
+void ownerDrawCreated(Control& c);
+void ownerDrawResized(Control& c);
+// Owner-drawn list boxes: measuring, the rectangle of an item, the first
+// top index that shows the last item whole, the item at a client point.
+int measureListItem(HWND list, int index, LPARAM data);
+bool listItemRect(const Control& c, int index, RECT* r);
+int listMaxTop(const Control& c);
+int listItemAt(const Control& c, int y);
 
 // A list view's row count (owner data or own rows).
 int listViewCount(const Control& c);

@@ -14,6 +14,7 @@
 namespace qel::ui::detail {
 
 LRESULT controlMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled);  // controls.cpp
+void installRepaintHook();                                                           // ownerdraw.cpp
 void (*g_viewIdle)() = nullptr;
 
 namespace {
@@ -117,6 +118,7 @@ void registerClasses() {
         wc.lpszClassName = c.name;
         RegisterClassA(&wc);  // fails harmlessly when it exists already
     }
+    installRepaintHook();
 }
 
 // DefDlgProc and the text messages every window of ours answers.
@@ -230,7 +232,12 @@ LRESULT CALLBACK_classProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         s.order.push_back(hwnd);
     }
     Control* c = control(hwnd);
+    if (c && msg == WM_CREATE) {
+        ownerDrawCreated(*c);  // a fixed owner-drawn list measures its items now
+        c = control(hwnd);
+    }
     if (c && (msg == WM_MOVE || msg == WM_SIZE)) updateRect(*c);  // MoveWindow, SetWindowPos
+    if (c && msg == WM_SIZE) ownerDrawResized(*c);
     if (c && c->kind != Kind::RichEdit) {
         // The window module's title is the text (SetWindowTextA may have set it).
         int n = GetWindowTextLengthA(hwnd);
@@ -671,8 +678,6 @@ BOOL IsChild(HWND parent, HWND hwnd) {
     }
     return FALSE;
 }
-
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return IsWindow(hwnd) ? TRUE : FALSE; }
 
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param) {
     if (!proc) return FALSE;

@@ -16,11 +16,12 @@
 #pragma once
 
 #include "platform/base/win32types.h"
+#include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
 
 #include <string>
 
-typedef DWORD COLORREF;
+typedef uintptr_t ULONG_PTR;
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 struct _TREEITEM;
 typedef _TREEITEM* HTREEITEM;
@@ -101,6 +102,7 @@ constexpr WPARAM BST_PUSHED = 4;
 constexpr WPARAM BST_FOCUS = 8;
 constexpr WORD BN_CLICKED = 0;
 constexpr WORD BN_DBLCLK = 5;
+constexpr WORD BN_DOUBLECLICKED = BN_DBLCLK;
 constexpr WORD BN_SETFOCUS = 6;
 constexpr WORD BN_KILLFOCUS = 7;
 
@@ -207,6 +209,7 @@ constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
 constexpr DWORD LBS_MULTIPLESEL = 0x8;
 constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x20;
 constexpr DWORD LBS_HASSTRINGS = 0x40;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
 constexpr DWORD LBS_EXTENDEDSEL = 0x800;
@@ -228,8 +231,11 @@ constexpr UINT LB_FINDSTRING = 0x018F;
 constexpr UINT LB_GETSELCOUNT = 0x0190;
 constexpr UINT LB_GETSELITEMS = 0x0191;
 constexpr UINT LB_SETTOPINDEX = 0x0197;
+constexpr UINT LB_GETITEMRECT = 0x0198;
 constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
+constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
@@ -237,6 +243,58 @@ constexpr WORD LBN_DBLCLK = 2;
 constexpr WORD LBN_SELCANCEL = 3;
 constexpr WORD LBN_SETFOCUS = 4;
 constexpr WORD LBN_KILLFOCUS = 5;
+
+// ---- Owner drawing -------------------------------------------------------------
+// Owner-drawn buttons (BS_OWNERDRAW) and list boxes (LBS_OWNERDRAWFIXED,
+// LBS_OWNERDRAWVARIABLE) have pixel buffers of their own. The parent hears
+// WM_DRAWITEM when one must be drawn: once shown, after InvalidateRect,
+// RedrawWindow, ShowWindow or a resize, and (buttons) when pressed, released,
+// focused or unfocused; drawing happens in the paint pass (qel::ui::paint,
+// run by the view every frame and by the test driver's pump), or at once
+// through UpdateWindow / RedrawWindow with RDW_UPDATENOW. Not on idle frames.
+// A list box asks the parent for its item heights with WM_MEASUREITEM (fixed:
+// once when made; variable: for every item added or inserted) and for its
+// background brush with WM_CTLCOLORLISTBOX (none: COLOR_WINDOW), then has
+// only its visible items drawn. Without LBS_HASSTRINGS the lParam of
+// LB_ADDSTRING / LB_INSERTSTRING is the item data.
+constexpr UINT ODT_MENU = 1;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 0x1;
+constexpr UINT ODA_SELECT = 0x2;
+constexpr UINT ODA_FOCUS = 0x4;
+constexpr UINT ODS_SELECTED = 0x1;
+constexpr UINT ODS_GRAYED = 0x2;
+constexpr UINT ODS_DISABLED = 0x4;
+constexpr UINT ODS_CHECKED = 0x8;
+constexpr UINT ODS_FOCUS = 0x10;
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;  // list boxes: the item's index; buttons: 0
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;  // onto the control's pixels, valid during the message
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;  // in: the default; out: the owner's choice (1..255)
+    ULONG_PTR itemData;
+};
+
+// A device context onto a window's own pixels (dialogs and controls of this
+// runtime: drawing there shows over the window, and stays until the window is
+// next drawn), or one without pixels for other windows (device capabilities
+// only). Every GetDC takes a ReleaseDC; a window's contexts go with it.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC dc);
 
 // ---- Combo boxes -----------------------------------------------------------------
 constexpr DWORD CBS_SIMPLE = 0x1;
@@ -709,12 +767,6 @@ struct CHOOSECOLORA {
     LPCSTR lpTemplateName;
 };
 BOOL ChooseColorA(CHOOSECOLORA* cc);
-inline COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
-}
-inline BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-inline BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-inline BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
 
 constexpr DWORD PD_ALLPAGES = 0x0;
 constexpr DWORD PD_SELECTION = 0x1;
@@ -771,10 +823,18 @@ BOOL isModelessDialogMessage(MSG* msg);
 // True for a dialog running in a modal loop (DialogBoxParamA).
 bool isModalDialog(HWND dialog);
 
-// The layer's answer to "what would the system draw": asks owner-data list
-// views for their visible rows, as a redraw does. The ImGui view calls the
-// same per frame; headless runs call it when they want a redraw.
+// The layer's answer to "what would the system draw": has the owner-drawn
+// controls that wait for it drawn by their parents (WM_DRAWITEM) and asks
+// owner-data list views for their visible rows, as a redraw does. The ImGui
+// view calls the same per frame; headless runs call it when they want a
+// redraw (the test driver does after delivering the queue).
 void paint();
+
+// A pixel of a window's own buffer (owner-drawn controls, windows drawn
+// through GetDC); CLR_INVALID when it has none or the point is outside.
+COLORREF windowPixel(HWND hwnd, int x, int y);
+// How many times a window's buffer changed (the view uploads it again then).
+uint64_t windowPixelsVersion(HWND hwnd);
 
 // The rows a list view shows: from its top index, as many as fit.
 int listViewTopIndex(HWND listView);

@@ -23,6 +23,12 @@ namespace {
 
 using namespace qel::ui::detail;
 
+// A window's own pixels as a texture, uploaded again when they changed.
+struct Texture {
+    GLuint id = 0;
+    uint64_t version = ~uint64_t(0);
+};
+
 struct ViewState {
     SDL_Window* window = nullptr;
     bool offscreen = false;
@@ -45,6 +51,7 @@ struct ViewState {
     int frozenW = 0, frozenH = 0;
     bool idling = false;
     std::set<HMENU> openPopups;  // pop-ups of the strip open in the last frame
+    std::map<HWND, Texture> textures;
 };
 
 ViewState& vs() {
@@ -81,9 +88,124 @@ void tooltipFor(HWND h) {
     if (!s.hoverText.empty()) ImGui::SetTooltip("%s", s.hoverText.c_str());
 }
 
+// The texture of a window's buffer (null when it has none).
+ImTextureID textureOf(HWND h) {
+    Control* c = control(h);
+    if (!c || !c->buffer || c->buffer->width <= 0 || c->buffer->height <= 0) return nullptr;
+    const PixelBuffer& b = *c->buffer;
+    Texture& t = vs().textures[h];
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    if (!t.id) {
+        glGenTextures(1, &t.id);
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // A context still held (GetDC without ReleaseDC yet) may draw at any time.
+    if (t.version != b.version || !b.dcs.empty()) {
+        glBindTexture(GL_TEXTURE_2D, t.id);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, b.width, b.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, b.pixels.data());
+        t.version = b.version;
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id));
+}
+
+// Where a window's client area starts within its rectangle (a bordered
+// control's frame lies outside it).
+ImVec2 clientOffset(HWND h) {
+    POINT p{0, 0};
+    ClientToScreen(h, &p);
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    return ImVec2(static_cast<float>(p.x - wr.left), static_cast<float>(p.y - wr.top));
+}
+
+// A window's buffer over its client area; `screen` is where the window's
+// rectangle starts.
+void drawBuffer(HWND h, ImVec2 screen, bool dialogClient = false) {
+    ImTextureID tex = textureOf(h);
+    if (!tex) return;
+    const PixelBuffer& b = *control(h)->buffer;
+    const ImVec2 at = dialogClient ? screen : ImVec2(screen.x + clientOffset(h).x, screen.y + clientOffset(h).y);
+    ImGui::GetWindowDrawList()->AddImage(tex, at, ImVec2(at.x + static_cast<float>(b.width), at.y + static_cast<float>(b.height)));
+}
+
+// Textures of windows that are gone (or lost their buffer) are let go.
+void dropStaleTextures() {
+    auto& m = vs().textures;
+    for (auto it = m.begin(); it != m.end();) {
+        Control* c = control(it->first);
+        if (c && c->buffer) {
+            ++it;
+            continue;
+        }
+        if (it->second.id) glDeleteTextures(1, &it->second.id);
+        it = m.erase(it);
+    }
+}
+
+void drawControls(HWND parent, ImVec2 origin);
+
+// Owner-drawn buttons and list boxes show their owners' pixels; the clicks
+// on them become the user's actions.
+void drawOwnerDrawn(Control& c, ImVec2 pos, ImVec2 size) {
+    HWND h = c.hwnd;
+    const ImVec2 screen = ImGui::GetCursorScreenPos();
+    const ImVec2 area(std::max(size.x, 1.f), std::max(size.y, 1.f));
+    if (!c.enabled) {
+        ImGui::Dummy(area);  // takes no input, so controls over it still do
+    } else {
+        ImGui::InvisibleButton(idOf(h).c_str(), area);
+        const bool doubled = ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0);
+        if (c.kind == Kind::Button) {
+            if (doubled)
+                later([h] {
+                    if (Control* cc = control(h)) notifyCommand(*cc, BN_DBLCLK);
+                });
+            else if (ImGui::IsItemClicked())
+                later([h] { userClick(h); });
+        } else {
+            const int item = listItemAt(c, static_cast<int>(ImGui::GetIO().MousePos.y - screen.y - clientOffset(h).y));
+            if (item >= 0 && doubled)
+                later([h, item] {
+                    if (Control* cc = control(h); cc && (cc->style & LBS_NOTIFY)) notifyCommand(*cc, LBN_DBLCLK);
+                });
+            else if (item >= 0 && ImGui::IsItemClicked())
+                later([h, item] { userSelect(h, item); });
+            const float wheel = ImGui::GetIO().MouseWheel;
+            if (ImGui::IsItemHovered() && wheel != 0.f)
+                later([h, wheel] { userScroll(h, wheel > 0 ? SB_LINEUP : SB_LINEDOWN, 0); });
+        }
+    }
+    drawBuffer(h, screen);
+    if (c.kind == Kind::ListBox && !children(h).empty()) {
+        // Windows made inside the list (rich edit rows) show within its client area only.
+        const ImVec2 offset = clientOffset(h);
+        RECT client{};
+        GetClientRect(h, &client);
+        ImGui::SetCursorPos(ImVec2(pos.x + offset.x, pos.y + offset.y));
+        ImGui::BeginChild((idOf(h) + "in").c_str(),
+                          ImVec2(std::max(1.f, static_cast<float>(client.right)), std::max(1.f, static_cast<float>(client.bottom))),
+                          false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                              ImGuiWindowFlags_NoBackground);
+        drawControls(h, ImVec2(0, 0));
+        ImGui::EndChild();
+    }
+}
+
 void drawRichText(Control& c, ImVec2 size) {
     HWND h = c.hwnd;
     ImGui::BeginChild(idOf(h).c_str(), size, true);
+    const bool coloured = !c.autoColor;  // EM_SETCHARFORMAT gave the text a colour
+    if (coloured)
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(GetRValue(c.textColor), GetGValue(c.textColor), GetBValue(c.textColor), 255));
     std::string text = c.text;
     std::vector<LinkRun> links = c.links;
     size_t i = 0;
@@ -134,6 +256,9 @@ void drawRichText(Control& c, ImVec2 size) {
         emit(text.substr(i, end - i), in != nullptr, cp);
         i = end;
     }
+    // A press anywhere in the box reaches the window (links notify besides).
+    if (ImGui::IsWindowHovered() && ImGui::IsMouseClicked(0)) later([h] { userClick(h); });
+    if (coloured) ImGui::PopStyleColor();
     ImGui::EndChild();
 }
 
@@ -221,8 +346,6 @@ void drawTreeNode(Control& c, HTREEITEM item) {
     }
 }
 
-void drawControls(HWND parent, ImVec2 origin);
-
 void drawControl(Control& c, ImVec2 origin) {
     HWND h = c.hwnd;
     if (!IsWindowVisible(h)) return;
@@ -231,6 +354,13 @@ void drawControl(Control& c, ImVec2 origin) {
     ImGui::SetCursorPos(pos);
     bool disabled = !c.enabled;
     if (disabled) ImGui::BeginDisabled();
+    const ImVec2 screen = ImGui::GetCursorScreenPos();
+    if (isOwnerDrawn(c)) {
+        drawOwnerDrawn(c, pos, size);
+        tooltipFor(h);
+        if (disabled) ImGui::EndDisabled();
+        return;
+    }
     switch (c.kind) {
         case Kind::Button: {
             DWORD type = c.style & BS_TYPEMASK;
@@ -416,6 +546,7 @@ void drawControl(Control& c, ImVec2 origin) {
     }
     if (c.kind != Kind::Dialog) {
         tooltipFor(h);
+        drawBuffer(h, screen);  // what was drawn on it through GetDC
         // Windows made inside a control at run time (rich edit rows in a
         // list box) draw over it.
         if (Control* cc = control(h); cc && !children(h).empty()) drawControls(h, pos);
@@ -597,6 +728,8 @@ void drawDialogs() {
         if (ImGui::Begin(caption.c_str(), (c->style & WS_SYSMENU) ? &open : nullptr, f)) {
             drawSystemMenu(d, title);
             ImVec2 origin(1, title + 1);
+            ImGui::SetCursorPos(origin);
+            drawBuffer(d, ImGui::GetCursorScreenPos(), true);  // GetDC drawing, under the controls
             if (!c->enabled) ImGui::BeginDisabled();
             drawControls(d, origin);
             if (!c->enabled) ImGui::EndDisabled();
@@ -678,6 +811,9 @@ void shutdown() {
     ViewState& s = vs();
     if (!s.running) return;
     if (s.frozen) glDeleteTextures(1, &s.frozen);
+    for (auto& [hwnd, t] : s.textures)
+        if (t.id) glDeleteTextures(1, &t.id);
+    s.textures.clear();
     ImGui_ImplOpenGL3_Shutdown();
     if (!s.offscreen) {
         SDL_DelEventWatch(eventWatch, nullptr);
@@ -741,6 +877,9 @@ void drawFrame() {
     } else {
         ImGui_ImplSDL2_NewFrame();
     }
+    // Owner-drawn windows waiting to be drawn are drawn first.
+    qel::ui::detail::paintPending();
+    dropStaleTextures();
     ImGui::NewFrame();
     if (s.idling && s.frozen) {
         // GL rows run bottom-up: the texture is shown flipped.

@@ -192,6 +192,77 @@ TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
     qel::window::shutdown();
 }
 
+int g_buttonDraws = 0;
+INT_PTR CALLBACK_RedPicture(HWND, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_DRAWITEM) {
+        const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (di->CtlID == 101) ++g_buttonDraws;
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(di->hDC, &di->rcItem, red);
+        DeleteObject(red);
+        return TRUE;
+    }
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// Owner-drawn buttons show their owner's pixels through ImGui, drawn once
+// however many frames pass; GetDC drawing on a plain control shows over it.
+TEST(DialogView, OwnerDrawnPixelsReachTheScreen) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewTestGame3";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewTestGame3", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND d = CreateDialogParamA(nullptr, "QELTEST_OWNERBUTTONS", game, CALLBACK_RedPicture, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_SHOW);
+    HWND ok = GetDlgItem(d, IDOK);
+    HDC dc = GetDC(ok);
+    RECT all{0, 0, 200, 200};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    ReleaseDC(ok, dc);
+    g_buttonDraws = 0;
+    auto centre = [&](int id, unsigned char* px) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(d, id), &r);
+        POINT o{0, 0};
+        ClientToScreen(game, &o);
+        int cx = (r.left + r.right) / 2 - o.x, cy = (r.top + r.bottom) / 2 - o.y;
+        glReadPixels(cx, kH - 1 - cy, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        qel::ui::view::drawFrame();
+    }
+    EXPECT_EQ(g_buttonDraws, 1);
+    unsigned char px[4] = {};
+    centre(101, px);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 40);
+    EXPECT_LT(px[2], 40);
+    centre(IDOK, px);
+    EXPECT_LT(px[0], 40);
+    EXPECT_GT(px[2], 200);
+    // Invalidated: drawn again, once.
+    InvalidateRect(GetDlgItem(d, 101), nullptr, TRUE);
+    qel::ui::view::drawFrame();
+    qel::ui::view::drawFrame();
+    EXPECT_EQ(g_buttonDraws, 2);
+    DestroyWindow(d);
+    qel::ui::view::drawFrame();  // its textures go
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
 }  // namespace
 
 namespace {

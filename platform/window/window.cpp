@@ -773,7 +773,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         }
     }
 
-    CREATESTRUCTA cs{param, instance, find(h)->menu, parent, height, width, y, x, static_cast<LONG>(style),
+    // A child window's "menu" is its id.
+    CREATESTRUCTA cs{param, instance, (style & WS_CHILD) ? menu : find(h)->menu, parent, height, width, y, x,
+                     static_cast<LONG>(style),
                      windowName, className, exStyle};
     if (send(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(h);
@@ -931,7 +933,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     return wasVisible;
 }
 
-BOOL UpdateWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+namespace {
+void (*g_repaintHook)(HWND, UINT) = nullptr;
+}  // namespace
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!find(hwnd)) return FALSE;
+    if (g_repaintHook) g_repaintHook(hwnd, RDW_UPDATENOW);
+    return TRUE;
+}
 BOOL IsWindowVisible(HWND hwnd) {
     Window* w = find(hwnd);
     return w && w->visible ? TRUE : FALSE;
@@ -1089,10 +1099,11 @@ HWND SetFocus(HWND hwnd) {
     return old;
 }
 
-BOOL RedrawWindow(HWND hwnd, const RECT*, HRGN, UINT) {
+BOOL RedrawWindow(HWND hwnd, const RECT*, HRGN, UINT flags) {
     Window* w = find(hwnd);
     if (!w) return FALSE;
     ++w->redraws;
+    if (g_repaintHook) g_repaintHook(hwnd, flags);
     return TRUE;
 }
 
@@ -1509,6 +1520,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 // Our own functions
 
 namespace qel::window {
+
+void setRepaintHook(void (*hook)(HWND hwnd, UINT flags)) { g_repaintHook = hook; }
 
 bool isHeadless() { return backend().headless(); }
 

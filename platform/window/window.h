@@ -511,6 +511,11 @@ std::string menuName(HMENU menu);
 std::string iconName(HICON icon);
 std::string cursorName(HCURSOR cursor);
 
+// Called by RedrawWindow (with its flags) and UpdateWindow (with
+// RDW_UPDATENOW) for every window, so the dialog runtime can draw the
+// windows it keeps pixels for. Null: none.
+void setRepaintHook(void (*hook)(HWND hwnd, UINT flags));
+
 // Headless screen size (default 1920x1080); the work area leaves a 40-pixel
 // task bar at the bottom.
 void setHeadlessScreen(int width, int height);
