@@ -37,6 +37,7 @@ struct ViewState {
     float mouseX = -1, mouseY = -1;
     bool mouseDown = false;
     bool mouseRightDown = false;
+    std::string typed;  // off-screen: UTF-8 characters for the next frame
     bool running = false;
     std::vector<std::function<void()>> actions;  // user actions, run after the frame
     std::map<HWND, int> shownTop;               // list view top rows as last drawn
@@ -66,13 +67,16 @@ int SDLCALL eventWatch(void*, SDL_Event* e) {
 
 void later(std::function<void()> f) { vs().actions.push_back(std::move(f)); }
 
+// The controls hold CP1252 texts; ImGui shows and edits UTF-8.
+std::string u8(const std::string& cp1252) { return qel::cp1252ToUtf8(cp1252); }
+
 std::string label(const std::string& text, HWND h) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {  // "&File" shows as "File"
         if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
         out += text[i];
     }
-    return out + "##" + std::to_string(reinterpret_cast<uintptr_t>(h));
+    return u8(out) + "##" + std::to_string(reinterpret_cast<uintptr_t>(h));
 }
 
 std::string idOf(HWND h) { return "##" + std::to_string(reinterpret_cast<uintptr_t>(h)); }
@@ -82,7 +86,7 @@ void tooltipFor(HWND h) {
     ViewState& s = vs();
     if (s.hovered != h) {
         s.hovered = h;
-        s.hoverText = qel::ui::tooltipTextFor(h);  // asked once per hover
+        s.hoverText = u8(qel::ui::tooltipTextFor(h));  // asked once per hover
     }
     s.hoverAsked = true;
     if (!s.hoverText.empty()) ImGui::SetTooltip("%s", s.hoverText.c_str());
@@ -214,7 +218,7 @@ void drawRichText(Control& c, ImVec2 size) {
         if (!lineStart) ImGui::SameLine(0, 0);
         if (link) {
             ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(80, 160, 255, 255));
-            ImGui::TextUnformatted(part.c_str());
+            ImGui::TextUnformatted(u8(part).c_str());
             ImGui::PopStyleColor();
             if (ImGui::IsItemHovered()) {
                 ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -224,7 +228,7 @@ void drawRichText(Control& c, ImVec2 size) {
             }
             if (ImGui::IsItemClicked()) later([h, cp] { userClickLink(h, cp); });
         } else {
-            ImGui::TextUnformatted(part.c_str());
+            ImGui::TextUnformatted(u8(part).c_str());
         }
         lineStart = false;
     };
@@ -272,9 +276,9 @@ void drawListView(Control& c, ImVec2 size) {
     if (!ImGui::BeginTable(idOf(h).c_str(), cols, flags, size)) return;
     ImGui::TableSetupScrollFreeze(0, 1);
     for (int k = 0; k < cols; ++k) {
-        const char* name = k < static_cast<int>(c.columns.size()) ? c.columns[static_cast<size_t>(k)].text.c_str() : "";
+        std::string name = k < static_cast<int>(c.columns.size()) ? u8(c.columns[static_cast<size_t>(k)].text) : "";
         float w = k < static_cast<int>(c.columns.size()) ? static_cast<float>(c.columns[static_cast<size_t>(k)].width) : 80.f;
-        ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthFixed, w);
+        ImGui::TableSetupColumn(name.c_str(), ImGuiTableColumnFlags_WidthFixed, w);
     }
     if (!(c.style & LVS_NOCOLUMNHEADER)) {
         ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
@@ -300,7 +304,7 @@ void drawListView(Control& c, ImVec2 size) {
                                                         LVIS_SELECTED | LVIS_STATEIMAGEMASK));
             for (int k = 0; k < cols; ++k) {
                 ImGui::TableSetColumnIndex(k);
-                std::string t = qel::ui::listViewCellText(h, r, k);
+                std::string t = u8(qel::ui::listViewCellText(h, r, k));
                 if (k == 0) {
                     if (checks) {
                         bool on = ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
@@ -336,7 +340,7 @@ void drawTreeNode(Control& c, HTREEITEM item) {
     if (c.selected == item) flags |= ImGuiTreeNodeFlags_Selected;
     bool expanded = (node.state & TVIS_EXPANDED) != 0;
     ImGui::SetNextItemOpen(expanded, ImGuiCond_Always);
-    bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(item), flags, "%s", node.text.c_str());
+    bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(item), flags, "%s", u8(node.text).c_str());
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) later([h, item] { userSelectTreeItem(h, item); });
     if (ImGui::IsItemToggledOpen()) later([h, item] { userExpand(h, item); });
     if (open && !node.children.empty()) {
@@ -390,7 +394,7 @@ void drawControl(Control& c, ImVec2 origin) {
         }
         case Kind::Edit: {
             char buf[4096];
-            qel::copyText(buf, sizeof buf, c.text.c_str());
+            qel::copyText(buf, sizeof buf, u8(c.text).c_str());
             ImGuiInputTextFlags f = c.readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
             if (c.style & ES_PASSWORD) f |= ImGuiInputTextFlags_Password;
             if (c.style & ES_NUMBER) f |= ImGuiInputTextFlags_CharsDecimal;
@@ -404,7 +408,7 @@ void drawControl(Control& c, ImVec2 origin) {
             }
             if (ImGui::IsItemActivated()) later([h] { SetFocus(h); });  // the game sees an Edit with focus
             if (changed) {
-                std::string t = buf;
+                std::string t = qel::utf8ToCp1252(buf);
                 later([h, t] { userType(h, t); });
             }
             break;
@@ -417,7 +421,7 @@ void drawControl(Control& c, ImVec2 origin) {
                 std::vector<ListEntry> items = c.items;
                 for (size_t i = 0; i < items.size(); ++i) {
                     int idx = static_cast<int>(i);
-                    if (ImGui::Selectable((items[i].text + idOf(h) + std::to_string(i)).c_str(), items[i].selected,
+                    if (ImGui::Selectable((u8(items[i].text) + idOf(h) + std::to_string(i)).c_str(), items[i].selected,
                                           ImGuiSelectableFlags_AllowDoubleClick)) {
                         if (ImGui::IsMouseDoubleClicked(0))
                             later([h, idx] { userDoubleClick(h, idx); });
@@ -434,16 +438,16 @@ void drawControl(Control& c, ImVec2 origin) {
             bool editable = (c.style & 3) != CBS_DROPDOWNLIST;
             if (editable) {
                 char buf[1024];
-                qel::copyText(buf, sizeof buf, c.text.c_str());
+                qel::copyText(buf, sizeof buf, u8(c.text).c_str());
                 ImGui::PushItemWidth(size.x - ImGui::GetFrameHeight());
                 if (ImGui::InputText((idOf(h) + "e").c_str(), buf, sizeof buf)) {
-                    std::string t = buf;
+                    std::string t = qel::utf8ToCp1252(buf);
                     later([h, t] { userType(h, t); });
                 }
                 ImGui::PopItemWidth();
                 ImGui::SameLine(0, 0);
             }
-            bool open = ImGui::BeginCombo(idOf(h).c_str(), c.text.c_str(),
+            bool open = ImGui::BeginCombo(idOf(h).c_str(), u8(c.text).c_str(),
                                           editable ? ImGuiComboFlags_NoPreview : ImGuiComboFlags_None);
             if (open) {
                 if (!c.dropped) {
@@ -453,7 +457,7 @@ void drawControl(Control& c, ImVec2 origin) {
                 std::vector<ListEntry> items = c.items;
                 for (size_t i = 0; i < items.size(); ++i) {
                     int idx = static_cast<int>(i);
-                    if (ImGui::Selectable((items[i].text + idOf(h) + std::to_string(i)).c_str(), c.cur == idx))
+                    if (ImGui::Selectable((u8(items[i].text) + idOf(h) + std::to_string(i)).c_str(), c.cur == idx))
                         later([h, idx] { userSelect(h, idx); });
                 }
                 ImGui::EndCombo();
@@ -587,7 +591,7 @@ std::string menuLabel(const std::string& text, uintptr_t key) {
         if (text[i] == '&') ++i;
         out += text[i];
     }
-    return out + "##m" + std::to_string(key);
+    return u8(out) + "##m" + std::to_string(key);
 }
 
 void chooseFromStrip(HWND hwnd, HMENU bar, const qel::window::MenuItemInfo& it) {
@@ -723,7 +727,7 @@ void drawDialogs() {
         ImGuiWindowFlags f = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_NoScrollbar;
         if (!c->enabled) f |= ImGuiWindowFlags_NoInputs;
-        std::string caption = c->text + "##dlg" + std::to_string(reinterpret_cast<uintptr_t>(d));
+        std::string caption = u8(c->text) + "##dlg" + std::to_string(reinterpret_cast<uintptr_t>(d));
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
         if (ImGui::Begin(caption.c_str(), (c->style & WS_SYSMENU) ? &open : nullptr, f)) {
             drawSystemMenu(d, title);
@@ -874,6 +878,10 @@ void drawFrame() {
         io.MousePos = ImVec2(s.mouseX, s.mouseY);
         io.MouseDown[0] = s.mouseDown;
         io.MouseDown[1] = s.mouseRightDown;
+        if (!s.typed.empty()) {
+            io.AddInputCharactersUTF8(s.typed.c_str());
+            s.typed.clear();
+        }
     } else {
         ImGui_ImplSDL2_NewFrame();
     }
@@ -919,6 +927,8 @@ void presentIdle() {
 int lastFrameVertices() { return vs().vertices; }
 
 void setMenuWindow(HWND hwnd) { vs().menuWindow = hwnd; }
+
+void typeOffscreen(const std::string& utf8) { vs().typed += utf8; }
 
 void setOffscreenMouse(float x, float y, bool leftDown, bool rightDown) {
     ViewState& s = vs();

@@ -6,6 +6,8 @@
 
 #include "platform/base/win32types.h"
 
+#include <string>
+
 struct SDL_Window;
 
 namespace qel::ui::view {
@@ -36,6 +38,9 @@ bool wantsKeyboard();
 // Off-screen only: the window whose menu strip is drawn (with a window, the
 // game window's own).
 void setMenuWindow(HWND hwnd);
+
+// Off-screen only: characters typed (UTF-8) in the next frame.
+void typeOffscreen(const std::string& utf8);
 
 // Off-screen only: the pointer for the next frames (window coordinates).
 void setOffscreenMouse(float x, float y, bool leftDown, bool rightDown = false);

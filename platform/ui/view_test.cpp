@@ -413,3 +413,46 @@ TEST(DialogView, TheLastGameFrameStaysUnderAModalDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controls keep CP1252 texts; what the user types and sees goes through
+// UTF-8 on the way.
+TEST(DialogView, TypedAccentsReachTheControlAsCp1252) {
+    DriverAllocations driver;
+    OffscreenGL gl;
+    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
+    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+    qel::window::shutdown();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = GameProc;
+    wc.lpszClassName = "QelViewTypeGame";
+    RegisterClassA(&wc);
+    HWND game = CreateWindowExA(0, "QelViewTypeGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
+                                nullptr, nullptr, nullptr, nullptr);
+    HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_Quiet, 0);
+    ASSERT_NE(d, nullptr);
+    ShowWindow(d, SW_SHOW);
+    SetDlgItemTextA(d, 300, "Caf\xE9 ");  // shown as UTF-8, kept as CP1252
+    HWND edit = GetDlgItem(d, 300);
+    RECT r{};
+    GetWindowRect(edit, &r);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    const float x = static_cast<float>(r.right - o.x - 4), y = static_cast<float>((r.top + r.bottom) / 2 - o.y);
+    for (bool down : {false, true, false}) {
+        qel::ui::view::setOffscreenMouse(x, y, down);
+        qel::ui::view::drawFrame();
+    }
+    qel::ui::view::typeOffscreen("\xE2\x82\xAC\xC3\xBC");  // the euro sign and u-umlaut
+    qel::ui::view::drawFrame();
+    qel::ui::view::drawFrame();
+    char text[32] = {};
+    GetDlgItemTextA(d, 300, text, sizeof text);
+    EXPECT_STREQ(text, "Caf\xE9 \x80\xFC");
+    qel::ui::view::setOffscreenMouse(-1, -1, false);
+    qel::ui::view::shutdown();
+    qel::window::shutdown();
+}
+
+}  // namespace
