@@ -259,6 +259,31 @@ TEST(DialogView, OwnerDrawnPixelsReachTheScreen) {
     EXPECT_EQ(g_buttonDraws, 2);
     DestroyWindow(d);
     qel::ui::view::drawFrame();  // its textures go
+
+    // An owner-drawn list shows its items, with a row window made inside it.
+    HWND lists = CreateDialogParamA(nullptr, "QELTEST_OWNERLISTS", game, CALLBACK_RedPicture, 0);
+    ASSERT_NE(lists, nullptr);
+    ShowWindow(lists, SW_SHOW);
+    HWND list = GetDlgItem(lists, 401);
+    for (int i = 0; i < 4; ++i) SendMessageA(list, LB_ADDSTRING, 0, i);
+    LoadLibraryA("Riched20.dll");
+    HWND row = CreateWindowExA(0, "RichEdit20A", "row text", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 60, 13, list,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(2001)), nullptr, nullptr);
+    ASSERT_NE(row, nullptr);
+    for (int frame = 0; frame < 2; ++frame) qel::ui::view::drawFrame();
+    RECT lr{};
+    GetWindowRect(list, &lr);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    int x = lr.right - 20 - o.x, y = lr.top + 20 - o.y;  // item 1, right of the row window
+    glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 40);
+    // Below the items the window colour, as no brush was given.
+    glReadPixels(x, kH - 1 - (lr.bottom - 10 - o.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[1], 200);
+    DestroyWindow(lists);
+    qel::ui::view::drawFrame();
     qel::ui::view::shutdown();
     qel::window::shutdown();
 }
