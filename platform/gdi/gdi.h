@@ -158,8 +158,8 @@ bool retargetDC(HDC dc, const Pixels& pixels);
 // True for a live context of this module.
 bool isDC(HDC dc);
 // True for a live brush of this module (answers of WM_CTLCOLOR* are checked
-// before use).
-bool isBrush(HGDIOBJ object);
+// before use); with `color`, also its colour.
+bool isBrush(HGDIOBJ object, COLORREF* color = nullptr);
 // Live contexts and objects (tests check that everything was released).
 int liveObjects();
 
