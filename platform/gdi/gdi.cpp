@@ -621,9 +621,11 @@ bool retargetDC(HDC dc, const Pixels& pixels) {
 
 bool isDC(HDC dc) { return dcOf(dc) != nullptr; }
 
-bool isBrush(HGDIOBJ object) {
+bool isBrush(HGDIOBJ object, COLORREF* color) {
     Object* o = objectOf(object);
-    return o && o->kind == Kind::Brush;
+    if (!o || o->kind != Kind::Brush) return false;
+    if (color) *color = o->color;
+    return true;
 }
 
 int liveObjects() { return s_live; }

@@ -83,7 +83,9 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
                   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
-// A line from the current position to (x, y), the end point excluded.
+// A line from the current position to (x, y), the end point excluded. A
+// PS_DOT pen draws every other pixel from the first; the gaps keep what
+// was there. Pens are 1 pixel wide whatever width they were made with.
 BOOL LineTo(HDC dc, int x, int y);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
@@ -156,8 +158,8 @@ bool retargetDC(HDC dc, const Pixels& pixels);
 // True for a live context of this module.
 bool isDC(HDC dc);
 // True for a live brush of this module (answers of WM_CTLCOLOR* are checked
-// before use).
-bool isBrush(HGDIOBJ object);
+// before use); with `color`, also its colour.
+bool isBrush(HGDIOBJ object, COLORREF* color = nullptr);
 // Live contexts and objects (tests check that everything was released).
 int liveObjects();
 

@@ -89,6 +89,12 @@ struct Control {
     std::unique_ptr<PixelBuffer> buffer;
     bool needsDraw = false;  // waits for the paint pass
     bool drawnOnce = false;  // has been drawn while shown
+    // Dialogs and statics: the colours their WM_CTLCOLORDLG / WM_CTLCOLORSTATIC
+    // answer gave at the last paint (none: the view's own look).
+    bool hasBackground = false;
+    COLORREF background = 0;
+    bool hasTextColor = false;
+    COLORREF textColorAsked = 0;
 
     // Buttons
     int check = 0;

@@ -172,6 +172,31 @@ std::vector<HWND> windowAndInside(HWND h) {
     return out;
 }
 
+// A dialog asks its own procedure for its background (WM_CTLCOLORDLG), a
+// static asks its parent for its background and text colour
+// (WM_CTLCOLORSTATIC), as they do when painted.
+void askColours(HWND h) {
+    Control* c = control(h);
+    if (!c) return;
+    const bool isDialog = c->kind == Kind::Dialog;
+    const HWND to = isDialog ? h : c->parent;
+    if (!to) return;
+    HDC dc = qel::gdi::createDC(qel::gdi::Pixels{});
+    const COLORREF defaultText = GetSysColor(COLOR_WINDOWTEXT);
+    SetTextColor(dc, defaultText);
+    LRESULT answer = SendMessageA(to, isDialog ? WM_CTLCOLORDLG : WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                  reinterpret_cast<LPARAM>(h));
+    const COLORREF text = GetTextColor(dc);
+    qel::gdi::deleteDC(dc);
+    c = control(h);
+    if (!c) return;
+    COLORREF brush = 0;
+    c->hasBackground = qel::gdi::isBrush(reinterpret_cast<HGDIOBJ>(answer), &brush);
+    c->background = brush;
+    c->hasTextColor = c->hasBackground && text != defaultText;
+    c->textColorAsked = text;
+}
+
 void repaintHook(HWND h, UINT flags) {
     if (!control(h)) return;
     if (flags & RDW_INVALIDATE) invalidate(h, (flags & RDW_NOCHILDREN) == 0);
@@ -219,6 +244,9 @@ void paintPending(HWND only) {
             } else {
                 // A window drawn through GetDC draws its own look again.
                 c->needsDraw = false;
+                if (c->kind == Kind::Dialog || c->kind == Kind::Static) askColours(h);
+                c = control(h);
+                if (!c) continue;
                 if (c->buffer) {
                     std::fill(c->buffer->pixels.begin(), c->buffer->pixels.end(), 0u);
                     touch(*c->buffer);
@@ -244,6 +272,7 @@ void drawButtonState(HWND h, UINT action) {
 }
 
 void ownerDrawCreated(Control& c) {
+    if (c.kind == Kind::Dialog || c.kind == Kind::Static) c.needsDraw = true;  // asks its colours when shown
     if (!isOwnerDrawn(c)) return;
     c.needsDraw = true;
     if (isOwnerDrawnList(c)) {

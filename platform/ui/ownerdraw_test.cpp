@@ -590,4 +590,51 @@ TEST_F(OwnerDraw, DrawingThatInvalidatesItselfEnds) {
     DestroyWindow(d);
 }
 
+// Dialogs and statics ask for their colours when painted: the dialog its
+// own procedure (WM_CTLCOLORDLG), a static its parent (WM_CTLCOLORSTATIC);
+// an answer that is no brush leaves the usual look.
+TEST_F(OwnerDraw, DialogsAndStaticsAskTheirColoursWhenPainted) {
+    static int s_asked;
+    static INT_PTR s_dialogAnswer;
+    s_asked = 0;
+    s_dialogAnswer = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNSHADOW));
+    g_proc = [](HWND, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+        if (msg == WM_CTLCOLORDLG) {
+            ++s_asked;
+            return s_dialogAnswer;
+        }
+        if (msg == WM_CTLCOLORSTATIC) {
+            ++s_asked;
+            SetTextColor(reinterpret_cast<HDC>(wp), RGB(255, 0, 0));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        return msg == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    HWND d = open("QELTEST_TIPS");
+    HWND label = nullptr;
+    for (HWND h : qel::ui::detail::children(d))
+        if (qel::ui::detail::control(h)->kind == qel::ui::detail::Kind::Static) label = h;
+    ASSERT_NE(label, nullptr);
+    qel::ui::paint();
+    EXPECT_EQ(s_asked, 2);
+    const auto* dc = qel::ui::detail::control(d);
+    EXPECT_TRUE(dc->hasBackground);
+    EXPECT_EQ(dc->background, GetSysColor(COLOR_BTNSHADOW));
+    const auto* sc = qel::ui::detail::control(label);
+    EXPECT_TRUE(sc->hasBackground);
+    EXPECT_EQ(sc->background, RGB(255, 255, 255));
+    EXPECT_TRUE(sc->hasTextColor);
+    EXPECT_EQ(sc->textColorAsked, RGB(255, 0, 0));
+    qel::ui::paint();
+    EXPECT_EQ(s_asked, 2);  // not on idle frames
+    SetDlgItemTextA(d, 500, "12");  // an edit box: nothing to ask
+    SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Rate:"));
+    s_dialogAnswer = 1;  // no brush
+    InvalidateRect(d, nullptr, TRUE);
+    qel::ui::paint();
+    EXPECT_EQ(s_asked, 4);
+    EXPECT_FALSE(qel::ui::detail::control(d)->hasBackground);
+    DestroyWindow(d);
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ LRESULT defaultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!c) return 0;
     switch (msg) {
         case WM_SETTEXT:
+            if (c->kind == Kind::Static) c->needsDraw = true;  // painted (and its colours asked) again
             c->text = lp ? reinterpret_cast<const char*>(lp) : "";
             ::SetWindowTextA(hwnd, c->text.c_str());
             return TRUE;

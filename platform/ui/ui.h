@@ -256,7 +256,10 @@ constexpr WORD LBN_KILLFOCUS = 5;
 // once when made; variable: for every item added or inserted) and for its
 // background brush with WM_CTLCOLORLISTBOX (none: COLOR_WINDOW), then has
 // only its visible items drawn. Without LBS_HASSTRINGS the lParam of
-// LB_ADDSTRING / LB_INSERTSTRING is the item data.
+// LB_ADDSTRING / LB_INSERTSTRING is the item data. In the same paint pass a
+// dialog asks its procedure for its background brush (WM_CTLCOLORDLG) and a
+// static its parent for background brush and text colour (WM_CTLCOLORSTATIC):
+// when shown, invalidated, or (statics) given a new text.
 constexpr UINT ODT_MENU = 1;
 constexpr UINT ODT_LISTBOX = 2;
 constexpr UINT ODT_COMBOBOX = 3;

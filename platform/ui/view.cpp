@@ -120,6 +120,8 @@ ImTextureID textureOf(HWND h) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id));
 }
 
+ImU32 colourOf(COLORREF c) { return IM_COL32(GetRValue(c), GetGValue(c), GetBValue(c), 255); }
+
 // Where a window's client area starts within its rectangle (a bordered
 // control's frame lies outside it).
 ImVec2 clientOffset(HWND h) {
@@ -386,9 +388,14 @@ void drawControl(Control& c, ImVec2 origin) {
             break;
         }
         case Kind::Static: {
+            if (c.hasBackground)  // the parent's WM_CTLCOLORSTATIC answer
+                ImGui::GetWindowDrawList()->AddRectFilled(screen, ImVec2(screen.x + size.x, screen.y + size.y),
+                                                          colourOf(c.background));
+            if (c.hasTextColor) ImGui::PushStyleColor(ImGuiCol_Text, colourOf(c.textColorAsked));
             ImGui::PushTextWrapPos(pos.x + size.x);
             ImGui::TextUnformatted(label(c.text, h).substr(0, label(c.text, h).find("##")).c_str());
             ImGui::PopTextWrapPos();
+            if (c.hasTextColor) ImGui::PopStyleColor();
             if ((c.style & SS_NOTIFY) && ImGui::IsItemClicked()) later([h] { userClick(h); });
             break;
         }
@@ -733,7 +740,11 @@ void drawDialogs() {
             drawSystemMenu(d, title);
             ImVec2 origin(1, title + 1);
             ImGui::SetCursorPos(origin);
-            drawBuffer(d, ImGui::GetCursorScreenPos(), true);  // GetDC drawing, under the controls
+            const ImVec2 client = ImGui::GetCursorScreenPos();
+            if (c->hasBackground)  // the procedure's WM_CTLCOLORDLG answer
+                ImGui::GetWindowDrawList()->AddRectFilled(client, ImVec2(client.x + w, client.y + h),
+                                                          colourOf(c->background));
+            drawBuffer(d, client, true);  // GetDC drawing, under the controls
             if (!c->enabled) ImGui::BeginDisabled();
             drawControls(d, origin);
             if (!c->enabled) ImGui::EndDisabled();

@@ -1,6 +1,7 @@
 // Render check of every dialog template through the ImGui view, on an
 // off-screen GL context (EGL without a display, Mesa's software renderer).
 // Skips where no such context can be made.
+#include "platform/ui/internal.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/view.h"
 #include "platform/ui/ui.h"
@@ -194,6 +195,10 @@ TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
 
 int g_buttonDraws = 0;
 INT_PTR CALLBACK_RedPicture(HWND, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_CTLCOLORDLG) {
+        static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));  // kept for the program's life
+        return reinterpret_cast<INT_PTR>(red);
+    }
     if (msg == WM_DRAWITEM) {
         const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
         if (di->CtlID == 101) ++g_buttonDraws;
@@ -259,6 +264,43 @@ TEST(DialogView, OwnerDrawnPixelsReachTheScreen) {
     EXPECT_EQ(g_buttonDraws, 2);
     DestroyWindow(d);
     qel::ui::view::drawFrame();  // its textures go
+
+    // An owner-drawn list shows its items, with a row window made inside it.
+    HWND lists = CreateDialogParamA(nullptr, "QELTEST_OWNERLISTS", game, CALLBACK_RedPicture, 0);
+    ASSERT_NE(lists, nullptr);
+    ShowWindow(lists, SW_SHOW);
+    HWND list = GetDlgItem(lists, 401);
+    for (int i = 0; i < 4; ++i) SendMessageA(list, LB_ADDSTRING, 0, i);
+    LoadLibraryA("Riched20.dll");
+    HWND row = CreateWindowExA(0, "RichEdit20A", "row text", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 60, 13, list,
+                               reinterpret_cast<HMENU>(static_cast<intptr_t>(2001)), nullptr, nullptr);
+    ASSERT_NE(row, nullptr);
+    for (int frame = 0; frame < 2; ++frame) qel::ui::view::drawFrame();
+    RECT lr{};
+    GetWindowRect(list, &lr);
+    POINT o{0, 0};
+    ClientToScreen(game, &o);
+    int x = lr.right - 20 - o.x, y = lr.top + 20 - o.y;  // item 1, right of the row window
+    glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 40);
+    // Below the items the window colour, as no brush was given.
+    glReadPixels(x, kH - 1 - (lr.bottom - 10 - o.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[1], 200);
+    DestroyWindow(lists);
+
+    // A dialog's WM_CTLCOLORDLG brush fills its client area.
+    HWND tips = CreateDialogParamA(nullptr, "QELTEST_TIPS", game, CALLBACK_RedPicture, 0);
+    ASSERT_NE(tips, nullptr);
+    ShowWindow(tips, SW_SHOW);
+    for (int frame = 0; frame < 2; ++frame) qel::ui::view::drawFrame();
+    POINT empty{qel::ui::detail::duToPixelsX(20), qel::ui::detail::duToPixelsY(80)};  // no control there
+    ClientToScreen(tips, &empty);
+    glReadPixels(empty.x - o.x, kH - 1 - (empty.y - o.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_GT(px[0], 200);
+    EXPECT_LT(px[1], 40);
+    DestroyWindow(tips);
+    qel::ui::view::drawFrame();
     qel::ui::view::shutdown();
     qel::window::shutdown();
 }
