@@ -55,10 +55,25 @@ timeout 20 xdotool windowfocus --sync \$wid || xdotool windowfocus \$wid
 # The frame-rate overlay shows once the game draws its frames.
 sleep 3
 [ "\$(count before 294A7A/8)" = "0" ] || fail "a dialog is already open"
-key Return
-sleep 0.5
+# waitfor with a shorter patience: up to \$4 seconds
+waitbrief() {
+  for i in \$(seq 1 "\$4"); do
+    n=\$(count "\$1" "\$2")
+    [ "\${n:-0}" -ge "\$3" ] && return 0
+    sleep 1
+  done
+  return 1
+}
+# Enter opens the chat line; a busy machine may still be loading the frame
+# that reads the key, so it is pressed again until the line shows.
+opened=0
+for attempt in 1 2 3 4; do
+  key Return
+  if waitbrief chat 76AEC2/8 100 15; then opened=1; break; fi
+done
+[ \$opened -eq 1 ] || fail "the chat line did not show"
 xdotool type --delay 60 "/profile"
-waitfor chat 76AEC2/8 100 || fail "the chat line did not show"
+sleep 1
 key Return
 waitfor after 294A7A/8 2000 || fail "the profiler dialog is not drawn"
 [ "\$(count after 76AEC2/8)" -lt 20 ] || fail "the chat line stayed open"
