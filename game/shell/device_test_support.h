@@ -9,6 +9,7 @@
 #include "game/shell/dibimage.h"
 #include "game/shell/fonts.h"
 #include "game/shell/framewrk.h"
+#include "game/shell/statecache_hooks.h"
 #include "game/shell/logos.h"
 #include "platform/fs/fs.h"
 #include "platform/gfx/gfx.h"
@@ -64,6 +65,9 @@ public:
         fw_ = std::make_unique<cssDXFramework>(instance());
         g_pDXFramework = fw_.get();
         ok_ = fw_->Initialize3DEnvironment(instance()) == S_OK;
+        // Each test's device starts as the game's first one does: nothing of
+        // an earlier test's device is in the state caches.
+        DeviceState_vResetCache();
     }
     ~Device() {
         Font_vFreeFonts();
