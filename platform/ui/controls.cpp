@@ -1714,6 +1714,22 @@ bool userExpand(HWND hwnd, HTREEITEM item) {
     return true;
 }
 
+namespace {
+// The first shown row after a scroll-bar action on a list of n rows showing
+// `per` of them; the caller clamps it.
+int scrolledTop(WORD code, int pos, int top, int per, int n) {
+    switch (code) {
+        case SB_LINEDOWN: return top + 1;
+        case SB_LINEUP: return top - 1;
+        case SB_PAGEDOWN: return top + per;
+        case SB_PAGEUP: return top - per;
+        case SB_TOP: return 0;
+        case SB_BOTTOM: return n;
+        default: return pos;
+    }
+}
+}  // namespace
+
 bool userScroll(HWND hwnd, WORD code, int pos) {
     Control* c = control(hwnd);
     if (!usable(c)) return false;
@@ -1731,17 +1747,7 @@ bool userScroll(HWND hwnd, WORD code, int pos) {
         GetClientRect(hwnd, &client);
         for (int i = c->top; i < n && listItemRect(*c, i, &r) && r.bottom <= client.bottom; ++i) ++per;
         per = std::max(per, 1);
-        int top = c->top;
-        switch (code) {
-            case SB_LINEDOWN: ++top; break;
-            case SB_LINEUP: --top; break;
-            case SB_PAGEDOWN: top += per; break;
-            case SB_PAGEUP: top -= per; break;
-            case SB_TOP: top = 0; break;
-            case SB_BOTTOM: top = n; break;
-            default: top = pos; break;
-        }
-        top = std::clamp(top, 0, listMaxTop(*c));
+        int top = std::clamp(scrolledTop(code, pos, c->top, per, n), 0, listMaxTop(*c));
         if (top != c->top) {
             c->top = top;
             invalidate(hwnd, false);
@@ -1751,17 +1757,7 @@ bool userScroll(HWND hwnd, WORD code, int pos) {
     if (c->kind == Kind::ListView || c->kind == Kind::ListBox) {
         int n = c->kind == Kind::ListView ? listViewCount(*c) : static_cast<int>(c->items.size());
         int per = c->kind == Kind::ListView ? rowsPerPage(*c) : 1;
-        int top = c->top;
-        switch (code) {
-            case SB_LINEDOWN: ++top; break;
-            case SB_LINEUP: --top; break;
-            case SB_PAGEDOWN: top += per; break;
-            case SB_PAGEUP: top -= per; break;
-            case SB_TOP: top = 0; break;
-            case SB_BOTTOM: top = n; break;
-            default: top = pos; break;
-        }
-        c->top = std::clamp(top, 0, std::max(0, n - per));
+        c->top = std::clamp(scrolledTop(code, pos, c->top, per, n), 0, std::max(0, n - per));
         return true;
     }
     return false;

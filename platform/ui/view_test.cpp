@@ -88,6 +88,43 @@ private:
 
 LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
 
+// An off-screen GL context with the view started on it, and a fresh window
+// system; everything is stopped again after the test.
+class DialogView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!gl_.open()) GTEST_SKIP() << "no off-screen GL context here";
+        ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+        qel::window::shutdown();
+    }
+    void TearDown() override {
+        qel::ui::view::setOffscreenMouse(-1, -1, false);
+        qel::ui::view::setMenuWindow(nullptr);
+        qel::ui::view::shutdown();
+        qel::window::shutdown();
+        qel::window::setMenuLoader(nullptr);
+    }
+    // The game window the dialogs belong to, the size of the view.
+    static HWND makeGame(WNDPROC proc = GameProc, LPCSTR menu = nullptr) {
+        static int classes = 0;
+        std::string name = "QelViewTestGame" + std::to_string(++classes);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = proc;
+        wc.lpszClassName = name.c_str();
+        wc.lpszMenuName = menu;
+        RegisterClassA(&wc);
+        return CreateWindowExA(0, name.c_str(), "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr,
+                               nullptr, nullptr, nullptr);
+    }
+
+private:
+    // Mesa keeps allocations made while it compiles shaders and draws; leak
+    // checks are off while the context lives (the sanitizer still checks
+    // every access).
+    DriverAllocations driver_;
+    OffscreenGL gl_;
+};
+
 INT_PTR CALLBACK_Quiet(HWND, UINT msg, WPARAM, LPARAM lp) {
     if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == LVN_GETDISPINFOA) {
         NMLVDISPINFOA* di = reinterpret_cast<NMLVDISPINFOA*>(lp);
@@ -97,20 +134,8 @@ INT_PTR CALLBACK_Quiet(HWND, UINT msg, WPARAM, LPARAM lp) {
     return msg == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-TEST(DialogView, EveryTemplateDrawsOffscreen) {
-    // Mesa keeps allocations made while it compiles shaders and draws; leak
-    // checks are off for this test (the sanitizer still checks every access).
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GameProc;
-    wc.lpszClassName = "QelViewTestGame";
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+TEST_F(DialogView, EveryTemplateDrawsOffscreen) {
+    HWND game = makeGame();
     for (const std::string& name : qel::ui::templateNames()) {
         // A property page is drawn inside a dialog that hosts it.
         bool page = (qel::ui::findTemplate(name)->style & WS_CHILD) != 0;
@@ -144,8 +169,6 @@ TEST(DialogView, EveryTemplateDrawsOffscreen) {
         EXPECT_TRUE(px[0] || px[1] || px[2]) << name;
         DestroyWindow(host ? host : d);
     }
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
 }
 
 }  // namespace
@@ -160,18 +183,8 @@ INT_PTR CALLBACK_Clicks(HWND d, UINT msg, WPARAM wp, LPARAM) {
 }
 
 // A click drawn on the screen reaches the dialog procedure as the user's.
-TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GameProc;
-    wc.lpszClassName = "QelViewTestGame2";
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewTestGame2", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+TEST_F(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
+    HWND game = makeGame();
     HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_Clicks, 0);
     ShowWindow(d, SW_SHOW);
     HWND box = GetDlgItem(d, 302);  // "Enabled" check box
@@ -188,9 +201,6 @@ TEST(DialogView, AClickOnTheDrawnControlNotifiesTheDialog) {
     }
     EXPECT_EQ(g_clicked, 1);
     EXPECT_EQ(IsDlgButtonChecked(d, 302), BST_CHECKED);
-    qel::ui::view::setOffscreenMouse(-1, -1, false);
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
 }
 
 int g_buttonDraws = 0;
@@ -212,18 +222,8 @@ INT_PTR CALLBACK_RedPicture(HWND, UINT msg, WPARAM, LPARAM lp) {
 
 // Owner-drawn buttons show their owner's pixels through ImGui, drawn once
 // however many frames pass; GetDC drawing on a plain control shows over it.
-TEST(DialogView, OwnerDrawnPixelsReachTheScreen) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GameProc;
-    wc.lpszClassName = "QelViewTestGame3";
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewTestGame3", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+TEST_F(DialogView, OwnerDrawnPixelsReachTheScreen) {
+    HWND game = makeGame();
     HWND d = CreateDialogParamA(nullptr, "QELTEST_OWNERBUTTONS", game, CALLBACK_RedPicture, 0);
     ASSERT_NE(d, nullptr);
     ShowWindow(d, SW_SHOW);
@@ -301,8 +301,6 @@ TEST(DialogView, OwnerDrawnPixelsReachTheScreen) {
     EXPECT_LT(px[1], 40);
     DestroyWindow(tips);
     qel::ui::view::drawFrame();
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
 }
 
 }  // namespace
@@ -317,20 +315,9 @@ LRESULT MenuGameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 // The game window's menu strip: drawn above the client area, opened and
 // chosen with the mouse, it sends what a menu choice sends.
-TEST(DialogView, TheMenuStripOpensAndChoosesLikeAMenu) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
+TEST_F(DialogView, TheMenuStripOpensAndChoosesLikeAMenu) {
     qel::ui::installMenuResources();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MenuGameProc;
-    wc.lpszClassName = "QelViewMenuGame";
-    wc.lpszMenuName = MAKEINTRESOURCEA(102);
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewMenuGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+    HWND game = makeGame(MenuGameProc, MAKEINTRESOURCEA(102));
     qel::ui::view::setMenuWindow(game);
     const int strip = qel::window::menuStripHeight(game);
     ASSERT_GT(strip, 0);
@@ -361,11 +348,6 @@ TEST(DialogView, TheMenuStripOpensAndChoosesLikeAMenu) {
         if (m.message == WM_COMMAND) commands.push_back(LOWORD(m.wParam));
     EXPECT_EQ(commands, std::vector<UINT>{40001});
 
-    qel::ui::view::setOffscreenMouse(-1, -1, false);
-    qel::ui::view::setMenuWindow(nullptr);
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
-    qel::window::setMenuLoader(nullptr);
 }
 
 }  // namespace
@@ -380,18 +362,8 @@ INT_PTR CALLBACK_SysMenu(HWND, UINT msg, WPARAM wp, LPARAM) {
 
 // An item added to a dialog's system menu is reached by a right click on
 // its title bar and arrives as WM_SYSCOMMAND.
-TEST(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GameProc;
-    wc.lpszClassName = "QelViewSysGame";
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewSysGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+TEST_F(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
+    HWND game = makeGame();
     HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_SysMenu, 0);
     ASSERT_NE(d, nullptr);
     ShowWindow(d, SW_SHOW);
@@ -422,9 +394,6 @@ TEST(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
         if (!IsDialogMessageA(d, &m)) DispatchMessageA(&m);
     }
     EXPECT_EQ(g_sysCommands, std::vector<WPARAM>{4000});
-    qel::ui::view::setOffscreenMouse(-1, -1, false);
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
 }
 
 }  // namespace
@@ -432,11 +401,7 @@ TEST(DialogView, ADialogsSystemMenuItemArrivesAsSysCommand) {
 namespace {
 
 // While a modal dialog waits, the game's last frame stays under it.
-TEST(DialogView, TheLastGameFrameStaysUnderAModalDialog) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
+TEST_F(DialogView, TheLastGameFrameStaysUnderAModalDialog) {
     auto pixel = [](int x, int y) {
         unsigned char px[4] = {};
         glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
@@ -451,7 +416,6 @@ TEST(DialogView, TheLastGameFrameStaysUnderAModalDialog) {
     unsigned shown = pixel(5, kH / 2);
     EXPECT_GT((shown >> 16) & 0xFF, 0xC0u) << std::hex << shown;
     EXPECT_LT(shown & 0xFF, 0x40u) << std::hex << shown;
-    qel::ui::view::shutdown();
 }
 
 }  // namespace
@@ -460,18 +424,8 @@ namespace {
 
 // The controls keep CP1252 texts; what the user types and sees goes through
 // UTF-8 on the way.
-TEST(DialogView, TypedAccentsReachTheControlAsCp1252) {
-    DriverAllocations driver;
-    OffscreenGL gl;
-    if (!gl.open()) GTEST_SKIP() << "no off-screen GL context here";
-    ASSERT_TRUE(qel::ui::view::initOffscreen(kW, kH));
-    qel::window::shutdown();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GameProc;
-    wc.lpszClassName = "QelViewTypeGame";
-    RegisterClassA(&wc);
-    HWND game = CreateWindowExA(0, "QelViewTypeGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH,
-                                nullptr, nullptr, nullptr, nullptr);
+TEST_F(DialogView, TypedAccentsReachTheControlAsCp1252) {
+    HWND game = makeGame();
     HWND d = CreateDialogParamA(nullptr, "QELTEST_FORM", game, CALLBACK_Quiet, 0);
     ASSERT_NE(d, nullptr);
     ShowWindow(d, SW_SHOW);
@@ -492,9 +446,6 @@ TEST(DialogView, TypedAccentsReachTheControlAsCp1252) {
     char text[32] = {};
     GetDlgItemTextA(d, 300, text, sizeof text);
     EXPECT_STREQ(text, "Caf\xE9 \x80\xFC");
-    qel::ui::view::setOffscreenMouse(-1, -1, false);
-    qel::ui::view::shutdown();
-    qel::window::shutdown();
 }
 
 }  // namespace
