@@ -313,8 +313,7 @@ TEST_F(ChatKey, TheChatKeyWaitsForTheGameWindowAndOpenScreens) {
         EXPECT_FALSE(manager.m_bChatLineOpen) << c.what;
         manager.*c.flag = 0;
     }
-    HWND other = CreateWindowExA(0, "QelTestGame", "tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    HWND other = qel::ui::testsupport::makeGameWindow(100, 100);
     SetFocus(other);
     frameWith(DIK_RETURN);
     EXPECT_FALSE(manager.m_bChatLineOpen) << "focus elsewhere";

@@ -1,6 +1,7 @@
 // Owner drawing in the dialog runtime: owner-drawn buttons and list boxes
 // drawn by their dialog procedures into their own pixels, GetDC drawing, and
 // pictures copied in from BMP files.
+#include "platform/ui/test_support.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/ui.h"
@@ -50,18 +51,11 @@ INT_PTR CALLBACK_OwnerProc(HWND d, UINT msg, WPARAM wp, LPARAM lp) {
     return msg == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-LRESULT GameProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 class OwnerDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         qel::window::shutdown();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = GameProc;
-        wc.lpszClassName = "QelOwnerDrawGame";
-        RegisterClassA(&wc);
-        game = CreateWindowExA(0, "QelOwnerDrawGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
-                               nullptr, nullptr, nullptr, nullptr);
+        game = qel::ui::testsupport::makeGameWindow();
         ASSERT_NE(game, nullptr);
         g_drawn.clear();
         g_measured.clear();

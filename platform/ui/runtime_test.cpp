@@ -1,3 +1,4 @@
+#include "platform/ui/test_support.h"
 #include "platform/ui/driver.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/resource.h"
@@ -45,18 +46,11 @@ INT_PTR CALLBACK_RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return msg == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-LRESULT GameWndProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 class DialogRuntime : public ::testing::Test {
 protected:
     void SetUp() override {
         qel::window::shutdown();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = GameWndProc;
-        wc.lpszClassName = "QelTestGame";
-        RegisterClassA(&wc);
-        game = CreateWindowExA(0, "QelTestGame", "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
-                               nullptr, nullptr, nullptr, nullptr);
+        game = qel::ui::testsupport::makeGameWindow();
         ASSERT_NE(game, nullptr);
         g_heard.clear();
         g_extra = nullptr;

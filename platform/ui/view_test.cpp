@@ -1,6 +1,7 @@
 // Render check of every dialog template through the ImGui view, on an
 // off-screen GL context (EGL without a display, Mesa's software renderer).
 // Skips where no such context can be made.
+#include "platform/ui/test_support.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/view.h"
@@ -106,15 +107,7 @@ protected:
     }
     // The game window the dialogs belong to, the size of the view.
     static HWND makeGame(WNDPROC proc = GameProc, LPCSTR menu = nullptr) {
-        static int classes = 0;
-        std::string name = "QelViewTestGame" + std::to_string(++classes);
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name.c_str();
-        wc.lpszMenuName = menu;
-        RegisterClassA(&wc);
-        return CreateWindowExA(0, name.c_str(), "game", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, kW, kH, nullptr,
-                               nullptr, nullptr, nullptr);
+        return qel::ui::testsupport::makeGameWindow(kW, kH, proc, menu);
     }
 
 private:
