@@ -537,6 +537,11 @@ LRESULT editMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
                     c.autoColor = (cf->dwEffects & CFE_AUTOCOLOR) != 0;
                     c.textColor = cf->crTextColor & 0x00FFFFFFu;
                 }
+                if (cf->cbSize >= sizeof(CHARFORMAT2A) && (cf->dwMask & CFM_BACKCOLOR)) {
+                    const auto* cf2 = reinterpret_cast<const CHARFORMAT2A*>(cf);
+                    c.autoBackColor = (cf2->dwEffects & CFE_AUTOBACKCOLOR) != 0;
+                    c.backColor = cf2->crBackColor & 0x00FFFFFFu;
+                }
                 return TRUE;
             }
             case EM_GETCHARFORMAT: {
@@ -550,6 +555,12 @@ LRESULT editMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled) {
                     if (r.cpMin <= c.selStart && c.selEnd <= r.cpMax && c.selStart < r.cpMax) cf->dwEffects |= CFE_LINK;
                 cf->yHeight = c.charHeight;
                 qel::copyText(cf->szFaceName, sizeof cf->szFaceName, c.faceName.c_str());
+                if (cf->cbSize >= sizeof(CHARFORMAT2A)) {  // only a caller who gave room for it
+                    auto* cf2 = reinterpret_cast<CHARFORMAT2A*>(cf);
+                    cf2->dwMask |= CFM_BACKCOLOR;
+                    if (c.autoBackColor) cf2->dwEffects |= CFE_AUTOBACKCOLOR;
+                    cf2->crBackColor = c.backColor;
+                }
                 return static_cast<LRESULT>(cf->dwMask);
             }
             case EM_FINDTEXT: {

@@ -135,6 +135,8 @@ struct Control {
     std::string faceName = "MS Sans Serif";
     COLORREF textColor = 0;
     bool autoColor = true;
+    COLORREF backColor = 0;  // rich edit: with autoBackColor clear, behind the text
+    bool autoBackColor = true;
     // Tooltip windows
     std::vector<Tool> tools;
     bool active = true;

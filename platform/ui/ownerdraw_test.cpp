@@ -438,6 +438,30 @@ TEST_F(OwnerDraw, RichEditRowsLiveInsideTheList) {
     EXPECT_STREQ(got.szFaceName, "Courier New");
     EXPECT_EQ(got.crTextColor, GetSysColor(COLOR_HIGHLIGHTTEXT));
     EXPECT_EQ(got.dwEffects & CFE_AUTOCOLOR, 0u);
+
+    // The second format's background colour; a first-version caller gets
+    // nothing written past its record.
+    CHARFORMAT2A cf2{};
+    cf2.cbSize = sizeof cf2;
+    SendMessageA(row, EM_GETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf2));
+    EXPECT_EQ(cf2.dwEffects & CFE_AUTOBACKCOLOR, CFE_AUTOBACKCOLOR);
+    cf2.dwMask = CFM_BACKCOLOR;
+    cf2.dwEffects = 0;
+    cf2.crBackColor = GetSysColor(COLOR_HIGHLIGHT);
+    SendMessageA(row, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf2));
+    CHARFORMAT2A back{};
+    back.cbSize = sizeof back;
+    SendMessageA(row, EM_GETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(back.dwMask & CFM_BACKCOLOR, CFM_BACKCOLOR);
+    EXPECT_EQ(back.dwEffects & CFE_AUTOBACKCOLOR, 0u);
+    EXPECT_EQ(back.crBackColor, GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(back.crTextColor, GetSysColor(COLOR_HIGHLIGHTTEXT));  // the text colour stays
+    CHARFORMAT2A small{};
+    small.cbSize = sizeof(CHARFORMATA);
+    small.crBackColor = 0x123456;
+    SendMessageA(row, EM_GETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&small));
+    EXPECT_EQ(small.crBackColor, 0x123456u);
+    EXPECT_EQ(small.dwMask & CFM_BACKCOLOR, 0u);
     // A press on a row reaches whoever subclassed it, and then the rich
     // edit, which takes the focus; the driver finds the row inside the list.
     static WNDPROC s_previous;

@@ -158,6 +158,8 @@ constexpr DWORD CFE_BOLD = 0x0001;
 constexpr DWORD CFE_ITALIC = 0x0002;
 constexpr DWORD CFE_LINK = 0x0020;
 constexpr DWORD CFE_AUTOCOLOR = 0x40000000;
+constexpr DWORD CFM_BACKCOLOR = 0x04000000;
+constexpr DWORD CFE_AUTOBACKCOLOR = CFM_BACKCOLOR;
 constexpr WPARAM SCF_DEFAULT = 0x0000;
 constexpr WPARAM SCF_SELECTION = 0x0001;
 constexpr WPARAM SCF_ALL = 0x0004;
@@ -195,6 +197,21 @@ struct CHARFORMATA {
     BYTE bCharSet;
     BYTE bPitchAndFamily;
     char szFaceName[32];
+};
+// The second version's format: a background colour among others (the rest
+// is kept and handed back, not used).
+struct CHARFORMAT2A : CHARFORMATA {
+    WORD wWeight;
+    SHORT sSpacing;
+    COLORREF crBackColor;
+    DWORD lcid;
+    DWORD dwCookie;
+    SHORT sStyle;
+    WORD wKerning;
+    BYTE bUnderlineType;
+    BYTE bAnimation;
+    BYTE bRevAuthor;
+    BYTE bUnderlineColor;
 };
 
 // ---- Statics ----------------------------------------------------------------------

@@ -208,7 +208,12 @@ void drawOwnerDrawn(Control& c, ImVec2 pos, ImVec2 size) {
 
 void drawRichText(Control& c, ImVec2 size) {
     HWND h = c.hwnd;
+    const bool backed = !c.autoBackColor;  // a background colour in the character format
+    if (backed)
+        ImGui::PushStyleColor(ImGuiCol_ChildBg,
+                              IM_COL32(GetRValue(c.backColor), GetGValue(c.backColor), GetBValue(c.backColor), 255));
     ImGui::BeginChild(idOf(h).c_str(), size, true);
+    if (backed) ImGui::PopStyleColor();
     const bool coloured = !c.autoColor;  // EM_SETCHARFORMAT gave the text a colour
     if (coloured)
         ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(GetRValue(c.textColor), GetGValue(c.textColor), GetBValue(c.textColor), 255));

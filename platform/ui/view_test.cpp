@@ -277,6 +277,16 @@ TEST_F(DialogView, OwnerDrawnPixelsReachTheScreen) {
     glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_GT(px[0], 200);
     EXPECT_LT(px[1], 40);
+    // A row given the highlight colour as its background shows it.
+    CHARFORMAT2A cf{};
+    cf.cbSize = sizeof cf;
+    cf.dwMask = CFM_BACKCOLOR;
+    cf.crBackColor = RGB(0, 0, 200);
+    SendMessageA(row, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+    for (int frame = 0; frame < 2; ++frame) qel::ui::view::drawFrame();
+    glReadPixels(lr.left + 56 - o.x, kH - 1 - (lr.top + 7 - o.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_LT(px[0], 40);
+    EXPECT_GT(px[2], 150);
     // Below the items the window colour, as no brush was given.
     glReadPixels(x, kH - 1 - (lr.bottom - 10 - o.y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_GT(px[1], 200);
