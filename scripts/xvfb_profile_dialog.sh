@@ -35,9 +35,9 @@ count() {
   xwd -root -silent > "\$1.xwd" || return 1
   "$check" "\$1.xwd" "$out/\$1.png" --count "\$2" | awk '{print \$2}'
 }
-# waitfor <name> <colour> <min>: polls for up to 60 s
+# waitfor <name> <colour> <min> [seconds]: polls for up to 60 s (or the given seconds)
 waitfor() {
-  for i in \$(seq 1 60); do
+  for i in \$(seq 1 "\${4:-60}"); do
     n=\$(count "\$1" "\$2")
     [ "\${n:-0}" -ge "\$3" ] && return 0
     kill -0 \$pid 2>/dev/null || return 1
@@ -55,21 +55,12 @@ timeout 20 xdotool windowfocus --sync \$wid || xdotool windowfocus \$wid
 # The frame-rate overlay shows once the game draws its frames.
 sleep 3
 [ "\$(count before 294A7A/8)" = "0" ] || fail "a dialog is already open"
-# waitfor with a shorter patience: up to \$4 seconds
-waitbrief() {
-  for i in \$(seq 1 "\$4"); do
-    n=\$(count "\$1" "\$2")
-    [ "\${n:-0}" -ge "\$3" ] && return 0
-    sleep 1
-  done
-  return 1
-}
 # Enter opens the chat line; a busy machine may still be loading the frame
 # that reads the key, so it is pressed again until the line shows.
 opened=0
 for attempt in 1 2 3 4; do
   key Return
-  if waitbrief chat 76AEC2/8 100 15; then opened=1; break; fi
+  if waitfor chat 76AEC2/8 100 15; then opened=1; break; fi
 done
 [ \$opened -eq 1 ] || fail "the chat line did not show"
 xdotool type --delay 60 "/profile"

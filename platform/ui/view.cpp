@@ -70,13 +70,19 @@ void later(std::function<void()> f) { vs().actions.push_back(std::move(f)); }
 // The controls hold CP1252 texts; ImGui shows and edits UTF-8.
 std::string u8(const std::string& cp1252) { return qel::cp1252ToUtf8(cp1252); }
 
-std::string label(const std::string& text, HWND h) {
+// A label as shown: "&File" shows as "File", "&&" as "&".
+std::string shownText(const std::string& text) {
     std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {  // "&File" shows as "File"
-        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        else if (text[i] == '&') continue;
         out += text[i];
     }
-    return u8(out) + "##" + std::to_string(reinterpret_cast<uintptr_t>(h));
+    return u8(out);
+}
+
+std::string label(const std::string& text, HWND h) {
+    return shownText(text) + "##" + std::to_string(reinterpret_cast<uintptr_t>(h));
 }
 
 std::string idOf(HWND h) { return "##" + std::to_string(reinterpret_cast<uintptr_t>(h)); }
@@ -595,43 +601,56 @@ HWND menuWindow() {
     return s.window ? qel::window::windowFromSdl(s.window) : nullptr;
 }
 
-// "&File" shows as "File"; the id keeps equal texts apart.
-std::string menuLabel(const std::string& text, uintptr_t key) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
-        if (text[i] == '&') ++i;
-        out += text[i];
-    }
-    return u8(out) + "##m" + std::to_string(key);
-}
+// The id keeps equal texts apart.
+std::string menuLabel(const std::string& text, uintptr_t key) { return shownText(text) + "##m" + std::to_string(key); }
 
-void chooseFromStrip(HWND hwnd, HMENU bar, const qel::window::MenuItemInfo& it) {
-    UINT id = it.id;
-    WORD flags = static_cast<WORD>(it.flags & 0xFFFF);
-    later([hwnd, bar, id, flags] {
-        if (!IsWindow(hwnd)) return;
-        SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), flags), reinterpret_cast<LPARAM>(bar));
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
-    });
-}
+struct MenuDraw {
+    HWND hwnd;
+    HMENU root;             // the menu bar or the system menu
+    bool system;            // choices arrive as WM_SYSCOMMAND
+    std::set<HMENU>* open;  // the menu bar's pop-ups open this frame (null: not tracked)
+};
 
-// The items of one open pop-up; nested pop-ups open as sub-menus.
-void drawMenuItems(HWND hwnd, HMENU bar, HMENU menu, std::set<HMENU>& open, int depth) {
+// The items of a menu (depth 0: the bar itself); nested pop-ups open as
+// sub-menus. Opening a pop-up of the bar sends WM_INITMENU and
+// WM_INITMENUPOPUP after the frame, so the window may change the items
+// before the next one; a choice is committed as the window module does.
+void drawMenuItems(const MenuDraw& m, HMENU menu, int depth) {
     if (depth > 8) return;
+    int pos = -1;
     for (const auto& it : qel::window::menuItems(menu)) {
-        bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
+        ++pos;
+        const bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
         if (it.flags & MF_SEPARATOR) {
-            ImGui::Separator();
+            if (depth > 0) ImGui::Separator();
         } else if (it.flags & MF_POPUP) {
-            if (ImGui::BeginMenu(menuLabel(it.text, reinterpret_cast<uintptr_t>(it.popup)).c_str(), enabled)) {
-                open.insert(it.popup);
-                drawMenuItems(hwnd, bar, it.popup, open, depth + 1);
-                ImGui::EndMenu();
+            if (!ImGui::BeginMenu(menuLabel(it.text, reinterpret_cast<uintptr_t>(it.popup)).c_str(), enabled)) continue;
+            if (m.open) {
+                m.open->insert(it.popup);
+                ViewState& s = vs();
+                if (depth == 0 && !s.openPopups.count(it.popup)) {
+                    HWND hwnd = m.hwnd;
+                    HMENU bar = m.root, popup = it.popup;
+                    bool first = s.openPopups.empty();
+                    later([hwnd, bar, popup, pos, first] {
+                        if (!IsWindow(hwnd)) return;
+                        if (first) SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+                        SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                                     MAKELPARAM(static_cast<WORD>(pos), 0));
+                    });
+                }
             }
+            drawMenuItems(m, it.popup, depth + 1);
+            ImGui::EndMenu();
         } else if (ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, (it.flags & MF_CHECKED) != 0,
                                    enabled)) {
-            chooseFromStrip(hwnd, bar, it);
+            HWND hwnd = m.hwnd;
+            HMENU root = m.root;
+            UINT id = it.id, flags = it.flags;
+            bool system = m.system;
+            later([hwnd, root, id, flags, system] {
+                if (IsWindow(hwnd)) qel::window::commitMenuChoice(hwnd, root, id, flags, system);
+            });
         }
     }
 }
@@ -660,36 +679,9 @@ void drawMenuStrip() {
                              ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoBringToFrontOnFocus;
         bool shown = ImGui::Begin("##menustrip", nullptr, f);
         ImGui::PopStyleVar(5);  // the pop-ups keep the usual look
-        if (shown) {
-            if (ImGui::BeginMenuBar()) {
-                int pos = 0;
-                for (const auto& it : qel::window::menuItems(bar)) {
-                    bool enabled = !(it.flags & (MF_GRAYED | MF_DISABLED));
-                    if (it.flags & MF_POPUP) {
-                        if (ImGui::BeginMenu(menuLabel(it.text, reinterpret_cast<uintptr_t>(it.popup)).c_str(),
-                                             enabled)) {
-                            open.insert(it.popup);
-                            if (!s.openPopups.count(it.popup)) {
-                                HMENU popup = it.popup;
-                                bool first = s.openPopups.empty();
-                                later([hwnd, bar, popup, pos, first] {
-                                    if (!IsWindow(hwnd)) return;
-                                    if (first) SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
-                                    SendMessageA(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
-                                                 MAKELPARAM(static_cast<WORD>(pos), 0));
-                                });
-                            }
-                            drawMenuItems(hwnd, bar, it.popup, open, 1);
-                            ImGui::EndMenu();
-                        }
-                    } else if (!(it.flags & MF_SEPARATOR) &&
-                               ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, false, enabled)) {
-                        chooseFromStrip(hwnd, bar, it);
-                    }
-                    ++pos;
-                }
-                ImGui::EndMenuBar();
-            }
+        if (shown && ImGui::BeginMenuBar()) {
+            drawMenuItems(MenuDraw{hwnd, bar, false, &open}, bar, 0);
+            ImGui::EndMenuBar();
         }
         ImGui::End();
     }
@@ -706,18 +698,7 @@ void drawSystemMenu(HWND d, float title) {
                    mouse.y < pos.y + title;
     if (onTitle && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) ImGui::OpenPopup("##sysmenu");
     if (!ImGui::BeginPopup("##sysmenu")) return;
-    for (const auto& it : qel::window::menuItems(sys)) {
-        if (it.flags & MF_SEPARATOR) {
-            ImGui::Separator();
-        } else if (!(it.flags & MF_POPUP) &&
-                   ImGui::MenuItem(menuLabel(it.text, it.id).c_str(), nullptr, (it.flags & MF_CHECKED) != 0,
-                                   !(it.flags & (MF_GRAYED | MF_DISABLED)))) {
-            UINT id = it.id;
-            later([d, id] {
-                if (IsWindow(d)) PostMessageA(d, WM_SYSCOMMAND, id, 0);
-            });
-        }
-    }
+    drawMenuItems(MenuDraw{d, sys, true, nullptr}, sys, 1);  // a pop-up already: its separators show
     ImGui::EndPopup();
 }
 

@@ -108,12 +108,7 @@ bool chooseIn(HWND hwnd, HMENU bar, UINT id, bool system) {
     // The item may have been disabled while the menu was prepared.
     item = locate(bar, id, MF_BYCOMMAND, &owner);
     if (!item || (item->flags & (MF_GRAYED | MF_DISABLED))) return false;
-    SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(item->flags & 0xFFFF)),
-                 reinterpret_cast<LPARAM>(bar));
-    if (system)
-        PostMessageA(hwnd, WM_SYSCOMMAND, id, 0);
-    else
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+    qel::window::commitMenuChoice(hwnd, bar, id, item->flags, system);
     return true;
 }
 
@@ -124,9 +119,7 @@ HMENU menuCreate(const std::string& name) {
     m->name = name;
     HMENU h = reinterpret_cast<HMENU>(m.get());
     ms().menus[h] = std::move(m);
-    if (!name.empty() && ms().loader && !ms().loader(name, h)) {
-        // No such menu resource: an empty bar under that name.
-    }
+    if (!name.empty() && ms().loader) ms().loader(name, h);  // no such resource: an empty menu of that name
     return h;
 }
 
@@ -307,6 +300,15 @@ std::vector<MenuItemInfo> menuItems(HMENU menu) {
 HMENU systemMenuOf(HWND hwnd) {
     auto it = ms().systemMenus.find(hwnd);
     return it == ms().systemMenus.end() ? nullptr : it->second;
+}
+
+void commitMenuChoice(HWND hwnd, HMENU menu, UINT id, UINT flags, bool system) {
+    SendMessageA(hwnd, WM_MENUSELECT, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(flags & 0xFFFF)),
+                 reinterpret_cast<LPARAM>(menu));
+    if (system)
+        PostMessageA(hwnd, WM_SYSCOMMAND, id, 0);
+    else
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
 }
 
 bool chooseMenuItem(HWND hwnd, UINT id) { return chooseIn(hwnd, GetMenu(hwnd), id, false); }

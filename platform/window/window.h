@@ -501,6 +501,10 @@ HMENU systemMenuOf(HWND hwnd);
 bool chooseMenuItem(HWND hwnd, UINT id);
 // The same for the system menu: WM_SYSCOMMAND with the item's id.
 bool chooseSystemMenuItem(HWND hwnd, UINT id);
+// The last step of a choice, once the menu was prepared: WM_MENUSELECT with
+// the item's flags, then WM_COMMAND (WM_SYSCOMMAND for the system menu)
+// posted.
+void commitMenuChoice(HWND hwnd, HMENU menu, UINT id, UINT flags, bool system);
 // Height of the menu strip above the client area of a top-level window
 // with a menu (0 without).
 int menuStripHeight(HWND hwnd);
