@@ -1,4 +1,4 @@
-#include "game/behaviour/itemservers_standin.h"
+#include "game/behaviour/itemservers.h"
 void vCreateItemServers() {}
 void vDestroyItemServers() {}
 void vCreateSharedAIObjects() {}

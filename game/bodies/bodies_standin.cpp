@@ -1,4 +1,4 @@
-#include "game/bodies/bodies_standin.h"
+#include "game/bodies/bodies.h"
 CullingCountersRecord CullingCounters;
 void vCreateFormationDefinitions() {}
 void vFreeFormationDefinitions() {}

@@ -1,7 +1,7 @@
-#include "game/bodies/body_standin.h"
+#include "game/bodies/body.h"
 
-#include "game/bodies/bodies_standin.h"
-#include "game/models/mesh_standin.h"
+#include "game/bodies/bodies.h"
+#include "game/models/mesh.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 
@@ -49,7 +49,7 @@ bool bBodyDrawsOwnSphere(cssBody*) { return false; }
 bool bAsteroidDrawnInBatch(cssBody*) { return false; }
 
 #include "game/foundation/list.h"
-#include "game/shell/settings.h"
+#include "game/shell/config/settings.h"
 
 void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
     if (!s.flag_display_switches) return;

@@ -1,4 +1,4 @@
-#include "game/editor/editor_standin.h"
+#include "game/editor/editor.h"
 EditorStateRecord EditorState;
 LRESULT ScenarioEditDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR BrushPaletteDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }

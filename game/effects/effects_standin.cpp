@@ -1,4 +1,10 @@
-#include "game/effects/effects_standin.h"
+#include "game/effects/effects.h"
+
+#include "game/foundation/installed.h"
+#include "game/bodies/body.h"
+#include "game/scene/renderitem.h"
+#include "game/world/world.h"
+#include "game/world/worldrender.h"
 
 std::vector<std::string>* g_pEffectPassTrace = nullptr;
 ParticleSystemServer* pParticleSystemServer = nullptr;
@@ -44,3 +50,73 @@ void DrawScreenFade() {}
 float fGetBodyFade(cssBody*, int) { return 1.0f; }
 void vDrawHighlightRings() { vTrace("vDrawHighlightRings"); }
 void vDrawLensFlares() { vTrace("vDrawLensFlares"); }
+
+void Effects_vDrawPasses(cssScene* scene, cssCamera* camera) {
+    DrawEnvironmentMapPass();
+    DrawPlayerFlagPass();
+    DrawMechEffects();
+    vDrawHighlightRings();
+    DrawBoosters();
+    DrawBodyQuadPass();
+    DrawOwnedEffectsA();
+    DrawBatchedPass();
+    DrawFastLightBeams();
+    DrawFastBoosterCaps();
+    DrawFastSpotLights();
+    DrawFastSpotLightsPart2();
+    DrawFastMuzzleFlashes();
+    DrawFastLogos();
+    DrawPlayerRecordPass();
+    cssRepair::vDraw();
+    cssShock::vDrawAll();
+    DrawOwnedEffectsC();
+    DrawBodyParticles();
+    DrawParticleSystems(pParticleSystemServer, scene, camera);
+    DrawOwnedEffectsB();
+    DrawBodyEffectSlots();
+    DrawPortalSlots();
+    DrawParticleTrails();
+    DrawSmokeTrails();
+    vDrawLensFlares();
+}
+
+namespace {
+class EffectsRenderPasses final : public WorldRenderPasses {
+public:
+    void vDrawEffectPasses(cssScene* scene, cssCamera* camera) override { Effects_vDrawPasses(scene, camera); }
+    float fGetBodyFade(cssBody* body, int flag) override { return ::fGetBodyFade(body, flag); }
+};
+// The render list's special draws: planets and asteroids in their passes,
+// bodies in a sun's shadow with the sun's light dimmed.
+class EffectsListDraws final : public RenderListDrawHooks {
+public:
+    void vDrawScreenFade() override { DrawScreenFade(); }
+    void vDrawPlanets() override { DrawPlanets(); }
+    bool bDrawsOwnSphere(cssWorldTransform* owner) override {
+        auto* body = dynamic_cast<cssBody*>(owner);
+        return body && bBodyDrawsOwnSphere(body);
+    }
+    void vDrawFastAsteroids() override { DrawFastAsteroids(); }
+    bool bDrawnInAsteroidBatch(cssWorldTransform* owner) override {
+        auto* body = dynamic_cast<cssBody*>(owner);
+        return body && bAsteroidDrawnInBatch(body);
+    }
+    bool bDrawSunOccluded(RenderItem* item, cssWorldTransform* owner, cssStates* cache) override {
+        auto* body = dynamic_cast<cssBody*>(owner);
+        float factor = 0.0f;
+        cssBody* sun = body ? prGetFirstLiveSun(pWorldBodyList) : nullptr;
+        if (!sun || !bGetSunOcclusion(body, &factor)) return false;
+        vSetSunLightColor(sun, factor, factor, factor, /*save*/ true);
+        item->vDraw(cache);
+        vRestoreSunLightColor(sun);
+        return true;
+    }
+};
+}  // namespace
+
+void Effects_vInstall() {
+    static EffectsRenderPasses passes;
+    static EffectsListDraws listDraws;
+    qel::Installed<WorldRenderPasses>::install(&passes);
+    qel::Installed<RenderListDrawHooks>::install(&listDraws);
+}

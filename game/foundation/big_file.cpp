@@ -1,7 +1,7 @@
 #include "game/foundation/big_file.h"
 
 #include "game/foundation/qelerror.h"
-#include "game/network/md5.h"
+#include "game/foundation/md5.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 

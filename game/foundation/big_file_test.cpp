@@ -1,6 +1,6 @@
 #include "game/foundation/big_file.h"
 
-#include "game/network/md5.h"
+#include "game/foundation/md5.h"
 
 #include <gtest/gtest.h>
 

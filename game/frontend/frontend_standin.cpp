@@ -1,6 +1,6 @@
-#include "game/frontend/frontend_standin.h"
+#include "game/frontend/frontend.h"
 
-#include "game/shell/settings.h"
+#include "game/shell/config/settings.h"
 #include "platform/window/window.h"
 
 FrontEndLoopFlagsRecord FrontEndLoopFlags;

@@ -1,12 +1,12 @@
 #include "game/interface/chatline.h"
 
-#include "game/interface/draw2d.h"
-#include "game/interface/interface_standin.h"
-#include "game/network/net.h"
-#include "game/players/players_standin.h"
-#include "game/shell/fonts.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/profiler_dialog.h"
+#include "game/shell/device/draw2d.h"
+#include "game/interface/interface.h"
+#include "game/shell/config/netlink.h"
+#include "game/players/players.h"
+#include "game/shell/device/fonts.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/devtools/profiler_dialog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,7 +113,7 @@ bool CUIChatLine::bOnChar(unsigned int ch) {
 }
 
 void CUIChatLine::vSubmit() {
-    const bool network = NetGameState.bNetworkGame != 0;
+    const bool network = netLink().bNetworkGame();
     if (m_szText[0] == '$') {
         if (!network) bRunChatCheat(m_szText + 1);
         return;
@@ -122,9 +122,9 @@ void CUIChatLine::vSubmit() {
         const char* command = m_szText + 1;
         if (equalsNoCase(command, "players")) {
             if (!network) return;
-            const int count = Net_iGetPlayerCount();
+            const int count = netLink().iPlayerCount();
             for (int k = 1; k <= count; ++k) {
-                const NetPlayer* p = Net_pGetPlayer(k - 1);
+                const NetPlayer* p = netLink().pPlayer(k - 1);
                 if (!p) continue;
                 char name[sizeof p->szName + 1] = {};
                 std::memcpy(name, p->szName, sizeof p->szName);
@@ -136,7 +136,7 @@ void CUIChatLine::vSubmit() {
             return;
         }
         if (std::strncmp(command, "team ", 5) == 0) {
-            if (network && command[5]) Net_vSendChat(-2, command + 5);
+            if (network && command[5]) netLink().vSendChat(-2, command + 5);
             return;
         }
         if (equalsNoCase(command, "random") || equalsNoCase(command, "crash")) return;
@@ -146,5 +146,5 @@ void CUIChatLine::vSubmit() {
         }
         // Any other console line is chat, its slash included.
     }
-    if (m_szText[0] && network) Net_vSendChat(-1, m_szText);
+    if (m_szText[0] && network) netLink().vSendChat(-1, m_szText);
 }

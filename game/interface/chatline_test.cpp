@@ -2,17 +2,17 @@
 // of the interface manager opening the profiler dialog.
 #include "game/interface/chatline.h"
 
-#include "game/interface/interface_standin.h"
+#include "game/interface/interface.h"
 #include "game/network/net.h"
-#include "game/players/players_standin.h"
-#include "game/shell/di.h"
-#include "game/shell/device_test_support.h"
-#include "game/shell/dialog_test_support.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/keys.h"
-#include "game/shell/profiler_dialog.h"
-#include "game/shell/qel.h"
-#include "game/shell/settings.h"
+#include "game/players/players.h"
+#include "game/shell/input/di.h"
+#include "game/shell/testing/device_test_support.h"
+#include "game/shell/testing/dialog_test_support.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/input/keys.h"
+#include "game/shell/devtools/profiler_dialog.h"
+#include "game/shell/app/qel.h"
+#include "game/shell/config/settings.h"
 #include "platform/input/dinput.h"
 #include "platform/ui/driver.h"
 #include "platform/window/window.h"
@@ -140,6 +140,7 @@ class ChatSubmit : public ::testing::Test {
 protected:
     void SetUp() override {
         game = dlgtest::makeGameWindow();
+        Net_vInstallLink();
         NetStandinLog = {};
         PlayersStandinLog = {};
         NetGameState = {};
@@ -149,6 +150,7 @@ protected:
         NetStandinLog = {};
         PlayersStandinLog = {};
         NetGameState = {};
+        qel::Installed<NetworkLink>::install(nullptr);
         qel::window::shutdown();
     }
     HWND game = nullptr;

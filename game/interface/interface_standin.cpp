@@ -1,11 +1,15 @@
-#include "game/interface/interface_standin.h"
+#include "game/interface/interface.h"
 
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
-#include "game/interface/draw2d.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/keys.h"
-#include "game/shell/qel.h"
+#include "game/shell/device/draw2d.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/input/keys.h"
+#include "game/shell/config/runstate.h"
+#include "game/shell/device/fonts.h"
+#include "game/shell/input/di.h"
+#include "game/foundation/installed.h"
+#include "game/world/world.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
@@ -98,3 +102,28 @@ void vUpdateLoadingScreen(int) {}
 void vInitFunkyText() {}
 void vFreeFunkyText() {}
 void vLoadUITextures() {}
+
+namespace {
+// The interface's answers to the world frame, the input and the fonts.
+class InterfaceHooks final : public WorldFrameHooks, public InputFocus, public FontCaret {
+public:
+    void vInterfaceWorldHook() override {
+        if (g_pUIManager) g_pUIManager->vWorldHook();
+    }
+    void vDrawInterface() override {
+        if (g_pUIManager) g_pUIManager->vDraw();
+    }
+    bool bTextEntryOpen() override {
+        return g_pUIManager &&
+               (g_pUIManager->m_bChatLineOpen || g_pUIManager->m_bNameBodyOpen || g_pUIManager->m_bLoadScreenOpen);
+    }
+    float fBlinkPhase() override { return g_pUIManager ? g_pUIManager->m_fBlinkPhase : 0.0f; }
+};
+}  // namespace
+
+void UI_vInstall() {
+    static InterfaceHooks hooks;
+    qel::Installed<WorldFrameHooks>::install(&hooks);
+    qel::Installed<InputFocus>::install(&hooks);
+    qel::Installed<FontCaret>::install(&hooks);
+}

@@ -1,11 +1,10 @@
-#include "game/models/mesh_standin.h"
+#include "game/models/mesh.h"
 
-#include "game/bodies/body_standin.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/config/settings.h"
 
 int iRenderGroupOfKey(uint32_t key) {
     static constexpr uint32_t kBounds[7] = {0, 0x80000, 0x100000, 0x200000, 0x400000, 0x1000000, 0x1400000};
@@ -19,7 +18,7 @@ cssMesh::~cssMesh() { delete pStates; }
 
 void cssMesh::vSetGroup() {
     uint32_t key = uFlags;
-    if (pOwner && (pOwner->iCloakLevel != 0 || pOwner->bCloak != 0)) key += SUBMASK_TRANSLUFIXED;
+    if (pOwner && pOwner->bMeshOwnerCloaked()) key += SUBMASK_TRANSLUFIXED;
     iSortKey = iRenderGroupOfKey(key);
 }
 
@@ -29,6 +28,12 @@ int cssMesh::iGetTextureId() const {
         if ((*p)->iStage == 0 && (*p)->iState == D3DTSS_QELTEXTUREID)
             return static_cast<int>(static_cast<intptr_t>((*p)->uValue));
     return -1;
+}
+
+cssWorldTransform* cssMesh::pGetOwnerTransform() const { return pOwner ? pOwner->pMeshOwnerTransform() : nullptr; }
+
+bool cssMesh::bTranslucentAfterFirst() const {
+    return (uFlags & SUBMASK_TRANSLUSCENT) && !(uFlags & SUBMASK_SORTFIRST);
 }
 
 void cssMesh::vAddToRenderList(cssRenderList* list) {

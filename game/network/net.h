@@ -8,23 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "game/shell/config/netlink.h"
+
 bool Net_bStartup(const char* commandLine);
 bool Net_bHasLaunchOptions();
 bool Net_bIsRunning();
 void Net_vUpdate();
 void Net_vShutdown();
 
+// Builds and sends message 6 (Voice_BuildMessage gives its layout).
+void Net_vSendVoice(int32_t target, const void* data, int32_t length);
+
 // Sends a chat text of up to 128 characters: target -1 all players, -2 the
 // sender's team.
 void Net_vSendChat(int target, const char* text);
 
-// An entry of the network player table.
-struct NetPlayer {
-    char szName[32] = {};
-    int iRace = 0;           // 0 Vazod, 1 Zavuruzi
-    uint8_t bComputer = 0;   // a computer player
-    int iColorSlot = 0;
-};
 // The players of the running network game, in table order.
 int Net_iGetPlayerCount();
 const NetPlayer* Net_pGetPlayer(int index);
@@ -41,3 +39,6 @@ struct NetStandinLogRecord {
     std::vector<NetPlayer> players;                  // the table the stand-in answers with
 };
 extern NetStandinLogRecord NetStandinLog;
+
+// Installs the network layer's answers to the lower layers (NetworkLink).
+void Net_vInstallLink();

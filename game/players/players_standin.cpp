@@ -1,4 +1,4 @@
-#include "game/players/players_standin.h"
+#include "game/players/players.h"
 bool bCreateAIPersonalities() { return true; }
 void vDestroyAIPersonalities() {}
 void vLoadDefaultSounds() {}

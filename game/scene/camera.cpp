@@ -2,8 +2,8 @@
 
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
-#include "game/scene/sceneconfig.h"
-#include "game/shell/dxmath.h"
+#include "game/scene/motion/sceneconfig.h"
+#include "game/foundation/dxmath.h"
 
 namespace {
 D3DVECTOR row(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }

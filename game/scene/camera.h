@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/behaviour/transformai_standin.h"
+#include "game/scene/motion/transformai.h"
 
 class cssBody;
 class cssScene;
@@ -114,11 +114,4 @@ public:
     // "== Begin Camera:FOV " fFOV, the camera transform record, "==   End Camera".
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
-
-    // Frame drawing (camerarender.cpp): one frame of the world through this
-    // camera; one body through the render list without the effect passes; the
-    // carrier-interior test (returns the same list).
-    void vRenderWorld(cssScene* scene, cssNode* bodies);
-    void vRenderFrame(cssScene* scene, cssBody* body);
-    cssNode* pCollectDrawBodies(cssScene* scene, cssNode* bodies);
 };

@@ -4,7 +4,7 @@
 
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
-#include "game/scene/testsupport_test.h"
+#include "game/scene/testing/testsupport_test.h"
 
 namespace {
 

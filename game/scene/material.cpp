@@ -1,3 +1,4 @@
+#include "game/foundation/installed.h"
 #include "game/scene/material.h"
 
 #include <cstring>
@@ -180,4 +181,9 @@ int CreateMaterials() {
 
 void FreeMaterials() {
     for (auto& e : s_catalogue) e->material.vRelease();
+}
+
+void Materials_vInstall() {
+    static SceneMaterialsFramework framework;
+    qel::Installed<FrameworkApp>::install(&framework);
 }

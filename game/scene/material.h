@@ -4,6 +4,8 @@
 // run by States_vBuildCatalogue) from a table.
 #pragma once
 
+#include "game/shell/device/framewrk.h"
+
 #include <cstdint>
 
 class cssDeviceMaterial;
@@ -59,5 +61,16 @@ const char* Materials_pGetName(int index);
 int CreateMaterials();
 // cssMaterial::vRelease for every catalogue material.
 void FreeMaterials();
+
+// The framework's answers for the device materials (CreateMaterials and
+// FreeMaterials); the program's answers build on it.
+class SceneMaterialsFramework : public FrameworkApp {
+public:
+    int iCreateMaterials() override { return CreateMaterials(); }
+    void vFreeMaterials() override { FreeMaterials(); }
+};
+// Installs SceneMaterialsFramework (for programs and tests without the
+// program's own answers).
+void Materials_vInstall();
 // Stores every preset's material in its D3DLIGHTSTATE_MATERIAL slot (except StatesUser).
 void BindNamedMaterials();

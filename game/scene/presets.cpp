@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/scene/material.h"
-#include "game/scene/translation.h"
+#include "game/scene/motion/translation.h"
 #include "platform/base/strings.h"
 
 cssStates* StatesUser = nullptr;

@@ -1,7 +1,7 @@
 #include "game/scene/projection.h"
 
-#include "game/scene/sceneconfig.h"
-#include "game/shell/dxmath.h"
+#include "game/scene/motion/sceneconfig.h"
+#include "game/foundation/dxmath.h"
 
 cssProjection::cssProjection() {
     ProjectionMatrix = D3DMatrixIdentity();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "game/scene/transform.h"
+#include "game/scene/motion/transform.h"
 
 class cssProjection : public virtual cssTransform {
 public:

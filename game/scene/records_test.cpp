@@ -3,8 +3,8 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/scene/camera.h"
-#include "game/scene/testsupport_test.h"
-#include "game/scene/worldtransform.h"
+#include "game/scene/testing/testsupport_test.h"
+#include "game/scene/motion/worldtransform.h"
 
 namespace {
 

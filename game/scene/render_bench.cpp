@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/bodies/body_standin.h"
+#include "game/bodies/body.h"
 #include "game/foundation/list.h"
-#include "game/models/mesh_standin.h"
-#include "game/scene/demoscene.h"
+#include "game/models/mesh.h"
+#include "game/scene/testing/demoscene.h"
 #include "game/scene/material.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
-#include "game/shell/framewrk.h"
+#include "game/shell/device/framewrk.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -139,7 +139,7 @@ void BM_BareLoop(benchmark::State& state) {
             cssMesh* m = w.meshes[i];
             d->SetLightState(D3DLIGHTSTATE_MATERIAL, w.materialOf[i]);
             d->SetTexture(0, static_cast<IDirect3DTexture2*>(w.dev->pGetTexture(w.textureOf[i])));
-            d->SetTransform(D3DTRANSFORMSTATE_WORLD, &m->pOwner->WorldMatrix);
+            d->SetTransform(D3DTRANSFORMSTATE_WORLD, &m->pGetOwnerTransform()->WorldMatrix);
             sent += 3;
             d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, m->dwVertexFormat, m->vertices.data(),
                                     static_cast<DWORD>(m->vertices.size()), m->indices.data(),

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "game/bodies/body_standin.h"
-#include "game/models/mesh_standin.h"
+#include "game/bodies/body.h"
+#include "game/models/mesh.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
-#include "game/scene/statedevice_fake_test.h"
+#include "game/scene/testing/statedevice_fake_test.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
 
@@ -113,7 +113,11 @@ TEST(ViewportTest, ClipRectangleFollowsTheAspectAndTheConeFollowsTheFieldOfView)
 TEST(VisibilityRecordsTest, TheTableHoldsFourThousandNinetySixRecordsAFrame) {
     vResetVisibilityRecords();
     cssBody body(TRANSFORMTYPE_BODY, nullptr);
-    for (int i = 0; i < kVisibilityRecordCount; ++i) ASSERT_NE(pAddVisibilityRecord(&body, 1, 2, 3), nullptr);
+    for (int i = 0; i < kVisibilityRecordCount; ++i) {
+        VisibilityRecord* record = pAddVisibilityRecord(&body, 1, 2, 3);
+        ASSERT_NE(record, nullptr);
+        body.pVisibility = record;  // the world links each record to its body
+    }
     EXPECT_EQ(pAddVisibilityRecord(&body, 1, 2, 3), nullptr);
     EXPECT_EQ(body.pVisibility, &VisibilityRecords[kVisibilityRecordCount - 1]);
     EXPECT_EQ(body.pVisibility->iMarkerIcon, -1);

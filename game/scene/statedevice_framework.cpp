@@ -4,9 +4,9 @@
 #include "game/scene/statedevice_framework.h"
 
 #include "game/scene/material.h"
-#include "game/shell/d3dlight.h"
-#include "game/shell/d3dtextr.h"
-#include "game/shell/framewrk.h"
+#include "game/shell/device/d3dlight.h"
+#include "game/shell/device/d3dtextr.h"
+#include "game/shell/device/framewrk.h"
 
 namespace {
 cssDXFramework* Fw() { return g_pDXFramework; }

@@ -10,9 +10,9 @@
 #include "game/foundation/qelerror.h"
 #include "game/scene/material.h"
 #include "game/scene/statesset.h"
-#include "game/scene/transform.h"
-#include "game/shell/settings.h"
-#include "game/shell/statecache_hooks.h"
+#include "game/scene/motion/transform.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/statecache_hooks.h"
 
 StateInstanceCounters StateCounters;
 

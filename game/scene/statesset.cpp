@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "game/behaviour/transformai_standin.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/material.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "game/behaviour/transformai_standin.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/material.h"
 #include "game/scene/presets.h"
-#include "game/scene/statedevice_fake_test.h"
+#include "game/scene/testing/statedevice_fake_test.h"
 #include "game/scene/statesset.h"
 
 using Log = std::vector<std::string>;

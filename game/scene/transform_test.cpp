@@ -1,11 +1,11 @@
-#include "game/scene/transform.h"
+#include "game/scene/motion/transform.h"
 
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
-#include "game/scene/rotation.h"
-#include "game/scene/testsupport_test.h"
-#include "game/scene/translation.h"
-#include "game/scene/worldtransform.h"
+#include "game/scene/motion/rotation.h"
+#include "game/scene/testing/testsupport_test.h"
+#include "game/scene/motion/translation.h"
+#include "game/scene/motion/worldtransform.h"
 
 namespace {
 

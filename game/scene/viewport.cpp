@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-#include "game/bodies/body_standin.h"
 #include "game/foundation/qelerror.h"
 #include "game/scene/states.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/config/settings.h"
 
 // ---------------------------------------------------------------------------
 // Viewport
@@ -176,7 +175,7 @@ int VisibilityRecordCount = 0;
 
 void vResetVisibilityRecords() { VisibilityRecordCount = 0; }
 
-VisibilityRecord* pAddVisibilityRecord(cssBody* body, float x, float y, float z) {
+VisibilityRecord* pAddVisibilityRecord(cssWorldTransform* body, float x, float y, float z) {
     if (VisibilityRecordCount >= kVisibilityRecordCount) return nullptr;
     VisibilityRecord& r = VisibilityRecords[VisibilityRecordCount++];
     r = VisibilityRecord{};
@@ -184,6 +183,5 @@ VisibilityRecord* pAddVisibilityRecord(cssBody* body, float x, float y, float z)
     r.x = x;
     r.y = y;
     r.z = z;
-    if (body) body->pVisibility = &r;
     return &r;
 }

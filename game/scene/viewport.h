@@ -8,10 +8,10 @@
 
 #include "game/foundation/array.h"
 #include "game/scene/camera.h"
-#include "game/shell/d3dlight.h"
+#include "game/shell/device/d3dlight.h"
 #include "game/scene/projection.h"
 
-class cssBody;
+class cssWorldTransform;
 
 class cssViewport : public cssProjection {
 public:
@@ -78,7 +78,7 @@ extern cssScene* pCurrentScene;
 
 // Per-frame visibility records.
 struct VisibilityRecord {
-    cssBody* pBody = nullptr;
+    cssWorldTransform* pBody = nullptr;
     float x = 0.0f, y = 0.0f, z = 0.0f;  // camera frame; z along the line of sight
     float fScreenX = 0.0f, fScreenY = 0.0f;
     float fDepth = 0.0f;     // depth-buffer value of the nearest point
@@ -92,4 +92,5 @@ extern VisibilityRecord VisibilityRecords[kVisibilityRecordCount];
 extern int VisibilityRecordCount;
 void vResetVisibilityRecords();
 // Null when the table is full.
-VisibilityRecord* pAddVisibilityRecord(cssBody* body, float x, float y, float z);
+// The caller links the record to the body (cssBody::pVisibility).
+VisibilityRecord* pAddVisibilityRecord(cssWorldTransform* body, float x, float y, float z);

@@ -1,3 +1,3 @@
-#include "game/scripting/scripting_standin.h"
+#include "game/scripting/moviescript.h"
 cssMovieScript* g_pMovieScript = nullptr;
 CountdownTimer CountdownTimers[100];

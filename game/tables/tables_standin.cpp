@@ -1,3 +1,3 @@
-#include "game/tables/tables_standin.h"
+#include "game/tables/tables.h"
 void LoadGameTables() {}
 void vBuildTypePairTable() {}

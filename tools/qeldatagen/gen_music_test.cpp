@@ -1,8 +1,8 @@
 #include "tools/qeldatagen/gen_music.h"
 
-#include "game/shell/music.h"
-#include "game/shell/settings.h"
-#include "game/shell/soundmgr.h"
+#include "game/shell/audio/music.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/audio/soundmgr.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "platform/stream/stream.h"

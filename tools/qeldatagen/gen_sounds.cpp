@@ -1,7 +1,7 @@
 #include "tools/qeldatagen/gen_sounds.h"
 
-#include "game/shell/keys.h"
-#include "game/shell/soundmgr.h"
+#include "game/shell/input/keys.h"
+#include "game/shell/audio/soundmgr.h"
 #include "platform/audio/wavefile.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"

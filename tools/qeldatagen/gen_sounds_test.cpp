@@ -1,8 +1,8 @@
 #include "tools/qeldatagen/gen_sounds.h"
 
-#include "game/shell/keys.h"
-#include "game/shell/settings.h"
-#include "game/shell/soundmgr.h"
+#include "game/shell/input/keys.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/audio/soundmgr.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 

@@ -2,7 +2,7 @@
 #include "tools/qeldatagen/gen_ui.h"
 
 #include "game/foundation/big_file.h"
-#include "game/shell/dibimage.h"
+#include "game/shell/device/dibimage.h"
 #include "platform/fs/fs.h"
 #include "platform/gdi/glyphs5x7.h"
 

@@ -3,9 +3,9 @@
 // there), the logos with their digests.
 #include "tools/qeldatagen/gen_ui.h"
 
-#include "game/network/md5.h"
-#include "game/shell/device_test_support.h"
-#include "game/shell/settings.h"
+#include "game/foundation/md5.h"
+#include "game/shell/testing/device_test_support.h"
+#include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
 
 #include <gtest/gtest.h>

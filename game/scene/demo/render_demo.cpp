@@ -2,21 +2,23 @@
 // (framework, camera frame, render list, state cache, device) with the status
 // overlay on top, and writes the screen to a PNG file.
 //   render_demo egl|sdl|recording out.png
+#include "game/effects/effects.h"
+#include "game/world/worldrender.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "game/bodies/body_standin.h"
+#include "game/bodies/body.h"
 #include "game/foundation/list.h"
-#include "game/scene/demoscene.h"
+#include "game/scene/testing/demoscene.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"
-#include "game/shell/framewrk.h"
-#include "game/shell/overlay.h"
-#include "game/shell/qel.h"
-#include "game/shell/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/devtools/overlay.h"
+#include "game/shell/app/qel.h"
+#include "game/shell/config/settings.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -95,6 +97,7 @@ int iSaveSurface(IDirectDrawSurface4* surface, RECT s, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Effects_vInstall();
     if (argc < 3) {
         std::fprintf(stderr, "usage: render_demo egl|sdl|recording out.ppm\n");
         return 2;
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
         scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -10.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
-            scene.Camera.vRenderWorld(&scene, bodies);
+            World_vRenderCamera(&scene.Camera, &scene, bodies);
             fw->iEndFrame();
             App_vDrawOverlays();
             if (frame == 1) rc = iSaveSurface(fw->m_pddsRenderTarget, fw->m_rcViewportRect, argv[2]);

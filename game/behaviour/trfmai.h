@@ -1,0 +1,6 @@
+// The unit behaviour's transform AI: missions, orders and commands of every
+// body and camera. Bodies and cameras derive from the mission-queue base of
+// the motion classes; the behaviour's pools and planning build on it.
+#pragma once
+
+#include "game/scene/motion/transformai.h"

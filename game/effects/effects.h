@@ -1,0 +1,68 @@
+// Stand-in for the visual effects until they are built. The effect passes of
+// the camera's frame are named no-ops; while a trace is installed each pass
+// appends its name (tests check the order of the frame).
+#pragma once
+
+#include <string>
+#include <vector>
+
+class cssBody;
+class cssCamera;
+class cssScene;
+
+void vFadeStub();
+void ResetBodyEffectSlots();
+void ResetPortalSlots();
+
+// Pass trace: null (the default) records nothing.
+extern std::vector<std::string>* g_pEffectPassTrace;
+
+void DrawEnvironmentMapPass();
+void DrawPlayerFlagPass();
+void DrawMechEffects();
+void DrawBoosters();
+void DrawBodyQuadPass();
+void DrawOwnedEffectsA();
+void DrawBatchedPass();
+void DrawFastLightBeams();
+void DrawFastBoosterCaps();
+void DrawFastSpotLights();
+void DrawFastSpotLightsPart2();
+void DrawFastMuzzleFlashes();
+void DrawFastLogos();
+void DrawPlayerRecordPass();
+class cssRepair {
+public:
+    static void vDraw();
+};
+class cssShock {
+public:
+    static void vDrawAll();
+};
+void DrawOwnedEffectsC();
+void DrawBodyParticles();
+struct ParticleSystemServer;
+extern ParticleSystemServer* pParticleSystemServer;
+void DrawParticleSystems(ParticleSystemServer* server, cssScene* scene, cssCamera* camera);
+void DrawOwnedEffectsB();
+void DrawBodyEffectSlots();
+void DrawPortalSlots();
+void DrawParticleTrails();
+void DrawSmokeTrails();
+
+// The render list's batched passes and the screen fade.
+void DrawFastAsteroids();
+void DrawPlanets();
+void DrawScreenFade();
+// The fade alpha of a body (1.0 fully shown).
+float fGetBodyFade(cssBody* body, int flag);
+
+// Two passes of the in-game screens that the camera's frame runs among the
+// effect passes (here until the screens exist).
+void vDrawHighlightRings();
+void vDrawLensFlares();
+
+// The effect passes of a world frame, in their fixed order.
+void Effects_vDrawPasses(cssScene* scene, cssCamera* camera);
+// Installs the effects' answers to the world's frame drawing.
+void Effects_vInstall();

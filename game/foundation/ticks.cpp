@@ -1,0 +1,3 @@
+#include "game/foundation/ticks.h"
+
+int UpdateCounter = 0;

@@ -1,0 +1,62 @@
+#include "game/frontend/campaign_progress.h"
+
+#include "platform/fs/fs.h"
+
+#include <cstring>
+#include <vector>
+
+void Campaign_vInitProgress(CampaignProgress* record, Campaign* campaign) {
+    if (bCampaignSystemOff) return;
+    if (!record || !campaign) return;
+    std::memset(record->iMissionState, 0, sizeof record->iMissionState);
+    record->pCampaign = campaign;
+    int count = campaign->iMissionCount;
+    if (count <= 0) return;
+    if (count > kCampaignMaxMissions) count = kCampaignMaxMissions;
+    record->iMissionState[0] = MISSION_OPEN;
+    const int32_t rest = record == &TutorialProgress ? MISSION_OPEN : MISSION_LOCKED;
+    for (int i = 1; i < count; ++i) record->iMissionState[i] = rest;
+}
+
+bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Campaign* campaign) {
+    if (!path || !record) return false;
+    std::vector<unsigned char> data;
+    if (!qel::fs::readFile(path, data, kCampaignProgressFileSize + 1) || data.size() != size_t(kCampaignProgressFileSize)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    int32_t states[kCampaignMaxMissions];
+    for (int i = 0; i < kCampaignMaxMissions; ++i) {
+        const unsigned char* p = &data[size_t(4 * i)];
+        states[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+        if (states[i] != MISSION_NONE && states[i] != MISSION_WON && states[i] != MISSION_LOCKED &&
+            states[i] != MISSION_OPEN) {
+            SetLastError(ERROR_INVALID_DATA);
+            return false;
+        }
+    }
+    if (campaign) {
+        int count = campaign->iMissionCount;
+        if (count < 0) count = 0;
+        if (count > kCampaignMaxMissions) count = kCampaignMaxMissions;
+        for (int i = 0; i < kCampaignMaxMissions; ++i) {
+            if (i >= count)
+                states[i] = MISSION_NONE;
+            else if (states[i] == MISSION_NONE)
+                states[i] = MISSION_LOCKED;
+        }
+    }
+    std::memcpy(record->iMissionState, states, sizeof states);
+    record->pCampaign = campaign;
+    return true;
+}
+
+bool Campaign_bWriteProgressFile(const char* path, const CampaignProgress* record) {
+    if (!path || !record) return false;
+    unsigned char data[kCampaignProgressFileSize] = {};
+    for (int i = 0; i < kCampaignMaxMissions; ++i) {
+        const uint32_t v = uint32_t(record->iMissionState[i]);
+        for (int b = 0; b < 4; ++b) data[4 * i + b] = static_cast<unsigned char>(v >> (8 * b));
+    }
+    return qel::fs::writeFileAtomic(path, data, sizeof data);
+}

@@ -1,0 +1,62 @@
+// Stand-in for the in-game interface and screens until they are built: the
+// interface manager exists while a scene runs and owns only the chat line
+// (opened and submitted by the "Chat" key, closed by the escape key), and the
+// loading screen only writes its lines to the trace.
+#pragma once
+
+#include "game/interface/chatline.h"
+
+#include <cstdint>
+
+class CUICamera;
+
+class CUIManager {
+public:
+    CUIManager();
+    ~CUIManager();
+    void vUpdate();
+    bool bInput();
+    void vCreateScenes();
+    void vDestroyScenes();
+    void vLayout();
+    void vSetFullMap(bool bFull);
+    // Per world frame: the blink value.
+    void vWorldHook();
+    // The 2D pass: the open screens over the 3D view, in game mode only.
+    void vDraw();
+
+    CUICamera* m_pCamera = nullptr;
+    unsigned char m_bFullMap = 0;
+    float m_fSavedCameraDistance = 0.0f;
+    unsigned char m_bChatLineOpen = 0;
+    unsigned char m_bMessageBoxOpen = 0;
+    unsigned char m_bTutorialMsgOpen = 0;
+    unsigned char m_bNameBodyOpen = 0;
+    unsigned char m_bLoadScreenOpen = 0;
+    float m_fBlinkPhase = 0.0f;  // 0..1 and back, 0.05 every 20 ms
+    uint32_t m_uBlinkTick = 0;
+    int m_iBlinkDirection = 1;
+    CUIChatLine m_ChatLine;
+};
+extern CUIManager* g_pUIManager;
+
+// Typed characters for the open text screens; false: not taken.
+bool UI_bOnChar(unsigned int ch);
+
+void vLoadNetColors();
+
+void vBeginLoadingScreen(int a, int b);
+void vAddLoadingMessage(const char* text, int redraw);
+void vUpdateLoadingScreen(int redraw);
+void vInitFunkyText();
+void vFreeFunkyText();
+void vLoadUITextures();
+
+// The simple framed panel of the screens, from (x0, y0) to (x1, y1). Stand-in
+// until the interface textures are drawn: a dark translucent fill in a thin
+// frame.
+void vDrawPanelBoxf(float x0, float y0, float x1, float y1);
+
+// Installs the interface's answers to the world frame (its hook and drawing),
+// the keyboard (open text entries) and the fonts (the caret's blink).
+void UI_vInstall();

@@ -1,0 +1,3 @@
+#include "game/scene/motion/sceneconfig.h"
+
+SceneConfig g_SceneConfig;

@@ -1,0 +1,194 @@
+#include "game/scene/motion/translation.h"
+
+#include "game/foundation/vecmath.h"
+#include "platform/math/detm.h"
+
+namespace {
+inline float absf(float v) { return v < 0.0f ? -v : v; }
+inline bool nearZero(float v) { return v > -kNullTolerance && v < kNullTolerance; }
+}  // namespace
+
+cssTranslation::cssTranslation() : fTranslationAccelMax(1.05f / fMass) {}
+
+void cssTranslation::vStop() {
+    if (bIsAccelerated == 1)
+        rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    else
+        rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
+}
+
+void cssTranslation::vUpdTranslationMatrix() {
+    TranslationMatrix._41 = TranslationVector.x;
+    TranslationMatrix._42 = TranslationVector.y;
+    TranslationMatrix._43 = TranslationVector.z;
+    bIsIdentity = (TranslationVector.x == 0.0f && TranslationVector.y == 0.0f && TranslationVector.z == 0.0f) ? 1 : 0;
+}
+
+void cssTranslation::vCopyPosition(const cssTranslation& o) {
+    TranslationMatrix._41 = o.TranslationMatrix._41;
+    TranslationMatrix._42 = o.TranslationMatrix._42;
+    TranslationMatrix._43 = o.TranslationMatrix._43;
+    TranslationMatrix._44 = o.TranslationMatrix._44;
+    TranslationVector = o.TranslationVector;
+    rPositionOld = o.rPositionOld;
+}
+
+void cssTranslation::vUpdTranslation(float, const D3DMATRIX*) {
+    const D3DVECTOR a = rTranslationAccel;
+    const D3DVECTOR v = rTranslationSpeed;
+    rAppliedAccel = a;
+    if (bIsAccelerated == 0 || bIsNullVector(a)) {
+        TranslationVector += v;
+        return;
+    }
+    D3DVECTOR w = v + a;
+    const float wl = Magnitude(w);
+    if (wl > fTranslationSpeedMax && fTranslationSpeedMax > 0.0f) w = w / wl * fTranslationSpeedMax;
+    TranslationVector = TranslationVector + v + (w - v) * 0.5f;
+    rTranslationSpeed = w;
+}
+
+void cssTranslation::vBrake() {
+    if (bIsAccelerated != 1 || bIsBreaked != 1) return;
+    if (!bIsNullVector(rTranslationAccel)) return;
+    const D3DVECTOR v = rTranslationSpeed;
+    if (bIsNullVector(v)) return;
+    const float v2 = SquareMagnitude(v);
+    if (fTranslationAccelMax * fTranslationAccelMax >= v2) {
+        rTranslationAccel = -v;
+        return;
+    }
+    D3DVECTOR n = v;
+    fNormalize(n);
+    D3DVECTOR a = -n * (fTranslationAccelMax * fTrnInc);
+    for (int i = 0; i < 3; ++i) {
+        const float lim = absf(v[i]);
+        if (a[i] < -lim) a[i] = -lim;
+        if (a[i] > lim) a[i] = lim;
+    }
+    rTranslationAccel = a;
+}
+
+int cssTranslation::iSteerTo(const D3DVECTOR& P, float r, const D3DVECTOR& V, float x, float* q) {
+    const D3DVECTOR D = P - TranslationVector;
+    float L;
+    if (!q) {
+        L = Magnitude(D);
+    } else if (*q == 0.0f) {
+        return 1;
+    } else if (*q < 0.0f) {
+        L = Magnitude(D);
+        *q = L;
+    } else {
+        L = *q;
+    }
+    if (absf(L) < 1e-8f || L <= r || L <= r + x) return 1;
+    const float A = fTrnInc * fTranslationAccelMax;
+    D3DVECTOR u(absf(D.x) / L, absf(D.y) / L, absf(D.z) / L);
+    const D3DVECTOR R = u * r;
+    const D3DVECTOR& v = rTranslationSpeed;
+    const D3DVECTOR w = v - V;
+    const float k = (Magnitude(V) + (L - r)) / (fTranslationSpeedMax * fTranslationAccelMax);
+    if (k > 0.0f && k <= 1.0f) u = u * k;
+    D3DVECTOR c;
+    int arrived = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float ai = u[i] * A;
+        const float T = absf(ai) >= 1e-8f ? absf(w[i] / ai) : 0.0f;
+        const float Sp = (ai * 0.5f * T + w[i]) * T;
+        const float Sm = (w[i] - ai * 0.5f * T) * T;
+        if (absf(D[i]) <= R[i]) {
+            c[i] = 0.0f;
+            ++arrived;
+            continue;
+        }
+        const float e = D[i] >= 0.0f ? D[i] - R[i] : D[i] + R[i];
+        const float S = w[i] >= 0.0f ? Sp : Sm;
+        c[i] = e <= S ? -u[i] : u[i];
+    }
+    if (arrived == 3) return 1;
+    if ((bDoesStopJiggle == 1 || bDoesBreakFast == 1) && !bIsNullVector(v)) {
+        const float s = Magnitude(v);
+        D3DVECTOR n = v;
+        if (!nearZero(s)) n = v / s;
+        const float m = fDotProduct(n, c);
+        if (bDoesStopJiggle == 1 && m > 0.0f) c = c - n * (m * fFwdThrustFactor);
+        if (bDoesBreakFast == 1 && m < 0.0f && s > 0.001f &&
+            (L / fTranslationSpeedMax > fDisRatioMax || s / fTranslationSpeedMax > fSpdRatioMin)) {
+            D3DVECTOR dir = v;
+            if (!nearZero(s)) dir = v / s;
+            c = -dir * fAccMultiplier;
+        }
+    }
+    if (bIsAccelerated == 1)
+        rTranslationAccel = c * (fTrnInc * fTranslationAccelMax);
+    else
+        rTranslationSpeed = c * (fTranslationSpeedMax * fTrnInc);
+    return 0;
+}
+
+int cssTranslation::iMoveTo(const D3DVECTOR& target, float radius, const D3DVECTOR& targetSpeed, float extraRadius,
+                            float* distanceCache) {
+    const D3DVECTOR keptPos = TranslationVector, keptOld = rPositionOld, keptSpeed = rTranslationSpeed;
+    const D3DMATRIX keptMatrix = TranslationMatrix;
+    const int32_t keptIdentity = bIsIdentity;
+    TranslationVector = TranslationVector - target;
+    rPositionOld = TranslationVector;
+    vUpdTranslationMatrix();
+    // In speed mode the command is written to the speed, which the restore
+    // below would undo; keep the commanded speed and add the target's back.
+    rTranslationSpeed = rTranslationSpeed - targetSpeed;
+    const int result = iSteerTo(D3DVECTOR(0.0f, 0.0f, 0.0f), radius, D3DVECTOR(0.0f, 0.0f, 0.0f), extraRadius,
+                                distanceCache);
+    const D3DVECTOR commandedSpeed = rTranslationSpeed;
+    TranslationVector = keptPos;
+    rPositionOld = keptOld;
+    TranslationMatrix = keptMatrix;
+    bIsIdentity = keptIdentity;
+    rTranslationSpeed = keptSpeed;
+    if (bIsAccelerated == 0 && result == 0) rTranslationSpeed = commandedSpeed + targetSpeed;
+    return result;
+}
+
+void cssTranslation::vDump(cssStream& s) {
+    s << 1 << "\n";
+    s << " bIsIdentity: " << bIsIdentity << " fTrnInc: " << fTrnInc << " fTranslationSpeedMax: " << fTranslationSpeedMax
+      << " fTranslationAccelMax: " << fTranslationAccelMax << "\n";
+    s << " rPositionOld: " << rPositionOld << " rPositionInc: " << rPositionInc << " rTranslationSpeed: "
+      << rTranslationSpeed << " rTranslationAccel: " << rTranslationAccel << "\n";
+    s << " TranslationVector: " << TranslationVector << " TranslationMatrix: " << TranslationMatrix << "\n";
+    s << " bDoesStopJiggle: " << bDoesStopJiggle << "\n";
+    s << " bDoesBreakFast: " << bDoesBreakFast << "\n";
+    s << " fFwdThrustFactor: " << fFwdThrustFactor << "\n";
+    s << " fDisRatioMax: " << fDisRatioMax << "\n";
+    s << " fSpdRatioMin: " << fSpdRatioMin << "\n";
+    s << " fAccMultiplier: " << fAccMultiplier << "\n";
+}
+
+void cssTranslation::vLoad(cssStream& s) {
+    int32_t version = 0, identity = 0, jiggle = 0, breakFast = 0;
+    float inc = 0, speedMax = 0, accelMax = 0, thrust = 0, disRatio = 0, spdRatio = 0, accMul = 0;
+    D3DVECTOR old{}, posInc{}, speed{}, accel{}, position{};
+    D3DMATRIX matrix{};
+    s >> version;
+    if (!s.bFailed()) bCheckSaveVersion(version, 1);
+    s >> identity >> inc >> speedMax >> accelMax;
+    s >> old >> posInc >> speed >> accel;
+    s >> position >> matrix;
+    s >> jiggle >> breakFast >> thrust >> disRatio >> spdRatio >> accMul;
+    if (s.bFailed()) return;
+    bIsIdentity = identity;
+    fTrnInc = inc;
+    rPositionOld = old;
+    rPositionInc = posInc;
+    rTranslationSpeed = speed;
+    rTranslationAccel = accel;
+    TranslationVector = position;
+    TranslationMatrix = matrix;
+    bDoesStopJiggle = jiggle;
+    bDoesBreakFast = breakFast;
+    fFwdThrustFactor = thrust;
+    fDisRatioMax = disRatio;
+    fSpdRatioMin = spdRatio;
+    fAccMultiplier = accMul;
+}

@@ -1,3 +1,0 @@
-#include "game/scene/sceneconfig.h"
-
-SceneConfig g_SceneConfig;

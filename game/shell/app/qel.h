@@ -1,0 +1,85 @@
+// The program entry, the scene start and end, the main loop, the game frame
+// and the window procedures, with the globals they own.
+#pragma once
+
+#include "game/shell/config/runstate.h"
+#include "platform/base/win32types.h"
+#include "platform/gfx/ddraw.h"
+
+#include <cstdint>
+#include <string>
+
+// --- globals of the entry and the loop -------------------------------------
+extern bool bMenusPending;     // build the menu system on the next menu pass
+extern bool bAutoUpdate;       // "+autoupdate" was given
+extern char DefaultResearchTreePath[260];
+extern char ResearchTreeTextPath[260];
+extern int RunStartClock;      // elapsed-time clock reading at loop start (ms)
+extern int LoopFrameCount;     // frames run by the loop
+extern uint32_t GameClockLastTick;
+
+// --- globals of the scene and the frame --------------------------------------
+extern bool bSceneInitialised;
+extern int bSceneLoading;
+extern float TimeFactor;
+extern float MeasuredFrameRate;
+extern int LastGameSaveIndex;
+extern int LastGameSaveClock;
+
+// --- the floating-point control word ---------------------------------------
+// The program's word computed from the word in force: single precision,
+// round to nearest, every exception masked; with the check setting the
+// invalid-operation, division-by-zero and overflow exceptions (and bit 6) are
+// unmasked. 0x027F gives 0x007F, and 0x0032 with the check.
+WORD App_wProgramFPUWord(WORD current, bool check);
+// Clears pending exceptions, loads the program's word and stores the word in
+// force before the load in *previous when given.
+void App_vResetFPU(WORD* previous);
+
+// --- entry -------------------------------------------------------------------
+// The explicit boot that runs before WinMain (instance lock first, then the
+// settings, the folders, the races archive, the default sounds and the spy
+// reports), WinMain itself, and the teardown after it. Returns the exit code.
+int Qel_iRun(const std::string& commandLine);
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
+// Sets the mode defaults and applies the command line (only its start is
+// tested, one option). Returns false when the program must end at once (a
+// failed "+config " launch).
+bool App_bApplyCommandLine(const char* commandLine);
+void App_vPrepareFolders();
+void App_vDeleteFiles(const char* folder, const char* pattern);
+
+// Empties `folder` of its files (not sub-folders) only when it lies strictly
+// inside the data folder; returns false and touches nothing otherwise.
+bool App_bEmptyDataFolder(const char* folder);
+
+// --- scene -------------------------------------------------------------------
+void SceneInit(const char* scenarioPath);
+void SceneEnd();
+int App_OnetimeSceneInit();
+bool App_bReloadVideo(DDSURFACEDESC2* pMode);
+
+// --- frame -------------------------------------------------------------------
+HRESULT App_vFrame();
+int App_Render(void* device, void* viewport, RECT* viewportRect);
+int App_vSceneFrame();
+
+// --- window procedures -----------------------------------------------------
+LRESULT App_WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Headless runs without a frame limit stop after this many frames (set from
+// QEL_HEADLESS_FRAMES by the entry; 0 none).
+extern int HeadlessFrameLimit;
+
+// Installs the program's answers to the device framework (scene set-up,
+// display reload, window procedure, materials).
+void App_vInstallFramework();
+
+// Gathers the program's values and draws the status block onto the surface
+// (the back buffer).
+void Overlay_vDrawStatus(IDirectDrawSurface4* surface);
+// The developer overlays of one game frame (App_vFrame): counts the frame and
+// draws the information bar ("flag_infobar") and the status block
+// ("flag_fps") on the back buffer.
+void App_vDrawOverlays();

@@ -1,0 +1,228 @@
+// The walking skeleton end to end: the game binary runs headless in a scratch
+// folder, and the settings, folders and exit codes are checked from outside.
+#include "game/foundation/big_file.h"
+#include "game/shell/app/qel.h"
+#include "game/shell/config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+class SkeletonRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qelrunXXXXXX";
+        dir = mkdtemp(tmpl);
+        lockDir = dir / "lock";
+        fs::create_directories(lockDir);
+        work = dir / "work";
+        fs::create_directories(work);
+        qel = fs::path(QEL_TEST_BIN_DIR) / "qel";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        fs::path out = dir / "output.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(work.c_str()) != 0) _exit(127);
+            int fd = open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            setenv("QEL_HEADLESS", "1", 1);
+            setenv("QEL_LOCK_DIR", lockDir.c_str(), 1);
+            unsetenv("QEL_HEADLESS_FRAMES");
+            unsetenv("QEL_GFX_FAIL");
+            for (const auto& e : env) putenv(strdup(e.c_str()));
+            std::vector<char*> argv{strdup(qel.c_str())};
+            for (const auto& a : args) argv.push_back(strdup(a.c_str()));
+            argv.push_back(nullptr);
+            execv(qel.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        RunResult r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.output = readFile(out);
+        return r;
+    }
+
+    fs::path dir, lockDir, work, qel;
+};
+
+TEST_F(SkeletonRun, RunsFramesClosesItselfAndWritesUserSettingsBack) {
+    writeFile(work / "QEL.INI",
+              "; my own notes\n[Custom]\nmykey=42\n[Debug]\nnum_test_frames=5\nstuffout_on=1\n[Video]\nscreen_width=800\n");
+    RunResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string ini = readFile(work / "QEL.INI");
+    EXPECT_NE(ini.find("; my own notes"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("mykey=42"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("screen_width=800"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("screen_height=480"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("[Audio]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("game_in_background=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("fe_play_movies=1"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("sounds_debug"), std::string::npos) << ini;
+    for (const char* folder : {"qeldata/tmp", "qeldata/players", "qeldata/scenarios/headers"})
+        EXPECT_TRUE(fs::is_directory(work / folder)) << folder;
+    std::string stuff = readFile(work / "stuff.txt");
+    EXPECT_NE(stuff.find("SceneInit In"), std::string::npos) << stuff;
+    EXPECT_NE(stuff.find("SceneInit Out"), std::string::npos);
+    EXPECT_NE(stuff.find("SceneEnd Out"), std::string::npos);
+}
+
+TEST_F(SkeletonRun, WithoutSettingsFileEveryDefaultApplies) {
+    RunResult r = run({}, {"QEL_HEADLESS_FRAMES=3"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string ini = readFile(work / "QEL.INI");
+    EXPECT_NE(ini.find("screen_width=640"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("bit_depth=16"), std::string::npos) << ini;
+}
+
+TEST_F(SkeletonRun, EditorModeLeavesSettingsFileUntouched) {
+    const std::string original = "[Debug]\nnum_test_frames=4\n";
+    writeFile(work / "QEL.INI", original);
+    RunResult r = run({"+game_mode", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(work / "QEL.INI"), original);
+}
+
+TEST_F(SkeletonRun, UnknownGameModeRunsAsTheGame) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
+    RunResult r = run({"+game_mode", "7"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(readFile(work / "QEL.INI").find("[Video]"), std::string::npos);
+}
+
+TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
+    int fd = open((lockDir / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    RunResult r = run({});
+    close(fd);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("QEL is already running"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("QEL error"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(work / "qeldata"));
+    EXPECT_EQ(readFile(work / "QEL.INI"), "[Debug]\nnum_test_frames=4\n");
+}
+
+TEST_F(SkeletonRun, FailedDeviceShowsMessageAndExitsNonZero) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
+    RunResult r = run({}, {"QEL_GFX_FAIL=all"});
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("3D device"), std::string::npos) << r.output;
+}
+
+TEST_F(SkeletonRun, GarbageSettingsFileStartsWithDefaults) {
+    std::string junk = "\x01\x02garbage line\n[Video\nscreen_width=abc\nbit_depth=99999999999999999999\n[Debug]\n"
+                       "num_test_frames=3\n[Audio]\nSoundDirectory=" +
+                       std::string(2000, 'x') + "\n=novalue\n[]\n";
+    writeFile(work / "QEL.INI", junk);
+    RunResult r = run({});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(SkeletonRun, UnreadableScenarioIsSkippedByTheHeaderCache) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\n");
+    fs::create_directories(work / "qeldata/scenarios");
+    writeFile(work / "qeldata/scenarios/broken.scn", "not an archive");
+    writeFile(work / "qeldata/scenarios/headers/stale.ohd", "old");
+    RunResult r = run({});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(fs::exists(work / "qeldata/scenarios/headers/stale.ohd"));
+}
+
+// The cache is emptied again when the program ends (the save-game header
+// folder is the same folder), so the run's messages tell which bundles it read.
+TEST_F(SkeletonRun, HeaderCacheReadsRealBundlesAndSkipsBrokenOnes) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\nstuffout_on=1\n");
+    fs::path src = dir / "src";
+    fs::create_directories(src);
+    for (const char* ext : kScenarioExtensions) writeFile(src / (std::string("duel.") + ext), std::string("data of ") + ext);
+    fs::create_directories(work / "qeldata/scenarios");
+    ASSERT_TRUE(BigFile_bPackScenario((src / "duel").c_str(), (work / "qeldata/scenarios/Duel.scn").c_str()));
+    writeFile(work / "qeldata/scenarios/broken.scn", "not an archive");
+    RunResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("scenario broken.scn left out"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Duel.scn"), std::string::npos) << r.output;
+    EXPECT_NE(readFile(work / "stuff.txt").find("SceneInit Out"), std::string::npos);
+}
+
+TEST(ControlWord, ProgramWordFromTheWordInForce) {
+    struct Case {
+        WORD current;
+        bool check;
+        WORD expected;
+    } cases[] = {{0x027F, false, 0x007F}, {0x037F, false, 0x007F}, {0x027F, true, 0x0032}, {0x0C40, false, 0x007F}};
+    for (const auto& c : cases) EXPECT_EQ(App_wProgramFPUWord(c.current, c.check), c.expected) << c.current;
+}
+
+TEST(CommandLine, OnlyTheStartOfTheLineCounts) {
+    struct Case {
+        const char* line;
+        int gameMode;
+        int editor;
+        int loadMenu;
+        int frozen;
+        int windowFrame;
+        bool autoUpdate;
+    } cases[] = {
+        {"", 2, 0, 1, 0, 0, false},
+        {"+game_mode 1", 1, 1, 0, 1, 1, false},
+        {"+game_mode 2", 2, 0, 1, 0, 0, false},
+        {"+game_mode 7", 2, 0, 1, 0, 0, false},
+        {"x +game_mode 1", 2, 0, 1, 0, 0, false},
+        {"+autoupdate", 2, 0, 1, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        g_Settings.Video.bWindowFrame = 0;
+        g_Settings.Video.flag_fullscreen = 1;
+        g_Settings.Audio.flag_override_all_audio = 0;
+        bAutoUpdate = false;
+        ASSERT_TRUE(App_bApplyCommandLine(c.line));
+        EXPECT_EQ(g_Settings.game_mode, c.gameMode) << c.line;
+        EXPECT_EQ(g_Settings.Scenario.flag_scenario_edit_mode, c.editor) << c.line;
+        EXPECT_EQ(g_Settings.FrontEnd.load_menu, c.loadMenu) << c.line;
+        EXPECT_EQ(g_Settings.bScenarioEditorPause, c.frozen) << c.line;
+        EXPECT_EQ(g_Settings.Video.bWindowFrame, c.windowFrame) << c.line;
+        EXPECT_EQ(bAutoUpdate, c.autoUpdate) << c.line;
+        EXPECT_EQ(g_Settings.Video.flag_fullscreen, c.editor ? 0 : 1) << c.line;
+        EXPECT_EQ(g_Settings.Audio.flag_override_all_audio, c.editor) << c.line;
+    }
+    EXPECT_FALSE(App_bApplyCommandLine("+config launch.txt"));  // networking cannot start yet
+}
+
+}  // namespace

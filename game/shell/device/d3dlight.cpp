@@ -1,0 +1,282 @@
+// Device lights and materials (see d3dlight.h).
+#include "game/shell/device/d3dlight.h"
+
+#include "game/foundation/qelstream.h"
+#include "game/shell/device/framewrk.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+std::vector<cssDeviceLight*>& lights() {
+    static std::vector<cssDeviceLight*> list;
+    return list;
+}
+
+std::vector<cssDeviceMaterial*>& materials() {
+    static std::vector<cssDeviceMaterial*> list;
+    return list;
+}
+
+template <class T>
+void unlist(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+template <class T>
+void enlist(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+D3DVECTOR rgbOf(const D3DCOLORVALUE& c) { return D3DVECTOR(c.r, c.g, c.b); }
+
+void setRgb(D3DCOLORVALUE& c, const D3DVECTOR& v) {
+    c.r = v.x;
+    c.g = v.y;
+    c.b = v.z;
+}
+
+LPDIRECT3D3 frameworkD3D() { return g_pDXFramework ? g_pDXFramework->m_pD3D : nullptr; }
+LPDIRECT3DDEVICE3 frameworkDevice() { return g_pDXFramework ? g_pDXFramework->m_pd3dDevice : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lights
+// ---------------------------------------------------------------------------
+cssDeviceLight::~cssDeviceLight() { vRelease(); }
+
+void cssDeviceLight::vInit(LPDIRECT3D3 d3d) {
+    dlLight = D3DLIGHT2();
+    dlLight.dwSize = QEL_D3DLIGHT2_SIZE;
+    dlLight.dwFlags = D3DLIGHT_ACTIVE;
+    dlLight.dvAttenuation0 = 1.0f;
+    dlLight.dvPosition = D3DVECTOR(1.0f, 1.0f, 1.0f);
+    dlLight.dvDirection = D3DVECTOR(0.0f, 0.0f, 1.0f);
+    dlLight.dvRange = std::sqrt(FLT_MAX);
+    dlLight.dvFalloff = 1.0f;
+    dlLight.dcvColor.a = 1.0f;
+    dlLight.dvTheta = 0.7853982f;
+    dlLight.dvPhi = 1.0471976f;
+    iChanged = 1;
+    if (pLight) {
+        pLight->Release();
+        pLight = nullptr;
+    }
+    if (d3d) d3d->CreateLight(&pLight, nullptr);
+    // Every light is listed, so that a display reload re-creates all of them.
+    enlist(lights(), this);
+}
+
+void cssDeviceLight::vInitTyped(LPDIRECT3D3 d3d, D3DLIGHTTYPE type, const D3DCOLORVALUE& color) {
+    vInit(d3d);
+    dlLight.dltType = type;
+    setRgb(dlLight.dcvColor, rgbOf(color));
+}
+
+cssDeviceLight* cssDeviceLight::pInitPointLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
+                                                const D3DVECTOR& position) {
+    vInitTyped(d3d, D3DLIGHT_POINT, color);
+    dlLight.dvPosition = position;
+    return this;
+}
+
+cssDeviceLight* cssDeviceLight::pInitSpotLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color, const D3DVECTOR& position,
+                                               const D3DVECTOR& direction, float theta, float phi) {
+    vInitTyped(d3d, D3DLIGHT_SPOT, color);
+    dlLight.dvPosition = position;
+    dlLight.dvDirection = direction;
+    dlLight.dvTheta = theta;
+    dlLight.dvPhi = phi;
+    return this;
+}
+
+cssDeviceLight* cssDeviceLight::pInitDirectionalLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
+                                                      const D3DVECTOR& direction) {
+    vInitTyped(d3d, D3DLIGHT_DIRECTIONAL, color);
+    dlLight.dvDirection = direction;
+    return this;
+}
+
+cssDeviceLight* cssDeviceLight::pInitParallelPointLight(LPDIRECT3D3 d3d, const D3DCOLORVALUE& color,
+                                                        const D3DVECTOR& position) {
+    vInitTyped(d3d, D3DLIGHT_PARALLELPOINT, color);
+    dlLight.dvPosition = position;
+    return this;
+}
+
+void cssDeviceLight::vApply() {
+    if (!pLight || !iChanged) return;
+    D3DLIGHT2 l = dlLight;
+    if (SUCCEEDED(pLight->SetLight(&l))) iChanged = 0;
+}
+
+void cssDeviceLight::vRelease() {
+    if (pLight) pLight->Release();
+    pLight = nullptr;
+    unlist(lights(), this);
+}
+
+bool cssDeviceLight::bRegistered() const {
+    const auto& l = lights();
+    return std::find(l.begin(), l.end(), this) != l.end();
+}
+
+void cssDeviceLight::vSave(cssStream& s) {
+    s << " " << 1 << "\n";
+    s << " Color: " << rgbOf(dlLight.dcvColor) << "\n";
+    s << " Position: " << dlLight.dvPosition << "\n";
+    s << " Direction: " << dlLight.dvDirection << "\n";
+    s << " Attenuation: " << D3DVECTOR(dlLight.dvAttenuation0, dlLight.dvAttenuation1, dlLight.dvAttenuation2)
+      << "\n";
+    s << " Range: " << dlLight.dvRange << "\n";
+    s << " Falloff: " << dlLight.dvFalloff << "\n";
+    s << " Umbra: " << dlLight.dvTheta << "\n";
+    s << " Penumbra: " << dlLight.dvPhi << "\n";
+    s << " Flags: " << static_cast<uint32_t>(dlLight.dwFlags) << "\n";
+}
+
+void cssDeviceLight::vLoad(cssStream& s) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(version, 1);
+    D3DVECTOR v{};
+    s >> v;
+    setRgb(dlLight.dcvColor, v);
+    iChanged = 1;
+    s >> dlLight.dvPosition;
+    s >> dlLight.dvDirection;
+    s >> v;
+    dlLight.dvAttenuation0 = v.x;
+    dlLight.dvAttenuation1 = v.y;
+    dlLight.dvAttenuation2 = v.z;
+    s >> dlLight.dvRange >> dlLight.dvFalloff >> dlLight.dvTheta >> dlLight.dvPhi;
+    uint32_t flags = 0;
+    s >> flags;
+    dlLight.dwFlags = flags;
+    iChanged = 1;
+}
+
+const std::vector<cssDeviceLight*>& DeviceLights_List() { return lights(); }
+
+void DeviceLights_vReleaseAll() {
+    for (cssDeviceLight* l : lights()) {
+        if (l->pLight) l->pLight->Release();
+        l->pLight = nullptr;
+    }
+}
+
+void DeviceLights_vRecreateAll() {
+    LPDIRECT3D3 d3d = frameworkD3D();
+    for (cssDeviceLight* l : lights()) {
+        if (l->pLight) continue;
+        if (d3d) d3d->CreateLight(&l->pLight, nullptr);
+        l->iChanged = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Materials
+// ---------------------------------------------------------------------------
+cssDeviceMaterial::~cssDeviceMaterial() { vRelease(); }
+
+cssDeviceMaterial* cssDeviceMaterial::pInit(LPDIRECT3D3 d3d, LPDIRECT3DDEVICE3 device) {
+    dmMaterial = D3DMATERIAL();
+    dmMaterial.dwSize = QEL_D3DMATERIAL_SIZE;
+    dmMaterial.diffuse.a = 1.0f;
+    dmMaterial.dwRampSize = 16;
+    if (pMaterial) {
+        pMaterial->Release();
+        pMaterial = nullptr;
+    }
+    hMaterial = 0;
+    if (d3d) d3d->CreateMaterial(&pMaterial, nullptr);
+    if (pMaterial) {
+        D3DMATERIAL m = dmMaterial;
+        pMaterial->SetMaterial(&m);
+        if (device) pMaterial->GetHandle(device, &hMaterial);
+        iChanged = 0;
+        m = dmMaterial;
+        pMaterial->SetMaterial(&m);
+    }
+    enlist(materials(), this);
+    return this;
+}
+
+void cssDeviceMaterial::vApply() {
+    if (!pMaterial || !iChanged) return;
+    D3DMATERIAL m = dmMaterial;
+    if (SUCCEEDED(pMaterial->SetMaterial(&m))) iChanged = 0;
+}
+
+void cssDeviceMaterial::vRelease() {
+    if (pMaterial) pMaterial->Release();
+    pMaterial = nullptr;
+    hMaterial = 0;
+    unlist(materials(), this);
+}
+
+bool cssDeviceMaterial::bRegistered() const {
+    const auto& m = materials();
+    return std::find(m.begin(), m.end(), this) != m.end();
+}
+
+void cssDeviceMaterial::vSave(cssStream& s) {
+    s << " " << 1 << "\n";
+    s << " Ambient: " << rgbOf(dmMaterial.ambient) << "\n";
+    s << " Diffuse: " << rgbOf(dmMaterial.diffuse) << "\n";
+    s << " Emissive: " << rgbOf(dmMaterial.emissive) << "\n";
+    s << " Specular: " << rgbOf(dmMaterial.specular) << "\n";
+    s << " Alpha: " << dmMaterial.diffuse.a << "\n";
+    s << " Power: " << dmMaterial.power << "\n";
+    s << " RampSize: " << static_cast<uint32_t>(dmMaterial.dwRampSize) << "\n";
+}
+
+void cssDeviceMaterial::vLoad(cssStream& s) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(version, 1);
+    D3DVECTOR v{};
+    s >> v;
+    setRgb(dmMaterial.ambient, v);
+    s >> v;
+    setRgb(dmMaterial.diffuse, v);
+    s >> v;
+    setRgb(dmMaterial.emissive, v);
+    s >> v;
+    setRgb(dmMaterial.specular, v);
+    s >> dmMaterial.diffuse.a >> dmMaterial.power;
+    uint32_t ramp = 0;
+    s >> ramp;
+    dmMaterial.dwRampSize = ramp;
+    iChanged = 1;
+}
+
+const std::vector<cssDeviceMaterial*>& DeviceMaterials_List() { return materials(); }
+
+void DeviceMaterials_vReleaseAll() {
+    for (cssDeviceMaterial* m : materials()) {
+        if (m->pMaterial) m->pMaterial->Release();
+        m->pMaterial = nullptr;
+        m->hMaterial = 0;
+    }
+}
+
+void DeviceMaterials_vRecreateAll() {
+    LPDIRECT3D3 d3d = frameworkD3D();
+    LPDIRECT3DDEVICE3 device = frameworkDevice();
+    for (cssDeviceMaterial* m : materials()) {
+        if (m->pMaterial || !d3d) continue;
+        d3d->CreateMaterial(&m->pMaterial, nullptr);
+        if (!m->pMaterial) continue;
+        D3DMATERIAL copy = m->dmMaterial;
+        m->pMaterial->SetMaterial(&copy);
+        if (device) m->pMaterial->GetHandle(device, &m->hMaterial);
+        m->iChanged = 0;
+    }
+}

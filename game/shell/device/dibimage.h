@@ -1,0 +1,88 @@
+// The program's in-memory picture: a top-down device-independent bitmap (a
+// header, a colour table for 1, 4 and 8 bits, and rows of stride bytes). It is
+// created empty, loaded from ".bmp" files (uncompressed or 8-bit run-length
+// encoded) and ".tga" files (uncompressed true colour or colour-mapped), and
+// written as ".bmp". Failures set the system last-error code: 8 out of memory,
+// 13 a refused file, 2 a file found nowhere.
+#pragma once
+
+#include "platform/base/win32types.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;  // negative: top-down rows
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+};
+
+struct RGBQUAD {
+    BYTE rgbBlue;
+    BYTE rgbGreen;
+    BYTE rgbRed;
+    BYTE rgbReserved;
+};
+
+constexpr DWORD BI_RGB = 0;
+constexpr DWORD BI_RLE8 = 1;
+constexpr int kDibMaxSide = 20000;
+constexpr LONG kDibPixelsPerMetre = 4724;
+
+struct DibImage {
+    bool bValid = false;
+    BITMAPINFOHEADER header{};
+    std::vector<RGBQUAD> colours;  // 2^bits entries for 1, 4 and 8 bits; none above
+    std::vector<BYTE> pixels;      // stride x |height| bytes; row 0 is the top row
+
+    int width() const { return header.biWidth; }
+    int height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+    BYTE* row(int y) { return pixels.data() + size_t(y) * size_t(stride()); }
+    const BYTE* row(int y) const { return pixels.data() + size_t(y) * size_t(stride()); }
+    int stride() const;
+};
+
+// The folder prefix ("%s\\%s\\" of the data folder and an art folder) that the
+// world's texture loading sets; empty while no prefix applies. A stand-in
+// defined in dib_standins.cpp until the world defines it.
+extern std::string CurrentTextureFolder;
+
+int Dib_iGetStride(int width, int bits);
+int Dib_iGetStride(const DibImage* image);
+
+// A top-down image of the given size and bits (1, 4, 8, 16, 24 or 32), pixels
+// zeroed; the optional palette holds 2^bits blue, green, red triples.
+bool Dib_bCreate(DibImage* image, int width, int height, int bits, const BYTE* palette = nullptr);
+bool Dib_bDestroy(DibImage* image);
+
+// Find the file and load it. With the settings' [Object] "flag_seekharddrive"
+// the loose file comes first (then the texture folder prefix); otherwise, or
+// when that found nothing: an archive member of the name's base name, the
+// loose file, the prefix.
+bool Dib_bLoadBMP(DibImage* image, const char* name);
+bool Dib_bLoadTGA(DibImage* image, const char* name);
+// Load from bytes already in memory.
+bool Dib_bLoadBMPFromMemory(DibImage* image, const BYTE* data, size_t size);
+bool Dib_bLoadTGAFromMemory(DibImage* image, const BYTE* data, size_t size);
+
+bool Dib_bSaveBMP(const DibImage* image, const char* name);
+// Without dest: *size receives the packed size (40 + 4 x colours + stride x
+// |height|). With dest (of *size bytes): the header, colour table and rows
+// bottom-up are copied into it.
+bool Dib_bCopyPacked(const DibImage* image, BYTE* dest, size_t* size);
+// Reverses the rows and negates the header's height.
+bool Dib_bFlipRows(DibImage* image);
+bool Dib_bReadFile(const char* name, std::vector<BYTE>& data);
+
+// The art folder of the running scene ("<data>\\<art>\\"), where loose
+// bitmaps are looked up before the open archives; empty without a scene.
+extern std::string CurrentTextureFolder;

@@ -1,0 +1,109 @@
+// Keyboard and mouse input: the per-frame key table by DirectInput scan code
+// with its repeat modes, the Shift/Ctrl/Alt bits, the mouse state, and the
+// window-message key table that the game window procedure fills.
+#pragma once
+
+#include "platform/base/win32types.h"
+#include "platform/input/dinput.h"
+
+#include <cstdint>
+
+class DIHost;
+
+enum KeyState : uint8_t {
+    KEYSTATE_UP = 0,
+    KEYSTATE_PRESSED = 1,  // the frame of the press and of each repeat
+    KEYSTATE_HELD = 2,
+};
+
+enum KeyRepeatMode : uint8_t {
+    KEYREPEAT_KEYBOARD = 0,     // keyboard auto-repeat
+    KEYREPEAT_ONCE = 1,         // once per press
+    KEYREPEAT_EVERY_FRAME = 2,  // every frame while held
+};
+
+struct stcKeyState {
+    uint8_t state;        // KeyState
+    uint8_t repeatMode;   // KeyRepeatMode
+    uint32_t uNextRepeat; // GetTickCount milliseconds
+};
+extern stcKeyState g_aKeyStates[256];
+
+// Modifier bits, read directly by the interface.
+constexpr int KEYMOD_SHIFT = 1;
+constexpr int KEYMOD_CTRL = 2;
+constexpr int KEYMOD_ALT = 4;
+extern int g_iKeyModifiers;
+
+// Repeat timings in milliseconds, set at creation from the system settings.
+extern uint32_t g_uKeyRepeatDelay;
+extern uint32_t g_uKeyRepeatInterval;
+
+struct stcMouseState {
+    int32_t x, y;            // client coordinates of the game window
+    int32_t iPrevX, iPrevY;
+    int32_t dx, dy;          // motion this frame
+    int32_t iWheel;          // notches this frame
+    int32_t iButtons;        // 1 primary, 2 secondary, 4 middle, 8 fourth
+    int32_t iPrevButtons;
+    uint8_t bDoubleClick;    // set in the frame that completes a double click
+    uint32_t uFirstClickTime;  // 0 when no click waits
+    int32_t iFirstClickX, iFirstClickY;
+    int32_t iFirstClickButtons;
+};
+extern stcMouseState g_MouseState;
+
+// Window-message key table by Windows virtual-key code. The game window
+// procedure writes it: on WM_KEYDOWN / WM_SYSKEYDOWN call Keys_vOnKeyDown
+// (down = 1, and the pressed latch when the latch flag is on), on WM_KEYUP /
+// WM_SYSKEYUP Keys_vOnKeyUp (down = 0).
+struct stcWMKey {
+    int32_t iDown;
+    int32_t iLatch;
+    int32_t iPressedLatch;
+};
+extern stcWMKey g_aWMKeys[256];
+// The derived states that Keys_vUpdateVirtualModifiers refreshes once a frame.
+extern int32_t g_iVKShiftDown;
+extern int32_t g_iVKCtrlDown;
+
+void Keys_vOnKeyDown(WPARAM vk);
+void Keys_vOnKeyUp(WPARAM vk);
+void Keys_vResetVirtualKeys();
+void Keys_vToggleLatchKeys();
+void Keys_vUpdateVirtualModifiers();
+
+// Window-system services; a DIDefaultHost is used until one is set. Not owned.
+void DI_vSetHost(DIHost* host);
+DIHost& DI_rGetHost();
+
+// Creates the DirectInput object and both devices. A failing DirectInput
+// step is reported as a fatal DirectX error and the call returns false with
+// nothing left open (the program then runs without keyboard and mouse).
+bool DI_bCreate(HINSTANCE instance, HWND window);
+void DI_vRelease();
+void DI_vPoll();
+void DI_vPollMouse();
+
+bool DI_bKeyPressed(int scanCode);
+bool DI_bKeyDown(int scanCode);
+// Each requirement: positive, the modifier must be held; negative, it must
+// not; 0, either.
+bool DI_bKeyComboPressed(int scanCode, int shift, int alt, int ctrl);
+bool DI_bKeyComboTriggered(int scanCode, int shift, int alt, int ctrl);
+bool DI_bShiftDown();
+bool DI_bCtrlDown();
+bool DI_bAltDown();
+int DI_iGetAnyKey();
+void DI_vCaptureMouse(bool capture);
+bool DI_bIsMouseCaptured();
+void DI_vSetCursorPos(int x, int y);
+
+// Whether a text entry of the interface (its chat line, name-body screen or
+// load and save screen) is open: the typing keys then belong to it. The
+// interface installs it; nothing installed: none is open.
+class InputFocus {
+public:
+    virtual ~InputFocus() = default;
+    virtual bool bTextEntryOpen() { return false; }
+};

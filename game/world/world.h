@@ -1,0 +1,84 @@
+// Stand-in for the world, saved games and scenario files until they are
+// built: a world "starts" and "ends" without bodies, and a world frame only
+// begins the scene, clears it and ends it.
+#pragma once
+
+#include "game/foundation/ticks.h"
+#include "game/shell/device/dibimage.h"
+
+#include <string>
+
+struct WorldSceneRecord {
+    int iDisplayWidth = 0;
+    int iDisplayHeight = 0;
+    int iDisplayBits = 0;
+    float fNear = 1.0f;
+    float fFar = 1000.0f;
+    float fFov = 0.785398f;
+};
+extern WorldSceneRecord* g_pWorldScene;
+void vCreateWorldScene();
+void vDestroyWorldScene();
+
+void vCreateObjects(const char* scenarioPath);
+void DestroyObjects();
+bool bCreateWorld(const char* scenarioPath);
+bool bDestroyWorld();
+void vWorldFrame();
+bool bSaveGame(const char* fileName, int flag, int archiveType);
+void vCollisionStub();
+void vStuffoutMemoryStatus(const char* caption);
+
+
+// What the stand-in records, for tests of the shell.
+struct WorldStandinLog {
+    int iWorldsCreated = 0;
+    int iWorldsDestroyed = 0;
+    int iFrames = 0;
+    int iSaveCalls = 0;
+    std::string lastScenario;
+    std::string lastSaveName;
+};
+extern WorldStandinLog g_WorldStandinLog;
+
+// ---------------------------------------------------------------------------
+// The world's services to the scene's drawing (stand-in).
+// ---------------------------------------------------------------------------
+struct cssNode;
+class cssBody;
+class cssScene;
+
+// The world's list of all bodies (node list of cssBody; the stand-in world
+// leaves it empty, tests fill it).
+extern cssNode* pWorldBodyList;
+// The first sun (kind 16) of the list that is not destroyed, or null.
+cssBody* prGetFirstLiveSun(cssNode* bodies);
+// Sun-occlusion factor of a body (the stand-in table is empty).
+bool bGetSunOcclusion(cssBody* body, float* factor);
+// Sets the colour of a sun's light (saving the old one) and restores it.
+void vSetSunLightColor(cssBody* sun, float r, float g, float b, bool save);
+void vRestoreSunLightColor(cssBody* sun);
+// The visibility step: empties the visibility records, and for every body
+// that is displayed and in front of the camera takes a record and sets its
+// in-view flag and its clearance from the eye.
+void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
+// The first fog body of the fog list (none in the stand-in).
+cssBody* pGetFirstFogBody();
+// The collision manager's pair test: records the contacts of the pair in
+// their collision data. The stand-in finds none unless a test installs its own.
+class cssWorldTransform;
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+extern bool (*g_pfnCollisionTestPair)(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+// The interface's player camera is attached to a body.
+bool bPlayerCameraAttached();
+// The local player's index (detection bits).
+int iLocalPlayerIndex();
+
+// What the world frame asks of the in-game interface: its world hook and its
+// drawing, after the scene. The interface installs it.
+class WorldFrameHooks {
+public:
+    virtual ~WorldFrameHooks() = default;
+    virtual void vInterfaceWorldHook() {}
+    virtual void vDrawInterface() {}
+};

@@ -1,0 +1,154 @@
+#include "game/world/worldrender.h"
+
+#include "game/bodies/body.h"
+#include "game/foundation/installed.h"
+#include "game/foundation/list.h"
+#include "game/scene/camera.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/states.h"
+#include "game/scene/viewport.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
+#include "platform/time/time.h"
+
+int RenderStats[6] = {};
+uint32_t RenderTimeMs = 0;
+cssNode* InteriorList = nullptr;
+
+namespace {
+
+bool bHiddenByFogOfWar(const cssBody* body) {
+    if (!g_Settings.Interface.flag_fog_of_war || g_Settings.Scenario.flag_scenario_edit_mode) return false;
+    if (body->iTransformType == TRANSFORMTYPE_ASTEROID || body->iTransformType == TRANSFORMTYPE_NAVPOINT) return false;
+    return body->iGetDetection(iLocalPlayerIndex()) != 3;
+}
+
+}  // namespace
+
+void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies) {
+    // 1. statistics
+    for (int& s : RenderStats) s = 0;
+    uint32_t start = GetTickCount();
+    // 2. the inspector's table
+    RenderStatesInspectorTable().vClear();
+    // 3. interior test
+    World_pCollectDrawBodies(camera, scene, bodies);
+    // 4.-5. the render list
+    RenderList_vCreate();
+    pRenderList->vClear();
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (!body) continue;
+        int32_t saved = body->iDisplayFlag;
+        if (bHiddenByFogOfWar(body)) body->iDisplayFlag = 0;
+        if (body->bInView && body->pVisibility && body->pVisibility->iMarkerMode == 1) body->iDisplayFlag = 0;
+        bool skipped = camera->bInInterior && (body->iTransformType == TRANSFORMTYPE_SUN ||
+                                       body->iTransformType == TRANSFORMTYPE_PLANET);
+        if (!skipped) body->vAddToRenderList(scene, camera);
+        body->iDisplayFlag = saved;
+    }
+    // 6. sort
+    pRenderList->vSort(RENDERLIST_SORT_FRAME);
+    // 7. interior list
+    if (camera->bInInterior) iDeleteNodeList(InteriorList);
+    // 8. default light
+    cssBody* sun = prGetFirstLiveSun(bodies);
+    if (sun && sun->iDisplayFlag)
+        scene->bDefaultLight = 0;
+    else if (!camera->bInInterior)
+        scene->bDefaultLight = 1;
+    // 9. clear flags
+    cssBody* fog = pGetFirstFogBody();
+    bool depthOnly = fog && qel::Installed<WorldRenderPasses>::get().fGetBodyFade(fog, 0) == 1.0f && g_Settings.Bodies.flag_fog &&
+                     !g_Settings.States.flag_force_user && !bPlayerCameraAttached();
+    scene->iClearFlags = depthOnly ? D3DCLEAR_ZBUFFER : (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+    // 10.-11. scene, list
+    scene->iSetupRender(camera);
+    pRenderList->vDraw(&StateCache);
+    // 12. effect passes
+    qel::Installed<WorldRenderPasses>::get().vDrawEffectPasses(scene, camera);
+    // 13. lights
+    scene->vDrawRenderList();
+    // 14. render time
+    RenderTimeMs = GetTickCount() - start;
+    // 15. tool hooks
+    qel::Installed<WorldRenderInspectors>::get().vRefreshAfterRender();
+}
+
+void World_vRenderFrame(cssCamera* camera, cssScene* scene, cssBody* body) {
+    if (!body) return;
+    RenderList_vCreate();
+    pRenderList->vClear();
+    body->vAddToRenderList(scene, camera);
+    pRenderList->vSort(RENDERLIST_SORT_FRAME);
+    scene->iSetupRender(camera);
+    pRenderList->vDraw(&StateCache);
+    scene->vDrawRenderList();
+}
+
+namespace {
+
+bool bInList(cssNode* list, const cssBody* body) { return pFindNodeData(list, body) != nullptr; }
+
+void vAddInterior(cssBody* body) {
+    if (!body || body->bDestroyed || bInList(InteriorList, body)) return;
+    // Formations (kind 8 or less) enter as their members; the stand-in has none.
+    if (body->iTransformType <= 8) return;
+    pAddNodeData(body, InteriorList);
+}
+
+}  // namespace
+
+cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene*, cssNode* bodies) {
+    camera->bInInterior = 0;
+    if (!g_Settings.Scene.cam_interior || !bodies) return bodies;
+    // The carrier whose interior may hold the eye.
+    cssBody* carrier = nullptr;
+    for (cssNode* n = bodies; n && !carrier; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && !body->bDestroyed && body->pDoor && body->pDoor->iInteriorCount() > 0 &&
+            body->fClearance < 0.0f && body->fClearance > -body->fRadiusMax)
+            carrier = body;
+    }
+    if (!carrier) return bodies;
+    // The eye against the carrier, by the collision manager's detailed test.
+    D3DVECTOR savedPosition = camera->TranslationVector;
+    D3DMATRIX savedWorld = camera->WorldMatrix, savedTranslation = camera->TranslationMatrix;
+    vSetWorldPosition(*camera, camera->Pos);
+    camera->iContactCount = -1;
+    camera->pStrongestContact = nullptr;
+    camera->pContacts = nullptr;
+    camera->pProximities = nullptr;
+    camera->prStrongestOther = nullptr;
+    camera->usTestLevel = 2;
+    camera->usStrongestKind = 0;
+    camera->fStrongestDist2 = 0.0f;
+    camera->dwExtra[0] = camera->dwExtra[1] = camera->dwExtra[2] = 0;
+    int16_t savedDetail = carrier->sDetailFlags;
+    carrier->sDetailFlags = 1;
+    bCollisionTestPair(camera, carrier, true);
+    carrier->sDetailFlags = savedDetail;
+    camera->TranslationVector = savedPosition;
+    camera->WorldMatrix = savedWorld;
+    camera->TranslationMatrix = savedTranslation;
+    if (!camera->pContacts || camera->pContacts->prOther != carrier || camera->pContacts->iKind != 7) return bodies;
+    // Inside: the carrier, what is docked and what sits in its interiors, and
+    // its attachments stay; everything else adds nothing this frame.
+    camera->bInInterior = 1;
+    cssBodyDoor* door = carrier->pDoor;
+    cssBodyDoor::vOpenAllDoors(door, 1);
+    iDeleteNodeList(InteriorList);
+    pAddNodeData(carrier, InteriorList);
+    for (int i = 0; i < door->iInteriorCount(); ++i) {
+        vAddInterior(cssBodyDoor::pGetDocked(door, i));
+        for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j)
+            vAddInterior(cssBodyDoor::pGetInteriorBody(door, i, j, 0));
+    }
+    for (const BodyAttachment& a : carrier->attached)
+        if (a.iKind > 3 && a.pBody && !a.pBody->bDestroyed && a.pBody->iTransformType > 8) vAddInterior(a.pBody);
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (body && !body->bDestroyed && !bInList(InteriorList, body)) body->bInView = 0;
+    }
+    return bodies;
+}

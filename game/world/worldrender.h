@@ -1,0 +1,44 @@
+// The frame render sequence of the 3D view (cssCamera::vRenderWorld) and its
+// per-frame statistics.
+#pragma once
+
+#include <cstdint>
+
+// Six counters the passes and tools increment and show; zeroed at the start
+// of every vRenderWorld. And the frame's render time in milliseconds.
+extern int RenderStats[6];
+extern uint32_t RenderTimeMs;
+// The nodes of the bodies that stay visible while the eye is inside a carrier
+// (only during one frame).
+struct cssNode;
+extern cssNode* InteriorList;
+
+class cssBody;
+class cssCamera;
+class cssScene;
+
+// One frame of the world through a camera: the render list of the bodies, the
+// effect passes and the inspectors' refresh.
+void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies);
+// One body through the render list, without the effect passes.
+void World_vRenderFrame(cssCamera* camera, cssScene* scene, cssBody* body);
+// The carrier-interior test (returns the same list).
+cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene* scene, cssNode* bodies);
+
+// What the world's frame drawing asks of the visual effects: the effect
+// passes in their fixed order after the render list, and a body's fade.
+// The effects install it at start-up.
+class WorldRenderPasses {
+public:
+    virtual ~WorldRenderPasses() = default;
+    virtual void vDrawEffectPasses(cssScene* scene, cssCamera* camera) {}
+    virtual float fGetBodyFade(cssBody* body, int flag) { return 0.0f; }
+};
+
+// The live inspectors' refresh at the end of a world frame (the internal
+// tools install it).
+class WorldRenderInspectors {
+public:
+    virtual ~WorldRenderInspectors() = default;
+    virtual void vRefreshAfterRender() {}
+};

@@ -1,0 +1,348 @@
+// The camera's frame on the recording device: pass order, group and texture
+// order of the render list, and the state cache's sends as the device saw them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "game/shell/app/qel.h"
+#include "game/bodies/body.h"
+#include "game/effects/effects.h"
+#include "game/foundation/list.h"
+#include "game/models/mesh.h"
+#include "game/world/worldrender.h"
+#include "game/scene/testing/demoscene.h"
+#include "game/scene/material.h"
+#include "game/scene/presets.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/viewport.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/devtools/overlay.h"
+#include "game/shell/config/settings.h"
+#include "game/tools/tools.h"
+#include "game/world/world.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
+
+using Log = std::vector<std::string>;
+
+namespace {
+
+class RenderWorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Effects_vInstall();
+        Materials_vInstall();
+        Tools_vInstall();
+        qel::window::shutdown();
+        qel::window::setHeadlessScreen(1280, 1040);
+        qel::gfx::resetInjections();
+        qel::gfx::setInventory(nullptr);
+        qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
+        qel::gfx::setRecording(true);
+        g_FrameworkConfig = FrameworkConfig();
+        g_FrameworkConfig.screen_width = 320;
+        g_FrameworkConfig.screen_height = 240;
+        AppMode = 2;
+        fw_ = std::make_unique<cssDXFramework>(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)));
+        g_pDXFramework = fw_.get();
+        ASSERT_EQ(fw_->Initialize3DEnvironment(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000))), S_OK);
+        StateCache_vReset();
+        dev_ = std::make_unique<DemoTextureDevice>();
+        for (int i = 0; i < 3; ++i) dev_->iMakeTexture(0xFF000000u | (0x40u << (8 * i)), 0xFFFFFFFFu);
+        scene_ = std::make_unique<cssScene>(0, 0, 320, 240);
+        g_pEffectPassTrace = &passes_;
+    }
+    void TearDown() override {
+        g_pEffectPassTrace = nullptr;
+        vFreeDemoBodies(bodies_);
+        scene_.reset();
+        dev_.reset();
+        RenderList_vDestroy();
+        fw_->Cleanup3DEnvironment();
+        fw_.reset();
+        g_pDXFramework = nullptr;
+        StateCache_vReset();
+        g_Settings.States = saved_;
+        qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
+        g_FrameworkConfig = FrameworkConfig();
+    }
+
+    // Mesh number k draws 3 * k indices, so the log names it.
+    cssBody* body(int k, uint32_t flags, int texture, int cloak = 0) {
+        cssBody* b = pMakeQuadBody(bodies_, TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"), 0.0f, 0.0f, 50.0f, 4.0f,
+                                   0xFFFFFFFFu, texture, flags);
+        b->iCloakLevel = cloak;
+        cssMesh* m = b->meshes[0];
+        m->indices.resize(static_cast<size_t>(3 * k), 0);
+        return b;
+    }
+
+    // One frame; the device's log of it.
+    Log frame() {
+        qel::gfx::clearRecordedCalls();
+        EXPECT_EQ(fw_->iBeginFrame(), S_OK);
+        World_vRenderCamera(&scene_->Camera, scene_.get(), bodies_);
+        EXPECT_EQ(fw_->iEndFrame(), S_OK);
+        return qel::gfx::recordedCalls();
+    }
+
+    static std::vector<int> drawnMeshes(const Log& log) {
+        std::vector<int> out;
+        for (const auto& l : log) {
+            unsigned type, fvf, vertices, indices;
+            if (std::sscanf(l.c_str(), "DrawIndexedPrimitive %u %x %u %u", &type, &fvf, &vertices, &indices) == 4)
+                out.push_back(static_cast<int>(indices / 3));
+        }
+        return out;
+    }
+    static int count(const Log& log, const std::string& prefix) {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+
+    StatesSettings saved_ = g_Settings.States;
+    std::unique_ptr<cssDXFramework> fw_;
+    std::unique_ptr<DemoTextureDevice> dev_;
+    std::unique_ptr<cssScene> scene_;
+    cssNode* bodies_ = nullptr;
+    std::vector<std::string> passes_;
+};
+
+TEST_F(RenderWorldTest, FrameDrawsGroupsInOrderWithTexturesTogetherThenThePasses) {
+    // Bodies are linked at the head of the list: the list runs from the last made.
+    body(9, SUBMASK_TRANSLUSCENT, 2);                    // group 4
+    body(8, 0, 1, /*cloak*/ 50);                         // cloaking: group 4
+    body(7, SUBMASK_TEXTSTRING, -1);                     // group 3
+    body(6, SUBMASK_SPRITE, 3);                          // group 2
+    body(5, SUBMASK_DAMAGE, -1);                         // group 1
+    body(4, 0, 3);                                       // group 0
+    body(3, SUBMASK_SORTFIRST | SUBMASK_TRANSLUSCENT, 1);  // group 6
+    body(2, 0, 1);                                       // group 0
+    body(1, SUBMASK_SORTFIRST, 2);                       // group 5
+    body(10, 0, 3);                                      // group 0
+    Log log = frame();
+    EXPECT_EQ(drawnMeshes(log), (std::vector<int>{1, 3, 2, 10, 4, 5, 6, 7, 8, 9}));
+    // One texture send per run of equal textures; meshes without a texture
+    // entry keep the stage's texture: 2 | 1 | 1, 3, 3 | - | 3 | - | 1, 2.
+    EXPECT_EQ(count(log, "SetTexture 0"), 5);
+    Log expectedPasses = {"DrawEnvironmentMapPass", "DrawPlayerFlagPass", "DrawMechEffects", "vDrawHighlightRings",
+                          "DrawBoosters", "DrawBodyQuadPass", "DrawOwnedEffectsA", "DrawBatchedPass",
+                          "DrawFastLightBeams", "DrawFastBoosterCaps", "DrawFastSpotLights",
+                          "DrawFastSpotLightsPart2", "DrawFastMuzzleFlashes", "DrawFastLogos",
+                          "DrawPlayerRecordPass", "cssRepair::vDraw", "cssShock::vDrawAll", "DrawOwnedEffectsC",
+                          "DrawBodyParticles", "DrawParticleSystems", "DrawOwnedEffectsB", "DrawBodyEffectSlots",
+                          "DrawPortalSlots", "DrawParticleTrails", "DrawSmokeTrails", "vDrawLensFlares"};
+    EXPECT_EQ(passes_, expectedPasses);
+    EXPECT_EQ(expectedPasses.size(), 26u);
+    // The frame cleared its viewport and sent view and projection before drawing.
+    auto first = [&](const std::string& prefix) {
+        return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) - log.begin();
+    };
+    EXPECT_LT(first("Clear2"), first("DrawIndexedPrimitive"));
+    EXPECT_LT(first("SetTransform 2"), first("DrawIndexedPrimitive"));
+    EXPECT_LT(first("SetTransform 3"), first("DrawIndexedPrimitive"));
+}
+
+TEST_F(RenderWorldTest, SecondFrameSendsOnlyWhatChanged) {
+    body(1, 0, 1);
+    body(2, 0, 2);
+    Log first = frame();
+    EXPECT_GT(count(first, "SetRenderState"), 0);
+    EXPECT_GT(count(first, "SetLightState"), 0);
+    Log second = frame();
+    EXPECT_EQ(count(second, "SetRenderState"), 0);
+    EXPECT_EQ(count(second, "SetLightState"), 0);
+    EXPECT_EQ(count(second, "SetTextureStageState"), 0);
+    EXPECT_EQ(count(second, "SetTransform 2"), 1);  // the view and projection go every frame
+    EXPECT_EQ(count(second, "SetTransform 3"), 1);
+    EXPECT_EQ(count(second, "DrawIndexedPrimitive"), 2);
+    // After a display rebuild everything goes again.
+    StateCache_vReset();
+    Log third = frame();
+    EXPECT_EQ(count(third, "SetRenderState"), count(first, "SetRenderState"));
+}
+
+TEST_F(RenderWorldTest, NoTexturesKeepsTextureStagesAwayFromTheDevice) {
+    g_Settings.States.no_textures = 1;
+    body(1, 0, 1);
+    body(2, SUBMASK_TRANSLUSCENT, 2);
+    Log log = frame();
+    EXPECT_EQ(count(log, "SetTexture"), 0);  // SetTexture and SetTextureStageState
+    EXPECT_EQ(count(log, "DrawIndexedPrimitive"), 2);
+}
+
+TEST_F(RenderWorldTest, FogAfterDefaultReachesTheDeviceAsItsSixDifferences) {
+    StatesDefault->bSetStatesChanged(&StateCache);
+    qel::gfx::clearRecordedCalls();
+    StatesFog->bSetStatesChanged(&StateCache);
+    Log log = qel::gfx::recordedCalls();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0], "SetRenderState 7 0");
+    EXPECT_EQ(log[1], "SetRenderState 22 1");
+    EXPECT_EQ(log[2], "SetRenderState 34 ffffff");
+    EXPECT_EQ(log[3].rfind("SetLightState 1 ", 0), 0u);
+    EXPECT_NE(log[3], "SetLightState 1 0");  // the fog material's handle
+    EXPECT_EQ(log[4], "SetLightState 2 0");
+    EXPECT_EQ(log[5], "SetTextureStageState 0 1 4");
+}
+
+TEST_F(RenderWorldTest, FogOfWarHidesUndetectedShipsForOneFrameOnly) {
+    auto saved = g_Settings.Interface.flag_fog_of_war;
+    g_Settings.Interface.flag_fog_of_war = 1;
+    cssBody* ship = body(1, 0, 1);
+    cssBody* rock = pMakeQuadBody(bodies_, TRANSFORMTYPE_ASTEROID, StatesDefault, 0, 0, 50, 2, 0xFFFFFFFFu, 1, 0);
+    rock->meshes[0]->indices.resize(6);
+    ship->uDetection = 0;
+    rock->uDetection = 0;
+    Log log = frame();
+    EXPECT_EQ(drawnMeshes(log), (std::vector<int>{2}));
+    EXPECT_EQ(ship->iDisplayFlag, 1);
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
+    EXPECT_EQ(drawnMeshes(frame()).size(), 2u);
+    g_Settings.Scenario.flag_scenario_edit_mode = 0;
+    g_Settings.Interface.flag_fog_of_war = saved;
+}
+
+TEST_F(RenderWorldTest, RenderFrameOfNoBodyLeavesTheListAlone) {
+    cssBody* b = body(1, 0, 1);
+    frame();
+    int last = pRenderList->iLast;
+    World_vRenderFrame(&scene_->Camera, scene_.get(), nullptr);
+    EXPECT_EQ(pRenderList->iLast, last);
+    passes_.clear();
+    qel::gfx::clearRecordedCalls();
+    fw_->iBeginFrame();
+    World_vRenderFrame(&scene_->Camera, scene_.get(), b);
+    fw_->iEndFrame();
+    EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()), (std::vector<int>{1}));
+    EXPECT_TRUE(passes_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole chain on the GL device (EGL, no display): coloured and textured
+// quads reach the pixels, and the status overlay lands on top.
+TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
+    if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
+    qel::window::shutdown();
+    qel::window::setHeadlessScreen(1280, 1040);
+    qel::gfx::resetInjections();
+    qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
+    g_FrameworkConfig = FrameworkConfig();
+    g_FrameworkConfig.screen_width = 320;
+    g_FrameworkConfig.screen_height = 240;
+    AppMode = 2;
+    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+    auto fw = std::make_unique<cssDXFramework>(instance);
+    g_pDXFramework = fw.get();
+    ASSERT_EQ(fw->Initialize3DEnvironment(instance), S_OK);
+    StateCache_vReset();
+    auto savedFps = g_Settings.Debug.flag_fps;
+    g_Settings.Debug.flag_fps = 1;
+    std::vector<uint32_t> pixels;
+    int pitch = 0;
+    {
+        DemoTextureDevice dev;
+        int checker = dev.iMakeTexture(0xFFFFD040u, 0xFF4060E0u);
+        cssNode* bodies = nullptr;
+        cssStates* ship = Presets_pFind("StatesShip0");
+        pMakeQuadBody(bodies, TRANSFORMTYPE_BODY, ship, -3.0f, 0.0f, 10.0f, 4.0f, 0xFFFF0000u, 0, 0);
+        pMakeQuadBody(bodies, TRANSFORMTYPE_BODY, ship, 3.0f, 0.0f, 10.0f, 4.0f, 0xFFFFFFFFu, checker, 0);
+        cssScene scene(0, 0, 320, 240);
+        scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -10.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
+        ASSERT_EQ(fw->iBeginFrame(), S_OK);
+        World_vRenderCamera(&scene.Camera, &scene, bodies);
+        ASSERT_EQ(fw->iEndFrame(), S_OK);
+        App_vDrawOverlays();
+        DDSURFACEDESC2 d;
+        d.dwSize = sizeof d;
+        ASSERT_EQ(fw->m_pddsRenderTarget->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+        pitch = static_cast<int>(d.lPitch / 4);
+        pixels.assign(static_cast<uint32_t*>(d.lpSurface), static_cast<uint32_t*>(d.lpSurface) + pitch * 240);
+        fw->m_pddsRenderTarget->Unlock(nullptr);
+        vFreeDemoBodies(bodies);
+        RenderList_vDestroy();
+    }
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * pitch + x)] & 0xFFFFFFu; };
+    // Quad centres: x = 160 +- 3 / 20 * focal length (160 / tan(fov / 2)).
+    int dx = static_cast<int>(3.0f / 20.0f * 160.0f / std::tan(g_Settings.Scene.field_of_vision * 0.5f));
+    EXPECT_EQ(at(160 - dx, 120), 0xFF0000u);
+    uint32_t textured = at(160 + dx + 2, 122);
+    EXPECT_TRUE(textured == 0xFFD040u || textured == 0x4060E0u) << std::hex << textured;
+    EXPECT_EQ(at(160, 120), 0u);  // cleared background between them
+    // The "FPS" line of the status block: white glyph pixels right of x = 240.
+    int white = 0;
+    for (int y = 16; y < 23; ++y)
+        for (int x = 240; x < 300; ++x) white += at(x, y) == 0xFFFFFFu;
+    EXPECT_GT(white, 20);
+    g_Settings.Debug.flag_fps = savedFps;
+    fw->Cleanup3DEnvironment();
+    fw.reset();
+    g_pDXFramework = nullptr;
+    StateCache_vReset();
+    qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
+    g_FrameworkConfig = FrameworkConfig();
+}
+
+}  // namespace
+
+namespace {
+
+stcContact s_contact;
+bool bInsideCarrier(cssWorldTransform* first, cssWorldTransform* second, bool) {
+    s_contact = stcContact{};
+    s_contact.iKind = 7;
+    s_contact.prOther = second;
+    first->pContacts = &s_contact;
+    return true;
+}
+
+TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
+    auto saved = g_Settings.Scene.cam_interior;
+    cssBody* outside = body(1, 0, 1);
+    cssBody* planet = pMakeQuadBody(bodies_, TRANSFORMTYPE_PLANET, StatesDefault, 0, 0, 50, 2, 0xFFFFFFFFu, 1, 0);
+    planet->meshes[0]->indices.resize(6);
+    cssBody* occupant = body(3, 0, 1);
+    cssBody* carrier = body(4, 0, 2);
+    cssBodyDoor door;
+    door.interiors.push_back({occupant});
+    carrier->pDoor = &door;
+    carrier->fRadiusMax = 100.0f;
+    carrier->fClearance = -10.0f;  // the eye is within its radius
+    g_pfnCollisionTestPair = bInsideCarrier;
+    g_Settings.Scene.cam_interior = 0;
+    EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
+    EXPECT_EQ(scene_->Camera.bInInterior, 0);
+    EXPECT_EQ(door.iDoorState, 0);
+    g_Settings.Scene.cam_interior = 1;
+    scene_->bDefaultLight = 0;
+    Log log = frame();
+    std::vector<int> drawn = drawnMeshes(log);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{3, 4}));
+    EXPECT_EQ(scene_->Camera.bInInterior, 1);
+    EXPECT_EQ(door.iDoorState, 1);
+    EXPECT_EQ(outside->bInView, 0);
+    EXPECT_EQ(scene_->bDefaultLight, 0);  // kept: no displayed sun inside
+    EXPECT_EQ(InteriorList, nullptr);      // freed with the frame
+    g_pfnCollisionTestPair = nullptr;
+    carrier->pDoor = nullptr;
+    g_Settings.Scene.cam_interior = saved;
+}
+
+TEST_F(RenderWorldTest, ADisplayedSunSwitchesTheDefaultLightOff) {
+    body(1, 0, 1);
+    EXPECT_EQ(drawnMeshes(frame()).size(), 1u);
+    EXPECT_EQ(scene_->bDefaultLight, 1);
+    cssBody* sun = pMakeQuadBody(bodies_, TRANSFORMTYPE_SUN, StatesDefault, 0, 0, 80, 2, 0xFFFFFFFFu, 1, 0);
+    frame();
+    EXPECT_EQ(scene_->bDefaultLight, 0);
+    sun->iDisplayFlag = 0;
+    frame();
+    EXPECT_EQ(scene_->bDefaultLight, 1);
+}
+
+}  // namespace
