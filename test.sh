@@ -9,6 +9,9 @@ jobs="${QEL_JOBS:-$(nproc)}"
 
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
+# Each test program once more as a whole in one process, in shuffled order:
+# tests that lean on each other's global state show up here.
+bash scripts/run_shuffled.sh build
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

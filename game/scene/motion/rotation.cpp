@@ -1,3 +1,4 @@
+#include "game/foundation/record.h"
 #include "game/scene/motion/rotation.h"
 
 #include "game/foundation/vecmath.h"
@@ -303,37 +304,30 @@ int cssRotation::iTurnTowardsB(const D3DVECTOR* target, const D3DVECTOR* positio
     return iTurnAxisY(a, fRotationAccelMax * fRotInc, tolerance + kFaceTolerance);
 }
 
-void cssRotation::vDump(cssStream& s) {
-    s << 1 << "\n";
-    s << " bIsIdentity: " << bIsIdentity << " iRotationMode: " << iRotationMode << " fRotInc: " << fRotInc
-      << " fRotationSpeedMax: " << fRotationSpeedMax << " fRotationAccelMax: " << fRotationAccelMax << "\n";
-    s << " rAnglesOld: " << rAnglesOld << " rAnglesInc: " << rAnglesInc << " rDeltaAnglesMax: " << rDeltaAnglesMax
-      << "\n";
-    s << " rAnglesToFace: " << rAnglesToFace << " rRotationSpeed: " << rRotationSpeed << " rRotationAccel: "
-      << rRotationAccel << "\n";
-    s << " RotationVector: " << RotationVector << " RotationMatrix: " << RotationMatrix << "\n";
+namespace {
+// The saved record. The limits are saved but a load keeps the object's own.
+const qel::RecordDescription<cssRotation>& rotationRecord() {
+    static const qel::RecordDescription<cssRotation> record(1, {
+             qel::field<&cssRotation::bIsIdentity>(" bIsIdentity: "),
+             qel::field<&cssRotation::iRotationMode>(" iRotationMode: "),
+             qel::field<&cssRotation::fRotInc>(" fRotInc: "),
+             qel::field<&cssRotation::fRotationSpeedMax>(" fRotationSpeedMax: ", qel::kRecordDropped),
+             qel::field<&cssRotation::fRotationAccelMax>(" fRotationAccelMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssRotation::rAnglesOld>(" rAnglesOld: "),
+             qel::field<&cssRotation::rAnglesInc>(" rAnglesInc: "),
+             qel::field<&cssRotation::rDeltaAnglesMax>(" rDeltaAnglesMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssRotation::rAnglesToFace>(" rAnglesToFace: "),
+             qel::field<&cssRotation::rRotationSpeed>(" rRotationSpeed: "),
+             qel::field<&cssRotation::rRotationAccel>(" rRotationAccel: ", qel::kRecordEndsLine),
+             qel::field<&cssRotation::RotationVector>(" RotationVector: "),
+             qel::field<&cssRotation::RotationMatrix>(" RotationMatrix: ", qel::kRecordEndsLine),
+    });
+    return record;
 }
+}  // namespace
 
-void cssRotation::vLoad(cssStream& s) {
-    int32_t version = 0, identity = 0, mode = 0;
-    float inc = 0, speedMax = 0, accelMax = 0;
-    D3DVECTOR old{}, angInc{}, deltaMax{}, toFace{}, speed{}, accel{}, angles{};
-    D3DMATRIX matrix{};
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> identity >> mode >> inc >> speedMax >> accelMax;
-    s >> old >> angInc >> deltaMax;
-    s >> toFace >> speed >> accel;
-    s >> angles >> matrix;
-    if (s.bFailed()) return;
-    bIsIdentity = identity;
-    iRotationMode = mode;
-    fRotInc = inc;
-    rAnglesOld = old;
-    rAnglesInc = angInc;
-    rAnglesToFace = toFace;
-    rRotationSpeed = speed;
-    rRotationAccel = accel;
-    RotationVector = angles;
-    RotationMatrix = matrix;
-}
+void cssRotation::vDump(cssStream& s) { rotationRecord().vDump(*this, s); }
+
+void cssRotation::vLoad(cssStream& s) { rotationRecord().bLoad(*this, s); }
+
+

@@ -1,3 +1,4 @@
+#include "game/foundation/record.h"
 #include "game/scene/motion/scaling.h"
 
 #include "game/foundation/vecmath.h"
@@ -110,36 +111,30 @@ void cssScaling::vUpdScaleMatrix() {
     bIsIdentity = (ScaleVector.x == 1.0f && ScaleVector.y == 1.0f && ScaleVector.z == 1.0f) ? 1 : 0;
 }
 
-void cssScaling::vDump(cssStream& s) {
-    s << 1 << "\n";
-    s << " bIsIdentity: " << bIsIdentity << " fScaInc: " << fScaInc << " fScalingSpeedMax: " << fScalingSpeedMax
-      << " fScalingAccelMax: " << fScalingAccelMax << " rSize: " << rSize << "\n";
-    s << " rScaleOld: " << rScaleOld << " rScaleInc: " << rScaleInc << " rScalingSpeed: " << rScalingSpeed
-      << " rScalingAccel: " << rScalingAccel << "\n";
-    s << " ScaleVector " << ScaleVector << " ScaleMatrix " << ScaleMatrix << "\n";
+namespace {
+// The saved record (the last two labels have no colon).
+const qel::RecordDescription<cssScaling>& scalingRecord() {
+    static const qel::RecordDescription<cssScaling> record(1, {
+             qel::field<&cssScaling::bIsIdentity>(" bIsIdentity: "),
+             qel::field<&cssScaling::fScaInc>(" fScaInc: "),
+             qel::field<&cssScaling::fScalingSpeedMax>(" fScalingSpeedMax: "),
+             qel::field<&cssScaling::fScalingAccelMax>(" fScalingAccelMax: "),
+             qel::field<&cssScaling::rSize>(" rSize: ", qel::kRecordEndsLine),
+             qel::field<&cssScaling::rScaleOld>(" rScaleOld: "),
+             qel::field<&cssScaling::rScaleInc>(" rScaleInc: "),
+             qel::field<&cssScaling::rScalingSpeed>(" rScalingSpeed: "),
+             qel::field<&cssScaling::rScalingAccel>(" rScalingAccel: ", qel::kRecordEndsLine),
+             qel::field<&cssScaling::ScaleVector>(" ScaleVector "),
+             qel::field<&cssScaling::ScaleMatrix>(" ScaleMatrix ", qel::kRecordEndsLine),
+    });
+    return record;
 }
+}  // namespace
+
+void cssScaling::vDump(cssStream& s) { scalingRecord().vDump(*this, s); }
 
 void cssScaling::vLoad(cssStream& s) {
-    int32_t version = 0, identity = 0;
-    float inc = 0, speedMax = 0, accelMax = 0;
-    D3DVECTOR size{}, old{}, stepInc{}, speed{}, accel{}, factors{};
-    D3DMATRIX matrix{};
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> identity >> inc >> speedMax >> accelMax >> size;
-    s >> old >> stepInc >> speed >> accel;
-    s >> factors >> matrix;
-    if (s.bFailed()) return;
-    bIsIdentity = identity;
-    fScaInc = inc;
-    fScalingSpeedMax = speedMax;
-    fScalingAccelMax = accelMax;
-    rSize = size;
-    rScaleOld = old;
-    rScaleInc = stepInc;
-    rScalingSpeed = speed;
-    rScalingAccel = accel;
-    ScaleVector = factors;
-    ScaleMatrix = matrix;
-    vUpdRadius();
+    if (scalingRecord().bLoad(*this, s)) vUpdRadius();
 }
+
+

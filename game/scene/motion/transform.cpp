@@ -1,3 +1,4 @@
+#include "game/foundation/record.h"
 #include "game/scene/motion/transform.h"
 
 #include "game/foundation/vecmath.h"
@@ -27,28 +28,27 @@ void cssTransform::vPostMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, pGetM
 
 void cssTransform::vPreMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, m, pGetMatrix()); }
 
-void cssTransform::vDump(cssStream& s) {
-    s << 1 << "\n";
-    s << " bIsAccelerated: " << bIsAccelerated << " bIsBreaked: " << bIsBreaked << " fMass: " << fMass
-      << " fRadiusMax: " << fRadiusMax << "\n";
-    s << " rRadius: " << rRadius << "\n";
-    s << " bDestroyed: " << static_cast<int32_t>(bDestroyed ? 1 : 0) << "\n";
+namespace {
+// The saved record. fRadiusMax and rRadius are saved but a load drops them:
+// the scaling part recomputes them.
+const qel::RecordDescription<cssTransform>& transformRecord() {
+    static const qel::RecordDescription<cssTransform> record(1, {
+             qel::field<&cssTransform::bIsAccelerated>(" bIsAccelerated: "),
+             qel::field<&cssTransform::bIsBreaked>(" bIsBreaked: "),
+             qel::field<&cssTransform::fMass>(" fMass: "),
+             qel::field<&cssTransform::fRadiusMax>(" fRadiusMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssTransform::rRadius>(" rRadius: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssTransform::bDestroyed, cssTransform>(" bDestroyed: ", qel::kRecordEndsLine),
+    });
+    return record;
 }
+}  // namespace
 
-void cssTransform::vLoad(cssStream& s) {
-    int32_t version = 0, accelerated = 0, braked = 0, destroyed = 0;
-    float mass = 0.0f, radiusMax = 0.0f;
-    D3DVECTOR radius{};
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> accelerated >> braked >> mass >> radiusMax >> radius >> destroyed;
-    if (s.bFailed()) return;
-    bIsAccelerated = accelerated;
-    bIsBreaked = braked;
-    fMass = mass;
-    // fRadiusMax and rRadius are read and dropped: the scaling part recomputes them
-    bDestroyed = destroyed != 0;
-}
+void cssTransform::vDump(cssStream& s) { transformRecord().vDump(*this, s); }
+
+void cssTransform::vLoad(cssStream& s) { transformRecord().bLoad(*this, s); }
+
+
 
 namespace {
 inline void rowCombine(float* dst, const float* a, float ca, const float* b, float cb) {

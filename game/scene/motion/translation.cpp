@@ -1,3 +1,4 @@
+#include "game/foundation/record.h"
 #include "game/scene/motion/translation.h"
 
 #include "game/foundation/vecmath.h"
@@ -150,45 +151,33 @@ int cssTranslation::iMoveTo(const D3DVECTOR& target, float radius, const D3DVECT
     return result;
 }
 
-void cssTranslation::vDump(cssStream& s) {
-    s << 1 << "\n";
-    s << " bIsIdentity: " << bIsIdentity << " fTrnInc: " << fTrnInc << " fTranslationSpeedMax: " << fTranslationSpeedMax
-      << " fTranslationAccelMax: " << fTranslationAccelMax << "\n";
-    s << " rPositionOld: " << rPositionOld << " rPositionInc: " << rPositionInc << " rTranslationSpeed: "
-      << rTranslationSpeed << " rTranslationAccel: " << rTranslationAccel << "\n";
-    s << " TranslationVector: " << TranslationVector << " TranslationMatrix: " << TranslationMatrix << "\n";
-    s << " bDoesStopJiggle: " << bDoesStopJiggle << "\n";
-    s << " bDoesBreakFast: " << bDoesBreakFast << "\n";
-    s << " fFwdThrustFactor: " << fFwdThrustFactor << "\n";
-    s << " fDisRatioMax: " << fDisRatioMax << "\n";
-    s << " fSpdRatioMin: " << fSpdRatioMin << "\n";
-    s << " fAccMultiplier: " << fAccMultiplier << "\n";
+namespace {
+// The saved record. The limits are saved but a load keeps the object's own.
+const qel::RecordDescription<cssTranslation>& translationRecord() {
+    static const qel::RecordDescription<cssTranslation> record(1, {
+             qel::field<&cssTranslation::bIsIdentity>(" bIsIdentity: "),
+             qel::field<&cssTranslation::fTrnInc>(" fTrnInc: "),
+             qel::field<&cssTranslation::fTranslationSpeedMax>(" fTranslationSpeedMax: ", qel::kRecordDropped),
+             qel::field<&cssTranslation::fTranslationAccelMax>(" fTranslationAccelMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssTranslation::rPositionOld>(" rPositionOld: "),
+             qel::field<&cssTranslation::rPositionInc>(" rPositionInc: "),
+             qel::field<&cssTranslation::rTranslationSpeed>(" rTranslationSpeed: "),
+             qel::field<&cssTranslation::rTranslationAccel>(" rTranslationAccel: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::TranslationVector>(" TranslationVector: "),
+             qel::field<&cssTranslation::TranslationMatrix>(" TranslationMatrix: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::bDoesStopJiggle>(" bDoesStopJiggle: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::bDoesBreakFast>(" bDoesBreakFast: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::fFwdThrustFactor>(" fFwdThrustFactor: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::fDisRatioMax>(" fDisRatioMax: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::fSpdRatioMin>(" fSpdRatioMin: ", qel::kRecordEndsLine),
+             qel::field<&cssTranslation::fAccMultiplier>(" fAccMultiplier: ", qel::kRecordEndsLine),
+    });
+    return record;
 }
+}  // namespace
 
-void cssTranslation::vLoad(cssStream& s) {
-    int32_t version = 0, identity = 0, jiggle = 0, breakFast = 0;
-    float inc = 0, speedMax = 0, accelMax = 0, thrust = 0, disRatio = 0, spdRatio = 0, accMul = 0;
-    D3DVECTOR old{}, posInc{}, speed{}, accel{}, position{};
-    D3DMATRIX matrix{};
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> identity >> inc >> speedMax >> accelMax;
-    s >> old >> posInc >> speed >> accel;
-    s >> position >> matrix;
-    s >> jiggle >> breakFast >> thrust >> disRatio >> spdRatio >> accMul;
-    if (s.bFailed()) return;
-    bIsIdentity = identity;
-    fTrnInc = inc;
-    rPositionOld = old;
-    rPositionInc = posInc;
-    rTranslationSpeed = speed;
-    rTranslationAccel = accel;
-    TranslationVector = position;
-    TranslationMatrix = matrix;
-    bDoesStopJiggle = jiggle;
-    bDoesBreakFast = breakFast;
-    fFwdThrustFactor = thrust;
-    fDisRatioMax = disRatio;
-    fSpdRatioMin = spdRatio;
-    fAccMultiplier = accMul;
-}
+void cssTranslation::vDump(cssStream& s) { translationRecord().vDump(*this, s); }
+
+void cssTranslation::vLoad(cssStream& s) { translationRecord().bLoad(*this, s); }
+
+

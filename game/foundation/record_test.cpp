@@ -1,0 +1,121 @@
+// The declarative record description: versions that add and drop fields,
+// values a load reads and drops, and loads that fail without changing the
+// object, in both stream forms.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
+
+namespace {
+
+struct Base {
+    bool bFlag = false;
+};
+
+struct Sample : Base {
+    int32_t iCount = 0;
+    float fSpeed = 0.0f;
+    D3DVECTOR vWhere{0.0f, 0.0f, 0.0f};
+    float fOld = 0.0f;    // saved up to version 2
+    int32_t iLimit = 0;   // saved, but a load keeps the object's own
+    uint8_t bySmall = 0;  // added in version 2
+};
+
+qel::RecordDescription<Sample> describe(int version) {
+    return qel::RecordDescription<Sample>(
+        version, {
+                     qel::field<&Sample::iCount>(" iCount: "),
+                     qel::field<&Sample::fSpeed>(" fSpeed: ", qel::kRecordEndsLine),
+                     qel::field<&Sample::vWhere>(" vWhere: "),
+                     qel::field<&Sample::fOld>(" fOld: ", 0, 1, 3),
+                     qel::field<&Sample::iLimit>(" iLimit: ", qel::kRecordDropped),
+                     qel::field<&Sample::bySmall>(" bySmall: ", 0, 2),
+                     qel::field<&Sample::bFlag, Sample>(" bFlag: ", qel::kRecordEndsLine),
+                 });
+}
+
+std::string bytes(const cssStream& s) { return std::string(s.pcGetData(), static_cast<size_t>(s.iGetLength())); }
+
+Sample filled() {
+    Sample a;
+    a.iCount = 7;
+    a.fSpeed = 2.5f;
+    a.vWhere = D3DVECTOR(1.0f, -2.0f, 3.0f);
+    a.fOld = 4.0f;
+    a.iLimit = 99;
+    a.bySmall = 200;
+    a.bFlag = true;
+    return a;
+}
+
+TEST(RecordDescription, TextFormWritesEachLabelBeforeItsValueAndTheLineEnds) {
+    cssStream s;
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    describe(2).vDump(filled(), s);
+    EXPECT_EQ(bytes(s), std::string("2\n iCount: 7 fSpeed: 2.5\n vWhere:  ( 1. , -2. , 3. )  fOld: 4. iLimit: 99"
+                                     " bySmall: 200 bFlag: 1\n") +
+                            std::string(1, '\0'));
+}
+
+TEST(RecordDescription, RoundTripsInBothFormsAndDropsWhatALoadDoesNotKeep) {
+    for (int flags : {0, int(STREAM_COMPACT)}) {
+        SCOPED_TRACE(flags);
+        const Sample a = filled();
+        cssStream out;
+        out.bOpen(flags, nullptr, STREAM_SEPARATORS);
+        describe(2).vDump(a, out);
+        Sample b;
+        b.iLimit = 5;
+        cssStream in;
+        in.bOpenBuffer(flags, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+        EXPECT_TRUE(describe(2).bLoad(b, in));
+        EXPECT_EQ(b.iCount, 7);
+        EXPECT_EQ(b.fSpeed, 2.5f);
+        EXPECT_EQ(b.vWhere, a.vWhere);
+        EXPECT_EQ(b.fOld, 4.0f);
+        EXPECT_EQ(b.iLimit, 5);  // read and dropped
+        EXPECT_EQ(b.bySmall, 200);
+        EXPECT_TRUE(b.bFlag);
+    }
+}
+
+TEST(RecordDescription, AnOlderRecordReadsOnlyTheFieldsItsVersionHad) {
+    // Version 1 has no bySmall; version 3 no longer saves fOld.
+    cssStream v1;
+    v1.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    describe(1).vDump(filled(), v1);
+    cssStream v3;
+    v3.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    describe(3).vDump(filled(), v3);
+    bSaveOutOfSyncWarned = true;  // the version warning is not what this checks
+    for (cssStream* saved : {&v1, &v3}) {
+        Sample b;
+        cssStream in;
+        in.bOpenBuffer(STREAM_COMPACT, saved->pcGetData(), static_cast<size_t>(saved->iGetLength()), STREAM_SEPARATORS);
+        EXPECT_TRUE(describe(3).bLoad(b, in));
+        EXPECT_EQ(b.iCount, 7);
+        EXPECT_TRUE(b.bFlag);
+        EXPECT_EQ(b.bySmall, saved == &v1 ? 0 : 200);
+        EXPECT_EQ(b.fOld, saved == &v1 ? 4.0f : 0.0f);
+    }
+    bSaveOutOfSyncWarned = false;
+}
+
+TEST(RecordDescription, ATruncatedRecordFailsAndChangesNothing) {
+    cssStream out;
+    out.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    describe(2).vDump(filled(), out);
+    for (int cut : {0, 3, 9, out.iGetLength() - 2}) {
+        SCOPED_TRACE(cut);
+        Sample b;
+        cssStream in;
+        in.bOpenBuffer(STREAM_COMPACT, out.pcGetData(), static_cast<size_t>(cut), STREAM_SEPARATORS);
+        EXPECT_FALSE(describe(2).bLoad(b, in));
+        EXPECT_EQ(b.iCount, 0);
+        EXPECT_FALSE(b.bFlag);
+    }
+}
+
+}  // namespace
