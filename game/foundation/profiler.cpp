@@ -1,5 +1,7 @@
 #include "game/foundation/profiler.h"
 
+#include "game/foundation/host.h"
+
 #include "platform/base/strings.h"
 #include "platform/time/time.h"
 
@@ -344,10 +346,9 @@ void Profiler_Stop() {
         s.iPercent = period ? static_cast<int>(double(s.uCycles) / double(period) * 100.0) : 0;
         s.iTime = static_cast<int>(double(s.uCycles) / unit);
     }
-    if (g_pfnProfilerRefresh) g_pfnProfilerRefresh();
+    foundationHost().vRefreshProfiler();
 }
 
-PfnProfilerRefresh g_pfnProfilerRefresh = nullptr;
 
 double Profiler_dCounterFrequency() { return g_profiler.dFrequency; }
 

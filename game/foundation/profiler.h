@@ -44,10 +44,6 @@ private:
 void Profiler_Start();
 void Profiler_Stop();
 
-// Called at the end of Profiler_Stop once the times are computed; the shell
-// points it at the profile dialog's refresh.
-typedef void (*PfnProfilerRefresh)();
-extern PfnProfilerRefresh g_pfnProfilerRefresh;
 
 // The counter frequency the times are computed with: 400,000,000 counts per
 // second until the profiler has seen a quarter of a second of the millisecond

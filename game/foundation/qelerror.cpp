@@ -1,5 +1,7 @@
 #include "game/foundation/qelerror.h"
 
+#include "game/foundation/host.h"
+
 #include "platform/base/strings.h"
 
 #include <cstdarg>
@@ -82,8 +84,6 @@ void appendText(char* out, size_t capacity, const char* text) {
 }  // namespace
 
 DebugSwitches* g_pDebugSwitches = &s_defaultSwitches;
-PfnDXErrorText g_pfnDXErrorText = nullptr;
-PfnFatalShutdown g_pfnFatalShutdown = nullptr;
 
 void ComposeErrorReport(char* out, size_t capacity, bool fatal, const char* source, int line, int kind,
                         HRESULT hr, const char* message) {
@@ -93,7 +93,7 @@ void ComposeErrorReport(char* out, size_t capacity, bool fatal, const char* sour
     if (!message) message = "";
     if (kind == ERR_DIRECTX) {
         char dx[kTextMax];
-        const char* text = g_pfnDXErrorText ? g_pfnDXErrorText(hr) : nullptr;
+        const char* text = foundationHost().pDXErrorText(hr);
         if (!text) {
             qel::formatText(dx, sizeof dx, "Unknown error value:%08x", static_cast<unsigned>(hr));
             text = dx;
@@ -123,9 +123,9 @@ static void reportV(bool fatal, const char* source, int line, int kind, HRESULT 
         StuffOut("%s", report);
         return;
     }
-    if (g_pfnFatalShutdown) g_pfnFatalShutdown(report, true);
+    foundationHost().vFatalShutdown(report, true);
     StuffOut("%s", report);
-    if (g_pfnFatalShutdown) g_pfnFatalShutdown(report, false);
+    foundationHost().vFatalShutdown(report, false);
 }
 
 void FatalError(const char* source, int line, int kind, HRESULT hr, const char* fmt, ...) {

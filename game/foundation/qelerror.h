@@ -18,13 +18,6 @@ struct DebugSwitches {
 };
 extern DebugSwitches* g_pDebugSwitches;
 
-// Hooks that the shell installs: the framework's DirectX result text and the
-// orderly shut-down that a fatal error performs when "error_on" is set (flip to
-// the GDI surface, show the cursor, destroy the main window).
-typedef const char* (*PfnDXErrorText)(HRESULT hr);
-typedef void (*PfnFatalShutdown)(const char* report, bool beforeReport);
-extern PfnDXErrorText g_pfnDXErrorText;
-extern PfnFatalShutdown g_pfnFatalShutdown;
 
 enum ErrorKind {
     ERR_OPEN = 0,

@@ -1,5 +1,6 @@
 #include "game/foundation/output.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/host.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,13 @@ protected:
         std::filesystem::current_path(dir);
         switches = DebugSwitches{};
         g_pDebugSwitches = &switches;
-        g_pfnFatalShutdown = nullptr;
-        g_pfnDXErrorText = nullptr;
+        qel::Installed<FoundationHost>::install(nullptr);
         ResetTraceFiles();
     }
     void TearDown() override {
         static DebugSwitches off;
         g_pDebugSwitches = &off;
-        g_pfnFatalShutdown = nullptr;
+        qel::Installed<FoundationHost>::install(nullptr);
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);
     }
@@ -106,9 +106,12 @@ TEST_F(ReportTest, ErrorOnRunsTheShutdownAroundTheReport) {
     static std::vector<std::string> calls;
     calls.clear();
     switches.error_on = 1;
-    g_pfnFatalShutdown = [](const char* report, bool before) {
-        calls.push_back(std::string(before ? "before:" : "after:") + report);
-    };
+    struct Host : FoundationHost {
+        void vFatalShutdown(const char* report, bool before) override {
+            calls.push_back(std::string(before ? "before:" : "after:") + report);
+        }
+    } host;
+    qel::Installed<FoundationHost>::Scope scope(&host);
     FatalError("m", 1, ERR_MESSAGE, 0, "boom");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], "before:[m][1] FATAL ERROR:\n\nboom");

@@ -1,5 +1,7 @@
 #include "game/foundation/qelstream.h"
 
+#include "game/foundation/host.h"
+
 #include "game/foundation/qelerror.h"
 #include "platform/fs/fs.h"
 
@@ -19,9 +21,6 @@ static_assert(std::endian::native == std::endian::little, "the compact form is l
 const char* const STREAM_SEPARATORS = " \t\r\n";
 
 bool bSaveOutOfSyncWarned = false;
-PfnStreamCondition g_pfnStreamIsWindowed = nullptr;
-PfnStreamCondition g_pfnMovieScriptPlaying = nullptr;
-PfnStreamMessageBox g_pfnSaveWarningBox = nullptr;
 
 namespace {
 
@@ -857,10 +856,10 @@ bool cssStream::bReadText(char* text, size_t capacity) {
 
 void vWarnSaveOutOfSync() {
     if (bSaveOutOfSyncWarned) return;
-    if (g_pfnMovieScriptPlaying && g_pfnMovieScriptPlaying()) return;
+    if (foundationHost().bMovieScriptPlaying()) return;
     bSaveOutOfSyncWarned = true;
-    if (g_pfnStreamIsWindowed && g_pfnStreamIsWindowed() && g_pfnSaveWarningBox)
-        g_pfnSaveWarningBox("Save Game out of Synch, should be resaved", "Warning?");
+    if (foundationHost().bWindowed())
+        foundationHost().vWarningBox("Save Game out of Synch, should be resaved", "Warning?");
 }
 
 bool bCheckSaveVersion(int savedVersion, int currentVersion) {

@@ -249,14 +249,6 @@ private:
 // per load.
 extern bool bSaveOutOfSyncWarned;
 
-// Hooks the shell installs: whether the game runs in a window (the framework's
-// windowed flag), whether a movie script is playing, and the message box
-// (show the cursor, MessageBox(no owner, text, title, OK), hide the cursor).
-typedef bool (*PfnStreamCondition)();
-typedef void (*PfnStreamMessageBox)(const char* text, const char* title);
-extern PfnStreamCondition g_pfnStreamIsWindowed;
-extern PfnStreamCondition g_pfnMovieScriptPlaying;
-extern PfnStreamMessageBox g_pfnSaveWarningBox;
 
 // "Save Game out of Synch, should be resaved" (title "Warning?"), once per load,
 // only in a window and never while a movie script plays.

@@ -1,4 +1,5 @@
 #include "game/foundation/qelstream.h"
+#include "game/foundation/host.h"
 
 #include <gtest/gtest.h>
 
@@ -428,13 +429,16 @@ TEST(StreamWarning, ShowsOncePerLoadOnlyInAWindowAndNeverDuringAMovie) {
     static bool windowed, movie;
     static std::string text, title;
     shown = 0;
-    g_pfnStreamIsWindowed = [] { return windowed; };
-    g_pfnMovieScriptPlaying = [] { return movie; };
-    g_pfnSaveWarningBox = [](const char* t, const char* c) {
-        ++shown;
-        text = t;
-        title = c;
-    };
+    struct Host : FoundationHost {
+        bool bWindowed() override { return windowed; }
+        bool bMovieScriptPlaying() override { return movie; }
+        void vWarningBox(const char* t, const char* c) override {
+            ++shown;
+            text = t;
+            title = c;
+        }
+    } host;
+    qel::Installed<FoundationHost>::Scope scope(&host);
     bSaveOutOfSyncWarned = false;
     windowed = true;
     movie = true;
@@ -453,9 +457,6 @@ TEST(StreamWarning, ShowsOncePerLoadOnlyInAWindowAndNeverDuringAMovie) {
     vWarnSaveOutOfSync();
     EXPECT_EQ(shown, 1);  // full screen: no box, but the flag is set
     EXPECT_TRUE(bSaveOutOfSyncWarned);
-    g_pfnStreamIsWindowed = nullptr;
-    g_pfnMovieScriptPlaying = nullptr;
-    g_pfnSaveWarningBox = nullptr;
     bSaveOutOfSyncWarned = false;
 }
 

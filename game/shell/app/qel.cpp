@@ -5,6 +5,7 @@
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
+#include "game/foundation/host.h"
 #include "game/foundation/language.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/list.h"
@@ -200,28 +201,12 @@ void vInstallFoundationHooks() {
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
     g_pRandomSwitches = &s_randomSwitches;
-    g_pfnStreamIsWindowed = [] { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; };
-    g_pfnMovieScriptPlaying = [] { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; };
-    g_pfnSaveWarningBox = [](const char* text, const char* title) {
-        ShowCursor(TRUE);
-        MessageBoxA(nullptr, text, title, MB_OK);
-        ShowCursor(FALSE);
-    };
-    g_pfnProfilerRefresh = Profiler_vRefreshDialog;
+    App_vInstallFoundationHost();
     // Dialogs are drawn over the game frame in the window's GL context.
     qel::gfx::setContextCreatedHook([](SDL_Window* window, void* context) { qel::ui::view::init(window, context); });
     qel::gfx::setBeforeSwapHook([] {
         if (qel::ui::view::running()) qel::ui::view::drawFrame();
     });
-    g_pfnFatalShutdown = [](const char*, bool beforeReport) {
-        cssDXFramework* fw = g_pDXFramework;
-        if (beforeReport) {
-            if (fw && fw->m_pDD) fw->iFlipToGDISurface(0);
-            return;
-        }
-        ShowCursor(TRUE);
-        if (fw && fw->m_hWnd) DestroyWindow(fw->m_hWnd);
-    };
 }
 
 int iFrameLimit() {
@@ -367,6 +352,36 @@ public:
     }
 };
 }  // namespace
+
+namespace {
+// The program's answers to the foundation services.
+class ProgramFoundation final : public FoundationHost {
+public:
+    bool bWindowed() override { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; }
+    bool bMovieScriptPlaying() override { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; }
+    void vWarningBox(const char* text, const char* title) override {
+        ShowCursor(TRUE);
+        MessageBoxA(nullptr, text, title, MB_OK);
+        ShowCursor(FALSE);
+    }
+    const char* pDXErrorText(HRESULT hr) override { return cssDXFramework::pGetErrorText(hr); }
+    void vFatalShutdown(const char*, bool beforeReport) override {
+        cssDXFramework* fw = g_pDXFramework;
+        if (beforeReport) {
+            if (fw && fw->m_pDD) fw->iFlipToGDISurface(0);
+            return;
+        }
+        ShowCursor(TRUE);
+        if (fw && fw->m_hWnd) DestroyWindow(fw->m_hWnd);
+    }
+    void vRefreshProfiler() override { Profiler_vRefreshDialog(); }
+};
+}  // namespace
+
+void App_vInstallFoundationHost() {
+    static ProgramFoundation host;
+    qel::Installed<FoundationHost>::install(&host);
+}
 
 void App_vInstallFramework() {
     static ProgramFramework framework;

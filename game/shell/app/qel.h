@@ -75,6 +75,8 @@ extern int HeadlessFrameLimit;
 // Installs the program's answers to the device framework (scene set-up,
 // display reload, window procedure, materials).
 void App_vInstallFramework();
+// Installs the program's answers to the foundation services.
+void App_vInstallFoundationHost();
 
 // Gathers the program's values and draws the status block onto the surface
 // (the back buffer).

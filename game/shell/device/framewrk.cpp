@@ -104,7 +104,6 @@ cssDXFramework::cssDXFramework(HINSTANCE hInstance)
     m_bUseZBuffer = 1;
     m_bUseBackBuffer = 1;
     // The error reports append our DirectX texts.
-    g_pfnDXErrorText = &cssDXFramework::pGetErrorText;
 }
 
 cssDXFramework::~cssDXFramework() {

@@ -82,7 +82,6 @@ TEST_F(FrameworkTest, ConstructorTakesTheSettings) {
         EXPECT_EQ(fw.m_pDD, nullptr);
         EXPECT_EQ(fw.m_hInstance, instance());
     }
-    EXPECT_EQ(g_pfnDXErrorText, &cssDXFramework::pGetErrorText);
 }
 
 TEST_F(FrameworkTest, WindowGeometry) {
