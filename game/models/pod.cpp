@@ -49,11 +49,6 @@ bool bLeavesFolder(const char* path) {
 
 }  // namespace
 
-bool operator==(const PodVertex& a, const PodVertex& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.tu == b.tu &&
-           a.tv == b.tv;
-}
-
 bool bPodBegins(const char* name, const char* code) {
     return qel::strnicmp(name, code, std::strlen(code)) == 0;
 }

@@ -62,7 +62,10 @@ struct PodVertex {
     float nx = 0, ny = 0, nz = 0;
     float tu = 0, tv = 0;
 };
-bool operator==(const PodVertex& a, const PodVertex& b);
+inline bool operator==(const PodVertex& a, const PodVertex& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.tu == b.tu &&
+           a.tv == b.tv;
+}
 
 class cssObjMesh;
 
