@@ -306,6 +306,9 @@ bool cssObjMesh::bReadBody(cssByteReader& reader, uint32_t headerCount, bool arc
             continue;
         }
         if (combined) s->iParent = submeshes.size() == firstRead ? 0 : (s->iParent >= 0 ? s->iParent + 1 : s->iParent);
+        // Parents name records of the file: they move with the records when
+        // the decals take the first three places.
+        if (decals && s->iParent >= 0) s->iParent += static_cast<int32_t>(firstRead);
         submeshes.push_back(s);
     }
     if (combined) {

@@ -117,11 +117,13 @@ TEST_F(PodRead, ArchiveMemberWinsOverTheLooseFileUnlessTheDiskIsSought) {
 }
 
 TEST_F(PodRead, DecalModelsGetThreeDecalsOnTheArchiveRoadOnly) {
-    const Bytes bytes = Pod({Quad("ASS01_S01")});
+    const Bytes bytes = Pod({Quad("ASS01_S01"), Quad("ASS02_S01", 0)});
     auto disk = LoadDisk("lfgt01.pod", bytes);
-    EXPECT_EQ(disk->iSubmeshCount(), 1);
+    EXPECT_EQ(disk->iSubmeshCount(), 2);
     auto a = LoadArchive("lfgt01.pod", bytes);
-    ASSERT_EQ(Names(*a), (std::vector<std::string>{"HOLE01@S01", "BURN01%S01", "SCAR01#S01", "ASS01_S01"}));
+    ASSERT_EQ(Names(*a), (std::vector<std::string>{"HOLE01@S01", "BURN01%S01", "SCAR01#S01", "ASS01_S01", "ASS02_S01"}));
+    EXPECT_EQ(a->submeshes[4]->iParent, 3);  // still the first submesh of the file
+    EXPECT_EQ(a->submeshes[3]->iParent, -1);
     const PodSubmesh& scar = *a->submeshes[2];
     EXPECT_EQ(scar.uMask, SUBMASK_TRANSLUSCENT | SUBMASK_UVANIM);
     EXPECT_FLOAT_EQ(scar.vertices[2].tu, 0.25f);
