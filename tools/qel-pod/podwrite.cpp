@@ -332,6 +332,12 @@ bool parseVector(const std::string& text, D3DVECTOR& v) {
     return *p == '\0';
 }
 
+// "key=value" -> (key, value); a word without "=" has an empty value.
+std::pair<std::string, std::string> splitSetting(const std::string& word) {
+    const size_t eq = word.find('=');
+    return {word.substr(0, eq), eq == std::string::npos ? "" : word.substr(eq + 1)};
+}
+
 bool parseInt(const std::string& text, long lo, long hi, long& out) {
     char* end = nullptr;
     out = std::strtol(text.c_str(), &end, 10);
@@ -359,8 +365,7 @@ bool bParseDescription(const std::string& text, Model& model, std::string& error
             Submesh s;
             if (!(words >> s.name)) return fail("submesh without a name");
             while (words >> word) {
-                const size_t eq = word.find('=');
-                const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
+                const auto [key, value] = splitSetting(word);
                 long n;
                 if (key == "parent" && parseInt(value, -1, 65535, n))
                     s.parent = int(n);
@@ -377,8 +382,7 @@ bool bParseDescription(const std::string& text, Model& model, std::string& error
             Shape sh;
             if (!(words >> sh.kind)) return fail("shape without a kind");
             while (words >> word) {
-                const size_t eq = word.find('=');
-                const std::string key = word.substr(0, eq), value = eq == std::string::npos ? "" : word.substr(eq + 1);
+                const auto [key, value] = splitSetting(word);
                 long n;
                 bool ok = true;
                 if (key == "at")
