@@ -80,7 +80,6 @@ void PodSubmesh::vCalcCentre() {
 
 bool bCopySubmesh(PodSubmesh* d, const PodSubmesh* s) {
     if (s->iVertexCount() > 1024) StuffOut("********************* Warning: Sub[%s] has %d vertexes", s->acName, s->iVertexCount());
-    const int32_t id = d->iId;
     std::memcpy(d->acName, s->acName, sizeof d->acName);
     std::memcpy(d->acTypeName, s->acTypeName, sizeof d->acTypeName);
     d->pOwner = s->pOwner;
@@ -101,7 +100,7 @@ bool bCopySubmesh(PodSubmesh* d, const PodSubmesh* s) {
     std::copy(std::begin(s->arMarkers), std::end(s->arMarkers), std::begin(d->arMarkers));
     d->indices = s->indices;
     d->vertices = s->vertices;
-    d->iId = id;  // a copy keeps its own serial number
+    d->iId = s->iId;
     return true;
 }
 
@@ -420,7 +419,7 @@ void cssObjMesh::vBindMarkers() {
             if (!bSameBaseName(s->acName, m->acName, true)) continue;
             const size_t len = std::strlen(m->acName);
             const char last = len ? m->acName[len - 1] : '\0';
-            if (last >= '1' && last <= '9') s->arMarkers[last - '0'] = m->rCentre;
+            if (last >= '1' && last <= '9') s->arMarkers[last - '1'] = m->rCentre;  // slots count from 1
             s->iMarkerCount = static_cast<int32_t>(markers.size());
         }
     }

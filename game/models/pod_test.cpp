@@ -213,7 +213,7 @@ TEST_F(PodRead, PivotsDummiesAndMarkersBindByBaseName) {
     EXPECT_EQ(miss.rAttach, miss.rDummyStart);
     EXPECT_EQ(miss.bHasDummyEnd, 1);
     EXPECT_FLOAT_EQ(miss.rDummyEnd.x, 30.0f);
-    EXPECT_FLOAT_EQ(hull.arMarkers[3].x, 40.0f);
+    EXPECT_FLOAT_EQ(hull.arMarkers[2].x, 40.0f);  // slot 3
     EXPECT_EQ(hull.iMarkerCount, 2);  // every marker of the set counts
     EXPECT_EQ(marker.iMarkerCount, 0);
 }
