@@ -237,7 +237,9 @@ bool bGenerate(const Shape& s, Submesh& into, std::string& error) {
         return p;
     };
     for (PodVertex& v : b.v) {
-        D3DVECTOR p = turn(vec(v.x * s.size.x, v.y * s.size.y, v.z * s.size.z)) + s.at;
+        D3DVECTOR p = turn(vec(v.x * s.size.x, v.y * s.size.y, v.z * s.size.z));
+        p.z -= s.sweep * std::fabs(p.x);
+        p += s.at;
         D3DVECTOR n = normalised(turn(vec(v.nx / s.size.x, v.ny / s.size.y, v.nz / s.size.z)));
         v = {p.x, p.y, p.z, n.x, n.y, n.z, v.tu * s.uvScale, v.tv * s.uvScale};
     }
@@ -403,6 +405,8 @@ bool bParseDescription(const std::string& text, Model& model, std::string& error
                     sh.tube = std::strtof(value.c_str(), nullptr);
                 else if (key == "uv")
                     sh.uvScale = std::strtof(value.c_str(), nullptr);
+                else if (key == "sweep")
+                    sh.sweep = std::strtof(value.c_str(), nullptr);
                 else
                     ok = false;
                 if (!ok) return fail("bad shape setting \"" + word + "\"");

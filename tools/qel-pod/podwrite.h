@@ -57,6 +57,7 @@ struct Shape {
     float amount = 0.3f;
     float tube = 0.25f;
     float uvScale = 1.0f;  // texture repeats
+    float sweep = 0.0f;    // points move back (-z) by sweep x their distance from the middle along x
 };
 
 // Appends the shape's geometry to the submesh (indices offset past what it
@@ -67,7 +68,7 @@ bool bGenerate(const Shape& shape, Submesh& into, std::string& error);
 //   # comment
 //   submesh NAME [parent=N] [texture=FILE.BMP] [attach=x,y,z]
 //   shape KIND [at=x,y,z] [size=x,y,z] [axis=x|y|z] [segments=N] [rings=N]
-//         [seed=N] [amount=F] [tube=F] [uv=F]
+//         [seed=N] [amount=F] [tube=F] [uv=F] [sweep=F]
 // Every "shape" line adds to the submesh above it.
 bool bParseDescription(const std::string& text, Model& model, std::string& error);
 

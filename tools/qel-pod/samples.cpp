@@ -14,9 +14,9 @@ submesh HULL01_S01 texture=LFGT01.BMP
 shape wedge at=0,0,0.25 size=0.7,0.4,2.3
 shape box at=0,0,-1.05 size=0.62,0.36,0.3
 submesh WING01_S01 parent=0 texture=LFGT01.BMP
-shape wedge at=-0.95,-0.05,-0.35 size=1.3,0.08,1.0
+shape wedge at=-0.85,-0.05,-0.1 size=1.1,0.08,0.8 sweep=0.6
 submesh WING02_S01 parent=0 texture=LFGT01.BMP
-shape wedge at=0.95,-0.05,-0.35 size=1.3,0.08,1.0
+shape wedge at=0.85,-0.05,-0.1 size=1.1,0.08,0.8 sweep=0.6
 submesh FINS01_S01 parent=0 texture=LFGT01.BMP
 shape wedge at=0,0.35,-0.75 size=0.06,0.5,0.7
 submesh CPIT01*S01 parent=0 texture=LFGTCP.BMP
@@ -26,8 +26,8 @@ shape cylinder at=0,0,-1.35 size=0.24,0.24,0.3 segments=16
 submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0,0,-1.7 size=0.2,0.2,-0.45 segments=16
 submesh LITE01*S01 parent=0 texture=LITE.BMP
-shape sphere at=-1.6,-0.05,-0.6 size=0.06,0.06,0.06 segments=8 rings=4
-shape sphere at=1.6,-0.05,-0.6 size=0.06,0.06,0.06 segments=8 rings=4
+shape sphere at=-1.42,-0.05,-0.8 size=0.06,0.06,0.06 segments=8 rings=4
+shape sphere at=1.42,-0.05,-0.8 size=0.06,0.06,0.06 segments=8 rings=4
 submesh GUN01:S01 parent=0 texture=LFGT01.BMP attach=-0.6,-0.1,0.4
 shape box at=-0.6,-0.1,0.4 size=0.06,0.06,0.4
 submesh GUN02:S01 parent=0 texture=LFGT01.BMP attach=0.6,-0.1,0.4
@@ -38,11 +38,11 @@ const char kFighter1[] = R"(# Zavuruzi light fighter: rounded hull, swept wings,
 submesh HULL01_S01 texture=ELFGT01.BMP
 shape sphere at=0,0,0 size=0.45,0.32,1.4 segments=20 rings=10
 submesh WING01_S01 parent=0 texture=ELFGT01.BMP
-shape wedge at=-0.85,0,-0.45 size=1.1,0.07,0.9
-shape box at=-1.4,0.15,-0.6 size=0.05,0.35,0.5
+shape wedge at=-0.85,0,-0.3 size=1.1,0.07,0.9 sweep=-0.35
+shape box at=-1.4,0.15,-0.2 size=0.05,0.35,0.5
 submesh WING02_S01 parent=0 texture=ELFGT01.BMP
-shape wedge at=0.85,0,-0.45 size=1.1,0.07,0.9
-shape box at=1.4,0.15,-0.6 size=0.05,0.35,0.5
+shape wedge at=0.85,0,-0.3 size=1.1,0.07,0.9 sweep=-0.35
+shape box at=1.4,0.15,-0.2 size=0.05,0.35,0.5
 submesh CPIT01*S01 parent=0 texture=ELFGTCP.BMP
 shape sphere at=0,0.22,0.5 size=0.2,0.14,0.4 segments=16 rings=8
 submesh ENGN01_S01 parent=0 texture=ELFGT01.BMP
