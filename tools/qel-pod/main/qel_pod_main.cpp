@@ -137,6 +137,7 @@ int dump(const std::string& spec) {
     for (const auto& [name, flags] : reg.first) std::printf(" %s(%d)", name.c_str(), flags);
     std::printf("\n");
     if (!mesh.sProblem.empty()) std::printf("problem: %s\n", mesh.sProblem.c_str());
+    if (!ok) std::fprintf(stderr, "qel-pod: %s: nothing usable (%s)\n", spec.c_str(), mesh.sProblem.c_str());
     if (src.open) BigFile_Close(src.open);
     return ok ? 0 : 1;
 }
