@@ -239,8 +239,10 @@ bool cssObjMesh::bLoadFromMemory(const unsigned char* data, size_t size, const c
 
 void cssObjMesh::vSetNameAndHeader(const unsigned char* header, const char* path) {
     TraceOut(kSource, __LINE__, 1);
-    const char* slash = std::strrchr(path, '\\');
-    const char* file = slash ? slash + 1 : path;
+    // The game's paths use backslashes; a POSIX path (tools, tests) works too.
+    const char* file = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') file = p + 1;
     if (std::strlen(file) > 32) WarningMessage(kSource, __LINE__, ERR_MESSAGE, 0, "Unable to remove path, buffer is too small");
     char name[kPodNameSize];
     qel::copyText(name, sizeof name, file);  // a longer file name keeps its first 31 characters

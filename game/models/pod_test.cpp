@@ -105,6 +105,7 @@ TEST_F(PodRead, ArchiveMemberWinsOverTheLooseFileUnlessTheDiskIsSought) {
     cssObjMesh a;
     ASSERT_EQ(a.Mesh_LoadPOD(path.c_str()), &a);
     EXPECT_EQ(a.iSubmeshCount(), 1);
+    EXPECT_STREQ(a.acName, "KELP1");
     g_Settings.Object.flag_seekharddrive = 1;
     cssObjMesh b;
     ASSERT_EQ(b.Mesh_LoadPOD(path.c_str()), &b);
@@ -309,6 +310,48 @@ TEST_F(PodRead, CentrePartsLeavesBeamPartsOutOfTheMeasure) {
     m->iCentreParts(1);
     for (const PodSubmesh* s : m->submeshes) EXPECT_EQ(s->rAttach, (D3DVECTOR{5, 0, 0}));
     EXPECT_FLOAT_EQ(m->submeshes[2]->vertices[0].x, beforeBeam - 5);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace podtest;
+
+class PodAdd : public PodFixture {};
+
+TEST_F(PodAdd, AddedSubmeshesTakeNameMaskAndTexture) {
+    auto m = LoadDisk("kelp1.pod", Pod({Quad("ASS01_S01", -1, "AST.BMP", 0, 2)}));
+    const PodSubmesh* src = m->submeshes[0];
+    m->bAddSubmesh(src, nullptr, nullptr, SUBMASK_GLOW);
+    m->bAddSubmesh(src, "MISS01^S01", nullptr, SUBMASK_PIVOT);
+    textures.calls.clear();
+    m->bAddSubmesh(src, "DOOR01@S01", "door.bmp", SUBMASK_SPRITE);
+    g_Settings.Video.bit_depth = 32;
+    m->bAddSubmesh(src, "HULL02_S01", "hull2.bmp", SUBMASK_DEFAULT);
+    ASSERT_EQ(m->iSubmeshCount(), 5);
+    EXPECT_STREQ(m->submeshes[1]->acName, "ASS01_S01");
+    EXPECT_EQ(m->submeshes[1]->uMask, SUBMASK_DEFAULT);  // no name: the source's mask
+    EXPECT_EQ(m->submeshes[2]->uMask, SUBMASK_PIVOT);
+    EXPECT_EQ(textures.firstFlags("door.bmp"), 10);
+    EXPECT_EQ(textures.firstFlags("hull2.bmp"), 12);
+    EXPECT_EQ(m->iTotalVertices, 40);
+    EXPECT_EQ(m->submeshes[4]->vertices, src->vertices);
+}
+
+TEST_F(PodAdd, ShiftMovesPresentPointsOnly) {
+    PodSubmesh s;
+    s.vertices = {{1, 1, 1}, {3, 3, 3}};
+    s.bHasDummyEnd = 1;
+    s.rDummyEnd = {5, 5, 5};
+    s.rDummyStart = {7, 7, 7};
+    s.arMarkers[0] = {2, 2, 2};
+    vShiftSubmesh(&s, {1, 1, 1});
+    EXPECT_EQ(s.rAttach, (D3DVECTOR{1, 1, 1}));
+    EXPECT_EQ(s.rDummyEnd, (D3DVECTOR{4, 4, 4}));
+    EXPECT_EQ(s.rDummyStart, (D3DVECTOR{7, 7, 7}));  // absent: unchanged
+    EXPECT_EQ(s.arMarkers[0], (D3DVECTOR{1, 1, 1}));
+    EXPECT_EQ(s.rCentre, (D3DVECTOR{1, 1, 1}));
 }
 
 }  // namespace
