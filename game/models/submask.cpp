@@ -33,7 +33,7 @@ int findToken(const char* name) {
 int iGetTokenIndex(const char* name) {
     int i = findToken(name);
     if (i >= 0) return i;
-    DebugOut("Original name: %s, token not found = %c", name ? name : "", ' ');
+    StuffOut("Original name: %s, token not found = %c", name ? name : "", ' ');
     return kDefaultIndex;
 }
 

@@ -21,7 +21,7 @@ void vUnlink(std::unique_ptr<Entry>& next) {
 bool bListFind(const SubmeshListEntry* list, const PodSubmesh* s, uint32_t flags, bool masks) {
     const uint32_t key = flags & 0x0F;
     if (key != SUBKEY_NAME && key != SUBKEY_BASE) {
-        DebugOut("Can't extract mask! %x", key);
+        StuffOut("Can't extract mask! %x", key);
         return false;
     }
     char base[kPodNameSize];
@@ -50,7 +50,7 @@ void vAppendSubmesh(SubmeshList& list, const PodSubmesh* s) {
         const char* after = std::strchr(s->acName, c);
         qel::copyText(e->acSuffix, sizeof e->acSuffix, after ? after + 1 : "");
     } else {
-        DebugOut("NO TOKEN FOR SUBMASK %s!", s->acName);
+        StuffOut("NO TOKEN FOR SUBMASK %s!", s->acName);
         qel::copyText(e->acBase, sizeof e->acBase, s->acName);
         qel::copyText(e->acSuffix, sizeof e->acSuffix, s->acName);
     }
