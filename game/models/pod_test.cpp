@@ -68,6 +68,9 @@ TEST_F(PodRead, BothRoadsAgreeUntilTheArchiveOnlyStages) {
     const std::vector<Case> cases = {
         {"kelp1.pod", {"ASS01_S01", "ENG01*S01", "GUN01:S01", "BEAM01#S01"}, {"ASS01_S01", "GLOW01*S01", "GUN01:S01", "BEAM01#S01"}},
         {"kelp2.pod", {"ASS01_S01", "AST02_S01", "SPOT01_S01"}, {"ASS01_S01", "AST02_S01", "SPOT01_S01"}},
+        {"kelp4.pod",
+         {"ASS01_S01", "BEAM01#S01", "BEAM01^S01", "GUN01:S01", "GUN01!S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"},
+         {"ASS01_S01", "BEAM01#S01", "BEAM01^S01", "GUN01:S01", "GUN01!S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"}},
         {"kelp3.pod", {"HULL01_S01", "INTR01*S01", "intr02*S01", "DOOR01@S01"}, {"DEFA01_S01", "INTR01*S01", "GLOW01*S01", "DEFA01_S01"}},
         {"boxref.pod", {"BOX01_S01", "HULL01_S01"}, {"BOX01_S01"}},
         {"shipx.pod", {"ENG01*S01", "HULL01_S01", "GUN01_S01"}, {"GLOW01*S01", "DEFA01_S01"}},
