@@ -15,7 +15,6 @@ class cssRenderList;
 class cssStates;
 class cssStatesSet;
 
-
 class cssMesh {
 public:
     uint32_t uFlags = 0;
