@@ -19,7 +19,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-NOT_LIBRARY = re.compile(r'(_test\.cpp|_test\.h|_fuzz\.cc|_bench\.cpp)$')
+NOT_LIBRARY = re.compile(r'(_test\.cpp|_test\.h|_test_support\.h|_fuzz\.cc|_bench\.cpp)$')
 
 
 def read_layers(path):

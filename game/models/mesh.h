@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/models/submask.h"  // the flag bits the render list groups by
 #include "game/scene/renderitem.h"
 #include "platform/gfx/ddraw.h"
 
@@ -14,14 +15,6 @@ class cssWorldTransform;
 class cssRenderList;
 class cssStates;
 class cssStatesSet;
-
-// Submesh flag bits the render list groups by.
-constexpr uint32_t SUBMASK_DAMAGE = 0x80000;
-constexpr uint32_t SUBMASK_SPRITE = 0x100000;
-constexpr uint32_t SUBMASK_TEXTSTRING = 0x200000;
-constexpr uint32_t SUBMASK_TRANSLUSCENT = 0x400000;
-constexpr uint32_t SUBMASK_TRANSLUFIXED = 0x800000;
-constexpr uint32_t SUBMASK_SORTFIRST = 0x1000000;
 
 // What a mesh asks of the object that owns it (a body).
 class cssMeshOwner {

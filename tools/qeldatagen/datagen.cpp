@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/gen_music.h"
+#include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_sounds.h"
 #include "tools/qeldatagen/gen_ui.h"
@@ -67,6 +68,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         error = "cannot write the interface and logo archives";
         return false;
     }
+    if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";
         return false;

@@ -1,0 +1,51 @@
+// Fuzz target: the POD reader, on both roads (the archive road also runs the
+// drop rules, canonical names, decals and the combined submesh).
+#include "game/models/pod.h"
+#include "tools/qel-pod/podwrite.h"
+#include "tools/qel-pod/samples.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NoTextures : PodTextureRegistry {
+    int iAddTexture(const char*, int) override { return 0; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static NoTextures none;
+    Pod_pInstallTextureRegistry(&none);
+    // The name picks the rules: a plain model, a decal model and a combined one.
+    for (const char* name : {"kelp1.pod", "lfgt01.pod", "cmdo.pod", "boxref.pod"})
+        for (bool archive : {false, true}) {
+            cssObjMesh mesh;
+            mesh.bLoadFromMemory(data, size, name, archive);
+            for (const PodSubmesh* s : mesh.submeshes)
+                for (uint16_t i : s->indices)
+                    if (i >= s->vertices.size() && s->acName[0]) __builtin_trap();
+        }
+    return 0;
+}
+
+void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
+    for (const podw::SampleModel& m : podw::SampleModels()) {
+        podw::Model model;
+        std::string error;
+        std::vector<unsigned char> bytes;
+        if (podw::bParseDescription(m.description, model, error) && podw::bWrite(model, bytes, error))
+            seeds.emplace_back(bytes.begin(), bytes.end());
+        if (seeds.size() >= 4) break;  // the fighters and ports; the rest are spheres alike
+    }
+    podw::Model small;
+    std::string error;
+    podw::bParseDescription("submesh BEAM01_S01\nshape quad\nsubmesh BEAM01^S01 parent=0\nshape quad at=1,0,0\n"
+                            "submesh HULL.3\nshape box\nsubmesh GUN01:S01\nshape box\n",
+                            small, error);
+    std::vector<unsigned char> bytes;
+    podw::bWrite(small, bytes, error);
+    seeds.emplace_back(bytes.begin(), bytes.end());
+}

@@ -1,0 +1,57 @@
+# Round trip of qel-pod: write a model from a description, dump it on the disk
+# road and from an archive member, render it; then the failures that must exit
+# non-zero with a message.
+# cmake -DQEL_POD=<tool> -DQEL_BIG=<archiver> -DWORK=<scratch folder> -P roundtrip.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/src")
+file(WRITE "${WORK}/ship.txt" "# a test ship
+submesh HULL01_S01 texture=HULL.BMP attach=0,0,1
+shape box size=1,0.5,2
+submesh BOOS01*S01 parent=0 texture=GLOW.BMP
+shape cone at=0,0,-1.2 size=0.3,0.3,-0.4 segments=8
+submesh GUN01:S01 parent=0 texture=HULL.BMP
+shape box at=0.6,0,0.5 size=0.1,0.1,0.4
+")
+
+function(run expect)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect STREQUAL "ok" AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}${err}")
+  elseif(expect STREQUAL "fail" AND rc EQUAL 0)
+    message(FATAL_ERROR "should have failed: ${ARGN}\n${out}")
+  elseif(expect STREQUAL "fail" AND err STREQUAL "")
+    message(FATAL_ERROR "failed without a message: ${ARGN}")
+  endif()
+  set(OUT "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in text)
+  foreach(want ${ARGN})
+    string(FIND "${text}" "${want}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "missing \"${want}\" in:\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+run(ok "${QEL_POD}" write "${WORK}/ship.txt" "${WORK}/src/ship01.pod")
+run(ok "${QEL_POD}" dump "${WORK}/src/ship01.pod")
+expect_in("${OUT}" "road disk" "submeshes 3" "mesh set SHIP01: kind 0, 3 submeshes, 83 vertices, 144 indices" "HULL01_S01"
+          "SUBMASK_DEFAULT parent -1" "BOOS01*S01" "SUBMASK_GLOW parent 0" "glow GLOWG.BMP" "GUN01:S01"
+          "SUBMASK_DUMMYSTART" "bounds (-0.500 -0.250 -1.000)..(0.500 0.250 1.000)")
+run(ok "${QEL_BIG}" pack "${WORK}/src" "${WORK}/pod.res")
+run(ok "${QEL_POD}" dump "${WORK}/pod.res:SHIP01.POD")
+# The archive road: plain and glowing parts take their canonical names.
+expect_in("${OUT}" "road archive" "DEFA01_S01" "GLOW01*S01" "GUN01:S01")
+run(ok "${QEL_POD}" render "${WORK}/pod.res:ship01.pod" "${WORK}/shot.bmp" 30 20)
+file(SIZE "${WORK}/shot.bmp" size)
+if(size LESS 1000)
+  message(FATAL_ERROR "no picture")
+endif()
+
+file(WRITE "${WORK}/bad.txt" "submesh A_B\nshape blob\n")
+run(fail "${QEL_POD}" write "${WORK}/bad.txt" "${WORK}/bad.pod")
+run(fail "${QEL_POD}" dump "${WORK}/missing.pod")
+run(fail "${QEL_POD}" dump "${WORK}/pod.res:none.pod")
+file(WRITE "${WORK}/cut.pod" "PD3")
+run(fail "${QEL_POD}" dump "${WORK}/cut.pod")

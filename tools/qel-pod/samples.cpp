@@ -1,0 +1,239 @@
+#include "tools/qel-pod/samples.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace podw {
+
+namespace {
+
+// Nose along +z, y up. Mounts are dummy-start submeshes (":"), boosters,
+// cockpits and lights glow ("*"), parking berths are dummy ends (";").
+const char kFighter0[] = R"(# Vazod light fighter: wedge hull, two wings, glowing canopy, engine and booster
+submesh HULL01_S01 texture=LFGT01.BMP
+shape wedge at=0,0,0.25 size=0.7,0.4,2.3
+shape box at=0,0,-1.05 size=0.62,0.36,0.3
+submesh WING01_S01 parent=0 texture=LFGT01.BMP
+shape wedge at=-0.85,-0.05,-0.1 size=1.1,0.08,0.8 sweep=0.6
+submesh WING02_S01 parent=0 texture=LFGT01.BMP
+shape wedge at=0.85,-0.05,-0.1 size=1.1,0.08,0.8 sweep=0.6
+submesh FINS01_S01 parent=0 texture=LFGT01.BMP
+shape wedge at=0,0.35,-0.75 size=0.06,0.5,0.7
+submesh CPIT01*S01 parent=0 texture=LFGTCP.BMP
+shape sphere at=0,0.18,0.45 size=0.22,0.16,0.5 segments=16 rings=8
+submesh ENGN01_S01 parent=0 texture=LFGT01.BMP
+shape cylinder at=0,0,-1.35 size=0.24,0.24,0.3 segments=16
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=0,0,-1.7 size=0.2,0.2,-0.45 segments=16
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=-1.42,-0.05,-0.8 size=0.06,0.06,0.06 segments=8 rings=4
+shape sphere at=1.42,-0.05,-0.8 size=0.06,0.06,0.06 segments=8 rings=4
+submesh GUN01:S01 parent=0 texture=LFGT01.BMP attach=-0.6,-0.1,0.4
+shape box at=-0.6,-0.1,0.4 size=0.06,0.06,0.4
+submesh GUN02:S01 parent=0 texture=LFGT01.BMP attach=0.6,-0.1,0.4
+shape box at=0.6,-0.1,0.4 size=0.06,0.06,0.4
+)";
+
+const char kFighter1[] = R"(# Zavuruzi light fighter: rounded hull, swept wings, twin engines and boosters
+submesh HULL01_S01 texture=ELFGT01.BMP
+shape sphere at=0,0,0 size=0.45,0.32,1.4 segments=20 rings=10
+submesh WING01_S01 parent=0 texture=ELFGT01.BMP
+shape wedge at=-0.85,0,-0.3 size=1.1,0.07,0.9 sweep=-0.35
+shape box at=-1.4,0.15,-0.2 size=0.05,0.35,0.5
+submesh WING02_S01 parent=0 texture=ELFGT01.BMP
+shape wedge at=0.85,0,-0.3 size=1.1,0.07,0.9 sweep=-0.35
+shape box at=1.4,0.15,-0.2 size=0.05,0.35,0.5
+submesh CPIT01*S01 parent=0 texture=ELFGTCP.BMP
+shape sphere at=0,0.22,0.5 size=0.2,0.14,0.4 segments=16 rings=8
+submesh ENGN01_S01 parent=0 texture=ELFGT01.BMP
+shape cylinder at=-0.35,0,-1.2 size=0.16,0.16,0.5 segments=14
+shape cylinder at=0.35,0,-1.2 size=0.16,0.16,0.5 segments=14
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-0.35,0,-1.65 size=0.14,0.14,-0.4 segments=14
+submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=0.35,0,-1.65 size=0.14,0.14,-0.4 segments=14
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=0,0,1.42 size=0.06,0.06,0.06 segments=8 rings=4
+submesh GUN01:S01 parent=0 texture=ELFGT01.BMP attach=-1.4,0,-0.2
+shape box at=-1.4,0,-0.2 size=0.05,0.05,0.4
+submesh GUN02:S01 parent=0 texture=ELFGT01.BMP attach=1.4,0,-0.2
+shape box at=1.4,0,-0.2 size=0.05,0.05,0.4
+)";
+
+const char kPort0[] = R"(# Vazod space port: a ring on four spokes around a hub, lights, a gun and berths
+submesh HULL01_S01 texture=SPRT01.BMP
+shape torus at=0,0,0 size=6,6,6 axis=y tube=0.12 segments=48 rings=10 uv=4
+submesh HULL02_S01 parent=0 texture=SPRT01.BMP
+shape cylinder at=0,0,0 size=1.2,1.2,3 axis=y segments=24
+shape sphere at=0,1.5,0 size=1,0.7,1 segments=20 rings=10
+shape cone at=0,-2.1,0 size=1,1,-1.2 axis=y segments=24
+submesh SPOK01_S01 parent=0 texture=SPRT01.BMP
+shape box at=3.4,0,0 size=4.6,0.3,0.3
+shape box at=-3.4,0,0 size=4.6,0.3,0.3
+shape box at=0,0,3.4 size=0.3,0.3,4.6
+shape box at=0,0,-3.4 size=0.3,0.3,4.6
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=6,0.8,0 size=0.15,0.15,0.15 segments=8 rings=4
+shape sphere at=-6,0.8,0 size=0.15,0.15,0.15 segments=8 rings=4
+shape sphere at=0,0.8,6 size=0.15,0.15,0.15 segments=8 rings=4
+shape sphere at=0,0.8,-6 size=0.15,0.15,0.15 segments=8 rings=4
+submesh GUN01:S01 parent=0 texture=SPRT01.BMP attach=0,2.3,0
+shape box at=0,2.3,0 size=0.2,0.2,0.8
+submesh PARK01;S01 parent=0 texture=SPRT01.BMP
+shape box at=8,0,0 size=0.3,0.3,0.3
+submesh PARK02;S01 parent=0 texture=SPRT01.BMP
+shape box at=-8,0,0 size=0.3,0.3,0.3
+)";
+
+const char kPort1[] = R"(# Zavuruzi space port: two stacked rings around a tall core with spires
+submesh HULL01_S01 texture=ESPRT01.BMP
+shape torus at=0,0.9,0 size=5,5,5 axis=y tube=0.15 segments=40 rings=10 uv=4
+shape torus at=0,-0.9,0 size=4,4,4 axis=y tube=0.15 segments=40 rings=10 uv=4
+submesh HULL02_S01 parent=0 texture=ESPRT01.BMP
+shape sphere at=0,0,0 size=1.6,2,1.6 segments=24 rings=12
+shape cone at=0,3,0 size=0.5,0.5,2.5 axis=y segments=16
+shape cone at=0,-3,0 size=0.5,0.5,-2.5 axis=y segments=16
+submesh SPOK01_S01 parent=0 texture=ESPRT01.BMP
+shape box at=3.3,0.9,0 size=3.4,0.25,0.25
+shape box at=-3.3,0.9,0 size=3.4,0.25,0.25
+shape box at=0,-0.9,2.8 size=0.25,0.25,2.4
+shape box at=0,-0.9,-2.8 size=0.25,0.25,2.4
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=0,4.3,0 size=0.2,0.2,0.2 segments=8 rings=4
+shape sphere at=0,-4.3,0 size=0.2,0.2,0.2 segments=8 rings=4
+submesh GUN01:S01 parent=0 texture=ESPRT01.BMP attach=0,2.2,1.2
+shape box at=0,2.2,1.2 size=0.2,0.2,0.8
+submesh PARK01;S01 parent=0 texture=ESPRT01.BMP
+shape box at=7,0,0 size=0.3,0.3,0.3
+submesh PARK02;S01 parent=0 texture=ESPRT01.BMP
+shape box at=-7,0,0 size=0.3,0.3,0.3
+)";
+
+std::string asteroid(int seed, const char* size) {
+    return std::string("# asteroid: a lumpy rock from a seeded noise\nsubmesh ASS01_S01 texture=AST.BMP\nshape lumpy size=") +
+           size + " segments=28 rings=14 amount=0.35 seed=" + std::to_string(seed) + "\n";
+}
+
+const char kPlanet[] = R"(# planet: a banded sphere in a thin atmosphere
+submesh PLAN01_S01 texture=PLANETG1.BMP
+shape sphere segments=40 rings=20
+submesh ATMO01#S01 parent=0 texture=ATMOS01.BMP
+shape sphere size=1.03,1.03,1.03 segments=40 rings=20
+)";
+
+const char kSun[] = R"(# sun: a hot sphere
+submesh SUNB01_S01 texture=SUN.BMP
+shape sphere segments=32 rings=16
+)";
+
+// --- textures ----------------------------------------------------------------
+
+uint32_t rgb(float r, float g, float b) {
+    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Hull plating: base colour, panel lines, rivets and grime from the noise.
+std::vector<unsigned char> hull(int n, float r, float g, float b, uint32_t seed) {
+    return Bmp24(n, n, [=](int x, int y) {
+        float k = 0.85f + 0.15f * fNoise3(float(x) * 0.15f, float(y) * 0.15f, 0.5f, seed);
+        const int panel = n / 4;
+        if (x % panel == 0 || y % (panel / 2) == 0) k *= 0.55f;
+        if ((x % panel == 3 || x % panel == panel - 3) && (y % (panel / 2)) == 3) k *= 1.3f;
+        return rgb(r * k, g * k, b * k);
+    });
+}
+
+// A glow picture: bright in the middle, fading to the edge.
+std::vector<unsigned char> glow(int n, float r, float g, float b) {
+    return Bmp24(n, n, [=](int x, int y) {
+        const float dx = (float(x) + 0.5f) / float(n) - 0.5f, dy = (float(y) + 0.5f) / float(n) - 0.5f;
+        const float k = std::max(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
+        return rgb(r * (0.3f + k), g * (0.3f + k), b * (0.3f + k));
+    });
+}
+
+}  // namespace
+
+std::vector<unsigned char> Bmp24Pixels(int width, int height, const std::vector<uint32_t>& rgbTopDown) {
+    const int stride = (width * 3 + 3) & ~3;
+    const uint32_t imageSize = uint32_t(stride) * uint32_t(height), fileSize = 54 + imageSize;
+    std::vector<unsigned char> f;
+    auto put16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    f.push_back('B'), f.push_back('M');
+    put32(fileSize), put32(0), put32(54);
+    put32(40), put32(uint32_t(width)), put32(uint32_t(height)), put16(1), put16(24), put32(0), put32(imageSize);
+    put32(2835), put32(2835), put32(0), put32(0);
+    for (int y = height - 1; y >= 0; --y) {  // bottom-up rows
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = rgbTopDown[size_t(y) * size_t(width) + size_t(x)];
+            f.push_back(uint8_t(c)), f.push_back(uint8_t(c >> 8)), f.push_back(uint8_t(c >> 16));
+        }
+        f.insert(f.end(), size_t(stride - width * 3), 0);
+    }
+    return f;
+}
+
+const std::vector<SampleModel>& SampleModels() {
+    static const std::vector<SampleModel> models = {
+        {"lfgt01.pod", kFighter0},
+        {"elfgt01.pod", kFighter1},
+        {"sprt01.pod", kPort0},
+        {"esprt01.pod", kPort1},
+        {"ast1.pod", asteroid(11, "1,0.8,0.9")},
+        {"ast2.pod", asteroid(22, "1.2,0.9,0.8")},
+        {"ast3.pod", asteroid(33, "0.9,0.9,1.1")},
+        {"ast4.pod", asteroid(44, "1.3,0.7,1")},
+        {"plan1.pod", kPlanet},
+        {"sun.pod", kSun},
+        {"dummy.pod", "# the placeholder model: no submeshes\n"},
+    };
+    return models;
+}
+
+std::vector<SampleTexture> SampleTextures() {
+    std::vector<SampleTexture> t;
+    t.push_back({"LFGT01.BMP", hull(64, 0.55f, 0.62f, 0.72f, 1)});
+    t.push_back({"ELFGT01.BMP", hull(64, 0.72f, 0.45f, 0.3f, 2)});
+    t.push_back({"SPRT01.BMP", hull(128, 0.6f, 0.65f, 0.7f, 3)});
+    t.push_back({"ESPRT01.BMP", hull(128, 0.7f, 0.55f, 0.4f, 4)});
+    for (const char* cp : {"LFGTCP", "ELFGTCP"}) {
+        t.push_back({std::string(cp) + ".BMP", glow(32, 0.25f, 0.5f, 0.7f)});
+        t.push_back({std::string(cp) + "G.BMP", glow(32, 0.4f, 0.8f, 1.0f)});
+    }
+    t.push_back({"ENGLOW.BMP", glow(32, 0.5f, 0.6f, 1.0f)});
+    t.push_back({"ENGLOWG.BMP", glow(32, 0.7f, 0.8f, 1.0f)});
+    t.push_back({"LITE.BMP", glow(16, 1.0f, 0.9f, 0.5f)});
+    t.push_back({"LITEG.BMP", glow(16, 1.0f, 1.0f, 0.7f)});
+    t.push_back({"AST.BMP", Bmp24(64, 64, [](int x, int y) {
+                     const float k = 0.45f + 0.2f * fNoise3(float(x) * 0.2f, float(y) * 0.2f, 3, 9) +
+                                     0.1f * fNoise3(float(x) * 0.7f, float(y) * 0.7f, 5, 10);
+                     return rgb(k * 1.05f, k * 0.95f, k * 0.85f);
+                 })});
+    t.push_back({"PLANETG1.BMP", Bmp24(128, 64, [](int x, int y) {
+                     const float band = std::sin(float(y) * 0.35f + 3 * fNoise3(float(x) * 0.05f, float(y) * 0.1f, 1, 5));
+                     const float k = 0.6f + 0.25f * band;
+                     return rgb(0.85f * k, 0.65f * k, 0.4f * k);
+                 })});
+    t.push_back({"ATMOS01.BMP", glow(32, 0.4f, 0.6f, 0.9f)});
+    t.push_back({"SUN.BMP", Bmp24(64, 64, [](int x, int y) {
+                     const float k = 0.8f + 0.2f * fNoise3(float(x) * 0.25f, float(y) * 0.25f, 2, 7);
+                     return rgb(1.0f * k + 0.1f, 0.8f * k, 0.3f * k);
+                 })});
+    t.push_back({"FRAMNUM.BMP", Bmp24(32, 32, [](int x, int y) {
+                     return ((x / 8 + y / 8) % 2) ? rgb(1, 0, 1) : rgb(0, 0, 0);
+                 })});
+    t.push_back({"DAM01_8B.BMP", Bmp24(32, 32, [](int x, int y) {
+                     const float dx = float(x) - 15.5f, dy = float(y) - 15.5f, d = std::sqrt(dx * dx + dy * dy);
+                     return d < 7 ? rgb(0, 0, 0) : (d < 12 ? rgb(0.2f, 0.15f, 0.1f) : rgb(1, 1, 1));
+                 })});
+    t.push_back({"DAM03_32B.BMP", Bmp24(32, 32, [](int x, int y) {
+                     const float k = 0.25f + 0.2f * fNoise3(float(x) * 0.3f, float(y) * 0.3f, 4, 12);
+                     return rgb(k, k * 0.8f, k * 0.6f);
+                 })});
+    t.push_back({"FX_IMP.BMP", glow(32, 1.0f, 0.6f, 0.2f)});
+    return t;
+}
+
+}  // namespace podw

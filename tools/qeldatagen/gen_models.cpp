@@ -1,0 +1,29 @@
+#include "tools/qeldatagen/gen_models.h"
+
+#include "game/foundation/big_file.h"
+#include "platform/fs/fs.h"
+#include "tools/qel-pod/samples.h"
+
+#include <cstdio>
+
+bool GenModelArchive(const std::string& dataRoot) {
+    std::vector<BigFileSource> members;
+    for (const podw::SampleModel& m : podw::SampleModels()) {
+        podw::Model model;
+        std::string error;
+        BigFileSource member{m.file, {}};
+        if (!podw::bParseDescription(m.description, model, error) || !podw::bWrite(model, member.data, error)) {
+            std::fprintf(stderr, "models: %s: %s\n", m.file.c_str(), error.c_str());
+            return false;
+        }
+        members.push_back(std::move(member));
+    }
+    for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
+    std::vector<unsigned char> image;
+    const std::string archive = qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res");
+    if (!BigFile_bBuildImage(members, image) || !qel::fs::writeFileAtomic(archive, image.data(), image.size())) {
+        std::fprintf(stderr, "models: cannot write %s\n", archive.c_str());
+        return false;
+    }
+    return true;
+}
