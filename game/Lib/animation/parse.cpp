@@ -137,6 +137,7 @@ char* pReadJoinedName(TokenReader* r, char* buffer) {
     if (!pNextToken(r, buffer, 1)) return nullptr;
     while (r->pLine[r->iPos] == '_') {
         char word[kTokenBytes];
+        ++r->iPos;  // the joining underscore
         if (!pNextToken(r, word, 1)) {
             TokenFail(r, std::string("Cannot end string with _ : ") + buffer);
             buffer[0] = 0;
