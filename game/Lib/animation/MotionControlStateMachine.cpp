@@ -411,7 +411,9 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
     std::vector<std::string> names;
     for (MotionControlState* s : ppStates)
         if (std::find(names.begin(), names.end(), s->sMotionName) == names.end()) names.push_back(s->sMotionName);
-    for (size_t i = 0; i < names.size(); ++i) {
+    // One block per distinct name; further blocks (that no state may use) are
+    // read as well rather than left for the transition reader.
+    for (size_t i = 0; i < names.size() || PeekIs(r, "MOTION_DEFINITION"); ++i) {
         if (!Expect(r, "MOTION_DEFINITION", "Was expecting keyword MOTION_DEFINITION") ||
             !ReadWord(r, word, "No motionDefinition name"))
             return refuse("");

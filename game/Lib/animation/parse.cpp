@@ -57,6 +57,40 @@ bool TokenFail(TokenReader* r, const std::string& message) {
     return false;
 }
 
+namespace {
+// Reads the next whole line (a line of any length up to kMaxLineBytes is one
+// line, so no word is cut in two); false at the end of the file or when the
+// line is too long (an error).
+bool ReadLine(TokenReader* r) {
+    if (!r->pFile) return false;
+    size_t used = 0;
+    for (;;) {
+        const size_t room = static_cast<size_t>(r->iLineCapacity) - used;
+        if (!std::fgets(r->pLine + used, static_cast<int>(room), r->pFile)) {
+            if (used == 0) return false;
+            break;
+        }
+        used += std::strlen(r->pLine + used);
+        if (used > 0 && r->pLine[used - 1] == '\n') break;
+        if (std::feof(r->pFile)) break;
+        if (used + 1 < static_cast<size_t>(r->iLineCapacity)) continue;  // a zero byte inside the line
+        if (r->iLineCapacity >= kMaxLineBytes) {
+            ++r->iLine;
+            TokenFail(r, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            return false;
+        }
+        char* grown = new char[static_cast<size_t>(r->iLineCapacity) * 2];
+        std::memcpy(grown, r->pLine, used + 1);
+        delete[] r->pLine;
+        r->pLine = grown;
+        r->iLineCapacity *= 2;
+    }
+    ++r->iLine;
+    r->iPos = 0;
+    return true;
+}
+}  // namespace
+
 int LongestKnownMatch(const TokenReader* r, const char* text) { return NextKnownMatch(r, text, -1); }
 
 int NextKnownMatch(const TokenReader* r, const char* text, int c) {
@@ -87,22 +121,20 @@ int AddKnownName(TokenReader* r, const char* text) {
 
 char* pNextToken(TokenReader* r, char* buffer, int bConsume) {
     if (!r->pLine) {
-        r->pLine = new char[kTokenBytes];
+        r->iLineCapacity = kTokenBytes;
+        r->pLine = new char[static_cast<size_t>(r->iLineCapacity)];
         r->pLine[0] = 0;
         r->iPos = 0;
     }
+    if (buffer) buffer[0] = 0;
+    if (r->bFailed()) return nullptr;
     for (;;) {
         if (r->pLine[r->iPos] == 0) {
-            if (!r->pFile || !std::fgets(r->pLine, kTokenBytes, r->pFile)) {
+            if (!ReadLine(r)) {
                 r->pLine[0] = 0;
                 r->iPos = 0;
-                if (buffer) buffer[0] = 0;
                 return nullptr;
             }
-            if (r->bLineEnded) ++r->iLine;
-            size_t len = std::strlen(r->pLine);
-            r->bLineEnded = len > 0 && r->pLine[len - 1] == '\n';
-            r->iPos = 0;
         }
         char* p = r->pLine + r->iPos;
         while (*p && !IsWordChar(static_cast<unsigned char>(*p)) && *p != ';' && *p != '\n') ++p;
@@ -121,6 +153,10 @@ char* pNextToken(TokenReader* r, char* buffer, int bConsume) {
     } else {
         len = 0;
         while (IsWordChar(static_cast<unsigned char>(start[len]))) ++len;
+    }
+    if (len >= static_cast<size_t>(kTokenBytes)) {
+        TokenFail(r, "word longer than 255 characters");
+        return nullptr;
     }
     if (buffer) {
         std::memcpy(buffer, start, len);

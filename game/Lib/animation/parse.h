@@ -2,6 +2,7 @@
 // files, their motion blocks and the state-flag files).
 //
 // A file is a stream of words: bytes '-' (0x2D) to 'z' (0x7A) except ';'.
+// Lines are read whole (up to kMaxLineBytes), words hold up to 255 bytes.
 // Every other byte separates words; ';' starts a comment to the end of the
 // line. The reader also keeps a table of known names that can be joined by
 // underscores into paths (group, '_', member); the state-flag file is read
@@ -16,6 +17,8 @@
 #include <string>
 
 constexpr int kTokenBytes = 256;
+// Longest line the reader takes (longer lines refuse the file).
+constexpr int kMaxLineBytes = 1 << 16;
 
 struct TokenReader {
     FILE* pFile = nullptr;
@@ -28,7 +31,7 @@ struct TokenReader {
     // Where errors are reported.
     std::string sPath;
     int iLine = 0;
-    bool bLineEnded = true;
+    int iLineCapacity = 0;
     std::string sError;
     bool bOwnsFile = true;
 
