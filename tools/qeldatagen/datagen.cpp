@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_sounds.h"
@@ -67,6 +68,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         error = "cannot write the interface and logo archives";
         return false;
     }
+    if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";
         return false;

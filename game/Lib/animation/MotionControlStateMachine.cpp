@@ -3,6 +3,7 @@
 #include "game/Lib/animation/dir.h"
 #include "game/foundation/output.h"
 #include "game/foundation/qelstream.h"
+#include "platform/fs/fs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -345,9 +346,19 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
     if (!Expect(r, "INITIAL_MACHINE_STATE") || !ReadWord(r, word, "Bad name")) return refuse("");
     pcInitialStateName = CopyText(word);
     if (!Expect(r, "STATE_FLAGS_FILENAME") || !ReadWord(r, word, "Bad state flag filename")) return refuse("");
+    // The name as written is relative to the working folder; a name not found
+    // there is looked for in the definition file's folder.
     std::string flagPath;
-    if (!bResolveInsideFolder(sDataFolder, word, flagPath)) {
-        TokenFail(r, std::string("state flag file ") + word + " is not inside the data folder " + sDataFolder);
+    bool outside = false;
+    for (const std::string& candidate : {std::string(word), DirectoryOf(path) + word}) {
+        if (!qel::fs::exists(candidate)) continue;
+        if (bResolveInsideFolder(sDataFolder, candidate, flagPath)) break;
+        flagPath.clear();
+        outside = true;
+    }
+    if (flagPath.empty()) {
+        TokenFail(r, std::string("state flag file ") + word +
+                         (outside ? " is not inside the data folder " + sDataFolder : std::string(" cannot be opened")));
         return refuse("");
     }
     flags = OpenTokenReader(flagPath.c_str());
