@@ -11,29 +11,7 @@
 
 namespace {
 
-char* CopyText(const char* text) {
-    size_t n = std::strlen(text) + 1;
-    char* out = new char[n];
-    std::memcpy(out, text, n);
-    return out;
-}
-
-bool Expect(TokenReader* r, const char* keyword, const char* message = "Bad keyword") {
-    if (bExpectKeyword(r, keyword)) return true;
-    if (!r->bFailed()) TokenFail(r, std::string(message) + " (expected " + keyword + ")");
-    return false;
-}
-
-// A number after a keyword: the end of the file gives `missing`, a word that
-// is no number is refused too.
-bool ReadNumber(TokenReader* r, float& value, const char* missing) {
-    char word[kTokenBytes];
-    if (!pNextToken(r, word, 1)) return TokenFail(r, missing);
-    char* end = nullptr;
-    value = std::strtof(word, &end);
-    if (end == word || *end != 0) return TokenFail(r, std::string(missing) + ": not a number: " + word);
-    return true;
-}
+bool Expect(TokenReader* r, const char* keyword) { return bRequireKeyword(r, keyword, "Bad keyword"); }
 
 // Angles are optional at the end of the file (the value then stays 0).
 bool ReadAngle(TokenReader* r, const char* keyword, float& radians) {
@@ -41,7 +19,7 @@ bool ReadAngle(TokenReader* r, const char* keyword, float& radians) {
     char word[kTokenBytes];
     if (!pNextToken(r, word, 0)) return true;
     float degrees;
-    if (!ReadNumber(r, degrees, "Bad value")) return false;
+    if (!bReadNumber(r, degrees, "Bad value")) return false;
     radians = degrees * kDegreesToRadians;
     return true;
 }
@@ -142,7 +120,7 @@ int MC_Animation::bLoad(TokenReader* r) {
     char word[kTokenBytes];
     if (!pNextToken(r, word, 1)) return TokenFail(r, "Bad string");
     delete[] pcFileName;
-    pcFileName = CopyText(word);
+    pcFileName = NewTextCopy(word);
     std::string error;
     const std::string path = (r->sPath.empty() ? std::string() : DirectoryOf(r->sPath)) + word;
     if (!bLoadAnimationFile(path.c_str(), &error))
@@ -164,7 +142,7 @@ EquipmentAdjustement::~EquipmentAdjustement() { delete[] pcEquipmentType; }
 int EquipmentAdjustement::bLoad(TokenReader* r) {
     if (!Expect(r, "EQUIPMENT_ADJUSTEMENT_DEFINITION") || !Expect(r, "EQUIPMENT_TYPE")) return 0;
     char word[kTokenBytes];
-    if (pNextToken(r, word, 1)) pcEquipmentType = CopyText(word);
+    if (pNextToken(r, word, 1)) pcEquipmentType = NewTextCopy(word);
     return MC_Animation::bLoad(r);
 }
 
@@ -267,7 +245,7 @@ int ReadEquipmentAdjustments(TokenReader* r, Motion* motion) {
     if (!pNextToken(r, word, 0) || std::strcmp(word, "NB_EQUIPMENT_ADJUSTEMENTS") != 0) return 1;
     pNextToken(r, word, 1);
     float count;
-    if (!ReadNumber(r, count, "Bad value")) return 0;
+    if (!bReadNumber(r, count, "Bad value")) return 0;
     if (count < 0.0f || count > 10000.0f) return TokenFail(r, "Bad value: adjustment count out of range");
     for (int i = 0; i < static_cast<int>(count); ++i) {
         auto* e = new EquipmentAdjustement;
@@ -352,19 +330,28 @@ int InterpolatedMotion::bLoadReference(TokenReader* r, const char* keyword) {
     return 1;
 }
 
+int InterpolatedMotion::bLoadReferences(TokenReader* r, const char* const* keywords, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!bLoadReference(r, keywords[i])) return 0;
+    return ReadEquipmentAdjustments(r, this);
+}
+
 void InterpolatedMotion::vSaveReferences(FILE* f, const char* const* keywords) {
     for (size_t i = 0; i < ppReferenceMotions.size(); ++i) {
         std::fprintf(f, "%s\n", keywords[i]);
         ppReferenceMotions[i]->bSave(f);
     }
+    SaveAdjustments(f, this);
 }
 
 namespace {
 const char* const kTerrainKeys[] = {"NO_TILT_MOTION_DEFINITION", "FRONT_TILT_MOTION_DEFINITION",
                                     "BACK_TILT_MOTION_DEFINITION", "LEFT_TILT_MOTION_DEFINITION",
                                     "RIGHT_TILT_MOTION_DEFINITION"};
-const char* const kLeftRightKeys[] = {"LEFT_MOTION_DEFINITION", "RIGHT_MOTION_DEFINITION"};
-const char* const kUpDownKeys[] = {"TOP_MOTION_DEFINITION", "BOTTOM_MOTION_DEFINITION"};
+const char* const kLeftRightKeys[] = {"LEFT_RIGHT_AIMING_MOTION_DEFINITION", "LEFT_ANGLE", "RIGHT_ANGLE",
+                                      "LEFT_MOTION_DEFINITION", "RIGHT_MOTION_DEFINITION"};
+const char* const kUpDownKeys[] = {"UP_DOWN_AIMING_MOTION_DEFINITION", "UP_ANGLE", "DOWN_ANGLE",
+                                   "TOP_MOTION_DEFINITION", "BOTTOM_MOTION_DEFINITION"};
 const char* const kFourWayKeys[] = {"CENTER_MOTION_DEFINITION", "LEFT_MOTION_DEFINITION", "RIGHT_MOTION_DEFINITION",
                                     "UP_MOTION_DEFINITION", "DOWN_MOTION_DEFINITION"};
 constexpr float kRadiansToDegrees = 180.0f / 3.1415927f;
@@ -390,67 +377,43 @@ MC_Animation* TerrainAdjustedMotion::pApply(MotionContext* c) {
 int TerrainAdjustedMotion::bLoad(TokenReader* r) {
     if (!Expect(r, "TERRAIN_ADJUSTED_MOTION_DEFINITION") || !Expect(r, "MAXIMUM_INCLINATION")) return 0;
     float degrees;
-    if (!ReadNumber(r, degrees, "Bad value")) return 0;
+    if (!bReadNumber(r, degrees, "Bad value")) return 0;
     fMaximumInclination = degrees * kDegreesToRadians;
-    for (const char* k : kTerrainKeys)
-        if (!bLoadReference(r, k)) return 0;
-    return ReadEquipmentAdjustments(r, this);
+    return bLoadReferences(r, kTerrainKeys, 5);
 }
 
 void TerrainAdjustedMotion::bSave(FILE* f) {
     std::fprintf(f, "TERRAIN_ADJUSTED_MOTION_DEFINITION\nMAXIMUM_INCLINATION %g\n",
                  fMaximumInclination * kRadiansToDegrees);
     vSaveReferences(f, kTerrainKeys);
-    SaveAdjustments(f, this);
 }
 
-MC_Animation* LeftRightAimingMotion::pApply(MotionContext* c) {
-    const float w = Fraction(c->fLeftRightAim, fAngle2, fAngle1);
+MC_Animation* AimingMotion::pApplyTwoWay(MotionContext* c, float value) {
+    const float w = Fraction(value, fAngle2, fAngle1);
     Image* blend = pBlendWith(ppReferenceMotions[0], ppReferenceMotions[1], w, c, c);
     MC_Animation* result = pApplyAdjustments(this, c, blend);
     blend->vRelease();
     return result;
 }
 
-int LeftRightAimingMotion::bLoad(TokenReader* r) {
-    if (!Expect(r, "LEFT_RIGHT_AIMING_MOTION_DEFINITION") || !ReadAngle(r, "LEFT_ANGLE", fAngle1) ||
-        !ReadAngle(r, "RIGHT_ANGLE", fAngle2))
-        return 0;
-    for (const char* k : kLeftRightKeys)
-        if (!bLoadReference(r, k)) return 0;
-    return ReadEquipmentAdjustments(r, this);
+int AimingMotion::bLoadTwoWay(TokenReader* r, const char* const keys[5]) {
+    if (!Expect(r, keys[0]) || !ReadAngle(r, keys[1], fAngle1) || !ReadAngle(r, keys[2], fAngle2)) return 0;
+    return bLoadReferences(r, keys + 3, 2);
 }
 
-void LeftRightAimingMotion::bSave(FILE* f) {
-    std::fprintf(f, "LEFT_RIGHT_AIMING_MOTION_DEFINITION\nLEFT_ANGLE %g\nRIGHT_ANGLE %g\n", fAngle1 * kRadiansToDegrees,
+void AimingMotion::vSaveTwoWay(FILE* f, const char* const keys[5]) {
+    std::fprintf(f, "%s\n%s %g\n%s %g\n", keys[0], keys[1], fAngle1 * kRadiansToDegrees, keys[2],
                  fAngle2 * kRadiansToDegrees);
-    vSaveReferences(f, kLeftRightKeys);
-    SaveAdjustments(f, this);
+    vSaveReferences(f, keys + 3);
 }
 
-MC_Animation* UpDownAimingMotion::pApply(MotionContext* c) {
-    const float w = Fraction(c->fUpDownAim, fAngle2, fAngle1);
-    Image* blend = pBlendWith(ppReferenceMotions[0], ppReferenceMotions[1], w, c, c);
-    MC_Animation* result = pApplyAdjustments(this, c, blend);
-    blend->vRelease();
-    return result;
-}
+MC_Animation* LeftRightAimingMotion::pApply(MotionContext* c) { return pApplyTwoWay(c, c->fLeftRightAim); }
+int LeftRightAimingMotion::bLoad(TokenReader* r) { return bLoadTwoWay(r, kLeftRightKeys); }
+void LeftRightAimingMotion::bSave(FILE* f) { vSaveTwoWay(f, kLeftRightKeys); }
 
-int UpDownAimingMotion::bLoad(TokenReader* r) {
-    if (!Expect(r, "UP_DOWN_AIMING_MOTION_DEFINITION") || !ReadAngle(r, "UP_ANGLE", fAngle1) ||
-        !ReadAngle(r, "DOWN_ANGLE", fAngle2))
-        return 0;
-    for (const char* k : kUpDownKeys)
-        if (!bLoadReference(r, k)) return 0;
-    return ReadEquipmentAdjustments(r, this);
-}
-
-void UpDownAimingMotion::bSave(FILE* f) {
-    std::fprintf(f, "UP_DOWN_AIMING_MOTION_DEFINITION\nUP_ANGLE %g\nDOWN_ANGLE %g\n", fAngle1 * kRadiansToDegrees,
-                 fAngle2 * kRadiansToDegrees);
-    vSaveReferences(f, kUpDownKeys);
-    SaveAdjustments(f, this);
-}
+MC_Animation* UpDownAimingMotion::pApply(MotionContext* c) { return pApplyTwoWay(c, c->fUpDownAim); }
+int UpDownAimingMotion::bLoad(TokenReader* r) { return bLoadTwoWay(r, kUpDownKeys); }
+void UpDownAimingMotion::bSave(FILE* f) { vSaveTwoWay(f, kUpDownKeys); }
 
 MC_Animation* LeftRightUpDownAimingMotion::pApply(MotionContext* c) {
     static const int pairs[4][2] = {{1, 2}, {2, 4}, {4, 3}, {3, 1}};
@@ -474,9 +437,7 @@ int LeftRightUpDownAimingMotion::bLoad(TokenReader* r) {
         !ReadAngle(r, "RIGHT_ANGLE", fAngle2) || !ReadAngle(r, "UP_ANGLE", fAngle3) ||
         !ReadAngle(r, "DOWN_ANGLE", fAngle4))
         return 0;
-    for (const char* k : kFourWayKeys)
-        if (!bLoadReference(r, k)) return 0;
-    return ReadEquipmentAdjustments(r, this);
+    return bLoadReferences(r, kFourWayKeys, 5);
 }
 
 void LeftRightUpDownAimingMotion::bSave(FILE* f) {
@@ -486,7 +447,6 @@ void LeftRightUpDownAimingMotion::bSave(FILE* f) {
                  fAngle1 * kRadiansToDegrees, fAngle2 * kRadiansToDegrees, fAngle3 * kRadiansToDegrees,
                  fAngle4 * kRadiansToDegrees);
     vSaveReferences(f, kFourWayKeys);
-    SaveAdjustments(f, this);
 }
 
 Motion* LoadMotion(TokenReader* r, MotionControlStateMachineDefinition* definition) {

@@ -88,6 +88,9 @@ public:
     float fGetDuration() override;
     // Reads one nested block after its keyword into ppReferenceMotions.
     int bLoadReference(TokenReader* reader, const char* keyword);
+    // n nested blocks after their keywords, then the adjustment list.
+    int bLoadReferences(TokenReader* reader, const char* const* keywords, int n);
+    // The nested blocks after their keywords, then the adjustment list.
     void vSaveReferences(FILE* file, const char* const* keywords);
 
     std::vector<Motion*> ppReferenceMotions;  // one hold each
@@ -105,6 +108,15 @@ class AimingMotion : public InterpolatedMotion {
 public:
     float fAngle1 = 0.0f;
     float fAngle2 = 0.0f;
+
+protected:
+    // Reference 0 blended towards reference 1 by where `value` stands from
+    // angle 2 to angle 1.
+    MC_Animation* pApplyTwoWay(MotionContext* context, float value);
+    // keys: the block's keyword, the two angle keywords, the two reference
+    // motion keywords.
+    int bLoadTwoWay(TokenReader* reader, const char* const keys[5]);
+    void vSaveTwoWay(FILE* file, const char* const keys[5]);
 };
 
 class LeftRightAimingMotion : public AimingMotion {

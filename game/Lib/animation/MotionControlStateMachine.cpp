@@ -14,17 +14,8 @@
 
 namespace {
 
-char* CopyText(const char* text) {
-    size_t n = std::strlen(text) + 1;
-    char* out = new char[n];
-    std::memcpy(out, text, n);
-    return out;
-}
-
 bool Expect(TokenReader* r, const char* keyword, const char* message = "didn't find keyword") {
-    if (bExpectKeyword(r, keyword)) return true;
-    if (!r->bFailed()) TokenFail(r, std::string(message) + " (expected " + keyword + ")");
-    return false;
+    return bRequireKeyword(r, keyword, message);
 }
 
 bool ReadWord(TokenReader* r, char* word, const char* missing) {
@@ -32,15 +23,7 @@ bool ReadWord(TokenReader* r, char* word, const char* missing) {
     return TokenFail(r, missing);
 }
 
-bool ReadFloat(TokenReader* r, float& value, const char* missing) {
-    char word[kTokenBytes];
-    if (!ReadWord(r, word, missing)) return false;
-    char* end = nullptr;
-    value = std::strtof(word, &end);
-    if (end == word || *end != 0 || !std::isfinite(value))
-        return TokenFail(r, std::string(missing) + ": not a number: " + word);
-    return true;
-}
+bool ReadFloat(TokenReader* r, float& value, const char* missing) { return bReadNumber(r, value, missing); }
 
 // A count: a whole number from 0 to a bound no real file comes near.
 bool ReadCount(TokenReader* r, int& value, const char* missing) {
@@ -184,25 +167,17 @@ int MC_ValidStateConstraint::bLoad(TokenReader* r) {
     char word[kTokenBytes];
     int n;
     if (!Expect(r, "EXTERNAL_STATE_MACHINE", "Bad keyword") || !ReadWord(r, word, "Bad input")) return 0;
-    pcExternalMachineName = CopyText(word);
+    pcExternalMachineName = NewTextCopy(word);
     if (!Expect(r, "NB_EXTERNAL_STATES", "Bad keyword") || !ReadCount(r, n, "Bad input")) return 0;
     for (int i = 0; i < n; ++i) {
         if (!Expect(r, "EXTERNAL_STATE", "Bad keyword") || !ReadWord(r, word, "Bad input")) return 0;
-        ppcExternalStates.push_back(CopyText(word));
+        ppcExternalStates.push_back(NewTextCopy(word));
     }
     return 1;
 }
 
 void MC_ValidStateConstraint::bSave(FILE* f) {
-    std::fprintf(f, "VALID_STATE_CONSTRAINT_DEFINITION\n");
-    std::fprintf(f, "EXTERNAL_STATE_MACHINE %s\nNB_EXTERNAL_STATES %d\n", pcExternalMachineName,
-                 static_cast<int>(ppcExternalStates.size()));
-    for (char* s : ppcExternalStates) std::fprintf(f, "EXTERNAL_STATE %s\n", s);
-}
-
-void MC_InvalidStateConstraint::bSave(FILE* f) {
-    std::fprintf(f, "INVALID_STATE_CONSTRAINT_DEFINITION\n");
-    std::fprintf(f, "EXTERNAL_STATE_MACHINE %s\nNB_EXTERNAL_STATES %d\n", pcExternalMachineName,
+    std::fprintf(f, "%s\nEXTERNAL_STATE_MACHINE %s\nNB_EXTERNAL_STATES %d\n", pcKeyword(), pcExternalMachineName,
                  static_cast<int>(ppcExternalStates.size()));
     for (char* s : ppcExternalStates) std::fprintf(f, "EXTERNAL_STATE %s\n", s);
 }
@@ -265,11 +240,11 @@ int MC_SynchronizedTransition::bLoad(TokenReader* r, char* initialName, char* fi
         ppExternalTransitions.push_back(e);
         char word[kTokenBytes];
         if (!ReadWord(r, word, "Bad name")) return 0;
-        e->pcMachineName = CopyText(word);
+        e->pcMachineName = NewTextCopy(word);
         if (!ReadWord(r, word, "Bad name")) return 0;
-        e->pcInitialStateName = CopyText(word);
+        e->pcInitialStateName = NewTextCopy(word);
         if (!ReadWord(r, word, "Bad name")) return 0;
-        e->pcFinalStateName = CopyText(word);
+        e->pcFinalStateName = NewTextCopy(word);
     }
     return 1;
 }
@@ -342,9 +317,9 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
 
     // Header.
     if (!Expect(r, "STATE_MACHINE_DEFINITION") || !ReadWord(r, word, "Bad name")) return refuse("");
-    pcName = CopyText(word);
+    pcName = NewTextCopy(word);
     if (!Expect(r, "INITIAL_MACHINE_STATE") || !ReadWord(r, word, "Bad name")) return refuse("");
-    pcInitialStateName = CopyText(word);
+    pcInitialStateName = NewTextCopy(word);
     if (!Expect(r, "STATE_FLAGS_FILENAME") || !ReadWord(r, word, "Bad state flag filename")) return refuse("");
     // The name as written is relative to the working folder; a name not found
     // there is looked for in the definition file's folder.
@@ -388,7 +363,7 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
         }
         auto* s = new MotionControlState;
         s->pDefinition = this;
-        s->pcName = CopyText(word);
+        s->pcName = NewTextCopy(word);
         s->nFlags = groups;
         s->piFlags = new int[groups > 0 ? groups : 1]();
         ppStates.push_back(s);

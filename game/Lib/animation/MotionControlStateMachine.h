@@ -100,6 +100,7 @@ public:
     void bSave(FILE* file) override;
     // Whether the named machine's current state is one of the listed ones.
     bool bCurrentStateListed(MotionControlStateMachine* machine);
+    virtual const char* pcKeyword() const { return "VALID_STATE_CONSTRAINT_DEFINITION"; }
     char* pcExternalMachineName = nullptr;
     std::vector<char*> ppcExternalStates;
 };
@@ -107,7 +108,7 @@ public:
 class MC_InvalidStateConstraint : public MC_ValidStateConstraint {
 public:
     int bIsSatisfied(MotionControlStateMachine* machine) override;
-    void bSave(FILE* file) override;
+    const char* pcKeyword() const override { return "INVALID_STATE_CONSTRAINT_DEFINITION"; }
 };
 
 class MC_ComplexTransitionConstraint : public MC_TransitionConstraint {

@@ -207,6 +207,8 @@ TEST(StateMachineFiles, MalformedFilesAreRefusedWithTheirPlace) {
         {"state flag file outside the data folder", replace(full, f.flags, "/etc/passwd"),
          "is not inside the data folder"},
         {"missing state flag file", replace(full, f.flags, f.dir.file("noflags.txt")), "cannot be opened"},
+        {"animation outside the data folder", replace(full, "ANIMATION_FILENAME stand", "ANIMATION_FILENAME ../../etc/x"),
+         "names a file outside the data folder"},
     };
     for (const auto& c : cases) {
         std::string path = f.dir.write("bad.stm", c.text);

@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -321,4 +322,27 @@ void SetFileExtension(char* path, const char* extension) {
         std::strcat(path, ".");
         std::strcat(path, extension);
     }
+}
+
+char* NewTextCopy(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* out = new char[n];
+    std::memcpy(out, text, n);
+    return out;
+}
+
+bool bRequireKeyword(TokenReader* r, const char* keyword, const char* message) {
+    if (bExpectKeyword(r, keyword)) return true;
+    if (!r->bFailed()) TokenFail(r, std::string(message) + " (expected " + keyword + ")");
+    return false;
+}
+
+bool bReadNumber(TokenReader* r, float& value, const char* missing) {
+    char word[kTokenBytes];
+    if (!pNextToken(r, word, 1)) return TokenFail(r, missing);
+    char* end = nullptr;
+    value = std::strtof(word, &end);
+    if (end == word || *end != 0 || !std::isfinite(value))
+        return TokenFail(r, std::string(missing) + ": not a number: " + word);
+    return true;
 }

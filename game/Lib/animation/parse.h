@@ -73,6 +73,14 @@ int LongestKnownMatch(const TokenReader* reader, const char* text);
 int NextKnownMatch(const TokenReader* reader, const char* text, int c);
 int AddKnownName(TokenReader* reader, const char* text);
 
+// Helpers of the definition readers: a heap copy of a text (delete[]); the
+// next joined name must be `keyword` (else the reader fails with `message`);
+// a number word (the end of the file or a word that is no finite number fails
+// the reader with `missing`).
+char* NewTextCopy(const char* text);
+bool bRequireKeyword(TokenReader* reader, const char* keyword, const char* message);
+bool bReadNumber(TokenReader* reader, float& value, const char* missing);
+
 // Path helpers (both separators count).
 void GetDirectory(char* destination, const char* path);
 void GetFileName(char* destination, const char* path);
