@@ -323,6 +323,7 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
     if (!Expect(r, "STATE_FLAGS_FILENAME") || !ReadWord(r, word, "Bad state flag filename")) return refuse("");
     // The name as written is relative to the working folder; a name not found
     // there is looked for in the definition file's folder.
+    sFlagFileName = word;
     std::string flagPath;
     bool outside = false;
     for (const std::string& candidate : {std::string(word), DirectoryOf(path) + word}) {
@@ -351,6 +352,7 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
     if (!Expect(r, "REFERENCE_HIERARCHY_FILENAME") ||
         !ReadWord(r, word, "Missing reference hierarchy filename"))
         return refuse("");
+    sHierarchyFileName = word;
     int n;
     if (!Expect(r, "NB_STATES") || !ReadCount(r, n, "nb of states undefined")) return refuse("");
 
@@ -367,9 +369,8 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
         s->nFlags = groups;
         s->piFlags = new int[groups > 0 ? groups : 1]();
         ppStates.push_back(s);
-        float x, y;
-        if (!Expect(r, "EDITION_LOCATION") || !ReadFloat(r, x, "No X coord for edition location") ||
-            !ReadFloat(r, y, "No Y coord for edition location"))
+        if (!Expect(r, "EDITION_LOCATION") || !ReadFloat(r, s->fEditX, "No X coord for edition location") ||
+            !ReadFloat(r, s->fEditY, "No Y coord for edition location"))
             return refuse("");
         int m;
         if (!Expect(r, "NB_STATE_IDENTIFIER_FLAGS") || !ReadCount(r, m, "Bad name")) return refuse("");
@@ -436,6 +437,86 @@ int MotionControlStateMachineDefinition::bLoad(const char* path, TokenReader** f
     *flagReaderOut = flags;
     *flagParentsOut = parents;
     return 1;
+}
+
+// --- Writing ----------------------------------------------------------------------
+
+void MC_Transition::vSave(FILE* f) const {
+    std::fprintf(f, "  TRANSITION_DEFINITION INITIAL_STATE %s FINAL_STATE %s\n", pInitialState->pcName, pFinalState->pcName);
+    if (pTiming) pTiming->bSave(f);
+    std::fprintf(f, "  INTERPOLATION_TIME %g\n", fInterpolationTime);
+    if (pConstraint) pConstraint->bSave(f);
+}
+
+void MC_SynchronizedTransition::vSave(FILE* f) const {
+    std::fprintf(f, "  SYNCHRONIZED_TRANSITION_DEFINITION\n");
+    MC_Transition::vSave(f);
+    std::fprintf(f, "  NB_EXTERNAL_TRANSITIONS %d\n", static_cast<int>(ppExternalTransitions.size()));
+    for (const ExternalTransition* e : ppExternalTransitions)
+        std::fprintf(f, "  EXTERNAL_TRANSITION %s %s %s\n", e->pcMachineName, e->pcInitialStateName, e->pcFinalStateName);
+}
+
+void MotionControlStateMachineDefinition::vSave(FILE* f, TokenReader* flags, const int* parents) const {
+    int* group = nullptr;
+    int* position = nullptr;
+    const int groups = ComputeFlagGroups(flags, parents, &group, &position);
+    std::fprintf(f, "STATE_MACHINE_DEFINITION %s\nINITIAL_MACHINE_STATE %s\nSTATE_FLAGS_FILENAME %s\n", pcName,
+                 pcInitialStateName, sFlagFileName.c_str());
+    std::fprintf(f, "REFERENCE_HIERARCHY_FILENAME %s\nNB_STATES %d\n", sHierarchyFileName.c_str(),
+                 static_cast<int>(ppStates.size()));
+    for (const MotionControlState* s : ppStates) {
+        std::fprintf(f, "STATE_DEFINITION %s\n  EDITION_LOCATION %g %g\n  NB_STATE_IDENTIFIER_FLAGS %d", s->pcName,
+                     s->fEditX, s->fEditY, groups);
+        for (int g = 0; g < groups; ++g)
+            for (int i = 0; i < flags->nKnown; ++i)
+                if (group[i] == g && position[i] == s->piFlags[g]) std::fprintf(f, " %s", flags->pKnown[i]);
+        std::fprintf(f, "\n  USING_MOTION_DEFINITION %s\n", s->sMotionName.c_str());
+    }
+    std::vector<std::string> written;
+    for (const MotionControlState* s : ppStates) {
+        if (std::find(written.begin(), written.end(), s->sMotionName) != written.end()) continue;
+        written.push_back(s->sMotionName);
+        std::fprintf(f, "MOTION_DEFINITION %s\n", s->sMotionName.c_str());
+        s->pMotion->bSave(f);
+    }
+    for (const MotionControlState* s : ppStates) {
+        std::fprintf(f, "STATE_TRANSITIONS_DEFINITION %s\n  NB_TRANSITIONS %d\n", s->pcName,
+                     static_cast<int>(s->ppOutTransitions.size()));
+        for (const MC_Transition* t : s->ppOutTransitions) t->vSave(f);
+    }
+    delete[] group;
+    delete[] position;
+}
+
+bool bStateFlagText(const TokenReader* flags, const int* parents, std::string& text) {
+    text.clear();
+    for (int i = 0; i < flags->nKnown; ++i) {
+        const char* name = flags->pKnown[i];
+        if (!*name || std::strchr(name, '_')) return false;
+        for (int j = 0; j < i; ++j)
+            if (std::strcmp(flags->pKnown[j], name) == 0) return false;
+        if (i == 0 ? parents[0] != -1 : (parents[i] < 0 || parents[i] >= i)) return false;
+        // Each name after the root is made under its parent: "PARENT _NAME".
+        text += i == 0 ? std::string(name) : std::string(flags->pKnown[parents[i]]) + " _" + name;
+        text += "\n";
+    }
+    return true;
+}
+
+bool bWriteStateMachineFile(const MotionControlStateMachine* m, const char* path, std::string* error) {
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
+    if (!f) {
+        if (error) *error = "out of memory";
+        return false;
+    }
+    m->pDefinition->vSave(f, m->pFlagReader, m->piFlagParents);
+    std::fclose(f);
+    const bool ok = qel::fs::writeFileAtomic(path, data, size);
+    std::free(data);
+    if (!ok && error) *error = std::string(path) + ": cannot be written";
+    return ok;
 }
 
 // --- Run time ----------------------------------------------------------------------

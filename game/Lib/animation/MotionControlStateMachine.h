@@ -31,12 +31,17 @@ public:
               const std::string& dataFolder = std::string());
 
     MotionControlState* pFindState(const char* name) const;
+    // Writes the definition back in the file's grammar; the state flags are
+    // named through the state-flag reader and parent list the load gave.
+    void vSave(FILE* file, TokenReader* flags, const int* parents) const;
 
     char* pcName = nullptr;
     char* pcInitialStateName = nullptr;
     std::vector<MotionControlState*> ppStates;
     float fTranslationScale = 1.0f;
     std::string sDataFolder;  // resolved data folder names must stay inside
+    std::string sFlagFileName;       // as written in the file
+    std::string sHierarchyFileName;  // as written in the file (not used)
 };
 
 class MotionControlState {
@@ -51,7 +56,8 @@ public:
     Motion* pMotion = nullptr;  // one hold
     int nFlags = 0;
     int* piFlags = nullptr;
-    std::string sMotionName;  // while loading
+    std::string sMotionName;         // the motion definition's name
+    float fEditX = 0.0f, fEditY = 0.0f;  // position for an editor
 };
 
 class MC_TransitionTiming {
@@ -126,6 +132,7 @@ public:
     virtual int bCanFire(MotionControlStateMachine* machine);
     virtual int bPerform(MotionControlStateMachine* machine);
     virtual int bLoad(TokenReader* reader, char* initialName, char* finalName);
+    virtual void vSave(FILE* file) const;
 
     MC_TransitionTiming* pTiming = nullptr;
     float fInterpolationTime = 5.0f;
@@ -147,6 +154,7 @@ public:
     int bCanFire(MotionControlStateMachine* machine) override;
     int bPerform(MotionControlStateMachine* machine) override;
     int bLoad(TokenReader* reader, char* initialName, char* finalName) override;
+    void vSave(FILE* file) const override;
     // The transition an external record names in the machine's set, with the
     // machine it belongs to; null when the set has no such transition.
     MC_Transition* pFindExternal(MotionControlStateMachine* machine, const ExternalTransition* external,
@@ -236,6 +244,15 @@ constexpr int kTemporaryImages = 10;
 MotionControlStateMachineSet* LoadMotionControlStateMachineSet(const char* path, const PointerArray* names,
                                                                float scale, std::string* error = nullptr,
                                                                const std::string& dataFolder = std::string());
+
+// Writes a machine's definition file (through a temporary file); with a
+// flag file name, also the state-flag file (the definition then names it).
+// False with a message when a file cannot be written or the flag names
+// cannot be written so that they read back the same.
+bool bWriteStateMachineFile(const MotionControlStateMachine* machine, const char* path, std::string* error);
+// The text of a state-flag file that reads back into the same known names
+// and parents; false when a name holds '_' or is not unique.
+bool bStateFlagText(const TokenReader* flags, const int* parents, std::string& text);
 
 // The saved fields of one machine, in stream order.
 struct MachineSaveRecord {

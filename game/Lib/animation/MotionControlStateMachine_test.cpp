@@ -162,6 +162,18 @@ TEST(StateMachineFiles, NestedCompositeMotionsAndAngles) {
     EXPECT_TRUE(terrain->ppEquipmentAdjustments.empty());
     ASSERT_EQ(terrain->ppReferenceMotions[4]->ppEquipmentAdjustments.size(), 1u);
     EXPECT_STREQ(terrain->ppReferenceMotions[4]->ppEquipmentAdjustments[0]->pcEquipmentType, "Gun");
+    // Written back, the nested blocks read the same.
+    std::string error;
+    ASSERT_TRUE(bWriteStateMachineFile(l.m(), f.dir.file("nested2.stm").c_str(), &error)) << error;
+    Loaded again(f.dir.file("nested2.stm"));
+    ASSERT_NE(again.set, nullptr);
+    auto* terrain2 = dynamic_cast<TerrainAdjustedMotion*>(again.state("S")->pMotion);
+    ASSERT_NE(terrain2, nullptr);
+    EXPECT_FLOAT_EQ(terrain2->fMaximumInclination, terrain->fMaximumInclination);
+    auto* aiming2 = dynamic_cast<LeftRightAimingMotion*>(terrain2->ppReferenceMotions[1]);
+    ASSERT_NE(aiming2, nullptr);
+    EXPECT_FLOAT_EQ(aiming2->fAngle2, aiming->fAngle2);
+    ASSERT_EQ(terrain2->ppReferenceMotions[4]->ppEquipmentAdjustments.size(), 1u);
     // Slope direction 0, no inclination: the no-tilt motion's pose.
     Image* pose = l.set->pGetAnimation();
     ExpectQuatNear(PoseOf(pose, l.names[1]).r, kWalkArm0);
@@ -228,6 +240,73 @@ TEST(StateMachineFiles, MalformedFilesAreRefusedWithTheirPlace) {
     std::string error;
     EXPECT_EQ(LoadMotionControlStateMachineSet(path.c_str(), &names.list, 1.0f, &error), nullptr);
     EXPECT_NE(error.find("BROKEN.ANI: offset 4: negative track count"), std::string::npos) << error;
+}
+
+TEST(StateMachineFiles, WrittenFilesReadBackTheSame) {
+    Files f;
+    std::string rich = kPlainTransitions;
+    rich.replace(rich.find("Run NB_TRANSITIONS 2"), 20, "Run NB_TRANSITIONS 3");
+    rich +=
+        "SYNCHRONIZED_TRANSITION_DEFINITION TRANSITION_DEFINITION INITIAL_STATE Run FINAL_STATE Walk RANGE_TRANSITION_TIMING 1 2 3 4\n"
+        "INTERPOLATION_TIME 3 COMPLEX_TRANSITION_CONSTRAINT_DEFINITION NB_CONSTRAINTS 2\n"
+        "VALID_STATE_CONSTRAINT_DEFINITION EXTERNAL_STATE_MACHINE Upper NB_EXTERNAL_STATES 2 EXTERNAL_STATE Aim "
+        "EXTERNAL_STATE Rest\n"
+        "INVALID_STATE_CONSTRAINT_DEFINITION EXTERNAL_STATE_MACHINE Upper NB_EXTERNAL_STATES 0\n"
+        "NB_EXTERNAL_TRANSITIONS 1 EXTERNAL_TRANSITION Upper Rest Aim\n";
+    Loaded a(f.stm(rich));
+    ASSERT_NE(a.set, nullptr);
+    std::string flagText;
+    ASSERT_TRUE(bStateFlagText(a.m()->pFlagReader, a.m()->piFlagParents, flagText));
+    TempFolder copy;
+    // The copy names its own flag file and finds the animations beside it.
+    a.m()->pDefinition->sFlagFileName = "flags2.txt";
+    copy.write("flags2.txt", flagText);
+    for (const char* ani : {"STAND.ANI", "WALK.ANI"}) {
+        std::string bytes;
+        qel::fs::readTextFile(f.dir.file(ani), bytes);
+        qel::fs::writeFileAtomic(copy.file(ani), bytes);
+    }
+    std::string error;
+    ASSERT_TRUE(bWriteStateMachineFile(a.m(), copy.file("copy.stm").c_str(), &error)) << error;
+    Loaded b(copy.file("copy.stm"));
+    ASSERT_NE(b.set, nullptr);
+    MotionControlStateMachineDefinition* da = a.m()->pDefinition;
+    MotionControlStateMachineDefinition* db = b.m()->pDefinition;
+    ASSERT_EQ(b.m()->pFlagReader->nKnown, a.m()->pFlagReader->nKnown);
+    for (int i = 0; i < a.m()->pFlagReader->nKnown; ++i) {
+        EXPECT_STREQ(b.m()->pFlagReader->pKnown[i], a.m()->pFlagReader->pKnown[i]);
+        EXPECT_EQ(b.m()->piFlagParents[i], a.m()->piFlagParents[i]);
+    }
+    ASSERT_EQ(db->ppStates.size(), da->ppStates.size());
+    for (size_t i = 0; i < da->ppStates.size(); ++i) {
+        MotionControlState* sa = da->ppStates[i];
+        MotionControlState* sb = db->ppStates[i];
+        EXPECT_STREQ(sa->pcName, sb->pcName);
+        EXPECT_EQ(sa->fEditY, sb->fEditY);
+        EXPECT_EQ(sa->piFlags[1], sb->piFlags[1]);
+        ASSERT_EQ(sa->ppOutTransitions.size(), sb->ppOutTransitions.size());
+        for (size_t t = 0; t < sa->ppOutTransitions.size(); ++t) {
+            MC_Transition* ta = sa->ppOutTransitions[t];
+            MC_Transition* tb = sb->ppOutTransitions[t];
+            EXPECT_STREQ(ta->pFinalState->pcName, tb->pFinalState->pcName);
+            EXPECT_EQ(ta->fInterpolationTime, tb->fInterpolationTime);
+            EXPECT_EQ(ta->pTiming != nullptr, tb->pTiming != nullptr);
+            if (ta->pTiming) EXPECT_EQ(ta->pTiming->fGetEntryTime(0), tb->pTiming->fGetEntryTime(0));
+        }
+    }
+    EXPECT_EQ(b.state("Walk")->pMotion, b.state("Run")->pMotion);
+    auto* sync = dynamic_cast<MC_SynchronizedTransition*>(b.state("Run")->ppOutTransitions[2]);
+    ASSERT_NE(sync, nullptr);
+    ASSERT_EQ(sync->ppExternalTransitions.size(), 1u);
+    EXPECT_STREQ(sync->ppExternalTransitions[0]->pcFinalStateName, "Aim");
+    EXPECT_EQ(sync->pTiming->fGetStartingTime(0.5f), 2.0f);
+    auto* complex = dynamic_cast<MC_ComplexTransitionConstraint*>(sync->pConstraint);
+    ASSERT_NE(complex, nullptr);
+    ASSERT_EQ(complex->ppConstraints.size(), 2u);
+    EXPECT_NE(dynamic_cast<MC_InvalidStateConstraint*>(complex->ppConstraints[1]), nullptr);
+    // A set without the machine "Upper": the constraint fails, nothing fires.
+    b.m()->current.pState = b.state("Run");
+    EXPECT_EQ(sync->bCanFire(b.m()), 0);
 }
 
 TEST(StateMachineRunTime, TimedTransitionsWaitForTheirStartTime) {
