@@ -32,12 +32,17 @@ const std::string& Folder() {
             f->bSave((dir + "/" + name).c_str());
             f->vRelease();
         }
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
         return dir;
     }();
+    // Removed at exit (the path is copied: the string may be gone by then).
+    static char removeAtExit[256];
+    if (!removeAtExit[0] && folder.size() < sizeof removeAtExit) {
+        folder.copy(removeAtExit, folder.size());
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removeAtExit, ec);
+        });
+    }
     return folder;
 }
 
