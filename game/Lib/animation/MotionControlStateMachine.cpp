@@ -922,6 +922,10 @@ bool MotionControlStateMachineSet::bLoad(cssStream& s) {
         m->transition.pTransition = r.transition;
         m->transition.fTotalTime = r.rec.fTotalTime;
         m->transition.fCurrentTime = r.rec.fCurrentTime;
+        // Fading poses are not saved: none continues across a load.
+        ReleaseRef(m->fade.pImage);
+        m->fade.pImage = nullptr;
+        m->fade.fWeight = 0.0f;
     }
     return true;
 }
