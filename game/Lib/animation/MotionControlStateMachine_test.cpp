@@ -435,6 +435,13 @@ TEST(StateMachineRunTime, BlendWeightZeroNeverSamplesTheSecondPose) {
     EXPECT_FLOAT_EQ(t.z, 1.5f + ((5.0f + 0.9f * 2.0f) - (5.0f + 0.8f * 2.0f)) + 2.0f);
     ASSERT_EQ(walk->bGetPartTransform(l.names[0], &r, &t, 8.0f, 1, 5.0f), 1);
     EXPECT_FLOAT_EQ(t.z, 4.0f - 1.5f);
+    // A pose holds one key per part: sampled again as a root, it shows no
+    // displacement once the time reaches the step, and its key before that.
+    BlendAnimations(walk, nullptr, 0.0f, 8.0f, 5.0f, 0, 0, out);
+    ASSERT_EQ(out->bGetPartTransform(l.names[0], &r, &t, 6.0f, 1, 5.0f), 1);
+    EXPECT_EQ(t, D3DVECTOR(0, 0, 0));
+    ASSERT_EQ(out->bGetPartTransform(l.names[0], &r, &t, 2.0f, 1, 5.0f), 1);
+    EXPECT_FLOAT_EQ(t.z, 2.5f);
     out->vRelease();
 }
 
