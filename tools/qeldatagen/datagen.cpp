@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_races.h"
@@ -69,6 +70,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
+    if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";
         return false;
