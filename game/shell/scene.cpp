@@ -22,7 +22,7 @@
 #include "game/shell/d3dtextr.h"
 #include "game/shell/fonts.h"
 #include "game/shell/logos.h"
-#include "game/tables/tables_standin.h"
+#include "game/tables/tables.h"
 #include "game/world/world_standin.h"
 #include "platform/base/strings.h"
 #include "platform/time/time.h"

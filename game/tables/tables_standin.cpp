@@ -1,3 +1,0 @@
-#include "game/tables/tables_standin.h"
-void LoadGameTables() {}
-void vBuildTypePairTable() {}
