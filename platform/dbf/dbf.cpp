@@ -185,8 +185,7 @@ bool dbf4checkImage(const unsigned char* data, size_t size, DbfLayout& layout, s
             why = "field " + std::to_string(fields + 1) + " has an unknown type";
             return false;
         }
-        int width = f[16];
-        if (type == 'C') width += f[17] * 256;  // wide text fields keep the high byte there
+        const int width = f[16];  // as shapelib reads it, for every type
         if (width < 1) {
             why = "field " + std::to_string(fields + 1) + " has no width";
             return false;
@@ -336,7 +335,7 @@ long d4appendBlank(DATA4* data) {
 
 int d4delete(DATA4* data) {
     if (data->eof || data->current < 1) return fail(data->c4, DBF4_ERR_RECORD, "no current record in " + data->path);
-    if (data->readOnly || !DBFMarkRecordDeleted(data->h, static_cast<int>(data->current - 1), TRUE))
+    if (data->readOnly || !DBFMarkRecordDeleted(data->h, static_cast<int>(data->current - 1), 1))
         return fail(data->c4, DBF4_ERR_WRITE, "cannot delete a record of " + data->path);
     data->record[0] = '*';
     return 0;
