@@ -38,39 +38,6 @@ std::vector<Row> dump(const std::string& path) {
     return rows;
 }
 
-// A small world: the six component kinds, two races and the world objects.
-void writeSampleSet(const std::string& folder) {
-    writeTable(folder, "frame.dbf",
-               {{"Fighter Frame", "10", "20", "0.5", "1", "2", "4", "2", "75"},
-                {"Port Frame", "100", "200", "500", "9", "9", "2", "1", "32", "0", "1", "0", "0", "0", "0", "0", "0",
-                 "0", "0", "0", "0", "7", "0", "0", "0", "0", "50"},
-                {"Rock", "1", "1", "5", "1", "1", "0", "0", "19"}});
-    writeTable(folder, "weapon.dbf",
-               {{"BL1", "Blaster", "1", "2", "3", "4", "5", "6", "7", "8", "9", "100", "12", "1", "13", "1", "0"},
-                {"BB", "Bubble", "1", "0", "0", "1", "0", "1", "1", "0", "0", "10", "0", "1", "0", "1", "8", "0", "0",
-                 "1", "1", "2.5", "61", "62", "0.25", "0.5", "31"}});
-    writeTable(folder, "defense.dbf",
-               {{"SH", "1", "2", "3", "4", "0"}, {"SOL", "1", "2", "3", "4", "0", "0", "0", "0", "1"}});
-    writeTable(folder, "sensor.dbf", {{"SEN-S", "1000", "200"}});
-    writeTable(folder, "engine.dbf", {{"ENG-S", "50", "5"}});
-    writeTable(folder, "pwrplnt.dbf", {{"PP-S", "300", "2"}});
-    writeTable(folder, "QELMSHIP.dbf",
-               {{"Vazod Fighter", "fighter", "", "0", "0", "0", "0", "0", "100", "5", "1", "0", "lfgt01", "PP-S",
-                 "ENG-S", "fighter frame", "BL1", "NONE", "100", "0", "1", "help1"},
-                {"Vazod Port", "port", "", "0", "0", "0", "0", "0", "1000", "0", "0", "0", "sprt01", "PP-S", "NONE",
-                 "Port Frame", "NONE", "NONE", "100", "0", "1", ""}});
-    writeTable(folder, "QELMLOD.dbf", {{"Vazod Fighter", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}});
-    writeTable(folder, "MSHIPGUN.dbf", {{"Vazod Fighter", "BL1", "1", "3", "2", "4", "1"}});
-    writeTable(folder, "MSHIPSHD.dbf", {{"Vazod Fighter", "SOL", "1"}, {"Vazod Port", "SH", "2"}});
-    writeTable(folder, "MSHIPSEN.dbf", {{"Vazod Fighter", "SEN-S", "2"}});
-    writeTable(folder, "QELASHIP.dbf",
-               {{"Zavuruzi Fighter", "", "", "1", "4000000000", "2", "3", "7", "90", "0", "0", "0.25", "elfgt01",
-                 "PP-S", "ENG-S", "Fighter Frame", "NONE", "BB", "50", "0", "0", ""}});
-    writeTable(folder, "WORLDOBJ.dbf", {{"Sun", "", "", "SUN", "NONE"}, {"Asteroid", "", "", "AST1", "Rock"}});
-    writeTable(folder, "WORLDLOD.dbf", {{"Sun", "100"}});
-    writeTable(folder, "HeroM.dbf", {{"Ace", "0", "1", "5", "1", "2"}, {"Loner", "-1", "1"}});
-}
-
 class Tables : public TableFolderTest {};
 
 TEST_F(Tables, ComponentColumnsFillTheirFieldsByPosition) {
