@@ -8,21 +8,32 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string& folder() {
-    static const std::string dir = [] {
+// The fuzz folder, removed when the program ends.
+struct FuzzFolder {
+    std::string path;
+    FuzzFolder() {
         auto d = std::filesystem::temp_directory_path() / ("qel_tables_fuzz_" + std::to_string(::getpid()));
         std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
         bCreateEmptyTableSet(d.string());
-        return d.string();
-    }();
-    return dir;
+        path = d.string();
+    }
+    ~FuzzFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& folder() {
+    static const FuzzFolder f;
+    return f.path;
 }
 
 std::vector<unsigned char> fileBytes(const std::string& path) {
@@ -36,7 +47,7 @@ std::vector<uint8_t> seed(const std::string& file, const std::vector<std::vector
     const auto& files = AllTableFiles();
     size_t index = 0;
     while (index < files.size() && files[index].file != file) ++index;
-    const std::string path = qel::fs::join(folder(), "seed_" + file);
+    const std::string path = (std::filesystem::path(folder()) / ("seed_" + file)).string();
     std::vector<uint8_t> out;
     if (index == files.size() || !bCreateTable(path, *files[index].schema)) return out;
     CODE4 c4;
@@ -61,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const auto& files = AllTableFiles();
     const TableFile& target = files[data[0] % files.size()];
-    const std::string path = qel::fs::join(folder(), target.file);
-    qel::fs::writeFileAtomic(path, data + 1, size - 1);
+    const std::string path = (std::filesystem::path(folder()) / target.file).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
     cssGameTables tables;
     bReadTableSet(tables, folder());
     vFreeTableSet(tables);
