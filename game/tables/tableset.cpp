@@ -2,6 +2,7 @@
 #include "game/tables/tables.h"
 
 #include "game/foundation/big_file.h"
+#include "game/foundation/qelerror.h"
 #include "game/shell/settings.h"
 #include "platform/fs/fs.h"
 
@@ -155,6 +156,9 @@ void LoadGameTables() {
         return;
     }
     bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder);
+    int types = 0;
+    for (cssNode* list : g_GameTables.apUnitTypes) types += iCountNodes(list);
+    StuffOut("LoadGameTables: %d unit types read from %s", types, folder.c_str());
 }
 
 bool SaveGameTables() {
