@@ -5,6 +5,7 @@
 
 #include "game/foundation/list.h"
 #include "game/tables/dbftable.h"
+#include "game/tables/member.h"
 #include "game/tables/records.h"
 
 #include <cstdint>
@@ -20,21 +21,11 @@ struct TableColumn {
     void* (*at)(R&);
 };
 
-namespace columns_detail {
-template <auto M>
-struct Member;
-template <class R, class T, T R::*M>
-struct Member<M> {
-    using Record = R;
-    using Type = T;
-};
-}  // namespace columns_detail
-
 // Column `col` fills member M of R (text for char arrays, int for int32,
 // float); M may be a member of a base of R.
 template <class R, auto M>
 constexpr TableColumn<R> column(int col) {
-    using T = typename columns_detail::Member<M>::Type;
+    using T = typename MemberOf<M>::Type;
     ColumnKind kind;
     if constexpr (std::is_array_v<T>) {
         static_assert(std::is_same_v<std::remove_extent_t<T>, char>);

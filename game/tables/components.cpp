@@ -152,9 +152,12 @@ R* findExact(cssNode* list, const char* name, int* index) {
     return pFindInList<R>(list, index, [&](const R& r) { return name && std::strcmp(r.acName, name) == 0; });
 }
 
-// Clears the unit types' references and unlinks the node from the list that
-// holds it.
-void unlinkFrom(cssNode*& list, cssNode* node) {
+// Clears the unit types' references to the node's record and unlinks the
+// node from the list when it is one of its nodes.
+template <class R>
+void removeFrom(cssNode*& list, cssNode* node) {
+    if (!node) return;
+    vClearUnitComponentRefs(static_cast<const R*>(node->pData));
     for (cssNode* n = list; n; n = n->pNext)
         if (n == node) {
             node->vUnlink(list);
@@ -187,11 +190,7 @@ cssWeaponStats* pFindWeaponByName(cssNode* list, const char* code, int* index) {
                                        [&](const cssWeaponStats& w) { return code && std::strcmp(w.acCode, code) == 0; });
 }
 
-void vRemoveWeapon(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssWeaponStats*>(node->pData));
-    unlinkFrom(g_GameTables.pWeapons, node);
-}
+void vRemoveWeapon(cssNode* node) { removeFrom<cssWeaponStats>(g_GameTables.pWeapons, node); }
 
 // --- Defences --------------------------------------------------------------------------
 
@@ -225,11 +224,7 @@ cssDefenseStats* pFindDefenseByName(cssNode* list, const char* name, int* index)
     return findExact<cssDefenseStats>(list, name, index);
 }
 
-void vRemoveDefense(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssDefenseStats*>(node->pData));
-    unlinkFrom(g_GameTables.pDefenses, node);
-}
+void vRemoveDefense(cssNode* node) { removeFrom<cssDefenseStats>(g_GameTables.pDefenses, node); }
 
 // --- Sensors, engines, power plants ---------------------------------------------------------
 
@@ -242,11 +237,7 @@ int SaveSensorTable(const cssGameTables& t, const std::string& folder) {
 cssSensorStats* pFindSensorByName(cssNode* list, const char* name, int* index) {
     return findExact<cssSensorStats>(list, name, index);
 }
-void vRemoveSensor(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssSensorStats*>(node->pData));
-    unlinkFrom(g_GameTables.pSensors, node);
-}
+void vRemoveSensor(cssNode* node) { removeFrom<cssSensorStats>(g_GameTables.pSensors, node); }
 
 int LoadEngineTable(cssGameTables& t, const std::string& folder) {
     return loadTable(t.pEngines, folder, kEngineTable, kEngineColumns, kNoExtra);
@@ -257,11 +248,7 @@ int SaveEngineTable(const cssGameTables& t, const std::string& folder) {
 cssEngineStats* pFindEngineByName(cssNode* list, const char* name, int* index) {
     return findExact<cssEngineStats>(list, name, index);
 }
-void vRemoveEngine(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssEngineStats*>(node->pData));
-    unlinkFrom(g_GameTables.pEngines, node);
-}
+void vRemoveEngine(cssNode* node) { removeFrom<cssEngineStats>(g_GameTables.pEngines, node); }
 
 int LoadPowerPlantTable(cssGameTables& t, const std::string& folder) {
     return loadTable(t.pPowerPlants, folder, kPowerPlantTable, kPowerPlantColumns, kNoExtra);
@@ -272,11 +259,7 @@ int SavePowerPlantTable(const cssGameTables& t, const std::string& folder) {
 cssPowerPlantStats* pFindPowerPlantByName(cssNode* list, const char* name, int* index) {
     return findExact<cssPowerPlantStats>(list, name, index);
 }
-void vRemovePowerPlant(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssPowerPlantStats*>(node->pData));
-    unlinkFrom(g_GameTables.pPowerPlants, node);
-}
+void vRemovePowerPlant(cssNode* node) { removeFrom<cssPowerPlantStats>(g_GameTables.pPowerPlants, node); }
 
 // --- Frames -----------------------------------------------------------------------------------
 
@@ -291,11 +274,7 @@ cssFrameStats* pFindFrameByName(cssNode* list, const char* name, int* index) {
     return pFindInList<cssFrameStats>(list, index,
                                       [&](const cssFrameStats& f) { return name && qel::stricmp(f.acName, name) == 0; });
 }
-void vRemoveFrame(cssNode* node) {
-    if (!node) return;
-    vClearUnitComponentRefs(static_cast<const cssFrameStats*>(node->pData));
-    unlinkFrom(g_GameTables.pFrames, node);
-}
+void vRemoveFrame(cssNode* node) { removeFrom<cssFrameStats>(g_GameTables.pFrames, node); }
 
 // --- Heroes ------------------------------------------------------------------------------------
 
@@ -344,7 +323,5 @@ cssHero* pGetHeroListItem(int race, const char* name, int* index) {
 }
 
 void vRemoveHero(cssNode* node, int race) {
-    if (!node || race < 0 || race >= kHeroRaces) return;
-    vClearUnitComponentRefs(static_cast<const cssHero*>(node->pData));
-    unlinkFrom(g_GameTables.apHeroes[race], node);
+    if (race >= 0 && race < kHeroRaces) removeFrom<cssHero>(g_GameTables.apHeroes[race], node);
 }

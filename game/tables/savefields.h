@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/foundation/qelstream.h"
+#include "game/tables/member.h"
 #include "platform/math/d3dtypes.h"
 
 #include <cstdint>
@@ -32,13 +33,6 @@ struct SaveField {
 };
 
 namespace savefields_detail {
-template <auto M>
-struct Member;
-template <class R, class T, T R::*M>
-struct Member<M> {
-    using Record = R;
-    using Type = T;
-};
 template <class T>
 constexpr SaveKind kindOf() {
     using E = std::remove_all_extents_t<T>;
@@ -55,9 +49,9 @@ constexpr SaveKind kindOf() {
 // One field of record R, the member M; the kind follows the member's type
 // unless given (an int32 written through the unsigned operation: UInt).
 template <auto M>
-constexpr SaveField<typename savefields_detail::Member<M>::Record> saveField(const char* label, int added = 1,
+constexpr SaveField<typename MemberOf<M>::Record> saveField(const char* label, int added = 1,
                                                                              int dropped = 0) {
-    using Info = savefields_detail::Member<M>;
+    using Info = MemberOf<M>;
     using R = typename Info::Record;
     using T = typename Info::Type;
     constexpr int count = std::is_array_v<T> ? static_cast<int>(std::extent_v<T>) : 1;
@@ -65,9 +59,9 @@ constexpr SaveField<typename savefields_detail::Member<M>::Record> saveField(con
                         [](R& r) -> void* { return &(r.*M); }};
 }
 template <auto M>
-constexpr SaveField<typename savefields_detail::Member<M>::Record> saveFieldUnsigned(const char* label,
+constexpr SaveField<typename MemberOf<M>::Record> saveFieldUnsigned(const char* label,
                                                                                      int added = 1, int dropped = 0) {
-    using Info = savefields_detail::Member<M>;
+    using Info = MemberOf<M>;
     static_assert(std::is_same_v<typename Info::Type, int32_t>);
     auto f = saveField<M>(label, added, dropped);
     f.kind = SaveKind::UInt;

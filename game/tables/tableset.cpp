@@ -98,13 +98,8 @@ void vFreeDataList(cssNode*& list, int kind) {
 }
 
 void vFreeTableSet(cssGameTables& t) {
-    vFreeDataList(t.pWeapons, DATA_WEAPONS);
     freeUnitTypes(t);
-    vFreeDataList(t.pPowerPlants, DATA_POWER_PLANTS);
-    vFreeDataList(t.pFrames, DATA_FRAMES);
-    vFreeDataList(t.pEngines, DATA_ENGINES);
-    vFreeDataList(t.pDefenses, DATA_DEFENSES);
-    vFreeDataList(t.pSensors, DATA_SENSORS);
+    freeComponents(t);
     for (cssNode*& list : t.apHeroes) vFreeDataList(list, DATA_HEROES);
 }
 
