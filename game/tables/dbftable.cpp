@@ -7,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <deque>
 
 namespace {
 std::vector<std::string>& reports() {
