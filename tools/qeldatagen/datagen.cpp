@@ -6,6 +6,7 @@
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_sounds.h"
+#include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_ui.h"
 
 #include <filesystem>
@@ -20,6 +21,8 @@ const char* const kSettingsFileText =
     "; and two [FrontEnd] keys back when it ends; keys you add elsewhere are kept.\n"
     "[Settings]\n"
     "game_mode=2\n"
+    "flag_read_dbf=1\n"
+    "dbf_location=qeldata\\dbf\n"
     "RunInBackground=1\n"
     "[Video]\n"
     "flag_fullscreen=0\n"
@@ -61,6 +64,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         error = "cannot pack the races archive";
         return false;
     }
+    if (!GenTablesArchive(ctx.dataRoot)) return (error = "cannot write the table archive dbf.res", false);
     if (!GenMusic(ctx.dataRoot)) {
         error = "cannot write the music and voice-over lists";
         return false;

@@ -1,0 +1,331 @@
+// The records of the game data tables: components (weapons, defences,
+// sensors, engines, power plants, frames), heroes and unit types.
+//
+// A component record has a dynamic part (the values that change while a unit
+// plays: every body copies it from the table record and saves its copy with
+// the game) and a static part (the rest of the table row and the name). The
+// dynamic parts, the hero and the unit's state block are saved through the
+// save stream at version 1, each from one field table.
+#pragma once
+
+#include "game/foundation/qelstream.h"
+#include "platform/math/d3dtypes.h"
+
+#include <cstdint>
+#include <memory>
+
+constexpr int kTableTextSize = 256;  // every text of a record: 255 characters and the terminator
+constexpr int kComponentSaveVersion = 1;
+
+class cssUnitType;
+class cssModel;
+
+// --- Weapons --------------------------------------------------------------------
+
+// Weapon types (column 17 of "weapon.dbf").
+enum WeaponType : int32_t {
+    WEAPON_PARTICLE = 0,
+    WEAPON_BEAM = 1,
+    WEAPON_MISSILE = 2,
+    WEAPON_MISSILE_SPHERE = 3,
+    WEAPON_TORPEDO = 4,
+    WEAPON_MINE = 5,
+    WEAPON_ENERGY_SPHERE = 6,
+    WEAPON_LIGHTNING = 7,
+    WEAPON_BUBBLE_BEAM = 8,
+    WEAPON_TRACKING_BEAM = 9,
+    WEAPON_REPAIR_BEAM = 10,
+    WEAPON_TRACTOR_BEAM = 11,
+};
+
+// The wobble of a bubble beam (weapons of type 8 only).
+struct cssBubbleStats {
+    float fMinThickness = 2.5f;
+    float fStep = 60.0f;
+    float fRadius = 60.0f;
+    float fSpaceFreq = 0.15f;
+    float fTimeFreq = 0.15f;
+    float fAmplitude = 30.0f;
+};
+
+class cssWeaponDynamicStats {
+public:
+    // Cleared (all zero, no bubble), or a copy of the source's values with a
+    // bubble record of its own.
+    explicit cssWeaponDynamicStats(const cssWeaponDynamicStats* source = nullptr);
+    cssWeaponDynamicStats(const cssWeaponDynamicStats& other) : cssWeaponDynamicStats(&other) {}
+    cssWeaponDynamicStats& operator=(const cssWeaponDynamicStats& other);
+    virtual ~cssWeaponDynamicStats();
+
+    void vSave(cssStream& s) const;
+    // Reads into the bubble record when there is one; a saved bubble block
+    // for a weapon without one is read and dropped.
+    void vLoad(cssStream& s);
+
+    float fEnergy = 0, fEfficiency = 0, fRechargeRate = 0, fMinActivation = 0, fDamageMod = 0, fMaxSpeed = 0,
+          fMaxAccel = 0, fMinRange = 0, fMaxRange = 0, fTowMass = 0, fLockTime = 0;
+    std::unique_ptr<cssBubbleStats> prBubbleStats;
+    float fRunTime = 0;  // run-time value, never saved
+};
+
+// One row of "weapon.dbf".
+class cssWeaponStats : public cssWeaponDynamicStats {
+public:
+    cssWeaponStats();
+    char acCode[kTableTextSize];  // the key that unit types and loadouts name
+    char acName[kTableTextSize];  // display name
+    int32_t iType = WEAPON_PARTICLE;
+    int32_t iBlasterType = 0;
+    int32_t iWave = 0;  // sound slot 0 .. 249
+    float fWaveIntensity = 1.0f;
+    int32_t iStartWave = 0;
+    float fStartWaveIntensity = 1.0f;
+    float fSndRadFactor = 1.0f;
+    float fSndRadFactorMax = 1.0f;
+};
+
+// --- Defences -------------------------------------------------------------------
+
+enum DefenseType : int32_t { DEFENSE_SHIELD = 0, DEFENSE_JIGGLE = 1 };
+
+struct cssJiggleStats {
+    D3DVECTOR rJigglePhase{}, rJiggleFreq{}, rJiggleSize{}, rJiggleMean{};
+    float fJiggleDecay = 0;
+    int32_t bJiggleActive = 0;
+    float fElasticity = 0;
+};
+
+class cssDefenseDynamicStats {
+public:
+    explicit cssDefenseDynamicStats(const cssDefenseDynamicStats* source = nullptr);
+    cssDefenseDynamicStats(const cssDefenseDynamicStats& other) : cssDefenseDynamicStats(&other) {}
+    cssDefenseDynamicStats& operator=(const cssDefenseDynamicStats& other);
+    virtual ~cssDefenseDynamicStats();
+
+    void vSave(cssStream& s) const;
+    void vLoad(cssStream& s);
+
+    float fEnergy = 0, fEfficiency = 0, fRecharge = 0, fMaintenance = 0;
+    int32_t iBindable = 0;
+    int32_t iSolar = 0;
+    std::unique_ptr<cssJiggleStats> prJiggleStats;
+};
+
+// One row of "defense.dbf".
+class cssDefenseStats : public cssDefenseDynamicStats {
+public:
+    cssDefenseStats();
+    char acName[kTableTextSize];
+    int32_t iType = DEFENSE_SHIELD;
+    int32_t iClass = 0;
+    int32_t iShieldType = 0;
+};
+
+// --- Sensors, engines, power plants ----------------------------------------------
+
+struct cssSensorDynamicStats {
+    cssSensorDynamicStats() = default;
+    explicit cssSensorDynamicStats(const cssSensorDynamicStats* source) {
+        if (source) *this = *source;
+    }
+    void vSave(cssStream& s) const;
+    void vLoad(cssStream& s);
+    float fRange = 0, fJammingRange = 0;
+};
+struct cssSensorStats : cssSensorDynamicStats {
+    cssSensorStats();
+    char acName[kTableTextSize];
+};
+
+struct cssEngineDynamicStats {
+    cssEngineDynamicStats() = default;
+    explicit cssEngineDynamicStats(const cssEngineDynamicStats* source) {
+        if (source) *this = *source;
+    }
+    void vSave(cssStream& s) const;
+    void vLoad(cssStream& s);
+    float fRotSpeed = 0, fRotThrust = 0, fSpeed = 0, fThrust = 0, fEnergy = 0;
+    int32_t iAfterBurner = 0, iAfterBurnerRecharge = 0;
+    float fAfterBurnerFactor = 0;
+};
+struct cssEngineStats : cssEngineDynamicStats {
+    cssEngineStats();
+    char acName[kTableTextSize];
+    int32_t iWave = 0;
+    float fWaveIntensity = 0;
+    int32_t iStartWave = 0;
+    float fStartWaveIntensity = 0;
+    int32_t iEndWave = 0;
+    float fEndWaveIntensity = 0;
+    float fSndRadFactor = 1.0f;
+    float fSndRadFactorMax = 1.0f;
+};
+
+struct cssPowerPlantDynamicStats {
+    cssPowerPlantDynamicStats() = default;
+    explicit cssPowerPlantDynamicStats(const cssPowerPlantDynamicStats* source) {
+        if (source) *this = *source;
+    }
+    void vSave(cssStream& s) const;
+    void vLoad(cssStream& s);
+    float fGeneratorCharge = 0, fRegenRate = 0;
+};
+struct cssPowerPlantStats : cssPowerPlantDynamicStats {
+    cssPowerPlantStats();
+    char acName[kTableTextSize];
+};
+
+// --- Frames -----------------------------------------------------------------------
+
+// Unit classes (column 8 of "frame.dbf").
+enum UnitClass : int32_t {
+    WORLD_OBJECT = 0,
+    STRUCTURE = 1,
+    SHIP_FIGHTER = 2,
+    SHIP_CORVETTE = 3,
+    SHIP_CAPITAL = 4,
+    SHIP_MINING = 5,
+    SHIP_SATELLITE = 6,
+    SHIP_SPECIAL = 7,
+    SHIP_CHARACTER = 8,
+    SHIP_DESTRUCTION = 9,
+    FRAME_WEAPON = 10,
+};
+// Special kinds of a frame, derived from the unit tables.
+enum FrameSpecialKind : int32_t { FRAME_SPECIAL_NONE = 0, FRAME_SPECIAL_CLOAK = 1, FRAME_SPECIAL_JUMP = 2,
+                                  FRAME_SPECIAL_SOLAR = 3 };
+
+constexpr int kUnitTypeIdCount = 98;
+// The names of the unit type ids (column 9 of "frame.dbf"), by value.
+extern const char* const kUnitTypeIdNames[kUnitTypeIdCount];
+
+struct cssFrameStats;
+
+struct cssFrameDynamicStats {
+    cssFrameDynamicStats() = default;
+    // Filled from a frame record (armour, hull and resources, its missiles
+    // and mines, its rates); cleared without one.
+    explicit cssFrameDynamicStats(const cssFrameStats* record);
+
+    void vSave(cssStream& s) const;
+    // The cargo type is found again by its name and category.
+    void vLoad(cssStream& s);
+
+    float fArmor = 0, Hull = 0, fFrameResources = 0, ResourcesOnBoard = 0;
+    int32_t iNumberOfMissiles = 0, iNumberOfMines = 0;
+    cssUnitType* pCargo = nullptr;  // the kind of unit carried
+    int32_t iItemsinCargo = 0;
+    float fDisableRate = 0, fAntiDisableRate = 0, fCaptureRate = 0, fAntiCaptureRate = 0, fAutoRepairRate = 0,
+          fAutoRepairThreshold = 0, fAutoRepairCost = 0, fRepairCost = 0, fECM = 0, fCloakingDuration = 0,
+          fCloakingRadius = 0;
+};
+
+// One row of "frame.dbf".
+struct cssFrameStats : cssFrameDynamicStats {
+    cssFrameStats();
+    char acName[kTableTextSize];  // compared without regard to case
+    int32_t iType = WORLD_OBJECT;  // unit class
+    int32_t iSpecType = 0;         // unit type id
+    int32_t iSpecialKind = FRAME_SPECIAL_NONE;
+    int32_t iBuildOrder = 0;
+    float fSize = 0, fWeight = 0;
+    float fBuildSize = 0, fBuildCapacity = 0;
+    float fCargoCapacity = 0;
+    int32_t aiHardpoints[9] = {};
+    int32_t iTotalHardpoints = 0;
+    int32_t iMissiles = 0, iMines = 0;
+    int32_t iWave = 0;
+    float fIntensity = 1.0f;
+    float fSndRadFactor = 1.0f, fSndRadFactorMax = 1.0f, fVoiceSndRad = 1.0f;
+    // The Resources column as the table holds it. Reading the unit tables
+    // multiplies a value of at most 1.0 by the first user's cost in
+    // fFrameResources; the table keeps this value so that saving writes back
+    // what was read.
+    float fTableResources = 0;
+};
+
+// --- Heroes -------------------------------------------------------------------------
+
+constexpr int kHeroBonusCount = 18;
+// The bonus names in the order of the hero tables and of the saved form.
+extern const char* const kHeroBonusNames[kHeroBonusCount];
+
+struct cssHero {
+    cssHero();
+    // Saves availability, kills, the 18 bonuses and the id (not the name
+    // and group).
+    void vSave(cssStream& s) const;
+    void vLoad(cssStream& s);
+
+    char acName[kTableTextSize];
+    int32_t iHeroId = 0;       // row position in its table
+    int32_t iIsAvailable = 0;  // -1 when the group is 0 or more and the table's Avail is set
+    int32_t iKills = 0;
+    int32_t iGroup = 0;
+    float afBonus[kHeroBonusCount] = {};
+};
+
+// --- Unit types ------------------------------------------------------------------------
+
+// The per-unit state block, copied into every body of the type.
+struct cssUnitState {
+    cssUnitState() = default;
+    // A copy of the type's block: last jump 0, no hero.
+    explicit cssUnitState(const cssUnitState* type);
+
+    // Saves the block and, when a hero is set, the hero's record after it.
+    void vSaveDynamic(cssStream& s) const;
+    // Reads the block, and the hero's record into the hero when one is set.
+    void vLoadDynamic(cssStream& s);
+
+    int32_t bJump = 0;
+    int32_t lJumpRecharge = 0;  // saved through the unsigned operation
+    int32_t iPortalID = 0;
+    float fJumpTime = 0;
+    float fJumpGrowth = 0;
+    int32_t lLastJump = 0;      // saved through the unsigned operation
+    float fSpecial[3] = {-1.0f, -1.0f, -1.0f};
+    float fTime = 100.0f;
+    cssHero* pHero = nullptr;
+};
+
+constexpr int kWeaponSlots = 80;
+constexpr int kDefenseSlots = 2;
+constexpr int kSensorSlots = 2;
+constexpr int kLodThresholds = 8;
+
+struct cssWeaponSlot {
+    cssWeaponStats* pWeapon = nullptr;
+    float afValue[4] = {};  // from the loadout columns 3, 5, 4 and 6
+};
+
+class cssUnitType : public cssUnitState {
+public:
+    cssUnitType();
+    cssUnitType(const cssUnitType&) = delete;  // bodies copy the state block only
+    cssUnitType& operator=(const cssUnitType&) = delete;
+
+    char acName[kTableTextSize] = "";
+    char acStr1[kTableTextSize] = "";
+    char acStr2[kTableTextSize] = "";
+    char acModelName[kTableTextSize] = "";
+    char acHelpPage[kTableTextSize] = "";
+    float afLOD[kLodThresholds + 1] = {};  // eight thresholds and the 0 that ends them
+    int32_t aiLOD[2] = {};
+    float fResThresholdX = 0, fResThresholdY = 0;
+    float fCost = 0;
+    int32_t iExp = 0;
+    int32_t iCategory = 0;  // 0 .. 4, -1 for world objects
+    int32_t iIndex = 0;     // row position in its table
+    int32_t iSU = 0;
+    int32_t iBeBuilt = 1;
+    cssModel* pModel = nullptr;  // the bound model
+    cssFrameStats* pFrame = nullptr;
+    cssWeaponSlot aWeaponSlots[kWeaponSlots];  // slot k at index k - 1
+    cssWeaponStats* pTractor = nullptr;
+    cssWeaponStats* pSpecialWeapon = nullptr;
+    cssPowerPlantStats* pPowerPlant = nullptr;
+    cssEngineStats* pEngine = nullptr;
+    cssDefenseStats* apDefense[kDefenseSlots] = {};
+    cssSensorStats* apSensor[kSensorSlots] = {};
+};

@@ -1,0 +1,67 @@
+// Reading and writing a full table set: two races of 100 unit types each
+// with a weapon, defence and sensor slot, and their components.
+#include "game/tables/schema.h"
+#include "game/tables/tables.h"
+#include "platform/base/strings.h"
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string makeFolder() {
+    const auto dir = std::filesystem::temp_directory_path() / ("qel_tables_bench_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    bCreateEmptyTableSet(dir.string());
+    cssGameTables t;
+    auto* frame = new cssFrameStats();
+    pAddNodeData(frame, t.pFrames);
+    auto* weapon = new cssWeaponStats();
+    pAddNodeData(weapon, t.pWeapons);
+    auto* shield = new cssDefenseStats();
+    pAddNodeData(shield, t.pDefenses);
+    auto* sensor = new cssSensorStats();
+    pAddNodeData(sensor, t.pSensors);
+    for (int race = 0; race < 2; ++race)
+        for (int i = 0; i < kMaxUnitTypesPerCategory; ++i) {
+            auto* u = new cssUnitType();
+            qel::formatText(u->acName, sizeof u->acName, "Type %d of race %d", i, race);
+            u->pFrame = frame;
+            u->aWeaponSlots[0].pWeapon = weapon;
+            u->apDefense[0] = shield;
+            u->apSensor[0] = sensor;
+            u->fCost = float(i);
+            pAddNodeData(u, t.apUnitTypes[race]);
+        }
+    bWriteTableSet(t, dir.string());
+    vFreeTableSet(t);
+    return dir.string();
+}
+
+void BM_ReadTableSet(benchmark::State& state) {
+    const std::string folder = makeFolder();
+    for (auto _ : state) {
+        cssGameTables t;
+        benchmark::DoNotOptimize(bReadTableSet(t, folder));
+        vFreeTableSet(t);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ReadTableSet)->Unit(benchmark::kMillisecond);
+
+void BM_WriteTableSet(benchmark::State& state) {
+    const std::string folder = makeFolder();
+    cssGameTables t;
+    bReadTableSet(t, folder);
+    for (auto _ : state) benchmark::DoNotOptimize(bWriteTableSet(t, folder));
+    vFreeTableSet(t);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_WriteTableSet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

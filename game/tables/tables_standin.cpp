@@ -1,3 +1,0 @@
-#include "game/tables/tables.h"
-void LoadGameTables() {}
-void vBuildTypePairTable() {}

@@ -1,0 +1,34 @@
+// The commands of the qel-dbf tool.
+#pragma once
+
+#include "game/tables/schema.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace dbftool {
+
+// Prints a table: a line "# <path>: <records> records, <fields> fields", a
+// line of the field names, then one line per record (deleted ones passed
+// over) with the field texts, all separated by tabs.
+bool Dump(const std::string& path, std::ostream& out, std::string& error);
+
+// One line of comma-separated values: fields may be put in double quotes
+// (a doubled quote inside stands for one). False with a reason for an
+// unterminated quote.
+bool ParseCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& error);
+
+// Writes a table of the schema from CSV text: one record per line; empty
+// lines, lines starting with '#' and a first line naming the schema's fields
+// are skipped. A line with more values than the schema has fields, or a
+// value wider than its field, is refused. The table is built under a
+// temporary name and renamed, so a failure leaves no table behind.
+bool WriteFromCsv(const TableSchema& schema, const std::string& csv, const std::string& outPath,
+                  std::string& error);
+
+// Lists the unit types of every category of a table set with their
+// components. `source` is a "dbf.res" archive or a folder of tables.
+bool ListUnits(const std::string& source, std::ostream& out, std::string& error);
+
+}  // namespace dbftool

@@ -1,0 +1,74 @@
+#include "tools/qeldatagen/gen_tables.h"
+
+#include "game/foundation/big_file.h"
+#include "game/tables/schema.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class GenTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = stdfs::temp_directory_path() / ("qel_gentables_" + std::to_string(::getpid()));
+        stdfs::remove_all(root);
+        stdfs::create_directories(root / "dbf");
+    }
+    void TearDown() override {
+        vFreeTableSet(tables);
+        stdfs::remove_all(root);
+    }
+    std::vector<char> bytes(const stdfs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    stdfs::path root;
+    cssGameTables tables;
+};
+
+TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
+    ASSERT_TRUE(GenTablesArchive(root.string()));
+    const auto archive = root / "dbf" / "dbf.res";
+    BigFileArchive listing;
+    ASSERT_TRUE(bReadWholeFile(archive.c_str(), listing.image));
+    ASSERT_TRUE(BigFile_bParseImage(listing));
+    EXPECT_EQ(listing.members.size(), AllTableFiles().size());
+    EXPECT_EQ(listing.members.size(), 39u);
+    // Only the archive stays in the table folder.
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(root / "dbf"), stdfs::directory_iterator()), 1);
+
+    stdfs::create_directories(root / "read");
+    ASSERT_TRUE(bLoadTableArchive(tables, archive.string(), (root / "read").string()));
+    for (int race = 0; race < 2; ++race) {
+        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 2) << race;
+        for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
+            const auto* u = static_cast<cssUnitType*>(n->pData);
+            EXPECT_NE(u->pFrame, nullptr) << u->acName;
+            EXPECT_NE(u->pPowerPlant, nullptr) << u->acName;
+            EXPECT_NE(u->apDefense[0], nullptr) << u->acName;
+            EXPECT_NE(u->apSensor[0], nullptr) << u->acName;
+            EXPECT_NE(u->aWeaponSlots[0].pWeapon, nullptr) << u->acName;
+        }
+    }
+    EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->pEngine->acName, "ENG-S");
+    EXPECT_EQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->iIndex, 0);
+    for (int race = 2; race < 5; ++race) EXPECT_EQ(tables.apUnitTypes[race], nullptr);
+    EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 7);
+    EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Sun")->pFrame->acName, "Sun Frame");
+}
+
+TEST_F(GenTables, TheSameDataGivesTheSameBytes) {
+    ASSERT_TRUE(GenTablesArchive(root.string()));
+    const auto first = bytes(root / "dbf" / "dbf.res");
+    ASSERT_TRUE(GenTablesArchive(root.string()));
+    EXPECT_EQ(bytes(root / "dbf" / "dbf.res"), first);
+}
+
+}  // namespace
