@@ -41,6 +41,7 @@ public:
 
     // Deletes every record and packs the table.
     bool bDeleteAll();
+    void vDeleteAll() { (void)bDeleteAll(); }
     // Appends a blank record and makes it current; the record count.
     int iAppendBlank();
     bool bTop();
@@ -57,6 +58,10 @@ public:
     // The same into a buffer of `capacity` bytes; false (and an empty text)
     // when the text does not fit.
     bool bGetText(int j, char* destination, size_t capacity);
+    template <size_t N>
+    void vGetText(int j, char (&destination)[N]) {
+        (void)bGetText(j, destination, N);
+    }
     int iGetInt(int j, int* out = nullptr);
     unsigned uGetUnsigned(int j);
     float fGetFloat(int j, float* out = nullptr);

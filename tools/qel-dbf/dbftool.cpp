@@ -80,7 +80,7 @@ bool WriteFromCsv(const TableSchema& schema, const std::string& csv, const std::
             error = "line " + std::to_string(number) + ": " + error;
             return false;
         }
-        if (rows.empty() && fields.size() == schema.fields.size()) {
+        if (rows.empty() && fields.size() <= schema.fields.size()) {
             bool header = true;
             for (size_t j = 0; j < fields.size() && header; ++j) header = qel::iequals(fields[j], schema.fields[j].name);
             if (header) continue;

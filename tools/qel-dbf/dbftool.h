@@ -20,8 +20,8 @@ bool Dump(const std::string& path, std::ostream& out, std::string& error);
 bool ParseCsvLine(const std::string& line, std::vector<std::string>& fields, std::string& error);
 
 // Writes a table of the schema from CSV text: one record per line; empty
-// lines, lines starting with '#' and a first line naming the schema's fields
-// are skipped. A line with more values than the schema has fields, or a
+// lines, lines starting with '#' and a first line naming the schema's first
+// fields are skipped. A line with more values than the schema has fields, or a
 // value wider than its field, is refused. The table is built under a
 // temporary name and renamed, so a failure leaves no table behind.
 bool WriteFromCsv(const TableSchema& schema, const std::string& csv, const std::string& outPath,

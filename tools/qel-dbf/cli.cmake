@@ -1,0 +1,32 @@
+# The qel-dbf command line: write a table from text, dump it, list a set's
+# unit types; bad calls exit non-zero with a message.
+# cmake -DQEL_DBF=<tool> -DWORK=<scratch folder> -P cli.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${WORK}/engine.csv" "NAME,SPEED,THRUST\nENG-S,60,30\n\"ENG, large\",20.5,80\n")
+
+function(run expect)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(expect STREQUAL "ok" AND NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}${err}")
+  elseif(expect STREQUAL "fail" AND (rc EQUAL 0 OR err STREQUAL ""))
+    message(FATAL_ERROR "should have failed with a message: ${ARGN}\n${out}")
+  endif()
+  set(OUT "${out}" PARENT_SCOPE)
+endfunction()
+
+run(ok "${QEL_DBF}" write engine "${WORK}/engine.csv" "${WORK}/engine.dbf")
+run(ok "${QEL_DBF}" dump "${WORK}/engine.dbf")
+if(NOT OUT MATCHES "2 records, 17 fields" OR NOT OUT MATCHES "ENG, large\t20.5\t80")
+  message(FATAL_ERROR "dump shows the wrong rows:\n${OUT}")
+endif()
+run(ok "${QEL_DBF}" schemas)
+if(NOT OUT MATCHES "HeroAN.dbf")
+  message(FATAL_ERROR "schemas does not list the hero tables:\n${OUT}")
+endif()
+run(fail "${QEL_DBF}" write nosuchschema "${WORK}/engine.csv" "${WORK}/x.dbf")
+run(fail "${QEL_DBF}" dump "${WORK}/engine.csv")
+run(fail "${QEL_DBF}" units "${WORK}/missing.res")
+if(NOT OUT MATCHES "race 0: 0 unit types")
+  message(FATAL_ERROR "units does not list the categories:\n${OUT}")
+endif()
