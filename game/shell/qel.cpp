@@ -537,7 +537,11 @@ int Qel_iRun(const std::string& commandLine) {
     // The instance lock comes first: a second copy must not touch any file
     // or folder of the running one.
     if (!qel::window::acquireInstanceLock("qellock")) {
-        MessageBoxA(nullptr, "QEL is already running", "QEL error", MB_OK);
+        // Only a running copy is "already running"; any other failure says what it is.
+        const std::string text = GetLastError() == ERROR_ALREADY_EXISTS
+                                     ? std::string("QEL is already running")
+                                     : "QEL cannot lock its working folder: " + qel::window::instanceLockFailure();
+        MessageBoxA(nullptr, text.c_str(), "QEL error", MB_OK);
         return 0;
     }
     if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
