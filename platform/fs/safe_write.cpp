@@ -113,45 +113,51 @@ void sweepLeftovers(int dirfd, const std::string* base) {
 }
 
 // The heart of every safe write: `base` is a plain name inside `dirfd`.
-bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t size, bool durable) {
+bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t size, bool durable, bool mayExist) {
     if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
 
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = temporaryName(base);
-        fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    bool written = false;
+    for (int round = 0; round < 2 && !written; ++round) {
+        std::string tmp;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            tmp = temporaryName(base);
+            fd = ::openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd < 0 && errno != EEXIST) break;  // EEXIST: taken (or a planted entry), draw another name
+        }
         if (fd < 0) {
-            if (errno == EEXIST) continue;  // taken (or a planted entry): another name
-            break;
+            SetLastError(errno == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+            return false;
         }
-        // Held while we write, so a sweeping writer leaves it alone; a sweep
-        // that took it between the create and the lock removed it: start again.
-        struct stat mine, there;
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &mine) != 0 ||
-            ::fstatat(dirfd, tmp.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(mine, there)) {
-            ::close(fd);
-            fd = -1;
+        // Held while we write, so a sweeping writer leaves it alone.
+        bool ok = ::flock(fd, LOCK_EX) == 0;
+        ok = ok && (size == 0 || writeAll(fd, data, size));
+        struct stat old;
+        if (ok && mayExist && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(fd, old.st_mode & 07777);
+        if (ok && durable && ::fsync(fd) != 0) ok = false;
+        bool swept = false;
+        if (ok && ::renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) != 0) {
+            // ENOENT: a sweep took the temporary between its creation and our
+            // lock; write it again under a new name.
+            swept = errno == ENOENT;
+            ok = false;
         }
+        const int err = errno;
+        if (!ok) ::unlinkat(dirfd, tmp.c_str(), 0);
+        ::close(fd);
+        if (swept) continue;
+        if (!ok) {
+            SetLastError(err == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+            return false;
+        }
+        written = true;
     }
-    if (fd < 0) {
-        SetLastError(errno == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
-        return false;
-    }
-    bool ok = size == 0 || writeAll(fd, data, size);
-    struct stat old;
-    if (ok && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    if (ok && durable && ::fsync(fd) != 0) ok = false;
-    if (ok && ::renameat(dirfd, tmp.c_str(), dirfd, base.c_str()) != 0) ok = false;
-    const int err = errno;
-    if (!ok) ::unlinkat(dirfd, tmp.c_str(), 0);
-    ::close(fd);
-    if (!ok) {
-        SetLastError(err == ENOSPC ? ERROR_NOT_ENOUGH_MEMORY : ERROR_ACCESS_DENIED);
+    if (!written) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     if (durable) ::fsync(dirfd);  // the rename itself
@@ -185,7 +191,7 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
         return false;
     }
     sweepLeftovers(dirfd, &base);
-    const bool ok = safeWriteAt(dirfd, base, data, size, true);
+    const bool ok = safeWriteAt(dirfd, base, data, size, true, true);
     ::close(dirfd);
     return ok;
 }
@@ -213,10 +219,7 @@ FolderWriter::FolderWriter(const std::string& folder, bool durable) : durable_(d
 }
 
 FolderWriter::~FolderWriter() {
-    if (fd_ >= 0) {
-        if (!durable_) ::fsync(fd_);
-        ::close(fd_);
-    }
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::string FolderWriter::existingName(const std::string& name) const {
@@ -239,8 +242,9 @@ bool FolderWriter::write(const std::string& name, const void* data, size_t size)
         return false;
     }
     std::string disk = existingName(name);
-    if (disk.empty()) disk = name;
-    if (!safeWriteAt(fd_, disk, data, size, durable_)) return false;
+    const bool exists = !disk.empty();
+    if (!exists) disk = name;
+    if (!safeWriteAt(fd_, disk, data, size, durable_, exists)) return false;
     remember(disk);
     return true;
 }
