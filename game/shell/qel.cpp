@@ -448,6 +448,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     // 10. this run's trace files start empty
     for (const char* f : {"trc.txt", "trace.txt", "debug.txt", "stuff.txt", "print.txt"}) DeleteFileA(f);
     ResetTraceFiles();
+    Settings_vTraceLoadWarnings();
     vStuffoutMemoryStatus("Winmain: entering QEL");
     // 11. the framework
     vFillFrameworkConfig();
@@ -556,11 +557,7 @@ int Qel_iRun(const std::string& commandLine) {
     States_vBuildCatalogue();  // the render-state presets and materials, before any device
     vLoadIconLists();
     App_vPrepareFolders();
-    {
-        char races[300];
-        qel::formatText(races, sizeof races, "%s\\races\\ini.res", g_Settings.data_directory);
-        BigFile_bExtractAll(races, g_Settings.tmp_directory, 1);  // its result is not needed
-    }
+    Settings_bUnpackRaceArchive();
     vLoadDefaultSounds();
     cssSpyReports::vLoad();
 
