@@ -126,7 +126,7 @@ TEST_F(SkeletonRun, UnknownGameModeRunsAsTheGame) {
 
 TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
     writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
-    int fd = open((lockDir / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    int fd = open((work / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0600);  // the lock lives in the working folder
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     RunResult r = run({});
