@@ -154,6 +154,18 @@ TEST_F(SkeletonRun, GarbageSettingsFileStartsWithDefaults) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST_F(SkeletonRun, OutOfRangeSettingsAndMissingDataAreNamedInTheTraceFiles) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\nstuffout_on=1\n[Audio]\nsound_music_volume=2147483647\n");
+    RunResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string stuff = readFile(work / "stuff.txt");
+    for (const char* said : {"sound_music_volume=2147483647 is outside 0 to 127: 127 is used", "races archive"}) {
+        EXPECT_NE(stuff.find(said), std::string::npos) << said << "\n" << stuff;
+        EXPECT_NE(r.output.find(said), std::string::npos) << said << "\n" << r.output;
+    }
+    EXPECT_NE(readFile(work / "QEL.INI").find("sound_music_volume=127"), std::string::npos);
+}
+
 TEST_F(SkeletonRun, UnreadableScenarioIsSkippedByTheHeaderCache) {
     writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\n");
     fs::create_directories(work / "qeldata/scenarios");
