@@ -52,22 +52,52 @@ function(qel_program name)
   target_link_libraries(${name} PRIVATE ${Q_DEPS})
 endfunction()
 
-# qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...>)
+# qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...> [INSTRUMENT <libraries...>])
 #
 # A fuzz source defines
 #   extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 #   void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds);   // seed corpus built in code
-# With -DQEL_FUZZ=ON (clang) it becomes a libFuzzer program bin/<name>.
+# INSTRUMENT names the libraries that hold the parser under test.
+#
+# With -DQEL_FUZZ=ON (clang) it becomes a libFuzzer program bin/<name>: the
+# INSTRUMENT libraries are compiled with -fsanitize=fuzzer-no-link so libFuzzer
+# sees the coverage inside the parser, and the program writes its in-code
+# seeds into the corpus folders it is given before fuzzing starts, so it starts
+# from the corpus CI replays (scripts/fuzz.sh runs every target).
 # Otherwise it is linked with a replay driver and registered with CTest: every
 # seed and a fixed set of derived inputs (truncations, bit flips) run through
 # the target, so CI exercises the parser on its seed corpus.
 option(QEL_FUZZ "Build libFuzzer programs (needs clang)" OFF)
+
+# Applied once every folder is read, since a fuzz target may name a library
+# that a later folder defines.
+function(_qel_fuzz_instrument)
+  get_property(_libs GLOBAL PROPERTY QEL_FUZZ_INSTRUMENT)
+  get_property(_names GLOBAL PROPERTY QEL_FUZZ_TARGETS)
+  list(REMOVE_DUPLICATES _libs)
+  foreach(_lib ${_libs})
+    if(NOT TARGET ${_lib})
+      message(FATAL_ERROR "qel_fuzz_target: INSTRUMENT names an unknown library ${_lib}")
+    endif()
+    target_compile_options(${_lib} PRIVATE -fsanitize=fuzzer-no-link)
+  endforeach()
+  list(JOIN _names " " _list)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${_list}\n")
+endfunction()
+
 function(qel_fuzz_target name)
-  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "SOURCES;DEPS;INSTRUMENT" ${ARGN})
   if(QEL_FUZZ)
-    add_executable(${name} ${Q_SOURCES})
+    add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/libfuzzer_seeds.cpp)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    get_property(_deferred GLOBAL PROPERTY QEL_FUZZ_DEFERRED)
+    if(NOT _deferred)
+      set_property(GLOBAL PROPERTY QEL_FUZZ_DEFERRED ON)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _qel_fuzz_instrument)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QEL_FUZZ_INSTRUMENT ${Q_INSTRUMENT})
+    set_property(GLOBAL APPEND PROPERTY QEL_FUZZ_TARGETS ${name})
   else()
     add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/replay_main.cpp)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing;
+# a script that needs more names them as arguments.
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config
@@ -10,6 +11,7 @@ PKGS=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libenet-dev libimgui-dev libstb-dev
   xvfb xauth xdotool x11-apps fonts-dejavu-core
+  "$@"
 )
 missing=()
 for p in "${PKGS[@]}"; do

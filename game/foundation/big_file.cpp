@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <unordered_map>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,9 +48,36 @@ uint32_t adlerFromZero(const unsigned char* data, size_t size) {
     return static_cast<uint32_t>(sum);
 }
 
+BigFileProblem s_problem;
+
+void clearProblem() { s_problem = BigFileProblem(); }
+
+// Records what is wrong (member -1: the archive as a whole) and fails with
+// "invalid data".
+bool invalidAt(int member, const char* name, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+bool invalidAt(int member, const char* name, const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    s_problem.iMember = member;
+    s_problem.name = name ? name : "";
+    s_problem.check = text;
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+}
+
 bool invalid() {
     SetLastError(ERROR_INVALID_DATA);
     return false;
+}
+
+std::string folded(const char* s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 void freeMembers(BigFileArchive* archive) {
@@ -86,11 +115,6 @@ bool endsWithNoCase(const char* text, const char* tail) {
     return n >= m && qel::stricmp(text + n - m, tail) == 0;
 }
 
-std::string targetPath(const char* folder, const std::string& name) {
-    if (!folder || !*folder) return name;
-    return qel::fs::join(folder, name);
-}
-
 // The archive's own file name without its extension.
 std::string archiveStem(const char* archivePath) {
     std::string base = pBaseName(archivePath);
@@ -103,6 +127,7 @@ using NameFor = bool (*)(const char* archivePath, size_t index, const BigFileMem
 
 bool extractMembers(const char* archivePath, const char* folder, bool overwrite, NameFor nameFor,
                     size_t maxMembers = size_t(-1)) {
+    clearProblem();
     if (!archivePath) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -115,48 +140,62 @@ bool extractMembers(const char* archivePath, const char* folder, bool overwrite,
     if (!archive) return false;
     if (archive->members.size() > maxMembers) {
         BigFile_Close(archive);
-        return invalid();
+        return invalidAt(-1, nullptr, "%zu members, more than the %zu a scenario holds", archive->members.size(), maxMembers);
     }
 
     // Every name is decided and checked before anything is written, so a
-    // hostile archive writes nothing at all.
+    // hostile archive writes nothing at all. Two members whose names differ
+    // only in case would land in one file: refused too.
     std::vector<std::pair<size_t, std::string>> plan;
-    for (size_t i = 0; i < archive->members.size(); ++i) {
+    std::unordered_map<std::string, size_t> seen;  // folded name -> place in the plan
+    bool ok = true;
+    for (size_t i = 0; i < archive->members.size() && ok; ++i) {
         std::string name;
         if (!nameFor(archivePath, i, archive->members[i], name)) continue;
         if (!BigFile_bIsSafeMemberName(name.c_str())) {
-            BigFile_Close(archive);
-            return invalid();
+            ok = invalidAt(int(i), name.c_str(), "the name is not a plain file name");
+            break;
+        }
+        auto [at, fresh] = seen.emplace(folded(name.c_str()), plan.size());
+        if (!fresh) {
+            const auto& [earlierIndex, earlierName] = plan[at->second];
+            ok = invalidAt(int(i), name.c_str(), "its name differs only in case from member %zu \"%s\"", earlierIndex,
+                           BigFile_sPrintableName(earlierName.c_str()).c_str());
+            break;
         }
         plan.emplace_back(i, name);
     }
 
-    bool ok = true;
-    for (const auto& [index, name] : plan) {
+    // The folder is opened and listed once; each member is then one safe write.
+    qel::fs::FolderWriter writer(folder && *folder ? folder : ".", false);
+    if (ok && !writer.isOpen()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        ok = false;
+    }
+    for (size_t p = 0; ok && p < plan.size(); ++p) {
+        const size_t index = plan[p].first;
+        const std::string& name = plan[p].second;
         BigFileMember& m = archive->members[index];
         if (adlerFromZero(m.pPacked, size_t(m.iPackedSize)) != m.uAdler) {
-            ok = invalid();
+            ok = invalidAt(int(index), m.acName, "the checksum of its packed data does not match");
             break;
         }
         if (!BigFile_bUnpackMember(&m)) {
+            s_problem.iMember = int(index);
             ok = false;
             break;
         }
-        const std::string path = targetPath(folder, name);
-        if (!qel::fs::isStrictlyInside(folder && *folder ? folder : ".", path)) {
-            // A link planted under a member's name must not lead outside.
-            ok = invalid();
-            break;
-        }
-        if (!overwrite && qel::fs::exists(path)) {
+        if (!overwrite && !writer.existingName(name).empty()) {
+            s_problem = {int(index), name, "the file exists already"};
             SetLastError(ERROR_ALREADY_EXISTS);
             ok = false;
             break;
         }
-        if (!qel::fs::writeFileAtomic(path, m.pData, size_t(m.iUnpackedSize))) {
-            // The write goes to a temporary name first, so nothing of this
-            // member is left behind.
-            SetLastError(ERROR_ACCESS_DENIED);
+        // A temporary name and a rename: nothing of a failed member is left.
+        if (!writer.write(name, m.pData, size_t(m.iUnpackedSize))) {
+            const DWORD code = GetLastError();
+            s_problem = {int(index), name, code == ERROR_NOT_ENOUGH_MEMORY ? "no room left to write it" : "the file cannot be written"};
+            SetLastError(code == ERROR_NOT_ENOUGH_MEMORY ? code : ERROR_ACCESS_DENIED);
             ok = false;
             break;
         }
@@ -215,6 +254,7 @@ const char* const kScenarioExtensions[10] = {"ast", "bin", "ini", "plr", "rst", 
 
 bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<unsigned char>& image, size_t bufferLimit) {
     image.clear();
+    clearProblem();
     if (sources.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -225,6 +265,7 @@ bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<
     };
     std::vector<Packed> packed;
     std::vector<unsigned char> work;
+    std::unordered_map<std::string, size_t> seen;  // folded names
     size_t used = 0;
     for (size_t i = 0; i < sources.size(); ++i) {
         const BigFileSource& source = sources[i];
@@ -232,10 +273,12 @@ bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<
         // names; a member holds at least one byte.
         if (source.name.size() >= size_t(kBigFileNameSize) || !BigFile_bIsSafeMemberName(source.name.c_str()) ||
             source.data.empty() || source.data.size() > kBigFileMaxUnpacked)
-            return invalid();
-        for (size_t j = 0; j < i; ++j) {
-            if (qel::stricmp(sources[j].name.c_str(), source.name.c_str()) == 0) return invalid();
-        }
+            return invalidAt(int(i), source.name.c_str(), source.data.empty() ? "an empty file cannot be a member"
+                                                                              : "the name cannot be a member name");
+        auto [at, fresh] = seen.emplace(folded(source.name.c_str()), i);
+        if (!fresh)
+            return invalidAt(int(i), source.name.c_str(), "its name differs only in case from member %zu \"%s\"", at->second,
+                             BigFile_sPrintableName(sources[at->second].name.c_str()).c_str());
         const size_t room = bufferLimit - used;
         uLongf capacity =
             static_cast<uLongf>(std::min<size_t>(compressBound(static_cast<uLong>(source.data.size())), room));
@@ -282,16 +325,20 @@ void BigFile_vSetModOverride(bool enabled, const char* modFolder) {
 }
 
 bool BigFile_bParseImage(BigFileArchive& archive) {
+    clearProblem();
     archive.members.clear();
     const std::vector<unsigned char>& image = archive.image;
     const uint64_t size = image.size();
-    if (size < uint64_t(kBigFileHeaderSize)) return invalid();
-    if (readLE32(&image[0]) != kBigFileMagic) return invalid();
-    if (uint64_t(readLE32(&image[4])) != size || static_cast<int32_t>(readLE32(&image[4])) < 0) return invalid();
+    if (size < uint64_t(kBigFileHeaderSize))
+        return invalidAt(-1, nullptr, "%llu bytes are too short for the %d-byte header", (unsigned long long)size, kBigFileHeaderSize);
+    if (readLE32(&image[0]) != kBigFileMagic) return invalidAt(-1, nullptr, "it is not a BIG1 archive (its first four bytes are wrong)");
+    if (uint64_t(readLE32(&image[4])) != size || static_cast<int32_t>(readLE32(&image[4])) < 0)
+        return invalidAt(-1, nullptr, "the header's total size %u differs from the file size %llu", readLE32(&image[4]),
+                         (unsigned long long)size);
     const int32_t count = static_cast<int32_t>(readLE32(&image[8]));
-    if (count < 1) return invalid();
+    if (count < 1) return invalidAt(-1, nullptr, "the member count %d is below 1", count);
     const uint64_t dirEnd = uint64_t(kBigFileHeaderSize) + uint64_t(kBigFileRecordSize) * uint64_t(count);
-    if (dirEnd > size) return invalid();
+    if (dirEnd > size) return invalidAt(-1, nullptr, "the directory of %d members runs past the end of the file", count);
 
     archive.members.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -299,7 +346,13 @@ bool BigFile_bParseImage(BigFileArchive& archive) {
         const unsigned char* in = &image[kBigFileHeaderSize + size_t(kBigFileRecordSize) * size_t(i)];
         for (int w = 0; w < kBigFileRecordSize / 4; ++w) writeLE32(record + 4 * w, readLE32(in + 4 * w) ^ kBigFileRecordMask);
         BigFileMember& m = archive.members[size_t(i)];
-        if (!std::memchr(record, 0, kBigFileNameSize)) return invalid();  // unterminated name
+        if (!std::memchr(record, 0, kBigFileNameSize)) {
+            char shown[kBigFileNameSize + 1];
+            std::memcpy(shown, record, kBigFileNameSize);
+            shown[kBigFileNameSize] = 0;
+            archive.members.clear();
+            return invalidAt(i, shown, "its name is not terminated within %d bytes", kBigFileNameSize);
+        }
         std::memcpy(m.acName, record, kBigFileNameSize);
         m.uOffset = readLE32(record + 32);
         m.iPackedSize = static_cast<int32_t>(readLE32(record + 36));
@@ -308,22 +361,38 @@ bool BigFile_bParseImage(BigFileArchive& archive) {
         m.uAdler = readLE32(record + 48);
         m.pData = nullptr;
         m.pPacked = nullptr;
-        if (inMemory != 0) return invalid();
-        if (m.iPackedSize < 1 || m.iUnpackedSize < 1) return invalid();
-        if (uint64_t(m.uOffset) < dirEnd) return invalid();
-        if (uint64_t(m.uOffset) + uint64_t(m.iPackedSize) > size) return invalid();
+        bool bad = true;
+        if (inMemory != 0)
+            invalidAt(i, m.acName, "its in-memory word is %u, not 0", inMemory);
+        else if (m.iPackedSize < 1)
+            invalidAt(i, m.acName, "its packed size %d is below 1", m.iPackedSize);
+        else if (m.iUnpackedSize < 1)
+            invalidAt(i, m.acName, "its unpacked size %d is below 1", m.iUnpackedSize);
+        else if (uint64_t(m.uOffset) < dirEnd)
+            invalidAt(i, m.acName, "its data offset %u lies inside the directory", m.uOffset);
+        else if (uint64_t(m.uOffset) + uint64_t(m.iPackedSize) > size)
+            invalidAt(i, m.acName, "its data (offset %u, %d bytes) runs past the end of the file", m.uOffset, m.iPackedSize);
         // Deflate cannot expand a byte to more than 1032, so a larger claim
         // is a lie; the absolute cap keeps a member's allocation sane.
-        if (uint64_t(m.iUnpackedSize) > uint64_t(kBigFileMaxUnpacked) ||
-            uint64_t(m.iUnpackedSize) > uint64_t(m.iPackedSize) * 1032u + 64u)
-            return invalid();
+        else if (uint64_t(m.iUnpackedSize) > uint64_t(kBigFileMaxUnpacked) ||
+                 uint64_t(m.iUnpackedSize) > uint64_t(m.iPackedSize) * 1032u + 64u)
+            invalidAt(i, m.acName, "its unpacked size %d is more than its %d packed bytes can hold", m.iUnpackedSize,
+                      m.iPackedSize);
+        else if (adlerFromZero(&image[m.uOffset], size_t(m.iPackedSize)) != m.uAdler)
+            invalidAt(i, m.acName, "the checksum of its packed data does not match");
+        else
+            bad = false;
+        if (bad) {
+            archive.members.clear();
+            return false;
+        }
         m.pPacked = &image[m.uOffset];
-        if (adlerFromZero(m.pPacked, size_t(m.iPackedSize)) != m.uAdler) return invalid();
     }
     return true;
 }
 
 BigFileArchive* BigFile_Open(const char* path) {
+    clearProblem();
     if (!path || !*path) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -360,7 +429,7 @@ BigFileArchive* BigFile_Open(const char* path) {
     if (!BigFile_bParseImage(*archive)) {
         OpenArchives.bOpeningOverride = false;
         delete archive;
-        SetLastError(ERROR_INVALID_DATA);
+        SetLastError(ERROR_INVALID_DATA);  // BigFile_LastProblem() says which check
         return nullptr;
     }
     archive->path = path;
@@ -405,7 +474,7 @@ bool BigFile_bUnpackMember(BigFileMember* member) {
     if (result != Z_OK || length != static_cast<uLongf>(member->iUnpackedSize)) {
         // A stream that inflates to anything but the recorded size is refused.
         delete[] data;
-        SetLastError(ERROR_INVALID_DATA);
+        invalidAt(-1, member->acName, "its packed data does not inflate to its %d recorded bytes", member->iUnpackedSize);
         FatalError("big_file", 629, ERR_MEMORY, -1, "%s", "");
         return false;
     }
@@ -454,6 +523,22 @@ void BigFile_FreeMemberData(const unsigned char* data) {
             }
         }
     }
+}
+
+const BigFileProblem& BigFile_LastProblem() { return s_problem; }
+
+std::string BigFile_sPrintableName(const char* name) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name ? name : ""); *p; ++p) {
+        if (*p < 0x20 || *p >= 0x7F || *p == '\\' || *p == '"') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", *p);
+            out += hex;
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    return out;
 }
 
 bool BigFile_bIsSafeMemberName(const char* name) {

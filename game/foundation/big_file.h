@@ -109,6 +109,20 @@ struct BigFileSource {
 bool BigFile_bBuildImage(const std::vector<BigFileSource>& sources, std::vector<unsigned char>& image,
                          size_t bufferLimit = size_t(INT32_MAX));
 
+// What the last failed open, parse, pack or extraction found wrong: the
+// member (its index, -1 for the archive as a whole, and its name as stored)
+// and the check it failed, in words ("the checksum of its packed data does
+// not match"). Cleared by each of those calls.
+struct BigFileProblem {
+    int iMember = -1;
+    std::string name;
+    std::string check;
+};
+const BigFileProblem& BigFile_LastProblem();
+// A member name fit to show on a terminal or in a log: control characters,
+// bytes outside printable ASCII, backslashes and quotes as \xNN.
+std::string BigFile_sPrintableName(const char* name);
+
 // Checks a member name before it becomes a file name: refuses empty names,
 // folder separators, drive prefixes, "." and ".." and control characters.
 bool BigFile_bIsSafeMemberName(const char* name);

@@ -187,35 +187,42 @@ TEST_F(BigFileTest, EveryOpeningCheckRefusesWithInvalidData) {
     BigFile_Close(nullptr);
     const uint32_t dirEnd = 12 + 52 * 2;
 
+    // Each damage is refused, and the problem names the member (-1: the
+    // archive) and the check in words.
     struct Variant {
         const char* what;
         std::function<void(Bytes&)> corrupt;
+        int member;
+        const char* says;
     };
     const Variant variants[] = {
-        {"bad magic", [](Bytes& b) { b[0] = 'X'; }},
-        {"total size one more", [](Bytes& b) { putLe32(b, 4, le32(b, 4) + 1); }},
-        {"total size one less", [](Bytes& b) { putLe32(b, 4, le32(b, 4) - 1); }},
-        {"file one byte longer", [](Bytes& b) { b.push_back(0); }},
-        {"file one byte shorter", [](Bytes& b) { b.pop_back(); }},
-        {"count zero", [](Bytes& b) { putLe32(b, 8, 0); }},
-        {"count negative", [](Bytes& b) { putLe32(b, 8, 0xFFFFFFFFu); }},
-        {"directory past the end", [](Bytes& b) { putLe32(b, 8, 1000); }},
-        {"non-zero in-memory word", [](Bytes& b) { setRecordWord(b, 1, 10, 0x1234); }},
-        {"zero packed size", [](Bytes& b) { setRecordWord(b, 0, 9, 0); }},
-        {"negative packed size", [](Bytes& b) { setRecordWord(b, 0, 9, 0x80000000u); }},
-        {"zero unpacked size", [](Bytes& b) { setRecordWord(b, 1, 11, 0); }},
-        {"negative unpacked size", [](Bytes& b) { setRecordWord(b, 1, 11, 0xFFFFFFF0u); }},
-        {"unpacked size beyond what deflate can give", [](Bytes& b) { setRecordWord(b, 1, 11, 0x7FFFFFFF); }},
-        {"offset inside the directory", [dirEnd](Bytes& b) { setRecordWord(b, 0, 8, dirEnd - 1); }},
-        {"offset zero", [](Bytes& b) { setRecordWord(b, 0, 8, 0); }},
-        {"offset past the end", [](Bytes& b) { setRecordWord(b, 1, 8, uint32_t(b.size())); }},
-        {"offset plus size past the end", [](Bytes& b) { setRecordWord(b, 1, 9, recordWord(b, 1, 9) + 1); }},
-        {"offset plus size wraps 32 bits", [](Bytes& b) { setRecordWord(b, 1, 8, 0xFFFFFFF0u); }},
-        {"wrong checksum", [](Bytes& b) { setRecordWord(b, 0, 12, recordWord(b, 0, 12) ^ 1); }},
-        {"packed data changed", [dirEnd](Bytes& b) { b[dirEnd + 3] ^= 0x40; }},
+        {"bad magic", [](Bytes& b) { b[0] = 'X'; }, -1, "not a BIG1 archive"},
+        {"total size one more", [](Bytes& b) { putLe32(b, 4, le32(b, 4) + 1); }, -1, "total size"},
+        {"total size one less", [](Bytes& b) { putLe32(b, 4, le32(b, 4) - 1); }, -1, "total size"},
+        {"file one byte longer", [](Bytes& b) { b.push_back(0); }, -1, "differs from the file size"},
+        {"file one byte shorter", [](Bytes& b) { b.pop_back(); }, -1, "differs from the file size"},
+        {"count zero", [](Bytes& b) { putLe32(b, 8, 0); }, -1, "member count 0"},
+        {"count negative", [](Bytes& b) { putLe32(b, 8, 0xFFFFFFFFu); }, -1, "member count -1"},
+        {"directory past the end", [](Bytes& b) { putLe32(b, 8, 1000); }, -1, "directory of 1000 members"},
+        {"non-zero in-memory word", [](Bytes& b) { setRecordWord(b, 1, 10, 0x1234); }, 1, "in-memory word"},
+        {"zero packed size", [](Bytes& b) { setRecordWord(b, 0, 9, 0); }, 0, "packed size 0"},
+        {"negative packed size", [](Bytes& b) { setRecordWord(b, 0, 9, 0x80000000u); }, 0, "packed size"},
+        {"zero unpacked size", [](Bytes& b) { setRecordWord(b, 1, 11, 0); }, 1, "unpacked size 0"},
+        {"negative unpacked size", [](Bytes& b) { setRecordWord(b, 1, 11, 0xFFFFFFF0u); }, 1, "unpacked size"},
+        {"unpacked size beyond what deflate can give", [](Bytes& b) { setRecordWord(b, 1, 11, 0x7FFFFFFF); }, 1,
+         "can hold"},
+        {"offset inside the directory", [dirEnd](Bytes& b) { setRecordWord(b, 0, 8, dirEnd - 1); }, 0,
+         "inside the directory"},
+        {"offset zero", [](Bytes& b) { setRecordWord(b, 0, 8, 0); }, 0, "inside the directory"},
+        {"offset past the end", [](Bytes& b) { setRecordWord(b, 1, 8, uint32_t(b.size())); }, 1, "past the end"},
+        {"offset plus size past the end", [](Bytes& b) { setRecordWord(b, 1, 9, recordWord(b, 1, 9) + 1); }, 1,
+         "past the end"},
+        {"offset plus size wraps 32 bits", [](Bytes& b) { setRecordWord(b, 1, 8, 0xFFFFFFF0u); }, 1, "past the end"},
+        {"wrong checksum", [](Bytes& b) { setRecordWord(b, 0, 12, recordWord(b, 0, 12) ^ 1); }, 0, "checksum"},
+        {"packed data changed", [dirEnd](Bytes& b) { b[dirEnd + 3] ^= 0x40; }, 0, "checksum"},
         {"unterminated name", [](Bytes& b) {
              for (int w = 0; w < 8; ++w) setRecordWord(b, 0, w, 0x41414141u);
-         }},
+         }, 0, "not terminated"},
     };
     for (const Variant& v : variants) {
         Bytes image = good;
@@ -226,7 +233,12 @@ TEST_F(BigFileTest, EveryOpeningCheckRefusesWithInvalidData) {
         EXPECT_EQ(BigFile_Open(bad.c_str()), nullptr) << v.what;
         EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << v.what;
         EXPECT_EQ(OpenArchives.iNormalCount, 0) << v.what;
+        EXPECT_EQ(BigFile_LastProblem().iMember, v.member) << v.what;
+        EXPECT_NE(BigFile_LastProblem().check.find(v.says), std::string::npos) << v.what << ": " << BigFile_LastProblem().check;
     }
+    EXPECT_EQ(BigFile_LastProblem().name, std::string(32, 'A'));
+    ASSERT_NE(BigFile_Open(path.c_str()), nullptr);
+    EXPECT_TRUE(BigFile_LastProblem().check.empty());  // a good open leaves no problem behind
 }
 
 TEST_F(BigFileTest, TruncatedArchivesNeverOpen) {
@@ -408,11 +420,43 @@ TEST_F(BigFileTest, HostileMemberNamesAreRefusedAndNothingIsWritten) {
 }
 
 TEST_F(BigFileTest, ExtractionDoesNotFollowALinkOutOfTheFolder) {
+    // A link at a member's name, and at the temporary names of the old
+    // scheme, is replaced by the member's file; what it led to stays as it was.
     writeText(dir / "outside.txt", "keep me");
     stdfs::create_symlink(dir / "outside.txt", dir / "out" / "link.txt");
-    const std::string path = pack("link.res", {{"link.txt", "overwritten"}});
-    EXPECT_FALSE(BigFile_bExtractAll(path.c_str(), (dir / "out").c_str(), true));
+    stdfs::create_symlink(dir / "outside.txt", dir / "out" / "other.txt.tmp");
+    const std::string path = pack("link.res", {{"link.txt", "overwritten"}, {"other.txt", "other"}});
+    EXPECT_TRUE(BigFile_bExtractAll(path.c_str(), (dir / "out").c_str(), true));
     EXPECT_EQ(readAll(dir / "outside.txt"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_FALSE(stdfs::is_symlink(dir / "out" / "link.txt"));
+    EXPECT_EQ(readAll(dir / "out" / "link.txt"), readAll(dir / "src" / "link.txt"));
+}
+
+TEST_F(BigFileTest, MembersDifferingOnlyInCaseAreReportedAndNothingIsWritten) {
+    const std::string path = pack("case.res", {{"first.txt", "1"}, {"World.ini", "a"}, {"placeholder", "b"}});
+    Bytes image = readAll(path);
+    setMemberName(image, 2, "WORLD.INI");
+    writeAll(path, image);
+    EXPECT_FALSE(BigFile_bExtractAll(path.c_str(), (dir / "out").c_str(), true));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    EXPECT_EQ(BigFile_LastProblem().iMember, 2);
+    EXPECT_EQ(BigFile_LastProblem().name, "WORLD.INI");
+    EXPECT_NE(BigFile_LastProblem().check.find("differs only in case from member 1 \"World.ini\""), std::string::npos)
+        << BigFile_LastProblem().check;
+    EXPECT_TRUE(filesIn(dir / "out").empty());
+
+    // An existing file of another case is the member's file: replaced in place.
+    const std::string one = pack("one.res", {{"world.ini", "new"}});
+    writeText(dir / "out" / "WORLD.ini", "old");
+    EXPECT_TRUE(BigFile_bExtractAll(one.c_str(), (dir / "out").c_str(), true));
+    EXPECT_EQ(filesIn(dir / "out"), std::vector<std::string>{"WORLD.ini"});
+    EXPECT_EQ(readAll(dir / "out" / "WORLD.ini"), Bytes({'n', 'e', 'w'}));
+}
+
+TEST_F(BigFileTest, NamesAreShownWithoutTheirControlCharacters) {
+    EXPECT_EQ(BigFile_sPrintableName("plain name.txt"), "plain name.txt");
+    EXPECT_EQ(BigFile_sPrintableName("bell\x07\x1b[2Jclear"), "bell\\x07\\x1B[2Jclear");
+    EXPECT_EQ(BigFile_sPrintableName("a\\b\"c\xff"), "a\\x5Cb\\x22c\\xFF");
 }
 
 TEST_F(BigFileTest, ScenarioBundleHeaderExtraction) {

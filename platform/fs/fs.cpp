@@ -203,26 +203,6 @@ bool readTextFile(const std::string& path, std::string& out, size_t maxBytes) {
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
-    std::string target = resolve(path);
-    std::string tmp = target + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    if (std::fflush(f) != 0) ok = false;
-    if (ok) ::fsync(fileno(f));
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool writeFileAtomic(const std::string& path, const std::string& text) {
-    return writeFileAtomic(path, text.data(), text.size());
-}
-
 bool isStrictlyInside(const std::string& root, const std::string& path) {
     std::error_code ec;
     auto r = std::filesystem::weakly_canonical(std::filesystem::absolute(resolve(root), ec), ec);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // --- Win32-shaped facade ------------------------------------------------------
@@ -68,10 +69,62 @@ bool makeDirectories(const std::string& path);
 bool readFile(const std::string& path, std::vector<unsigned char>& out, size_t maxBytes = size_t(1) << 30);
 bool readTextFile(const std::string& path, std::string& out, size_t maxBytes = size_t(1) << 30);
 
-// Writes to "<path>.tmp" and renames it into place, so a failure never leaves
-// a half-written file behind.
+// The one safe way to write a file: the bytes go to a temporary file created
+// exclusively (never through a link) in the target's own folder under a name
+// no one else can predict, are flushed to disk, and the temporary is renamed
+// over the target. A failure leaves the old file as it was and no temporary
+// behind. An existing target's permission bits carry over.
+//
+// A writer holds a lock on its temporary while it writes; each write removes
+// the unlocked temporaries of the same target that killed runs left behind
+// (and the "<name>.tmp" of the writer's older fixed-name scheme).
 bool writeFileAtomic(const std::string& path, const void* data, size_t size);
 bool writeFileAtomic(const std::string& path, const std::string& text);
+
+// True for the names writeFileAtomic gives its temporaries
+// (".<target>.qeltmp-XXXXXXXX").
+bool isWriteTemporaryName(const std::string& name);
+
+// A folder opened once for many safe writes of plain file names (archive
+// extraction): the folder is resolved and listed once (and cleared of the
+// temporaries killed writers left), so each write costs the same however many
+// files the folder holds. Names match existing entries
+// case-insensitively (the exact spelling first), as the resolver does.
+class FolderWriter {
+public:
+    // durable: flush every file to disk before it replaces the old one.
+    explicit FolderWriter(const std::string& folder, bool durable = true);
+    ~FolderWriter();
+    FolderWriter(const FolderWriter&) = delete;
+    FolderWriter& operator=(const FolderWriter&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The spelling on disk of an entry matching `name` ignoring case, or "".
+    std::string existingName(const std::string& name) const;
+    // Safely writes the plain file name `name` (no folder part) in the folder;
+    // an existing entry of another case is replaced under its own spelling.
+    bool write(const std::string& name, const void* data, size_t size);
+    // Removes a file written by this writer.
+    bool remove(const std::string& name);
+
+private:
+    int fd_ = -1;
+    bool durable_ = true;
+    std::unordered_map<std::string, std::vector<std::string>> index_;  // folded name -> spellings (sorted)
+    void remember(const std::string& diskName);
+};
+
+// Exclusive advisory lock on the file `name` inside `folder`, held until
+// released or until the process ends (the kernel drops it when the holder
+// dies, so a crash never locks out the next run). The lock file is created
+// for the running user; one that another user left behind and no live
+// process holds is replaced. Never follows a link.
+enum class LockResult {
+    Taken,         // held now
+    HeldByOther,   // a live process holds it
+    Failed,        // cannot be taken for another reason (see `why`)
+};
+LockResult lockFileIn(const std::string& folder, const std::string& name, int& fdOut, std::string& why);
 
 // True when `path` resolves to a location strictly inside `root` (not root
 // itself); used before emptying or deleting anything a setting names.

@@ -3,9 +3,16 @@
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,15 +30,11 @@ std::string_view trim(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
 }
 
 enum class LineKind { Blank, Comment, Section, Key, Other };
@@ -50,6 +53,10 @@ struct Document {
     std::string text;
     std::vector<Line> lines;
     bool existed = false;
+    // Folded section name -> its first header; per header, folded key -> its
+    // first line. Built by parse(), so every look-up is one hash probe.
+    std::unordered_map<std::string, long> sectionIndex;
+    std::unordered_map<long, std::unordered_map<std::string, long>> keyIndex;
 
     void parse() {
         lines.clear();
@@ -72,6 +79,22 @@ struct Document {
             classify(ln);
             lines.push_back(ln);
             pos = ln.next;
+        }
+        buildIndex();
+    }
+
+    void buildIndex() {
+        sectionIndex.clear();
+        keyIndex.clear();
+        long header = -1;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& ln = lines[i];
+            if (ln.kind == LineKind::Section) {
+                auto [at, fresh] = sectionIndex.emplace(folded(ln.name), long(i));
+                header = fresh ? long(i) : -2;  // a repeated header: its keys are never looked up
+            } else if (ln.kind == LineKind::Key && header >= 0) {
+                keyIndex[header].emplace(folded(ln.name), long(i));
+            }
         }
     }
 
@@ -100,9 +123,8 @@ struct Document {
 
     // Index of the first header of the section, or -1.
     long findSection(std::string_view name) const {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == LineKind::Section && sameName(lines[i].name, name)) return long(i);
-        return -1;
+        auto it = sectionIndex.find(folded(name));
+        return it == sectionIndex.end() ? -1 : it->second;
     }
 
     // One past the last line of the section whose header is at `header`.
@@ -114,10 +136,10 @@ struct Document {
 
     long findKey(long header, std::string_view key) const {
         if (header < 0) return -1;
-        size_t end = sectionEnd(header);
-        for (size_t i = size_t(header) + 1; i < end; ++i)
-            if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) return long(i);
-        return -1;
+        auto section = keyIndex.find(header);
+        if (section == keyIndex.end()) return -1;
+        auto it = section->second.find(folded(key));
+        return it == section->second.end() ? -1 : it->second;
     }
 
     // The line ending new lines get: the file's first one, CR LF for a new file.
@@ -130,15 +152,77 @@ struct Document {
 
 enum class LoadResult { Loaded, Missing, Failed };
 
-LoadResult load(const char* fileName, Document& doc) {
+// What identifies one version of a file on disk.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {}, ctime = {};
+    bool operator==(const FileStamp& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+bool stampOf(const std::string& path, FileStamp& stamp) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+// Files parsed once and kept while they stay unchanged on disk: a run of
+// look-ups in one file (the settings load reads some 700 keys) reads and
+// parses it once. A few files are kept, the least recently used go first.
+struct CacheEntry {
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const Document> doc;
+};
+constexpr size_t kCachedFiles = 8;
+std::mutex g_cacheLock;
+std::list<CacheEntry> g_cache;  // most recently used first
+
+void remember(const std::string& path, const FileStamp& stamp, std::shared_ptr<const Document> doc) {
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+        if (it->path == path) {
+            g_cache.erase(it);
+            break;
+        }
+    }
+    g_cache.push_front({path, stamp, std::move(doc)});
+    if (g_cache.size() > kCachedFiles) g_cache.pop_back();
+}
+
+LoadResult load(const char* fileName, std::shared_ptr<const Document>& out) {
+    static const auto kEmpty = std::make_shared<const Document>();
+    out = kEmpty;
     if (fileName == nullptr || fileName[0] == '\0') return LoadResult::Failed;
-    if (!qel::fs::exists(fileName)) return LoadResult::Missing;
-    if (qel::fs::isDirectory(fileName)) return LoadResult::Failed;
+    const std::string path = qel::fs::resolve(fileName);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+    FileStamp stamp;
+    if (!stampOf(path, stamp)) return LoadResult::Failed;  // a folder or device in the file's place
+    {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+            if (it->path == path && it->stamp == stamp) {
+                out = it->doc;
+                g_cache.splice(g_cache.begin(), g_cache, it);
+                return LoadResult::Loaded;
+            }
+        }
+    }
     std::vector<unsigned char> bytes;
-    if (!qel::fs::readFile(fileName, bytes, kMaxProfileBytes)) return LoadResult::Failed;
-    doc.text.assign(bytes.begin(), bytes.end());
-    doc.existed = true;
-    doc.parse();
+    if (!qel::fs::readFile(path, bytes, kMaxProfileBytes)) return LoadResult::Failed;
+    auto doc = std::make_shared<Document>();
+    doc->text.assign(bytes.begin(), bytes.end());
+    doc->existed = true;
+    doc->parse();
+    // The stamp taken before the read: a change during it shows at the next call.
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    remember(path, stamp, doc);
+    out = std::move(doc);
     return LoadResult::Loaded;
 }
 
@@ -190,8 +274,9 @@ bool hasLineBreak(const char* s) { return s && (std::strchr(s, '\n') || std::str
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
     if (buffer == nullptr || size == 0) return 0;
-    Document doc;
-    LoadResult lr = load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    LoadResult lr = load(fileName, loaded);
+    const Document& doc = *loaded;
     if (lr == LoadResult::Failed) SetLastError(ERROR_INVALID_DATA);
     if (lr == LoadResult::Missing) SetLastError(ERROR_FILE_NOT_FOUND);
 
@@ -229,8 +314,9 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
     if (buffer == nullptr || size == 0) return 0;
-    Document doc;
-    load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    load(fileName, loaded);
+    const Document& doc = *loaded;
     std::vector<std::string> entries;
     long header = section ? doc.findSection(trim(section)) : -1;
     if (header >= 0) {
@@ -269,12 +355,15 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
 
-    Document doc;
-    LoadResult lr = load(fileName, doc);
+    std::shared_ptr<const Document> loaded;
+    LoadResult lr = load(fileName, loaded);
     if (lr == LoadResult::Failed) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
+    // Edited below; the cached one stays as it is. The copy's line views still
+    // point into the cached text, which `loaded` keeps alive.
+    Document doc = *loaded;
     const std::string eol = doc.lineEnding();
     std::string& text = doc.text;
     long header = doc.findSection(sect);
@@ -319,9 +408,22 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             text += eol;
         }
     }
-    if (!qel::fs::writeFileAtomic(fileName, text)) {
+    const std::string path = qel::fs::resolve(fileName);
+    if (!qel::fs::writeFileAtomic(path, text)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
+    }
+    // The file as written becomes the cached one: the next write of a run
+    // needs no read.
+    FileStamp stamp;
+    if (stampOf(path, stamp)) {
+        // Parsed where it will stay: the lines' views point into its text.
+        auto written = std::make_shared<Document>();
+        written->text = std::move(text);
+        written->existed = true;
+        written->parse();
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        remember(path, stamp, std::move(written));
     }
     return TRUE;
 }

@@ -1,15 +1,15 @@
-// Single instance: an flock'ed lock file. Unlike a named semaphore, the kernel
-// drops the lock when the holder dies, so a crashed game never locks out the
-// next start.
+// Single instance: an flock'ed lock file in the folder the game writes into.
+// Unlike a named semaphore, the kernel drops the lock when the holder dies, so
+// a crashed game never locks out the next start; and since the lock lives with
+// the files it protects, two copies that would write the same files exclude
+// each other whatever their environment says.
 #include "platform/window/window.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include "platform/fs/fs.h"
+
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -27,60 +27,43 @@ std::map<std::string, Held>& held() {
     return h;
 }
 
-std::string lockFolder() {
-    for (const char* var : {"QEL_LOCK_DIR", "XDG_RUNTIME_DIR"}) {
-        const char* v = std::getenv(var);
-        if (v && *v) return v;
-    }
-    return "/tmp";
+std::string& failure() {
+    static std::string why;
+    return why;
 }
 
 }  // namespace
 
-bool acquireInstanceLock(const char* name) {
+bool acquireInstanceLock(const char* name, const char* folder) {
+    failure().clear();
     if (!name || !*name || std::strchr(name, '/') || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+        failure() = "invalid lock name";
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    std::string path = lockFolder() + "/" + name + ".lock";
+    const std::string dir = qel::fs::resolve(folder && *folder ? folder : ".");
+    char real[4096];
+    const std::string key = (::realpath(dir.c_str(), real) ? std::string(real) : dir) + "/" + name;
     auto& h = held();
-    auto it = h.find(path);
+    auto it = h.find(key);
     if (it != h.end()) {
         if (it->second.pid == getpid()) return true;  // this process holds it already
         // Inherited through fork: the child holds nothing of its own.
         close(it->second.fd);
         h.erase(it);
     }
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        int err = errno;
-        std::fprintf(stderr, "instance lock: cannot open %s: %s\n", path.c_str(), std::strerror(err));
-        SetLastError(err == EACCES || err == EPERM ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-        return false;
+    int fd = -1;
+    std::string why;
+    const qel::fs::LockResult r = qel::fs::lockFileIn(dir, std::string(name) + ".lock", fd, why);
+    if (r != qel::fs::LockResult::Taken) {
+        failure() = why;
+        if (r == qel::fs::LockResult::Failed) std::fprintf(stderr, "instance lock: %s\n", why.c_str());
+        return false;  // last error: ERROR_ALREADY_EXISTS when another copy runs
     }
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        if (err == EINTR) continue;
-        close(fd);
-        if (err == EWOULDBLOCK) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-        } else {
-            std::fprintf(stderr, "instance lock: cannot lock %s: %s\n", path.c_str(), std::strerror(err));
-            SetLastError(ERROR_ACCESS_DENIED);
-        }
-        return false;
-    }
-    // The holder's process id, for whoever looks at the file.
-    if (ftruncate(fd, 0) == 0) {
-        char text[32];
-        int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-        if (n > 0 && write(fd, text, static_cast<size_t>(n)) < 0) {
-            // The lock itself holds; the note is only informative.
-        }
-    }
-    h[path] = Held{fd, getpid()};
-    SetLastError(ERROR_SUCCESS);
+    h[key] = Held{fd, getpid()};
     return true;
 }
+
+const std::string& instanceLockFailure() { return failure(); }
 
 }  // namespace qel::window

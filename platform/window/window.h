@@ -559,12 +559,18 @@ void setMessageBoxAnswer(int answer);
 // The ShowCursor display counter (the cursor shows while it is >= 0).
 int cursorDisplayCount();
 
-// Single instance: takes the lock file "<name>.lock" in $QEL_LOCK_DIR, else
-// $XDG_RUNTIME_DIR, else /tmp, with flock, held until the process ends (the
-// kernel drops it when the process dies). False when another live process
-// holds it (GetLastError() == ERROR_ALREADY_EXISTS) or when the lock file
-// cannot be made (another error code, reported on stderr). The name must be
-// a plain file name.
-bool acquireInstanceLock(const char* name);
+// Single instance: takes the lock file "<name>.lock" in `folder` (null: the
+// current folder), the folder the game writes its settings and data into,
+// with flock, held until the process ends (the kernel drops it when the
+// process dies). The environment plays no part, so any two copies that would
+// write the same files exclude each other. The file is the running user's; one
+// that another user left behind and no one holds is replaced. False when
+// another live process holds it (GetLastError() == ERROR_ALREADY_EXISTS) or
+// when the lock cannot be taken for another reason (another error code; the
+// reason is in instanceLockFailure() and on stderr). The name must be a plain
+// file name.
+bool acquireInstanceLock(const char* name, const char* folder = nullptr);
+// Why the last acquireInstanceLock failed ("" after a success).
+const std::string& instanceLockFailure();
 
 }  // namespace qel::window

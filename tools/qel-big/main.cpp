@@ -35,9 +35,22 @@ std::string errorText(DWORD code) {
     }
 }
 
+// Says what failed, and for damaged data which member and which check.
 int fail(const char* what, const std::string& path) {
     const DWORD code = GetLastError();
-    std::fprintf(stderr, "qel-big: %s %s: %s (error %u)\n", what, path.c_str(), errorText(code).c_str(), unsigned(code));
+    const BigFileProblem& problem = BigFile_LastProblem();
+    std::string detail;
+    if (!problem.check.empty()) {
+        if (problem.iMember >= 0)
+            detail = "member " + std::to_string(problem.iMember) + " \"" + BigFile_sPrintableName(problem.name.c_str()) + "\": ";
+        else if (!problem.name.empty())
+            detail = "member \"" + BigFile_sPrintableName(problem.name.c_str()) + "\": ";
+        detail += problem.check;
+    } else {
+        detail = errorText(code);
+    }
+    std::fprintf(stderr, "qel-big: %s %s: %s (error %u)\n", what, BigFile_sPrintableName(path.c_str()).c_str(),
+                 detail.c_str(), unsigned(code));
     return 1;
 }
 
@@ -46,7 +59,7 @@ int list(const std::string& archivePath) {
     if (!archive) return fail("cannot open archive", archivePath);
     int64_t total = 0;
     for (const BigFileMember& m : archive->members) {
-        std::printf("%-31s %10d  (packed %d)\n", m.acName, m.iUnpackedSize, m.iPackedSize);
+        std::printf("%-31s %10d  (packed %d)\n", BigFile_sPrintableName(m.acName).c_str(), m.iUnpackedSize, m.iPackedSize);
         total += m.iUnpackedSize;
     }
     char size[32];
@@ -58,7 +71,7 @@ int list(const std::string& archivePath) {
 
 int extract(const std::string& archivePath, const std::string& folder) {
     if (!qel::fs::isDirectory(folder) && !qel::fs::makeDirectories(folder)) {
-        std::fprintf(stderr, "qel-big: cannot create folder %s\n", folder.c_str());
+        std::fprintf(stderr, "qel-big: cannot create folder %s\n", BigFile_sPrintableName(folder.c_str()).c_str());
         return 1;
     }
     if (!BigFile_bExtractAll(archivePath.c_str(), folder.c_str(), true)) return fail("cannot extract", archivePath);
@@ -79,7 +92,8 @@ int pack(const std::string& folder, const std::string& archivePath) {
         std::error_code ec;
         if (std::filesystem::equivalent(qel::fs::resolve(path), qel::fs::resolve(archivePath), ec)) continue;  // the old archive itself
         if (name.size() >= size_t(kBigFileNameSize)) {
-            std::fprintf(stderr, "qel-big: member name longer than %d characters: %s\n", kBigFileNameSize - 1, name.c_str());
+            std::fprintf(stderr, "qel-big: member name longer than %d characters: %s\n", kBigFileNameSize - 1,
+                         BigFile_sPrintableName(name.c_str()).c_str());
             return 1;
         }
         files.push_back(path);
@@ -88,11 +102,7 @@ int pack(const std::string& folder, const std::string& archivePath) {
         std::fprintf(stderr, "qel-big: no files to pack in %s\n", folder.c_str());
         return 1;
     }
-    if (!BigFile_bPackFiles(files, archivePath.c_str())) {
-        if (GetLastError() == ERROR_INVALID_DATA)
-            std::fprintf(stderr, "qel-big: a file cannot be a member (empty, or two names differing only in case)\n");
-        return fail("cannot pack", archivePath);
-    }
+    if (!BigFile_bPackFiles(files, archivePath.c_str())) return fail("cannot pack", archivePath);
     return 0;
 }
 

@@ -20,6 +20,7 @@ function(run expect)
     message(FATAL_ERROR "failed without a message: ${ARGN}")
   endif()
   set(OUT "${out}" PARENT_SCOPE)
+  set(ERR "${err}" PARENT_SCOPE)
 endfunction()
 
 run(ok "${QEL_BIG}" pack "${WORK}/src" "${WORK}/test.res")
@@ -61,4 +62,19 @@ run(fail "${QEL_BIG}" pack "${WORK}/no-such-folder" "${WORK}/x.res")
 file(MAKE_DIRECTORY "${WORK}/empty")
 run(fail "${QEL_BIG}" pack "${WORK}/empty" "${WORK}/x.res")
 run(fail "${QEL_BIG}" frobnicate)
+
+# Two files whose names differ only in case cannot both be members: the
+# message names both.
+file(MAKE_DIRECTORY "${WORK}/cased")
+file(WRITE "${WORK}/cased/World.ini" "a")
+file(WRITE "${WORK}/cased/world.INI" "b")
+run(fail "${QEL_BIG}" pack "${WORK}/cased" "${WORK}/cased.res")
+if(NOT ERR MATCHES "differs only in case" OR NOT ERR MATCHES "World.ini" OR NOT ERR MATCHES "world.INI")
+  message(FATAL_ERROR "the case clash is not named:\n${ERR}")
+endif()
+# A file that is no archive: the message says which check failed.
+run(fail "${QEL_BIG}" list "${WORK}/src/world.ini")
+if(NOT ERR MATCHES "not a BIG1 archive")
+  message(FATAL_ERROR "a file that is no archive is not named so:\n${ERR}")
+endif()
 file(REMOVE_RECURSE "${WORK}")

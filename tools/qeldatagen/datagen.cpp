@@ -9,6 +9,8 @@
 #include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_ui.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -90,6 +92,37 @@ bool bWriteSettingsFile(const std::string& workingRoot, std::string& error) {
         return false;
     }
     return true;
+}
+
+namespace {
+constexpr const char kStagingPrefix[] = "qeldata.staging-";
+}
+
+bool bLockOutputFolder(const std::string& outDir, std::string& error) {
+    static int held = -1;  // kept open: the lock lasts as long as the process
+    if (held >= 0) return true;
+    std::string why;
+    switch (qel::fs::lockFileIn(outDir, ".qeldatagen.lock", held, why)) {
+        case qel::fs::LockResult::Taken: return true;
+        case qel::fs::LockResult::HeldByOther: error = "another qeldatagen is writing into " + outDir; return false;
+        case qel::fs::LockResult::Failed: error = why; return false;
+    }
+    return false;
+}
+
+std::string sStagingName() { return kStagingPrefix + std::to_string(::getpid()); }
+
+int iRemoveStagingLeftovers(const std::string& outDir) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kStagingPrefix, 0) != 0 || name == sStagingName()) continue;
+        std::error_code rm;
+        // A link of that name goes, not what it leads to.
+        if (fs::remove_all(it->path(), rm) > 0 && !rm) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace datagen

@@ -16,6 +16,17 @@ bool bMakeFolderTree(const Context& ctx, std::string& error);
 // Writes QEL.INI in the working folder when none exists.
 bool bWriteSettingsFile(const std::string& workingRoot, std::string& error);
 
+// One generator at a time per output folder: takes the lock file
+// ".qeldatagen.lock" there (kept until the process ends). False with a
+// reason when another generator runs there or the lock cannot be taken.
+bool bLockOutputFolder(const std::string& outDir, std::string& error);
+// Removes the staging folders ("qeldata.staging-*") that killed runs left in
+// the output folder; call with the output lock held, so none is in use.
+// Returns how many were removed.
+int iRemoveStagingLeftovers(const std::string& outDir);
+// The staging folder of this run.
+std::string sStagingName();
+
 // The QEL.INI the generator writes: the play profile.
 extern const char* const kSettingsFileText;
 

@@ -501,6 +501,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     // 10. this run's trace files start empty
     for (const char* f : {"trc.txt", "trace.txt", "debug.txt", "stuff.txt", "print.txt"}) DeleteFileA(f);
     ResetTraceFiles();
+    Settings_vTraceLoadWarnings();
     vStuffoutMemoryStatus("Winmain: entering QEL");
     // 11. the framework
     vFillFrameworkConfig();
@@ -590,7 +591,11 @@ int Qel_iRun(const std::string& commandLine) {
     // The instance lock comes first: a second copy must not touch any file
     // or folder of the running one.
     if (!qel::window::acquireInstanceLock("qellock")) {
-        MessageBoxA(nullptr, "QEL is already running", "QEL error", MB_OK);
+        // Only a running copy is "already running"; any other failure says what it is.
+        const std::string text = GetLastError() == ERROR_ALREADY_EXISTS
+                                     ? std::string("QEL is already running")
+                                     : "QEL cannot lock its working folder: " + qel::window::instanceLockFailure();
+        MessageBoxA(nullptr, text.c_str(), "QEL error", MB_OK);
         return 0;
     }
     if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
@@ -605,11 +610,7 @@ int Qel_iRun(const std::string& commandLine) {
     States_vBuildCatalogue();  // the render-state presets and materials, before any device
     vLoadIconLists();
     App_vPrepareFolders();
-    {
-        char races[300];
-        qel::formatText(races, sizeof races, "%s\\races\\ini.res", g_Settings.data_directory);
-        BigFile_bExtractAll(races, g_Settings.tmp_directory, 1);  // its result is not needed
-    }
+    Settings_bUnpackRaceArchive();
     vLoadDefaultSounds();
     cssSpyReports::vLoad();
 

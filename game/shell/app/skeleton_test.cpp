@@ -126,7 +126,7 @@ TEST_F(SkeletonRun, UnknownGameModeRunsAsTheGame) {
 
 TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
     writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
-    int fd = open((lockDir / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    int fd = open((work / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0600);  // the lock lives in the working folder
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     RunResult r = run({});
@@ -152,6 +152,18 @@ TEST_F(SkeletonRun, GarbageSettingsFileStartsWithDefaults) {
     writeFile(work / "QEL.INI", junk);
     RunResult r = run({});
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST_F(SkeletonRun, OutOfRangeSettingsAndMissingDataAreNamedInTheTraceFiles) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=3\nstuffout_on=1\n[Audio]\nsound_music_volume=2147483647\n");
+    RunResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string stuff = readFile(work / "stuff.txt");
+    for (const char* said : {"sound_music_volume=2147483647 is outside 0 to 127: 127 is used", "races archive"}) {
+        EXPECT_NE(stuff.find(said), std::string::npos) << said << "\n" << stuff;
+        EXPECT_NE(r.output.find(said), std::string::npos) << said << "\n" << r.output;
+    }
+    EXPECT_NE(readFile(work / "QEL.INI").find("sound_music_volume=127"), std::string::npos);
 }
 
 TEST_F(SkeletonRun, UnreadableScenarioIsSkippedByTheHeaderCache) {

@@ -3,12 +3,16 @@
 #include "game/shell/config/netlink.h"
 #include "game/shell/config/settings_keys.h"
 #include "game/shell/config/game_options.h"
+#include "game/foundation/big_file.h"
+#include "game/foundation/qelerror.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,11 +25,34 @@ struct ReadState {
     bool soundsDebug = false;  // "sounds_debug" of the section read so far
 };
 
-void storeInt(const SettingKey& k, void* part, int value) {
+// What the load found wrong. Said on stderr at once, and written to the trace
+// files by Settings_vTraceLoadWarnings once this run's trace files exist.
+std::vector<std::string> s_loadWarnings;
+
+void loadWarning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void loadWarning(const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    std::fprintf(stderr, "QEL: %s\n", text);
+    s_loadWarnings.emplace_back(text);
+}
+
+void storeInt(const SettingKey& k, void* part, int value, const char* section, const char* text) {
+    const int read = value;
     if (k.limit) {
         // Counts: never above their limit, and never negative.
         value = std::min(value, k.limit(part));
         value = std::max(value, 0);
+        if (value != read)
+            loadWarning("QEL.INI [%s] %s=%s is outside 0 to %d: %d is used", section, k.key, text, k.limit(part), value);
+    }
+    if (k.range && (value < k.range->min || value > k.range->max)) {
+        value = k.range->useDefault ? qel::atoiText(k.defaultText) : std::clamp(value, k.range->min, k.range->max);
+        loadWarning("QEL.INI [%s] %s=%s is outside %d to %d: %d is used", section, k.key, text, k.range->min,
+                    k.range->max, value);
     }
     if (void* f = k.field(part)) *static_cast<int*>(f) = value;
     if (k.alsoField)
@@ -59,10 +86,10 @@ void readKey(const SettingKey& k, void* part, const char* section, const char* f
 
     switch (k.type) {
         case SettingType::Int:
-            storeInt(k, part, qel::atoiText(text));
+            storeInt(k, part, qel::atoiText(text), section, text);
             break;
         case SettingType::Int01:
-            storeInt(k, part, qel::atoiText(text) != 0 ? 1 : 0);
+            storeInt(k, part, qel::atoiText(text) != 0 ? 1 : 0, section, text);
             break;
         case SettingType::Float:
             *static_cast<float*>(f) = qel::atofText(text);
@@ -198,6 +225,7 @@ void Settings::vLoad() {
 }
 
 void Settings::vLoad(const char* workingFolder) {
+    s_loadWarnings.clear();
     // 1. Tail defaults.
     vSetTailDefaults();
     // 2. Working folder and the settings file in it.
@@ -211,10 +239,53 @@ void Settings::vLoad(const char* workingFolder) {
     qel::copyText(data_directory, sizeof data_directory, "qeldata");
     // 4. Default folder paths.
     vBuildDefaultPaths();
-    // 5. The file.
+    // 5. The file. One that is there but cannot serve is named; the built-in
+    // settings stand in for it.
+    vCheckSettingsFile();
     bReadAll(ini_path);
+    if (!qel::fs::isDirectory(qel::fs::join(working_directory, data_directory)))
+        loadWarning("the data folder %s is missing from %s", data_directory, working_directory);
     if (this == &g_Settings) g_pDebugSwitches = &Debug;
 }
+
+void Settings::vCheckSettingsFile() const {
+    if (!qel::fs::exists(ini_path)) return;  // no file: every key takes its default, as designed
+    std::vector<unsigned char> bytes;
+    if (qel::fs::isDirectory(ini_path)) {
+        loadWarning("%s is a folder, not a settings file: the built-in settings are used", ini_path);
+    } else if (!qel::fs::readFile(ini_path, bytes, size_t(16) << 20)) {
+        loadWarning("%s cannot be read (or is larger than 16 MB): the built-in settings are used", ini_path);
+    } else if (!bytes.empty()) {
+        char names[4];
+        if (GetPrivateProfileSectionNamesA(names, sizeof names, ini_path) == 0)
+            loadWarning("%s holds no [section]: it is damaged, the built-in settings are used", ini_path);
+    }
+}
+
+bool Settings_bUnpackRaceArchive() {
+    char races[300];
+    qel::formatText(races, sizeof races, "%s\\races\\ini.res", g_Settings.data_directory);
+    if (!qel::fs::exists(races)) {
+        loadWarning("the races archive %s is missing", races);
+        return false;
+    }
+    if (BigFile_bExtractAll(races, g_Settings.tmp_directory, true)) return true;
+    const BigFileProblem& problem = BigFile_LastProblem();
+    if (!problem.check.empty())
+        loadWarning("the races archive %s cannot be unpacked: member %d \"%s\": %s", races, problem.iMember,
+                    BigFile_sPrintableName(problem.name.c_str()).c_str(), problem.check.c_str());
+    else
+        loadWarning("the races archive %s cannot be unpacked into %s (error %u)", races, g_Settings.tmp_directory,
+                    unsigned(GetLastError()));
+    return false;
+}
+
+void Settings_vTraceLoadWarnings() {
+    for (const std::string& text : s_loadWarnings) WarningMessage("settings", __LINE__, ERR_MESSAGE, 0, "%s", text.c_str());
+    s_loadWarnings.clear();
+}
+
+const std::vector<std::string>& Settings_LoadWarnings() { return s_loadWarnings; }
 
 BOOL Settings::bReadFolders(const char* file, const char* section) {
     return readGroup(SettingGroup::Folders, this, file, section);

@@ -12,6 +12,8 @@
 #include "game/foundation/qelerror.h"
 #include "platform/base/win32types.h"
 
+#include <string>
+#include <vector>
 #include <memory>
 
 // Degrees in the settings file become radians with this single-precision factor.
@@ -639,6 +641,16 @@ struct Settings {
 private:
     void vSetTailDefaults();
     void vBuildDefaultPaths();
+    void vCheckSettingsFile() const;
 };
 
 extern Settings g_Settings;
+
+// Unpacks the races archive of the data folder into the temporary folder
+// (overwriting); a missing or damaged archive is named as a load warning.
+bool Settings_bUnpackRaceArchive();
+// The load's warnings (values out of range, a damaged settings file, missing
+// data): each is said on stderr when found; this writes them as warnings to
+// the trace files, once the run's trace files have been started afresh.
+void Settings_vTraceLoadWarnings();
+const std::vector<std::string>& Settings_LoadWarnings();

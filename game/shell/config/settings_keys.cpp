@@ -67,6 +67,11 @@ int limitAsteroids(const void* part) { return static_cast<const BodiesSettings*>
 void* scenarioMaxBaseSU(void*) { return g_pScenarioOptions ? &g_pScenarioOptions->iMaxBaseSU : nullptr; }
 bool readDbfIsOn(const void* part) { return static_cast<const Settings*>(part)->flag_read_dbf != 0; }
 
+// Volume indexes into the sound tables; texture detail modes and indexes.
+constexpr SettingRange kVolume{0, 127, false};
+constexpr SettingRange kTextureMode{0, 4, true};
+constexpr SettingRange kTextureDetail{0, 3, true};
+
 const SettingKey kKeys[] = {
     KI(SettingGroup::SettingsFirst, Settings, game_mode, "game_mode", "0"),
     KI(SettingGroup::SettingsFirst, Settings, bPause, "bPause", "0"),
@@ -118,29 +123,29 @@ const SettingKey kKeys[] = {
     KI(SettingGroup::Video, VideoSettings, screen_width, "screen_width", "640", .writeOrder = 50),
     KI(SettingGroup::Video, VideoSettings, screen_height, "screen_height", "480", .writeOrder = 60),
     KI(SettingGroup::Video, VideoSettings, bit_depth, "bit_depth", "16", .writeOrder = 70),
-    KI(SettingGroup::Video, VideoSettings, texture_mode, "texture_mode", "1", .writeOrder = 80),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_units, "texture_mode_units", "1", .writeOrder = 90),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_world, "texture_mode_world", "1", .writeOrder = 100),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_planets, "texture_mode_planets", "1", .writeOrder = 110),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_nebulas, "texture_mode_nebulas", "1", .writeOrder = 120),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_effects, "texture_mode_effects", "1", .writeOrder = 130),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_explosions, "texture_mode_explosions", "1", .writeOrder = 140),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_weapons, "texture_mode_weapons", "1", .writeOrder = 150),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_LOD, "texture_mode_LOD", "1", .writeOrder = 160),
-    KI(SettingGroup::Video, VideoSettings, texture_mode_extra, "texture_mode_extra", "1", .writeOrder = 170),
+    KI(SettingGroup::Video, VideoSettings, texture_mode, "texture_mode", "1", .writeOrder = 80, .range = &kTextureMode),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_units, "texture_mode_units", "1", .writeOrder = 90, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_world, "texture_mode_world", "1", .writeOrder = 100, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_planets, "texture_mode_planets", "1", .writeOrder = 110, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_nebulas, "texture_mode_nebulas", "1", .writeOrder = 120, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_effects, "texture_mode_effects", "1", .writeOrder = 130, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_explosions, "texture_mode_explosions", "1", .writeOrder = 140, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_weapons, "texture_mode_weapons", "1", .writeOrder = 150, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_LOD, "texture_mode_LOD", "1", .writeOrder = 160, .range = &kTextureDetail),
+    KI(SettingGroup::Video, VideoSettings, texture_mode_extra, "texture_mode_extra", "1", .writeOrder = 170, .range = &kTextureDetail),
     KI(SettingGroup::Video, VideoSettings, texture_mode_mipmap, "texture_mode_mipmap", "1", .writeOrder = 180),
     KI(SettingGroup::Video, VideoSettings, center_window, "center_window", "0", .writeOrder = 75),
     KI(SettingGroup::Audio, AudioSettings, flag_override_all_audio, "flag_override_all_audio", "0", .writeOrder = 10),
-    KI(SettingGroup::Audio, AudioSettings, sound_ui_volume, "sound_ui_volume", "32", .writeOrder = 20),
+    KI(SettingGroup::Audio, AudioSettings, sound_ui_volume, "sound_ui_volume", "32", .writeOrder = 20, .range = &kVolume),
     KI(SettingGroup::Audio, AudioSettings, sound_ui_enabled, "sound_ui_enabled", "1", .writeOrder = 30),
-    KI(SettingGroup::Audio, AudioSettings, sound_3d_volume, "sound_3d_volume", "64", .writeOrder = 40),
+    KI(SettingGroup::Audio, AudioSettings, sound_3d_volume, "sound_3d_volume", "64", .writeOrder = 40, .range = &kVolume),
     KI(SettingGroup::Audio, AudioSettings, sound_3d_enabled, "sound_3d_enabled", "32", .writeOrder = 50),
     KI(SettingGroup::Audio, AudioSettings, sound_hum_enabled, "sound_hum_enabled", "1", .writeOrder = 60),
-    KI(SettingGroup::Audio, AudioSettings, sound_hum_volume, "sound_hum_volume", "127", .writeOrder = 70),
+    KI(SettingGroup::Audio, AudioSettings, sound_hum_volume, "sound_hum_volume", "127", .writeOrder = 70, .range = &kVolume),
     KI(SettingGroup::Audio, AudioSettings, sound_speech_enabled, "sound_speech_enabled", "0", .writeOrder = 80),
-    KI(SettingGroup::Audio, AudioSettings, sound_speech_volume, "sound_speech_volume", "64", .writeOrder = 90),
+    KI(SettingGroup::Audio, AudioSettings, sound_speech_volume, "sound_speech_volume", "64", .writeOrder = 90, .range = &kVolume),
     KI(SettingGroup::Audio, AudioSettings, sound_music_enabled, "sound_music_enabled", "1", .writeOrder = 100),
-    KI(SettingGroup::Audio, AudioSettings, sound_music_volume, "sound_music_volume", "32", .writeOrder = 110),
+    KI(SettingGroup::Audio, AudioSettings, sound_music_volume, "sound_music_volume", "32", .writeOrder = 110, .range = &kVolume),
     KI(SettingGroup::Audio, AudioSettings, sound_algorithm, "sound_algorithm", "0", .writeOrder = 120),
     KI(SettingGroup::Audio, AudioSettings, sound_channels_3d, "sound_channels_3d", "4", .writeOrder = 130),
     KI(SettingGroup::Audio, AudioSettings, sound_channels_hum, "sound_channels_hum", "4", .writeOrder = 140),

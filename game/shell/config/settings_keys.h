@@ -43,6 +43,14 @@ enum : unsigned {
     kSoundFolder = 1u << 0,  // read from "SoundDebugDirectory" while "sounds_debug" is set
 };
 
+// The values an int key may take. Outside it the value is clamped to the
+// range (useDefault false) or replaced by the key's default, with a warning.
+struct SettingRange {
+    int min;
+    int max;
+    bool useDefault;
+};
+
 struct SettingKey {
     SettingGroup group;
     const char* key;
@@ -59,6 +67,7 @@ struct SettingKey {
     const char* (*pathBase)(const void* part) = nullptr;  // Path: folder it hangs from, or none
     const char* pathInfix = nullptr;                       // Path: text between base and value
     bool (*condition)(const void* part) = nullptr;         // read only when this holds
+    const SettingRange* range = nullptr;                   // Int: the values it may take
 };
 
 const char* SettingGroupSection(SettingGroup group);

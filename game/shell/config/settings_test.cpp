@@ -2,6 +2,9 @@
 
 #include "game/shell/config/settings_keys.h"
 #include "game/shell/config/game_options.h"
+#include "game/foundation/big_file.h"
+#include "game/shell/config/settings_keys.h"
+#include "game/shell/config/game_options.h"
 #include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +416,93 @@ TEST(SettingsKeys, TableIsWellFormed) {
             EXPECT_GT(k->textSize, 1u) << k->key;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool saysAll(const std::vector<std::string>& warnings, std::initializer_list<const char*> words) {
+    for (const std::string& w : warnings) {
+        bool all = true;
+        for (const char* word : words) all = all && w.find(word) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+TEST_F(SettingsTest, OutOfRangeValuesAreClampedOrDefaultedWithAWarningAndNotWrittenBack) {
+    auto s = load(
+        "[Audio]\nsound_ui_volume=-1\nsound_music_volume=2147483647\nsound_hum_volume=127\n"
+        "[Video]\ntexture_mode=9\ntexture_mode_world=-3\ntexture_mode_units=3\n"
+        "[Scenario]\nplayer_num=12\n");
+    struct Case {
+        const char* key;
+        int stored;
+        int expected;
+    } cases[] = {
+        {"sound_ui_volume", s->Audio.sound_ui_volume, 0},       // clamped to the range
+        {"sound_music_volume", s->Audio.sound_music_volume, 127},
+        {"texture_mode", s->Video.texture_mode, 1},             // no nearest mode: the default
+        {"texture_mode_world", s->Video.texture_mode_world, 1},
+        {"player_num", s->Scenario.player_num, 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.stored, c.expected) << c.key;
+        EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {c.key, std::to_string(c.expected).c_str(), "is used"})) << c.key;
+    }
+    EXPECT_EQ(s->Audio.sound_hum_volume, 127);  // in range: kept, no warning
+    EXPECT_EQ(s->Video.texture_mode_units, 3);
+    EXPECT_FALSE(saysAll(Settings_LoadWarnings(), {"sound_hum_volume"}));
+
+    ASSERT_TRUE(s->bWriteUserSettings(iniFile().c_str()));
+    char text[32];
+    GetPrivateProfileStringA("Audio", "sound_music_volume", "", text, sizeof text, iniFile().c_str());
+    EXPECT_STREQ(text, "127");
+    GetPrivateProfileStringA("Audio", "sound_ui_volume", "", text, sizeof text, iniFile().c_str());
+    EXPECT_STREQ(text, "0");
+}
+
+TEST_F(SettingsTest, ADamagedSettingsFileOrMissingDataIsNamed) {
+    // No file: the defaults, and nothing said about the file.
+    auto none = load(nullptr);
+    EXPECT_FALSE(saysAll(Settings_LoadWarnings(), {"QEL.INI"}));
+    EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"data folder", "qeldata"}));
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& ini)> damage;
+        const char* says;
+    } cases[] = {
+        {"junk", [](const std::string& ini) { std::ofstream(ini, std::ios::binary) << std::string("\x01\xff\x7fgarbage\0\x02", 13); },
+         "holds no [section]"},
+        {"folder", [](const std::string& ini) { std::filesystem::create_directory(ini); }, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(iniFile());
+        c.damage(iniFile());
+        auto s = load(nullptr);
+        EXPECT_EQ(s->Video.screen_width, 640) << c.what;
+        EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"QEL.INI", c.says})) << c.what;
+    }
+}
+
+TEST_F(SettingsTest, AMissingOrDamagedRaceArchiveIsNamedWithTheFailedCheck) {
+    std::filesystem::create_directories(dir_ + "/qeldata/races");
+    std::filesystem::create_directories(dir_ + "/qeldata/tmp");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    g_Settings.vLoad(dir_.c_str());
+    EXPECT_FALSE(Settings_bUnpackRaceArchive());
+    EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"races archive", "ini.res", "missing"}));
+
+    std::vector<unsigned char> image;
+    ASSERT_TRUE(BigFile_bBuildImage({{"race0.ini", {'[', 'a', ']', '\n'}}}, image));
+    image.back() ^= 0x55;  // the packed data no longer matches its checksum
+    std::ofstream("qeldata/races/ini.res", std::ios::binary).write(reinterpret_cast<const char*>(image.data()), long(image.size()));
+    EXPECT_FALSE(Settings_bUnpackRaceArchive());
+    EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"races archive", "member 0", "race0.ini", "checksum"}));
+    std::filesystem::current_path(old);
 }
 
 }  // namespace

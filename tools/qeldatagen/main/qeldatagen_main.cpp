@@ -65,7 +65,15 @@ int main(int argc, char** argv) {
     fs::create_directories(out, ec);
     fs::path outDir(out);
     fs::path finalData = outDir / "qeldata";
-    fs::path staging = outDir / ("qeldata.staging-" + std::to_string(::getpid()));
+    std::string error;
+    // One generator per folder; with the lock held, any staging folder here
+    // is a killed run's leftover.
+    if (!datagen::bLockOutputFolder(outDir.string(), error)) {
+        std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
+        return 1;
+    }
+    datagen::iRemoveStagingLeftovers(outDir.string());
+    fs::path staging = outDir / datagen::sStagingName();
     fs::remove_all(staging, ec);
     if (!fs::create_directories(staging, ec)) {
         std::fprintf(stderr, "qeldatagen: cannot create %s: %s\n", staging.string().c_str(), ec.message().c_str());
@@ -73,7 +81,6 @@ int main(int argc, char** argv) {
     }
 
     datagen::Context ctx{staging.string(), outDir.string()};
-    std::string error;
     bool ok = datagen::bGenerateAll(ctx, error);
     if (ok) {
         if (!fs::exists(finalData)) {

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh SECONDS: builds every fuzz target as a libFuzzer program
+# (clang, AddressSanitizer and UndefinedBehaviorSanitizer, the parser
+# libraries instrumented) and runs each for SECONDS, starting from the seed
+# corpus built into the target (the one CI replays) plus what earlier runs
+# found. Prints each target's coverage; exits non-zero on any finding.
+#
+#   QEL_FUZZ_PARALLEL  targets run at the same time (default 2)
+#   QEL_FUZZ_TARGETS   run only these targets (space-separated)
+#   QEL_FUZZ_BUILD     build folder (default build-fuzz)
+# Crashing inputs are kept in <build>/fuzz-findings, logs in <build>/fuzz-logs.
+set -euo pipefail
+if [ $# -ne 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
+  echo "usage: scripts/fuzz.sh SECONDS" >&2
+  exit 2
+fi
+seconds="$1"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+# libFuzzer comes with Debian's clang and its runtime libraries.
+fuzz_pkgs=(clang libclang-rt-dev)
+missing=()
+for p in "${fuzz_pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build="${QEL_FUZZ_BUILD:-build-fuzz}"
+jobs="${QEL_JOBS:-$(nproc)}"
+parallel="${QEL_FUZZ_PARALLEL:-2}"
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQEL_FUZZ=ON -DQEL_SANITIZE=ON -DQEL_BUILD_TESTS=OFF -DBUILD_TESTING=OFF
+fi
+build="$(cd "$build" && pwd)"  # absolute: a target may change its working folder
+cmake --build "$build" --target rebuild_cache >/dev/null  # picks up fuzz targets added since
+read -r -a targets < "$build/fuzz-targets.txt"
+if [ -n "${QEL_FUZZ_TARGETS:-}" ]; then read -r -a targets <<< "$QEL_FUZZ_TARGETS"; fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+mkdir -p "$build/fuzz-logs" "$build/fuzz-findings" "$build/fuzz-corpus"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QEL_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+
+run_one() {
+  local t="$1"
+  local log="$build/fuzz-logs/$t.log"
+  rm -f "$build/fuzz-findings/$t-"*
+  # The program writes its built-in seeds into the corpus folder first.
+  "$build/bin/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t" > "$log" 2>&1
+}
+
+declare -A status
+pids=()
+names=()
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
+  echo "fuzzing $t for ${seconds}s"
+  run_one "$t" &
+  pids+=($!)
+  names+=("$t")
+done
+for i in "${!pids[@]}"; do
+  if wait "${pids[$i]}"; then status[${names[$i]}]=0; else status[${names[$i]}]=1; fi
+done
+
+failed=0
+printf '\n%-20s %8s %8s %8s %12s  %s\n' target cov ft corpus execs result
+for t in "${targets[@]}"; do
+  log="$build/fuzz-logs/$t.log"
+  last="$(grep -E '^#[0-9]+' "$log" | grep 'cov:' | tail -n 1 || true)"
+  cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<< "$last")"
+  ft="$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<< "$last")"
+  corp="$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<< "$last")"
+  execs="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -n 1)"
+  result=ok
+  if [ "${status[$t]}" -ne 0 ] || ls "$build/fuzz-findings/$t-"* >/dev/null 2>&1; then
+    result="FINDING (see $log)"
+    failed=1
+  fi
+  printf '%-20s %8s %8s %8s %12s  %s\n' "$t" "${cov:--}" "${ft:--}" "${corp:--}" "${execs:--}" "$result"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: findings above" >&2
+  exit 1
+fi
+echo "fuzz: ${#targets[@]} targets ran ${seconds}s each with no finding"
