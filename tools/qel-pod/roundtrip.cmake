@@ -13,17 +13,7 @@ submesh GUN01:S01 parent=0 texture=HULL.BMP
 shape box at=0.6,0,0.5 size=0.1,0.1,0.4
 ")
 
-function(run expect)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(expect STREQUAL "ok" AND NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}${err}")
-  elseif(expect STREQUAL "fail" AND rc EQUAL 0)
-    message(FATAL_ERROR "should have failed: ${ARGN}\n${out}")
-  elseif(expect STREQUAL "fail" AND err STREQUAL "")
-    message(FATAL_ERROR "failed without a message: ${ARGN}")
-  endif()
-  set(OUT "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/tool_run.cmake)
 
 function(expect_in text)
   foreach(want ${ARGN})
