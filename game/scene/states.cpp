@@ -679,20 +679,22 @@ size_t States_iBlockSize(int kind) {
 }
 
 namespace {
-void vSetStaticStateHook(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage) {
-    cssStates::vSetStaticState(kind, static_cast<int>(state), value, static_cast<int>(stage));
-}
+// The device layer's single-state road and its cache reset, through the cache.
+class SceneStateCache final : public DeviceStateCache {
+public:
+    bool bSetStatic(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage) override {
+        cssStates::vSetStaticState(kind, static_cast<int>(state), value, static_cast<int>(stage));
+        return true;
+    }
+    void vReset() override { StateCache_vReset(); }
+};
 }  // namespace
 
 void States_vCreatePools() {
     // The device layer's single-state road and its cache reset go through
     // the cache from the first build on (installed once).
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        g_pfnSetStaticState = vSetStaticStateHook;
-        g_pfnStateCacheReset = StateCache_vReset;
-    }
+    static SceneStateCache cache;
+    if (!qel::Installed<DeviceStateCache>::bInstalled()) qel::Installed<DeviceStateCache>::install(&cache);
     // Order of creation: render, light, transform, texture stage, sets.
     for (int kind : {STATE_KIND_RENDER, STATE_KIND_LIGHT, STATE_KIND_TRANSFORM, STATE_KIND_TEXTURESTAGE, STATE_POOL_SET})
         if (!s_pools[kind]) s_pools[kind] = std::make_unique<CMemPool>(kPoolBlocks[kind], States_iBlockSize(kind));

@@ -16,7 +16,14 @@ namespace {
 using qel::gfx::BackendKind;
 
 int s_cacheResets = 0;
-void countReset() { ++s_cacheResets; }
+// Counts the cache resets; single states go where they went before.
+struct CountingCache : DeviceStateCache {
+    DeviceStateCache* previous = nullptr;
+    bool bSetStatic(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage) override {
+        return previous && previous->bSetStatic(kind, state, value, stage);
+    }
+    void vReset() override { ++s_cacheResets; }
+} s_countingCache;
 
 struct ReloadTest : ::testing::Test {
     devtest::TempFolder folder;
@@ -53,10 +60,11 @@ struct ReloadTest : ::testing::Test {
         light.pInitPointLight(dev->fw()->m_pD3D, D3DCOLORVALUE{1, 1, 1, 1}, D3DVECTOR(1, 2, 3));
         material.pInit(dev->fw()->m_pD3D, dev->fw()->m_pd3dDevice);
         s_cacheResets = 0;
-        g_pfnStateCacheReset = countReset;
+        s_countingCache.previous = &qel::Installed<DeviceStateCache>::get();
+        qel::Installed<DeviceStateCache>::install(&s_countingCache);
     }
     void TearDown() override {
-        g_pfnStateCacheReset = nullptr;
+        qel::Installed<DeviceStateCache>::install(s_countingCache.previous);
         light.vRelease();
         material.vRelease();
         dev.reset();

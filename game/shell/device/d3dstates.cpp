@@ -9,14 +9,9 @@ namespace {
 const char* const kSource = "framewrk";
 }
 
-PfnSetStaticState g_pfnSetStaticState = nullptr;
-PfnStateCacheReset g_pfnStateCacheReset = nullptr;
 
 void DeviceState_vSetStatic(int kind, DWORD state, D3DSTATEVALUE value, DWORD stage) {
-    if (g_pfnSetStaticState) {
-        g_pfnSetStaticState(kind, state, value, stage);
-        return;
-    }
+    if (qel::Installed<DeviceStateCache>::get().bSetStatic(kind, state, value, stage)) return;
     cssDXFramework* fw = g_pDXFramework;
     if (!fw || state == 0) return;
     switch (kind) {
@@ -45,7 +40,7 @@ void DeviceState_vSetStatic(int kind, DWORD state, D3DSTATEVALUE value, DWORD st
 }
 
 void DeviceState_vResetCache() {
-    if (g_pfnStateCacheReset) g_pfnStateCacheReset();
+    qel::Installed<DeviceStateCache>::get().vReset();
 }
 
 int cssDXFramework::iGetRenderState(D3DRENDERSTATETYPE state, D3DSTATEVALUE* value) {
