@@ -13,7 +13,8 @@ namespace {
 uint32_t g_uChatterSeed = 0x2545F491u;
 
 uint32_t localRandom() {
-    if (g_pfnSoundLocalRandom) return g_pfnSoundLocalRandom();
+    uint32_t drawn = 0;
+    if (qel::Installed<SoundRandom>::get().bDraw(&drawn)) return drawn;
     // Our own stream when none is installed (never the game's stream).
     g_uChatterSeed = g_uChatterSeed * 1103515245u + 12345u;
     return (g_uChatterSeed >> 16) & 0x7FFFu;

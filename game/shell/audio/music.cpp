@@ -542,20 +542,27 @@ void Speech_vUpdate() {
 
 // --- sound manager connection --------------------------------------------------------------------
 
+namespace {
+class MusicStreams final : public AudioStreams {
+public:
+    int iStartMiles() override { return Music_iStartMiles(); }
+    void vShutdownMiles() override { Music_vShutdownMiles(); }
+    void vLoadSpeechList() override { Speech_vLoadList(); }
+    void vLoadMusicList() override { Music_iLoadList(); }
+    void vEnableMusic(bool on) override { Music_iEnable(on ? 1 : 0); }
+    void vEnableSpeech(bool on) override { Speech_iEnable(on); }
+    void vSetMusicVolume(int volume) override { Music_vSetVolume(volume); }
+    void vSetSpeechVolume(int volume) override { Sound_vSetSpeechVolume(volume); }
+    void vUpdateSpeech() override { Speech_vUpdate(); }
+    void vUpdateMusic() override { Music_vUpdate(); }
+    void vStopSpeech() override { Speech_iStop(); }
+    void vStopMusic() override { Music_vStop(); }
+    void vReleaseMusic() override { Music_vRelease(); }
+    void vReleaseSpeech() override { Speech_vRelease(); }
+};
+}  // namespace
+
 void Media_vInstallAudioHooks() {
-    AudioStreamHooks& h = g_AudioStreamHooks;
-    h.startMiles = &Music_iStartMiles;
-    h.shutdownMiles = &Music_vShutdownMiles;
-    h.loadSpeechList = &Speech_vLoadList;
-    h.loadMusicList = [] { Music_iLoadList(); };
-    h.enableMusic = [](bool on) { Music_iEnable(on ? 1 : 0); };
-    h.enableSpeech = [](bool on) { Speech_iEnable(on); };
-    h.setMusicVolume = &Music_vSetVolume;
-    h.setSpeechVolume = &Sound_vSetSpeechVolume;
-    h.updateSpeech = &Speech_vUpdate;
-    h.updateMusic = &Music_vUpdate;
-    h.stopSpeech = [] { Speech_iStop(); };
-    h.stopMusic = &Music_vStop;
-    h.releaseMusic = &Music_vRelease;
-    h.releaseSpeech = &Speech_vRelease;
+    static MusicStreams streams;
+    qel::Installed<AudioStreams>::install(&streams);
 }

@@ -417,7 +417,7 @@ TEST_F(MusicTest, TheSoundManagerDrivesMusicAndSpeechThroughItsHooks) {
     EXPECT_FALSE(Music_bIsEnabled());
     Audio_vRelease();
     EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
-    g_AudioStreamHooks = AudioStreamHooks{};
+    qel::Installed<AudioStreams>::install(nullptr);
     qel::audio::setDeviceMode(qel::audio::DeviceMode::Automatic);
     g_Settings.working_directory[0] = 0;
     fsys::remove_all(dir);

@@ -7,8 +7,6 @@
 
 SoundView* g_pSoundView = nullptr;
 std::vector<SoundBody*>* g_pSoundBodies = nullptr;
-uint32_t (*g_pfnSoundLocalRandom)() = nullptr;
-AudioStreamHooks g_AudioStreamHooks;
 HWND g_hSoundWindow = nullptr;
 
 namespace {

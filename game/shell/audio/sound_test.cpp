@@ -57,7 +57,8 @@ protected:
         Audio_vRelease();
         g_pSoundView = nullptr;
         g_pSoundBodies = nullptr;
-        g_pfnSoundLocalRandom = nullptr;
+        qel::Installed<SoundRandom>::install(nullptr);
+        qel::Installed<AudioStreams>::install(nullptr);
         g_Settings.Audio = AudioSettings{};
         g_Settings.Interface.flag_fog_of_war = 0;
         qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, ".");
@@ -451,12 +452,17 @@ TEST_F(SoundTest, HumWaitsForItsDelayAndHonoursFogOfWar) {
 
 uint32_t g_draws[4];
 int g_drawIndex = 0;
-uint32_t scriptedRandom() { return g_draws[g_drawIndex++ % 4]; }
+struct ScriptedRandom : SoundRandom {
+    bool bDraw(uint32_t* value) override {
+        *value = g_draws[g_drawIndex++ % 4];
+        return true;
+    }
+} g_scriptedRandom;
 
 TEST_F(SoundTest, ChatterPlaysAtTheFirstSelectedBody) {
     standardSet();
     start();
-    g_pfnSoundLocalRandom = scriptedRandom;
+    qel::Installed<SoundRandom>::install(&g_scriptedRandom);
     SoundBody ship = shipAt(0.0f, 0.0f, 300.0f);
     g_draws[0] = 8;  // low three bits zero: chatter
     g_draws[1] = 0;
@@ -524,18 +530,24 @@ std::vector<std::string> g_calls;
 TEST_F(SoundTest, SettingsShutdownAndReleaseReachTheStreamsInOrder) {
     standardSet();
     g_calls.clear();
-    g_AudioStreamHooks.startMiles = [] { g_calls.push_back("start"); return 0; };
-    g_AudioStreamHooks.loadSpeechList = [] { g_calls.push_back("speech list"); };
-    g_AudioStreamHooks.loadMusicList = [] { g_calls.push_back("music list"); };
-    g_AudioStreamHooks.enableMusic = [](bool on) { g_calls.push_back(on ? "music on" : "music off"); };
-    g_AudioStreamHooks.enableSpeech = [](bool on) { g_calls.push_back(on ? "speech on" : "speech off"); };
-    g_AudioStreamHooks.setMusicVolume = [](int v) { g_calls.push_back("music volume " + std::to_string(v)); };
-    g_AudioStreamHooks.setSpeechVolume = [](int v) { g_calls.push_back("speech volume " + std::to_string(v)); };
-    g_AudioStreamHooks.stopSpeech = [] { g_calls.push_back("stop speech"); };
-    g_AudioStreamHooks.stopMusic = [] { g_calls.push_back("stop music"); };
-    g_AudioStreamHooks.releaseMusic = [] { g_calls.push_back("release music"); };
-    g_AudioStreamHooks.releaseSpeech = [] { g_calls.push_back("release speech"); };
-    g_AudioStreamHooks.shutdownMiles = [] { g_calls.push_back("shutdown"); };
+    struct Recorder : AudioStreams {
+        int iStartMiles() override {
+            g_calls.push_back("start");
+            return 0;
+        }
+        void vLoadSpeechList() override { g_calls.push_back("speech list"); }
+        void vLoadMusicList() override { g_calls.push_back("music list"); }
+        void vEnableMusic(bool on) override { g_calls.push_back(on ? "music on" : "music off"); }
+        void vEnableSpeech(bool on) override { g_calls.push_back(on ? "speech on" : "speech off"); }
+        void vSetMusicVolume(int v) override { g_calls.push_back("music volume " + std::to_string(v)); }
+        void vSetSpeechVolume(int v) override { g_calls.push_back("speech volume " + std::to_string(v)); }
+        void vStopSpeech() override { g_calls.push_back("stop speech"); }
+        void vStopMusic() override { g_calls.push_back("stop music"); }
+        void vReleaseMusic() override { g_calls.push_back("release music"); }
+        void vReleaseSpeech() override { g_calls.push_back("release speech"); }
+        void vShutdownMiles() override { g_calls.push_back("shutdown"); }
+    } recorder;
+    qel::Installed<AudioStreams>::Scope scope(&recorder);
 
     ASSERT_EQ(Audio_iInitialize(), 0);
     for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_aSoundChannels[ch].bEnabled, 0) << ch;
@@ -570,15 +582,18 @@ TEST_F(SoundTest, SettingsShutdownAndReleaseReachTheStreamsInOrder) {
         // release
         "release music", "release speech", "shutdown"};
     EXPECT_EQ(g_calls, expected);
-    g_AudioStreamHooks = AudioStreamHooks{};
 }
 
 TEST_F(SoundTest, AFailedStreamStartLeavesAudioOff) {
     standardSet();
-    g_AudioStreamHooks.startMiles = [] { return -1; };
-    EXPECT_EQ(Audio_iInitialize(), -1);
-    EXPECT_EQ(g_iAudioInitialised, 0);
-    g_AudioStreamHooks = AudioStreamHooks{};
+    {
+        struct Failing : AudioStreams {
+            int iStartMiles() override { return -1; }
+        } failing;
+        qel::Installed<AudioStreams>::Scope scope(&failing);
+        EXPECT_EQ(Audio_iInitialize(), -1);
+        EXPECT_EQ(g_iAudioInitialised, 0);
+    }
     qel::audio::setDeviceMode(DeviceMode::None);  // no sound device
     EXPECT_EQ(Audio_iInitialize(), -1);
     Audio_vUpdate();  // does nothing

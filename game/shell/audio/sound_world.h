@@ -6,6 +6,8 @@
 // them only through the names below.
 #pragma once
 
+#include "game/foundation/installed.h"
+
 #include "platform/audio/dsound.h"
 
 #include <cstdint>
@@ -57,30 +59,37 @@ extern SoundView* g_pSoundView;
 // STAND-IN for the global list of all body transforms. Null: no bodies.
 extern std::vector<SoundBody*>* g_pSoundBodies;
 
-// STAND-IN for the local random stream: a draw of 15 or more bits. Null: the
-// sound code's own generator.
-extern uint32_t (*g_pfnSoundLocalRandom)();
-
-// STAND-IN for the music and speech module: what audio start-up, the
-// settings, the frame update and shut-down call there. Null entries do
-// nothing (and a null start-up succeeds).
-struct AudioStreamHooks {
-    int (*startMiles)() = nullptr;        // 0 on success
-    void (*shutdownMiles)() = nullptr;
-    void (*loadSpeechList)() = nullptr;
-    void (*loadMusicList)() = nullptr;
-    void (*enableMusic)(bool on) = nullptr;
-    void (*enableSpeech)(bool on) = nullptr;
-    void (*setMusicVolume)(int volume) = nullptr;
-    void (*setSpeechVolume)(int volume) = nullptr;
-    void (*updateSpeech)() = nullptr;
-    void (*updateMusic)() = nullptr;
-    void (*stopSpeech)() = nullptr;
-    void (*stopMusic)() = nullptr;
-    void (*releaseMusic)() = nullptr;
-    void (*releaseSpeech)() = nullptr;
+// The local random stream as the chatter draws from it: a draw of 15 or more
+// bits. Nothing installed: the sound code's own generator.
+class SoundRandom {
+public:
+    virtual ~SoundRandom() = default;
+    // False: not installed, use the sound code's own generator.
+    virtual bool bDraw(uint32_t* value) { return false; }
 };
-extern AudioStreamHooks g_AudioStreamHooks;
+
+// The music and speech streams as audio start-up, the settings, the frame
+// update and shut-down reach them. The music module installs them
+// (Media_vInstallAudioHooks); nothing installed: nothing happens and the
+// start-up succeeds.
+class AudioStreams {
+public:
+    virtual ~AudioStreams() = default;
+    virtual int iStartMiles() { return 0; }  // 0 on success
+    virtual void vShutdownMiles() {}
+    virtual void vLoadSpeechList() {}
+    virtual void vLoadMusicList() {}
+    virtual void vEnableMusic(bool on) {}
+    virtual void vEnableSpeech(bool on) {}
+    virtual void vSetMusicVolume(int volume) {}
+    virtual void vSetSpeechVolume(int volume) {}
+    virtual void vUpdateSpeech() {}
+    virtual void vUpdateMusic() {}
+    virtual void vStopSpeech() {}
+    virtual void vStopMusic() {}
+    virtual void vReleaseMusic() {}
+    virtual void vReleaseSpeech() {}
+};
 
 // STAND-IN for the framework's window, on which the sound manager takes its
 // cooperative level (any value works, null included).

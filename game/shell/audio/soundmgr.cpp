@@ -1,5 +1,7 @@
 #include "game/shell/audio/soundmgr.h"
 
+#include "game/shell/audio/sound_world.h"
+
 #include "game/foundation/qelerror.h"
 #include "game/shell/audio/hum.h"
 #include "game/shell/config/settings.h"
@@ -10,6 +12,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+
+namespace {
+AudioStreams& streams() { return qel::Installed<AudioStreams>::get(); }
+}  // namespace
 
 stcSoundChannel g_aSoundChannels[SOUNDCH_COUNT];
 int32_t g_iAudioInitialised = 0;
@@ -348,12 +354,12 @@ void Sound_vStopAllSlots() { Sound_rManager().vStopAll(); }
 
 void Sound_vEnableMusic(bool on) {
     g_aSoundChannels[SOUNDCH_MUSIC].bEnabled = on ? 1 : 0;
-    if (g_AudioStreamHooks.enableMusic) g_AudioStreamHooks.enableMusic(on);
+    streams().vEnableMusic(on);
 }
 
 int Sound_iEnableSpeech(bool on) {
     g_aSoundChannels[SOUNDCH_SPEECH].bEnabled = on ? 1 : 0;
-    if (g_AudioStreamHooks.enableSpeech) g_AudioStreamHooks.enableSpeech(on);
+    streams().vEnableSpeech(on);
     return 0;
 }
 
@@ -365,12 +371,12 @@ int Audio_iInitialize() {
     if (g_iAudioInitialised) return 0;
     std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
     if (g_Settings.Audio.flag_override_all_audio) return 0;
-    if (g_AudioStreamHooks.startMiles && g_AudioStreamHooks.startMiles() != 0) return -1;
-    if (g_AudioStreamHooks.loadSpeechList) g_AudioStreamHooks.loadSpeechList();
-    if (g_AudioStreamHooks.loadMusicList) g_AudioStreamHooks.loadMusicList();
+    if (streams().iStartMiles() != 0) return -1;
+    streams().vLoadSpeechList();
+    streams().vLoadMusicList();
     Sound_vBuildVolumeTable();
     if (Sound_rManager().iCreate(g_hSoundWindow) != 0) {
-        if (g_AudioStreamHooks.shutdownMiles) g_AudioStreamHooks.shutdownMiles();
+        streams().vShutdownMiles();
         return -1;
     }
     Sound_vLoadUISounds();
@@ -402,9 +408,9 @@ void AudioSettings::vApply() {
     Sound_iEnableHumSounds(c.sound_hum_enabled != 0);
     Sound_iEnableSpeech(c.sound_speech_enabled != 0);
     g_aSoundChannels[SOUNDCH_MUSIC].iVolume = c.sound_music_volume;
-    if (g_AudioStreamHooks.setMusicVolume) g_AudioStreamHooks.setMusicVolume(c.sound_music_volume);
+    streams().vSetMusicVolume(c.sound_music_volume);
     g_aSoundChannels[SOUNDCH_SPEECH].iVolume = c.sound_speech_volume;
-    if (g_AudioStreamHooks.setSpeechVolume) g_AudioStreamHooks.setSpeechVolume(c.sound_speech_volume);
+    streams().vSetSpeechVolume(c.sound_speech_volume);
     Sound_vSet3DVolume(c.sound_3d_volume);
     Sound_iSetUIVolume(c.sound_ui_volume);
     Sound_vSetHumVolume(c.sound_hum_volume);
@@ -414,8 +420,8 @@ void Audio_vUpdate() {
     if (!g_iAudioInitialised) return;
     if (Sound_bChannelOn(SOUNDCH_3D)) Sound_vUpdateChatter();
     if (Sound_bChannelOn(SOUNDCH_HUM)) Sound_vUpdateHum();
-    if (Sound_bChannelOn(SOUNDCH_SPEECH) && g_AudioStreamHooks.updateSpeech) g_AudioStreamHooks.updateSpeech();
-    if (Sound_bChannelOn(SOUNDCH_MUSIC) && g_AudioStreamHooks.updateMusic) g_AudioStreamHooks.updateMusic();
+    if (Sound_bChannelOn(SOUNDCH_SPEECH)) streams().vUpdateSpeech();
+    if (Sound_bChannelOn(SOUNDCH_MUSIC)) streams().vUpdateMusic();
 }
 
 void Audio_Shutdown() {
@@ -425,8 +431,8 @@ void Audio_Shutdown() {
     Sound_iEnableHumSounds(false);
     Sound_iEnableSpeech(false);
     Sound_vStopUISound();
-    if (g_AudioStreamHooks.stopSpeech) g_AudioStreamHooks.stopSpeech();
-    if (g_AudioStreamHooks.stopMusic) g_AudioStreamHooks.stopMusic();
+    streams().vStopSpeech();
+    streams().vStopMusic();
     Sound_vDetachAllSounds();
     Sound_vStopAllSlots3D();
 }
@@ -436,10 +442,10 @@ void Audio_vRelease() {
     Sound_vReleaseHum();
     Sound_vReleaseUISounds();
     if (g_pManager) g_pManager->vRelease();
-    if (g_AudioStreamHooks.releaseMusic) g_AudioStreamHooks.releaseMusic();
+    streams().vReleaseMusic();
     g_aSoundChannels[SOUNDCH_MUSIC].bInitialised = 0;
-    if (g_AudioStreamHooks.releaseSpeech) g_AudioStreamHooks.releaseSpeech();
+    streams().vReleaseSpeech();
     g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 0;
-    if (g_AudioStreamHooks.shutdownMiles) g_AudioStreamHooks.shutdownMiles();
+    streams().vShutdownMiles();
     g_iAudioInitialised = 0;
 }
