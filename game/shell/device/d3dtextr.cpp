@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-PfnTextureFolderMode g_pfnTextureFolderMode = nullptr;
 
 namespace {
 
@@ -559,11 +558,11 @@ void Textr_vReloadAll() {
 }
 
 void Textr_vApplyFolderModes() {
-    if (!g_pfnTextureFolderMode) return;
+    if (!qel::Installed<TextureFolderModes>::bInstalled()) return;
     for (std::string& name : s_archives) {
         char text[MAX_PATH];
         qel::copyText(text, sizeof text, name.c_str());
-        g_pfnTextureFolderMode(text, sizeof text);
+        qel::Installed<TextureFolderModes>::get().vApply(text, sizeof text);
         name = text;
     }
 }

@@ -5,6 +5,8 @@
 // texture from the same files with unchanged handles.
 #pragma once
 
+#include "game/foundation/installed.h"
+
 #include "platform/gfx/ddraw.h"
 
 #include <cstddef>
@@ -68,9 +70,13 @@ int Textr_iGetArchiveCount();
 const char* Textr_pGetArchiveName(int index);
 
 // Rewrites an archive name's texture-mode letter for the current "Video"
-// texture_mode (the world's texture folders install it); null: names stay.
-typedef void (*PfnTextureFolderMode)(char* archiveName, size_t size);
-extern PfnTextureFolderMode g_pfnTextureFolderMode;
+// texture_mode (the world's texture folders install it; qel::Installed).
+// Nothing installed: names stay.
+class TextureFolderModes {
+public:
+    virtual ~TextureFolderModes() = default;
+    virtual void vApply(char* archiveName, size_t size) {}
+};
 
 // Builds texture surfaces from 24-bit coverage bytes or image pixels; shared
 // with the fonts. The A4R4G4B4 value of a coverage byte b: with white text,

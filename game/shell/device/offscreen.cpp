@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-PfnFindBitmapResource g_pfnFindBitmapResource = nullptr;
 
 namespace {
 
@@ -102,7 +101,7 @@ int cssDXFramework::LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int
         FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "");
         return 0;
     }
-    const DibImage* picture = g_pfnFindBitmapResource ? g_pfnFindBitmapResource(name) : nullptr;
+    const DibImage* picture = qel::Installed<BitmapResources>::get().pFind(name);
     DibImage file;
     if (!picture) {
         if (!Dib_bLoadBMP(&file, name)) {

@@ -3,8 +3,14 @@
 // LoadSurfBitmap4 takes a registered picture before a bitmap file.
 #pragma once
 
+#include "game/foundation/installed.h"
+
 struct DibImage;
 
-typedef const DibImage* (*PfnFindBitmapResource)(const char* name);
-// Null while the program carries no bitmaps.
-extern PfnFindBitmapResource g_pfnFindBitmapResource;
+// The program's own bitmaps, found by name before a file of that name
+// (qel::Installed). Nothing installed: the program carries no bitmaps.
+class BitmapResources {
+public:
+    virtual ~BitmapResources() = default;
+    virtual const DibImage* pFind(const char* name) { return nullptr; }
+};

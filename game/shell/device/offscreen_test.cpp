@@ -49,13 +49,16 @@ TEST(OffscreenTest, CursorBitmapWithBlackKeyBlitsOnlyItsColouredPixels) {
 
     // A program bitmap of the same name wins over the file.
     ASSERT_TRUE(Dib_bCreate(&s_resource, 8, 4, 24));
-    g_pfnFindBitmapResource = findResource;
+    struct ProgramBitmaps : BitmapResources {
+        const DibImage* pFind(const char* name) override { return findResource(name); }
+    } bitmaps;
+    qel::Installed<BitmapResources>::install(&bitmaps);
     SurfaceBitmap fromResource;
     ASSERT_EQ(fw->LoadSurfBitmap4(&fromResource, "cursor.bmp", 0, 0), 1);
     EXPECT_EQ(fromResource.iWidth, 8);
     EXPECT_EQ(fromResource.iHeight, 4);
     fromResource.pSurface->Release();
-    g_pfnFindBitmapResource = nullptr;
+    qel::Installed<BitmapResources>::install(nullptr);
     Dib_bDestroy(&s_resource);
 
     // A missing file loads nothing.
