@@ -139,8 +139,9 @@ bool extractMembers(const char* archivePath, const char* folder, bool overwrite,
     BigFileArchive* archive = BigFile_Open(archivePath);
     if (!archive) return false;
     if (archive->members.size() > maxMembers) {
+        const size_t count = archive->members.size();
         BigFile_Close(archive);
-        return invalidAt(-1, nullptr, "%zu members, more than the %zu a scenario holds", archive->members.size(), maxMembers);
+        return invalidAt(-1, nullptr, "%zu members, more than the %zu a scenario holds", count, maxMembers);
     }
 
     // Every name is decided and checked before anything is written, so a

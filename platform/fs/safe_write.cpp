@@ -135,8 +135,9 @@ bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t si
         // Held while we write, so a sweeping writer leaves it alone.
         bool ok = ::flock(fd, LOCK_EX) == 0;
         ok = ok && (size == 0 || writeAll(fd, data, size));
-        struct stat old;
-        if (ok && mayExist && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+        struct stat old, mine;
+        if (ok && mayExist && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+            ::fstat(fd, &mine) == 0 && (mine.st_mode & 07777) != (old.st_mode & 07777))
             ::fchmod(fd, old.st_mode & 07777);
         if (ok && durable && ::fsync(fd) != 0) ok = false;
         bool swept = false;
