@@ -1,98 +1,9 @@
+// STAND-IN for the parts of the in-game interface not built yet: the player
+// colours, the loading screen, the animated overlay text and the interface
+// textures.
 #include "game/interface/interface.h"
 
-#include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
-#include "game/shell/device/draw2d.h"
-#include "game/shell/device/framewrk.h"
-#include "game/shell/input/keys.h"
-#include "game/shell/config/runstate.h"
-#include "game/shell/device/fonts.h"
-#include "game/shell/input/di.h"
-#include "game/foundation/installed.h"
-#include "game/world/world.h"
-#include "platform/time/time.h"
-#include "platform/window/window.h"
-
-CUIManager* g_pUIManager = nullptr;
-
-CUIManager::CUIManager() = default;
-CUIManager::~CUIManager() = default;
-void CUIManager::vUpdate() {}
-
-namespace {
-constexpr int kProfileInterface2D = 88;  // the profiler's "  2D" section of "UI"
-
-// Key commands reach the interface only while the game window itself has the
-// keyboard (not a tool dialog).
-bool gameWindowHasFocus() {
-    HWND focus = GetFocus();
-    return focus && g_pDXFramework && focus == g_pDXFramework->m_hWnd;
-}
-}  // namespace
-
-bool CUIManager::bInput() {
-    // The load and save screen takes the keyboard, the name-body screen keeps
-    // every hotkey off.
-    if (m_bLoadScreenOpen || m_bNameBodyOpen) return false;
-    if (Keys_bCommandTriggered(KEYCMD_CHAT) && !m_bTutorialMsgOpen && !m_bMessageBoxOpen && gameWindowHasFocus()) {
-        if (m_bChatLineOpen) {
-            m_ChatLine.vSubmit();
-            m_bChatLineOpen = 0;
-        } else {
-            m_ChatLine.vOpen();
-            m_bChatLineOpen = 1;
-        }
-    }
-    if (Keys_bCommandTriggered(KEYCMD_ESCAPE_SCREEN) && m_bChatLineOpen) m_bChatLineOpen = 0;
-    return false;
-}
-
-void CUIManager::vCreateScenes() {}
-void CUIManager::vDestroyScenes() {}
-void CUIManager::vLayout() { m_ChatLine.vLayout(); }
-void CUIManager::vSetFullMap(bool) {}
-
-void CUIManager::vWorldHook() {
-    const uint32_t now = GetTickCount();
-    if (now > m_uBlinkTick) {
-        m_uBlinkTick = now + 20;
-        if (m_iBlinkDirection > 0) {
-            m_fBlinkPhase += 0.05f;
-            if (m_fBlinkPhase >= 1.0f) {
-                m_fBlinkPhase = 1.0f;
-                m_iBlinkDirection = -1;
-            }
-        } else {
-            m_fBlinkPhase -= 0.05f;
-            if (m_fBlinkPhase <= 0.0f) {
-                m_fBlinkPhase = 0.0f;
-                m_iBlinkDirection = 1;
-            }
-        }
-    }
-}
-
-void CUIManager::vDraw() {
-    if (AppMode != 2) return;
-    ProfileSectionScope section(kProfileInterface2D);
-    if (m_bChatLineOpen) m_ChatLine.vDraw(m_fBlinkPhase);
-}
-
-bool UI_bOnChar(unsigned int ch) {
-    if (!g_pUIManager) return false;
-    if (g_pUIManager->m_bChatLineOpen) return g_pUIManager->m_ChatLine.bOnChar(ch);
-    return false;
-}
-
-void vDrawPanelBoxf(float x0, float y0, float x1, float y1) {
-    vSet2DRenderStates();
-    vDrawRect2Df(x0, y0, x1, y1, 0xE6101828u, 0.05f, 0.05f);
-    const DWORD frame = 0xFF76AEC2u;
-    vDrawLine2Df(x0, y0, x1, y0, frame, 0.05f, 0.05f);
-    vDrawLine2Df(x1, y0, x1, y1, frame, 0.05f, 0.05f);
-    vDrawLine2Df(x1, y1, x0, y1, frame, 0.05f, 0.05f);
-    vDrawLine2Df(x0, y1, x0, y0, frame, 0.05f, 0.05f);
-}
 
 void vLoadNetColors() {}
 
@@ -103,27 +14,3 @@ void vInitFunkyText() {}
 void vFreeFunkyText() {}
 void vLoadUITextures() {}
 
-namespace {
-// The interface's answers to the world frame, the input and the fonts.
-class InterfaceHooks final : public WorldFrameHooks, public InputFocus, public FontCaret {
-public:
-    void vInterfaceWorldHook() override {
-        if (g_pUIManager) g_pUIManager->vWorldHook();
-    }
-    void vDrawInterface() override {
-        if (g_pUIManager) g_pUIManager->vDraw();
-    }
-    bool bTextEntryOpen() override {
-        return g_pUIManager &&
-               (g_pUIManager->m_bChatLineOpen || g_pUIManager->m_bNameBodyOpen || g_pUIManager->m_bLoadScreenOpen);
-    }
-    float fBlinkPhase() override { return g_pUIManager ? g_pUIManager->m_fBlinkPhase : 0.0f; }
-};
-}  // namespace
-
-void UI_vInstall() {
-    static InterfaceHooks hooks;
-    qel::Installed<WorldFrameHooks>::install(&hooks);
-    qel::Installed<InputFocus>::install(&hooks);
-    qel::Installed<FontCaret>::install(&hooks);
-}
