@@ -460,28 +460,7 @@ int cssObjMesh::iCentreParts(int /*option: beam parts are always left out of the
     return iSubmeshCount();
 }
 
-void cssObjMesh::vExpandMarkers() {
-    static const char* const kShipCodes[] = {"CMDO", "CSHP", "CRUS", "DSTR", "ADSTR", "MDSTR", "MDSHP", "TURT",
-                                             "ECMDO", "ECSHP", "ECRUS", "EDSTR", "ETURT", "ALIENH", "ALIENC", "AMTHR"};
-    for (const char* code : kShipCodes)
-        if (bPodBegins(acName, code)) return;
-    for (PodSubmesh* s : submeshes) {
-        if (!std::strchr(s->acName, '.')) continue;
-        s->vCalcCentre();
-        s->rDummyStart = s->rCentre;
-        PodSubmesh* copy = new PodSubmesh;
-        bCopySubmesh(copy, s);
-        markers.push_back(copy);
-    }
-    // The launcher, gun and station-door expansion of dummy-start submeshes
-    // belongs to the per-model fix-ups and is added with them.
-}
-
-bool cssObjMesh::bLoadDamageCompanion() {
-    // The damaged companion "<name>X.POD" and its pieces come with the
-    // per-model fix-ups; until then no pieces are made.
-    return false;
-}
+// The marker pass and the damage pieces are in pod_markers.cpp.
 
 bool bCopyObjMesh(cssObjMesh* d, const cssObjMesh* s) {
     d->iKind = s->iKind;

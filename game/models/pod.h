@@ -178,8 +178,12 @@ public:
     void vBindMarkers();
     // The marker pass: collects the marker submeshes for vBindMarkers.
     void vExpandMarkers();
-    // The damage companion "<name>X.POD", split into damage pieces.
+    // The damage companion "<name>X.POD" from the models folder, split into
+    // damage pieces (only while "object_damage_types" is 0; false otherwise).
     bool bLoadDamageCompanion();
+    // One child mesh set (kind 3) per run of neighbouring submeshes of the
+    // companion that share a base name.
+    bool bBuildDamagePieces(const cssObjMesh& companion);
 
     // Appends a copy of the submesh (taking name and mask, texture when given).
     bool bAddSubmesh(const PodSubmesh* submesh, const char* newName, const char* newTexture, uint32_t mask);

@@ -45,7 +45,11 @@ TEST_F(PodSamples, EveryModelLoadsOnBothRoadsWithEveryTextureShipped) {
         EXPECT_TRUE(archive->sProblem.empty()) << archive->sProblem;
         EXPECT_EQ(disk->iSubmeshCount() == 0, m.file == "dummy.pod");
         for (const auto& [name, flags] : textures.calls) EXPECT_TRUE(shipped.count(qel::toUpper(name))) << name;
-        for (const PodSubmesh* s : archive->submeshes) EXPECT_STRNE(s->acTexture, "FRAMNUM.BMP") << s->acName;
+        // Only the parts that the marker pass grows from dummy starts use the placeholder.
+        for (const PodSubmesh* s : archive->submeshes)
+            if (!(s->uMask & (SUBMASK_PIVOT | SUBMASK_ANIM))) {
+                EXPECT_STRNE(s->acTexture, "FRAMNUM.BMP") << s->acName;
+            }
     }
 }
 
@@ -57,11 +61,14 @@ TEST_F(PodSamples, FightersCarryHullWingsCockpitEngineBoostersLightsAndMounts) {
         EXPECT_TRUE(Has(*m, "WING01", SUBMASK_DEFAULT));
         EXPECT_TRUE(Has(*m, "WING02", SUBMASK_DEFAULT));
         EXPECT_TRUE(Has(*m, "ENGN", SUBMASK_DEFAULT));
-        EXPECT_TRUE(Has(*m, "CPIT", SUBMASK_GLOW));
+        // The cockpit glow is renamed by model code (a light, and in "LFGT" models a booster).
+        EXPECT_TRUE(Has(*m, file[0] == 'l' ? "BOOS" : "LGT01", SUBMASK_GLOW));
         EXPECT_TRUE(Has(*m, "BOOS", SUBMASK_GLOW));
         EXPECT_TRUE(Has(*m, "LITE", SUBMASK_GLOW));
         EXPECT_TRUE(Has(*m, "GUN01", SUBMASK_DUMMYSTART));
         EXPECT_TRUE(Has(*m, "GUN02", SUBMASK_DUMMYSTART));
+        EXPECT_TRUE(Has(*m, "GUN01!", SUBMASK_ANIM));
+        EXPECT_TRUE(Has(*m, "GUN02!", SUBMASK_ANIM));
         // Nose along +z: longer than wide, and the wings reach beyond the hull.
         const PodSubmesh& hull = *m->submeshes[0];
         float hullWidth = 0, length = 0, span = 0;

@@ -159,23 +159,8 @@ PodSubmesh::ReadResult PodSubmesh::eRead(cssObjMesh* owner, cssByteReader& reade
     return READ_OK;
 }
 
-// The two rename passes, the parent overrides and the vertex adjustments by
-// model code are the per-model fix-ups; their stages stand here in the order
-// the reader calls them and are filled with those tables.
-void PodSubmesh::vRenameByModel() {}
-void PodSubmesh::vFixTokensByModel() {}
-void PodSubmesh::vOverrideParent() {}
-void PodSubmesh::vAdjustVertices() {}
-
-void PodSubmesh::vCollectPivot() {
-    if (!std::strchr(acName, '^')) return;
-    // (The booster stretch by model code comes with the per-model fix-ups.)
-    vCalcCentre();
-    rAttach = rCentre;
-    PodSubmesh* copy = new PodSubmesh;
-    bCopySubmesh(copy, this);
-    pOwner->pivots.push_back(copy);
-}
+// The rename passes are in pod_renames.cpp; the parent overrides, the pivot
+// records and the vertex adjustments in pod_adjust.cpp.
 
 void PodSubmesh::vCollectDummies() {
     for (char token : {':', ';'}) {

@@ -57,31 +57,36 @@ TEST_F(PodRead, NamesAndKindsFromTheFileName) {
     }
 }
 
-// The same file on both roads. Neutral model codes meet no archive-only rule,
-// so both roads give the same mesh set; the rule codes show each difference.
+// The same file on both roads. Neutral model codes and names meet no
+// archive-only rule, so both roads give the same mesh set; the rule codes show
+// each difference.
 TEST_F(PodRead, BothRoadsAgreeUntilTheArchiveOnlyStages) {
     struct Case {
         const char* file;
         std::vector<std::string> stored;
         std::vector<std::string> archive;  // names after the archive road
+        std::vector<std::string> disk = {};  // names after the disk road, when renamed
     };
     const std::vector<Case> cases = {
-        {"kelp1.pod", {"ASS01_S01", "ENG01*S01", "GUN01:S01", "BEAM01#S01"}, {"ASS01_S01", "GLOW01*S01", "GUN01:S01", "BEAM01#S01"}},
+        {"kelp1.pod", {"ASS01_S01", "ENG01*S01", "GUN01;S01", "BEAM01_S01"}, {"ASS01_S01", "GLOW01*S01", "GUN01;S01", "BEAM01_S01"}},
         {"kelp2.pod", {"ASS01_S01", "AST02_S01", "SPOT01_S01"}, {"ASS01_S01", "AST02_S01", "SPOT01_S01"}},
         {"kelp4.pod",
-         {"ASS01_S01", "BEAM01#S01", "BEAM01^S01", "GUN01:S01", "GUN01!S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"},
-         {"ASS01_S01", "BEAM01#S01", "BEAM01^S01", "GUN01:S01", "GUN01!S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"}},
-        {"kelp3.pod", {"HULL01_S01", "INTR01*S01", "intr02*S01", "DOOR01@S01"}, {"DEFA01_S01", "INTR01*S01", "GLOW01*S01", "DEFA01_S01"}},
+         {"ASS01_S01", "BEAM01_S01", "BEAM01^S01", "GUN01;S01", "GUN01*S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"},
+         {"ASS01_S01", "BEAM01_S01", "BEAM01^S01", "GUN01;S01", "GUN01*S01", "HULL.3", "LITE01~S01", "INTR01*S01", "MISS01;S01"}},
+        {"kelp3.pod", {"HULL01_S01", "INTR01*S01", "ENG02*S01", "DOOR01@S01"}, {"DEFA01_S01", "INTR01*S01", "GLOW01*S01", "DEFA01_S01"}},
+        // Names are upper-cased first, so the case-sensitive spares of the glow rename still hold.
+        {"kelp5.pod", {"intr02*S01", "gun01*s01"}, {"INTR02*S01", "GUN01*S01"}, {"INTR02*S01", "GUN01*S01"}},
         {"boxref.pod", {"BOX01_S01", "HULL01_S01"}, {"BOX01_S01"}},
         {"shipx.pod", {"ENG01*S01", "HULL01_S01", "GUN01_S01"}, {"GLOW01*S01", "DEFA01_S01"}},
         {"shiprefx.pod", {"ENG01*S01", "HULL01_S01", "GUN01_S01"}, {"ENG01*S01", "HULL01_S01"}},  // damage kind: no renames
         {"base1l2.pod", {"PARK02#S01", "FLSH01#S01", "BOST05^S01"}, {"PARK02#S01"}},
         {"sdck1.pod", {"PARK02#S01", "PLOT01;S01"}, {"PARK02#S01", "PLOT01;S01"}},
         {"fogbase1.pod", {"PARK02#S01", "FOG01#S01"}, {"FOG01#S01"}},
-        {"crus1.pod", {"PARK02#S01", "PLOT01;S01", "CRSP01#S01"}, {"CRSP01#S01"}},
-        {"misl1.pod", {"BOST02^S01", "BOST05^S01"}, {"BOST02^S01"}},
+        {"crus1.pod", {"PARK02#S01", "PLOT01;S01", "CRSP01#S01"}, {"CRSP01#S01"}, {"PARK02#S02", "PLOT01;S01", "CRSP01#S01"}},
+        // The drop rules see the stored name, the renames come after them.
+        {"misl1.pod", {"BOST02^S01", "BOST05^S01"}, {"BCAP01^S01"}, {"BCAP01^S01", "BOST05^S01"}},
         {"cargo1.pod", {"BASE01#S01", "NOZL01#S01", "PIEC05_S15", "CORE01#S01"}, {"CORE01#S01"}},
-        {"bsprtex.pod", {"SPOT01#S01", "HULL01#S01"}, {"HULL01#S01"}},
+        {"bsprtex.pod", {"SPOT01#S01", "HULL01#S01"}, {"HULL01#S01"}, {"SPOT_S01", "HULL01#S01"}},
         {"sprt01.pod", {"CORR01#S01", "NUMB01#S01", "HULL01#S01"}, {"HULL01#S01"}},
         {"mabse1.pod", {"PASS01#S01", "HULL01#S01"}, {"HULL01#S01"}},
     };
@@ -91,7 +96,7 @@ TEST_F(PodRead, BothRoadsAgreeUntilTheArchiveOnlyStages) {
         for (size_t i = 0; i < c.stored.size(); ++i) subs.push_back(Quad(c.stored[i], int(i) - 1, "HULL.BMP", float(i)));
         const Bytes bytes = Pod(subs);
         auto disk = LoadDisk(c.file, bytes);
-        EXPECT_EQ(Names(*disk), c.stored);
+        EXPECT_EQ(Names(*disk), c.disk.empty() ? c.stored : c.disk);
         auto archive = LoadArchive(c.file, bytes);
         EXPECT_EQ(Names(*archive), c.archive);
         EXPECT_TRUE(disk->sProblem.empty() && archive->sProblem.empty());
@@ -164,8 +169,9 @@ TEST_F(PodRead, CombinedSubmeshOfCmdoHoldsEveryOtherSubmesh) {
         EXPECT_EQ(m->submeshes[2]->iParent, 1);   // stored 0
         EXPECT_EQ(m->submeshes[3]->iParent, -1);  // stored -1
     }
-    EXPECT_EQ(Names(*disk), (std::vector<std::string>{"", "HULL01_S01", "WING01_S01", "BOST14^S01", "BOST11^S01"}));
-    EXPECT_EQ(Names(*a), (std::vector<std::string>{"", "DEFA01_S01", "DEFA01_S01", "BOST14^S01"}));
+    // The command ship's renames: every "_" and "*" becomes "!", boosters turn into caps and silos.
+    EXPECT_EQ(Names(*disk), (std::vector<std::string>{"", "HULL01!S01", "WING01!S01", "SILO01^S01", "BCAP02^S01"}));
+    EXPECT_EQ(Names(*a), (std::vector<std::string>{"", "HULL01!S01", "WING01!S01", "SILO01^S01"}));
     // Archive road: record 0 holds the others' vertices and indices one after another.
     const PodSubmesh& r0 = *a->submeshes[0];
     EXPECT_EQ(r0.iVertexCount(), 20);
@@ -206,7 +212,7 @@ TEST_F(PodRead, PivotsDummiesAndMarkersBindByBaseName) {
                              Quad("HULL_A", -1, "HULL.BMP", 3), Quad("HULL.3", -1, "HULL.BMP", 40),
                              Quad("HULL.X", -1, "HULL.BMP", 50)});
     auto m = LoadDisk("kelp1.pod", bytes);
-    ASSERT_EQ(m->iSubmeshCount(), 9);
+    ASSERT_EQ(m->iSubmeshCount(), 11);  // the launcher grows a pivot and an animated part
     const PodSubmesh &gun = *m->submeshes[0], &guna = *m->submeshes[1], &miss = *m->submeshes[3],
                      &hull = *m->submeshes[6], &marker = *m->submeshes[7];
     EXPECT_EQ(gun.bHasAttach, 1);
@@ -304,7 +310,7 @@ TEST_F(PodRead, CopiesAreDeepAndCountLiveRecords) {
 
 TEST_F(PodRead, CentrePartsLeavesBeamPartsOutOfTheMeasure) {
     auto m = LoadDisk("kelp1.pod", Pod({Quad("ASS01_S01", -1, "AST.BMP", 0), Quad("ASS02_S01", -1, "AST.BMP", 10),
-                                        Quad("BEAM01#A", -1, "AST.BMP", 100)}));
+                                        Quad("FLSH01#A", -1, "AST.BMP", 100)}));
     PodSubmesh probe;
     probe.vertices = {{-1, 0, 2}, {3, 4, 2}};
     probe.vCalcCentre();

@@ -26,13 +26,14 @@ endfunction()
 
 run(ok "${QEL_POD}" write "${WORK}/ship.txt" "${WORK}/src/ship01.pod")
 run(ok "${QEL_POD}" dump "${WORK}/src/ship01.pod")
-expect_in("${OUT}" "road disk" "submeshes 3" "mesh set SHIP01: kind 0, 3 submeshes, 83 vertices, 144 indices" "HULL01_S01"
+expect_in("${OUT}" "road disk" "submeshes 3" "mesh set SHIP01: kind 0, 4 submeshes, 107 vertices, 180 indices" "HULL01_S01"
           "SUBMASK_DEFAULT parent -1" "BOOS01*S01" "SUBMASK_GLOW parent 0" "glow GLOWG.BMP" "GUN01:S01"
-          "SUBMASK_DUMMYSTART" "bounds (-0.500 -0.250 -1.000)..(0.500 0.250 1.000)")
+          "SUBMASK_DUMMYSTART" "GUN01!S01" "SUBMASK_ANIM" "texture FRAMNUM.BMP" "bounds (-0.500 -0.250 -1.000)..(0.500 0.250 1.000)")
 run(ok "${QEL_BIG}" pack "${WORK}/src" "${WORK}/pod.res")
 run(ok "${QEL_POD}" dump "${WORK}/pod.res:SHIP01.POD")
-# The archive road: plain and glowing parts take their canonical names.
-expect_in("${OUT}" "road archive" "DEFA01_S01" "GLOW01*S01" "GUN01:S01")
+# The archive road: plain and glowing parts take their canonical names; the
+# gun's dummy start grows the animated mount.
+expect_in("${OUT}" "road archive" "DEFA01_S01" "GLOW01*S01" "GUN01:S01" "GUN01!S01")
 run(ok "${QEL_POD}" render "${WORK}/pod.res:ship01.pod" "${WORK}/shot.bmp" 30 20)
 file(SIZE "${WORK}/shot.bmp" size)
 if(size LESS 1000)

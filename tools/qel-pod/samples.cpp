@@ -7,8 +7,13 @@ namespace podw {
 
 namespace {
 
-// Nose along +z, y up. Mounts are dummy-start submeshes (":"), boosters,
-// cockpits and lights glow ("*"), parking berths are dummy ends (";").
+// Nose along +z, y up. Mounts are dummy-start submeshes (":"): the reader's
+// marker pass grows each into the animated part ("GUN01!S01") that the body
+// code takes as its weapon mount. Boosters, cockpits and lights glow ("*"),
+// parking berths are dummy ends (";"), doors play texture frames ("|").
+// Names are stored as the model tools store them; the reader's renames by
+// model code give the final names (a space port's "ENRG02" door ends as
+// "ENRG01", a fighter's cockpit as a booster glow).
 const char kFighter0[] = R"(# Vazod light fighter: wedge hull, two wings, glowing canopy, engine and booster
 submesh HULL01_S01 texture=LFGT01.BMP
 shape wedge at=0,0,0.25 size=0.7,0.4,2.3
@@ -79,6 +84,8 @@ shape sphere at=0,0.8,6 size=0.15,0.15,0.15 segments=8 rings=4
 shape sphere at=0,0.8,-6 size=0.15,0.15,0.15 segments=8 rings=4
 submesh GUN01:S01 parent=0 texture=SPRT01.BMP attach=0,2.3,0
 shape box at=0,2.3,0 size=0.2,0.2,0.8
+submesh ENRG02|S01 parent=0 texture=DOOR.BMP
+shape quad at=0,0,1.22 size=0.8,0.8,1
 submesh PARK01;S01 parent=0 texture=SPRT01.BMP
 shape box at=8,0,0 size=0.3,0.3,0.3
 submesh PARK02;S01 parent=0 texture=SPRT01.BMP
@@ -101,8 +108,12 @@ shape box at=0,-0.9,-2.8 size=0.25,0.25,2.4
 submesh LITE01*S01 parent=0 texture=LITE.BMP
 shape sphere at=0,4.3,0 size=0.2,0.2,0.2 segments=8 rings=4
 shape sphere at=0,-4.3,0 size=0.2,0.2,0.2 segments=8 rings=4
+# The reader scales the dummy submeshes of these ports by 3.5 about their
+# centres: the gun is stored at a 3.5th of its size.
 submesh GUN01:S01 parent=0 texture=ESPRT01.BMP attach=0,2.2,1.2
-shape box at=0,2.2,1.2 size=0.2,0.2,0.8
+shape box at=0,2.2,1.2 size=0.057,0.057,0.229
+submesh ENRG01|S01 parent=0 texture=DOOR.BMP
+shape quad at=0,0,1.62 size=0.8,0.8,1
 submesh PARK01;S01 parent=0 texture=ESPRT01.BMP
 shape box at=7,0,0 size=0.3,0.3,0.3
 submesh PARK02;S01 parent=0 texture=ESPRT01.BMP
@@ -221,8 +232,14 @@ std::vector<SampleTexture> SampleTextures() {
                      const float k = 0.8f + 0.2f * fNoise3(float(x) * 0.25f, float(y) * 0.25f, 2, 7);
                      return rgb(1.0f * k + 0.1f, 0.8f * k, 0.3f * k);
                  })});
-    t.push_back({"FRAMNUM.BMP", Bmp24(32, 32, [](int x, int y) {
-                     return ((x / 8 + y / 8) % 2) ? rgb(1, 0, 1) : rgb(0, 0, 0);
+    // The reader gives this texture to the gun, launcher and door parts it
+    // grows from dummy starts: plain gunmetal plating.
+    t.push_back({"FRAMNUM.BMP", hull(32, 0.42f, 0.44f, 0.47f, 6)});
+    // Door frames: a sheet of 4 x 4 frames of a shutter opening.
+    t.push_back({"DOOR.BMP", Bmp24(64, 64, [](int x, int y) {
+                     const int frame = (y / 16) * 4 + x / 16, row = y % 16;
+                     const bool open = row >= 8 - frame / 2 && row < 8 + frame / 2;
+                     return open ? rgb(0.05f, 0.08f, 0.12f) : rgb(0.5f, 0.52f, 0.55f);
                  })});
     t.push_back({"DAM01_8B.BMP", Bmp24(32, 32, [](int x, int y) {
                      const float dx = float(x) - 15.5f, dy = float(y) - 15.5f, d = std::sqrt(dx * dx + dy * dy);
