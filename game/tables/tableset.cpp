@@ -1,6 +1,8 @@
 // The table set: start-up load from "dbf.res", save, free and reload.
 #include "game/tables/tables.h"
 
+#include "game/tables/combat.h"
+
 #include "game/foundation/big_file.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
@@ -122,7 +124,7 @@ bool bWriteTableSet(const cssGameTables& t, const std::string& folder) {
     return ok;
 }
 
-bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::string& folder) {
+bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::string& folder, int32_t* combatTable) {
     // The members are listed first so that exactly the files unpacked are
     // deleted again (a table folder may hold other files).
     std::vector<std::string> members;
@@ -135,6 +137,7 @@ bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::
     }
     if (!archiveOk) vTableReport("the table archive %s is missing or damaged", archive.c_str());
     const bool tablesOk = bReadTableSet(t, folder);
+    if (combatTable) LoadCombatTable(t, folder, combatTable);
     for (const std::string& name : members) {
         const std::string path = qel::fs::join(folder, name);
         if (qel::fs::exists(path) && !DeleteFileA(path.c_str()))
@@ -150,7 +153,7 @@ void LoadGameTables() {
         vTableReport("the table folder %s does not exist; no tables read", folder.c_str());
         return;
     }
-    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder);
+    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder, g_aiCombatTable);
     int types = 0;
     for (cssNode* list : g_GameTables.apUnitTypes) types += iCountNodes(list);
     StuffOut("LoadGameTables: %d unit types read from %s", types, folder.c_str());
@@ -194,4 +197,3 @@ bool ReloadGameTables() {
     return true;
 }
 
-void vBuildTypePairTable() {}
