@@ -5,6 +5,8 @@
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
