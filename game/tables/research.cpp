@@ -319,6 +319,22 @@ void vSetResearchedPrereqs(cssResearchNode* node, int value) {
     setReachable(node, value, &N::bResearched, &N::apPrev);
 }
 
+void vRepointResearchList(cssNode* list, const UnitTypeRemap& remap) {
+    forEachNode(list, [&remap](N& n) {
+        for (std::vector<cssUnitType*>* types : {&n.apUnlocks, &n.apNeeds}) {
+            std::vector<cssUnitType*> fresh;
+            for (cssUnitType* u : *types)
+                if (cssUnitType* v = remap.pFind(u)) fresh.push_back(v);
+            *types = std::move(fresh);
+        }
+    });
+}
+
+void vRepointResearchTrees(cssResearchTrees& trees, const UnitTypeRemap& remap) {
+    for (cssNode* l : trees.apDefault) vRepointResearchList(l, remap);
+    for (cssNode* l : trees.apWorking) vRepointResearchList(l, remap);
+}
+
 // --- The ".rst" stream ----------------------------------------------------------------------
 
 void vSaveResearchTrees(cssStream& s, const cssNode* const* trees, int count) {

@@ -17,6 +17,7 @@
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/tables/records.h"
+#include "game/tables/tables.h"
 
 #include <cstdint>
 #include <string>
@@ -111,6 +112,13 @@ void vSetResearchableTree(cssResearchNode* node, int value);
 void vSetResearchablePrereqs(cssResearchNode* node, int value);
 void vSetResearchedTree(cssResearchNode* node, int value);
 void vSetResearchedPrereqs(cssResearchNode* node, int value);
+
+// Table reload: each unlocked and needed unit type becomes its new type
+// (dropped when the new tables have none). The world's default trees and
+// working copies are repointed by the reload itself; the holders of other
+// trees (the players) call this from their reload hook.
+void vRepointResearchList(cssNode* list, const UnitTypeRemap& remap);
+void vRepointResearchTrees(cssResearchTrees& trees, const UnitTypeRemap& remap);
 
 // --- The ".rst" stream ---------------------------------------------------------------------
 

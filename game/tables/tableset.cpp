@@ -2,6 +2,7 @@
 #include "game/tables/tables.h"
 
 #include "game/tables/combat.h"
+#include "game/tables/research.h"
 
 #include "game/foundation/big_file.h"
 #include "game/foundation/qelerror.h"
@@ -183,6 +184,7 @@ bool ReloadGameTables() {
     // Holders of the old types take the new ones, then the old lists go.
     NameRemap remap(fresh);
     g_hooks->vRepointUnitTypes(remap);
+    vRepointResearchTrees(g_ResearchTrees, remap);
     freeComponents(g_GameTables);
     freeUnitTypes(g_GameTables);
     g_GameTables.pWeapons = fresh.pWeapons;
