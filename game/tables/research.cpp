@@ -507,7 +507,7 @@ void vReadResearchTreeFile(const char* path, cssResearchTrees& trees) {
         vTableReport("%s: no version or tree count; nothing read", path);
         return;
     }
-    if (version != kResearchTextVersion) bCheckSaveVersion(version, kResearchTextVersion);
+    bCheckSaveVersion(version, kResearchTextVersion);
     for (int32_t t = 0; t < count && t < trees.iCount && t < kMaxResearchTrees; ++t) {
         char heading[kTableTextSize], section[kTableTextSize];
         s.bReadText(heading, sizeof heading);

@@ -1,5 +1,6 @@
 // Reading and writing a full table set: two races of 100 unit types each
 // with a weapon, defence and sensor slot, and their components.
+#include "game/tables/combat.h"
 #include "game/tables/schema.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,33 @@ void BM_WriteTableSet(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WriteTableSet)->Unit(benchmark::kMillisecond);
+
+// The start-up combat values of the same set: 200 armed types, 40,000 rows
+// written to "combat.dbf" and read back.
+void BM_LoadCombatTable(benchmark::State& state) {
+    const std::string folder = makeFolder();
+    cssGameTables t;
+    bReadTableSet(t, folder);
+    std::vector<int32_t> cells(kTypePairCells);
+    for (auto _ : state) benchmark::DoNotOptimize(LoadCombatTable(t, folder, cells.data()));
+    vFreeTableSet(t);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LoadCombatTable)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTypePairTable(benchmark::State& state) {
+    const std::string folder = makeFolder();
+    cssGameTables t;
+    bReadTableSet(t, folder);
+    std::vector<uint8_t> cells(kTypePairCells);
+    for (auto _ : state) {
+        vBuildTypePairTable(t, cells.data());
+        benchmark::DoNotOptimize(cells.data());
+    }
+    vFreeTableSet(t);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_BuildTypePairTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
