@@ -39,6 +39,15 @@ cssUnitType* findType(const cssGameTables& t, const char* name, int category, in
     return nullptr;
 }
 
+// A table value truncated to an integer; out-of-range values stop at the
+// int range and a value that is not a number counts 0.
+int64_t whole(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return int64_t(v);
+}
+
 }  // namespace
 
 size_t uTypePairCell(int ca, int ia, int cb, int ib) {
@@ -68,13 +77,12 @@ int32_t iCombatStrength(const cssUnitType& x, const cssUnitType& y) {
     const cssDefenseStats* d = x.apDefense[0];
     if (!f || !d) return 0;
     // Hit points: repair and shield recharge over 200 ticks, shield energy, hull.
-    int64_t h = 200 * int64_t(f->fAutoRepairRate) + 200 * int64_t(d->fRecharge) + int64_t(d->fEnergy) +
-                int64_t(f->Hull);
+    int64_t h = 200 * whole(f->fAutoRepairRate) + 200 * whole(d->fRecharge) + whole(d->fEnergy) + whole(f->Hull);
     // Armour counts against particle weapons only.
     const cssWeaponStats* opponentFirst = firstWeapon(y);
     if (opponentFirst && opponentFirst->iType == WEAPON_PARTICLE) {
         const double armor = f->fArmor < 8.0f ? 8.0 : double(f->fArmor);
-        h += int64_t(double(h) * (0.03 * armor));
+        h += whole(double(h) * (0.03 * armor));
     }
     // Damage: the weapons in slot order, 200 ticks each.
     float damage = 0;
@@ -104,8 +112,7 @@ int32_t iCombatStrength(const cssUnitType& x, const cssUnitType& y) {
     const int ySpec = yf ? yf->iSpecType : 0;
     if (missile && ySpec != 75 && ySpec != 76) damage *= 2;
     if (heavy && yf && yf->iType == kCapitalShip) damage *= 2;
-    const double v = double(h) + double(damage);
-    return v >= 2147483647.0 ? INT32_MAX : int32_t(v);
+    return int32_t(whole(double(h) + double(damage)));
 }
 
 void vComputeCombatTable(const cssGameTables& t, const std::string& folder) {

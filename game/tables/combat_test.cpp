@@ -121,6 +121,10 @@ TEST_F(CombatTest, TypesWithoutShieldOrWithAMissileFirstCountAsTheRulesSay) {
     cssWeaponStats* missile = weapon(tables, "MSL", WEAPON_MISSILE, 50, 50, 50, 1);
     b->aWeaponSlots[0].pWeapon = missile;
     EXPECT_EQ(iCombatStrength(*b, *a), 50701 + 12168);
+    // Table values beyond the int range stop at it.
+    b->pFrame->Hull = 1e30f;
+    EXPECT_EQ(iCombatStrength(*b, *a), INT32_MAX);
+    b->pFrame->Hull = 50000;
     // Without defence slot 1 a type takes no part: its cells stay 0.
     a->apDefense[0] = nullptr;
     ASSERT_EQ(LoadCombatTable(tables, folder, cells.data()), 1);

@@ -3,9 +3,7 @@
 #include "game/tables/records.h"
 #include "platform/base/strings.h"
 
-#include <algorithm>
 #include <array>
-#include <vector>
 
 namespace {
 
@@ -147,16 +145,26 @@ float iCompareByColumn(const void* a, const void* b, int code) {
 }
 
 void vSortNodeList(cssNode*& list, int code, bool descending) {
-    std::vector<cssNode*> nodes;
-    for (cssNode* n = list; n; n = n->pNext) nodes.push_back(n);
-    if (nodes.size() < 2) return;
-    std::stable_sort(nodes.begin(), nodes.end(), [&](const cssNode* x, const cssNode* y) {
-        const float c = iCompareByColumn(x->pData, y->pData, code);
-        return descending ? c > 0 : c < 0;
-    });
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i]->pPrev = i ? nodes[i - 1] : nullptr;
-        nodes[i]->pNext = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
+    // For each position, the first of the later nodes that should come
+    // before the one there moves into the position, and the comparison goes
+    // on with it. Equal nodes never pass each other, and any comparison
+    // result (even of values that are not numbers) ends the walk.
+    for (cssNode* at = list; at; at = at->pNext) {
+        for (cssNode* later = at->pNext; later;) {
+            cssNode* next = later->pNext;
+            const float c = iCompareByColumn(later->pData, at->pData, code);
+            if (descending ? c > 0 : c < 0) {
+                later->vUnlink(list);
+                later->pPrev = at->pPrev;
+                later->pNext = at;
+                if (at->pPrev)
+                    at->pPrev->pNext = later;
+                else
+                    list = later;
+                at->pPrev = later;
+                at = later;
+            }
+            later = next;
+        }
     }
-    list = nodes.front();
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ TEST(Sorting, TextsIgnoreCaseNumbersCompareByValueAndEqualRecordsKeepTheirOrder)
         vSortNodeList(f.list, code, false);
         EXPECT_EQ(f.names(), "Bravo,Charlie,alpha,delta,");
     }
+    // Values that are not numbers compare equal to everything: the sort
+    // still ends and loses no node.
+    f.add("nan", std::numeric_limits<float>::quiet_NaN());
+    vSortNodeList(f.list, 2, false);
+    EXPECT_EQ(iCountNodes(f.list), 5);
+    EXPECT_EQ(f.list->pPrev, nullptr);
     cssNode* empty = nullptr;
     vSortNodeList(empty, 0, false);
     EXPECT_EQ(empty, nullptr);
