@@ -2,6 +2,7 @@
 
 #include "game/foundation/record.h"
 #include "game/shell/config/settings.h"
+#include "game/tables/columns.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
@@ -237,13 +238,7 @@ void cssResearchNode::vFree() {
 
 // --- Lists ------------------------------------------------------------------------------------
 
-void vFreeResearchList(cssNode*& list) {
-    while (cssNode* n = list) {
-        n->vUnlink(list);
-        delete static_cast<N*>(n->pData);
-        delete n;
-    }
-}
+void vFreeResearchList(cssNode*& list) { vFreeOwnedList<N>(list); }
 
 void vFreeResearchTrees(cssResearchTrees& trees) {
     for (cssNode*& l : trees.apDefault) vFreeResearchList(l);

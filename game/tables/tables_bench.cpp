@@ -64,30 +64,33 @@ void BM_WriteTableSet(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteTableSet)->Unit(benchmark::kMillisecond);
 
-// The start-up combat values of the same set: 200 armed types, 40,000 rows
-// written to "combat.dbf" and read back.
-void BM_LoadCombatTable(benchmark::State& state) {
+// Runs `step` over the set read from a fresh folder.
+template <class F>
+void overReadSet(benchmark::State& state, F&& step) {
     const std::string folder = makeFolder();
     cssGameTables t;
     bReadTableSet(t, folder);
-    std::vector<int32_t> cells(kTypePairCells);
-    for (auto _ : state) benchmark::DoNotOptimize(LoadCombatTable(t, folder, cells.data()));
+    for (auto _ : state) step(t, folder);
     vFreeTableSet(t);
     std::filesystem::remove_all(folder);
+}
+
+// The start-up combat values of the same set: 200 armed types, 40,000 rows
+// written to "combat.dbf" and read back.
+void BM_LoadCombatTable(benchmark::State& state) {
+    std::vector<int32_t> cells(kTypePairCells);
+    overReadSet(state, [&](const cssGameTables& t, const std::string& folder) {
+        benchmark::DoNotOptimize(LoadCombatTable(t, folder, cells.data()));
+    });
 }
 BENCHMARK(BM_LoadCombatTable)->Unit(benchmark::kMillisecond);
 
 void BM_BuildTypePairTable(benchmark::State& state) {
-    const std::string folder = makeFolder();
-    cssGameTables t;
-    bReadTableSet(t, folder);
     std::vector<uint8_t> cells(kTypePairCells);
-    for (auto _ : state) {
+    overReadSet(state, [&](const cssGameTables& t, const std::string&) {
         vBuildTypePairTable(t, cells.data());
         benchmark::DoNotOptimize(cells.data());
-    }
-    vFreeTableSet(t);
-    std::filesystem::remove_all(folder);
+    });
 }
 BENCHMARK(BM_BuildTypePairTable)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The table set: start-up load from "dbf.res", save, free and reload.
 #include "game/tables/tables.h"
 
+#include "game/tables/columns.h"
 #include "game/tables/combat.h"
 #include "game/tables/research.h"
 
@@ -21,11 +22,7 @@ TableReloadHooks* g_hooks = &g_defaultHooks;
 
 template <class R>
 void freeAs(cssNode*& list) {
-    while (cssNode* n = list) {
-        n->vUnlink(list);
-        delete static_cast<R*>(n->pData);
-        delete n;
-    }
+    vFreeOwnedList<R>(list);
 }
 
 void freeComponents(cssGameTables& t) {
