@@ -82,7 +82,11 @@ void writeTypes(cssStream& s, const char* label, const std::vector<cssUnitType*>
     s << "\n";
 }
 
-bool readTypes(cssStream& s, const char* what, std::vector<cssUnitType*>& types) {
+// Unit types and prerequisites that a file names but that do not exist: the
+// first few are named in the reports, the rest only counted.
+constexpr int kNamedDrops = 10;
+
+bool readTypes(cssStream& s, const char* what, std::vector<cssUnitType*>& types, int& unknown) {
     int32_t n = 0;
     if (!readCount(s, what, kMaxResearchUnitTypes, n)) return false;
     for (int32_t i = 0; i < n; ++i) {
@@ -93,7 +97,7 @@ bool readTypes(cssStream& s, const char* what, std::vector<cssUnitType*>& types)
         if (category >= kUnitCategories) continue;
         if (cssUnitType* u = pGetUnitTypeByName(name, category))
             types.push_back(u);
-        else
+        else if (++unknown <= kNamedDrops)
             vTableReport("research file: the unit type \"%s\" (category %d) does not exist; dropped", name, category);
     }
     return true;
@@ -133,7 +137,7 @@ void saveNode(cssStream& s, const N& n) {
 
 // One item in the layout of `version`; false when the stream failed or a
 // count was refused.
-bool loadNode(cssStream& s, int version, N& n) {
+bool loadNode(cssStream& s, int version, N& n, int& unknownTypes) {
     if (!nodeHead().bLoadFields(n, s, version)) return false;
     if (!readIds(s, "prerequisites", n.aiPrevIds)) return false;
     if (version < 2) {
@@ -141,7 +145,9 @@ bool loadNode(cssStream& s, int version, N& n) {
     } else if (!readIds(s, "prerequisite conditions", n.aiPrevCondIds)) {
         return false;
     }
-    if (!readTypes(s, "unlocked unit types", n.apUnlocks) || !readTypes(s, "needed unit types", n.apNeeds)) return false;
+    if (!readTypes(s, "unlocked unit types", n.apUnlocks, unknownTypes) ||
+        !readTypes(s, "needed unit types", n.apNeeds, unknownTypes))
+        return false;
     if (!readValues(s, "bonus values", n.afBonus)) return false;
     s >> n.iAfterBonus;
     if (version > 4 && !readValues(s, "detected values", n.aiDetected)) return false;
@@ -275,7 +281,8 @@ void vLinkResearchNodes(cssNode* list) {
         // A list written before conditions existed may lack some.
         n.aiPrevCondIds.resize(n.aiPrevIds.size(), 0);
     });
-    forEachNode(list, [list](N& n) {
+    int dropped = 0;
+    forEachNode(list, [list, &dropped](N& n) {
         for (size_t i = 0; i < n.aiPrevIds.size();) {
             const int32_t id = n.aiPrevIds[i];
             N* prev = pFindResearchNodeById(id, list);
@@ -287,8 +294,9 @@ void vLinkResearchNodes(cssNode* list) {
             else if (reaches(prev, &n))
                 why = "would make the item its own prerequisite";
             if (why) {
-                vTableReport("research item %d (\"%s\"): prerequisite %d %s; dropped", n.ID_RESEARCH, n.acIntName, id,
-                             why);
+                if (++dropped <= kNamedDrops)
+                        vTableReport("research item %d (\"%s\"): prerequisite %d %s; dropped", n.ID_RESEARCH, n.acIntName,
+                                 id, why);
                 n.aiPrevIds.erase(n.aiPrevIds.begin() + static_cast<long>(i));
                 n.aiPrevCondIds.erase(n.aiPrevCondIds.begin() + static_cast<long>(i));
                 continue;
@@ -299,6 +307,7 @@ void vLinkResearchNodes(cssNode* list) {
             ++i;
         }
     });
+    if (dropped > kNamedDrops) vTableReport("research tree: %d prerequisites in all dropped", dropped);
 }
 
 void vSetResearchableTree(cssResearchNode* node, int value) {
@@ -362,13 +371,14 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
         vTableReport("research file: %d trees; the trees after the first %d are ignored", count, maxTrees);
         count = maxTrees;
     }
+    int unknownTypes = 0;
     for (int32_t t = 0; t < count; ++t) {
         cssNode* list = nullptr;
         int32_t nodes = 0;
         bool ok = readCount(s, "research items in a tree", kMaxResearchNodes, nodes);
         for (int32_t i = 0; ok && i < nodes; ++i) {
             N* n = new N();
-            ok = loadNode(s, version, *n);
+            ok = loadNode(s, version, *n, unknownTypes);
             if (!ok) {
                 delete n;
                 break;
@@ -383,6 +393,8 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
             return false;
         }
     }
+    if (unknownTypes > kNamedDrops)
+        vTableReport("research file: %d unit types in all do not exist; dropped", unknownTypes);
     s.vLoadEnd();
     return true;
 }
