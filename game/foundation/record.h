@@ -9,9 +9,17 @@
 // current version, then every field of that version; loading reads the saved
 // version, reads every field that version had, and changes the object only
 // when the whole record was read.
+//
+// Members may be int-like, float, vectors, matrices, texts (char arrays,
+// written between double quotes and read back bounded by the array) and
+// fixed arrays of numbers or vectors (each element written with the field's
+// label). Records whose version is carried by something else (a file header,
+// an owner's version line) use the field-level calls with that version.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -21,22 +29,25 @@
 
 namespace qel {
 
-using RecordValue = std::variant<int32_t, float, D3DVECTOR, D3DMATRIX>;
+using RecordValue = std::variant<int32_t, float, D3DVECTOR, D3DMATRIX, std::string>;
 
 enum RecordFlags : unsigned {
     kRecordEndsLine = 1u,  // a line break follows the value in the text form
     kRecordDropped = 2u,   // a load reads the value and keeps the object's own
+    kRecordUnsigned = 4u,  // an int written and read through the unsigned operation
 };
 
 template <class T>
 struct RecordField {
     const char* label;
-    RecordValue (*get)(const T&);
-    void (*set)(T&, const RecordValue&);
+    RecordValue (*get)(const T&, int element);
+    void (*set)(T&, int element, const RecordValue&);
     RecordValue empty;  // the kind of value, for reading
     unsigned flags = 0;
     int added = 1;    // the record version that added the field
     int dropped = 0;  // the record version that no longer saves it (0: still saved)
+    int count = 1;    // elements of an array member (each saved with the label)
+    size_t textCapacity = 0;  // texts: the member's size, terminator included
 
     bool bInVersion(int version) const { return version >= added && (dropped == 0 || version < dropped); }
 };
@@ -51,6 +62,23 @@ struct Member<M C::*> {
 };
 template <class M>
 using Stored = std::conditional_t<std::is_same_v<M, bool> || std::is_integral_v<M>, int32_t, M>;
+template <class M>
+constexpr bool kIsText = std::is_array_v<M> && std::is_same_v<std::remove_extent_t<M>, char>;
+
+template <class M>
+RecordValue toValue(const M& m) {
+    if constexpr (std::is_same_v<M, bool>)
+        return RecordValue(static_cast<int32_t>(m ? 1 : 0));
+    else
+        return RecordValue(static_cast<Stored<M>>(m));
+}
+template <class M>
+void fromValue(M& m, const RecordValue& v) {
+    if constexpr (std::is_same_v<M, bool>)
+        m = std::get<int32_t>(v) != 0;
+    else
+        m = static_cast<M>(std::get<Stored<M>>(v));
+}
 }  // namespace record_detail
 
 // A field for the member P: field<&cssTransform::fMass>(" fMass: "). A member
@@ -59,25 +87,33 @@ using Stored = std::conditional_t<std::is_same_v<M, bool> || std::is_integral_v<
 template <auto P, class C = typename record_detail::Member<decltype(P)>::Class>
 RecordField<C> field(const char* label, unsigned flags = 0, int added = 1, int dropped = 0) {
     using M = typename record_detail::Member<decltype(P)>::Type;
-    using S = record_detail::Stored<M>;
     RecordField<C> f;
     f.label = label;
-    f.get = [](const C& o) -> RecordValue {
-        if constexpr (std::is_same_v<M, bool>)
-            return RecordValue(static_cast<int32_t>(o.*P ? 1 : 0));
-        else
-            return RecordValue(static_cast<S>(o.*P));
-    };
-    f.set = [](C& o, const RecordValue& v) {
-        if constexpr (std::is_same_v<M, bool>)
-            o.*P = std::get<int32_t>(v) != 0;
-        else
-            o.*P = static_cast<M>(std::get<S>(v));
-    };
-    f.empty = RecordValue(S{});
     f.flags = flags;
     f.added = added;
     f.dropped = dropped;
+    if constexpr (record_detail::kIsText<M>) {
+        f.get = [](const C& o, int) -> RecordValue { return RecordValue(std::string(o.*P)); };
+        f.set = [](C& o, int, const RecordValue& v) {
+            const std::string& text = std::get<std::string>(v);
+            const size_t n = text.size() < sizeof(M) ? text.size() : sizeof(M) - 1;
+            std::memcpy(o.*P, text.data(), n);
+            (o.*P)[n] = 0;
+        };
+        f.empty = RecordValue(std::string());
+        f.textCapacity = sizeof(M);
+    } else if constexpr (std::is_array_v<M>) {
+        using E = std::remove_extent_t<M>;
+        static_assert(!std::is_array_v<E>, "arrays of one dimension");
+        f.get = [](const C& o, int i) -> RecordValue { return record_detail::toValue((o.*P)[i]); };
+        f.set = [](C& o, int i, const RecordValue& v) { record_detail::fromValue((o.*P)[i], v); };
+        f.empty = RecordValue(record_detail::Stored<E>{});
+        f.count = static_cast<int>(std::extent_v<M>);
+    } else {
+        f.get = [](const C& o, int) -> RecordValue { return record_detail::toValue(o.*P); };
+        f.set = [](C& o, int, const RecordValue& v) { record_detail::fromValue(o.*P, v); };
+        f.empty = RecordValue(record_detail::Stored<M>{});
+    }
     return f;
 }
 
@@ -92,12 +128,7 @@ public:
 
     void vDump(const T& object, cssStream& s) const {
         s << static_cast<int32_t>(m_iVersion) << "\n";
-        for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(m_iVersion)) continue;
-            s << f.label;
-            std::visit([&s](const auto& v) { s << v; }, f.get(object));
-            if (f.flags & kRecordEndsLine) s << "\n";
-        }
+        vDumpFields(object, s, m_iVersion);
     }
 
     // False when the record could not be read whole (the object is then
@@ -110,26 +141,87 @@ public:
         // A version no writer produced reads as the current one (the warning
         // has been shown).
         if (version < 1) version = m_iVersion;
-        std::vector<RecordValue> values;
-        values.reserve(m_Fields.size());
+        return bLoadFields(object, s, version);
+    }
+
+    // The fields of `version` without a version line.
+    void vDumpFields(const T& object, cssStream& s, int version) const {
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version)) {
-                values.push_back(f.empty);
-                continue;
+            if (!f.bInVersion(version)) continue;
+            for (int i = 0; i < f.count; ++i) {
+                s << f.label;
+                vWriteValue(s, f, f.get(object, i));
+                if (f.flags & kRecordEndsLine) s << "\n";
             }
-            RecordValue v = f.empty;
-            std::visit([&s](auto& x) { s >> x; }, v);
-            values.push_back(v);
         }
-        if (s.bFailed()) return false;
-        for (size_t i = 0; i < m_Fields.size(); ++i) {
-            const RecordField<T>& f = m_Fields[i];
-            if (f.bInVersion(version) && !(f.flags & kRecordDropped)) f.set(object, values[i]);
+    }
+
+    // Reads the fields `version` held into `values` (nothing is stored
+    // yet); false when the stream failed.
+    bool bReadValues(cssStream& s, int version, std::vector<RecordValue>& values) const {
+        values.clear();
+        for (const RecordField<T>& f : m_Fields) {
+            if (!f.bInVersion(version)) continue;
+            for (int i = 0; i < f.count; ++i) {
+                RecordValue v = f.empty;
+                vReadValue(s, f, v);
+                values.push_back(std::move(v));
+            }
         }
+        return !s.bFailed();
+    }
+
+    // Stores what bReadValues read for the same version.
+    void vStoreValues(T& object, int version, const std::vector<RecordValue>& values) const {
+        size_t k = 0;
+        for (const RecordField<T>& f : m_Fields) {
+            if (!f.bInVersion(version)) continue;
+            for (int i = 0; i < f.count; ++i, ++k)
+                if (!(f.flags & kRecordDropped) && k < values.size()) f.set(object, i, values[k]);
+        }
+    }
+
+    // Reads and stores the fields of `version`; the object is unchanged when
+    // the stream failed.
+    bool bLoadFields(T& object, cssStream& s, int version) const {
+        std::vector<RecordValue> values;
+        if (!bReadValues(s, version, values)) return false;
+        vStoreValues(object, version, values);
         return true;
     }
 
 private:
+    static void vWriteValue(cssStream& s, const RecordField<T>& f, const RecordValue& value) {
+        if (const std::string* text = std::get_if<std::string>(&value)) {
+            s.vWriteQuoted(text->c_str());
+        } else if (const int32_t* i = std::get_if<int32_t>(&value); i && (f.flags & kRecordUnsigned)) {
+            s << static_cast<uint32_t>(*i);
+        } else {
+            std::visit(
+                [&s](const auto& v) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::string>) s << v;
+                },
+                value);
+        }
+    }
+    static void vReadValue(cssStream& s, const RecordField<T>& f, RecordValue& value) {
+        if (std::string* text = std::get_if<std::string>(&value)) {
+            std::vector<char> buffer(f.textCapacity ? f.textCapacity : 1, 0);
+            s.bReadText(buffer.data(), buffer.size());
+            *text = buffer.data();
+        } else if (int32_t* i = std::get_if<int32_t>(&value); i && (f.flags & kRecordUnsigned)) {
+            uint32_t u = 0;
+            s >> u;
+            *i = static_cast<int32_t>(u);
+        } else {
+            std::visit(
+                [&s](auto& v) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::string>) s >> v;
+                },
+                value);
+        }
+    }
+
     int m_iVersion;
     std::vector<RecordField<T>> m_Fields;
 };

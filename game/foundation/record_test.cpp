@@ -3,6 +3,7 @@
 // object, in both stream forms.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "game/foundation/qelstream.h"
@@ -116,6 +117,60 @@ TEST(RecordDescription, ATruncatedRecordFailsAndChangesNothing) {
         EXPECT_EQ(b.iCount, 0);
         EXPECT_FALSE(b.bFlag);
     }
+}
+
+struct WithText {
+    char acName[8] = "";
+    float afValue[3] = {};
+    int32_t iLater = 0;  // added in version 4 of the owner's layout
+};
+
+qel::RecordDescription<WithText> describeText() {
+    return qel::RecordDescription<WithText>(
+        4, {
+               qel::field<&WithText::acName>(" acName: ", qel::kRecordEndsLine),
+               qel::field<&WithText::afValue>(" afValue: "),
+               qel::field<&WithText::iLater>(" iLater: ", qel::kRecordEndsLine | qel::kRecordUnsigned, 4),
+           });
+}
+
+TEST(RecordDescription, TextsAndArraysUnderAnOutsideVersion) {
+    WithText a;
+    std::memcpy(a.acName, "a\"b", 4);
+    a.afValue[2] = 1.5f;
+    a.iLater = -1;
+    cssStream text;
+    text.bOpen(0, nullptr, STREAM_SEPARATORS);
+    describeText().vDumpFields(a, text, 4);
+    // A double quote inside a text is written as a single one.
+    EXPECT_EQ(bytes(text), std::string(" acName: \"a'b\"\n afValue: 0. afValue: 0. afValue: 1.5 iLater: -1\n") +
+                               std::string(1, '\0'));
+    for (int flags : {0, int(STREAM_COMPACT)}) {
+        SCOPED_TRACE(flags);
+        cssStream out;
+        out.bOpen(flags, nullptr, STREAM_SEPARATORS);
+        describeText().vDumpFields(a, out, 4);
+        WithText b;
+        cssStream in;
+        in.bOpenBuffer(flags, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+        ASSERT_TRUE(describeText().bLoadFields(b, in, 4));
+        EXPECT_STREQ(b.acName, "a'b");
+        EXPECT_EQ(b.afValue[2], 1.5f);
+        EXPECT_EQ(b.iLater, -1);
+        // Version 3 has no iLater: it is neither written nor read.
+        cssStream v3;
+        v3.bOpen(flags, nullptr, STREAM_SEPARATORS);
+        describeText().vDumpFields(a, v3, 3);
+        EXPECT_LT(v3.iGetLength(), out.iGetLength());
+    }
+    // A text longer than its member fails the load and changes nothing.
+    const std::string tooLong = " acName: \"abcdefgh\" 1 2 3 4";
+    cssStream in;
+    in.bOpenBuffer(0, tooLong.data(), tooLong.size(), STREAM_SEPARATORS);
+    WithText c;
+    EXPECT_FALSE(describeText().bLoadFields(c, in, 4));
+    EXPECT_STREQ(c.acName, "");
+    EXPECT_EQ(c.afValue[0], 0.0f);
 }
 
 }  // namespace

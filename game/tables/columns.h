@@ -110,3 +110,13 @@ R* pFindInList(cssNode* list, int* index, P&& matches) {
     if (index) *index = i;
     return nullptr;
 }
+
+// Frees every node of a list whose node data owns one R, and the records.
+template <class R>
+void vFreeOwnedList(cssNode*& list) {
+    while (cssNode* n = list) {
+        n->vUnlink(list);
+        delete static_cast<R*>(n->pData);
+        delete n;
+    }
+}

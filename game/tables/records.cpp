@@ -1,6 +1,6 @@
 #include "game/tables/records.h"
 
-#include "game/tables/savefields.h"
+#include "game/foundation/record.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
 
@@ -32,139 +32,150 @@ const char* const kHeroBonusNames[kHeroBonusCount] = {
 
 namespace {
 
+constexpr unsigned kLine = qel::kRecordEndsLine;
+
 // --- The saved forms, one field table each ------------------------------------------
 
-const SaveField<cssWeaponDynamicStats> kWeaponFields[] = {
-    saveField<&cssWeaponDynamicStats::fEnergy>(" fEnergy: "),
-    saveField<&cssWeaponDynamicStats::fEfficiency>(" fEfficiency: "),
-    saveField<&cssWeaponDynamicStats::fMaxSpeed>(" fMaxSpeed: "),
-    saveField<&cssWeaponDynamicStats::fMaxAccel>(" fMaxAccel: "),
-    saveField<&cssWeaponDynamicStats::fRechargeRate>(" fRechargeRate: "),
-    saveField<&cssWeaponDynamicStats::fMinActivation>(" fMinActivation: "),
-    saveField<&cssWeaponDynamicStats::fDamageMod>(" fDamageMod: "),
-    saveField<&cssWeaponDynamicStats::fLockTime>(" fLockTime: "),
-    saveField<&cssWeaponDynamicStats::fMinRange>(" fMinRange: "),
-    saveField<&cssWeaponDynamicStats::fMaxRange>(" fMaxRange: "),
-    saveField<&cssWeaponDynamicStats::fTowMass>(" fTowMass: "),
-};
-const SaveField<cssBubbleStats> kBubbleFields[] = {
-    saveField<&cssBubbleStats::fMinThickness>(" fMinThickness: "),
-    saveField<&cssBubbleStats::fStep>(" fStep: "),
-    saveField<&cssBubbleStats::fRadius>(" fRadius: "),
-    saveField<&cssBubbleStats::fSpaceFreq>(" fSpaceFreq: "),
-    saveField<&cssBubbleStats::fTimeFreq>(" fTimeFreq: "),
-    saveField<&cssBubbleStats::fAmplitude>(" fAmplitude: "),
-};
-const SaveField<cssDefenseDynamicStats> kDefenseFields[] = {
-    saveField<&cssDefenseDynamicStats::fEnergy>(" fEnergy: "),
-    saveField<&cssDefenseDynamicStats::fEfficiency>(" fEfficiency: "),
-    saveField<&cssDefenseDynamicStats::fRecharge>(" fRecharge: "),
-    saveField<&cssDefenseDynamicStats::fMaintenance>(" fMaintenance: "),
-    saveField<&cssDefenseDynamicStats::iBindable>(" iBindable: "),
-    saveField<&cssDefenseDynamicStats::iSolar>(" iSolar: "),
-};
-const SaveField<cssJiggleStats> kJiggleFields[] = {
-    saveField<&cssJiggleStats::rJigglePhase>(" rJigglePhase: "),
-    saveField<&cssJiggleStats::rJiggleFreq>(" rJiggleFreq: "),
-    saveField<&cssJiggleStats::rJiggleSize>(" rJiggleSize: "),
-    saveField<&cssJiggleStats::rJiggleMean>(" rJiggleMean: "),
-    saveField<&cssJiggleStats::fJiggleDecay>(" fJiggleDecay: "),
-    saveField<&cssJiggleStats::bJiggleActive>(" bJiggleActive: "),
-    saveField<&cssJiggleStats::fElasticity>(" fElasticity: "),
-};
-const SaveField<cssSensorDynamicStats> kSensorFields[] = {
-    saveField<&cssSensorDynamicStats::fRange>(" fRange: "),
-    saveField<&cssSensorDynamicStats::fJammingRange>(" fJammingRange: "),
-};
-const SaveField<cssPowerPlantDynamicStats> kPowerPlantFields[] = {
-    saveField<&cssPowerPlantDynamicStats::fGeneratorCharge>(" GeneratorCharge: "),
-    saveField<&cssPowerPlantDynamicStats::fRegenRate>(" fRegen_Rate: "),
-};
-const SaveField<cssEngineDynamicStats> kEngineFields[] = {
-    saveField<&cssEngineDynamicStats::fRotSpeed>(" fRotSpeed: "),
-    saveField<&cssEngineDynamicStats::fRotThrust>(" fRotThrust: "),
-    saveField<&cssEngineDynamicStats::fSpeed>(" fSpeed: "),
-    saveField<&cssEngineDynamicStats::fThrust>(" fThrust: "),
-    saveField<&cssEngineDynamicStats::fEnergy>(" fEnergy: "),
-    saveField<&cssEngineDynamicStats::iAfterBurner>(" iAfterBurner: "),
-    saveField<&cssEngineDynamicStats::iAfterBurnerRecharge>(" iAfterBurnerRecharge: "),
-    saveField<&cssEngineDynamicStats::fAfterBurnerFactor>(" fAfterBurnerFactor: "),
-};
+const qel::RecordDescription<cssWeaponDynamicStats> kWeaponFields(kComponentSaveVersion, {
+    qel::field<&cssWeaponDynamicStats::fEnergy>(" fEnergy: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fEfficiency>(" fEfficiency: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fMaxSpeed>(" fMaxSpeed: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fMaxAccel>(" fMaxAccel: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fRechargeRate>(" fRechargeRate: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fMinActivation>(" fMinActivation: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fDamageMod>(" fDamageMod: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fLockTime>(" fLockTime: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fMinRange>(" fMinRange: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fMaxRange>(" fMaxRange: ", kLine),
+    qel::field<&cssWeaponDynamicStats::fTowMass>(" fTowMass: ", kLine),
+});
+const qel::RecordDescription<cssBubbleStats> kBubbleFields(kComponentSaveVersion, {
+    qel::field<&cssBubbleStats::fMinThickness>(" fMinThickness: ", kLine),
+    qel::field<&cssBubbleStats::fStep>(" fStep: ", kLine),
+    qel::field<&cssBubbleStats::fRadius>(" fRadius: ", kLine),
+    qel::field<&cssBubbleStats::fSpaceFreq>(" fSpaceFreq: ", kLine),
+    qel::field<&cssBubbleStats::fTimeFreq>(" fTimeFreq: ", kLine),
+    qel::field<&cssBubbleStats::fAmplitude>(" fAmplitude: ", kLine),
+});
+const qel::RecordDescription<cssDefenseDynamicStats> kDefenseFields(kComponentSaveVersion, {
+    qel::field<&cssDefenseDynamicStats::fEnergy>(" fEnergy: ", kLine),
+    qel::field<&cssDefenseDynamicStats::fEfficiency>(" fEfficiency: ", kLine),
+    qel::field<&cssDefenseDynamicStats::fRecharge>(" fRecharge: ", kLine),
+    qel::field<&cssDefenseDynamicStats::fMaintenance>(" fMaintenance: ", kLine),
+    qel::field<&cssDefenseDynamicStats::iBindable>(" iBindable: ", kLine),
+    qel::field<&cssDefenseDynamicStats::iSolar>(" iSolar: ", kLine),
+});
+const qel::RecordDescription<cssJiggleStats> kJiggleFields(kComponentSaveVersion, {
+    qel::field<&cssJiggleStats::rJigglePhase>(" rJigglePhase: ", kLine),
+    qel::field<&cssJiggleStats::rJiggleFreq>(" rJiggleFreq: ", kLine),
+    qel::field<&cssJiggleStats::rJiggleSize>(" rJiggleSize: ", kLine),
+    qel::field<&cssJiggleStats::rJiggleMean>(" rJiggleMean: ", kLine),
+    qel::field<&cssJiggleStats::fJiggleDecay>(" fJiggleDecay: ", kLine),
+    qel::field<&cssJiggleStats::bJiggleActive>(" bJiggleActive: ", kLine),
+    qel::field<&cssJiggleStats::fElasticity>(" fElasticity: ", kLine),
+});
+const qel::RecordDescription<cssSensorDynamicStats> kSensorFields(kComponentSaveVersion, {
+    qel::field<&cssSensorDynamicStats::fRange>(" fRange: ", kLine),
+    qel::field<&cssSensorDynamicStats::fJammingRange>(" fJammingRange: ", kLine),
+});
+const qel::RecordDescription<cssPowerPlantDynamicStats> kPowerPlantFields(kComponentSaveVersion, {
+    qel::field<&cssPowerPlantDynamicStats::fGeneratorCharge>(" GeneratorCharge: ", kLine),
+    qel::field<&cssPowerPlantDynamicStats::fRegenRate>(" fRegen_Rate: ", kLine),
+});
+const qel::RecordDescription<cssEngineDynamicStats> kEngineFields(kComponentSaveVersion, {
+    qel::field<&cssEngineDynamicStats::fRotSpeed>(" fRotSpeed: ", kLine),
+    qel::field<&cssEngineDynamicStats::fRotThrust>(" fRotThrust: ", kLine),
+    qel::field<&cssEngineDynamicStats::fSpeed>(" fSpeed: ", kLine),
+    qel::field<&cssEngineDynamicStats::fThrust>(" fThrust: ", kLine),
+    qel::field<&cssEngineDynamicStats::fEnergy>(" fEnergy: ", kLine),
+    qel::field<&cssEngineDynamicStats::iAfterBurner>(" iAfterBurner: ", kLine),
+    qel::field<&cssEngineDynamicStats::iAfterBurnerRecharge>(" iAfterBurnerRecharge: ", kLine),
+    qel::field<&cssEngineDynamicStats::fAfterBurnerFactor>(" fAfterBurnerFactor: ", kLine),
+});
 // The frame's cargo (a quoted type name and its category) stands between
 // these two parts.
-const SaveField<cssFrameDynamicStats> kFrameFieldsBeforeCargo[] = {
-    saveField<&cssFrameDynamicStats::fArmor>(" fArmor: "),
-    saveField<&cssFrameDynamicStats::Hull>(" Hull: "),
-    saveField<&cssFrameDynamicStats::fFrameResources>(" fFrameResources: "),
-    saveField<&cssFrameDynamicStats::ResourcesOnBoard>(" ResourcesOnBoard: "),
-    saveField<&cssFrameDynamicStats::iNumberOfMissiles>(" iNumberOfMissiles: "),
-    saveField<&cssFrameDynamicStats::iNumberOfMines>(" iNumberOfMines: "),
-};
-const SaveField<cssFrameDynamicStats> kFrameFieldsAfterCargo[] = {
-    saveField<&cssFrameDynamicStats::iItemsinCargo>(" iItemsinCargo: "),
-    saveField<&cssFrameDynamicStats::fDisableRate>(" fDisableRate: "),
-    saveField<&cssFrameDynamicStats::fAntiDisableRate>(" fAntiDisableRate: "),
-    saveField<&cssFrameDynamicStats::fCaptureRate>(" fCaptureRate: "),
-    saveField<&cssFrameDynamicStats::fAntiCaptureRate>(" fAntiCaptureRate: "),
-    saveField<&cssFrameDynamicStats::fAutoRepairRate>(" fAutoRepairRate: "),
-    saveField<&cssFrameDynamicStats::fAutoRepairThreshold>(" fAutoRepairThreshold: "),
-    saveField<&cssFrameDynamicStats::fAutoRepairCost>(" fAutoRepairCost: "),
-    saveField<&cssFrameDynamicStats::fRepairCost>(" fRepairCost: "),
-    saveField<&cssFrameDynamicStats::fECM>(" fECM: "),
-    saveField<&cssFrameDynamicStats::fCloakingDuration>(" fCloakingDuration: "),
-    saveField<&cssFrameDynamicStats::fCloakingRadius>(" fCloakingRadius: "),
-};
-const SaveField<cssHero> kHeroFields[] = {
-    saveField<&cssHero::iIsAvailable>(" iIsAvailable: "),
-    saveField<&cssHero::iKills>(" iKills: "),
-    saveField<&cssHero::afBonus>(" afBonus: "),
-    saveField<&cssHero::iHeroId>(" iHeroId: "),
-};
-const SaveField<cssUnitState> kUnitStateFields[] = {
-    saveField<&cssUnitState::bJump>(" bJump: "),
-    saveFieldUnsigned<&cssUnitState::lJumpRecharge>(" lJumpRecharge: "),
-    saveField<&cssUnitState::fJumpTime>(" fJumpTime: "),
-    saveField<&cssUnitState::fJumpGrowth>(" fJumpGrowth: "),
-    saveFieldUnsigned<&cssUnitState::lLastJump>(" lLastJump: "),
-    saveField<&cssUnitState::fSpecial>(" fSpecial: "),
-    saveField<&cssUnitState::fTime>(" fTime: "),
-    saveField<&cssUnitState::iPortalID>(" iPortalID: "),
-};
+const qel::RecordDescription<cssFrameDynamicStats> kFrameFieldsBeforeCargo(kComponentSaveVersion, {
+    qel::field<&cssFrameDynamicStats::fArmor>(" fArmor: ", kLine),
+    qel::field<&cssFrameDynamicStats::Hull>(" Hull: ", kLine),
+    qel::field<&cssFrameDynamicStats::fFrameResources>(" fFrameResources: ", kLine),
+    qel::field<&cssFrameDynamicStats::ResourcesOnBoard>(" ResourcesOnBoard: ", kLine),
+    qel::field<&cssFrameDynamicStats::iNumberOfMissiles>(" iNumberOfMissiles: ", kLine),
+    qel::field<&cssFrameDynamicStats::iNumberOfMines>(" iNumberOfMines: ", kLine),
+});
+const qel::RecordDescription<cssFrameDynamicStats> kFrameFieldsAfterCargo(kComponentSaveVersion, {
+    qel::field<&cssFrameDynamicStats::iItemsinCargo>(" iItemsinCargo: ", kLine),
+    qel::field<&cssFrameDynamicStats::fDisableRate>(" fDisableRate: ", kLine),
+    qel::field<&cssFrameDynamicStats::fAntiDisableRate>(" fAntiDisableRate: ", kLine),
+    qel::field<&cssFrameDynamicStats::fCaptureRate>(" fCaptureRate: ", kLine),
+    qel::field<&cssFrameDynamicStats::fAntiCaptureRate>(" fAntiCaptureRate: ", kLine),
+    qel::field<&cssFrameDynamicStats::fAutoRepairRate>(" fAutoRepairRate: ", kLine),
+    qel::field<&cssFrameDynamicStats::fAutoRepairThreshold>(" fAutoRepairThreshold: ", kLine),
+    qel::field<&cssFrameDynamicStats::fAutoRepairCost>(" fAutoRepairCost: ", kLine),
+    qel::field<&cssFrameDynamicStats::fRepairCost>(" fRepairCost: ", kLine),
+    qel::field<&cssFrameDynamicStats::fECM>(" fECM: ", kLine),
+    qel::field<&cssFrameDynamicStats::fCloakingDuration>(" fCloakingDuration: ", kLine),
+    qel::field<&cssFrameDynamicStats::fCloakingRadius>(" fCloakingRadius: ", kLine),
+});
+const qel::RecordDescription<cssHero> kHeroFields(kComponentSaveVersion, {
+    qel::field<&cssHero::iIsAvailable>(" iIsAvailable: ", kLine),
+    qel::field<&cssHero::iKills>(" iKills: ", kLine),
+    qel::field<&cssHero::afBonus>(" afBonus: ", kLine),
+    qel::field<&cssHero::iHeroId>(" iHeroId: ", kLine),
+});
+const qel::RecordDescription<cssUnitState> kUnitStateFields(kComponentSaveVersion, {
+    qel::field<&cssUnitState::bJump>(" bJump: ", kLine),
+    qel::field<&cssUnitState::lJumpRecharge>(" lJumpRecharge: ", kLine | qel::kRecordUnsigned),
+    qel::field<&cssUnitState::fJumpTime>(" fJumpTime: ", kLine),
+    qel::field<&cssUnitState::fJumpGrowth>(" fJumpGrowth: ", kLine),
+    qel::field<&cssUnitState::lLastJump>(" lLastJump: ", kLine | qel::kRecordUnsigned),
+    qel::field<&cssUnitState::fSpecial>(" fSpecial: ", kLine),
+    qel::field<&cssUnitState::fTime>(" fTime: ", kLine),
+    qel::field<&cssUnitState::iPortalID>(" iPortalID: ", kLine),
+});
 
-template <class R, size_t N>
-std::span<const SaveField<R>> fieldsOf(const SaveField<R> (&a)[N]) {
-    return std::span<const SaveField<R>>(a, N);
+// The version line " " v: the components write it themselves, with a blank
+// before the number.
+void saveVersion(cssStream& s) { s << " " << static_cast<int32_t>(kComponentSaveVersion) << "\n"; }
+
+// Reads the version; warns once when it differs. False when the stream failed.
+bool loadVersion(cssStream& s, int& saved) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    saved = v;
+    bCheckSaveVersion(v, kComponentSaveVersion);
+    return true;
 }
 
 // A whole record: version line, fields, end of object.
-template <class R, size_t N>
-void saveRecord(cssStream& s, const R& r, const SaveField<R> (&fields)[N]) {
-    vSaveVersion(s, kComponentSaveVersion);
-    vSaveFields(s, r, fieldsOf(fields), kComponentSaveVersion);
+template <class R>
+void saveRecord(cssStream& s, const R& r, const qel::RecordDescription<R>& fields) {
+    saveVersion(s);
+    fields.vDumpFields(r, s, kComponentSaveVersion);
 }
 
 // Reads the version and the fields; false (nothing stored) when the stream
 // failed.
-template <class R, size_t N>
-bool loadRecord(cssStream& s, const SaveField<R> (&fields)[N], int& version, SavedValues& values) {
-    return bLoadVersion(s, kComponentSaveVersion, version) && bReadFields(s, fieldsOf(fields), version, values);
+template <class R>
+bool loadRecord(cssStream& s, const qel::RecordDescription<R>& fields, int& version, std::vector<qel::RecordValue>& values) {
+    return loadVersion(s, version) && fields.bReadValues(s, version, values);
 }
 
 // An optional owned sub-record: the flag " label " 0 or 1, then its fields.
-template <class Sub, size_t N>
-void saveOptional(cssStream& s, const char* label, const Sub* sub, const SaveField<Sub> (&fields)[N]) {
+template <class Sub>
+void saveOptional(cssStream& s, const char* label, const Sub* sub, const qel::RecordDescription<Sub>& fields) {
     s << label << static_cast<int32_t>(sub ? 1 : 0) << "\n";
-    if (sub) vSaveFields(s, *sub, fieldsOf(fields), kComponentSaveVersion);
+    if (sub) fields.vDumpFields(*sub, s, kComponentSaveVersion);
 }
 // Reads the flag and, when set, the fields: into the existing sub-record, or
 // read and dropped when there is none.
-template <class Sub, size_t N>
-void loadOptional(cssStream& s, int version, Sub* sub, const SaveField<Sub> (&fields)[N]) {
+template <class Sub>
+void loadOptional(cssStream& s, int version, Sub* sub, const qel::RecordDescription<Sub>& fields) {
     int32_t flag = 0;
     s >> flag;
     if (s.bFailed() || flag == 0) return;
-    SavedValues values;
-    if (bReadFields(s, fieldsOf(fields), version, values) && sub) vStoreFields(*sub, fieldsOf(fields), version, values);
+    std::vector<qel::RecordValue> values;
+    if (fields.bReadValues(s, version, values) && sub) fields.vStoreValues(*sub, version, values);
 }
 
 }  // namespace
@@ -203,9 +214,9 @@ void cssWeaponDynamicStats::vSave(cssStream& s) const {
 
 void cssWeaponDynamicStats::vLoad(cssStream& s) {
     int version = 0;
-    SavedValues values;
+    std::vector<qel::RecordValue> values;
     if (!loadRecord(s, kWeaponFields, version, values)) return;
-    vStoreFields(*this, fieldsOf(kWeaponFields), version, values);
+    kWeaponFields.vStoreValues(*this, version, values);
     loadOptional(s, version, prBubbleStats.get(), kBubbleFields);
     fRunTime = 0;
     s.vLoadEnd();
@@ -244,9 +255,9 @@ void cssDefenseDynamicStats::vSave(cssStream& s) const {
 
 void cssDefenseDynamicStats::vLoad(cssStream& s) {
     int version = 0;
-    SavedValues values;
+    std::vector<qel::RecordValue> values;
     if (!loadRecord(s, kDefenseFields, version, values)) return;
-    vStoreFields(*this, fieldsOf(kDefenseFields), version, values);
+    kDefenseFields.vStoreValues(*this, version, values);
     loadOptional(s, version, prJiggleStats.get(), kJiggleFields);
     s.vLoadEnd();
 }
@@ -262,9 +273,9 @@ cssDefenseStats::cssDefenseStats() { qel::copyText(acName, sizeof acName, "NONE"
     }                                                      \
     void Class::vLoad(cssStream& s) {                      \
         int version = 0;                                   \
-        SavedValues values;                                \
+        std::vector<qel::RecordValue> values;                                \
         if (!loadRecord(s, fields, version, values)) return; \
-        vStoreFields(*this, fieldsOf(fields), version, values); \
+        fields.vStoreValues(*this, version, values); \
         s.vLoadEnd();                                      \
     }
 
@@ -305,20 +316,20 @@ void cssFrameDynamicStats::vSave(cssStream& s) const {
     s.vWriteQuoted(pCargo ? pCargo->acName : "NONE");
     s << "\n";
     s << " Cargo: " << static_cast<int32_t>(pCargo ? pCargo->iCategory : 0) << "\n";
-    vSaveFields(s, *this, fieldsOf(kFrameFieldsAfterCargo), kComponentSaveVersion);
+    kFrameFieldsAfterCargo.vDumpFields(*this, s, kComponentSaveVersion);
     s.vSaveEnd();
 }
 
 void cssFrameDynamicStats::vLoad(cssStream& s) {
     int version = 0;
-    SavedValues before, after;
+    std::vector<qel::RecordValue> before, after;
     if (!loadRecord(s, kFrameFieldsBeforeCargo, version, before)) return;
     char cargoName[kTableTextSize] = "";
     int32_t cargoCategory = 0;
     s >> cargoName >> cargoCategory;
-    if (!bReadFields(s, fieldsOf(kFrameFieldsAfterCargo), version, after)) return;
-    vStoreFields(*this, fieldsOf(kFrameFieldsBeforeCargo), version, before);
-    vStoreFields(*this, fieldsOf(kFrameFieldsAfterCargo), version, after);
+    if (!kFrameFieldsAfterCargo.bReadValues(s, version, after)) return;
+    kFrameFieldsBeforeCargo.vStoreValues(*this, version, before);
+    kFrameFieldsAfterCargo.vStoreValues(*this, version, after);
     pCargo = pGetUnitTypeByName(cargoName, cargoCategory);
     s.vLoadEnd();
 }
@@ -336,9 +347,9 @@ void cssHero::vSave(cssStream& s) const {
 
 void cssHero::vLoad(cssStream& s) {
     int version = 0;
-    SavedValues values;
+    std::vector<qel::RecordValue> values;
     if (!loadRecord(s, kHeroFields, version, values)) return;
-    vStoreFields(*this, fieldsOf(kHeroFields), version, values);
+    kHeroFields.vStoreValues(*this, version, values);
     s.vLoadEnd();
 }
 
@@ -359,9 +370,9 @@ void cssUnitState::vSaveDynamic(cssStream& s) const {
 
 void cssUnitState::vLoadDynamic(cssStream& s) {
     int version = 0;
-    SavedValues values;
+    std::vector<qel::RecordValue> values;
     if (!loadRecord(s, kUnitStateFields, version, values)) return;
-    vStoreFields(*this, fieldsOf(kUnitStateFields), version, values);
+    kUnitStateFields.vStoreValues(*this, version, values);
     bJump = bJump != 0 ? 1 : 0;
     if (pHero) pHero->vLoad(s);
     s.vLoadEnd();

@@ -18,6 +18,7 @@
 #include "game/tables/dbftable.h"
 #include "game/tables/records.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -106,10 +107,12 @@ bool bWriteTableSet(const cssGameTables& tables, const std::string& folder);
 void vFreeTableSet(cssGameTables& tables);
 // Unpacks "dbf.res" into the folder, reads the set and deletes the files it
 // unpacked. False when the archive is missing or damaged or a table could
-// not be read (what could be read stays in the lists).
-bool bLoadTableArchive(cssGameTables& tables, const std::string& archive, const std::string& folder);
+// not be read (what could be read stays in the lists). With a combat table,
+// the combat values are computed and read into it before the files go.
+bool bLoadTableArchive(cssGameTables& tables, const std::string& archive, const std::string& folder,
+                       int32_t* combatTable = nullptr);
 
-// The build-pair table is made by the combat-value code; nothing yet.
+// Fills the build-pair table of the game's unit types (combat.h).
 void vBuildTypePairTable();
 
 // Reload support: the later parts of the game that hold unit types (bodies,

@@ -1,5 +1,6 @@
 // Reading and writing a full table set: two races of 100 unit types each
 // with a weapon, defence and sensor slot, and their components.
+#include "game/tables/combat.h"
 #include "game/tables/schema.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,36 @@ void BM_WriteTableSet(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_WriteTableSet)->Unit(benchmark::kMillisecond);
+
+// Runs `step` over the set read from a fresh folder.
+template <class F>
+void overReadSet(benchmark::State& state, F&& step) {
+    const std::string folder = makeFolder();
+    cssGameTables t;
+    bReadTableSet(t, folder);
+    for (auto _ : state) step(t, folder);
+    vFreeTableSet(t);
+    std::filesystem::remove_all(folder);
+}
+
+// The start-up combat values of the same set: 200 armed types, 40,000 rows
+// written to "combat.dbf" and read back.
+void BM_LoadCombatTable(benchmark::State& state) {
+    std::vector<int32_t> cells(kTypePairCells);
+    overReadSet(state, [&](const cssGameTables& t, const std::string& folder) {
+        benchmark::DoNotOptimize(LoadCombatTable(t, folder, cells.data()));
+    });
+}
+BENCHMARK(BM_LoadCombatTable)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTypePairTable(benchmark::State& state) {
+    std::vector<uint8_t> cells(kTypePairCells);
+    overReadSet(state, [&](const cssGameTables& t, const std::string&) {
+        vBuildTypePairTable(t, cells.data());
+        benchmark::DoNotOptimize(cells.data());
+    });
+}
+BENCHMARK(BM_BuildTypePairTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

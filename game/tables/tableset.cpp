@@ -1,6 +1,10 @@
 // The table set: start-up load from "dbf.res", save, free and reload.
 #include "game/tables/tables.h"
 
+#include "game/tables/columns.h"
+#include "game/tables/combat.h"
+#include "game/tables/research.h"
+
 #include "game/foundation/big_file.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
@@ -18,11 +22,7 @@ TableReloadHooks* g_hooks = &g_defaultHooks;
 
 template <class R>
 void freeAs(cssNode*& list) {
-    while (cssNode* n = list) {
-        n->vUnlink(list);
-        delete static_cast<R*>(n->pData);
-        delete n;
-    }
+    vFreeOwnedList<R>(list);
 }
 
 void freeComponents(cssGameTables& t) {
@@ -122,7 +122,7 @@ bool bWriteTableSet(const cssGameTables& t, const std::string& folder) {
     return ok;
 }
 
-bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::string& folder) {
+bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::string& folder, int32_t* combatTable) {
     // The members are listed first so that exactly the files unpacked are
     // deleted again (a table folder may hold other files).
     std::vector<std::string> members;
@@ -135,6 +135,7 @@ bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::
     }
     if (!archiveOk) vTableReport("the table archive %s is missing or damaged", archive.c_str());
     const bool tablesOk = bReadTableSet(t, folder);
+    if (combatTable) LoadCombatTable(t, folder, combatTable);
     for (const std::string& name : members) {
         const std::string path = qel::fs::join(folder, name);
         if (qel::fs::exists(path) && !DeleteFileA(path.c_str()))
@@ -150,7 +151,7 @@ void LoadGameTables() {
         vTableReport("the table folder %s does not exist; no tables read", folder.c_str());
         return;
     }
-    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder);
+    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder, g_aiCombatTable);
     int types = 0;
     for (cssNode* list : g_GameTables.apUnitTypes) types += iCountNodes(list);
     StuffOut("LoadGameTables: %d unit types read from %s", types, folder.c_str());
@@ -180,6 +181,7 @@ bool ReloadGameTables() {
     // Holders of the old types take the new ones, then the old lists go.
     NameRemap remap(fresh);
     g_hooks->vRepointUnitTypes(remap);
+    vRepointResearchTrees(g_ResearchTrees, remap);
     freeComponents(g_GameTables);
     freeUnitTypes(g_GameTables);
     g_GameTables.pWeapons = fresh.pWeapons;
@@ -194,4 +196,3 @@ bool ReloadGameTables() {
     return true;
 }
 
-void vBuildTypePairTable() {}

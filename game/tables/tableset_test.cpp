@@ -1,5 +1,7 @@
 // The table set at start-up (from "dbf.res"), save and reload.
 #include "game/tables/tables.h"
+#include "game/tables/combat.h"
+#include "game/tables/research.h"
 #include "game/tables/tables_test_support.h"
 
 #include "game/foundation/big_file.h"
@@ -129,6 +131,15 @@ TEST_F(TableSet, AReloadHandsEveryHolderItsNewType) {
     cssHero* ace = pGetHeroListItem(0, "Ace");
     ASSERT_NE(ace, nullptr);
     hooks.held = pGetUnitTypeByName("Asteroid", kWorldObjectCategory);
+    // The start-up computed the combat values: the one armed and shielded
+    // type against itself.
+    cssUnitType* fighter = pGetUnitTypeByName("Vazod Fighter", 0);
+    EXPECT_GE(iGetCombatValue(0, fighter->iIndex, 0, fighter->iIndex), 1);
+    EXPECT_EQ(iGetCombatValue(0, pGetUnitTypeByName("Vazod Port", 0)->iIndex, 0, fighter->iIndex), 0);
+    // A research item that unlocks two types.
+    cssResearchNode* item = new cssResearchNode();
+    item->apUnlocks = {fighter, hooks.held};
+    vAppendResearchNode(g_ResearchTrees.apDefault[0], item);
     ASSERT_TRUE(bCreateEmptyTableSet(tableDir.string()));
     writeSampleSet(tableDir.string());
     writeTable(tableDir.string(), "WORLDOBJ.dbf", {{"Asteroid", "", "", "AST2", "NONE"}});
@@ -139,6 +150,8 @@ TEST_F(TableSet, AReloadHandsEveryHolderItsNewType) {
     EXPECT_EQ(hooks.bound, 1);
     EXPECT_EQ(hooks.recreated, 1);
     EXPECT_EQ(pGetHeroListItem(0, "Ace"), ace);  // heroes are not re-read
+    EXPECT_EQ(item->apUnlocks, (std::vector<cssUnitType*>{pGetUnitTypeByName("Vazod Fighter", 0), hooks.held}));
+    vFreeResearchTrees(g_ResearchTrees);
 }
 
 TEST_F(TableSet, SavingNeedsTheWriteSwitchAndTheTables) {

@@ -5,6 +5,7 @@
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_races.h"
+#include "tools/qeldatagen/gen_research.h"
 #include "tools/qeldatagen/gen_sounds.h"
 #include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_ui.h"
@@ -62,6 +63,7 @@ bool bMakeFolderTree(const Context& ctx, std::string& error) {
 
 bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
+    if (!GenResearch(ctx.dataRoot)) return (error = "cannot write the research files", false);
     if (!GenRacesArchive(ctx.dataRoot)) {
         error = "cannot pack the races archive";
         return false;
