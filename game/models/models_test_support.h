@@ -1,0 +1,57 @@
+// Mesh sets made in code for the tests of the drawable models: submeshes
+// named with their tokens, a texture, a few vertices each.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/models/pod.h"
+#include "game/models/submask.h"
+
+namespace modeltest {
+
+// Appends a submesh of `vertices` vertices (x = first + i, y = i % 3, z = i %
+// 2) and the triangles 0 1 2, 1 2 3 ... Its mask is its name's unless given.
+inline PodSubmesh* Add(cssObjMesh& set, const char* name, const char* texture = "HULL.BMP", int vertices = 3,
+                       int parent = -1, float first = 0.0f, uint32_t mask = 0xFFFFFFFFu) {
+    auto* s = new PodSubmesh;
+    std::snprintf(s->acName, sizeof s->acName, "%s", name);
+    std::snprintf(s->acTypeName, sizeof s->acTypeName, "%s", name);
+    std::snprintf(s->acTexture, sizeof s->acTexture, "%s", texture);
+    std::snprintf(s->acTexture2, sizeof s->acTexture2, "%s", "GLOWMAP.BMP");
+    s->uMask = mask == 0xFFFFFFFFu ? iGetSubMask(name) : mask;
+    s->iParent = parent;
+    s->pOwner = &set;
+    for (int i = 0; i < vertices; ++i) {
+        PodVertex v;
+        v.x = first + float(i);
+        v.y = float(i % 3);
+        v.z = float(i % 2);
+        v.nz = -1.0f;
+        v.tu = float(i % 2);
+        v.tv = float(i / 2 % 2);
+        s->vertices.push_back(v);
+    }
+    for (int i = 0; i + 2 < vertices; ++i)
+        for (int k = 0; k < 3; ++k) s->indices.push_back(uint16_t(i + k));
+    set.submeshes.push_back(s);
+    set.iTotalVertices += vertices;
+    set.iTotalIndices += s->iIndexCount();
+    return s;
+}
+
+inline std::unique_ptr<cssObjMesh> Set(const char* name) {
+    auto set = std::make_unique<cssObjMesh>();
+    std::snprintf(set->acName, sizeof set->acName, "%s", name);
+    return set;
+}
+
+inline std::vector<std::string> Names(const cssObjMesh& m) {
+    std::vector<std::string> out;
+    for (const PodSubmesh* s : m.submeshes) out.push_back(s->acName);
+    return out;
+}
+
+}  // namespace modeltest
