@@ -3,6 +3,7 @@
 // textures included) turning slowly under the camera, with the status
 // overlay. In an SDL window when there is a display, else off screen (EGL).
 // --shot writes one frame to a PNG file and exits.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -195,7 +196,8 @@ int main(int argc, char** argv) {
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&turn), 0);
             cssScene scene(0, 0, 640, 480);
             const D3DVECTOR c = m->rCentre();
-            const float distance = m->fRadius * 2.6f + 1.0f;
+            // The whole model in view, and its near side beyond the front clipping plane.
+            const float distance = std::max(m->fRadius * 2.6f + 1.0f, scene.fGetNearPlane() + m->fRadius * 1.6f);
             scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -distance), D3DVECTOR(0.0f, 0.0f, 0.0f));
             RenderList_vCreate();
             const int total = !shot.empty() ? 2 : frames;
