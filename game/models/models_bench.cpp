@@ -14,7 +14,10 @@
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/states.h"
-#include "game/scene/testing/statedevice_fake_test.h"
+#include "game/scene/material.h"
+#include "game/scene/motion/transformai.h"
+#include "game/scene/statesset.h"
+#include "game/shell/device/d3dtextr.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
 #include "platform/gfx/gfx.h"
@@ -29,11 +32,6 @@ struct Fixture {
     BigFileArchive* archive = nullptr;
     std::vector<std::string> files;
     std::unique_ptr<cssDXFramework> fw;
-    FakeStateDevice* states = nullptr;
-
-    struct NoTextures : PodTextureRegistry {
-        int iAddTexture(const char*, int) override { return 1; }
-    } textures;
 
     Fixture() {
         char tmpl[] = "/tmp/qel_bench_models_XXXXXX";
@@ -47,6 +45,7 @@ struct Fixture {
             members.push_back({m.file, bytes});
             files.push_back(m.file);
         }
+        for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
         std::vector<unsigned char> image;
         if (!BigFile_bBuildImage(members, image)) std::abort();
         const std::string path = dir + "/pod.res";
@@ -54,7 +53,7 @@ struct Fixture {
         std::fwrite(image.data(), 1, image.size(), f);
         std::fclose(f);
         archive = BigFile_Open(path.c_str());
-        Pod_pInstallTextureRegistry(&textures);
+        Materials_vInstall();
         qel::window::setHeadlessScreen(1280, 1040);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
         qel::gfx::setRecording(false);
@@ -65,8 +64,7 @@ struct Fixture {
         fw = std::make_unique<cssDXFramework>(instance);
         g_pDXFramework = fw.get();
         if (fw->Initialize3DEnvironment(instance) != S_OK) std::abort();
-        states = new FakeStateDevice;  // lives until exit
-        States_vBuildCatalogue();
+        Textr_vCreateTable();
         std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     }
 };
@@ -102,13 +100,22 @@ void BM_LoadInstances(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadInstances)->Unit(benchmark::kMicrosecond);
 
+// 1,000 copies of a ship, each with a world transform of its own (as bodies bind theirs).
 struct Ships {
     std::unique_ptr<cssObject> source;
     std::vector<std::unique_ptr<cssObject>> copies;
+    std::vector<std::unique_ptr<cssTransformAI>> places;
     Ships() {
         F();
         source = std::make_unique<cssObject>("lfgt01.pod", D3DVECTOR{1, 1, 1}, Presets_pFind("StatesShip0"));
-        for (int i = 0; i < 1000; ++i) copies.push_back(std::make_unique<cssObject>(source.get()));
+        for (int i = 0; i < 1000; ++i) {
+            copies.push_back(std::make_unique<cssObject>(source.get()));
+            places.push_back(std::make_unique<cssTransformAI>(0, 1));
+            places.back()->WorldMatrix._41 = float(i % 40) * 4.0f;
+            places.back()->WorldMatrix._43 = float(i / 40) * 4.0f;
+            copies.back()->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD,
+                                              StatePtr<cssTransform>(places.back().get()), 0);
+        }
         RenderList_vCreate();
     }
 };
@@ -121,7 +128,6 @@ void BM_FrameThroughRenderList(benchmark::State& state) {
     Ships& s = S();
     IDirect3DDevice3* d = F().fw->m_pd3dDevice;
     for (auto _ : state) {
-        F().states->log.clear();
         d->BeginScene();
         pRenderList->vClear();
         for (auto& o : s.copies) o->iAddToRenderList(pRenderList, 0);
@@ -133,15 +139,34 @@ void BM_FrameThroughRenderList(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameThroughRenderList)->Unit(benchmark::kMillisecond);
 
+// The same draws straight to the device in instance order: per mesh its
+// world matrix, its stage-0 texture and the indexed draw, with no cache.
 void BM_BareDrawLoop(benchmark::State& state) {
     Ships& s = S();
     IDirect3DDevice3* d = F().fw->m_pd3dDevice;
+    struct Draw {
+        D3DMATRIX* world;
+        IDirect3DTexture2* texture;
+        const cssVTX* buffer;
+    };
+    std::vector<Draw> draws;
+    for (size_t i = 0; i < s.copies.size(); ++i)
+        for (const cssMesh* m : s.copies[i]->pGetModel(0)->pGetLevel(0)->meshes) {
+            IDirect3DTexture2* t = nullptr;
+            if (StateValue* v = m->pStates->pFindEntry(STATE_KIND_TEXTURESTAGE, D3DTSS_QELTEXTURENAME, 0))
+                t = Textr_pGetSurfaceByName(reinterpret_cast<const char*>(*v));
+            draws.push_back({&s.places[i]->WorldMatrix, t, m->pVTX.get()});
+        }
     for (auto _ : state) {
         d->BeginScene();
-        for (auto& o : s.copies)
-            for (const cssMesh* m : o->pGetModel(0)->pGetLevel(0)->meshes) m->pVTX->vDraw(8);
+        for (const Draw& w : draws) {
+            d->SetTransform(D3DTRANSFORMSTATE_WORLD, w.world);
+            d->SetTexture(0, w.texture);
+            w.buffer->vDraw(8);
+        }
         d->EndScene();
     }
+    state.counters["meshes"] = double(draws.size());
 }
 BENCHMARK(BM_BareDrawLoop)->Unit(benchmark::kMillisecond);
 
