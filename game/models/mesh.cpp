@@ -57,6 +57,22 @@ struct EntryLists {
         T(1, D3DTSS_MINFILTER, 2);
     }
 
+    // Blending by the source alpha.
+    void AlphaBlend() {
+        R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        R(D3DRENDERSTATE_SRCBLEND, 5);
+        R(D3DRENDERSTATE_DESTBLEND, 6);
+    }
+    // Added to what is drawn, without depth writes, with a material of its own.
+    void Additive(const char* texture, bool byId) {
+        R(D3DRENDERSTATE_ZWRITEENABLE, 0);
+        R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+        R(D3DRENDERSTATE_SRCBLEND, 2);
+        R(D3DRENDERSTATE_DESTBLEND, 2);
+        light.emplace_back(D3DLIGHTSTATE_MATERIAL, 0);
+        Texture(0, texture, byId);
+    }
+
     template <class E>
     static std::vector<E*> Pointers(std::vector<E>& v) {
         std::vector<E*> p;
@@ -244,9 +260,7 @@ int cssMesh::bCreate(PodSubmesh* record, const D3DVECTOR& scale, cssStatesObject
     if (has(SUBMASK_SPRITE)) {
         e.R(D3DRENDERSTATE_CULLMODE, 1);
         e.R(D3DRENDERSTATE_ZWRITEENABLE, 1);
-        e.R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        e.R(D3DRENDERSTATE_SRCBLEND, 5);
-        e.R(D3DRENDERSTATE_DESTBLEND, 6);
+        e.AlphaBlend();
         e.Texture(0, record->acTexture, byId);
         e.T(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         e.T(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
@@ -256,18 +270,11 @@ int cssMesh::bCreate(PodSubmesh* record, const D3DVECTOR& scale, cssStatesObject
     }
     if (has(SUBMASK_DAMAGE)) {
         e.R(D3DRENDERSTATE_CULLMODE, 1);
-        e.R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        e.R(D3DRENDERSTATE_SRCBLEND, 5);
-        e.R(D3DRENDERSTATE_DESTBLEND, 6);
+        e.AlphaBlend();
         e.T(0, D3DTSS_QELTEXTUREID, static_cast<StateValue>(static_cast<intptr_t>(g_iPodDamageTexture)));
     }
     if (has(SUBMASK_TRANSLUFIXED)) {
-        e.R(D3DRENDERSTATE_ZWRITEENABLE, 0);
-        e.R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        e.R(D3DRENDERSTATE_SRCBLEND, 2);
-        e.R(D3DRENDERSTATE_DESTBLEND, 2);
-        e.light.emplace_back(D3DLIGHTSTATE_MATERIAL, 0);
-        e.Texture(0, record->acTexture, byId);
+        e.Additive(record->acTexture, byId);
         DebugOut("********* cssMesh::bCreate() - TRANSLUFIXED : MESH[%s]", acName);
     }
     if (has(SUBMASK_GLWFIXED)) {
@@ -285,12 +292,7 @@ int cssMesh::bCreate(PodSubmesh* record, const D3DVECTOR& scale, cssStatesObject
         DebugOut("********* cssMesh::bCreate() - GLOW : MESH[%s]", acName);
     }
     if (has(SUBMASK_TRANSLUSCENT)) {
-        e.R(D3DRENDERSTATE_ZWRITEENABLE, 0);
-        e.R(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
-        e.R(D3DRENDERSTATE_SRCBLEND, 2);
-        e.R(D3DRENDERSTATE_DESTBLEND, 2);
-        e.light.emplace_back(D3DLIGHTSTATE_MATERIAL, 0);
-        e.Texture(0, record->acTexture, byId);
+        e.Additive(record->acTexture, byId);
         DebugOut("********* cssMesh::bCreate() - TRANSLUCENT : MESH[%s]", acName);
     }
     if (has(SUBMASK_BILLBOARD)) {
@@ -400,5 +402,5 @@ void cssMesh::vDraw(cssStates* cache) {
     if (!g_pDXFramework || !g_pDXFramework->m_pd3dDevice || vertices.empty() || indices.empty()) return;
     g_pDXFramework->m_pd3dDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, dwVertexFormat, vertices.data(),
                                                        static_cast<DWORD>(vertices.size()), indices.data(),
-                                                       static_cast<DWORD>(indices.size()), 0);
+                                                       static_cast<DWORD>(indices.size()), flags);
 }
