@@ -364,8 +364,7 @@ cssDeviceMaterial* cssMesh::pGetFirstLink() const { return pMaterial ? pMaterial
 
 void cssMesh::vDraw(cssStates* cache) {
     if (!bDrawEnabled || !bDrawVisible) return;
-    const uint32_t flags = bDrawVisible == MESH_CLIP_CLIP ? D3DDP_DONOTUPDATEEXTENTS_FLAG
-                                                          : (D3DDP_DONOTUPDATEEXTENTS_FLAG | D3DDP_DONOTCLIP_FLAG);
+    const uint32_t flags = uDrawFlags();
     vApplyStatesObject(cache);
     if (g_Settings.States.flag_force_user && StatesUser) StatesUser->bSetStatesChanged(cache);
     if (!g_Settings.Debug.flag_render) return;

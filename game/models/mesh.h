@@ -127,6 +127,11 @@ public:
     // Applies the states (then StatesUser when "flag_force_user" is on) and
     // draws the triangles with the owner's cloak and shape-mesh rules.
     void vDraw(cssStates* cache) override;
+    // The device draw flags of the clip mode: 8 clipped, 12 not clipped.
+    uint32_t uDrawFlags() const {
+        return bDrawVisible == MESH_CLIP_CLIP ? D3DDP_DONOTUPDATEEXTENTS_FLAG
+                                              : (D3DDP_DONOTUPDATEEXTENTS_FLAG | D3DDP_DONOTCLIP_FLAG);
+    }
     // The own transform (null when none).
     cssTransformAI* pGetBody() const { return pOwnTransform; }
     cssDeviceMaterial* pGetFirstLink() const;

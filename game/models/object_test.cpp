@@ -3,6 +3,7 @@
 // source; the model choice; the saved frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -240,6 +241,61 @@ TEST_F(ObjectTest, MovingAModelMovesVerticesAndBounds) {
     EXPECT_NEAR(m->rCentre().x, 0.0f, 1e-5f);
     EXPECT_NEAR(m->pGetMeshAt(0, 0)->pVTX->vertices[0].x, x0 - centre.x, 1e-5f);
     EXPECT_NEAR(m->pGetLevel(0)->rCentre().z, 0.0f, 1e-4f);
+}
+
+struct Owner : cssMeshOwner {
+    int level = 0;
+    bool cloak = false;
+    const cssMesh* shape = nullptr;
+    bool bMeshOwnerCloaked() const override { return level || cloak; }
+    cssWorldTransform* pMeshOwnerTransform() override { return nullptr; }
+    int iMeshOwnerCloakLevel() const override { return level; }
+    bool bMeshOwnerCloakFlag() const override { return cloak; }
+    const cssMesh* pMeshOwnerShapeMesh() const override { return shape; }
+};
+
+TEST_F(ObjectTest, MeshesDrawByTheirOwnersRules) {
+    RecordingDevice rec;
+    ASSERT_TRUE(rec.ok);
+    DebugSettings savedDebug = g_Settings.Debug;
+    auto set = modeltest::Set("AST01");
+    cssMesh rock(modeltest::Add(*set, "ASS01_S01", "AST.BMP", 3), {1, 1, 1}, nullptr);
+    cssMesh other(modeltest::Add(*set, "CRAT_A", "AST.BMP", 4), {1, 1, 1}, nullptr);
+    cssMesh shape(modeltest::Add(*set, "ASS02_S01", "AST.BMP", 5), {1, 1, 1}, nullptr);
+    EXPECT_EQ(rock.uDrawFlags(), 8u);
+    rock.bDrawVisible = MESH_CLIP_NOCLIP;
+    EXPECT_EQ(rock.uDrawFlags(), 12u);
+    auto draws = [&](cssMesh& m) {
+        qel::gfx::clearRecordedCalls();
+        rec.fw->m_pd3dDevice->BeginScene();
+        m.vDraw(&StateCache);
+        rec.fw->m_pd3dDevice->EndScene();
+        return rec.Draws();
+    };
+    using Draws = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(draws(rock), (Draws{{3, 3}}));
+    // An asteroid with a shape mesh draws the shape through its "ASS" meshes only.
+    Owner asteroid;
+    asteroid.shape = &shape;
+    rock.pOwner = &asteroid;
+    other.pOwner = &asteroid;
+    EXPECT_EQ(draws(rock), (Draws{{5, 9}}));
+    EXPECT_EQ(draws(other), Draws{});
+    // A cloaked body: translucent by its cloak, through the texture factor.
+    Owner cloaked;
+    cloaked.level = 50;
+    cloaked.cloak = true;
+    other.pOwner = &cloaked;
+    dev.take();
+    EXPECT_EQ(draws(other), (Draws{{4, 6}}));
+    const std::vector<std::string> sent = dev.take();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "RS TEXTUREFACTOR 2130706528"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "TSS 0 ALPHAARG1 3"), sent.end());
+    // "flag_render" off: the states go out, nothing is drawn.
+    g_Settings.Debug.flag_render = 0;
+    other.pOwner = nullptr;
+    EXPECT_EQ(draws(other), Draws{});
+    g_Settings.Debug = savedDebug;
 }
 
 TEST_F(ObjectTest, DebrisPiecesAreNamedAfterTheirParentAndFirstPart) {
