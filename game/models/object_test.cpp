@@ -156,10 +156,21 @@ TEST_F(ObjectTest, OptimisedLoadingSharesOneMeshSetAndCopiesOutliveTheirSource) 
     b.reset();
     EXPECT_EQ(iObjListCount(), 1);  // stays until the list is freed
     // The copy still draws its shared buffers and bounds.
+    RecordingDevice rec;
+    ASSERT_TRUE(rec.ok);
     cssRenderList list(64);
     EXPECT_EQ(copy->iAddToRenderList(&list, 0), meshes);
-    for (int i = 0; i <= list.iLast; ++i) EXPECT_GT(static_cast<cssMesh*>(list.ppData[i])->iVertexCount(), 0);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i <= list.iLast; ++i) {
+        const auto* m = static_cast<cssMesh*>(list.ppData[i]);
+        EXPECT_GT(m->iVertexCount(), 0);
+        expected.emplace_back(m->iVertexCount(), m->iIndexCount());
+    }
+    qel::gfx::clearRecordedCalls();
+    rec.fw->m_pd3dDevice->BeginScene();
     list.vDraw(&StateCache);
+    rec.fw->m_pd3dDevice->EndScene();
+    EXPECT_EQ(rec.Draws(), expected);
     EXPECT_GT(copy->pGetModel(0)->fRadius, 0.0f);
     FreeObjList();
     EXPECT_EQ(iObjListCount(), 0);

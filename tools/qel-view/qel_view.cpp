@@ -2,7 +2,8 @@
 // Shows one model instance of the data folder ("<DIR>/models/pod.res",
 // textures included) turning slowly under the camera, with the status
 // overlay. In an SDL window when there is a display, else off screen (EGL).
-// --shot writes one frame to a PNG file and exits.
+// --shot writes one frame to a PNG file and exits. The damage decals that a
+// body shows only where it was hit stay hidden unless --decals is given.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,8 +115,16 @@ void vTurn(D3DMATRIX& m, float yaw, float tilt) {
     m._33 = cy * cx;
 }
 
+// The decal pieces of a model (a hole, a burn and a scar), drawn by the body
+// where it is hit.
+bool bIsDamageDecal(const cssMesh& m) {
+    for (const char* name : {"HOLE01", "BURN01", "SCAR01"})
+        if (strncasecmp(m.acName, name, 6) == 0) return true;
+    return false;
+}
+
 int iUsage() {
-    std::fprintf(stderr, "usage: qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S]\n");
+    std::fprintf(stderr, "usage: qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S] [--decals]\n");
     return 2;
 }
 
@@ -125,6 +134,7 @@ int main(int argc, char** argv) {
     std::string model, data = "qeldata", shot;
     int frames = -1;
     float scale = 1.0f;
+    bool decals = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale") && i + 1 < argc) {
@@ -133,6 +143,8 @@ int main(int argc, char** argv) {
             if (a == "--shot") shot = v;
             if (a == "--frames") frames = std::atoi(v.c_str());
             if (a == "--scale") scale = static_cast<float>(std::atof(v.c_str()));
+        } else if (a == "--decals") {
+            decals = true;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
         } else {
@@ -192,6 +204,9 @@ int main(int argc, char** argv) {
         } else {
             std::printf("%s: %d levels, %d vertices, %d indices, radius %.2f\n", object.acName, m->iLevelCount(),
                         m->iTotalVertices, m->iTotalIndices, static_cast<double>(m->fRadius));
+            for (const cssModelLevel* level : m->levels)
+                for (cssMesh* mesh : level->meshes)
+                    if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
             cssTransformAI turn(0, 1);
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&turn), 0);
             cssScene scene(0, 0, 640, 480);
@@ -207,7 +222,7 @@ int main(int argc, char** argv) {
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                     if (msg.message == WM_QUIT) quit = true;
                 if (quit) break;
-                vTurn(turn.WorldMatrix, 0.6f + 0.01f * static_cast<float>(frame), 0.35f);
+                vTurn(turn.WorldMatrix, 2.3f + 0.01f * static_cast<float>(frame), 0.35f);
                 // The model's centre at the origin of the turn.
                 turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
                 turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);
