@@ -2,7 +2,8 @@
 // Shows one model instance of the data folder ("<DIR>/models/pod.res",
 // textures included) turning slowly under the camera, with the status
 // overlay. In an SDL window when there is a display, else off screen (EGL).
-// --shot writes one frame to a PNG file and exits. The damage decals that a
+// --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
+// draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
 #include <algorithm>
 #include <cmath>
@@ -166,13 +167,16 @@ int main(int argc, char** argv) {
     }
     Effects_vInstall();
     Materials_vInstall();  // the presets and their materials come with the device
+    // QEL_HEADLESS=1 draws on the recording device (tests); QEL_VIEW_RECORD
+    // also prints every device call of each frame (diagnosis).
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool record = std::getenv("QEL_VIEW_RECORD") != nullptr;  // logs the device calls (diagnosis)
-    if (record) {
+    const char* headless = std::getenv("QEL_HEADLESS");
+    const bool record = std::getenv("QEL_VIEW_RECORD") != nullptr;
+    if (record || (headless && std::strcmp(headless, "1") == 0)) {
         qel::window::setHeadlessScreen(1280, 1024);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
-        qel::gfx::setRecording(true);
+        qel::gfx::setRecording(record);
     } else if ((display && *display) || (wayland && *wayland)) {
         qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
     } else {
