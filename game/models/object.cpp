@@ -200,15 +200,6 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
     return true;
 }
 
-bool cssObject::bBuildFromMeshSet(cssObjMesh& set, const D3DVECTOR& scale, cssStates* presets) {
-    iModelCount = 1;
-    models.clear();
-    models.resize(1);
-    vMakeStateObject(presets, nullptr);
-    std::unique_ptr<cssObjMesh> r = MergeBySubname(set);
-    models[0] = std::make_unique<cssModel>(r.get(), scale, pStates, false);
-    return true;
-}
 
 cssObject::cssObject(const cssObject* source) {
     TraceOut(kSource, __LINE__, 1);

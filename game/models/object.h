@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/models/generate.h"
 #include "game/models/model.h"
 #include "platform/math/d3dtypes.h"
 
@@ -46,6 +47,17 @@ struct cssNavigationData {
     int32_t iAddedMarkers = -1;
 };
 
+// What a star field instance is built from.
+struct StarFieldDescription {
+    int32_t iType = GENERATED_STARFIELD;
+    char acName[32] = "STARFIELD";
+    StarType types[kStarTypeCount];
+    int32_t iStars = kDefaultStarCount;
+    D3DVECTOR rScale{1.0f, 1.0f, 1.0f};
+    cssStates* pPresets = nullptr;
+    uint32_t uFlags = 0;
+};
+
 class cssObject {
 public:
     const cssObject* pSource = nullptr;  // the instance this one was copied from (may be gone)
@@ -77,6 +89,13 @@ public:
     cssObject(const char* modelName, const D3DVECTOR& scale, cssStates* presets);
     // A copy of another instance (null: an instance with nothing).
     explicit cssObject(const cssObject* source);
+    // A generated model of type 0 to 7 (effect and weapon cards, scenery);
+    // any other type gives an instance without models.
+    cssObject(int type, const char* name, const char* texture, uint32_t flags, int frames, int rows,
+              const D3DVECTOR& scale, cssStates* presets, const GeneratedSheets* sheets = nullptr);
+    // The star field (type 8); the directions drawn for the last star of each
+    // big type are written back into the description.
+    explicit cssObject(StarFieldDescription& description);
     // One debris piece of a child mesh set.
     cssObject(const cssObjMesh& child, const D3DVECTOR& scale, const cssStatesObject* parentStates);
     virtual ~cssObject();
@@ -114,7 +133,7 @@ private:
     void vDefaults();
     void vMakeStateObject(cssStates* base, const cssStatesObject* from);
     bool bLoadModels(const char* name, const D3DVECTOR& scale, cssStates* presets);
-    bool bBuildFromMeshSet(cssObjMesh& set, const D3DVECTOR& scale, cssStates* presets);
+    bool bBuildFromMeshSet(cssObjMesh& set, const D3DVECTOR& scale, cssStates* presets, bool grouping);
     void vFinish();
     void vSaveFrame(cssStream& s, bool references);
     void vLoadFrame(cssStream& s, bool references);
