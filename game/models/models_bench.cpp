@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/foundation/big_file.h"
+#include "game/models/models_test_support.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/scene/presets.h"
@@ -31,11 +33,14 @@ struct Fixture {
     std::string dir;
     BigFileArchive* archive = nullptr;
     std::vector<std::string> files;
-    std::unique_ptr<cssDXFramework> fw;
+    std::unique_ptr<modeltest::RecordingFramework> rec;
 
     Fixture() {
         char tmpl[] = "/tmp/qel_bench_models_XXXXXX";
         dir = mkdtemp(tmpl);
+        static std::string s_dir;
+        s_dir = dir;
+        std::atexit([] { std::filesystem::remove_all(s_dir); });
         std::vector<BigFileSource> members;
         for (const podw::SampleModel& m : podw::SampleModels()) {
             podw::Model model;
@@ -54,16 +59,8 @@ struct Fixture {
         std::fclose(f);
         archive = BigFile_Open(path.c_str());
         Materials_vInstall();
-        qel::window::setHeadlessScreen(1280, 1040);
-        qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
-        qel::gfx::setRecording(false);
-        g_FrameworkConfig.screen_width = 320;
-        g_FrameworkConfig.screen_height = 240;
-        AppMode = 2;
-        auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-        fw = std::make_unique<cssDXFramework>(instance);
-        g_pDXFramework = fw.get();
-        if (fw->Initialize3DEnvironment(instance) != S_OK) std::abort();
+        rec = std::make_unique<modeltest::RecordingFramework>(false);
+        if (!rec->ok) std::abort();
         Textr_vCreateTable();
         std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     }
@@ -126,7 +123,7 @@ Ships& S() {
 
 void BM_FrameThroughRenderList(benchmark::State& state) {
     Ships& s = S();
-    IDirect3DDevice3* d = F().fw->m_pd3dDevice;
+    IDirect3DDevice3* d = F().rec->fw->m_pd3dDevice;
     for (auto _ : state) {
         d->BeginScene();
         pRenderList->vClear();
@@ -143,7 +140,7 @@ BENCHMARK(BM_FrameThroughRenderList)->Unit(benchmark::kMillisecond);
 // world matrix, its stage-0 texture and the indexed draw, with no cache.
 void BM_BareDrawLoop(benchmark::State& state) {
     Ships& s = S();
-    IDirect3DDevice3* d = F().fw->m_pd3dDevice;
+    IDirect3DDevice3* d = F().rec->fw->m_pd3dDevice;
     struct Draw {
         D3DMATRIX* world;
         IDirect3DTexture2* texture;

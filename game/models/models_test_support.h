@@ -9,8 +9,55 @@
 
 #include "game/models/pod.h"
 #include "game/models/submask.h"
+#include "game/shell/device/framewrk.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 
 namespace modeltest {
+
+// The framework on the recording device (headless): its 3D device receives
+// the draws; `record` keeps the log of the calls.
+class RecordingFramework {
+public:
+    explicit RecordingFramework(bool record = true) {
+        qel::window::setHeadlessScreen(1280, 1040);
+        qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
+        qel::gfx::setRecording(record);
+        g_FrameworkConfig = FrameworkConfig();
+        g_FrameworkConfig.screen_width = 320;
+        g_FrameworkConfig.screen_height = 240;
+        AppMode = 2;
+        auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+        fw = std::make_unique<cssDXFramework>(instance);
+        g_pDXFramework = fw.get();
+        ok = fw->Initialize3DEnvironment(instance) == S_OK;
+    }
+    ~RecordingFramework() {
+        fw->Cleanup3DEnvironment();
+        fw.reset();
+        g_pDXFramework = nullptr;
+        qel::gfx::setRecording(false);
+        qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
+        g_FrameworkConfig = FrameworkConfig();
+    }
+    RecordingFramework(const RecordingFramework&) = delete;
+    RecordingFramework& operator=(const RecordingFramework&) = delete;
+
+    // Vertex and index counts of the recorded draws of model buffers.
+    std::vector<std::pair<int, int>> Draws() const {
+        std::vector<std::pair<int, int>> out;
+        for (const std::string& l : qel::gfx::recordedCalls()) {
+            unsigned type, fvf, vertices, indices;
+            if (std::sscanf(l.c_str(), "DrawIndexedPrimitive %u %x %u %u", &type, &fvf, &vertices, &indices) == 4 &&
+                fvf == 0x112)
+                out.emplace_back(int(vertices), int(indices));
+        }
+        return out;
+    }
+
+    std::unique_ptr<cssDXFramework> fw;
+    bool ok = false;
+};
 
 // Appends a submesh of `vertices` vertices (x = first + i, y = i % 3, z = i %
 // 2) and the triangles 0 1 2, 1 2 3 ... Its mask is its name's unless given.

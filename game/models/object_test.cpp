@@ -55,43 +55,7 @@ protected:
     }
 };
 
-// The recording device of the framework, for the draw calls.
-class RecordingDevice {
-public:
-    RecordingDevice() {
-        qel::window::setHeadlessScreen(1280, 1040);
-        qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
-        qel::gfx::setRecording(true);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = 320;
-        g_FrameworkConfig.screen_height = 240;
-        AppMode = 2;
-        auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-        fw = std::make_unique<cssDXFramework>(instance);
-        g_pDXFramework = fw.get();
-        ok = fw->Initialize3DEnvironment(instance) == S_OK;
-    }
-    ~RecordingDevice() {
-        fw->Cleanup3DEnvironment();
-        fw.reset();
-        g_pDXFramework = nullptr;
-        qel::gfx::setRecording(false);
-        qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
-    }
-    std::vector<std::pair<int, int>> Draws() const {
-        std::vector<std::pair<int, int>> out;
-        for (const std::string& l : qel::gfx::recordedCalls()) {
-            unsigned type, fvf, vertices, indices, flags;
-            if (std::sscanf(l.c_str(), "DrawIndexedPrimitive %u %x %u %u %u", &type, &fvf, &vertices, &indices, &flags) >= 4 &&
-                fvf == 0x112)
-                out.emplace_back(int(vertices), int(indices));
-        }
-        return out;
-    }
-    std::unique_ptr<cssDXFramework> fw;
-    bool ok = false;
-};
+using RecordingDevice = modeltest::RecordingFramework;
 
 TEST_F(ObjectTest, ASampleShipFillsTheRenderListAndDrawsEveryMeshOnce) {
     RecordingDevice rec;
