@@ -60,7 +60,9 @@ struct StarFieldDescription {
 
 class cssObject {
 public:
-    const cssObject* pSource = nullptr;  // the instance this one was copied from (may be gone)
+    // The instance this one was copied from; kept for the record only (it may
+    // be gone: nothing reads through it).
+    const cssObject* pSource = nullptr;
     char acName[32] = "";
     char acOldName[32] = "";
     D3DVECTOR rScale{1.0f, 1.0f, 1.0f};
