@@ -1,0 +1,236 @@
+// Generated models: the effect cards of types 0 to 7 and the star field.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/foundation/random.h"
+#include "game/models/generate.h"
+#include "game/models/object.h"
+#include "game/models/pod_test_support.h"
+#include "game/scene/testing/statedevice_fake_test.h"
+
+namespace {
+
+using namespace podtest;
+
+class Generated : public PodFixture {
+protected:
+    FakeStateDevice dev;
+    int32_t savedState = GameRandomState;
+    void SetUp() override {
+        PodFixture::SetUp();
+        States_vBuildCatalogue();
+    }
+    void TearDown() override {
+        GameRandomState = savedState;
+        PodFixture::TearDown();
+    }
+    static float MaxU(const PodSubmesh& s) {
+        float m = 0;
+        for (const PodVertex& v : s.vertices) m = std::max(m, v.tu);
+        return m;
+    }
+    static float MaxV(const PodSubmesh& s) {
+        float m = 0;
+        for (const PodVertex& v : s.vertices) m = std::max(m, v.tv);
+        return m;
+    }
+};
+
+TEST_F(Generated, CardsAreNamedFromTheirSourceWithTheTokenOfTheirMask) {
+    struct Case {
+        int type;
+        const char* source;
+        uint32_t flags;
+        int F, R;
+        const char* first;
+        int submeshes;
+        float maxU, maxV;
+    } cases[] = {
+        {0, "RING5", 0x408000, 0, 0, "RING5#", 1, 1.0f, 1.0f},
+        {0, "IMPACT2", SUBMASK_SPRITE, 16, 4, "IMPA01@", 1, 0.25f, 0.25f},
+        {1, "FLASH", SUBMASK_GLOW, 4, 2, "FLASH01*", 1, 0.5f, 0.5f},
+        {2, "EXPL3", 0, 8, 2, "EXPL01_", 1, 0.25f, 0.5f},
+        {4, "SHOCK1", SUBMASK_SPRITE, 16, 4, "SHOCK01@S01", 32, 0.25f, 0.25f},
+        {7, "SHOCK1", 0, 4, 1, "SHOCK01_S01", 32, 0.25f, 0.25f},
+        {5, "STREAK", 0, 0, 0, "STREAK_", 1, 0.25f, 1.0f},
+        {6, "THIN", 0, 0, 0, "THIN_", 1, 0.02f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.source);
+        cssObjMesh set;
+        ASSERT_TRUE(bGenerateMeshSet(set, c.source, "CARD.BMP", c.type, c.flags, c.F, c.R));
+        ASSERT_EQ(set.iSubmeshCount(), c.submeshes);
+        EXPECT_STREQ(set.submeshes[0]->acName, c.first);
+        EXPECT_EQ(set.submeshes[0]->uMask, c.flags);
+        EXPECT_EQ(set.iReduction, 1);
+        EXPECT_FLOAT_EQ(MaxU(*set.submeshes[0]), c.maxU);
+        EXPECT_FLOAT_EQ(MaxV(*set.submeshes[0]), c.maxV);
+        if (c.submeshes == 32) EXPECT_STREQ(set.submeshes[31]->acName, (std::string(c.first).substr(0, 5) + "32" + std::string(c.first).substr(7)).c_str());
+    }
+    cssObjMesh ring;
+    bGenerateMeshSet(ring, "RING5", "RING.BMP", 0, 0x408000, 0, 0);
+    EXPECT_NEAR(ring.submeshes[0]->vertices[0].x, 0.70710677f, 1e-6f);
+    EXPECT_EQ(ring.submeshes[0]->indices, (std::vector<uint16_t>{0, 1, 3, 3, 2, 0}));
+    cssObjMesh bad;
+    EXPECT_FALSE(bGenerateMeshSet(bad, "X", "X.BMP", 8, 0, 1, 1));
+}
+
+TEST_F(Generated, FourQuadsOfTwoSheetsAndStreaksAttachedAtTheOrigin) {
+    GeneratedSheets sheets;
+    sheets.iFrames[0] = 4;
+    sheets.iRows[0] = 2;
+    sheets.iFrames[1] = 8;
+    sheets.iRows[1] = 1;
+    std::snprintf(sheets.acTexture2, sizeof sheets.acTexture2, "%s", "SECOND.BMP");
+    cssObjMesh set;
+    ASSERT_TRUE(bGenerateMeshSet(set, "BLAST1", "FIRST.BMP", 3, 0, 0, 0, &sheets));
+    ASSERT_EQ(set.iSubmeshCount(), 4);
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"BLAST01_", "BLAST02_", "BLAST03_", "BLAST04_"}));
+    EXPECT_EQ(set.iTotalVertices, 16);
+    EXPECT_EQ(set.iTotalIndices, 24);
+    EXPECT_EQ(set.submeshes[0]->vertices[0].ny, 1.0f);
+    EXPECT_EQ(set.submeshes[1]->vertices[0].nz, 1.0f);
+    EXPECT_STREQ(set.submeshes[2]->acTexture, "SECOND.BMP");
+    EXPECT_FLOAT_EQ(MaxU(*set.submeshes[1]), 0.125f);
+    cssObjMesh streak;
+    bGenerateMeshSet(streak, "TRAIL", "T.BMP", 6, 0, 0, 0);
+    EXPECT_EQ(streak.submeshes[0]->rAttach, (D3DVECTOR{0, 0, 0}));
+    EXPECT_NE(streak.submeshes[0]->rCentre, (D3DVECTOR{0, 0, 0}));
+    cssObjMesh card;
+    bGenerateMeshSet(card, "TRAIL", "T.BMP", 5, 0, 0, 0);
+    EXPECT_EQ(card.submeshes[0]->rAttach, card.submeshes[0]->rCentre);
+    // A sheet of no rows is read as one row, not divided by.
+    cssObjMesh zero;
+    bGenerateMeshSet(zero, "ZERO1", "Z.BMP", 1, 0, 0, 0);
+    EXPECT_TRUE(std::isfinite(MaxU(*zero.submeshes[0])));
+}
+
+TEST_F(Generated, TextureLoadFlagsByTypeMaskAndDisplay) {
+    struct Case {
+        int type;
+        uint32_t flags;
+        const char* texture;
+        int depth, voodoo, want;
+    } cases[] = {
+        {0, SUBMASK_SPRITE, "RINGA.BMP", 16, 0, 2}, {0, 0, "RINGA.BMP", 16, 0, 4}, {0, 0, "RINGA.BMP", 16, 1, 0},
+        {0, 0, "CARD.BMP", 32, 0, 4},            {1, 0, "RINGA.BMP", 16, 0, 0}, {5, SUBMASK_SPRITE, "S.BMP", 32, 0, 10},
+        {5, 0, "S.BMP", 32, 0, 12},              {6, 0, "S.BMP", 16, 0, 8},
+    };
+    for (const Case& c : cases) {
+        textures.calls.clear();
+        g_Settings.Video.bit_depth = c.depth;
+        g_Settings.Video.voodoo_card = c.voodoo;
+        cssObjMesh set;
+        bGenerateMeshSet(set, "FX1", c.texture, c.type, c.flags, 1, 1);
+        ASSERT_EQ(textures.calls.size(), 1u);
+        EXPECT_EQ(textures.calls[0].second, c.want) << c.type << " " << c.texture;
+    }
+}
+
+void Small(StarType (&types)[kStarTypeCount]) {
+    for (int t = 0; t < 4; ++t) {
+        std::snprintf(types[t].acTexture, sizeof types[t].acTexture, "STAR%d.BMP", t);
+        types[t].fSize = 10.0f + float(t);
+        types[t].fWeight = 0.3f;
+    }
+}
+
+TEST_F(Generated, SmallStarsLieOnTheUnitSphereInTheirSectors) {
+    StarType types[kStarTypeCount];
+    Small(types);
+    GameRandomState = 1234;
+    cssObjMesh set;
+    vGenerateStarField(set, "STARFIELD", types, 650, 0);
+    ASSERT_EQ(set.iSubmeshCount(), 650);
+    EXPECT_EQ(set.iTotalVertices, 650 * 3);
+    auto band = [](float c) { return c >= 0.5f ? 0 : c >= 0.0f ? 1 : c >= -0.5f ? 2 : 3; };
+    for (const PodSubmesh* s : set.submeshes) {
+        ASSERT_EQ(s->iVertexCount(), 3);
+        const PodVertex& p = s->vertices[0];
+        char name[8];
+        std::snprintf(name, sizeof name, "S%d%d%d`", p.z >= 0 ? 0 : 1, band(p.y), band(p.x));
+        ASSERT_STREQ(s->acName, name);
+        EXPECT_EQ(std::string(s->acTypeName) + "`", name);
+        EXPECT_EQ(s->uMask, 0x1800020u);
+        float cx = 0, cy = 0, cz = 0;
+        for (const PodVertex& v : s->vertices) cx += v.x / 3, cy += v.y / 3, cz += v.z / 3;
+        EXPECT_NEAR(std::sqrt(cx * cx + cy * cy + cz * cz), 1.0f, 0.01f);
+    }
+    // The same stream state builds the same stars.
+    GameRandomState = 1234;
+    StarType again[kStarTypeCount];
+    Small(again);
+    cssObjMesh second;
+    vGenerateStarField(second, "STARFIELD", again, 650, 0);
+    for (int i = 0; i < 650; ++i) ASSERT_EQ(second.submeshes[size_t(i)]->vertices, set.submeshes[size_t(i)]->vertices);
+}
+
+TEST_F(Generated, BigStarsComeFirstAndTheLastOneKeepsItsDirection) {
+    StarType types[kStarTypeCount];
+    Small(types);
+    types[4].fWeight = 3;
+    types[4].iFrames = 8;
+    types[4].iRows = 2;
+    std::snprintf(types[4].acTexture, 32, "%s", "BIG.BMP");
+    types[5].fWeight = 1;
+    types[5].fAzimuth = 0.0f;
+    types[5].fElevation = 0.0f;
+    types[6].fWeight = 1;
+    types[6].bLightning = 1;
+    types[6].fLightningElevationMin = 0.1f;
+    types[6].fLightningElevationMax = 0.2f;
+    cssObjMesh set;
+    vGenerateStarField(set, "SKY", types, 6, SUBMASK_DEFAULT);
+    ASSERT_EQ(set.iSubmeshCount(), 6);
+    EXPECT_STREQ(set.submeshes[0]->acName, "STAR03#S01");
+    EXPECT_STREQ(set.submeshes[2]->acName, "STAR01#S01");
+    EXPECT_STREQ(set.submeshes[3]->acName, "STAR11#S01");
+    EXPECT_STREQ(set.submeshes[4]->acName, "LTNG01#S01");
+    EXPECT_EQ(set.submeshes[5]->acName[0], 'S');
+    EXPECT_EQ(set.submeshes[0]->uMask, SUBMASK_DEFAULT | SUBMASK_TRANSLUSCENT | SUBMASK_UVANIM);
+    EXPECT_FLOAT_EQ(MaxU(*set.submeshes[0]), 0.25f);
+    EXPECT_FLOAT_EQ(MaxV(*set.submeshes[0]), 0.5f);
+    // The last star of type 4 wrote its drawn direction back; type 5's fixed
+    // direction (0, 0) puts its star at (0, 0, 1).
+    EXPECT_NE(types[4].fAzimuth, -1.0f);
+    float cz = 0;
+    for (const PodVertex& v : set.submeshes[3]->vertices) cz += v.z / 4;
+    EXPECT_NEAR(cz, 1.0f, 1e-5f);
+    // A fixed star alone draws nothing from the game stream.
+    StarType fixed[kStarTypeCount];
+    fixed[4].fWeight = 1;
+    fixed[4].fAzimuth = 1.0f;
+    fixed[4].fElevation = 0.5f;
+    const int32_t before = GameRandomState;
+    cssObjMesh one;
+    vGenerateStarField(one, "ONE", fixed, 1, 0);
+    EXPECT_EQ(GameRandomState, before);
+}
+
+TEST_F(Generated, InstancesOfCardsAndOfTheStarField) {
+    cssObject card(0, "RING5", "RING.BMP", 0x408000, 0, 0, D3DVECTOR{2, 2, 2}, nullptr);
+    ASSERT_NE(card.pGetModel(0), nullptr);
+    EXPECT_STREQ(card.acName, "RING5");
+    EXPECT_EQ(card.pGetMesh(0, 0, 0)->iVertexCount(), 4);
+    EXPECT_NEAR(card.pGetModel(0)->fRadius, 2.0f, 1e-5f);
+    cssObject none(9, "NOPE", "N.BMP", 0, 0, 0, D3DVECTOR{1, 1, 1}, nullptr);
+    EXPECT_EQ(none.pGetModel(0), nullptr);
+    StarFieldDescription sky;
+    Small(sky.types);
+    sky.iStars = 200;
+    GameRandomState = 99;
+    cssObject stars(sky);
+    cssModel* m = stars.pGetModel(0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_GT(m->iLevelCount(), 1);  // sectors grouped by their type names
+    EXPECT_NEAR(m->rCentre().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m->rCentre().y, 0.0f, 1e-5f);
+    int total = 0;
+    for (const cssModelLevel* l : m->levels) total += l->iTotalVertices;
+    EXPECT_EQ(total, 600);
+    EXPECT_GT(m->fRadius, 0.9f);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// Model instances: a sample ship built, listed and drawn on the recording
+// device; sharing through the preloaded-object list; copies outliving their
+// source; the model choice; the saved frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "game/foundation/qelstream.h"
+#include "game/models/object.h"
+#include "game/models/models_test_support.h"
+#include "game/models/pod_test_support.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/statesset.h"
+#include "game/scene/testing/statedevice_fake_test.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
+#include "tools/qel-pod/samples.h"
+
+namespace {
+
+using namespace podtest;
+
+class ObjectTest : public PodFixture {
+protected:
+    FakeStateDevice dev;
+    ScenarioSettings savedScenario = g_Settings.Scenario;
+    std::string savedModels = g_Settings.models_directory;
+
+    void SetUp() override {
+        PodFixture::SetUp();
+        States_vBuildCatalogue();
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
+        std::vector<BigFileSource> members;
+        for (const podw::SampleModel& m : podw::SampleModels()) {
+            podw::Model model;
+            std::string error;
+            ASSERT_TRUE(podw::bParseDescription(m.description, model, error));
+            members.push_back({m.file, Pod(model.submeshes)});
+        }
+        OpenArchive("pod.res", members);
+    }
+    void TearDown() override {
+        FreeObjList();
+        g_Settings.Scenario = savedScenario;
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", savedModels.c_str());
+        StateCache_vReset();
+        PodFixture::TearDown();
+    }
+    static std::unique_ptr<cssObject> Ship() {
+        return std::make_unique<cssObject>("lfgt01.pod", D3DVECTOR{1, 1, 1}, Presets_pFind("StatesShip0"));
+    }
+};
+
+using RecordingDevice = modeltest::RecordingFramework;
+
+TEST_F(ObjectTest, ASampleShipFillsTheRenderListAndDrawsEveryMeshOnce) {
+    RecordingDevice rec;
+    ASSERT_TRUE(rec.ok);
+    auto ship = Ship();
+    EXPECT_STREQ(ship->acName, "lfgt01");
+    cssModel* model = ship->pGetModel(0);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->iLevelCount(), 1);
+    const cssModelLevel& level = *model->pGetLevel(0);
+    ASSERT_GT(level.iMeshCount(), 1);
+    cssRenderList list(64);
+    EXPECT_EQ(ship->iAddToRenderList(&list, 0), level.iMeshCount());
+    list.vSort(RENDERLIST_SORT_FRAME);
+    // Groups: plain meshes first; textures by the stage-0 entry of each mesh.
+    std::vector<std::pair<int, int>> expected;
+    int plain = 0;
+    for (int i = 0; i <= list.iLast; ++i) {
+        auto* m = static_cast<cssMesh*>(list.ppData[i]);
+        expected.emplace_back(m->iVertexCount(), m->iIndexCount());
+        if (m->iGroup == 0) {
+            ++plain;
+            EXPECT_NE(m->pStates->pFindEntry(STATE_KIND_TEXTURESTAGE, D3DTSS_QELTEXTURENAME, 0), nullptr) << m->acName;
+        }
+    }
+    EXPECT_GE(plain, 1);
+    // The hull's texture reaches the device before its draw.
+    dev.take();
+    qel::gfx::clearRecordedCalls();
+    rec.fw->m_pd3dDevice->BeginScene();
+    list.vDraw(&StateCache);
+    rec.fw->m_pd3dDevice->EndScene();
+    EXPECT_EQ(rec.Draws(), expected);
+    bool hullTexture = false;
+    for (const std::string& l : dev.take()) hullTexture = hullTexture || l == "TEX 0 name LFGT01.BMP";
+    EXPECT_TRUE(hullTexture);
+    int vertices = 0, indices = 0;
+    for (const auto& [v, i] : expected) vertices += v, indices += i;
+    EXPECT_EQ(vertices, model->iTotalVertices);
+    EXPECT_EQ(indices, model->iTotalIndices);
+    // Hidden instance, hidden model: nothing added.
+    ship->iRenderFlag = 0;
+    EXPECT_EQ(ship->iAddToRenderList(&list, 0), 0);
+    ship->iRenderFlag = 2;
+    model->iDrawSwitch = 0;
+    EXPECT_EQ(ship->iAddToRenderList(&list, 0), 0);
+}
+
+TEST_F(ObjectTest, OptimisedLoadingSharesOneMeshSetAndCopiesOutliveTheirSource) {
+    g_Settings.Object.flag_optimize_loading = 1;
+    const int sets = cssObjMesh::s_iLiveCount;
+    auto a = Ship();
+    auto b = Ship();
+    EXPECT_EQ(iObjListCount(), 1);
+    EXPECT_EQ(cssObjMesh::s_iLiveCount, sets + 1);  // the listed set; the reduced ones are gone
+    EXPECT_NE(pFindObjInList("qeldata\\models\\LFGT01.pod"), nullptr);
+    auto copy = std::make_unique<cssObject>(a.get());
+    EXPECT_EQ(copy->pChildren, a->pChildren);
+    EXPECT_EQ(copy->bOwnsChildren, 0);
+    const int meshes = copy->pGetModel(0)->pGetLevel(0)->iMeshCount();
+    a.reset();
+    b.reset();
+    EXPECT_EQ(iObjListCount(), 1);  // stays until the list is freed
+    // The copy still draws its shared buffers and bounds.
+    RecordingDevice rec;
+    ASSERT_TRUE(rec.ok);
+    cssRenderList list(64);
+    EXPECT_EQ(copy->iAddToRenderList(&list, 0), meshes);
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i <= list.iLast; ++i) {
+        const auto* m = static_cast<cssMesh*>(list.ppData[i]);
+        EXPECT_GT(m->iVertexCount(), 0);
+        expected.emplace_back(m->iVertexCount(), m->iIndexCount());
+    }
+    qel::gfx::clearRecordedCalls();
+    rec.fw->m_pd3dDevice->BeginScene();
+    list.vDraw(&StateCache);
+    rec.fw->m_pd3dDevice->EndScene();
+    EXPECT_EQ(rec.Draws(), expected);
+    EXPECT_GT(copy->pGetModel(0)->fRadius, 0.0f);
+    FreeObjList();
+    EXPECT_EQ(iObjListCount(), 0);
+}
+
+TEST_F(ObjectTest, MissingModelsAreEmptyAndOnlyTheFirstNonameIsListed) {
+    g_Settings.Object.flag_optimize_loading = 1;
+    const int sets = cssObjMesh::s_iLiveCount;
+    cssObject a("nothere.pod", {1, 1, 1}, nullptr);
+    cssObject b("norhere.pod", {1, 1, 1}, nullptr);
+    ASSERT_NE(a.pGetModel(0), nullptr);
+    EXPECT_EQ(a.pGetModel(0)->iLevelCount(), 0);
+    EXPECT_EQ(iObjListCount(), 1);
+    EXPECT_EQ(cssObjMesh::s_iLiveCount, sets + 1);  // the refused one did not leak
+    EXPECT_EQ(pFindObjInList("qeldata\\models\\nothere.pod"), nullptr);
+    // DUST models load the placeholder.
+    bool listed = false;
+    cssObjMesh* dust = cssObject::pLoadMeshSet("qeldata\\models\\DuSt07.pod", &listed);
+    EXPECT_TRUE(listed);
+    EXPECT_STREQ(dust->acName, "DUMMY");
+}
+
+TEST_F(ObjectTest, ModelChoiceByIndex) {
+    auto ship = Ship();
+    cssModel* p = ship->pGetModel(0);
+    EXPECT_EQ(ship->pGetModel(-1), p);
+    EXPECT_EQ(ship->pGetModel(1), nullptr);
+    EXPECT_EQ(ship->pGetRefModel(), p);
+    EXPECT_EQ(ship->pGetBoxModel(), p);
+    EXPECT_EQ(ship->pGetLevel(-1, 0), nullptr);
+    EXPECT_EQ(ship->pGetLevel(0, 0), p->pGetLevel(0));
+    EXPECT_EQ(ship->pGetMesh(0, 0, 0), p->pGetMeshAt(0, 0));
+    EXPECT_EQ(ship->pGetMesh(0, 0, 99), nullptr);
+    ship->pBoxModel = std::make_unique<cssModel>(*p, ship->pStates);
+    ship->bHasBoxModel = 1;
+    EXPECT_EQ(ship->pGetModel(-1), ship->pBoxModel.get());
+    g_ForcedLevelOfDetail.bOn = 1;
+    cssRenderList list(64);
+    EXPECT_EQ(ship->iAddToRenderList(&list, -1), ship->pBoxModel->pGetLevel(0)->iMeshCount());
+    g_ForcedLevelOfDetail.bOn = 0;
+    EXPECT_EQ(ship->iAddToRenderList(&list, 2), 0);
+    EXPECT_EQ(ship->bUpdAliases(nullptr, 1.0f), 1);
+}
+
+TEST_F(ObjectTest, SavedFrameReadsBackInBothFormsOrIsSkippedToItsEnd) {
+    auto ship = Ship();
+    for (int compact : {0, int(STREAM_COMPACT)}) {
+        for (int loadObjects : {1, 0}) {
+            SCOPED_TRACE(std::to_string(compact) + " " + std::to_string(loadObjects));
+            g_Settings.Scenario.flag_load_objects = loadObjects;
+            cssStream out;
+            ASSERT_TRUE(out.bOpen(STREAM_SAVE | compact, nullptr, STREAM_SEPARATORS));
+            ship->vSave(out);
+            ship->vSaveReferences(out);
+            out << static_cast<int32_t>(77);
+            cssStream in;
+            ASSERT_TRUE(in.bOpenBuffer(STREAM_LOAD | compact, out.pcGetData(), size_t(out.iGetLength()), STREAM_SEPARATORS));
+            ship->vLoad(in);
+            ship->vLoadReferences(in);
+            int32_t after = 0;
+            in >> after;
+            EXPECT_EQ(after, 77);
+            EXPECT_FALSE(in.bFailed());
+            if (!compact) {
+                const std::string text(out.pcGetData(), size_t(out.iGetLength()));
+                EXPECT_EQ(text.find("\"EOJ\""), text.find("\"EOJ\"", 0));
+                EXPECT_NE(text.find("\"EOJ\""), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+TEST_F(ObjectTest, MovingAModelMovesVerticesAndBounds) {
+    auto ship = Ship();
+    cssModel* m = ship->pGetModel(0);
+    const D3DVECTOR centre = m->rCentre();
+    const float x0 = m->pGetMeshAt(0, 0)->pVTX->vertices[0].x;
+    ship->vMoveModel(m, centre);
+    EXPECT_NEAR(m->rCentre().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m->pGetMeshAt(0, 0)->pVTX->vertices[0].x, x0 - centre.x, 1e-5f);
+    EXPECT_NEAR(m->pGetLevel(0)->rCentre().z, 0.0f, 1e-4f);
+}
+
+struct Owner : cssMeshOwner {
+    int level = 0;
+    bool cloak = false;
+    const cssMesh* shape = nullptr;
+    bool bMeshOwnerCloaked() const override { return level || cloak; }
+    cssWorldTransform* pMeshOwnerTransform() override { return nullptr; }
+    int iMeshOwnerCloakLevel() const override { return level; }
+    bool bMeshOwnerCloakFlag() const override { return cloak; }
+    const cssMesh* pMeshOwnerShapeMesh() const override { return shape; }
+};
+
+TEST_F(ObjectTest, MeshesDrawByTheirOwnersRules) {
+    RecordingDevice rec;
+    ASSERT_TRUE(rec.ok);
+    DebugSettings savedDebug = g_Settings.Debug;
+    auto set = modeltest::Set("AST01");
+    cssMesh rock(modeltest::Add(*set, "ASS01_S01", "AST.BMP", 3), {1, 1, 1}, nullptr);
+    cssMesh other(modeltest::Add(*set, "CRAT_A", "AST.BMP", 4), {1, 1, 1}, nullptr);
+    cssMesh shape(modeltest::Add(*set, "ASS02_S01", "AST.BMP", 5), {1, 1, 1}, nullptr);
+    EXPECT_EQ(rock.uDrawFlags(), 8u);
+    rock.bDrawVisible = MESH_CLIP_NOCLIP;
+    EXPECT_EQ(rock.uDrawFlags(), 12u);
+    auto draws = [&](cssMesh& m) {
+        qel::gfx::clearRecordedCalls();
+        rec.fw->m_pd3dDevice->BeginScene();
+        m.vDraw(&StateCache);
+        rec.fw->m_pd3dDevice->EndScene();
+        return rec.Draws();
+    };
+    using Draws = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(draws(rock), (Draws{{3, 3}}));
+    // An asteroid with a shape mesh draws the shape through its "ASS" meshes only.
+    Owner asteroid;
+    asteroid.shape = &shape;
+    rock.pOwner = &asteroid;
+    other.pOwner = &asteroid;
+    EXPECT_EQ(draws(rock), (Draws{{5, 9}}));
+    EXPECT_EQ(draws(other), Draws{});
+    // A cloaked body: translucent by its cloak, through the texture factor.
+    Owner cloaked;
+    cloaked.level = 50;
+    cloaked.cloak = true;
+    other.pOwner = &cloaked;
+    dev.take();
+    EXPECT_EQ(draws(other), (Draws{{4, 6}}));
+    const std::vector<std::string> sent = dev.take();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "RS TEXTUREFACTOR 2130706528"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "TSS 0 ALPHAARG1 3"), sent.end());
+    // "flag_render" off: the states go out, nothing is drawn.
+    g_Settings.Debug.flag_render = 0;
+    other.pOwner = nullptr;
+    EXPECT_EQ(draws(other), Draws{});
+    g_Settings.Debug = savedDebug;
+}
+
+TEST_F(ObjectTest, DebrisPiecesAreNamedAfterTheirParentAndFirstPart) {
+    auto piece = modeltest::Set("LFGT01");
+    modeltest::Add(*piece, "WING*1", "LFGT01.BMP");
+    cssStatesObject parent(nullptr, nullptr, nullptr, nullptr, nullptr);
+    cssObject debris(*piece, {1, 1, 1}, &parent);
+    EXPECT_STREQ(debris.acName, "LFGT01X_WING_1");
+    EXPECT_EQ(debris.pGetModel(0)->pGetLevel(0)->iMeshCount(), 1);
+}
+
+}  // namespace

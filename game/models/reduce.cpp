@@ -1,0 +1,178 @@
+#include "game/models/reduce.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/foundation/qelerror.h"
+#include "game/models/pod.h"
+#include "game/models/submesh_list.h"
+#include "game/models/vtx.h"
+
+namespace {
+constexpr const char* kSource = "game/models/reduce.cpp";
+
+// A new set with the input's kind, names and totals; child lists as asked.
+std::unique_ptr<cssObjMesh> pNewResult(const cssObjMesh& in, int reduction, bool firstChildren, bool secondChildren) {
+    auto out = std::make_unique<cssObjMesh>();
+    out->iKind = in.iKind;
+    std::memcpy(out->acName, in.acName, sizeof out->acName);
+    std::memcpy(out->acOldName, in.acOldName, sizeof out->acOldName);
+    out->iReduction = reduction;
+    out->iTotalIndices = in.iTotalIndices;
+    out->iTotalVertices = in.iTotalVertices;
+    auto copyList = [](std::vector<cssObjMesh*>& to, const std::vector<cssObjMesh*>& from) {
+        for (const cssObjMesh* c : from) {
+            auto* copy = new cssObjMesh;
+            bCopyObjMesh(copy, c);
+            to.push_back(copy);
+        }
+    };
+    if (firstChildren) copyList(out->children, in.children);
+    if (secondChildren) copyList(out->children2, in.children2);
+    return out;
+}
+
+// Joins every source submesh that belongs to the group into submeshes built
+// from the template: indices offset by the vertices already placed. A group
+// with no member gives one empty submesh.
+void vJoinGroup(cssObjMesh& out, const cssObjMesh& in, const PodSubmesh* templ,
+                const std::function<bool(const PodSubmesh*)>& belongs) {
+    std::vector<cssVertex> vertices;
+    std::vector<uint16_t> indices;
+    auto emit = [&]() {
+        auto* s = new PodSubmesh;
+        bBuildSubmeshFromTemplate(s, templ, static_cast<int>(vertices.size()), vertices.data(),
+                                  static_cast<int>(indices.size()), indices.data());
+        s->pOwner = &out;
+        out.submeshes.push_back(s);
+        vertices.clear();
+        indices.clear();
+    };
+    for (const PodSubmesh* s : in.submeshes) {
+        if (!belongs(s)) continue;
+        if (!vertices.empty() && vertices.size() + s->vertices.size() > size_t(kVtxMaxVertices)) {
+            StuffOut("Merge [%s]: group of [%s] passes %d vertices, continued in a further submesh", in.acName,
+                     templ->acName, kVtxMaxVertices);
+            emit();
+        }
+        const auto base = static_cast<uint16_t>(vertices.size());
+        for (uint16_t i : s->indices) indices.push_back(static_cast<uint16_t>(i + base));
+        vertices.insert(vertices.end(), s->vertices.begin(), s->vertices.end());
+    }
+    emit();
+}
+}  // namespace
+
+std::unique_ptr<cssObjMesh> MergeBySubname(const cssObjMesh& in) {
+    TraceOut(kSource, __LINE__, 1);
+    SubmeshList list = pListSubmeshes(in, SUBLIST_ALL, nullptr, nullptr);
+    auto out = pNewResult(in, REDUCTION_SUBNAME, true, true);
+    for (const SubmeshListEntry* e = list.get(); e; e = e->pNext.get()) {
+        const PodSubmesh* t = e->pSubmesh.get();
+        vJoinGroup(*out, in, t, [t](const PodSubmesh* s) { return bSameSubmeshKey(s, t, SUBKEY_BASE | SUBKEY_MASK); });
+    }
+    return out;
+}
+
+std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
+    TraceOut(kSource, __LINE__, 1);
+    SubmeshList plain = pListSubmeshes(in, SUBMASK_DEFAULT, nullptr, nullptr);
+    // Texture representatives: the first plain submesh of each texture. The
+    // placeholder texture is a texture like any other, so that plain parts
+    // that name it are not lost.
+    std::vector<const PodSubmesh*> reps;
+    std::vector<std::string> seen;
+    for (const SubmeshListEntry* e = plain.get(); e; e = e->pNext.get()) {
+        const PodSubmesh* s = e->pSubmesh.get();
+        bool known = false;
+        for (const std::string& t : seen) known = known || strcasecmp(t.c_str(), s->acTexture) == 0;
+        if (known) continue;
+        seen.emplace_back(s->acTexture);
+        reps.push_back(s);
+    }
+    // Kept submeshes: the effect kinds in this order, each in its own order.
+    std::vector<SubmeshList> keptLists;
+    for (uint32_t mask : {SUBMASK_ANIM, SUBMASK_GLOW, SUBMASK_TEXTSTRING, SUBMASK_DAMAGE, SUBMASK_TRANSLUSCENT,
+                          SUBMASK_SPRITE})
+        keptLists.push_back(pListSubmeshes(in, mask, nullptr, nullptr));
+    struct Kept {
+        const PodSubmesh* s;
+        bool apart;  // joined by full name, texture and mask
+    };
+    std::vector<Kept> kept;
+    for (const SubmeshList& l : keptLists)
+        for (const SubmeshListEntry* e = l.get(); e; e = e->pNext.get()) kept.push_back({e->pSubmesh.get(), false});
+    // A plain submesh with further bits, none of them kept above, or a
+    // submesh that must not be optimised, stays apart rather than vanish.
+    constexpr uint32_t kKeptBits =
+        SUBMASK_ANIM | SUBMASK_GLOW | SUBMASK_TEXTSTRING | SUBMASK_DAMAGE | SUBMASK_TRANSLUSCENT | SUBMASK_SPRITE;
+    SubmeshList apart = pListSubmeshes(in, SUBMASK_DEFAULT | SUBMASK_DONTOPTIMIZE, nullptr, nullptr);
+    for (const SubmeshListEntry* e = apart.get(); e; e = e->pNext.get()) {
+        const PodSubmesh* s = e->pSubmesh.get();
+        if (s->uMask == SUBMASK_DEFAULT || (s->uMask & kKeptBits)) continue;
+        kept.push_back({s, true});
+    }
+
+    auto out = pNewResult(in, REDUCTION_TEXTURE, true, false);
+    for (const PodSubmesh* r : reps)
+        vJoinGroup(*out, in, r, [r](const PodSubmesh* s) {
+            return s->uMask == SUBMASK_DEFAULT && bSameSubmeshKey(s, r, SUBKEY_TEXTURE);
+        });
+    const int n = out->iSubmeshCount();
+    for (const Kept& k : kept) {
+        const size_t first = out->submeshes.size();
+        const PodSubmesh* t = k.s;
+        vJoinGroup(*out, in, t, [t, apart = k.apart](const PodSubmesh* s) {
+            if (apart)
+                return s->uMask == t->uMask && strcasecmp(s->acName, t->acName) == 0 &&
+                       strcasecmp(s->acTexture, t->acTexture) == 0;
+            return bSameSubmeshKey(s, t, SUBKEY_TEXTURE);
+        });
+        for (size_t i = first; i < out->submeshes.size(); ++i) {
+            PodSubmesh* made = out->submeshes[i];
+            if (n != 0 && made->iParent > 0) made->iParent += n - 1;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<cssObjMesh> StripModel(cssObjMesh& m) {
+    TraceOut(kSource, __LINE__, 1);
+    StuffOut("StripModel [%s]", m.acName);
+    for (PodSubmesh* s : m.submeshes) {
+        if (char* p = std::strchr(s->acName, '*')) {
+            *p = '_';
+            s->uMask = iGetSubMask(s->acName);
+        }
+        if (char* p = std::strchr(s->acName, '!')) {
+            *p = '_';
+            s->uMask = iGetSubMask(s->acName);
+        }
+        if (char* p = std::strchr(s->acName, '_');
+            p && (strncasecmp(s->acName, "BCAP", 4) == 0 || strncasecmp(s->acName, "BEAM", 4) == 0)) {
+            *p = '#';
+            s->uMask = SUBMASK_TRANSLUSCENT;
+        }
+    }
+    SubmeshList list = pListSubmeshes(m, SUBMASK_DEFAULT, nullptr, nullptr);
+    auto out = std::make_unique<cssObjMesh>();
+    std::memcpy(out->acName, m.acName, sizeof out->acName);
+    out->iReduction = REDUCTION_STRIPPED;
+    int droppedVertices = 0, droppedIndices = 0;
+    for (const PodSubmesh* s : m.submeshes) {
+        if (bListHasSubmesh(list.get(), s, SUBKEY_NAME | SUBKEY_MASK)) {
+            auto* copy = new PodSubmesh;
+            bCopySubmesh(copy, s);
+            copy->pOwner = out.get();
+            out->submeshes.push_back(copy);
+        } else {
+            droppedVertices += s->iVertexCount();
+            droppedIndices += s->iIndexCount();
+        }
+    }
+    out->iTotalVertices = m.iTotalVertices - droppedVertices;
+    out->iTotalIndices = m.iTotalIndices - droppedIndices;
+    return out;
+}

@@ -1,0 +1,123 @@
+// The reduction passes on small mesh sets made in code.
+#include <gtest/gtest.h>
+
+#include "game/models/models_test_support.h"
+#include "game/models/reduce.h"
+
+namespace {
+
+using namespace modeltest;
+using Strings = std::vector<std::string>;
+
+TEST(MergeBySubname, JoinsPlainPartsOfOneBaseNameWithIndicesOffset) {
+    auto in = Set("SHIP01");
+    Add(*in, "ENG_A", "T1.BMP", 3);
+    Add(*in, "ENG_B", "T1.BMP", 4, -1, 10.0f);
+    Add(*in, "ENG*X", "T1.BMP", 3);
+    Add(*in, "ENG_C", "T2.BMP", 3);  // another texture stays apart
+    Add(*in, "GUN01:S01", "T1.BMP", 3);  // a position submesh is left out
+    auto out = MergeBySubname(*in);
+    EXPECT_EQ(Names(*out), (Strings{"ENG_A", "ENG*X", "ENG_C"}));
+    const PodSubmesh& a = *out->submeshes[0];
+    ASSERT_EQ(a.iVertexCount(), 7);
+    EXPECT_EQ(a.vertices[3].x, 10.0f);
+    EXPECT_EQ(a.indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5, 4, 5, 6}));
+    EXPECT_EQ(out->iReduction, REDUCTION_SUBNAME);
+    EXPECT_EQ(out->iTotalVertices, in->iTotalVertices);
+    EXPECT_EQ(out->submeshes[1]->pOwner, out.get());
+    EXPECT_EQ(in->iSubmeshCount(), 5);  // the input is untouched
+}
+
+TEST(MergeBySubname, CarriesBothChildListsAsCopies) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A");
+    in->children.push_back(Set("PIECE1").release());
+    in->children2.push_back(Set("PIECE2").release());
+    auto out = MergeBySubname(*in);
+    ASSERT_EQ(out->children.size(), 1u);
+    ASSERT_EQ(out->children2.size(), 1u);
+    EXPECT_NE(out->children[0], in->children[0]);
+    EXPECT_STREQ(out->children2[0]->acName, "PIECE2");
+    auto byTexture = MergeByTexture(*out);
+    EXPECT_EQ(byTexture->children.size(), 1u);
+    EXPECT_TRUE(byTexture->children2.empty());
+}
+
+TEST(MergeByTexture, JoinsPlainPartsPerTextureThenKeepsEffectParts) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP", 3);
+    Add(*in, "WING_A", "T2.BMP", 3);
+    Add(*in, "HULL_B", "T1.BMP", 3);
+    Add(*in, "ENGN*A", "T1.BMP", 3, 4);
+    Add(*in, "BEAM#A", "T3.BMP", 3, 0);
+    Add(*in, "PIVT^A", "T1.BMP", 3);  // position: left out
+    auto out = MergeByTexture(*in);
+    EXPECT_EQ(Names(*out), (Strings{"HULL_A", "WING_A", "ENGN*A", "BEAM#A"}));
+    EXPECT_EQ(out->submeshes[0]->iVertexCount(), 6);
+    // Parent indices of kept parts move past the texture groups (n - 1 = 1).
+    EXPECT_EQ(out->submeshes[2]->iParent, 5);
+    EXPECT_EQ(out->submeshes[3]->iParent, 0);
+    EXPECT_EQ(out->iReduction, REDUCTION_TEXTURE);
+}
+
+TEST(MergeByTexture, AKeptPartWithTwoKeptBitsIsListedTwiceAndParentsShiftByGroups) {
+    auto in = Set("SHIP01");
+    Add(*in, "A_1", "T1.BMP");
+    Add(*in, "B_1", "T2.BMP");
+    Add(*in, "C_1", "T3.BMP");
+    Add(*in, "GLOW*1", "T1.BMP", 3, 4);
+    Add(*in, "BOTH#1", "T4.BMP", 3, -1, 0.0f, SUBMASK_TRANSLUSCENT | SUBMASK_SPRITE);
+    auto out = MergeByTexture(*in);
+    EXPECT_EQ(Names(*out), (Strings{"A_1", "B_1", "C_1", "GLOW*1", "BOTH#1", "BOTH#1"}));
+    EXPECT_EQ(out->submeshes[3]->iParent, 6);
+}
+
+TEST(MergeByTexture, KeepsPlainPartsThatWouldOtherwiseVanish) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP");
+    Add(*in, "NUMB_A", "framnum.bmp");  // the placeholder texture, not first
+    Add(*in, "EXTR_A", "T1.BMP", 3, -1, 0.0f, SUBMASK_DEFAULT | SUBMASK_CULLNONE);
+    Add(*in, "KEEP?A", "T1.BMP");  // must not be optimised
+    auto out = MergeByTexture(*in);
+    EXPECT_EQ(Names(*out), (Strings{"HULL_A", "NUMB_A", "EXTR_A", "KEEP?A"}));
+    EXPECT_EQ(out->submeshes[0]->iVertexCount(), 3);  // EXTR_A joins no texture group
+}
+
+TEST(MergePasses, AGroupPastSixteenBitIndicesGoesOnInAFurtherSubmesh) {
+    auto in = Set("BIG01");
+    Add(*in, "HULL_A", "T1.BMP", 40000);
+    Add(*in, "HULL_B", "T1.BMP", 40000, -1, 1.0f);
+    auto out = MergeByTexture(*in);
+    ASSERT_EQ(out->iSubmeshCount(), 2);
+    for (const PodSubmesh* s : out->submeshes) {
+        EXPECT_EQ(s->iVertexCount(), 40000);
+        for (uint16_t i : s->indices) ASSERT_LT(i, 40000);
+    }
+}
+
+TEST(StripModel, DemotesEffectPartsDropsBeamsAndRewritesItsInput) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP", 100);
+    Add(*in, "ENG*A", "T1.BMP", 100);
+    Add(*in, "ARM!A", "T1.BMP", 100);
+    Add(*in, "BEAM01_A", "T2.BMP", 100);
+    Add(*in, "BCAP01_A", "T2.BMP", 100);
+    Add(*in, "GLAS#A", "T2.BMP", 100);
+    Add(*in, "GUN01:A", "T2.BMP", 100);
+    auto out = StripModel(*in);
+    EXPECT_EQ(Names(*out), (Strings{"HULL_A", "ENG_A", "ARM_A"}));
+    EXPECT_EQ(out->iTotalVertices, 300);
+    EXPECT_EQ(out->iReduction, REDUCTION_STRIPPED);
+    EXPECT_STREQ(in->submeshes[3]->acName, "BEAM01#A");
+    EXPECT_EQ(in->submeshes[3]->uMask, SUBMASK_TRANSLUSCENT);
+    EXPECT_EQ(in->submeshes[1]->uMask, SUBMASK_DEFAULT);
+}
+
+TEST(MergePasses, AnEmptySetGivesAnEmptyResult) {
+    auto in = Set("EMPTY");
+    EXPECT_EQ(MergeBySubname(*in)->iSubmeshCount(), 0);
+    EXPECT_EQ(MergeByTexture(*in)->iSubmeshCount(), 0);
+    EXPECT_EQ(StripModel(*in)->iSubmeshCount(), 0);
+}
+
+}  // namespace
