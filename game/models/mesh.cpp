@@ -197,7 +197,7 @@ int cssMesh::bCreate(PodSubmesh* record, const D3DVECTOR& scale, cssStatesObject
 
     // Glowing parts of most models glow through a fixed glow map.
     if (record->pOwner && !std::strstr(record->pOwner->acName, "CMDO") && (record->uMask & SUBMASK_GLOW) &&
-        !bBegins(acName, "INTR", true) && !bBegins(acName, "GUN", true)) {
+        !bBegins(acName, "INTR", true) && !bBegins(acName, "GUN", true) && !bIsBodyGlowAlias(acName)) {
         record->uMask = (record->uMask & ~SUBMASK_GLOW) | SUBMASK_GLWFIXED;
         const char* owner = record->pOwner->acName;
         if (!std::strchr(owner, 'X') && !bBegins(owner, "SPRT", true) && !bBegins(owner, "ESPRT", true)) {

@@ -55,7 +55,10 @@ TEST_F(MeshTest, GlowRuleRenamesAndFixesTheGlow) {
     } cases[] = {
         {"SHIP01", "ENGINE*1", SUBMASK_GLOW, "GLWF01", SUBMASK_GLWFIXED},
         {"SHIPX", "ENGINE*1", SUBMASK_GLOW, "ENGINE-1", SUBMASK_GLWFIXED},
-        {"SPRT01", "LITE*1", SUBMASK_GLOW, "LITE-1", SUBMASK_GLWFIXED},
+        {"SPRT01", "LAMP*1", SUBMASK_GLOW, "LAMP-1", SUBMASK_GLWFIXED},
+        // Boosters and lights keep their glow: the bodies build from them.
+        {"SPRT01", "LITE*1", SUBMASK_GLOW, "LITE*1", SUBMASK_GLOW},
+        {"SHIP01", "BOOS01*1", SUBMASK_GLOW, "BOOS01*1", SUBMASK_GLOW},
         {"CMDO1", "LITE*1", SUBMASK_GLOW, "LITE*1", SUBMASK_GLOW},
         {"SHIP01", "INTR*1", SUBMASK_GLOW, "INTR*1", SUBMASK_GLOW},
         {"SHIP01", "gun*1", SUBMASK_GLOW, "gun*1", SUBMASK_GLOW},

@@ -78,7 +78,10 @@ TEST_F(ObjectTest, ASampleShipFillsTheRenderListAndDrawsEveryMeshOnce) {
         expected.emplace_back(m->iVertexCount(), m->iIndexCount());
         if (m->iGroup == 0) {
             ++plain;
-            EXPECT_NE(m->pStates->pFindEntry(STATE_KIND_TEXTURESTAGE, D3DTSS_QELTEXTURENAME, 0), nullptr) << m->acName;
+            // A texture by name, or by id for the glowing boosters and lights.
+            EXPECT_TRUE(m->pStates->pFindEntry(STATE_KIND_TEXTURESTAGE, D3DTSS_QELTEXTURENAME, 0) != nullptr ||
+                        m->pStates->pFindEntry(STATE_KIND_TEXTURESTAGE, D3DTSS_QELTEXTUREID, 0) != nullptr)
+                << m->acName;
         }
     }
     EXPECT_GE(plain, 1);

@@ -53,6 +53,12 @@ bool bPodBegins(const char* name, const char* code) {
     return qel::strnicmp(name, code, std::strlen(code)) == 0;
 }
 
+bool bIsBodyGlowAlias(const char* name) {
+    for (const char* tag : {"BOOS", "CPIT", "LITE", "NOSE", "LGT", "PARK"})
+        if (bPodBegins(name, tag)) return true;
+    return false;
+}
+
 // --- PodSubmesh ----------------------------------------------------------------
 
 int32_t PodSubmesh::s_iNextId = 0;

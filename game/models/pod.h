@@ -231,3 +231,10 @@ bool Pod_bTakeDamageTexture(bool decal);
 
 // True when `name` begins with `code`, letter case ignored.
 bool bPodBegins(const char* name, const char* code);
+
+// Glowing parts the bodies build from: boosters (BOOS), lights (CPIT, LITE,
+// NOSE, LGT) and berths (PARK). Read literally, the canonical glow name and
+// the fixed-glow rule would turn every one of them into a plain glow map, so
+// no ship of the game could ever have boosters or lights; they keep their
+// names and their glow effect.
+bool bIsBodyGlowAlias(const char* name);

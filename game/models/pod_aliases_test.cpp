@@ -3,6 +3,7 @@
 // loaded submeshes, looked up the way the body components look them up (an
 // alias tag with two-digit numbers counted from 01 until one is missing, of
 // one alias type).
+#include "game/models/mesh.h"
 #include "game/models/pod.h"
 #include "game/models/pod_test_support.h"
 #include "tools/qel-pod/samples.h"
@@ -21,17 +22,13 @@ struct Alias {
     int type;
 };
 
-// The effects the model builder makes of a loaded mesh set. Its glow rule
-// comes first: outside the command-ship models a glowing mesh keeps its glow
-// effect only when its name begins "INTR" or "GUN"; every other glow becomes
-// fixed glow, which has no effect. Then one effect per effect bit.
+// The effects the model builder makes of a loaded mesh set: each submesh
+// built into its mesh (the glow rule included), then one effect per effect bit.
 std::vector<Alias> BuiltAliases(const cssObjMesh& m) {
     std::vector<Alias> out;
-    for (const PodSubmesh* s : m.submeshes) {
-        uint32_t mask = s->uMask;
-        if (!std::strstr(m.acName, "CMDO") && (mask & SUBMASK_GLOW) && !bPodBegins(s->acName, "INTR") &&
-            !bPodBegins(s->acName, "GUN"))
-            mask = (mask & ~SUBMASK_GLOW) | SUBMASK_GLWFIXED;
+    for (PodSubmesh* s : m.submeshes) {
+        const cssMesh mesh(s, {1, 1, 1}, nullptr);
+        const uint32_t mask = mesh.uFlags;
         const std::pair<uint32_t, int> effects[] = {{SUBMASK_GLOW, kGlow},       {SUBMASK_TRANSLUSCENT, kTranslucent},
                                                     {SUBMASK_UVANIM, kUV},       {SUBMASK_ANIM, kTransform},
                                                     {SUBMASK_BILLBOARD, kBillboard}, {SUBMASK_LIGHT, kLight}};
@@ -83,10 +80,12 @@ TEST_F(PodAliases, SampleUnitsGiveTheBodyCodeWhatItNeeds) {
         const char* file;
         Needs needs;
     } units[] = {
-        {"lfgt01.pod", {2, 0, 0, 0, 0}},
-        {"elfgt01.pod", {2, 0, 0, 0, 0}},
-        {"sprt01.pod", {1, 0, 0, 0, 1}},
-        {"esprt01.pod", {1, 0, 0, 0, 1}},
+        // mounts, boosters, lights, berths, doors (a second booster is
+        // renumbered 01 by the rename rows, so it is found once)
+        {"lfgt01.pod", {2, 1, 1, 0, 0}},
+        {"elfgt01.pod", {2, 1, 2, 0, 0}},
+        {"sprt01.pod", {1, 0, 1, 0, 1}},
+        {"esprt01.pod", {1, 0, 1, 0, 1}},
     };
     for (const auto& u : units) {
         SCOPED_TRACE(u.file);
@@ -123,11 +122,22 @@ TEST_F(PodAliases, NodesAreCountedUntilTheFirstMissingNumber) {
     PodSubmesh* glow = new PodSubmesh;
     qel::copyText(glow->acName, sizeof glow->acName, "BOOS01*S01");
     glow->uMask = SUBMASK_GLOW;
+    glow->pOwner = &cmdo;
     cmdo.submeshes.push_back(glow);
     EXPECT_EQ(BuiltAliases(cmdo).size(), 1u);
-    plain.submeshes.push_back(new PodSubmesh);
-    bCopySubmesh(plain.submeshes[0], glow);
-    EXPECT_TRUE(BuiltAliases(plain).empty());
+    // Outside the command ships a plain glowing part becomes fixed glow; a
+    // booster keeps its glow.
+    qel::copyText(plain.acName, sizeof plain.acName, "LFGT01");
+    for (const char* name : {"ENGN01*S01", "BOOS01*S01"}) {
+        auto* s = new PodSubmesh;
+        bCopySubmesh(s, glow);
+        qel::copyText(s->acName, sizeof s->acName, name);
+        s->pOwner = &plain;
+        plain.submeshes.push_back(s);
+    }
+    const std::vector<Alias> built = BuiltAliases(plain);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_EQ(built[0].mesh, "BOOS01*S01");
 }
 
 }  // namespace

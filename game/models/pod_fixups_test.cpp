@@ -92,8 +92,8 @@ TEST_F(PodFixups, StoredSubmeshesEndAsTheRulesSay) {
         {"misl1.pod", BOTH, "BOST02#S01", "HULL.BMP", "BCAP01_S01", SUBMASK_DEFAULT, "HULL.BMP", 0,
          Geometry{kQuad, Scaled(1.25f, 1.25f, 1)}},
         {"kelp1.pod", BOTH, "LOGO02_S01", "HULL.BMP", "LOGO_S01", SUBMASK_DEFAULT, "HULL.BMP", 0},
-        {"lfgt1.pod", DISK, "LGT02*S01", "lfgt01.tga", "BOOS01*S01", SUBMASK_GLOW, "LFGT01.BMP", 8},
-        {"lfgt1.pod", ARCHIVE, "LGT02*S01", "lfgt01.tga", "GLOW01*S01", SUBMASK_GLOW, "LFGT01.BMP", 8},
+        // Boosters keep their names on the archive road too (no canonical glow name).
+        {"lfgt1.pod", BOTH, "LGT02*S01", "lfgt01.tga", "BOOS01*S01", SUBMASK_GLOW, "LFGT01.BMP", 8},
         {"elfgt1.pod", DISK, "CPIT01*S01", "HULL.BMP", "LGT01*S01", SUBMASK_GLOW, "HULL.BMP", 0},
         {"etrns1.pod", DISK, "CPIT01*S01", "HULL.BMP", "CPIT01*S01", SUBMASK_GLOW, "HULL.BMP", 0},
         {"etrtr1.pod", BOTH, "POD05_S01", "HULL.BMP", "POD05!S01", SUBMASK_ANIM, "HULL.BMP", 0},

@@ -122,7 +122,7 @@ PodSubmesh::ReadResult PodSubmesh::eRead(cssObjMesh* owner, cssByteReader& reade
     if (archiveRoad && owner->iKind != POD_KIND_BOX && owner->iKind != POD_KIND_DAMAGE) {
         if (!bBeginsAny(owner->acName, {"CMDO", "ECMDO"}) && (uMask == SUBMASK_GLOW || uMask == SUBMASK_GLWFIXED) &&
             std::strncmp(acName, "INTR", 4) != 0 && std::strncmp(acName, "INTI", 4) != 0 &&
-            std::strncmp(acName, "GUN", 3) != 0 && !bPodBegins(acName, "TUNL"))
+            std::strncmp(acName, "GUN", 3) != 0 && !bPodBegins(acName, "TUNL") && !bIsBodyGlowAlias(acName))
             qel::copyText(acName, sizeof acName, "GLOW01*S01");
         else if (uMask == SUBMASK_DEFAULT &&
                  !bBeginsAny(acName, {"SPOT", "FLSH", "BCAP", "BEAM", "FOG", "LOGO", "ASS", "AST"}))

@@ -33,7 +33,7 @@ run(ok "${QEL_BIG}" pack "${WORK}/src" "${WORK}/pod.res")
 run(ok "${QEL_POD}" dump "${WORK}/pod.res:SHIP01.POD")
 # The archive road: plain and glowing parts take their canonical names; the
 # gun's dummy start grows the animated mount.
-expect_in("${OUT}" "road archive" "DEFA01_S01" "GLOW01*S01" "GUN01:S01" "GUN01!S01")
+expect_in("${OUT}" "road archive" "DEFA01_S01" "BOOS01*S01" "GUN01:S01" "GUN01!S01")
 run(ok "${QEL_POD}" render "${WORK}/pod.res:ship01.pod" "${WORK}/shot.bmp" 30 20)
 file(SIZE "${WORK}/shot.bmp" size)
 if(size LESS 1000)
