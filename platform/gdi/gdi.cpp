@@ -86,6 +86,39 @@ Object* objectOf(const void* h) {
 using qel::packChannel;
 using qel::unpackChannel;
 
+// Pixels of 1, 4 or 8 bits: indices into the palette (blue, green, red,
+// reserved entries). Drawing takes the nearest entry.
+int paletteSize(const qel::gdi::Pixels& p) { return p.palette ? std::min(p.paletteSize, 1 << p.bits) : 0; }
+
+void plotIndexed(const qel::gdi::Pixels& p, int x, int y, COLORREF c) {
+    const int n = paletteSize(p);
+    if (n == 0) return;
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = p.palette + 4 * i;
+        const long db = long(e[0]) - GetBValue(c), dg = long(e[1]) - GetGValue(c), dr = long(e[2]) - GetRValue(c);
+        const long distance = db * db + dg * dg + dr * dr;
+        if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
+    }
+    uint8_t* row = static_cast<uint8_t*>(p.data) + y * p.pitch;
+    const int perByte = 8 / static_cast<int>(p.bits);
+    const int shift = (perByte - 1 - x % perByte) * static_cast<int>(p.bits);
+    const uint8_t mask = static_cast<uint8_t>(((1 << p.bits) - 1) << shift);
+    uint8_t& at = row[x / perByte];
+    at = static_cast<uint8_t>((at & ~mask) | ((best << shift) & mask));
+}
+
+COLORREF readIndexed(const qel::gdi::Pixels& p, int x, int y) {
+    const uint8_t* row = static_cast<const uint8_t*>(p.data) + y * p.pitch;
+    const int perByte = 8 / static_cast<int>(p.bits);
+    const int shift = (perByte - 1 - x % perByte) * static_cast<int>(p.bits);
+    const int index = (row[x / perByte] >> shift) & ((1 << p.bits) - 1);
+    if (index >= paletteSize(p)) return RGB(0, 0, 0);
+    const uint8_t* e = p.palette + 4 * index;
+    return RGB(e[2], e[1], e[0]);
+}
+
 void plot(Dc* d, int x, int y, COLORREF c) {
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return;
@@ -99,10 +132,18 @@ void plot(Dc* d, int x, int y, COLORREF c) {
         ch.right = std::max<LONG>(ch.right, x + 1);
         ch.bottom = std::max<LONG>(ch.bottom, y + 1);
     }
+    if (p.bits <= 8) {
+        plotIndexed(p, x, y, c);
+        return;
+    }
     DWORD v = packChannel(GetRValue(c), p.rMask) | packChannel(GetGValue(c), p.gMask) |
               packChannel(GetBValue(c), p.bMask);
     uint8_t* at = static_cast<uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
-    if (p.bits == 16) {
+    if (p.bits == 24) {
+        at[0] = static_cast<uint8_t>(v);
+        at[1] = static_cast<uint8_t>(v >> 8);
+        at[2] = static_cast<uint8_t>(v >> 16);
+    } else if (p.bits == 16) {
         v |= p.aMask;
         at[0] = static_cast<uint8_t>(v);
         at[1] = static_cast<uint8_t>(v >> 8);
@@ -127,8 +168,11 @@ COLORREF read(Dc* d, int x, int y) {
     }
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return CLR_INVALID;
+    if (p.bits <= 8) return readIndexed(p, x, y);
     const uint8_t* at = static_cast<const uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
-    DWORD v = p.bits == 16 ? DWORD(at[0] | (at[1] << 8)) : DWORD(at[0] | (at[1] << 8) | (at[2] << 16) | (DWORD(at[3]) << 24));
+    DWORD v = p.bits == 16   ? DWORD(at[0] | (at[1] << 8))
+              : p.bits == 24 ? DWORD(at[0] | (at[1] << 8) | (at[2] << 16))
+                             : DWORD(at[0] | (at[1] << 8) | (at[2] << 16) | (DWORD(at[3]) << 24));
     return RGB(BYTE(unpackChannel(v, p.rMask)), BYTE(unpackChannel(v, p.gMask)), BYTE(unpackChannel(v, p.bMask)));
 }
 

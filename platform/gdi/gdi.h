@@ -144,7 +144,10 @@ namespace qel::gdi {
 constexpr int kCharWidth = 6;
 constexpr int kCharHeight = 12;
 
-// The pixels a canvas draws on: `bits` 16 or 32 per pixel, channels by masks.
+// The pixels a canvas draws on: `bits` 16, 24 or 32 per pixel, channels by
+// masks; or 1, 4 or 8 bits of indices into `palette` (4-byte blue, green,
+// red, reserved entries; drawing takes the nearest entry), pixels of a byte
+// from its high bits down.
 // With an alpha mask every pixel drawn becomes opaque (buffers that start
 // transparent show only what was drawn); without one the alpha bits a
 // surface carries are kept.
@@ -156,6 +159,8 @@ struct Pixels {
     DWORD bits = 32;
     DWORD rMask = 0x00FF0000, gMask = 0x0000FF00, bMask = 0x000000FF;
     DWORD aMask = 0;
+    const uint8_t* palette = nullptr;
+    int paletteSize = 0;
 };
 
 // The layout of the buffers of dialog controls and bitmaps: 32 bits, bytes
