@@ -474,7 +474,10 @@ public:
     void present(SurfaceStore& primary, const RECT* screenRect) override {
         if (kind_ == BackendKind::Sdl) {
             if (!window_) return;
-            if (!screenRect && primary.fbo) {
+            // A primary with a framebuffer (full screen: the flipping chain)
+            // shows it whole, whether a flip or a blit filled it; the
+            // windowed primary is the window itself and already holds it.
+            if (primary.fbo) {
                 int ww = 0, wh = 0;
                 SDL_GL_GetDrawableSize(window_, &ww, &wh);
                 glBindFramebuffer(GL_READ_FRAMEBUFFER, primary.fbo);
