@@ -2,7 +2,8 @@
 // and the information bar) cost an empty game frame at 1024x768 on the GPU
 // path. Runs the game headless on the EGL device, once with both overlays on
 // and once with both off, each for a short and a long run, and takes the
-// frame time from the difference (so start-up and shut-down drop out).
+// frame time from the difference (so start-up and shut-down drop out); the
+// fastest of three rounds counts.
 //   bench_frame [path/to/qel] [frames]
 // Prints the frames per second of both and the overlays' share of the frame;
 // exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
@@ -79,12 +80,16 @@ int main(int argc, char** argv) {
     const int shortRun = 10;
     double ms[2] = {0.0, 0.0};
     bool ok = true;
-    for (int on = 0; on < 2 && ok; ++on) {
-        const double a = timedRun(qel, work, on == 1, shortRun);
-        const double b = timedRun(qel, work, on == 1, shortRun + frames);
-        ok = a >= 0.0 && b >= 0.0 && b > a;
-        ms[on] = (b - a) * 1000.0 / frames;
-    }
+    // Three rounds, alternating off and on; the fastest of each counts (the
+    // machine may be busy with other work).
+    for (int round = 0; round < 3 && ok; ++round)
+        for (int on = 0; on < 2 && ok; ++on) {
+            const double a = timedRun(qel, work, on == 1, shortRun);
+            const double b = timedRun(qel, work, on == 1, shortRun + frames);
+            ok = a >= 0.0 && b >= 0.0 && b > a;
+            const double t = (b - a) * 1000.0 / frames;
+            if (round == 0 || t < ms[on]) ms[on] = t;
+        }
     if (!ok) {
         std::fprintf(stderr, "bench_frame: a run of the game failed (see %s/run.log)\n", work.c_str());
         return 1;
