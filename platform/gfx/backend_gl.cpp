@@ -157,20 +157,8 @@ void main() {
     if (m < 0.5) discard;
     oColor = c;
 })";
-        GLuint vs = compileShader(GL_VERTEX_SHADER, kVs), fs = compileShader(GL_FRAGMENT_SHADER, kFs);
-        if (!vs || !fs) return false;
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glLinkProgram(p);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            glDeleteProgram(p);
-            return false;
-        }
+        GLuint p = buildProgram(kVs, kFs);
+        if (!p) return false;
         program_ = p;
         uDst_ = glGetUniformLocation(p, "uDst");
         uSrc_ = glGetUniformLocation(p, "uSrc");
@@ -181,18 +169,6 @@ void main() {
         glUseProgram(0);
         glGenVertexArrays(1, &vao_);
         return true;
-    }
-    static GLuint compileShader(GLenum kind, const char* text) {
-        GLuint sh = glCreateShader(kind);
-        glShaderSource(sh, 1, &text, nullptr);
-        glCompileShader(sh);
-        GLint ok = 0;
-        glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
-        if (!ok) {
-            glDeleteShader(sh);
-            return 0;
-        }
-        return sh;
     }
     bool tried_ = false;
     GLuint program_ = 0, vao_ = 0, scratch_ = 0;
