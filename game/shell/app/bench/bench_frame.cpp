@@ -3,7 +3,7 @@
 // path. Runs the game headless on the EGL device, once with both overlays on
 // and once with both off, each for a short and a long run, and takes the
 // frame time from the difference (so start-up and shut-down drop out); the
-// fastest of three rounds counts.
+// fastest of five rounds counts.
 //   bench_frame [path/to/qel] [frames]
 // Prints the frames per second of both and the overlays' share of the frame;
 // exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
@@ -63,7 +63,7 @@ double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int fr
 
 int main(int argc, char** argv) {
     fs::path qel = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "qel";
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 600;
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 1000;
     if (frames < 20) {
         std::fprintf(stderr, "bench_frame: give at least 20 frames\n");
         return 1;
@@ -80,9 +80,9 @@ int main(int argc, char** argv) {
     const int shortRun = 10;
     double ms[2] = {0.0, 0.0};
     bool ok = true;
-    // Three rounds, alternating off and on; the fastest of each counts (the
+    // Five rounds, alternating off and on; the fastest of each counts (the
     // machine may be busy with other work).
-    for (int round = 0; round < 3 && ok; ++round)
+    for (int round = 0; round < 5 && ok; ++round)
         for (int on = 0; on < 2 && ok; ++on) {
             const double a = timedRun(qel, work, on == 1, shortRun);
             const double b = timedRun(qel, work, on == 1, shortRun + frames);
