@@ -5,7 +5,28 @@
 cssNode* DeferredDeleteList = nullptr;
 bool bScenarioLoading = false;
 
-cssReference::~cssReference() {}
+cssReference::~cssReference() { vDetachHandles(); }
+
+void cssReference::vDetachHandles() {
+    if (!pLink) return;
+    pLink->pObject = nullptr;
+    pLink = nullptr;
+}
+
+cssReferenceLink* cssReferenceLink::pAttach(cssReference* object) {
+    if (!object->pLink) {
+        object->pLink = new cssReferenceLink;
+        object->pLink->pObject = object;
+    }
+    ++object->pLink->iHandles;
+    return object->pLink;
+}
+
+void cssReferenceLink::vDetach() {
+    if (--iHandles > 0) return;
+    if (pObject) pObject->pLink = nullptr;
+    delete this;
+}
 
 void cssReference::vOnDestroy() {}
 
@@ -44,6 +65,7 @@ int iFlushDeferredDeletes() {
         cssNode* node = DeferredDeleteList;
         node->vUnlink(DeferredDeleteList);
         cssReference* object = static_cast<cssReference*>(node->pData);
+        object->vDetachHandles();  // handles read null before any destructor runs
         delete object;
         delete node;
         ++deleted;

@@ -36,27 +36,40 @@ cssCameraTransform::cssCameraTransform(cssWorldTransform* target, int) : cssTran
     fTrnInc = 2.0f;
 }
 
-cssCameraTransform::~cssCameraTransform() {
-    if (prTarget) prTarget->vReleaseRefDebug();
-}
+cssCameraTransform::~cssCameraTransform() = default;
 
-void cssCameraTransform::vHoldTarget(cssWorldTransform* target) {
-    if (target == prTarget) return;
-    if (target) target->vAddRef();
-    if (prTarget) prTarget->vReleaseRefDebug();
-    prTarget = target;
-}
+void cssCameraTransform::vHoldTarget(cssWorldTransform* target) { prTarget.vSet(target); }
 
 void cssCameraTransform::vLoseTarget() {
-    cssWorldTransform* t = prTarget;
-    if (iMode != CAMERA_MODE_FREE) vSwitchMode(CAMERA_MODE_FREE, t);  // its last state is still readable
-    prTarget = nullptr;
-    t->vReleaseRefDebug();
+    cssWorldTransform* t = prTarget.pGet();
+    if (iMode != CAMERA_MODE_FREE) {
+        if (t) {
+            vSwitchMode(CAMERA_MODE_FREE, t);  // its last state is still readable
+        } else {
+            // Deleted before the camera saw it go: keep the last view built.
+            D3DVECTOR right, up;
+            rCrossProduct(right, rUp, rDir);
+            if (fNormalize(right) > 1e-8f) {
+                rCrossProduct(up, rDir, right);
+                RotationMatrix = D3DMatrixIdentity();
+                RotationMatrix._11 = right.x, RotationMatrix._12 = right.y, RotationMatrix._13 = right.z;
+                RotationMatrix._21 = up.x, RotationMatrix._22 = up.y, RotationMatrix._23 = up.z;
+                RotationMatrix._31 = rDir.x, RotationMatrix._32 = rDir.y, RotationMatrix._33 = rDir.z;
+                cssRotation::bIsIdentity = 0;
+                vGetEulerAngles(&RotationVector, EULER_XYZ_R);
+                rAnglesOld = RotationVector;
+            }
+            vSetLocalPosition(Pos);
+            iMode = CAMERA_MODE_FREE;
+            iRotationMode = 0;
+        }
+    }
+    prTarget.vReset();
 }
 
 cssWorldTransform* cssCameraTransform::prGetTarget() {
-    if (prTarget && prTarget->bDestroyed) vLoseTarget();
-    return prTarget;
+    if (prTarget.bWasSet() && (!prTarget || prTarget->bDestroyed)) vLoseTarget();
+    return prTarget.pGet();
 }
 
 const char* cssCameraTransform::pGetModeName(int mode) {
@@ -88,7 +101,7 @@ void cssCameraTransform::vSetup(cssWorldTransform* target, int mode, float distF
         fViewDist = 10.0f;
         iMode = CAMERA_MODE_FREE;
     } else {
-        const cssWorldTransform& t = *prTarget;
+        const cssWorldTransform& t = *prTarget.pGet();
         fViewDist = g_SceneConfig.cam_dis * t.fRadiusMax * distFactor;
         if (mode < 0) mode = g_SceneConfig.cam_mode;
         if (mode > 6) mode = 0;

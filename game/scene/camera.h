@@ -50,9 +50,10 @@ public:
     explicit cssCameraTransform(cssWorldTransform* target = nullptr, int mostDerived = 1);
     ~cssCameraTransform() override;
 
-    // The camera holds a counted reference to its target. Once the target is
-    // destroyed the camera reads it as null: it keeps its current view in
-    // CAMERA_MODE_FREE and lets go of the reference.
+    // The camera holds its target through a counted handle. Once the target
+    // is destroyed (or deleted by the deletion pass after a forced destroy)
+    // the camera reads it as null: it keeps its current view in
+    // CAMERA_MODE_FREE and lets go of the handle.
     cssWorldTransform* prGetTarget();
 
     virtual void vUpdAI();
@@ -83,7 +84,7 @@ protected:
     void vCopyFrom(const cssCameraTransform& other);
 
 private:
-    cssWorldTransform* prTarget = nullptr;  // counted reference, see prGetTarget
+    cssHandle<cssWorldTransform> prTarget{cssHandle<cssWorldTransform>::Counted};  // see prGetTarget
 
     void vHoldTarget(cssWorldTransform* target);
     void vLoseTarget();

@@ -219,6 +219,28 @@ TEST(Camera, TargetReadsNullOnceDestroyed) {
     EXPECT_EQ(other.iRefCount, 0);  // released when the camera goes
 }
 
+// Bodies are destroyed by force in battle: the deletion pass may delete a
+// target before the camera's next frame. The camera then reads null (under
+// the sanitizer: no read of freed memory) and keeps the view it last built.
+TEST(Camera, TargetDestroyedByForceAndDeletedReadsNullAndKeepsTheView) {
+    SceneConfigGuard guard;
+    for (int mode : {CAMERA_MODE_FREE_REL, CAMERA_MODE_TRACK, CAMERA_MODE_WORLD, CAMERA_MODE_FLYBY}) {
+        auto* target = new cssWorldTransform;
+        placeTarget(*target);
+        cssCamera cam;
+        cam.vSetup(target, mode, 1.0f);
+        step(cam);
+        const D3DVECTOR eye = cam.rEye, dir = cam.rDir;
+        EXPECT_TRUE(target->bDestroy(true));  // forced although the camera holds it
+        EXPECT_EQ(iFlushDeferredDeletes(), 1);
+        EXPECT_EQ(cam.prGetTarget(), nullptr);
+        EXPECT_EQ(cam.iGetMode(), CAMERA_MODE_FREE);
+        step(cam);
+        EXPECT_VEC_NEAR(cam.rEye, eye.x, eye.y, eye.z, 1e-3f);
+        EXPECT_VEC_NEAR(cam.rDir, dir.x, dir.y, dir.z, 1e-3f);
+    }
+}
+
 TEST(Camera, AiUpdateRunsOnlyInTheFreeModesWithTheIdleCommand) {
     SceneConfigGuard guard;
     cssWorldTransform target;

@@ -61,9 +61,14 @@ void* cssStatesSet::operator new(size_t size) {
     return States_pAllocBlock(STATE_POOL_SET);
 }
 
-void cssStatesSet::operator delete(void* block) {
-    // Blocks larger than the pool's come from the global heap; every class
-    // here fits the pool's block.
+void cssStatesSet::operator delete(void* block, size_t size) {
+    // The destructor is virtual: `size` is that of the class the block was
+    // made for, so a class too large for the pool goes back to the heap it
+    // came from.
+    if (size > kStatesSetBlockSize) {
+        ::operator delete(block);
+        return;
+    }
     States_vFreeBlock(STATE_POOL_SET, block);
 }
 

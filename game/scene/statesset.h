@@ -55,7 +55,7 @@ public:
 
     // Blocks come from the state-set pool.
     static void* operator new(size_t size);
-    static void operator delete(void* block);
+    static void operator delete(void* block, size_t size);
 
 protected:
     void vCopyLists(RenderStateEntry* const* render, LightStateEntry* const* light, TextureStageEntry* const* stage,

@@ -7,6 +7,7 @@
 #include "game/scene/presets.h"
 #include "game/scene/testing/statedevice_fake_test.h"
 #include "game/scene/statesset.h"
+#include "game/scene/viewport.h"
 
 using Log = std::vector<std::string>;
 
@@ -28,6 +29,37 @@ TEST_F(StatesSetTest, EmptySetHoldsNothingAndSendsNothing) {
     EXPECT_EQ(set->ppTransformStates, nullptr);
     set->vApply(&StateCache);
     EXPECT_TRUE(dev.take().empty());
+}
+
+// A user class larger than the pool's block comes from the global heap and
+// must go back there (the sanitizer build reports a mismatched release).
+TEST_F(StatesSetTest, ClassLargerThanThePoolBlockGoesBackToTheHeap) {
+    struct Large : cssStatesSet {
+        Large() : cssStatesSet(nullptr, nullptr, nullptr, nullptr, nullptr) {}
+        char extra[kStatesSetBlockSize] = {};
+    };
+    static_assert(sizeof(Large) > kStatesSetBlockSize);
+    const int sets = StateCounters.iSets;
+    for (int i = 0; i < 3; ++i) {
+        cssStatesSet* big = new Large;
+        cssStatesSet* small = new cssStatesSet(nullptr, nullptr, nullptr, nullptr, nullptr);
+        delete big;  // through the base: the sized release sees the large class
+        delete small;
+    }
+    EXPECT_EQ(StateCounters.iSets, sets);
+}
+
+TEST_F(StatesSetTest, SceneReleasesTheMaterialsOfItsSlots) {
+    const int live = dev.liveMaterials;
+    {
+        cssScene scene;
+        for (int i : {0, 7, 15}) {
+            scene.Materials[i] = new cssMaterial();
+            scene.Materials[i]->vCreate();
+        }
+        EXPECT_EQ(dev.liveMaterials, live + 3);
+    }
+    EXPECT_EQ(dev.liveMaterials, live);  // device materials released, colours freed (sanitizer)
 }
 
 TEST_F(StatesSetTest, NullMaterialBecomesAnOwnedBlackMaterial) {

@@ -105,7 +105,10 @@ cssScene::~cssScene() {
         delete l;
         l = nullptr;
     }
-    // Nothing fills the material slots here; their owners release them.
+    for (auto& m : Materials) {
+        delete m;  // releases its device material and owned colours
+        m = nullptr;
+    }
 }
 
 void cssScene::vSetCurrentViewport() {

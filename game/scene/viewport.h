@@ -8,6 +8,7 @@
 
 #include "game/foundation/array.h"
 #include "game/scene/camera.h"
+#include "game/scene/material.h"
 #include "game/shell/device/d3dlight.h"
 #include "game/scene/projection.h"
 
@@ -52,7 +53,7 @@ public:
     int32_t bDefaultLight = 0;
     cssDeviceLight* pDefaultLight = nullptr;
     cssDeviceLight* Lights[16] = {};
-    void* Materials[16] = {};  // released by the scene; nothing fills them here
+    cssMaterial* Materials[16] = {};  // owned: released and deleted with the scene
 
     cssScene();
     cssScene(int x, int y, int width, int height);

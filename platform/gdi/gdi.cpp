@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -40,6 +41,11 @@ struct Dc {
     Object* brush = nullptr;   // null: the white stock brush
     bool memory = false;       // CreateCompatibleDC
     Object* bitmap = nullptr;  // memory contexts: the selected bitmap (null: the stock one)
+    int stretchMode = 1;       // BLACKONWHITE until SetStretchBltMode
+    // Bounds of every pixel drawn (empty while right <= left).
+    RECT changed{0, 0, 0, 0};
+    // Layer contexts: asked for the real pixels before anything is read.
+    qel::gdi::LayerOwner* owner = nullptr;
 };
 
 int s_live = 0;
@@ -80,14 +86,64 @@ Object* objectOf(const void* h) {
 using qel::packChannel;
 using qel::unpackChannel;
 
+// Pixels of 1, 4 or 8 bits: indices into the palette (blue, green, red,
+// reserved entries). Drawing takes the nearest entry.
+int paletteSize(const qel::gdi::Pixels& p) { return p.palette ? std::min(p.paletteSize, 1 << p.bits) : 0; }
+
+void plotIndexed(const qel::gdi::Pixels& p, int x, int y, COLORREF c) {
+    const int n = paletteSize(p);
+    if (n == 0) return;
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = p.palette + 4 * i;
+        const long db = long(e[0]) - GetBValue(c), dg = long(e[1]) - GetGValue(c), dr = long(e[2]) - GetRValue(c);
+        const long distance = db * db + dg * dg + dr * dr;
+        if (bestDistance < 0 || distance < bestDistance) best = i, bestDistance = distance;
+    }
+    uint8_t* row = static_cast<uint8_t*>(p.data) + y * p.pitch;
+    const int perByte = 8 / static_cast<int>(p.bits);
+    const int shift = (perByte - 1 - x % perByte) * static_cast<int>(p.bits);
+    const uint8_t mask = static_cast<uint8_t>(((1 << p.bits) - 1) << shift);
+    uint8_t& at = row[x / perByte];
+    at = static_cast<uint8_t>((at & ~mask) | ((best << shift) & mask));
+}
+
+COLORREF readIndexed(const qel::gdi::Pixels& p, int x, int y) {
+    const uint8_t* row = static_cast<const uint8_t*>(p.data) + y * p.pitch;
+    const int perByte = 8 / static_cast<int>(p.bits);
+    const int shift = (perByte - 1 - x % perByte) * static_cast<int>(p.bits);
+    const int index = (row[x / perByte] >> shift) & ((1 << p.bits) - 1);
+    if (index >= paletteSize(p)) return RGB(0, 0, 0);
+    const uint8_t* e = p.palette + 4 * index;
+    return RGB(e[2], e[1], e[0]);
+}
+
 void plot(Dc* d, int x, int y, COLORREF c) {
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return;
     if (d->clipping && (x < d->clip.left || y < d->clip.top || x >= d->clip.right || y >= d->clip.bottom)) return;
+    RECT& ch = d->changed;
+    if (ch.right <= ch.left) {
+        ch = RECT{x, y, x + 1, y + 1};
+    } else {
+        ch.left = std::min<LONG>(ch.left, x);
+        ch.top = std::min<LONG>(ch.top, y);
+        ch.right = std::max<LONG>(ch.right, x + 1);
+        ch.bottom = std::max<LONG>(ch.bottom, y + 1);
+    }
+    if (p.bits <= 8) {
+        plotIndexed(p, x, y, c);
+        return;
+    }
     DWORD v = packChannel(GetRValue(c), p.rMask) | packChannel(GetGValue(c), p.gMask) |
               packChannel(GetBValue(c), p.bMask);
     uint8_t* at = static_cast<uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
-    if (p.bits == 16) {
+    if (p.bits == 24) {
+        at[0] = static_cast<uint8_t>(v);
+        at[1] = static_cast<uint8_t>(v >> 8);
+        at[2] = static_cast<uint8_t>(v >> 16);
+    } else if (p.bits == 16) {
         v |= p.aMask;
         at[0] = static_cast<uint8_t>(v);
         at[1] = static_cast<uint8_t>(v >> 8);
@@ -104,10 +160,19 @@ void plot(Dc* d, int x, int y, COLORREF c) {
 }
 
 COLORREF read(Dc* d, int x, int y) {
+    if (d->owner) {
+        // A layer holds only what was drawn: the owner brings the real pixels
+        // in and points the context at them (it is a plain context from then on).
+        qel::gdi::LayerOwner* owner = std::exchange(d->owner, nullptr);
+        owner->resolve(reinterpret_cast<HDC>(d));
+    }
     const qel::gdi::Pixels& p = d->px;
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return CLR_INVALID;
+    if (p.bits <= 8) return readIndexed(p, x, y);
     const uint8_t* at = static_cast<const uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
-    DWORD v = p.bits == 16 ? DWORD(at[0] | (at[1] << 8)) : DWORD(at[0] | (at[1] << 8) | (at[2] << 16) | (DWORD(at[3]) << 24));
+    DWORD v = p.bits == 16   ? DWORD(at[0] | (at[1] << 8))
+              : p.bits == 24 ? DWORD(at[0] | (at[1] << 8) | (at[2] << 16))
+                             : DWORD(at[0] | (at[1] << 8) | (at[2] << 16) | (DWORD(at[3]) << 24));
     return RGB(BYTE(unpackChannel(v, p.rMask)), BYTE(unpackChannel(v, p.gMask)), BYTE(unpackChannel(v, p.bMask)));
 }
 
@@ -531,6 +596,55 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, i
     return TRUE;
 }
 
+int SetStretchBltMode(HDC dc, int mode) {
+    Dc* d = dcOf(dc);
+    if (!d || mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    return std::exchange(d->stretchMode, mode);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop) {
+    Dc* d = dcOf(dest);
+    Dc* s = dcOf(source);
+    if (!d || !s || rop != SRCCOPY) return FALSE;
+    if (width == 0 || height == 0 || swidth == 0 || sheight == 0) return TRUE;
+    // Each destination pixel takes the source pixel under its centre
+    // (COLORONCOLOR: no blending whatever the mode); a negative size on one
+    // side mirrors. The source is read through a copy first, so a context
+    // may stretch onto itself.
+    const bool mirrorX = (width < 0) != (swidth < 0), mirrorY = (height < 0) != (sheight < 0);
+    if (width < 0) x += width + 1, width = -width;
+    if (height < 0) y += height + 1, height = -height;
+    if (swidth < 0) sx += swidth + 1, swidth = -swidth;
+    if (sheight < 0) sy += sheight + 1, sheight = -sheight;
+    auto from = [](int i, int n, int s0, int sn, bool mirror) {
+        const long long o = mirror ? n - 1 - i : i;
+        return s0 + static_cast<long long>((2 * o + 1) * sn / (2LL * n));
+    };
+    // Only the part inside the destination is worked out.
+    const int i0 = std::max(0, -x), i1 = std::min(width, d->px.width - x);
+    const int j0 = std::max(0, -y), j1 = std::min(height, d->px.height - y);
+    if (i1 <= i0 || j1 <= j0) return TRUE;
+    const int bw = i1 - i0;
+    std::vector<COLORREF> block(size_t(bw) * size_t(j1 - j0), CLR_INVALID);
+    for (int j = j0; j < j1; ++j) {
+        const long long syy = from(j, height, sy, sheight, mirrorY);
+        if (syy < 0 || syy >= s->px.height) continue;
+        for (int i = i0; i < i1; ++i) {
+            const long long sxx = from(i, width, sx, swidth, mirrorX);
+            if (sxx < 0 || sxx >= s->px.width) continue;
+            block[size_t(j - j0) * size_t(bw) + size_t(i - i0)] =
+                read(s, static_cast<int>(sxx), static_cast<int>(syy));
+        }
+    }
+    for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i) {
+            const COLORREF c = block[size_t(j - j0) * size_t(bw) + size_t(i - i0)];
+            if (c != CLR_INVALID) plot(d, x + i, y + j, c);
+        }
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC dc, int index) {
     Dc* d = dcOf(dc);
     switch (index) {
@@ -617,6 +731,23 @@ bool retargetDC(HDC dc, const Pixels& pixels) {
     if (!d || d->memory) return false;
     d->px = pixels;
     return true;
+}
+
+HDC createLayerDC(const Pixels& pixels, LayerOwner* owner) {
+    HDC dc = createDC(pixels);
+    dcOf(dc)->owner = owner;
+    return dc;
+}
+
+bool isLayerDC(HDC dc) {
+    Dc* d = dcOf(dc);
+    return d && d->owner;
+}
+
+RECT changedRect(HDC dc) {
+    Dc* d = dcOf(dc);
+    if (!d || d->changed.right <= d->changed.left) return RECT{0, 0, 0, 0};
+    return d->changed;
 }
 
 bool isDC(HDC dc) { return dcOf(dc) != nullptr; }

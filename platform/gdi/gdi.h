@@ -115,6 +115,19 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 // Copies a block of the source's pixels (SRCCOPY only), clipped to both.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// Stretch modes: every mode draws as COLORONCOLOR (no blending).
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+// The previous mode, 0 for a bad context or mode.
+int SetStretchBltMode(HDC dc, int mode);
+// Copies the source rectangle (sx, sy, swidth, sheight) stretched onto the
+// destination rectangle (SRCCOPY only): each destination pixel takes the
+// source pixel under its centre; negative sizes mirror; parts outside
+// either context are left out.
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int swidth, int sheight,
+                DWORD rop);
 // LOGPIXELSX/LOGPIXELSY 96; HORZRES/VERTRES the pixels of the DC; BITSPIXEL.
 int GetDeviceCaps(HDC dc, int index);
 // The colours of the system's look, fixed: window white, window text black,
@@ -131,7 +144,10 @@ namespace qel::gdi {
 constexpr int kCharWidth = 6;
 constexpr int kCharHeight = 12;
 
-// The pixels a canvas draws on: `bits` 16 or 32 per pixel, channels by masks.
+// The pixels a canvas draws on: `bits` 16, 24 or 32 per pixel, channels by
+// masks; or 1, 4 or 8 bits of indices into `palette` (4-byte blue, green,
+// red, reserved entries; drawing takes the nearest entry), pixels of a byte
+// from its high bits down.
 // With an alpha mask every pixel drawn becomes opaque (buffers that start
 // transparent show only what was drawn); without one the alpha bits a
 // surface carries are kept.
@@ -143,6 +159,8 @@ struct Pixels {
     DWORD bits = 32;
     DWORD rMask = 0x00FF0000, gMask = 0x0000FF00, bMask = 0x000000FF;
     DWORD aMask = 0;
+    const uint8_t* palette = nullptr;
+    int paletteSize = 0;
 };
 
 // The layout of the buffers of dialog controls and bitmaps: 32 bits, bytes
@@ -157,6 +175,27 @@ void deleteDC(HDC dc);
 bool retargetDC(HDC dc, const Pixels& pixels);
 // True for a live context of this module.
 bool isDC(HDC dc);
+
+// The owner of a layer context: a context over pixels that start empty
+// (transparent) and collect only what is drawn, for a surface whose real
+// pixels live elsewhere (on the GPU). The first call that reads pixels
+// (GetPixel, SetPixel's answer, the context as a copy source) asks the
+// owner to bring the real pixels in; the owner points the context at them
+// with retargetDC, and it is a plain context from then on.
+class LayerOwner {
+public:
+    virtual void resolve(HDC dc) = 0;
+
+protected:
+    ~LayerOwner() = default;
+};
+// `pixels` should carry an alpha mask, so what is drawn stands out.
+HDC createLayerDC(const Pixels& pixels, LayerOwner* owner);
+// True while the context is still a layer (nothing has read it).
+bool isLayerDC(HDC dc);
+// The bounds of every pixel drawn through the context so far (empty when
+// nothing was drawn).
+RECT changedRect(HDC dc);
 // True for a live brush of this module (answers of WM_CTLCOLOR* are checked
 // before use); with `color`, also its colour.
 bool isBrush(HGDIOBJ object, COLORREF* color = nullptr);

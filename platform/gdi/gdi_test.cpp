@@ -392,4 +392,86 @@ TEST(GdiCanvas, DrawTextPlacesAndClipsItsLines) {
     EXPECT_TRUE(DeleteObject(font));
 }
 
+TEST(GdiBitmaps, StretchBltTakesTheSourcePixelUnderEachCentre) {
+    Canvas src(4, 2, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel(src.dc, x, y, RGB(BYTE(10 * x), BYTE(100 + y), 0));
+    struct Case {
+        int x, y, w, h, sx, sy, sw, sh;
+        POINT probe;      // a destination pixel
+        POINT from;       // the source pixel it must show; x -1: left untouched
+    } cases[] = {
+        {0, 0, 8, 4, 0, 0, 4, 2, {7, 3}, {3, 1}},     // doubled
+        {0, 0, 8, 4, 0, 0, 4, 2, {2, 1}, {1, 0}},
+        {0, 0, 2, 1, 0, 0, 4, 2, {1, 0}, {3, 1}},     // halved: the centre 3.0, 1.0 falls on pixel 3, 1
+        {0, 0, 4, 2, 0, 0, 4, 2, {3, 1}, {3, 1}},     // same size: a plain copy
+        {3, 0, -4, 2, 0, 0, 4, 2, {0, 0}, {3, 0}},    // mirrored
+        {0, 0, 4, 2, 2, 0, 4, 2, {3, 0}, {-1, 0}},    // past the source's edge: untouched
+        {-2, 0, 4, 2, 0, 0, 4, 2, {0, 0}, {2, 0}},    // clipped at the destination's edge
+    };
+    for (const auto& c : cases) {
+        Canvas dst(8, 4, 0x12345678u);
+        EXPECT_EQ(SetStretchBltMode(dst.dc, COLORONCOLOR), BLACKONWHITE);
+        ASSERT_TRUE(StretchBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+        const COLORREF want = c.from.x < 0 ? GetPixel(Canvas(1, 1, 0x12345678u).dc, 0, 0)
+                                           : GetPixel(src.dc, c.from.x, c.from.y);
+        EXPECT_EQ(GetPixel(dst.dc, c.probe.x, c.probe.y), want) << c.x << "," << c.w << " " << c.sx;
+    }
+    Canvas dst(8, 4, 0);
+    EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 4, 2, 0x00EE0086 /* SRCPAINT */));
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 1 << 30, 1 << 30, src.dc, 0, 0, 4, 2, SRCCOPY));  // only the visible part
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), GetPixel(src.dc, 0, 0));
+    EXPECT_EQ(SetStretchBltMode(dst.dc, 9), 0);
+}
+
+// A layer context collects what is drawn over transparent pixels and tells
+// its bounds; the first read hands the context to its owner for the real
+// pixels.
+TEST(GdiCanvas, LayerContextsTrackWhatIsDrawnAndResolveBeforeReading) {
+    std::vector<uint32_t> layer(size_t(40) * 20, 0), real(size_t(40) * 20, 0xFF00FF00u);
+    struct Owner : qel::gdi::LayerOwner {
+        std::vector<uint32_t>* real;
+        int resolves = 0;
+        void resolve(HDC dc) override {
+            ++resolves;
+            qel::gdi::Pixels p;
+            p.data = real->data();
+            p.width = 40;
+            p.height = 20;
+            p.pitch = 160;
+            qel::gdi::retargetDC(dc, p);
+        }
+    } owner;
+    owner.real = &real;
+    qel::gdi::Pixels p;
+    p.data = layer.data();
+    p.width = 40;
+    p.height = 20;
+    p.pitch = 160;
+    p.aMask = 0xFF000000;
+    HDC dc = qel::gdi::createLayerDC(p, &owner);
+    RECT r = qel::gdi::changedRect(dc);
+    EXPECT_EQ(r.right, r.left);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutA(dc, 10, 5, "Hi", 2);
+    MoveToEx(dc, 2, 18, nullptr);
+    LineTo(dc, 6, 18);
+    r = qel::gdi::changedRect(dc);
+    EXPECT_EQ(r.left, 2);
+    EXPECT_EQ(r.bottom, 19);
+    EXPECT_LE(r.right, 10 + 2 * qel::gdi::kCharWidth);
+    EXPECT_GE(r.top, 5);
+    EXPECT_EQ(layer[size_t(18) * 40 + 3], 0xFF000000u);  // drawn pixels are opaque in the layer
+    EXPECT_EQ(layer[0], 0u);                               // the rest stays transparent
+    EXPECT_TRUE(qel::gdi::isLayerDC(dc));
+    EXPECT_EQ(owner.resolves, 0);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0));  // read: resolved first, from the real pixels
+    EXPECT_EQ(owner.resolves, 1);
+    EXPECT_FALSE(qel::gdi::isLayerDC(dc));
+    GetPixel(dc, 1, 1);
+    EXPECT_EQ(owner.resolves, 1);
+    qel::gdi::deleteDC(dc);
+}
+
 }  // namespace

@@ -35,6 +35,14 @@ struct SurfaceStore {
     bool gpuDirty = false;  // GPU holds pixels the CPU copy lacks
     bool mipmapped = false; // top level of a mip-map chain
     bool mipsDirty = true;  // the GPU's smaller levels must be made again
+    // Counts changes of the GPU copy's content (what caches built from it check).
+    unsigned contentStamp = 0;
+    // GL: the surface as a keyed-blit source (colours and key mask), built
+    // from its pixels for one key and one destination format.
+    unsigned keyColorTex = 0;
+    unsigned keyMaskTex = 0;
+    unsigned keyStamp = 0;
+    uint64_t keySignature = 0;
 };
 
 void allocateCpu(SurfaceStore& s);
@@ -48,6 +56,14 @@ D3DCOLOR unpackColor(const SurfaceStore& s, const uint8_t* pixel);
 void cpuFill(SurfaceStore& s, RECT r, uint32_t packed);
 void cpuFillZ(SurfaceStore& s, RECT r, float z);
 void cpuStretch(SurfaceStore& dst, RECT d, const SurfaceStore& src, RECT s);
+// Copies r of src to (x, y) of dst skipping the source pixels that lie in the
+// source's colour key range (r and the target already checked).
+void cpuKeyedBlt(SurfaceStore& dst, LONG x, LONG y, const SurfaceStore& src, RECT r);
+// The colour the destination shows for a source pixel after a keyed copy:
+// the raw value between formats of the same size, else converted.
+D3DCOLOR keyedCopyColor(const SurfaceStore& dst, const SurfaceStore& src, const uint8_t* pixel);
+// True when the source pixel lies in the source's colour key range.
+bool inColorKey(const SurfaceStore& src, const uint8_t* pixel);
 
 // Everything a draw call depends on, copied from the device at the call.
 struct DrawState {
@@ -91,6 +107,15 @@ public:
     virtual void clear(SurfaceStore* target, SurfaceStore* z, const std::vector<RECT>& rects, DWORD flags,
                        D3DCOLOR color, float depth, DWORD stencil);
     virtual void blt(SurfaceStore& dst, RECT d, SurfaceStore& src, RECT s);
+    // BltFast with the source colour key.
+    virtual void keyedBlt(SurfaceStore& dst, LONG x, LONG y, SurfaceStore& src, RECT r);
+    // True when the surface's pixels live on the GPU: a drawing context then
+    // draws into a layer that compositeLayer lays over the surface.
+    virtual bool gpuResident(const SurfaceStore& s) const { return false; }
+    // Lays the opaque pixels of `layer` inside r over dst. The layer is RGBA
+    // bytes of dst's size (dst.width pixels a row); pixels with alpha 0 are
+    // left out. The layer may be changed (colours brought to dst's format).
+    virtual void compositeLayer(SurfaceStore& dst, uint8_t* layer, RECT r) {}
     virtual void fill(SurfaceStore& dst, RECT d, D3DCOLOR color);
     // The primary surface received a frame (blit or flip): show it.
     virtual void present(SurfaceStore& primary, const RECT* screenRect) {}

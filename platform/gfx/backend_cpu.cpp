@@ -183,6 +183,48 @@ void Backend::clear(SurfaceStore* target, SurfaceStore* z, const std::vector<REC
 
 void Backend::blt(SurfaceStore& dst, RECT d, SurfaceStore& src, RECT s) { cpuStretch(dst, d, src, s); }
 
+bool inColorKey(const SurfaceStore& src, const uint8_t* pixel) {
+    uint32_t v = 0;
+    std::memcpy(&v, pixel, src.bpp / 8);
+    const uint32_t lo = src.srcKey.dwColorSpaceLowValue, hi = src.srcKey.dwColorSpaceHighValue;
+    return v >= lo && v <= std::max(lo, hi);
+}
+
+namespace {
+uint32_t keyedCopyValue(const SurfaceStore& dst, const SurfaceStore& src, const uint8_t* pixel) {
+    uint32_t v = 0;
+    if (src.bpp == dst.bpp) {
+        std::memcpy(&v, pixel, src.bpp / 8);
+        return v;
+    }
+    return packColor(dst, unpackColor(src, pixel));
+}
+}  // namespace
+
+D3DCOLOR keyedCopyColor(const SurfaceStore& dst, const SurfaceStore& src, const uint8_t* pixel) {
+    const uint32_t v = keyedCopyValue(dst, src, pixel);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &v, 4);
+    return unpackColor(dst, bytes);
+}
+
+void cpuKeyedBlt(SurfaceStore& dst, LONG x, LONG y, const SurfaceStore& src, RECT r) {
+    const int sb = static_cast<int>(src.bpp / 8), db = static_cast<int>(dst.bpp / 8);
+    for (LONG j = 0; j < r.bottom - r.top; ++j) {
+        const uint8_t* sp = src.pixels.data() + (r.top + j) * src.pitch + r.left * sb;
+        uint8_t* dp = dst.pixels.data() + (y + j) * dst.pitch + x * db;
+        for (LONG i = 0; i < r.right - r.left; ++i, sp += sb, dp += db) {
+            if (inColorKey(src, sp)) continue;
+            const uint32_t out = keyedCopyValue(dst, src, sp);
+            std::memcpy(dp, &out, static_cast<size_t>(db));
+        }
+    }
+}
+
+void Backend::keyedBlt(SurfaceStore& dst, LONG x, LONG y, SurfaceStore& src, RECT r) {
+    cpuKeyedBlt(dst, x, y, src, r);
+}
+
 void Backend::fill(SurfaceStore& dst, RECT d, D3DCOLOR color) { cpuFill(dst, d, color); }
 
 namespace {

@@ -239,6 +239,17 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
     bool locked = false;
     HDC gdiDC = nullptr;  // while a drawing context is out (the surface is locked)
     DWORD lockFlags = 0;
+    // The drawing context of a surface whose pixels live on the GPU draws
+    // into this layer (RGBA bytes, transparent where nothing was drawn);
+    // ReleaseDC lays what was drawn over the surface. Kept between uses and
+    // cleared where it was drawn on.
+    struct Layer final : qel::gdi::LayerOwner {
+        SurfaceObj* surface = nullptr;
+        std::vector<uint8_t> pixels;
+        bool resolved = false;  // a read brought the real pixels in: plain drawing from then on
+        void resolve(HDC dc) override { surface->resolveLayer(dc); }
+    };
+    Layer layer;
 
     SurfaceObj(std::shared_ptr<Context> c, const DDSURFACEDESC2& d, DWORD bpp, bool z, bool primary)
         : ctx(std::move(c)), desc(d) {
@@ -377,6 +388,8 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
         std::swap(store.colorTex, back->store.colorTex);
         std::swap(store.fbo, back->store.fbo);
         std::swap(store.gpuDirty, back->store.gpuDirty);
+        ++store.contentStamp;
+        ++back->store.contentStamp;
         ctx->backend->present(store, nullptr);
         return DD_OK;
     }
@@ -457,22 +470,7 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
             ctx->backend->blt(store, d, src->store, r);
             return DD_OK;
         }
-        ctx->backend->download(src->store);
-        ctx->backend->download(store);
-        const int sb = static_cast<int>(src->store.bpp / 8), db = static_cast<int>(store.bpp / 8);
-        const uint32_t lo = src->store.srcKey.dwColorSpaceLowValue, hi = src->store.srcKey.dwColorSpaceHighValue;
-        for (LONG j = 0; j < h; ++j) {
-            const uint8_t* sp = src->store.pixels.data() + (r.top + j) * src->store.pitch + r.left * sb;
-            uint8_t* dp = store.pixels.data() + (static_cast<LONG>(y) + j) * store.pitch + static_cast<LONG>(x) * db;
-            for (LONG i = 0; i < w; ++i, sp += sb, dp += db) {
-                uint32_t v = 0;
-                std::memcpy(&v, sp, static_cast<size_t>(sb));
-                if (v >= lo && v <= std::max(lo, hi)) continue;
-                uint32_t out = sb == db ? v : packColor(store, unpackColor(src->store, sp));
-                std::memcpy(dp, &out, static_cast<size_t>(db));
-            }
-        }
-        ctx->backend->upload(store);
+        ctx->backend->keyedBlt(store, static_cast<LONG>(x), static_cast<LONG>(y), src->store, r);
         return DD_OK;
     }
     HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) override {
@@ -517,6 +515,38 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
     }
     HRESULT GetDC(HDC* dc) override;
     HRESULT ReleaseDC(HDC dc) override;
+
+    qel::gdi::Pixels surfacePixels() {
+        qel::gdi::Pixels px;
+        px.data = store.pixels.data();
+        px.width = static_cast<int>(store.width);
+        px.height = static_cast<int>(store.height);
+        px.pitch = store.pitch;
+        px.bits = store.bpp;
+        px.rMask = store.format.dwRBitMask;
+        px.gMask = store.format.dwGBitMask;
+        px.bMask = store.format.dwBBitMask;
+        return px;
+    }
+    // Lays what the layer holds inside r over the surface and clears it there.
+    void flushLayer(RECT r) {
+        if (r.right <= r.left || r.bottom <= r.top) return;
+        ctx->backend->compositeLayer(store, layer.pixels.data(), r);
+        const size_t row = static_cast<size_t>(store.width) * 4;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            std::memset(layer.pixels.data() + y * row + static_cast<size_t>(r.left) * 4, 0,
+                        static_cast<size_t>(r.right - r.left) * 4);
+    }
+    // A call of the context reads pixels: what was drawn goes onto the
+    // surface, the surface comes back to the CPU, and the context draws on
+    // those pixels directly until it is released.
+    void resolveLayer(HDC dc) {
+        flushLayer(qel::gdi::changedRect(dc));
+        ctx->backend->download(store);
+        qel::gdi::retargetDC(dc, surfacePixels());
+        layer.resolved = true;
+        record(qel::format("GetDC read-back tex%u", store.id));
+    }
 };
 
 HRESULT SurfaceObj::GetDC(HDC* dc) {
@@ -524,29 +554,43 @@ HRESULT SurfaceObj::GetDC(HDC* dc) {
     *dc = nullptr;
     if (store.isZ) return DDERR_INVALIDPARAMS;
     if (gdiDC) return DDERR_SURFACEBUSY;
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    HRESULT hr = Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
-    if (FAILED(hr)) return hr;
-    qel::gdi::Pixels px;
-    px.data = d.lpSurface;
-    px.width = static_cast<int>(store.width);
-    px.height = static_cast<int>(store.height);
-    px.pitch = d.lPitch;
-    px.bits = store.bpp;
-    px.rMask = store.format.dwRBitMask;
-    px.gMask = store.format.dwGBitMask;
-    px.bMask = store.format.dwBBitMask;
-    gdiDC = qel::gdi::createDC(px);
+    if (ctx->backend->gpuResident(store)) {
+        // Nothing comes back from the GPU unless a call reads pixels.
+        if (lost) return DDERR_SURFACELOST;
+        if (locked) return DDERR_SURFACEBUSY;
+        const size_t size = static_cast<size_t>(store.width) * store.height * 4;
+        if (layer.pixels.size() != size) layer.pixels.assign(size, 0);
+        layer.surface = this;
+        layer.resolved = false;
+        locked = true;
+        lockFlags = DDLOCK_WAIT;
+        gdiDC = qel::gdi::createLayerDC(qel::gdi::rgbaPixels(layer.pixels.data(), static_cast<int>(store.width),
+                                                             static_cast<int>(store.height)),
+                                        &layer);
+    } else {
+        DDSURFACEDESC2 d;
+        d.dwSize = sizeof d;
+        HRESULT hr = Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
+        if (FAILED(hr)) return hr;
+        layer.resolved = true;
+        gdiDC = qel::gdi::createDC(surfacePixels());
+    }
     *dc = gdiDC;
     record(qel::format("GetDC tex%u", store.id));
     return DD_OK;
 }
 HRESULT SurfaceObj::ReleaseDC(HDC dc) {
     if (!gdiDC || dc != gdiDC) return DDERR_INVALIDPARAMS;
+    const bool wasLayer = !layer.resolved;
+    const RECT changed = qel::gdi::changedRect(gdiDC);
     qel::gdi::deleteDC(gdiDC);
     gdiDC = nullptr;
     record(qel::format("ReleaseDC tex%u", store.id));
+    if (wasLayer) {
+        locked = false;
+        flushLayer(changed);
+        return DD_OK;
+    }
     return Unlock(nullptr);
 }
 

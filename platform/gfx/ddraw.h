@@ -884,7 +884,10 @@ struct IDirectDrawSurface4 : IUnknown {
     // The DirectDraw object that made the surface (an IDirectDraw4, AddRef'ed).
     virtual HRESULT GetDDInterface(void** out) = 0;
     // A GDI-shaped drawing context on the surface's pixels (platform/gdi);
-    // drawing lands when ReleaseDC is called.
+    // drawing lands when ReleaseDC is called. On a surface whose pixels live
+    // on the GPU the context draws into a layer and only what was drawn goes
+    // over the surface; the pixels come back to the CPU only when a call of
+    // the context reads them.
     virtual HRESULT GetDC(HDC* dc) = 0;
     virtual HRESULT ReleaseDC(HDC dc) = 0;
 };

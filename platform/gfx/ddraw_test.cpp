@@ -208,6 +208,93 @@ TEST_P(GfxTest, FlipShowsTheBackBufferAndSwapsTheChain) {
     EXPECT_EQ(back->Flip(nullptr, DDFLIP_WAIT), DDERR_NOTFLIPPABLE);
 }
 
+// GDI drawing on the back buffer lands as it would on the CPU pixels, and on
+// the GPU nothing comes back unless a call reads pixels.
+TEST_P(GfxTest, DrawingContextOfTheBackBufferReadsBackOnlyWhenItReads) {
+    WindowedScene s;
+    s.build(64, 32);
+    D3DRECT all{0, 0, 64, 32};
+    s.viewport->Clear2(1, &all, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    const int readBacks = qel::gfx::countCalls("GetDC read-back");
+    HDC dc = nullptr;
+    ASSERT_EQ(s.back->GetDC(&dc), DD_OK);
+    EXPECT_EQ(s.back->BltFast(0, 0, s.back, nullptr, 0), DDERR_SURFACEBUSY);  // held while drawing
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT r{20, 4, 30, 10};
+    FillRect(dc, &r, green);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 0, 0));
+    TextOutA(dc, 40, 10, "W", 1);
+    ASSERT_EQ(s.back->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(qel::gfx::countCalls("GetDC read-back"), readBacks);
+    EXPECT_EQ(pixel32(s.back, 20, 4), 0x00FF00u);
+    EXPECT_EQ(pixel32(s.back, 29, 9), 0x00FF00u);
+    EXPECT_EQ(pixel32(s.back, 30, 9), 0x0000FFu);  // around the drawing the frame stays
+    EXPECT_EQ(pixel32(s.back, 0, 0), 0x0000FFu);
+    int red = 0;
+    for (int y = 10; y < 22; ++y)
+        for (int x = 40; x < 46; ++x) red += pixel32(s.back, x, y) == 0xFF0000u;
+    EXPECT_GT(red, 5);
+    // A context that reads sees the frame and what it drew before the read.
+    ASSERT_EQ(s.back->GetDC(&dc), DD_OK);
+    FillRect(dc, &r, green);
+    EXPECT_EQ(GetPixel(dc, 25, 5), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255));
+    SetPixel(dc, 1, 1, RGB(255, 255, 0));
+    ASSERT_EQ(s.back->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(qel::gfx::countCalls("GetDC read-back"), readBacks + (GetParam() == BackendKind::Egl ? 1 : 0));
+    EXPECT_EQ(pixel32(s.back, 1, 1), 0xFFFF00u);
+    EXPECT_EQ(pixel32(s.back, 25, 5), 0x00FF00u);
+    DeleteObject(green);
+}
+
+// A colour-keyed BltFast leaves the key's pixels out, for 32- and 16-bit
+// sources, and follows a source whose pixels change.
+TEST_P(GfxTest, ColourKeyedBltFastLeavesTheKeyOut) {
+    for (DWORD bits : {32u, 16u}) {
+        WindowedScene s;
+        s.build(32, 32);
+        D3DRECT all{0, 0, 32, 32};
+        s.viewport->Clear2(1, &all, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+        DDPIXELFORMAT pf;
+        pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+        pf.dwFlags = DDPF_RGB;
+        pf.dwRGBBitCount = bits;
+        pf.dwRBitMask = bits == 16 ? 0xF800 : 0x00FF0000;
+        pf.dwGBitMask = bits == 16 ? 0x07E0 : 0x0000FF00;
+        pf.dwBBitMask = bits == 16 ? 0x001F : 0x000000FF;
+        IDirectDrawSurface4* cursor = s.env.surface(DDSCAPS_OFFSCREENPLAIN, 8, 8, &pf);
+        ASSERT_NE(cursor, nullptr);
+        DDBLTFX fx;
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = 0;
+        ASSERT_EQ(cursor->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        fx.dwFillColor = bits == 16 ? 0xFFFFu : 0x00FFFFFFu;
+        RECT white{2, 2, 4, 4};
+        ASSERT_EQ(cursor->Blt(&white, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        DDCOLORKEY key;  // black
+        ASSERT_EQ(cursor->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        ASSERT_EQ(s.back->BltFast(10, 10, cursor, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+        EXPECT_EQ(pixel32(s.back, 12, 12), 0xFFFFFFu) << bits;
+        EXPECT_EQ(pixel32(s.back, 13, 13), 0xFFFFFFu) << bits;
+        EXPECT_EQ(pixel32(s.back, 10, 10), 0x0000FFu) << bits;  // the key is left out
+        EXPECT_EQ(pixel32(s.back, 14, 14), 0x0000FFu) << bits;
+        // The source changes: the next blit shows the new pixels.
+        fx.dwFillColor = bits == 16 ? 0xF800u : 0x00FF0000u;
+        RECT corner{0, 0, 1, 1};
+        ASSERT_EQ(cursor->Blt(&corner, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+        RECT part{0, 0, 3, 3};
+        ASSERT_EQ(s.back->BltFast(20, 20, cursor, &part, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+        EXPECT_EQ(pixel32(s.back, 20, 20), 0xFF0000u) << bits;
+        EXPECT_EQ(pixel32(s.back, 22, 22), 0xFFFFFFu) << bits;
+        EXPECT_EQ(pixel32(s.back, 23, 23), 0x0000FFu) << bits;  // outside the source rectangle
+        EXPECT_EQ(pixel32(s.back, 21, 20), 0x0000FFu) << bits;
+        // Without the key flag every pixel is copied.
+        ASSERT_EQ(s.back->BltFast(0, 24, cursor, nullptr, DDBLTFAST_WAIT), DD_OK);
+        EXPECT_EQ(pixel32(s.back, 1, 24), 0u) << bits;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GfxTest, ::testing::Values(BackendKind::Recording, BackendKind::Egl),
                          [](const auto& info) {
                              return std::string(info.param == BackendKind::Recording ? "Recording" : "Egl");

@@ -390,13 +390,13 @@ struct GLPipeline::Impl {
     void setMatrix(const char* n, const D3DMATRIX& m) const { glUniformMatrix4fv(loc(n), 1, GL_FALSE, &m._11); }
 };
 
-GLPipeline::GLPipeline() : impl_(std::make_unique<Impl>()) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+GLuint buildProgram(const char* vertexShader, const char* fragmentShader) {
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         if (fs) glDeleteShader(fs);
-        return;
+        return 0;
     }
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
@@ -411,8 +411,14 @@ GLPipeline::GLPipeline() : impl_(std::make_unique<Impl>()) {
         glGetProgramInfoLog(p, sizeof log, nullptr, log);
         std::fprintf(stderr, "gfx: shader program does not link: %s\n", log);
         glDeleteProgram(p);
-        return;
+        return 0;
     }
+    return p;
+}
+
+GLPipeline::GLPipeline() : impl_(std::make_unique<Impl>()) {
+    GLuint p = buildProgram(kVertexShader, kFragmentShader);
+    if (!p) return;
     impl_->program = p;
     glGenVertexArrays(1, &impl_->vao);
     glGenBuffers(1, &impl_->vbo);

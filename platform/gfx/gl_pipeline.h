@@ -10,6 +10,10 @@
 
 namespace qel::gfx::detail {
 
+// A linked program of the two shaders (the current GL context's); 0, with the
+// compiler's or linker's log on standard error, when they do not build.
+unsigned buildProgram(const char* vertexShader, const char* fragmentShader);
+
 class GLPipeline {
 public:
     GLPipeline();

@@ -355,6 +355,8 @@ int iMainLoop() {
 
 }  // namespace
 
+void App_vGamePass() { vGamePass(); }
+
 namespace {
 // The program's answers to the device framework.
 class ProgramFramework final : public SceneMaterialsFramework {

@@ -61,6 +61,9 @@ bool App_bReloadVideo(DDSURFACEDESC2* pMode);
 
 // --- frame -------------------------------------------------------------------
 HRESULT App_vFrame();
+// One game pass of the main loop (game clock, inactivity wait, network
+// loading, one game frame).
+void App_vGamePass();
 int App_Render(void* device, void* viewport, RECT* viewportRect);
 int App_vSceneFrame();
 

@@ -40,6 +40,7 @@ bool App_bReloadVideo(DDSURFACEDESC2* pMode) {
     g_Settings.Video.screen_width = w;
     g_Settings.Video.screen_height = h;
     g_Settings.Video.flag_fullscreen = fw->m_bWindowed ? 0 : 1;
+    CurrentDisplayMode = *pMode;  // the world's scene records the mode
     fw->m_rcWindowRect = RECT{0, 0, w, h};
     fw->m_rcScreenRect = RECT{0, 0, w, h};
     fw->m_rcViewportRect = RECT{0, 0, w, h};

@@ -108,6 +108,8 @@ TEST_F(ReloadTest, ReloadWithTheCurrentModeBringsEverythingBack) {
     EXPECT_EQ(g_Settings.Video.screen_width, 800);
     EXPECT_EQ(dev->fw()->m_dwRenderWidth, 800u);
     EXPECT_EQ(dev->fw()->m_dwRenderHeight, 600u);
+    EXPECT_EQ(CurrentDisplayMode.dwWidth, 800u);  // recorded as the current display mode
+    EXPECT_EQ(CurrentDisplayMode.dwHeight, 600u);
 }
 
 TEST_F(ReloadTest, FramedWindowGrowsByItsFrame) {

@@ -206,6 +206,58 @@ bool Dib_bDestroy(DibImage* image) {
     return true;
 }
 
+HDC Dib_hGetDC(DibImage* image) {
+    if (!image || !image->bValid || image->pixels.empty()) return nullptr;
+    const int bits = image->header.biBitCount;
+    qel::gdi::Pixels px;
+    const int h = image->height();
+    const bool bottomUp = image->header.biHeight > 0;
+    px.data = bottomUp ? image->row(h - 1) : image->row(0);
+    px.pitch = bottomUp ? -image->stride() : image->stride();
+    px.width = image->width();
+    px.height = h;
+    px.bits = static_cast<DWORD>(bits);
+    if (bits == 16) {  // BI_RGB 16-bit rows are 5-5-5
+        px.rMask = 0x7C00;
+        px.gMask = 0x03E0;
+        px.bMask = 0x001F;
+    }
+    if (bits <= 8) {
+        px.palette = reinterpret_cast<const uint8_t*>(image->colours.data());
+        px.paletteSize = static_cast<int>(image->colours.size());
+    }
+    // The image's rows may have moved (flipped or reloaded) since last time.
+    if (image->dc.hDC && !qel::gdi::retargetDC(image->dc.hDC, px)) image->dc.vDelete();
+    if (!image->dc.hDC) image->dc.hDC = qel::gdi::createDC(px);
+    return image->dc.hDC;
+}
+
+int Dib_iReleaseDC(DibImage* image) {
+    if (!image || !image->dc.hDC) return -1;
+    image->dc.vDelete();
+    return 0;
+}
+
+int Dib_iStretchToDC(DibImage* image, HDC dc, int x, int y) {
+    if (!image || !image->bValid) return 0;
+    const RECT all{0, 0, image->width(), image->height()};
+    const RECT dest{x, y, x + image->width(), y + image->height()};
+    HDC source = Dib_hGetDC(image);
+    if (!source) return 0;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    return StretchBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, source, all.left,
+                      all.top, all.right - all.left, all.bottom - all.top, SRCCOPY);
+}
+
+void Dib_vStretchRectToDC(DibImage* image, const RECT* source, HDC dc, const RECT* dest) {
+    if (!image || !source || !dest) return;
+    HDC from = Dib_hGetDC(image);
+    if (!from) return;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, dest->left, dest->top, dest->right - dest->left, dest->bottom - dest->top, from, source->left,
+               source->top, source->right - source->left, source->bottom - source->top, SRCCOPY);
+}
+
 bool Dib_bLoadBMPFromMemory(DibImage* image, const BYTE* p, size_t size) {
     if (!image) return false;
     *image = DibImage{};

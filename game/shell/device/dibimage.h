@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/base/win32types.h"
+#include "platform/gdi/gdi.h"
 
 #include <cstddef>
 #include <string>
@@ -38,11 +39,30 @@ constexpr DWORD BI_RLE8 = 1;
 constexpr int kDibMaxSide = 20000;
 constexpr LONG kDibPixelsPerMetre = 4724;
 
+// The drawing context of an image: made on first use, deleted with the
+// image and whenever the image is replaced (a copied image starts without).
+class DibDC {
+public:
+    DibDC() = default;
+    DibDC(const DibDC&) {}
+    DibDC& operator=(const DibDC&) {
+        vDelete();
+        return *this;
+    }
+    ~DibDC() { vDelete(); }
+    void vDelete() {
+        if (hDC) qel::gdi::deleteDC(hDC);
+        hDC = nullptr;
+    }
+    HDC hDC = nullptr;
+};
+
 struct DibImage {
     bool bValid = false;
     BITMAPINFOHEADER header{};
     std::vector<RGBQUAD> colours;  // 2^bits entries for 1, 4 and 8 bits; none above
     std::vector<BYTE> pixels;      // stride x |height| bytes; row 0 is the top row
+    DibDC dc;                      // see Dib_hGetDC
 
     int width() const { return header.biWidth; }
     int height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
@@ -63,6 +83,18 @@ int Dib_iGetStride(const DibImage* image);
 // zeroed; the optional palette holds 2^bits blue, green, red triples.
 bool Dib_bCreate(DibImage* image, int width, int height, int bits, const BYTE* palette = nullptr);
 bool Dib_bDestroy(DibImage* image);
+
+// The image's drawing context: GDI drawing lands in its pixels, and it is
+// the source the stretches below copy from. Made on first use; null for an
+// image that is not valid. Dib_iReleaseDC deletes it (0; -1 without one).
+HDC Dib_hGetDC(DibImage* image);
+int Dib_iReleaseDC(DibImage* image);
+// Draws the whole image at its own size at (x, y) of the context (stretch
+// mode COLORONCOLOR, SRCCOPY); the result of StretchBlt, 0 on failure.
+int Dib_iStretchToDC(DibImage* image, HDC dc, int x, int y);
+// Draws the source rectangle of the image stretched onto the destination
+// rectangle of the context.
+void Dib_vStretchRectToDC(DibImage* image, const RECT* source, HDC dc, const RECT* dest);
 
 // Find the file and load it. With the settings' [Object] "flag_seekharddrive"
 // the loose file comes first (then the texture folder prefix); otherwise, or

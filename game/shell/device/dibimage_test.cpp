@@ -98,6 +98,57 @@ TEST(DibImage, StrideIsRoundedToFourBytes) {
     EXPECT_FALSE(Dib_bDestroy(&image));
 }
 
+// The drawing side: GDI draws into the image's own pixels whatever their
+// depth, and the image stretches onto another context.
+TEST(DibImage, DrawingContextDrawsIntoThePixelsAndStretchesOut) {
+    const int live = qel::gdi::liveObjects();
+    BYTE palette[256 * 3] = {0, 0, 0, 255, 255, 255, 0, 0, 255};  // black, white, red (blue, green, red), black...
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        DibImage img;
+        ASSERT_TRUE(Dib_bCreate(&img, 6, 4, bits, bits <= 8 ? palette : nullptr)) << bits;
+        HDC dc = Dib_hGetDC(&img);
+        ASSERT_NE(dc, nullptr) << bits;
+        EXPECT_EQ(Dib_hGetDC(&img), dc);  // one context per image
+        SetPixel(dc, 5, 0, RGB(255, 255, 255));
+        SetPixel(dc, 0, 3, RGB(250, 250, 250));  // the nearest entry for indexed images
+        EXPECT_EQ(GetPixel(dc, 5, 0), RGB(255, 255, 255)) << bits;
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0)) << bits;
+        // Row 0 of the pixels is the top row.
+        if (bits == 8) EXPECT_EQ(img.row(0)[5], 1);
+        if (bits == 24) EXPECT_EQ(img.row(0)[15], 255);
+        if (bits == 4) EXPECT_EQ(img.row(3)[0] >> 4, 1);
+        // Stretched twice as large onto a 32-bit canvas.
+        std::vector<uint32_t> canvas(size_t(12) * 8, 0x00808080u);
+        qel::gdi::Pixels px;
+        px.data = canvas.data();
+        px.width = 12;
+        px.height = 8;
+        px.pitch = 48;
+        HDC to = qel::gdi::createDC(px);
+        RECT src{0, 0, 6, 4}, dst{0, 0, 12, 8};
+        Dib_vStretchRectToDC(&img, &src, to, &dst);
+        EXPECT_EQ(GetPixel(to, 11, 1), RGB(255, 255, 255)) << bits;
+        EXPECT_EQ(GetPixel(to, 9, 1), RGB(0, 0, 0)) << bits;
+        EXPECT_NE(GetPixel(to, 0, 7), RGB(0, 0, 0)) << bits;
+        EXPECT_TRUE(Dib_iStretchToDC(&img, to, 6, 4));  // at its own size
+        EXPECT_EQ(GetPixel(to, 11, 4), RGB(255, 255, 255)) << bits;
+        qel::gdi::deleteDC(to);
+        // A bottom-up image still draws by picture rows.
+        ASSERT_TRUE(Dib_bFlipRows(&img));
+        dc = Dib_hGetDC(&img);
+        EXPECT_EQ(GetPixel(dc, 5, 0), RGB(255, 255, 255)) << bits;
+        ASSERT_TRUE(Dib_bFlipRows(&img));
+        DibImage copy = img;  // a copy does not share the context
+        EXPECT_NE(Dib_hGetDC(&copy), dc);
+        EXPECT_TRUE(Dib_bDestroy(&img));  // the context goes with the image
+        EXPECT_EQ(Dib_iReleaseDC(&img), -1);
+        EXPECT_EQ(Dib_iReleaseDC(&copy), 0);
+    }
+    EXPECT_EQ(qel::gdi::liveObjects(), live);
+    DibImage empty;
+    EXPECT_EQ(Dib_hGetDC(&empty), nullptr);
+}
+
 TEST(DibImage, BottomUpBmpLoadsTopDown) {
     // 3 x 2 at 24 bits: 12-byte rows. The file's first row is the picture's bottom.
     Bytes pixels(24, 0);

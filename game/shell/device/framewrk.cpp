@@ -370,18 +370,7 @@ HRESULT cssDXFramework::CreateEnvironment(GUID* pDriverGUID, GUID* pDeviceGUID, 
     // The viewport covers the render target; the clip volume keeps the
     // projection's aspect of 1 (its height is 2 * h / w).
     D3DVIEWPORT2 vp;
-    vp.dwSize = sizeof vp;
-    vp.dwX = 0;
-    vp.dwY = 0;
-    vp.dwWidth = m_dwRenderWidth;
-    vp.dwHeight = m_dwRenderHeight;
-    const float aspect = m_dwRenderWidth ? static_cast<float>(m_dwRenderHeight) / static_cast<float>(m_dwRenderWidth) : 1.0f;
-    vp.dvClipX = -1.0f;
-    vp.dvClipY = aspect;
-    vp.dvClipWidth = 2.0f;
-    vp.dvClipHeight = 2.0f * aspect;
-    vp.dvMinZ = 0.0f;
-    vp.dvMaxZ = 1.0f;
+    DXUtil_vInitViewport(&vp, m_dwRenderWidth, m_dwRenderHeight);
     if (FAILED(m_pD3D->CreateViewport(&m_pvViewport, nullptr))) return D3DFWERR_NOVIEWPORT;
     if (FAILED(m_pd3dDevice->AddViewport(m_pvViewport))) return D3DFWERR_NOVIEWPORT;
     if (FAILED(m_pvViewport->SetViewport2(&vp))) return D3DFWERR_NOVIEWPORT;
@@ -389,6 +378,33 @@ HRESULT cssDXFramework::CreateEnvironment(GUID* pDriverGUID, GUID* pDeviceGUID, 
     StuffOut("[CreateEnvironment()]\tCreateViewport Successful");
     StuffOut("QEL DX pointer RESET");
     return S_OK;
+}
+
+DDSURFACEDESC2 CurrentDisplayMode;
+
+void DXUtil_vInitSurfaceDesc(DDSURFACEDESC2* desc, DWORD flags, DWORD caps) {
+    if (!desc) return;
+    *desc = DDSURFACEDESC2();
+    desc->dwSize = kSurfaceDescSize;
+    desc->dwFlags = flags;
+    desc->ddsCaps.dwCaps = caps;
+    desc->ddpfPixelFormat.dwSize = QEL_DDPIXELFORMAT_SIZE;
+}
+
+void DXUtil_vInitViewport(D3DVIEWPORT2* vp, DWORD width, DWORD height) {
+    if (!vp) return;
+    *vp = D3DVIEWPORT2();
+    vp->dwSize = kViewportRecordSize;
+    vp->dwWidth = width;
+    vp->dwHeight = height;
+    // A zero width would divide by zero: such a viewport keeps the aspect 1.
+    const float aspect = width ? static_cast<float>(height) / static_cast<float>(width) : 1.0f;
+    vp->dvClipX = -1.0f;
+    vp->dvClipY = aspect;
+    vp->dvClipWidth = 2.0f;
+    vp->dvClipHeight = 2.0f * aspect;
+    vp->dvMinZ = 0.0f;
+    vp->dvMaxZ = 1.0f;
 }
 
 HRESULT cssDXFramework::CreateDirectDraw(GUID* pDriverGUID, DWORD dwFlags) {

@@ -192,6 +192,19 @@ private:
 
 extern cssDXFramework* g_pDXFramework;
 
+// The display mode the last display reload applied: the current display mode
+// of the world's scene (zero before the first reload).
+extern DDSURFACEDESC2 CurrentDisplayMode;
+
+// Description records: a cleared surface description of size 124 with the
+// flags and caps and a pixel format of size 32; and a viewport record of
+// size 44 covering w x h whose clip volume keeps the projection's aspect
+// (clip X -1, clip Y h / w, clip width 2, clip height 2 h / w, Z 0 to 1).
+constexpr DWORD kSurfaceDescSize = 124;
+constexpr DWORD kViewportRecordSize = 44;
+void DXUtil_vInitSurfaceDesc(DDSURFACEDESC2* desc, DWORD flags, DWORD caps);
+void DXUtil_vInitViewport(D3DVIEWPORT2* viewport, DWORD width, DWORD height);
+
 // The application hooks of the framework.
 HRESULT App_ConfirmDevice(DDCAPS* pddDriverCaps, D3DDEVICEDESC* pd3dDeviceDesc);
 HRESULT App_InitDeviceObjects();

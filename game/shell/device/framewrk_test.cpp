@@ -564,6 +564,31 @@ TEST_F(FrameworkTest, ErrorTexts) {
     EXPECT_STREQ(b, "Unknown error value:00000043");
 }
 
+TEST(FrameworkHelpers, DescriptionRecords) {
+    D3DVIEWPORT2 vp;
+    vp.dwX = 9;
+    DXUtil_vInitViewport(&vp, 800, 600);
+    EXPECT_EQ(vp.dwSize, 44u);
+    EXPECT_EQ(vp.dwX, 0u);
+    EXPECT_EQ(vp.dwWidth, 800u);
+    EXPECT_EQ(vp.dwHeight, 600u);
+    EXPECT_FLOAT_EQ(vp.dvClipX, -1.0f);
+    EXPECT_FLOAT_EQ(vp.dvClipY, 0.75f);
+    EXPECT_FLOAT_EQ(vp.dvClipWidth, 2.0f);
+    EXPECT_FLOAT_EQ(vp.dvClipHeight, 1.5f);
+    EXPECT_FLOAT_EQ(vp.dvMaxZ, 1.0f);
+    DXUtil_vInitViewport(&vp, 0, 0);  // no division by zero
+    EXPECT_FLOAT_EQ(vp.dvClipY, 1.0f);
+    DDSURFACEDESC2 d;
+    d.dwWidth = 5;
+    DXUtil_vInitSurfaceDesc(&d, DDSD_CAPS | DDSD_WIDTH, DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_EQ(d.dwSize, 124u);
+    EXPECT_EQ(d.dwFlags, DDSD_CAPS | DDSD_WIDTH);
+    EXPECT_EQ(d.ddsCaps.dwCaps, DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_EQ(d.ddpfPixelFormat.dwSize, 32u);
+    EXPECT_EQ(d.dwWidth, 0u);  // cleared
+}
+
 // Real pixels: a cleared frame, presented into the window's place on screen.
 TEST_F(FrameworkTest, ClearedFrameReachesTheScreenOnEgl) {
     if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";

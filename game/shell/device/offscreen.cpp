@@ -14,42 +14,6 @@ namespace {
 
 const char* const kSource = "framewrk";
 
-D3DCOLOR imageColor(const DibImage& img, int x, int y) {
-    const BYTE* row = img.row(y);
-    switch (img.header.biBitCount) {
-        case 1:
-        case 4:
-        case 8: {
-            int index = img.header.biBitCount == 8 ? row[x]
-                        : img.header.biBitCount == 4 ? ((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4))
-                                                     : ((row[x >> 3] >> (7 - (x & 7))) & 1);
-            if (index >= static_cast<int>(img.colours.size())) return 0;
-            const RGBQUAD& q = img.colours[static_cast<size_t>(index)];
-            return (DWORD(q.rgbRed) << 16) | (DWORD(q.rgbGreen) << 8) | q.rgbBlue;
-        }
-        case 16: {
-            WORD v = static_cast<WORD>(row[x * 2] | (row[x * 2 + 1] << 8));
-            DWORD r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
-            return (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
-        }
-        case 24: return (DWORD(row[x * 3 + 2]) << 16) | (DWORD(row[x * 3 + 1]) << 8) | row[x * 3];
-        default: return (DWORD(row[x * 4 + 2]) << 16) | (DWORD(row[x * 4 + 1]) << 8) | row[x * 4];
-    }
-}
-
-DWORD pack(const DDPIXELFORMAT& pf, D3DCOLOR c) {
-    auto channel = [](DWORD v8, DWORD mask) -> DWORD {
-        if (!mask) return 0;
-        int shift = 0, bits = 0;
-        while (!((mask >> shift) & 1u)) ++shift;
-        for (DWORD m = mask >> shift; m & 1u; m >>= 1) ++bits;
-        DWORD v = bits >= 8 ? v8 << (bits - 8) : v8 >> (8 - bits);
-        return (v << shift) & mask;
-    };
-    return channel((c >> 16) & 0xFF, pf.dwRBitMask) | channel((c >> 8) & 0xFF, pf.dwGBitMask) |
-           channel(c & 0xFF, pf.dwBBitMask);
-}
-
 HRESULT createPlain(IDirectDraw4* dd, int w, int h, DWORD caps, IDirectDrawSurface4** out) {
     *out = nullptr;
     if (!dd) return D3DFWERR_NOTINITIALIZED;
@@ -62,24 +26,19 @@ HRESULT createPlain(IDirectDraw4* dd, int w, int h, DWORD caps, IDirectDrawSurfa
     return dd->CreateSurface(&d, out, nullptr);
 }
 
-// Stretches the image over the whole surface.
-bool fill(IDirectDrawSurface4* s, const DibImage& img) {
+// Stretches the image over the whole surface through their drawing contexts.
+bool fill(IDirectDrawSurface4* s, const DibImage& picture) {
     s->Restore();
     DDSURFACEDESC2 d;
     d.dwSize = sizeof d;
-    if (FAILED(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_WRITEONLY, nullptr))) return false;
-    const int iw = img.width(), ih = img.height();
-    const DWORD bytes = d.ddpfPixelFormat.dwRGBBitCount / 8;
-    for (DWORD y = 0; y < d.dwHeight; ++y) {
-        const int sy = static_cast<int>((static_cast<int64_t>(y) * ih) / std::max<DWORD>(d.dwHeight, 1));
-        BYTE* row = static_cast<BYTE*>(d.lpSurface) + y * d.lPitch;
-        for (DWORD x = 0; x < d.dwWidth; ++x) {
-            const int sx = static_cast<int>((static_cast<int64_t>(x) * iw) / std::max<DWORD>(d.dwWidth, 1));
-            DWORD v = pack(d.ddpfPixelFormat, imageColor(img, sx, sy));
-            std::memcpy(row + x * bytes, &v, bytes);
-        }
-    }
-    s->Unlock(nullptr);
+    if (FAILED(s->GetSurfaceDesc(&d))) return false;
+    DibImage img = picture;  // the resource stays untouched; the copy gets its own context
+    HDC dc = nullptr;
+    if (FAILED(s->GetDC(&dc)) || !dc) return false;
+    const RECT from{0, 0, img.width(), img.height()};
+    const RECT to{0, 0, static_cast<LONG>(d.dwWidth), static_cast<LONG>(d.dwHeight)};
+    Dib_vStretchRectToDC(&img, &from, dc, &to);
+    s->ReleaseDC(dc);
     return true;
 }
 

@@ -1,0 +1,103 @@
+// Timed tool: what the developer overlays (the status and frame-rate block
+// and the information bar) cost an empty game frame at 1024x768 on the GPU
+// path. Runs the game headless on the EGL device, once with both overlays on
+// and once with both off, each for a short and a long run, and takes the
+// frame time from the difference (so start-up and shut-down drop out); the
+// fastest of five rounds counts.
+//   bench_frame [path/to/qel] [frames]
+// Prints the frames per second of both and the overlays' share of the frame;
+// exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
+// frame.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Seconds one run of `frames` game frames took; negative when it failed.
+double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int frames) {
+    {
+        std::ofstream ini(work / "QEL.INI", std::ios::trunc);
+        ini << "[Video]\nscreen_width=1024\nscreen_height=768\nflag_fullscreen=0\n"
+            << "[Debug]\nnum_test_frames=" << frames << "\nflag_fps=" << (overlays ? 1 : 0)
+            << "\nflag_infobar=" << (overlays ? 1 : 0) << "\n"
+            << "[Settings]\ngame_mode=0\n[FrontEnd]\nload_menu=0\nfe_play_movies=0\n";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return -1.0;
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0) _exit(127);
+        const int out = open("run.log", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        setenv("QEL_HEADLESS", "1", 1);
+        setenv("QEL_GFX", "egl", 1);
+        setenv("QEL_LOCK_DIR", work.c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        unsetenv("QEL_HEADLESS_FRAMES");
+        unsetenv("QEL_GFX_FAIL");
+        const std::string path = qel.string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        execv(path.c_str(), argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path qel = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "qel";
+    const int frames = argc > 2 ? std::atoi(argv[2]) : 1000;
+    if (frames < 20) {
+        std::fprintf(stderr, "bench_frame: give at least 20 frames\n");
+        return 1;
+    }
+    std::error_code ec;
+    qel = fs::absolute(qel, ec);
+    if (ec || !fs::exists(qel)) {
+        std::fprintf(stderr, "bench_frame: no game program at %s\n", qel.c_str());
+        return 1;
+    }
+    char tmpl[] = "/tmp/qelbenchXXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const fs::path work = tmpl;
+    const int shortRun = 10;
+    double ms[2] = {0.0, 0.0};
+    bool ok = true;
+    // Five rounds, alternating off and on; the fastest of each counts (the
+    // machine may be busy with other work).
+    for (int round = 0; round < 5 && ok; ++round)
+        for (int on = 0; on < 2 && ok; ++on) {
+            const double a = timedRun(qel, work, on == 1, shortRun);
+            const double b = timedRun(qel, work, on == 1, shortRun + frames);
+            ok = a >= 0.0 && b >= 0.0 && b > a;
+            const double t = (b - a) * 1000.0 / frames;
+            if (round == 0 || t < ms[on]) ms[on] = t;
+        }
+    if (!ok) {
+        std::fprintf(stderr, "bench_frame: a run of the game failed (see %s/run.log)\n", work.c_str());
+        return 1;
+    }
+    fs::remove_all(work, ec);
+    const double share = (ms[1] - ms[0]) / ms[1] * 100.0;
+    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second)\n", ms[0], 1000.0 / ms[0]);
+    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second)\n", ms[1], 1000.0 / ms[1]);
+    std::printf("the overlays' share of the frame: %.1f%% (goal: under 20%%)\n", share);
+    return 0;
+}
