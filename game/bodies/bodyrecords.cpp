@@ -82,7 +82,7 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
         for (float b : c->afPowerUpBonus) s << " afPowerUpBonus: " << b;
         s << "\n";
     }
-    vSaveAI(s);
+    const_cast<cssBodyTransform*>(this)->vSaveAI(s);
     s << " Parkings: " << int32_t{0} << "\n";
     s << " AttackParking: " << int32_t{0} << "\n";
     s << " Detachable: " << int32_t{0} << "\n";

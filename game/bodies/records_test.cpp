@@ -10,7 +10,9 @@ namespace {
 
 std::string Text(const cssStream& s) {
     std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    while (!t.empty() && t.back() == '\0') t.pop_back();
+    // The text form's buffer ends with a terminator; compact data keeps every byte.
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
     return t;
 }
 
@@ -44,17 +46,21 @@ std::string SaveAll(const std::vector<cssShip*>& ships, bool compact) {
     vOpen(s, compact);
     for (cssShip* ship : ships) ship->vDumpShip(s);
     for (cssShip* ship : ships) ship->vSaveReferences(s);
+    for (cssShip* ship : ships) ship->vSaveMissions(s);
     return Text(s);
 }
 
-bool bLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool compact) {
+// 0 when everything loaded; else which part failed (1 ships, 2 references, 3 missions).
+int iLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool compact) {
     cssStream s(16);
     vOpenOver(s, data, compact);
     for (cssShip* ship : ships)
-        if (!ship->bLoadShip(s)) return false;
+        if (!ship->bLoadShip(s)) return 1;
     for (cssShip* ship : ships)
-        if (!ship->bLoadReferences(s)) return false;
-    return !s.bFailed();
+        if (!ship->bLoadReferences(s)) return 2;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadMissions(s, true)) return 3;
+    return s.bFailed() ? 4 : 0;
 }
 
 TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
@@ -75,8 +81,14 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
     for (bool fromCompact : {true, false}) {
         WorldHarness world(2);
         std::vector<cssShip*> ships = fleet.Build(world, 50);
-        ASSERT_TRUE(bLoadAll(ships, fromCompact ? compact : text, fromCompact));
-        EXPECT_EQ(SaveAll(ships, true), compact) << (fromCompact ? "compact" : "text");
+        ASSERT_EQ(iLoadAll(ships, fromCompact ? compact : text, fromCompact), 0) << fromCompact;
+        // The text form keeps seven significant digits of a float, so each
+        // form is compared with itself.
+        const std::string& before = fromCompact ? compact : text;
+        const std::string again = SaveAll(ships, fromCompact);
+        size_t diff = 0;
+        while (diff < again.size() && diff < before.size() && again[diff] == before[diff]) ++diff;
+        EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff;
         EXPECT_EQ(ships[5]->label, "Red Leader");
         EXPECT_EQ(ships[3]->pGetParent(), ships[4]);
         EXPECT_STREQ(ships[0]->pGetCurrentMissionName(), "MISSION_REACHNAVPOINT");
@@ -155,7 +167,7 @@ TEST_F(EditedRecord, Version1MapsTheDoctrine) {
         old = Replace(old, " bCloaked: 0\n", "");
         old = Replace(old, " fUpgradeProgress: ", " 0 fUpgradeProgress: ");
         old = std::regex_replace(old, std::regex(" (fUpgradeCostSpent|iDoctrineWait|iSUdiff|bAutoUndock|bIsJammed|"
-                                                 "bCanBeAttacked): [^\\r]*\\r\\n"),
+                                                 "bCanBeAttacked): [^\\n]*\\n"),
                                  "");
         old = std::regex_replace(old, std::regex(" aiIsAttacked: 0"), "");
         ship->pComputer->iDoctrine = 0;
@@ -171,8 +183,7 @@ TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
     } cases[] = {{" DOCTRINENUMBER: 10", " DOCTRINENUMBER: 50"},
                  {" BONUS_MAX: 27", " BONUS_MAX: 99"},
                  {" PLAYER_NUM_MAX: 8", " PLAYER_NUM_MAX: -1"},
-                 {" Parkings: 0", " Parkings: 5"},
-                 {" iMissions: 1", " iMissions: 100000"}};
+                 {" Parkings: 0", " Parkings: 5"}};
     for (const auto& c : cases) {
         ship->iOwner = 1;
         const std::string broken = Replace(text, c.from, c.to);
@@ -181,6 +192,31 @@ TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
     }
     // A record cut short fails too.
     EXPECT_FALSE(bLoad(text.substr(0, text.size() / 2)));
+    // So does a mission block with a count beyond the data.
+    cssStream m(256);
+    vOpen(m, false);
+    ship->vSaveMissions(m);
+    const std::string broken = Replace(Text(m), " MissionNumber: 1", " MissionNumber: 100000");
+    cssStream in(16);
+    vOpenOver(in, broken, false);
+    EXPECT_FALSE(ship->bLoadMissions(in, true));
+    EXPECT_STREQ(ship->pGetCurrentMissionName(), "MISSION_FREE");
+}
+
+TEST_F(EditedRecord, AMissionNamedOtherwiseThanItsNumberLoadsByName) {
+    cssBody* nav = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 100));
+    ship->prGiveMission(MISSION_REACH, nav);
+    cssStream m(256);
+    vOpen(m, false);
+    ship->vSaveMissions(m);
+    const std::string edited = Replace(Text(m), "  MissionID: 7", "  MissionID: 9");
+    ship->prGiveMission(MISSION_FREE);
+    cssStream in(16);
+    vOpenOver(in, edited, false);
+    ASSERT_TRUE(ship->bLoadMissions(in, true));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    EXPECT_STREQ(ship->pGetCurrentMissionName(), "MISSION_REACH");
+    EXPECT_STREQ(ship->pGetCurrentCommandName(), "COMMAND_REACH");
 }
 
 }  // namespace

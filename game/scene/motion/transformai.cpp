@@ -1,6 +1,7 @@
 #include "game/scene/motion/transformai.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/foundation/output.h"
 #include "game/foundation/vecmath.h"
@@ -614,72 +615,152 @@ void cssTransformAI::vPopMission() {
     vRefillFree();
 }
 
-// --- The saved block ------------------------------------------------------------------------
+// --- The saved blocks -----------------------------------------------------------------------
 
-void cssTransformAI::vSaveAI(cssStream& s) const {
-    s << " iIdentity: " << iIdentity << "\n";
-    s << " iPause: " << iPause << " fRotAccOrg: " << fRotAccOrg << " fRotSpdOrg: " << fRotSpdOrg << "\n";
-    s << " iMissions: " << static_cast<int32_t>(missions.size()) << "\n";
+namespace {
+constexpr int32_t kAIBlockVersion = 2;
+constexpr int32_t kMissionVersion = 1;
+
+int iFindName(const char* const* table, int count, const char* name) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(table[i], name) == 0) return i;
+    return count;
+}
+
+// The order record: its operation, flow and first-update flag, then its
+// commands (type by name, priority, operation, flow, id, steering point).
+void vSaveOrder(cssStream& s, const cssOrder& o) {
+    s << " iOrderOp: " << o.iOrderOp << " iOrderFlow: " << o.iOrderFlow << " bFirstUpd: " << o.bFirstUpd << "\n";
+    s << " nbCommands: " << static_cast<int32_t>(o.commands.size()) << "\n";
+    for (const cssCommand& c : o.commands) {
+        s << " iCommand: " << c.iType << "  CommandName: \"" << c.pGetName() << "\"\n";
+        s << " Command: " << c.Command << " iPriority: " << c.iPriority << " iCommandOp: " << c.iCommandOp
+          << " iCommandFlow: " << c.iCommandFlow << " bDoCheckLevel: " << c.bDoCheckLevel
+          << " bFirstUpd: " << c.bFirstUpd << " iFacing: " << c.iFacing << " rPoint: " << c.rPoint
+          << " fRadius: " << c.fRadius << "\n";
+    }
+}
+
+bool bLoadOrder(cssStream& s, cssOrder& o) {
+    int32_t n = 0;
+    s >> o.iOrderOp >> o.iOrderFlow >> o.bFirstUpd >> n;
+    if (s.bFailed() || n < 0 || n > kMaxSavedCommands) return false;
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t type = 0;
+        char name[64];
+        s >> type >> name;
+        const int found = iFindName(kCommandNames, COMMAND_TYPE_COUNT, name);
+        if (found != type) vWarnSaveOutOfSync();
+        cssCommand c(found < COMMAND_TYPE_COUNT ? found : COMMAND_NONE);
+        --iNextCommandId;  // the saved id replaces the one drawn
+        s >> c.Command >> c.iPriority >> c.iCommandOp >> c.iCommandFlow >> c.bDoCheckLevel >> c.bFirstUpd >>
+            c.iFacing >> c.rPoint >> c.fRadius;
+        if (s.bFailed()) return false;
+        if (c.Command >= iNextCommandId) iNextCommandId = c.Command + 1;
+        o.commands.push_back(c);
+    }
+    return true;
+}
+}  // namespace
+
+void cssTransformAI::vSaveAI(cssStream& s) {
+    s << kAIBlockVersion << "\n";
+    s << " acName " << "\"" << acName << "\"" << "\n";
+    s << " bIsClickable " << bIsClickable << "\n";
+    s << " iIdentity " << iIdentity << "\n";
+    s << " iPause " << iPause << "\n";
+    s << " fRotAccOrg " << fRotAccOrg << "\n";
+    s << " fRotSpdOrg " << fRotSpdOrg << "\n";
+    cssWorldTransform::vDump(s);
+}
+
+bool cssTransformAI::bLoadAI(cssStream& s) {
+    int32_t v = 0, clickable = 0, identity = 0, pause = iPause;
+    float acc = fRotAccOrg, spd = fRotSpdOrg;
+    char name[sizeof acName];
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kAIBlockVersion);
+    s >> name >> clickable >> identity;
+    if (v >= 2) s >> pause >> acc >> spd;
+    if (s.bFailed()) return false;
+    std::memcpy(acName, name, sizeof acName);
+    bIsClickable = clickable;
+    iIdentity = identity;
+    if (iLastAIIdentity <= identity) iLastAIIdentity = identity + 1;
+    iPause = pause;
+    fRotAccOrg = acc;
+    fRotSpdOrg = spd;
+    cssWorldTransform::vLoad(s);
+    return !s.bFailed();
+}
+
+void cssTransformAI::vSaveMissions(cssStream& s) const {
+    s << " \"v01\" ";
+    s << " MissionNumber: " << static_cast<int32_t>(missions.size()) << " \n";
     for (const auto& m : missions) {
-        s << " iType: " << m->iType << " iPriority: " << m->iPriority << " iMissionOp: " << m->iMissionOp
-          << " iMissionFlow: " << m->iMissionFlow << " bFirstUpd: " << m->bFirstUpd
-          << " iMissionSource: " << m->iMissionSource << " bUnplanned: " << m->bUnplanned << "\n";
-        s << " iOrders: " << static_cast<int32_t>(m->orders.size()) << "\n";
+        s << "  MissionID: " << m->iType << " ";
+        s << "  MissionName: \"" << m->pGetName() << "\"" << "\n";
+        s << kMissionVersion << "\n";
+        s << " iPriority: " << m->iPriority << "\n ";
+        s << " iMissionOp: " << m->iMissionOp << "\n ";
+        s << " iMissionFlow: " << m->iMissionFlow << "\n";
+        s << " bFirstUpd: " << m->bFirstUpd << "\n ";
+        s << " nbOrders: " << static_cast<int32_t>(m->orders.size()) << "\n";
+        s << " iMissionSource: " << m->iMissionSource << "\n";
+        s << " bUnplanned: " << m->bUnplanned << "\n";
         for (const cssOrder& o : m->orders) {
-            s << " iType: " << o.iType << " iPriority: " << o.iPriority << " iOrderOp: " << o.iOrderOp
-              << " iOrderFlow: " << o.iOrderFlow << " bFirstUpd: " << o.bFirstUpd << "\n";
-            s << " iCommands: " << static_cast<int32_t>(o.commands.size()) << "\n";
-            for (const cssCommand& c : o.commands) {
-                s << " Command: " << c.Command << " iType: " << c.iType << " iPriority: " << c.iPriority
-                  << " iCommandOp: " << c.iCommandOp << " iCommandFlow: " << c.iCommandFlow
-                  << " bFirstUpd: " << c.bFirstUpd << " rPoint: " << c.rPoint << " fRadius: " << c.fRadius << "\n";
-            }
+            s << " iOrder: " << o.iType << "  OrderName: \"" << o.pGetName() << "\"" << "\n";
+            s << " iPriority: " << o.iPriority << " ";
+            vSaveOrder(s, o);
         }
     }
 }
 
-bool cssTransformAI::bLoadAI(cssStream& s) {
-    int32_t identity = 0, pause = -1, count = 0;
-    float acc = 0, spd = 0;
-    s >> identity >> pause >> acc >> spd >> count;
-    if (s.bFailed() || count < 0 || count > kMaxSavedMissions) return false;
+bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
+    char tag[8];
+    int32_t count = 0;
+    s >> tag >> count;
+    if (s.bFailed() || count > kMaxSavedMissions) return false;
     Queue loaded;
     for (int32_t i = 0; i < count; ++i) {
-        auto m = std::make_shared<cssMission>();
-        int32_t orders = 0;
-        s >> m->iType >> m->iPriority >> m->iMissionOp >> m->iMissionFlow >> m->bFirstUpd >> m->iMissionSource >>
-            m->bUnplanned >> orders;
-        if (s.bFailed() || orders < 0 || orders > kMaxSavedOrders || m->iType < 0 || m->iType >= MISSION_TYPE_COUNT)
-            return false;
+        int32_t type = 0, version = 0, orders = 0;
+        char name[64];
+        s >> type >> name;
+        const int found = iFindName(kMissionNames, MISSION_TYPE_COUNT, name);
+        if (found != type) vWarnSaveOutOfSync();
+        auto m = std::make_shared<cssMission>(found < MISSION_TYPE_COUNT ? found : MISSION_NONE);
+        s >> version;
+        bCheckSaveVersion(version, kMissionVersion);
+        s >> m->iPriority >> m->iMissionOp >> m->iMissionFlow >> m->bFirstUpd >> orders >> m->iMissionSource >>
+            m->bUnplanned;
+        if (s.bFailed() || orders < 0 || orders > kMaxSavedOrders) return false;
         for (int32_t j = 0; j < orders; ++j) {
-            cssOrder o;
-            int32_t commands = 0;
-            s >> o.iType >> o.iPriority >> o.iOrderOp >> o.iOrderFlow >> o.bFirstUpd >> commands;
-            if (s.bFailed() || commands < 0 || commands > kMaxSavedCommands || o.iType < 0 ||
-                o.iType >= ORDER_TYPE_COUNT)
-                return false;
-            for (int32_t k = 0; k < commands; ++k) {
-                cssCommand c;
-                --iNextCommandId;  // the loaded id replaces the drawn one
-                s >> c.Command >> c.iType >> c.iPriority >> c.iCommandOp >> c.iCommandFlow >> c.bFirstUpd >>
-                    c.rPoint >> c.fRadius;
-                if (s.bFailed() || c.iType < 0 || c.iType >= COMMAND_TYPE_COUNT) return false;
-                if (c.Command >= iNextCommandId) iNextCommandId = c.Command + 1;
-                o.commands.push_back(c);
-            }
+            int32_t otype = 0;
+            char oname[64];
+            s >> otype >> oname;
+            const int ofound = iFindName(kOrderNames, ORDER_TYPE_COUNT, oname);
+            if (ofound != otype) vWarnSaveOutOfSync();
+            cssOrder o(ofound < ORDER_TYPE_COUNT ? ofound : ORDER_NONE);
+            s >> o.iPriority;
+            if (!bLoadOrder(s, o)) return false;
             m->orders.push_back(std::move(o));
         }
-        if (m->iType == MISSION_FREE && m->orders.size() == 1 && !m->bUnplanned)
-            loaded.push_back(prSharedFreeMission());
-        else
-            loaded.push_back(std::move(m));
+        const bool shared = m->iType == MISSION_FREE && m->orders.size() == 1 && !m->bUnplanned;
+        loaded.push_back(shared ? prSharedFreeMission() : std::move(m));
     }
-    iIdentity = identity;
-    if (identity >= iLastAIIdentity) iLastAIIdentity = identity + 1;
-    iPause = pause;
-    fRotAccOrg = acc;
-    fRotSpdOrg = spd;
-    static_cast<Queue&>(missions) = std::move(loaded);
+    if (s.bFailed()) return false;
+    if (clear) vClearMissions(true);
+    for (auto& m : loaded) {
+        if (m == prSharedFreeMission()) {
+            iAddMission(m);
+            continue;
+        }
+        const int32_t priority = m->iPriority;
+        cssMission* raw = m.get();
+        vInsertMission(std::move(m), priority);
+        raw->iPriority = priority;
+    }
     vRefillFree();
     return true;
 }

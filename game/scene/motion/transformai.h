@@ -263,12 +263,15 @@ public:
     void vPushCommand(int32_t type, int32_t facing);
     void vPopMission();
 
-    // The transform-AI block of a body's saved record: the queue's missions
-    // with their orders and commands (types, priorities, operations, flows,
-    // first-update flags, steering points). False on a bad count or a short
-    // stream; the queue is then unchanged.
-    void vSaveAI(cssStream& s) const;
+    // The AI block (version 2: name, clickable, identity, pause values, then
+    // the world-transform record), written inside the object's own record.
+    void vSaveAI(cssStream& s);
     bool bLoadAI(cssStream& s);
+    // The mission queue block of the saved game's missions section: every
+    // mission with its orders and commands. False on a bad count or a short
+    // stream; the queue is then unchanged. With clear the queue is replaced.
+    void vSaveMissions(cssStream& s) const;
+    bool bLoadMissions(cssStream& s, bool clear);
 
     // Deep copies of the queue (cameras copy one another).
     static Queue CloneQueue(const Queue& q);
