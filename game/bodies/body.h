@@ -46,29 +46,9 @@ struct BodyAttachment {
     cssBody* pBody = nullptr;
 };
 
-// A counted reference to a body (the body stays in memory while held).
-// TODO(weak handle): holders of bodies destroyed by force move to the weak
-// handle of the foundation once it lands.
+// A counted reference to a body (see CountedRef for the weak-handle note).
 template <class T>
-class BodyRef {
-public:
-    BodyRef() = default;
-    BodyRef(const BodyRef&) = delete;
-    BodyRef& operator=(const BodyRef&) = delete;
-    ~BodyRef() { vSet(nullptr); }
-    void vSet(T* t) {
-        if (t == p) return;
-        if (t) t->vAddRef();
-        T* old = p;
-        p = t;
-        if (old) old->vReleaseRefDebug();
-    }
-    T* get() const { return p; }
-    T* pLive() const { return p && !p->bDestroyed ? p : nullptr; }
-
-private:
-    T* p = nullptr;
-};
+using BodyRef = CountedRef<T>;
 
 class cssBodyTransform : public cssTransformAI, public cssBodySystems {
 public:

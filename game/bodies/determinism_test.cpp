@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/bodies/testing/scenario.h"
 
@@ -64,6 +66,10 @@ TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], child[t]) << "tick " << t;
     // The world changes: the checksum is not a constant.
     EXPECT_NE(first.front(), first.back());
+    // Every build (optimised or not, sanitized or not) must reach the same
+    // world: compare the last checksum across builds.
+    std::printf("final checksum %016llx\n", static_cast<unsigned long long>(first.back()));
+    RecordProperty("final_checksum", std::to_string(first.back()));
 }
 
 }  // namespace

@@ -92,14 +92,6 @@ int32_t iLastAIIdentity = 1;
 int32_t iNextCommandId = 0;
 void vResetAIIdentities() { iLastAIIdentity = 1; }
 
-void TargetRef::vSet(cssWorldTransform* t) {
-    if (t == p) return;
-    if (t) t->vAddRef();
-    cssWorldTransform* old = p;
-    p = t;
-    if (old) old->vReleaseRefDebug();
-}
-
 // --- Commands, orders, missions -------------------------------------------------------
 
 cssCommand::cssCommand(int32_t type) : Command(iNextCommandId++), iType(type) {
@@ -136,49 +128,60 @@ void cssOrder::vAddCommand(const cssCommand& c) {
     commands.push_back(copy);
 }
 
-bool cssOrder::bUpd(float dt, cssTransformAI* object) {
-    if (commands.empty()) return true;
-    const int32_t current = commands.front().iPriority;
+namespace {
+// One update of the current group of an order's commands or a mission's
+// orders: the items of the head priority run; an item's operation decides
+// how its report counts (1 ends the group, 2 holds it and leaves alone, 4
+// counts as finishing while it runs, 8 repeats at the end); a finished group
+// leaves except its protected items. True when the list is empty.
+template <class Item, class Op, class Flow, class Run>
+bool bUpdateGroup(std::vector<Item>& list, Op op, Flow flow, Run run) {
+    if (list.empty()) return true;
+    const int32_t current = list.front().iPriority;
     int finishing = 0, holding = 0;
-    for (size_t i = 0; i < commands.size();) {
-        cssCommand& c = commands[i];
-        if (c.iPriority != current) {
+    for (size_t i = 0; i < list.size();) {
+        Item& item = list[i];
+        if (item.iPriority != current || (flow(item) & FLOW_HELD)) {
             ++i;
             continue;
         }
-        if (c.iCommandFlow & FLOW_HELD) {
-            ++i;
-            continue;
-        }
-        const bool done = c.bUpd(dt, object);
+        const bool done = run(item);
+        const int32_t operation = op(list[i]);
         if (!done) {
-            if (c.iCommandOp == 2) ++holding;
-            if (c.iCommandOp == 4) ++finishing;
+            if (operation == 2) ++holding;
+            if (operation == 4) ++finishing;
             ++i;
             continue;
         }
-        if (c.iCommandOp == 2) {
-            commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
+        if (operation == 2) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (c.iCommandOp == 8) {
-            cssCommand again = c;
+        if (operation == 8) {
+            Item again = list[i];
             again.bFirstUpd = 1;
-            commands.erase(commands.begin() + static_cast<std::ptrdiff_t>(i));
-            again.iPriority = commands.empty() ? 0 : commands.back().iPriority + 1;
-            commands.push_back(again);
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            again.iPriority = list.empty() ? 0 : list.back().iPriority + 1;
+            list.push_back(again);
             continue;
         }
-        if (c.iCommandOp != 4) ++finishing;
+        if (operation != 4) ++finishing;
         ++i;
     }
     if (finishing > 0 && holding == 0) {
-        std::vector<cssCommand> kept;
-        for (cssCommand& c : commands)
-            if (c.iPriority != current || (c.iCommandFlow & FLOW_PROTECTED)) kept.push_back(c);
-        commands.swap(kept);
+        std::vector<Item> kept;
+        for (Item& item : list)
+            if (item.iPriority != current || (flow(item) & FLOW_PROTECTED)) kept.push_back(item);
+        list.swap(kept);
     }
-    return commands.empty();
+    return list.empty();
+}
+}  // namespace
+
+bool cssOrder::bUpd(float dt, cssTransformAI* object) {
+    return bUpdateGroup(
+        commands, [](const cssCommand& c) { return c.iCommandOp; }, [](const cssCommand& c) { return c.iCommandFlow; },
+        [&](cssCommand& c) { return c.bUpd(dt, object); });
 }
 
 void cssMission::vAddOrder(const cssOrder& o) {
@@ -193,37 +196,11 @@ bool cssMission::bUpd(float dt, cssTransformAI* object) {
         object->cssWorldTransform::vUpdMotion(dt, nullptr);
         return false;
     }
-    if (orders.empty()) return true;
-    const int32_t current = orders.front().iPriority;
-    int finishing = 0, holding = 0;
-    for (size_t i = 0; i < orders.size();) {
-        cssOrder& o = orders[i];
-        if (o.iPriority != current || (o.iOrderFlow & FLOW_HELD)) {
-            ++i;
-            continue;
-        }
-        const bool done = o.bUpd(dt, object);
-        if (!done) {
-            if (o.iOrderOp == 2) ++holding;
-            if (o.iOrderOp == 4) ++finishing;
-            ++i;
-            continue;
-        }
-        if (o.iOrderOp == 2) {
-            orders.erase(orders.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (o.iOrderOp != 4) ++finishing;
-        ++i;
-    }
-    if (finishing > 0 && holding == 0) {
-        std::vector<cssOrder> kept;
-        for (cssOrder& o : orders)
-            if (o.iPriority != current || (o.iOrderFlow & FLOW_PROTECTED)) kept.push_back(o);
-        orders.swap(kept);
-    }
+    const bool empty = bUpdateGroup(
+        orders, [](const cssOrder& o) { return o.iOrderOp; }, [](const cssOrder& o) { return o.iOrderFlow; },
+        [&](cssOrder& o) { return o.bUpd(dt, object); });
     bFirstUpd = 0;
-    return orders.empty();
+    return empty;
 }
 
 bool MissionPlanner::bPlan(cssMission& m, cssWorldTransform*, cssWorldTransform*, cssWorldTransform*,

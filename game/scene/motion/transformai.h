@@ -96,28 +96,36 @@ enum : int32_t { FLOW_HELD = 0x01, FLOW_PROTECTED = 0x04, FLOW_JOIN_HEAD = 0x20,
 
 class cssTransformAI;
 
-// A counted reference to a world object held by a command (the object stays
-// in memory until released; a destroyed object counts as gone).
-// TODO(weak handle): objects destroyed by force belong behind the weak handle
-// of the foundation once it lands.
-class TargetRef {
+// A counted reference to a world object (the object stays in memory until
+// released; a destroyed object counts as gone).
+// TODO(weak handle): holders of objects destroyed by force move to the weak
+// handle of the foundation once it lands.
+template <class T>
+class CountedRef {
 public:
-    TargetRef() = default;
-    explicit TargetRef(cssWorldTransform* t) { vSet(t); }
-    TargetRef(const TargetRef& o) { vSet(o.p); }
-    TargetRef& operator=(const TargetRef& o) {
+    CountedRef() = default;
+    explicit CountedRef(T* t) { vSet(t); }
+    CountedRef(const CountedRef& o) { vSet(o.p); }
+    CountedRef& operator=(const CountedRef& o) {
         if (this != &o) vSet(o.p);
         return *this;
     }
-    ~TargetRef() { vSet(nullptr); }
-    void vSet(cssWorldTransform* t);
-    cssWorldTransform* get() const { return p; }
-    // Null for a destroyed target.
-    cssWorldTransform* pLive() const { return p && !p->bDestroyed ? p : nullptr; }
+    ~CountedRef() { vSet(nullptr); }
+    void vSet(T* t) {
+        if (t == p) return;
+        if (t) t->vAddRef();
+        T* old = p;
+        p = t;
+        if (old) old->vReleaseRefDebug();
+    }
+    T* get() const { return p; }
+    // Null for a destroyed object.
+    T* pLive() const { return p && !p->bDestroyed ? p : nullptr; }
 
 private:
-    cssWorldTransform* p = nullptr;
+    T* p = nullptr;
 };
+using TargetRef = CountedRef<cssWorldTransform>;
 
 class cssCommand {
 public:
