@@ -383,3 +383,53 @@ TEST(Collisions, ContactsAndProximitiesInListOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Ship, DamageSmokeFollowsTheHull) {
+    WorldHarness world(1);
+    TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 4.0f, 2.0f);
+    cssBodyModel m = Model("ship", {}, 5.0f);
+    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ship->frameStats[0].Hull = 75.0f;
+    ship->vUpdateDamageSmoke();
+    EXPECT_EQ(ship->aiEffectScripts[0], -1);  // exactly 75 %: no smoke
+    ship->frameStats[0].Hull = 40.0f;
+    ship->vUpdateDamageSmoke();
+    EXPECT_EQ(ship->aiEffectScripts[0], 3);
+    EXPECT_EQ(ship->aiEffectScripts[1], 4);
+    EXPECT_EQ(ship->aiEffectScripts[2], -1);
+    ship->frameStats[0].Hull = 90.0f;  // repaired
+    ship->vUpdateDamageSmoke();
+    EXPECT_EQ(ship->aiEffectScripts[0], -1);
+    EXPECT_EQ(ship->aiEffectScripts[1], -1);
+}
+
+TEST(Ship, AMovingCapitalShipPushesSmallFriendsAheadOnly) {
+    WorldHarness world(2);
+    world.players.players[1].iTeam = 1;
+    TestUnitType capital(SHIP_CAPITAL, DESTROYER, 400.0f, 0.0f, 2.0f, 4.0f, 8.0f);
+    TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 0.0f, 6.0f, 4.0f, 2.0f);
+    cssBodyModel m = Model("ship", {}, 5.0f);
+    cssShip* big = world.pAddShip(&m, &capital.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* ahead = world.pAddShip(&m, &fighter.type, 0, D3DVECTOR(0, 0, 20), D3DVECTOR(0, 0, 21));
+    cssShip* behind = world.pAddShip(&m, &fighter.type, 0, D3DVECTOR(0, 0, -20), D3DVECTOR(0, 0, -19));
+    cssShip* foreign = world.pAddShip(&m, &fighter.type, 1, D3DVECTOR(15, 0, 15), D3DVECTOR(15, 0, 16));
+    cssShip* otherCapital = world.pAddShip(&m, &capital.type, 0, D3DVECTOR(-15, 0, 15), D3DVECTOR(-15, 0, 16));
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    big->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
+    big->vClearTheWay();
+    EXPECT_GT(ahead->rTranslationSpeed.z, 0.0f);  // pushed on along the way
+    EXPECT_LE(Magnitude(ahead->rTranslationSpeed), 2.0f + 1e-5f);
+    EXPECT_FLOAT_EQ(Magnitude(behind->rTranslationSpeed), 0.0f);
+    EXPECT_FLOAT_EQ(Magnitude(foreign->rTranslationSpeed), 0.0f);
+    EXPECT_FLOAT_EQ(Magnitude(otherCapital->rTranslationSpeed), 0.0f);
+    // Standing still pushes nobody.
+    ahead->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    big->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    big->vClearTheWay();
+    EXPECT_FLOAT_EQ(Magnitude(ahead->rTranslationSpeed), 0.0f);
+    world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
+}
+
+}  // namespace

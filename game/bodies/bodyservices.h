@@ -134,6 +134,7 @@ struct BodyTuning {
     int bScenarioEditMode = 0;
     int bFogOfWar = 1;
     int bShips = 1;            // "flag_ships"
+    int bCapitalPush = 1;      // "flag_capital_push"
     int bFastDock = 0;
 
     // The values every peer of a network game starts from.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/foundation/qelerror.h"
+#include "game/foundation/vecmath.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -107,9 +108,48 @@ void cssShip::vUpdateDamageSmoke() {
     }
 }
 
+namespace {
+bool bIsPusher(const cssBodyTransform* b) {
+    return b->iGetUnitClass() == SHIP_CAPITAL || b->iGetUnitType() == CARGO1 || b->iGetUnitType() == CARGO2;
+}
+}  // namespace
+
+void cssShip::vClearTheWay() {
+    if (!g_BodyTuning.bCapitalPush || !bIsPusher(this)) return;
+    const D3DVECTOR& v = rTranslationSpeed;
+    const float speed = Magnitude(v);
+    if (speed == 0.0f) return;
+    BodyPlayers& players = Players();
+    for (stcProximity* p = pProximities; p; p = p->pNext) {
+        auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!q || q->bDestroyed || q->iTransformType != TRANSFORMTYPE_SHIP || bIsPusher(q)) continue;
+        if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
+        const float rr = fRadiusMax + q->fRadiusMax;
+        if (p->fDist2 > 25.0f * rr * rr) continue;
+        D3DVECTOR d = TranslationVector - q->TranslationVector;
+        const float len = Magnitude(d);
+        if (len == 0.0f) continue;  // lying at the ship's position
+        if (len >= 1e-8f) d = d * (1.0f / len);
+        if (d.x * v.x + d.y * v.y + d.z * v.z > 0.05f) continue;  // behind the ship
+        const cssMission* head = q->pGetMission(0);
+        const bool idle = head && (head->iType == MISSION_FREE ||
+                                   (head->iType == MISSION_DEFEND && q->iMissionCount() == 1));
+        if (!idle) continue;  // (belonging to a formation: built with the formations)
+        // A zero distance would divide by zero: such a ship was passed over above.
+        const float k = p->fDist2 / (rr * rr);
+        if (k == 0.0f) continue;
+        D3DVECTOR pushed = d * (-(speed / k));
+        const float limit = std::max(q->fTranslationSpeedMax / 5.0f, fTranslationSpeedMax);
+        const float plen = Magnitude(pushed);
+        if (plen > limit && plen >= 1e-8f) pushed = pushed * (limit / plen);
+        q->rTranslationSpeed = pushed;
+    }
+}
+
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {
     if (!g_BodyTuning.bShips || bDestroyed) return;
     vUpdateDamageSmoke();
+    vClearTheWay();
     cssBody::vUpd(dt, frame);
     if (bDestroyed) return;
     vUpdMatrix();

@@ -41,6 +41,8 @@ public:
     int iSmokeScript(int slot) const;
     void vUpdateDamageSmoke();
     void vUpdateBanking();
+    // Capital and cargo ships push small friendly ships out of their way.
+    void vClearTheWay();
 
     // The ship record (version 2), written before the body record.
     void vDumpShip(cssStream& s) const;
