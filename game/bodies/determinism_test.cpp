@@ -70,6 +70,10 @@ TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
     // world: compare the last checksum across builds.
     std::printf("final checksum %016llx\n", static_cast<unsigned long long>(first.back()));
     RecordProperty("final_checksum", std::to_string(first.back()));
+    // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
+    // build agree). A deliberate change of the simulation changes it: update
+    // it then, from a run of both builds.
+    EXPECT_EQ(first.back(), 0x44f02bbd7ba9558full);
 }
 
 }  // namespace
