@@ -178,20 +178,33 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
         if (!bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX")) return false;
         for (int i = 0; i < bonus; ++i) s >> k.afPowerUpBonus[i];
     }
-    if (s.bFailed() || !bLoadAI(s)) return false;
+    if (s.bFailed()) return false;
+    // The AI block is applied as it is read: keep the current one so that a
+    // failure further on leaves the body as it was.
+    cssStream kept;
+    kept.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    vSaveAI(kept);
+    auto fail = [&]() {
+        cssStream restore;
+        restore.bOpenBuffer(STREAM_COMPACT, kept.pcGetData(), static_cast<size_t>(kept.iGetLength()),
+                            STREAM_SEPARATORS);
+        bLoadAI(restore);
+        return false;
+    };
+    if (!bLoadAI(s)) return fail();
     int32_t parkings = 0, attackParkings = 0, detachable = 0;
     s >> parkings;
     // Parking formations are built with the formation code: a saved parking
     // cannot be read into this body yet.
-    if (!bCheckedCount(s, parkings, 0, "Parkings")) return false;
+    if (!bCheckedCount(s, parkings, 0, "Parkings")) return fail();
     s >> attackParkings;
-    if (!bCheckedCount(s, attackParkings, 0, "AttackParking")) return false;
+    if (!bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
     s >> detachable;
-    if (!bCheckedCount(s, detachable, 0, "Detachable")) return false;
+    if (!bCheckedCount(s, detachable, 0, "Detachable")) return fail();
     if (c) {
         int32_t aiVar = 0;
         s >> aiVar;
-        if (!bCheckedCount(s, aiVar, 0, "AIVar")) return false;
+        if (!bCheckedCount(s, aiVar, 0, "AIVar")) return fail();
     }
     for (int decal = 0; decal < 3; ++decal) {
         int32_t has = 0;
@@ -203,13 +216,13 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     }
     int32_t holeScript = 0;
     s >> holeScript;
-    if (!bCheckedCount(s, holeScript, 0, "prHoleScript")) return false;
+    if (!bCheckedCount(s, holeScript, 0, "prHoleScript")) return fail();
     int32_t active = 0, burner = 0, recharge = 0, jammed = 0, attackable = 1;
     float factor = 0;
     s >> active >> burner >> recharge >> factor;
     if (v >= 6) s >> jammed;
     if (v >= 7) s >> attackable;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return fail();
     // The whole record was read: apply it.
     iOwner = owner;
     iTeamId = team;

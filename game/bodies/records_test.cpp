@@ -186,9 +186,11 @@ TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
                  {" Parkings: 0", " Parkings: 5"}};
     for (const auto& c : cases) {
         ship->iOwner = 1;
+        ship->iPause = 77;  // the saved AI block holds -1
         const std::string broken = Replace(text, c.from, c.to);
         EXPECT_FALSE(bLoad(broken)) << c.to;
         EXPECT_EQ(ship->iOwner, 1) << c.to;
+        EXPECT_EQ(ship->iPause, 77) << c.to;
     }
     // A record cut short fails too.
     EXPECT_FALSE(bLoad(text.substr(0, text.size() / 2)));
