@@ -313,6 +313,9 @@ TEST(Reach, ShipsOfTwoOwnersFlyToNavPointsAtTheirEngineSpeeds) {
     ASSERT_NE(a->prGiveMission(MISSION_REACHNAVPOINT, navA), nullptr);
     ASSERT_NE(b->prGiveMission(MISSION_REACH, navB), nullptr);
     EXPECT_STREQ(a->pGetCurrentCommandName(), "COMMAND_REACH_NAVPOINT");
+    EXPECT_NE(a->prFindActiveCommand(COMMAND_REACH_NAVPOINT), nullptr);
+    EXPECT_NE(a->prFindActiveOrder(ORDER_REACH_NAVPOINT), nullptr);
+    EXPECT_EQ(a->prFindActiveCommand(COMMAND_REACH), nullptr);
     float topA = 0, topB = 0;
     world.players.events.clear();
     for (int t = 0; t < 400; ++t) {

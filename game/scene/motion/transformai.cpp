@@ -410,18 +410,27 @@ cssOrder* cssTransformAI::prFindOrder(int32_t type) const {
     return nullptr;
 }
 
-cssOrder* cssTransformAI::prFindActiveOrder(int32_t type) const {
-    const int32_t p = iGetCurrentPriority();
+namespace {
+// The first non-null answer of f over the current orders of the current missions.
+template <class F>
+auto pFirstOfActiveOrders(const cssTransformAI::Queue& missions, F f) -> decltype(f(std::declval<cssOrder&>())) {
+    if (missions.empty()) return nullptr;
+    const int32_t p = missions.front()->iPriority;
     for (const auto& m : missions) {
         if (m->iPriority != p) break;
         if (m->orders.empty()) continue;
         const int32_t op = m->orders.front().iPriority;
         for (cssOrder& o : m->orders) {
             if (o.iPriority != op) break;
-            if (o.iType == type) return &o;
+            if (auto* found = f(o)) return found;
         }
     }
     return nullptr;
+}
+}  // namespace
+
+cssOrder* cssTransformAI::prFindActiveOrder(int32_t type) const {
+    return pFirstOfActiveOrders(missions, [type](cssOrder& o) { return o.iType == type ? &o : nullptr; });
 }
 
 cssCommand* cssTransformAI::prFindCommand(int32_t type) const {
@@ -433,22 +442,15 @@ cssCommand* cssTransformAI::prFindCommand(int32_t type) const {
 }
 
 cssCommand* cssTransformAI::prFindActiveCommand(int32_t type) const {
-    const int32_t p = iGetCurrentPriority();
-    for (const auto& m : missions) {
-        if (m->iPriority != p) break;
-        if (m->orders.empty()) continue;
-        const int32_t op = m->orders.front().iPriority;
-        for (cssOrder& o : m->orders) {
-            if (o.iPriority != op) break;
-            if (o.commands.empty()) continue;
-            const int32_t cp = o.commands.front().iPriority;
-            for (cssCommand& c : o.commands) {
-                if (c.iPriority != cp) break;
-                if (c.iType == type) return &c;
-            }
+    return pFirstOfActiveOrders(missions, [type](cssOrder& o) -> cssCommand* {
+        if (o.commands.empty()) return nullptr;
+        const int32_t cp = o.commands.front().iPriority;
+        for (cssCommand& c : o.commands) {
+            if (c.iPriority != cp) break;
+            if (c.iType == type) return &c;
         }
-    }
-    return nullptr;
+        return nullptr;
+    });
 }
 
 cssCommand* cssTransformAI::pGetCurrentCommand() {
