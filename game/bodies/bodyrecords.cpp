@@ -101,42 +101,88 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
     s.vSaveEnd();
 }
 
+namespace {
+// Reads labelled values. In the text form every label must stand where the
+// record puts it: a record that is out of step fails instead of reading
+// values into the wrong fields. The compact form carries no labels.
+class LabelledReader {
+public:
+    explicit LabelledReader(cssStream& s) : m_s(s) {}
+    bool bLabel(const char* label) {
+        if (m_s.bFailed()) return false;
+        if (m_s.bIsCompact()) return true;
+        while (*label == ' ') ++label;
+        size_t n = std::strlen(label);
+        while (n > 0 && label[n - 1] == ' ') --n;
+        int pos = m_s.iPos;
+        // Blanks, line ends and the closing bracket of a vector stand between values.
+        while (pos < m_s.iLength && std::strchr(" \t\r\n)", m_s.pcBuffer[pos]) && m_s.pcBuffer[pos] != 0) ++pos;
+        if (m_s.iLength - pos < static_cast<int>(n) || std::strncmp(m_s.pcBuffer + pos, label, n) != 0) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: \"%.*s\" expected at %d",
+                           static_cast<int>(n), label, pos);
+            m_bMisaligned = true;
+            return false;
+        }
+        m_s.iPos = pos + static_cast<int>(n);
+        return true;
+    }
+    template <class T>
+    LabelledReader& operator()(const char* label, T& value) {
+        if (bLabel(label)) m_s >> value;
+        return *this;
+    }
+    bool bFailed() const { return m_bMisaligned || m_s.bFailed(); }
+
+private:
+    cssStream& m_s;
+    bool m_bMisaligned = false;
+};
+}  // namespace
+
 bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     int32_t v = 0;
     s >> v;
     if (s.bFailed()) return false;
     bCheckSaveVersion(v, kBodyTransformVersion);
+    LabelledReader r(s);
     cssBodyComputer* c = pComputer.get();
-    int32_t owner, team, race, id, level, invincible, debris;
-    uint32_t flags;
-    s >> owner >> team >> race >> id >> level >> flags >> invincible >> debris;
-    cssBodyComputer scratch;
-    cssBodyComputer& k = c ? *c : scratch;
+    int32_t owner = 0, team = 0, race = 0, id = 0, level = 0, invincible = 0, debris = 0;
+    uint32_t flags = 0;
+    r(" iOwner: ", owner)(" iTeamId: ", team)(" iRaceId: ", race)(" iBodyTransformId: ", id);
+    r(" Transform::Level: ", level)(" dwBodyFlags: ", flags)(" bIsInvincible: ", invincible);
+    r(" iPersistantDebris: ", debris);
+    // The computer's rows go to a copy: the body changes only when the whole record was read.
+    cssBodyComputer k = c ? *c : cssBodyComputer{};
     if (c) {
         int32_t doctrine = 0, rows = 0;
-        s >> k.fCaptureAmount >> k.iCapture >> doctrine >> rows;
-        if (!bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
-        for (int i = 0; i < rows; ++i) s >> k.afRetreatAtDamage[i] >> k.aiRefit[i] >> k.aiRepairRange[i];
+        r(" fCaptureAmount: ", k.fCaptureAmount)(" iCapture: ", k.iCapture)(" iDoctrine: ", doctrine);
+        r(" DOCTRINENUMBER: ", rows);
+        if (r.bFailed() || !bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
+        for (int i = 0; i < rows; ++i)
+            r(" afRetreatAtDamage: ", k.afRetreatAtDamage[i])(" aiRefit: ", k.aiRefit[i])(" aiRepairRange: ",
+                                                                                      k.aiRepairRange[i]);
         if (v == 1) doctrine = (doctrine >= 0 && doctrine <= 6) ? doctrine - 1 : (doctrine == 7 ? 9 : doctrine);
         if (k.iDoctrine >= 0 && k.iDoctrine <= 9) k.iDoctrine = doctrine;
         if (v <= 9) {
             int32_t has = 0;
             s >> has;
-            if (has) s >> k.prOrgDocPosition;
+            if (has) r(" prOrgDocPosition: ", k.prOrgDocPosition);
         } else {
-            s >> k.prOrgDocPosition;
+            r(" prOrgDocPosition: ", k.prOrgDocPosition);
         }
-        s >> k.fAIRange;
+        r(" fAIRange: ", k.fAIRange);
     }
     int32_t poweredUp = 1;
-    s >> poweredUp;
+    r(" bIsPoweredup: ", poweredUp);
     if (c) {
-        s >> k.bIsDisabled;
-        if (v >= 14) s >> k.bIsDisableable;
-        s >> k.fDisabledAmount;
+        r(" bIsDisabled: ", k.bIsDisabled);
+        if (v >= 14) r(" bIsDisableable: ", k.bIsDisableable);
+        r(" fDisabledAmount: ", k.fDisabledAmount);
     }
-    s >> fCloakDuration;
-    if (v >= 5) s >> bCloaked;
+    float cloakDuration = fCloakDuration;
+    int32_t cloaked = bCloaked;
+    r(" fCloakDuration: ", cloakDuration);
+    if (v >= 5) r(" bCloaked: ", cloaked);
     int32_t mark = 0;
     s >> mark;
     if (c) {
@@ -144,41 +190,40 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
             int32_t dropped = 0;
             s >> dropped;
         }
-        s >> k.fUpgradeProgress;
-        if (v >= 9) s >> k.fUpgradeCostSpent;
-        s >> k.bDoctrineRequest;
-        if (v >= 12) s >> k.iDoctrineWait;
-        if (v >= 13) s >> k.iSUdiff;
-        s >> k.bRefit >> k.bRepair;
-        if (v >= 8) s >> k.bAutoUndock;
+        r(" fUpgradeProgress: ", k.fUpgradeProgress);
+        if (v >= 9) r(" fUpgradeCostSpent: ", k.fUpgradeCostSpent);
+        r(" bDoctrineRequest: ", k.bDoctrineRequest);
+        if (v >= 12) r(" iDoctrineWait: ", k.iDoctrineWait);
+        if (v >= 13) r(" iSUdiff: ", k.iSUdiff);
+        r(" bRefit: ", k.bRefit)(" bRepair: ", k.bRepair);
+        if (v >= 8) r(" bAutoUndock: ", k.bAutoUndock);
     }
     int32_t fog = 0, players = 0;
-    s >> fog >> players;
+    r(" iFogowar: ", fog)(" PLAYER_NUM_MAX: ", players);
     // More rows than the game has players are read and dropped; a count no
     // writer makes is refused.
-    if (!bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
+    if (r.bFailed() || !bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
+    int32_t scanned[kPlayerNumMax] = {};
     for (int p = 0; p < players; ++p) {
-        int32_t captured = 0, attacked = 0, scanned = 0;
+        int32_t captured = 0, attacked = 0, seen = 0;
         if (c) {
-            s >> captured;
-            if (v >= 11) s >> attacked;
+            r(" abBeCaptured: ", captured);
+            if (v >= 11) r(" aiIsAttacked: ", attacked);
         }
-        s >> scanned;
+        r(" aiScanned: ", seen);
         if (p < kPlayerNumMax) {
-            if (c) {
-                k.abBeCaptured[p] = captured;
-                k.aiIsAttacked[p] = attacked;
-            }
-            aiScanned[p] = scanned;
+            k.abBeCaptured[p] = captured;
+            k.aiIsAttacked[p] = attacked;
+            scanned[p] = seen;
         }
     }
     if (c) {
         int32_t bonus = 0;
-        s >> bonus;
-        if (!bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX")) return false;
-        for (int i = 0; i < bonus; ++i) s >> k.afPowerUpBonus[i];
+        r(" BONUS_MAX: ", bonus);
+        if (r.bFailed() || !bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX")) return false;
+        for (int i = 0; i < bonus; ++i) r(" afPowerUpBonus: ", k.afPowerUpBonus[i]);
     }
-    if (s.bFailed()) return false;
+    if (r.bFailed()) return false;
     // The AI block is applied as it is read: keep the current one so that a
     // failure further on leaves the body as it was.
     cssStream kept;
@@ -191,39 +236,46 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
         bLoadAI(restore);
         return false;
     };
-    if (!bLoadAI(s)) return fail();
+    // The AI block ends with the world transform's closing line.
+    if (!bLoadAI(s) || !r.bLabel("========   End WorldTransform")) return fail();
     int32_t parkings = 0, attackParkings = 0, detachable = 0;
-    s >> parkings;
+    r(" Parkings: ", parkings);
     // Parking formations are built with the formation code: a saved parking
     // cannot be read into this body yet.
-    if (!bCheckedCount(s, parkings, 0, "Parkings")) return fail();
-    s >> attackParkings;
-    if (!bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
-    s >> detachable;
-    if (!bCheckedCount(s, detachable, 0, "Detachable")) return fail();
+    if (r.bFailed() || !bCheckedCount(s, parkings, 0, "Parkings")) return fail();
+    r(" AttackParking: ", attackParkings);
+    if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
+    r(" Detachable: ", detachable);
+    if (r.bFailed() || !bCheckedCount(s, detachable, 0, "Detachable")) return fail();
     if (c) {
         int32_t aiVar = 0;
-        s >> aiVar;
-        if (!bCheckedCount(s, aiVar, 0, "AIVar")) return fail();
+        r(" AIVar: ", aiVar);
+        if (r.bFailed() || !bCheckedCount(s, aiVar, 0, "AIVar")) return fail();
     }
-    for (int decal = 0; decal < 3; ++decal) {
+    for (const char* decal : {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "}) {
         int32_t has = 0;
-        s >> has;
+        r(decal, has);
         if (has) {
             int32_t value = 0;
-            s >> value;  // the body has no decal meshes yet: dropped
+            r(decal, value);  // the body has no decal meshes yet: dropped
         }
     }
     int32_t holeScript = 0;
-    s >> holeScript;
-    if (!bCheckedCount(s, holeScript, 0, "prHoleScript")) return fail();
+    r(" prHoleScript: ", holeScript);
+    if (r.bFailed() || !bCheckedCount(s, holeScript, 0, "prHoleScript")) return fail();
     int32_t active = 0, burner = 0, recharge = 0, jammed = 0, attackable = 1;
     float factor = 0;
-    s >> active >> burner >> recharge >> factor;
-    if (v >= 6) s >> jammed;
-    if (v >= 7) s >> attackable;
-    if (s.bFailed()) return fail();
+    r(" bAfterBurnerActive: ", active)(" iAfterBurner: ", burner)(" iAfterBurnerRecharge: ", recharge);
+    r(" fAfterBurnerFactor: ", factor);
+    if (v >= 6) r(" bIsJammed: ", jammed);
+    if (v >= 7) r(" bCanBeAttacked: ", attackable);
+    if (r.bFailed()) return fail();
     // The whole record was read: apply it.
+    if (c) *c = k;
+    for (int p = 0; p < kPlayerNumMax; ++p)
+        if (p < players) aiScanned[p] = scanned[p];
+    fCloakDuration = cloakDuration;
+    bCloaked = cloaked;
     iOwner = owner;
     iTeamId = team;
     iRaceId = race;

@@ -192,6 +192,10 @@ TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
         EXPECT_EQ(ship->iOwner, 1) << c.to;
         EXPECT_EQ(ship->iPause, 77) << c.to;
     }
+    // A record out of step (a row missing) fails on the next label.
+    ship->iOwner = 1;
+    EXPECT_FALSE(bLoad(Replace(text, " fAIRange: 0.\n", "")));
+    EXPECT_EQ(ship->iOwner, 1);
     // A record cut short fails too.
     EXPECT_FALSE(bLoad(text.substr(0, text.size() / 2)));
     // So does a mission block with a count beyond the data.
