@@ -136,16 +136,19 @@ protected:
         text = Text(s);
         bSaveOutOfSyncWarned = false;
     }
-    bool bLoad(const std::string& data) {
-        cssStream s(16);
-        vOpenOver(s, data, false);
-        return ship->bLoadBodyTransform(s);
-    }
+public:
     static std::string Replace(std::string t, const std::string& from, const std::string& to) {
         const size_t at = t.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) t.replace(at, from.size(), to);
         return t;
+    }
+
+protected:
+    bool bLoad(const std::string& data) {
+        cssStream s(16);
+        vOpenOver(s, data, false);
+        return ship->bLoadBodyTransform(s);
     }
 };
 
@@ -223,6 +226,41 @@ TEST_F(EditedRecord, AMissionNamedOtherwiseThanItsNumberLoadsByName) {
     EXPECT_TRUE(bSaveOutOfSyncWarned);
     EXPECT_STREQ(ship->pGetCurrentMissionName(), "MISSION_REACH");
     EXPECT_STREQ(ship->pGetCurrentCommandName(), "COMMAND_REACH");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
+    Fleet fleet;
+    fleet.model.nodes.push_back(BodyNode{"BOOS01", MESHALIAS_GLOW});
+    WorldHarness world(2);
+    cssShip* ship = fleet.Build(world, 1)[0];
+    ship->pSetLabel("Alpha");
+    ship->pEngine->iSetAllBoosterGlow(1.0f);
+    cssStream s(256);
+    vOpen(s, false);
+    ship->vDumpBody(s);
+    std::string text = Text(s);
+    text = EditedRecord::Replace(text, " BodyId: " + std::to_string(ship->BodyId), " BodyId: 900000");
+    text = EditedRecord::Replace(text, " Powerered Down: 0", " Powerered Down: 1");
+    {
+        cssStream in(16);
+        vOpenOver(in, text, false);
+        ASSERT_TRUE(ship->bLoadBody(in));
+    }
+    EXPECT_EQ(ship->BodyId, 900000);
+    EXPECT_EQ(cssBody::iBodyIdCounter, 900001);
+    EXPECT_EQ(ship->label, "Alpha");
+    EXPECT_FLOAT_EQ(ship->pEngine->ppBoosters[0]->fGlow, 0.0f);  // powered down: boosters dark
+    // A version-1 body record has no label.
+    std::string old = EditedRecord::Replace(text, "2\n BodyId:", "1\n BodyId:");
+    old = old.substr(0, old.rfind("customName: "));
+    cssStream in(16);
+    vOpenOver(in, old, false);
+    ASSERT_TRUE(ship->bLoadBody(in));
+    EXPECT_EQ(ship->label, "");
 }
 
 }  // namespace
