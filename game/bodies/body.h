@@ -1,13 +1,16 @@
-// STAND-IN for the body core: a minimal body with the fields the camera's
-// frame, the render list and the overlays read, a model state object whose
-// world entry is the body's own transform, and meshes it appends to the
-// render list. The real body core replaces this file whole.
+// The body core: the body transform (identity, owner, lists, parent, the
+// components through cssBodySystems) and the body (a body transform with a
+// model). Every owned world object derives from these.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodymodel.h"
+#include "game/bodies/bodyservices.h"
+#include "game/bodies/bodysystems.h"
 #include "game/models/mesh.h"
 #include "game/scene/motion/transformai.h"
 
@@ -17,11 +20,13 @@ class cssScene;
 class cssStatesObject;
 class cssStates;
 struct VisibilityRecord;
+struct cssNode;
 
 class cssBody;
 
 // The door component of a carrier: its interiors with their occupants, its
-// docking slots and the state of its doors.
+// docking slots and the state of its doors. (The door code replaces this
+// record; the drawing of interiors reads it.)
 class cssBodyDoor {
 public:
     std::vector<std::vector<cssBody*>> interiors;  // occupant lists
@@ -41,8 +46,82 @@ struct BodyAttachment {
     cssBody* pBody = nullptr;
 };
 
-class cssBody : public cssTransformAI, public cssMeshOwner {
+// A counted reference to a body (see CountedRef for the weak-handle note).
+template <class T>
+using BodyRef = CountedRef<T>;
+
+class cssBodyTransform : public cssTransformAI, public cssBodySystems {
 public:
+    int32_t iBodyTransformId = 0;
+    int32_t iOwner = -1;
+    int32_t iTeamId = -1;
+    int32_t iRaceId = -1;
+    int32_t iInWorld = 0;
+    int32_t iPersistantDebris = 0;
+    uint32_t dwBodyFlags = 0;
+    int32_t iMovieFlag = 0;
+    int32_t iStaggerPhase = 0;
+    BodyRef<cssBodyTransform> prNoColDamage;
+    BodyRef<cssBodyTransform> parent;
+    // The engine's motion values (speed, thrust, rotation speed and thrust)
+    // and the banking values.
+    float fSpeedValue = 0.0f, fThrustValue = 0.0f, fRotSpeedValue = 0.0f, fRotThrustValue = 0.0f;
+    D3DVECTOR rBanking{-1.0f, -1.0f, -1.0f};
+    // Explosions: made by a mine (and its group); the body classes set them.
+    int32_t bFromMine = 0;
+    int32_t iMineGroup = -1;
+
+    // owner -1: none; inWorld 0: a scratch object in no list.
+    cssBodyTransform(int owner, int inWorld);
+    ~cssBodyTransform() override;
+
+    void vOnDestroy() override;
+
+    cssBodyTransform* pGetParent() const { return parent.pLive(); }
+    // The n-th parent (n = 0: the parent), null when the chain is shorter or
+    // the parent is destroyed. Formations answer through belong missions once
+    // they exist.
+    cssBodyTransform* prGetParent(int n, int formationKind = -1);
+    cssBodyTransform* pGetTopParent();
+
+    // The order acceptance: a destroyed body takes nothing but MISSION_FREE.
+    bool bCanTakeOrder(int32_t missionType) override;
+    // The per-tick doctrine upkeep gate.
+    bool bUpdSystems();
+    bool bUpdateBody() override { return bUpdSystems(); }
+    // The task-done alert of ships (events 34, 35, 36).
+    void vOnTaskDone(int32_t lastType) override;
+
+    // Damage through the body systems.
+    int bTakeDamage(float d, cssBodyTransform* attacker, int shieldFlag = 1, int hullFlag = 1) {
+        return cssBodySystems::bTakeDamage(d, this, attacker, shieldFlag, hullFlag);
+    }
+    bool bSetDisabled(int on, int event);
+    virtual void vShowHitEffect(float damage, cssBodyTransform* attacker);
+    // The ship's one-time turn on destruction; nothing for other bodies.
+    virtual void vOnDestroyedTurn() {}
+
+    int iGetUnitClass() const { return cssBodyFrame::iGetUnitClass(); }
+    int iGetUnitType() const { return cssBodyFrame::iGetUnitType(); }
+
+    // Saved records: the body-transform record (version 14, the rows of the
+    // components a body has), its references record and the dynamic stats.
+    void vDumpBodyTransform(cssStream& s) const;
+    bool bLoadBodyTransform(cssStream& s);
+    void vSaveReferences(cssStream& s) const;
+    bool bLoadReferences(cssStream& s);
+
+    // The list of all body transforms (newest first).
+    static std::vector<cssBodyTransform*>& AllBodyTransforms();
+    static int32_t iBodyTransformIdCounter;
+    static int32_t iStaggerCounter;
+    // A world's creation: the serial and stagger counters start again.
+    static void vResetSerialCounter();
+};
+
+class cssBody : public cssBodyTransform, public cssMeshOwner {
+public:
+    // Drawing state (the world's visibility step and the render list).
     int32_t iDisplayFlag = 1;
     int32_t bInView = 1;
     VisibilityRecord* pVisibility = nullptr;
@@ -51,44 +130,77 @@ public:
     int32_t bCloak = 0;
     cssBodyDoor* pDoor = nullptr;  // carriers only; not owned
     std::vector<BodyAttachment> attached;
-    uint32_t uDetection = 0xFFFFFFFFu;  // two bits per player; 3 = fully detected
+    uint32_t& uDetection = iFogowar;  // two bits per team; 3 = fully detected
     std::string name;
     int32_t BodyId = 0;
-    int32_t iOwner = 0;
     float fDistanceFromCamera = 0.0f;
     int32_t iVisibilityState = 1;
-    // The model: its state object (base table a preset; world entry = this
-    // body while it lives) and its meshes, all owned.
+    // The body's own fields.
+    int32_t iLevelOfDetail = 0;
+    float fSurfaceDistance = 10.0f;
+    float fProjectedSize = 1.0f;
+    int32_t bAttraction = 0;
+    float fDistanceFactor = 1.0f, fMassFactor = 1.0f, fForceFactor = 1.0f;
+    int32_t bIsVisibleInScenario = 1;
+    int32_t iCloakFade = 0;
+    std::string label;
+    int32_t bThreatNear = 0;
+    cssBody* pDockedIn = nullptr;
+    // The model instance: its nodes (components) and, for drawing, the state
+    // object (world entry = this body) with its meshes, all owned.
+    cssBodyModel model;
     cssStatesObject* pModelStates = nullptr;
     std::vector<cssMesh*> meshes;
 
-    // kind: TransformType; base: the model's preset (may be null).
+    // A drawing-only body of a kind: not in the world, no owner, no
+    // components, fully detected (the scene's tests and demo scenes).
     cssBody(int32_t kind, cssStates* base);
+    // A world body: the model (may be null), unit type (may be null), owner,
+    // register flag, position, the point it faces at start, scale factors.
+    cssBody(const cssBodyModel* model, cssUnitType* unitType, int owner, int registerFlag, const D3DVECTOR& position,
+            const D3DVECTOR& facing, const D3DVECTOR* scale = nullptr);
     ~cssBody() override;
 
-    // A mesh of the model: flags, stage-0 texture id (-1: none) and the given
-    // geometry; returns it (owned by the body).
-    cssMesh* pAddMesh(uint32_t flags, int textureId);
+    void vOnDestroy() override;
+    // The per-frame update (afterburner, combat speed, attraction, missions).
+    virtual void vUpd(float dt, D3DMATRIX* frame);
+    void vUpdate(float dt, D3DMATRIX* frame) override { vUpd(dt, frame); }
+    // The alias and systems step.
+    virtual void vUpdAliases(float dt);
+    void vUpdCombatSpeed();
 
-    // Appends the meshes to the global render list when displayed and in view;
-    // counts objects and polygons in CullingCounters.
+    const char* pSetLabel(const char* text);
+    void vAppendNameNumber(int number);
+
+    // A mesh of the model: flags, stage-0 texture id (-1: none); owned by the body.
+    cssMesh* pAddMesh(uint32_t flags, int textureId);
+    // Appends the meshes to the global render list when displayed and in
+    // view; counts objects and polygons in CullingCounters.
     virtual void vAddToRenderList(cssScene* scene, cssCamera* camera);
     virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
     virtual int bIsInView() { return bInView; }
-    // The detection state for a player index (0..3).
     bool bMeshOwnerCloaked() const override { return iCloakLevel != 0 || bCloak != 0; }
     cssWorldTransform* pMeshOwnerTransform() override { return this; }
+    // The detection state for a team index (0..7).
+    int iGetDetection(int team) const { return static_cast<int>((iFogowar >> (team * 2)) & 3u); }
 
-    int iGetDetection(int player) const { return static_cast<int>((uDetection >> (player * 2)) & 3u); }
+    // The body record (version 2) and its references record.
+    void vDumpBody(cssStream& s) const;
+    bool bLoadBody(cssStream& s);
+
+    static int32_t iBodyIdCounter;
+    static std::vector<cssBody*>& AllBodies();
+
+private:
+    void vBindModelStates(cssStates* base);
 };
 
 // Body-type services the render list asks (no sphere-drawn planets and no
-// batched asteroids in the stand-in).
+// batched asteroids yet).
 bool bBodyDrawsOwnSphere(cssBody* planet);
 bool bAsteroidDrawnInBatch(cssBody* asteroid);
 
 struct BodiesSettings;
-struct cssNode;
-// The display switches of the settings over the kinds the stand-in knows:
-// suns, asteroids, the first two planets and nav points of the list.
+// The display switches of the settings over the kinds of a body list: suns,
+// asteroids, the first two planets and nav points.
 void vApplyBodyDisplaySwitches(const BodiesSettings& settings, cssNode* bodies);

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -115,6 +116,47 @@ RecordField<C> field(const char* label, unsigned flags = 0, int added = 1, int d
         f.empty = RecordValue(record_detail::Stored<M>{});
     }
     return f;
+}
+
+// Entry I of an array member P: element<&cssShip::afValues, 3>(" afValues: ").
+template <auto P, size_t I, class C = typename record_detail::Member<decltype(P)>::Class>
+RecordField<C> element(const char* label, unsigned flags = 0, int added = 1, int dropped = 0) {
+    using A = typename record_detail::Member<decltype(P)>::Type;
+    using M = std::remove_cvref_t<decltype(std::declval<A&>()[0])>;
+    using S = record_detail::Stored<M>;
+    RecordField<C> f;
+    f.label = label;
+    f.get = [](const C& o) -> RecordValue { return RecordValue(static_cast<S>((o.*P)[I])); };
+    f.set = [](C& o, const RecordValue& v) { (o.*P)[I] = static_cast<M>(std::get<S>(v)); };
+    f.empty = RecordValue(S{});
+    f.flags = flags;
+    f.added = added;
+    f.dropped = dropped;
+    return f;
+}
+
+namespace record_detail {
+template <auto P, class C, size_t... I>
+std::vector<RecordField<C>> elements(const char* label, unsigned flags, int added, int dropped,
+                                     std::index_sequence<I...>) {
+    return {element<P, I, C>(label, flags, added, dropped)...};
+}
+}  // namespace record_detail
+
+// Entries 0 .. N-1 of an array member, each with the same label.
+template <auto P, size_t N, class C = typename record_detail::Member<decltype(P)>::Class>
+std::vector<RecordField<C>> elements(const char* label, unsigned flags = 0, int added = 1, int dropped = 0) {
+    return record_detail::elements<P, C>(label, flags, added, dropped, std::make_index_sequence<N>{});
+}
+
+// Entry i of every series in turn: rows of parallel arrays.
+template <class C, size_t N>
+std::vector<RecordField<C>> interleave(std::vector<std::vector<RecordField<C>>> series) {
+    std::vector<RecordField<C>> out;
+    for (size_t i = 0; i < N; ++i)
+        for (const auto& one : series)
+            if (i < one.size()) out.push_back(one[i]);
+    return out;
 }
 
 template <class T>

@@ -36,3 +36,56 @@ struct PlayersStandinLogRecord {
     std::vector<Post> posts;
 };
 extern PlayersStandinLogRecord PlayersStandinLog;
+
+// ---------------------------------------------------------------------------
+// STAND-IN for the player records as the bodies read them: up to eight
+// players with team, race, computer flag, doctrine defaults, resources, ship
+// statistics and unit lists, and a recorder of the game events posted.
+// ---------------------------------------------------------------------------
+#include "game/bodies/bodyservices.h"
+
+struct PlayerRecord {
+    int iTeam = 0;
+    int iRace = 0;
+    bool bComputer = false;
+    int aiDefaultDoctrine[3] = {-1, -1, -1};
+    float fResources = 0.0f;
+    int iShipsBuilt = 0;
+    int iLargestFleet = 0;
+    int aiKills[3] = {};
+    std::vector<cssBodyTransform*> bodies;  // the player's units, newest first
+};
+
+struct PostedEvent {
+    int iEvent;
+    int iPlayer;
+    cssBodyTransform* pBody;  // for identity only: may be deleted since
+    int iBodyId;
+};
+
+class PlayersStandin : public BodyPlayers {
+public:
+    std::vector<PlayerRecord> players;
+    std::vector<PostedEvent> events;
+
+    int iPlayerCount() override { return static_cast<int>(players.size()); }
+    bool bHasPlayer(int p) override { return p >= 0 && p < iPlayerCount(); }
+    int iTeam(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iTeam : -1; }
+    int iRace(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iRace : -1; }
+    bool bIsComputer(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bComputer; }
+    int iDefaultDoctrine(int p, int which) override;
+    void vPostEvent(int event, int player, cssBodyTransform* body) override;
+    void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
+    void vCountKill(int player, int what) override;
+    float fAvailableResources(int p) override { return fResources(p); }
+    float fResources(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].fResources : 0.0f; }
+    void vSetResources(int p, float v) override {
+        if (bHasPlayer(p)) players[static_cast<size_t>(p)].fResources = v;
+    }
+    void vCountShipBuilt(int player, int fleetCandidate) override;
+    int iShipCount(int player) override;
+    // Adds a body to its owner's list (the creators of units call it).
+    void vAddBody(cssBodyTransform* body);
+    // The events of one kind, in order.
+    std::vector<int> EventsOf(int player) const;
+};

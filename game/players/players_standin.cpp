@@ -18,3 +18,58 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
     PlayersStandinLog.posts.push_back({type, text ? text : "", player, value});
     return 0;
 }
+
+#include <algorithm>
+
+#include "game/bodies/body.h"
+
+int PlayersStandin::iDefaultDoctrine(int p, int which) {
+    if (!bHasPlayer(p) || which < 0 || which > 2) return -1;
+    return players[static_cast<size_t>(p)].aiDefaultDoctrine[which];
+}
+
+void PlayersStandin::vPostEvent(int event, int player, cssBodyTransform* body) {
+    const auto* b = dynamic_cast<cssBody*>(body);
+    events.push_back({event, player, body, b ? b->BodyId : -1});
+}
+
+void PlayersStandin::vRemoveBody(int player, cssBodyTransform* body, int destroy) {
+    if (bHasPlayer(player)) {
+        auto& list = players[static_cast<size_t>(player)].bodies;
+        list.erase(std::remove(list.begin(), list.end(), body), list.end());
+    }
+    if (destroy && body) body->bDestroy(false);
+}
+
+void PlayersStandin::vCountKill(int player, int what) {
+    if (bHasPlayer(player) && what >= 0 && what < 3) ++players[static_cast<size_t>(player)].aiKills[what];
+}
+
+void PlayersStandin::vCountShipBuilt(int player, int fleetCandidate) {
+    if (!bHasPlayer(player)) return;
+    PlayerRecord& r = players[static_cast<size_t>(player)];
+    ++r.iShipsBuilt;
+    if (r.iLargestFleet < fleetCandidate) r.iLargestFleet = fleetCandidate;
+}
+
+int PlayersStandin::iShipCount(int player) {
+    if (!bHasPlayer(player)) return 0;
+    int n = 0;
+    for (cssBodyTransform* b : players[static_cast<size_t>(player)].bodies)
+        if (b->iTransformType == TRANSFORMTYPE_SHIP) ++n;
+    return n;
+}
+
+void PlayersStandin::vAddBody(cssBodyTransform* body) {
+    if (body && bHasPlayer(body->iOwner)) {
+        auto& list = players[static_cast<size_t>(body->iOwner)].bodies;
+        list.insert(list.begin(), body);
+    }
+}
+
+std::vector<int> PlayersStandin::EventsOf(int player) const {
+    std::vector<int> out;
+    for (const PostedEvent& e : events)
+        if (e.iPlayer == player) out.push_back(e.iEvent);
+    return out;
+}

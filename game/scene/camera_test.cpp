@@ -251,7 +251,7 @@ TEST(Camera, AiUpdateRunsOnlyInTheFreeModesWithTheIdleCommand) {
     const float x0 = cam.TranslationVector.x;
     cam.vUpdAI();  // mode 0, COMMAND_FREE at the head: one idle update
     EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
-    cam.vPushCommand(COMMAND_MOVE, 1);
+    cam.vPushCommand(COMMAND_MOV, 1);
     cam.vUpdAI();
     EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
     cam.vPopMission();

@@ -1,0 +1,98 @@
+#include "game/behaviour/planner.h"
+
+namespace {
+cssOrder MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
+    cssOrder o(orderType);
+    cssCommand c(commandType);
+    c.prTarget.vSet(target);
+    if (target) c.rPoint = target->TranslationVector;
+    o.vAddCommand(c);
+    return o;
+}
+
+// Straight steering towards a point: command the speed, then move. True on arrival.
+bool bSteerStraight(cssTransformAI* object, const D3DVECTOR& point, float radius, float dt) {
+    const int arrived = object->iSteerTo(point, radius, D3DVECTOR(0, 0, 0), 0.0f, nullptr);
+    if (arrived) object->cssTranslation::vBrake();
+    object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return arrived != 0;
+}
+}  // namespace
+
+bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform*, cssWorldTransform*,
+                             cssTransformAI* object) {
+    switch (m.iType) {
+        case MISSION_NONE: return true;  // an empty mission: it ends at once
+        case MISSION_FREE: m.vAddOrder(MakeOrder(ORDER_FREE, COMMAND_FREE, nullptr)); return true;
+        case MISSION_REACH:
+            if (!t1) return false;
+            m.vAddOrder(MakeOrder(ORDER_REACH, COMMAND_REACH, t1));
+            return true;
+        case MISSION_REACHNAVPOINT:
+            if (!t1) return false;
+            m.vAddOrder(MakeOrder(ORDER_REACH_NAVPOINT, COMMAND_REACH_NAVPOINT, t1));
+            return true;
+        case MISSION_RAM:
+            if (!t1) return false;
+            m.vAddOrder(MakeOrder(ORDER_RAM, COMMAND_RAM, t1));
+            return true;
+        case MISSION_COLOCATE:
+            if (!t1) return false;
+            m.vAddOrder(MakeOrder(ORDER_COLOCATE, COMMAND_COLOCATE, t1));
+            return true;
+        case MISSION_DEPLOYED: m.vAddOrder(MakeOrder(ORDER_DEPLOYED, COMMAND_DEPLOYED, nullptr)); return true;
+        case MISSION_DEFEND: m.vAddOrder(MakeOrder(ORDER_DEFEND, COMMAND_DEFEND, nullptr)); return true;
+        case MISSION_JOINFORMATION:
+            // Formations are built later: joining one cannot be planned yet.
+            return false;
+        default:
+            (void)object;
+            m.bUnplanned = 1;
+            return true;
+    }
+}
+
+bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* object) {
+    switch (c.iType) {
+        case COMMAND_REACH:
+        case COMMAND_REACH_NAVPOINT: {
+            cssWorldTransform* t = c.prTarget.pLive();
+            if (t) c.rPoint = t->TranslationVector;
+            const float radius = (t ? t->fRadiusMax : 0.0f) + object->fRadiusMax;
+            return bSteerStraight(object, c.rPoint, radius, dt);
+        }
+        case COMMAND_RAM: {
+            cssWorldTransform* t = c.prTarget.pLive();
+            if (!t) {
+                object->cssWorldTransform::vUpdMotion(dt, nullptr);
+                return true;
+            }
+            // Full speed into the target: no arrival radius.
+            bSteerStraight(object, t->TranslationVector, 0.0f, dt);
+            return false;
+        }
+        case COMMAND_COLOCATE: {
+            cssWorldTransform* t = c.prTarget.pLive();
+            if (!t) return true;
+            vSetWorldPosition(*object, t->TranslationVector);
+            object->rTranslationSpeed = t->rTranslationSpeed;
+            object->cssWorldTransform::vUpdMotion(dt, nullptr);
+            return false;
+        }
+        case COMMAND_DEFEND:
+            // Runs beside the unit's other missions: it moves nothing itself.
+            return false;
+        case COMMAND_DEPLOYED:
+            object->cssTranslation::vBrake();
+            object->cssWorldTransform::vUpdMotion(dt, nullptr);
+            return false;
+        default: return MissionPlanner::bRunCommand(c, dt, object);
+    }
+}
+
+BehaviourPlanner& Behaviour_Planner() {
+    static BehaviourPlanner planner;
+    return planner;
+}
+
+void Behaviour_vInstall() { qel::Installed<MissionPlanner>::install(&Behaviour_Planner()); }

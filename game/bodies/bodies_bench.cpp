@@ -1,0 +1,46 @@
+// The body core under load: the 8 x 250 ship scenario ticking with the
+// world harness and the collision stand-in, the creation and destruction of
+// 10,000 bodies, and a compact save of 2,000 ships.
+#include <benchmark/benchmark.h>
+
+#include "game/bodies/testing/scenario.h"
+#include "game/foundation/qelstream.h"
+
+namespace {
+
+void BM_Tick8x250(benchmark::State& state) {
+    CrowdScenario scenario(8, 250, 7);
+    for (auto _ : state) scenario.vTick();
+    state.SetItemsProcessed(state.iterations() * 2000);
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
+
+void BM_CreateDestroy10k(benchmark::State& state) {
+    WorldHarness world(8);
+    TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    cssBodyModel model;
+    model.name = "bench";
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i)
+            world.pAddShip(&model, &type.type, i % 8, D3DVECTOR(static_cast<float>(i), 0, 0),
+                           D3DVECTOR(static_cast<float>(i), 0, 1));
+        world.vClear();
+    }
+}
+BENCHMARK(BM_CreateDestroy10k)->Unit(benchmark::kMillisecond);
+
+void BM_CompactSave2000(benchmark::State& state) {
+    CrowdScenario scenario(8, 250, 7);
+    for (auto _ : state) {
+        cssStream s(1 << 20);
+        s.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+        for (cssShip* ship : scenario.ships) ship->vDumpShip(s);
+        benchmark::DoNotOptimize(s.iGetLength());
+    }
+}
+BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,387 @@
+#include "game/bodies/body.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/bodies/bodies.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/mesh.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/statesset.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
+
+void vTrace(const char* what, int owner, int id) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: owner = %d, ID = %d", what, owner, id);
+    StuffOut("%s\n", line);
+}
+
+template <class T>
+void vUnlink(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+}  // namespace
+
+// --- Body transform ----------------------------------------------------------------------------
+
+int32_t cssBodyTransform::iBodyTransformIdCounter = 0;
+int32_t cssBodyTransform::iStaggerCounter = 0;
+
+std::vector<cssBodyTransform*>& cssBodyTransform::AllBodyTransforms() {
+    static std::vector<cssBodyTransform*> list;
+    return list;
+}
+
+void cssBodyTransform::vResetSerialCounter() {
+    iStaggerCounter = 0;
+    iBodyTransformIdCounter = 0;
+}
+
+cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWorld, 0) {
+    iTransformType = TRANSFORMTYPE_BODYTRANSFORM;
+    iBodyTransformId = iBodyTransformIdCounter++;
+    iInWorld = inWorld;
+    if (inWorld) {
+        iStaggerPhase = iStaggerCounter++;
+        if (iStaggerCounter > 120) iStaggerCounter = 0;
+    }
+    dwBodyFlags = 0;
+    iOwner = owner;
+    BodyPlayers& players = Players();
+    if (owner >= 0 && players.bHasPlayer(owner)) {
+        iTeamId = players.iTeam(owner);
+        iRaceId = players.iRace(owner);
+    }
+    if (inWorld) AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+    if (!g_BodyTuning.bScenarioEditMode) {
+        iFogowar = 0;
+        if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
+    }
+}
+
+cssBodyTransform::~cssBodyTransform() {
+    auto& all = AllBodyTransforms();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) {
+        all.erase(it);
+        vTrace("BodyTransform removed", iOwner, iIdentity);
+    }
+    prNoColDamage.vSet(nullptr);
+    parent.vSet(nullptr);
+    vTrace("BodyTransform destroyed", iOwner, iIdentity);
+}
+
+void cssBodyTransform::vOnDestroy() {
+    prNoColDamage.vSet(nullptr);
+    parent.vSet(nullptr);
+}
+
+cssBodyTransform* cssBodyTransform::prGetParent(int n, int) {
+    cssBodyTransform* p = parent.pLive();
+    for (int i = 0; i < n && p; ++i) p = p->parent.pLive();
+    return p;
+}
+
+cssBodyTransform* cssBodyTransform::pGetTopParent() {
+    cssBodyTransform* p = prGetParent(0);
+    while (p) {
+        cssBodyTransform* up = p->prGetParent(0);
+        if (!up) break;
+        p = up;
+    }
+    return p;
+}
+
+bool cssBodyTransform::bCanTakeOrder(int32_t missionType) {
+    if (bDestroyed) return missionType == MISSION_FREE;
+    // A disabled body takes no orders but the free mission.
+    if (pComputer && pComputer->bIsDisabled && missionType != MISSION_FREE) return false;
+    return true;
+}
+
+bool cssBodyTransform::bUpdSystems() {
+    if (!pComputer || bDestroyed || g_BodyTuning.bOverrideAi || g_BodyTuning.bOverrideDoctrine) return false;
+    const int doctrine = pComputer->iDoctrine;
+    if (iOwner >= 0 && iOwner < Players().iPlayerCount()) {
+        if (doctrine == 9) return false;
+        if (doctrine >= 6 && doctrine <= 8 && Players().iMapDoctrine(iOwner, doctrine) == 9) return false;
+    }
+    if (pUnitType && pUnitType->pFrame && pUnitType->pFrame->iType == STRUCTURE) return false;
+    if (prFindMission(MISSION_REFIT) || prFindMission(MISSION_HIDE) || prFindMission(MISSION_UNHIDE) ||
+        prFindMission(MISSION_JOINFORMATION) || prFindMission(MISSION_FAST_UNDOCK))
+        return false;
+    if (pComputer->bIsDisabled) return false;
+    if (prFindCommand(COMMAND_CLOAK)) return false;
+    if (iOwner < 0) return false;
+    if (pComputer->iDoctrineWait != 0) return false;
+    // The doctrine upkeep of the computer is built with the AI reactions.
+    return false;
+}
+
+void cssBodyTransform::vOnTaskDone(int32_t last) {
+    if (bDestroyed || iOwner < 0 || iOwner >= Players().iPlayerCount()) return;
+    if (last == MISSION_CLOAK || last == MISSION_JOINFORMATION || last == MISSION_REQUEST_POWER ||
+        last == MISSION_DOCK || last == MISSION_UNDOCK || last == MISSION_FAST_DOCK || last == MISSION_FAST_UNDOCK)
+        return;
+    if (iMissionCount() == 0 || pGetMission(0)->iType != MISSION_FREE) return;
+    if (iTransformType != TRANSFORMTYPE_SHIP) return;
+    const int cls = iGetUnitClass(), type = iGetUnitType();
+    const int event = cls == SHIP_CAPITAL ? 35 : (cls == SHIP_FIGHTER || (type >= 85 && type <= 87)) ? 34 : 36;
+    Players().vPostEvent(event, iOwner, this);
+}
+
+bool cssBodyTransform::bSetDisabled(int on, int) {
+    if (!pComputer) return false;
+    pComputer->bIsDisabled = on ? 1 : 0;
+    return true;
+}
+
+void cssBodyTransform::vShowHitEffect(float, cssBodyTransform* attacker) {
+    // A blaster's hit draws one explosion model (nothing is spawned yet); the
+    // draw keeps every peer's game stream in step.
+    if (attacker && attacker->iTransformType == TRANSFORMTYPE_BLASTER) iGetRandomInt(0, 6);
+}
+
+// --- Body -----------------------------------------------------------------------------------------
+
+int32_t cssBody::iBodyIdCounter = 0;
+
+std::vector<cssBody*>& cssBody::AllBodies() {
+    static std::vector<cssBody*> list;
+    return list;
+}
+
+void cssBody::vBindModelStates(cssStates* base) {
+    TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
+    TransformStateEntry* transforms[] = {&world, nullptr};
+    pModelStates = new cssStatesObject(base, nullptr, nullptr, nullptr, transforms);
+    pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
+}
+
+cssBody::cssBody(int32_t kind, cssStates* base) : cssBodyTransform(-1, 0) {
+    iTransformType = kind;
+    iFogowar = 0xFFFFFFFFu;
+    BodyId = iBodyIdCounter++;
+    bSystemsActive = 0;
+    vBindModelStates(base);
+}
+
+cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, int registerFlag,
+                 const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR* scale)
+    : cssBodyTransform(owner, registerFlag) {
+    if (shared) model = *shared;
+    iTransformType = TRANSFORMTYPE_BODY;
+    BodyId = iBodyIdCounter++;
+    if (BodyId >= (1 << 25)) {
+        // Player commands carry body ids in 25 bits.
+        FatalError(__FILE__, __LINE__, ERR_MESSAGE, 0, "cssBody: BodyId %d does not fit the command form", BodyId);
+    }
+    bIsClickable = 1;
+    vBindModelStates(nullptr);
+    name = std::to_string(iIdentity) + "_" + model.name;
+    std::snprintf(acName, sizeof acName, "%s", name.c_str());
+    vSetWorldPosition(*this, position);
+    rPositionOld = position;
+    if (!(facing.x == position.x && facing.y == position.y && facing.z == position.z))
+        vSetAnglesToPoint(position, facing);
+    const float r = model.fRadius;
+    if (scale)
+        vSetSize(r * scale->x, r * scale->y, r * scale->z);
+    else
+        vSetSize(r, r, r);
+    fRadiusMax = r * (scale ? std::max(scale->x, std::max(scale->y, scale->z)) : 1.0f);
+    vUpdWorldMatrix();
+    if (registerFlag) {
+        vCreateComponents(&model, unitType, fRadiusMax);
+        vRefreshStats(this, unitType);
+        if (pComputer && owner != -1 && pComputer->iDoctrine >= 0 && pComputer->iDoctrine <= 9) {
+            const int cls = iGetUnitClass();
+            const int kind = iGetUnitType();
+            int d = -1;
+            if (cls == SHIP_FIGHTER || kind == 85 || kind == 86 || kind == 87)
+                d = Players().iDefaultDoctrine(owner, 0);
+            else if (cls == SHIP_CAPITAL)
+                d = Players().iDefaultDoctrine(owner, 1);
+            else if (unitType)
+                d = Players().iDefaultDoctrine(owner, 2);
+            if (d >= 0) pComputer->iDoctrine = d;
+        }
+    }
+    if (unitType) iRaceId = unitType->iCategory;
+    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer)
+        pComputer->bHasAIOrder = 1;
+    if (registerFlag) {
+        AllBodies().insert(AllBodies().begin(), this);
+        Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);
+    }
+    if (owner >= 0 && owner < Players().iPlayerCount() && pComputer)
+        Players().bDoctrineTables(owner, pComputer->afRetreatAtDamage, pComputer->aiRefit, pComputer->aiRepairRange);
+}
+
+cssBody::~cssBody() {
+    pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, 0, 0);
+    auto& all = AllBodies();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) {
+        all.erase(it);
+        vTrace("Body removed", iOwner, iIdentity);
+    }
+    vTrace("Body destroyed", iOwner, iIdentity);
+    for (cssMesh* m : meshes) delete m;
+    delete pModelStates;
+}
+
+void cssBody::vOnDestroy() {
+    Players().vPostEvent(EVENT_UNIT_LOST, iOwner, this);
+    cssBodyTransform::vOnDestroy();
+}
+
+void cssBody::vUpd(float dt, D3DMATRIX* frame) {
+    if (bDestroyed) return;
+    if (iCloakFade != 0) --iCloakFade;
+    if (pEngine) {
+        // Afterburner: needs the computer's proximity check of the AI
+        // reactions; until then only the recharge runs.
+        if (iAfterBurnerRecharge < iGetAfterBurnerRechargeMax()) ++iAfterBurnerRecharge;
+    }
+    vUpdCombatSpeed();
+    if (bAttraction) {
+        // Walk a snapshot: the pull never changes the list, but other code may.
+        const std::vector<cssBodyTransform*> all = AllBodyTransforms();
+        for (cssBodyTransform* t : all) {
+            if (t == this || t->bDestroyed) continue;
+            const int k = t->iTransformType;
+            const bool ship = k == TRANSFORMTYPE_SHIP;
+            const bool rock = (k == TRANSFORMTYPE_ASTEROID || k == TRANSFORMTYPE_ASTEROIDCLUSTER) &&
+                              t->iMissionCount() > 0 && t->pGetMission(0)->iType < MISSION_ORBIT_POSsnap_FACEsnap;
+            if (!ship && !rock) continue;
+            const D3DVECTOR d = t->TranslationVector - TranslationVector;
+            const float s = d.x * d.x + d.y * d.y + d.z * d.z;
+            const float D = 2.0f * (t->fRadiusMax + fRadiusMax);
+            if (s > t->fMass * fMassFactor * 1000.0f + D * D * fDistanceFactor) continue;
+            if (s < fRadiusMax * fRadiusMax) continue;
+            const float len = Magnitude(d);
+            const D3DVECTOR n = (len > -1e-8f && len < 1e-8f) ? d : d * (1.0f / len);
+            // Guarded: a zero force factor or a zero distance would give an
+            // infinite pull (and NaN speeds).
+            if (fForceFactor == 0.0f || D == 0.0f) continue;
+            const float k2 = s / (D * D / 4.0f) / fForceFactor;
+            if (k2 == 0.0f) continue;
+            t->rTranslationSpeed = t->rTranslationSpeed - n * (1.0f / k2);
+        }
+    }
+    cssTransformAI::vUpdMissions(dt, frame);
+}
+
+void cssBody::vUpdCombatSpeed() {
+    if (iTransformType != TRANSFORMTYPE_SHIP || !pEngine || !pEngine->bHasRecords()) return;
+    if (g_BodyTuning.bCheckBox6 && (!pUnitType || iGetUnitType() < 75)) return;
+    bThreatNear = 0;
+    const cssEngineDynamicStats& e = *pEngine->pEngineDynStats;
+    // A body of mass 0 would give an infinite acceleration limit.
+    const float mass = fMass != 0.0f ? fMass : 12.34567f;
+    fTranslationSpeedMax = e.fSpeed;
+    fTranslationAccelMax = e.fThrust / mass;
+    if (prFindCurrentMission(MISSION_DOCK) || prFindCurrentMission(MISSION_HIDE) ||
+        prFindCurrentMission(MISSION_BUILD))
+        return;
+    // The threat test reads the proximity list and the weapon components of
+    // the neighbours; bodies carry no weapon component yet, so no threat.
+    if (bThreatNear) {
+        fTranslationSpeedMax = e.fSpeed * g_BodyTuning.fFormTranslationSpeedFactor;
+        fTranslationAccelMax = e.fThrust * g_BodyTuning.fFormTranslationAccelFactor / mass;
+    }
+}
+
+void cssBody::vUpdAliases(float) {
+    if (bDestroyed) return;
+    if (!(g_iWorldPause & 1)) vUpdateSystems(this);
+}
+
+const char* cssBody::pSetLabel(const char* text) {
+    label.clear();
+    if (!text || !*text) return text;
+    label = text;
+    return label.c_str();
+}
+
+void cssBody::vAppendNameNumber(int number) {
+    name += "_" + std::to_string(number);
+    std::snprintf(acName, sizeof acName, "%s", name.c_str());
+}
+
+cssMesh* cssBody::pAddMesh(uint32_t flags, int textureId) {
+    auto* mesh = new cssMesh;
+    mesh->uFlags = flags;
+    mesh->pOwner = this;
+    TextureStageEntry tex(0, D3DTSS_QELTEXTUREID, static_cast<StateValue>(static_cast<intptr_t>(textureId)));
+    TextureStageEntry* stages[] = {&tex, nullptr};
+    mesh->pStates = new cssStatesSet(pModelStates, nullptr, nullptr, textureId >= 0 ? stages : nullptr, nullptr);
+    meshes.push_back(mesh);
+    return mesh;
+}
+
+void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
+    if (bDestroyed) return;
+    ++CullingCounters.iObjectsTotal;
+    if (!bInView || !iDisplayFlag) {
+        ++CullingCounters.iObjectsCulled;
+        return;
+    }
+    ++CullingCounters.iObjectsVisible;
+    for (cssMesh* m : meshes) {
+        int polygons = static_cast<int>(m->indices.size() / 3);
+        CullingCounters.iPolygonsTotal += polygons;
+        CullingCounters.iPolygonsVisible += polygons;
+        m->vAddToRenderList(pRenderList);
+    }
+}
+
+bool bBodyDrawsOwnSphere(cssBody*) { return false; }
+bool bAsteroidDrawnInBatch(cssBody*) { return false; }
+
+void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
+    if (!s.flag_display_switches) return;
+    int planets = 0;
+    for (cssNode* n = bodies; n; n = n->pNext) {
+        auto* body = static_cast<cssBody*>(n->pData);
+        if (!body) continue;
+        switch (body->iTransformType) {
+            case TRANSFORMTYPE_SUN: body->vSetDisplayed(s.flag_sun); break;
+            case TRANSFORMTYPE_ASTEROID: body->vSetDisplayed(s.flag_asteroids); break;
+            case TRANSFORMTYPE_NAVPOINT: body->vSetDisplayed(s.flag_navpoint); break;
+            case TRANSFORMTYPE_PLANET:
+                if (planets < 2) body->vSetDisplayed(planets == 0 ? s.flag_home_planet1 : s.flag_home_planet2);
+                ++planets;
+                break;
+            default: break;
+        }
+    }
+}
+
+int cssBodyDoor::iCountInteriorBodies(const cssBodyDoor* door, int i) {
+    if (!door || i < 0 || i >= door->iInteriorCount()) return 0;
+    return static_cast<int>(door->interiors[static_cast<size_t>(i)].size());
+}
+
+cssBody* cssBodyDoor::pGetInteriorBody(const cssBodyDoor* door, int i, int j, int) {
+    if (j < 0 || j >= iCountInteriorBodies(door, i)) return nullptr;
+    return door->interiors[static_cast<size_t>(i)][static_cast<size_t>(j)];
+}
+
+cssBody* cssBodyDoor::pGetDocked(const cssBodyDoor* door, int slot) {
+    if (!door || slot < 0 || slot >= static_cast<int>(door->docked.size())) return nullptr;
+    return door->docked[static_cast<size_t>(slot)];
+}
+
+void cssBodyDoor::vOpenAllDoors(cssBodyDoor* door, int state) {
+    if (door) door->iDoorState = state;
+}

@@ -1,0 +1,434 @@
+// The saved records of the body core: the body-transform record (version
+// 14) with the rows of the components the body has, its references record,
+// the body record (version 2) and the ship record (version 2).
+#include <cstring>
+
+#include "game/bodies/ship.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/record.h"
+
+namespace {
+
+constexpr int kBodyTransformVersion = 14;
+constexpr int kReferencesVersion = 4;
+constexpr int kBodyVersion = 2;
+constexpr int kShipVersion = 2;
+constexpr int32_t kDoctrineNumber = 10;
+constexpr int32_t kUnusedMark = 391;
+
+// A count read from a save must lie in 0..max; otherwise the load fails with
+// a message and nothing is read past it.
+bool bCheckedCount(cssStream& s, int32_t count, int32_t max, const char* what) {
+    if (s.bFailed()) return false;
+    if (count < 0 || count > max) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: bad %s count %d", what, count);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- Body transform --------------------------------------------------------------------------
+
+void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
+    const cssBodyComputer* c = pComputer.get();
+    s << static_cast<int32_t>(kBodyTransformVersion) << "\n";
+    s << " iOwner: " << iOwner << "\n";
+    s << " iTeamId: " << iTeamId << "\n";
+    s << " iRaceId: " << iRaceId << "\n";
+    s << " iBodyTransformId: " << iBodyTransformId << "\n";
+    s << " Transform::Level: " << iListLevel << "\n";
+    s << " dwBodyFlags: " << dwBodyFlags << "\n";
+    s << " bIsInvincible: " << bIsInvincible << "\n";
+    s << " iPersistantDebris: " << iPersistantDebris << "\n";
+    if (c) {
+        s << " fCaptureAmount: " << c->fCaptureAmount << "\n";
+        s << " iCapture: " << c->iCapture << "\n";
+        s << " iDoctrine: " << c->iDoctrine << "\n";
+        s << " DOCTRINENUMBER: " << kDoctrineNumber << "\n";
+        for (int i = 0; i < kDoctrineNumber; ++i)
+            s << " afRetreatAtDamage: " << c->afRetreatAtDamage[i] << " aiRefit: " << c->aiRefit[i]
+              << " aiRepairRange: " << c->aiRepairRange[i] << "\n";
+        s << " prOrgDocPosition: " << c->prOrgDocPosition << "\n";
+        s << " fAIRange: " << c->fAIRange << "\n";
+    }
+    s << " bIsPoweredup: " << bIsPoweredup << "\n";
+    if (c) {
+        s << " bIsDisabled: " << c->bIsDisabled << "\n";
+        s << " bIsDisableable: " << c->bIsDisableable << "\n";
+        s << " fDisabledAmount: " << c->fDisabledAmount << "\n";
+    }
+    s << " fCloakDuration: " << fCloakDuration << "\n";
+    s << " bCloaked: " << bCloaked << "\n";
+    s << kUnusedMark << "\n";
+    if (c) {
+        s << " fUpgradeProgress: " << c->fUpgradeProgress << "\n";
+        s << " fUpgradeCostSpent: " << c->fUpgradeCostSpent << "\n";
+        s << " bDoctrineRequest: " << c->bDoctrineRequest << "\n";
+        s << " iDoctrineWait: " << c->iDoctrineWait << "\n";
+        s << " iSUdiff: " << c->iSUdiff << "\n";
+        s << " bRefit: " << c->bRefit << " bRepair: " << c->bRepair << "\n";
+        s << " bAutoUndock: " << c->bAutoUndock << "\n";
+    }
+    s << " iFogowar: " << static_cast<int32_t>(iFogowar) << "\n";
+    s << " PLAYER_NUM_MAX: " << static_cast<int32_t>(kPlayerNumMax) << "\n";
+    for (int p = 0; p < kPlayerNumMax; ++p) {
+        if (c) s << " abBeCaptured: " << c->abBeCaptured[p] << " aiIsAttacked: " << c->aiIsAttacked[p];
+        s << " aiScanned: " << aiScanned[p] << "\n";
+    }
+    if (c) {
+        s << " BONUS_MAX: " << static_cast<int32_t>(cssBodyComputer::kBonusMax) << "\n";
+        for (float b : c->afPowerUpBonus) s << " afPowerUpBonus: " << b;
+        s << "\n";
+    }
+    const_cast<cssBodyTransform*>(this)->vSaveAI(s);
+    s << " Parkings: " << int32_t{0} << "\n";
+    s << " AttackParking: " << int32_t{0} << "\n";
+    s << " Detachable: " << int32_t{0} << "\n";
+    if (c) s << " AIVar: " << int32_t{0} << "\n";
+    s << " prMeshHole: " << int32_t{0} << "\n";
+    s << " prMeshBurnMark: " << int32_t{0} << "\n";
+    s << " prMeshScar: " << int32_t{0} << "\n";
+    s << " prHoleScript: " << int32_t{0} << "\n";
+    s << " bAfterBurnerActive: " << static_cast<int32_t>(bAfterBurnerActive) << "\n";
+    s << " iAfterBurner: " << iAfterBurner << "\n";
+    s << " iAfterBurnerRecharge: " << iAfterBurnerRecharge << "\n";
+    s << " fAfterBurnerFactor: " << fAfterBurnerFactor << "\n";
+    s << " bIsJammed: " << bIsJammed << "\n";
+    s << " bCanBeAttacked: " << static_cast<int32_t>(bCanBeAttacked) << "\n";
+    s << "\n";
+    s.vSaveEnd();
+}
+
+namespace {
+// Reads labelled values. In the text form every label must stand where the
+// record puts it: a record that is out of step fails instead of reading
+// values into the wrong fields. The compact form carries no labels.
+class LabelledReader {
+public:
+    explicit LabelledReader(cssStream& s) : m_s(s) {}
+    bool bLabel(const char* label) {
+        if (m_s.bFailed()) return false;
+        if (m_s.bIsCompact()) return true;
+        while (*label == ' ') ++label;
+        size_t n = std::strlen(label);
+        while (n > 0 && label[n - 1] == ' ') --n;
+        int pos = m_s.iPos;
+        // Blanks, line ends and the closing bracket of a vector stand between values.
+        while (pos < m_s.iLength && std::strchr(" \t\r\n)", m_s.pcBuffer[pos]) && m_s.pcBuffer[pos] != 0) ++pos;
+        if (m_s.iLength - pos < static_cast<int>(n) || std::strncmp(m_s.pcBuffer + pos, label, n) != 0) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: \"%.*s\" expected at %d",
+                           static_cast<int>(n), label, pos);
+            m_bMisaligned = true;
+            return false;
+        }
+        m_s.iPos = pos + static_cast<int>(n);
+        return true;
+    }
+    template <class T>
+    LabelledReader& operator()(const char* label, T& value) {
+        if (bLabel(label)) m_s >> value;
+        return *this;
+    }
+    bool bFailed() const { return m_bMisaligned || m_s.bFailed(); }
+
+private:
+    cssStream& m_s;
+    bool m_bMisaligned = false;
+};
+}  // namespace
+
+bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kBodyTransformVersion);
+    LabelledReader r(s);
+    cssBodyComputer* c = pComputer.get();
+    int32_t owner = 0, team = 0, race = 0, id = 0, level = 0, invincible = 0, debris = 0;
+    uint32_t flags = 0;
+    r(" iOwner: ", owner)(" iTeamId: ", team)(" iRaceId: ", race)(" iBodyTransformId: ", id);
+    r(" Transform::Level: ", level)(" dwBodyFlags: ", flags)(" bIsInvincible: ", invincible);
+    r(" iPersistantDebris: ", debris);
+    // The computer's rows go to a copy: the body changes only when the whole record was read.
+    cssBodyComputer k = c ? *c : cssBodyComputer{};
+    if (c) {
+        int32_t doctrine = 0, rows = 0;
+        r(" fCaptureAmount: ", k.fCaptureAmount)(" iCapture: ", k.iCapture)(" iDoctrine: ", doctrine);
+        r(" DOCTRINENUMBER: ", rows);
+        if (r.bFailed() || !bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
+        for (int i = 0; i < rows; ++i)
+            r(" afRetreatAtDamage: ", k.afRetreatAtDamage[i])(" aiRefit: ", k.aiRefit[i])(" aiRepairRange: ",
+                                                                                      k.aiRepairRange[i]);
+        if (v == 1) doctrine = (doctrine >= 0 && doctrine <= 6) ? doctrine - 1 : (doctrine == 7 ? 9 : doctrine);
+        if (k.iDoctrine >= 0 && k.iDoctrine <= 9) k.iDoctrine = doctrine;
+        if (v <= 9) {
+            int32_t has = 0;
+            s >> has;
+            if (has) r(" prOrgDocPosition: ", k.prOrgDocPosition);
+        } else {
+            r(" prOrgDocPosition: ", k.prOrgDocPosition);
+        }
+        r(" fAIRange: ", k.fAIRange);
+    }
+    int32_t poweredUp = 1;
+    r(" bIsPoweredup: ", poweredUp);
+    if (c) {
+        r(" bIsDisabled: ", k.bIsDisabled);
+        if (v >= 14) r(" bIsDisableable: ", k.bIsDisableable);
+        r(" fDisabledAmount: ", k.fDisabledAmount);
+    }
+    float cloakDuration = fCloakDuration;
+    int32_t cloaked = bCloaked;
+    r(" fCloakDuration: ", cloakDuration);
+    if (v >= 5) r(" bCloaked: ", cloaked);
+    int32_t mark = 0;
+    s >> mark;
+    if (c) {
+        if (v < 4) {
+            int32_t dropped = 0;
+            s >> dropped;
+        }
+        r(" fUpgradeProgress: ", k.fUpgradeProgress);
+        if (v >= 9) r(" fUpgradeCostSpent: ", k.fUpgradeCostSpent);
+        r(" bDoctrineRequest: ", k.bDoctrineRequest);
+        if (v >= 12) r(" iDoctrineWait: ", k.iDoctrineWait);
+        if (v >= 13) r(" iSUdiff: ", k.iSUdiff);
+        r(" bRefit: ", k.bRefit)(" bRepair: ", k.bRepair);
+        if (v >= 8) r(" bAutoUndock: ", k.bAutoUndock);
+    }
+    int32_t fog = 0, players = 0;
+    r(" iFogowar: ", fog)(" PLAYER_NUM_MAX: ", players);
+    // More rows than the game has players are read and dropped; a count no
+    // writer makes is refused.
+    if (r.bFailed() || !bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
+    int32_t scanned[kPlayerNumMax] = {};
+    for (int p = 0; p < players; ++p) {
+        int32_t captured = 0, attacked = 0, seen = 0;
+        if (c) {
+            r(" abBeCaptured: ", captured);
+            if (v >= 11) r(" aiIsAttacked: ", attacked);
+        }
+        r(" aiScanned: ", seen);
+        if (p < kPlayerNumMax) {
+            k.abBeCaptured[p] = captured;
+            k.aiIsAttacked[p] = attacked;
+            scanned[p] = seen;
+        }
+    }
+    if (c) {
+        int32_t bonus = 0;
+        r(" BONUS_MAX: ", bonus);
+        if (r.bFailed() || !bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX")) return false;
+        for (int i = 0; i < bonus; ++i) r(" afPowerUpBonus: ", k.afPowerUpBonus[i]);
+    }
+    if (r.bFailed()) return false;
+    // The AI block is applied as it is read: keep the current one so that a
+    // failure further on leaves the body as it was.
+    cssStream kept;
+    kept.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    vSaveAI(kept);
+    auto fail = [&]() {
+        cssStream restore;
+        restore.bOpenBuffer(STREAM_COMPACT, kept.pcGetData(), static_cast<size_t>(kept.iGetLength()),
+                            STREAM_SEPARATORS);
+        bLoadAI(restore);
+        return false;
+    };
+    // The AI block ends with the world transform's closing line.
+    if (!bLoadAI(s) || !r.bLabel("========   End WorldTransform")) return fail();
+    int32_t parkings = 0, attackParkings = 0, detachable = 0;
+    r(" Parkings: ", parkings);
+    // Parking formations are built with the formation code: a saved parking
+    // cannot be read into this body yet.
+    if (r.bFailed() || !bCheckedCount(s, parkings, 0, "Parkings")) return fail();
+    r(" AttackParking: ", attackParkings);
+    if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
+    r(" Detachable: ", detachable);
+    if (r.bFailed() || !bCheckedCount(s, detachable, 0, "Detachable")) return fail();
+    if (c) {
+        int32_t aiVar = 0;
+        r(" AIVar: ", aiVar);
+        if (r.bFailed() || !bCheckedCount(s, aiVar, 0, "AIVar")) return fail();
+    }
+    for (const char* decal : {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "}) {
+        int32_t has = 0;
+        r(decal, has);
+        if (has) {
+            int32_t value = 0;
+            r(decal, value);  // the body has no decal meshes yet: dropped
+        }
+    }
+    int32_t holeScript = 0;
+    r(" prHoleScript: ", holeScript);
+    if (r.bFailed() || !bCheckedCount(s, holeScript, 0, "prHoleScript")) return fail();
+    int32_t active = 0, burner = 0, recharge = 0, jammed = 0, attackable = 1;
+    float factor = 0;
+    r(" bAfterBurnerActive: ", active)(" iAfterBurner: ", burner)(" iAfterBurnerRecharge: ", recharge);
+    r(" fAfterBurnerFactor: ", factor);
+    if (v >= 6) r(" bIsJammed: ", jammed);
+    if (v >= 7) r(" bCanBeAttacked: ", attackable);
+    if (r.bFailed()) return fail();
+    // The whole record was read: apply it.
+    if (c) *c = k;
+    for (int p = 0; p < kPlayerNumMax; ++p)
+        if (p < players) aiScanned[p] = scanned[p];
+    fCloakDuration = cloakDuration;
+    bCloaked = cloaked;
+    iOwner = owner;
+    iTeamId = team;
+    iRaceId = race;
+    iBodyTransformId = id;
+    if (id >= iBodyTransformIdCounter) iBodyTransformIdCounter = id + 1;
+    iListLevel = level;
+    dwBodyFlags = flags;
+    bIsInvincible = invincible;
+    iPersistantDebris = debris;
+    bIsPoweredup = poweredUp;
+    iFogowar = static_cast<uint32_t>(fog);
+    fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
+    fPowerRate = 0.0f;
+    bAfterBurnerActive = static_cast<uint8_t>(active);
+    iAfterBurner = burner;
+    iAfterBurnerRecharge = recharge;
+    fAfterBurnerFactor = factor;
+    if (v >= 6) bIsJammed = jammed;
+    if (v >= 7) bCanBeAttacked = static_cast<uint8_t>(attackable);
+    s.vLoadEnd();
+    return true;
+}
+
+void cssBodyTransform::vSaveReferences(cssStream& s) const {
+    auto ref = [](const cssBodyTransform* b) {
+        cssObjectRef r;
+        const auto* body = dynamic_cast<const cssBody*>(b);
+        r.iType = body ? 0 : -1;
+        r.iId = body ? body->BodyId : -1;
+        return r;
+    };
+    s << static_cast<int32_t>(kReferencesVersion) << "\n";
+    s << " prNoColDamage: " << ref(prNoColDamage.get());
+    s << " AIVar: " << int32_t{0};
+    s << " parent: " << ref(parent.get()) << "\n";
+    s.vSaveEnd();
+}
+
+bool cssBodyTransform::bLoadReferences(cssStream& s) {
+    int32_t v = 0, aiVar = 0;
+    cssObjectRef noCol, par;
+    s >> v;
+    bCheckSaveVersion(v, kReferencesVersion);
+    s >> noCol >> aiVar;
+    if (!bCheckedCount(s, aiVar, 0, "AIVar")) return false;
+    if (v >= 3) s >> par;
+    if (s.bFailed()) return false;
+    auto find = [](const cssObjectRef& r) -> cssBodyTransform* {
+        if (r.iType != 0) return nullptr;
+        for (cssBody* b : cssBody::AllBodies())
+            if (b->BodyId == r.iId) return b;
+        return nullptr;
+    };
+    prNoColDamage.vSet(find(noCol));
+    if (v >= 3) parent.vSet(find(par));
+    s.vLoadEnd();
+    return true;
+}
+
+// --- Body -------------------------------------------------------------------------------------------
+
+void cssBody::vDumpBody(cssStream& s) const {
+    s << static_cast<int32_t>(kBodyVersion) << "\n";
+    s << " BodyId: " << BodyId << " \"Nme\" " << " acName: " << "\"" << name.c_str() << "\"" << "\n";
+    s << " Powerered Down: " << int32_t{0} << "\n";
+    s << " bIsVisible: " << iDisplayFlag << "\n";
+    s << "bAttraction: " << " " << bAttraction << "\n";
+    s << "fDistanceFactor: " << " " << fDistanceFactor << "\n";
+    s << "fMassFactor: " << " " << fMassFactor << "\n";
+    s << "fForceFactor: " << " " << fForceFactor << "\n";
+    s << "prSpermy: " << " " << int32_t{0} << "\n";
+    vDumpBodyTransform(s);
+    s << "bIsVisibleInScenario: " << " " << bIsVisibleInScenario << "\n";
+    cssObjectRef docked;
+    docked.iType = pDockedIn ? 0 : -1;
+    docked.iId = pDockedIn ? pDockedIn->BodyId : -1;
+    s << "dockedInBody: " << " " << docked << "\n";
+    s << "customName: " << "\"" << label.c_str() << "\"" << "\n";
+    s.vSaveEnd();
+}
+
+bool cssBody::bLoadBody(cssStream& s) {
+    int32_t v = 0, id = 0, poweredDown = 0, visible = 1, attraction = 0, spermy = 0, inScenario = 1;
+    char nme[8], text[256], custom[256] = "";
+    float distance = 1, mass = 1, force = 1;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kBodyVersion);
+    s >> id >> nme >> text >> poweredDown >> visible >> attraction >> distance >> mass >> force >> spermy;
+    // Trails belong to the effects: a saved trail cannot be read yet.
+    if (!bCheckedCount(s, spermy, 0, "prSpermy")) return false;
+    if (!bLoadBodyTransform(s)) return false;
+    cssObjectRef docked;
+    s >> inScenario >> docked;
+    if (v >= 2) s >> custom;
+    if (s.bFailed()) return false;
+    BodyId = id;
+    if (id >= iBodyIdCounter) iBodyIdCounter = id + 1;
+    name = text;
+    std::snprintf(acName, sizeof acName, "%s", name.c_str());
+    iDisplayFlag = visible;
+    bAttraction = attraction;
+    fDistanceFactor = distance;
+    fMassFactor = mass;
+    fForceFactor = force;
+    if (poweredDown && pEngine) pEngine->iSetAllBoosterGlow(0.0f);
+    bIsVisibleInScenario = inScenario;
+    if (v >= 2)
+        pSetLabel(custom);
+    else
+        label.clear();
+    s.vLoadEnd();
+    if (iInWorld) qel::Installed<BodyPlayers>::get().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
+    return true;
+}
+
+// --- Ship ----------------------------------------------------------------------------------------------
+
+namespace {
+const qel::RecordDescription<cssShip>& ShipRecord() {
+    static const qel::RecordDescription<cssShip> record = [] {
+        std::vector<qel::RecordField<cssShip>> f = {
+            qel::field<&cssShip::iIsHeroShip>(" iIsHeroShip: "),
+            qel::field<&cssShip::bPersistant>(" bPersistant: "),
+            qel::field<&cssShip::bAICreated>(" bAICreated: ", qel::kRecordEndsLine),
+        };
+        auto add = [&f](auto fields) { f.insert(f.end(), fields.begin(), fields.end()); };
+        add(qel::interleave<cssShip, 32>({qel::elements<&cssShip::fYBankingOldRot, 32>(" fYBankingOldRot: "),
+                                          qel::elements<&cssShip::fYBankingOldAv, 32>(" fYBankingOldAv: "),
+                                          qel::elements<&cssShip::fYBankingOldAvX, 32>(" fYBankingOldAvX: ",
+                                                                                       qel::kRecordEndsLine)}));
+        f.push_back(qel::field<&cssShip::iBankingDirRot>(" iBankingDirRot: "));
+        f.push_back(qel::field<&cssShip::iBankingDirAv>(" iBankingDirAv: "));
+        f.push_back(qel::field<&cssShip::iBankingDirAvX>(" iBankingDirAvX: "));
+        f.push_back(qel::field<&cssShip::fXForce>(" fXForce: "));
+        f.push_back(qel::field<&cssShip::fYForce>(" fYForce: "));
+        f.push_back(qel::field<&cssShip::iMagma>(" iMagma: "));
+        f.push_back(qel::field<&cssShip::auto_yup>(" auto_yup: ", qel::kRecordEndsLine, 2));
+        return qel::RecordDescription<cssShip>(kShipVersion, std::move(f));
+    }();
+    return record;
+}
+}  // namespace
+
+void cssShip::vDumpShip(cssStream& s) const {
+    ShipRecord().vDump(*this, s);
+    vDumpBody(s);
+}
+
+bool cssShip::bLoadShip(cssStream& s) {
+    if (!ShipRecord().bLoad(*this, s)) return false;
+    if (!bLoadBody(s)) return false;
+    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    players.vPostEvent(EVENT_POWERED_UP, iOwner, this);
+    return true;
+}

@@ -1,0 +1,146 @@
+// What the body code needs of the layers above it (players, effects, the
+// interface, scripting) and the simulation tuning values it reads.
+//
+// The higher layers install their implementations; the defaults here do
+// nothing, so that a body works alone (tests, tools).
+#pragma once
+
+#include <cstdint>
+
+#include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
+
+class cssBodyTransform;
+class cssBody;
+
+constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
+
+// The kinds of world objects (TransformType) beyond those the motion layer
+// names. Kinds above 8 are bodies with a model.
+enum : int32_t {
+    TRANSFORMTYPE_TRANSFORMAI = 1,
+    TRANSFORMTYPE_BODYTRANSFORM = 3,
+    TRANSFORMTYPE_FORMATION = 4,
+    TRANSFORMTYPE_BLASTER = 5,
+    TRANSFORMTYPE_SHOCK = 6,
+    TRANSFORMTYPE_REPAIR = 7,
+    TRANSFORMTYPE_SCRIPT = 8,
+    TRANSFORMTYPE_FOG = 10,
+    TRANSFORMTYPE_DUST = 11,
+    TRANSFORMTYPE_MIST = 12,
+    TRANSFORMTYPE_SPECIAL = 13,
+    TRANSFORMTYPE_DEBRIS_CLOUD = 14,
+    TRANSFORMTYPE_STARFIELD = 15,
+    TRANSFORMTYPE_PARTICLE_DEBRIS = 19,
+    TRANSFORMTYPE_SPACEPORT = 20,
+    TRANSFORMTYPE_SATELLITE = 21,
+    TRANSFORMTYPE_SHIP = 22,
+    TRANSFORMTYPE_CHARACTER = 23,
+    TRANSFORMTYPE_MINE = 24,
+    TRANSFORMTYPE_MISSILE = 25,
+    TRANSFORMTYPE_BEAM = 26,
+    TRANSFORMTYPE_SHIELD = 27,
+    TRANSFORMTYPE_TRACTOR = 28,
+    TRANSFORMTYPE_PORTAL = 29,
+    TRANSFORMTYPE_EXPLOSION = 37,
+    TRANSFORMTYPE_ENERGYSPHERE = 38,
+    TRANSFORMTYPE_IMPACT = 39,
+    TRANSFORMTYPE_SCANNER = 40,
+    TRANSFORMTYPE_ZONE = 42,
+    TRANSFORMTYPE_ASTEROIDCLUSTER = 43,
+    TRANSFORMTYPE_MINEGROUP = 44,
+    TRANSFORMTYPE_DEBUG = 45,
+    TRANSFORMTYPE_COUNT = 46,
+};
+// The kind's name as scenario and saved-game files store it; null outside 0..45.
+const char* pcTransformTypeName(int kind);
+
+// Game events the body code posts.
+enum BodyEvent : int32_t {
+    EVENT_UNIT_CREATED = 5,
+    EVENT_UNIT_LOST = 6,
+    EVENT_POWERED_UP = 7,
+    EVENT_POWERED_DOWN = 8,
+    EVENT_UNDER_ATTACK = 38,
+    EVENT_MAJOR_LOSS = 46,
+};
+
+// Kill tallies of the player statistics.
+enum BodyKill : int32_t { KILL_SHIP = 0, KILL_ASTEROID = 1, KILL_SATELLITE = 2 };
+
+// The player records as the bodies read them.
+class BodyPlayers {
+public:
+    virtual ~BodyPlayers() = default;
+    virtual int iPlayerCount() { return 0; }
+    virtual bool bHasPlayer(int player) { return false; }
+    virtual int iTeam(int player) { return -1; }
+    virtual int iRace(int player) { return -1; }
+    virtual bool bIsComputer(int player) { return false; }
+    // The owner's doctrine table: doctrine d (0..9) as the owner maps it.
+    virtual int iMapDoctrine(int player, int doctrine) { return doctrine; }
+    // Default doctrines: 0 fighters, 1 capital ships, 2 general; -1 none.
+    virtual int iDefaultDoctrine(int player, int which) { return -1; }
+    // The per-doctrine retreat thresholds, refit settings and repair ranges.
+    virtual bool bDoctrineTables(int player, float retreat[10], int32_t refit[10], int32_t repair[10]) {
+        return false;
+    }
+    virtual void vPostEvent(int event, int player, cssBodyTransform* body) {}
+    // Takes a body from its player; with destroy set it also leaves play.
+    // The default (no player records) destroys it when asked.
+    virtual void vRemoveBody(int player, cssBodyTransform* body, int destroy);
+    virtual void vCountKill(int player, int what) {}
+    virtual float fAvailableResources(int player) { return 0.0f; }
+    virtual void vSetResources(int player, float value) {}
+    virtual float fResources(int player) { return 0.0f; }
+    // Ship statistics: one more ship built; the largest fleet at least n.
+    virtual void vCountShipBuilt(int player, int fleetCandidate) {}
+    virtual int iShipCount(int player) { return 0; }
+    virtual bool bIsAlly(int player, int other) { return false; }
+};
+
+// The effects and interface services the destruction road calls.
+class BodyEffects {
+public:
+    virtual ~BodyEffects() = default;
+    // A particle script of the table for the body; false when none was made.
+    virtual bool bCreateParticleScript(int index, cssBody* body, bool runOnce, float scale) { return false; }
+    virtual void vSpawnExplosion(int definition, float size, cssBodyTransform* body) {}
+    virtual void vSpawnDebris(cssBody* body, int mesh) {}
+    virtual void vAddFadeBody(cssBody* body) {}
+    virtual void vNotifyUnitAttacked(cssBodyTransform* body) {}
+    virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
+};
+
+// The simulation tuning values (the settings tool's switches and the combat
+// values). All are simulation inputs: a network game runs the network profile.
+struct BodyTuning {
+    int bOverrideAi = 0, bOverrideDoctrine = 0, bOverrideStats = 0, bOverrideExpl = 0, bOverrideDebris = 0;
+    int bOverrideBuildSize = 0;
+    int bInvincible = 0;
+    int bFriendlyFire = 0;
+    int bFriendlyCollisionDamage = 0;
+    int bCheckBox6 = 0;
+    float fReduceShockwaveFactor = 1.0f;
+    float fBankMaxMass = 500.0f;
+    float fDeltaAngCap = 0.1f, fDeltaAngDest = 0.1f, fDeltaAngSCap = 0.1f;
+    float fDamageRatio = 0.25f;
+    float fFormTranslationSpeedFactor = 0.35f;  // the combat speed factor
+    float fFormTranslationAccelFactor = 0.5f;   // the combat acceleration factor
+    float fDocProxCheck = 0.0f;
+    // World states the bodies read.
+    int bNoKills = 0;          // the script action "NO KILLS"
+    int bHoloMode = 0;         // holographic mode
+    int bScenarioEditMode = 0;
+    int bFogOfWar = 1;
+    int bShips = 1;            // "flag_ships"
+    int bCapitalPush = 1;      // "flag_capital_push"
+    int bFastDock = 0;
+
+    // The values every peer of a network game starts from.
+    void vApplyNetworkProfile();
+};
+extern BodyTuning g_BodyTuning;
+
+// The world's pause word (bit 0: paused) the body systems read.
+extern int32_t g_iWorldPause;

@@ -1,0 +1,472 @@
+#include "game/bodies/bodysystems.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodyservices.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/random.h"
+
+namespace {
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
+}  // namespace
+
+// --- Generator -------------------------------------------------------------------------------
+
+void cssBodyGenerator::vInit(cssUnitType* unitType) {
+    pPowerPlant = unitType ? unitType->pPowerPlant : nullptr;
+    charge = cssPowerPlantDynamicStats(pPowerPlant);
+    bActive = pPowerPlant ? 1 : 0;
+}
+
+void cssBodyGenerator::vUpdate() {
+    if (!pPowerPlant) return;
+    // Regeneration up to the plant's capacity.
+    charge.fGeneratorCharge += charge.fRegenRate;
+    if (charge.fGeneratorCharge > pPowerPlant->fGeneratorCharge) charge.fGeneratorCharge = pPowerPlant->fGeneratorCharge;
+}
+
+float cssBodyGenerator::fGetShare(int consumer) const {
+    if (!pPowerPlant || consumer < 0 || consumer > 3) return 0.0f;
+    return afShare[consumer] * charge.fGeneratorCharge;
+}
+
+float cssBodyGenerator::fDrain(float amount) {
+    if (!pPowerPlant) return 0.0f;
+    charge.fGeneratorCharge -= amount;
+    if (charge.fGeneratorCharge < 0.0f) charge.fGeneratorCharge = 0.0f;
+    return charge.fGeneratorCharge;
+}
+
+// --- Boosters, exhausts, engine ----------------------------------------------------------------
+
+void cssBodyBooster::vCollectBoosters(cssBodyModel* model) {
+    ppBoosters = cssBodyComponentLookup::ppvGetTypedAliases(model, "BOOS", MESHALIAS_GLOW);
+    // A node of another type leaves a gap: it is no booster.
+    std::erase(ppBoosters, nullptr);
+}
+
+void cssBodyBooster::vSetBoosterGlow(int index, float level) {
+    if (index < 0 || index >= iBoosterCount()) return;
+    if (level < 0.0f) level = 0.0f;
+    if (level > 1.0f) level = 1.0f;
+    ppBoosters[static_cast<size_t>(index)]->fGlow = level;
+}
+
+int cssBodyBooster::iSetAllBoosterGlow(float level) {
+    for (int i = 0; i < iBoosterCount(); ++i) vSetBoosterGlow(i, level);
+    return iBoosterCount();
+}
+
+int cssBodyBooster::iSetAllBoosterStates(int value) {
+    for (int i = 0; i < iBoosterCount(); ++i) vSetBoosterState(i, value);
+    return iBoosterCount();
+}
+
+void cssBodyExhaust::vInitExhaust(cssBodyModel* model, float bodyRadius) {
+    pExhaustPoints.clear();
+    iExhaustPoints = 0;
+    pBoosterCapMesh = model ? model->pFindPrefix("BCAP") : nullptr;
+    if (!pBoosterCapMesh) return;
+    const int group = model->name.compare(0, 5, "eafgt") == 0 ? 6 : 4;
+    iExhaustPoints = pBoosterCapMesh->iVertexCount / group;
+    pBoosterCapMesh->uDrawFlags &= ~1u;
+    const D3DVECTOR& a = pBoosterCapMesh->rMin;
+    const D3DVECTOR& b = pBoosterCapMesh->rMax;
+    for (int i = 0; i < iExhaustPoints; ++i) {
+        // The adapter keeps one box for the cap: every point takes its centre.
+        ExhaustPoint p;
+        p.rCentre = D3DVECTOR((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f + 0.05f * bodyRadius);
+        const float ex = b.x - a.x, ey = b.y - a.y;
+        p.fSize = ex < ey ? ex : ey;
+        pExhaustPoints.push_back(p);
+    }
+}
+
+void cssBodyEngine::vInitEngine(cssBodyModel* model, cssUnitType* unitType, float bodyRadius) {
+    vFreeEngine();
+    vCollectBoosters(model);
+    vInitExhaust(model, bodyRadius);
+    bHasEngine = (iExhaustPoints > 0 || iBoosterCount() > 0) ? 1 : 0;
+    if (unitType && unitType->pEngine) {
+        pEngineStats = unitType->pEngine;
+        pEngineDynStats = std::make_unique<cssEngineDynamicStats>(static_cast<cssEngineDynamicStats*>(pEngineStats));
+    }
+}
+
+void cssBodyEngine::vFreeEngine() {
+    pEngineStats = nullptr;
+    pEngineDynStats.reset();
+    ppBoosters.clear();
+    pExhaustPoints.clear();
+    iExhaustPoints = 0;
+}
+
+void cssBodyEngine::vApplyStats(cssBodyTransform* body) {
+    if (g_BodyTuning.bOverrideStats || !pEngineDynStats) return;
+    const cssEngineDynamicStats& d = *pEngineDynStats;
+    body->fSpeedValue = d.fSpeed;
+    body->fThrustValue = d.fThrust;
+    body->fRotSpeedValue = d.fRotSpeed * 0.017453292f;
+    body->fRotThrustValue = d.fRotThrust * 0.017453292f;
+    const float m = body->fMass;
+    if (m > g_BodyTuning.fBankMaxMass) {
+        const float x = 10.995575f / m;
+        const int kind = body->iGetUnitType();
+        const float setting = (kind == 90 || kind == 91) ? g_BodyTuning.fDeltaAngDest
+                              : kind >= 92             ? g_BodyTuning.fDeltaAngSCap
+                                                       : g_BodyTuning.fDeltaAngCap;
+        body->rBanking = D3DVECTOR(setting * x, -1.0f, x);
+    } else {
+        body->rBanking = D3DVECTOR(-1.0f, -1.0f, -1.0f);
+    }
+}
+
+void cssBodyEngine::vUpdate(cssBodyTransform* body, cssBodyGenerator* generator) {
+    if (body->pComputer && body->pComputer->bIsDisabled) return;
+    if (pBoosterCapMesh && iExhaustPoints > 0) pBoosterCapMesh->uDrawFlags &= ~1u;
+    for (BodyNode* b : ppBoosters) {
+        const uint32_t on = (b->uDrawFlags & 2u) ? 1u : 0u;
+        b->bEnabled = static_cast<int32_t>(on);
+        b->uDrawFlags = (b->uDrawFlags & ~1u) | on;
+    }
+    if (!pEngineDynStats) return;
+    const D3DVECTOR& v = body->rTranslationSpeed;
+    const float t = body->fThrustValue;
+    // A zero thrust value would make the demand infinite and drain the
+    // generator at once: such an engine costs nothing.
+    fEnergyDemand = (t != 0.0f) ? pEngineDynStats->fEnergy * (v.x * v.x + v.y * v.y + v.z * v.z) / (t * t) : 0.0f;
+    if (generator && generator->pPowerPlant) generator->fDrain(fEnergyDemand);
+}
+
+// --- Frame ---------------------------------------------------------------------------------------
+
+void cssBodyFrame::vInitFrame(cssUnitType* unitType) {
+    frameStats.clear();
+    pFrameRecord = unitType ? unitType->pFrame : nullptr;
+    if (pFrameRecord) frameStats.emplace_back(pFrameRecord);
+}
+
+float cssBodyFrame::fApplyHullDamage(float x, cssBodyTransform* target, cssBodyTransform* attacker, bool disableMode) {
+    if (x == 0.0f) return 0.0f;
+    if (target->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS) {
+        fDebrisStrength -= x;
+        if (fDebrisStrength < 0.0f) {
+            const float overflow = -fDebrisStrength;
+            fDebrisStrength = 0.0f;
+            return overflow;
+        }
+        return 0.0f;
+    }
+    if (!pFrameRecord || frameStats.empty()) return 0.0f;
+    cssFrameDynamicStats& s = frameStats[0];
+    cssBodyComputer* computer = target->pComputer.get();
+    if (!(attacker && attacker->iTransformType == TRANSFORMTYPE_BEAM)) {
+        const float a = s.fArmor;
+        if (a != 0.0f) {
+            if (computer) {
+                x -= a * computer->fGetStat(2);
+                if (x < 0.0f) x = 0.0f;
+            }
+            x -= a;
+            if (x < 1.0f) x = 1.0f;
+        }
+    }
+    if (x != 0.0f && computer) {
+        x -= x * computer->fGetStat(3);
+        if (x < 0.0f) x = 0.0f;
+    }
+    s.Hull -= x;
+    float overflow = 0.0f;
+    if (s.Hull < 0.0f) {
+        overflow = -s.Hull;
+        s.Hull = 0.0f;
+    }
+    if (disableMode && computer && target->iGetUnitType() >= 45) {
+        const bool mineExplosion = attacker && attacker->iTransformType == TRANSFORMTYPE_EXPLOSION &&
+                                   attacker->bFromMine;
+        const float max = pFrameRecord->Hull;
+        if (mineExplosion) {
+            if (attacker->iRaceId == 1 && s.Hull <= 0.9f * max) {
+                target->bSetDisabled(1, 1);
+                return 0.0f;
+            }
+        } else if (s.Hull <= 0.05f * max) {
+            target->bSetDisabled(1, 1);
+            if (computer->bIsDisabled) return 0.0f;
+        }
+    }
+    return overflow;
+}
+
+void cssBodyFrame::vUpdateFrame(cssBodyTransform* body) {
+    if (body->iOwner < 0 || frameStats.empty() || !pFrameRecord) return;
+    cssFrameDynamicStats& s = frameStats[0];
+    const float max = pFrameRecord->Hull;
+    // A frame without a maximum hull has nothing to repair (and no ratio).
+    if (max <= 0.0f) return;
+    if (s.Hull / max >= s.fAutoRepairThreshold) return;
+    const float cost = s.fAutoRepairCost * s.fAutoRepairRate;
+    BodyPlayers& p = Players();
+    if (p.fAvailableResources(body->iOwner) < cost) return;
+    s.Hull += s.fAutoRepairRate;
+    p.vSetResources(body->iOwner, p.fResources(body->iOwner) - cost);
+}
+
+// --- Body systems -------------------------------------------------------------------------------
+
+float cssBodySystems::fGetWeight() const {
+    if (!pUnitType || !pUnitType->pFrame) return 1.0777f;
+    return pUnitType->pFrame->fWeight;
+}
+
+void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius) {
+    iAfterBurner = 0;
+    iAfterBurnerRecharge = 20000;
+    fAfterBurnerFactor = 1000.0f;
+    pUnitType = unitType;
+    pUnitDyn = unitType ? std::make_unique<cssUnitState>(static_cast<cssUnitState*>(unitType)) : nullptr;
+    vInitFrame(unitType);
+    if (unitType && unitType->pPowerPlant) {
+        if (!pGenerator) pGenerator = std::make_unique<cssBodyGenerator>();
+        pGenerator->vInit(unitType);
+    }
+    const cssFrameStats* frame = unitType ? unitType->pFrame : nullptr;
+    if (frame && frame->iSpecType > 30) {
+        if (!pComputer) pComputer = std::make_unique<cssBodyComputer>();
+    }
+    if (unitType && unitType->pEngine) {
+        if (!pEngine) pEngine = std::make_unique<cssBodyEngine>();
+        pEngine->vInitEngine(model, unitType, bodyRadius);
+        const cssEngineDynamicStats& e = *pEngine->pEngineDynStats;
+        iAfterBurner = e.iAfterBurner;
+        iAfterBurnerRecharge = e.iAfterBurnerRecharge;
+        fAfterBurnerFactor = e.fAfterBurnerFactor;
+    }
+    if (!unitType) bSystemsActive = 0;
+    if (!bSystemsActive && (pComputer || (pEngine && pEngine->bHasEngine) || (pGenerator && pGenerator->bActive)))
+        bSystemsActive = 1;
+}
+
+void cssBodySystems::vRefreshStats(cssBodyTransform* body, cssUnitType* unitType) {
+    const float w = fGetUnitWeight();
+    body->fMass = (w == 0.0f) ? 12.34567f : w;
+    if (pEngine) pEngine->vApplyStats(body);
+    if (pEngine && pEngine->bHasRecords()) {
+        body->fTranslationSpeedMax = body->fSpeedValue;
+        body->fTranslationAccelMax = body->fThrustValue / body->fMass;
+        body->fRotationSpeedMax = body->fRotSpeedValue;
+        body->fRotationAccelMax = body->fRotThrustValue / body->fMass;
+        body->vSetMassAndForces(body->fMass, body->fTranslationAccelMax * body->fMass,
+                                body->fRotationAccelMax * body->fMass, 0.2f);
+    }
+    if (unitType) {
+        pUnitType = unitType;
+        if (!pUnitDyn) pUnitDyn = std::make_unique<cssUnitState>(static_cast<cssUnitState*>(unitType));
+        pUnitDyn->bJump = unitType->bJump;
+        pUnitDyn->lJumpRecharge = unitType->lJumpRecharge;
+        pUnitDyn->iPortalID = unitType->iPortalID;
+    }
+}
+
+void cssBodySystems::vFreeComponents() {
+    pUnitDyn.reset();
+    pUnitType = nullptr;
+    pFrameRecord = nullptr;
+    frameStats.clear();
+    pGenerator.reset();
+    pComputer.reset();
+    if (pEngine) pEngine->vFreeEngine();
+    pEngine.reset();
+}
+
+void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
+    if (!bSystemsActive) return;
+    if (pGenerator && pGenerator->bActive) pGenerator->vUpdate();
+    if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
+    if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
+    if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
+        fPowerLevel += fPowerRate;
+        if (fPowerLevel < 0.0f) {
+            fPowerLevel = 0.0f;
+            fPowerRate = 0.0f;
+        } else if (fPowerLevel > 1.0f) {
+            fPowerLevel = 1.0f;
+            fPowerRate = 0.0f;
+        }
+    }
+}
+
+bool cssBodySystems::bSetPowerLevel(cssBodyTransform* body, float rate, int eventFlag) {
+    if (eventFlag != -1) {
+        fPowerRate = rate;
+        bIsPoweredup = rate > 0.0f ? 1 : 0;
+    }
+    if (eventFlag != 0)
+        Players().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+    return true;
+}
+
+bool cssBodySystems::bSetPower(cssBodyTransform* body, float rate, int eventFlag) {
+    fPowerRate = rate;
+    bIsPoweredup = rate > 0.0f ? 1 : 0;
+    if (eventFlag != 0)
+        Players().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+    return true;
+}
+
+void cssBodySystems::vSetAfterBurner(int n) {
+    bAfterBurnerActive = 1;
+    iAfterBurner = n;
+    if (n < 1) {
+        iAfterBurner = 0;
+        bAfterBurnerActive = 0;
+        iAfterBurnerRecharge = 0;
+    }
+}
+
+void cssBodySystems::vSetAfterBurnerRecharge(int value) {
+    iAfterBurnerRecharge = value;
+    if (iAfterBurnerRecharge >= iGetAfterBurnerRechargeMax()) iAfterBurner = iGetAfterBurnerMax();
+}
+
+int cssBodySystems::iGetAfterBurnerMax() const {
+    return pEngine && pEngine->pEngineDynStats ? pEngine->pEngineDynStats->iAfterBurner : 200000;
+}
+
+int cssBodySystems::iGetAfterBurnerRechargeMax() const {
+    return pEngine && pEngine->pEngineDynStats ? pEngine->pEngineDynStats->iAfterBurnerRecharge : 200000;
+}
+
+// --- Damage -----------------------------------------------------------------------------------------
+
+int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
+    bool allowed = true;
+    if (A && A->iOwner == T->iOwner) {
+        const int k = A->iTransformType;
+        if (!g_BodyTuning.bFriendlyFire && (k == TRANSFORMTYPE_BLASTER || k == TRANSFORMTYPE_MISSILE ||
+                                            k == TRANSFORMTYPE_BEAM || k == TRANSFORMTYPE_ENERGYSPHERE))
+            allowed = false;
+        if (!g_BodyTuning.bFriendlyCollisionDamage && k >= 18 && k <= 23) {
+            allowed = false;
+            shieldFlag = 0;
+        }
+        if (T->iTransformType == TRANSFORMTYPE_MINE && k == TRANSFORMTYPE_EXPLOSION && A->bFromMine &&
+            A->iMineGroup >= 0 && A->iMineGroup == T->iMineGroup)
+            return 0;
+    } else {
+        Effects().vNotifyUnitAttacked(T);
+        if (A && A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
+            Players().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
+    }
+    if (d == 0.0f) return 0;
+    bool disableMode = false;
+    if (A && A->iOwner >= 0 && T->pComputer &&
+        ((T->pComputer->bIsDisableable && T->pComputer->abBeCaptured[A->iOwner & 7]) ||
+         (A->iTransformType == TRANSFORMTYPE_EXPLOSION && A->bFromMine))) {
+        if (T->pComputer->bIsDisabled) return 0;
+        disableMode = true;
+    }
+    if (T->bDestroyed) return 0;
+    // Shields belong to the defence component; a body without one has none.
+    const float s = 0.0f;
+    const bool prot = g_BodyTuning.bInvincible || T->bIsInvincible;
+    float h = d;
+    float overflow = 0.0f;
+    if (allowed) {
+        if (!hullFlag) h = 0.0f;
+        if (!prot && (T->pFrameRecord || T->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS)) {
+            overflow = T->fApplyHullDamage(h, T, A, disableMode);
+            if (overflow != 0.0f) {
+                if (A && A->iOwner >= 0 && T->iTeamId != A->iTeamId) {
+                    if (T->iTransformType == TRANSFORMTYPE_SHIP)
+                        Players().vCountKill(A->iOwner, KILL_SHIP);
+                    else if (T->iTransformType == TRANSFORMTYPE_ASTEROID)
+                        Players().vCountKill(A->iOwner, KILL_ASTEROID);
+                    else if (T->iTransformType == TRANSFORMTYPE_SATELLITE)
+                        Players().vCountKill(A->iOwner, KILL_SATELLITE);
+                }
+                return vDestroyed(T, nullptr, 0.0f, A);
+            }
+        }
+    }
+    if (!shieldFlag) return 0;
+    (void)s;
+    if (h != overflow || !allowed) T->vShowHitEffect(d, A);
+    return 0;
+}
+
+int cssBodySystems::iDestructionScript(const cssFrameStats* f, int race, float radius, const char* name) {
+    if (!f) return 18;
+    const int c = f->iType, t = f->iSpecType;
+    if (c == SHIP_FIGHTER) return 13;
+    if (c == SHIP_CORVETTE) return 14;
+    if (c == SHIP_CAPITAL) {
+        if (t == 90 || t == 91) return 15;
+        if (t == 88 || t == 89) return 21;
+        if (t == 92 || t == 93) return 22;
+        if (t == 97) return race == 4 ? 39 : race == 3 ? 37 : 35;
+        return -1;
+    }
+    if (c != FRAME_WEAPON && t >= 57 && t <= 59) return 20;
+    if (c == FRAME_WEAPON) {
+        if (t >= 23 && t <= 26) return 42;
+        if (t >= 27 && t <= 30) return race == 4 ? 43 : 19;
+        return 19;
+    }
+    if (t >= 32 && t <= 36) return radius < 1600.0f ? 23 : 24;
+    if (t >= 40 && t <= 43) return name && std::strstr(name, "der") ? 29 : 27;
+    if (t == 31) return 41;
+    return c >= 0 ? 16 : 18;
+}
+
+int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size, cssBodyTransform* A) {
+    if ((g_BodyTuning.bInvincible || B->bIsInvincible) && B->iTransformType != TRANSFORMTYPE_MISSILE) return 0;
+    B->vOnDestroyedTurn();
+    if (g_BodyTuning.bNoKills && B->iTransformType == TRANSFORMTYPE_SHIP) {
+        B->bSetDisabled(1, 1);
+        if (B->pComputer)
+            for (int p = 0; p < Players().iPlayerCount() && p < 8; ++p) B->pComputer->abBeCaptured[p] = 1;
+        if (!B->frameStats.empty()) B->frameStats[0].Hull = 1.0f;
+        return 0;
+    }
+    auto* body = dynamic_cast<cssBody*>(B);
+    if (g_BodyTuning.bHoloMode) {
+        if (body) Effects().vAddFadeBody(body);
+        return 1;
+    }
+    const int cls = B->iGetUnitClass();
+    if (cls == SHIP_CAPITAL || cls == SHIP_MINING || cls == SHIP_SATELLITE || cls == STRUCTURE)
+        Players().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);
+    if (!g_BodyTuning.bOverrideExpl) {
+        float explosion = size;
+        if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
+            explosion += B->pGenerator->charge.fGeneratorCharge / g_BodyTuning.fReduceShockwaveFactor;
+        if (B->iTransformType != TRANSFORMTYPE_MISSILE) Effects().vSpawnExplosion(39, explosion, B);
+        const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
+        if (script >= 0 && body) Effects().bCreateParticleScript(script, body, true, 1.0f);
+    }
+    if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
+        !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
+        for (size_t i = 0; i < body->model.nodes.size(); ++i)
+            if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+    }
+    vCountDeath(B);
+    if (B->iTransformType >= 9) Effects().vOnBodyTransfer(B, A);
+    return 1;
+}
+
+void cssBodySystems::vCountDeath(cssBodyTransform* b) {
+    if (b->iOwner < 0)
+        b->bDestroy(false);
+    else
+        Players().vRemoveBody(b->iOwner, b, 1);
+}
+
+bool cssBodySystems::bRollHit(float hitValue, cssBodyTransform* target) {
+    const float r = fGetRandomFloat(0.0f, 1.0f);
+    const float bonus = target && target->pComputer ? target->pComputer->fGetStat(17) : 0.0f;
+    return r < hitValue + bonus;
+}

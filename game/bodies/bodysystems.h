@@ -1,0 +1,192 @@
+// The components of a body and the container that creates, runs and frees
+// them: frame (hull, armour, damage and destruction), generator, engine with
+// boosters and exhausts, and the computer's state the damage road reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/bodies/bodymodel.h"
+#include "game/tables/records.h"
+
+class cssBodyTransform;
+class cssBody;
+class cssStream;
+
+// The unit type numbers the body code tests (UnitTypeId of the frame record).
+enum UnitTypeId : int32_t {
+    DESTRUCTION_PROBE = 31, SPACEPORT = 32, SHIPYARD = 34, SHIPYARD2 = 35, SHIPYARD3 = 36, ESCAPE_POD = 44,
+    CARGO1 = 57, CARGO2 = 58, CARGO3 = 59, COMMANDO = 64, COMMANDO5 = 68, LIGHT_FIGHTER = 75, HEAVY_FIGHTER = 85,
+    HEAVY_FIGHTER3 = 87, LIGHT_CARRIER = 88, LIGHT_CARRIER2 = 89, DESTROYER = 90, DESTROYER2 = 91,
+    BATTLE_CRUISER = 92, BATTLE_CRUISER2 = 93, CARRIER = 94, DREADNAUGHT = 97,
+};
+
+// The empty base of every component: a body holds it once.
+class cssBodyComponent {
+public:
+    virtual ~cssBodyComponent() = default;
+    // The weight query: 0.0 for most components.
+    virtual float fGetWeight() const { return 0.0f; }
+};
+
+// The state of the body's computer that the core reads and saves. The AI
+// itself (targeting, reactions) is built on it later.
+class cssBodyComputer : public virtual cssBodyComponent {
+public:
+    int32_t bIsDisabled = 0;
+    int32_t bIsDisableable = 1;
+    float fDisabledAmount = 0.0f;
+    float fCaptureAmount = 0.0f;
+    int32_t iCapture = 0;
+    int32_t iDoctrine = 0;
+    float afRetreatAtDamage[10] = {};
+    int32_t aiRefit[10] = {};
+    int32_t aiRepairRange[10] = {};
+    D3DVECTOR prOrgDocPosition{0, 0, 0};
+    float fAIRange = 0.0f;
+    float fUpgradeProgress = 0.0f;
+    float fUpgradeCostSpent = 0.0f;
+    int32_t bDoctrineRequest = 0;
+    int32_t iDoctrineWait = 0;
+    int32_t iSUdiff = 0;
+    int32_t bRefit = 0, bRepair = 0, bAutoUndock = 0;
+    int32_t abBeCaptured[8] = {};
+    int32_t aiIsAttacked[8] = {};
+    static constexpr int kBonusMax = 27;  // BONUS_MAX
+    float afPowerUpBonus[kBonusMax] = {};
+    // The stat totals (power-up and technology bonuses); index by stat number.
+    float afStatTotal[kBonusMax] = {};
+    int32_t bHasAIOrder = 0;  // a computer player's order record hangs on it
+
+    float fGetStat(int stat) const { return stat >= 0 && stat < kBonusMax ? afStatTotal[stat] : 0.0f; }
+};
+
+// The power generator.
+class cssBodyGenerator : public virtual cssBodyComponent {
+public:
+    float afShare[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    cssPowerPlantStats* pPowerPlant = nullptr;
+    cssPowerPlantDynamicStats charge;
+    int32_t bActive = 0;
+
+    void vInit(cssUnitType* unitType);
+    void vUpdate();
+    float fGetShare(int consumer) const;
+    float fDrain(float amount);
+};
+
+// The glowing booster nodes ("BOOS").
+class cssBodyBooster : public virtual cssBodyComponent {
+public:
+    std::vector<BodyNode*> ppBoosters;
+    int iBoosterCount() const { return static_cast<int>(ppBoosters.size()); }
+    void vCollectBoosters(cssBodyModel* model);
+    void vSetBoosterGlow(int index, float level);
+    int iSetAllBoosterGlow(float level);
+    void vSetBoosterState(int, int) {}
+    int iSetAllBoosterStates(int value);
+};
+
+// One exhaust point: the centre of a group of cap vertices and its size.
+struct ExhaustPoint {
+    D3DVECTOR rCentre{0, 0, 0};
+    float fSize = 0.0f;
+};
+
+// The exhaust points along the booster-cap mesh ("BCAP").
+class cssBodyExhaust : public virtual cssBodyComponent {
+public:
+    BodyNode* pBoosterCapMesh = nullptr;
+    int iExhaustPoints = 0;
+    std::vector<ExhaustPoint> pExhaustPoints;
+    void vInitExhaust(cssBodyModel* model, float bodyRadius);
+};
+
+// The engine: boosters, exhausts and the unit type's engine row.
+class cssBodyEngine : public cssBodyBooster, public cssBodyExhaust {
+public:
+    cssEngineStats* pEngineStats = nullptr;                 // the row (not owned)
+    std::unique_ptr<cssEngineDynamicStats> pEngineDynStats;  // the body's copy
+    int32_t bHasEngine = 0;
+    float fEnergyDemand = 0.0f;
+
+    void vInitEngine(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
+    void vFreeEngine();
+    void vApplyStats(cssBodyTransform* body);
+    void vUpdate(cssBodyTransform* body, cssBodyGenerator* generator);
+    bool bHasRecords() const { return pEngineDynStats != nullptr; }
+};
+
+// Hull and armour: the frame record and the body's copy of its changeable part.
+class cssBodyFrame : public virtual cssBodyComponent {
+public:
+    cssFrameStats* pFrameRecord = nullptr;                // the holder (not owned)
+    std::vector<cssFrameDynamicStats> frameStats;         // one entry per frame record
+    float fDebrisStrength = 0.0f;                         // particle debris only
+
+    void vInitFrame(cssUnitType* unitType);
+    // Hull damage; returns the overflow below 0 (0 when the body lives on).
+    float fApplyHullDamage(float x, cssBodyTransform* target, cssBodyTransform* attacker, bool disableMode);
+    int iGetUnitClass() const { return pFrameRecord ? pFrameRecord->iType : -1; }
+    int iGetUnitType() const { return pFrameRecord ? pFrameRecord->iSpecType : -1; }
+    float fHull() const { return frameStats.empty() ? 0.0f : frameStats[0].Hull; }
+    float fMaxHull() const { return pFrameRecord ? pFrameRecord->Hull : 0.0f; }
+    void vUpdateFrame(cssBodyTransform* body);
+};
+
+// The component container of every body transform.
+class cssBodySystems : public cssBodyFrame {
+public:
+    std::unique_ptr<cssBodyEngine> pEngine;
+    std::unique_ptr<cssBodyComputer> pComputer;
+    std::unique_ptr<cssBodyGenerator> pGenerator;
+    // Weapon, defence and sensor components are built with their own code;
+    // until then a body has none.
+    uint32_t iFogowar = 0;
+    int32_t bIsJammed = 0;
+    cssUnitType* pUnitType = nullptr;
+    std::unique_ptr<cssUnitState> pUnitDyn;
+    int32_t bSystemsActive = 1;
+    int32_t bIsPoweredup = 1;
+    float fPowerLevel = 1.0f;
+    float fPowerRate = 0.0f;
+    int32_t aiScanned[8] = {};
+    int32_t iIndex = -1;
+    uint8_t bAfterBurnerActive = 0;
+    int32_t iAfterBurner = -1;
+    int32_t iAfterBurnerRecharge = 20000;
+    float fAfterBurnerFactor = -1.0f;
+    uint8_t bCanBeAttacked = 1;
+    int32_t bIsInvincible = 0;  // the body transform's flag, here for the damage road
+    float fCloakDuration = -1.0f;  // the cloak's state (the cloak code drives it)
+    int32_t bCloaked = 0;
+
+    float fGetWeight() const override;
+    float fGetUnitWeight() const { return fGetWeight(); }
+
+    void vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
+    void vRefreshStats(cssBodyTransform* body, cssUnitType* unitType);
+    void vFreeComponents();
+    void vUpdateSystems(cssBodyTransform* body);
+
+    bool bSetPowerLevel(cssBodyTransform* body, float rate, int eventFlag);
+    bool bSetPower(cssBodyTransform* body, float rate, int eventFlag);
+
+    void vSetAfterBurner(int n);
+    void vSetAfterBurnerRecharge(int value);
+    float fGetAfterBurnerFactor() const { return fAfterBurnerFactor > -1.0f ? fAfterBurnerFactor : 20000.0f; }
+    int iGetAfterBurnerMax() const;
+    int iGetAfterBurnerRechargeMax() const;
+    bool bIsAfterBurnerCharged() const { return iAfterBurnerRecharge >= iGetAfterBurnerRechargeMax(); }
+
+    // The damage entry: d to target T (this) from attacker A.
+    int bTakeDamage(float d, cssBodyTransform* target, cssBodyTransform* attacker, int shieldFlag, int hullFlag);
+    // Destruction of B; 1 when it was destroyed.
+    static int vDestroyed(cssBodyTransform* b, const D3DVECTOR* offset, float size, cssBodyTransform* attacker);
+    static void vCountDeath(cssBodyTransform* b);
+    // The destruction particle script of a frame record, -1 for none.
+    static int iDestructionScript(const cssFrameStats* frame, int race, float radius, const char* bodyName);
+    // The hit roll of guided weapons: one draw of the game stream.
+    static bool bRollHit(float hitValue, cssBodyTransform* target);
+};

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/qelstream.h"
+
+namespace {
+
+std::string Text(const cssStream& s) {
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    // The text form's buffer ends with a terminator; compact data keeps every byte.
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
+
+void vOpen(cssStream& s, bool compact) { s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS); }
+
+void vOpenOver(cssStream& s, const std::string& data, bool compact) {
+    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+}
+
+struct Fleet {
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType destroyer{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
+    cssBodyModel model;
+    Fleet() {
+        model.name = "fleet";
+        model.fRadius = 6.0f;
+    }
+    std::vector<cssShip*> Build(WorldHarness& world, int n) {
+        std::vector<cssShip*> ships;
+        for (int i = 0; i < n; ++i) {
+            TestUnitType& t = i % 3 == 0 ? destroyer : fighter;
+            ships.push_back(world.pAddShip(&model, &t.type, i % 2, D3DVECTOR(static_cast<float>(i) * 30.0f, 0, 0),
+                                           D3DVECTOR(static_cast<float>(i) * 30.0f, 0, 1)));
+        }
+        return ships;
+    }
+};
+
+std::string SaveAll(const std::vector<cssShip*>& ships, bool compact) {
+    cssStream s(1 << 16);
+    vOpen(s, compact);
+    for (cssShip* ship : ships) ship->vDumpShip(s);
+    for (cssShip* ship : ships) ship->vSaveReferences(s);
+    for (cssShip* ship : ships) ship->vSaveMissions(s);
+    return Text(s);
+}
+
+// 0 when everything loaded; else which part failed (1 ships, 2 references, 3 missions).
+int iLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool compact) {
+    cssStream s(16);
+    vOpenOver(s, data, compact);
+    for (cssShip* ship : ships)
+        if (!ship->bLoadShip(s)) return 1;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadReferences(s)) return 2;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadMissions(s, true)) return 3;
+    return s.bFailed() ? 4 : 0;
+}
+
+TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
+    Fleet fleet;
+    std::string compact, text;
+    {
+        WorldHarness world(2);
+        std::vector<cssShip*> ships = fleet.Build(world, 50);
+        cssBody* nav = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 2.0f, D3DVECTOR(0, 0, 900));
+        for (size_t i = 0; i < ships.size(); i += 2) ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav);
+        ships[3]->parent.vSet(ships[4]);
+        ships[5]->pSetLabel("Red Leader");
+        for (int t = 0; t < 20; ++t) world.vTick();
+        ships[7]->bTakeDamage(10.0f, nullptr);
+        compact = SaveAll(ships, true);
+        text = SaveAll(ships, false);
+    }
+    for (bool fromCompact : {true, false}) {
+        WorldHarness world(2);
+        std::vector<cssShip*> ships = fleet.Build(world, 50);
+        ASSERT_EQ(iLoadAll(ships, fromCompact ? compact : text, fromCompact), 0) << fromCompact;
+        // The text form keeps seven significant digits of a float, so each
+        // form is compared with itself.
+        const std::string& before = fromCompact ? compact : text;
+        const std::string again = SaveAll(ships, fromCompact);
+        size_t diff = 0;
+        while (diff < again.size() && diff < before.size() && again[diff] == before[diff]) ++diff;
+        EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff;
+        EXPECT_EQ(ships[5]->label, "Red Leader");
+        EXPECT_EQ(ships[3]->pGetParent(), ships[4]);
+        EXPECT_STREQ(ships[0]->pGetCurrentMissionName(), "MISSION_REACHNAVPOINT");
+    }
+}
+
+// The body-transform record of a body without components, as the record's
+// table gives it (the transform-AI block between the bonus rows and the
+// parking rows is the queue's own).
+TEST(BodyRecords, GoldenTextOfAPlainBody) {
+    WorldHarness world(0);
+    cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 3.0f, D3DVECTOR(0, 0, 0));
+    cssStream s(256);
+    vOpen(s, false);
+    rock->vDumpBodyTransform(s);
+    const std::string t = Text(s);
+    const std::string head =
+        "14\n iOwner: -1\n iTeamId: -1\n iRaceId: -1\n iBodyTransformId: 0\n Transform::Level: -1\n"
+        " dwBodyFlags: 0\n bIsInvincible: 0\n iPersistantDebris: 0\n bIsPoweredup: 1\n"
+        " fCloakDuration: -1.\n bCloaked: 0\n391\n iFogowar: 0\n PLAYER_NUM_MAX: 8\n aiScanned: 0\n";
+    EXPECT_EQ(t.substr(0, head.size()), head);
+    const std::string tail =
+        " Parkings: 0\n AttackParking: 0\n Detachable: 0\n prMeshHole: 0\n prMeshBurnMark: 0\n"
+        " prMeshScar: 0\n prHoleScript: 0\n bAfterBurnerActive: 0\n iAfterBurner: 0\n"
+        " iAfterBurnerRecharge: 20000\n fAfterBurnerFactor: 1000.\n bIsJammed: 0\n bCanBeAttacked: 1\n\n";
+    ASSERT_GE(t.size(), tail.size());
+    EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
+}
+
+// One ship's body-transform record in the text form, edited into an older
+// or a broken one.
+class EditedRecord : public ::testing::Test {
+protected:
+    Fleet fleet;
+    WorldHarness world{2};
+    cssShip* ship = nullptr;
+    std::string text;
+    void SetUp() override {
+        ship = fleet.Build(world, 1)[0];
+        ship->pComputer->iDoctrine = 3;
+        ship->pComputer->bIsDisableable = 0;
+        cssStream s(256);
+        vOpen(s, false);
+        ship->vDumpBodyTransform(s);
+        text = Text(s);
+        bSaveOutOfSyncWarned = false;
+    }
+public:
+    static std::string Replace(std::string t, const std::string& from, const std::string& to) {
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+        return t;
+    }
+
+protected:
+    bool bLoad(const std::string& data) {
+        cssStream s(16);
+        vOpenOver(s, data, false);
+        return ship->bLoadBodyTransform(s);
+    }
+};
+
+TEST_F(EditedRecord, Version13HasNoDisableableRowAndWarnsOnce) {
+    std::string old = Replace(text, "14\n", "13\n");
+    old = Replace(old, " bIsDisableable: 0\n", "");
+    ship->pComputer->bIsDisableable = 1;
+    ASSERT_TRUE(bLoad(old));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    EXPECT_EQ(ship->pComputer->bIsDisableable, 1);  // kept from construction
+}
+
+TEST_F(EditedRecord, Version1MapsTheDoctrine) {
+    for (auto [saved, loaded] : {std::pair{7, 9}, std::pair{3, 2}}) {
+        std::string old = Replace(text, "14\n", "1\n");
+        old = Replace(old, " iDoctrine: 3", " iDoctrine: " + std::to_string(saved));
+        old = Replace(old, " prOrgDocPosition: ", " 1 prOrgDocPosition: ");
+        old = Replace(old, " bIsDisableable: 0\n", "");
+        old = Replace(old, " bCloaked: 0\n", "");
+        old = Replace(old, " fUpgradeProgress: ", " 0 fUpgradeProgress: ");
+        old = std::regex_replace(old, std::regex(" (fUpgradeCostSpent|iDoctrineWait|iSUdiff|bAutoUndock|bIsJammed|"
+                                                 "bCanBeAttacked): [^\\n]*\\n"),
+                                 "");
+        old = std::regex_replace(old, std::regex(" aiIsAttacked: 0"), "");
+        ship->pComputer->iDoctrine = 0;
+        ASSERT_TRUE(bLoad(old)) << saved;
+        EXPECT_EQ(ship->pComputer->iDoctrine, loaded);
+    }
+}
+
+TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {{" DOCTRINENUMBER: 10", " DOCTRINENUMBER: 50"},
+                 {" BONUS_MAX: 27", " BONUS_MAX: 99"},
+                 {" PLAYER_NUM_MAX: 8", " PLAYER_NUM_MAX: -1"},
+                 {" Parkings: 0", " Parkings: 5"}};
+    for (const auto& c : cases) {
+        ship->iOwner = 1;
+        ship->iPause = 77;  // the saved AI block holds -1
+        const std::string broken = Replace(text, c.from, c.to);
+        EXPECT_FALSE(bLoad(broken)) << c.to;
+        EXPECT_EQ(ship->iOwner, 1) << c.to;
+        EXPECT_EQ(ship->iPause, 77) << c.to;
+    }
+    // A record out of step (a row missing) fails on the next label.
+    ship->iOwner = 1;
+    EXPECT_FALSE(bLoad(Replace(text, " fAIRange: 0.\n", "")));
+    EXPECT_EQ(ship->iOwner, 1);
+    // A record cut short fails too.
+    EXPECT_FALSE(bLoad(text.substr(0, text.size() / 2)));
+    // So does a mission block with a count beyond the data.
+    cssStream m(256);
+    vOpen(m, false);
+    ship->vSaveMissions(m);
+    const std::string broken = Replace(Text(m), " MissionNumber: 1", " MissionNumber: 100000");
+    cssStream in(16);
+    vOpenOver(in, broken, false);
+    EXPECT_FALSE(ship->bLoadMissions(in, true));
+    EXPECT_STREQ(ship->pGetCurrentMissionName(), "MISSION_FREE");
+}
+
+TEST_F(EditedRecord, AMissionNamedOtherwiseThanItsNumberLoadsByName) {
+    cssBody* nav = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 100));
+    ship->prGiveMission(MISSION_REACH, nav);
+    cssStream m(256);
+    vOpen(m, false);
+    ship->vSaveMissions(m);
+    const std::string edited = Replace(Text(m), "  MissionID: 7", "  MissionID: 9");
+    ship->prGiveMission(MISSION_FREE);
+    cssStream in(16);
+    vOpenOver(in, edited, false);
+    ASSERT_TRUE(ship->bLoadMissions(in, true));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    EXPECT_STREQ(ship->pGetCurrentMissionName(), "MISSION_REACH");
+    EXPECT_STREQ(ship->pGetCurrentCommandName(), "COMMAND_REACH");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
+    Fleet fleet;
+    fleet.model.nodes.push_back(BodyNode{"BOOS01", MESHALIAS_GLOW});
+    WorldHarness world(2);
+    cssShip* ship = fleet.Build(world, 1)[0];
+    ship->pSetLabel("Alpha");
+    ship->pEngine->iSetAllBoosterGlow(1.0f);
+    cssStream s(256);
+    vOpen(s, false);
+    ship->vDumpBody(s);
+    std::string text = Text(s);
+    text = EditedRecord::Replace(text, " BodyId: " + std::to_string(ship->BodyId), " BodyId: 900000");
+    text = EditedRecord::Replace(text, " Powerered Down: 0", " Powerered Down: 1");
+    {
+        cssStream in(16);
+        vOpenOver(in, text, false);
+        ASSERT_TRUE(ship->bLoadBody(in));
+    }
+    EXPECT_EQ(ship->BodyId, 900000);
+    EXPECT_EQ(cssBody::iBodyIdCounter, 900001);
+    EXPECT_EQ(ship->label, "Alpha");
+    EXPECT_FLOAT_EQ(ship->pEngine->ppBoosters[0]->fGlow, 0.0f);  // powered down: boosters dark
+    // A version-1 body record has no label.
+    std::string old = EditedRecord::Replace(text, "2\n BodyId:", "1\n BodyId:");
+    old = old.substr(0, old.rfind("customName: "));
+    cssStream in(16);
+    vOpenOver(in, old, false);
+    ASSERT_TRUE(ship->bLoadBody(in));
+    EXPECT_EQ(ship->label, "");
+}
+
+}  // namespace

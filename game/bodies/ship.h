@@ -1,0 +1,56 @@
+// The ship body (kind 22): the body of every ship, with its hero link, the
+// banking state, the damage smoke scripts and the per-frame update.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/body.h"
+
+class cssShip : public cssBody {
+public:
+    int32_t iClassSerial = 0;
+    int32_t iIsHeroShip = 0;
+    BodyNode* pGlassNode = nullptr;
+    float fYBankingOldRot[32] = {}, fYBankingOldAv[32] = {}, fYBankingOldAvX[32] = {};
+    int32_t iBankingDirRot = 0, iBankingDirAv = 0, iBankingDirAvX = 0;
+    float fXForce = 0.0f, fYForce = 0.0f;
+    int32_t iMagma = 0;
+    BodyRef<cssBodyTransform> prSpecialRef;
+    // The damage smoke: the particle script numbers running in slots 1..5 (-1: empty).
+    int32_t aiEffectScripts[5] = {-1, -1, -1, -1, -1};
+    int32_t bPersistant = 1;
+    int32_t bAICreated = 0;
+    int32_t auto_yup = 1;
+    D3DVECTOR rBankAngles{0, 0, 0};
+    D3DVECTOR rDestroyAngles{0, 0, 0};  // the stored angle triple of the destruction turn
+
+    // The first form: at the origin facing +z, registered, always counted.
+    cssShip(const cssBodyModel* model, cssUnitType* unitType, int owner, int);
+    // The second form: counted only with both the register and statistics flags.
+    cssShip(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
+            const D3DVECTOR& facing, int registerFlag, int statisticsFlag);
+    ~cssShip() override;
+
+    void vOnDestroy() override;
+    void vUpd(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float dt) override;
+    void vOnDestroyedTurn() override;
+
+    // The damage-smoke script number of a slot (0..4) for this ship, -1 for none.
+    int iSmokeScript(int slot) const;
+    void vUpdateDamageSmoke();
+    void vUpdateBanking();
+    // Capital and cargo ships push small friendly ships out of their way.
+    void vClearTheWay();
+
+    // The ship record (version 2), written before the body record.
+    void vDumpShip(cssStream& s) const;
+    bool bLoadShip(cssStream& s);
+
+    static int32_t iShipCounter;
+    static std::vector<cssShip*>& AllShips();
+
+private:
+    void vConstruct(cssUnitType* unitType, int owner, bool counted, int fleetBonus);
+};

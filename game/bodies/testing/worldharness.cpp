@@ -1,0 +1,300 @@
+#include "game/bodies/testing/worldharness.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "game/foundation/random.h"
+#include "game/foundation/reference.h"
+
+// --- Effects ---------------------------------------------------------------------------------
+
+namespace {
+int iIdOf(const cssBodyTransform* b) {
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    return body ? body->BodyId : -1;
+}
+}  // namespace
+
+bool RecordingEffects::bCreateParticleScript(int index, cssBody* body, bool, float) {
+    calls.push_back({Call::SCRIPT, index, iIdOf(body)});
+    return true;
+}
+void RecordingEffects::vSpawnExplosion(int definition, float, cssBodyTransform* body) {
+    calls.push_back({Call::EXPLOSION, definition, iIdOf(body)});
+}
+void RecordingEffects::vSpawnDebris(cssBody* body, int mesh) { calls.push_back({Call::DEBRIS, mesh, iIdOf(body)}); }
+void RecordingEffects::vAddFadeBody(cssBody* body) { calls.push_back({Call::FADE, 0, iIdOf(body)}); }
+void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform*) {
+    calls.push_back({Call::TRANSFER, 0, iIdOf(body)});
+}
+
+// --- Collisions ------------------------------------------------------------------------------
+
+void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
+    for (cssBodyTransform* b : bodies) {
+        b->pContacts = nullptr;
+        b->pProximities = nullptr;
+        b->pStrongestContact = nullptr;
+        b->prStrongestOther = nullptr;
+        b->iContactCount = 0;
+    }
+    m_Contacts.clear();
+    m_Proximities.clear();
+}
+
+void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
+    vClear(bodies);
+    m_iPairs = 0;
+    const size_t n = bodies.size();
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    // Sorted by the left edge along x; equal edges keep list order.
+    auto left = [&](size_t i) { return bodies[i]->TranslationVector.x - bodies[i]->fRadiusMax - fProximityRange; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
+    struct Pair {
+        size_t a, b;
+        float d2;
+        bool contact;
+    };
+    std::vector<Pair> pairs;
+    for (size_t oi = 0; oi < n; ++oi) {
+        const size_t i = order[oi];
+        cssBodyTransform* a = bodies[i];
+        if (a->bDestroyed || !a->IsCollidable) continue;
+        const float right = a->TranslationVector.x + a->fRadiusMax + fProximityRange;
+        for (size_t oj = oi + 1; oj < n; ++oj) {
+            const size_t j = order[oj];
+            cssBodyTransform* b = bodies[j];
+            if (left(j) > right) break;
+            if (b->bDestroyed || !b->IsCollidable) continue;
+            ++m_iPairs;
+            const D3DVECTOR d = b->TranslationVector - a->TranslationVector;
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            const float reach = a->fRadiusMax + b->fRadiusMax + fProximityRange;
+            if (d2 > reach * reach) continue;
+            const float touch = a->fRadiusMax + b->fRadiusMax;
+            pairs.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
+        }
+    }
+    // A fixed order: by list position of the pair.
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    m_Proximities.resize(pairs.size() * 2);
+    size_t contacts = 0;
+    for (const Pair& p : pairs) contacts += p.contact ? 2 : 0;
+    m_Contacts.resize(contacts);
+    size_t pi = 0, ci = 0;
+    // Walk backwards so that each list reads in pair order after pushing at the head.
+    for (size_t k = pairs.size(); k-- > 0;) {
+        const Pair& p = pairs[k];
+        cssBodyTransform* ends[2] = {bodies[p.a], bodies[p.b]};
+        for (int e = 0; e < 2; ++e) {
+            cssBodyTransform* self = ends[e];
+            cssBodyTransform* other = ends[1 - e];
+            stcProximity& prox = m_Proximities[pi++];
+            prox.fDist2 = p.d2;
+            prox.prOther = other;
+            prox.pContact = nullptr;
+            prox.pNext = self->pProximities;
+            self->pProximities = &prox;
+            if (p.contact) {
+                stcContact& c = m_Contacts[ci++];
+                c = stcContact{};
+                c.iKind = 4;
+                c.fDist2 = p.d2;
+                c.prOther = other;
+                c.pNext = self->pContacts;
+                self->pContacts = &c;
+                prox.pContact = &c;
+                self->iContactCount = self->iContactCount < 0 ? 1 : self->iContactCount + 1;
+                if (!self->pStrongestContact || p.d2 < self->fStrongestDist2) {
+                    self->pStrongestContact = &c;
+                    self->prStrongestOther = other;
+                    self->fStrongestDist2 = p.d2;
+                    self->usStrongestKind = 4;
+                }
+            }
+        }
+    }
+}
+
+// --- World -------------------------------------------------------------------------------------
+
+WorldHarness::WorldHarness(int playerCount, int32_t seed)
+    : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()) {
+    cssBodyTransform::vResetSerialCounter();
+    cssShip::iShipCounter = 0;
+    vResetAIIdentities();
+    vSetRandomSeed(seed);
+    vRandomNewFrame();
+    players.players.resize(static_cast<size_t>(std::max(0, playerCount)));
+    for (int p = 0; p < playerCount; ++p) {
+        players.players[static_cast<size_t>(p)].iTeam = p;
+        players.players[static_cast<size_t>(p)].iRace = p % 2;
+    }
+    m_pPreviousSoundList = g_pSoundBodies;
+    g_PlayArea = PlayAreaRecord{};
+}
+
+WorldHarness::~WorldHarness() {
+    vClear();
+    g_pSoundBodies = m_pPreviousSoundList;
+    g_PlayArea = PlayAreaRecord{};
+}
+
+void WorldHarness::vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max) {
+    g_PlayArea.bActive = true;
+    g_PlayArea.rMin = min;
+    g_PlayArea.rMax = max;
+}
+
+cssShip* WorldHarness::pAddShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
+                                const D3DVECTOR& facing) {
+    auto* ship = new cssShip(model, type, owner, at, facing, 1, 1);
+    players.vAddBody(ship);
+    return ship;
+}
+
+cssBody* WorldHarness::pAddMarker(int kind, float radius, const D3DVECTOR& at) {
+    cssBodyModel m;
+    m.name = "marker";
+    m.fRadius = radius;
+    auto* body = new cssBody(&m, nullptr, -1, 1, at, at);
+    body->iTransformType = kind;
+    body->IsCollidable = 0;
+    return body;
+}
+
+namespace {
+bool bIsEffectBody(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
+}  // namespace
+
+void WorldHarness::vTick() {
+    iFlushDeferredDeletes();
+    g_iWorldPause = iPauseWord;
+    // Walk snapshots: destruction inside the walk changes the lists.
+    const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
+    collisions.vUpdate(list);
+    if (!(iPauseWord & 1)) {
+        for (cssBodyTransform* t : list)
+            if (!t->bDestroyed && !bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
+    }
+    for (cssBodyTransform* t : list)
+        if (auto* b = dynamic_cast<cssBody*>(t); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+    if (!(iPauseWord & 1)) {
+        for (cssBodyTransform* t : list)
+            if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
+        ++iUpdateCounter;
+    }
+    collisions.vClear(list);
+    m_uChecksum = ComputeChecksum();
+    if (bFeedSound) vFeedSound(cssBodyTransform::AllBodyTransforms());
+}
+
+namespace {
+struct Fnv {
+    uint64_t h = 1469598103934665603ull;
+    void vBytes(const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void vInt(int32_t v) { vBytes(&v, sizeof v); }
+    void vFloat(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        vBytes(&u, sizeof u);
+    }
+    void vVector(const D3DVECTOR& v) {
+        vFloat(v.x);
+        vFloat(v.y);
+        vFloat(v.z);
+    }
+};
+}  // namespace
+
+uint64_t WorldHarness::ComputeChecksum() {
+    Fnv f;
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
+        if (t->bDestroyed) continue;
+        f.vInt(t->iTransformType);
+        f.vInt(t->iBodyTransformId);  // per world (the body serial never restarts)
+        f.vVector(t->TranslationVector);
+        const D3DMATRIX& r = t->RotationMatrix;
+        for (float v : {r._11, r._12, r._13, r._21, r._22, r._23, r._31, r._32, r._33}) f.vFloat(v);
+        f.vVector(t->rTranslationSpeed);
+        f.vFloat(t->fHull());
+        f.vFloat(0.0f);  // shield: the defence component is not built yet
+        f.vFloat(t->pGenerator ? t->pGenerator->charge.fGeneratorCharge : 0.0f);
+        f.vInt(t->iAfterBurner);
+        f.vInt(t->iAfterBurnerRecharge);
+    }
+    f.vInt(iGetRandomSeed());
+    f.vInt(iGetRandomCallCount());
+    return f.h;
+}
+
+void WorldHarness::vFeedSound(const std::vector<cssBodyTransform*>& bodies) {
+    // The sound world reads body copies: position, speed, radius, detection.
+    m_SoundBodies.resize(bodies.size());
+    m_SoundList.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (!m_SoundBodies[i]) m_SoundBodies[i] = std::make_unique<SoundBody>();
+        SoundBody& s = *m_SoundBodies[i];
+        const cssBodyTransform* t = bodies[i];
+        s.iTransformType = t->iTransformType;
+        s.bDestroyed = t->bDestroyed;
+        s.iDetection = static_cast<int32_t>(t->iFogowar);
+        s.fRadiusMax = t->fRadiusMax;
+        s.vPosition = t->TranslationVector;
+        s.vVelocity = t->rTranslationSpeed;
+        const D3DMATRIX& w = t->WorldMatrix;
+        const float m[4][4] = {{w._11, w._12, w._13, w._14}, {w._21, w._22, w._23, w._24},
+                               {w._31, w._32, w._33, w._34}, {w._41, w._42, w._43, w._44}};
+        std::memcpy(s.mWorld.m, m, sizeof m);
+        m_SoundList.push_back(&s);
+    }
+    g_pSoundBodies = &m_SoundList;
+}
+
+void WorldHarness::vClear() {
+    const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
+    collisions.vClear(list);
+    for (cssBodyTransform* t : list) {
+        t->vClearMissions(true);  // drops the counted references of commands
+        t->bDestroy(true);
+    }
+    iFlushDeferredDeletes();
+    for (PlayerRecord& p : players.players) p.bodies.clear();
+    m_SoundList.clear();
+    m_SoundBodies.clear();
+    g_pSoundBodies = m_pPreviousSoundList;
+}
+
+TestUnitType::TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust,
+                           float weight) {
+    frame.iType = unitClass;
+    frame.iSpecType = unitTypeId;
+    frame.Hull = hull;
+    frame.fArmor = armour;
+    frame.fWeight = weight;
+    frame.fAutoRepairThreshold = 0.0f;
+    engine.fSpeed = speed;
+    engine.fThrust = thrust;
+    engine.fRotSpeed = 90.0f;
+    engine.fRotThrust = 90.0f;
+    engine.fEnergy = 1.0f;
+    engine.iAfterBurner = 100;
+    engine.iAfterBurnerRecharge = 1000;
+    engine.fAfterBurnerFactor = 1.0f;
+    plant.fGeneratorCharge = 100.0f;
+    plant.fRegenRate = 1.0f;
+    type.pFrame = &frame;
+    type.pEngine = &engine;
+    type.pPowerPlant = &plant;
+    std::strcpy(type.acName, "test unit");
+}

@@ -1,0 +1,109 @@
+// A headless world for tests, tools and benchmarks: the body lists, the
+// update tick in the world's order, the update counter, the pause word, the
+// world bounds, a collision and proximity stand-in, the per-tick world
+// checksum and the sound world's view of the bodies. The world subsystem
+// takes these over when it lands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/behaviour/planner.h"
+#include "game/bodies/ship.h"
+#include "game/players/players.h"
+#include "game/shell/audio/sound_world.h"
+
+// The effects the bodies asked for, in order (nothing is drawn headless).
+class RecordingEffects : public BodyEffects {
+public:
+    struct Call {
+        enum Kind { SCRIPT, EXPLOSION, DEBRIS, FADE, TRANSFER } kind;
+        int iValue;
+        int iBodyId;
+    };
+    std::vector<Call> calls;
+    bool bCreateParticleScript(int index, cssBody* body, bool, float) override;
+    void vSpawnExplosion(int definition, float size, cssBodyTransform* body) override;
+    void vSpawnDebris(cssBody* body, int mesh) override;
+    void vAddFadeBody(cssBody* body) override;
+    void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) override;
+};
+
+// The collision manager's stand-in: sphere tests over the body list, pairs
+// found by a sweep along x and visited in list order (never by address).
+// Contact level 4 is recorded when the bounding spheres overlap; level 1
+// (spheres only near) is not recorded. Proximity lists hold the bodies within
+// the proximity range with their squared distance.
+class CollisionStandin {
+public:
+    float fProximityRange = 500.0f;
+    void vUpdate(const std::vector<cssBodyTransform*>& bodies);
+    void vClear(const std::vector<cssBodyTransform*>& bodies);
+    int iPairsTested() const { return m_iPairs; }
+
+private:
+    std::vector<stcContact> m_Contacts;
+    std::vector<stcProximity> m_Proximities;
+    int m_iPairs = 0;
+};
+
+class WorldHarness {
+public:
+    PlayersStandin players;
+    RecordingEffects effects;
+    CollisionStandin collisions;
+    int32_t iUpdateCounter = 0;
+    int32_t iPauseWord = 0;
+    bool bFeedSound = true;
+
+    // A world: counters reset, the given number of players (team = index
+    // unless set later), the game stream seeded.
+    explicit WorldHarness(int playerCount = 2, int32_t seed = 1);
+    ~WorldHarness();
+    WorldHarness(const WorldHarness&) = delete;
+    WorldHarness& operator=(const WorldHarness&) = delete;
+
+    // The world bounds: bodies outside the box are pushed back in.
+    void vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max);
+
+    // A ship of the owner at a position, facing a point; added to its player.
+    cssShip* pAddShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
+                      const D3DVECTOR& facing);
+    // A plain body (a nav point, a rock): kind, radius, position, no owner.
+    cssBody* pAddMarker(int kind, float radius, const D3DVECTOR& at);
+
+    // One update tick in the world's order: deferred deletions, collisions,
+    // motion and missions of the non-effect bodies, aliases and systems,
+    // motion of the effect bodies, the update counter; then the checksum.
+    void vTick();
+    uint64_t uChecksum() const { return m_uChecksum; }
+    // The checksum of the world now: kind, id, position, rotation, speed,
+    // hull, shield, charges of every body in list order, then the game
+    // random state and its draw count.
+    static uint64_t ComputeChecksum();
+
+    // Destroys every body and drains the deletions.
+    void vClear();
+
+private:
+    qel::Installed<BodyPlayers>::Scope m_PlayersScope;
+    qel::Installed<BodyEffects>::Scope m_EffectsScope;
+    qel::Installed<MissionPlanner>::Scope m_PlannerScope;
+    uint64_t m_uChecksum = 0;
+    std::vector<std::unique_ptr<SoundBody>> m_SoundBodies;
+    std::vector<SoundBody*> m_SoundList;
+    std::vector<SoundBody*>* m_pPreviousSoundList = nullptr;
+    void vFeedSound(const std::vector<cssBodyTransform*>& bodies);
+};
+
+// A ship unit type with frame, engine and power plant rows owned by the
+// fixture (tests and benchmarks build their tables in code).
+struct TestUnitType {
+    cssUnitType type;
+    cssFrameStats frame;
+    cssEngineStats engine;
+    cssPowerPlantStats plant;
+    // unitClass, unitTypeId, hull, armour, speed, thrust, weight.
+    TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust, float weight);
+};
