@@ -123,12 +123,11 @@ template <auto P, size_t I, class C = typename record_detail::Member<decltype(P)
 RecordField<C> element(const char* label, unsigned flags = 0, int added = 1, int dropped = 0) {
     using A = typename record_detail::Member<decltype(P)>::Type;
     using M = std::remove_cvref_t<decltype(std::declval<A&>()[0])>;
-    using S = record_detail::Stored<M>;
     RecordField<C> f;
     f.label = label;
-    f.get = [](const C& o) -> RecordValue { return RecordValue(static_cast<S>((o.*P)[I])); };
-    f.set = [](C& o, const RecordValue& v) { (o.*P)[I] = static_cast<M>(std::get<S>(v)); };
-    f.empty = RecordValue(S{});
+    f.get = [](const C& o, int) -> RecordValue { return record_detail::toValue((o.*P)[I]); };
+    f.set = [](C& o, int, const RecordValue& v) { record_detail::fromValue((o.*P)[I], v); };
+    f.empty = RecordValue(record_detail::Stored<M>{});
     f.flags = flags;
     f.added = added;
     f.dropped = dropped;
