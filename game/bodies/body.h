@@ -46,7 +46,7 @@ struct BodyAttachment {
     cssBody* pBody = nullptr;
 };
 
-// A counted reference to a body (see CountedRef for the weak-handle note).
+// A counted reference to a body (a counted handle: null after a forced destroy).
 template <class T>
 using BodyRef = CountedRef<T>;
 

@@ -96,34 +96,24 @@ enum : int32_t { FLOW_HELD = 0x01, FLOW_PROTECTED = 0x04, FLOW_JOIN_HEAD = 0x20,
 
 class cssTransformAI;
 
-// A counted reference to a world object (the object stays in memory until
-// released; a destroyed object counts as gone).
-// TODO(weak handle): holders of objects destroyed by force move to the weak
-// handle of the foundation once it lands.
+// A counted reference to a world object: the object stays in memory until
+// released, a destroyed object counts as gone, and after a forced destroy and
+// the deletion pass it reads null (the foundation's counted handle).
 template <class T>
 class CountedRef {
 public:
-    CountedRef() = default;
-    explicit CountedRef(T* t) { vSet(t); }
-    CountedRef(const CountedRef& o) { vSet(o.p); }
-    CountedRef& operator=(const CountedRef& o) {
-        if (this != &o) vSet(o.p);
-        return *this;
-    }
-    ~CountedRef() { vSet(nullptr); }
-    void vSet(T* t) {
-        if (t == p) return;
-        if (t) t->vAddRef();
-        T* old = p;
-        p = t;
-        if (old) old->vReleaseRefDebug();
-    }
-    T* get() const { return p; }
+    CountedRef() : h(cssHandle<T>::Counted) {}
+    explicit CountedRef(T* t) : h(cssHandle<T>::Counted) { h.vSet(t); }
+    void vSet(T* t) { h.vSet(t); }
+    T* get() const { return h.pGet(); }
     // Null for a destroyed object.
-    T* pLive() const { return p && !p->bDestroyed ? p : nullptr; }
+    T* pLive() const {
+        T* p = h.pGet();
+        return p && !p->bDestroyed ? p : nullptr;
+    }
 
 private:
-    T* p = nullptr;
+    cssHandle<T> h;
 };
 using TargetRef = CountedRef<cssWorldTransform>;
 
