@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
 
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
@@ -29,76 +28,12 @@
 #include "game/shell/config/settings.h"
 #include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/device/surfacepng.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
 namespace {
 
-void vPutBE32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int i = 3; i >= 0; --i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-void vChunk(FILE* f, const char* type, const std::vector<unsigned char>& data) {
-    std::vector<unsigned char> buf;
-    vPutBE32(buf, static_cast<uint32_t>(data.size()));
-    buf.insert(buf.end(), type, type + 4);
-    buf.insert(buf.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, buf.data() + 4, static_cast<uInt>(buf.size() - 4));
-    vPutBE32(buf, static_cast<uint32_t>(crc));
-    std::fwrite(buf.data(), 1, buf.size(), f);
-}
-
-bool bWritePng(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb) {
-    std::vector<unsigned char> raw;
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgb.begin() + static_cast<ptrdiff_t>(y) * w * 3,
-                   rgb.begin() + static_cast<ptrdiff_t>(y + 1) * w * 3);
-    }
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<unsigned char> z(size);
-    if (compress(z.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return false;
-    z.resize(size);
-    const std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::fwrite(kSig, 1, 8, f);
-    std::vector<unsigned char> ihdr;
-    vPutBE32(ihdr, static_cast<uint32_t>(w));
-    vPutBE32(ihdr, static_cast<uint32_t>(h));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-    vChunk(f, "IHDR", ihdr);
-    vChunk(f, "IDAT", z);
-    vChunk(f, "IEND", {});
-    const bool ok = std::fclose(f) == 0;
-    return ok && std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
-int iSaveSurface(IDirectDrawSurface4* surface, RECT s, const std::string& path) {
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    if (!surface || surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return 1;
-    int w = s.right - s.left, h = s.bottom - s.top;
-    std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<size_t>(w) * h * 3);
-    for (int y = s.top; y < s.bottom; ++y)
-        for (int x = s.left; x < s.right; ++x) {
-            uint32_t v = 0;
-            if (d.ddpfPixelFormat.dwRGBBitCount == 16) {
-                uint16_t p;
-                std::memcpy(&p, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 2, 2);
-                v = ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
-            } else {
-                std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-            }
-            rgb.push_back(static_cast<unsigned char>(v >> 16));
-            rgb.push_back(static_cast<unsigned char>(v >> 8));
-            rgb.push_back(static_cast<unsigned char>(v));
-        }
-    surface->Unlock(nullptr);
-    return bWritePng(path, w, h, rgb) ? 0 : 1;
-}
 
 // The world matrix of a turn about y by `yaw` and a tilt about x.
 void vTurn(D3DMATRIX& m, float yaw, float tilt) {
@@ -243,7 +178,7 @@ int main(int argc, char** argv) {
                 fw->iEndFrame();
                 App_vDrawOverlays();
                 if (!shot.empty() && frame == total - 1) {
-                    rc = iSaveSurface(fw->m_pddsRenderTarget, fw->m_rcViewportRect, shot);
+                    rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, shot) ? 0 : 1;
                     if (rc) std::fprintf(stderr, "qel-view: cannot write %s\n", shot.c_str());
                 }
                 fw->iShowFrame();
