@@ -4,7 +4,9 @@
 // textures included) turning slowly under the camera, with the status
 // overlay. --generated shows the sample effect card of generator type 0 to 7,
 // --starfield the sample star field built from the game random stream seeded
-// with SEED (seen from its centre; its digest is printed). In an SDL window when there is a display, else off screen (EGL).
+// with SEED (seen from its centre; its digest is printed). --log writes the
+// model code's log files ("stuff.txt", "debug.txt", "objects.txt") in the
+// working folder; --yaw and --tilt turn the model (radians). In an SDL window when there is a display, else off screen (EGL).
 // --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
 // draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
@@ -19,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/models/generate.h"
 #include "game/models/object.h"
@@ -68,6 +72,9 @@ bool bWritePng(const std::string& path, int w, int h, const std::vector<unsigned
     std::vector<unsigned char> z(size);
     if (compress(z.data(), &size, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return false;
     z.resize(size);
+    // The picture replaces a file, never a device or a folder of that name.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
     const std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
@@ -151,7 +158,7 @@ void vLightAdditiveMeshes(cssModel& m) {
 int iUsage() {
     std::fprintf(stderr,
                  "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
-                 "                [--frames N] [--scale S] [--decals]\n");
+                 "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log]\n");
     return 2;
 }
 
@@ -232,6 +239,10 @@ int main(int argc, char** argv) {
             if (a == "--shot") shot = v;
             if (a == "--frames") frames = std::atoi(v.c_str());
             if (a == "--scale") scale = static_cast<float>(std::atof(v.c_str()));
+        } else if (a == "--log") {
+            g_pDebugSwitches->stuffout_on = 1;
+            g_pDebugSwitches->debugout_on = 1;
+            g_pDebugSwitches->print_on_obj = 1;
         } else if (a == "--decals") {
             decals = true;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
