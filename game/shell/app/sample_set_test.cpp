@@ -3,16 +3,13 @@
 // its model archive, every generated effect card and the star field; no log
 // of any of these runs may name missing data.
 #include "game/foundation/big_file.h"
+#include "game/shell/app/program_run_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -24,43 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using programrun::readFile;
+using ProgramRun = programrun::RunResult;
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs a program of the build in `folder` with its output in a file.
+// The game's instance lock goes into the test's own folder.
 ProgramRun runIn(const fs::path& folder, const fs::path& program, const std::vector<std::string>& args,
-          const fs::path& outputFile) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        int fd = open(outputFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        setenv("QEL_HEADLESS", "1", 1);
-        unsetenv("QEL_HEADLESS_FRAMES");
-        unsetenv("QEL_GFX_FAIL");
-        unsetenv("QEL_VIEW_RECORD");
-        std::vector<char*> argv{strdup(program.c_str())};
-        for (const auto& a : args) argv.push_back(strdup(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ProgramRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.output = readFile(outputFile);
-    return r;
+                 const fs::path& outputFile) {
+    const fs::path lock = folder.parent_path() / "lock";
+    fs::create_directories(lock);
+    return programrun::run(folder, program, args, {"QEL_LOCK_DIR=" + lock.string()}, outputFile);
 }
 
 // The lines of a log that name missing data.
