@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/foundation/md5.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
@@ -305,4 +306,46 @@ void vGenerateStarField(cssObjMesh& set, const char* name, StarType (&types)[kSt
         set.submeshes.push_back(s);
     }
     set.vComputeTotals();
+}
+
+namespace {
+void vDigestWord(MD5Context& ctx, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    MD5_vUpdate(&ctx, b, 4);
+}
+
+void vDigestFloat(MD5Context& ctx, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    vDigestWord(ctx, bits);
+}
+
+void vDigestText(MD5Context& ctx, const char* text, size_t size) {
+    const size_t n = strnlen(text, size);
+    vDigestWord(ctx, static_cast<uint32_t>(n));
+    MD5_vUpdate(&ctx, text, n);
+}
+}  // namespace
+
+void vMeshSetDigest(const cssObjMesh& set, char (&hex)[33]) {
+    MD5Context ctx;
+    MD5_vInit(&ctx);
+    vDigestWord(ctx, static_cast<uint32_t>(set.submeshes.size()));
+    for (const PodSubmesh* s : set.submeshes) {
+        vDigestText(ctx, s->acName, sizeof s->acName);
+        vDigestText(ctx, s->acTypeName, sizeof s->acTypeName);
+        vDigestText(ctx, s->acTexture, sizeof s->acTexture);
+        vDigestWord(ctx, s->uMask);
+        vDigestWord(ctx, static_cast<uint32_t>(s->vertices.size()));
+        for (const PodVertex& v : s->vertices)
+            for (float f : {v.x, v.y, v.z, v.nx, v.ny, v.nz, v.tu, v.tv}) vDigestFloat(ctx, f);
+        vDigestWord(ctx, static_cast<uint32_t>(s->indices.size()));
+        for (uint16_t i : s->indices) {
+            const uint8_t b[2] = {uint8_t(i), uint8_t(i >> 8)};
+            MD5_vUpdate(&ctx, b, 2);
+        }
+    }
+    uint8_t digest[16];
+    MD5_vFinal(digest, &ctx);
+    MD5_vToHex(digest, hex);
 }

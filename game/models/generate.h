@@ -57,3 +57,8 @@ void vGenerateStarField(cssObjMesh& set, const char* name, StarType (&types)[kSt
 
 // The name prefix of a source name: cut before its first digit.
 void vGeneratedPrefix(char (&out)[32], const char* source);
+
+// The MD5 digest (32 hexadecimal digits) of a mesh set's geometry: every
+// submesh's names, mask, texture, vertices and indices, written field by field
+// in little-endian order, so that two machines compare their star fields.
+void vMeshSetDigest(const cssObjMesh& set, char (&hex)[33]);

@@ -67,7 +67,9 @@ TEST_F(Generated, CardsAreNamedFromTheirSourceWithTheTokenOfTheirMask) {
         EXPECT_EQ(set.iReduction, 1);
         EXPECT_FLOAT_EQ(MaxU(*set.submeshes[0]), c.maxU);
         EXPECT_FLOAT_EQ(MaxV(*set.submeshes[0]), c.maxV);
-        if (c.submeshes == 32) EXPECT_STREQ(set.submeshes[31]->acName, (std::string(c.first).substr(0, 5) + "32" + std::string(c.first).substr(7)).c_str());
+        if (c.submeshes == 32) {
+            EXPECT_STREQ(set.submeshes[31]->acName, (std::string(c.first).substr(0, 5) + "32" + std::string(c.first).substr(7)).c_str());
+        }
     }
     cssObjMesh ring;
     bGenerateMeshSet(ring, "RING5", "RING.BMP", 0, 0x408000, 0, 0);
@@ -207,6 +209,58 @@ TEST_F(Generated, BigStarsComeFirstAndTheLastOneKeepsItsDirection) {
     cssObjMesh one;
     vGenerateStarField(one, "ONE", fixed, 1, 0);
     EXPECT_EQ(GameRandomState, before);
+}
+
+// Every peer builds the same sky from the same seed: the digest of a star
+// field of small, big and lightning types is fixed, and so is the stream
+// state after it (the number and order of the draws).
+TEST_F(Generated, SeededStarFieldHasAFixedDigest) {
+    auto sky = [](StarType (&types)[kStarTypeCount]) {
+        Small(types);
+        types[4].fWeight = 2;
+        types[4].iFrames = 16;
+        types[4].iRows = 4;
+        std::snprintf(types[4].acTexture, 32, "%s", "NEBULA.BMP");
+        types[5].fWeight = 1;
+        types[5].bLightning = 1;
+        types[5].fLightningElevationMin = 0.2f;
+        types[5].fLightningElevationMax = 0.6f;
+        types[5].fLightningAzimuth = 1.2f;
+    };
+    struct Case {
+        int32_t seed;
+        int stars;
+        const char* digest;
+        int32_t after;
+    } cases[] = {
+        {12345, 650, "29d16a101ada18b967de158a1f89274c", -1379366170},
+        {1, 40, "8c37ed00c28b3cf32e3cfa4616956fca", -669667840},
+    };
+    for (const Case& c : cases) {
+        StarType types[kStarTypeCount];
+        sky(types);
+        vSetRandomSeed(c.seed);
+        cssObjMesh set;
+        vGenerateStarField(set, "STARFIELD", types, c.stars, 0);
+        char digest[33];
+        vMeshSetDigest(set, digest);
+        EXPECT_STREQ(digest, c.digest) << c.seed;
+        EXPECT_EQ(GameRandomState, c.after) << c.seed;
+        // The last star of each big type wrote its direction back: the next
+        // build places it again without drawing for it.
+        EXPECT_NE(types[4].fAzimuth, -1.0f);
+        EXPECT_NE(types[5].fElevation, -1.0f);
+    }
+    // One draw more or less before the build moves every star.
+    StarType types[kStarTypeCount];
+    sky(types);
+    vSetRandomSeed(12345);
+    iRandom();
+    cssObjMesh shifted;
+    vGenerateStarField(shifted, "STARFIELD", types, 650, 0);
+    char digest[33];
+    vMeshSetDigest(shifted, digest);
+    EXPECT_STRNE(digest, cases[0].digest);
 }
 
 TEST_F(Generated, InstancesOfCardsAndOfTheStarField) {

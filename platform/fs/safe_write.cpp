@@ -191,6 +191,15 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    // A file replaces a file (or a link of that name), never a device, a
+    // pipe or a folder that happens to carry the name.
+    struct stat existing;
+    if (::fstatat(dirfd, base.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        ::close(dirfd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     sweepLeftovers(dirfd, &base);
     const bool ok = safeWriteAt(dirfd, base, data, size, true, true);
     ::close(dirfd);

@@ -117,6 +117,17 @@ TEST_F(SafeWriteTest, LinksPlantedAtEveryTemporaryNameLeaveTheirTargetUntouched)
     }
 }
 
+TEST_F(SafeWriteTest, APipeOrFolderOfTheTargetNameIsNeverReplaced) {
+    ASSERT_EQ(::mkfifo((folder / "shot.png").c_str(), 0600), 0);
+    fs::create_directory(folder / "save.scn");
+    for (const char* name : {"shot.png", "save.scn"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(qel::fs::writeFileAtomic((folder / name).string(), std::string("picture")));
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "shot.png"));
+    EXPECT_TRUE(fs::is_directory(folder / "save.scn"));
+}
+
 TEST_F(SafeWriteTest, WhenEveryNameIsTakenTheWriteFailsAndChangesNothing) {
     std::ofstream(folder / "save.scn") << "old save";
     fs::create_symlink(outside / "victim.txt", folder / temporaryFor("save.scn", 0));

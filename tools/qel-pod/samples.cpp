@@ -139,11 +139,6 @@ shape sphere segments=32 rings=16
 
 // --- textures ----------------------------------------------------------------
 
-uint32_t rgb(float r, float g, float b) {
-    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return c(r) << 16 | c(g) << 8 | c(b);
-}
-
 // Hull plating: base colour, panel lines, rivets and grime from the noise.
 std::vector<unsigned char> hull(int n, float r, float g, float b, uint32_t seed) {
     return Bmp24(n, n, [=](int x, int y) {
@@ -165,6 +160,11 @@ std::vector<unsigned char> glow(int n, float r, float g, float b) {
 }
 
 }  // namespace
+
+uint32_t rgb(float r, float g, float b) {
+    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return c(r) << 16 | c(g) << 8 | c(b);
+}
 
 std::vector<unsigned char> Bmp24Pixels(int width, int height, const std::vector<uint32_t>& rgbTopDown) {
     const int stride = (width * 3 + 3) & ~3;

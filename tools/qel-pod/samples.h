@@ -24,6 +24,9 @@ struct SampleTexture {
 // included), as 24-bit ".BMP" files.
 std::vector<SampleTexture> SampleTextures();
 
+// 0xRRGGBB of three channels 0 to 1 (clamped).
+uint32_t rgb(float r, float g, float b);
+
 // A 24-bit BMP file of a top-down picture; pixel(x, y) gives 0xRRGGBB.
 template <class F>
 std::vector<unsigned char> Bmp24(int width, int height, F pixel);

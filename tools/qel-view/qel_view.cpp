@@ -1,11 +1,18 @@
 // qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S]
+// qel-view --generated TYPE | --starfield SEED [--stars N] [same options]
 // Shows one model instance of the data folder ("<DIR>/models/pod.res",
 // textures included) turning slowly under the camera, with the status
-// overlay. In an SDL window when there is a display, else off screen (EGL).
+// overlay. --generated shows the sample effect card of generator type 0 to 7,
+// --starfield the sample star field built from the game random stream seeded
+// with SEED (seen from its centre; its digest is printed). --log writes the
+// model code's log files ("stuff.txt", "debug.txt", "objects.txt") in the
+// working folder; --yaw and --tilt turn the model (radians). In an SDL window when there is a display, else off screen (EGL).
 // --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
 // draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +24,11 @@
 
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/random.h"
+#include "game/models/generate.h"
 #include "game/models/object.h"
+#include "game/models/submask.h"
 #include "game/scene/material.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/presets.h"
@@ -31,6 +42,7 @@
 #include "game/shell/device/surfacepng.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
+#include "tools/qel-pod/samples_generated.h"
 
 namespace {
 
@@ -59,9 +71,70 @@ bool bIsDamageDecal(const cssMesh& m) {
     return false;
 }
 
+// The see-through meshes (stars, glows) take their brightness from the
+// emissive colour of their material, which their mesh effects fade in the
+// game; here they are shown at full brightness.
+void vLightAdditiveMeshes(cssModel& m) {
+    for (cssModelLevel* level : m.levels)
+        for (cssMesh* mesh : level->meshes) {
+            if (!(mesh->uFlags & (SUBMASK_TRANSLUSCENT | SUBMASK_TRANSLUFIXED)) || !mesh->pMaterial ||
+                !mesh->pMaterial->pEmissive)
+                continue;
+            *mesh->pMaterial->pEmissive = MaterialColor{1.0f, 1.0f, 1.0f};
+            mesh->pMaterial->vReleaseDeviceMaterial();
+            mesh->pMaterial->vCreate();
+        }
+}
+
 int iUsage() {
-    std::fprintf(stderr, "usage: qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S] [--decals]\n");
+    std::fprintf(stderr,
+                 "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
+                 "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log]\n");
     return 2;
+}
+
+// A whole decimal number in [low, high], or false.
+bool bReadNumber(const std::string& text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// The instance to show: a model of the archive, a sample effect card or the
+// sample star field.
+std::unique_ptr<cssObject> pMakeObject(const std::string& model, int generated, bool starfield, int32_t seed,
+                                       int stars, float scale) {
+    const D3DVECTOR s{scale, scale, scale};
+    if (generated >= 0) {
+        for (const podw::SampleGenerated& g : podw::SampleGeneratedModels())
+            if (g.type == generated)
+                return std::make_unique<cssObject>(g.type, g.source, g.texture, g.flags, g.frames, g.rows, s,
+                                                   Presets_pFind("StatesShip0"), &g.sheets);
+        return nullptr;
+    }
+    if (starfield) {
+        StarFieldDescription sky;
+        podw::vSampleStarTypes(sky.types);
+        sky.iStars = stars;
+        sky.rScale = s;
+        sky.pPresets = Presets_pFind("StatesStar");
+        // The digest of the stars as the generator makes them, from the same
+        // seed and types as the model below.
+        StarType types[kStarTypeCount];
+        podw::vSampleStarTypes(types);
+        vSetRandomSeed(seed);
+        cssObjMesh set;
+        vGenerateStarField(set, sky.acName, types, stars, 0);
+        char digest[33];
+        vMeshSetDigest(set, digest);
+        std::printf("star field seed %d, %d stars: digest %s\n", static_cast<int>(seed), stars, digest);
+        vSetRandomSeed(seed);
+        return std::make_unique<cssObject>(sky);
+    }
+    return std::make_unique<cssObject>(model.c_str(), s, Presets_pFind("StatesShip0"));
 }
 
 }  // namespace
@@ -71,14 +144,36 @@ int main(int argc, char** argv) {
     int frames = -1;
     float scale = 1.0f;
     bool decals = false;
+    int generated = -1;
+    bool starfield = false;
+    int32_t seed = 0;
+    int stars = kDefaultStarCount;
+    float yaw = 2.3f, tilt = 0.35f;
+    bool turned = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale") && i + 1 < argc) {
+        if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
+            long v = 0;
+            const bool ok = a == "--generated" ? bReadNumber(argv[++i], 0, GENERATED_TYPE_COUNT - 1, v)
+                            : a == "--stars"   ? bReadNumber(argv[++i], 1, 10000, v)
+                                               : bReadNumber(argv[++i], INT32_MIN, INT32_MAX, v);
+            if (!ok) return iUsage();
+            if (a == "--generated") generated = static_cast<int>(v);
+            if (a == "--stars") stars = static_cast<int>(v);
+            if (a == "--starfield") starfield = true, seed = static_cast<int32_t>(v);
+        } else if ((a == "--yaw" || a == "--tilt") && i + 1 < argc) {
+            (a == "--yaw" ? yaw : tilt) = static_cast<float>(std::atof(argv[++i]));
+            turned = true;
+        } else if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale") && i + 1 < argc) {
             std::string v = argv[++i];
             if (a == "--data") data = v;
             if (a == "--shot") shot = v;
             if (a == "--frames") frames = std::atoi(v.c_str());
             if (a == "--scale") scale = static_cast<float>(std::atof(v.c_str()));
+        } else if (a == "--log") {
+            g_pDebugSwitches->stuffout_on = 1;
+            g_pDebugSwitches->debugout_on = 1;
+            g_pDebugSwitches->print_on_obj = 1;
         } else if (a == "--decals") {
             decals = true;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
@@ -87,13 +182,19 @@ int main(int argc, char** argv) {
             return iUsage();
         }
     }
-    if (model.empty() || !(scale > 0.0f)) return iUsage();
+    const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0);
+    if (sources != 1 || !(scale > 0.0f)) return iUsage();
+    if (generated >= 0) model = podw::SampleGeneratedModels()[static_cast<size_t>(generated)].source;
+    if (starfield) {
+        model = "STARFIELD";
+        scale *= 100.0f;  // the unit sky sphere well beyond the front clipping plane
+    }
     // A model is a file name inside the models folder.
     if (model.find('/') != std::string::npos || model.find('\\') != std::string::npos || model.find("..") != std::string::npos) {
         std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", model.c_str());
         return 2;
     }
-    if (model.find('.') == std::string::npos) model += ".pod";
+    if (generated < 0 && !starfield && model.find('.') == std::string::npos) model += ".pod";
     const std::string archivePath = data + "/models/pod.res";
     BigFileArchive* archive = BigFile_Open(archivePath.c_str());
     if (!archive) {
@@ -135,7 +236,8 @@ int main(int argc, char** argv) {
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     int rc = 0;
     {
-        cssObject object(model.c_str(), D3DVECTOR{scale, scale, scale}, Presets_pFind("StatesShip0"));
+        std::unique_ptr<cssObject> made = pMakeObject(model, generated, starfield, seed, stars, scale);
+        cssObject& object = *made;
         cssModel* m = object.pGetModel(0);
         if (!m || m->iLevelCount() == 0) {
             std::fprintf(stderr, "qel-view: %s has nothing to draw\n", model.c_str());
@@ -146,12 +248,15 @@ int main(int argc, char** argv) {
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
                     if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
+            vLightAdditiveMeshes(*m);
             cssTransformAI turn(0, 1);
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&turn), 0);
             cssScene scene(0, 0, 640, 480);
             const D3DVECTOR c = m->rCentre();
             // The whole model in view, and its near side beyond the front clipping plane.
-            const float distance = std::max(m->fRadius * 2.6f + 1.0f, scene.fGetNearPlane() + m->fRadius * 1.6f);
+            // A star field is seen from its centre.
+            const float distance =
+                starfield ? 0.0f : std::max(m->fRadius * 2.6f + 1.0f, scene.fGetNearPlane() + m->fRadius * 1.6f);
             scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -distance), D3DVECTOR(0.0f, 0.0f, 0.0f));
             RenderList_vCreate();
             const int total = !shot.empty() ? 2 : frames;
@@ -161,7 +266,7 @@ int main(int argc, char** argv) {
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                     if (msg.message == WM_QUIT) quit = true;
                 if (quit) break;
-                vTurn(turn.WorldMatrix, 2.3f + 0.01f * static_cast<float>(frame), 0.35f);
+                vTurn(turn.WorldMatrix, yaw + 0.01f * static_cast<float>(frame), tilt);
                 // The model's centre at the origin of the turn.
                 turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
                 turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);

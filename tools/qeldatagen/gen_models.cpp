@@ -3,6 +3,7 @@
 #include "game/foundation/big_file.h"
 #include "platform/fs/fs.h"
 #include "tools/qel-pod/samples.h"
+#include "tools/qel-pod/samples_generated.h"
 
 #include <cstdio>
 
@@ -19,6 +20,7 @@ bool GenModelArchive(const std::string& dataRoot) {
         members.push_back(std::move(member));
     }
     for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
+    for (podw::SampleTexture& t : podw::SampleGeneratedTextures()) members.push_back({t.file, std::move(t.bmp)});
     std::vector<unsigned char> image;
     const std::string archive = qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res");
     if (!BigFile_bBuildImage(members, image) || !qel::fs::writeFileAtomic(archive, image.data(), image.size())) {

@@ -2,6 +2,7 @@
 
 #include "game/foundation/big_file.h"
 #include "tools/qel-pod/samples.h"
+#include "tools/qel-pod/samples_generated.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
     BigFileArchive* archive = BigFile_Open((root / "models" / "pod.res").c_str());
     ASSERT_NE(archive, nullptr);
     for (const char* name : {"lfgt01.pod", "ELFGT01.POD", "sprt01.pod", "esprt01.pod", "ast1.pod", "ast4.pod",
-                             "plan1.pod", "sun.pod", "dummy.pod", "LFGT01.BMP", "framnum.bmp", "DAM03_32B.BMP"}) {
+                             "plan1.pod", "sun.pod", "dummy.pod", "LFGT01.BMP", "framnum.bmp", "DAM03_32B.BMP", "ring1.bmp",
+                             "FX_BURS3.BMP", "STAR0.BMP", "NEBULA.BMP", "LTNG.BMP"}) {
         unsigned char* data = nullptr;
         int size = 0;
         ASSERT_TRUE(BigFile_FindMember(name, &data, &size)) << name;
@@ -29,7 +31,8 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
         EXPECT_TRUE(std::memcmp(data, "PD3", 4) == 0 || std::memcmp(data, "BM", 2) == 0) << name;
         BigFile_FreeMemberData(data);
     }
-    EXPECT_EQ(archive->members.size(), podw::SampleModels().size() + podw::SampleTextures().size());
+    EXPECT_EQ(archive->members.size(),
+              podw::SampleModels().size() + podw::SampleTextures().size() + podw::SampleGeneratedTextures().size());
     BigFile_Close(archive);
     stdfs::remove_all(root);
 }

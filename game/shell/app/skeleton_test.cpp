@@ -1,6 +1,7 @@
 // The walking skeleton end to end: the game binary runs headless in a scratch
 // folder, and the settings, folders and exit codes are checked from outside.
 #include "game/foundation/big_file.h"
+#include "game/shell/app/program_run_test_support.h"
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 
@@ -22,19 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using programrun::readFile;
+using programrun::RunResult;
 
 void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
 
 class SkeletonRun : public ::testing::Test {
 protected:
@@ -50,30 +42,9 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        fs::path out = dir / "output.txt";
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(work.c_str()) != 0) _exit(127);
-            int fd = open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            setenv("QEL_HEADLESS", "1", 1);
-            setenv("QEL_LOCK_DIR", lockDir.c_str(), 1);
-            unsetenv("QEL_HEADLESS_FRAMES");
-            unsetenv("QEL_GFX_FAIL");
-            for (const auto& e : env) putenv(strdup(e.c_str()));
-            std::vector<char*> argv{strdup(qel.c_str())};
-            for (const auto& a : args) argv.push_back(strdup(a.c_str()));
-            argv.push_back(nullptr);
-            execv(qel.c_str(), argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        RunResult r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.output = readFile(out);
-        return r;
+        std::vector<std::string> all{"QEL_LOCK_DIR=" + lockDir.string()};
+        all.insert(all.end(), env.begin(), env.end());
+        return programrun::run(work, qel, args, all, dir / "output.txt");
     }
 
     fs::path dir, lockDir, work, qel;

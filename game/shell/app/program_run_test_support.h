@@ -1,0 +1,60 @@
+// Running the programs of the build from a test: a program started in a
+// scratch folder, headless, with its output caught in a file.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace programrun {
+
+inline std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs `program` with `args` in `folder` with QEL_HEADLESS=1, none of the
+// test switches of the environment, and then the `env` entries
+// ("NAME=value"); its output goes to `outputFile`.
+inline RunResult run(const std::filesystem::path& folder, const std::filesystem::path& program,
+                     const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const std::filesystem::path& outputFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        int fd = open(outputFile.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        setenv("QEL_HEADLESS", "1", 1);
+        for (const char* name : {"QEL_HEADLESS_FRAMES", "QEL_GFX_FAIL", "QEL_VIEW_RECORD"}) unsetenv(name);
+        for (const auto& e : env) putenv(strdup(e.c_str()));
+        std::vector<char*> argv{strdup(program.c_str())};
+        for (const auto& a : args) argv.push_back(strdup(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.output = readFile(outputFile);
+    return r;
+}
+
+}  // namespace programrun

@@ -1,0 +1,138 @@
+// The sample data set end to end: qeldatagen writes it into a scratch folder,
+// the game starts on it headless, and the model viewer loads every model of
+// its model archive, every generated effect card and the star field; no log
+// of any of these runs may name missing data.
+#include "game/foundation/big_file.h"
+#include "game/shell/app/program_run_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using programrun::readFile;
+using ProgramRun = programrun::RunResult;
+
+// The game's instance lock goes into the test's own folder.
+ProgramRun runIn(const fs::path& folder, const fs::path& program, const std::vector<std::string>& args,
+                 const fs::path& outputFile) {
+    const fs::path lock = folder.parent_path() / "lock";
+    fs::create_directories(lock);
+    return programrun::run(folder, program, args, {"QEL_LOCK_DIR=" + lock.string()}, outputFile);
+}
+
+// The lines of a log that name missing data.
+std::vector<std::string> missingDataLines(const std::string& log) {
+    static const std::regex kMissing("missing model|missing texture|not found|can't load|cannot load|refused texture",
+                                     std::regex::icase);
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_search(line, kMissing)) found.push_back(line);
+    return found;
+}
+
+class SampleSet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qelsampleXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        work = dir / "work";
+        fs::create_directories(work);
+        bin = fs::path(QEL_TEST_BIN_DIR);
+        const ProgramRun gen = runIn(work, bin / "qeldatagen", {"--out", work.string()}, dir / "gen.txt");
+        ASSERT_EQ(gen.exitCode, 0) << gen.output;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Every log the run left in the working folder, its output, and the list
+    // of missing textures (which must not exist at all).
+    void expectNoMissingData(const std::string& what, const ProgramRun& run) {
+        EXPECT_FALSE(fs::exists(work / "MissingTextures.txt"))
+            << what << ": " << readFile(work / "MissingTextures.txt");
+        std::vector<std::pair<std::string, std::string>> logs{{"output", run.output}};
+        for (const auto& entry : fs::directory_iterator(work)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (entry.is_regular_file() && ext == ".txt") logs.emplace_back(entry.path().filename(), readFile(entry.path()));
+        }
+        for (const auto& [name, text] : logs)
+            for (const std::string& line : missingDataLines(text)) ADD_FAILURE() << what << ", " << name << ": " << line;
+    }
+
+    void clearLogs() {
+        for (const auto& entry : fs::directory_iterator(work))
+            if (entry.is_regular_file() && entry.path().extension() == ".txt") fs::remove(entry.path());
+    }
+
+    fs::path dir, work, bin;
+};
+
+TEST(SampleSetLogs, MissingDataLinesAreFound) {
+    EXPECT_EQ(missingDataLines("ok\nWarning: Can't load POD [x.pod]\nMissing texture [] for sub [A]!\nfine\n").size(), 2u);
+    EXPECT_EQ(missingDataLines("Texture FOO.BMP not found\nmissing model SUN\n").size(), 2u);
+    EXPECT_TRUE(missingDataLines("Found [lfgt01], using preloaded object!\nLoading file\n").empty());
+}
+
+TEST_F(SampleSet, TheGameStartsOnItWithEveryLogOn) {
+    // The generated settings with every log of the game switched on.
+    std::string ini = readFile(work / "QEL.INI");
+    const std::string frames = "num_test_frames=0";
+    const size_t at = ini.find(frames);
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at, frames.size(),
+                "num_test_frames=5\nstuffout_on=1\ndebugout_on=1\nprint_on=1\nprint_on_obj=1\ntrace_on=0");
+    std::ofstream(work / "QEL.INI", std::ios::binary) << ini;
+    const ProgramRun run = runIn(work, bin / "qel", {}, dir / "qel.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string stuff = readFile(work / "stuff.txt");
+    EXPECT_NE(stuff.find("unit types read"), std::string::npos) << stuff;
+    EXPECT_NE(stuff.find("SceneInit Out"), std::string::npos) << stuff;
+    expectNoMissingData("qel", run);
+}
+
+TEST_F(SampleSet, EveryModelGeneratedModelAndTheStarFieldLoads) {
+    std::vector<std::string> models;
+    {
+        BigFileArchive* archive = BigFile_Open((work / "qeldata/models/pod.res").c_str());
+        ASSERT_NE(archive, nullptr);
+        for (const BigFileMember& m : archive->members) {
+            const std::string name = m.acName;
+            if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".pod") == 0) models.push_back(name);
+        }
+        BigFile_Close(archive);
+    }
+    ASSERT_GE(models.size(), 10u);
+    std::vector<std::vector<std::string>> runs;
+    for (const std::string& m : models) runs.push_back({m});
+    for (int type = 0; type < 8; ++type) runs.push_back({"--generated", std::to_string(type)});
+    runs.push_back({"--starfield", "12345"});
+    for (std::vector<std::string> args : runs) {
+        const std::string what = "qel-view " + args[0] + (args.size() > 1 ? " " + args[1] : "");
+        SCOPED_TRACE(what);
+        clearLogs();
+        args.insert(args.end(), {"--log", "--shot", (dir / "shot.png").string()});
+        const ProgramRun run = runIn(work, bin / "qel-view", args, dir / "view.txt");
+        // The placeholder model has no parts: it loads and has nothing to draw.
+        if (args[0] == "dummy.pod")
+            EXPECT_NE(run.output.find("has nothing to draw"), std::string::npos) << run.output;
+        else
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(readFile(work / "stuff.txt").find("SCRRECT"), std::string::npos) << "the logs were not written";
+        expectNoMissingData(what, run);
+    }
+}
+
+}  // namespace
