@@ -4,7 +4,7 @@
 # and *_bench.cpp. The folder's *_test.cpp files form one GoogleTest program
 # <target>_tests, registered with CTest.
 function(qel_module target)
-  cmake_parse_arguments(Q "" "" "DEPS;SYSTEM;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "TEST_TIMEOUT" "DEPS;SYSTEM;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(_src)
   set(_tests)
@@ -36,9 +36,16 @@ function(qel_module target)
     # Tests find the built programs and the sources through these.
     target_compile_definitions(${target}_tests PRIVATE
       QEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QEL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # TEST_TIMEOUT: seconds for each of the module's tests, where a test runs
+    # longer than CTest's default allows (whole-world runs under the sanitizers).
+    set(_props ENVIRONMENT "QEL_HEADLESS=1")
+    if(Q_TEST_TIMEOUT)
+      list(APPEND _props TIMEOUT ${Q_TEST_TIMEOUT})
+    endif()
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "QEL_HEADLESS=1")
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ${_props})
   endif()
 endfunction()
 
