@@ -8,6 +8,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/models/pod.h"
 #include "game/models/reduce.h"
+#include "game/models/sfx.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
@@ -132,8 +133,8 @@ cssObjMesh* cssObject::pLoadMeshSet(const char* modelFile, bool* listed) {
     auto* set = new cssObjMesh;
     set->Mesh_LoadPOD(path.c_str());
     if (optimise) *listed = AddObjToList(set);
-    // The navigation markers of the ".adi" file and the damage decals are
-    // placed here by the companion-file code; without it there are none.
+    // The navigation markers of the ".adi" file are read by the instance
+    // that loaded the set (bLoadModels).
     return set;
 }
 
@@ -164,8 +165,7 @@ cssObject::cssObject(const char* modelName, const D3DVECTOR& scale, cssStates* p
 
 void cssObject::vFinish() {
     vRetokenMeshNames();
-    // The effect sections of the ".sfx" file are written and read here by the
-    // companion-file code; without it there are none.
+    vObjectCompanionSteps(*this);
     for (int i = 0; i < iModels(); ++i) models[static_cast<size_t>(i)]->vComputeRadius();
     // "RefModelIndex" and "BoxModelIndex" with the oriented boxes come from the
     // ".sfx" file as well; without one there is no ref or box model.
@@ -189,6 +189,7 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
     cssObjMesh* set;
     if (g_Settings.Object.flag_optimize_loading) {
         set = pLoadMeshSet(name, &listed);
+        if (!listed) vReadADI(*this);
     } else {
         set = new cssObjMesh;
         set->Mesh_LoadPOD(path.c_str());
@@ -227,7 +228,8 @@ cssObject::cssObject(const cssObject* source) {
     pNavigation = source->pNavigation;
     iCopiedWord = source->iCopiedWord;
     bOwnsChildren = bOwnsChildren2 = bOwnsBoxes = bOwnsMarkers = 0;
-    // The copies' effects take their settings from the source's here.
+    for (int i = 0; i < iModels() && i < source->iModels(); ++i)
+        models[static_cast<size_t>(i)]->vCopyEffects(*source->models[static_cast<size_t>(i)]);
 }
 
 cssObject::cssObject(const cssObjMesh& child, const D3DVECTOR& scale, const cssStatesObject* parentStates) {
@@ -326,9 +328,9 @@ int cssObject::iAddToRenderList(cssRenderList* list, int index) {
     return added;
 }
 
-int cssObject::bUpdAliases(stcAliasUpdate*, float) {
-    // Each effect of model 0 updates here; a model without effects has nothing to do.
-    return 1;
+int cssObject::bUpdAliases(stcAliasUpdate* record, float timeStep) {
+    cssModel* m = pGetModel(0);
+    return m ? m->bUpdAliases(record, timeStep) : 1;
 }
 
 void cssObject::vMoveModel(cssModel* model, const D3DVECTOR& o) {

@@ -179,7 +179,8 @@ TEST_F(ObjectTest, ModelChoiceByIndex) {
     EXPECT_EQ(ship->iAddToRenderList(&list, -1), ship->pBoxModel->pGetLevel(0)->iMeshCount());
     g_ForcedLevelOfDetail.bOn = 0;
     EXPECT_EQ(ship->iAddToRenderList(&list, 2), 0);
-    EXPECT_EQ(ship->bUpdAliases(nullptr, 1.0f), 1);
+    // A null record runs nothing: every effect reports a skip.
+    EXPECT_EQ(ship->bUpdAliases(nullptr, 1.0f), p->effects.empty() ? 1 : 0);
 }
 
 TEST_F(ObjectTest, SavedFrameReadsBackInBothFormsOrIsSkippedToItsEnd) {
