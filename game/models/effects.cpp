@@ -20,7 +20,11 @@ constexpr const char* kSource = "game/pod";
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegToRad = 0.017453292f;
-constexpr float kRadToDeg = 57.295788f;
+// Degrees are written with the inverse of the reading factor, so a line read
+// and written again is the same line (a separate factor made the angles creep
+// on every regeneration).
+float fDegrees(float radians) { return radians / kDegToRad; }
+D3DVECTOR Degrees(const D3DVECTOR& r) { return D3DVECTOR{fDegrees(r.x), fDegrees(r.y), fDegrees(r.z)}; }
 int g_iLive = 0;
 
 bool bHas(const char* line, const char* word) { return std::strstr(line, word) != nullptr; }
@@ -579,8 +583,8 @@ char* cssMeshAliasUV::pGetCurrentLine(char* buffer) {
     if (iMode == ALIASMODE_UV_AUTO) vAppend(buffer, "AUTO ");
     if (iMode == ALIASMODE_UV_EVENT) vAppend(buffer, "EVENT ");
     if (iMode == ALIASMODE_UV_EXEC) vAppend(buffer, "EXEC ");
-    // The parser never reads BMP; the texture id keeps the line readable.
-    vAppend(buffer, "BMP %d ", pMesh ? pMesh->iGetTextureId() : 0);
+    // The parser never reads BMP: the number 0 stands there.
+    vAppend(buffer, "BMP 0 ");
     vAppend(buffer, "FRAMES %d ROWS %d ", h.total_frames, h.total_rows);
     if (h.iDir == 1) vAppend(buffer, "LOOP_FORWARD ");
     if (h.iDir == 0) vAppend(buffer, "LOOP_BACKWARD ");
@@ -712,8 +716,8 @@ char* cssMeshAliasLight::pGetCurrentLine(char* buffer) {
     vAppendKey3(buffer, "COLOR", l.rColor);
     vAppendKey3(buffer, "ATTENUATION", l.rAttenuation);
     vAppend(buffer, "RANGE %f ", static_cast<double>(l.fRange));
-    vAppend(buffer, "UMBRA %f ", static_cast<double>(l.fUmbra * kRadToDeg));
-    vAppend(buffer, "PENMBRA %f ", static_cast<double>(l.fPenumbra * kRadToDeg));
+    vAppend(buffer, "UMBRA %f ", static_cast<double>(fDegrees(l.fUmbra)));
+    vAppend(buffer, "PENMBRA %f ", static_cast<double>(fDegrees(l.fPenumbra)));
     vAppendKey3(buffer, "OFFSET", rOffset);
     return buffer;
 }
@@ -918,10 +922,10 @@ void cssMeshAliasTransform::vLineFor(uint32_t bit, char* buffer, bool current) c
         vAppendKey3(buffer, "MAX", Mul(Sub(rPositionMax, rPositionZero), k));
         vAppendKey3(buffer, "INIT", Mul(Sub(rPositionInit, rPositionZero), k));
     } else if (bit == 2) {
-        vAppendKey3(buffer, "INC", Mul(o->rAnglesInc, kRadToDeg));
-        vAppendKey3(buffer, "MIN", Mul(rAngleMin, kRadToDeg));
-        vAppendKey3(buffer, "MAX", Mul(rAngleMax, kRadToDeg));
-        vAppendKey3(buffer, "INIT", Mul(rAngleInit, kRadToDeg));
+        vAppendKey3(buffer, "INC", Degrees(o->rAnglesInc));
+        vAppendKey3(buffer, "MIN", Degrees(rAngleMin));
+        vAppendKey3(buffer, "MAX", Degrees(rAngleMax));
+        vAppendKey3(buffer, "INIT", Degrees(rAngleInit));
     } else {
         vAppendKey3(buffer, "INC", o->rScaleInc);
         vAppendKey3(buffer, "MIN", rSizeMin);
