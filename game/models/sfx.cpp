@@ -251,7 +251,9 @@ std::string sWriteADI(const cssNavigationData& data, const D3DVECTOR& scale) {
         for (const D3DVECTOR& m : data.chains[i])
             s << "     pprNavMarkers: " << D3DVECTOR{div(m.x, scale.x), div(m.y, scale.y), div(m.z, scale.z)} << "\n";
     }
-    return std::string(s.pcGetData() ? s.pcGetData() : "", static_cast<size_t>(s.iGetLength()));
+    std::string text(s.pcGetData() ? s.pcGetData() : "", static_cast<size_t>(s.iGetLength()));
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
 }
 
 void vReadADI(cssObject& object) {
