@@ -1,6 +1,7 @@
 #include "game/models/sfx.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 

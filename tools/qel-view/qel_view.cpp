@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
                 turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
                 turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);
                 turn.WorldMatrix._43 = -(c.x * turn.WorldMatrix._13 + c.y * turn.WorldMatrix._23 + c.z * turn.WorldMatrix._33);
-                vRunEffects(object, owner, &scene.Camera, paused);
+                vRunEffects(object, owner, &scene.Camera, paused && frame > 0);  // parts placed once first
                 if (fw->iBeginFrame() != S_OK) break;
                 pRenderList->vClear();
                 object.iAddToRenderList(pRenderList, 0);

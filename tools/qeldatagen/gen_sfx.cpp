@@ -49,8 +49,8 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"SPRT010", "ENRG01|S010", kDoor},
                         {"SPRT010", "LITE01*S010", kBlink}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
-                     {kSfxMeshesEffects, "SUNB01_S01", "SUBMASK_BILLBOARD"},
-                     {"SUN0", "SUNB01_S010", kFlare}}),
+                     {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
+                     {"SUN0", "DEFA01_S010", kFlare}}),
     };
 }
 
