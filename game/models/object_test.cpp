@@ -9,6 +9,7 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/models/object.h"
+#include "game/models/effects.h"
 #include "game/models/models_test_support.h"
 #include "game/models/pod_test_support.h"
 #include "game/scene/renderlist.h"
@@ -284,6 +285,59 @@ TEST_F(ObjectTest, DebrisPiecesAreNamedAfterTheirParentAndFirstPart) {
     cssObject debris(*piece, {1, 1, 1}, &parent);
     EXPECT_STREQ(debris.acName, "LFGT01X_WING_1");
     EXPECT_EQ(debris.pGetModel(0)->pGetLevel(0)->iMeshCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved form of every effect of model 0 (compact: exact floats).
+std::string EffectState(cssObject& o) {
+    cssStream s(1 << 16);
+    s.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    for (cssMeshAlias* a : o.pGetModel(0)->effects) a->vSave(s);
+    return std::string(s.pcGetData(), size_t(s.iGetLength()));
+}
+
+void RunEffects(cssObject& o, int frames) {
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    for (int i = 0; i < frames; ++i) o.bUpdAliases(&r, 1.0f);
+}
+
+TEST_F(ObjectTest, EffectsAreMadeCopiedAndContinueIdenticallyAfterSaveAndLoad) {
+    auto ship = Ship();
+    cssModel* m = ship->pGetModel(0);
+    ASSERT_FALSE(m->effects.empty());
+    cssMesh* gun = m->pFindMesh("GUN01", SUBMASK_ANIM, 0);
+    ASSERT_NE(gun, nullptr);
+    auto* turn = static_cast<cssMeshAliasTransform*>(m->pFindAlias(MESHALIAS_TRANSFORM, gun));
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(m->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0), turn);
+    ASSERT_EQ(turn->bParseLine("D3DTRANSFORMSTATE_WORLD AUTO ROT INC 0 3 0 MIN 0 0 0 MAX 0 359 0"), 1);
+    auto* glow = static_cast<cssMeshAliasGlow*>(m->pFindAliasByName(MESHALIAS_GLOW, "BOOS", 0));
+    ASSERT_NE(glow, nullptr);
+    glow->vSetMode(ALIASMODE_GLOW_PINGPONG);
+
+    cssObject copy(ship.get());
+    EXPECT_EQ(EffectState(copy), EffectState(*ship));  // the copy takes the settings
+
+    RunEffects(*ship, 9);  // mid-animation
+    cssObject loaded(ship.get());
+    cssStream out(1 << 16);
+    ASSERT_TRUE(out.bOpen(STREAM_SAVE | STREAM_COMPACT, nullptr, STREAM_SEPARATORS));
+    ship->pGetModel(0)->vSave(out);
+    ship->pGetModel(0)->vSaveReferences(out);
+    cssStream in(1 << 16);
+    ASSERT_TRUE(in.bOpenBuffer(STREAM_LOAD | STREAM_COMPACT, out.pcGetData(), size_t(out.iGetLength()), STREAM_SEPARATORS));
+    loaded.pGetModel(0)->vLoad(in);
+    loaded.pGetModel(0)->vLoadReferences(in);
+    ASSERT_FALSE(in.bFailed());
+    EXPECT_EQ(EffectState(loaded), EffectState(*ship));
+    RunEffects(*ship, 5);
+    RunEffects(loaded, 5);
+    EXPECT_EQ(EffectState(loaded), EffectState(*ship));
+    EXPECT_NE(EffectState(loaded), EffectState(copy));  // it did move on
 }
 
 }  // namespace
