@@ -341,3 +341,29 @@ TEST_F(ObjectTest, EffectsAreMadeCopiedAndContinueIdenticallyAfterSaveAndLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, CompanionFileGivesModelLinesRefAndBoxModelsAndEffectSettings) {
+    const std::string savedFx = g_Settings.modelsfx_directory;
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", dir.c_str());
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\nMODEL1=LOAD sprt01.pod\nMODEL2=LOAD ..\\\\lfgt01.pod\n"
+        "MODEL3=ORIGINAL NOSFX\nRefModelIndex=1\nBoxModelIndex=2\n"
+        "[LFGT010]\nBOOS01*S010=D3DLIGHTSTATE_MATERIAL BLINK EMISSIVE MIN 0 0 0 MAX 0.5 0.5 0.5 INC 0.1 0.1 0.1 PRO 1 0 0\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    auto ship = std::make_unique<cssObject>("lfgt01.pod", D3DVECTOR{1, 1, 1}, Presets_pFind("StatesShip0"));
+    // Built: the ship, the port, the stripped ship (the line outside the folder yields nothing).
+    EXPECT_EQ(ship->iModels(), 1);
+    EXPECT_EQ(ship->bHasRefModel, 1);
+    ASSERT_TRUE(ship->pRefModel);
+    EXPECT_STREQ(ship->pRefModel->acName, "SPRT01");
+    EXPECT_EQ(ship->bHasBoxModel, 1);
+    auto* glow = static_cast<cssMeshAliasGlow*>(ship->pGetModel(0)->pFindAliasByName(MESHALIAS_GLOW, "BOOS01", 0));
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->iMode, ALIASMODE_GLOW_BLINK);
+    EXPECT_FLOAT_EQ(glow->I.fIntensityMax, 0.5f);
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", savedFx.c_str());
+}
+
+}  // namespace

@@ -277,14 +277,51 @@ bool bWriteADI(const cssObject& object) {
 
 // --- the steps of loading --------------------------------------------------------
 
-namespace {
-// The shared ini file of a companion name (null when the name is refused).
 CIniFile* pOpenSfx(const char* name) {
     const std::string path = sCompanionPath(name, ".sfx");
     if (path.empty()) return nullptr;
     return OpenIniFile(qel::fs::resolve(path).c_str());
 }
-}  // namespace
+
+std::vector<std::string> ReadInstanceModelLines(const char* name) {
+    const auto& o = g_Settings.Object;
+    if (!o.flag_write_obj_file && !o.flag_read_obj_file) return {};
+    CIniFile* file = pOpenSfx(name);
+    if (!file) return {};
+    if (o.flag_write_obj_file) {
+        vEraseSection(*file, kSfxModelsData);
+        file->bSetValue(kSfxModelsData, "MODEL0", kSfxModelTemplate, true);
+        if (!bWriteIniFile(*file, file->szPath)) StuffOut("Could not write [%s]", file->szPath);
+    }
+    std::vector<std::string> lines;
+    if (o.flag_read_obj_file) lines = ReadModelLines(*file);
+    CloseIniFile(file);
+    return lines;
+}
+
+void vReadRefAndBoxModels(cssObject& object) {
+    CIniFile* file = pOpenSfx(object.acName);
+    if (!file) return;
+    const int ref = iReadIndexKey(*file, "RefModelIndex", -1);
+    const int box = iReadIndexKey(*file, "BoxModelIndex", 0);
+    CloseIniFile(file);
+    // Takes model i out of the list (the ones after it move down).
+    auto take = [&object](int i) {
+        std::unique_ptr<cssModel> m = std::move(object.models[static_cast<size_t>(i)]);
+        object.models.erase(object.models.begin() + i);
+        object.models.emplace_back();
+        --object.iModelCount;
+        return m;
+    };
+    if (ref >= 0 && ref < object.iModels() && object.iModels() >= 2) {
+        object.pRefModel = take(ref);
+        object.bHasRefModel = 1;
+    }
+    if (box >= 1 && box <= object.iModels() && object.iModels() >= 2) {
+        object.pBoxModel = take(box - 1);
+        object.bHasBoxModel = 1;
+    }
+}
 
 void vMeshSetCompanionSteps(cssObjMesh& set) {
     const auto& o = g_Settings.Object;

@@ -96,3 +96,13 @@ bool bWriteADI(const cssObject& object);
 // every instance construction (the effect sections), as the settings ask.
 void vMeshSetCompanionSteps(cssObjMesh& set);
 void vObjectCompanionSteps(cssObject& object);
+
+// The shared ".sfx" file of a name (null when the name is refused); closed
+// with CloseIniFile.
+CIniFile* pOpenSfx(const char* name);
+// The instance's model lines as the settings ask ([Models Data] reset to the
+// template first when "flag_write_obj_file" is set); none without a file.
+std::vector<std::string> ReadInstanceModelLines(const char* name);
+// "RefModelIndex" and "BoxModelIndex": the ref model and the box model taken
+// out of the instance's model list when the values are within bounds.
+void vReadRefAndBoxModels(cssObject& object);
