@@ -187,7 +187,10 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
         cssObjMesh* set;
         if (optimise && shared) {
             set = pLoadMeshSet(file, &listed);
-            if (!listed && readMarkers) vReadADI(*this);
+            if (!listed && readMarkers) {
+                vReadADI(*this);
+                vPlaceDamageDecals(*this, *set);
+            }
         } else {
             set = new cssObjMesh;
             set->Mesh_LoadPOD(sModelPath(pcWithoutModelsFolder(file)).c_str());

@@ -346,3 +346,35 @@ void vObjectCompanionSteps(cssObject& object) {
     if (o.flag_read_obj_file) bReadAliasSections(*file, object);
     CloseIniFile(file);
 }
+
+void vPlaceDamageDecals(const cssObject& object, cssObjMesh& set) {
+    const cssNavigationData* nav = object.pNavigation.get();
+    if (!nav || nav->chains.empty() || set.submeshes.size() < 3) return;
+    if (strcasecmp(set.submeshes[0]->acName, "HOLE01@S01") != 0) return;
+    const std::vector<D3DVECTOR>* chain = nullptr;
+    for (size_t i = 0; i < nav->chains.size() && i < nav->types.size(); ++i)
+        if (nav->types[i] == 1 && !nav->chains[i].empty()) {
+            chain = &nav->chains[i];
+            break;
+        }
+    if (!chain) return;
+    const D3DVECTOR p = chain->front();
+    const D3DVECTOR s = object.rScale;
+    if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return;
+    const float factors[3] = {2.25f, 3.0f, 1.5f};
+    for (int k = 0; k < 3; ++k) {
+        PodSubmesh* sub = set.submeshes[static_cast<size_t>(k)];
+        const float f = factors[k];
+        for (PodVertex& v : sub->vertices) {
+            v.x = p.x / s.x + (v.x / s.x) * f;
+            v.y = p.y / s.y + (v.y / s.y) * f;
+            v.z = p.z / s.z + (v.z / s.z) * f;
+            if (k == 1) v.y -= 0.01f / s.y;
+            if (k == 2) {
+                v.z -= 0.75f / s.z;
+                v.x += 0.42f / s.x;
+            }
+        }
+        sub->vCalcCentre();
+    }
+}

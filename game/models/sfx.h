@@ -106,3 +106,7 @@ std::vector<std::string> ReadInstanceModelLines(const char* name);
 // "RefModelIndex" and "BoxModelIndex": the ref model and the box model taken
 // out of the instance's model list when the values are within bounds.
 void vReadRefAndBoxModels(cssObject& object);
+// Places the three damage decal submeshes of a loaded set ("HOLE01@S01",
+// "BURN01%S01", "SCAR01#S01") at the first marker of the instance's first
+// chain of type 1.
+void vPlaceDamageDecals(const cssObject& object, cssObjMesh& set);

@@ -12,6 +12,7 @@
 #include "game/models/effects.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
+#include "game/models/pod.h"
 #include "game/models/submask.h"
 
 namespace {
@@ -101,6 +102,35 @@ TEST(AdiFile, BadCountsAndShortTextsAreRefusedWithNothingChanged) {
         EXPECT_FALSE(bParseADI(bad, std::strlen(bad), D3DVECTOR{1, 1, 1}, d));
         EXPECT_EQ(d.iAddedMarkers, 7);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdiFile, DecalsGoToTheFirstMarkerOfTheFirstTypeOneChain) {
+    cssObject object(static_cast<const cssObject*>(nullptr));
+    object.rScale = D3DVECTOR{2, 2, 2};
+    object.pNavigation->chains = {{D3DVECTOR{9, 9, 9}}, {D3DVECTOR{4, 6, 8}, D3DVECTOR{0, 0, 0}}};
+    object.pNavigation->types = {0, 1};
+    object.pNavigation->lengths = {0, 1};
+    cssObjMesh set;
+    for (const char* name : {"HOLE01@S01", "BURN01%S01", "SCAR01#S01"}) {
+        auto* s = new PodSubmesh;
+        std::strcpy(s->acName, name);
+        s->vertices.resize(1);
+        s->vertices[0].x = 2.0f;
+        set.submeshes.push_back(s);
+    }
+    vPlaceDamageDecals(object, set);
+    EXPECT_FLOAT_EQ(set.submeshes[0]->vertices[0].x, 2.0f + 1.0f * 2.25f);
+    EXPECT_FLOAT_EQ(set.submeshes[1]->vertices[0].y, 3.0f - 0.005f);
+    EXPECT_FLOAT_EQ(set.submeshes[2]->vertices[0].z, 4.0f - 0.375f);
+    EXPECT_FLOAT_EQ(set.submeshes[2]->vertices[0].x, 2.0f + 1.5f + 0.21f);
+
+    std::strcpy(set.submeshes[0]->acName, "HULL01_S01");  // not a decal set: nothing moves
+    vPlaceDamageDecals(object, set);
+    EXPECT_FLOAT_EQ(set.submeshes[0]->vertices[0].x, 2.0f + 1.0f * 2.25f);
 }
 
 }  // namespace
