@@ -307,12 +307,17 @@ int cssMeshAliasHolder::bCopy(const cssMeshAlias* other) {
 int cssMeshAliasHolder::bUpdAlias(float timeStep, stcAliasUpdate* record) {
     if (!bIsUpdatable || !record) return 0;
     cssWorldTransform* t = pOwnerTransform(record->prBody);
+    // The transform handed to this mesh's light is this mesh's alone: the
+    // record goes back as it came, so that the next mesh's light does not
+    // follow this one's moving part.
+    cssWorldTransform* const given = record->pTransform;
     int result = 1;
     for (cssMeshAlias* c : children) {
         if (c->pMesh && (c->pMesh->uFlags & SUBMASK_ANIM) && c->pMesh->pOwnTransform) t = c->pMesh->pOwnTransform;
         if (c->pMesh && (c->pMesh->uFlags & SUBMASK_LIGHT)) record->pTransform = t;
         result &= c->bUpdAlias(timeStep, record) ? 1 : 0;
     }
+    record->pTransform = given;
     return result;
 }
 

@@ -207,6 +207,23 @@ TEST(MeshEffectUpdates, ModeFilterRunsOneFamily) {
     for (int mode = ALIASMODE_TRANSFORM_NONE; mode <= ALIASMODE_UV_EXEC; ++mode) EXPECT_FALSE(paused[mode]) << mode;
 }
 
+TEST(MeshEffectUpdates, HolderHandsItsMovingPartToItsLightOnly) {
+    TestMesh m(SUBMASK_ANIM | SUBMASK_LIGHT);
+    m.mesh.rDummyEnd = D3DVECTOR{0, 0, 1};
+    auto* holder = new cssMeshAliasHolder(&m.mesh, 0, 0);
+    holder->vAdd(new cssMeshAliasTransform(&m.mesh, 0, 0));
+    auto* light = new cssMeshAliasLight(&m.mesh, 0, 0);
+    holder->vAdd(light);
+    m.own.TranslationVector = D3DVECTOR{10, 0, 0};
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    r.iMode = ALIASMODE_LIGHT_AUTO;  // the light alone runs
+    holder->bUpdAlias(1.0f, &r);
+    EXPECT_FLOAT_EQ(light->pLight->rPosition.x, 11.0f);  // pivot 1 moved by the part's 10
+    EXPECT_EQ(r.pTransform, nullptr);                    // the record goes back as it came
+    delete holder;
+}
+
 TEST(MeshEffectUpdates, GlowAndTranslucencySteps) {
     TestMesh m;
     cssMeshAliasGlow g(&m.mesh, 0, 0);
