@@ -57,6 +57,12 @@ public:
     // The material its meshes take while the player camera is attached to a
     // body (asteroids); null for no change.
     virtual cssMaterial* pMeshOwnerAttachedCameraMaterial() { return nullptr; }
+    // The length of the acceleration the body's translation applied in its
+    // last step over its largest acceleration (0 when that is 0): what
+    // event-driven glows show.
+    virtual float fMeshOwnerAccelRatio() const { return 0.0f; }
+    // The body shows its first model (translucent meshes animate only then).
+    virtual bool bMeshOwnerShowsFirstModel() const { return true; }
 };
 
 // The opacity a body's meshes are drawn with (cloak, detection); false when

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
+#include <utility>
 
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/effects.h"
 #include "game/models/pod.h"
 #include "game/scene/statesset.h"
 #include "platform/math/detm.h"
@@ -144,6 +147,7 @@ cssModel::cssModel(const cssModel& source, cssStatesObject* owner) : pStateObjec
 
 cssModel::~cssModel() {
     --s_iLiveCount;
+    vDeleteEffects();
     for (cssModelLevel* l : levels) delete l;
     levels.clear();
     delete pStates;
@@ -177,9 +181,46 @@ void cssModel::vHierarchyPass() {
     StuffOut("\n\n\n");
 }
 
-// The effects of the meshes (by their effect counts) are the effect code's:
-// until it is present no mesh gets one, and the list stays empty.
-void cssModel::vCreateEffects() { effects.clear(); }
+// One effect per effect flag of a mesh, in the order glow, translucency,
+// texture frames, transform, billboard, light; a mesh with two or more gets a
+// holder. The list order is part of the saved form.
+void cssModel::vCreateEffects() {
+    vDeleteEffects();
+    for (int i = 0; i < iLevelCount(); ++i) {
+        cssModelLevel* l = levels[static_cast<size_t>(i)];
+        for (int j = 0; j < l->iMeshCount(); ++j) {
+            cssMesh* m = l->meshes[static_cast<size_t>(j)];
+            if (m->iEffectCount <= 0) continue;
+            const uint32_t f = m->uFlags;
+            const bool billboard = (f & SUBMASK_BILLBOARD) != 0;
+            const std::pair<bool, int> kinds[] = {{(f & SUBMASK_GLOW) != 0, MESHALIAS_GLOW},
+                                                  {(f & SUBMASK_TRANSLUSCENT) != 0, MESHALIAS_TRANSLUSCENT},
+                                                  {(f & SUBMASK_UVANIM) != 0, MESHALIAS_UV},
+                                                  {(f & SUBMASK_ANIM) && !billboard, MESHALIAS_TRANSFORM},
+                                                  {billboard, MESHALIAS_BILLBOARD},
+                                                  {(f & SUBMASK_LIGHT) != 0, MESHALIAS_LIGHT}};
+            std::vector<cssMeshAlias*> made;
+            for (const auto& [on, type] : kinds)
+                if (on) made.push_back(cssMeshAlias::pCreate(type, m, i, j));
+            if (made.size() == 1) {
+                effects.push_back(made[0]);
+            } else if (made.size() > 1) {
+                auto* holder = new cssMeshAliasHolder(m, i, j);
+                for (cssMeshAlias* a : made) holder->vAdd(a);
+                effects.push_back(holder);
+            }
+        }
+    }
+}
+
+void cssModel::vDeleteEffects() {
+    for (cssMeshAlias* a : effects) delete a;
+    effects.clear();
+}
+
+void cssModel::vCopyEffects(const cssModel& source) {
+    for (size_t i = 0; i < effects.size() && i < source.effects.size(); ++i) effects[i]->bCopy(source.effects[i]);
+}
 
 void cssModel::vComputeTotalsAndBounds() {
     iTotalVertices = iTotalIndices = 0;
@@ -219,8 +260,40 @@ cssMesh* cssModel::pFindMesh(const char* prefix, uint32_t mask, int n) const {
     return nullptr;
 }
 
-cssMeshAlias* cssModel::pFindAlias(int, const cssMesh*) const { return nullptr; }
-cssMeshAlias* cssModel::pFindAliasByName(int, const char*, int) const { return nullptr; }
+namespace {
+// The effect of the type in the entry (itself, or a holder's child).
+cssMeshAlias* pOfType(cssMeshAlias* a, int type) {
+    if (a->iGetType() == type) return a;
+    if (a->iGetType() == MESHALIAS_HOLDER)
+        for (cssMeshAlias* c : static_cast<cssMeshAliasHolder*>(a)->children)
+            if (c->iGetType() == type) return c;
+    return nullptr;
+}
+}  // namespace
+
+cssMeshAlias* cssModel::pFindAlias(int type, const cssMesh* mesh) const {
+    for (cssMeshAlias* a : effects)
+        if (a->pMesh == mesh)
+            if (cssMeshAlias* r = pOfType(a, type)) return r;
+    return nullptr;
+}
+
+cssMeshAlias* cssModel::pFindAliasByName(int type, const char* prefix, int n) const {
+    const size_t len = prefix ? std::strlen(prefix) : 0;
+    for (cssMeshAlias* a : effects) {
+        cssMeshAlias* r = pOfType(a, type);
+        if (!r || !r->pMesh) continue;
+        if (len && strncasecmp(r->pMesh->acName, prefix, len) != 0) continue;
+        if (n-- == 0) return r;
+    }
+    return nullptr;
+}
+
+int cssModel::bUpdAliases(stcAliasUpdate* record, float timeStep) {
+    int result = 1;
+    for (cssMeshAlias* a : effects) result &= a->bUpdAlias(timeStep, record) ? 1 : 0;
+    return result;
+}
 
 void cssModel::vComputeRadius() {
     const D3DVECTOR c = rCentre();
@@ -288,14 +361,24 @@ void vLoadVersion(cssStream& s) {
 
 void cssModel::vSave(cssStream& s) {
     s << " " << static_cast<int32_t>(kModelSaveVersion) << "\n";
-    // Each effect's record follows here in list order.
+    for (cssMeshAlias* a : effects) a->vSave(s);
     s.vSaveEnd();
 }
 
 void cssModel::vLoad(cssStream& s) {
     vLoadVersion(s);
+    for (cssMeshAlias* a : effects) a->vLoad(s);
     s.vLoadEnd();
 }
 
-void cssModel::vSaveReferences(cssStream& s) { vSave(s); }
-void cssModel::vLoadReferences(cssStream& s) { vLoad(s); }
+void cssModel::vSaveReferences(cssStream& s) {
+    s << " " << static_cast<int32_t>(kModelSaveVersion) << "\n";
+    for (cssMeshAlias* a : effects) a->vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssModel::vLoadReferences(cssStream& s) {
+    vLoadVersion(s);
+    for (cssMeshAlias* a : effects) a->vLoadReferences(s);
+    s.vLoadEnd();
+}

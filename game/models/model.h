@@ -9,8 +9,8 @@
 // applying a mesh's set sends exactly what the whole chain would.
 //
 // Mesh effects (glow, translucency, texture frames, transforms, billboards,
-// lights) are made by the effect code from each mesh's effect count; a model
-// built here has none yet, and its effect searches find nothing.
+// lights) are made from each mesh's effect flags when the model is built; a
+// copy takes its effects' settings from the source's.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,7 @@ class cssStatesObject;
 class cssStatesSet;
 class cssStates;
 class cssStream;
+struct stcAliasUpdate;
 
 class cssModelLevel : public cssSize {
 public:
@@ -55,7 +56,7 @@ public:
     int32_t iDrawSwitch = 2;
     std::vector<cssModelLevel*> levels;  // owned
     cssStatesSet* pStates = nullptr;     // owned; no entries of its own
-    std::vector<cssMeshAlias*> effects;  // made by the effect code
+    std::vector<cssMeshAlias*> effects;  // owned, creation order
     int32_t iTotalVertices = 0;
     int32_t iTotalIndices = 0;
     cssStatesObject* pStateObject = nullptr;  // the instance's (not owned)
@@ -78,6 +79,10 @@ public:
     cssMesh* pFindMesh(const char* prefix, uint32_t mask, int n) const;
     cssMeshAlias* pFindAlias(int type, const cssMesh* mesh) const;
     cssMeshAlias* pFindAliasByName(int type, const char* prefix, int n) const;
+    // Runs every effect; the AND of their results (1 with none).
+    int bUpdAliases(stcAliasUpdate* record, float timeStep);
+    // Takes the settings of the source's effects, entry by entry.
+    void vCopyEffects(const cssModel& source);
     // Nearest distance from the origin to a triangle and farthest vertex distance.
     void vScanTriangles(float* nearest, float* farthest) const;
     // The radius: the farthest vertex from the model's centre.
@@ -96,5 +101,6 @@ public:
 private:
     void vHierarchyPass();
     void vCreateEffects();
+    void vDeleteEffects();
     void vComputeTotalsAndBounds();
 };

@@ -8,6 +8,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/models/pod.h"
 #include "game/models/reduce.h"
+#include "game/models/sfx.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
@@ -132,8 +133,8 @@ cssObjMesh* cssObject::pLoadMeshSet(const char* modelFile, bool* listed) {
     auto* set = new cssObjMesh;
     set->Mesh_LoadPOD(path.c_str());
     if (optimise) *listed = AddObjToList(set);
-    // The navigation markers of the ".adi" file and the damage decals are
-    // placed here by the companion-file code; without it there are none.
+    // The navigation markers of the ".adi" file are read by the instance
+    // that loaded the set (bLoadModels).
     return set;
 }
 
@@ -164,8 +165,8 @@ cssObject::cssObject(const char* modelName, const D3DVECTOR& scale, cssStates* p
 
 void cssObject::vFinish() {
     vRetokenMeshNames();
-    // The effect sections of the ".sfx" file are written and read here by the
-    // companion-file code; without it there are none.
+    vObjectCompanionSteps(*this);
+    vReadRefAndBoxModels(*this);
     for (int i = 0; i < iModels(); ++i) models[static_cast<size_t>(i)]->vComputeRadius();
     // "RefModelIndex" and "BoxModelIndex" with the oriented boxes come from the
     // ".sfx" file as well; without one there is no ref or box model.
@@ -175,28 +176,64 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
     TraceOut(kSource, __LINE__, 1);
     vMakeStateObject(presets, nullptr);
     const char* name = pcWithoutModelsFolder(modelName);
-    const std::string path = sModelPath(name);
     std::string base = name;
     if (size_t dot = base.find('.'); dot != std::string::npos) base.resize(dot);
     vCopyName(acName, base.c_str());
-    // The model lines of the ".sfx" file (each its own mesh set and passes)
-    // are read by the companion-file code; without a file the model is one.
-    iModelCount = 1;
+    // Each model line of the ".sfx" file is one model (its own mesh set and
+    // reductions); without lines the model is the instance's own file.
+    const bool optimise = g_Settings.Object.flag_optimize_loading != 0;
+    auto loadSet = [&](const char* file, bool shared, bool readMarkers, std::unique_ptr<cssObjMesh>& owned) {
+        bool listed = false;
+        cssObjMesh* set;
+        if (optimise && shared) {
+            set = pLoadMeshSet(file, &listed);
+            if (!listed && readMarkers) {
+                vReadADI(*this);
+                vPlaceDamageDecals(*this, *set);
+            }
+        } else {
+            set = new cssObjMesh;
+            set->Mesh_LoadPOD(sModelPath(pcWithoutModelsFolder(file)).c_str());
+        }
+        if (!listed) owned.reset(set);
+        return set;
+    };
     models.clear();
-    models.resize(1);
-    bool listed = false;
-    std::unique_ptr<cssObjMesh> owned;
-    cssObjMesh* set;
-    if (g_Settings.Object.flag_optimize_loading) {
-        set = pLoadMeshSet(name, &listed);
-    } else {
-        set = new cssObjMesh;
-        set->Mesh_LoadPOD(path.c_str());
+    const std::vector<std::string> lines = ReadInstanceModelLines(acName);
+    if (lines.empty()) {
+        std::unique_ptr<cssObjMesh> owned;
+        cssObjMesh* set = loadSet(name, true, true, owned);
+        std::unique_ptr<cssObjMesh> bySubname = MergeBySubname(*set);
+        std::unique_ptr<cssObjMesh> byTexture = MergeByTexture(*bySubname);
+        models.push_back(std::make_unique<cssModel>(byTexture.get(), scale, pStates, false));
     }
-    if (!listed) owned.reset(set);
-    std::unique_ptr<cssObjMesh> bySubname = MergeBySubname(*set);
-    std::unique_ptr<cssObjMesh> byTexture = MergeByTexture(*bySubname);
-    models[0] = std::make_unique<cssModel>(byTexture.get(), scale, pStates, false);
+    for (const std::string& text : lines) {
+        const SfxModelLine line = ParseModelLine(text.c_str());
+        if (!line.bLoad && !line.bOriginal) continue;
+        // Stripping renames the set's submeshes: it works on a set of its own,
+        // never on one shared through the preloaded-object list.
+        std::unique_ptr<cssObjMesh> owned;
+        cssObjMesh* set = loadSet(line.bLoad ? line.file.c_str() : name, !line.bStrip, line.bOriginal && models.empty(), owned);
+        std::unique_ptr<cssObjMesh> step;
+        cssObjMesh* at = set;
+        if (line.bStrip && !(step = StripModel(*set))) continue;
+        if (step) at = step.get();
+        if (line.bSubname) {
+            std::unique_ptr<cssObjMesh> next = MergeBySubname(*at);
+            if (!next) continue;
+            step = std::move(next);
+            at = step.get();
+        }
+        if (line.bTexture) {
+            std::unique_ptr<cssObjMesh> next = MergeByTexture(*at);
+            if (!next) continue;
+            step = std::move(next);
+            at = step.get();
+        }
+        models.push_back(std::make_unique<cssModel>(at, scale, pStates, false));
+    }
+    iModelCount = static_cast<int32_t>(models.size());
+    models.emplace_back();  // the closing null entry
     return true;
 }
 
@@ -227,7 +264,8 @@ cssObject::cssObject(const cssObject* source) {
     pNavigation = source->pNavigation;
     iCopiedWord = source->iCopiedWord;
     bOwnsChildren = bOwnsChildren2 = bOwnsBoxes = bOwnsMarkers = 0;
-    // The copies' effects take their settings from the source's here.
+    for (int i = 0; i < iModels() && i < source->iModels(); ++i)
+        models[static_cast<size_t>(i)]->vCopyEffects(*source->models[static_cast<size_t>(i)]);
 }
 
 cssObject::cssObject(const cssObjMesh& child, const D3DVECTOR& scale, const cssStatesObject* parentStates) {
@@ -326,9 +364,9 @@ int cssObject::iAddToRenderList(cssRenderList* list, int index) {
     return added;
 }
 
-int cssObject::bUpdAliases(stcAliasUpdate*, float) {
-    // Each effect of model 0 updates here; a model without effects has nothing to do.
-    return 1;
+int cssObject::bUpdAliases(stcAliasUpdate* record, float timeStep) {
+    cssModel* m = pGetModel(0);
+    return m ? m->bUpdAliases(record, timeStep) : 1;
 }
 
 void cssObject::vMoveModel(cssModel* model, const D3DVECTOR& o) {

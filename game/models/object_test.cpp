@@ -9,6 +9,7 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/models/object.h"
+#include "game/models/effects.h"
 #include "game/models/models_test_support.h"
 #include "game/models/pod_test_support.h"
 #include "game/scene/renderlist.h"
@@ -179,7 +180,8 @@ TEST_F(ObjectTest, ModelChoiceByIndex) {
     EXPECT_EQ(ship->iAddToRenderList(&list, -1), ship->pBoxModel->pGetLevel(0)->iMeshCount());
     g_ForcedLevelOfDetail.bOn = 0;
     EXPECT_EQ(ship->iAddToRenderList(&list, 2), 0);
-    EXPECT_EQ(ship->bUpdAliases(nullptr, 1.0f), 1);
+    // A null record runs nothing: every effect reports a skip.
+    EXPECT_EQ(ship->bUpdAliases(nullptr, 1.0f), p->effects.empty() ? 1 : 0);
 }
 
 TEST_F(ObjectTest, SavedFrameReadsBackInBothFormsOrIsSkippedToItsEnd) {
@@ -283,6 +285,85 @@ TEST_F(ObjectTest, DebrisPiecesAreNamedAfterTheirParentAndFirstPart) {
     cssObject debris(*piece, {1, 1, 1}, &parent);
     EXPECT_STREQ(debris.acName, "LFGT01X_WING_1");
     EXPECT_EQ(debris.pGetModel(0)->pGetLevel(0)->iMeshCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved form of every effect of model 0 (compact: exact floats).
+std::string EffectState(cssObject& o) {
+    cssStream s(1 << 16);
+    s.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
+    for (cssMeshAlias* a : o.pGetModel(0)->effects) a->vSave(s);
+    return std::string(s.pcGetData(), size_t(s.iGetLength()));
+}
+
+void RunEffects(cssObject& o, int frames) {
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    for (int i = 0; i < frames; ++i) o.bUpdAliases(&r, 1.0f);
+}
+
+TEST_F(ObjectTest, EffectsAreMadeCopiedAndContinueIdenticallyAfterSaveAndLoad) {
+    auto ship = Ship();
+    cssModel* m = ship->pGetModel(0);
+    ASSERT_FALSE(m->effects.empty());
+    cssMesh* gun = m->pFindMesh("GUN01", SUBMASK_ANIM, 0);
+    ASSERT_NE(gun, nullptr);
+    auto* turn = static_cast<cssMeshAliasTransform*>(m->pFindAlias(MESHALIAS_TRANSFORM, gun));
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(m->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0), turn);
+    ASSERT_EQ(turn->bParseLine("D3DTRANSFORMSTATE_WORLD AUTO ROT INC 0 3 0 MIN 0 0 0 MAX 0 359 0"), 1);
+    auto* glow = static_cast<cssMeshAliasGlow*>(m->pFindAliasByName(MESHALIAS_GLOW, "BOOS", 0));
+    ASSERT_NE(glow, nullptr);
+    glow->vSetMode(ALIASMODE_GLOW_PINGPONG);
+
+    cssObject copy(ship.get());
+    EXPECT_EQ(EffectState(copy), EffectState(*ship));  // the copy takes the settings
+
+    RunEffects(*ship, 9);  // mid-animation
+    cssObject loaded(ship.get());
+    cssStream out(1 << 16);
+    ASSERT_TRUE(out.bOpen(STREAM_SAVE | STREAM_COMPACT, nullptr, STREAM_SEPARATORS));
+    ship->pGetModel(0)->vSave(out);
+    ship->pGetModel(0)->vSaveReferences(out);
+    cssStream in(1 << 16);
+    ASSERT_TRUE(in.bOpenBuffer(STREAM_LOAD | STREAM_COMPACT, out.pcGetData(), size_t(out.iGetLength()), STREAM_SEPARATORS));
+    loaded.pGetModel(0)->vLoad(in);
+    loaded.pGetModel(0)->vLoadReferences(in);
+    ASSERT_FALSE(in.bFailed());
+    EXPECT_EQ(EffectState(loaded), EffectState(*ship));
+    RunEffects(*ship, 5);
+    RunEffects(loaded, 5);
+    EXPECT_EQ(EffectState(loaded), EffectState(*ship));
+    EXPECT_NE(EffectState(loaded), EffectState(copy));  // it did move on
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectTest, CompanionFileGivesModelLinesRefAndBoxModelsAndEffectSettings) {
+    const std::string savedFx = g_Settings.modelsfx_directory;
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", dir.c_str());
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\nMODEL1=LOAD sprt01.pod\nMODEL2=LOAD ..\\\\lfgt01.pod\n"
+        "MODEL3=ORIGINAL NOSFX\nRefModelIndex=1\nBoxModelIndex=2\n"
+        "[LFGT010]\nBOOS01*S010=D3DLIGHTSTATE_MATERIAL BLINK EMISSIVE MIN 0 0 0 MAX 0.5 0.5 0.5 INC 0.1 0.1 0.1 PRO 1 0 0\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    auto ship = std::make_unique<cssObject>("lfgt01.pod", D3DVECTOR{1, 1, 1}, Presets_pFind("StatesShip0"));
+    // Built: the ship, the port, the stripped ship (the line outside the folder yields nothing).
+    EXPECT_EQ(ship->iModels(), 1);
+    EXPECT_EQ(ship->bHasRefModel, 1);
+    ASSERT_TRUE(ship->pRefModel);
+    EXPECT_STREQ(ship->pRefModel->acName, "SPRT01");
+    EXPECT_EQ(ship->bHasBoxModel, 1);
+    auto* glow = static_cast<cssMeshAliasGlow*>(ship->pGetModel(0)->pFindAliasByName(MESHALIAS_GLOW, "BOOS01", 0));
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->iMode, ALIASMODE_GLOW_BLINK);
+    EXPECT_FLOAT_EQ(glow->I.fIntensityMax, 0.5f);
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", savedFx.c_str());
 }
 
 }  // namespace

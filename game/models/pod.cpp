@@ -1,4 +1,5 @@
 #include "game/models/pod.h"
+#include "game/models/sfx.h"
 
 #include "game/foundation/big_file.h"
 #include "game/foundation/bytebuffer.h"
@@ -201,14 +202,14 @@ cssObjMesh* cssObjMesh::Mesh_LoadPOD(const char* path) {
                 bLoadFromMemory(data, static_cast<size_t>(size), member, true);
                 BigFile_FreeMemberData(data);
             }
-            // The [Meshes Effects] steps of the companion file run here.
+            vMeshSetCompanionSteps(*this);
             return this;
         }
         if (!qel::fs::readFile(path, bytes, kPodMaxFileSize)) return nullptr;
     }
     StuffOut("=============LoadPODFromDisk [%s][%d]", path, iId);
     bLoadFromMemory(bytes.data(), bytes.size(), path, false);
-    // The [Meshes Effects] steps of the companion file run here.
+    vMeshSetCompanionSteps(*this);
     return this;
 }
 

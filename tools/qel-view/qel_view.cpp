@@ -1,4 +1,4 @@
-// qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S]
+// qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S] [--at N] [--still] [--paused]
 // qel-view --generated TYPE | --starfield SEED [--stars N] [same options]
 // Shows one model instance of the data folder ("<DIR>/models/pod.res",
 // textures included) turning slowly under the camera, with the status
@@ -26,6 +26,7 @@
 #include "game/foundation/big_file.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
+#include "game/models/effects.h"
 #include "game/models/generate.h"
 #include "game/models/object.h"
 #include "game/models/submask.h"
@@ -89,7 +90,8 @@ void vLightAdditiveMeshes(cssModel& m) {
 int iUsage() {
     std::fprintf(stderr,
                  "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
-                 "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log]\n");
+                 "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log] [--at N]\n"
+                 "                [--still] [--paused]\n");
     return 2;
 }
 
@@ -139,6 +141,32 @@ std::unique_ptr<cssObject> pMakeObject(const std::string& model, int generated, 
 
 }  // namespace
 
+// The body the effects see: the turning transform of the view.
+struct ViewOwner final : cssMeshOwner {
+    explicit ViewOwner(cssWorldTransform* t) : transform(t) {}
+    bool bMeshOwnerCloaked() const override { return false; }
+    cssWorldTransform* pMeshOwnerTransform() override { return transform; }
+    cssWorldTransform* transform;
+};
+
+// One update of the model's effects as the running world does it (every mode),
+// or as the paused world does it (its family of modes, one pass each).
+void vRunEffects(cssObject& object, ViewOwner& owner, cssWorldTransform* camera, bool paused) {
+    stcAliasUpdate record;
+    cssMeshAlias::vInitCursor(record, &owner);
+    record.prCamera = camera;
+    if (!paused) {
+        object.bUpdAliases(&record, 1.0f);
+        return;
+    }
+    record.bPaused = 1;
+    for (int mode : kPausedAliasModes) {
+        record.iMode = mode;
+        record.pTransform = nullptr;
+        object.bUpdAliases(&record, 1.0f);
+    }
+}
+
 int main(int argc, char** argv) {
     std::string model, data = "qeldata", shot;
     int frames = -1;
@@ -150,6 +178,9 @@ int main(int argc, char** argv) {
     int stars = kDefaultStarCount;
     float yaw = 2.3f, tilt = 0.35f;
     bool turned = false;
+    int at = 0;            // frames of effect animation before the shot
+    bool still = false;    // the model does not turn
+    bool paused = false;   // only the paused world's family of effect modes runs
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
@@ -164,8 +195,9 @@ int main(int argc, char** argv) {
         } else if ((a == "--yaw" || a == "--tilt") && i + 1 < argc) {
             (a == "--yaw" ? yaw : tilt) = static_cast<float>(std::atof(argv[++i]));
             turned = true;
-        } else if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale") && i + 1 < argc) {
+        } else if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale" || a == "--at") && i + 1 < argc) {
             std::string v = argv[++i];
+            if (a == "--at") at = std::max(0, std::atoi(v.c_str()));
             if (a == "--data") data = v;
             if (a == "--shot") shot = v;
             if (a == "--frames") frames = std::atoi(v.c_str());
@@ -176,6 +208,10 @@ int main(int argc, char** argv) {
             g_pDebugSwitches->print_on_obj = 1;
         } else if (a == "--decals") {
             decals = true;
+        } else if (a == "--still") {
+            still = true;
+        } else if (a == "--paused") {
+            paused = true;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
         } else {
@@ -245,6 +281,14 @@ int main(int argc, char** argv) {
         } else {
             std::printf("%s: %d levels, %d vertices, %d indices, radius %.2f\n", object.acName, m->iLevelCount(),
                         m->iTotalVertices, m->iTotalIndices, static_cast<double>(m->fRadius));
+            std::printf("%s: %d mesh effects\n", object.acName, static_cast<int>(m->effects.size()));
+            if (std::getenv("QEL_VIEW_EFFECTS"))
+                for (cssMeshAlias* a : m->effects) {
+                    char line[cssMeshAlias::kLineSize];
+                    a->uiRequest = 0;
+                    std::printf("  [%s%d] %s: %s\n", m->acName, 0, a->pMesh ? a->pMesh->acName : "",
+                                a->pGetCurrentLine(line) ? line : "");
+                }
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
                     if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
@@ -259,18 +303,20 @@ int main(int argc, char** argv) {
                 starfield ? 0.0f : std::max(m->fRadius * 2.6f + 1.0f, scene.fGetNearPlane() + m->fRadius * 1.6f);
             scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -distance), D3DVECTOR(0.0f, 0.0f, 0.0f));
             RenderList_vCreate();
-            const int total = !shot.empty() ? 2 : frames;
+            const int total = !shot.empty() ? 2 + at : frames;
+            ViewOwner owner(&turn);
             for (int frame = 0; total < 0 || frame < total; ++frame) {
                 MSG msg;
                 bool quit = false;
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                     if (msg.message == WM_QUIT) quit = true;
                 if (quit) break;
-                vTurn(turn.WorldMatrix, yaw + 0.01f * static_cast<float>(frame), tilt);
+                vTurn(turn.WorldMatrix, yaw + (still ? 0.0f : 0.01f * static_cast<float>(frame)), tilt);
                 // The model's centre at the origin of the turn.
                 turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
                 turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);
                 turn.WorldMatrix._43 = -(c.x * turn.WorldMatrix._13 + c.y * turn.WorldMatrix._23 + c.z * turn.WorldMatrix._33);
+                vRunEffects(object, owner, &scene.Camera, paused && frame > 0);  // parts placed once first
                 if (fw->iBeginFrame() != S_OK) break;
                 pRenderList->vClear();
                 object.iAddToRenderList(pRenderList, 0);
@@ -292,6 +338,11 @@ int main(int argc, char** argv) {
                     qel::gfx::clearRecordedCalls();
                 }
             }
+            if (std::getenv("QEL_VIEW_EFFECTS"))
+                for (cssMeshAlias* a : m->effects)
+                    if (cssTransformAI* o = a->pGetMeshBody())
+                        std::printf("  %s: turned to %.3f %.3f %.3f\n", a->pMesh->acName, static_cast<double>(o->RotationVector.x),
+                                    static_cast<double>(o->RotationVector.y), static_cast<double>(o->RotationVector.z));
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);
             RenderList_vDestroy();
         }

@@ -51,6 +51,26 @@ foreach(bad "--generated 8" "--starfield x" "--generated 1 --starfield 2")
     message(FATAL_ERROR "qel-view took ${bad}: ${rc}")
   endif()
 endforeach()
+# The fighter's effects run: its mount turns with the running world and stands
+# still in a paused one.
+foreach(mode running paused)
+  set(extra "")
+  if(mode STREQUAL "paused")
+    set(extra --paused)
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 QEL_VIEW_EFFECTS=1 "${QEL_VIEW}" lfgt01 --still --at 15 ${extra}
+                          --shot "${WORK}/effects.png"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "lfgt01: [1-9][0-9]* mesh effects")
+    message(FATAL_ERROR "qel-view effects (${mode}): ${rc}\n${out}\n${err}")
+  endif()
+  if(mode STREQUAL "running" AND NOT out MATCHES "GUN01!S01: turned to 0.000 0.890 0.000")
+    message(FATAL_ERROR "qel-view: the mount did not turn\n${out}")
+  endif()
+  if(mode STREQUAL "paused" AND NOT out MATCHES "GUN01!S01: turned to 0.000 0.052 0.000")
+    message(FATAL_ERROR "qel-view: the mount turned in a paused world\n${out}")
+  endif()
+endforeach()
 # A missing model and a path are refused.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ../lfgt01 WORKING_DIRECTORY "${WORK}"
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)

@@ -4,6 +4,7 @@
 #include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_sfx.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_research.h"
 #include "tools/qeldatagen/gen_sounds.h"
@@ -78,6 +79,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
+    if (!GenSfxFiles(ctx.dataRoot)) return (error = "cannot write the model companion files", false);
     if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";

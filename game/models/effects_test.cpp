@@ -1,0 +1,332 @@
+// Mesh effects: the .sfx line of each kind read and written back, the mode
+// filter and its families, the holder, the stepping of the intensity kinds and
+// the saved form.
+#include "game/models/effects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "game/foundation/qelstream.h"
+#include "game/models/submask.h"
+#include "game/models/vtx.h"
+#include "game/scene/motion/transformai.h"
+
+namespace {
+
+// A mesh with an own transform (held here, released before the mesh goes).
+struct TestMesh {
+    cssMesh mesh;
+    cssTransformAI own;
+    explicit TestMesh(uint32_t flags = 0, bool ownTransform = true) {
+        mesh.uFlags = flags;
+        std::strcpy(mesh.acName, "PART");
+        mesh.rPivot = D3DVECTOR{1, 2, 3};
+        if (ownTransform) mesh.pOwnTransform = &own;
+    }
+    ~TestMesh() { mesh.pOwnTransform = nullptr; }
+};
+
+std::string Current(cssMeshAlias& a) {
+    char line[cssMeshAlias::kLineSize];
+    a.uiRequest = 0;
+    return a.pGetCurrentLine(line) ? std::string(line) : std::string("<null>");
+}
+
+struct LineCase {
+    int type;
+    const char* line;
+    std::function<void(cssMeshAlias&)> check;
+};
+
+TEST(MeshEffectLines, EachKindReadsItsLineAndWritesItBackUnchanged) {
+    const LineCase cases[] = {
+        {MESHALIAS_GLOW,
+         "D3DLIGHTSTATE_MATERIAL BLINK EMISSIVE MIN 0.100000 0.100000 0.100000 MAX 0.900000 0.900000 0.900000 "
+         "INC 0.050000 0.050000 0.050000 PRO 1.000000 0.000000 0.000000 ",
+         [](cssMeshAlias& a) {
+             auto& g = static_cast<cssMeshAliasGlow&>(a);
+             EXPECT_EQ(g.iMode, ALIASMODE_GLOW_BLINK);
+             EXPECT_FLOAT_EQ(g.I.fIntensityMin, 0.1f);
+             EXPECT_FLOAT_EQ(g.I.fIntensityMax, 0.9f);
+             EXPECT_FLOAT_EQ(g.I.fIntensityInc, 0.05f);
+             EXPECT_FLOAT_EQ(g.I.rEmissiveColor.x, 1.0f);
+         }},
+        {MESHALIAS_TRANSLUSCENT,
+         "D3DLIGHTSTATE_MATERIAL SETINTENSITY EMISSIVE MIN 0.500000 0.500000 0.500000 MAX 1.000000 1.000000 1.000000 "
+         "INC 0.010000 0.010000 0.010000 PRO 0.000000 1.000000 0.000000 ",
+         [](cssMeshAlias& a) {
+             auto& t = static_cast<cssMeshAliasTranslucent&>(a);
+             EXPECT_EQ(t.iMode, ALIASMODE_TRANS_SETINTENSITY);
+             EXPECT_FLOAT_EQ(t.rMaterialEmissive.y, 1.0f);  // maximum times the colour
+         }},
+        {MESHALIAS_UV,
+         "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 8 ROWS 2 LOOP_FORWARD START 0 END 7 RATE 10.000000 ",
+         [](cssMeshAlias& a) {
+             auto& u = static_cast<cssMeshAliasUV&>(a);
+             EXPECT_EQ(u.iMode, ALIASMODE_UV_AUTO);
+             EXPECT_EQ(u.pHandler->total_frames, 8);
+             EXPECT_EQ(u.pHandler->frames_per_row, 4);
+             EXPECT_EQ(u.pHandler->iDir, 1);
+             EXPECT_FLOAT_EQ(u.pHandler->current_frame, 0.0f);
+             EXPECT_FLOAT_EQ(u.pHandler->frame_rate, 10.0f);
+         }},
+        {MESHALIAS_UV,
+         "D3DTSS_QELTEXTURENAME EVENT BMP 0 FRAMES 8 ROWS 2 LOOP_BACKWARD START 0 END 7 RATE 10.000000 ",
+         [](cssMeshAlias& a) {
+             auto& u = static_cast<cssMeshAliasUV&>(a);
+             EXPECT_EQ(u.iMode, ALIASMODE_UV_EVENT);
+             EXPECT_EQ(u.pHandler->iDir, 0);
+             EXPECT_FLOAT_EQ(u.pHandler->current_frame, 8.0f);
+         }},
+        {MESHALIAS_LIGHT,
+         "QEL_LIGHT EVENT INTERIOR PARALLELPOINT COLOR 1.000000 1.000000 1.000000 ATTENUATION 1.000000 0.000000 "
+         "0.000000 RANGE 5.000000 UMBRA 45.000000 PENMBRA 60.000004 OFFSET 0.000000 0.000000 0.000000 ",
+         [](cssMeshAlias& a) {
+             auto& l = static_cast<cssMeshAliasLight&>(a);
+             EXPECT_EQ(l.iMode, ALIASMODE_LIGHT_EVENT);
+             EXPECT_EQ(l.iType, 4);  // not POINT, though the word holds it
+             EXPECT_EQ(l.iLocation, 1);
+             EXPECT_FLOAT_EQ(l.pLight->fRange, 5.0f);
+         }},
+        {MESHALIAS_BILLBOARD, "D3DTS_BILLBOARD XAUTO SIZEBORDER ",
+         [](cssMeshAlias& a) {
+             auto& b = static_cast<cssMeshAliasBillboard&>(a);
+             EXPECT_EQ(b.iMode, ALIASMODE_BB_XAUTO);
+             EXPECT_EQ(b.iType, 2);
+             EXPECT_EQ(b.iSizeType, 1);
+         }},
+        {MESHALIAS_BILLBOARD, "D3DTS_BILLBOARD SCREENEVENT SIZENOT ",
+         [](cssMeshAlias& a) {
+             EXPECT_EQ(a.iMode, ALIASMODE_BB_SCREENEVENT);
+             EXPECT_EQ(static_cast<cssMeshAliasBillboard&>(a).iType, 1);
+         }},
+        {MESHALIAS_TRANSFORM,
+         "D3DTRANSFORMSTATE_WORLD AUTO ROT NOACC BREAK INC 0.000000 0.000000 0.000000 MIN 0.000000 0.000000 0.000000 "
+         "MAX 0.000000 0.000000 0.000000 INIT 0.000000 0.000000 0.000000 ",
+         [](cssMeshAlias& a) {
+             auto& t = static_cast<cssMeshAliasTransform&>(a);
+             EXPECT_EQ(t.iMode, ALIASMODE_TRANSFORM_AUTO);
+             EXPECT_EQ(t.pGetMeshBody()->bIsAccelerated, 0);  // NOACC, though it holds ACC
+             EXPECT_EQ(t.pGetMeshBody()->bIsBreaked, 1);
+             EXPECT_EQ(t.uiTransformFlags, 2u);
+         }},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestMesh m;
+        std::unique_ptr<cssMeshAlias> a(cssMeshAlias::pCreate(c.type, &m.mesh, 0, 0));
+        if (c.type == MESHALIAS_TRANSFORM) static_cast<cssMeshAliasTransform&>(*a).uiTransformFlags = 0;
+        ASSERT_EQ(a->bParseLine(c.line), 1);
+        c.check(*a);
+        const std::string written = Current(*a);
+        EXPECT_EQ(written, c.line);
+        // What is written reads back to the same line.
+        TestMesh m2;
+        std::unique_ptr<cssMeshAlias> b(cssMeshAlias::pCreate(c.type, &m2.mesh, 0, 0));
+        if (c.type == MESHALIAS_TRANSFORM) static_cast<cssMeshAliasTransform&>(*b).uiTransformFlags = 0;
+        ASSERT_EQ(b->bParseLine(written.c_str()), 1);
+        EXPECT_EQ(Current(*b), written);
+        EXPECT_EQ(a->bParseLine("SOMETHING ELSE"), 0);
+        EXPECT_EQ(a->bParseLine(nullptr), 0);
+    }
+}
+
+TEST(MeshEffectLines, SubstringTrapsAndMissingKeys) {
+    TestMesh m;
+    cssMeshAliasUV uv(&m.mesh, 0, 0);
+    uv.iMode = ALIASMODE_UV_EXEC;
+    ASSERT_EQ(uv.bParseLine("D3DTSS_QELTEXTURENAME FRAMES 4 ROWS 0 LOOP_FORWARD"), 1);
+    EXPECT_EQ(uv.iMode, ALIASMODE_UV_LOOP);  // LOOP inside LOOP_FORWARD
+    EXPECT_EQ(uv.pHandler->frames_per_row, 4);  // no rows: one row, no division by zero
+
+    cssMeshAliasGlow glow(&m.mesh, 0, 0);
+    glow.iMode = ALIASMODE_GLOW_PINGPONG;
+    ASSERT_EQ(glow.bParseLine("D3DLIGHTSTATE_MATERIAL EMISSIVE"), 1);
+    EXPECT_EQ(glow.iMode, ALIASMODE_GLOW_PINGPONG);
+    EXPECT_EQ(glow.I.fIntensityMax, 0.0f);
+
+    cssMeshAliasLight light(&m.mesh, 0, 0);
+    ASSERT_EQ(light.bParseLine("QEL_LIGHT SPOT UMBRA 200 PENMBRA 30"), 1);
+    EXPECT_FLOAT_EQ(light.pLight->fUmbra, 0.7853982f);
+    EXPECT_FLOAT_EQ(light.pLight->fPenumbra, 1.0471976f);
+    const float range = light.pLight->fRange;
+    ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
+    EXPECT_EQ(light.pLight->fRange, range);
+    const float x = light.pLight->rPosition.x;
+    ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
+    EXPECT_FLOAT_EQ(light.pLight->rPosition.x, x + 1.0f);  // the offset adds up
+
+    TestMesh noOwn(SUBMASK_ANIM, false);
+    cssMeshAliasTransform t(&noOwn.mesh, 0, 0);
+    EXPECT_EQ(t.bParseLine("D3DTRANSFORMSTATE_WORLD AUTO ROT"), 0);
+}
+
+TEST(MeshEffectLines, TransformWritesOneLinePerComponentAndHolderOnePerChild) {
+    TestMesh m(SUBMASK_ANIM);
+    cssMeshAliasTransform t(&m.mesh, 0, 0);
+    t.uiTransformFlags = 1 | 4;
+    char line[cssMeshAlias::kLineSize];
+    t.uiRequest = 0;
+    ASSERT_TRUE(t.pGetCurrentLine(line));
+    EXPECT_NE(std::strstr(line, " TRN "), nullptr);
+    ASSERT_TRUE(t.pGetCurrentLine(line));
+    EXPECT_NE(std::strstr(line, " SCA "), nullptr);
+    EXPECT_EQ(t.pGetCurrentLine(line), nullptr);
+
+    auto* holder = new cssMeshAliasHolder(&m.mesh, 0, 0);
+    holder->vAdd(new cssMeshAliasGlow(&m.mesh, 0, 0));
+    holder->vAdd(new cssMeshAliasTransform(&m.mesh, 0, 0));
+    EXPECT_EQ(holder->iRequestMax, 4);
+    holder->uiRequest = 0;
+    int lines = 0;
+    for (int n = 0; n < holder->iRequestMax && holder->pGetCurrentLine(line); ++n) ++lines;
+    EXPECT_EQ(lines, 2);
+    delete holder;
+}
+
+TEST(MeshEffectUpdates, ModeFilterRunsOneFamily) {
+    TestMesh m;
+    cssMeshAliasGlow glow(&m.mesh, 0, 0);
+    cssMeshAliasBillboard bb(&m.mesh, 0, 0);
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    EXPECT_EQ(glow.bUpdAlias(1.0f, nullptr), 0);
+    glow.I.fIntensity = 0.5f;
+    r.iMode = ALIASMODE_GLOW_BLINK;
+    glow.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(glow.I.fIntensity, 0.5f);  // AUTO is not BLINK: skipped
+    r.bForce = 1;
+    glow.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(glow.I.fIntensity, 0.0f);  // forced BLINK from neither end goes to the minimum
+    EXPECT_EQ(bb.bUpdAlias(1.0f, &r), 0);  // a foreign mode is reported and skipped
+    bool paused[44] = {};
+    for (int mode : kPausedAliasModes) paused[mode] = true;
+    for (int mode = ALIASMODE_TRANSFORM_NONE; mode <= ALIASMODE_UV_EXEC; ++mode) EXPECT_FALSE(paused[mode]) << mode;
+}
+
+TEST(MeshEffectUpdates, HolderHandsItsMovingPartToItsLightOnly) {
+    TestMesh m(SUBMASK_ANIM | SUBMASK_LIGHT);
+    m.mesh.rDummyEnd = D3DVECTOR{0, 0, 1};
+    auto* holder = new cssMeshAliasHolder(&m.mesh, 0, 0);
+    holder->vAdd(new cssMeshAliasTransform(&m.mesh, 0, 0));
+    auto* light = new cssMeshAliasLight(&m.mesh, 0, 0);
+    holder->vAdd(light);
+    m.own.TranslationVector = D3DVECTOR{10, 0, 0};
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    r.iMode = ALIASMODE_LIGHT_AUTO;  // the light alone runs
+    holder->bUpdAlias(1.0f, &r);
+    EXPECT_FLOAT_EQ(light->pLight->rPosition.x, 11.0f);  // pivot 1 moved by the part's 10
+    EXPECT_EQ(r.pTransform, nullptr);                    // the record goes back as it came
+    delete holder;
+}
+
+TEST(MeshEffectUpdates, GlowAndTranslucencySteps) {
+    TestMesh m;
+    cssMeshAliasGlow g(&m.mesh, 0, 0);
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    g.I.fIntensity = 0.995f;
+    g.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(g.I.fIntensity, 1.0f);
+    EXPECT_EQ(g.uTextureFactor, 0xFF000000u);
+    EXPECT_EQ(g.iMode, ALIASMODE_GLOW_NONE);
+    g.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(g.uTextureFactor, 0xFFFFFF01u);
+
+    g.I.fIntensityMin = 0.2f;
+    g.I.rEmissiveColor = D3DVECTOR{1.0f, 0.5f, 0.0f};
+    g.vSetIntensity(0.5f);
+    EXPECT_EQ(g.uTextureFactor, 0x99FF7F00u);
+
+    cssMeshAliasGlow p(&m.mesh, 0, 0);
+    p.I.fIntensity = 0.99f;
+    p.vSetMode(ALIASMODE_GLOW_PINGPONG);
+    p.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(p.I.fWait, 1.0f);
+    for (int i = 0; i < 19; ++i) p.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(p.I.fWait, 20.0f);
+    p.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(p.I.fWait, 0.0f);
+    EXPECT_FLOAT_EQ(p.I.fIntensityInc, -0.01f);
+    p.bUpdAlias(1.0f, &r);
+    EXPECT_FLOAT_EQ(p.I.fIntensity, 0.99f);
+
+    cssMeshAliasTranslucent t(&m.mesh, 0, 0);
+    t.I.fIntensityInc = 0.0f;
+    EXPECT_EQ(t.bUpdAlias(1.0f, &r), 1);
+    EXPECT_EQ(t.iMode, ALIASMODE_TRANS_AUTO);  // a zero step keeps AUTO
+}
+
+TEST(MeshEffectUpdates, TextureFramesDoneAndEvent) {
+    TestMesh m;
+    cssMeshAliasUV u(&m.mesh, 0, 0);
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    u.iMode = ALIASMODE_UV_EVENT;
+    EXPECT_EQ(u.bUpdAlias(1.0f, &r), 0);
+    u.iMode = ALIASMODE_UV_EXEC;
+    u.bDone = 1;
+    const float frame = u.pHandler->current_frame;
+    EXPECT_EQ(u.bUpdAlias(1.0f, &r), 1);
+    EXPECT_EQ(u.pHandler->current_frame, frame);
+}
+
+TEST(MeshEffectUpdates, ArcClamp) {
+    const float d = 0.017453292f;
+    auto wrap = [](float a) { return a >= 6.28318f ? a - 6.2831855f : a; };
+    EXPECT_FLOAT_EQ(cssMeshAliasTransform::fArcClamp(20 * d, 350 * d, 10 * d), 10 * d);
+    EXPECT_FLOAT_EQ(cssMeshAliasTransform::fArcClamp(200 * d, 350 * d, 10 * d), 350 * d);
+    EXPECT_FLOAT_EQ(cssMeshAliasTransform::fArcClamp(300 * d, 0, 90 * d), 0);
+    EXPECT_FLOAT_EQ(cssMeshAliasTransform::fArcClamp(100 * d, 0, 90 * d), 90 * d);
+    TestMesh m(SUBMASK_ANIM);
+    cssMeshAliasTransform t(&m.mesh, 0, 0);
+    ASSERT_EQ(t.bParseLine("D3DTRANSFORMSTATE_WORLD ROT MIN 350 0 0 MAX 10 0 0"), 1);
+    EXPECT_NEAR(wrap(t.rAngleMid.x), 0.0f, 1e-5f);
+    ASSERT_EQ(t.bParseLine("D3DTRANSFORMSTATE_WORLD SCA INC 1.000001 1 1"), 1);
+    EXPECT_EQ(m.own.rScaleInc.x, 1.0f);
+}
+
+TEST(MeshEffectSave, EveryKindContinuesIdenticallyAfterSaveAndLoadInBothForms) {
+    for (int compact : {0, int(STREAM_COMPACT)}) {
+        for (int type = MESHALIAS_GLOW; type <= MESHALIAS_BILLBOARD; ++type) {
+            SCOPED_TRACE(type);
+            TestMesh a(SUBMASK_ANIM), b(SUBMASK_ANIM);
+            std::unique_ptr<cssMeshAlias> x(cssMeshAlias::pCreate(type, &a.mesh, 0, 0));
+            std::unique_ptr<cssMeshAlias> y(cssMeshAlias::pCreate(type, &b.mesh, 0, 0));
+            if (type == MESHALIAS_TRANSFORM)
+                x->bParseLine("D3DTRANSFORMSTATE_WORLD AUTO ROT TRN INC 0.1 0.2 0.3 MIN 0 0 0 MAX 0 0 2");
+            if (type == MESHALIAS_GLOW || type == MESHALIAS_TRANSLUSCENT) x->vSetMode(type == MESHALIAS_GLOW ? 5 : 13);
+            stcAliasUpdate r;
+            cssMeshAlias::vInitCursor(r, nullptr);
+            for (int i = 0; i < 7; ++i) x->bUpdAlias(1.0f, &r);
+            cssStream s(1 << 16);
+            s.bOpen(compact, nullptr, STREAM_SEPARATORS);
+            x->vSave(s);
+            x->vSaveReferences(s);
+            cssStream in(1 << 16);
+            ASSERT_TRUE(in.bOpenBuffer(compact, s.pcGetData(), static_cast<size_t>(s.iGetLength()), STREAM_SEPARATORS));
+            y->vLoad(in);
+            y->vLoadReferences(in);
+            ASSERT_FALSE(in.bFailed());
+            for (int i = 0; i < 5; ++i) {
+                x->bUpdAlias(1.0f, &r);
+                y->bUpdAlias(1.0f, &r);
+            }
+            EXPECT_EQ(x->iMode, y->iMode);
+            if (!compact) continue;  // the text form keeps seven digits of a float
+            EXPECT_EQ(Current(*x), Current(*y));
+            cssStream sx(1 << 16), sy(1 << 16);
+            sx.bOpen(0, nullptr, STREAM_SEPARATORS);
+            sy.bOpen(0, nullptr, STREAM_SEPARATORS);
+            x->vSave(sx);
+            y->vSave(sy);
+            EXPECT_EQ(std::string(sx.pcGetData(), sx.iGetLength()), std::string(sy.pcGetData(), sy.iGetLength()));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "tools/qeldatagen/gen_sfx.h"
+
+#include <cstdio>
+
+#include "game/foundation/IniFile.h"
+#include "game/models/sfx.h"
+#include "platform/fs/fs.h"
+
+namespace {
+struct Entry {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+SampleSfx Make(const char* name, std::initializer_list<Entry> entries) {
+    CIniFile file;
+    for (const Entry& e : entries) file.bSetValue(e.section, e.key, e.value, true);
+    return SampleSfx{name, sIniText(file)};
+}
+
+constexpr const char* kPulse =
+    "D3DLIGHTSTATE_MATERIAL PINGPONG EMISSIVE MIN 0.200000 0.200000 0.200000 MAX 1.000000 1.000000 1.000000 "
+    "INC 0.050000 0.050000 0.050000 PRO 1.000000 0.600000 0.200000 ";
+constexpr const char* kBlink =
+    "D3DLIGHTSTATE_MATERIAL BLINK EMISSIVE MIN 0.000000 0.000000 0.000000 MAX 1.000000 1.000000 1.000000 "
+    "INC 0.100000 0.100000 0.100000 PRO 1.000000 0.200000 0.200000 ";
+constexpr const char* kLamp =
+    "QEL_LIGHT AUTO EXTERIOR POINT COLOR 1.000000 0.200000 0.200000 ATTENUATION 1.000000 0.000000 0.000000 "
+    "RANGE 4.000000 UMBRA 30.000002 PENMBRA 60.000004 OFFSET 0.000000 0.000000 0.000000 ";
+constexpr const char* kTurn =
+    "D3DTRANSFORMSTATE_WORLD AUTO ROT NOACC NOBREAK INC 0.000000 3.000000 0.000000 MIN 0.000000 0.000000 0.000000 "
+    "MAX 0.000000 359.000000 0.000000 INIT 0.000000 0.000000 0.000000 ";
+constexpr const char* kDoor =
+    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.250000 ";
+constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
+}  // namespace
+
+std::vector<SampleSfx> SampleSfxFiles() {
+    return {
+        Make("LFGT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_GLOW SUBMASK_LIGHT"},
+                        {"LFGT010", "BOOS01*S010", kPulse},
+                        {"LFGT010", "LITE01*S010", kBlink},
+                        {"LFGT010", "LITE01*S011", kLamp},
+                        {"LFGT010", "GUN01!S010", kTurn}}),
+        Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {"SPRT010", "GUN01!S010", kTurn},
+                        {"SPRT010", "ENRG01|S010", kDoor},
+                        {"SPRT010", "LITE01*S010", kBlink}}),
+        Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                     {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
+                     {"SUN0", "DEFA01_S010", kFlare}}),
+    };
+}
+
+bool GenSfxFiles(const std::string& dataRoot) {
+    const std::string folder = qel::fs::join(dataRoot, "modelsfx");
+    for (const SampleSfx& f : SampleSfxFiles()) {
+        const std::string path = qel::fs::join(folder, f.name + ".sfx");
+        if (!qel::fs::writeFileAtomic(path, f.text)) {
+            std::fprintf(stderr, "sfx: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
