@@ -104,13 +104,13 @@ std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
     std::vector<Kept> kept;
     for (const SubmeshList& l : keptLists)
         for (const SubmeshListEntry* e = l.get(); e; e = e->pNext.get()) kept.push_back({e->pSubmesh.get(), false});
-    // A plain submesh with further bits, none of them kept above, or a
-    // submesh that must not be optimised, stays apart rather than vanish.
+    // Any other submesh that is not plain (plain with further bits, one that
+    // must not be optimised, a texture-frame door, a billboard, a light)
+    // stays apart rather than vanish.
     constexpr uint32_t kKeptBits =
         SUBMASK_ANIM | SUBMASK_GLOW | SUBMASK_TEXTSTRING | SUBMASK_DAMAGE | SUBMASK_TRANSLUSCENT | SUBMASK_SPRITE;
-    SubmeshList apart = pListSubmeshes(in, SUBMASK_DEFAULT | SUBMASK_DONTOPTIMIZE, nullptr, nullptr);
-    for (const SubmeshListEntry* e = apart.get(); e; e = e->pNext.get()) {
-        const PodSubmesh* s = e->pSubmesh.get();
+    for (const PodSubmesh* s : in.submeshes) {
+        if (s->uMask & SUBMASK_POSITION_BITS) continue;
         if (s->uMask == SUBMASK_DEFAULT || (s->uMask & kKeptBits)) continue;
         kept.push_back({s, true});
     }

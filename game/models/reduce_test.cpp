@@ -78,8 +78,9 @@ TEST(MergeByTexture, KeepsPlainPartsThatWouldOtherwiseVanish) {
     Add(*in, "NUMB_A", "framnum.bmp");  // the placeholder texture, not first
     Add(*in, "EXTR_A", "T1.BMP", 3, -1, 0.0f, SUBMASK_DEFAULT | SUBMASK_CULLNONE);
     Add(*in, "KEEP?A", "T1.BMP");  // must not be optimised
+    Add(*in, "ENRG01|S01", "DOOR.BMP");  // a texture-frame door
     auto out = MergeByTexture(*in);
-    EXPECT_EQ(Names(*out), (Strings{"HULL_A", "NUMB_A", "EXTR_A", "KEEP?A"}));
+    EXPECT_EQ(Names(*out), (Strings{"HULL_A", "NUMB_A", "EXTR_A", "KEEP?A", "ENRG01|S01"}));
     EXPECT_EQ(out->submeshes[0]->iVertexCount(), 3);  // EXTR_A joins no texture group
 }
 
