@@ -13,8 +13,8 @@ void Campaign_vInitProgress(CampaignProgress* record, Campaign* campaign) {
     int count = campaign->iMissionCount;
     if (count <= 0) return;
     if (count > kCampaignMaxMissions) count = kCampaignMaxMissions;
-    record->iMissionState[0] = MISSION_OPEN;
-    const int32_t rest = record == &TutorialProgress ? MISSION_OPEN : MISSION_LOCKED;
+    record->iMissionState[0] = MISSIONSTATE_OPEN;
+    const int32_t rest = record == &TutorialProgress ? MISSIONSTATE_OPEN : MISSIONSTATE_LOCKED;
     for (int i = 1; i < count; ++i) record->iMissionState[i] = rest;
 }
 
@@ -29,8 +29,8 @@ bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Camp
     for (int i = 0; i < kCampaignMaxMissions; ++i) {
         const unsigned char* p = &data[size_t(4 * i)];
         states[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-        if (states[i] != MISSION_NONE && states[i] != MISSION_WON && states[i] != MISSION_LOCKED &&
-            states[i] != MISSION_OPEN) {
+        if (states[i] != MISSIONSTATE_NONE && states[i] != MISSIONSTATE_WON && states[i] != MISSIONSTATE_LOCKED &&
+            states[i] != MISSIONSTATE_OPEN) {
             SetLastError(ERROR_INVALID_DATA);
             return false;
         }
@@ -41,9 +41,9 @@ bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Camp
         if (count > kCampaignMaxMissions) count = kCampaignMaxMissions;
         for (int i = 0; i < kCampaignMaxMissions; ++i) {
             if (i >= count)
-                states[i] = MISSION_NONE;
-            else if (states[i] == MISSION_NONE)
-                states[i] = MISSION_LOCKED;
+                states[i] = MISSIONSTATE_NONE;
+            else if (states[i] == MISSIONSTATE_NONE)
+                states[i] = MISSIONSTATE_LOCKED;
         }
     }
     std::memcpy(record->iMissionState, states, sizeof states);

@@ -10,10 +10,10 @@ constexpr int kCampaignMaxMissions = 32;
 constexpr int kCampaignProgressFileSize = 132;
 
 enum MissionState : int32_t {
-    MISSION_NONE = 0,    // no mission: entries from the mission count on
-    MISSION_WON = 1,
-    MISSION_LOCKED = 6,  // still ahead of the player, not listed
-    MISSION_OPEN = 7,    // listed and playable
+    MISSIONSTATE_NONE = 0,    // no mission: entries from the mission count on
+    MISSIONSTATE_WON = 1,
+    MISSIONSTATE_LOCKED = 6,  // still ahead of the player, not listed
+    MISSIONSTATE_OPEN = 7,    // listed and playable
 };
 
 struct CampaignProgress {

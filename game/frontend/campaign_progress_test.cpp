@@ -38,8 +38,8 @@ TEST_F(CampaignProgressTest, ResetOpensTheFirstMissionOrAllInTheTutorial) {
         bool tutorial;
         std::vector<int32_t> states;
     };
-    std::vector<int32_t> all32Locked(32, MISSION_LOCKED), all32Open(32, MISSION_OPEN);
-    all32Locked[0] = MISSION_OPEN;
+    std::vector<int32_t> all32Locked(32, MISSIONSTATE_LOCKED), all32Open(32, MISSIONSTATE_OPEN);
+    all32Locked[0] = MISSIONSTATE_OPEN;
     const Case cases[] = {
         {0, false, expected({})},
         {1, false, expected({7})},
@@ -66,8 +66,8 @@ TEST_F(CampaignProgressTest, ResetLeavesNoTraceOfAnEarlierCampaign) {
     first.iMissionCount = 5;
     second.iMissionCount = 2;
     Campaign_vInitProgress(&ordinary, &first);
-    ordinary.iMissionState[0] = MISSION_WON;
-    ordinary.iMissionState[4] = MISSION_OPEN;
+    ordinary.iMissionState[0] = MISSIONSTATE_WON;
+    ordinary.iMissionState[4] = MISSIONSTATE_OPEN;
     Campaign_vInitProgress(&ordinary, &second);
     EXPECT_EQ(statesOf(ordinary), expected({7, 6}));
     EXPECT_EQ(ordinary.pCampaign, &second);
@@ -114,8 +114,8 @@ TEST_F(CampaignFiles, ProgressFileRoundTripsIn132Bytes) {
     Campaign campaign;
     campaign.iMissionCount = 4;
     Campaign_vInitProgress(&ordinary, &campaign);
-    ordinary.iMissionState[0] = MISSION_WON;
-    ordinary.iMissionState[1] = MISSION_OPEN;
+    ordinary.iMissionState[0] = MISSIONSTATE_WON;
+    ordinary.iMissionState[1] = MISSIONSTATE_OPEN;
     const std::string path = (dir / "Vazod Campaign.cmp").string();
     ASSERT_TRUE(Campaign_bWriteProgressFile(path.c_str(), &ordinary));
     EXPECT_EQ(stdfs::file_size(path), 132u);
