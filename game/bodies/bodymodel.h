@@ -12,21 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "game/models/effects.h"
 #include "platform/math/d3dtypes.h"
 
 class cssObjMesh;
 
-// Alias types of a model node.
-enum MeshAliasType : int32_t {
-    MESHALIAS_NONE = 0,
-    MESHALIAS_HOLDER = 1,
-    MESHALIAS_GLOW = 2,
-    MESHALIAS_TRANSLUSCENT = 3,
-    MESHALIAS_TRANSFORM = 4,
-    MESHALIAS_UV = 5,
-    MESHALIAS_LIGHT = 6,
-    MESHALIAS_BILLBOARD = 7,
-};
+// Alias types of a model node: MESHALIAS_* of the mesh effects.
 const char* pcMeshAliasName(int type);
 
 struct BodyNode {
