@@ -5,6 +5,7 @@
 #include "game/tables/combat.h"
 #include "game/tables/research.h"
 
+#include "game/foundation/installed.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
@@ -17,8 +18,6 @@
 cssGameTables g_GameTables;
 
 namespace {
-TableReloadHooks g_defaultHooks;
-TableReloadHooks* g_hooks = &g_defaultHooks;
 
 template <class R>
 void freeAs(cssNode*& list) {
@@ -79,7 +78,7 @@ std::string settingsFolder() {
 }
 }  // namespace
 
-void installTableReloadHooks(TableReloadHooks* hooks) { g_hooks = hooks ? hooks : &g_defaultHooks; }
+void installTableReloadHooks(TableReloadHooks* hooks) { qel::Installed<TableReloadHooks>::install(hooks); }
 
 std::string TableFolder() { return settingsFolder(); }
 
@@ -180,7 +179,7 @@ bool ReloadGameTables() {
     }
     // Holders of the old types take the new ones, then the old lists go.
     NameRemap remap(fresh);
-    g_hooks->vRepointUnitTypes(remap);
+    qel::Installed<TableReloadHooks>::get().vRepointUnitTypes(remap);
     vRepointResearchTrees(g_ResearchTrees, remap);
     freeComponents(g_GameTables);
     freeUnitTypes(g_GameTables);
@@ -191,8 +190,8 @@ bool ReloadGameTables() {
     g_GameTables.pPowerPlants = fresh.pPowerPlants;
     g_GameTables.pFrames = fresh.pFrames;
     for (int c = 0; c < kUnitCategories; ++c) g_GameTables.apUnitTypes[c] = fresh.apUnitTypes[c];
-    g_hooks->vBindUnitModels();
-    g_hooks->vRecreateComponents();
+    qel::Installed<TableReloadHooks>::get().vBindUnitModels();
+    qel::Installed<TableReloadHooks>::get().vRecreateComponents();
     return true;
 }
 

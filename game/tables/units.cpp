@@ -1,6 +1,7 @@
 // Unit types: the unit, level-of-detail and loadout tables of the five races
 // and the world-object tables; the look-ups by list, name and model; and the
 // clearing of references to a deleted component or hero.
+#include "game/foundation/installed.h"
 #include "game/tables/columns.h"
 #include "game/tables/tables.h"
 
@@ -358,9 +359,6 @@ cssUnitType* pGetUnitTypeByName(const char* name, int category) {
 }
 
 namespace {
-UnitModelCatalogue g_defaultCatalogue;
-UnitModelCatalogue* g_catalogue = &g_defaultCatalogue;
-
 cssUnitType* raceTypeOfModel(cssNode* list, const char* modelName) {
     return pFindInList<cssUnitType>(list, nullptr, [&](const cssUnitType& u) {
         return u.pModel && !u.pHero && qel::stricmp(u.acModelName, modelName) == 0;
@@ -368,9 +366,7 @@ cssUnitType* raceTypeOfModel(cssNode* list, const char* modelName) {
 }
 }  // namespace
 
-void installUnitModelCatalogue(UnitModelCatalogue* catalogue) {
-    g_catalogue = catalogue ? catalogue : &g_defaultCatalogue;
-}
+void installUnitModelCatalogue(UnitModelCatalogue* catalogue) { qel::Installed<UnitModelCatalogue>::install(catalogue); }
 
 const char* pcWorldModelKey(WorldModelSlot slot, int index) {
     static const char* const kPlanets[] = {"PLAN1", "PLAN2", "PLAN3", "PLAN4", "PLAN5"};
@@ -400,7 +396,7 @@ cssUnitType* pGetWorldObjectType(cssModel* model) {
     if (!model) return nullptr;
     WorldModelSlot slot;
     int index = 0;
-    const char* key = g_catalogue->bFindWorldModel(model, slot, index) ? pcWorldModelKey(slot, index) : "";
+    const char* key = qel::Installed<UnitModelCatalogue>::get().bFindWorldModel(model, slot, index) ? pcWorldModelKey(slot, index) : "";
     cssUnitType* type = pFindInList<cssUnitType>(g_GameTables.apUnitTypes[kWorldObjectCategory], nullptr,
                                                  [&](const cssUnitType& u) { return qel::stricmp(u.acModelName, key) == 0; });
     if (type) type->pModel = model;
@@ -411,7 +407,7 @@ cssUnitType* pGetUnitTypeByModel(cssModel* model, int category) {
     if (!model) return nullptr;
     if (category == kWorldObjectCategory) return pGetWorldObjectType(model);
     if (category >= kUnitCategories) return nullptr;
-    const char* modelName = g_catalogue->pcModelName(model);
+    const char* modelName = qel::Installed<UnitModelCatalogue>::get().pcModelName(model);
     if (category >= 0) return modelName ? raceTypeOfModel(g_GameTables.apUnitTypes[category], modelName) : nullptr;
     if (modelName)
         for (int race = 0; race < kRaceCategories; ++race)
