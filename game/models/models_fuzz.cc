@@ -56,14 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    for (const podw::SampleModel& m : podw::SampleModels()) {
-        podw::Model model;
-        std::string error;
-        std::vector<unsigned char> bytes;
-        if (podw::bParseDescription(m.description, model, error) && podw::bWrite(model, bytes, error))
-            seeds.emplace_back(bytes.begin(), bytes.end());
-        if (seeds.size() >= 2) break;
-    }
+    for (auto& file : podw::SampleModelFiles(2)) seeds.push_back(std::move(file));
     cssUVHandler h;
     h.frames_per_row = 4;
     h.total_rows = 2;

@@ -32,14 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    for (const podw::SampleModel& m : podw::SampleModels()) {
-        podw::Model model;
-        std::string error;
-        std::vector<unsigned char> bytes;
-        if (podw::bParseDescription(m.description, model, error) && podw::bWrite(model, bytes, error))
-            seeds.emplace_back(bytes.begin(), bytes.end());
-        if (seeds.size() >= 4) break;  // the fighters and ports; the rest are spheres alike
-    }
+    // The fighters and ports; the rest are spheres alike.
+    for (auto& file : podw::SampleModelFiles(4)) seeds.push_back(std::move(file));
     podw::Model small;
     std::string error;
     podw::bParseDescription("submesh BEAM01_S01\nshape quad\nsubmesh BEAM01^S01 parent=0\nshape quad at=1,0,0\n"

@@ -186,6 +186,19 @@ std::vector<unsigned char> Bmp24Pixels(int width, int height, const std::vector<
     return f;
 }
 
+std::vector<std::vector<uint8_t>> SampleModelFiles(size_t count) {
+    std::vector<std::vector<uint8_t>> files;
+    for (const SampleModel& m : SampleModels()) {
+        if (files.size() >= count) break;
+        Model model;
+        std::string error;
+        std::vector<unsigned char> bytes;
+        if (bParseDescription(m.description, model, error) && bWrite(model, bytes, error))
+            files.emplace_back(bytes.begin(), bytes.end());
+    }
+    return files;
+}
+
 const std::vector<SampleModel>& SampleModels() {
     static const std::vector<SampleModel> models = {
         {"lfgt01.pod", kFighter0},

@@ -15,6 +15,8 @@ struct SampleModel {
     std::string description;  // in the text form of bParseDescription
 };
 const std::vector<SampleModel>& SampleModels();
+// The POD bytes of the first `count` sample models (seeds of the fuzz targets).
+std::vector<std::vector<uint8_t>> SampleModelFiles(size_t count);
 
 struct SampleTexture {
     std::string file;  // "LFGT01.BMP"
