@@ -37,6 +37,16 @@ submesh GUN01:S01 parent=0 texture=LFGT01.BMP attach=-0.6,-0.1,0.4
 shape box at=-0.6,-0.1,0.4 size=0.06,0.06,0.4
 submesh GUN02:S01 parent=0 texture=LFGT01.BMP attach=0.6,-0.1,0.4
 shape box at=0.6,-0.1,0.4 size=0.06,0.06,0.4
+submesh GLAS01#S01 parent=0 texture=GLASS.BMP
+shape sphere at=0,0.2,0.45 size=0.26,0.2,0.58 segments=16 rings=8
+submesh BCAP01_S01 parent=0 texture=LFGT01.BMP
+shape quad at=0,0,-1.52 size=0.3,0.3,1
+submesh RADR01!S01 parent=0 texture=LFGT01.BMP attach=0,0.3,-0.9
+shape cylinder at=0,0.33,-0.9 size=0.12,0.12,0.04 axis=y segments=12
+submesh SHLD01!S01 parent=0 texture=LFGT01.BMP attach=0,-0.22,0.1
+shape box at=0,-0.22,0.1 size=0.3,0.04,0.6
+submesh ARMO01!S01 parent=0 texture=LFGT01.BMP attach=0,0.19,-0.6
+shape box at=0,0.19,-0.6 size=0.4,0.04,0.4
 )";
 
 const char kFighter1[] = R"(# Zavuruzi light fighter: rounded hull, swept wings, twin engines and boosters
@@ -63,6 +73,197 @@ submesh GUN01:S01 parent=0 texture=ELFGT01.BMP attach=-1.4,0,-0.2
 shape box at=-1.4,0,-0.2 size=0.05,0.05,0.4
 submesh GUN02:S01 parent=0 texture=ELFGT01.BMP attach=1.4,0,-0.2
 shape box at=1.4,0,-0.2 size=0.05,0.05,0.4
+submesh GLAS01#S01 parent=0 texture=GLASS.BMP
+shape sphere at=0,0.24,0.5 size=0.24,0.18,0.48 segments=16 rings=8
+submesh BCAP01_S01 parent=0 texture=ELFGT01.BMP
+shape quad at=-0.35,0,-1.46 size=0.2,0.2,1
+shape quad at=0.35,0,-1.46 size=0.2,0.2,1
+submesh RADR01!S01 parent=0 texture=ELFGT01.BMP attach=0,0.3,-0.5
+shape cone at=0,0.42,-0.5 size=0.08,0.08,0.25 axis=y segments=10
+submesh SHLD01!S01 parent=0 texture=ELFGT01.BMP attach=0,-0.3,0
+shape sphere at=0,-0.3,0 size=0.2,0.05,0.5 segments=12 rings=4
+submesh ARMO01!S01 parent=0 texture=ELFGT01.BMP attach=0,0.28,-0.6
+shape box at=0,0.29,-0.6 size=0.35,0.04,0.45
+)";
+
+// Heavy fighters: a fighter's parts, bigger, with a missile launcher (a dummy
+// start that the reader grows into its pivot and animated part "MISS01!").
+const char kHeavyFighter0[] = R"(# Vazod heavy fighter: broad armoured wedge, twin engine pods, missile rack under the nose
+submesh HULL01_S01 texture=HFGT01.BMP
+shape wedge at=0,0,0.4 size=1.1,0.5,3.2
+shape box at=0,0,-1.45 size=1.0,0.45,0.6
+submesh WING01_S01 parent=0 texture=HFGT01.BMP
+shape wedge at=-1.2,-0.05,-0.6 size=1.5,0.12,1.4 sweep=0.4
+submesh WING02_S01 parent=0 texture=HFGT01.BMP
+shape wedge at=1.2,-0.05,-0.6 size=1.5,0.12,1.4 sweep=0.4
+submesh ENGN01_S01 parent=0 texture=HFGT01.BMP
+shape cylinder at=-0.75,0,-1.3 size=0.3,0.3,1.5 segments=16
+shape cylinder at=0.75,0,-1.3 size=0.3,0.3,1.5 segments=16
+submesh FINS01_S01 parent=0 texture=HFGT01.BMP
+shape wedge at=-0.75,0.45,-1.6 size=0.06,0.6,0.8
+shape wedge at=0.75,0.45,-1.6 size=0.06,0.6,0.8
+submesh CPIT01*S01 parent=0 texture=HFGTCP.BMP
+shape sphere at=0,0.27,0.8 size=0.24,0.17,0.6 segments=16 rings=8
+submesh GLAS01#S01 parent=0 texture=GLASS.BMP
+shape sphere at=0,0.29,0.8 size=0.28,0.21,0.68 segments=16 rings=8
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-0.75,0,-2.35 size=0.27,0.27,-0.65 segments=16
+submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=0.75,0,-2.35 size=0.27,0.27,-0.65 segments=16
+submesh BCAP01_S01 parent=0 texture=HFGT01.BMP
+shape quad at=-0.75,0,-2.07 size=0.4,0.4,1
+shape quad at=0.75,0,-2.07 size=0.4,0.4,1
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=-1.95,-0.05,-1.2 size=0.07,0.07,0.07 segments=8 rings=4
+shape sphere at=1.95,-0.05,-1.2 size=0.07,0.07,0.07 segments=8 rings=4
+submesh RADR01!S01 parent=0 texture=HFGT01.BMP attach=0,0.3,-0.7
+shape cylinder at=0,0.42,-0.7 size=0.2,0.2,0.05 axis=y segments=12
+submesh SHLD01!S01 parent=0 texture=HFGT01.BMP attach=0,-0.3,0
+shape box at=0,-0.3,0 size=0.5,0.06,0.9
+submesh ARMO01!S01 parent=0 texture=HFGT01.BMP attach=0,0.26,-0.9
+shape box at=0,0.27,-0.9 size=0.7,0.06,0.6
+submesh GUN01:S01 parent=0 texture=HFGT01.BMP attach=-1.55,-0.1,0.1
+shape box at=-1.55,-0.1,0.1 size=0.08,0.08,0.7
+submesh GUN02:S01 parent=0 texture=HFGT01.BMP attach=1.55,-0.1,0.1
+shape box at=1.55,-0.1,0.1 size=0.08,0.08,0.7
+submesh MISS01:S01 parent=0 texture=HFGT01.BMP attach=0,-0.35,0.9
+shape box at=0,-0.35,0.9 size=0.36,0.16,0.7
+)";
+
+const char kHeavyFighter1[] = R"(# Zavuruzi heavy fighter: a rounded body between two engine nacelles on short wings
+submesh HULL01_S01 texture=EHFGT01.BMP
+shape sphere at=0,0,0.2 size=0.6,0.42,1.9 segments=20 rings=10
+submesh WING01_S01 parent=0 texture=EHFGT01.BMP
+shape wedge at=-0.9,0,-0.4 size=0.9,0.1,1.0 sweep=-0.3
+submesh WING02_S01 parent=0 texture=EHFGT01.BMP
+shape wedge at=0.9,0,-0.4 size=0.9,0.1,1.0 sweep=-0.3
+submesh ENGN01_S01 parent=0 texture=EHFGT01.BMP
+shape sphere at=-1.35,0,-0.5 size=0.3,0.3,1.2 segments=16 rings=8
+shape sphere at=1.35,0,-0.5 size=0.3,0.3,1.2 segments=16 rings=8
+submesh CPIT01*S01 parent=0 texture=EHFGTCP.BMP
+shape sphere at=0,0.3,0.75 size=0.24,0.16,0.5 segments=16 rings=8
+submesh GLAS01#S01 parent=0 texture=GLASS.BMP
+shape sphere at=0,0.32,0.75 size=0.28,0.2,0.58 segments=16 rings=8
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-1.35,0,-1.85 size=0.24,0.24,-0.6 segments=16
+submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=1.35,0,-1.85 size=0.24,0.24,-0.6 segments=16
+submesh BCAP01_S01 parent=0 texture=EHFGT01.BMP
+shape quad at=-1.35,0,-1.6 size=0.35,0.35,1
+shape quad at=1.35,0,-1.6 size=0.35,0.35,1
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=0,0,2.12 size=0.07,0.07,0.07 segments=8 rings=4
+submesh RADR01!S01 parent=0 texture=EHFGT01.BMP attach=0,0.4,-0.5
+shape cone at=0,0.55,-0.5 size=0.1,0.1,0.3 axis=y segments=10
+submesh SHLD01!S01 parent=0 texture=EHFGT01.BMP attach=0,-0.4,0
+shape sphere at=0,-0.4,0 size=0.3,0.06,0.7 segments=12 rings=4
+submesh ARMO01!S01 parent=0 texture=EHFGT01.BMP attach=0,0.38,-0.7
+shape box at=0,0.39,-0.7 size=0.5,0.05,0.6
+submesh GUN01:S01 parent=0 texture=EHFGT01.BMP attach=-1.35,0,0.3
+shape box at=-1.35,0,0.3 size=0.07,0.07,0.6
+submesh GUN02:S01 parent=0 texture=EHFGT01.BMP attach=1.35,0,0.3
+shape box at=1.35,0,0.3 size=0.07,0.07,0.6
+submesh MISS01:S01 parent=0 texture=EHFGT01.BMP attach=0,-0.45,0.8
+shape box at=0,-0.45,0.8 size=0.3,0.15,0.6
+)";
+
+// Destroyers are command ships: no marker pass, and their guns and launchers
+// are animated parts as stored. The Vazod launchers are stored under the
+// numbers the reader renumbers from ("MISS06" becomes "MISS01").
+const char kDestroyer0[] = R"(# Vazod destroyer: a long armoured wedge with a bridge tower, two gun turrets, launchers and a beam nozzle
+submesh HULL01_S01 texture=DSTR01.BMP
+shape wedge at=0,0,2.2 size=2.2,1.2,9
+shape box at=0,0,-4 size=2.6,1.4,4
+submesh TOWR01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0,1.1,-2.8 size=1.0,1.0,2.2
+shape box at=0,1.75,-3.1 size=1.8,0.35,1.0
+submesh WING01_S01 parent=0 texture=DSTR01.BMP
+shape wedge at=-2.0,-0.2,-3.5 size=1.6,0.2,2.6 sweep=0.5
+shape wedge at=2.0,-0.2,-3.5 size=1.6,0.2,2.6 sweep=0.5
+submesh ENGN01_S01 parent=0 texture=DSTR01.BMP
+shape cylinder at=-0.8,0,-6.4 size=0.6,0.6,1.2 segments=20
+shape cylinder at=0.8,0,-6.4 size=0.6,0.6,1.2 segments=20
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-0.8,0,-7.6 size=0.55,0.55,-1.3 segments=20
+submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=0.8,0,-7.6 size=0.55,0.55,-1.3 segments=20
+submesh BCAP01_S01 parent=0 texture=DSTR01.BMP
+shape quad at=-0.8,0,-7.02 size=0.8,0.8,1
+shape quad at=0.8,0,-7.02 size=0.8,0.8,1
+submesh CPIT01*S01 parent=0 texture=DSTRCP.BMP
+shape box at=0,1.3,-1.68 size=0.8,0.2,0.04
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=-2.8,-0.2,-4.6 size=0.12,0.12,0.12 segments=8 rings=4
+shape sphere at=2.8,-0.2,-4.6 size=0.12,0.12,0.12 segments=8 rings=4
+shape sphere at=0,2.0,-3.1 size=0.12,0.12,0.12 segments=8 rings=4
+submesh GUN01!S01 parent=0 texture=DSTR01.BMP attach=0,0.75,2.2
+shape cylinder at=0,0.8,2.2 size=0.45,0.45,0.3 axis=y segments=16
+shape box at=-0.15,0.9,3.0 size=0.12,0.12,1.4
+shape box at=0.15,0.9,3.0 size=0.12,0.12,1.4
+submesh GUN02!S01 parent=0 texture=DSTR01.BMP attach=0,0.75,0.2
+shape cylinder at=0,0.8,0.2 size=0.45,0.45,0.3 axis=y segments=16
+shape box at=-0.15,0.9,1.0 size=0.12,0.12,1.4
+shape box at=0.15,0.9,1.0 size=0.12,0.12,1.4
+submesh MISS06!S01 parent=0 texture=DSTR01.BMP attach=-1.45,0,-1.0
+shape box at=-1.45,0,-1.0 size=0.4,0.5,1.4
+submesh MISS07!S01 parent=0 texture=DSTR01.BMP attach=1.45,0,-1.0
+shape box at=1.45,0,-1.0 size=0.4,0.5,1.4
+submesh TPDO01!S01 parent=0 texture=DSTR01.BMP attach=0.6,-0.55,4.5
+shape cylinder at=0.6,-0.55,4.5 size=0.18,0.18,1.2 segments=12
+submesh NOZL01!S01 parent=0 texture=DSTR01.BMP attach=0,0,6.7
+shape cone at=0,0,6.7 size=0.25,0.25,0.5 segments=12
+submesh RADR01!S01 parent=0 texture=DSTR01.BMP attach=0,2.0,-3.4
+shape cylinder at=0,2.1,-3.4 size=0.5,0.5,0.06 axis=y segments=16
+submesh SHLD01!S01 parent=0 texture=DSTR01.BMP attach=0,-0.7,0
+shape box at=0,-0.72,0 size=1.4,0.1,3.0
+submesh ARMO01!S01 parent=0 texture=DSTR01.BMP attach=0,0.62,-4.5
+shape box at=0,0.72,-4.5 size=2.0,0.1,2.0
+)";
+
+const char kDestroyer1[] = R"(# Zavuruzi destroyer: a long rounded hull with two engine pods on pylons and gun turrets fore and aft
+submesh HULL01_S01 texture=EDSTR01.BMP
+shape sphere at=0,0,0 size=1.5,1.0,6.5 segments=24 rings=12
+submesh TOWR01_S01 parent=0 texture=EDSTR01.BMP
+shape sphere at=0,0.9,-1.5 size=0.7,0.6,1.6 segments=16 rings=8
+submesh PYLN01_S01 parent=0 texture=EDSTR01.BMP
+shape box at=-1.8,0,-3.5 size=1.6,0.2,1.2
+shape box at=1.8,0,-3.5 size=1.6,0.2,1.2
+submesh ENGN01_S01 parent=0 texture=EDSTR01.BMP
+shape cylinder at=-2.6,0,-3.6 size=0.55,0.55,3.2 segments=20
+shape cylinder at=2.6,0,-3.6 size=0.55,0.55,3.2 segments=20
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-2.6,0,-5.8 size=0.5,0.5,-1.2 segments=20
+submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=2.6,0,-5.8 size=0.5,0.5,-1.2 segments=20
+submesh BCAP01_S01 parent=0 texture=EDSTR01.BMP
+shape quad at=-2.6,0,-5.22 size=0.75,0.75,1
+shape quad at=2.6,0,-5.22 size=0.75,0.75,1
+submesh CPIT01*S01 parent=0 texture=EDSTRCP.BMP
+shape sphere at=0,1.15,-0.6 size=0.35,0.2,0.5 segments=12 rings=6
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape sphere at=0,0,6.55 size=0.14,0.14,0.14 segments=8 rings=4
+shape sphere at=-2.6,0.6,-3.6 size=0.12,0.12,0.12 segments=8 rings=4
+shape sphere at=2.6,0.6,-3.6 size=0.12,0.12,0.12 segments=8 rings=4
+submesh GUN01!S01 parent=0 texture=EDSTR01.BMP attach=0,0.85,2.4
+shape sphere at=0,0.85,2.4 size=0.45,0.3,0.45 segments=16 rings=8
+shape box at=0,0.95,3.2 size=0.14,0.14,1.4
+submesh GUN02!S01 parent=0 texture=EDSTR01.BMP attach=0,-0.85,1.2
+shape sphere at=0,-0.85,1.2 size=0.45,0.3,0.45 segments=16 rings=8
+shape box at=0,-0.95,2.0 size=0.14,0.14,1.4
+submesh MISS01!S01 parent=0 texture=EDSTR01.BMP attach=-1.3,0,0.5
+shape box at=-1.3,0,0.5 size=0.35,0.45,1.2
+submesh MISS02!S01 parent=0 texture=EDSTR01.BMP attach=1.3,0,0.5
+shape box at=1.3,0,0.5 size=0.35,0.45,1.2
+submesh TPDO01!S01 parent=0 texture=EDSTR01.BMP attach=-0.5,-0.6,4.6
+shape cylinder at=-0.5,-0.6,4.6 size=0.18,0.18,1.2 segments=12
+submesh NOZL01!S01 parent=0 texture=EDSTR01.BMP attach=0,0,6.8
+shape cone at=0,0,6.8 size=0.3,0.3,0.6 segments=12
+submesh RADR01!S01 parent=0 texture=EDSTR01.BMP attach=0,1.5,-1.8
+shape cone at=0,1.6,-1.8 size=0.15,0.15,0.6 axis=y segments=12
+submesh SHLD01!S01 parent=0 texture=EDSTR01.BMP attach=0,0.95,-3.5
+shape sphere at=0,0.95,-3.5 size=0.6,0.1,1.0 segments=12 rings=4
+submesh ARMO01!S01 parent=0 texture=EDSTR01.BMP attach=0,-0.9,-2.5
+shape box at=0,-0.95,-2.5 size=1.2,0.1,2.0
 )";
 
 const char kPort0[] = R"(# Vazod space port: a ring on four spokes around a hub, lights, a gun and berths
@@ -203,6 +404,10 @@ const std::vector<SampleModel>& SampleModels() {
     static const std::vector<SampleModel> models = {
         {"lfgt01.pod", kFighter0},
         {"elfgt01.pod", kFighter1},
+        {"hfgt01.pod", kHeavyFighter0},
+        {"ehfgt01.pod", kHeavyFighter1},
+        {"dstr01.pod", kDestroyer0},
+        {"edstr01.pod", kDestroyer1},
         {"sprt01.pod", kPort0},
         {"esprt01.pod", kPort1},
         {"ast1.pod", asteroid(11, "1,0.8,0.9")},
@@ -222,7 +427,12 @@ std::vector<SampleTexture> SampleTextures() {
     t.push_back({"ELFGT01.BMP", hull(64, 0.72f, 0.45f, 0.3f, 2)});
     t.push_back({"SPRT01.BMP", hull(128, 0.6f, 0.65f, 0.7f, 3)});
     t.push_back({"ESPRT01.BMP", hull(128, 0.7f, 0.55f, 0.4f, 4)});
-    for (const char* cp : {"LFGTCP", "ELFGTCP"}) {
+    t.push_back({"HFGT01.BMP", hull(64, 0.45f, 0.55f, 0.68f, 7)});
+    t.push_back({"EHFGT01.BMP", hull(64, 0.68f, 0.42f, 0.32f, 8)});
+    t.push_back({"DSTR01.BMP", hull(128, 0.5f, 0.55f, 0.62f, 9)});
+    t.push_back({"EDSTR01.BMP", hull(128, 0.62f, 0.48f, 0.36f, 10)});
+    t.push_back({"GLASS.BMP", glow(32, 0.3f, 0.55f, 0.75f)});
+    for (const char* cp : {"LFGTCP", "ELFGTCP", "HFGTCP", "EHFGTCP", "DSTRCP", "EDSTRCP"}) {
         t.push_back({std::string(cp) + ".BMP", glow(32, 0.25f, 0.5f, 0.7f)});
         t.push_back({std::string(cp) + "G.BMP", glow(32, 0.4f, 0.8f, 1.0f)});
     }

@@ -10,6 +10,7 @@
 #include "tools/qeldatagen/gen_sounds.h"
 #include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_ui.h"
+#include "tools/qeldatagen/roster_check.h"
 
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
+    if (!bCheckSampleRoster(ctx, SampleRosterUnits(), error)) return false;
     if (!GenSfxFiles(ctx.dataRoot)) return (error = "cannot write the model companion files", false);
     if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
@@ -86,6 +88,14 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units, std::string& error) {
+    std::vector<std::string> problems;
+    if (bCheckRoster(ctx.dataRoot, units, problems, stdout)) return true;
+    error = "the sample roster is incomplete:";
+    for (const std::string& p : problems) error += "\n  " + p;
+    return false;
 }
 
 bool bWriteSettingsFile(const std::string& workingRoot, std::string& error) {

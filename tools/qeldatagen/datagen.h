@@ -1,7 +1,10 @@
 // The generators of the sample data set.
 #pragma once
 
+#include "tools/qeldatagen/roster.h"
+
 #include <string>
+#include <vector>
 
 namespace datagen {
 
@@ -13,6 +16,9 @@ struct Context {
 // The folder tree the settings record names, and every generated file.
 bool bGenerateAll(const Context& ctx, std::string& error);
 bool bMakeFolderTree(const Context& ctx, std::string& error);
+// The roster check over the generated models: false, with one line per
+// missing model or component naming its unit, when a unit falls short.
+bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units, std::string& error);
 // Writes QEL.INI in the working folder when none exists.
 bool bWriteSettingsFile(const std::string& workingRoot, std::string& error);
 

@@ -2,11 +2,13 @@
 
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
+#include "tools/qeldatagen/roster.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,48 +36,60 @@ cssFrameStats* frame(cssGameTables& t, const char* name, int unitClass, int type
     return f;
 }
 
-struct Race {
-    int category;
-    const char* fighter;
-    const char* fighterModel;
-    const char* port;
-    const char* portModel;
-};
+cssWeaponStats* weapon(cssGameTables& t, const char* code, const char* name, int kind, float damage, float energy,
+                       float recharge, float speed, float range) {
+    auto* w = new cssWeaponStats();
+    qel::copyText(w->acCode, sizeof w->acCode, code);
+    qel::copyText(w->acName, sizeof w->acName, name);
+    w->iType = kind;
+    w->fEfficiency = damage;
+    w->fEnergy = energy;
+    w->fMinActivation = energy;
+    w->fRechargeRate = recharge;
+    w->fDamageMod = 1.0f;
+    w->fMaxSpeed = speed;
+    w->fMaxAccel = speed / 4.0f;
+    w->fMaxRange = range;
+    pAddNodeData(w, t.pWeapons);
+    return w;
+}
 
-void unitTypes(cssGameTables& t, const Race& race) {
-    cssNode*& list = t.apUnitTypes[race.category];
-    auto common = [&](cssUnitType* u, const char* model, float cost, const char* frameName) {
-        u->iCategory = race.category;
-        u->iIndex = iCountNodes(list) - 1;
-        qel::copyText(u->acModelName, sizeof u->acModelName, model);
-        u->fCost = cost;
-        u->fSpecial[0] = 0.0f;
-        u->pFrame = pFindFrameByName(t.pFrames, frameName);
-        u->pPowerPlant = pFindPowerPlantByName(t.pPowerPlants, "PP-S");
-        u->apDefense[0] = pFindDefenseByName(t.pDefenses, "SHIELD-S");
-        u->apSensor[0] = pFindSensorByName(t.pSensors, "SEN-S");
-        u->aWeaponSlots[0].pWeapon = pFindWeaponByName(t.pWeapons, "BL1");
-        const float lod[] = {1000.0f, 3000.0f, 8000.0f};
-        for (int i = 0; i < 3; ++i) u->afLOD[i] = lod[i];
-        u->fResThresholdX = 640.0f;
-        u->fResThresholdY = 480.0f;
-    };
-    cssUnitType* fighter = add<cssUnitType>(list, race.fighter);
-    common(fighter, race.fighterModel, 100.0f, "Fighter Frame");
-    qel::copyText(fighter->acStr1, sizeof fighter->acStr1, "A light fighter.");
-    fighter->pEngine = pFindEngineByName(t.pEngines, "ENG-S");
-    fighter->iExp = 10;
-    cssUnitType* port = add<cssUnitType>(list, race.port);
-    common(port, race.portModel, 1000.0f, "Port Frame");
-    qel::copyText(port->acStr1, sizeof port->acStr1, "Builds ships and takes in resources.");
-    port->iSU = 1;
+void addUnit(cssGameTables& t, int category, const SampleUnit& d) {
+    cssNode*& list = t.apUnitTypes[category];
+    cssUnitType* u = add<cssUnitType>(list, d.name);
+    u->iCategory = category;
+    u->iIndex = iCountNodes(list) - 1;
+    qel::copyText(u->acModelName, sizeof u->acModelName, d.model);
+    qel::copyText(u->acStr1, sizeof u->acStr1, d.text);
+    u->fCost = d.cost;
+    u->iExp = d.experience;
+    u->fSpecial[0] = 0.0f;
+    u->pFrame = pFindFrameByName(t.pFrames, d.frame);
+    u->pPowerPlant = pFindPowerPlantByName(t.pPowerPlants, d.plant);
+    u->pEngine = d.engine ? pFindEngineByName(t.pEngines, d.engine) : nullptr;
+    u->apDefense[0] = pFindDefenseByName(t.pDefenses, d.shield);
+    u->apSensor[0] = pFindSensorByName(t.pSensors, d.sensor);
+    for (size_t k = 0; k < d.loadout.size() && k < kWeaponSlots; ++k)
+        u->aWeaponSlots[k].pWeapon = pFindWeaponByName(t.pWeapons, d.loadout[k]);
+    const float lod[] = {1000.0f, 3000.0f, 8000.0f};
+    for (int i = 0; i < 3; ++i) u->afLOD[i] = lod[i] * (u->pFrame ? std::max(1.0f, u->pFrame->fSize / 4.0f) : 1.0f);
+    u->fResThresholdX = 640.0f;
+    u->fResThresholdY = 480.0f;
+    if (u->pFrame && u->pFrame->iSpecType == SAMPLE_SPACEPORT) u->iSU = 1;
 }
 
 }  // namespace
 
 void BuildSampleTables(cssGameTables& t) {
-    frame(t, "Fighter Frame", SHIP_FIGHTER, 75, 50.0f, 100.0f, 150.0f, 1.0f)->fBuildSize = 1.0f;
-    cssFrameStats* portFrame = frame(t, "Port Frame", STRUCTURE, 32, 500.0f, 2000.0f, 1000.0f, 20.0f);
+    frame(t, "Fighter Frame", SHIP_FIGHTER, SAMPLE_LIGHT_FIGHTER, 50.0f, 100.0f, 150.0f, 1.0f)->fBuildSize = 1.0f;
+    cssFrameStats* heavy = frame(t, "Heavy Fighter Frame", SHIP_FIGHTER, SAMPLE_HEAVY_FIGHTER, 80.0f, 180.0f, 250.0f, 1.5f);
+    heavy->fBuildSize = 1.5f;
+    heavy->iMissiles = 8;
+    cssFrameStats* destroyer = frame(t, "Destroyer Frame", SHIP_CAPITAL, SAMPLE_DESTROYER, 200.0f, 1200.0f, 900.0f, 7.0f);
+    destroyer->fBuildSize = 6.0f;
+    destroyer->iMissiles = 24;
+    destroyer->fAutoRepairRate = 0.5f;
+    cssFrameStats* portFrame = frame(t, "Port Frame", STRUCTURE, SAMPLE_SPACEPORT, 500.0f, 2000.0f, 1000.0f, 20.0f);
     portFrame->fBuildCapacity = 10.0f;
     portFrame->fAutoRepairRate = 1.0f;
     portFrame->fCargoCapacity = 1000.0f;
@@ -86,6 +100,9 @@ void BuildSampleTables(cssGameTables& t) {
     cssPowerPlantStats* plant = add<cssPowerPlantStats>(t.pPowerPlants, "PP-S");
     plant->fGeneratorCharge = 100.0f;
     plant->fRegenRate = 5.0f;
+    cssPowerPlantStats* bigPlant = add<cssPowerPlantStats>(t.pPowerPlants, "PP-L");
+    bigPlant->fGeneratorCharge = 600.0f;
+    bigPlant->fRegenRate = 20.0f;
     cssEngineStats* engine = add<cssEngineStats>(t.pEngines, "ENG-S");
     engine->fSpeed = 60.0f;
     engine->fThrust = 30.0f;
@@ -93,28 +110,40 @@ void BuildSampleTables(cssGameTables& t) {
     engine->fRotThrust = 1.0f;
     engine->fEnergy = 1.0f;
     engine->fWaveIntensity = engine->fStartWaveIntensity = engine->fEndWaveIntensity = 1.0f;
+    // The slow engine of capital ships, with an afterburner.
+    cssEngineStats* bigEngine = add<cssEngineStats>(t.pEngines, "ENG-L");
+    bigEngine->fSpeed = 25.0f;
+    bigEngine->fThrust = 8.0f;
+    bigEngine->fRotSpeed = 0.6f;
+    bigEngine->fRotThrust = 0.2f;
+    bigEngine->fEnergy = 3.0f;
+    bigEngine->iAfterBurner = 200;
+    bigEngine->iAfterBurnerRecharge = 2000;
+    bigEngine->fAfterBurnerFactor = 1.5f;
+    bigEngine->fWaveIntensity = bigEngine->fStartWaveIntensity = bigEngine->fEndWaveIntensity = 1.0f;
     cssDefenseStats* shield = add<cssDefenseStats>(t.pDefenses, "SHIELD-S");
     shield->fEnergy = 10.0f;
     shield->fEfficiency = 0.5f;
     shield->fRecharge = 2.0f;
     shield->fMaintenance = 0.1f;
+    // Class 0 shield of capital ships and stations: shield type 0 ("Shield0").
+    cssDefenseStats* bigShield = add<cssDefenseStats>(t.pDefenses, "SHIELD-L");
+    bigShield->fEnergy = 80.0f;
+    bigShield->fEfficiency = 2.0f;
+    bigShield->fRecharge = 6.0f;
+    bigShield->fMaintenance = 0.5f;
     cssSensorStats* sensor = add<cssSensorStats>(t.pSensors, "SEN-S");
     sensor->fRange = 2000.0f;
-    cssWeaponStats* blaster = new cssWeaponStats();
-    qel::copyText(blaster->acCode, sizeof blaster->acCode, "BL1");
-    qel::copyText(blaster->acName, sizeof blaster->acName, "Blaster");
-    blaster->fEfficiency = 10.0f;
-    blaster->fEnergy = 5.0f;
-    blaster->fMinActivation = 5.0f;
-    blaster->fRechargeRate = 1.0f;
-    blaster->fDamageMod = 1.0f;
-    blaster->fMaxSpeed = 400.0f;
-    blaster->fMaxAccel = 100.0f;
-    blaster->fMaxRange = 800.0f;
-    pAddNodeData(blaster, t.pWeapons);
+    cssSensorStats* bigSensor = add<cssSensorStats>(t.pSensors, "SEN-L");
+    bigSensor->fRange = 5000.0f;
+    bigSensor->fJammingRange = 500.0f;
+    weapon(t, "BL1", "Blaster", WEAPON_PARTICLE, 10.0f, 5.0f, 1.0f, 400.0f, 800.0f);
+    weapon(t, "BM1", "Beam", WEAPON_BEAM, 4.0f, 2.0f, 2.0f, 0.0f, 1200.0f);
+    weapon(t, "MS1", "Missile", WEAPON_MISSILE, 60.0f, 20.0f, 0.5f, 250.0f, 2500.0f)->fLockTime = 1.0f;
+    weapon(t, "TP1", "Torpedo", WEAPON_TORPEDO, 300.0f, 80.0f, 0.2f, 120.0f, 3000.0f)->fLockTime = 2.0f;
 
-    unitTypes(t, {0, "Vazod Fighter", "lfgt01", "Vazod Spaceport", "sprt01"});
-    unitTypes(t, {1, "Zavuruzi Fighter", "elfgt01", "Zavuruzi Spaceport", "esprt01"});
+    for (int race = 0; race < 2; ++race)
+        for (const SampleUnit& u : SampleRoster(race)) addUnit(t, race, u);
 
     struct WorldRow {
         const char* name;

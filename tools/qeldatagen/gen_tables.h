@@ -5,10 +5,13 @@
 
 #include <string>
 
-// The sample tables in memory: one of each component (a frame per unit
-// class in use), a fighter and a space port for races 0 and 1 with their
-// loadouts and levels of detail, the world objects (sun, planet, asteroids
-// and a type for every other world model), no heroes. Races 2 to 4 are empty.
+// The sample tables in memory: the components of the roster (a frame per
+// unit type in use, small and large engines, plants, shields and sensors; a
+// blaster, a beam, a missile and a torpedo), the units of the sample roster
+// for races 0 and 1 (fighter, space port, heavy fighter, destroyer) with their
+// loadouts in mount order and levels of detail, the world objects (sun,
+// planet, asteroids and a type for every other world model), no heroes.
+// Races 2 to 4 are empty.
 void BuildSampleTables(cssGameTables& tables);
 
 // Writes every table of the set with the game's own table writers into a

@@ -47,7 +47,7 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     stdfs::create_directories(root / "read");
     ASSERT_TRUE(bLoadTableArchive(tables, archive.string(), (root / "read").string()));
     for (int race = 0; race < 2; ++race) {
-        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 2) << race;
+        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4) << race;
         for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
             const auto* u = static_cast<cssUnitType*>(n->pData);
             EXPECT_NE(u->pFrame, nullptr) << u->acName;
@@ -60,6 +60,31 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->pEngine->acName, "ENG-S");
     EXPECT_EQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->iIndex, 0);
     for (int race = 2; race < 5; ++race) EXPECT_EQ(tables.apUnitTypes[race], nullptr);
+    // The loadouts in mount order, with the frames and engines of each class.
+    const cssUnitType* destroyer = pFindUnitTypeByName(tables.apUnitTypes[1], "Zavuruzi Destroyer");
+    ASSERT_NE(destroyer, nullptr);
+    const char* const loadout[] = {"BM1", "BM1", "MS1", "MS1", "TP1"};
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_NE(destroyer->aWeaponSlots[k].pWeapon, nullptr) << k;
+        EXPECT_STREQ(destroyer->aWeaponSlots[k].pWeapon->acCode, loadout[k]) << k;
+    }
+    EXPECT_EQ(destroyer->aWeaponSlots[5].pWeapon, nullptr);
+    EXPECT_EQ(destroyer->aWeaponSlots[2].pWeapon->iType, WEAPON_MISSILE);
+    EXPECT_EQ(destroyer->aWeaponSlots[4].pWeapon->iType, WEAPON_TORPEDO);
+    EXPECT_EQ(destroyer->aWeaponSlots[0].pWeapon->iType, WEAPON_BEAM);
+    EXPECT_EQ(destroyer->pFrame->iSpecType, 90);
+    EXPECT_EQ(destroyer->pFrame->iType, SHIP_CAPITAL);
+    EXPECT_STREQ(destroyer->pEngine->acName, "ENG-L");
+    EXPECT_GT(destroyer->pEngine->iAfterBurner, 0);
+    const cssUnitType* heavy = pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Heavy Fighter");
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(heavy->pFrame->iSpecType, 85);
+    EXPECT_GT(heavy->pFrame->iMissiles, 0);
+    EXPECT_EQ(heavy->aWeaponSlots[2].pWeapon->iType, WEAPON_MISSILE);
+    const cssUnitType* port = pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Spaceport");
+    EXPECT_EQ(port->pEngine, nullptr);
+    EXPECT_EQ(port->pFrame->iSpecType, 32);
+    EXPECT_EQ(port->iIndex, 1);
     EXPECT_EQ(iCountNodes(tables.apUnitTypes[kWorldObjectCategory]), 7);
     EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[kWorldObjectCategory], "Sun")->pFrame->acName, "Sun Frame");
 }

@@ -1,0 +1,49 @@
+// The sample roster: the units of races 0 and 1 that the data set ships, with
+// what the table stage writes for each (frame, engine, loadout...) and what
+// the roster check expects the body code to find in each unit's model.
+#pragma once
+
+#include <vector>
+
+// Unit type ids (the frames' "Spec Type") of the sample units.
+enum SampleUnitTypeId : int {
+    SAMPLE_SPACEPORT = 32,
+    SAMPLE_LIGHT_FIGHTER = 75,
+    SAMPLE_HEAVY_FIGHTER = 85,
+    SAMPLE_DESTROYER = 90,
+};
+
+// What a unit's body builds from its model's named nodes; every count is a
+// minimum.
+struct SampleComponents {
+    int guns = 0;       // "GUN" transform mounts
+    int launchers = 0;  // "MISS" transform mounts
+    int tubes = 0;      // "TPDO" transform mounts
+    int nozzles = 0;    // "NOZL" transform nodes (beam nozzles)
+    int boosters = 0;   // "BOOS" glow nodes
+    int lights = 0;     // "CPIT", "LITE", "NOSE", "LGT" glow nodes
+    int exhaustCaps = 0;  // meshes named "BCAP..."
+    int radars = 0;     // "RADR" transform nodes
+    int shields = 0;    // "SHLD" transform nodes
+    int armour = 0;     // "ARMO" transform nodes
+    int glass = 0;      // "GLAS" translucent nodes
+    int doors = 0;      // "ENRG", "DOOI" texture-frame nodes
+};
+
+struct SampleUnit {
+    const char* name;   // unit type name
+    const char* model;  // model name (the POD is model + ".pod")
+    const char* frame;
+    const char* engine;  // null: none (stations)
+    const char* plant;
+    const char* shield;
+    const char* sensor;
+    float cost;
+    int experience;
+    const char* text;
+    std::vector<const char*> loadout;  // weapon codes in mount order: guns, launchers, tubes
+    SampleComponents needs;
+};
+
+// The units of race 0 (Vazod) or 1 (Zavuruzi) in table order; empty for others.
+const std::vector<SampleUnit>& SampleRoster(int race);

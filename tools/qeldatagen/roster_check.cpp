@@ -1,0 +1,135 @@
+#include "tools/qeldatagen/roster_check.h"
+
+#include "game/foundation/big_file.h"
+#include "game/models/effects.h"
+#include "game/models/model.h"
+#include "game/models/pod.h"
+#include "game/shell/config/settings.h"
+#include "platform/fs/fs.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// "TAG01" .. "TAG09", "TAG10" ...
+std::string sNumbered(const char* tag, int number) {
+    char name[48];
+    std::snprintf(name, sizeof name, number < 10 ? "%s0%d" : "%s%d", tag, number);
+    return name;
+}
+
+// Numbered nodes of the tag and alias type, counted from 1 until one is
+// missing. A mesh with two effects answers for each of them.
+int iCount(const cssModel& model, const char* tag, int type) {
+    int n = 1;
+    while (model.pFindAliasByName(type, sNumbered(tag, n).c_str(), 0)) ++n;
+    return n - 1;
+}
+
+int iCountMeshes(const cssModel& model, const char* prefix) {
+    int n = 0;
+    while (model.pFindMesh(prefix, 0xFFFFFFFFu, n)) ++n;
+    return n;
+}
+
+// The texture registrations of the reader are not needed here: no device.
+struct NoTextures final : PodTextureRegistry {
+    int iAddTexture(const char*, int) override { return 1; }
+};
+
+struct Row {
+    const char* what;
+    int SampleComponents::*field;
+};
+constexpr Row kRows[] = {
+    {"gun mounts (GUN)", &SampleComponents::guns},
+    {"missile launchers (MISS)", &SampleComponents::launchers},
+    {"torpedo tubes (TPDO)", &SampleComponents::tubes},
+    {"beam nozzles (NOZL)", &SampleComponents::nozzles},
+    {"boosters (BOOS)", &SampleComponents::boosters},
+    {"lights (CPIT, LITE, NOSE, LGT)", &SampleComponents::lights},
+    {"exhaust caps (BCAP)", &SampleComponents::exhaustCaps},
+    {"radar nodes (RADR)", &SampleComponents::radars},
+    {"shield nodes (SHLD)", &SampleComponents::shields},
+    {"armour nodes (ARMO)", &SampleComponents::armour},
+    {"canopy glass (GLAS)", &SampleComponents::glass},
+    {"doors (ENRG, DOOI)", &SampleComponents::doors},
+};
+
+}  // namespace
+
+SampleComponents CountComponents(cssObjMesh& meshSet) {
+    const cssModel model(&meshSet, D3DVECTOR{1, 1, 1}, nullptr, false);
+    SampleComponents c;
+    c.guns = iCount(model, "GUN", MESHALIAS_TRANSFORM);
+    c.launchers = iCount(model, "MISS", MESHALIAS_TRANSFORM);
+    c.tubes = iCount(model, "TPDO", MESHALIAS_TRANSFORM);
+    c.nozzles = iCount(model, "NOZL", MESHALIAS_TRANSFORM);
+    c.boosters = iCount(model, "BOOS", MESHALIAS_GLOW);
+    for (const char* tag : {"CPIT", "LITE", "NOSE", "LGT"}) c.lights += iCount(model, tag, MESHALIAS_GLOW);
+    c.exhaustCaps = iCountMeshes(model, "BCAP");
+    c.radars = iCount(model, "RADR", MESHALIAS_TRANSFORM);
+    c.shields = iCount(model, "SHLD", MESHALIAS_TRANSFORM);
+    c.armour = iCount(model, "ARMO", MESHALIAS_TRANSFORM);
+    c.glass = iCount(model, "GLAS", MESHALIAS_TRANSLUSCENT);
+    for (const char* tag : {"ENRG", "DOOI"}) c.doors += iCount(model, tag, MESHALIAS_UV);
+    return c;
+}
+
+std::vector<std::string> MissingComponents(const SampleUnit& unit, const SampleComponents& found) {
+    std::vector<std::string> out;
+    for (const Row& r : kRows) {
+        const int need = unit.needs.*r.field, have = found.*r.field;
+        if (have >= need) continue;
+        char line[256];
+        std::snprintf(line, sizeof line, "%s (%s.pod): %d %s found, %d needed", unit.name, unit.model, have, r.what,
+                      need);
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<SampleUnit> SampleRosterUnits() {
+    std::vector<SampleUnit> all;
+    for (int race = 0; race < 2; ++race)
+        for (const SampleUnit& u : SampleRoster(race)) all.push_back(u);
+    return all;
+}
+
+bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& units, std::vector<std::string>& problems,
+                  FILE* report) {
+    const std::string archivePath = qel::fs::resolve(qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res"));
+    BigFileArchive* archive = BigFile_Open(archivePath.c_str());
+    if (!archive) {
+        problems.push_back("cannot open " + archivePath);
+        return false;
+    }
+    // The game's reader as the game runs it: archive first, no loose files.
+    const ObjectSettings savedObject = g_Settings.Object;
+    g_Settings.Object.flag_seekharddrive = 0;
+    NoTextures textures;
+    PodTextureRegistry* savedRegistry = Pod_pInstallTextureRegistry(&textures);
+    const size_t before = problems.size();
+    for (const SampleUnit& unit : units) {
+        const std::string file = std::string(unit.model) + ".pod";
+        auto set = std::make_unique<cssObjMesh>();
+        if (!set->Mesh_LoadPOD(("models\\" + file).c_str()) || set->submeshes.empty() || !set->sProblem.empty()) {
+            problems.push_back(std::string(unit.name) + " (" + file + "): the model is missing from the archive or does not read" +
+                               (set->sProblem.empty() ? "" : ": " + set->sProblem));
+            continue;
+        }
+        const SampleComponents c = CountComponents(*set);
+        if (report)
+            std::fprintf(report,
+                         "roster: %-24s %-12s guns %d, launchers %d, tubes %d, nozzles %d, boosters %d, lights %d, "
+                         "caps %d, radars %d, shields %d, armour %d, glass %d, doors %d\n",
+                         unit.name, file.c_str(), c.guns, c.launchers, c.tubes, c.nozzles, c.boosters, c.lights,
+                         c.exhaustCaps, c.radars, c.shields, c.armour, c.glass, c.doors);
+        for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
+    }
+    Pod_pInstallTextureRegistry(savedRegistry);
+    g_Settings.Object = savedObject;
+    BigFile_Close(archive);
+    return problems.size() == before;
+}

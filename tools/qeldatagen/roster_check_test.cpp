@@ -1,0 +1,141 @@
+#include "tools/qeldatagen/roster_check.h"
+
+#include "game/foundation/big_file.h"
+#include "platform/fs/fs.h"
+#include "tools/qel-pod/samples.h"
+#include "tools/qeldatagen/datagen.h"
+#include "tools/qeldatagen/gen_models.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class RosterCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = stdfs::temp_directory_path() / ("qel_roster_" + std::to_string(::getpid()));
+        stdfs::remove_all(root);
+        stdfs::create_directories(root / "models");
+    }
+    void TearDown() override { stdfs::remove_all(root); }
+
+    // A models archive of the given POD descriptions.
+    void WriteArchive(const std::vector<std::pair<std::string, std::string>>& models) {
+        std::vector<BigFileSource> members;
+        for (const auto& [file, description] : models) {
+            podw::Model m;
+            std::string error;
+            ASSERT_TRUE(podw::bParseDescription(description, m, error)) << error;
+            BigFileSource member{file, {}};
+            ASSERT_TRUE(podw::bWrite(m, member.data, error)) << error;
+            members.push_back(std::move(member));
+        }
+        std::vector<unsigned char> image;
+        ASSERT_TRUE(BigFile_bBuildImage(members, image));
+        ASSERT_TRUE(qel::fs::writeFileAtomic((root / "models" / "pod.res").string(), image.data(), image.size()));
+    }
+    static const SampleUnit& Unit(const char* name) {
+        for (int race = 0; race < 2; ++race)
+            for (const SampleUnit& u : SampleRoster(race))
+                if (std::string(u.name) == name) return u;
+        ADD_FAILURE() << name;
+        return SampleRoster(0)[0];
+    }
+    static const std::string& Description(const std::string& file) {
+        for (const podw::SampleModel& m : podw::SampleModels())
+            if (m.file == file) return m.description;
+        ADD_FAILURE() << file;
+        return podw::SampleModels()[0].description;
+    }
+
+    stdfs::path root;
+};
+
+TEST_F(RosterCheck, EverySampleUnitHasTheComponentsItsBodyLooksUp) {
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    std::vector<std::string> problems;
+    EXPECT_TRUE(bCheckRoster(root.string(), SampleRosterUnits(), problems, nullptr));
+    for (const std::string& p : problems) ADD_FAILURE() << p;
+    EXPECT_EQ(SampleRosterUnits().size(), 8u);
+    // Both races field a fighter, a heavy fighter, a destroyer and a space port.
+    for (int race = 0; race < 2; ++race) {
+        std::vector<std::string> models;
+        for (const SampleUnit& u : SampleRoster(race)) models.push_back(u.model);
+        EXPECT_EQ(models.size(), 4u) << race;
+    }
+}
+
+// The counts themselves, after the reader's fix-ups: launchers grown from
+// dummy starts, a destroyer's launchers renumbered, every booster renamed to
+// the first number, the cockpit of a light fighter turned into a booster.
+TEST_F(RosterCheck, CountsFollowTheReadersFixUps) {
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    const struct {
+        const char* unit;
+        int guns, launchers, tubes, boosters, lights, caps;
+    } cases[] = {
+        {"Vazod Fighter", 2, 0, 0, 1, 1, 1},          {"Zavuruzi Fighter", 2, 0, 0, 1, 2, 1},
+        {"Vazod Heavy Fighter", 2, 1, 0, 1, 2, 1},    {"Zavuruzi Heavy Fighter", 2, 1, 0, 1, 2, 1},
+        {"Vazod Destroyer", 2, 2, 1, 1, 2, 1},        {"Zavuruzi Destroyer", 2, 2, 1, 1, 2, 1},
+        {"Vazod Spaceport", 1, 0, 0, 0, 1, 0},        {"Zavuruzi Spaceport", 1, 0, 0, 0, 1, 0},
+    };
+    BigFileArchive* archive = BigFile_Open((root / "models" / "pod.res").c_str());
+    ASSERT_NE(archive, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        cssObjMesh set;
+        ASSERT_TRUE(set.Mesh_LoadPOD(("models\\" + std::string(Unit(c.unit).model) + ".pod").c_str()));
+        const SampleComponents found = CountComponents(set);
+        EXPECT_EQ(found.guns, c.guns);
+        EXPECT_EQ(found.launchers, c.launchers);
+        EXPECT_EQ(found.tubes, c.tubes);
+        EXPECT_EQ(found.boosters, c.boosters);
+        EXPECT_EQ(found.lights, c.lights);
+        EXPECT_EQ(found.exhaustCaps, c.caps);
+        // The loadout never asks for more mounts than the model has.
+        EXPECT_LE(Unit(c.unit).loadout.size(), size_t(found.guns + found.launchers + found.tubes));
+    }
+    BigFile_Close(archive);
+}
+
+TEST_F(RosterCheck, ABrokenUnitFailsTheGeneratorNamingUnitAndComponent) {
+    // A fighter whose model lost its boosters (and the cockpit the reader
+    // turns into one) and its mounts; a destroyer whose model is missing.
+    std::string stripped;
+    bool skip = false;
+    for (size_t at = 0, end; at < Description("lfgt01.pod").size(); at = end + 1) {
+        end = Description("lfgt01.pod").find('\n', at);
+        if (end == std::string::npos) end = Description("lfgt01.pod").size();
+        const std::string line = Description("lfgt01.pod").substr(at, end - at);
+        if (line.rfind("submesh ", 0) == 0)
+            skip = line.find("BOOS") != std::string::npos || line.find("CPIT") != std::string::npos ||
+                   line.find("GUN") != std::string::npos;
+        if (!skip) stripped += line + "\n";
+    }
+    WriteArchive({{"lfgt01.pod", stripped}});
+    SampleUnit destroyer = Unit("Vazod Destroyer");
+    destroyer.name = "Broken Destroyer";
+    destroyer.model = "nosuch01";
+    datagen::Context ctx{root.string(), root.string()};
+    std::string error;
+    EXPECT_FALSE(datagen::bCheckSampleRoster(ctx, {Unit("Vazod Fighter"), destroyer}, error));
+    EXPECT_NE(error.find("the sample roster is incomplete"), std::string::npos) << error;
+    EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): 0 boosters (BOOS) found, 1 needed"), std::string::npos) << error;
+    EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): 0 gun mounts (GUN) found, 2 needed"), std::string::npos) << error;
+    EXPECT_EQ(error.find("lights"), std::string::npos) << error;  // its lights are still there
+    EXPECT_NE(error.find("Broken Destroyer (nosuch01.pod): the model is missing"), std::string::npos) << error;
+
+    // Without an archive nothing can be checked.
+    stdfs::remove(root / "models" / "pod.res");
+    std::vector<std::string> problems;
+    EXPECT_FALSE(bCheckRoster(root.string(), SampleRosterUnits(), problems, nullptr));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("cannot open"), std::string::npos);
+}
+
+}  // namespace
