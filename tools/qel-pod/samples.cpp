@@ -170,54 +170,54 @@ shape box at=0,-0.45,0.8 size=0.3,0.15,0.6
 // Destroyers are command ships: no marker pass, and their guns and launchers
 // are animated parts as stored. The Vazod launchers are stored under the
 // numbers the reader renumbers from ("MISS06" becomes "MISS01").
-const char kDestroyer0[] = R"(# Vazod destroyer: a long armoured wedge with a bridge tower, two gun turrets, launchers and a beam nozzle
+const char kDestroyer0[] = R"(# Vazod destroyer: an armoured block with a wedge prow, a bridge tower, two gun turrets, launchers and a beam nozzle
 submesh HULL01_S01 texture=DSTR01.BMP
-shape wedge at=0,0,2.2 size=2.2,1.2,9
-shape box at=0,0,-4 size=2.6,1.4,4
+shape box at=0,0,-1 size=2.4,1.3,8
+shape wedge at=0,0,4.5 size=2.4,1.3,3
 submesh TOWR01_S01 parent=0 texture=DSTR01.BMP
 shape box at=0,1.1,-2.8 size=1.0,1.0,2.2
 shape box at=0,1.75,-3.1 size=1.8,0.35,1.0
 submesh WING01_S01 parent=0 texture=DSTR01.BMP
-shape wedge at=-2.0,-0.2,-3.5 size=1.6,0.2,2.6 sweep=0.5
-shape wedge at=2.0,-0.2,-3.5 size=1.6,0.2,2.6 sweep=0.5
+shape wedge at=-2.0,-0.2,-3.2 size=1.8,0.2,2.6 sweep=0.5
+shape wedge at=2.0,-0.2,-3.2 size=1.8,0.2,2.6 sweep=0.5
 submesh ENGN01_S01 parent=0 texture=DSTR01.BMP
-shape cylinder at=-0.8,0,-6.4 size=0.6,0.6,1.2 segments=20
-shape cylinder at=0.8,0,-6.4 size=0.6,0.6,1.2 segments=20
+shape cylinder at=-0.7,0,-5.6 size=0.6,0.6,1.2 segments=20
+shape cylinder at=0.7,0,-5.6 size=0.6,0.6,1.2 segments=20
 submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
-shape cone at=-0.8,0,-7.6 size=0.55,0.55,-1.3 segments=20
+shape cone at=-0.7,0,-6.85 size=0.58,0.58,-1.3 segments=20
 submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
-shape cone at=0.8,0,-7.6 size=0.55,0.55,-1.3 segments=20
+shape cone at=0.7,0,-6.85 size=0.58,0.58,-1.3 segments=20
 submesh BCAP01_S01 parent=0 texture=DSTR01.BMP
-shape quad at=-0.8,0,-7.02 size=0.8,0.8,1
-shape quad at=0.8,0,-7.02 size=0.8,0.8,1
+shape quad at=-0.7,0,-6.15 size=0.8,0.8,1
+shape quad at=0.7,0,-6.15 size=0.8,0.8,1
 submesh CPIT01*S01 parent=0 texture=DSTRCP.BMP
 shape box at=0,1.3,-1.68 size=0.8,0.2,0.04
 submesh LITE01*S01 parent=0 texture=LITE.BMP
-shape sphere at=-2.8,-0.2,-4.6 size=0.12,0.12,0.12 segments=8 rings=4
-shape sphere at=2.8,-0.2,-4.6 size=0.12,0.12,0.12 segments=8 rings=4
+shape sphere at=-2.85,-0.2,-4.3 size=0.12,0.12,0.12 segments=8 rings=4
+shape sphere at=2.85,-0.2,-4.3 size=0.12,0.12,0.12 segments=8 rings=4
 shape sphere at=0,2.0,-3.1 size=0.12,0.12,0.12 segments=8 rings=4
-submesh GUN01!S01 parent=0 texture=DSTR01.BMP attach=0,0.75,2.2
-shape cylinder at=0,0.8,2.2 size=0.45,0.45,0.3 axis=y segments=16
-shape box at=-0.15,0.9,3.0 size=0.12,0.12,1.4
-shape box at=0.15,0.9,3.0 size=0.12,0.12,1.4
-submesh GUN02!S01 parent=0 texture=DSTR01.BMP attach=0,0.75,0.2
-shape cylinder at=0,0.8,0.2 size=0.45,0.45,0.3 axis=y segments=16
-shape box at=-0.15,0.9,1.0 size=0.12,0.12,1.4
-shape box at=0.15,0.9,1.0 size=0.12,0.12,1.4
-submesh MISS06!S01 parent=0 texture=DSTR01.BMP attach=-1.45,0,-1.0
-shape box at=-1.45,0,-1.0 size=0.4,0.5,1.4
-submesh MISS07!S01 parent=0 texture=DSTR01.BMP attach=1.45,0,-1.0
-shape box at=1.45,0,-1.0 size=0.4,0.5,1.4
-submesh TPDO01!S01 parent=0 texture=DSTR01.BMP attach=0.6,-0.55,4.5
-shape cylinder at=0.6,-0.55,4.5 size=0.18,0.18,1.2 segments=12
-submesh NOZL01!S01 parent=0 texture=DSTR01.BMP attach=0,0,6.7
-shape cone at=0,0,6.7 size=0.25,0.25,0.5 segments=12
+submesh GUN01!S01 parent=0 texture=DSTR01.BMP attach=0,0.7,1.8
+shape cylinder at=0,0.8,1.8 size=0.45,0.45,0.3 axis=y segments=16
+shape box at=-0.15,0.9,2.6 size=0.12,0.12,1.4
+shape box at=0.15,0.9,2.6 size=0.12,0.12,1.4
+submesh GUN02!S01 parent=0 texture=DSTR01.BMP attach=0,0.7,-0.3
+shape cylinder at=0,0.8,-0.3 size=0.45,0.45,0.3 axis=y segments=16
+shape box at=-0.15,0.9,0.5 size=0.12,0.12,1.4
+shape box at=0.15,0.9,0.5 size=0.12,0.12,1.4
+submesh MISS06!S01 parent=0 texture=DSTR01.BMP attach=-1.4,0,-0.8
+shape box at=-1.4,0,-0.8 size=0.4,0.6,1.6
+submesh MISS07!S01 parent=0 texture=DSTR01.BMP attach=1.4,0,-0.8
+shape box at=1.4,0,-0.8 size=0.4,0.6,1.6
+submesh TPDO01!S01 parent=0 texture=DSTR01.BMP attach=0.6,-0.75,2.2
+shape cylinder at=0.6,-0.75,2.2 size=0.18,0.18,1.4 segments=12
+submesh NOZL01!S01 parent=0 texture=DSTR01.BMP attach=0,0,6.1
+shape cone at=0,0,6.2 size=0.25,0.25,0.5 segments=12
 submesh RADR01!S01 parent=0 texture=DSTR01.BMP attach=0,2.0,-3.4
 shape cylinder at=0,2.1,-3.4 size=0.5,0.5,0.06 axis=y segments=16
 submesh SHLD01!S01 parent=0 texture=DSTR01.BMP attach=0,-0.7,0
-shape box at=0,-0.72,0 size=1.4,0.1,3.0
-submesh ARMO01!S01 parent=0 texture=DSTR01.BMP attach=0,0.62,-4.5
-shape box at=0,0.72,-4.5 size=2.0,0.1,2.0
+shape box at=0,-0.72,-1 size=1.4,0.1,3.0
+submesh ARMO01!S01 parent=0 texture=DSTR01.BMP attach=0,0.7,-4.2
+shape box at=0,0.7,-4.2 size=2.0,0.1,1.4
 )";
 
 const char kDestroyer1[] = R"(# Zavuruzi destroyer: a long rounded hull with two engine pods on pylons and gun turrets fore and aft

@@ -1,5 +1,6 @@
 // qel-view MODEL [--data DIR] [--shot OUT.png] [--frames N] [--scale S] [--at N] [--still] [--paused]
 // qel-view --generated TYPE | --starfield SEED [--stars N] [same options]
+// qel-view --roster [same options]
 // Shows one model instance of the data folder ("<DIR>/models/pod.res",
 // textures included) turning slowly under the camera, with the status
 // overlay. --generated shows the sample effect card of generator type 0 to 7,
@@ -10,6 +11,10 @@
 // --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
 // draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
+// --roster shows the sample ships of both races side by side (Vazod above,
+// Zavuruzi below: fighter, heavy fighter, destroyer), each made as large as
+// the others, seen from behind with their boosters burning at full glow and
+// their exhaust caps hidden, as the ships' engines show them in flight.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -87,11 +92,58 @@ void vLightAdditiveMeshes(cssModel& m) {
         }
 }
 
+// The transform parts (mounts, radars...) carry bodies of their own that the
+// game moves with their ship: each part's own turn, at its pivot, is taken
+// onto its instance's world matrix. The parts of the sample models all hang
+// from their hulls.
+void vPlaceTransformParts(cssModel& m, const D3DMATRIX& world) {
+    for (cssMeshAlias* a : m.effects) {
+        std::vector<cssMeshAlias*> parts = {a};
+        if (a->iGetType() == MESHALIAS_HOLDER) parts = static_cast<cssMeshAliasHolder*>(a)->children;
+        for (cssMeshAlias* part : parts) {
+            if (part->iGetType() != MESHALIAS_TRANSFORM) continue;
+            cssTransformAI* o = part->pGetMeshBody();
+            if (!o || !part->pMesh) continue;
+            // The place is the part's pivot on the hull (not its place
+            // relative to the parent the loaded mesh names).
+            const D3DVECTOR& at = part->pMesh->rPivot;
+            D3DMATRIX local = o->RotationMatrix;
+            local._41 = at.x, local._42 = at.y, local._43 = at.z;
+            local._14 = local._24 = local._34 = 0.0f, local._44 = 1.0f;
+            // Row vectors: the part's matrix first, then the instance's.
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    o->WorldMatrix.m[i][j] = local.m[i][0] * world.m[0][j] + local.m[i][1] * world.m[1][j] +
+                                             local.m[i][2] * world.m[2][j] + local.m[i][3] * world.m[3][j];
+        }
+    }
+}
+
+// Engines in flight: every booster glow at the level, the exhaust caps hidden.
+int iBurnBoosters(cssModel& m, float level) {
+    int boosters = 0;
+    while (cssMeshAlias* a = m.pFindAliasByName(MESHALIAS_GLOW, "BOOS", boosters)) {
+        auto* glow = static_cast<cssMeshAliasGlow*>(a);
+        glow->I.fIntensity = glow->I.fClamp(level);
+        glow->vSetIntensity(glow->I.fIntensity);
+        ++boosters;
+    }
+    for (int n = 0; cssMesh* cap = m.pFindMesh("BCAP", 0xFFFFFFFFu, n); ++n) cap->bDrawEnabled = 0;
+    return boosters;
+}
+
+// The models of the roster view, row by row.
+const char* const kRosterModels[] = {"lfgt01.pod", "hfgt01.pod", "dstr01.pod", "elfgt01.pod", "ehfgt01.pod", "edstr01.pod"};
+constexpr int kRosterColumns = 3;
+constexpr float kRosterRadius = 4.0f;   // every ship made this large
+constexpr float kRosterSpacing = 8.5f;  // between the centres
+
 int iUsage() {
     std::fprintf(stderr,
                  "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
                  "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log] [--at N]\n"
-                 "                [--still] [--paused]\n");
+                 "                [--still] [--paused]\n"
+                 "       qel-view --roster [same options]\n");
     return 2;
 }
 
@@ -181,6 +233,7 @@ int main(int argc, char** argv) {
     int at = 0;            // frames of effect animation before the shot
     bool still = false;    // the model does not turn
     bool paused = false;   // only the paused world's family of effect modes runs
+    bool roster = false;   // the sample ships of both races
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
@@ -212,13 +265,15 @@ int main(int argc, char** argv) {
             still = true;
         } else if (a == "--paused") {
             paused = true;
+        } else if (a == "--roster") {
+            roster = true;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
         } else {
             return iUsage();
         }
     }
-    const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0);
+    const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0) + (roster ? 1 : 0);
     if (sources != 1 || !(scale > 0.0f)) return iUsage();
     if (generated >= 0) model = podw::SampleGeneratedModels()[static_cast<size_t>(generated)].source;
     if (starfield) {
@@ -230,6 +285,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", model.c_str());
         return 2;
     }
+    if (roster) model = kRosterModels[0];
     if (generated < 0 && !starfield && model.find('.') == std::string::npos) model += ".pod";
     const std::string archivePath = data + "/models/pod.res";
     BigFileArchive* archive = BigFile_Open(archivePath.c_str());
@@ -272,13 +328,41 @@ int main(int argc, char** argv) {
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     int rc = 0;
     {
-        std::unique_ptr<cssObject> made = pMakeObject(model, generated, starfield, seed, stars, scale);
-        cssObject& object = *made;
-        cssModel* m = object.pGetModel(0);
-        if (!m || m->iLevelCount() == 0) {
-            std::fprintf(stderr, "qel-view: %s has nothing to draw\n", model.c_str());
-            rc = 1;
-        } else {
+        // The instances shown: one, or the six ships of the roster on a grid.
+        struct Shown {
+            std::unique_ptr<cssObject> object;
+            cssModel* model = nullptr;
+            cssTransformAI turn{0, 1};
+            D3DVECTOR at{0, 0, 0};
+            std::unique_ptr<ViewOwner> owner;
+        };
+        std::vector<std::unique_ptr<Shown>> shown;
+        const std::vector<std::string> names =
+            roster ? std::vector<std::string>(std::begin(kRosterModels), std::end(kRosterModels))
+                   : std::vector<std::string>{model};
+        for (size_t i = 0; i < names.size() && rc == 0; ++i) {
+            auto v = std::make_unique<Shown>();
+            v->object = pMakeObject(names[i], generated, starfield, seed, stars, scale);
+            v->model = v->object ? v->object->pGetModel(0) : nullptr;
+            if (v->model && v->model->iLevelCount() > 0 && roster) {
+                // Made as large as the others: built again at the scale that gives the roster radius.
+                const float r = v->model->fRadius > 0.0f ? v->model->fRadius : 1.0f;
+                v->object = pMakeObject(names[i], generated, starfield, seed, stars, scale * kRosterRadius / r);
+                v->model = v->object->pGetModel(0);
+                const int row = static_cast<int>(i) / kRosterColumns, column = static_cast<int>(i) % kRosterColumns;
+                v->at = D3DVECTOR((static_cast<float>(column) - 1.0f) * kRosterSpacing,
+                                  (0.5f - static_cast<float>(row)) * kRosterSpacing * 0.8f, 0.0f);
+            }
+            if (!v->model || v->model->iLevelCount() == 0) {
+                std::fprintf(stderr, "qel-view: %s has nothing to draw\n", names[i].c_str());
+                rc = 1;
+                break;
+            }
+            shown.push_back(std::move(v));
+        }
+        for (std::unique_ptr<Shown>& v : shown) {
+            cssObject& object = *v->object;
+            cssModel* m = v->model;
             std::printf("%s: %d levels, %d vertices, %d indices, radius %.2f\n", object.acName, m->iLevelCount(),
                         m->iTotalVertices, m->iTotalIndices, static_cast<double>(m->fRadius));
             std::printf("%s: %d mesh effects\n", object.acName, static_cast<int>(m->effects.size()));
@@ -293,33 +377,46 @@ int main(int argc, char** argv) {
                 for (cssMesh* mesh : level->meshes)
                     if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
             vLightAdditiveMeshes(*m);
-            cssTransformAI turn(0, 1);
-            object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&turn), 0);
+            v->owner = std::make_unique<ViewOwner>(&v->turn);
+            object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&v->turn), 0);
+        }
+        if (rc == 0) {
             cssScene scene(0, 0, 640, 480);
-            const D3DVECTOR c = m->rCentre();
             // The whole model in view, and its near side beyond the front clipping plane.
-            // A star field is seen from its centre.
-            const float distance =
-                starfield ? 0.0f : std::max(m->fRadius * 2.6f + 1.0f, scene.fGetNearPlane() + m->fRadius * 1.6f);
+            // A star field is seen from its centre; the roster from far enough for its grid.
+            const float radius = shown[0]->model->fRadius;
+            const float distance = starfield ? 0.0f
+                                   : roster  ? kRosterSpacing * 3.1f
+                                             : std::max(radius * 2.6f + 1.0f, scene.fGetNearPlane() + radius * 1.6f);
             scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -distance), D3DVECTOR(0.0f, 0.0f, 0.0f));
+            if (roster) {
+                // Seen from behind, above and to the side: the engines face the camera.
+                if (!turned) yaw = 0.55f, tilt = 0.4f;
+                for (std::unique_ptr<Shown>& v : shown)
+                    std::printf("%s: %d boosters burning\n", v->object->acName, iBurnBoosters(*v->model, 1.0f));
+            }
             RenderList_vCreate();
             const int total = !shot.empty() ? 2 + at : frames;
-            ViewOwner owner(&turn);
             for (int frame = 0; total < 0 || frame < total; ++frame) {
                 MSG msg;
                 bool quit = false;
                 while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                     if (msg.message == WM_QUIT) quit = true;
                 if (quit) break;
-                vTurn(turn.WorldMatrix, yaw + (still ? 0.0f : 0.01f * static_cast<float>(frame)), tilt);
-                // The model's centre at the origin of the turn.
-                turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
-                turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);
-                turn.WorldMatrix._43 = -(c.x * turn.WorldMatrix._13 + c.y * turn.WorldMatrix._23 + c.z * turn.WorldMatrix._33);
-                vRunEffects(object, owner, &scene.Camera, paused && frame > 0);  // parts placed once first
+                for (std::unique_ptr<Shown>& v : shown) {
+                    D3DMATRIX& w = v->turn.WorldMatrix;
+                    const D3DVECTOR c = v->model->rCentre();
+                    vTurn(w, yaw + (still ? 0.0f : 0.01f * static_cast<float>(frame)), tilt);
+                    // The model's centre at its place.
+                    w._41 = v->at.x - (c.x * w._11 + c.y * w._21 + c.z * w._31);
+                    w._42 = v->at.y - (c.x * w._12 + c.y * w._22 + c.z * w._32);
+                    w._43 = v->at.z - (c.x * w._13 + c.y * w._23 + c.z * w._33);
+                    vRunEffects(*v->object, *v->owner, &scene.Camera, paused && frame > 0);  // parts placed once first
+                    vPlaceTransformParts(*v->model, w);
+                }
                 if (fw->iBeginFrame() != S_OK) break;
                 pRenderList->vClear();
-                object.iAddToRenderList(pRenderList, 0);
+                for (std::unique_ptr<Shown>& v : shown) v->object->iAddToRenderList(pRenderList, 0);
                 pRenderList->vSort(RENDERLIST_SORT_FRAME);
                 scene.bDefaultLight = 1;
                 scene.iClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
@@ -339,13 +436,16 @@ int main(int argc, char** argv) {
                 }
             }
             if (std::getenv("QEL_VIEW_EFFECTS"))
-                for (cssMeshAlias* a : m->effects)
-                    if (cssTransformAI* o = a->pGetMeshBody())
-                        std::printf("  %s: turned to %.3f %.3f %.3f\n", a->pMesh->acName, static_cast<double>(o->RotationVector.x),
-                                    static_cast<double>(o->RotationVector.y), static_cast<double>(o->RotationVector.z));
-            object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);
+                for (std::unique_ptr<Shown>& v : shown)
+                    for (cssMeshAlias* a : v->model->effects)
+                        if (cssTransformAI* o = a->pGetMeshBody())
+                            std::printf("  %s: turned to %.3f %.3f %.3f\n", a->pMesh->acName,
+                                        static_cast<double>(o->RotationVector.x), static_cast<double>(o->RotationVector.y),
+                                        static_cast<double>(o->RotationVector.z));
             RenderList_vDestroy();
         }
+        for (std::unique_ptr<Shown>& v : shown)
+            v->object->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);
     }
     FreeObjList();
     Textr_vDestroyTable();

@@ -43,7 +43,7 @@ if(EXISTS "${WORK}/MissingTextures.txt")
   file(READ "${WORK}/MissingTextures.txt" missing)
   message(FATAL_ERROR "textures missing: ${missing}")
 endif()
-foreach(bad "--generated 8" "--starfield x" "--generated 1 --starfield 2")
+foreach(bad "--generated 8" "--starfield x" "--generated 1 --starfield 2" "--roster lfgt01")
   separate_arguments(args UNIX_COMMAND "${bad}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ${args} WORKING_DIRECTORY "${WORK}"
                   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
@@ -69,6 +69,18 @@ foreach(mode running paused)
   endif()
   if(mode STREQUAL "paused" AND NOT out MATCHES "GUN01!S01: turned to 0.000 0.052 0.000")
     message(FATAL_ERROR "qel-view: the mount turned in a paused world\n${out}")
+  endif()
+endforeach()
+# The roster: the ships of both races drawn together, every one with its
+# boosters burning.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --roster --shot "${WORK}/roster.png"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/roster.png")
+  message(FATAL_ERROR "qel-view --roster: ${rc}\n${out}\n${err}")
+endif()
+foreach(ship lfgt01 hfgt01 dstr01 elfgt01 ehfgt01 edstr01)
+  if(NOT out MATCHES "(^|\n)${ship}: [1-9][0-9]* boosters burning")
+    message(FATAL_ERROR "qel-view --roster: ${ship} without burning boosters\n${out}")
   endif()
 endforeach()
 # A missing model and a path are refused.
