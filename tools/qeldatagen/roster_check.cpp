@@ -1,5 +1,6 @@
 #include "tools/qeldatagen/roster_check.h"
 
+#include "game/bodies/bodymodel.h"
 #include "game/foundation/big_file.h"
 #include "game/models/effects.h"
 #include "game/models/model.h"
@@ -56,6 +57,22 @@ constexpr Row kRows[] = {
     {"canopy glass (GLAS)", &SampleComponents::glass},
     {"doors (ENRG, DOOI)", &SampleComponents::doors},
 };
+
+// The same counts through the body code's own model adapter and lookups.
+SampleComponents CountThroughBodyAdapter(const cssObjMesh& meshSet) {
+    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromPod(meshSet, meshSet.acName);
+    auto count = [&](const char* tag) {
+        return static_cast<int>(cssBodyComponentLookup::pprGetComponents(model.get(), tag, MESHALIAS_NONE).size());
+    };
+    SampleComponents c;
+    c.guns = count("GUN"), c.launchers = count("MISS"), c.tubes = count("TPDO"), c.nozzles = count("NOZL");
+    c.boosters = count("BOOS");
+    for (const char* tag : {"CPIT", "LITE", "NOSE", "LGT"}) c.lights += count(tag);
+    c.exhaustCaps = model->pFindPrefix("BCAP") ? 1 : 0;
+    c.radars = count("RADR"), c.shields = count("SHLD"), c.armour = count("ARMO"), c.glass = count("GLAS");
+    for (const char* tag : {"ENRG", "DOOI"}) c.doors += count(tag);
+    return c;
+}
 
 }  // namespace
 
@@ -127,6 +144,17 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
                          unit.name, file.c_str(), c.guns, c.launchers, c.tubes, c.nozzles, c.boosters, c.lights,
                          c.exhaustCaps, c.radars, c.shields, c.armour, c.glass, c.doors);
         for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
+        // The body code's model adapter should see the same nodes; where it
+        // does not, the data is right and the adapter is told about.
+        const SampleComponents b = CountThroughBodyAdapter(*set);
+        std::string gaps;
+        for (const Row& r : kRows)
+            if (b.*r.field < c.*r.field)
+                gaps += (gaps.empty() ? "" : ", ") + std::string(r.what) + " " + std::to_string(b.*r.field) + " of " +
+                          std::to_string(c.*r.field);
+        if (report && !gaps.empty())
+            std::fprintf(report, "roster: warning: %s (%s): the bodies' model adapter (cssBodyModel::FromPod) finds %s\n",
+                         unit.name, file.c_str(), gaps.c_str());
     }
     Pod_pInstallTextureRegistry(savedRegistry);
     g_Settings.Object = savedObject;
