@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -132,6 +133,24 @@ void BuildSampleTables(cssGameTables& t) {
     bigShield->fEfficiency = 2.0f;
     bigShield->fRecharge = 6.0f;
     bigShield->fMaintenance = 0.5f;
+    // A bindable class 1 shield of heavy fighters, and a hull that shakes
+    // hits off (type 1) with its wobble.
+    cssDefenseStats* midShield = add<cssDefenseStats>(t.pDefenses, "SHIELD-M");
+    midShield->fEnergy = 30.0f;
+    midShield->fEfficiency = 1.0f;
+    midShield->fRecharge = 3.0f;
+    midShield->fMaintenance = 0.2f;
+    midShield->iClass = 1;
+    midShield->iBindable = 1;
+    cssDefenseStats* jiggle = add<cssDefenseStats>(t.pDefenses, "JIGGLE-S");
+    jiggle->iType = DEFENSE_JIGGLE;
+    jiggle->fEnergy = 5.0f;
+    jiggle->fEfficiency = 0.2f;
+    jiggle->prJiggleStats = std::make_unique<cssJiggleStats>();
+    jiggle->prJiggleStats->rJiggleFreq = D3DVECTOR{2.0f, 3.0f, 1.5f};
+    jiggle->prJiggleStats->rJiggleSize = D3DVECTOR{0.2f, 0.1f, 0.2f};
+    jiggle->prJiggleStats->fJiggleDecay = 0.9f;
+    jiggle->prJiggleStats->fElasticity = 0.5f;
     cssSensorStats* sensor = add<cssSensorStats>(t.pSensors, "SEN-S");
     sensor->fRange = 2000.0f;
     cssSensorStats* bigSensor = add<cssSensorStats>(t.pSensors, "SEN-L");
@@ -141,6 +160,9 @@ void BuildSampleTables(cssGameTables& t) {
     weapon(t, "BM1", "Beam", WEAPON_BEAM, 4.0f, 2.0f, 2.0f, 0.0f, 1200.0f);
     weapon(t, "MS1", "Missile", WEAPON_MISSILE, 60.0f, 20.0f, 0.5f, 250.0f, 2500.0f)->fLockTime = 1.0f;
     weapon(t, "TP1", "Torpedo", WEAPON_TORPEDO, 300.0f, 80.0f, 0.2f, 120.0f, 3000.0f)->fLockTime = 2.0f;
+    // Rows no sample unit carries yet: a mine and a tractor beam.
+    weapon(t, "MN1", "Mine", WEAPON_MINE, 150.0f, 30.0f, 0.1f, 0.0f, 200.0f);
+    weapon(t, "TR1", "Tractor", WEAPON_TRACTOR_BEAM, 0.0f, 4.0f, 2.0f, 0.0f, 600.0f)->fTowMass = 500.0f;
 
     for (int race = 0; race < 2; ++race)
         for (const SampleUnit& u : SampleRoster(race)) addUnit(t, race, u);

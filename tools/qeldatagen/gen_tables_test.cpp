@@ -81,6 +81,18 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     EXPECT_EQ(heavy->pFrame->iSpecType, 85);
     EXPECT_GT(heavy->pFrame->iMissiles, 0);
     EXPECT_EQ(heavy->aWeaponSlots[2].pWeapon->iType, WEAPON_MISSILE);
+    EXPECT_EQ(heavy->apDefense[0]->iClass, 1);
+    EXPECT_EQ(heavy->apDefense[0]->iBindable, 1);
+    // The rows no unit carries read back as well.
+    const cssDefenseStats* jiggle = pFindDefenseByName(tables.pDefenses, "JIGGLE-S");
+    ASSERT_NE(jiggle, nullptr);
+    EXPECT_EQ(jiggle->iType, DEFENSE_JIGGLE);
+    ASSERT_NE(jiggle->prJiggleStats, nullptr);
+    EXPECT_FLOAT_EQ(jiggle->prJiggleStats->fElasticity, 0.5f);
+    const cssWeaponStats* tractor = pFindWeaponByName(tables.pWeapons, "TR1");
+    ASSERT_NE(tractor, nullptr);
+    EXPECT_EQ(tractor->iType, WEAPON_TRACTOR_BEAM);
+    EXPECT_FLOAT_EQ(tractor->fTowMass, 500.0f);
     const cssUnitType* port = pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Spaceport");
     EXPECT_EQ(port->pEngine, nullptr);
     EXPECT_EQ(port->pFrame->iSpecType, 32);
