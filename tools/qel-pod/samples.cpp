@@ -39,7 +39,7 @@ submesh GUN02:S01 parent=0 texture=LFGT01.BMP attach=0.6,-0.1,0.4
 shape box at=0.6,-0.1,0.4 size=0.06,0.06,0.4
 submesh GLAS01#S01 parent=0 texture=GLASS.BMP
 shape sphere at=0,0.2,0.45 size=0.26,0.2,0.58 segments=16 rings=8
-submesh BCAP01_S01 parent=0 texture=LFGT01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=0,0,-1.52 size=0.3,0.3,1
 submesh RADR01!S01 parent=0 texture=LFGT01.BMP attach=0,0.3,-0.9
 shape cylinder at=0,0.33,-0.9 size=0.12,0.12,0.04 axis=y segments=12
@@ -75,7 +75,7 @@ submesh GUN02:S01 parent=0 texture=ELFGT01.BMP attach=1.4,0,-0.2
 shape box at=1.4,0,-0.2 size=0.05,0.05,0.4
 submesh GLAS01#S01 parent=0 texture=GLASS.BMP
 shape sphere at=0,0.24,0.5 size=0.24,0.18,0.48 segments=16 rings=8
-submesh BCAP01_S01 parent=0 texture=ELFGT01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=-0.35,0,-1.46 size=0.2,0.2,1
 shape quad at=0.35,0,-1.46 size=0.2,0.2,1
 submesh RADR01!S01 parent=0 texture=ELFGT01.BMP attach=0,0.3,-0.5
@@ -110,7 +110,7 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=-0.75,0,-2.35 size=0.27,0.27,-0.65 segments=16
 submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0.75,0,-2.35 size=0.27,0.27,-0.65 segments=16
-submesh BCAP01_S01 parent=0 texture=HFGT01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=-0.75,0,-2.07 size=0.4,0.4,1
 shape quad at=0.75,0,-2.07 size=0.4,0.4,1
 submesh LITE01*S01 parent=0 texture=LITE.BMP
@@ -148,7 +148,7 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=-1.35,0,-1.85 size=0.24,0.24,-0.6 segments=16
 submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=1.35,0,-1.85 size=0.24,0.24,-0.6 segments=16
-submesh BCAP01_S01 parent=0 texture=EHFGT01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=-1.35,0,-1.6 size=0.35,0.35,1
 shape quad at=1.35,0,-1.6 size=0.35,0.35,1
 submesh LITE01*S01 parent=0 texture=LITE.BMP
@@ -187,7 +187,7 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=-0.7,0,-6.85 size=0.58,0.58,-1.3 segments=20
 submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0.7,0,-6.85 size=0.58,0.58,-1.3 segments=20
-submesh BCAP01_S01 parent=0 texture=DSTR01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=-0.7,0,-6.15 size=0.8,0.8,1
 shape quad at=0.7,0,-6.15 size=0.8,0.8,1
 submesh CPIT01*S01 parent=0 texture=DSTRCP.BMP
@@ -235,7 +235,7 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=-2.6,0,-5.8 size=0.5,0.5,-1.2 segments=20
 submesh BOOS02*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=2.6,0,-5.8 size=0.5,0.5,-1.2 segments=20
-submesh BCAP01_S01 parent=0 texture=EDSTR01.BMP
+submesh BCAP01_S01 parent=0 texture=EXHCAP.BMP
 shape quad at=-2.6,0,-5.22 size=0.75,0.75,1
 shape quad at=2.6,0,-5.22 size=0.75,0.75,1
 submesh CPIT01*S01 parent=0 texture=EDSTRCP.BMP
@@ -321,6 +321,38 @@ submesh PARK02;S01 parent=0 texture=ESPRT01.BMP
 shape box at=-7,0,0 size=0.3,0.3,0.3
 )";
 
+// Effect models. Their parts with two effects take the second from the
+// model's ".sfx" file ([Meshes Effects]); the names carry the first.
+const char kBeam[] = R"(# beam: the ray, a muzzle flare, an end glow and a second flare, all facing the camera
+submesh BEAM01&S01 texture=FXBEAM.BMP
+shape box at=0,0,5 size=0.3,0.02,10
+submesh BEAM02&S01 texture=FXFLARE.BMP
+shape quad at=0,0,0 size=1.2,1.2,1
+submesh BEAM03&S01 texture=FXFLARE.BMP
+shape quad at=0,0,10 size=1.5,1.5,1
+submesh BEAM04&S01 texture=FXFLARE.BMP
+shape quad at=0,0,0 size=1,1,1
+)";
+
+const char kShieldFlash[] = R"(# shield flash: a dome of frames
+submesh DOME01|S01 texture=FXDOME.BMP
+shape sphere size=1,1,0.5 at=0,0,0.25 segments=20 rings=10
+)";
+
+const char kExplosion[] = R"(# explosion: a ring of frames, a flash card and a light
+submesh RING01|S01 texture=FXRING.BMP
+shape torus size=1,1,1 tube=0.15 segments=32 rings=8
+submesh EXPL01|S01 texture=FXEXPL.BMP
+shape quad size=2,2,1
+submesh LAMP01~S01 texture=FXEXPL.BMP
+shape sphere size=0.05,0.05,0.05 segments=6 rings=3
+)";
+
+const char kImpact[] = R"(# impact: a flash card of frames
+submesh IMPA01|S01 texture=FXIMPA.BMP
+shape quad size=1,1,1
+)";
+
 std::string asteroid(int seed, const char* size) {
     return std::string("# asteroid: a lumpy rock from a seeded noise\nsubmesh ASS01_S01 texture=AST.BMP\nshape lumpy size=") +
            size + " segments=28 rings=14 amount=0.35 seed=" + std::to_string(seed) + "\n";
@@ -357,6 +389,17 @@ std::vector<unsigned char> glow(int n, float r, float g, float b) {
         const float dx = (float(x) + 0.5f) / float(n) - 0.5f, dy = (float(y) + 0.5f) / float(n) - 0.5f;
         const float k = std::max(0.0f, 1.0f - 2.0f * std::sqrt(dx * dx + dy * dy));
         return rgb(r * (0.3f + k), g * (0.3f + k), b * (0.3f + k));
+    });
+}
+
+// A sheet of 4 x 4 frames (16 pixels each) of a glow that grows frame by frame.
+std::vector<unsigned char> sheet(float r, float g, float b) {
+    return Bmp24(64, 64, [=](int x, int y) {
+        const int frame = (y / 16) * 4 + x / 16;
+        const float dx = (float(x % 16) + 0.5f) / 16.0f - 0.5f, dy = (float(y % 16) + 0.5f) / 16.0f - 0.5f;
+        const float reach = 0.1f + 0.4f * float(frame) / 15.0f;
+        const float k = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / reach);
+        return rgb(r * k, g * k, b * k);
     });
 }
 
@@ -416,6 +459,10 @@ const std::vector<SampleModel>& SampleModels() {
         {"ast4.pod", asteroid(44, "1.3,0.7,1")},
         {"plan1.pod", kPlanet},
         {"sun.pod", kSun},
+        {"beam01.pod", kBeam},
+        {"shld01.pod", kShieldFlash},
+        {"expl01.pod", kExplosion},
+        {"impa01.pod", kImpact},
         {"dummy.pod", "# the placeholder model: no submeshes\n"},
     };
     return models;
@@ -432,6 +479,10 @@ std::vector<SampleTexture> SampleTextures() {
     t.push_back({"DSTR01.BMP", hull(128, 0.5f, 0.55f, 0.62f, 9)});
     t.push_back({"EDSTR01.BMP", hull(128, 0.62f, 0.48f, 0.36f, 10)});
     t.push_back({"GLASS.BMP", glow(32, 0.3f, 0.55f, 0.75f)});
+    // The exhaust caps have a picture of their own: the model builder merges
+    // plain parts of one texture, and a cap merged into its hull is lost to
+    // the engine that looks it up by name.
+    t.push_back({"EXHCAP.BMP", glow(16, 0.35f, 0.3f, 0.3f)});
     for (const char* cp : {"LFGTCP", "ELFGTCP", "HFGTCP", "EHFGTCP", "DSTRCP", "EDSTRCP"}) {
         t.push_back({std::string(cp) + ".BMP", glow(32, 0.25f, 0.5f, 0.7f)});
         t.push_back({std::string(cp) + "G.BMP", glow(32, 0.4f, 0.8f, 1.0f)});
@@ -473,6 +524,16 @@ std::vector<SampleTexture> SampleTextures() {
                      return rgb(k, k * 0.8f, k * 0.6f);
                  })});
     t.push_back({"FX_IMP.BMP", glow(32, 1.0f, 0.6f, 0.2f)});
+    // Effect sheets: 4 x 4 frames of a growing glow.
+    t.push_back({"FXBEAM.BMP", Bmp24(16, 64, [](int x, int) {
+                     const float k = std::max(0.0f, 1.0f - std::fabs((float(x) + 0.5f) / 8.0f - 1.0f));
+                     return rgb(0.4f * k, 0.8f * k, 1.0f * k + 0.1f);
+                 })});
+    t.push_back({"FXFLARE.BMP", sheet(0.6f, 0.85f, 1.0f)});
+    t.push_back({"FXDOME.BMP", sheet(0.3f, 0.6f, 1.0f)});
+    t.push_back({"FXRING.BMP", sheet(1.0f, 0.7f, 0.3f)});
+    t.push_back({"FXEXPL.BMP", sheet(1.0f, 0.55f, 0.2f)});
+    t.push_back({"FXIMPA.BMP", sheet(1.0f, 0.85f, 0.4f)});
     return t;
 }
 

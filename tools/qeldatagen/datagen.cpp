@@ -80,8 +80,8 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
-    if (!bCheckSampleRoster(ctx, SampleRosterUnits(), error)) return false;
     if (!GenSfxFiles(ctx.dataRoot)) return (error = "cannot write the model companion files", false);
+    if (!bCheckSampleRoster(ctx, SampleRosterUnits(), error)) return false;
     if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";
@@ -92,7 +92,8 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
 
 bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units, std::string& error) {
     std::vector<std::string> problems;
-    if (bCheckRoster(ctx.dataRoot, units, problems, stdout)) return true;
+    const bool units_ok = bCheckRoster(ctx.dataRoot, units, problems, stdout);
+    if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok) return true;
     error = "the sample roster is incomplete:";
     for (const std::string& p : problems) error += "\n  " + p;
     return false;

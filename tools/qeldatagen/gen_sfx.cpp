@@ -34,6 +34,9 @@ constexpr const char* kTurn =
 constexpr const char* kDoor =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.250000 ";
 constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
+// The 4 x 4 frame sheets of the effect models, played once.
+constexpr const char* kSheet =
+    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
 }  // namespace
 
 std::vector<SampleSfx> SampleSfxFiles() {
@@ -48,6 +51,22 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"SPRT010", "GUN01!S010", kTurn},
                         {"SPRT010", "ENRG01|S010", kDoor},
                         {"SPRT010", "LITE01*S010", kBlink}}),
+        // The effect models: the second effect of their parts.
+        Make("BEAM01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "BEAM01&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
+                        {kSfxMeshesEffects, "BEAM02&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
+                        {kSfxMeshesEffects, "BEAM03&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT SUBMASK_UVANIM"},
+                        {kSfxMeshesEffects, "BEAM04&S01", "SUBMASK_BILLBOARD SUBMASK_UVANIM"},
+                        {"BEAM010", "BEAM03&S010", kSheet}}),
+        Make("SHLD01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "DOME01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
+                        {"SHLD010", "DOME01|S010", kSheet}}),
+        Make("EXPL01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "EXPL01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {"EXPL010", "RING01|S010", kSheet}}),
+        Make("IMPA01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "IMPA01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {"IMPA010", "IMPA01|S010", kSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      {"SUN0", "DEFA01_S010", kFlare}}),

@@ -1,5 +1,7 @@
 #include "tools/qeldatagen/roster.h"
 
+#include "game/models/effects.h"
+
 namespace {
 
 // Mount counts follow the loadouts: one weapon per mount, guns first.
@@ -57,4 +59,26 @@ const std::vector<SampleUnit>& SampleRoster(int race) {
     };
     static const std::vector<SampleUnit> none;
     return race == 0 ? vazod : race == 1 ? zavuruzi : none;
+}
+
+const std::vector<SampleEffectModel>& SampleEffectModels() {
+    // A beam holds four billboards, the first three also see-through; a
+    // shield flash a dome that plays frames and is see-through; an explosion
+    // a ring that plays frames with a light, and a flash card; an impact a
+    // flash card that plays frames.
+    static const std::vector<SampleEffectModel> models = {
+        {"Beam", "beam01",
+         {{"BEAM", MESHALIAS_BILLBOARD, 4, "beam billboards (BEAM)"},
+          {"BEAM", MESHALIAS_TRANSLUSCENT, 3, "beam see-through parts (BEAM)"}}},
+        {"Shield flash", "shld01",
+         {{"DOME", MESHALIAS_UV, 1, "dome frames (DOME)"}, {"DOME", MESHALIAS_TRANSLUSCENT, 1, "see-through dome (DOME)"}}},
+        {"Explosion", "expl01",
+         {{"RING", MESHALIAS_UV, 1, "ring frames (RING)"},
+          {"LAMP", MESHALIAS_LIGHT, 1, "lights (LAMP)"},
+          {"EXPL", MESHALIAS_UV, 1, "flash frames (EXPL)"},
+          {"EXPL", MESHALIAS_BILLBOARD, 1, "flash billboards (EXPL)"}}},
+        {"Impact", "impa01",
+         {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"}, {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"}}},
+    };
+    return models;
 }

@@ -47,3 +47,17 @@ struct SampleUnit {
 
 // The units of race 0 (Vazod) or 1 (Zavuruzi) in table order; empty for others.
 const std::vector<SampleUnit>& SampleRoster(int race);
+
+// The effect models the effect bodies look their nodes up in.
+struct SampleNeed {
+    const char* tag;
+    int type;   // alias type (MESHALIAS_*)
+    int count;  // at least
+    const char* what;
+};
+struct SampleEffectModel {
+    const char* name;   // what it shows
+    const char* model;  // model name (the POD is model + ".pod")
+    std::vector<SampleNeed> needs;
+};
+const std::vector<SampleEffectModel>& SampleEffectModels();

@@ -4,7 +4,9 @@
 #include "game/foundation/big_file.h"
 #include "game/models/effects.h"
 #include "game/models/model.h"
+#include "game/models/object.h"
 #include "game/models/pod.h"
+#include "game/scene/presets.h"
 #include "game/shell/config/settings.h"
 #include "platform/fs/fs.h"
 
@@ -33,11 +35,6 @@ int iCountMeshes(const cssModel& model, const char* prefix) {
     while (model.pFindMesh(prefix, 0xFFFFFFFFu, n)) ++n;
     return n;
 }
-
-// The texture registrations of the reader are not needed here: no device.
-struct NoTextures final : PodTextureRegistry {
-    int iAddTexture(const char*, int) override { return 1; }
-};
 
 struct Row {
     const char* what;
@@ -76,8 +73,9 @@ SampleComponents CountThroughBodyAdapter(const cssObjMesh& meshSet) {
 
 }  // namespace
 
-SampleComponents CountComponents(cssObjMesh& meshSet) {
-    const cssModel model(&meshSet, D3DVECTOR{1, 1, 1}, nullptr, false);
+int iCountNodes(const cssModel& model, const char* tag, int type) { return iCount(model, tag, type); }
+
+SampleComponents CountComponents(const cssModel& model) {
     SampleComponents c;
     c.guns = iCount(model, "GUN", MESHALIAS_TRANSFORM);
     c.launchers = iCount(model, "MISS", MESHALIAS_TRANSFORM);
@@ -114,29 +112,65 @@ std::vector<SampleUnit> SampleRosterUnits() {
     return all;
 }
 
+// The settings the reader changes.
+struct ModelReader::Saved {
+    ObjectSettings object;
+    std::string models, modelsfx;
+};
+
+ModelReader::ModelReader(const std::string& dataRoot) {
+    saved = std::make_unique<Saved>(Saved{g_Settings.Object, g_Settings.models_directory, g_Settings.modelsfx_directory});
+    const std::string archivePath = qel::fs::resolve(qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res"));
+    archive = BigFile_Open(archivePath.c_str());
+    if (!archive) problem = "cannot open " + archivePath;
+    // The game's reader as the game runs it: the models archive (no loose
+    // files), the companion ".sfx" files of the data folder, no sharing.
+    g_Settings.Object.flag_seekharddrive = 0;
+    g_Settings.Object.flag_optimize_loading = 0;
+    g_Settings.Object.flag_read_obj_file = 1;
+    g_Settings.Object.flag_write_obj_file = 0;
+    std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s",
+                  qel::fs::resolve(qel::fs::join(dataRoot, "modelsfx")).c_str());
+    savedRegistry = Pod_pInstallTextureRegistry(&textures);
+    States_vBuildCatalogue();
+}
+
+ModelReader::~ModelReader() {
+    Pod_pInstallTextureRegistry(savedRegistry);
+    g_Settings.Object = saved->object;
+    std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", saved->models.c_str());
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", saved->modelsfx.c_str());
+    if (archive) BigFile_Close(archive);
+}
+
+std::unique_ptr<cssObject> ModelReader::pLoad(const std::string& file, std::string& why) const {
+    auto object = std::make_unique<cssObject>(file.c_str(), D3DVECTOR{1, 1, 1}, Presets_pFind("StatesShip0"));
+    const cssModel* m = object->pGetModel(0);
+    if (!m || m->iLevelCount() == 0 || m->iTotalVertices == 0) {
+        why = "the model is missing from the archive or holds nothing";
+        return nullptr;
+    }
+    return object;
+}
+
 bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& units, std::vector<std::string>& problems,
                   FILE* report) {
-    const std::string archivePath = qel::fs::resolve(qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res"));
-    BigFileArchive* archive = BigFile_Open(archivePath.c_str());
-    if (!archive) {
-        problems.push_back("cannot open " + archivePath);
+    ModelReader reader(dataRoot);
+    if (!reader.problem.empty()) {
+        problems.push_back(reader.problem);
         return false;
     }
-    // The game's reader as the game runs it: archive first, no loose files.
-    const ObjectSettings savedObject = g_Settings.Object;
-    g_Settings.Object.flag_seekharddrive = 0;
-    NoTextures textures;
-    PodTextureRegistry* savedRegistry = Pod_pInstallTextureRegistry(&textures);
     const size_t before = problems.size();
     for (const SampleUnit& unit : units) {
         const std::string file = std::string(unit.model) + ".pod";
-        auto set = std::make_unique<cssObjMesh>();
-        if (!set->Mesh_LoadPOD(("models\\" + file).c_str()) || set->submeshes.empty() || !set->sProblem.empty()) {
-            problems.push_back(std::string(unit.name) + " (" + file + "): the model is missing from the archive or does not read" +
-                               (set->sProblem.empty() ? "" : ": " + set->sProblem));
+        std::string why;
+        std::unique_ptr<cssObject> object = reader.pLoad(file, why);
+        if (!object) {
+            problems.push_back(std::string(unit.name) + " (" + file + "): " + why);
             continue;
         }
-        const SampleComponents c = CountComponents(*set);
+        const SampleComponents c = CountComponents(*object->pGetModel(0));
         if (report)
             std::fprintf(report,
                          "roster: %-24s %-12s guns %d, launchers %d, tubes %d, nozzles %d, boosters %d, lights %d, "
@@ -146,18 +180,48 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
         for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
         // The body code's model adapter should see the same nodes; where it
         // does not, the data is right and the adapter is told about.
+        auto set = std::make_unique<cssObjMesh>();
+        set->Mesh_LoadPOD(("models\\" + file).c_str());
         const SampleComponents b = CountThroughBodyAdapter(*set);
         std::string gaps;
         for (const Row& r : kRows)
             if (b.*r.field < c.*r.field)
                 gaps += (gaps.empty() ? "" : ", ") + std::string(r.what) + " " + std::to_string(b.*r.field) + " of " +
-                          std::to_string(c.*r.field);
+                        std::to_string(c.*r.field);
         if (report && !gaps.empty())
             std::fprintf(report, "roster: warning: %s (%s): the bodies' model adapter (cssBodyModel::FromPod) finds %s\n",
                          unit.name, file.c_str(), gaps.c_str());
     }
-    Pod_pInstallTextureRegistry(savedRegistry);
-    g_Settings.Object = savedObject;
-    BigFile_Close(archive);
+    return problems.size() == before;
+}
+
+bool bCheckEffectModels(const std::string& dataRoot, const std::vector<SampleEffectModel>& models,
+                        std::vector<std::string>& problems, FILE* report) {
+    ModelReader reader(dataRoot);
+    if (!reader.problem.empty()) {
+        problems.push_back(reader.problem);
+        return false;
+    }
+    const size_t before = problems.size();
+    for (const SampleEffectModel& e : models) {
+        const std::string file = std::string(e.model) + ".pod";
+        std::string why;
+        std::unique_ptr<cssObject> object = reader.pLoad(file, why);
+        if (!object) {
+            problems.push_back(std::string(e.name) + " (" + file + "): " + why);
+            continue;
+        }
+        std::string counts;
+        for (const SampleNeed& n : e.needs) {
+            const int have = iCount(*object->pGetModel(0), n.tag, n.type);
+            counts += (counts.empty() ? "" : ", ") + std::string(n.what) + " " + std::to_string(have);
+            if (have >= n.count) continue;
+            char line[256];
+            std::snprintf(line, sizeof line, "%s (%s): %d %s found, %d needed", e.name, file.c_str(), have, n.what,
+                          n.count);
+            problems.push_back(line);
+        }
+        if (report) std::fprintf(report, "roster: %-24s %-12s %s\n", e.name, file.c_str(), counts.c_str());
+    }
     return problems.size() == before;
 }

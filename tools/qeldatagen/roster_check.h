@@ -6,15 +6,48 @@
 // first missing number) of one alias type, and the exhaust-cap mesh by name.
 #pragma once
 
+#include "game/models/pod.h"
 #include "tools/qeldatagen/roster.h"
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
-class cssObjMesh;
+class cssModel;
+class cssObject;
+struct BigFileArchive;
 
-// The components a loaded mesh set gives its body.
-SampleComponents CountComponents(cssObjMesh& meshSet);
+// The game's model reader set up on a data folder for the time it lives: the
+// folder's models archive open, its ".sfx" files read, the settings restored
+// afterwards. Model instances are made as the game makes them (the archive
+// road with every per-model fix-up, the merges, the companion file).
+class ModelReader {
+public:
+    explicit ModelReader(const std::string& dataRoot);
+    ~ModelReader();
+    ModelReader(const ModelReader&) = delete;
+    ModelReader& operator=(const ModelReader&) = delete;
+    // The instance of "name.pod", or null with the reason.
+    std::unique_ptr<cssObject> pLoad(const std::string& file, std::string& why) const;
+    std::string problem;  // set when the archive cannot be opened
+
+private:
+    struct NoTextures final : PodTextureRegistry {
+        int iAddTexture(const char*, int) override { return 1; }  // no device here
+    };
+    NoTextures textures;
+    PodTextureRegistry* savedRegistry = nullptr;
+    struct Saved;
+    std::unique_ptr<Saved> saved;
+    BigFileArchive* archive = nullptr;
+};
+
+// The components a model gives its body.
+SampleComponents CountComponents(const cssModel& model);
+// Numbered nodes "TAG01", "TAG02"... of the alias type, until the first
+// missing number (a mesh with two effects answers for each).
+int iCountNodes(const cssModel& model, const char* tag, int type);
 
 // One line per component the unit needs and its model lacks:
 // "<unit> (<model>.pod): <count> <component> found, <needed> needed".
@@ -26,5 +59,8 @@ std::vector<std::string> MissingComponents(const SampleUnit& unit, const SampleC
 // any unit falls short.
 bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& units, std::vector<std::string>& problems,
                   FILE* report);
+// Checks every effect model against its needs in the same way.
+bool bCheckEffectModels(const std::string& dataRoot, const std::vector<SampleEffectModel>& models,
+                        std::vector<std::string>& problems, FILE* report);
 // Every unit of the sample roster (races 0 and 1).
 std::vector<SampleUnit> SampleRosterUnits();

@@ -5,6 +5,9 @@
 #include "tools/qel-pod/samples.h"
 #include "tools/qeldatagen/datagen.h"
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_sfx.h"
+#include "game/models/effects.h"
+#include "game/models/object.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@ protected:
         root = stdfs::temp_directory_path() / ("qel_roster_" + std::to_string(::getpid()));
         stdfs::remove_all(root);
         stdfs::create_directories(root / "models");
+        stdfs::create_directories(root / "modelsfx");
     }
     void TearDown() override { stdfs::remove_all(root); }
 
@@ -56,10 +60,12 @@ protected:
     stdfs::path root;
 };
 
-TEST_F(RosterCheck, EverySampleUnitHasTheComponentsItsBodyLooksUp) {
+TEST_F(RosterCheck, EverySampleUnitAndEffectModelHasTheNodesItsBodyLooksUp) {
     ASSERT_TRUE(GenModelArchive(root.string()));
+    ASSERT_TRUE(GenSfxFiles(root.string()));
     std::vector<std::string> problems;
     EXPECT_TRUE(bCheckRoster(root.string(), SampleRosterUnits(), problems, nullptr));
+    EXPECT_TRUE(bCheckEffectModels(root.string(), SampleEffectModels(), problems, nullptr));
     for (const std::string& p : problems) ADD_FAILURE() << p;
     EXPECT_EQ(SampleRosterUnits().size(), 8u);
     // Both races field a fighter, a heavy fighter, a destroyer and a space port.
@@ -84,13 +90,14 @@ TEST_F(RosterCheck, CountsFollowTheReadersFixUps) {
         {"Vazod Destroyer", 2, 2, 1, 1, 2, 1},        {"Zavuruzi Destroyer", 2, 2, 1, 1, 2, 1},
         {"Vazod Spaceport", 1, 0, 0, 0, 1, 0},        {"Zavuruzi Spaceport", 1, 0, 0, 0, 1, 0},
     };
-    BigFileArchive* archive = BigFile_Open((root / "models" / "pod.res").c_str());
-    ASSERT_NE(archive, nullptr);
+    ModelReader reader(root.string());
+    ASSERT_EQ(reader.problem, "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit);
-        cssObjMesh set;
-        ASSERT_TRUE(set.Mesh_LoadPOD(("models\\" + std::string(Unit(c.unit).model) + ".pod").c_str()));
-        const SampleComponents found = CountComponents(set);
+        std::string why;
+        std::unique_ptr<cssObject> object = reader.pLoad(std::string(Unit(c.unit).model) + ".pod", why);
+        ASSERT_TRUE(object) << why;
+        const SampleComponents found = CountComponents(*object->pGetModel(0));
         EXPECT_EQ(found.guns, c.guns);
         EXPECT_EQ(found.launchers, c.launchers);
         EXPECT_EQ(found.tubes, c.tubes);
@@ -100,7 +107,31 @@ TEST_F(RosterCheck, CountsFollowTheReadersFixUps) {
         // The loadout never asks for more mounts than the model has.
         EXPECT_LE(Unit(c.unit).loadout.size(), size_t(found.guns + found.launchers + found.tubes));
     }
-    BigFile_Close(archive);
+}
+
+// The effect models' parts with two effects (their second from the ".sfx"
+// file) are found for each: a beam's first three billboards are also its
+// three see-through parts.
+TEST_F(RosterCheck, EffectPartsWithTwoEffectsAnswerForBoth) {
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    ASSERT_TRUE(GenSfxFiles(root.string()));
+    ModelReader reader(root.string());
+    std::string why;
+    std::unique_ptr<cssObject> beam = reader.pLoad("beam01.pod", why);
+    ASSERT_TRUE(beam) << why;
+    const cssModel& m = *beam->pGetModel(0);
+    EXPECT_EQ(iCountNodes(m, "BEAM", MESHALIAS_BILLBOARD), 4);
+    EXPECT_EQ(iCountNodes(m, "BEAM", MESHALIAS_TRANSLUSCENT), 3);
+    EXPECT_EQ(m.pFindAliasByName(MESHALIAS_HOLDER, "BEAM01", 0) != nullptr, true);
+    // The first billboard carries the body the beam scales.
+    ASSERT_NE(m.pFindAliasByName(MESHALIAS_BILLBOARD, "BEAM01", 0), nullptr);
+    EXPECT_NE(m.pFindAliasByName(MESHALIAS_BILLBOARD, "BEAM01", 0)->pGetMeshBody(), nullptr);
+    // Without its companion file the beam has billboards only: the check fails it.
+    stdfs::remove(root / "modelsfx" / "BEAM01.sfx");
+    std::vector<std::string> problems;
+    EXPECT_FALSE(bCheckEffectModels(root.string(), SampleEffectModels(), problems, nullptr));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0], "Beam (beam01.pod): 0 beam see-through parts (BEAM) found, 3 needed");
 }
 
 TEST_F(RosterCheck, ABrokenUnitFailsTheGeneratorNamingUnitAndComponent) {
@@ -129,6 +160,8 @@ TEST_F(RosterCheck, ABrokenUnitFailsTheGeneratorNamingUnitAndComponent) {
     EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): 0 gun mounts (GUN) found, 2 needed"), std::string::npos) << error;
     EXPECT_EQ(error.find("lights"), std::string::npos) << error;  // its lights are still there
     EXPECT_NE(error.find("Broken Destroyer (nosuch01.pod): the model is missing"), std::string::npos) << error;
+    // The effect models are checked with the units: none is in this archive.
+    EXPECT_NE(error.find("Beam (beam01.pod): the model is missing"), std::string::npos) << error;
 
     // Without an archive nothing can be checked.
     stdfs::remove(root / "models" / "pod.res");
