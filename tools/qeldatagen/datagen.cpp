@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/datagen.h"
 
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_catalogues.h"
 #include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_models.h"
@@ -66,6 +67,7 @@ bool bMakeFolderTree(const Context& ctx, std::string& error) {
 bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
     if (!GenResearch(ctx.dataRoot)) return (error = "cannot write the research files", false);
+    if (!GenRaceCatalogues(ctx.dataRoot)) return (error = "cannot write the race catalogues", false);
     if (!GenRacesArchive(ctx.dataRoot)) {
         error = "cannot pack the races archive";
         return false;

@@ -39,23 +39,23 @@ const std::vector<SampleUnit>& SampleRoster(int race) {
     // first two rows.
     static const std::vector<SampleUnit> vazod = {
         {"Vazod Fighter", "lfgt01", "Fighter Frame", "ENG-S", "PP-S", "SHIELD-S", "SEN-S", 100.0f, 10, kFighterText,
-         {"BL1", "BL1"}, fighter()},
+         {"BL1", "BL1"}, fighter(), "fighter"},
         {"Vazod Spaceport", "sprt01", "Port Frame", nullptr, "PP-L", "SHIELD-L", "SEN-L", 1000.0f, 0, kPortText,
-         {"BL1"}, port()},
+         {"BL1"}, port(), "spaceport"},
         {"Vazod Heavy Fighter", "hfgt01", "Heavy Fighter Frame", "ENG-S", "PP-S", "SHIELD-M", "SEN-S", 180.0f, 15,
-         kHeavyText, {"BL1", "BL1", "MS1"}, heavyFighter()},
+         kHeavyText, {"BL1", "BL1", "MS1"}, heavyFighter(), "fighter"},
         {"Vazod Destroyer", "dstr01", "Destroyer Frame", "ENG-L", "PP-L", "SHIELD-L", "SEN-L", 900.0f, 40,
-         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, destroyer()},
+         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, destroyer(), "stellar"},
     };
     static const std::vector<SampleUnit> zavuruzi = {
         {"Zavuruzi Fighter", "elfgt01", "Fighter Frame", "ENG-S", "PP-S", "SHIELD-S", "SEN-S", 100.0f, 10,
-         kFighterText, {"BL1", "BL1"}, fighter()},
+         kFighterText, {"BL1", "BL1"}, fighter(), "fighter"},
         {"Zavuruzi Spaceport", "esprt01", "Port Frame", nullptr, "PP-L", "SHIELD-L", "SEN-L", 1000.0f, 0, kPortText,
-         {"BL1"}, port()},
+         {"BL1"}, port(), "spaceport"},
         {"Zavuruzi Heavy Fighter", "ehfgt01", "Heavy Fighter Frame", "ENG-S", "PP-S", "SHIELD-M", "SEN-S", 180.0f, 15,
-         kHeavyText, {"BL1", "BL1", "MS1"}, heavyFighter()},
+         kHeavyText, {"BL1", "BL1", "MS1"}, heavyFighter(), "fighter"},
         {"Zavuruzi Destroyer", "edstr01", "Destroyer Frame", "ENG-L", "PP-L", "SHIELD-L", "SEN-L", 900.0f, 40,
-         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, destroyer()},
+         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, destroyer(), "stellar"},
     };
     static const std::vector<SampleUnit> none;
     return race == 0 ? vazod : race == 1 ? zavuruzi : none;

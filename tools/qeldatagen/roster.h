@@ -43,6 +43,7 @@ struct SampleUnit {
     const char* text;
     std::vector<const char*> loadout;  // weapon codes in mount order: guns, launchers, tubes
     SampleComponents needs;
+    const char* section;  // race catalogue section ("spaceport", "fighter", "stellar")
 };
 
 // The units of race 0 (Vazod) or 1 (Zavuruzi) in table order; empty for others.
