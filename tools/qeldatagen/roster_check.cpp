@@ -71,6 +71,36 @@ SampleComponents CountThroughBodyAdapter(const cssObjMesh& meshSet) {
     return c;
 }
 
+// "<name> (<file>): <have> <what> found, <need> needed".
+std::string sShortLine(const char* name, const std::string& file, int have, const char* what, int need) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s (%s): %d %s found, %d needed", name, file.c_str(), have, what, need);
+    return line;
+}
+
+// Makes each listed model as the game does and hands it to `check`; a model
+// that cannot be made is a problem of its own. True when nothing was added to
+// the problems.
+template <class T, class F>
+bool bCheckModels(const std::string& dataRoot, const std::vector<T>& items, std::vector<std::string>& problems, F check) {
+    ModelReader reader(dataRoot);
+    if (!reader.problem.empty()) {
+        problems.push_back(reader.problem);
+        return false;
+    }
+    const size_t before = problems.size();
+    for (const T& item : items) {
+        const std::string file = std::string(item.model) + ".pod";
+        std::string why;
+        std::unique_ptr<cssObject> object = reader.pLoad(file, why);
+        if (object)
+            check(item, file, *object->pGetModel(0));
+        else
+            problems.push_back(std::string(item.name) + " (" + file + "): " + why);
+    }
+    return problems.size() == before;
+}
+
 }  // namespace
 
 int iCountNodes(const cssModel& model, const char* tag, int type) { return iCount(model, tag, type); }
@@ -94,14 +124,9 @@ SampleComponents CountComponents(const cssModel& model) {
 
 std::vector<std::string> MissingComponents(const SampleUnit& unit, const SampleComponents& found) {
     std::vector<std::string> out;
-    for (const Row& r : kRows) {
-        const int need = unit.needs.*r.field, have = found.*r.field;
-        if (have >= need) continue;
-        char line[256];
-        std::snprintf(line, sizeof line, "%s (%s.pod): %d %s found, %d needed", unit.name, unit.model, have, r.what,
-                      need);
-        out.push_back(line);
-    }
+    for (const Row& r : kRows)
+        if (found.*r.field < unit.needs.*r.field)
+            out.push_back(sShortLine(unit.name, std::string(unit.model) + ".pod", found.*r.field, r.what, unit.needs.*r.field));
     return out;
 }
 
@@ -156,21 +181,8 @@ std::unique_ptr<cssObject> ModelReader::pLoad(const std::string& file, std::stri
 
 bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& units, std::vector<std::string>& problems,
                   FILE* report) {
-    ModelReader reader(dataRoot);
-    if (!reader.problem.empty()) {
-        problems.push_back(reader.problem);
-        return false;
-    }
-    const size_t before = problems.size();
-    for (const SampleUnit& unit : units) {
-        const std::string file = std::string(unit.model) + ".pod";
-        std::string why;
-        std::unique_ptr<cssObject> object = reader.pLoad(file, why);
-        if (!object) {
-            problems.push_back(std::string(unit.name) + " (" + file + "): " + why);
-            continue;
-        }
-        const SampleComponents c = CountComponents(*object->pGetModel(0));
+    return bCheckModels(dataRoot, units, problems, [&](const SampleUnit& unit, const std::string& file, const cssModel& m) {
+        const SampleComponents c = CountComponents(m);
         if (report)
             std::fprintf(report,
                          "roster: %-24s %-12s guns %d, launchers %d, tubes %d, nozzles %d, boosters %d, lights %d, "
@@ -180,9 +192,9 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
         for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
         // The body code's model adapter should see the same nodes; where it
         // does not, the data is right and the adapter is told about.
-        auto set = std::make_unique<cssObjMesh>();
-        set->Mesh_LoadPOD(("models\\" + file).c_str());
-        const SampleComponents b = CountThroughBodyAdapter(*set);
+        cssObjMesh set;
+        set.Mesh_LoadPOD(("models\\" + file).c_str());
+        const SampleComponents b = CountThroughBodyAdapter(set);
         std::string gaps;
         for (const Row& r : kRows)
             if (b.*r.field < c.*r.field)
@@ -191,37 +203,18 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
         if (report && !gaps.empty())
             std::fprintf(report, "roster: warning: %s (%s): the bodies' model adapter (cssBodyModel::FromPod) finds %s\n",
                          unit.name, file.c_str(), gaps.c_str());
-    }
-    return problems.size() == before;
+    });
 }
 
 bool bCheckEffectModels(const std::string& dataRoot, const std::vector<SampleEffectModel>& models,
                         std::vector<std::string>& problems, FILE* report) {
-    ModelReader reader(dataRoot);
-    if (!reader.problem.empty()) {
-        problems.push_back(reader.problem);
-        return false;
-    }
-    const size_t before = problems.size();
-    for (const SampleEffectModel& e : models) {
-        const std::string file = std::string(e.model) + ".pod";
-        std::string why;
-        std::unique_ptr<cssObject> object = reader.pLoad(file, why);
-        if (!object) {
-            problems.push_back(std::string(e.name) + " (" + file + "): " + why);
-            continue;
-        }
+    return bCheckModels(dataRoot, models, problems, [&](const SampleEffectModel& e, const std::string& file, const cssModel& m) {
         std::string counts;
         for (const SampleNeed& n : e.needs) {
-            const int have = iCount(*object->pGetModel(0), n.tag, n.type);
+            const int have = iCount(m, n.tag, n.type);
             counts += (counts.empty() ? "" : ", ") + std::string(n.what) + " " + std::to_string(have);
-            if (have >= n.count) continue;
-            char line[256];
-            std::snprintf(line, sizeof line, "%s (%s): %d %s found, %d needed", e.name, file.c_str(), have, n.what,
-                          n.count);
-            problems.push_back(line);
+            if (have < n.count) problems.push_back(sShortLine(e.name, file, have, n.what, n.count));
         }
         if (report) std::fprintf(report, "roster: %-24s %-12s %s\n", e.name, file.c_str(), counts.c_str());
-    }
-    return problems.size() == before;
+    });
 }
