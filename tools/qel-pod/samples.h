@@ -1,6 +1,7 @@
 // The sample models of the data set and the textures they name: a fighter, a
 // heavy fighter, a destroyer and a space port for races 0 and 1, four
-// asteroids, a planet, a sun and the empty placeholder "dummy.pod".
+// asteroids, a planet, a sun, the effect models of beams, shield flashes,
+// explosions and impacts, and the empty placeholder "dummy.pod".
 #pragma once
 
 #include "tools/qel-pod/podwrite.h"
