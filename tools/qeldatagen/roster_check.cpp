@@ -127,6 +127,11 @@ std::vector<std::string> MissingComponents(const SampleUnit& unit, const SampleC
     for (const Row& r : kRows)
         if (found.*r.field < unit.needs.*r.field)
             out.push_back(sShortLine(unit.name, std::string(unit.model) + ".pod", found.*r.field, r.what, unit.needs.*r.field));
+    // One weapon per mount: a loadout longer than the mounts loses weapons.
+    const int mounts = found.guns + found.launchers + found.tubes;
+    if (static_cast<int>(unit.loadout.size()) > mounts)
+        out.push_back(std::string(unit.name) + " (" + unit.model + ".pod): a loadout of " +
+                      std::to_string(unit.loadout.size()) + " weapons on " + std::to_string(mounts) + " mounts");
     return out;
 }
 

@@ -50,7 +50,8 @@ SampleComponents CountComponents(const cssModel& model);
 int iCountNodes(const cssModel& model, const char* tag, int type);
 
 // One line per component the unit needs and its model lacks:
-// "<unit> (<model>.pod): <count> <component> found, <needed> needed".
+// "<unit> (<model>.pod): <count> <component> found, <needed> needed", and one
+// when its loadout holds more weapons than the model has mounts.
 std::vector<std::string> MissingComponents(const SampleUnit& unit, const SampleComponents& found);
 
 // Checks every unit of the roster against "<dataRoot>/models/pod.res" and

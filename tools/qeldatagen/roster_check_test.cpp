@@ -158,6 +158,7 @@ TEST_F(RosterCheck, ABrokenUnitFailsTheGeneratorNamingUnitAndComponent) {
     EXPECT_NE(error.find("the sample roster is incomplete"), std::string::npos) << error;
     EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): 0 boosters (BOOS) found, 1 needed"), std::string::npos) << error;
     EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): 0 gun mounts (GUN) found, 2 needed"), std::string::npos) << error;
+    EXPECT_NE(error.find("Vazod Fighter (lfgt01.pod): a loadout of 2 weapons on 0 mounts"), std::string::npos) << error;
     EXPECT_EQ(error.find("lights"), std::string::npos) << error;  // its lights are still there
     EXPECT_NE(error.find("Broken Destroyer (nosuch01.pod): the model is missing"), std::string::npos) << error;
     // The effect models are checked with the units: none is in this archive.
