@@ -68,6 +68,7 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
 }
 
 cssBodyTransform::~cssBodyTransform() {
+    vForgetSoundEntry(this);
     auto& all = AllBodyTransforms();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end()) {
@@ -100,10 +101,51 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
-bool cssBodyTransform::bCanTakeOrder(int32_t missionType) {
-    if (bDestroyed) return missionType == MISSION_FREE;
-    // A disabled body takes no orders but the free mission.
-    if (pComputer && pComputer->bIsDisabled && missionType != MISSION_FREE) return false;
+bool cssBodyTransform::bIsDocked() const {
+    // Fast docking keeps the carrier on the body; otherwise a body is docked
+    // while a parking formation of an interior holds it (formations answer
+    // through the parent chain once they exist).
+    if (g_BodyTuning.bFastDock) {
+        const auto* body = dynamic_cast<const cssBody*>(this);
+        return body && iTransformType > TRANSFORMTYPE_SCRIPT && body->pDockedIn != nullptr;
+    }
+    return false;
+}
+
+bool cssBodyTransform::bCanTakeOrder(int32_t t) {
+    if (pComputer && pComputer->fUpgradeProgress < 1.0f) return false;  // still being built
+    if (bDestroyed) return true;
+    if (cssBodyComputer* c = pComputer.get()) {
+        bool checks = true;
+        if (c->iCapture == 1 || c->iCapture == 2) {
+            switch (t) {
+                case MISSION_FREE: case MISSION_EXPLODE: case MISSION_REACH: case MISSION_REACHNAVPOINT:
+                case MISSION_ENTER_INTERIOR: case MISSION_DOCK_INTERIOR: case MISSION_DOCK: case MISSION_DOCK_RESEARCH:
+                case MISSION_DOCK_INCORPORATE: case MISSION_UNDOCK: case MISSION_FAST_DOCK: case MISSION_FAST_UNDOCK:
+                    break;
+                default: return false;
+            }
+        }
+        if (c->bIsDisabled) {
+            if (t == MISSION_FREE)
+                checks = false;
+            else if (t != MISSION_DEFEND && t != MISSION_BELONG)
+                return false;
+        }
+        if (checks && t > MISSION_FREE && t != MISSION_UNDOCK && !bIsPoweredup) bSetPowerLevel(this, 0.05f, 1);
+    }
+    if (bIsDocked()) {
+        return t == MISSION_SET_POSITION || t == MISSION_FREE || t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK ||
+               t == MISSION_DOCKINTERIOR_GARAGE || t == MISSION_RETIRE || t == MISSION_FAST_UNDOCK;
+    }
+    const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
+    if (!head) return true;
+    const int32_t h = head->iType;
+    if (h >= MISSION_ENTER_INTERIOR && h <= MISSION_UNDOCKINTERIOR_GARAGE && h != MISSION_DOCK) return false;
+    if (h == MISSION_UNHIDE) return false;
+    if ((h == MISSION_REFIT || h == MISSION_HARVEST) && !head->orders.empty() &&
+        (head->orders.front().iType == ORDER_EXIT_INTERIOR || head->orders.front().iType == ORDER_ENTER_INTERIOR))
+        return false;
     return true;
 }
 
@@ -114,12 +156,12 @@ bool cssBodyTransform::bUpdSystems() {
         if (doctrine == 9) return false;
         if (doctrine >= 6 && doctrine <= 8 && Players().iMapDoctrine(iOwner, doctrine) == 9) return false;
     }
-    if (pUnitType && pUnitType->pFrame && pUnitType->pFrame->iType == STRUCTURE) return false;
+    if (iGetUnitType() == DESTRUCTION_PROBE || iGetUnitClass() == STRUCTURE) return false;
     if (prFindMission(MISSION_REFIT) || prFindMission(MISSION_HIDE) || prFindMission(MISSION_UNHIDE) ||
         prFindMission(MISSION_JOINFORMATION) || prFindMission(MISSION_FAST_UNDOCK))
         return false;
     if (pComputer->bIsDisabled) return false;
-    if (prFindCommand(COMMAND_CLOAK)) return false;
+    if (bCloaked || prFindCommand(COMMAND_CLOAK)) return false;
     if (iOwner < 0) return false;
     if (pComputer->iDoctrineWait != 0) return false;
     // The doctrine upkeep of the computer is built with the AI reactions.

@@ -136,6 +136,13 @@ struct BodyTuning {
     int bShips = 1;            // "flag_ships"
     int bCapitalPush = 1;      // "flag_capital_push"
     int bFastDock = 0;
+    int bAutoYup = 1;          // "flag_auto_yup": idle ships level themselves
+    // Banking of the drawn ship model (display only): "flag_banking",
+    // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
+    // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
+    int bBanking = 0;
+    float fBankingFactorRot = 10.0f, fBankingFactorAv = 1.0f, fBankingFactorAvX = 1.0f;
+    float fBankingMaxRoll = 1.0471976f, fBankingMaxPitch = 1.0471976f, fBankingMaxYaw = 1.0471976f;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

@@ -7,6 +7,7 @@
 #include "game/bodies/bodyservices.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
+#include "game/tables/combat.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -23,9 +24,19 @@ void cssBodyGenerator::vInit(cssUnitType* unitType) {
 
 void cssBodyGenerator::vUpdate() {
     if (!pPowerPlant) return;
-    // Regeneration up to the plant's capacity.
-    charge.fGeneratorCharge += charge.fRegenRate;
-    if (charge.fGeneratorCharge > pPowerPlant->fGeneratorCharge) charge.fGeneratorCharge = pPowerPlant->fGeneratorCharge;
+    // The plant regenerates its rate times its capacity per tick, up to the
+    // capacity; a plant without capacity always shows a full charge.
+    const float capacity = pPowerPlant->fGeneratorCharge;
+    const float g = charge.fRegenRate * capacity;
+    if (g > 0.0f) {
+        charge.fGeneratorCharge += g;
+        if (charge.fGeneratorCharge > capacity) charge.fGeneratorCharge = capacity;
+    } else if (capacity == 0.0f) {
+        charge.fGeneratorCharge = 1000000.0f;
+    } else {
+        charge.fGeneratorCharge += g;
+        if (charge.fGeneratorCharge < 0.0f) charge.fGeneratorCharge = 0.0f;
+    }
 }
 
 float cssBodyGenerator::fGetShare(int consumer) const {
@@ -58,6 +69,11 @@ void cssBodyBooster::vSetBoosterGlow(int index, float level) {
 int cssBodyBooster::iSetAllBoosterGlow(float level) {
     for (int i = 0; i < iBoosterCount(); ++i) vSetBoosterGlow(i, level);
     return iBoosterCount();
+}
+
+int cssBodyEngine::vCountBoosters(const cssBodyModel* model) {
+    return static_cast<int>(
+        cssBodyComponentLookup::pprGetComponents(const_cast<cssBodyModel*>(model), "BOOS", MESHALIAS_GLOW).size());
 }
 
 int cssBodyBooster::iSetAllBoosterStates(int value) {
@@ -284,7 +300,8 @@ void cssBodySystems::vFreeComponents() {
 
 void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (!bSystemsActive) return;
-    if (pGenerator && pGenerator->bActive) pGenerator->vUpdate();
+    const bool disabled = pComputer && pComputer->bIsDisabled;
+    if (pGenerator && pGenerator->bActive && !disabled) pGenerator->vUpdate();
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
@@ -380,7 +397,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
         if (!prot && (T->pFrameRecord || T->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS)) {
             overflow = T->fApplyHullDamage(h, T, A, disableMode);
             if (overflow != 0.0f) {
-                if (A && A->iOwner >= 0 && T->iTeamId != A->iTeamId) {
+                if (A && A->iOwner >= 0 && T->iOwner >= 0 && T->iTeamId != A->iTeamId) {
                     if (T->iTransformType == TRANSFORMTYPE_SHIP)
                         Players().vCountKill(A->iOwner, KILL_SHIP);
                     else if (T->iTransformType == TRANSFORMTYPE_ASTEROID)
@@ -454,8 +471,51 @@ int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
             if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
     }
     vCountDeath(B);
+    if (B->iGetUnitType() == SPACEPORT) vDestroyColocatedShipyards(B);
     if (B->iTransformType >= 9) Effects().vOnBodyTransfer(B, A);
     return 1;
+}
+
+void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
+    // Per player, the nearest shipyard of each kind; it goes down with the
+    // port when it is of the port's team and sits at the port. Snapshot: the
+    // destructions below change the list.
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    const int players = Players().iPlayerCount();
+    for (int p = 0; p < players && p < kPlayerNumMax; ++p) {
+        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3}) {
+            cssBodyTransform* nearest = nullptr;
+            float best = 0.0f;
+            for (cssBodyTransform* t : all) {
+                if (t->bDestroyed || t->iOwner != p || t->iTransformType != TRANSFORMTYPE_SHIP ||
+                    t->iGetUnitType() != type)
+                    continue;
+                const D3DVECTOR d = t->TranslationVector - port->TranslationVector;
+                const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (!nearest || d2 < best) {
+                    nearest = t;
+                    best = d2;
+                }
+            }
+            if (!nearest || nearest->iTeamId != port->iTeamId) continue;
+            const cssMission* head = nearest->pGetMission(0);
+            if (!head || head->iType != MISSION_COLOCATE || head->orders.empty() ||
+                head->orders.front().commands.empty() ||
+                head->orders.front().commands.front().prTarget.get() != port)
+                continue;
+            vDestroyed(nearest, nullptr, 0.0f, nullptr);
+        }
+    }
+}
+
+bool cssBodySystems::bCanBuild(cssBodyTransform* builder, const cssUnitType* u, int player) {
+    if (player < 0 || !builder || !u) return false;
+    if (g_BodyTuning.bOverrideBuildSize || builder->iTransformType == TRANSFORMTYPE_PORTAL) return true;
+    if (!u->pFrame) return false;
+    if (u->pFrame->iType == SHIP_CAPITAL && builder->iGetUnitType() != SHIPYARD) return false;
+    const cssUnitType* b = builder->pUnitType;
+    if (!b) return false;
+    return bCanBuildType(b->iCategory, b->iIndex, u->iCategory, u->iIndex);
 }
 
 void cssBodySystems::vCountDeath(cssBodyTransform* b) {

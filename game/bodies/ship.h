@@ -43,6 +43,16 @@ public:
     void vUpdateBanking();
     // Capital and cargo ships push small friendly ships out of their way.
     void vClearTheWay();
+    // A troop pod without its transport goes back (MISSION_REATTACH).
+    void vReattachPod();
+    // An idle ship levels itself (roll towards the horizon).
+    void vAutoLevel(float dt);
+    // Attacking or harvesting: the angle limits are off for the motion step.
+    bool bFreeAngles() const;
+    // One banking channel: the 32-sample history, its direction memory, the
+    // signed value, the sample, the limit and the factor; returns its angle.
+    static float fBankingChannel(float history[32], int32_t& direction, float value, float sample, float max,
+                                 float factor);
 
     // The ship record (version 2), written before the body record.
     void vDumpShip(cssStream& s) const;

@@ -22,6 +22,7 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 #include <algorithm>
 
 #include "game/bodies/body.h"
+#include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
     if (!bHasPlayer(p) || which < 0 || which > 2) return -1;
@@ -29,8 +30,26 @@ int PlayersStandin::iDefaultDoctrine(int p, int which) {
 }
 
 void PlayersStandin::vPostEvent(int event, int player, cssBodyTransform* body) {
+    Players_vEventSound(event, body);
+    if (!bRecordEvents) return;
     const auto* b = dynamic_cast<cssBody*>(body);
     events.push_back({event, player, body, b ? b->BodyId : -1});
+}
+
+void Players_vEventSound(int event, cssBodyTransform* body) {
+    if (!body || (event != EVENT_UNIT_CREATED && event != EVENT_UNIT_LOST)) return;
+    const cssEngineStats* engine = body->pUnitType ? body->pUnitType->pEngine : nullptr;
+    if (!engine) return;
+    if (event == EVENT_UNIT_CREATED)
+        Sound_vAttachSound(engine->iWave, &body->soundView, D3DVECTOR{0.0f, 0.0f, 0.0f}, engine->fSndRadFactor);
+    else
+        Sound_vDetachSound(engine->iWave, &body->soundView);
+}
+
+void Players_vInstall() {
+    static PlayersStandin program;
+    program.bRecordEvents = false;
+    qel::Installed<BodyPlayers>::install(&program);
 }
 
 void PlayersStandin::vRemoveBody(int player, cssBodyTransform* body, int destroy) {

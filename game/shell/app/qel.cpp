@@ -211,6 +211,7 @@ void vInstallFoundationHooks() {
     Net_vInstallLink();
     UI_vInstall();
     Effects_vInstall();
+    Players_vInstall();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
