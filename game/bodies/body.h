@@ -119,6 +119,9 @@ public:
     bool bLoadBodyTransform(cssStream& s);
     void vSaveReferences(cssStream& s) const;
     bool bLoadReferences(cssStream& s);
+    // The dynamic-stats record (version 1): the body's copies of its rows.
+    void vSaveDynStats(cssStream& s) const;
+    bool bLoadDynStats(cssStream& s);
 
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();
