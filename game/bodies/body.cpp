@@ -335,12 +335,41 @@ void cssBody::vUpdCombatSpeed() {
     if (prFindCurrentMission(MISSION_DOCK) || prFindCurrentMission(MISSION_HIDE) ||
         prFindCurrentMission(MISSION_BUILD))
         return;
-    // The threat test reads the proximity list and the weapon components of
-    // the neighbours; bodies carry no weapon component yet, so no threat.
-    if (bThreatNear) {
-        fTranslationSpeedMax = e.fSpeed * g_BodyTuning.fFormTranslationSpeedFactor;
-        fTranslationAccelMax = e.fThrust * g_BodyTuning.fFormTranslationAccelFactor / mass;
+    // A threat: the first armed body of another side within 10000 units,
+    // unless this ship is ramming or joining a formation.
+    if (!prFindMission(MISSION_RAM) && !prFindMission(MISSION_KAMIKAZE) && !prFindMission(MISSION_JOINFORMATION)) {
+        for (const stcProximity* p = pProximities; p; p = p->pNext) {
+            const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+            if (p->fDist2 > 1e8f || !other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+            if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
+            bThreatNear = 1;
+            break;
+        }
     }
+    if (bThreatNear) {
+        // The afterburner adds its factor (formations: their members' smallest).
+        const float m = bAfterBurnerActive ? fGetAfterBurnerFactor() + 1.0f : 1.0f;
+        fTranslationSpeedMax = m * e.fSpeed * g_BodyTuning.fFormTranslationSpeedFactor;
+        fTranslationAccelMax = m * e.fThrust * g_BodyTuning.fFormTranslationAccelFactor / mass;
+    }
+}
+
+float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance) {
+    const D3DVECTOR d = target->TranslationVector - mover->TranslationVector;
+    const float gap = Magnitude(d) - (mover->fRadiusMax + target->fRadiusMax) * 2.8f;
+    if (distance) *distance = gap;
+    const float v = Magnitude(mover->rTranslationSpeed);
+    const float V = mover->fTranslationSpeedMax, A = mover->fTranslationAccelMax;
+    // A mover that cannot accelerate or move, or that is already there, has
+    // no time to show (the formula would divide by zero).
+    if (A <= 0.0f || V <= 0.0f || gap <= 0.0f) return 0.0f;
+    const float t1 = (V - v) / A;
+    float time;
+    if ((V * V - v * v) / (2.0f * gap) > A)
+        time = v / A;
+    else
+        time = t1 + (gap - (A * t1 * t1 / 2.0f + v * t1) - V * V / (2.0f * A)) / V + 1.0f;
+    return time < 1.0f ? 0.0f : time;
 }
 
 void cssBody::vUpdAliases(float) {

@@ -207,6 +207,10 @@ private:
     void vBindModelStates(cssStates* base);
 };
 
+// How long the mover takes to reach the target (seconds of update ticks; 0
+// below one), the gap between them to the out value.
+float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance = nullptr);
+
 // The sound manager's view of the bodies: refreshes every body transform's
 // sound copy (kind, destroyed flag, detection, radius, matrix, position,
 // speed) and points the hum and chatter at them, in the order of the list of

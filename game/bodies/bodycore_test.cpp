@@ -282,4 +282,30 @@ TEST(Engine, CountsBoosterNodesOnly) {
     EXPECT_EQ(cssBodyEngine::vCountBoosters(nullptr), 0);
 }
 
+TEST(TimeToReach, CruiseAccelerationAndDegenerateMovers) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain();
+    cssBody* mover = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(0, 0, 0));
+    cssBody* target = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 1005.6f));
+    mover->fTranslationSpeedMax = 10.0f;
+    mover->fTranslationAccelMax = 1.0f;
+    float gap = 0.0f;
+    // At cruise speed: the gap of 1000 at 10 per tick, plus one.
+    mover->rTranslationSpeed = D3DVECTOR(0, 0, 10.0f);
+    EXPECT_NEAR(fGetTimeToReach(mover, target, &gap), 1000.0f / 10.0f - 5.0f + 1.0f, 1e-3f);
+    EXPECT_NEAR(gap, 1000.0f, 1e-3f);
+    // From rest: 10 ticks to reach speed (50 units), the rest at 10 per tick.
+    mover->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    EXPECT_NEAR(fGetTimeToReach(mover, target), 10.0f + (1000.0f - 50.0f - 50.0f) / 10.0f + 1.0f, 1e-3f);
+    // Arriving within a second shows 0; a mover that cannot accelerate too.
+    target->TranslationVector = D3DVECTOR(0, 0, 5.7f);
+    EXPECT_FLOAT_EQ(fGetTimeToReach(mover, target), 0.0f);
+    target->TranslationVector = D3DVECTOR(0, 0, 1005.6f);
+    mover->fTranslationAccelMax = 0.0f;
+    const float t = fGetTimeToReach(mover, target);
+    EXPECT_FALSE(std::isnan(t));
+    EXPECT_FLOAT_EQ(t, 0.0f);
+}
+
 }  // namespace
+

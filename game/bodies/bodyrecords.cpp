@@ -2,6 +2,7 @@
 // 14) with the rows of the components the body has, its references record,
 // the body record (version 2) and the ship record (version 2).
 #include <cstring>
+#include <strings.h>
 
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
@@ -429,6 +430,10 @@ bool cssShip::bLoadShip(cssStream& s) {
     if (!ShipRecord().bLoad(*this, s)) return false;
     if (!bLoadBody(s)) return false;
     BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    // The docks ("sdck", "esdck") are no units of their player.
+    if (iOwner >= 0 && iOwner < players.iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
+        strcasecmp(model.name.c_str(), "esdck") != 0)
+        players.vAddBodyTransform(this);
     players.vPostEvent(EVENT_POWERED_UP, iOwner, this);
     return true;
 }

@@ -86,6 +86,8 @@ public:
         return false;
     }
     virtual void vPostEvent(int event, int player, cssBodyTransform* body) {}
+    // Enters a (loaded) body in its owner's lists.
+    virtual void vAddBodyTransform(cssBodyTransform* body) {}
     // Takes a body from its player; with destroy set it also leaves play.
     // The default (no player records) destroys it when asked.
     virtual void vRemoveBody(int player, cssBodyTransform* body, int destroy);

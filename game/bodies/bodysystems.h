@@ -166,6 +166,8 @@ public:
 
     float fGetWeight() const override;
     float fGetUnitWeight() const { return fGetWeight(); }
+    // The weapon component's mounts (a body without one has none).
+    int iWeaponMounts() const { return 0; }
 
     void vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
     void vRefreshStats(cssBodyTransform* body, cssUnitType* unitType);

@@ -317,4 +317,26 @@ TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     EXPECT_EQ(ship->label, "");
 }
 
+// A loaded ship joins its owner's lists once; the docks never do.
+TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
+    Fleet fleet;
+    WorldHarness world(2);
+    for (const char* name : {"fleet", "SDCK", "eSdck"}) {
+        fleet.model.name = name;
+        auto* ship = new cssShip(&fleet.model, &fleet.fighter.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
+        cssStream s(256);
+        vOpen(s, true);
+        ship->vDumpShip(s);
+        const std::string data = Text(s);
+        world.players.players[1].bodies.clear();
+        for (int twice = 0; twice < 2; ++twice) {
+            cssStream in(16);
+            vOpenOver(in, data, true);
+            ASSERT_TRUE(ship->bLoadShip(in)) << name;
+        }
+        const bool dock = std::string(name) != "fleet";
+        EXPECT_EQ(world.players.players[1].bodies.size(), dock ? 0u : 1u) << name;
+    }
+}
+
 }  // namespace

@@ -87,6 +87,8 @@ public:
     int iShipCount(int player) override;
     // Adds a body to its owner's list (the creators of units call it).
     void vAddBody(cssBodyTransform* body);
+    // The same for a loaded body, once.
+    void vAddBodyTransform(cssBodyTransform* body) override;
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };

@@ -86,6 +86,12 @@ void PlayersStandin::vAddBody(cssBodyTransform* body) {
     }
 }
 
+void PlayersStandin::vAddBodyTransform(cssBodyTransform* body) {
+    if (!body || !bHasPlayer(body->iOwner)) return;
+    const auto& list = players[static_cast<size_t>(body->iOwner)].bodies;
+    if (std::find(list.begin(), list.end(), body) == list.end()) vAddBody(body);
+}
+
 std::vector<int> PlayersStandin::EventsOf(int player) const {
     std::vector<int> out;
     for (const PostedEvent& e : events)
