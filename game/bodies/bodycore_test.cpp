@@ -18,6 +18,16 @@ cssBodyModel Plain(const char* name = "ship") {
     return m;
 }
 
+// One player's fighters at a place, facing +z.
+struct Fighters {
+    WorldHarness world{1};
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssBodyModel model = Plain();
+    cssShip* Add(const D3DVECTOR& at = D3DVECTOR(0, 0, 0)) {
+        return world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(0, 0, 1));
+    }
+};
+
 // --- Generator -----------------------------------------------------------------------------------
 
 TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
@@ -50,10 +60,9 @@ TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
 // --- Order acceptance ---------------------------------------------------------------------------
 
 TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
-    WorldHarness world(1);
-    TestUnitType type(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
-    cssBodyModel m = Plain();
-    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    Fighters f;
+    WorldHarness& world = f.world;
+    cssShip* ship = f.Add();
     cssBodyComputer& c = *ship->pComputer;
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_ATTACK));
 
@@ -102,11 +111,9 @@ TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
 }
 
 TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
-    WorldHarness world(1);
-    TestUnitType type(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
-    cssBodyModel m = Plain();
-    cssShip* carrier = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    Fighters f;
+    cssShip* carrier = f.Add();
+    cssShip* ship = f.Add();
     ship->pDockedIn = carrier;
     EXPECT_FALSE(ship->bIsDocked());  // without fast docking the parking formations decide
     g_BodyTuning.bFastDock = 1;
@@ -207,12 +214,10 @@ TEST(Ship, ATroopPodWithoutItsTransportGoesBackOnce) {
 }
 
 TEST(Ship, AnIdleRolledShipLevelsItselfAndABusyOneDoesNot) {
-    WorldHarness world(1);
-    TestUnitType type(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
-    cssBodyModel m = Plain();
-    cssShip* idle = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-    cssShip* busy = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-    cssShip* off = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    Fighters f;
+    cssShip* idle = f.Add();
+    cssShip* busy = f.Add();
+    cssShip* off = f.Add();
     off->auto_yup = 0;
     busy->iAddMission(std::make_shared<cssMission>(MISSION_PATROL));
     for (cssShip* s : {idle, busy, off}) {
@@ -246,10 +251,8 @@ TEST(Ship, BankingChannelsRememberTheirDirection) {
 }
 
 TEST(Ship, BankingTurnsTheDrawnModelOnly) {
-    WorldHarness world(1);
-    TestUnitType type(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
-    cssBodyModel m = Plain();
-    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    Fighters f;
+    cssShip* ship = f.Add();
     const D3DMATRIX rotation = ship->RotationMatrix;
     ship->rRotationSpeed = D3DVECTOR(0, ship->fRotationSpeedMax, 0);
     ship->fXForce = 0.5f;
