@@ -85,10 +85,37 @@ void cssBodyTransform::vOnDestroy() {
     parent.vSet(nullptr);
 }
 
-cssBodyTransform* cssBodyTransform::prGetParent(int n, int) {
-    cssBodyTransform* p = parent.pLive();
-    for (int i = 0; i < n && p; ++i) p = p->parent.pLive();
-    return p;
+cssBodyTransform* cssBodyTransform::prGetParent(int n, int formationKind, cssMission** missionOut, cssOrder** orderOut,
+                                                cssCommand** commandOut) {
+    const bool outs = missionOut || orderOut || commandOut;
+    if (!outs) {
+        if (n == 0) return parent.pLive();
+        cssBodyTransform* p = parent.get();
+        for (int i = 1; i < n && p; ++i) p = p->parent.get();
+        if (!p) return nullptr;
+    }
+    // The n-th orbit command of the belong missions names the formation.
+    int count = 0;
+    for (int mi = 0; mi < iMissionCount(); ++mi) {
+        cssMission* m = pGetMission(mi);
+        if (!m) break;
+        if (m->iType < MISSION_BELONG || m->iType > MISSION_BELONG_POSsnap_FACEsnap) continue;
+        for (cssOrder& o : m->orders) {
+            if (o.iType < ORDER_BELONG || o.iType > ORDER_BELONG_POSsnap_FACEsnap) continue;
+            for (cssCommand& c : o.commands) {
+                if (c.iType < COMMAND_ORBIT || c.iType > COMMAND_ORBIT_POSsnap_FACEsnap) continue;
+                if (count++ != n) continue;
+                auto* f = dynamic_cast<cssBodyTransform*>(c.prTarget.get());
+                if (!f || f->iTransformType != TRANSFORMTYPE_FORMATION || f->bDestroyed) return nullptr;
+                if (formationKind >= 0 && f->iGetFormationUsage() != formationKind) return nullptr;
+                if (missionOut) *missionOut = m;
+                if (orderOut) *orderOut = &o;
+                if (commandOut) *commandOut = &c;
+                return f;
+            }
+        }
+    }
+    return nullptr;
 }
 
 cssBodyTransform* cssBodyTransform::pGetTopParent() {

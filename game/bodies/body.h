@@ -84,10 +84,15 @@ public:
     void vOnDestroy() override;
 
     cssBodyTransform* pGetParent() const { return parent.pLive(); }
-    // The n-th parent (n = 0: the parent), null when the chain is shorter or
-    // the parent is destroyed. Formations answer through belong missions once
-    // they exist.
-    cssBodyTransform* prGetParent(int n, int formationKind = -1);
+    // n = 0 without out values: the parent (null when destroyed). Otherwise
+    // the formation that the n-th orbit command of the body's belong missions
+    // targets (of the given formation kind unless it is negative), with that
+    // mission, order and command; without out values the parent chain must
+    // first be n links long.
+    cssBodyTransform* prGetParent(int n, int formationKind = -1, cssMission** missionOut = nullptr,
+                                  cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
+    // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
+    virtual int32_t iGetFormationUsage() const { return -1; }
     cssBodyTransform* pGetTopParent();
 
     // The order acceptance: a body being built takes nothing; a captured,

@@ -310,5 +310,58 @@ TEST(TimeToReach, CruiseAccelerationAndDegenerateMovers) {
     EXPECT_FLOAT_EQ(t, 0.0f);
 }
 
+// --- Parents --------------------------------------------------------------------------------------
+
+TEST(Parents, TheParentChainAndTheBelongMissions) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    cssShip* leader = f.Add();
+    cssBody* formation = f.world.pAddMarker(TRANSFORMTYPE_FORMATION, 1.0f, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(ship->prGetParent(0), nullptr);
+    EXPECT_EQ(ship->pGetTopParent(), nullptr);
+    ship->parent.vSet(leader);
+    EXPECT_EQ(ship->prGetParent(0), leader);
+    EXPECT_EQ(ship->pGetTopParent(), leader);
+    EXPECT_EQ(ship->prGetParent(1), nullptr);  // a parent, no belong mission
+    leader->parent.vSet(formation);
+    EXPECT_EQ(ship->pGetTopParent(), formation);
+
+    // A belong mission whose orbit command targets the formation.
+    auto belong = std::make_shared<cssMission>(MISSION_BELONG_POSsnap_FACEsnap);
+    cssOrder order(ORDER_BELONG);
+    order.vAddCommand(cssCommand(COMMAND_FACE));
+    cssCommand orbit(COMMAND_ORBIT_POSsnap_FACEno);
+    orbit.prTarget.vSet(formation);
+    order.vAddCommand(orbit);
+    belong->vAddOrder(order);
+    ship->vClearMissions(true);
+    ship->iAddMission(belong);
+    cssMission* m = nullptr;
+    cssOrder* o = nullptr;
+    cssCommand* c = nullptr;
+    EXPECT_EQ(ship->prGetParent(0, -1, &m, &o, &c), formation);
+    EXPECT_EQ(m, belong.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->iType, COMMAND_ORBIT_POSsnap_FACEno);
+    EXPECT_EQ(ship->prGetParent(1, -1, &m), nullptr);   // only one orbit command
+    EXPECT_EQ(ship->prGetParent(0, 2, &m), nullptr);    // not of formation kind 2
+    // Without out values a chain of n links is needed first; the queue then
+    // still decides (its second orbit command: there is none).
+    EXPECT_EQ(ship->prGetParent(1), nullptr);
+    f.world.players.players[0].bodies.clear();
+    formation->bDestroy(false);
+    EXPECT_EQ(ship->prGetParent(0, -1, &m), nullptr);  // a destroyed formation is no parent
+}
+
+TEST(Ship, ADeletedShipLeavesItsPlayersList) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    cssShip* other = f.Add();
+    ASSERT_EQ(f.world.players.players[0].bodies.size(), 2u);
+    ship->bDestroy(true);  // by force, past the player's bookkeeping
+    iFlushDeferredDeletes();
+    EXPECT_EQ(f.world.players.players[0].bodies, std::vector<cssBodyTransform*>{other});
+}
+
 }  // namespace
 

@@ -49,6 +49,8 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
 }
 
 cssShip::~cssShip() {
+    // Out of its player first: no player list keeps a deleted ship.
+    Players().vRemoveBody(iOwner, this, 0);
     prSpecialRef.vSet(nullptr);
     auto& all = AllShips();
     auto it = std::find(all.begin(), all.end(), this);
