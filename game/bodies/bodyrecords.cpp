@@ -296,6 +296,9 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     fAfterBurnerFactor = factor;
     if (v >= 6) bIsJammed = jammed;
     if (v >= 7) bCanBeAttacked = static_cast<uint8_t>(attackable);
+    // The technology bonuses are not saved: the owner gives them again.
+    BodyPlayers& owners = qel::Installed<BodyPlayers>::get();
+    if (owners.bHasPlayer(iOwner)) owners.vApplyTechBonuses(this);
     s.vLoadEnd();
     return true;
 }

@@ -99,6 +99,8 @@ public:
     virtual void vCountShipBuilt(int player, int fleetCandidate) {}
     virtual int iShipCount(int player) { return 0; }
     virtual bool bIsAlly(int player, int other) { return false; }
+    // Rebuilds the technology bonus row of a body's computer (after a load).
+    virtual void vApplyTechBonuses(cssBodyTransform* body) {}
 };
 
 // The effects and interface services the destruction road calls.

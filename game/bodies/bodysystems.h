@@ -168,6 +168,9 @@ public:
     float fGetUnitWeight() const { return fGetWeight(); }
     // The weapon component's mounts (a body without one has none).
     int iWeaponMounts() const { return 0; }
+    // The sensor component and its first range (none: 0).
+    bool bHasSensor() const { return false; }
+    float fSensorRange() const { return 0.0f; }
 
     void vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
     void vRefreshStats(cssBodyTransform* body, cssUnitType* unitType);

@@ -336,6 +336,8 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         }
         const bool dock = std::string(name) != "fleet";
         EXPECT_EQ(world.players.players[1].bodies.size(), dock ? 0u : 1u) << name;
+        // Every load gave the owner's technology bonuses again.
+        EXPECT_EQ(world.players.techBonusBodies.back(), ship);
     }
 }
 

@@ -194,11 +194,23 @@ bool cssShip::bFreeAngles() const {
     return prFindCurrentMission(MISSION_ATTACK) || prFindMission(MISSION_HARVEST);
 }
 
+void cssShip::vCaptureAlert() {
+    if (!pComputer || pComputer->iCapture != 1) return;
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+        if (!other || other->bDestroyed || other->iTeamId == -1 || other->iTeamId == iTeamId || !other->bHasSensor())
+            continue;
+        const float s = other->fSensorRange();
+        if (s * s / 2.0f > p->fDist2) pComputer->iCapture = 2;
+    }
+}
+
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {
     if (!g_BodyTuning.bShips || bDestroyed) return;
     vUpdateDamageSmoke();
     vClearTheWay();
     vReattachPod();
+    vCaptureAlert();
     vAutoLevel(dt);
     // Attacking and harvesting ships turn without the angle limits this step.
     const int limit = g_SceneConfig.body_limit_angles;

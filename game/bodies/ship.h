@@ -43,6 +43,8 @@ public:
     void vUpdateBanking();
     // Capital and cargo ships push small friendly ships out of their way.
     void vClearTheWay();
+    // Being captured (iCapture 1): an enemy's sensors near by raise the alert (2).
+    void vCaptureAlert();
     // A troop pod without its transport goes back (MISSION_REATTACH).
     void vReattachPod();
     // An idle ship levels itself (roll towards the horizon).

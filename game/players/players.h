@@ -89,6 +89,9 @@ public:
     void vAddBody(cssBodyTransform* body);
     // The same for a loaded body, once.
     void vAddBodyTransform(cssBodyTransform* body) override;
+    // The technology bonuses are not modelled: the bodies asked for are recorded.
+    std::vector<cssBodyTransform*> techBonusBodies;
+    void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
