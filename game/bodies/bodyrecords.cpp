@@ -1,6 +1,7 @@
 // The saved records of the body core: the body-transform record (version
 // 14) with the rows of the components the body has, its references record,
 // the body record (version 2) and the ship record (version 2).
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -357,7 +358,11 @@ void cssBody::vDumpBody(cssStream& s) const {
     docked.iType = pDockedIn ? 0 : -1;
     docked.iId = pDockedIn ? pDockedIn->BodyId : -1;
     s << "dockedInBody: " << " " << docked << "\n";
-    s << "customName: " << "\"" << label.c_str() << "\"" << "\n";
+    // A double quote would end the quoted text early and shift every later
+    // value: it is saved as a single quote.
+    std::string saved = label;
+    std::replace(saved.begin(), saved.end(), '"', '\'');
+    s << "customName: " << "\"" << saved.c_str() << "\"" << "\n";
     s.vSaveEnd();
 }
 

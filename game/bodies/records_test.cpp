@@ -76,6 +76,7 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
         for (size_t i = 0; i < ships.size(); i += 2) ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav);
         ships[3]->parent.vSet(ships[4]);
         ships[5]->pSetLabel("Red Leader");
+        ships[6]->pSetLabel("The \"Hammer\"");  // a quote must not break the record
         for (int t = 0; t < 20; ++t) world.vTick();
         ships[7]->bTakeDamage(10.0f, nullptr);
         ships[9]->pEngine->pEngineDynStats->fSpeed = 9.5f;  // an upgraded engine
@@ -95,6 +96,7 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
         while (diff < again.size() && diff < before.size() && again[diff] == before[diff]) ++diff;
         EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff;
         EXPECT_EQ(ships[5]->label, "Red Leader");
+        EXPECT_EQ(ships[6]->label, "The 'Hammer'");
         EXPECT_EQ(ships[3]->pGetParent(), ships[4]);
         EXPECT_STREQ(ships[0]->pGetCurrentMissionName(), "MISSION_REACHNAVPOINT");
         // The dynamic stats came back and took effect.
