@@ -91,6 +91,8 @@ public:
     // first be n links long.
     cssBodyTransform* prGetParent(int n, int formationKind = -1, cssMission** missionOut = nullptr,
                                   cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
+    // The hero value of a ship (set: a hero design); 0 for other bodies.
+    virtual int32_t iHeroValue() const { return 0; }
     // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
     virtual int32_t iGetFormationUsage() const { return -1; }
     cssBodyTransform* pGetTopParent();

@@ -7,7 +7,9 @@
 
 #include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/foundation/list.h"
 #include "game/tables/combat.h"
+#include "game/tables/tables.h"
 
 namespace {
 
@@ -361,6 +363,46 @@ TEST(Ship, ADeletedShipLeavesItsPlayersList) {
     ship->bDestroy(true);  // by force, past the player's bookkeeping
     iFlushDeferredDeletes();
     EXPECT_EQ(f.world.players.players[0].bodies, std::vector<cssBodyTransform*>{other});
+}
+
+TEST(Destruction, AHeroShipLeavesAnInvinciblePodWithItsHero) {
+    WorldHarness world(2);
+    world.players.players[1].iRace = 1;
+    cssHero hero;
+    TestUnitType heroType(SHIP_CAPITAL, DESTROYER, 10.0f, 0.0f, 2.0f, 4.0f, 2.0f);
+    heroType.type.pHero = &hero;
+    heroType.type.iCategory = 1;  // a race-1 design
+    TestUnitType pods[2] = {{SHIP_SPECIAL, ESCAPE_POD, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f},
+                            {SHIP_SPECIAL, ESCAPE_POD, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f}};
+    // The pods of the two races in their unit lists.
+    cssGameTables saved = g_GameTables;
+    g_GameTables.apUnitTypes[0] = nullptr;
+    g_GameTables.apUnitTypes[1] = nullptr;
+    pAddNodeData(&pods[0].type, g_GameTables.apUnitTypes[0]);
+    pAddNodeData(&pods[1].type, g_GameTables.apUnitTypes[1]);
+    cssBodyModel m = Plain();
+    cssShip* ship = world.pAddShip(&m, &heroType.type, 1, D3DVECTOR(40, 5, 0), D3DVECTOR(40, 5, 1));
+    ASSERT_EQ(ship->iIsHeroShip, 1);
+    ship->vRotateY(0.7f);
+    ship->rTranslationSpeed = D3DVECTOR(1, 2, 3);
+    cssBody* enemy = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(50, 0, 0));
+    enemy->iOwner = 0;
+    enemy->iTeamId = 0;
+    ship->bTakeDamage(100.0f, enemy);
+    ASSERT_TRUE(ship->bDestroyed);
+    ASSERT_EQ(world.players.players[1].bodies.size(), 1u);
+    auto* pod = dynamic_cast<cssShip*>(world.players.players[1].bodies[0]);
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(pod->pUnitType, &pods[1].type);  // race 1: the second race's list
+    EXPECT_EQ(pod->bIsInvincible, 1);
+    EXPECT_EQ(pod->pUnitDyn->pHero, &hero);
+    EXPECT_FLOAT_EQ(pod->TranslationVector.x, 40.0f);
+    EXPECT_FLOAT_EQ(pod->rPositionOld.y, 5.0f);
+    EXPECT_FLOAT_EQ(pod->rTranslationSpeed.z, 3.0f);
+    EXPECT_FLOAT_EQ(pod->RotationMatrix._13, ship->RotationMatrix._13);
+    iDeleteNodeList(g_GameTables.apUnitTypes[0]);
+    iDeleteNodeList(g_GameTables.apUnitTypes[1]);
+    g_GameTables = saved;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 class cssBodyTransform;
 class cssBody;
+class cssUnitType;
 
 constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
 
@@ -86,6 +87,8 @@ public:
         return false;
     }
     virtual void vPostEvent(int event, int player, cssBodyTransform* body) {}
+    // A new unit of the type for the player (in play, in its lists); null when none was made.
+    virtual cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) { return nullptr; }
     // Enters a (loaded) body in its owner's lists.
     virtual void vAddBodyTransform(cssBodyTransform* body) {}
     // Takes a body from its player; with destroy set it also leaves play.

@@ -8,6 +8,8 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/tables/combat.h"
+#include "game/tables/tables.h"
+#include "game/foundation/list.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -464,16 +466,44 @@ int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         if (B->iTransformType != TRANSFORMTYPE_MISSILE) Effects().vSpawnExplosion(39, explosion, B);
         const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
         if (script >= 0 && body) Effects().bCreateParticleScript(script, body, true, 1.0f);
-    }
-    if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
-        !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
-        for (size_t i = 0; i < body->model.nodes.size(); ++i)
-            if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+        // "Override Expl." also spares the debris and the hero's escape pod.
+        if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
+            !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
+            for (size_t i = 0; i < body->model.nodes.size(); ++i)
+                if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+        }
+        if (B->iHeroValue()) vEjectEscapePod(B);
     }
     vCountDeath(B);
     if (B->iGetUnitType() == SPACEPORT) vDestroyColocatedShipyards(B);
     if (B->iTransformType >= 9) Effects().vOnBodyTransfer(B, A);
     return 1;
+}
+
+const cssUnitType* cssBodySystems::pFindEscapePodType(int race) {
+    for (cssNode* n = g_GameTables.apUnitTypes[race == 0 ? 0 : 1]; n; n = n->pNext) {
+        const auto* u = static_cast<const cssUnitType*>(n->pData);
+        if (u && u->pFrame && u->pFrame->iSpecType == ESCAPE_POD) return u;
+    }
+    return nullptr;
+}
+
+void cssBodySystems::vEjectEscapePod(cssBodyTransform* hero) {
+    const cssUnitType* type = pFindEscapePodType(hero->iRaceId);
+    if (!type || hero->iOwner < 0) return;
+    cssBodyTransform* pod = Players().prCreateBody(hero->iOwner, const_cast<cssUnitType*>(type));
+    if (!pod) return;
+    // The pod carries the hero on.
+    cssHero* carried = hero->pUnitDyn && hero->pUnitDyn->pHero ? hero->pUnitDyn->pHero
+                       : hero->pUnitType                    ? hero->pUnitType->pHero
+                                                            : nullptr;
+    if (pod->pUnitDyn) pod->pUnitDyn->pHero = carried;
+    pod->bIsInvincible = 1;
+    pod->vCopyPosition(*hero);
+    pod->rPositionOld = hero->TranslationVector;
+    pod->cssRotation::vCopy(*hero);
+    pod->rTranslationSpeed = hero->rTranslationSpeed;
+    pod->vUpdWorldMatrix();
 }
 
 void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {

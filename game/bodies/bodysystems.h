@@ -196,6 +196,10 @@ public:
     static int iDestructionScript(const cssFrameStats* frame, int race, float radius, const char* bodyName);
     // Build permission of a builder for a unit type and player (the build matrix).
     static bool bCanBuild(cssBodyTransform* builder, const cssUnitType* unitType, int player);
+    // The "ESCAPE_POD" unit type of a race (category 0 for race 0, else 1).
+    static const cssUnitType* pFindEscapePodType(int race);
+    // A destroyed hero ship's owner gets an invincible pod in its place.
+    static void vEjectEscapePod(cssBodyTransform* hero);
     // A destroyed space port takes down the shipyards colocated with it.
     static void vDestroyColocatedShipyards(cssBodyTransform* port);
     // The hit roll of guided weapons: one draw of the game stream.

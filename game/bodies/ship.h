@@ -36,6 +36,7 @@ public:
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float dt) override;
     void vOnDestroyedTurn() override;
+    int32_t iHeroValue() const override { return iIsHeroShip; }
 
     // The damage-smoke script number of a slot (0..4) for this ship, -1 for none.
     int iSmokeScript(int slot) const;

@@ -89,6 +89,8 @@ public:
     void vAddBody(cssBodyTransform* body);
     // The same for a loaded body, once.
     void vAddBodyTransform(cssBodyTransform* body) override;
+    // A unit of the type: a ship with a model of the type's model name.
+    cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) override;
     // The technology bonuses are not modelled: the bodies asked for are recorded.
     std::vector<cssBodyTransform*> techBonusBodies;
     void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }

@@ -21,7 +21,7 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 
 #include <algorithm>
 
-#include "game/bodies/body.h"
+#include "game/bodies/ship.h"
 #include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
@@ -84,6 +84,15 @@ void PlayersStandin::vAddBody(cssBodyTransform* body) {
         auto& list = players[static_cast<size_t>(body->iOwner)].bodies;
         list.insert(list.begin(), body);
     }
+}
+
+cssBodyTransform* PlayersStandin::prCreateBody(int player, cssUnitType* unitType) {
+    if (!bHasPlayer(player) || !unitType) return nullptr;
+    cssBodyModel model;
+    model.name = unitType->acModelName;
+    auto* ship = new cssShip(&model, unitType, player, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
+    vAddBody(ship);
+    return ship;
 }
 
 void PlayersStandin::vAddBodyTransform(cssBodyTransform* body) {
