@@ -68,6 +68,7 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
 }
 
 cssBodyTransform::~cssBodyTransform() {
+    vForgetSoundEntry(this);
     auto& all = AllBodyTransforms();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end()) {
@@ -84,10 +85,37 @@ void cssBodyTransform::vOnDestroy() {
     parent.vSet(nullptr);
 }
 
-cssBodyTransform* cssBodyTransform::prGetParent(int n, int) {
-    cssBodyTransform* p = parent.pLive();
-    for (int i = 0; i < n && p; ++i) p = p->parent.pLive();
-    return p;
+cssBodyTransform* cssBodyTransform::prGetParent(int n, int formationKind, cssMission** missionOut, cssOrder** orderOut,
+                                                cssCommand** commandOut) {
+    const bool outs = missionOut || orderOut || commandOut;
+    if (!outs) {
+        if (n == 0) return parent.pLive();
+        cssBodyTransform* p = parent.get();
+        for (int i = 1; i < n && p; ++i) p = p->parent.get();
+        if (!p) return nullptr;
+    }
+    // The n-th orbit command of the belong missions names the formation.
+    int count = 0;
+    for (int mi = 0; mi < iMissionCount(); ++mi) {
+        cssMission* m = pGetMission(mi);
+        if (!m) break;
+        if (m->iType < MISSION_BELONG || m->iType > MISSION_BELONG_POSsnap_FACEsnap) continue;
+        for (cssOrder& o : m->orders) {
+            if (o.iType < ORDER_BELONG || o.iType > ORDER_BELONG_POSsnap_FACEsnap) continue;
+            for (cssCommand& c : o.commands) {
+                if (c.iType < COMMAND_ORBIT || c.iType > COMMAND_ORBIT_POSsnap_FACEsnap) continue;
+                if (count++ != n) continue;
+                auto* f = dynamic_cast<cssBodyTransform*>(c.prTarget.get());
+                if (!f || f->iTransformType != TRANSFORMTYPE_FORMATION || f->bDestroyed) return nullptr;
+                if (formationKind >= 0 && f->iGetFormationUsage() != formationKind) return nullptr;
+                if (missionOut) *missionOut = m;
+                if (orderOut) *orderOut = &o;
+                if (commandOut) *commandOut = &c;
+                return f;
+            }
+        }
+    }
+    return nullptr;
 }
 
 cssBodyTransform* cssBodyTransform::pGetTopParent() {
@@ -100,10 +128,51 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
-bool cssBodyTransform::bCanTakeOrder(int32_t missionType) {
-    if (bDestroyed) return missionType == MISSION_FREE;
-    // A disabled body takes no orders but the free mission.
-    if (pComputer && pComputer->bIsDisabled && missionType != MISSION_FREE) return false;
+bool cssBodyTransform::bIsDocked() const {
+    // Fast docking keeps the carrier on the body; otherwise a body is docked
+    // while a parking formation of an interior holds it (formations answer
+    // through the parent chain once they exist).
+    if (g_BodyTuning.bFastDock) {
+        const auto* body = dynamic_cast<const cssBody*>(this);
+        return body && iTransformType > TRANSFORMTYPE_SCRIPT && body->pDockedIn != nullptr;
+    }
+    return false;
+}
+
+bool cssBodyTransform::bCanTakeOrder(int32_t t) {
+    if (pComputer && pComputer->fUpgradeProgress < 1.0f) return false;  // still being built
+    if (bDestroyed) return true;
+    if (cssBodyComputer* c = pComputer.get()) {
+        bool checks = true;
+        if (c->iCapture == 1 || c->iCapture == 2) {
+            switch (t) {
+                case MISSION_FREE: case MISSION_EXPLODE: case MISSION_REACH: case MISSION_REACHNAVPOINT:
+                case MISSION_ENTER_INTERIOR: case MISSION_DOCK_INTERIOR: case MISSION_DOCK: case MISSION_DOCK_RESEARCH:
+                case MISSION_DOCK_INCORPORATE: case MISSION_UNDOCK: case MISSION_FAST_DOCK: case MISSION_FAST_UNDOCK:
+                    break;
+                default: return false;
+            }
+        }
+        if (c->bIsDisabled) {
+            if (t == MISSION_FREE)
+                checks = false;
+            else if (t != MISSION_DEFEND && t != MISSION_BELONG)
+                return false;
+        }
+        if (checks && t > MISSION_FREE && t != MISSION_UNDOCK && !bIsPoweredup) bSetPowerLevel(this, 0.05f, 1);
+    }
+    if (bIsDocked()) {
+        return t == MISSION_SET_POSITION || t == MISSION_FREE || t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK ||
+               t == MISSION_DOCKINTERIOR_GARAGE || t == MISSION_RETIRE || t == MISSION_FAST_UNDOCK;
+    }
+    const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
+    if (!head) return true;
+    const int32_t h = head->iType;
+    if (h >= MISSION_ENTER_INTERIOR && h <= MISSION_UNDOCKINTERIOR_GARAGE && h != MISSION_DOCK) return false;
+    if (h == MISSION_UNHIDE) return false;
+    if ((h == MISSION_REFIT || h == MISSION_HARVEST) && !head->orders.empty() &&
+        (head->orders.front().iType == ORDER_EXIT_INTERIOR || head->orders.front().iType == ORDER_ENTER_INTERIOR))
+        return false;
     return true;
 }
 
@@ -114,12 +183,12 @@ bool cssBodyTransform::bUpdSystems() {
         if (doctrine == 9) return false;
         if (doctrine >= 6 && doctrine <= 8 && Players().iMapDoctrine(iOwner, doctrine) == 9) return false;
     }
-    if (pUnitType && pUnitType->pFrame && pUnitType->pFrame->iType == STRUCTURE) return false;
+    if (iGetUnitType() == DESTRUCTION_PROBE || iGetUnitClass() == STRUCTURE) return false;
     if (prFindMission(MISSION_REFIT) || prFindMission(MISSION_HIDE) || prFindMission(MISSION_UNHIDE) ||
         prFindMission(MISSION_JOINFORMATION) || prFindMission(MISSION_FAST_UNDOCK))
         return false;
     if (pComputer->bIsDisabled) return false;
-    if (prFindCommand(COMMAND_CLOAK)) return false;
+    if (bCloaked || prFindCommand(COMMAND_CLOAK)) return false;
     if (iOwner < 0) return false;
     if (pComputer->iDoctrineWait != 0) return false;
     // The doctrine upkeep of the computer is built with the AI reactions.
@@ -293,12 +362,41 @@ void cssBody::vUpdCombatSpeed() {
     if (prFindCurrentMission(MISSION_DOCK) || prFindCurrentMission(MISSION_HIDE) ||
         prFindCurrentMission(MISSION_BUILD))
         return;
-    // The threat test reads the proximity list and the weapon components of
-    // the neighbours; bodies carry no weapon component yet, so no threat.
-    if (bThreatNear) {
-        fTranslationSpeedMax = e.fSpeed * g_BodyTuning.fFormTranslationSpeedFactor;
-        fTranslationAccelMax = e.fThrust * g_BodyTuning.fFormTranslationAccelFactor / mass;
+    // A threat: the first armed body of another side within 10000 units,
+    // unless this ship is ramming or joining a formation.
+    if (!prFindMission(MISSION_RAM) && !prFindMission(MISSION_KAMIKAZE) && !prFindMission(MISSION_JOINFORMATION)) {
+        for (const stcProximity* p = pProximities; p; p = p->pNext) {
+            const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+            if (p->fDist2 > 1e8f || !other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+            if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
+            bThreatNear = 1;
+            break;
+        }
     }
+    if (bThreatNear) {
+        // The afterburner adds its factor (formations: their members' smallest).
+        const float m = bAfterBurnerActive ? fGetAfterBurnerFactor() + 1.0f : 1.0f;
+        fTranslationSpeedMax = m * e.fSpeed * g_BodyTuning.fFormTranslationSpeedFactor;
+        fTranslationAccelMax = m * e.fThrust * g_BodyTuning.fFormTranslationAccelFactor / mass;
+    }
+}
+
+float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance) {
+    const D3DVECTOR d = target->TranslationVector - mover->TranslationVector;
+    const float gap = Magnitude(d) - (mover->fRadiusMax + target->fRadiusMax) * 2.8f;
+    if (distance) *distance = gap;
+    const float v = Magnitude(mover->rTranslationSpeed);
+    const float V = mover->fTranslationSpeedMax, A = mover->fTranslationAccelMax;
+    // A mover that cannot accelerate or move, or that is already there, has
+    // no time to show (the formula would divide by zero).
+    if (A <= 0.0f || V <= 0.0f || gap <= 0.0f) return 0.0f;
+    const float t1 = (V - v) / A;
+    float time;
+    if ((V * V - v * v) / (2.0f * gap) > A)
+        time = v / A;
+    else
+        time = t1 + (gap - (A * t1 * t1 / 2.0f + v * t1) - V * V / (2.0f * A)) / V + 1.0f;
+    return time < 1.0f ? 0.0f : time;
 }
 
 void cssBody::vUpdAliases(float) {

@@ -13,6 +13,7 @@
 #include "game/bodies/bodysystems.h"
 #include "game/models/mesh.h"
 #include "game/scene/motion/transformai.h"
+#include "game/shell/audio/sound_world.h"
 
 class cssCamera;
 class cssMesh;
@@ -70,6 +71,11 @@ public:
     // Explosions: made by a mine (and its group); the body classes set them.
     int32_t bFromMine = 0;
     int32_t iMineGroup = -1;
+    // What the sound manager reads of this body: its hum attachment (written
+    // only by the hum calls) and a copy of its place, refreshed by
+    // Bodies_vFeedSound. iSoundEntry is its index in the fed list.
+    SoundBody soundView;
+    int32_t iSoundEntry = -1;
 
     // owner -1: none; inWorld 0: a scratch object in no list.
     cssBodyTransform(int owner, int inWorld);
@@ -78,14 +84,24 @@ public:
     void vOnDestroy() override;
 
     cssBodyTransform* pGetParent() const { return parent.pLive(); }
-    // The n-th parent (n = 0: the parent), null when the chain is shorter or
-    // the parent is destroyed. Formations answer through belong missions once
-    // they exist.
-    cssBodyTransform* prGetParent(int n, int formationKind = -1);
+    // n = 0 without out values: the parent (null when destroyed). Otherwise
+    // the formation that the n-th orbit command of the body's belong missions
+    // targets (of the given formation kind unless it is negative), with that
+    // mission, order and command; without out values the parent chain must
+    // first be n links long.
+    cssBodyTransform* prGetParent(int n, int formationKind = -1, cssMission** missionOut = nullptr,
+                                  cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
+    // The hero value of a ship (set: a hero design); 0 for other bodies.
+    virtual int32_t iHeroValue() const { return 0; }
+    // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
+    virtual int32_t iGetFormationUsage() const { return -1; }
     cssBodyTransform* pGetTopParent();
 
-    // The order acceptance: a destroyed body takes nothing but MISSION_FREE.
+    // The order acceptance: a body being built takes nothing; a captured,
+    // disabled or docked body only the missions that suit its state.
     bool bCanTakeOrder(int32_t missionType) override;
+    // Docked in a carrier's interior.
+    bool bIsDocked() const;
     // The per-tick doctrine upkeep gate.
     bool bUpdSystems();
     bool bUpdateBody() override { return bUpdSystems(); }
@@ -110,6 +126,9 @@ public:
     bool bLoadBodyTransform(cssStream& s);
     void vSaveReferences(cssStream& s) const;
     bool bLoadReferences(cssStream& s);
+    // The dynamic-stats record (version 1): the body's copies of its rows.
+    void vSaveDynStats(cssStream& s) const;
+    bool bLoadDynStats(cssStream& s);
 
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();
@@ -194,6 +213,20 @@ public:
 private:
     void vBindModelStates(cssStates* base);
 };
+
+// How long the mover takes to reach the target (seconds of update ticks; 0
+// below one), the gap between them to the out value.
+float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance = nullptr);
+
+// The sound manager's view of the bodies: refreshes every body transform's
+// sound copy (kind, destroyed flag, detection, radius, matrix, position,
+// speed) and points the hum and chatter at them, in the order of the list of
+// all body transforms. The world frame calls it before the sound update.
+void Bodies_vFeedSound();
+// Stops feeding: the sound manager sees no bodies (a world's end, tests).
+void Bodies_vStopFeedingSound();
+// A body transform leaving memory takes its copy out of the fed list.
+void vForgetSoundEntry(cssBodyTransform* body);
 
 // Body-type services the render list asks (no sphere-drawn planets and no
 // batched asteroids yet).

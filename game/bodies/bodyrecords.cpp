@@ -1,7 +1,9 @@
 // The saved records of the body core: the body-transform record (version
 // 14) with the rows of the components the body has, its references record,
 // the body record (version 2) and the ship record (version 2).
+#include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
@@ -295,6 +297,9 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     fAfterBurnerFactor = factor;
     if (v >= 6) bIsJammed = jammed;
     if (v >= 7) bCanBeAttacked = static_cast<uint8_t>(attackable);
+    // The technology bonuses are not saved: the owner gives them again.
+    BodyPlayers& owners = qel::Installed<BodyPlayers>::get();
+    if (owners.bHasPlayer(iOwner)) owners.vApplyTechBonuses(this);
     s.vLoadEnd();
     return true;
 }
@@ -353,7 +358,11 @@ void cssBody::vDumpBody(cssStream& s) const {
     docked.iType = pDockedIn ? 0 : -1;
     docked.iId = pDockedIn ? pDockedIn->BodyId : -1;
     s << "dockedInBody: " << " " << docked << "\n";
-    s << "customName: " << "\"" << label.c_str() << "\"" << "\n";
+    // A double quote would end the quoted text early and shift every later
+    // value: it is saved as a single quote.
+    std::string saved = label;
+    std::replace(saved.begin(), saved.end(), '"', '\'');
+    s << "customName: " << "\"" << saved.c_str() << "\"" << "\n";
     s.vSaveEnd();
 }
 
@@ -429,6 +438,10 @@ bool cssShip::bLoadShip(cssStream& s) {
     if (!ShipRecord().bLoad(*this, s)) return false;
     if (!bLoadBody(s)) return false;
     BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    // The docks ("sdck", "esdck") are no units of their player.
+    if (iOwner >= 0 && iOwner < players.iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
+        strcasecmp(model.name.c_str(), "esdck") != 0)
+        players.vAddBodyTransform(this);
     players.vPostEvent(EVENT_POWERED_UP, iOwner, this);
     return true;
 }

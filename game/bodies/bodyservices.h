@@ -12,6 +12,7 @@
 
 class cssBodyTransform;
 class cssBody;
+class cssUnitType;
 
 constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
 
@@ -86,6 +87,10 @@ public:
         return false;
     }
     virtual void vPostEvent(int event, int player, cssBodyTransform* body) {}
+    // A new unit of the type for the player (in play, in its lists); null when none was made.
+    virtual cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) { return nullptr; }
+    // Enters a (loaded) body in its owner's lists.
+    virtual void vAddBodyTransform(cssBodyTransform* body) {}
     // Takes a body from its player; with destroy set it also leaves play.
     // The default (no player records) destroys it when asked.
     virtual void vRemoveBody(int player, cssBodyTransform* body, int destroy);
@@ -97,6 +102,8 @@ public:
     virtual void vCountShipBuilt(int player, int fleetCandidate) {}
     virtual int iShipCount(int player) { return 0; }
     virtual bool bIsAlly(int player, int other) { return false; }
+    // Rebuilds the technology bonus row of a body's computer (after a load).
+    virtual void vApplyTechBonuses(cssBodyTransform* body) {}
 };
 
 // The effects and interface services the destruction road calls.
@@ -136,6 +143,13 @@ struct BodyTuning {
     int bShips = 1;            // "flag_ships"
     int bCapitalPush = 1;      // "flag_capital_push"
     int bFastDock = 0;
+    int bAutoYup = 1;          // "flag_auto_yup": idle ships level themselves
+    // Banking of the drawn ship model (display only): "flag_banking",
+    // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
+    // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
+    int bBanking = 0;
+    float fBankingFactorRot = 10.0f, fBankingFactorAv = 1.0f, fBankingFactorAvX = 1.0f;
+    float fBankingMaxRoll = 1.0471976f, fBankingMaxPitch = 1.0471976f, fBankingMaxYaw = 1.0471976f;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

@@ -7,6 +7,9 @@
 #include "game/bodies/bodyservices.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
+#include "game/tables/combat.h"
+#include "game/tables/tables.h"
+#include "game/foundation/list.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -23,9 +26,19 @@ void cssBodyGenerator::vInit(cssUnitType* unitType) {
 
 void cssBodyGenerator::vUpdate() {
     if (!pPowerPlant) return;
-    // Regeneration up to the plant's capacity.
-    charge.fGeneratorCharge += charge.fRegenRate;
-    if (charge.fGeneratorCharge > pPowerPlant->fGeneratorCharge) charge.fGeneratorCharge = pPowerPlant->fGeneratorCharge;
+    // The plant regenerates its rate times its capacity per tick, up to the
+    // capacity; a plant without capacity always shows a full charge.
+    const float capacity = pPowerPlant->fGeneratorCharge;
+    const float g = charge.fRegenRate * capacity;
+    if (g > 0.0f) {
+        charge.fGeneratorCharge += g;
+        if (charge.fGeneratorCharge > capacity) charge.fGeneratorCharge = capacity;
+    } else if (capacity == 0.0f) {
+        charge.fGeneratorCharge = 1000000.0f;
+    } else {
+        charge.fGeneratorCharge += g;
+        if (charge.fGeneratorCharge < 0.0f) charge.fGeneratorCharge = 0.0f;
+    }
 }
 
 float cssBodyGenerator::fGetShare(int consumer) const {
@@ -58,6 +71,11 @@ void cssBodyBooster::vSetBoosterGlow(int index, float level) {
 int cssBodyBooster::iSetAllBoosterGlow(float level) {
     for (int i = 0; i < iBoosterCount(); ++i) vSetBoosterGlow(i, level);
     return iBoosterCount();
+}
+
+int cssBodyEngine::vCountBoosters(const cssBodyModel* model) {
+    return static_cast<int>(
+        cssBodyComponentLookup::pprGetComponents(const_cast<cssBodyModel*>(model), "BOOS", MESHALIAS_GLOW).size());
 }
 
 int cssBodyBooster::iSetAllBoosterStates(int value) {
@@ -284,7 +302,8 @@ void cssBodySystems::vFreeComponents() {
 
 void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (!bSystemsActive) return;
-    if (pGenerator && pGenerator->bActive) pGenerator->vUpdate();
+    const bool disabled = pComputer && pComputer->bIsDisabled;
+    if (pGenerator && pGenerator->bActive && !disabled) pGenerator->vUpdate();
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
@@ -380,7 +399,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
         if (!prot && (T->pFrameRecord || T->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS)) {
             overflow = T->fApplyHullDamage(h, T, A, disableMode);
             if (overflow != 0.0f) {
-                if (A && A->iOwner >= 0 && T->iTeamId != A->iTeamId) {
+                if (A && A->iOwner >= 0 && T->iOwner >= 0 && T->iTeamId != A->iTeamId) {
                     if (T->iTransformType == TRANSFORMTYPE_SHIP)
                         Players().vCountKill(A->iOwner, KILL_SHIP);
                     else if (T->iTransformType == TRANSFORMTYPE_ASTEROID)
@@ -447,15 +466,86 @@ int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         if (B->iTransformType != TRANSFORMTYPE_MISSILE) Effects().vSpawnExplosion(39, explosion, B);
         const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
         if (script >= 0 && body) Effects().bCreateParticleScript(script, body, true, 1.0f);
-    }
-    if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
-        !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
-        for (size_t i = 0; i < body->model.nodes.size(); ++i)
-            if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+        // "Override Expl." also spares the debris and the hero's escape pod.
+        if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
+            !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
+            for (size_t i = 0; i < body->model.nodes.size(); ++i)
+                if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+        }
+        if (B->iHeroValue()) vEjectEscapePod(B);
     }
     vCountDeath(B);
+    if (B->iGetUnitType() == SPACEPORT) vDestroyColocatedShipyards(B);
     if (B->iTransformType >= 9) Effects().vOnBodyTransfer(B, A);
     return 1;
+}
+
+const cssUnitType* cssBodySystems::pFindEscapePodType(int race) {
+    for (cssNode* n = g_GameTables.apUnitTypes[race == 0 ? 0 : 1]; n; n = n->pNext) {
+        const auto* u = static_cast<const cssUnitType*>(n->pData);
+        if (u && u->pFrame && u->pFrame->iSpecType == ESCAPE_POD) return u;
+    }
+    return nullptr;
+}
+
+void cssBodySystems::vEjectEscapePod(cssBodyTransform* hero) {
+    const cssUnitType* type = pFindEscapePodType(hero->iRaceId);
+    if (!type || hero->iOwner < 0) return;
+    cssBodyTransform* pod = Players().prCreateBody(hero->iOwner, const_cast<cssUnitType*>(type));
+    if (!pod) return;
+    // The pod carries the hero on.
+    cssHero* carried = hero->pUnitDyn && hero->pUnitDyn->pHero ? hero->pUnitDyn->pHero
+                       : hero->pUnitType                    ? hero->pUnitType->pHero
+                                                            : nullptr;
+    if (pod->pUnitDyn) pod->pUnitDyn->pHero = carried;
+    pod->bIsInvincible = 1;
+    pod->vCopyPosition(*hero);
+    pod->rPositionOld = hero->TranslationVector;
+    pod->cssRotation::vCopy(*hero);
+    pod->rTranslationSpeed = hero->rTranslationSpeed;
+    pod->vUpdWorldMatrix();
+}
+
+void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
+    // Per player, the nearest shipyard of each kind; it goes down with the
+    // port when it is of the port's team and sits at the port. Snapshot: the
+    // destructions below change the list.
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    const int players = Players().iPlayerCount();
+    for (int p = 0; p < players && p < kPlayerNumMax; ++p) {
+        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3}) {
+            cssBodyTransform* nearest = nullptr;
+            float best = 0.0f;
+            for (cssBodyTransform* t : all) {
+                if (t->bDestroyed || t->iOwner != p || t->iTransformType != TRANSFORMTYPE_SHIP ||
+                    t->iGetUnitType() != type)
+                    continue;
+                const D3DVECTOR d = t->TranslationVector - port->TranslationVector;
+                const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+                if (!nearest || d2 < best) {
+                    nearest = t;
+                    best = d2;
+                }
+            }
+            if (!nearest || nearest->iTeamId != port->iTeamId) continue;
+            const cssMission* head = nearest->pGetMission(0);
+            if (!head || head->iType != MISSION_COLOCATE || head->orders.empty() ||
+                head->orders.front().commands.empty() ||
+                head->orders.front().commands.front().prTarget.get() != port)
+                continue;
+            vDestroyed(nearest, nullptr, 0.0f, nullptr);
+        }
+    }
+}
+
+bool cssBodySystems::bCanBuild(cssBodyTransform* builder, const cssUnitType* u, int player) {
+    if (player < 0 || !builder || !u) return false;
+    if (g_BodyTuning.bOverrideBuildSize || builder->iTransformType == TRANSFORMTYPE_PORTAL) return true;
+    if (!u->pFrame) return false;
+    if (u->pFrame->iType == SHIP_CAPITAL && builder->iGetUnitType() != SHIPYARD) return false;
+    const cssUnitType* b = builder->pUnitType;
+    if (!b) return false;
+    return bCanBuildType(b->iCategory, b->iIndex, u->iCategory, u->iIndex);
 }
 
 void cssBodySystems::vCountDeath(cssBodyTransform* b) {

@@ -17,7 +17,7 @@ class cssStream;
 // The unit type numbers the body code tests (UnitTypeId of the frame record).
 enum UnitTypeId : int32_t {
     DESTRUCTION_PROBE = 31, SPACEPORT = 32, SHIPYARD = 34, SHIPYARD2 = 35, SHIPYARD3 = 36, ESCAPE_POD = 44,
-    CARGO1 = 57, CARGO2 = 58, CARGO3 = 59, COMMANDO = 64, COMMANDO5 = 68, LIGHT_FIGHTER = 75, HEAVY_FIGHTER = 85,
+    CARGO1 = 57, CARGO2 = 58, CARGO3 = 59, TROOP_TRANSPORT_POD = 61, TROOP_TRANSPORT2_POD = 63, COMMANDO = 64, COMMANDO5 = 68, LIGHT_FIGHTER = 75, HEAVY_FIGHTER = 85,
     HEAVY_FIGHTER3 = 87, LIGHT_CARRIER = 88, LIGHT_CARRIER2 = 89, DESTROYER = 90, DESTROYER2 = 91,
     BATTLE_CRUISER = 92, BATTLE_CRUISER2 = 93, CARRIER = 94, DREADNAUGHT = 97,
 };
@@ -45,7 +45,7 @@ public:
     int32_t aiRepairRange[10] = {};
     D3DVECTOR prOrgDocPosition{0, 0, 0};
     float fAIRange = 0.0f;
-    float fUpgradeProgress = 0.0f;
+    float fUpgradeProgress = 1.0f;  // below 1.0 the body is still being built
     float fUpgradeCostSpent = 0.0f;
     int32_t bDoctrineRequest = 0;
     int32_t iDoctrineWait = 0;
@@ -116,6 +116,8 @@ public:
     void vApplyStats(cssBodyTransform* body);
     void vUpdate(cssBodyTransform* body, cssBodyGenerator* generator);
     bool bHasRecords() const { return pEngineDynStats != nullptr; }
+    // Only counts the model's "BOOS" nodes (the design statistics).
+    static int vCountBoosters(const cssBodyModel* model);
 };
 
 // Hull and armour: the frame record and the body's copy of its changeable part.
@@ -164,6 +166,11 @@ public:
 
     float fGetWeight() const override;
     float fGetUnitWeight() const { return fGetWeight(); }
+    // The weapon component's mounts (a body without one has none).
+    int iWeaponMounts() const { return 0; }
+    // The sensor component and its first range (none: 0).
+    bool bHasSensor() const { return false; }
+    float fSensorRange() const { return 0.0f; }
 
     void vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
     void vRefreshStats(cssBodyTransform* body, cssUnitType* unitType);
@@ -187,6 +194,14 @@ public:
     static void vCountDeath(cssBodyTransform* b);
     // The destruction particle script of a frame record, -1 for none.
     static int iDestructionScript(const cssFrameStats* frame, int race, float radius, const char* bodyName);
+    // Build permission of a builder for a unit type and player (the build matrix).
+    static bool bCanBuild(cssBodyTransform* builder, const cssUnitType* unitType, int player);
+    // The "ESCAPE_POD" unit type of a race (category 0 for race 0, else 1).
+    static const cssUnitType* pFindEscapePodType(int race);
+    // A destroyed hero ship's owner gets an invincible pod in its place.
+    static void vEjectEscapePod(cssBodyTransform* hero);
+    // A destroyed space port takes down the shipyards colocated with it.
+    static void vDestroyColocatedShipyards(cssBodyTransform* port);
     // The hit roll of guided weapons: one draw of the game stream.
     static bool bRollHit(float hitValue, cssBodyTransform* target);
 };

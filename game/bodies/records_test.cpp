@@ -46,6 +46,7 @@ std::string SaveAll(const std::vector<cssShip*>& ships, bool compact) {
     vOpen(s, compact);
     for (cssShip* ship : ships) ship->vDumpShip(s);
     for (cssShip* ship : ships) ship->vSaveReferences(s);
+    for (cssShip* ship : ships) ship->vSaveDynStats(s);
     for (cssShip* ship : ships) ship->vSaveMissions(s);
     return Text(s);
 }
@@ -58,6 +59,8 @@ int iLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool c
         if (!ship->bLoadShip(s)) return 1;
     for (cssShip* ship : ships)
         if (!ship->bLoadReferences(s)) return 2;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadDynStats(s)) return 5;
     for (cssShip* ship : ships)
         if (!ship->bLoadMissions(s, true)) return 3;
     return s.bFailed() ? 4 : 0;
@@ -73,8 +76,11 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
         for (size_t i = 0; i < ships.size(); i += 2) ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav);
         ships[3]->parent.vSet(ships[4]);
         ships[5]->pSetLabel("Red Leader");
+        ships[6]->pSetLabel("The \"Hammer\"");  // a quote must not break the record
         for (int t = 0; t < 20; ++t) world.vTick();
         ships[7]->bTakeDamage(10.0f, nullptr);
+        ships[9]->pEngine->pEngineDynStats->fSpeed = 9.5f;  // an upgraded engine
+        ships[9]->vRefreshStats(ships[9], nullptr);
         compact = SaveAll(ships, true);
         text = SaveAll(ships, false);
     }
@@ -90,9 +96,59 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
         while (diff < again.size() && diff < before.size() && again[diff] == before[diff]) ++diff;
         EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff;
         EXPECT_EQ(ships[5]->label, "Red Leader");
+        EXPECT_EQ(ships[6]->label, "The 'Hammer'");
         EXPECT_EQ(ships[3]->pGetParent(), ships[4]);
         EXPECT_STREQ(ships[0]->pGetCurrentMissionName(), "MISSION_REACHNAVPOINT");
+        // The dynamic stats came back and took effect.
+        EXPECT_FLOAT_EQ(ships[9]->pEngine->pEngineDynStats->fSpeed, 9.5f);
+        EXPECT_FLOAT_EQ(ships[9]->fSpeedValue, 9.5f);
+        EXPECT_FLOAT_EQ(ships[7]->fHull(), ships[7]->fMaxHull() - 9.0f);  // armour 1.0
     }
+}
+
+// The dynamic-stats record as its table gives it, and a stored list longer
+// than the body's own read into scratch records.
+TEST(BodyRecords, DynamicStatsRecordAndScratchEntries) {
+    Fleet fleet;
+    WorldHarness world(2);
+    cssShip* ship = fleet.Build(world, 1)[0];
+    cssStream s(256);
+    vOpen(s, false);
+    ship->vSaveDynStats(s);
+    const std::string t = Text(s);
+    EXPECT_EQ(t.substr(0, 20), "1\n prBodyDynStats: 1");
+    // Unit block, one frame entry, no weapons, defences, sensors, the two
+    // reserved lists, one engine entry, one power plant.
+    std::vector<std::string> counts;
+    for (size_t at = t.find(" iCount: "); at != std::string::npos; at = t.find(" iCount: ", at + 1))
+        counts.push_back(t.substr(at + 9, 1));
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "0", "0", "0", "0", "0", "1", "1"}));
+
+    // A body without engine and power plant reads the stored entries into
+    // scratch records and stays in step for the next record.
+    TestUnitType bare(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    bare.type.pEngine = nullptr;
+    bare.type.pPowerPlant = nullptr;
+    cssShip* other = world.pAddShip(&fleet.model, &bare.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    for (bool compact : {true, false}) {
+        cssStream out(256);
+        vOpen(out, compact);
+        ship->vSaveDynStats(out);
+        out << int32_t{4242};
+        const std::string data = Text(out);
+        cssStream in(16);
+        vOpenOver(in, data, compact);
+        ASSERT_TRUE(other->bLoadDynStats(in)) << compact;
+        int32_t next = 0;
+        in >> next;
+        EXPECT_EQ(next, 4242) << compact;
+    }
+    // A count no writer makes fails the load.
+    std::string corrupt = t;
+    corrupt.replace(corrupt.find(" iCount: 1"), 10, " iCount: 9999");
+    cssStream in(16);
+    vOpenOver(in, corrupt, false);
+    EXPECT_FALSE(ship->bLoadDynStats(in));
 }
 
 // The body-transform record of a body without components, as the record's
@@ -261,6 +317,30 @@ TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     vOpenOver(in, old, false);
     ASSERT_TRUE(ship->bLoadBody(in));
     EXPECT_EQ(ship->label, "");
+}
+
+// A loaded ship joins its owner's lists once; the docks never do.
+TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
+    Fleet fleet;
+    WorldHarness world(2);
+    for (const char* name : {"fleet", "SDCK", "eSdck"}) {
+        fleet.model.name = name;
+        auto* ship = new cssShip(&fleet.model, &fleet.fighter.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
+        cssStream s(256);
+        vOpen(s, true);
+        ship->vDumpShip(s);
+        const std::string data = Text(s);
+        world.players.players[1].bodies.clear();
+        for (int twice = 0; twice < 2; ++twice) {
+            cssStream in(16);
+            vOpenOver(in, data, true);
+            ASSERT_TRUE(ship->bLoadShip(in)) << name;
+        }
+        const bool dock = std::string(name) != "fleet";
+        EXPECT_EQ(world.players.players[1].bodies.size(), dock ? 0u : 1u) << name;
+        // Every load gave the owner's technology bonuses again.
+        EXPECT_EQ(world.players.techBonusBodies.back(), ship);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/sceneconfig.h"
+#include "platform/math/detm.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -47,6 +49,8 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
 }
 
 cssShip::~cssShip() {
+    // Out of its player first: no player list keeps a deleted ship.
+    Players().vRemoveBody(iOwner, this, 0);
     prSpecialRef.vSet(nullptr);
     auto& all = AllShips();
     auto it = std::find(all.begin(), all.end(), this);
@@ -146,11 +150,73 @@ void cssShip::vClearTheWay() {
     }
 }
 
+void cssShip::vReattachPod() {
+    const int type = iGetUnitType();
+    if (type != TROOP_TRANSPORT_POD && type != TROOP_TRANSPORT2_POD) return;
+    if (cssBodyTransform* transport = prSpecialRef.get()) {
+        if (!transport->bDestroyed) return;
+        // Its transport is gone: the pod goes home once.
+        prSpecialRef.vSet(nullptr);
+        prGiveMission(MISSION_REATTACH, nullptr, nullptr, nullptr, 1, 1);
+        return;
+    }
+    if (prFindMission(MISSION_EXTRACT_ARTIFACT) || prFindMission(MISSION_REATTACH) || prFindMission(MISSION_BOARD) ||
+        prFindCommand(COMMAND_STEAL))
+        return;
+    prGiveMission(MISSION_REATTACH, nullptr, nullptr, nullptr, 1, 1);
+}
+
+namespace {
+float fSignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+}  // namespace
+
+void cssShip::vAutoLevel(float dt) {
+    if (!g_BodyTuning.bAutoYup || !auto_yup || g_BodyTuning.bScenarioEditMode || pDockedIn) return;
+    const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
+    if (!head || (head->iType != MISSION_FREE && head->iType != MISSION_DEFEND) || iMissionCount() > 1) return;
+    const D3DMATRIX& m = RotationMatrix;
+    const D3DVECTOR& p = TranslationVector;
+    // A point 1000 ahead along the forward axis, at the ship's height.
+    const D3DVECTOR ahead(p.x + 1000.0f * m._31, p.y, p.z + 1000.0f * m._33);
+    D3DVECTOR angles;
+    vGetLocalAnglesTo(&angles, p, ahead, nullptr);
+    const float fy = m._32, uy = m._22, ry = m._12;
+    float c = detm::sqrtf(fy * fy + uy * uy);
+    if (c > 1.0f) c = 1.0f;
+    c *= fSignOf(uy);
+    const float a = c <= -1.0f ? 3.14f : c >= 1.0f ? 0.0f : detm::acosf(c);
+    const float e = -(a * fSignOf(ry));
+    const float roll = e + fSignOf(e) * g_SceneConfig.body_Yhover;
+    bTurnTowards(D3DVECTOR(angles.x, angles.y, roll), dt);
+}
+
+bool cssShip::bFreeAngles() const {
+    return prFindCurrentMission(MISSION_ATTACK) || prFindMission(MISSION_HARVEST);
+}
+
+void cssShip::vCaptureAlert() {
+    if (!pComputer || pComputer->iCapture != 1) return;
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
+        if (!other || other->bDestroyed || other->iTeamId == -1 || other->iTeamId == iTeamId || !other->bHasSensor())
+            continue;
+        const float s = other->fSensorRange();
+        if (s * s / 2.0f > p->fDist2) pComputer->iCapture = 2;
+    }
+}
+
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {
     if (!g_BodyTuning.bShips || bDestroyed) return;
     vUpdateDamageSmoke();
     vClearTheWay();
+    vReattachPod();
+    vCaptureAlert();
+    vAutoLevel(dt);
+    // Attacking and harvesting ships turn without the angle limits this step.
+    const int limit = g_SceneConfig.body_limit_angles;
+    if (bFreeAngles()) g_SceneConfig.body_limit_angles = 0;
     cssBody::vUpd(dt, frame);
+    g_SceneConfig.body_limit_angles = limit;
     if (bDestroyed) return;
     vUpdMatrix();
     vUpdateBanking();
@@ -161,10 +227,54 @@ void cssShip::vUpdAliases(float dt) {
     cssBody::vUpdAliases(dt);
 }
 
+float cssShip::fBankingChannel(float history[32], int32_t& direction, float value, float sample, float max,
+                               float factor) {
+    float sum = 0.0f;
+    bool allZero = true;
+    for (int i = 0; i < 32; ++i) {
+        sum += history[i];
+        if (history[i] != 0.0f) allZero = false;
+    }
+    const float mean = (sample + sum) / 33.0f;
+    // A reversal: the new sample counts as 0 (the mean keeps it).
+    if ((value < 0.0f && direction > 0) || (value > 0.0f && direction < 0)) sample = 0.0f;
+    if (allZero) direction = 0;
+    if (sample != 0.0f) direction = value < 0.0f ? -1 : 1;
+    const float signedMax = direction < 0 ? -max : max;
+    for (int i = 0; i < 31; ++i) history[i] = history[i + 1];
+    history[31] = sample;
+    return -(mean * mean * signedMax) * factor;
+}
+
+namespace {
+float fClampTo(float v, float limit) {
+    const float l = limit < 0.0f ? -limit : limit;
+    const float a = v < 0.0f ? -v : v;
+    return a <= l ? v : (v < 0.0f ? -l : l);
+}
+}  // namespace
+
 void cssShip::vUpdateBanking() {
-    // Banking of the drawn model is a display setting ("flag_banking", off by
-    // default) and never feeds the simulation; the lateral values are cleared
-    // every frame.
+    // Banking turns the drawn model only: the ship's own rotation (and so the
+    // simulation) never sees it.
+    const BodyTuning& t = g_BodyTuning;
+    if (t.bBanking && t.fBankingMaxRoll != 0.0f) {
+        const float yaw = rRotationSpeed.y;
+        // A ship that cannot turn has no turn to bank into.
+        const float turn = fRotationSpeedMax != 0.0f ? (yaw < 0.0f ? -yaw : yaw) / fRotationSpeedMax : 0.0f;
+        const float side = std::min(fXForce < 0.0f ? -fXForce : fXForce, 1.0f);
+        const float r1 = fBankingChannel(fYBankingOldRot, iBankingDirRot, yaw, turn, t.fBankingMaxRoll,
+                                         t.fBankingFactorRot);
+        const float r2 = fBankingChannel(fYBankingOldAv, iBankingDirAv, fXForce, side, t.fBankingMaxRoll,
+                                         t.fBankingFactorAv);
+        const float r3 = fBankingChannel(fYBankingOldAvX, iBankingDirAvX, fXForce, side, t.fBankingMaxPitch,
+                                         t.fBankingFactorAvX);
+        const float roll = r1 + r2;
+        rBankAngles = D3DVECTOR(fClampTo(r3, t.fBankingMaxYaw), fClampTo(roll, t.fBankingMaxYaw),
+                                fClampTo(roll, t.fBankingMaxRoll));
+        const cssRotation bank(D3DVECTOR(-rBankAngles.x, -rBankAngles.y, rBankAngles.z));
+        bank.vInverseRotateVectorRec(&WorldMatrix);
+    }
     fXForce = 0.0f;
     fYForce = 0.0f;
 }

@@ -36,6 +36,7 @@ public:
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float dt) override;
     void vOnDestroyedTurn() override;
+    int32_t iHeroValue() const override { return iIsHeroShip; }
 
     // The damage-smoke script number of a slot (0..4) for this ship, -1 for none.
     int iSmokeScript(int slot) const;
@@ -43,6 +44,18 @@ public:
     void vUpdateBanking();
     // Capital and cargo ships push small friendly ships out of their way.
     void vClearTheWay();
+    // Being captured (iCapture 1): an enemy's sensors near by raise the alert (2).
+    void vCaptureAlert();
+    // A troop pod without its transport goes back (MISSION_REATTACH).
+    void vReattachPod();
+    // An idle ship levels itself (roll towards the horizon).
+    void vAutoLevel(float dt);
+    // Attacking or harvesting: the angle limits are off for the motion step.
+    bool bFreeAngles() const;
+    // One banking channel: the 32-sample history, its direction memory, the
+    // signed value, the sample, the limit and the factor; returns its angle.
+    static float fBankingChannel(float history[32], int32_t& direction, float value, float sample, float max,
+                                 float factor);
 
     // The ship record (version 2), written before the body record.
     void vDumpShip(cssStream& s) const;

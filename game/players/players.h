@@ -67,6 +67,7 @@ class PlayersStandin : public BodyPlayers {
 public:
     std::vector<PlayerRecord> players;
     std::vector<PostedEvent> events;
+    bool bRecordEvents = true;  // the program's instance records nothing
 
     int iPlayerCount() override { return static_cast<int>(players.size()); }
     bool bHasPlayer(int p) override { return p >= 0 && p < iPlayerCount(); }
@@ -86,6 +87,22 @@ public:
     int iShipCount(int player) override;
     // Adds a body to its owner's list (the creators of units call it).
     void vAddBody(cssBodyTransform* body);
+    // The same for a loaded body, once.
+    void vAddBodyTransform(cssBodyTransform* body) override;
+    // A unit of the type: a ship with a model of the type's model name.
+    cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) override;
+    // The technology bonuses are not modelled: the bodies asked for are recorded.
+    std::vector<cssBodyTransform*> techBonusBodies;
+    void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
+
+// The sounds of the game events that bodies carry: a unit that comes into
+// play (event 5) gets the running sound of its unit type (its engine row's
+// wave and sound radius factor) as its hum; one that ends (event 6) loses it.
+void Players_vEventSound(int event, cssBodyTransform* body);
+
+// The program's players: the stand-in without records, posting the events'
+// sounds. Installed at start-up.
+void Players_vInstall();

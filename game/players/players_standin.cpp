@@ -21,7 +21,8 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 
 #include <algorithm>
 
-#include "game/bodies/body.h"
+#include "game/bodies/ship.h"
+#include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
     if (!bHasPlayer(p) || which < 0 || which > 2) return -1;
@@ -29,8 +30,26 @@ int PlayersStandin::iDefaultDoctrine(int p, int which) {
 }
 
 void PlayersStandin::vPostEvent(int event, int player, cssBodyTransform* body) {
+    Players_vEventSound(event, body);
+    if (!bRecordEvents) return;
     const auto* b = dynamic_cast<cssBody*>(body);
     events.push_back({event, player, body, b ? b->BodyId : -1});
+}
+
+void Players_vEventSound(int event, cssBodyTransform* body) {
+    if (!body || (event != EVENT_UNIT_CREATED && event != EVENT_UNIT_LOST)) return;
+    const cssEngineStats* engine = body->pUnitType ? body->pUnitType->pEngine : nullptr;
+    if (!engine) return;
+    if (event == EVENT_UNIT_CREATED)
+        Sound_vAttachSound(engine->iWave, &body->soundView, D3DVECTOR{0.0f, 0.0f, 0.0f}, engine->fSndRadFactor);
+    else
+        Sound_vDetachSound(engine->iWave, &body->soundView);
+}
+
+void Players_vInstall() {
+    static PlayersStandin program;
+    program.bRecordEvents = false;
+    qel::Installed<BodyPlayers>::install(&program);
 }
 
 void PlayersStandin::vRemoveBody(int player, cssBodyTransform* body, int destroy) {
@@ -65,6 +84,21 @@ void PlayersStandin::vAddBody(cssBodyTransform* body) {
         auto& list = players[static_cast<size_t>(body->iOwner)].bodies;
         list.insert(list.begin(), body);
     }
+}
+
+cssBodyTransform* PlayersStandin::prCreateBody(int player, cssUnitType* unitType) {
+    if (!bHasPlayer(player) || !unitType) return nullptr;
+    cssBodyModel model;
+    model.name = unitType->acModelName;
+    auto* ship = new cssShip(&model, unitType, player, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
+    vAddBody(ship);
+    return ship;
+}
+
+void PlayersStandin::vAddBodyTransform(cssBodyTransform* body) {
+    if (!body || !bHasPlayer(body->iOwner)) return;
+    const auto& list = players[static_cast<size_t>(body->iOwner)].bodies;
+    if (std::find(list.begin(), list.end(), body) == list.end()) vAddBody(body);
 }
 
 std::vector<int> PlayersStandin::EventsOf(int player) const {

@@ -1,5 +1,6 @@
 #include "game/world/world.h"
 
+#include "game/bodies/body.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/framewrk.h"
@@ -37,6 +38,7 @@ bool bCreateWorld(const char* scenarioPath) {
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
+    Bodies_vStopFeedingSound();
     vFreeAllPooledNodes();
     return true;
 }

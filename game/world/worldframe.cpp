@@ -24,6 +24,8 @@ void vWorldFrame() {
         hooks.vDrawInterface();
         g_pDXFramework->iEndFrame();
     }
+    // The hum and the chatter follow the bodies as they are now.
+    Bodies_vFeedSound();
     Audio_vUpdate();
 }
 

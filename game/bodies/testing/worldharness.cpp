@@ -190,7 +190,7 @@ void WorldHarness::vTick() {
     }
     collisions.vClear(list);
     m_uChecksum = ComputeChecksum();
-    if (bFeedSound) vFeedSound(cssBodyTransform::AllBodyTransforms());
+    if (bFeedSound) Bodies_vFeedSound();
 }
 
 namespace {
@@ -238,29 +238,6 @@ uint64_t WorldHarness::ComputeChecksum() {
     return f.h;
 }
 
-void WorldHarness::vFeedSound(const std::vector<cssBodyTransform*>& bodies) {
-    // The sound world reads body copies: position, speed, radius, detection.
-    m_SoundBodies.resize(bodies.size());
-    m_SoundList.clear();
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        if (!m_SoundBodies[i]) m_SoundBodies[i] = std::make_unique<SoundBody>();
-        SoundBody& s = *m_SoundBodies[i];
-        const cssBodyTransform* t = bodies[i];
-        s.iTransformType = t->iTransformType;
-        s.bDestroyed = t->bDestroyed;
-        s.iDetection = static_cast<int32_t>(t->iFogowar);
-        s.fRadiusMax = t->fRadiusMax;
-        s.vPosition = t->TranslationVector;
-        s.vVelocity = t->rTranslationSpeed;
-        const D3DMATRIX& w = t->WorldMatrix;
-        const float m[4][4] = {{w._11, w._12, w._13, w._14}, {w._21, w._22, w._23, w._24},
-                               {w._31, w._32, w._33, w._34}, {w._41, w._42, w._43, w._44}};
-        std::memcpy(s.mWorld.m, m, sizeof m);
-        m_SoundList.push_back(&s);
-    }
-    g_pSoundBodies = &m_SoundList;
-}
-
 void WorldHarness::vClear() {
     const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
     collisions.vClear(list);
@@ -270,8 +247,7 @@ void WorldHarness::vClear() {
     }
     iFlushDeferredDeletes();
     for (PlayerRecord& p : players.players) p.bodies.clear();
-    m_SoundList.clear();
-    m_SoundBodies.clear();
+    Bodies_vStopFeedingSound();
     g_pSoundBodies = m_pPreviousSoundList;
 }
 

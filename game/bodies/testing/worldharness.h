@@ -1,7 +1,7 @@
 // A headless world for tests, tools and benchmarks: the body lists, the
 // update tick in the world's order, the update counter, the pause word, the
 // world bounds, a collision and proximity stand-in, the per-tick world
-// checksum and the sound world's view of the bodies. The world subsystem
+// checksum and the sound world's view of the bodies (fed every tick). The world subsystem
 // takes these over when it lands.
 #pragma once
 
@@ -91,10 +91,7 @@ private:
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     uint64_t m_uChecksum = 0;
-    std::vector<std::unique_ptr<SoundBody>> m_SoundBodies;
-    std::vector<SoundBody*> m_SoundList;
     std::vector<SoundBody*>* m_pPreviousSoundList = nullptr;
-    void vFeedSound(const std::vector<cssBodyTransform*>& bodies);
 };
 
 // A ship unit type with frame, engine and power plant rows owned by the

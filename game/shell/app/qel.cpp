@@ -2,6 +2,7 @@
 #include "game/shell/app/qel.h"
 
 #include "game/bodies/bodies.h"
+#include "game/bodies/bodyservices.h"
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
@@ -198,6 +199,9 @@ void vFillSceneConfig() {
     g_SceneConfig.cam_dis = g_Settings.Scene.cam_dis;
     g_SceneConfig.field_of_vision = g_Settings.Scene.field_of_vision;
     g_SceneConfig.bPause = g_Settings.bPause;
+    // The body code's own copies of the settings it reads.
+    g_BodyTuning.bAutoYup = g_Settings.Bodies.flag_auto_yup;
+    g_BodyTuning.bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
 }
 
 // The foundation asks the shell through these hooks: whether the game runs
@@ -211,6 +215,7 @@ void vInstallFoundationHooks() {
     Net_vInstallLink();
     UI_vInstall();
     Effects_vInstall();
+    Players_vInstall();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;

@@ -1,0 +1,409 @@
+// The body systems' generator and order acceptance, the space port's fall,
+// the build permission and the ship's own per-frame steps (troop pods,
+// levelling, banking).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/bodies/testing/worldharness.h"
+#include "game/scene/motion/sceneconfig.h"
+#include "game/foundation/list.h"
+#include "game/tables/combat.h"
+#include "game/tables/tables.h"
+
+namespace {
+
+cssBodyModel Plain(const char* name = "ship") {
+    cssBodyModel m;
+    m.name = name;
+    m.fRadius = 5.0f;
+    return m;
+}
+
+// One player's fighters at a place, facing +z.
+struct Fighters {
+    WorldHarness world{1};
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssBodyModel model = Plain();
+    cssShip* Add(const D3DVECTOR& at = D3DVECTOR(0, 0, 0)) {
+        return world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(0, 0, 1));
+    }
+};
+
+// --- Generator -----------------------------------------------------------------------------------
+
+TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
+    struct Case {
+        float capacity, rate, start;
+        bool disabled;
+        float after;
+    } cases[] = {
+        {100.0f, 0.1f, 50.0f, false, 60.0f},    // 0.1 x 100 per tick
+        {100.0f, 0.1f, 95.0f, false, 100.0f},   // not above the capacity
+        {0.0f, 0.0f, 3.0f, false, 1000000.0f},  // no capacity: always full
+        {100.0f, -0.5f, 20.0f, false, 0.0f},    // a draining plant stops at 0
+        {100.0f, 0.1f, 50.0f, true, 50.0f},     // a disabled body's plant rests
+    };
+    for (const Case& c : cases) {
+        WorldHarness world(1);
+        TestUnitType type(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+        type.plant.fGeneratorCharge = c.capacity;
+        type.plant.fRegenRate = c.rate;
+        cssBodyModel m = Plain();
+        cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        ASSERT_NE(ship->pGenerator, nullptr);
+        ship->pGenerator->charge.fGeneratorCharge = c.start;
+        ship->pComputer->bIsDisabled = c.disabled ? 1 : 0;
+        ship->vUpdateSystems(ship);
+        EXPECT_FLOAT_EQ(ship->pGenerator->charge.fGeneratorCharge, c.after) << c.capacity << " " << c.rate;
+    }
+}
+
+// --- Order acceptance ---------------------------------------------------------------------------
+
+TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
+    Fighters f;
+    WorldHarness& world = f.world;
+    cssShip* ship = f.Add();
+    cssBodyComputer& c = *ship->pComputer;
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_ATTACK));
+
+    c.fUpgradeProgress = 0.5f;  // still being built: nothing, not even MISSION_FREE
+    EXPECT_FALSE(ship->bCanTakeOrder(MISSION_FREE));
+    c.fUpgradeProgress = 1.0f;
+
+    c.iCapture = 2;  // being captured: moves and docking only
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_REACHNAVPOINT));
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_FAST_UNDOCK));
+    EXPECT_FALSE(ship->bCanTakeOrder(MISSION_ATTACK));
+    c.iCapture = 0;
+
+    c.bIsDisabled = 1;
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_FREE));
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_DEFEND));
+    EXPECT_FALSE(ship->bCanTakeOrder(MISSION_REACH));
+    c.bIsDisabled = 0;
+
+    // A body powered down starts powering up when it takes a real mission.
+    world.players.events.clear();
+    ship->bSetPowerLevel(ship, -20.0f, 0);
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_UNDOCK));
+    EXPECT_EQ(ship->bIsPoweredup, 0);
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_REACH));
+    EXPECT_EQ(ship->bIsPoweredup, 1);
+    EXPECT_FLOAT_EQ(ship->fPowerRate, 0.05f);
+    EXPECT_EQ(world.players.EventsOf(0), std::vector<int>{EVENT_POWERED_UP});
+
+    // The head mission: docking missions and hiding hold the body.
+    struct Head {
+        int32_t type;
+        bool accepts;
+    } heads[] = {{MISSION_UNDOCK_GARAGE, false}, {MISSION_DOCK, true}, {MISSION_UNHIDE, false},
+                 {MISSION_ENTER_INTERIOR, false}, {MISSION_PATROL, true}};
+    for (const Head& h : heads) {
+        ship->vClearMissions(true);
+        ship->iAddMission(std::make_shared<cssMission>(h.type));
+        EXPECT_EQ(ship->bCanTakeOrder(MISSION_REACH), h.accepts) << pcMissionName(h.type);
+    }
+    // A destroyed body takes anything (its missions never run).
+    ship->vClearMissions(true);
+    world.players.players[0].bodies.clear();
+    ship->bDestroy(false);
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_ATTACK));
+}
+
+TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
+    Fighters f;
+    cssShip* carrier = f.Add();
+    cssShip* ship = f.Add();
+    ship->pDockedIn = carrier;
+    EXPECT_FALSE(ship->bIsDocked());  // without fast docking the parking formations decide
+    g_BodyTuning.bFastDock = 1;
+    EXPECT_TRUE(ship->bIsDocked());
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_FAST_UNDOCK));
+    EXPECT_TRUE(ship->bCanTakeOrder(MISSION_SET_POSITION));
+    EXPECT_FALSE(ship->bCanTakeOrder(MISSION_REACH));
+    g_BodyTuning.bFastDock = 0;
+    ship->pDockedIn = nullptr;
+}
+
+// --- Destruction ---------------------------------------------------------------------------------
+
+TEST(Destruction, ASpacePortTakesItsColocatedShipyardsAlong) {
+    WorldHarness world(2);
+    world.players.players[1].iTeam = 0;  // allies of the port's owner
+    TestUnitType port(STRUCTURE, SPACEPORT, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
+    TestUnitType yard(SHIP_SPECIAL, SHIPYARD, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    cssBodyModel m = Plain();
+    cssShip* p = world.pAddShip(&m, &port.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* atPort = world.pAddShip(&m, &yard.type, 1, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+    cssShip* far = world.pAddShip(&m, &yard.type, 1, D3DVECTOR(900, 0, 0), D3DVECTOR(900, 0, 1));
+    cssShip* loose = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
+    ASSERT_NE(atPort->prGiveMission(MISSION_COLOCATE, p), nullptr);
+    ASSERT_NE(far->prGiveMission(MISSION_COLOCATE, p), nullptr);  // not the player's nearest
+    ASSERT_EQ(atPort->pGetMission(0)->iType, MISSION_COLOCATE);
+    cssBody* enemy = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(50, 0, 0));
+    enemy->iOwner = 1;
+    enemy->iTeamId = 1;
+    p->bTakeDamage(100.0f, enemy);
+    ASSERT_TRUE(p->bDestroyed);
+    EXPECT_TRUE(atPort->bDestroyed);
+    EXPECT_FALSE(far->bDestroyed);
+    EXPECT_FALSE(loose->bDestroyed);  // free, not at the port
+}
+
+TEST(Destruction, OnlyOwnedTargetsCountAsKills) {
+    WorldHarness world(2);
+    TestUnitType type(SHIP_FIGHTER, 75, 5.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+    cssBodyModel m = Plain();
+    auto* wreck = new cssShip(&m, &type.type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
+    cssBody* enemy = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(50, 0, 0));
+    enemy->iOwner = 1;
+    enemy->iTeamId = 1;
+    wreck->bTakeDamage(50.0f, enemy);
+    EXPECT_TRUE(wreck->bDestroyed);
+    EXPECT_EQ(world.players.players[1].aiKills[KILL_SHIP], 0);
+}
+
+TEST(BuildPermission, TheMatrixAndTheCapitalShipRule) {
+    WorldHarness world(1);
+    TestUnitType builder(SHIP_SPECIAL, SHIPYARD2, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType fighter(SHIP_FIGHTER, 75, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType capital(SHIP_CAPITAL, DESTROYER, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    builder.type.iCategory = 0;
+    builder.type.iIndex = 3;
+    fighter.type.iCategory = 0;
+    fighter.type.iIndex = 4;
+    capital.type.iCategory = 0;
+    capital.type.iIndex = 5;
+    cssBodyModel m = Plain();
+    cssShip* b = world.pAddShip(&m, &builder.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    const size_t toFighter = uTypePairCell(0, 3, 0, 4), toCapital = uTypePairCell(0, 3, 0, 5);
+    g_abBuildPairTable[toFighter] = 1;
+    g_abBuildPairTable[toCapital] = 1;
+    EXPECT_TRUE(cssBodySystems::bCanBuild(b, &fighter.type, 0));
+    EXPECT_FALSE(cssBodySystems::bCanBuild(b, &capital.type, 0));  // capital ships need a "SHIPYARD"
+    EXPECT_FALSE(cssBodySystems::bCanBuild(b, &fighter.type, -1));
+    g_abBuildPairTable[toFighter] = 0;
+    EXPECT_FALSE(cssBodySystems::bCanBuild(b, &fighter.type, 0));
+    g_BodyTuning.bOverrideBuildSize = 1;
+    EXPECT_TRUE(cssBodySystems::bCanBuild(b, &capital.type, 0));
+    g_BodyTuning.bOverrideBuildSize = 0;
+    g_abBuildPairTable[toCapital] = 0;
+}
+
+// --- Ships ------------------------------------------------------------------------------------------
+
+TEST(Ship, ATroopPodWithoutItsTransportGoesBackOnce) {
+    WorldHarness world(1);
+    TestUnitType pod(SHIP_SPECIAL, TROOP_TRANSPORT_POD, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType transport(SHIP_SPECIAL, 60, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    cssBodyModel m = Plain();
+    cssShip* t = world.pAddShip(&m, &transport.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* p = world.pAddShip(&m, &pod.type, 0, D3DVECTOR(30, 0, 0), D3DVECTOR(30, 0, 1));
+    p->prSpecialRef.vSet(t);
+    p->vReattachPod();
+    EXPECT_EQ(p->prFindMission(MISSION_REATTACH), nullptr);  // its transport lives
+    world.players.players[0].bodies.clear();
+    t->bDestroy(false);
+    p->vReattachPod();
+    EXPECT_EQ(p->prSpecialRef.get(), nullptr);
+    ASSERT_NE(p->prFindMission(MISSION_REATTACH), nullptr);
+    p->vReattachPod();
+    int reattach = 0;
+    for (int i = 0; i < p->iMissionCount(); ++i) reattach += p->pGetMission(i)->iType == MISSION_REATTACH;
+    EXPECT_EQ(reattach, 1);
+}
+
+TEST(Ship, AnIdleRolledShipLevelsItselfAndABusyOneDoesNot) {
+    Fighters f;
+    cssShip* idle = f.Add();
+    cssShip* busy = f.Add();
+    cssShip* off = f.Add();
+    off->auto_yup = 0;
+    busy->iAddMission(std::make_shared<cssMission>(MISSION_PATROL));
+    for (cssShip* s : {idle, busy, off}) {
+        s->vRotateZ(2.5f);  // rolled well past the levelling tolerance
+        s->rRotationSpeed = D3DVECTOR(0, 0, 0);
+        s->rRotationAccel = D3DVECTOR(0, 0, 0);
+        s->vAutoLevel(1.0f);
+    }
+    EXPECT_NE(idle->rRotationAccel.z, 0.0f);
+    EXPECT_FLOAT_EQ(busy->rRotationAccel.z, 0.0f);
+    EXPECT_FLOAT_EQ(off->rRotationAccel.z, 0.0f);
+}
+
+TEST(Ship, BankingChannelsRememberTheirDirection) {
+    float history[32] = {};
+    int32_t direction = 0;
+    // A first right turn at full rate: mean 1/33, direction +1.
+    float a = cssShip::fBankingChannel(history, direction, 0.3f, 1.0f, 1.0f, 10.0f);
+    EXPECT_EQ(direction, 1);
+    EXPECT_FLOAT_EQ(a, -(1.0f / 33.0f) * (1.0f / 33.0f) * 10.0f);
+    EXPECT_FLOAT_EQ(history[31], 1.0f);
+    // A reversal zeroes the new sample; the memory keeps the old direction.
+    cssShip::fBankingChannel(history, direction, -0.3f, 1.0f, 1.0f, 10.0f);
+    EXPECT_FLOAT_EQ(history[31], 0.0f);
+    EXPECT_EQ(direction, 1);
+    // The memory drops to 0 only after 32 zero samples in a row.
+    for (int i = 0; i < 31; ++i) cssShip::fBankingChannel(history, direction, 0.0f, 0.0f, 1.0f, 10.0f);
+    EXPECT_EQ(direction, 1);
+    cssShip::fBankingChannel(history, direction, 0.0f, 0.0f, 1.0f, 10.0f);
+    EXPECT_EQ(direction, 0);
+}
+
+TEST(Ship, BankingTurnsTheDrawnModelOnly) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    const D3DMATRIX rotation = ship->RotationMatrix;
+    ship->rRotationSpeed = D3DVECTOR(0, ship->fRotationSpeedMax, 0);
+    ship->fXForce = 0.5f;
+    ship->vUpdateBanking();  // off by default: only the lateral values clear
+    EXPECT_FLOAT_EQ(ship->fXForce, 0.0f);
+    EXPECT_FLOAT_EQ(ship->rBankAngles.z, 0.0f);
+    g_BodyTuning.bBanking = 1;
+    for (int i = 0; i < 40; ++i) {
+        ship->vUpdMatrix();
+        ship->fXForce = 0.5f;
+        ship->vUpdateBanking();
+    }
+    g_BodyTuning.bBanking = 0;
+    EXPECT_LT(ship->rBankAngles.z, 0.0f);
+    EXPECT_GE(ship->rBankAngles.z, -g_BodyTuning.fBankingMaxRoll);
+    EXPECT_NE(ship->WorldMatrix._12, rotation._12);  // the drawn model leans
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(ship->RotationMatrix.m[r][c], rotation.m[r][c]);
+}
+
+TEST(Engine, CountsBoosterNodesOnly) {
+    cssBodyModel m = Plain();
+    for (const char* n : {"BOOS01", "BOOS02", "BOOS04", "BCAP"}) {
+        BodyNode node;
+        node.name = n;
+        node.iAliasType = cssBodyModel::iAliasTypeForName(n);
+        m.nodes.push_back(node);
+    }
+    EXPECT_EQ(cssBodyEngine::vCountBoosters(&m), 2);
+    EXPECT_EQ(cssBodyEngine::vCountBoosters(nullptr), 0);
+}
+
+TEST(TimeToReach, CruiseAccelerationAndDegenerateMovers) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain();
+    cssBody* mover = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(0, 0, 0));
+    cssBody* target = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 1005.6f));
+    mover->fTranslationSpeedMax = 10.0f;
+    mover->fTranslationAccelMax = 1.0f;
+    float gap = 0.0f;
+    // At cruise speed: the gap of 1000 at 10 per tick, plus one.
+    mover->rTranslationSpeed = D3DVECTOR(0, 0, 10.0f);
+    EXPECT_NEAR(fGetTimeToReach(mover, target, &gap), 1000.0f / 10.0f - 5.0f + 1.0f, 1e-3f);
+    EXPECT_NEAR(gap, 1000.0f, 1e-3f);
+    // From rest: 10 ticks to reach speed (50 units), the rest at 10 per tick.
+    mover->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    EXPECT_NEAR(fGetTimeToReach(mover, target), 10.0f + (1000.0f - 50.0f - 50.0f) / 10.0f + 1.0f, 1e-3f);
+    // Arriving within a second shows 0; a mover that cannot accelerate too.
+    target->TranslationVector = D3DVECTOR(0, 0, 5.7f);
+    EXPECT_FLOAT_EQ(fGetTimeToReach(mover, target), 0.0f);
+    target->TranslationVector = D3DVECTOR(0, 0, 1005.6f);
+    mover->fTranslationAccelMax = 0.0f;
+    const float t = fGetTimeToReach(mover, target);
+    EXPECT_FALSE(std::isnan(t));
+    EXPECT_FLOAT_EQ(t, 0.0f);
+}
+
+// --- Parents --------------------------------------------------------------------------------------
+
+TEST(Parents, TheParentChainAndTheBelongMissions) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    cssShip* leader = f.Add();
+    cssBody* formation = f.world.pAddMarker(TRANSFORMTYPE_FORMATION, 1.0f, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(ship->prGetParent(0), nullptr);
+    EXPECT_EQ(ship->pGetTopParent(), nullptr);
+    ship->parent.vSet(leader);
+    EXPECT_EQ(ship->prGetParent(0), leader);
+    EXPECT_EQ(ship->pGetTopParent(), leader);
+    EXPECT_EQ(ship->prGetParent(1), nullptr);  // a parent, no belong mission
+    leader->parent.vSet(formation);
+    EXPECT_EQ(ship->pGetTopParent(), formation);
+
+    // A belong mission whose orbit command targets the formation.
+    auto belong = std::make_shared<cssMission>(MISSION_BELONG_POSsnap_FACEsnap);
+    cssOrder order(ORDER_BELONG);
+    order.vAddCommand(cssCommand(COMMAND_FACE));
+    cssCommand orbit(COMMAND_ORBIT_POSsnap_FACEno);
+    orbit.prTarget.vSet(formation);
+    order.vAddCommand(orbit);
+    belong->vAddOrder(order);
+    ship->vClearMissions(true);
+    ship->iAddMission(belong);
+    cssMission* m = nullptr;
+    cssOrder* o = nullptr;
+    cssCommand* c = nullptr;
+    EXPECT_EQ(ship->prGetParent(0, -1, &m, &o, &c), formation);
+    EXPECT_EQ(m, belong.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->iType, COMMAND_ORBIT_POSsnap_FACEno);
+    EXPECT_EQ(ship->prGetParent(1, -1, &m), nullptr);   // only one orbit command
+    EXPECT_EQ(ship->prGetParent(0, 2, &m), nullptr);    // not of formation kind 2
+    // Without out values a chain of n links is needed first; the queue then
+    // still decides (its second orbit command: there is none).
+    EXPECT_EQ(ship->prGetParent(1), nullptr);
+    f.world.players.players[0].bodies.clear();
+    formation->bDestroy(false);
+    EXPECT_EQ(ship->prGetParent(0, -1, &m), nullptr);  // a destroyed formation is no parent
+}
+
+TEST(Ship, ADeletedShipLeavesItsPlayersList) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    cssShip* other = f.Add();
+    ASSERT_EQ(f.world.players.players[0].bodies.size(), 2u);
+    ship->bDestroy(true);  // by force, past the player's bookkeeping
+    iFlushDeferredDeletes();
+    EXPECT_EQ(f.world.players.players[0].bodies, std::vector<cssBodyTransform*>{other});
+}
+
+TEST(Destruction, AHeroShipLeavesAnInvinciblePodWithItsHero) {
+    WorldHarness world(2);
+    world.players.players[1].iRace = 1;
+    cssHero hero;
+    TestUnitType heroType(SHIP_CAPITAL, DESTROYER, 10.0f, 0.0f, 2.0f, 4.0f, 2.0f);
+    heroType.type.pHero = &hero;
+    heroType.type.iCategory = 1;  // a race-1 design
+    TestUnitType pods[2] = {{SHIP_SPECIAL, ESCAPE_POD, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f},
+                            {SHIP_SPECIAL, ESCAPE_POD, 5.0f, 0.0f, 1.0f, 1.0f, 1.0f}};
+    // The pods of the two races in their unit lists.
+    cssGameTables saved = g_GameTables;
+    g_GameTables.apUnitTypes[0] = nullptr;
+    g_GameTables.apUnitTypes[1] = nullptr;
+    pAddNodeData(&pods[0].type, g_GameTables.apUnitTypes[0]);
+    pAddNodeData(&pods[1].type, g_GameTables.apUnitTypes[1]);
+    cssBodyModel m = Plain();
+    cssShip* ship = world.pAddShip(&m, &heroType.type, 1, D3DVECTOR(40, 5, 0), D3DVECTOR(40, 5, 1));
+    ASSERT_EQ(ship->iIsHeroShip, 1);
+    ship->vRotateY(0.7f);
+    ship->rTranslationSpeed = D3DVECTOR(1, 2, 3);
+    cssBody* enemy = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(50, 0, 0));
+    enemy->iOwner = 0;
+    enemy->iTeamId = 0;
+    ship->bTakeDamage(100.0f, enemy);
+    ASSERT_TRUE(ship->bDestroyed);
+    ASSERT_EQ(world.players.players[1].bodies.size(), 1u);
+    auto* pod = dynamic_cast<cssShip*>(world.players.players[1].bodies[0]);
+    ASSERT_NE(pod, nullptr);
+    EXPECT_EQ(pod->pUnitType, &pods[1].type);  // race 1: the second race's list
+    EXPECT_EQ(pod->bIsInvincible, 1);
+    EXPECT_EQ(pod->pUnitDyn->pHero, &hero);
+    EXPECT_FLOAT_EQ(pod->TranslationVector.x, 40.0f);
+    EXPECT_FLOAT_EQ(pod->rPositionOld.y, 5.0f);
+    EXPECT_FLOAT_EQ(pod->rTranslationSpeed.z, 3.0f);
+    EXPECT_FLOAT_EQ(pod->RotationMatrix._13, ship->RotationMatrix._13);
+    iDeleteNodeList(g_GameTables.apUnitTypes[0]);
+    iDeleteNodeList(g_GameTables.apUnitTypes[1]);
+    g_GameTables = saved;
+}
+
+}  // namespace
+
