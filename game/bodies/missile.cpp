@@ -81,8 +81,6 @@ void cssMissile::vOnDestroy() {
 }
 
 void cssMissile::vEnd(const D3DVECTOR& offset) {
-    // The missile's end: its size is its charge.
-    fRadiusMax = fCharge;
     rTranslationSpeed = D3DVECTOR(0, 0, 0);
     cssBodySystems::vDestroyed(this, &offset, fCharge, nullptr);
     if (!bDestroyed) bDestroy(false);
@@ -171,6 +169,7 @@ void cssMissile::vFreeFlight(float dt) {
     fTravelledDistance += Magnitude(rTranslationSpeed);
     if (fTravelledDistance > fMaxDistance) {
         vReturnViewFromShot(this, launcher);
+        fRadiusMax = fCharge;
         vEnd(D3DVECTOR(0, 0, 0));
         return;
     }

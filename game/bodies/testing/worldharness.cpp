@@ -196,6 +196,7 @@ void WorldHarness::vTick() {
             if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
         vUpdateBodyServers();
         ++iUpdateCounter;
+        g_iBodyUpdateTick = iUpdateCounter;
     }
     collisions.vClear(list);
     m_uChecksum = ComputeChecksum();
