@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "game/bodies/blaster.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/weapons.h"
@@ -361,6 +364,73 @@ TEST(WeaponRecords, BlasterAndMissileRoundTripInBothForms) {
         b2->bDestroy(true);
         m2->bDestroy(true);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Save(const std::function<void(cssStream&)>& write, bool compact) {
+    cssStream s(1 << 16);
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    write(s);
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    if (!compact)
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
+
+bool Load(const std::string& data, bool compact, const std::function<bool(cssStream&)>& read) {
+    cssStream s(16);
+    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    return read(s);
+}
+
+TEST(WeaponRecords, TheBodyRowsAndTheDynamicStatsCarryTheWeapons) {
+    for (bool compact : {false, true}) {
+        WorldHarness world(2);
+        ArmedTypes armed;
+        cssShip* a = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+        cssShip* b = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 1, {0, 0, 900}, {0, 0, 0});
+        a->pWeapon->bUseMissiles = 0;
+        a->pWeapon->ppMounts[3]->uDrawFlags &= ~1u;  // the tube has fired
+        a->pWeapon->ppDynStats[0]->fDamageMod = 0.0f;
+        a->pDefence->pFirstDyn()->fEnergy = 42.0f;
+        a->pSensor->ppSensorRanges[0].fRange = 1234.0f;
+        const std::string text = Save([&](cssStream& s) {
+            a->vDumpBodyTransform(s);
+            a->vSaveDynStats(s);
+        }, compact);
+        if (!compact) {
+            EXPECT_NE(text.find(" bUseMissiles: 0"), std::string::npos);
+            EXPECT_NE(text.find(" visible: 0"), std::string::npos);
+            EXPECT_NE(text.find(" prBodyDynStats: 1"), std::string::npos);
+        }
+        ASSERT_TRUE(Load(text, compact, [&](cssStream& s) { return b->bLoadBodyTransform(s) && b->bLoadDynStats(s); }))
+            << compact;
+        EXPECT_EQ(b->pWeapon->bUseMissiles, 0);
+        EXPECT_EQ(b->pWeapon->ppMounts[3]->uDrawFlags & 1u, 0u);
+        EXPECT_EQ(b->pWeapon->ppDynStats[0]->fDamageMod, 0.0f);
+        EXPECT_EQ(b->pDefence->pFirstDyn()->fEnergy, 42.0f);
+        EXPECT_EQ(b->pSensor->ppSensorRanges[0].fRange, 1234.0f);
+    }
+}
+
+TEST(WeaponRecords, ExtraStoredEntriesAreDroppedAndBadCountsRefused) {
+    WorldHarness world(2);
+    ArmedTypes armed;
+    cssShip* a = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssShip* f = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 900}, {0, 0, 0});
+    // Four weapons stored, one owned: read and dropped, the rest still in step.
+    a->pSensor->ppSensorRanges[0].fRange = 777.0f;
+    const std::string data = Save([&](cssStream& s) { a->vSaveDynStats(s); }, true);
+    ASSERT_TRUE(Load(data, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
+    EXPECT_EQ(f->pSensor->ppSensorRanges[0].fRange, 777.0f);
+    // A count no writer makes.
+    const std::string bad = Save([&](cssStream& s) {
+        s << int32_t{1} << int32_t{0} << int32_t{0} << int32_t{100000};
+    }, true);
+    EXPECT_FALSE(Load(bad, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
 }
 
 }  // namespace
