@@ -294,6 +294,15 @@ bool cssBodyWeapon::bIsMountReady(int i) const {
     return i >= 0 && i < iMountCount;
 }
 
+bool cssBodyWeapon::bIsMountAimedAt(int, const cssBodyTransform*) const { return false; }
+
+bool cssBodyWeapon::bIsNonGunMount(const cssBodyTransform* body, int) const {
+    (void)body;
+    return false;
+}
+
+BodyNode* cssBodyWeapon::pGetMountOfTransform(const cssBodyTransform*) const { return nullptr; }
+
 float cssBodyWeapon::fGetMuzzleSize(int i, const cssBodyTransform* body) const {
     if (ppWeaponStats.empty()) return -1.0f;
     const BodyNode* m = pGetWeaponMount(i);
