@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "game/bodies/ship.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
 
@@ -56,6 +57,7 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
         s << " fAIRange: " << c->fAIRange << "\n";
     }
     s << " bIsPoweredup: " << bIsPoweredup << "\n";
+    if (pWeapon) s << " bUseMissiles: " << pWeapon->bUseMissiles << "\n";
     if (c) {
         s << " bIsDisabled: " << c->bIsDisabled << "\n";
         s << " bIsDisableable: " << c->bIsDisableable << "\n";
@@ -88,6 +90,12 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
     s << " Parkings: " << int32_t{0} << "\n";
     s << " AttackParking: " << int32_t{0} << "\n";
     s << " Detachable: " << int32_t{0} << "\n";
+    if (pWeapon) {
+        const int first = pWeapon->iMountCount - pWeapon->iMineMounts - pWeapon->iTorpedoMounts;
+        for (int k = 0; k < pWeapon->iTorpedoMounts; ++k)
+            s << " visible: " << static_cast<int32_t>(pWeapon->ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
+        s << "\n";
+    }
     if (c) s << " AIVar: " << int32_t{0} << "\n";
     s << " prMeshHole: " << int32_t{0} << "\n";
     s << " prMeshBurnMark: " << int32_t{0} << "\n";
@@ -176,6 +184,8 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     }
     int32_t poweredUp = 1;
     r(" bIsPoweredup: ", poweredUp);
+    int32_t useMissiles = pWeapon ? pWeapon->bUseMissiles : 1;
+    if (pWeapon) r(" bUseMissiles: ", useMissiles);
     if (c) {
         r(" bIsDisabled: ", k.bIsDisabled);
         if (v >= 14) r(" bIsDisableable: ", k.bIsDisableable);
@@ -249,6 +259,13 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
     r(" Detachable: ", detachable);
     if (r.bFailed() || !bCheckedCount(s, detachable, 0, "Detachable")) return fail();
+    std::vector<int32_t> tubes;
+    for (int k = 0; pWeapon && k < pWeapon->iTorpedoMounts; ++k) {
+        int32_t loaded = 0;
+        r(" visible: ", loaded);
+        tubes.push_back(loaded);
+    }
+    if (r.bFailed()) return fail();
     if (c) {
         int32_t aiVar = 0;
         r(" AIVar: ", aiVar);
@@ -288,6 +305,10 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     bIsInvincible = invincible;
     iPersistantDebris = debris;
     bIsPoweredup = poweredUp;
+    if (pWeapon) {
+        pWeapon->bUseMissiles = useMissiles;
+        vApplyTubes(tubes);
+    }
     iFogowar = static_cast<uint32_t>(fog);
     fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
     fPowerRate = 0.0f;
