@@ -236,6 +236,7 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
     const cssFrameStats* frame = unitType ? unitType->pFrame : nullptr;
     if (frame && frame->iSpecType > 30) {
         if (!pComputer) pComputer = std::make_unique<cssBodyComputer>();
+        pComputer->vInit();
     }
     if (unitType && unitType->pEngine) {
         if (!pEngine) pEngine = std::make_unique<cssBodyEngine>();
@@ -285,6 +286,7 @@ void cssBodySystems::vFreeComponents() {
 void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (!bSystemsActive) return;
     if (pGenerator && pGenerator->bActive) pGenerator->vUpdate();
+    if (pComputer && pComputer->bActive) pComputer->vUpdate(body);
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
