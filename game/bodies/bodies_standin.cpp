@@ -2,5 +2,3 @@
 CullingCountersRecord CullingCounters;
 void vCreateFormationDefinitions() {}
 void vFreeFormationDefinitions() {}
-void vCreateBodyServers() {}
-void vFreeBodyServers() {}

@@ -12,6 +12,8 @@ void BodyTuning::vApplyNetworkProfile() {
     fDocProxCheck = 25.0f;
     bOverrideAi = bOverrideDoctrine = bOverrideStats = bOverrideExpl = bOverrideDebris = 0;
     bInvincible = 0;
+    bOverrideShields = bOverrideMissiles = 0;
+    bBlasters = 1;
     fDamageRatio = 0.25f;
 }
 

@@ -12,6 +12,7 @@
 
 class cssBodyTransform;
 class cssBody;
+class cssBodyModel;
 
 constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
 
@@ -57,9 +58,12 @@ const char* pcTransformTypeName(int kind);
 
 // Game events the body code posts.
 enum BodyEvent : int32_t {
+    EVENT_WEAPON_FIRED = 2,
+    EVENT_SHIELD_HIT = 3,
     EVENT_UNIT_CREATED = 5,
     EVENT_UNIT_LOST = 6,
-    EVENT_POWERED_UP = 7,
+    EVENT_POWERED_UP = 7,  // also posted for a missile launch
+
     EVENT_POWERED_DOWN = 8,
     EVENT_UNDER_ATTACK = 38,
     EVENT_MAJOR_LOSS = 46,
@@ -110,6 +114,15 @@ public:
     virtual void vAddFadeBody(cssBody* body) {}
     virtual void vNotifyUnitAttacked(cssBodyTransform* body) {}
     virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
+    // The models of the effect objects and weapon tables: shield effects by
+    // shield type, impacts, explosions, and the "Beam", "Missile" and
+    // "Torpedo" tables by blaster type; null when there is none.
+    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO };
+    virtual const cssBodyModel* pGetModel(int table, int index) { return nullptr; }
+    // Weapon events: game event 2 (fired) and 7 (missile away) go to the
+    // players' event log through vPostEvent; this one carries the trail of a
+    // missile (smoke or the random-offset record of launch kind 3).
+    virtual void vRegisterTrail(cssBody* missile, int kind) {}
 };
 
 // The simulation tuning values (the settings tool's switches and the combat
@@ -136,6 +149,12 @@ struct BodyTuning {
     int bShips = 1;            // "flag_ships"
     int bCapitalPush = 1;      // "flag_capital_push"
     int bFastDock = 0;
+    // The weapon switches of the settings tool: hits pass shields whole; no
+    // missiles are launched.
+    int bOverrideShields = 0, bOverrideMissiles = 0;
+    // "flag_blaster": bolts move and hit only while it is on (every peer of
+    // a network game keeps it on).
+    int bBlasters = 1;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

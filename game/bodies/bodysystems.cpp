@@ -5,6 +5,10 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyservices.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 
@@ -217,6 +221,9 @@ void cssBodyFrame::vUpdateFrame(cssBodyTransform* body) {
 
 // --- Body systems -------------------------------------------------------------------------------
 
+cssBodySystems::cssBodySystems() = default;
+cssBodySystems::~cssBodySystems() = default;
+
 float cssBodySystems::fGetWeight() const {
     if (!pUnitType || !pUnitType->pFrame) return 1.0777f;
     return pUnitType->pFrame->fWeight;
@@ -246,9 +253,38 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
         iAfterBurnerRecharge = e.iAfterBurnerRecharge;
         fAfterBurnerFactor = e.fAfterBurnerFactor;
     }
+    vCreateWeaponComponents(model, unitType);
     if (!unitType) bSystemsActive = 0;
     if (!bSystemsActive && (pComputer || (pEngine && pEngine->bHasEngine) || (pGenerator && pGenerator->bActive)))
         bSystemsActive = 1;
+}
+
+void cssBodySystems::vCreateWeaponComponents(cssBodyModel* model, cssUnitType* unitType) {
+    bool weapons = false, defences = false, sensors = false;
+    if (unitType) {
+        for (const cssWeaponSlot& w : unitType->aWeaponSlots) weapons = weapons || w.pWeapon;
+        weapons = weapons || (unitType->pFrame && unitType->pFrame->iMissiles > 0);
+        for (cssDefenseStats* d : unitType->apDefense) defences = defences || d;
+        for (cssSensorStats* r : unitType->apSensor) sensors = sensors || r;
+    }
+    if (weapons) {
+        if (!pWeapon) pWeapon = std::make_unique<cssBodyWeapon>();
+        pWeapon->vInitMounts(model, unitType);
+    } else {
+        pWeapon.reset();
+    }
+    if (defences) {
+        if (!pDefence) pDefence = std::make_unique<cssBodyDefence>();
+        pDefence->vCreateBodypprDefence(model, unitType);
+    } else {
+        pDefence.reset();
+    }
+    if (sensors) {
+        if (!pSensor) pSensor = std::make_unique<cssBodySensor>();
+        pSensor->vInitSensors(model, unitType);
+    } else {
+        pSensor.reset();
+    }
 }
 
 void cssBodySystems::vRefreshStats(cssBodyTransform* body, cssUnitType* unitType) {
@@ -281,12 +317,17 @@ void cssBodySystems::vFreeComponents() {
     pComputer.reset();
     if (pEngine) pEngine->vFreeEngine();
     pEngine.reset();
+    pWeapon.reset();
+    pDefence.reset();
+    pSensor.reset();
 }
 
 void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (!bSystemsActive) return;
     if (pGenerator && pGenerator->bActive) pGenerator->vUpdate();
     if (pComputer && pComputer->bActive) pComputer->vUpdate(body);
+    if (pWeapon && pWeapon->bHasWeapons) pWeapon->vRecharge(body, pGenerator.get());
+    if (pDefence && pDefence->bHasDefences) pDefence->vUpdate(1.0f, body, pGenerator.get());
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
@@ -372,12 +413,14 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
         disableMode = true;
     }
     if (T->bDestroyed) return 0;
-    // Shields belong to the defence component; a body without one has none.
-    const float s = 0.0f;
+    cssBodyDefence* defence = T->pDefence.get();
+    const float s = defence ? defence->fGetShieldValue() : 0.0f;
+    const bool disabled = T->pComputer && T->pComputer->bIsDisabled;
     const bool prot = g_BodyTuning.bInvincible || T->bIsInvincible;
     float h = d;
     float overflow = 0.0f;
     if (allowed) {
+        if (!disabled && s != 0.0f && shieldFlag) h = defence->fAbsorbDamage(d, T);
         if (!hullFlag) h = 0.0f;
         if (!prot && (T->pFrameRecord || T->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS)) {
             overflow = T->fApplyHullDamage(h, T, A, disableMode);
@@ -395,7 +438,13 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
         }
     }
     if (!shieldFlag) return 0;
-    (void)s;
+    if (!disabled && (h != d || prot || !allowed)) {
+        const cssDefenseStats* S = defence ? defence->pFirstStats() : nullptr;
+        if (S && s != 0.0f)
+            defence->vShowHit(S->iType + 2, T, d, A, S->fEnergy != 0.0f ? s / S->fEnergy : 0.0f);
+        else if (!S && h != d)
+            FatalError(__FILE__, __LINE__, 9, 0, "cssBodySystems::bTakeDamage: No defence stats");
+    }
     if (h != overflow || !allowed) T->vShowHitEffect(d, A);
     return 0;
 }
@@ -446,7 +495,12 @@ int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         float explosion = size;
         if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
             explosion += B->pGenerator->charge.fGeneratorCharge / g_BodyTuning.fReduceShockwaveFactor;
-        if (B->iTransformType != TRANSFORMTYPE_MISSILE) Effects().vSpawnExplosion(39, explosion, B);
+        if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
+            Effects().vSpawnExplosion(39, explosion, B);
+            if (ExplosionServer)
+                cssBodyServer::pSpawnExplosion(Effects().pGetModel(BodyEffects::MODEL_EXPLOSION, 39), nullptr,
+                                               B->iOwner, B, 0.0f, 0.0f, 0.0f, explosion);
+        }
         const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
         if (script >= 0 && body) Effects().bCreateParticleScript(script, body, true, 1.0f);
     }

@@ -13,6 +13,9 @@
 class cssBodyTransform;
 class cssBody;
 class cssStream;
+class cssBodyWeapon;
+class cssBodyDefence;
+class cssBodySensor;
 
 // The unit type numbers the body code tests (UnitTypeId of the frame record).
 enum UnitTypeId : int32_t {
@@ -104,8 +107,11 @@ public:
     std::unique_ptr<cssBodyEngine> pEngine;
     std::unique_ptr<cssBodyComputer> pComputer;
     std::unique_ptr<cssBodyGenerator> pGenerator;
-    // Weapon, defence and sensor components are built with their own code;
-    // until then a body has none.
+    // Weapons, defences and sensors (game/bodies/weapons.h, defences.h,
+    // sensors.h): made only for unit types that list them.
+    std::unique_ptr<cssBodyWeapon> pWeapon;
+    std::unique_ptr<cssBodyDefence> pDefence;
+    std::unique_ptr<cssBodySensor> pSensor;
     uint32_t iFogowar = 0;
     int32_t bIsJammed = 0;
     cssUnitType* pUnitType = nullptr;
@@ -124,11 +130,18 @@ public:
     int32_t bIsInvincible = 0;  // the body transform's flag, here for the damage road
     float fCloakDuration = -1.0f;  // the cloak's state (the cloak code drives it)
     int32_t bCloaked = 0;
+    // Hull exposed (the collision response reads it): set every tick by the
+    // defence, cleared while a shield covers the hull.
+    int16_t sHullExposed = 1;
 
+    cssBodySystems();
+    ~cssBodySystems() override;
     float fGetWeight() const override;
     float fGetUnitWeight() const { return fGetWeight(); }
 
     void vCreateComponents(cssBodyModel* model, cssUnitType* unitType, float bodyRadius);
+    // Weapons, defences and sensors (re)built for the unit type.
+    void vCreateWeaponComponents(cssBodyModel* model, cssUnitType* unitType);
     void vRefreshStats(cssBodyTransform* body, cssUnitType* unitType);
     void vFreeComponents();
     void vUpdateSystems(cssBodyTransform* body);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <numeric>
 
+#include "game/bodies/bodies.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 
@@ -136,10 +140,13 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     }
     m_pPreviousSoundList = g_pSoundBodies;
     g_PlayArea = PlayAreaRecord{};
+    g_iBodyUpdateTick = 0;
+    vCreateBodyServers();
 }
 
 WorldHarness::~WorldHarness() {
     vClear();
+    vFreeBodyServers();
     g_pSoundBodies = m_pPreviousSoundList;
     g_PlayArea = PlayAreaRecord{};
 }
@@ -173,6 +180,7 @@ bool bIsEffectBody(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) ||
 
 void WorldHarness::vTick() {
     iFlushDeferredDeletes();
+    g_iBodyUpdateTick = iUpdateCounter;
     g_iWorldPause = iPauseWord;
     // Walk snapshots: destruction inside the walk changes the lists.
     const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
@@ -186,6 +194,7 @@ void WorldHarness::vTick() {
     if (!(iPauseWord & 1)) {
         for (cssBodyTransform* t : list)
             if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
+        vUpdateBodyServers();
         ++iUpdateCounter;
     }
     collisions.vClear(list);
@@ -228,7 +237,9 @@ uint64_t WorldHarness::ComputeChecksum() {
         for (float v : {r._11, r._12, r._13, r._21, r._22, r._23, r._31, r._32, r._33}) f.vFloat(v);
         f.vVector(t->rTranslationSpeed);
         f.vFloat(t->fHull());
-        f.vFloat(0.0f);  // shield: the defence component is not built yet
+        f.vFloat(t->pDefence ? t->pDefence->fGetShieldValue() : 0.0f);
+        if (t->pWeapon)
+            for (float c : t->pWeapon->pfCharge) f.vFloat(c);
         f.vFloat(t->pGenerator ? t->pGenerator->charge.fGeneratorCharge : 0.0f);
         f.vInt(t->iAfterBurner);
         f.vInt(t->iAfterBurnerRecharge);
@@ -262,6 +273,9 @@ void WorldHarness::vFeedSound(const std::vector<cssBodyTransform*>& bodies) {
 }
 
 void WorldHarness::vClear() {
+    // The teardown: pooled bodies go first, and nothing is pooled while it runs.
+    vPurgeBodyServers();
+    g_bDestroyingBodies = 1;
     const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
     collisions.vClear(list);
     for (cssBodyTransform* t : list) {
@@ -269,6 +283,7 @@ void WorldHarness::vClear() {
         t->bDestroy(true);
     }
     iFlushDeferredDeletes();
+    g_bDestroyingBodies = 0;
     for (PlayerRecord& p : players.players) p.bodies.clear();
     m_SoundList.clear();
     m_SoundBodies.clear();

@@ -1,0 +1,216 @@
+#include "game/bodies/blaster.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/bodies/defences.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+constexpr int kBlasterVersion = 1;
+constexpr int kStatBlasterDamage = 7;
+}  // namespace
+
+int32_t cssBlaster::iBlasterCounter = 0;
+int64_t cssBlaster::iConstructed = 0;
+
+cssBlaster::cssBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy, float dz,
+                       float damage, float damageValue, int mount)
+    : cssBodyTransform(owner, 1) {
+    ++iConstructed;
+    iTransformType = TRANSFORMTYPE_BLASTER;
+    vSetup(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
+    BlasterList().insert(BlasterList().begin(), this);
+}
+
+cssBlaster::cssBlaster(int owner, cssBodyTransform* shooter) : cssBodyTransform(owner, 1) {
+    ++iConstructed;
+    iTransformType = TRANSFORMTYPE_BLASTER;
+    iClassSerial = iBlasterCounter++;
+    std::snprintf(acName, sizeof acName, "_%d", iClassSerial);
+    bFirstFrame = 1;
+    prParent.vSet(shooter);
+    if (shooter) {
+        fTranslationSpeedMax = shooter->fTranslationSpeedMax * 8.0f;
+        fTranslationAccelMax = shooter->fTranslationAccelMax * 8.0f;
+    }
+    BlasterList().insert(BlasterList().begin(), this);
+}
+
+cssBlaster::~cssBlaster() {
+    auto& list = BlasterList();
+    auto it = std::find(list.begin(), list.end(), static_cast<cssBodyTransform*>(this));
+    if (it != list.end()) list.erase(it);
+}
+
+void cssBlaster::vRespawn(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy,
+                          float dz, float damage, float damageValue, int mount) {
+    prParent.vSet(nullptr);
+    iOwner = owner;
+    iTeamId = shooter ? shooter->iTeamId : -1;
+    iRaceId = shooter ? shooter->iRaceId : -1;
+    vSetup(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
+}
+
+void cssBlaster::vSetup(int, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy, float dz,
+                        float damage, float damageValue, int mount) {
+    iClassSerial = iBlasterCounter++;
+    std::snprintf(acName, sizeof acName, "_%d", iClassSerial);
+    prParent.vSet(shooter);
+    if (shooter) iRaceId = shooter->iRaceId;
+    iWeaponId = mount;
+    Damage = damage;
+    fDamageValue = damageValue;
+    bFirstFrame = 1;
+    rStartPosition = D3DVECTOR(x, y, z);
+    fMaxDistance = 4000000.0f;
+    fMaxScale = 3.5f;
+    rStartSpeed = shooter ? shooter->rTranslationSpeed : D3DVECTOR(0, 0, 0);
+    rTranslationSpeed = rStartSpeed;
+    rTranslationAccel = D3DVECTOR(0, 0, 0);
+    const cssBodyWeapon* w = shooter ? shooter->pWeapon.get() : nullptr;
+    // The row of a mount that a saved record names may be gone: only rows the weapon has.
+    if (const cssWeaponStats* row = w ? w->pGetStats(mount) : nullptr) {
+        fTranslationSpeedMax = row->fMaxSpeed;
+        fTranslationAccelMax = row->fMaxAccel;
+    } else if (shooter) {
+        fTranslationSpeedMax = shooter->fTranslationSpeedMax * 8.0f;
+        fTranslationAccelMax = shooter->fTranslationAccelMax * 8.0f;
+    }
+    fScalingAccelMax = (0.2f / fMass + 1.0f) * 20.0f;
+    const float m = w ? w->fGetMuzzleSize(mount, shooter) : 1.00001f;
+    vSetScale(D3DVECTOR(m, m, 1.0f));
+    D3DVECTOR dir(dx, dy, dz);
+    if (!bIsNullVector(dir)) fNormalize(dir);
+    rStartPosition += dir * fRadiusMax;
+    TranslationVector = rStartPosition;
+    rPositionOld = rStartPosition;
+    vUpdTranslationMatrix();
+    vSetAnglesToPoint(rStartPosition, rStartPosition + dir * 1000.0f);
+    vUpdWorldMatrix();
+}
+
+void cssBlaster::vOnDestroy() {
+    cssBodyTransform::vOnDestroy();
+    prParent.vSet(nullptr);
+}
+
+bool cssBlaster::bDestroy(bool force) { return bDestroyPooled(this, BlasterServer, force); }
+
+void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
+    if (!g_BodyTuning.bBlasters || bDestroyed) return;
+    ++bFirstFrame;
+    cssBodyTransform* shooter = prParent.get();
+    cssBodyTransform* hit = nullptr;
+    float best = 1e31f;
+    for (stcContact* c = pContacts; c; c = c->pNext) {
+        auto* other = dynamic_cast<cssBodyTransform*>(c->prOther);
+        if (!other || other->bDestroyed || other == shooter) continue;
+        const int k = other->iTransformType;
+        if (k < TRANSFORMTYPE_BODYTRANSFORM || k > TRANSFORMTYPE_ZONE) continue;
+        if (k >= TRANSFORMTYPE_FOG && k <= 17) {
+            // Scenery (fog .. planet) swallows the bolt.
+            bDestroy(false);
+            return;
+        }
+        if (k == TRANSFORMTYPE_FORMATION) {
+            if (!bHasLiveFormationShield(other) || (shooter && shooter->prGetParent(0) == other)) continue;
+        } else if (bHasLiveFormationShield(other->prGetParent(0))) {
+            continue;
+        }
+        const D3DVECTOR d = other->TranslationVector - TranslationVector;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (d2 < best) {
+            best = d2;
+            hit = other;
+        }
+    }
+    if (hit) {
+        if (hit->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS) {
+            const float stat = shooter && shooter->pComputer ? shooter->pComputer->fGetStat(kStatBlasterDamage) : 0.0f;
+            hit->bTakeDamage(Damage + Damage * stat, this, 1, 1);
+        }
+        vReturnViewFromShot(this, shooter);
+        bDestroy(false);
+        return;
+    }
+    const D3DVECTOR d = TranslationVector - rStartPosition;
+    if (d.x * d.x + d.y * d.y + d.z * d.z > fMaxDistance) {
+        vReturnViewFromShot(this, shooter);
+        bDestroy(false);
+        return;
+    }
+    const D3DVECTOR forward(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33);
+    if (!bIsAccelerated)
+        rTranslationSpeed = forward * (fTranslationSpeedMax * fTrnInc);
+    else
+        rTranslationAccel = forward * (fTranslationAccelMax * fTrnInc);
+    vUpdTranslation(dt, frame);
+    vUpdWorldMatrix();
+}
+
+// --- Records ----------------------------------------------------------------------------------
+
+const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
+    static const qel::RecordDescription<cssBlaster> record(
+        kBlasterVersion, {
+                             qel::field<&cssBlaster::Damage>(" Damage: "),
+                             qel::field<&cssBlaster::fDamageValue>(" fDamageValue: "),
+                             qel::field<&cssBlaster::bFirstFrame>(" bFirstFrame: "),
+                             qel::field<&cssBlaster::iWeaponId>(" iWeaponId: "),
+                             qel::field<&cssBlaster::rStartPosition>(" rStartPosition: "),
+                             qel::field<&cssBlaster::fMaxDistance>(" fMaxDistance: "),
+                             qel::field<&cssBlaster::fMaxScale>(" fMaxScale: "),
+                             qel::field<&cssBlaster::rStartSpeed>(" rStartSpeed: ", qel::kRecordEndsLine),
+                         });
+    return record;
+}
+
+void cssBlaster::vDump(cssStream& s) const {
+    s << static_cast<int32_t>(kBlasterVersion) << "\n";
+    vDumpBodyTransform(s);
+    Record().vDumpFields(*this, s, kBlasterVersion);
+    s.vSaveEnd();
+}
+
+bool cssBlaster::bLoad(cssStream& s) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kBlasterVersion);
+    if (!bLoadBodyTransform(s)) return false;
+    if (!Record().bLoadFields(*this, s, kBlasterVersion)) return false;
+    s.vLoadEnd();
+    return true;
+}
+
+void cssBlaster::vSaveBlasterReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kBlasterVersion) << "\n";
+    vSaveReferences(s);
+    cssObjectRef r;
+    const auto* body = dynamic_cast<const cssBody*>(prParent.get());
+    r.iType = body ? 0 : -1;
+    r.iId = body ? body->BodyId : -1;
+    s << " prParent: " << r << "\n";
+    s.vSaveEnd();
+}
+
+bool cssBlaster::bLoadBlasterReferences(cssStream& s) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kBlasterVersion);
+    if (!bLoadReferences(s)) return false;
+    cssObjectRef r;
+    s >> r;
+    if (s.bFailed()) return false;
+    cssBody* found = nullptr;
+    if (r.iType == 0)
+        for (cssBody* b : cssBody::AllBodies())
+            if (b->BodyId == r.iId) found = b;
+    prParent.vSet(found);
+    s.vLoadEnd();
+    return true;
+}

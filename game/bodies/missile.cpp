@@ -1,0 +1,247 @@
+#include "game/bodies/missile.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/bodies/defences.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+constexpr int kMissileVersion = 1;
+constexpr int kStatMissileDamage = 9;
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+
+cssObjectRef refOf(const cssBodyTransform* b) {
+    cssObjectRef r;
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    r.iType = body ? 0 : -1;
+    r.iId = body ? body->BodyId : -1;
+    return r;
+}
+
+cssBody* findBody(const cssObjectRef& r) {
+    if (r.iType != 0) return nullptr;
+    for (cssBody* b : cssBody::AllBodies())
+        if (b->BodyId == r.iId) return b;
+    return nullptr;
+}
+}  // namespace
+
+int32_t cssMissile::iMissileCounter = 0;
+
+std::vector<cssMissile*>& cssMissile::MissileList() {
+    static std::vector<cssMissile*> list;
+    return list;
+}
+
+cssMissile::cssMissile(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* launcher,
+                       float x, float y, float z, float dx, float dy, float dz, cssBodyTransform* target, int mount)
+    : cssBody(model, unitType, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)) {
+    iTransformType = TRANSFORMTYPE_MISSILE;
+    iClassSerial = iMissileCounter++;
+    iWeaponId = mount;
+    name += "_" + std::to_string(iClassSerial);
+    std::snprintf(acName, sizeof acName, "%s", name.c_str());
+    prParent.vSet(launcher);
+    prTarget.vSet(target);
+    fMaxDistance = 20000.123f;
+    const cssBodyWeapon* w = launcher ? launcher->pWeapon.get() : nullptr;
+    if (w && launcher->pUnitType && mount >= 0) {
+        float lo = 0.0f, hi = 0.0f;
+        w->vGetMountRange(mount, &lo, &hi);
+        if (hi != 0.0f) fMaxDistance = hi;
+    }
+    fTranslationSpeedMax = 30.0f;
+    fTranslationAccelMax = 30.0f;
+    rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    fCharge = w ? w->fGetMountEnergy(mount) : 123.4567f;
+    const D3DVECTOR at(x, y, z);
+    TranslationVector = at;
+    rPositionOld = at;
+    vUpdTranslationMatrix();
+    vOrientFromDirection(D3DVECTOR(dx, dy, dz), &RotationMatrix);
+    vUpdWorldMatrix();
+    if (target) prGiveMission(MISSION_RAM, target, target, nullptr, 1, 1);
+    vSetDisplayed(1);
+    MissileList().insert(MissileList().begin(), this);
+}
+
+cssMissile::~cssMissile() {
+    auto& list = MissileList();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) list.erase(it);
+}
+
+void cssMissile::vOnDestroy() {
+    cssBody::vOnDestroy();
+    prParent.vSet(nullptr);
+    prTarget.vSet(nullptr);
+}
+
+void cssMissile::vEnd(const D3DVECTOR& offset) {
+    // The missile's end: its size is its charge.
+    fRadiusMax = fCharge;
+    rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    cssBodySystems::vDestroyed(this, &offset, fCharge, nullptr);
+    if (!bDestroyed) bDestroy(false);
+}
+
+void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
+    if (bDestroyed) return;
+    cssBodyTransform* launcher = prParent.pLive();
+    if (!bHasClearedTube) {
+        const cssBodyWeapon* w = launcher ? launcher->pWeapon.get() : nullptr;
+        const BodyNode* mount = w ? w->pGetWeaponMount(iWeaponId) : nullptr;
+        if (!mount) {
+            // The launcher is gone (or its mount with a rebuild): the launch ends here.
+            bHasClearedTube = 1;
+        } else {
+            D3DVECTOR pivot, dir;
+            cssBodyWeapon::vGetMountFrame(launcher, mount, &pivot, &dir);
+            if (!bIsNullVector(dir)) fNormalize(dir);
+            const D3DVECTOR before = TranslationVector;
+            rTranslationAccel = dir * fTranslationAccelMax;
+            vUpdTranslation(dt, frame);
+            const float speed = Magnitude(rTranslationSpeed);
+            rTranslationSpeed = dir * speed;
+            fClearanceDistance += Magnitude(TranslationVector - before);
+            vOrientFromDirection(dir, &RotationMatrix);
+            TranslationVector = pivot + dir + dir * fClearanceDistance;
+            rPositionOld = TranslationVector;
+            vUpdTranslationMatrix();
+            vUpdWorldMatrix();
+            if (fClearanceDistance > launcher->fRadiusMax + fRadiusMax) {
+                bHasClearedTube = 1;
+                rTranslationSpeed += launcher->rTranslationSpeed;
+            }
+            return;
+        }
+    }
+    vFreeFlight(dt);
+    (void)frame;
+}
+
+void cssMissile::vFreeFlight(float dt) {
+    cssBodyTransform* launcher = prParent.get();
+    stcContact* chosen = nullptr;
+    cssBodyTransform* other = nullptr;
+    float best = 0.0f;
+    for (stcContact* c = pContacts; c; c = c->pNext) {
+        auto* o = dynamic_cast<cssBodyTransform*>(c->prOther);
+        if (!o) continue;
+        const int k = o->iTransformType;
+        if (k < TRANSFORMTYPE_BODYTRANSFORM || k > TRANSFORMTYPE_MISSILE || k == TRANSFORMTYPE_PARTICLE_DEBRIS) continue;
+        if (k >= TRANSFORMTYPE_FOG && k <= 17) {
+            // Scenery: the missile ends at once, without damage or destruction effect.
+            vReturnViewFromShot(this, launcher);
+            bDestroy(false);
+            return;
+        }
+        if (k == TRANSFORMTYPE_FORMATION && !bHasLiveFormationShield(o)) continue;
+        if (const cssBodyTransform* p = o->prGetParent(0);
+            p && p->iTransformType == TRANSFORMTYPE_FORMATION && bHasLiveFormationShield(p))
+            continue;
+        if (o->bDestroyed || o == launcher) continue;
+        const float depth = cssCollisions::fGetContactTime(c);
+        if (depth < 0.0f || depth >= 1.0f) continue;
+        if (!chosen || depth < best) {
+            chosen = c;
+            other = o;
+            best = depth;
+        }
+    }
+    if (chosen) {
+        const cssBodyWeapon* dodge = other->pWeapon.get();
+        if (dodge && dodge->bRollHit(other)) {
+            vReturnViewFromShot(this, launcher);
+            bDestroy(false);
+            return;
+        }
+        const D3DVECTOR offset = cssCollisions::rGetContactPoint(chosen) - other->TranslationVector;
+        vReturnViewFromShot(this, launcher);
+        float damage = fCharge;
+        if (launcher && launcher->pComputer) damage *= 1.0f + launcher->pComputer->fGetStat(kStatMissileDamage);
+        fRadiusMax = damage;
+        other->bTakeDamage(damage, this, 1, 1);
+        vEnd(-offset);
+        return;
+    }
+    fTravelledDistance += Magnitude(rTranslationSpeed);
+    if (fTravelledDistance > fMaxDistance) {
+        vReturnViewFromShot(this, launcher);
+        vEnd(D3DVECTOR(0, 0, 0));
+        return;
+    }
+    cssBodyTransform* target = prTarget.get();
+    if (target && !target->bDestroyed && iMissionCount() > 0 && pGetMission(0)->iType != MISSION_FREE) {
+        cssBody::vUpd(dt, nullptr);
+        vUpdWorldMatrix();
+        return;
+    }
+    // Straight on (also with a live target and an empty queue): four fifths of the range.
+    if (fTravelledDistance > fMaxDistance - fMaxDistance / 5.0f) {
+        fRadiusMax = fCharge;
+        cssBodySystems::vDestroyed(this, nullptr, fCharge, nullptr);
+        if (!bDestroyed) bDestroy(false);
+    }
+    const D3DVECTOR forward(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33);
+    rTranslationAccel = forward * fTranslationAccelMax;
+    vUpdTranslation(dt, nullptr);
+    vUpdWorldMatrix();
+}
+
+// --- Records ----------------------------------------------------------------------------------
+
+const qel::RecordDescription<cssMissile>& cssMissile::Record() {
+    static const qel::RecordDescription<cssMissile> record(
+        kMissileVersion, {
+                             qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
+                             qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),
+                             qel::field<&cssMissile::iWeaponId>(" iWeaponId: "),
+                             qel::field<&cssMissile::bHasClearedTube>(" bHasClearedTube: "),
+                             qel::field<&cssMissile::fClearanceDistance>(" fClearanceDistance: "),
+                             qel::field<&cssMissile::fCharge>(" fCharge: ", qel::kRecordEndsLine),
+                         });
+    return record;
+}
+
+void cssMissile::vDumpMissile(cssStream& s) const {
+    s << static_cast<int32_t>(kMissileVersion) << "\n";
+    vDumpBody(s);
+    Record().vDumpFields(*this, s, kMissileVersion);
+    s.vSaveEnd();
+}
+
+bool cssMissile::bLoadMissile(cssStream& s) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kMissileVersion);
+    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, kMissileVersion)) return false;
+    s.vLoadEnd();
+    return true;
+}
+
+void cssMissile::vSaveMissileReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kMissileVersion) << "\n";
+    vSaveReferences(s);
+    s << " prParent: " << refOf(prParent.get()) << " prTarget: " << refOf(prTarget.get()) << "\n";
+    s.vSaveEnd();
+}
+
+bool cssMissile::bLoadMissileReferences(cssStream& s) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, kMissileVersion);
+    if (!bLoadReferences(s)) return false;
+    cssObjectRef parent, target;
+    s >> parent >> target;
+    if (s.bFailed()) return false;
+    prParent.vSet(findBody(parent));
+    prTarget.vSet(findBody(target));
+    s.vLoadEnd();
+    return true;
+}

@@ -1,0 +1,46 @@
+// The missile body (kind 25): a launched missile or torpedo. It leaves its
+// launcher's mount through the launch tube, then flies straight or rams its
+// target, hits the first eligible body it touches, or ends at its range.
+// Missiles are not pooled.
+#pragma once
+
+#include <cstdint>
+
+#include "game/bodies/body.h"
+#include "game/foundation/record.h"
+
+class cssMissile : public cssBody {
+public:
+    int32_t iClassSerial = 0;
+    int32_t iWeaponId = -1;
+    float fCharge = 0.0f;
+    int32_t bHasClearedTube = 0;
+    float fClearanceDistance = 0.0f;
+    float fTravelledDistance = 0.0f;
+    float fMaxDistance = 20000.123f;
+    BodyRef<cssBodyTransform> prParent;
+    BodyRef<cssBodyTransform> prTarget;
+    int32_t bHasOffsetRecord = 0;  // launch kind 3: drawn by the missile list's effect pass
+
+    cssMissile(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* launcher, float x,
+               float y, float z, float dx, float dy, float dz, cssBodyTransform* target, int mount);
+    ~cssMissile() override;
+
+    void vOnDestroy() override;
+    void vUpdate(float dt, D3DMATRIX* frame) override;
+
+    // The missile record (version 1) and its references record.
+    void vDumpMissile(cssStream& s) const;
+    bool bLoadMissile(cssStream& s);
+    void vSaveMissileReferences(cssStream& s) const;
+    bool bLoadMissileReferences(cssStream& s);
+    static const qel::RecordDescription<cssMissile>& Record();
+
+    static int32_t iMissileCounter;
+    static std::vector<cssMissile*>& MissileList();
+
+private:
+    void vLaunchStep(float dt);
+    void vFreeFlight(float dt);
+    void vEnd(const D3DVECTOR& offset);
+};

@@ -1,0 +1,289 @@
+#include "game/bodies/servers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/bodies/bodies.h"
+#include "game/bodies/blaster.h"
+#include "game/bodies/effectbodies.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/vecmath.h"
+
+int32_t g_iBodyUpdateTick = 0;
+int32_t g_bDestroyingBodies = 0;
+
+cssShieldServer* ShieldServer = nullptr;
+cssImpactServer* ImpactServer = nullptr;
+cssExplosionServer* ExplosionServer = nullptr;
+cssScannerServer* ScannerServer = nullptr;
+cssBeamServer* BeamServer = nullptr;
+cssBlasterServer* BlasterServer = nullptr;
+
+namespace {
+// The recycling switches of the six servers; all on.
+int32_t bRecycleShields = 1, bRecycleImpacts = 1, bRecycleExplosions = 1, bRecycleScanners = 1, bRecycleBeams = 1,
+        bRecycleBlasters = 1;
+
+void removeFrom(std::vector<cssBodyTransform*>& list, cssBodyTransform* b) {
+    auto it = std::find(list.begin(), list.end(), b);
+    if (it != list.end()) list.erase(it);
+}
+void removeBody(cssBodyTransform* b) {
+    auto& all = cssBody::AllBodies();
+    auto it = std::find(all.begin(), all.end(), static_cast<cssBody*>(b));
+    if (it != all.end()) all.erase(it);
+}
+}  // namespace
+
+BodyKindList& ShieldList() { static BodyKindList l; return l; }
+BodyKindList& ImpactList() { static BodyKindList l; return l; }
+BodyKindList& ExplosionList() { static BodyKindList l; return l; }
+BodyKindList& ScannerList() { static BodyKindList l; return l; }
+BodyKindList& BeamList() { static BodyKindList l; return l; }
+BodyKindList& BlasterList() { static BodyKindList l; return l; }
+
+cssBodyServer::cssBodyServer(int minimum, int capacity, int keep, int recycling, BodyKindList* kindList)
+    : ppKindList(kindList), iMinFree(minimum), iMaxFree(capacity), iKeep(keep), bRecycle(recycling) {
+    m_Free.reserve(static_cast<size_t>(capacity > 0 ? capacity : 0));
+}
+
+cssBodyServer::~cssBodyServer() {
+    // Whatever holds them still, the pooled bodies end with the server.
+    while (!m_Free.empty()) {
+        cssBodyTransform* b = m_Free.back().pBody;
+        m_Free.pop_back();
+        --iFreeCount;
+        delete b;
+    }
+}
+
+bool cssBodyServer::bTick() {
+    if (iTick < iTickPeriod) {
+        ++iTick;
+        return false;
+    }
+    iTick = 0;
+    return true;
+}
+
+bool cssBodyServer::bMatches(const cssBodyTransform* b, const cssBodyModel* model, const cssUnitType* unitType,
+                             int inWorld) const {
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+        const auto* body = static_cast<const cssBody*>(b);
+        const std::string& want = model ? model->name : std::string();
+        if (body->model.name != want) return false;
+    }
+    return b->pUnitType == unitType && b->iInWorld == inWorld;
+}
+
+void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) {
+    removeFrom(cssBodyTransform::AllBodyTransforms(), b);
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) removeBody(b);
+    if (kindList) removeFrom(*kindList, b);
+}
+
+void cssBodyServer::vPutBackInPlay(cssBodyTransform* b, BodyKindList* kindList) {
+    auto& all = cssBodyTransform::AllBodyTransforms();
+    all.insert(all.begin(), b);
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+        auto& bodies = cssBody::AllBodies();
+        bodies.insert(bodies.begin(), static_cast<cssBody*>(b));
+    }
+    if (kindList) kindList->insert(kindList->begin(), b);
+}
+
+bool cssBodyServer::bRecycleBody(cssBodyTransform* b) {
+    if (!bRecycle || g_bDestroyingBodies || iFreeCount >= iMaxFree || b->bDestroyed) return false;
+    vTakeOutOfPlay(b, ppKindList);
+    // The collision record as constructed.
+    b->pContacts = nullptr;
+    b->pProximities = nullptr;
+    b->pStrongestContact = nullptr;
+    b->prStrongestOther = nullptr;
+    b->iContactCount = -1;
+    b->usStrongestKind = 0;
+    b->fStrongestDist2 = 0.0f;
+    b->bDestroyed = true;
+    ++b->iRefCount;  // the server's own reference
+    iAddFree(b, g_iBodyUpdateTick);
+    return true;
+}
+
+int cssBodyServer::iAddFree(cssBodyTransform* b, int32_t stamp) {
+    m_Free.push_back({b, stamp});
+    return ++iFreeCount;
+}
+
+cssBodyTransform* cssBodyServer::pTakeRecycled(const cssBodyModel* model, const cssUnitType* unitType, int,
+                                               int inWorld) {
+    for (size_t k = m_Free.size(); k-- > 0;) {
+        const FreeEntry e = m_Free[k];
+        if (e.iStamp == g_iBodyUpdateTick || e.pBody->iRefCount != 1) continue;
+        if (!bMatches(e.pBody, model, unitType, inWorld)) continue;
+        m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(k));
+        --iFreeCount;
+        cssBodyTransform* b = e.pBody;
+        if (b->iInWorld) {
+            auto& all = cssBodyTransform::AllBodyTransforms();
+            all.insert(all.begin(), b);
+        }
+        if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+            auto& bodies = cssBody::AllBodies();
+            bodies.insert(bodies.begin(), static_cast<cssBody*>(b));
+        }
+        if (ppKindList) ppKindList->insert(ppKindList->begin(), b);
+        b->iStaggerPhase = 0;
+        b->bDestroyed = false;
+        --b->iRefCount;
+        return b;
+    }
+    return nullptr;
+}
+
+void cssBodyServer::vReleaseBodies(int n) {
+    for (int k = 0; k < n && !m_Free.empty(); ++k) {
+        cssBodyTransform* b = m_Free.back().pBody;
+        m_Free.pop_back();
+        --iFreeCount;
+        if (b->iRefCount <= 1) {
+            delete b;
+        } else {
+            // Others still refer to it: back into the lists, destroyed, and
+            // deleted when the last of them lets go.
+            vPutBackInPlay(b, ppKindList);
+            b->vReleaseRefDebug();
+        }
+    }
+}
+
+void cssBodyServer::vTrim(int n) {
+    if (!bTick()) return;
+    if (n < 0)
+        vReleaseBodies(iFreeCount - iKeep);
+    else
+        vReleaseBodies(iFreeCount - n < iMinFree ? iFreeCount - iMinFree : n);
+}
+
+// --- Spawns ---------------------------------------------------------------------------------
+
+cssShield* cssBodyServer::pSpawn(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                 cssBodyTransform* parent, float x, float y, float z, cssBodyTransform* attacker,
+                                 cssBodyTransform* source) {
+    if (auto* b = static_cast<cssShield*>(ShieldServer->pTakeRecycled(model, unitType, owner, 1))) {
+        b->vRespawn(model, unitType, owner, parent, x, y, z, attacker, source);
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return new cssShield(model, unitType, owner, parent, x, y, z, attacker, source);
+}
+
+cssImpact* cssBodyServer::pSpawnAt(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                   cssBodyTransform* parent, float x, float y, float z, cssBodyTransform* attacker,
+                                   cssBodyTransform* source) {
+    if (auto* b = static_cast<cssImpact*>(ImpactServer->pTakeRecycled(model, unitType, owner, 1))) {
+        b->vRespawn(model, unitType, owner, parent, x, y, z, attacker, source);
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return new cssImpact(model, unitType, owner, parent, x, y, z, attacker, source);
+}
+
+cssExplosion* cssBodyServer::pSpawnExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                             cssBodyTransform* parent, float x, float y, float z, float damage) {
+    if (auto* b = static_cast<cssExplosion*>(ExplosionServer->pTakeRecycled(model, unitType, owner, 1))) {
+        b->vRespawn(model, unitType, owner, parent, x, y, z, damage);
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return new cssExplosion(model, unitType, owner, parent, x, y, z, damage);
+}
+
+cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
+                                         float dy, float dz, float damage, float damageValue, int mount) {
+    if (auto* b = static_cast<cssBlaster*>(BlasterServer->pTakeRecycled(nullptr, nullptr, owner, 1))) {
+        b->vRespawn(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return new cssBlaster(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
+}
+
+// --- Scene life cycle -------------------------------------------------------------------------
+
+void vCreateBodyServers() {
+    vFreeBodyServers();
+    ShieldServer = new cssShieldServer(10, 100, 30, bRecycleShields, &ShieldList());
+    ImpactServer = new cssImpactServer(40, 100, 50, bRecycleImpacts, &ImpactList());
+    ExplosionServer = new cssExplosionServer(10, 100, 20, bRecycleExplosions, &ExplosionList());
+    ScannerServer = new cssScannerServer(10, 100, 20, bRecycleScanners, &ScannerList());
+    BeamServer = new cssBeamServer(10, 100, 90, bRecycleBeams, &BeamList());
+    BlasterServer = new cssBlasterServer(50, 400, 200, bRecycleBlasters, &BlasterList());
+}
+
+void vFreeBodyServers() {
+    delete ShieldServer;
+    ShieldServer = nullptr;
+    delete ImpactServer;
+    ImpactServer = nullptr;
+    delete ExplosionServer;
+    ExplosionServer = nullptr;
+    delete ScannerServer;
+    ScannerServer = nullptr;
+    delete BeamServer;
+    BeamServer = nullptr;
+    delete BlasterServer;
+    BlasterServer = nullptr;
+}
+
+bool bBodyServersReady() {
+    return ShieldServer && ImpactServer && ExplosionServer && ScannerServer && BeamServer && BlasterServer;
+}
+
+void vUpdateBodyServers() {
+    // A missing server (the scene did not start) has nothing to trim.
+    for (cssBodyServer* s : std::initializer_list<cssBodyServer*>{ShieldServer, ImpactServer, ExplosionServer,
+                                                                  ScannerServer, BeamServer, BlasterServer})
+        if (s && s->bTick()) s->vReleaseBodies(s->iFreeCount - s->iKeep);
+}
+
+void vPurgeBodyServers() {
+    for (cssBodyServer* s : std::initializer_list<cssBodyServer*>{ShieldServer, ImpactServer, ExplosionServer,
+                                                                  ScannerServer, BeamServer, BlasterServer})
+        if (s) s->vReleaseAll();
+}
+
+bool bDestroyPooled(cssBodyTransform* b, cssBodyServer* server, bool force) {
+    if (b->bDestroyed) return false;
+    b->vOnDestroy();
+    if (server && server->bRecycleBody(b)) return true;
+    // The common road (vOnDestroy has run).
+    b->bDestroyed = true;
+    if (!force && b->iRefCount != 0) return false;
+    bQueueForDeletion(b);
+    return true;
+}
+
+void vReturnViewFromShot(cssBodyTransform*, cssBodyTransform*) {
+    // The interface hands the player's view back (nothing to do headless).
+}
+
+void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* R) {
+    D3DVECTOR forward = direction;
+    if (bIsNullVector(forward))
+        forward = D3DVECTOR(0, 0, 1);
+    else
+        fNormalize(forward);
+    D3DVECTOR right, up;
+    rCrossProduct(right, D3DVECTOR(0, 1, 0), forward);
+    if (Magnitude(right) < 0.0001f) {
+        rCrossProduct(up, forward, D3DVECTOR(0, 0, 1));
+        rCrossProduct(right, up, forward);
+        fNormalize(right);
+    } else {
+        fNormalize(right);
+        rCrossProduct(up, forward, right);
+    }
+    R->_11 = right.x, R->_12 = right.y, R->_13 = right.z;
+    R->_21 = up.x, R->_22 = up.y, R->_23 = up.z;
+    R->_31 = forward.x, R->_32 = forward.y, R->_33 = forward.z;
+}

@@ -1,0 +1,133 @@
+// The body servers: pools of the short-lived effect bodies (shield flashes,
+// impacts, explosions, scanner sweeps, beams, blaster bolts). A destroyed
+// body of a pooled kind goes into its server's free list instead of being
+// deleted; the next spawn of a matching body takes it back; the free lists
+// are trimmed every 251 update ticks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/body.h"
+
+class cssBlaster;
+class cssShield;
+class cssImpact;
+class cssExplosion;
+
+// The world's update tick counter and body-teardown switch as the servers
+// read them (the world sets them).
+extern int32_t g_iBodyUpdateTick;
+extern int32_t g_bDestroyingBodies;
+
+// A list of the bodies of one pooled kind that are in play (newest first).
+using BodyKindList = std::vector<cssBodyTransform*>;
+BodyKindList& ShieldList();
+BodyKindList& ImpactList();
+BodyKindList& ExplosionList();
+BodyKindList& ScannerList();
+BodyKindList& BeamList();
+BodyKindList& BlasterList();
+
+class cssBodyServer {
+public:
+    // A pooled body and its pooling stamp (the update tick it was pooled in).
+    struct FreeEntry {
+        cssBodyTransform* pBody;
+        int32_t iStamp;
+    };
+
+    int32_t iFreeCount = 0;
+    BodyKindList* ppKindList = nullptr;
+    int32_t iMinFree = 10;
+    int32_t iMaxFree = 100;
+    int32_t iKeep = 20;
+    int32_t iTick = 0;
+    int32_t iTickPeriod = 250;
+    int32_t bRecycle = 1;
+
+    cssBodyServer() = default;
+    cssBodyServer(int minimum, int capacity, int keep, int recycling, BodyKindList* kindList);
+    virtual ~cssBodyServer();
+    cssBodyServer(const cssBodyServer&) = delete;
+    cssBodyServer& operator=(const cssBodyServer&) = delete;
+
+    virtual bool bTick();
+    virtual bool bMatches(const cssBodyTransform* body, const cssBodyModel* model, const cssUnitType* unitType,
+                          int inWorld) const;
+    virtual bool bRecycleBody(cssBodyTransform* body);
+    virtual cssBodyTransform* pTakeRecycled(const cssBodyModel* model, const cssUnitType* unitType, int owner,
+                                            int inWorld);
+    void vReleaseBodies(int n);
+    void vReleaseAll() { vReleaseBodies(iFreeCount); }
+    void vTrim(int n);
+    int iAddFree(cssBodyTransform* body, int32_t stamp);
+
+    // The pooled bodies, newest first.
+    const std::vector<FreeEntry>& FreeList() const { return m_Free; }
+
+    // The spawns (each on its own server).
+    static cssShield* pSpawn(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent,
+                             float x, float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
+    static cssImpact* pSpawnAt(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent,
+                               float x, float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
+    static cssExplosion* pSpawnExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                         cssBodyTransform* parent, float x, float y, float z, float damage);
+    static cssBlaster* pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
+                                     float dy, float dz, float damage, float damageValue, int mount);
+
+private:
+    // Stored oldest first: the head (newest) is the back.
+    std::vector<FreeEntry> m_Free;
+    static void vPutBackInPlay(cssBodyTransform* body, BodyKindList* kindList);
+    static void vTakeOutOfPlay(cssBodyTransform* body, BodyKindList* kindList);
+};
+
+class cssShieldServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+class cssImpactServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+class cssExplosionServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+class cssScannerServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+class cssBeamServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+class cssBlasterServer : public cssBodyServer {
+public:
+    using cssBodyServer::cssBodyServer;
+};
+
+extern cssShieldServer* ShieldServer;
+extern cssImpactServer* ImpactServer;
+extern cssExplosionServer* ExplosionServer;
+extern cssScannerServer* ScannerServer;
+extern cssBeamServer* BeamServer;
+extern cssBlasterServer* BlasterServer;
+
+// The scene's servers (vCreateBodyServers and vFreeBodyServers are declared
+// in game/bodies/bodies.h): false when one could not be made.
+bool bBodyServersReady();
+void vUpdateBodyServers();
+void vPurgeBodyServers();
+
+// The destroy-or-recycle road of the pooled bodies: true when the server
+// took the body or the common road queued it.
+bool bDestroyPooled(cssBodyTransform* body, cssBodyServer* server, bool force);
+
+// Hands the player's view back from an ending shot to its launcher (the
+// interface does it; nothing headless).
+void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher);
+
+// The rotation rows (right, up, forward) from a direction.
+void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* rotation);
