@@ -1,5 +1,7 @@
 #include "game/behaviour/planner.h"
 
+#include "game/behaviour/attack.h"
+
 namespace {
 cssOrder MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
     cssOrder o(orderType);
@@ -19,7 +21,7 @@ bool bSteerStraight(cssTransformAI* object, const D3DVECTOR& point, float radius
 }
 }  // namespace
 
-bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform*, cssWorldTransform*,
+bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform*,
                              cssTransformAI* object) {
     switch (m.iType) {
         case MISSION_NONE: return true;  // an empty mission: it ends at once
@@ -41,6 +43,23 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
             m.vAddOrder(MakeOrder(ORDER_COLOCATE, COMMAND_COLOCATE, t1));
             return true;
         case MISSION_DEPLOYED: m.vAddOrder(MakeOrder(ORDER_DEPLOYED, COMMAND_DEPLOYED, nullptr)); return true;
+        case MISSION_ATTACK: {
+            auto* body = dynamic_cast<cssBodyTransform*>(object);
+            auto* move = dynamic_cast<cssBodyTransform*>(t1);
+            if (!body || !move) return false;
+            // Without a face target the attacker faces what it attacks.
+            auto* face = dynamic_cast<cssBodyTransform*>(t2);
+            cssOrder o(ORDER_ATTACK);
+            if (move->iTransformType == TRANSFORMTYPE_ASTEROID) {
+                cssCommand reach(COMMAND_REACH);
+                reach.prTarget.vSet(move);
+                reach.rPoint = move->TranslationVector;
+                o.vAddCommand(reach);
+            }
+            o.vAddCommand(cssCommandAttack::MakeCommand(move, face ? face : move, body));
+            m.vAddOrder(o);
+            return true;
+        }
         case MISSION_DEFEND: m.vAddOrder(MakeOrder(ORDER_DEFEND, COMMAND_DEFEND, nullptr)); return true;
         case MISSION_JOINFORMATION:
             // Formations are built later: joining one cannot be planned yet.
@@ -79,6 +98,10 @@ bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* obje
             object->cssWorldTransform::vUpdMotion(dt, nullptr);
             return false;
         }
+        case COMMAND_ATTACK:
+            if (auto* attack = dynamic_cast<cssCommandAttack*>(c.pState.get())) return attack->bUpd(dt, object);
+            object->cssWorldTransform::vUpdMotion(dt, nullptr);
+            return true;
         case COMMAND_DEFEND:
             // Runs beside the unit's other missions: it moves nothing itself.
             return false;

@@ -80,6 +80,9 @@ cssBodyTransform::~cssBodyTransform() {
 }
 
 void cssBodyTransform::vOnDestroy() {
+    // The commands of a destroyed body end now: they let go of their targets
+    // (and of the body itself), so that no two dead bodies keep each other.
+    vClearMissions(true);
     prNoColDamage.vSet(nullptr);
     parent.vSet(nullptr);
 }
