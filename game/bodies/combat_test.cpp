@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "game/behaviour/attack.h"
+#include "game/bodies/checksum_test_support.h"
 #include "game/bodies/testing/scenario.h"
 
 namespace {
@@ -75,6 +76,23 @@ TEST(Combat, TwoRunsOfADuelGiveTheSameChecksumEveryTick) {
     }
     ASSERT_EQ(first.size(), second.size());
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], second[t]) << "tick " << t;
+}
+
+// Eight owners of 250 ships fighting for 3,000 ticks, once here and once in
+// a child process at the same time: the same world in every tick.
+TEST(Combat, EightOwnersOf250ShipsFightingGiveTheSameChecksumsEveryTick) {
+    constexpr int kTicks = 3000;
+    auto run = [] {
+        BattleScenario battle(8, 250, 12345, 1500.0f);
+        return battle.Run(kTicks);
+    };
+    ChildRun other(run);
+    const std::vector<uint64_t> here = run();
+    const std::vector<uint64_t> child = other.Collect(kTicks);
+    ASSERT_EQ(here.size(), static_cast<size_t>(kTicks));
+    ASSERT_EQ(child.size(), here.size());
+    for (size_t t = 0; t < here.size(); ++t) ASSERT_EQ(here[t], child[t]) << "tick " << t;
+    EXPECT_NE(here.front(), here.back());
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ CombatUnitTypes::CombatUnitTypes()
 
 BattleScenario::BattleScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
     : world(players, seed) {
-    world.collisions.fProximityRange = 100.0f;
+    world.collisions.fProximityRange = 60.0f;
     const float bound = ringRadius * 2.0f + 2000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     for (int p = 0; p < players; ++p) {
