@@ -402,3 +402,95 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object) {
     bCheckEnemyMove = 0;
     return false;
 }
+
+// --- Weapon attack ------------------------------------------------------------------------------
+
+int g_iTurretSameTargetFrames = 4;
+
+cssCommandWeaponAttack::cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount) {
+    vSetWeapon(target, body, mount);
+}
+
+cssCommandWeaponAttack::~cssCommandWeaponAttack() { bEnd(); }
+
+cssCommand cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
+    cssCommand c(COMMAND_WEAPONATTACK);
+    c.pState = std::make_shared<cssCommandWeaponAttack>(target, body, mount);
+    return c;
+}
+
+void cssCommandWeaponAttack::vSetWeapon(cssBodyTransform* t, cssBodyTransform* b, int mount) {
+    if (!b || b->iTransformType < TRANSFORMTYPE_BODY || !b->pWeapon) return;
+    const bool first = !prWeaponOwner.get();
+    prWeaponOwner.vSet(b);
+    if (prCurrentTarget.get() != t) prCurrentTarget.vSet(t);
+    if (!first) return;
+    const cssBodyWeapon* w = b->pWeapon.get();
+    iWeaponID = mount;
+    fWeaponEffectSize = w->fGetMuzzleSize(mount, b);
+    w->vGetMountRange(mount, &fMinRange, &fMaxRange);
+    const int kind = w->iGetMountKind(mount);
+    bIsSpecialGun = (kind == WEAPON_LIGHTNING || kind == WEAPON_TRACKING_BEAM || kind == WEAPON_BUBBLE_BEAM) ? 1 : 0;
+    // The mount's mesh has no parent mesh with a body of its own.
+    bIsAttached = 0;
+    bIsAttachedToGun = 0;
+}
+
+bool cssCommandWeaponAttack::bRetarget() {
+    if (cssBodyTransform* t = prCurrentTarget.get(); t && !t->bDestroyed)
+        if (iTargetFrames++ < g_iTurretSameTargetFrames) return true;
+    iTargetFrames = 0;
+    cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || !b->pComputer) return false;
+    cssBodyTransform* choice = pSelectTarget2(b, iWeaponID, nullptr, 1);
+    if (!choice) return false;
+    if (choice != prCurrentTarget.get()) vSetWeapon(choice, b, iWeaponID);
+    return true;
+}
+
+bool cssCommandWeaponAttack::bEnd() {
+    if (cssBodyTransform* b = prWeaponOwner.get(); b && b->pWeapon) b->pWeapon->vStopBeam(iWeaponID);
+    prCurrentTarget.vSet(nullptr);
+    prWeaponOwner.vSet(nullptr);
+    return true;
+}
+
+void cssCommandWeaponAttack::vFireAt(cssBodyTransform* b, cssBodyTransform* t, float d) {
+    if (!b->bCloaked && b->pWeapon->bFireIfInRange(iWeaponID, b, t, d)) bIsFiring = 1;
+}
+
+bool cssCommandWeaponAttack::bUpd(float, cssTransformAI*) {
+    if (!bRetarget()) return bEnd();
+    bIsFiring = 0;
+    cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || b->bDestroyed || !b->pWeapon) return bEnd();
+    cssBodyTransform* t = prCurrentTarget.get();
+    if (!t || t->bDestroyed) return true;
+    cssBodyWeapon* w = b->pWeapon.get();
+    const cssCommandAttack* a = cssCommandAttack::pFindActive(b);
+    const cssWeaponStats* stats = w->pGetStats(iWeaponID);
+    if (!stats) return false;
+    const int kind = stats->iType;
+    const float d = fDistance(b, t);
+    const float e = a ? std::max(std::fabs(a->prMove.rDeltaAng.x), std::fabs(a->prMove.rDeltaAng.y)) : 0.0f;
+    if (kind == WEAPON_ENERGY_SPHERE) {
+        vFireAt(b, t, d);
+        return false;
+    }
+    if (bIsSpecialGun) {
+        if (a && e < 0.7853982f) vFireAt(b, t, d);
+        return false;
+    }
+    const float k = kind == WEAPON_BEAM ? 1.0f : g_AttackTuning.fTargetingRadiusFactor;
+    const bool lined = b->pComputer && bIsInLineOfFire(b, t, k);
+    if (!a) {
+        if (lined) vFireAt(b, t, d);
+        return false;
+    }
+    if (!a->bIsMoving || b->iTransformType < 3 || t->iTransformType < 3 || e >= kFixedCone) return false;
+    const float hull = t->frameStats.empty() ? 0.0f : t->frameStats[0].Hull;
+    if (kind == WEAPON_MISSILE && stats->fEnergy * 10.0f > hull) return false;
+    if (!a->prMove.bFacingDone && !lined) return false;
+    vFireAt(b, t, a->prMove.fFaceDistance);
+    return false;
+}

@@ -1,6 +1,7 @@
 #include "game/behaviour/planner.h"
 
 #include "game/behaviour/attack.h"
+#include "game/bodies/weapons.h"
 
 namespace {
 cssOrder MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
@@ -21,7 +22,7 @@ bool bSteerStraight(cssTransformAI* object, const D3DVECTOR& point, float radius
 }
 }  // namespace
 
-bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform*,
+bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
                              cssTransformAI* object) {
     switch (m.iType) {
         case MISSION_NONE: return true;  // an empty mission: it ends at once
@@ -57,6 +58,17 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
                 o.vAddCommand(reach);
             }
             o.vAddCommand(cssCommandAttack::MakeCommand(move, face ? face : move, body));
+            m.vAddOrder(o);
+            return true;
+        }
+        case MISSION_WEAPONATTACK: {
+            // (target, target, the weapon-carrying body): the body's own
+            // first mount (its mounts hang from the hull).
+            auto* body = dynamic_cast<cssBodyTransform*>(t3 ? t3 : object);
+            auto* target = dynamic_cast<cssBodyTransform*>(t2 ? t2 : t1);
+            if (!body || !body->pWeapon || body->pWeapon->iMountCount == 0) return false;
+            cssOrder o(ORDER_WEAPONATTACK);
+            o.vAddCommand(cssCommandWeaponAttack::MakeCommand(target, body, 0));
             m.vAddOrder(o);
             return true;
         }
@@ -101,6 +113,14 @@ bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* obje
         case COMMAND_ATTACK:
             if (auto* attack = dynamic_cast<cssCommandAttack*>(c.pState.get())) return attack->bUpd(dt, object);
             object->cssWorldTransform::vUpdMotion(dt, nullptr);
+            return true;
+        case COMMAND_WEAPONATTACK:
+            if (auto* weapon = dynamic_cast<cssCommandWeaponAttack*>(c.pState.get())) {
+                const bool done = weapon->bUpd(dt, object);
+                // The weapon decides to fire; the body itself moves on.
+                if (!done) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+                return done;
+            }
             return true;
         case COMMAND_DEFEND:
             // Runs beside the unit's other missions: it moves nothing itself.

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "game/bodies/body.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "platform/math/detm.h"
 
 ComputerTuning g_ComputerTuning;
 
@@ -355,6 +357,48 @@ cssBodyTransform* cssBodyComputer::pGetNearestEnemy(cssBodyTransform* body, floa
         }
     }
     return best;
+}
+
+// --- Weapons -------------------------------------------------------------------------------------
+
+bool cssBodyComputer::bSetMountTarget(cssBodyTransform* body, int i, cssBodyTransform* target) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!body || body->bDestroyed || !w || w->ppMounts.empty() || i < 0 || i >= w->iMountCount) return false;
+    if (!w->pGetStats(i) || !w->pGetWeaponMount(i)) return false;
+    // A mount's turret is the body of its mesh. The mounts of the bodies
+    // hang from the hull (the model adapter has no turret levels), so there
+    // is no turret to hand the target to or to rest: the attack command
+    // fires these weapons itself.
+    (void)target;
+    return true;
+}
+
+bool cssBodyComputer::bSetAllMountTargets(cssBodyTransform* body, cssBodyTransform* target) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!w || w->iMountCount == 0) return true;
+    bool all = true;
+    for (int i = 0; i < w->iMountCount; ++i) all = bSetMountTarget(body, i, target) && all;
+    return all;
+}
+
+void cssBodyComputer::vFireAtContact(cssBodyTransform* body, cssBodyTransform* target) {
+    if (!body || !target || target->iTransformType < 1) return;
+    const stcContact* contact = nullptr;
+    for (const stcContact* c = body->pContacts; c && !contact; c = c->pNext)
+        if (c->prOther == target) contact = c;
+    if (!contact) return;
+    if (target->iTransformType >= 3) {
+        const cssBodyComputer* tc = target->pComputer.get();
+        if (!tc) return;
+        if (tc->bIsDisabled && body->iOwner >= 0 && body->iOwner < 8 && tc->abBeCaptured[body->iOwner]) return;
+    }
+    cssBodyWeapon* w = body->pWeapon.get();
+    if (!w) return;
+    const float d = detm::sqrtf(contact->fDist2);
+    for (int kind : {0, 2, 3, 1, 7, 8, 9, 6}) {
+        float lo = 0.0f, hi = 0.0f;
+        if (w->bGetRangeBand(kind, &lo, &hi) && lo <= d && d <= hi) w->iFireAll(body, target, kind);
+    }
 }
 
 // --- Disabling ----------------------------------------------------------------------------------

@@ -166,6 +166,16 @@ public:
     static void vRunAuraPass(const std::vector<cssBodyTransform*>& all,
                              const std::vector<std::vector<cssBodyTransform*>>& playerBodies);
 
+    // Hands a target to the turret of mount i (none: the turret rests).
+    // False for a destroyed body, one without weapons or a mount i without
+    // a weapon row.
+    bool bSetMountTarget(cssBodyTransform* body, int mount, cssBodyTransform* target);
+    // Every mount in order; true for a body without weapons.
+    bool bSetAllMountTargets(cssBodyTransform* body, cssBodyTransform* target);
+    // Fires every weapon kind whose range band holds the distance of the
+    // target, when the target touches the body.
+    void vFireAtContact(cssBodyTransform* body, cssBodyTransform* target);
+
     // The nearest living enemy ship, satellite, space port, character, mine,
     // missile or owned asteroid within range in the body's proximity list.
     static cssBodyTransform* pGetNearestEnemy(cssBodyTransform* body, float range);

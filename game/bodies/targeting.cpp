@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/bodies/body.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
@@ -173,6 +174,102 @@ float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, 
         if (n > 0 && f > 0.0f && f <= 1.0f) v = ((1.0f - f) + 1.0f) * v / static_cast<float>(n + 1);
     }
     return v;
+}
+
+namespace {
+bool bIsCandidate(const cssBodyTransform* body, const cssBodyTransform* e, float dist2, float range) {
+    if (!e || e->bDestroyed || e->iTransformType <= 2 || dist2 > range * range) return false;
+    const int k = e->iTransformType;
+    const bool kind = (k >= TRANSFORMTYPE_SPACEPORT && k <= TRANSFORMTYPE_MISSILE) ||
+                      (k == TRANSFORMTYPE_ASTEROID && e->iTeamId >= 0);
+    if (!kind || e->iTeamId == body->iTeamId || !e->pComputer) return false;
+    const cssBodyComputer* c = e->pComputer.get();
+    return !(c->bIsDisabled && body->iOwner >= 0 && body->iOwner < 8 && c->abBeCaptured[body->iOwner]);
+}
+
+// The target score of candidate E for mount i (facing of the barrel and of
+// the mount's axis, distance, damage taken, class affinity).
+float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, const cssBodyTransform* e,
+                   const WeaponWeights& W, float R) {
+    D3DVECTOR P, F;
+    cssBodyWeapon::vGetMountFrame(body, w->pGetWeaponMount(i), &P, &F);
+    if (!bIsNullVector(F)) fNormalize(F);
+    // The mounts hang from the hull: the mount's axis is the barrel's.
+    const D3DVECTOR Z = body->iTransformType > 8 ? F : D3DVECTOR(0, 0, 0);
+    D3DVECTOR D = e->TranslationVector - P;
+    const float len = Magnitude(D);
+    if (len >= 1e-8f) D = D * (1.0f / len);
+    const float d = len - (e->fRadiusMax + body->fRadiusMax);
+    const float a0 = fFacing(D, F), a1 = fFacing(D, Z);
+    const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
+    const float max = e->fMaxHull() + (e->pFrameRecord ? e->pFrameRecord->fArmor : 0.0f);
+    const float now = e->fHull() + (e->frameStats.empty() ? 0.0f : e->frameStats[0].fArmor);
+    // A frame without hull or armour has no damage term.
+    const float a3 = max > 0.0f ? 1.0f - now / max : 0.0f;
+    const float a5 = fGetClassAffinity(body, e);
+    return W.hits * a3 + W.distance * a2 + W.angleZero * a1 + W.angle * a0 + W.cls * a5 + W.weapons * 0.0f;
+}
+
+// Steps 1 to 3 of both choosers: the weights and the reach of mount i.
+bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, WeaponWeights* W, float* R) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!body || !body->pProximities || !body->pSensor || !w || !w->pGetStats(i) || !w->pGetWeaponMount(i))
+        return false;
+    const int c = iGetWeaponClass(w->iGetMountKind(i), false, body);
+    if (c < 0) return false;
+    *W = vGetWeaponWeights(c, x);
+    float lo = 0.0f;
+    w->vGetMountRange(i, &lo, R);
+    return *R != 0.0f;
+}
+}  // namespace
+
+cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeights* x) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!bMountTerms(body, i, x, &W, &R)) return nullptr;
+    const float range = body->pSensor->fGetRange();
+    cssBodyTransform* best = nullptr;
+    float bestScore = -9.99999e30f;
+    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!bIsCandidate(body, e, p->fDist2, range)) continue;
+        const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (score > bestScore) {
+            bestScore = score;
+            best = e;
+        }
+    }
+    return best;
+}
+
+cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeights* x, int aimMode) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!bMountTerms(body, i, x, &W, &R) || !body->pComputer) return nullptr;
+    const float range = body->pSensor->fGetRange();
+    const bool exclusive = g_CombatTargeting.bExclusiveCapTarg != 0;
+    cssBodyTransform *best = nullptr, *aimable = nullptr;
+    float bestScore = -9.99999e30f, aimScore = -9.99999e30f;
+    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!bIsCandidate(body, e, p->fDist2, range) || !e->bCanBeAttacked) continue;
+        // (The capital attack's preference needs its target list: capital
+        // attacks are not built yet.)
+        const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (score > bestScore) {
+            bestScore = score;
+            best = e;
+        }
+        // The mounts hang from the hull: none is turreted, so only the
+        // switch makes a candidate the aimable best.
+        if ((aimMode != 0 || exclusive) && exclusive && score > aimScore) {
+            aimScore = score;
+            aimable = e;
+        }
+    }
+    if ((aimMode != 0 || exclusive) && aimable) return aimable;
+    return best;
 }
 
 bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k) {

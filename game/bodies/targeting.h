@@ -42,6 +42,16 @@ float fGetClassAffinity(const cssBodyTransform* attacker, const cssBodyTransform
 // first listed mount); -1 for a body without weapons or a target below
 // kind 3; -1000 when no mount has a class.
 float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* target, int mount);
+// The mount choosers of the weapon commands: among the body's proximity
+// list within its first sensor's range, the living enemy ship, satellite,
+// space port, character, mine, missile or owned asteroid with a computer
+// (not one disabled for capture by the body's owner) with the best target
+// score for mount i; a later candidate wins only with a strictly higher
+// score. Null when none qualifies or the mount has no reach. The second
+// form also asks that the target can be attacked and, with an aim mode or
+// "Exclusive Cap Targ", prefers a target the mount can aim at.
+cssBodyTransform* pSelectTarget(cssBodyTransform* body, int mount, const WeaponWeights* multipliers);
+cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int mount, const WeaponWeights* multipliers, int aimMode);
 // The target's centre lies within k radii of the body's forward line.
 bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k);
 // The time after which a shot of the shooter's velocity plus the extra one
