@@ -107,42 +107,8 @@ bool stcAIOrder::bLoadReferences(cssStream& s) {
 
 cssBodyComputer::cssBodyComputer() = default;
 
-cssBodyComputer::cssBodyComputer(const cssBodyComputer& o) { *this = o; }
-
-cssBodyComputer& cssBodyComputer::operator=(const cssBodyComputer& o) {
-    if (this == &o) return *this;
-    bActive = o.bActive;
-    iDoctrine = o.iDoctrine;
-    iUnused = o.iUnused;
-    std::copy(std::begin(o.afRetreatAtDamage), std::end(o.afRetreatAtDamage), afRetreatAtDamage);
-    std::copy(std::begin(o.aiRepairRange), std::end(o.aiRepairRange), aiRepairRange);
-    std::copy(std::begin(o.aiRefit), std::end(o.aiRefit), aiRefit);
-    bRefit = o.bRefit;
-    bRepair = o.bRepair;
-    bAutoUndock = o.bAutoUndock;
-    prOrgDocPosition = o.prOrgDocPosition;
-    fAIRange = o.fAIRange;
-    bDoctrineRequest = o.bDoctrineRequest;
-    iDoctrineWait = o.iDoctrineWait;
-    iSUdiff = o.iSUdiff;
-    fCaptureAmount = o.fCaptureAmount;
-    iCapture = o.iCapture;
-    std::copy(std::begin(o.abBeCaptured), std::end(o.abBeCaptured), abBeCaptured);
-    std::copy(std::begin(o.aiIsAttacked), std::end(o.aiIsAttacked), aiIsAttacked);
-    bIsDisabled = o.bIsDisabled;
-    bIsDisableable = o.bIsDisableable;
-    fDisabledAmount = o.fDisabledAmount;
-    fUpgradeProgress = o.fUpgradeProgress;
-    fUpgradeCostSpent = o.fUpgradeCostSpent;
-    pAIOrder = o.pAIOrder ? std::make_unique<stcAIOrder>(*o.pAIOrder) : nullptr;
-    std::copy(std::begin(o.afAuraBonus), std::end(o.afAuraBonus), afAuraBonus);
-    std::copy(std::begin(o.afTechBonus), std::end(o.afTechBonus), afTechBonus);
-    std::copy(std::begin(o.afPowerUpBonus), std::end(o.afPowerUpBonus), afPowerUpBonus);
-    prProximityTarget = o.prProximityTarget;
-    bProximityValid = o.bProximityValid;
-    iProximityCountdown = o.iProximityCountdown;
-    return *this;
-}
+cssBodyComputer::cssBodyComputer(const cssBodyComputer& o) = default;
+cssBodyComputer& cssBodyComputer::operator=(const cssBodyComputer& o) = default;
 
 cssBodyComputer::~cssBodyComputer() {
     if (pAIOrder) pAIOrder->vReleaseTarget();

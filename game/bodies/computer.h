@@ -65,6 +65,20 @@ struct stcAIOrder {
     static const qel::RecordDescription<stcAIOrder>& Record();
 };
 
+// The order record a computer owns: copied with the computer.
+struct OwnedAIOrder : std::unique_ptr<stcAIOrder> {
+    using std::unique_ptr<stcAIOrder>::unique_ptr;
+    using std::unique_ptr<stcAIOrder>::operator=;
+    OwnedAIOrder() = default;
+    OwnedAIOrder(const OwnedAIOrder& o) : std::unique_ptr<stcAIOrder>(o ? new stcAIOrder(*o) : nullptr) {}
+    OwnedAIOrder& operator=(const OwnedAIOrder& o) {
+        if (this != &o) reset(o ? new stcAIOrder(*o) : nullptr);
+        return *this;
+    }
+    OwnedAIOrder(OwnedAIOrder&&) = default;
+    OwnedAIOrder& operator=(OwnedAIOrder&&) = default;
+};
+
 // The tuning values the computer reads (settings tool switches; all are
 // simulation inputs: every peer of a network game runs the same values).
 struct ComputerTuning {
@@ -121,7 +135,7 @@ public:
     float fDisabledAmount = 100.0f;
     float fUpgradeProgress = 1.0f;
     float fUpgradeCostSpent = 0.0f;
-    std::unique_ptr<stcAIOrder> pAIOrder;
+    OwnedAIOrder pAIOrder;
     float afAuraBonus[kAuraCount] = {};
     float afTechBonus[kBonusMax] = {};
     float afPowerUpBonus[kBonusMax] = {};
