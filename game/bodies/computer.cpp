@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/bodies/body.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -40,6 +41,10 @@ cssBodyTransform* pFindReferencedBody(const cssObjectRef& r) {
     for (cssBody* b : cssBody::AllBodies())
         if (b->BodyId == r.iId) return b;
     return nullptr;
+}
+
+float ComputerServices::fFirstSensorRange(const cssBodyTransform* body) {
+    return body && body->pSensor ? body->pSensor->fGetRange() : 0.0f;
 }
 
 // --- The AI order record ----------------------------------------------------------------------

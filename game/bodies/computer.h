@@ -107,7 +107,7 @@ public:
     // The 18 aura values of the body's unit type; false when it has none.
     virtual bool bGetAuraValues(const cssBodyTransform* body, float out[kAuraCount]) { return false; }
     // The range of the body's first sensor (0 without sensors).
-    virtual float fFirstSensorRange(const cssBodyTransform* body) { return 0.0f; }
+    virtual float fFirstSensorRange(const cssBodyTransform* body);
 };
 
 class cssBodyComputer : public virtual cssBodyComponent {

@@ -195,6 +195,9 @@ void WorldHarness::vTick() {
         for (cssBodyTransform* t : list)
             if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
         vUpdateBodyServers();
+        std::vector<std::vector<cssBodyTransform*>> playerBodies;
+        for (const PlayerRecord& p : players.players) playerBodies.push_back(p.bodies);
+        cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), playerBodies);
         ++iUpdateCounter;
     }
     collisions.vClear(list);
