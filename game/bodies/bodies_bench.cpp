@@ -3,6 +3,7 @@
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include <benchmark/benchmark.h>
 
+#include "game/bodies/testing/battle.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/foundation/qelstream.h"
 
@@ -16,11 +17,11 @@ void BM_Tick8x250(benchmark::State& state) {
 }
 BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 
-// Everyone fighting: 8 owners of 250 armed ships attack their nearest
-// enemies, fire blasters and missiles, shields absorb, ships die. The first
+// Everyone fighting on their own: 8 owners of 250 armed ships attack their
+// nearest enemies with the attack command, fire blasters and missiles, shields absorb, ships die. The first
 // 300 ticks (the closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
-    BattleScenario battle(8, 250, 7, 1500.0f);
+    FightScenario battle(8, 250, 7, 1500.0f);
     for (int t = 0; t < 300; ++t) battle.vTick();
     auto living = [&battle] {
         int n = 0;
@@ -33,6 +34,21 @@ void BM_Fight8x250(benchmark::State& state) {
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// 8 x 250 with everyone firing: blasters, missiles and torpedoes, shields,
+// the pooled bolts. The first 300 ticks bring the groups into range.
+void BM_Tick8x250Fighting(benchmark::State& state) {
+    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    for (int i = 0; i < 300; ++i) battle.vTick();
+    for (auto _ : state) battle.vTick();
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["alive"] = static_cast<double>([&] {
+        int n = 0;
+        for (int p = 0; p < 8; ++p) n += battle.iAlive(p);
+        return n;
+    }());
+}
+BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

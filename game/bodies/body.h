@@ -110,6 +110,13 @@ public:
     bool bLoadBodyTransform(cssStream& s);
     void vSaveReferences(cssStream& s) const;
     bool bLoadReferences(cssStream& s);
+    // The dynamic-stats record (version 1): the body's copies of its unit
+    // type's rows, component by component.
+    void vSaveDynStats(cssStream& s) const;
+    bool bLoadDynStats(cssStream& s);
+    // The loaded marks of the torpedo tubes as the record's "visible" rows
+    // hold them.
+    void vApplyTubes(const std::vector<int32_t>& marks);
 
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();

@@ -3,7 +3,9 @@
 // the body record (version 2) and the ship record (version 2).
 #include <cstring>
 
+#include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
 
@@ -54,6 +56,7 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
         s << " fAIRange: " << c->fAIRange << "\n";
     }
     s << " bIsPoweredup: " << bIsPoweredup << "\n";
+    if (pWeapon) s << " bUseMissiles: " << pWeapon->bUseMissiles << "\n";
     if (c) {
         s << " bIsDisabled: " << c->bIsDisabled << "\n";
         s << " bIsDisableable: " << c->bIsDisableable << "\n";
@@ -86,6 +89,12 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
     s << " Parkings: " << int32_t{0} << "\n";
     s << " AttackParking: " << int32_t{0} << "\n";
     s << " Detachable: " << int32_t{0} << "\n";
+    if (pWeapon) {
+        const int first = pWeapon->iMountCount - pWeapon->iMineMounts - pWeapon->iTorpedoMounts;
+        for (int k = 0; k < pWeapon->iTorpedoMounts; ++k)
+            s << " visible: " << static_cast<int32_t>(pWeapon->ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
+        s << "\n";
+    }
     if (c) {
         s << " AIVar: " << int32_t{c->pAIOrder ? 1 : 0} << "\n";
         if (c->pAIOrder) c->pAIOrder->vDump(s);
@@ -177,6 +186,8 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     }
     int32_t poweredUp = 1;
     r(" bIsPoweredup: ", poweredUp);
+    int32_t useMissiles = pWeapon ? pWeapon->bUseMissiles : 1;
+    if (pWeapon) r(" bUseMissiles: ", useMissiles);
     if (c) {
         r(" bIsDisabled: ", k.bIsDisabled);
         if (v >= 14) r(" bIsDisableable: ", k.bIsDisableable);
@@ -250,6 +261,13 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
     r(" Detachable: ", detachable);
     if (r.bFailed() || !bCheckedCount(s, detachable, 0, "Detachable")) return fail();
+    std::vector<int32_t> tubes;
+    for (int k = 0; pWeapon && k < pWeapon->iTorpedoMounts; ++k) {
+        int32_t loaded = 0;
+        r(" visible: ", loaded);
+        tubes.push_back(loaded);
+    }
+    if (r.bFailed()) return fail();
     if (c) {
         int32_t aiVar = 0;
         r(" AIVar: ", aiVar);
@@ -296,6 +314,10 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     bIsInvincible = invincible;
     iPersistantDebris = debris;
     bIsPoweredup = poweredUp;
+    if (pWeapon) {
+        pWeapon->bUseMissiles = useMissiles;
+        vApplyTubes(tubes);
+    }
     iFogowar = static_cast<uint32_t>(fog);
     fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
     fPowerRate = 0.0f;
@@ -337,8 +359,8 @@ bool cssBodyTransform::bLoadReferences(cssStream& s) {
     }
     if (v >= 3) s >> par;
     if (s.bFailed()) return false;
-    prNoColDamage.vSet(pFindReferencedBody(noCol));
-    if (v >= 3) parent.vSet(pFindReferencedBody(par));
+    prNoColDamage.vSet(pFindBodyByReference(noCol));
+    if (v >= 3) parent.vSet(pFindBodyByReference(par));
     s.vLoadEnd();
     return true;
 }

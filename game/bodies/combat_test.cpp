@@ -19,7 +19,7 @@ int iFirst(const std::vector<PostedEvent>& events, int event) {
 }
 
 TEST(Combat, ADuelOfFightersAndDestroyersEndsWithTheLosersRemoved) {
-    BattleScenario duel(2, 4, 5, 700.0f);
+    FightScenario duel(2, 4, 5, 700.0f);
     const int before = static_cast<int>(cssBodyTransform::AllBodyTransforms().size());
     int missiles = 0, ticks = 0;
     for (; ticks < 4000 && duel.iLiving(0) > 0 && duel.iLiving(1) > 0; ++ticks) {
@@ -48,7 +48,7 @@ TEST(Combat, ADuelOfFightersAndDestroyersEndsWithTheLosersRemoved) {
 }
 
 TEST(Combat, TheAttackCountsOnATargetRiseAndFall) {
-    BattleScenario duel(2, 1, 3, 300.0f);
+    FightScenario duel(2, 1, 3, 300.0f);
     cssShip* a = duel.ships[0].pGet();
     cssShip* b = duel.ships[1].pGet();
     ASSERT_TRUE(a && b);
@@ -67,11 +67,11 @@ TEST(Combat, TheAttackCountsOnATargetRiseAndFall) {
 TEST(Combat, TwoRunsOfADuelGiveTheSameChecksumEveryTick) {
     std::vector<uint64_t> first, second;
     {
-        BattleScenario duel(2, 4, 11, 700.0f);
+        FightScenario duel(2, 4, 11, 700.0f);
         first = duel.Run(1500);
     }
     {
-        BattleScenario duel(2, 4, 11, 700.0f);
+        FightScenario duel(2, 4, 11, 700.0f);
         second = duel.Run(1500);
     }
     ASSERT_EQ(first.size(), second.size());
@@ -83,7 +83,7 @@ TEST(Combat, TwoRunsOfADuelGiveTheSameChecksumEveryTick) {
 TEST(Combat, EightOwnersOf250ShipsFightingGiveTheSameChecksumsEveryTick) {
     constexpr int kTicks = 3000;
     auto run = [] {
-        BattleScenario battle(8, 250, 12345, 1500.0f);
+        FightScenario battle(8, 250, 12345, 1500.0f);
         return battle.Run(kTicks);
     };
     ChildRun other(run);

@@ -5,6 +5,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/sensors.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -26,22 +27,6 @@ ComputerServices& Services() { return qel::Installed<ComputerServices>::get(); }
 
 constexpr float kDegToRad = 0.017453292f;
 }  // namespace
-
-cssObjectRef BodyReference(const cssBodyTransform* b) {
-    cssObjectRef r;
-    const auto* body = dynamic_cast<const cssBody*>(b);
-    r.iType = body ? 0 : -1;
-    r.iId = body ? body->BodyId : -1;
-    return r;
-}
-
-// The body a saved reference names (destroyed bodies included), or null.
-cssBodyTransform* pFindReferencedBody(const cssObjectRef& r) {
-    if (r.iType != 0) return nullptr;
-    for (cssBody* b : cssBody::AllBodies())
-        if (b->BodyId == r.iId) return b;
-    return nullptr;
-}
 
 float ComputerServices::fFirstSensorRange(const cssBodyTransform* body) {
     return body && body->pSensor ? body->pSensor->fGetRange() : 0.0f;
@@ -103,7 +88,7 @@ bool stcAIOrder::bLoadReferences(cssStream& s) {
     bCheckSaveVersion(v, 1);
     s >> r;
     if (s.bFailed()) return false;
-    prTarget.vSet(pFindReferencedBody(r));
+    prTarget.vSet(pFindBodyByReference(r));
     s.vLoadEnd();
     return true;
 }

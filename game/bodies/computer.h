@@ -195,11 +195,6 @@ public:
     static cssBodyTransform* pGetNearestEnemy(cssBodyTransform* body, float range);
 };
 
-// A saved body reference (type 0 and the body's id; -1 for none) and the
-// body it names, destroyed bodies included (null when none).
-cssObjectRef BodyReference(const cssBodyTransform* body);
-cssBodyTransform* pFindReferencedBody(const cssObjectRef& ref);
-
 // The disabled state of a body: disable (with check: only a body that can
 // be boarded, or a large carrier or cruiser) or enable. False when refused
 // or when the body has no computer.

@@ -49,15 +49,7 @@ void CrowdScenario::vTick() {
     world.vTick();
 }
 
-std::vector<uint64_t> CrowdScenario::Run(int ticks) {
-    std::vector<uint64_t> sums;
-    sums.reserve(static_cast<size_t>(ticks));
-    for (int t = 0; t < ticks; ++t) {
-        vTick();
-        sums.push_back(world.uChecksum());
-    }
-    return sums;
-}
+std::vector<uint64_t> CrowdScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }
 
 // --- Fights -----------------------------------------------------------------------------------
 
@@ -132,7 +124,7 @@ CombatUnitTypes::CombatUnitTypes()
                             MountNode("MISS02", 5.0f)};
 }
 
-BattleScenario::BattleScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
+FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
     : world(players, seed) {
     world.collisions.fProximityRange = 60.0f;
     const float bound = ringRadius * 2.0f + 2000.0f;
@@ -152,19 +144,19 @@ BattleScenario::BattleScenario(int players, int shipsPerPlayer, int32_t seed, fl
     }
 }
 
-BattleScenario::~BattleScenario() {
+FightScenario::~FightScenario() {
     ships.clear();
     world.vClear();
 }
 
-int BattleScenario::iLiving(int owner) const {
+int FightScenario::iLiving(int owner) const {
     int n = 0;
     for (const auto& h : ships)
         if (cssShip* s = h.pGet(); s && !s->bDestroyed && s->iOwner == owner) ++n;
     return n;
 }
 
-void BattleScenario::vGiveAttacks() {
+void FightScenario::vGiveAttacks() {
     std::vector<cssShip*> living;
     for (const auto& h : ships)
         if (cssShip* s = h.pGet(); s && !s->bDestroyed) living.push_back(s);
@@ -196,17 +188,9 @@ void BattleScenario::vGiveAttacks() {
     }
 }
 
-void BattleScenario::vTick() {
+void FightScenario::vTick() {
     if (world.iUpdateCounter % 10 == 0) vGiveAttacks();
     world.vTick();
 }
 
-std::vector<uint64_t> BattleScenario::Run(int ticks) {
-    std::vector<uint64_t> sums;
-    sums.reserve(static_cast<size_t>(ticks));
-    for (int t = 0; t < ticks; ++t) {
-        vTick();
-        sums.push_back(world.uChecksum());
-    }
-    return sums;
-}
+std::vector<uint64_t> FightScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }

@@ -47,11 +47,11 @@ struct CombatUnitTypes {
 // enemies (an attack mission with up to four listed targets) and chooses,
 // closes in and fires on its own; a ship whose attack ended gets the next
 // nearest enemies. Everything is known to everyone (no fog of war).
-class BattleScenario {
+class FightScenario {
 public:
     // players x ships (every fourth a destroyer) on a ring of the radius.
-    BattleScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius);
-    ~BattleScenario();
+    FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius);
+    ~FightScenario();
     void vTick();
     std::vector<uint64_t> Run(int ticks);
     // Ships of the owner still in play.

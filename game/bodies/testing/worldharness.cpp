@@ -199,6 +199,7 @@ void WorldHarness::vTick() {
         for (const PlayerRecord& p : players.players) playerBodies.push_back(p.bodies);
         cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), playerBodies);
         ++iUpdateCounter;
+        g_iBodyUpdateTick = iUpdateCounter;
     }
     collisions.vClear(list);
     m_uChecksum = ComputeChecksum();

@@ -1,0 +1,93 @@
+#include "game/bodies/testing/armed.h"
+
+#include <cstring>
+
+#include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
+
+BodyNode MakeNode(const char* name, int aliasType, const D3DVECTOR& min, const D3DVECTOR& max) {
+    BodyNode n;
+    n.name = name;
+    n.iAliasType = aliasType;
+    n.rMin = min;
+    n.rMax = max;
+    return n;
+}
+
+TestArmoury::TestArmoury() {
+    std::strcpy(blaster.acCode, "BLASTER");
+    blaster.iType = WEAPON_PARTICLE;
+    blaster.fEnergy = 20.0f;
+    blaster.fEfficiency = 0.5f;
+    blaster.fRechargeRate = 0.1f;
+    blaster.fMinActivation = 0.5f;
+    blaster.fDamageMod = 1.0f;
+    blaster.fMaxRange = 1500.0f;
+    blaster.fMaxSpeed = 60.0f;
+    blaster.fMaxAccel = 60.0f;
+    std::strcpy(missile.acCode, "MISSILE");
+    missile.iType = WEAPON_MISSILE;
+    missile.fEnergy = 60.0f;
+    missile.fRechargeRate = 0.02f;
+    missile.fMinActivation = 1.0f;
+    missile.fMaxRange = 3000.0f;
+    std::strcpy(torpedo.acCode, "TORPEDO");
+    torpedo.iType = WEAPON_TORPEDO;
+    torpedo.fEnergy = 150.0f;
+    torpedo.fRechargeRate = 0.01f;
+    torpedo.fMinActivation = 1.0f;
+    std::strcpy(shield.acName, "SHIELD");
+    shield.iType = DEFENSE_SHIELD;
+    shield.iClass = 0;
+    shield.fEnergy = 100.0f;
+    shield.fEfficiency = 1.0f;
+    shield.fRecharge = 0.002f;
+    shield.fMaintenance = 0.1f;
+    std::strcpy(sensor.acName, "RADAR");
+    sensor.fRange = 2500.0f;
+    sensor.fJammingRange = 100.0f;
+}
+
+ArmedTypes::ArmedTypes()
+    : fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
+      destroyer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f) {
+    const D3DVECTOR gunMin(-0.2f, -0.2f, 0.0f), gunMax(0.2f, 0.2f, 1.0f);
+    fighterModel.name = "fighter";
+    fighterModel.fRadius = 8.0f;
+    fighterModel.nodes = {MakeNode("GUN01", MESHALIAS_TRANSFORM, gunMin, gunMax),
+                          MakeNode("SHLD01", MESHALIAS_TRANSFORM, {}, {}),
+                          MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {}),
+                          MakeNode("BOOS01", MESHALIAS_GLOW, {}, {})};
+    fighter.type.aWeaponSlots[0].pWeapon = &armoury.blaster;
+    fighter.type.apDefense[0] = &armoury.shield;
+    fighter.type.apSensor[0] = &armoury.sensor;
+    destroyerModel.name = "destroyer";
+    destroyerModel.fRadius = 20.0f;
+    destroyerModel.nodes = {MakeNode("GUN01", MESHALIAS_TRANSFORM, gunMin, gunMax),
+                            MakeNode("GUN02", MESHALIAS_TRANSFORM, gunMin, gunMax),
+                            MakeNode("MISS01", MESHALIAS_TRANSFORM, {-1, -1, 0}, {1, 1, 2}),
+                            MakeNode("TPDO01", MESHALIAS_TRANSFORM, {8, -1, -1}, {10, 1, 1}),
+                            MakeNode("SHLD01", MESHALIAS_TRANSFORM, {}, {}),
+                            MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {}),
+                            MakeNode("BOOS01", MESHALIAS_GLOW, {}, {})};
+    destroyer.type.aWeaponSlots[0].pWeapon = &armoury.blaster;
+    destroyer.type.aWeaponSlots[1].pWeapon = &armoury.blaster;
+    destroyer.type.aWeaponSlots[2].pWeapon = &armoury.missile;
+    destroyer.type.aWeaponSlots[3].pWeapon = &armoury.torpedo;
+    destroyer.type.apDefense[0] = &armoury.shield;
+    destroyer.type.apSensor[0] = &armoury.sensor;
+    destroyer.frame.iMissiles = 8;
+    destroyer.frame.iNumberOfMissiles = 8;
+}
+
+int iGunnery(cssShip* ship, cssBodyTransform* target) {
+    if (!ship || ship->bDestroyed || !ship->pWeapon || !target || target->bDestroyed) return 0;
+    const D3DVECTOR d = target->TranslationVector - ship->TranslationVector;
+    const float distance = Magnitude(d);
+    // Turn onto the target (the guns point along the body's forward axis).
+    if (!bIsNullVector(d)) ship->vSetAnglesToPoint(ship->TranslationVector, target->TranslationVector);
+    int fired = 0;
+    for (int i = 0; i < ship->pWeapon->iMountCount; ++i)
+        if (ship->pWeapon->bFireIfInRange(i, ship, target, distance)) ++fired;
+    return fired;
+}

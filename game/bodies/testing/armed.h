@@ -1,0 +1,38 @@
+// Armed unit types and models for tests, scenarios and benchmarks: weapon,
+// shield and sensor rows built in code, and models with their mount nodes.
+#pragma once
+
+#include <memory>
+
+#include "game/bodies/testing/worldharness.h"
+
+// A model node of an alias type with a bounding box.
+BodyNode MakeNode(const char* name, int aliasType, const D3DVECTOR& min, const D3DVECTOR& max);
+
+// Weapon, defence and sensor rows (the fighter's and the destroyer's).
+struct TestArmoury {
+    cssWeaponStats blaster;   // particle: 20 damage, range 1500
+    cssWeaponStats missile;   // missile: 60 damage, range 3000
+    cssWeaponStats torpedo;   // torpedo: 150 damage
+    cssDefenseStats shield;   // class 0 shield: 100 strength, efficiency 1
+    cssSensorStats sensor;    // range 2500
+    TestArmoury();
+};
+
+// A fighter ("GUN01", "SHLD01", "RADR01") and a destroyer ("GUN01", "GUN02",
+// "MISS01", "TPDO01", "SHLD01", "RADR01") with their unit types.
+struct ArmedTypes {
+    TestArmoury armoury;
+    TestUnitType fighter;
+    TestUnitType destroyer;
+    cssBodyModel fighterModel;
+    cssBodyModel destroyerModel;
+    ArmedTypes();
+    ArmedTypes(const ArmedTypes&) = delete;
+    ArmedTypes& operator=(const ArmedTypes&) = delete;
+};
+
+// A scripted gunner until the attack commands drive the weapons: the ship
+// closes on its target and fires every mount in range. Returns the number of
+// mounts that fired (or tried to).
+int iGunnery(cssShip* ship, cssBodyTransform* target);

@@ -1,0 +1,77 @@
+#include "game/bodies/testing/battle.h"
+
+#include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
+#include "platform/math/detm.h"
+
+BattleScenario::BattleScenario(int players, int fighters, int destroyers, float ring, int32_t seed)
+    : world(players, seed) {
+    world.collisions.fProximityRange = 60.0f;
+    const float bound = ring + 3000.0f;
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    for (int p = 0; p < players; ++p) {
+        const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
+        const D3DVECTOR home(ring * detm::cosf(a), 0.0f, ring * detm::sinf(a));
+        const float spread = 40.0f * detm::sqrtf(static_cast<float>(fighters + destroyers));
+        for (int s = 0; s < fighters + destroyers; ++s) {
+            const D3DVECTOR at = home + rGetRandomD3DVECTOR<D3DVECTOR>(-spread, spread);
+            const bool big = s < destroyers;
+            cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
+                                           big ? &types.destroyer.type : &types.fighter.type, p, at,
+                                           D3DVECTOR(0, 0, 0));
+            ships.emplace_back();
+            ships.back().vSet(ship);
+        }
+    }
+    m_Targets.resize(ships.size());
+}
+
+BattleScenario::~BattleScenario() {
+    m_Targets.clear();
+    world.vClear();
+}
+
+cssBodyTransform* BattleScenario::pPickTarget(size_t i) {
+    // The nearest live enemy among a few drawn candidates (game stream).
+    cssShip* self = pShip(i);
+    cssBodyTransform* best = nullptr;
+    float bestD2 = 0.0f;
+    const int n = static_cast<int>(ships.size());
+    for (int k = 0; k < 4; ++k) {
+        cssShip* c = pShip(static_cast<size_t>(iGetRandomInt(0, n - 1)));
+        if (!c || c->iTeamId == self->iTeamId) continue;
+        const float d2 = SquareMagnitude(c->TranslationVector - self->TranslationVector);
+        if (!best || d2 < bestD2) {
+            best = c;
+            bestD2 = d2;
+        }
+    }
+    return best;
+}
+
+void BattleScenario::vTick() {
+    for (size_t i = 0; i < ships.size(); ++i) {
+        cssShip* s = pShip(i);
+        if (!s) {
+            m_Targets[i].vSet(nullptr);
+            continue;
+        }
+        cssBodyTransform* t = m_Targets[i].pLive();
+        if (!t) {
+            t = pPickTarget(i);
+            m_Targets[i].vSet(t);
+            if (t) s->prGiveMission(MISSION_REACH, t);
+        }
+        iGunnery(s, t);
+    }
+    world.vTick();
+}
+
+std::vector<uint64_t> BattleScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }
+
+int BattleScenario::iAlive(int player) const {
+    int n = 0;
+    for (size_t i = 0; i < ships.size(); ++i)
+        if (const cssShip* s = pShip(i); s && s->iOwner == player) ++n;
+    return n;
+}

@@ -1,0 +1,39 @@
+// The fighting scenarios: ships of several owners with blasters, missiles,
+// torpedoes, shields and sensors, each closing on an enemy and firing every
+// mount in range (a scripted gunner until the attack commands drive the
+// weapons). Used by the duel, the determinism check and the benchmark.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/testing/armed.h"
+#include "game/foundation/reference.h"
+
+class BattleScenario {
+public:
+    // players x (fighters, destroyers), each player's group around its home
+    // on a ring of the given radius, facing the centre.
+    BattleScenario(int players, int fighters, int destroyers, float ring, int32_t seed);
+    ~BattleScenario();
+    BattleScenario(const BattleScenario&) = delete;
+    BattleScenario& operator=(const BattleScenario&) = delete;
+
+    void vTick();
+    std::vector<uint64_t> Run(int ticks);
+    // Live ships of a player.
+    int iAlive(int player) const;
+
+    ArmedTypes types;
+    WorldHarness world;
+    // Weak handles: a destroyed ship is deleted in the world's own time.
+    std::vector<cssHandle<cssShip>> ships;
+    cssShip* pShip(size_t i) const {
+        cssShip* s = ships[i].pGet();
+        return s && !s->bDestroyed ? s : nullptr;
+    }
+
+private:
+    std::vector<BodyRef<cssBodyTransform>> m_Targets;  // per ship
+    cssBodyTransform* pPickTarget(size_t shooter);
+};
