@@ -64,6 +64,43 @@ TEST(Combat, TheAttackCountsOnATargetRiseAndFall) {
     if (!b->bDestroyed) EXPECT_EQ(b->pComputer->aiIsAttacked[0], 0);
 }
 
+// The attack command's target list: at most 128 targets, dropped targets
+// leave empty slots, and the re-choice rhythm by unit type.
+TEST(Combat, TheAttackTargetListAndItsRhythm) {
+    CombatUnitTypes types;
+    WorldHarness world(2);
+    auto add = [&](int owner, float x) {
+        cssShip* s = world.pAddShip(&types.fighterModel, &types.fighter.type, owner, D3DVECTOR(x, 0, 0),
+                                    D3DVECTOR(x, 0, 100));
+        s->iFogowar = 0xFFFFFFFFu;
+        return s;
+    };
+    cssShip* a = add(0, 0);
+    std::vector<cssShip*> enemies;
+    for (int i = 0; i < 130; ++i) enemies.push_back(add(1, 100.0f + 10.0f * static_cast<float>(i)));
+    ASSERT_NE(a->prGiveMission(MISSION_ATTACK, enemies[0], enemies[0]), nullptr);
+    cssCommandAttack* attack = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->iTargetsNbr, 1);
+    for (int i = 1; i < 130; ++i) attack->bAddTarget(enemies[static_cast<size_t>(i)]);
+    EXPECT_EQ(attack->iTargetsNbr, cssCommandAttack::kMaxTargets);
+    EXPECT_FALSE(attack->bAddTarget(enemies[129]));
+    EXPECT_FALSE(attack->bAddTarget(enemies[5]));  // listed already
+    // A listed target that joins the attacker's team is dropped at the next
+    // choice; its slot stays and is passed over.
+    enemies[0]->iTeamId = 0;
+    cssBodyTransform* chosen = attack->prChooseTarget();
+    EXPECT_NE(chosen, enemies[0]);
+    EXPECT_EQ(attack->prGetTarget(0), nullptr);
+    EXPECT_EQ(attack->iTargetsNbr, cssCommandAttack::kMaxTargets);
+    // Light fighters hold a target 4 ticks (a choice every 5), heavy ones 100.
+    EXPECT_EQ(attack->iGetRetargetPeriod(a), 4);
+    TestUnitType heavy(SHIP_FIGHTER, HEAVY_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    cssShip* h = world.pAddShip(&types.fighterModel, &heavy.type, 0, D3DVECTOR(0, 50, 0), D3DVECTOR(0, 50, 1));
+    EXPECT_EQ(attack->iGetRetargetPeriod(h), 100);
+    world.vClear();
+}
+
 TEST(Combat, TwoRunsOfADuelGiveTheSameChecksumEveryTick) {
     std::vector<uint64_t> first, second;
     {
