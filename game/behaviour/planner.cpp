@@ -1,5 +1,8 @@
 #include "game/behaviour/planner.h"
 
+#include "game/behaviour/attack.h"
+#include "game/bodies/weapons.h"
+
 namespace {
 cssOrder MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
     cssOrder o(orderType);
@@ -19,7 +22,7 @@ bool bSteerStraight(cssTransformAI* object, const D3DVECTOR& point, float radius
 }
 }  // namespace
 
-bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform*, cssWorldTransform*,
+bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
                              cssTransformAI* object) {
     switch (m.iType) {
         case MISSION_NONE: return true;  // an empty mission: it ends at once
@@ -41,6 +44,34 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
             m.vAddOrder(MakeOrder(ORDER_COLOCATE, COMMAND_COLOCATE, t1));
             return true;
         case MISSION_DEPLOYED: m.vAddOrder(MakeOrder(ORDER_DEPLOYED, COMMAND_DEPLOYED, nullptr)); return true;
+        case MISSION_ATTACK: {
+            auto* body = dynamic_cast<cssBodyTransform*>(object);
+            auto* move = dynamic_cast<cssBodyTransform*>(t1);
+            if (!body || !move) return false;
+            // Without a face target the attacker faces what it attacks.
+            auto* face = dynamic_cast<cssBodyTransform*>(t2);
+            cssOrder o(ORDER_ATTACK);
+            if (move->iTransformType == TRANSFORMTYPE_ASTEROID) {
+                cssCommand reach(COMMAND_REACH);
+                reach.prTarget.vSet(move);
+                reach.rPoint = move->TranslationVector;
+                o.vAddCommand(reach);
+            }
+            o.vAddCommand(cssCommandAttack::MakeCommand(move, face ? face : move, body));
+            m.vAddOrder(o);
+            return true;
+        }
+        case MISSION_WEAPONATTACK: {
+            // (target, target, the weapon-carrying body): the body's own
+            // first mount (its mounts hang from the hull).
+            auto* body = dynamic_cast<cssBodyTransform*>(t3 ? t3 : object);
+            auto* target = dynamic_cast<cssBodyTransform*>(t2 ? t2 : t1);
+            if (!body || !body->pWeapon || body->pWeapon->iMountCount == 0) return false;
+            cssOrder o(ORDER_WEAPONATTACK);
+            o.vAddCommand(cssCommandWeaponAttack::MakeCommand(target, body, 0));
+            m.vAddOrder(o);
+            return true;
+        }
         case MISSION_DEFEND: m.vAddOrder(MakeOrder(ORDER_DEFEND, COMMAND_DEFEND, nullptr)); return true;
         case MISSION_JOINFORMATION:
             // Formations are built later: joining one cannot be planned yet.
@@ -79,6 +110,18 @@ bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* obje
             object->cssWorldTransform::vUpdMotion(dt, nullptr);
             return false;
         }
+        case COMMAND_ATTACK:
+            if (auto* attack = dynamic_cast<cssCommandAttack*>(c.pState.get())) return attack->bUpd(dt, object);
+            object->cssWorldTransform::vUpdMotion(dt, nullptr);
+            return true;
+        case COMMAND_WEAPONATTACK:
+            if (auto* weapon = dynamic_cast<cssCommandWeaponAttack*>(c.pState.get())) {
+                const bool done = weapon->bUpd(dt, object);
+                // The weapon decides to fire; the body itself moves on.
+                if (!done) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+                return done;
+            }
+            return true;
         case COMMAND_DEFEND:
             // Runs beside the unit's other missions: it moves nothing itself.
             return false;

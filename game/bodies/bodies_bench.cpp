@@ -1,5 +1,5 @@
 // The body core under load: the 8 x 250 ship scenario ticking with the
-// world harness and the collision stand-in, the creation and destruction of
+// world harness and the collision stand-in, the same fleets fighting, the creation and destruction of
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,24 @@ void BM_Tick8x250(benchmark::State& state) {
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
+
+// Everyone fighting on their own: 8 owners of 250 armed ships attack their
+// nearest enemies with the attack command, fire blasters and missiles, shields absorb, ships die. The first
+// 300 ticks (the closing in) run before the measurement.
+void BM_Fight8x250(benchmark::State& state) {
+    FightScenario battle(8, 250, 7, 1500.0f);
+    for (int t = 0; t < 300; ++t) battle.vTick();
+    auto living = [&battle] {
+        int n = 0;
+        for (int p = 0; p < 8; ++p) n += battle.iLiving(p);
+        return n;
+    };
+    state.counters["ships_at_start"] = living();
+    for (auto _ : state) battle.vTick();
+    state.counters["ships_at_end"] = living();
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // 8 x 250 with everyone firing: blasters, missiles and torpedoes, shields,
 // the pooled bolts. The first 300 ticks bring the groups into range.

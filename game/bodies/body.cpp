@@ -81,6 +81,9 @@ cssBodyTransform::~cssBodyTransform() {
 }
 
 void cssBodyTransform::vOnDestroy() {
+    // The commands of a destroyed body end now: they let go of their targets
+    // (and of the body itself), so that no two dead bodies keep each other.
+    vClearMissions(true);
     prNoColDamage.vSet(nullptr);
     parent.vSet(nullptr);
 }
@@ -207,11 +210,7 @@ void cssBodyTransform::vOnTaskDone(int32_t last) {
     Players().vPostEvent(event, iOwner, this);
 }
 
-bool cssBodyTransform::bSetDisabled(int on, int) {
-    if (!pComputer) return false;
-    pComputer->bIsDisabled = on ? 1 : 0;
-    return true;
-}
+bool cssBodyTransform::bSetDisabled(int on, int check) { return bSetBodyDisabled(this, on != 0, check != 0); }
 
 void cssBodyTransform::vShowHitEffect(float, cssBodyTransform* attacker) {
     // A blaster's hit draws one explosion model (nothing is spawned yet); the
@@ -286,7 +285,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
     }
     if (unitType) iRaceId = unitType->iCategory;
     if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer)
-        pComputer->bHasAIOrder = 1;
+        pComputer->pAIOrder = std::make_unique<stcAIOrder>();
     if (registerFlag) {
         AllBodies().insert(AllBodies().begin(), this);
         Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);

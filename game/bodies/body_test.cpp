@@ -102,8 +102,8 @@ TEST_P(DamageTable, HullAfterOneHit) {
     cssBodyModel m = Model("ship", {});
     cssShip* target = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     ASSERT_NE(target->pComputer, nullptr);
-    target->pComputer->afStatTotal[2] = c.stat2;
-    target->pComputer->afStatTotal[3] = c.stat3;
+    target->pComputer->afTechBonus[2] = c.stat2;
+    target->pComputer->afTechBonus[3] = c.stat3;
     cssBody* attacker = world.pAddMarker(c.attackerKind, 1.0f, D3DVECTOR(100, 0, 0));
     attacker->iOwner = 1;
     attacker->iTeamId = 1;

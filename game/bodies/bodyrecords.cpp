@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
@@ -96,7 +97,10 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
             s << " visible: " << static_cast<int32_t>(pWeapon->ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
         s << "\n";
     }
-    if (c) s << " AIVar: " << int32_t{0} << "\n";
+    if (c) {
+        s << " AIVar: " << int32_t{c->pAIOrder ? 1 : 0} << "\n";
+        if (c->pAIOrder) c->pAIOrder->vDump(s);
+    }
     s << " prMeshHole: " << int32_t{0} << "\n";
     s << " prMeshBurnMark: " << int32_t{0} << "\n";
     s << " prMeshScar: " << int32_t{0} << "\n";
@@ -269,7 +273,14 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
     if (c) {
         int32_t aiVar = 0;
         r(" AIVar: ", aiVar);
-        if (r.bFailed() || !bCheckedCount(s, aiVar, 0, "AIVar")) return fail();
+        if (r.bFailed() || !bCheckedCount(s, aiVar, 1, "AIVar")) return fail();
+        if (aiVar) {
+            auto order = std::make_unique<stcAIOrder>();
+            if (!order->bLoad(s)) return fail();
+            k.pAIOrder = std::move(order);
+        } else {
+            k.pAIOrder.reset();
+        }
     }
     for (const char* decal : {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "}) {
         int32_t has = 0;
@@ -326,17 +337,15 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
 }
 
 void cssBodyTransform::vSaveReferences(cssStream& s) const {
-    auto ref = [](const cssBodyTransform* b) {
-        cssObjectRef r;
-        const auto* body = dynamic_cast<const cssBody*>(b);
-        r.iType = body ? 0 : -1;
-        r.iId = body ? body->BodyId : -1;
-        return r;
-    };
     s << static_cast<int32_t>(kReferencesVersion) << "\n";
-    s << " prNoColDamage: " << ref(prNoColDamage.get());
-    s << " AIVar: " << int32_t{0};
-    s << " parent: " << ref(parent.get()) << "\n";
+    s << " prNoColDamage: " << BodyReference(prNoColDamage.get());
+    const stcAIOrder* order = pComputer ? pComputer->pAIOrder.get() : nullptr;
+    s << " AIVar: " << int32_t{order ? 1 : 0};
+    if (order) {
+        s << "\n";
+        order->vSaveReferences(s);
+    }
+    s << " parent: " << BodyReference(parent.get()) << "\n";
     s.vSaveEnd();
 }
 
@@ -346,17 +355,17 @@ bool cssBodyTransform::bLoadReferences(cssStream& s) {
     s >> v;
     bCheckSaveVersion(v, kReferencesVersion);
     s >> noCol >> aiVar;
-    if (!bCheckedCount(s, aiVar, 0, "AIVar")) return false;
+    if (!bCheckedCount(s, aiVar, 1, "AIVar")) return false;
+    if (aiVar) {
+        // A body whose record held no order reads the references into a scratch one.
+        stcAIOrder scratch;
+        stcAIOrder* order = pComputer && pComputer->pAIOrder ? pComputer->pAIOrder.get() : &scratch;
+        if (!order->bLoadReferences(s)) return false;
+    }
     if (v >= 3) s >> par;
     if (s.bFailed()) return false;
-    auto find = [](const cssObjectRef& r) -> cssBodyTransform* {
-        if (r.iType != 0) return nullptr;
-        for (cssBody* b : cssBody::AllBodies())
-            if (b->BodyId == r.iId) return b;
-        return nullptr;
-    };
-    prNoColDamage.vSet(find(noCol));
-    if (v >= 3) parent.vSet(find(par));
+    prNoColDamage.vSet(pFindBodyByReference(noCol));
+    if (v >= 3) parent.vSet(pFindBodyByReference(par));
     s.vLoadEnd();
     return true;
 }

@@ -261,6 +261,7 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
     const cssFrameStats* frame = unitType ? unitType->pFrame : nullptr;
     if (frame && frame->iSpecType > 30) {
         if (!pComputer) pComputer = std::make_unique<cssBodyComputer>();
+        pComputer->vInit();
     }
     if (unitType && unitType->pEngine) {
         if (!pEngine) pEngine = std::make_unique<cssBodyEngine>();
@@ -349,6 +350,7 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (!bSystemsActive) return;
     const bool disabled = pComputer && pComputer->bIsDisabled;
     if (pGenerator && pGenerator->bActive && !disabled) pGenerator->vUpdate();
+    if (pComputer && pComputer->bActive) pComputer->vUpdate(body);
     if (pWeapon && pWeapon->bHasWeapons) pWeapon->vRecharge(body, pGenerator.get());
     if (pDefence && pDefence->bHasDefences) pDefence->vUpdate(1.0f, body, pGenerator.get());
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());

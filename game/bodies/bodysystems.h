@@ -1,6 +1,6 @@
 // The components of a body and the container that creates, runs and frees
 // them: frame (hull, armour, damage and destruction), generator, engine with
-// boosters and exhausts, and the computer's state the damage road reads.
+// boosters and exhausts; the computer lives in computer.h.
 #pragma once
 
 #include <cstdint>
@@ -25,45 +25,8 @@ enum UnitTypeId : int32_t {
     BATTLE_CRUISER = 92, BATTLE_CRUISER2 = 93, CARRIER = 94, DREADNAUGHT = 97,
 };
 
-// The empty base of every component: a body holds it once.
-class cssBodyComponent {
-public:
-    virtual ~cssBodyComponent() = default;
-    // The weight query: 0.0 for most components.
-    virtual float fGetWeight() const { return 0.0f; }
-};
-
-// The state of the body's computer that the core reads and saves. The AI
-// itself (targeting, reactions) is built on it later.
-class cssBodyComputer : public virtual cssBodyComponent {
-public:
-    int32_t bIsDisabled = 0;
-    int32_t bIsDisableable = 1;
-    float fDisabledAmount = 0.0f;
-    float fCaptureAmount = 0.0f;
-    int32_t iCapture = 0;
-    int32_t iDoctrine = 0;
-    float afRetreatAtDamage[10] = {};
-    int32_t aiRefit[10] = {};
-    int32_t aiRepairRange[10] = {};
-    D3DVECTOR prOrgDocPosition{0, 0, 0};
-    float fAIRange = 0.0f;
-    float fUpgradeProgress = 1.0f;  // below 1.0 the body is still being built
-    float fUpgradeCostSpent = 0.0f;
-    int32_t bDoctrineRequest = 0;
-    int32_t iDoctrineWait = 0;
-    int32_t iSUdiff = 0;
-    int32_t bRefit = 0, bRepair = 0, bAutoUndock = 0;
-    int32_t abBeCaptured[8] = {};
-    int32_t aiIsAttacked[8] = {};
-    static constexpr int kBonusMax = 27;  // BONUS_MAX
-    float afPowerUpBonus[kBonusMax] = {};
-    // The stat totals (power-up and technology bonuses); index by stat number.
-    float afStatTotal[kBonusMax] = {};
-    int32_t bHasAIOrder = 0;  // a computer player's order record hangs on it
-
-    float fGetStat(int stat) const { return stat >= 0 && stat < kBonusMax ? afStatTotal[stat] : 0.0f; }
-};
+#include "game/bodies/component.h"
+#include "game/bodies/computer.h"
 
 // The power generator.
 class cssBodyGenerator : public virtual cssBodyComponent {

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "game/bodies/checksum_test_support.h"
 #include "game/bodies/testing/scenario.h"
 
 namespace {
@@ -20,48 +18,12 @@ std::vector<uint64_t> RunOnce() {
     return scenario.Run(kTicks);
 }
 
-// The same run in a child process: the checksums come back through a pipe.
-std::vector<uint64_t> RunInChild() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::vector<uint64_t> sums = RunOnce();
-        const char* p = reinterpret_cast<const char*>(sums.data());
-        size_t left = sums.size() * sizeof(uint64_t);
-        while (left > 0) {
-            const ssize_t n = write(fds[1], p, left);
-            if (n <= 0) _exit(1);
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::vector<uint64_t> sums(kTicks);
-    char* p = reinterpret_cast<char*>(sums.data());
-    size_t left = sums.size() * sizeof(uint64_t);
-    while (left > 0) {
-        const ssize_t n = read(fds[0], p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (left != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    return sums;
-}
-
 TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
     const std::vector<uint64_t> first = RunOnce();
     const std::vector<uint64_t> second = RunOnce();
     ASSERT_EQ(first.size(), static_cast<size_t>(kTicks));
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], second[t]) << "tick " << t;
-    const std::vector<uint64_t> child = RunInChild();
+    const std::vector<uint64_t> child = RunInChild(kTicks, RunOnce);
     ASSERT_EQ(child.size(), first.size());
     for (size_t t = 0; t < first.size(); ++t) ASSERT_EQ(first[t], child[t]) << "tick " << t;
     // The world changes: the checksum is not a constant.

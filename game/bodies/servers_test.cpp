@@ -310,7 +310,7 @@ TEST(Missile, HitsItsTargetWithTheLaunchersBonus) {
     cssShip* target = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 1, {0, 0, 600}, {0, 0, 0});
     target->pDefence->pFirstDyn()->fEnergy = 0.0f;
     armed.armoury.shield.fRecharge = 0.0f;
-    d->pComputer->afStatTotal[9] = 0.5f;
+    d->pComputer->afTechBonus[9] = 0.5f;
     d->pWeapon->vFire(2, d, target, -1);
     cssMissile* m = cssMissile::MissileList().front();
     BodyRef<cssBodyTransform> hold(m);

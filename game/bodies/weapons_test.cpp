@@ -105,7 +105,7 @@ TEST(Recharge, BonusStatsOverrideAndDisabledComputer) {
     cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
     ASSERT_TRUE(d->pComputer);  // a destroyer has a computer
     cssBodyWeapon& w = *d->pWeapon;
-    d->pComputer->afStatTotal[8] = 1.0f;  // missile refire doubled
+    d->pComputer->afTechBonus[8] = 1.0f;  // missile refire doubled
     w.pfCharge[2] = 0.0f;
     w.vRecharge(d, d->pGenerator.get());
     EXPECT_FLOAT_EQ(w.pfCharge[2], 2.0f * armed.armoury.missile.fRechargeRate);
@@ -244,7 +244,7 @@ TEST(Weapons, TheHitRollDrawsExactlyOneNumber) {
     int before = iGetRandomCallCount();
     EXPECT_FALSE(d->pWeapon->bRollHit(d));  // no hit value, no evasion stat: never
     EXPECT_EQ(iGetRandomCallCount(), before + 1);
-    d->pComputer->afStatTotal[17] = 1.0f;   // certain
+    d->pComputer->afTechBonus[17] = 1.0f;   // certain
     before = iGetRandomCallCount();
     EXPECT_TRUE(d->pWeapon->bRollHit(d));
     EXPECT_EQ(iGetRandomCallCount(), before + 1);
@@ -400,7 +400,7 @@ TEST(Defences, ShieldBlockStatAndOverrideShields) {
     WorldHarness world(2);
     ArmedTypes armed;
     cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
-    d->pComputer->afStatTotal[1] = 0.1f;
+    d->pComputer->afTechBonus[1] = 0.1f;
     // 150 - 1 x 100 = 50; strength 0; the block uses the strength after the hit.
     EXPECT_FLOAT_EQ(d->pDefence->fAbsorbDamage(150.0f, d), 50.0f);
     g_BodyTuning.bOverrideShields = 1;

@@ -1,5 +1,9 @@
 #include "game/bodies/testing/scenario.h"
 
+#include <cstring>
+
+#include "game/behaviour/attack.h"
+
 #include "game/foundation/random.h"
 #include "platform/math/detm.h"
 
@@ -46,3 +50,147 @@ void CrowdScenario::vTick() {
 }
 
 std::vector<uint64_t> CrowdScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }
+
+// --- Fights -----------------------------------------------------------------------------------
+
+namespace {
+BodyNode MountNode(const char* name, float z) {
+    BodyNode n;
+    n.name = name;
+    n.iAliasType = cssBodyModel::iAliasTypeForName(name);
+    n.rMin = D3DVECTOR(-0.5f, -0.5f, z - 0.5f);
+    n.rMax = D3DVECTOR(0.5f, 0.5f, z + 0.5f);
+    return n;
+}
+}  // namespace
+
+CombatUnitTypes::CombatUnitTypes()
+    : fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
+      destroyer(SHIP_CAPITAL, DESTROYER, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f) {
+    std::strcpy(blaster.acCode, "BLASTER");
+    blaster.iType = WEAPON_PARTICLE;
+    blaster.fEnergy = 10.0f;
+    blaster.fEfficiency = 1.0f;
+    blaster.fRechargeRate = 0.1f;
+    blaster.fMinActivation = 0.5f;
+    blaster.fMaxSpeed = 14.0f;
+    blaster.fMaxAccel = 14.0f;
+    blaster.fMinRange = 150.0f;
+    blaster.fMaxRange = 700.0f;
+    std::strcpy(missile.acCode, "MISSILE");
+    missile.iType = WEAPON_MISSILE;
+    missile.fEnergy = 25.0f;
+    missile.fEfficiency = 1.0f;
+    missile.fRechargeRate = 0.02f;
+    missile.fMinActivation = 1.0f;
+    missile.fMaxSpeed = 10.0f;
+    missile.fMaxAccel = 1.0f;
+    missile.fMinRange = 50.0f;
+    missile.fMaxRange = 1400.0f;
+    std::strcpy(shield.acName, "SHIELD");
+    shield.iType = DEFENSE_SHIELD;
+    shield.iClass = 0;
+    shield.fEnergy = 20.0f;
+    shield.fEfficiency = 1.0f;
+    shield.fRecharge = 0.002f;
+    std::strcpy(sensor.acName, "RADAR");
+    sensor.fRange = 3000.0f;
+    for (TestUnitType* t : {&fighter, &destroyer}) {
+        t->type.apDefense[0] = &shield;
+        t->type.apSensor[0] = &sensor;
+        t->type.aWeaponSlots[0].pWeapon = &blaster;
+        t->type.aWeaponSlots[1].pWeapon = &blaster;
+    }
+    destroyer.type.aWeaponSlots[2].pWeapon = &missile;
+    destroyer.type.aWeaponSlots[3].pWeapon = &missile;
+    // Turning in degrees per tick (and its thrust): a fighter turns fast, a destroyer slowly.
+    fighter.engine.fRotSpeed = 4.0f;
+    fighter.engine.fRotThrust = 1.0f;
+    destroyer.engine.fRotSpeed = 1.5f;
+    destroyer.engine.fRotThrust = 2.0f;
+    // A plant that keeps the blasters charged while they fire.
+    for (TestUnitType* t : {&fighter, &destroyer}) {
+        t->plant.fGeneratorCharge = 200.0f;
+        t->plant.fRegenRate = 5.0f;
+    }
+    destroyer.frame.iMissiles = 6;
+    destroyer.frame.iNumberOfMissiles = 6;
+    fighterModel.name = "fighter";
+    fighterModel.fRadius = 8.0f;
+    fighterModel.nodes = {MountNode("GUN01", 4.0f), MountNode("GUN02", 4.0f)};
+    destroyerModel.name = "destroyer";
+    destroyerModel.fRadius = 20.0f;
+    destroyerModel.nodes = {MountNode("GUN01", 10.0f), MountNode("GUN02", 10.0f), MountNode("MISS01", 5.0f),
+                            MountNode("MISS02", 5.0f)};
+}
+
+FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
+    : world(players, seed) {
+    world.collisions.fProximityRange = 60.0f;
+    const float bound = ringRadius * 2.0f + 2000.0f;
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    for (int p = 0; p < players; ++p) {
+        const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
+        const D3DVECTOR home(ringRadius * detm::cosf(a), 0.0f, ringRadius * detm::sinf(a));
+        for (int s = 0; s < shipsPerPlayer; ++s) {
+            const D3DVECTOR at = home + rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
+            const bool big = s % 4 == 3;
+            cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
+                                           big ? &types.destroyer.type : &types.fighter.type, p, at,
+                                           D3DVECTOR(0, 0, 0));
+            ship->iFogowar = 0xFFFFFFFFu;
+            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(ship);
+        }
+    }
+}
+
+FightScenario::~FightScenario() {
+    ships.clear();
+    world.vClear();
+}
+
+int FightScenario::iLiving(int owner) const {
+    int n = 0;
+    for (const auto& h : ships)
+        if (cssShip* s = h.pGet(); s && !s->bDestroyed && s->iOwner == owner) ++n;
+    return n;
+}
+
+void FightScenario::vGiveAttacks() {
+    std::vector<cssShip*> living;
+    for (const auto& h : ships)
+        if (cssShip* s = h.pGet(); s && !s->bDestroyed) living.push_back(s);
+    constexpr int kListed = 4;
+    for (cssShip* s : living) {
+        if (cssCommandAttack::pFindActive(s)) continue;
+        // The nearest enemies, nearest first (the first found on a tie).
+        cssShip* best[kListed] = {};
+        float dist[kListed] = {};
+        for (cssShip* e : living) {
+            if (e->iTeamId == s->iTeamId) continue;
+            const D3DVECTOR d = e->TranslationVector - s->TranslationVector;
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            for (int k = 0; k < kListed; ++k) {
+                if (best[k] && d2 >= dist[k]) continue;
+                for (int j = kListed - 1; j > k; --j) {
+                    best[j] = best[j - 1];
+                    dist[j] = dist[j - 1];
+                }
+                best[k] = e;
+                dist[k] = d2;
+                break;
+            }
+        }
+        if (!best[0]) continue;
+        s->prGiveMission(MISSION_ATTACK, best[0], best[0]);
+        if (cssCommandAttack* attack = cssCommandAttack::pFindActive(s))
+            for (int k = 1; k < kListed; ++k) attack->bAddTarget(best[k]);
+    }
+}
+
+void FightScenario::vTick() {
+    if (world.iUpdateCounter % 10 == 0) vGiveAttacks();
+    world.vTick();
+}
+
+std::vector<uint64_t> FightScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }

@@ -28,3 +28,41 @@ private:
     TestUnitType m_Destroyer;
     cssBodyModel m_Model;
 };
+
+// Armed unit types for fights: a fighter with two blasters and a destroyer
+// with two blasters and two missile tubes, both shielded and with sensors;
+// their models carry the mount nodes.
+struct CombatUnitTypes {
+    cssWeaponStats blaster, missile;
+    cssDefenseStats shield;
+    cssSensorStats sensor;
+    TestUnitType fighter;
+    TestUnitType destroyer;
+    cssBodyModel fighterModel;
+    cssBodyModel destroyerModel;
+    CombatUnitTypes();
+};
+
+// Two or more owners' fleets that fight: every ship attacks its nearest
+// enemies (an attack mission with up to four listed targets) and chooses,
+// closes in and fires on its own; a ship whose attack ended gets the next
+// nearest enemies. Everything is known to everyone (no fog of war).
+class FightScenario {
+public:
+    // players x ships (every fourth a destroyer) on a ring of the radius.
+    FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius);
+    ~FightScenario();
+    void vTick();
+    std::vector<uint64_t> Run(int ticks);
+    // Ships of the owner still in play.
+    int iLiving(int owner) const;
+
+    CombatUnitTypes types;
+    WorldHarness world;
+    // Every ship built, held weakly enough to see it go: a handle reads null
+    // once the ship has been deleted.
+    std::vector<cssHandle<cssShip>> ships;
+
+private:
+    void vGiveAttacks();
+};

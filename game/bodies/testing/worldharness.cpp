@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
@@ -195,10 +196,23 @@ void WorldHarness::vTick() {
         for (cssBodyTransform* t : list)
             if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
         vUpdateBodyServers();
+        // The players' lists as far as their bodies are still in the world (a
+        // body destroyed without its player's knowledge may be gone).
+        const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+        const std::unordered_set<const cssBodyTransform*> present(all.begin(), all.end());
+        std::vector<std::vector<cssBodyTransform*>> playerBodies;
+        for (const PlayerRecord& p : players.players) {
+            playerBodies.emplace_back();
+            for (cssBodyTransform* b : p.bodies)
+                if (present.count(b)) playerBodies.back().push_back(b);
+        }
+        cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), playerBodies);
         ++iUpdateCounter;
         g_iBodyUpdateTick = iUpdateCounter;
     }
-    collisions.vClear(list);
+    // The servers' trim may have deleted pooled bodies of the snapshot: the
+    // contact records are cleared on the bodies that are still there.
+    collisions.vClear(cssBodyTransform::AllBodyTransforms());
     m_uChecksum = ComputeChecksum();
     if (bFeedSound) Bodies_vFeedSound();
 }

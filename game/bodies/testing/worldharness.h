@@ -75,7 +75,8 @@ public:
 
     // One update tick in the world's order: deferred deletions, collisions,
     // motion and missions of the non-effect bodies, aliases and systems,
-    // motion of the effect bodies, the update counter; then the checksum.
+    // motion of the effect bodies, the body servers, the aura pass, the
+    // update counter; then the checksum.
     void vTick();
     uint64_t uChecksum() const { return m_uChecksum; }
     // The checksum of the world now: kind, id, position, rotation, speed,

@@ -117,6 +117,16 @@ private:
 };
 using TargetRef = CountedRef<cssWorldTransform>;
 
+// The own fields of a command class beyond those of every command (the
+// attack and weapon-attack commands keep their targets and sub-steps here).
+// Copies of a command share them: a command is copied into its order and
+// its queue is copied whole only by cameras. The fields end with the last
+// copy, which is when the command ends.
+class cssCommandState {
+public:
+    virtual ~cssCommandState() = default;
+};
+
 class cssCommand {
 public:
     int32_t Command = 0;  // id, unique within a run
@@ -130,6 +140,7 @@ public:
     TargetRef prTarget;
     D3DVECTOR rPoint{0.0f, 0.0f, 0.0f};
     float fRadius = 0.0f;
+    std::shared_ptr<cssCommandState> pState;  // the class's own fields, or null
 
     explicit cssCommand(int32_t type = COMMAND_FREE);
     const char* pGetName() const { return pcCommandName(iType); }

@@ -1,0 +1,124 @@
+// The attack command (COMMAND_ATTACK): a body engages a list of enemy
+// targets, re-chooses the current one at a fixed rhythm, closes in on it
+// with an approach move that leads the target, fires its fixed weapons
+// while it is lined up and hands the target to its turrets; it ends when no
+// target is left. The command's own fields live in its state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/body.h"
+
+class cssCommandAttack : public cssCommandState {
+public:
+    static constexpr int kMaxTargets = 128;
+
+    // The approach move (a ram run at the target): its targets, the lead of
+    // its facing and what its last update reported.
+    struct Approach {
+        BodyRef<cssBodyTransform> MovingObject;  // the move target
+        BodyRef<cssBodyTransform> prRefFace;     // the face target
+        D3DVECTOR rRefFaceOffset{0, 0, 0};
+        float fTolerance = 0.0f;                 // arrival tolerance of the move
+        float fStopDistance = 0.0f;
+        float fFaceTolerance = 0.08726646f;
+        D3DVECTOR rDeltaAng{0, 0, 0};            // the turn still to make
+        float fFaceDistance = 0.0f;
+        int32_t bMovingDone = 0;
+        int32_t bFacingDone = 0;
+    };
+
+    BodyRef<cssBodyTransform> prAgressor;
+    int32_t iTargetsNbr = 0;
+    int32_t iTargetCurrent = 0;
+    std::vector<BodyRef<cssBodyTransform>> Target;  // kMaxTargets slots
+    int32_t bIsMoving = 1;
+    int32_t bCheckEnemyMove = 0;
+    bool bHasMove = false;
+    Approach prMove;
+    float fMinRange = 0, fMaxRange = 0;
+    float fMinBlasterRange = 0, fMaxBlasterRange = 0, fMinBeamRange = 0, fMaxBeamRange = 0;
+    float fMinMissileRange = 0, fMaxMissileRange = 0, fMinTorpedoRange = 0, fMaxTorpedoRange = 0;
+    D3DVECTOR rPosOffset{0, 0, 0};
+    int32_t iFrameCounter = 0;
+    int32_t iOldAngle = 0;
+
+    // (move target, face target, body); the one-entry list of the move target.
+    cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
+    ~cssCommandAttack() override;
+
+    // The command of type COMMAND_ATTACK with its state.
+    static cssCommand MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
+    // The attack command in force on a body (the first active one), or null.
+    static cssCommandAttack* pFindActive(const cssTransformAI* body);
+
+    // A target attackable for the attacker (not destroyed, not refused).
+    static bool bAttackable(const cssBodyTransform* attacker, const cssBodyTransform* target);
+
+    void vSetTargetList(const std::vector<cssBodyTransform*>& list, bool retarget, cssBodyTransform* body);
+    bool bAddTarget(cssBodyTransform* target);
+    cssBodyTransform* prChooseTarget();
+    cssBodyTransform* prGetTarget(int index) const;
+    void vSetTarget(cssBodyTransform* face, cssBodyTransform* move, cssBodyTransform* body);
+    void vSetAgressor(cssBodyTransform* face, cssBodyTransform* move, cssBodyTransform* body);
+    void vSwitchTarget(cssBodyTransform* target);
+    bool bRetarget();
+    int iGetRetargetPeriod(const cssBodyTransform* body) const;
+    bool bEnd();
+    bool bUpdWeapons(cssBodyTransform* a, cssBodyTransform* w, bool releasing);
+    void vFireFixedWeapons();
+    void vUpdApproach();
+    void vUpdLead();
+    void vUpdApproachTolerance(cssBodyTransform* body, float radii);
+    // One tick; true when the command has ended.
+    bool bUpd(float dt, cssTransformAI* object);
+
+private:
+    void vChangeAttackCount(cssBodyTransform* target, int delta) const;
+    void vUpdMove(float dt, cssBodyTransform* body);
+};
+
+// Retuning values of the attack (settings "Bodies").
+struct AttackTuning {
+    int iSameTargetFrames = 4;          // "same_target_nbr_frames"
+    int iCapitalStayOnTarget = 100;     // "capital_stay_on_target"
+    float fTargetingRadiusFactor = 1.0f;  // "targeting_radius_factor"
+    float fMissilePowerFactor = 3.0f;     // "fMissilePowerFactor"
+};
+extern AttackTuning g_AttackTuning;
+
+// The weapon attack (COMMAND_WEAPONATTACK): keeps one mount on one target,
+// asks the body's computer for a new target at a fixed rhythm and decides
+// every tick whether the mount fires. The mounts of the bodies hang from the
+// hull (no turret levels): a weapon attack runs on the weapon-carrying body
+// itself and fires like a fixed weapon, in step with the body's attack.
+class cssCommandWeaponAttack : public cssCommandState {
+public:
+    int32_t iWeaponID = 0;
+    int32_t bIsAttached = 0;
+    int32_t bIsAttachedToGun = 0;
+    int32_t bIsSpecialGun = 0;
+    BodyRef<cssBodyTransform> prCurrentTarget;
+    BodyRef<cssBodyTransform> prWeaponOwner;
+    int32_t bIsFiring = 0;
+    float fWeaponEffectSize = 0.0f;
+    float fMinRange = 0.0f, fMaxRange = 0.0f;
+    int32_t iTargetFrames = 0;
+
+    cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    ~cssCommandWeaponAttack() override;
+    static cssCommand MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
+
+    void vSetWeapon(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    bool bRetarget();
+    bool bEnd();
+    // One tick; true when the command has ended.
+    bool bUpd(float dt, cssTransformAI* object);
+
+private:
+    void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
+};
+
+// The turret settings (section "Bodies"): ticks a turret keeps its target.
+extern int g_iTurretSameTargetFrames;  // "turret_same_target_nbr_frames"

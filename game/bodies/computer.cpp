@@ -1,0 +1,399 @@
+#include "game/bodies/computer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/bodies/body.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
+#include "platform/math/detm.h"
+
+ComputerTuning g_ComputerTuning;
+
+const char* const kBonusNames[20] = {
+    "BONUS_SHIELD_RECHARGE", "BONUS_SHIELD_BLOCK", "BONUS_ARMOR", "BONUS_HULL", "BONUS_BEAM_REFIRE",
+    "BONUS_BEAM_DAMAGE", "BONUS_BLASTER_REFIRE", "BONUS_BLASTER_DAMAGE", "BONUS_MISSILE_REFIRE",
+    "BONUS_MISSILE_DAMAGE", "BONUS_MINE_DAMAGE", "BONUS_MAX_SPEED", "BONUS_MAX_THRUST", "BONUS_MAX_ROT_SPEED",
+    "BONUS_MAX_ROT_THRUST", "BONUS_ACTIVE_SENSOR", "BONUS_PASSIVE_SENSOR", "BONUS_CARGO", "BONUS_ECM",
+    "BONUS_DEBRIS_HARVEST",
+};
+
+namespace {
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+ComputerServices& Services() { return qel::Installed<ComputerServices>::get(); }
+
+constexpr float kDegToRad = 0.017453292f;
+}  // namespace
+
+float ComputerServices::fFirstSensorRange(const cssBodyTransform* body) {
+    return body && body->pSensor ? body->pSensor->fGetRange() : 0.0f;
+}
+
+// --- The AI order record ----------------------------------------------------------------------
+
+stcAIOrder::stcAIOrder() = default;
+stcAIOrder::stcAIOrder(const stcAIOrder& o) = default;
+stcAIOrder& stcAIOrder::operator=(const stcAIOrder& o) = default;
+stcAIOrder::~stcAIOrder() = default;
+
+void stcAIOrder::vReleaseTarget() { prTarget.vSet(nullptr); }
+
+const qel::RecordDescription<stcAIOrder>& stcAIOrder::Record() {
+    using qel::field;
+    using qel::kRecordEndsLine;
+    static const qel::RecordDescription<stcAIOrder> record(
+        3, {
+               field<&stcAIOrder::iAction>(" iAction: ", kRecordEndsLine),
+               field<&stcAIOrder::iMembers>(" iMembers: ", kRecordEndsLine),
+               field<&stcAIOrder::iEnemy>(" iEnemy: ", kRecordEndsLine),
+               field<&stcAIOrder::rOrigin>(" rOrigin: ", kRecordEndsLine),
+               field<&stcAIOrder::rDest>(" rDest: ", kRecordEndsLine),
+               field<&stcAIOrder::iTypeBuilt>(" iTypeBuilt: ", kRecordEndsLine),
+               field<&stcAIOrder::iNeeded>(" iNeeded: ", kRecordEndsLine, 2),
+               field<&stcAIOrder::bReadyToJump>(" bReadyToJump: ", kRecordEndsLine, 3),
+               field<&stcAIOrder::bCalledToDock>(" bCalledToDock: ", kRecordEndsLine, 3),
+               field<&stcAIOrder::iToDock>(" iToDock: ", kRecordEndsLine, 3),
+           });
+    return record;
+}
+
+void stcAIOrder::vDump(cssStream& s) const {
+    Record().vDump(*this, s);
+    s.vSaveEnd();
+}
+
+bool stcAIOrder::bLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) return false;
+    // The two flags are stored as "value != 0".
+    bReadyToJump = bReadyToJump ? 1 : 0;
+    bCalledToDock = bCalledToDock ? 1 : 0;
+    s.vLoadEnd();
+    return true;
+}
+
+void stcAIOrder::vSaveReferences(cssStream& s) const {
+    s << int32_t{1} << "\n";
+    s << BodyReference(prTarget.get()) << "\n";
+    s.vSaveEnd();
+}
+
+bool stcAIOrder::bLoadReferences(cssStream& s) {
+    int32_t v = 0;
+    cssObjectRef r;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, 1);
+    s >> r;
+    if (s.bFailed()) return false;
+    prTarget.vSet(pFindBodyByReference(r));
+    s.vLoadEnd();
+    return true;
+}
+
+// --- The computer -------------------------------------------------------------------------------
+
+cssBodyComputer::cssBodyComputer() = default;
+
+cssBodyComputer::cssBodyComputer(const cssBodyComputer& o) = default;
+cssBodyComputer& cssBodyComputer::operator=(const cssBodyComputer& o) = default;
+
+cssBodyComputer::~cssBodyComputer() {
+    if (pAIOrder) pAIOrder->vReleaseTarget();
+}
+
+void cssBodyComputer::vInit() {
+    iDoctrine = 0;
+    std::fill(std::begin(afRetreatAtDamage), std::end(afRetreatAtDamage), 0.0f);
+    std::fill(std::begin(aiRepairRange), std::end(aiRepairRange), 0);
+    std::fill(std::begin(aiRefit), std::end(aiRefit), 0);
+    prOrgDocPosition = D3DVECTOR(0, 0, 0);
+    fAIRange = 0.0f;
+    iCapture = 0;
+    fCaptureAmount = 100.0f;
+    fDisabledAmount = 100.0f;
+    bIsDisabled = 0;
+    bIsDisableable = 1;
+    fUpgradeProgress = 1.0f;
+    fUpgradeCostSpent = 0.0f;
+    iUnused = 0;
+    bActive = 1;
+    bRefit = bRepair = bAutoUndock = 1;
+}
+
+float cssBodyComputer::fGetStat(int i) const {
+    // Callers pass 0..26; anything else reads as no bonus.
+    if (i < 0 || i >= kBonusMax) return 0.0f;
+    if (i == BONUS_DEBRIS_HARVEST && g_ComputerTuning.bOverrideTree) return 1.0f;
+    if (i < kAuraCount) return afAuraBonus[i] + afTechBonus[i] + afPowerUpBonus[i];
+    return afTechBonus[i] + afPowerUpBonus[i];
+}
+
+int cssBodyComputer::iChangeDoctrine(int d) {
+    if (iDoctrine < 0 || iDoctrine > 9) return iDoctrine;
+    iDoctrine = d;
+    return d;
+}
+
+bool cssBodyComputer::bHasDoctrine(const cssBodyTransform* body, int d) const {
+    const int owner = body ? body->iOwner : -1;
+    if (owner < 0 || owner >= Players().iPlayerCount()) return false;
+    if (iDoctrine == d) return true;
+    return iDoctrine >= 6 && iDoctrine <= 8 && Services().iSubDoctrine(owner, iDoctrine) == d;
+}
+
+void cssBodyComputer::vSetDoctrine(cssBodyTransform*, int d, int) {
+    // The formation steps (towing line, escort, the owner's default
+    // formation and the re-join of the members) belong to the formations.
+    iDoctrine = d;
+}
+
+namespace {
+// A parking place of the body held for boarding (holder 1). Bodies have
+// no parking places until the doors are built: none can be boarded yet.
+bool bHasBoardingSlot(const cssBodyTransform*) { return false; }
+
+// Holds (or lets go) every queued mission with the protected bit.
+void vHoldProtectedMissions(cssBodyTransform* body, bool hold) {
+    for (int i = 0; i < body->iMissionCount(); ++i) {
+        cssMission* m = body->pGetMission(i);
+        if (m && (m->iMissionFlow & FLOW_PROTECTED)) m->vSetFlow(FLOW_HELD, hold);
+    }
+}
+}  // namespace
+
+void cssBodyComputer::vUpdate(cssBodyTransform* body) {
+    if (g_BodyTuning.bScenarioEditMode) return;
+    if (!(g_iWorldPause & 1)) {
+        if (!bIsDisabled) vUpdateUpgrade(body);
+        if (!(g_iWorldPause & 1)) {
+            if (iDoctrineWait > 0)
+                --iDoctrineWait;
+            else if (iDoctrineWait < 0)
+                ++iDoctrineWait;
+        }
+    }
+    if (!body->frameStats.empty() && fCaptureAmount >= 0.0f) {
+        const cssFrameDynamicStats& f = body->frameStats[0];
+        fCaptureAmount = std::min(fCaptureAmount + f.fAntiCaptureRate, 100.0f);
+        if (bIsDisabled) {
+            fDisabledAmount += f.fAntiDisableRate;
+            if (fDisabledAmount >= 100.0f) {
+                bSetBodyDisabled(body, false, true);
+                bIsDisableable = 0;
+            } else {
+                vHoldProtectedMissions(body, true);
+            }
+        }
+    }
+    const float max = body->fMaxHull();
+    // A frame without a maximum hull has no ratio.
+    if (max > 0.0f && body->fHull() / max > 0.1f) bIsDisableable = 1;
+}
+
+void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
+    if (fUpgradeProgress >= 1.0f || !body->pUnitType) return;
+    const int owner = body->iOwner;
+    ComputerServices& services = Services();
+    if (services.iVictoryState(owner) != 0) return;
+    if (g_ComputerTuning.bFadeHalt && services.bIsFadeActive()) return;
+    const float time = body->pUnitType->fTime;
+    // A type without a build time is built in one step.
+    const float d = (time > 0.0f ? g_ComputerTuning.fTickLength / time : 1.0f) * g_ComputerTuning.fBuildSpeedFactor;
+    const float cost = body->pUnitType->fCost;
+    BodyPlayers& players = Players();
+    if (g_ComputerTuning.bOverrideRes) {
+        fUpgradeProgress += d;
+    } else {
+        if (body->iGetUnitClass() == SHIP_CAPITAL) return;
+        if (players.fAvailableResources(owner) < d * cost) return;
+        fUpgradeCostSpent += d * cost;
+        fUpgradeProgress += d;
+        if (fUpgradeProgress >= 1.0f && body->iTransformType == TRANSFORMTYPE_ASTEROID)
+            players.vPostEvent(45, owner, body);
+    }
+    const bool paid = cost != 0.0f && std::fabs(fUpgradeCostSpent - cost) <= 0.1f;
+    if (fUpgradeProgress < 1.0f && !paid) return;
+    fUpgradeCostSpent = 0.0f;
+    fUpgradeProgress = 1.0f;
+    // A free build pays nothing at completion either, and resources never
+    // fall below zero (only a step's share was checked while building).
+    if (!g_ComputerTuning.bOverrideRes)
+        players.vSetResources(owner, std::max(0.0f, players.fResources(owner) - cost));
+    if (!g_ComputerTuning.bInstantSu) services.vSetDeadUnits(owner, services.iGetDeadUnits(owner) + iSUdiff);
+}
+
+void cssBodyComputer::vDestroyBody(cssBodyTransform* body) {
+    if (fUpgradeProgress >= 1.0f) return;
+    fUpgradeCostSpent = 0.0f;
+    if (body->iOwner < 0)
+        body->bDestroy(false);
+    else
+        Players().vRemoveBody(body->iOwner, body, 0);
+}
+
+// --- Auras ------------------------------------------------------------------------------------
+
+void cssBodyComputer::vApplyEngineBonus(cssBodyTransform* body) {
+    cssBodyEngine* engine = body->pEngine.get();
+    if (engine && engine->pEngineDynStats) {
+        const cssEngineDynamicStats& e = *engine->pEngineDynStats;
+        const float m = body->fMass;
+        if (afAuraBonus[BONUS_MAX_SPEED] != 0.0f) body->fSpeedValue = e.fSpeed;
+        if (afAuraBonus[BONUS_MAX_THRUST] != 0.0f) body->fThrustValue = e.fThrust;
+        if (m != 0.0f) {
+            if (afAuraBonus[BONUS_MAX_ROT_SPEED] != 0.0f) body->fRotSpeedValue = e.fRotSpeed * kDegToRad / m;
+            if (afAuraBonus[BONUS_MAX_ROT_THRUST] != 0.0f) body->fRotThrustValue = e.fRotThrust * kDegToRad / m;
+        }
+    }
+    std::fill(std::begin(afAuraBonus), std::end(afAuraBonus), 0.0f);
+}
+
+void cssBodyComputer::vTakeAuraBonus(const float v[kAuraCount], cssBodyTransform* R, const cssBodyTransform* S) {
+    if (R->iGetUnitClass() != S->iGetUnitClass()) return;
+    const bool sameTeam = R->iTeamId == S->iTeamId;
+    auto take = [&](int k) {
+        if (((sameTeam && v[k] > 0.0f) || (!sameTeam && v[k] < 0.0f)) && std::fabs(afAuraBonus[k]) < std::fabs(v[k]))
+            afAuraBonus[k] = v[k];
+    };
+    for (int k = 0; k <= 10; ++k) take(k);
+    for (int k = 15; k <= 17; ++k) take(k);
+    cssBodyEngine* engine = R->pEngine.get();
+    if (!engine || !engine->pEngineDynStats) return;
+    const cssEngineDynamicStats& e = *engine->pEngineDynStats;
+    for (int k = 11; k <= 14; ++k) take(k);
+    const float m = R->fMass;
+    // The limits grow on every call: once per source in range.
+    if (const float a = afAuraBonus[BONUS_MAX_SPEED]; a != 0.0f) R->fSpeedValue += a * e.fSpeed;
+    if (const float a = afAuraBonus[BONUS_MAX_THRUST]; a != 0.0f) R->fThrustValue += a * e.fThrust;
+    if (m != 0.0f) {
+        if (const float a = afAuraBonus[BONUS_MAX_ROT_SPEED]; a != 0.0f)
+            R->fRotSpeedValue += a * e.fRotSpeed * kDegToRad / m;
+        if (const float a = afAuraBonus[BONUS_MAX_ROT_THRUST]; a != 0.0f)
+            R->fRotThrustValue += a * e.fRotThrust * kDegToRad / m;
+    }
+}
+
+void cssBodyComputer::vRunAuraPass(const std::vector<cssBodyTransform*>& all,
+                                   const std::vector<std::vector<cssBodyTransform*>>& playerBodies) {
+    for (cssBodyTransform* b : all)
+        if (b->pComputer) b->pComputer->vApplyEngineBonus(b);
+    ComputerServices& services = Services();
+    float aura[kAuraCount];
+    for (const auto& bodies : playerBodies) {
+        for (cssBodyTransform* r : bodies) {
+            if (!r->pComputer || r->bDestroyed || !services.bGetAuraValues(r, aura)) continue;
+            r->pComputer->vTakeAuraBonus(aura, r, r);
+            const float range = services.fFirstSensorRange(r);
+            for (stcProximity* p = r->pProximities; p; p = p->pNext) {
+                auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
+                if (!q || q->bDestroyed || !q->pComputer || p->fDist2 >= range * range) continue;
+                if (q->iTransformType != TRANSFORMTYPE_SHIP && q->iTransformType != TRANSFORMTYPE_SATELLITE) continue;
+                q->pComputer->vTakeAuraBonus(aura, q, r);
+            }
+        }
+    }
+}
+
+cssBodyTransform* cssBodyComputer::pGetNearestEnemy(cssBodyTransform* body, float range) {
+    cssBodyTransform* best = nullptr;
+    float bestDist = 0.0f;
+    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+        auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!q || q->bDestroyed || p->fDist2 > range * range) continue;
+        const int k = q->iTransformType;
+        const bool kind = (k >= TRANSFORMTYPE_SPACEPORT && k <= TRANSFORMTYPE_MISSILE) ||
+                          (k == TRANSFORMTYPE_ASTEROID && q->iTeamId >= 0);
+        if (!kind || q->iTeamId == body->iTeamId) continue;
+        if (!best || p->fDist2 < bestDist) {
+            best = q;
+            bestDist = p->fDist2;
+        }
+    }
+    return best;
+}
+
+// --- Weapons -------------------------------------------------------------------------------------
+
+bool cssBodyComputer::bSetMountTarget(cssBodyTransform* body, int i, cssBodyTransform* target) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!body || body->bDestroyed || !w || w->ppMounts.empty() || i < 0 || i >= w->iMountCount) return false;
+    if (!w->pGetStats(i) || !w->pGetWeaponMount(i)) return false;
+    // A mount's turret is the body of its mesh. The mounts of the bodies
+    // hang from the hull (the model adapter has no turret levels), so there
+    // is no turret to hand the target to or to rest: the attack command
+    // fires these weapons itself.
+    (void)target;
+    return true;
+}
+
+bool cssBodyComputer::bSetAllMountTargets(cssBodyTransform* body, cssBodyTransform* target) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!w || w->iMountCount == 0) return true;
+    bool all = true;
+    for (int i = 0; i < w->iMountCount; ++i) all = bSetMountTarget(body, i, target) && all;
+    return all;
+}
+
+void cssBodyComputer::vFireAtContact(cssBodyTransform* body, cssBodyTransform* target) {
+    if (!body || !target || target->iTransformType < 1) return;
+    const stcContact* contact = nullptr;
+    for (const stcContact* c = body->pContacts; c && !contact; c = c->pNext)
+        if (c->prOther == target) contact = c;
+    if (!contact) return;
+    if (target->iTransformType >= 3) {
+        const cssBodyComputer* tc = target->pComputer.get();
+        if (!tc) return;
+        if (tc->bIsDisabled && body->iOwner >= 0 && body->iOwner < 8 && tc->abBeCaptured[body->iOwner]) return;
+    }
+    cssBodyWeapon* w = body->pWeapon.get();
+    if (!w) return;
+    const float d = detm::sqrtf(contact->fDist2);
+    for (int kind : {0, 2, 3, 1, 7, 8, 9, 6}) {
+        float lo = 0.0f, hi = 0.0f;
+        if (w->bGetRangeBand(kind, &lo, &hi) && lo <= d && d <= hi) w->iFireAll(body, target, kind);
+    }
+}
+
+// --- Disabling ----------------------------------------------------------------------------------
+
+bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
+    cssBodyComputer* c = body->pComputer.get();
+    if (!c) return false;
+    if (disable) {
+        if (c->bIsDisabled) return true;
+        if (check) {
+            // Only a body a commando can board (a parking place held for
+            // boarding) may be disabled; large carriers and cruisers always.
+            const int type = body->iGetUnitType();
+            const bool large = type == 92 || type == 93 || type == 88 || type == 89;
+            if (!large && !bHasBoardingSlot(body)) return false;
+        }
+        vHoldProtectedMissions(body, true);
+        c->bIsDisabled = 1;
+        c->fDisabledAmount = 0.0f;
+        body->bSetPowerLevel(body, -0.05f, 1);
+        body->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+        if (auto* b = dynamic_cast<cssBody*>(body); b && b->pDoor) {
+            // The bodies held in the interiors are lost with the carrier.
+            std::vector<cssBody*> held;
+            for (const auto& interior : b->pDoor->interiors)
+                for (cssBody* q : interior)
+                    if (q && held.size() < 512) held.push_back(q);
+            for (cssBody* q : held) q->bDestroy(false);
+        }
+        Services().vShowDisabledEffect(body, true);
+        Players().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
+        Players().vPostEvent(9, body->iOwner, body);
+        return true;
+    }
+    if (!c->bIsDisabled) return true;
+    vHoldProtectedMissions(body, false);
+    c->fDisabledAmount = 100.0f;
+    c->bIsDisabled = 0;
+    body->bSetPowerLevel(body, 0.05f, 1);
+    Services().vShowDisabledEffect(body, false);
+    return true;
+}

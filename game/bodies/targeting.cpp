@@ -1,0 +1,327 @@
+#include "game/bodies/targeting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/bodies/body.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
+#include "platform/math/detm.h"
+
+CombatTargeting g_CombatTargeting;
+
+WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
+    WeaponWeights w;
+    if (c < 0 || c > 5) return w;
+    const auto& t = g_CombatTargeting.afWeights;
+    w.angle = t[0][c];
+    w.angleZero = t[1][c];
+    w.distance = t[2][c];
+    w.cls = t[3][c];
+    w.hits = t[4][c];
+    w.weapons = t[5][c];
+    if (x) {
+        w.angle *= x->angle;
+        w.angleZero *= x->angleZero;
+        w.distance *= x->distance;
+        w.hits *= x->hits;
+        w.weapons *= x->weapons;
+        w.cls *= x->cls;
+    }
+    return w;
+}
+
+namespace {
+bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
+    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
+        if (i >= 0 && w->bIsMountReady(i)) return true;
+    return false;
+}
+bool bCarriesMissiles(const cssBodyTransform* b) {
+    return b->pFrameRecord && b->pFrameRecord->iMissiles != 0 && !b->frameStats.empty() &&
+           b->frameStats[0].iNumberOfMissiles > 0 && b->pWeapon && b->pWeapon->bUseMissiles;
+}
+}  // namespace
+
+int iGetWeaponClass(int kind, bool turreted, const cssBodyTransform* body) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (w && w->iTorpedoMounts > 0 && w->bUseMissiles) {
+        if (bHasLoadedTorpedo(w)) return WEAPONCLASS_MISSILE;
+    } else if (body && bCarriesMissiles(body)) {
+        return WEAPONCLASS_MISSILE;
+    }
+    switch (kind) {
+        case 0:
+        case 1: return turreted ? WEAPONCLASS_TURRETED : WEAPONCLASS_FIXED;
+        case 2:
+        case 3:
+        case 4: return WEAPONCLASS_MISSILE;
+        case 6: return WEAPONCLASS_ENERGY_SPHERE;
+        case 7:
+        case 8:
+        case 9: return turreted ? WEAPONCLASS_TURRETED_TRACKING_BEAM : WEAPONCLASS_FIXED_TRACKING_BEAM;
+        default: return -1;
+    }
+}
+
+namespace {
+// Target groups (columns) by unit type: 75-77, 78-80, 81-84, 85-87, 88-89, 90-91, 92-97.
+int iTargetGroup(int t) {
+    if (t >= 75 && t <= 77) return 0;
+    if (t >= 78 && t <= 80) return 1;
+    if (t >= 81 && t <= 84) return 2;
+    if (t >= 85 && t <= 87) return 3;
+    if (t >= 88 && t <= 89) return 4;
+    if (t >= 90 && t <= 91) return 5;
+    if (t >= 92 && t <= 97) return 6;
+    return -1;
+}
+// Attacker rows: 75-77, 78-80, 81-84, 85-87, 88-97, 98, 99.
+int iAttackerRow(int k) {
+    if (k >= 75 && k <= 77) return 0;
+    if (k >= 78 && k <= 80) return 1;
+    if (k >= 81 && k <= 84) return 2;
+    if (k >= 85 && k <= 87) return 3;
+    if (k >= 88 && k <= 97) return 4;
+    if (k == 98) return 5;
+    if (k == 99) return 6;
+    return -1;
+}
+// One table entry: value when T holds, else when M holds, else plain.
+struct Affinity {
+    float t, m, plain;
+};
+constexpr Affinity A(float v) { return {v, v, v}; }
+constexpr Affinity M(float m, float e) { return {m, m, e}; }
+constexpr Affinity TM(float tm, float e) { return {tm, tm, e}; }
+constexpr Affinity T3(float t, float m, float e) { return {t, m, e}; }
+constexpr Affinity kAffinity[7][7] = {
+    {A(1.0f), M(0.9f, 0.8f), TM(0.7f, 0.6f), M(0.5f, 0.4f), A(0.2f), A(0.3f), A(0.1f)},
+    {A(0.4f), M(1.0f, 0.9f), TM(0.6f, 0.5f), M(0.8f, 0.7f), A(0.2f), A(0.3f), A(0.1f)},
+    {A(0.4f), M(0.8f, 0.5f), T3(1.0f, 0.9f, 0.6f), M(1.0f, 0.7f), A(0.2f), A(0.3f), A(0.1f)},
+    {A(0.1f), M(0.3f, 0.2f), TM(0.5f, 0.2f), M(0.8f, 0.7f), A(0.9f), A(1.0f), A(0.6f)},
+    {A(0.1f), M(0.5f, 0.3f), T3(1.0f, 0.6f, 0.3f), M(1.0f, 0.4f), A(0.8f), A(0.9f), A(0.7f)},
+    {A(0.1f), M(0.5f, 0.2f), T3(0.6f, 0.4f, 0.3f), A(1.0f), A(0.8f), A(0.9f), A(0.7f)},
+    {A(0.1f), M(0.6f, 0.5f), T3(0.4f, 0.4f, 0.3f), M(0.8f, 0.7f), A(0.9f), A(1.0f), A(0.8f)},
+};
+}  // namespace
+
+float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
+    if (!a || !b || a->bDestroyed || b->bDestroyed) return -6.0f;
+    if (b->iGetUnitType() == 54) {
+        const cssMission* head = b->pGetMission(0);
+        if (head && head->iType == MISSION_BOARD) return 1.0f;
+    }
+    if (!b->pWeapon) return -6.0f;
+    int k = a->iGetUnitType();
+    const cssBodyWeapon* w = a->pWeapon.get();
+    if (w && w->iTorpedoMounts > 0 && w->bUseMissiles) {
+        if (bHasLoadedTorpedo(w)) k = 99;
+    } else if (bCarriesMissiles(a)) {
+        k = a->iGetUnitClass() == SHIP_CORVETTE ? 99 : 98;
+    }
+    // (A formation attacker scans its members; formations come later.)
+    const int row = iAttackerRow(k);
+    const int col = iTargetGroup(b->iGetUnitType());
+    if (row < 0 || col < 0) return 0.0f;
+    const bool T = b->pWeapon->iTorpedoMounts > 0;
+    const bool Mi = b->pFrameRecord && b->pFrameRecord->iMissiles != 0;
+    const Affinity& e = kAffinity[row][col];
+    return T ? e.t : Mi ? e.m : e.plain;
+}
+
+namespace {
+float fFacing(const D3DVECTOR& d, const D3DVECTOR& f) { return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f; }
+}  // namespace
+
+float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
+    if (!S || !T || !S->pWeapon || T->iTransformType < 3) return -1.0f;
+    const cssBodyWeapon* w = S->pWeapon.get();
+    if (i < 0) {
+        if (w->iMountCount == 0) return -1000.0f;
+        i = 0;
+        for (int k = 0; k < w->iMountCount && k < 80; ++k)
+            if (w->pGetStats(k)) {
+                i = k;
+                break;
+            }
+    }
+    const bool turreted = false;  // the mounts of the bodies hang from the hull
+    const int c = iGetWeaponClass(w->iGetMountKind(i), turreted, S);
+    if (c < 0) return -1000.0f;
+    float lo = 0.0f, R = 0.0f;
+    w->vGetMountRange(i, &lo, &R);
+    if (R == 0.0f) return 0.0f;
+    const WeaponWeights W = vGetWeaponWeights(c);
+    D3DVECTOR P, F;
+    cssBodyWeapon::vGetMountFrame(S, w->pGetWeaponMount(i), &P, &F);
+    D3DVECTOR D = T->TranslationVector - P;
+    const float len = Magnitude(D);
+    if (len >= 1e-8f) D = D * (1.0f / len);
+    const float a0 = fFacing(D, F);
+    const float a1 = a0;  // not turreted: both facing terms use the barrel
+    const float d = len - T->fRadiusMax;
+    const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
+    const float maxHull = T->fMaxHull();
+    // A frame without a hull has no damage term.
+    const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
+    const float a5 = fGetClassAffinity(S, T);
+    float v = W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
+    const float f = g_CombatTargeting.fMultiTargetFactor;
+    if (T->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
+        const int n = T->pComputer->aiIsAttacked[S->iOwner];
+        if (n > 0 && f > 0.0f && f <= 1.0f) v = ((1.0f - f) + 1.0f) * v / static_cast<float>(n + 1);
+    }
+    return v;
+}
+
+namespace {
+bool bIsCandidate(const cssBodyTransform* body, const cssBodyTransform* e, float dist2, float range) {
+    if (!e || e->bDestroyed || e->iTransformType <= 2 || dist2 > range * range) return false;
+    const int k = e->iTransformType;
+    const bool kind = (k >= TRANSFORMTYPE_SPACEPORT && k <= TRANSFORMTYPE_MISSILE) ||
+                      (k == TRANSFORMTYPE_ASTEROID && e->iTeamId >= 0);
+    if (!kind || e->iTeamId == body->iTeamId || !e->pComputer) return false;
+    const cssBodyComputer* c = e->pComputer.get();
+    return !(c->bIsDisabled && body->iOwner >= 0 && body->iOwner < 8 && c->abBeCaptured[body->iOwner]);
+}
+
+// The target score of candidate E for mount i (facing of the barrel and of
+// the mount's axis, distance, damage taken, class affinity).
+float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, const cssBodyTransform* e,
+                   const WeaponWeights& W, float R) {
+    D3DVECTOR P, F;
+    cssBodyWeapon::vGetMountFrame(body, w->pGetWeaponMount(i), &P, &F);
+    if (!bIsNullVector(F)) fNormalize(F);
+    // The mounts hang from the hull: the mount's axis is the barrel's.
+    const D3DVECTOR Z = body->iTransformType > 8 ? F : D3DVECTOR(0, 0, 0);
+    D3DVECTOR D = e->TranslationVector - P;
+    const float len = Magnitude(D);
+    if (len >= 1e-8f) D = D * (1.0f / len);
+    const float d = len - (e->fRadiusMax + body->fRadiusMax);
+    const float a0 = fFacing(D, F), a1 = fFacing(D, Z);
+    const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
+    const float max = e->fMaxHull() + (e->pFrameRecord ? e->pFrameRecord->fArmor : 0.0f);
+    const float now = e->fHull() + (e->frameStats.empty() ? 0.0f : e->frameStats[0].fArmor);
+    // A frame without hull or armour has no damage term.
+    const float a3 = max > 0.0f ? 1.0f - now / max : 0.0f;
+    const float a5 = fGetClassAffinity(body, e);
+    return W.hits * a3 + W.distance * a2 + W.angleZero * a1 + W.angle * a0 + W.cls * a5 + W.weapons * 0.0f;
+}
+
+// Steps 1 to 3 of both choosers: the weights and the reach of mount i.
+bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, WeaponWeights* W, float* R) {
+    const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
+    if (!body || !body->pProximities || !body->pSensor || !w || !w->pGetStats(i) || !w->pGetWeaponMount(i))
+        return false;
+    const int c = iGetWeaponClass(w->iGetMountKind(i), false, body);
+    if (c < 0) return false;
+    *W = vGetWeaponWeights(c, x);
+    float lo = 0.0f;
+    w->vGetMountRange(i, &lo, R);
+    return *R != 0.0f;
+}
+}  // namespace
+
+cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeights* x) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!bMountTerms(body, i, x, &W, &R)) return nullptr;
+    const float range = body->pSensor->fGetRange();
+    cssBodyTransform* best = nullptr;
+    float bestScore = -9.99999e30f;
+    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!bIsCandidate(body, e, p->fDist2, range)) continue;
+        const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (score > bestScore) {
+            bestScore = score;
+            best = e;
+        }
+    }
+    return best;
+}
+
+cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeights* x, int aimMode) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!bMountTerms(body, i, x, &W, &R) || !body->pComputer) return nullptr;
+    const float range = body->pSensor->fGetRange();
+    const bool exclusive = g_CombatTargeting.bExclusiveCapTarg != 0;
+    cssBodyTransform *best = nullptr, *aimable = nullptr;
+    float bestScore = -9.99999e30f, aimScore = -9.99999e30f;
+    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!bIsCandidate(body, e, p->fDist2, range) || !e->bCanBeAttacked) continue;
+        // (The capital attack's preference needs its target list: capital
+        // attacks are not built yet.)
+        const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (score > bestScore) {
+            bestScore = score;
+            best = e;
+        }
+        // The mounts hang from the hull: none is turreted, so only the
+        // switch makes a candidate the aimable best.
+        if ((aimMode != 0 || exclusive) && exclusive && score > aimScore) {
+            aimScore = score;
+            aimable = e;
+        }
+    }
+    if ((aimMode != 0 || exclusive) && aimable) return aimable;
+    return best;
+}
+
+bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k) {
+    const D3DMATRIX& R = body->RotationMatrix;
+    const D3DVECTOR f(R._31, R._32, R._33);
+    const D3DVECTOR d = target->TranslationVector - body->TranslationVector;
+    const D3DVECTOR c(d.y * f.z - d.z * f.y, d.z * f.x - d.x * f.z, d.x * f.y - d.y * f.x);
+    const float r = k * target->fRadiusMax;
+    return r * r > c.x * c.x + c.y * c.y + c.z * c.z;
+}
+
+namespace {
+bool bTiny(const D3DVECTOR& v) {
+    return v.x > -1e-8f && v.x < 1e-8f && v.y > -1e-8f && v.y < 1e-8f && v.z > -1e-8f && v.z < 1e-8f;
+}
+float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float fClamp1(float x) { return x < -1.0f ? -1.0f : x > 1.0f ? 1.0f : x; }
+}  // namespace
+
+float fGetInterceptTime(const cssBodyTransform* shooter, const cssBodyTransform* target, float vx, float vy,
+                        float vz) {
+    const D3DVECTOR s = target->rTranslationSpeed;
+    const D3DVECTOR u = shooter->rTranslationSpeed + D3DVECTOR(vx, vy, vz);
+    const D3DVECTOR r = shooter->TranslationVector - target->TranslationVector;
+    if (bTiny(s) || bTiny(shooter->rTranslationSpeed) || bTiny(r)) return 0.0f;
+    const cssRotation frame(s, r, false, false);
+    const D3DMATRIX& M = frame.RotationMatrix;
+    const D3DVECTOR e1(M._11, M._12, M._13), e2(M._21, M._22, M._23), e3(M._31, M._32, M._33);
+    const float H = std::fabs(fDot(e2, r)), I = std::fabs(fDot(e3, r)), J = fDot(e2, s);
+    const float K = Magnitude(u);
+    // A shot that does not move never arrives.
+    if (K == 0.0f) return -1.0f;
+    const float u1 = std::fabs(fDot(e1, u)), u2 = std::fabs(fDot(e2, u)), u3 = std::fabs(fDot(e3, u));
+    if (u1 >= u2 && u1 >= u3) return -1.0f;
+    const float L = (H * fDot(e3, s) - I * J) / K;
+    const float a = I * I + H * H, b = -2.0f * H * L, c = L * L - I * I;
+    const float disc = b * b - 4.0f * a * c;
+    if (disc <= 0.0f || a == 0.0f) return -1.0f;
+    auto time = [&](float x) {
+        const float den = K * detm::sqrtf(1.0f - x * x) - J;
+        return den != 0.0f ? H / den : -9999999.0f;
+    };
+    if (disc < 1e-7f) {
+        const float x = fClamp1(-b / (2.0f * a));
+        const float den = K * detm::sqrtf(1.0f - x * x) - J;
+        return den != 0.0f ? H / den : -1.0f;
+    }
+    const float root = detm::sqrtf(disc);
+    const float t1 = time(fClamp1((root - b) / (2.0f * a)));
+    const float t2 = time(fClamp1((-root - b) / (2.0f * a)));
+    if (t1 > 0.0f && t2 > 0.0f) return std::min(std::max(t1, t2), 10000.0f);
+    if (t1 > 0.0f) return t1;
+    if (t2 > 0.0f) return t2;
+    return -1.0f;
+}

@@ -1,0 +1,60 @@
+// Target choice and engagement as the attack commands use them: the weapon
+// classes and their weight rows, the class affinity between unit types, the
+// engagement value of a target, the line-of-fire test and the interception
+// time of a shot.
+#pragma once
+
+class cssBodyTransform;
+
+// The weapon classes that select a weight row.
+enum WeaponClass : int {
+    WEAPONCLASS_FIXED = 0, WEAPONCLASS_TURRETED, WEAPONCLASS_MISSILE, WEAPONCLASS_FIXED_TRACKING_BEAM,
+    WEAPONCLASS_TURRETED_TRACKING_BEAM, WEAPONCLASS_ENERGY_SPHERE,
+};
+
+// The combat settings (developer dialogs; every peer runs the same values).
+struct CombatTargeting {
+    // Rows: angle, angle zero, distance, class, hits, weapons; one column per class.
+    float afWeights[6][6] = {
+        {0.3f, 1.0f, 0.4f, 1.0f, 1.0f, 0.5f}, {0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f},
+        {1.0f, 0.8f, 0.7f, 1.0f, 1.0f, 1.0f}, {0.3f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+        {0.1f, 0.5f, 0.2f, 0.8f, 0.8f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    float fMultiTargetFactor = 1.0f;  // "Multi Target Factor"
+    float fCapTargFac = 1.1f;         // "Cap Targ Fac"
+    int bExclusiveCapTarg = 0;        // "Exclusive Cap Targ"
+};
+extern CombatTargeting g_CombatTargeting;
+
+// The weights of a class in the order angle, angle zero, distance, hits,
+// weapons, class (zeros for a class outside 0..5).
+struct WeaponWeights {
+    float angle = 0, angleZero = 0, distance = 0, hits = 0, weapons = 0, cls = 0;
+};
+WeaponWeights vGetWeaponWeights(int weaponClass, const WeaponWeights* multipliers = nullptr);
+
+// The class of a weapon kind on a body (-1 when the kind has none).
+int iGetWeaponClass(int kind, bool turreted, const cssBodyTransform* body);
+// How well the attacker's unit type fights the target's: -6 when either is
+// destroyed or the target is unarmed; 0 outside the unit types of ships.
+float fGetClassAffinity(const cssBodyTransform* attacker, const cssBodyTransform* target);
+// How worth attacking the target is for the body with mount i (i < 0: its
+// first listed mount); -1 for a body without weapons or a target below
+// kind 3; -1000 when no mount has a class.
+float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* target, int mount);
+// The mount choosers of the weapon commands: among the body's proximity
+// list within its first sensor's range, the living enemy ship, satellite,
+// space port, character, mine, missile or owned asteroid with a computer
+// (not one disabled for capture by the body's owner) with the best target
+// score for mount i; a later candidate wins only with a strictly higher
+// score. Null when none qualifies or the mount has no reach. The second
+// form also asks that the target can be attacked and, with an aim mode or
+// "Exclusive Cap Targ", prefers a target the mount can aim at.
+cssBodyTransform* pSelectTarget(cssBodyTransform* body, int mount, const WeaponWeights* multipliers);
+cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int mount, const WeaponWeights* multipliers, int aimMode);
+// The target's centre lies within k radii of the body's forward line.
+bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k);
+// The time after which a shot of the shooter's velocity plus the extra one
+// meets the target (0 when nothing moves, -1 when it never does).
+float fGetInterceptTime(const cssBodyTransform* shooter, const cssBodyTransform* target, float vx, float vy,
+                        float vz);
