@@ -10,9 +10,13 @@
 #include <string>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/array.h"
+#include "game/models/models_test_support.h"
 #include "game/models/submask.h"
 #include "game/models/vtx.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/material.h"
+#include "game/shell/device/d3dlight.h"
 
 namespace {
 
@@ -60,7 +64,7 @@ TEST(MeshEffectLines, EachKindReadsItsLineAndWritesItBackUnchanged) {
          [](cssMeshAlias& a) {
              auto& t = static_cast<cssMeshAliasTranslucent&>(a);
              EXPECT_EQ(t.iMode, ALIASMODE_TRANS_SETINTENSITY);
-             EXPECT_FLOAT_EQ(t.rMaterialEmissive.y, 1.0f);  // maximum times the colour
+             EXPECT_FLOAT_EQ(t.pGetMaterial()->pEmissive->g, 1.0f);  // maximum times the colour
          }},
         {MESHALIAS_UV,
          "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 8 ROWS 2 LOOP_FORWARD START 0 END 7 RATE 10.000000 ",
@@ -89,7 +93,7 @@ TEST(MeshEffectLines, EachKindReadsItsLineAndWritesItBackUnchanged) {
              EXPECT_EQ(l.iMode, ALIASMODE_LIGHT_EVENT);
              EXPECT_EQ(l.iType, 4);  // not POINT, though the word holds it
              EXPECT_EQ(l.iLocation, 1);
-             EXPECT_FLOAT_EQ(l.pLight->fRange, 5.0f);
+             EXPECT_FLOAT_EQ(l.pLight->dlLight.dvRange, 5.0f);
          }},
         {MESHALIAS_BILLBOARD, "D3DTS_BILLBOARD XAUTO SIZEBORDER ",
          [](cssMeshAlias& a) {
@@ -150,14 +154,14 @@ TEST(MeshEffectLines, SubstringTrapsAndMissingKeys) {
 
     cssMeshAliasLight light(&m.mesh, 0, 0);
     ASSERT_EQ(light.bParseLine("QEL_LIGHT SPOT UMBRA 200 PENMBRA 30"), 1);
-    EXPECT_FLOAT_EQ(light.pLight->fUmbra, 0.7853982f);
-    EXPECT_FLOAT_EQ(light.pLight->fPenumbra, 1.0471976f);
-    const float range = light.pLight->fRange;
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvTheta, 0.7853982f);
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvPhi, 1.0471976f);
+    const float range = light.pLight->dlLight.dvRange;
     ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
-    EXPECT_EQ(light.pLight->fRange, range);
-    const float x = light.pLight->rPosition.x;
+    EXPECT_EQ(light.pLight->dlLight.dvRange, range);
+    const float x = light.pLight->dlLight.dvPosition.x;
     ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
-    EXPECT_FLOAT_EQ(light.pLight->rPosition.x, x + 1.0f);  // the offset adds up
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvPosition.x, x + 1.0f);  // the offset adds up
 
     TestMesh noOwn(SUBMASK_ANIM, false);
     cssMeshAliasTransform t(&noOwn.mesh, 0, 0);
@@ -219,7 +223,7 @@ TEST(MeshEffectUpdates, HolderHandsItsMovingPartToItsLightOnly) {
     cssMeshAlias::vInitCursor(r, nullptr);
     r.iMode = ALIASMODE_LIGHT_AUTO;  // the light alone runs
     holder->bUpdAlias(1.0f, &r);
-    EXPECT_FLOAT_EQ(light->pLight->rPosition.x, 11.0f);  // pivot 1 moved by the part's 10
+    EXPECT_FLOAT_EQ(light->pLight->dlLight.dvPosition.x, 11.0f);  // pivot 1 moved by the part's 10
     EXPECT_EQ(r.pTransform, nullptr);                    // the record goes back as it came
     delete holder;
 }
@@ -327,6 +331,81 @@ TEST(MeshEffectSave, EveryKindContinuesIdenticallyAfterSaveAndLoadInBothForms) {
             EXPECT_EQ(std::string(sx.pcGetData(), sx.iGetLength()), std::string(sy.pcGetData(), sy.iGetLength()));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the light and translucency effects change reaches the device: the
+// material's Direct3D record (SetMaterial) and the light's (SetLight), and the
+// lights of a model join a viewport through the frame's light list.
+TEST(MeshEffectDevice, TranslucencyAndLightReachTheDevice) {
+    modeltest::RecordingFramework rf(false);
+    ASSERT_TRUE(rf.ok);
+    cssMaterial material;
+    material.vCreate();
+    ASSERT_NE(material.pDeviceMaterial, nullptr);
+    {
+        TestMesh m(SUBMASK_TRANSLUSCENT | SUBMASK_LIGHT, false);
+        m.mesh.pMaterial = &material;
+        m.mesh.rDummyEnd = D3DVECTOR{0, 0, 2};
+        auto* holder = new cssMeshAliasHolder(&m.mesh, 0, 0);
+        auto* t = new cssMeshAliasTranslucent(&m.mesh, 0, 0);
+        auto* light = new cssMeshAliasLight(&m.mesh, 0, 0);
+        holder->vAdd(t);
+        holder->vAdd(light);
+        ASSERT_EQ(t->bParseLine("D3DLIGHTSTATE_MATERIAL SETINTENSITY EMISSIVE MIN 0 0 0 MAX 1 1 1 INC 0 0 0 PRO 0 1 0.5"), 1);
+        t->I.fIntensity = 0.5f;
+        cssTransformAI body;
+        body.TranslationVector = D3DVECTOR{10, 0, 0};
+        body.vUpdMatrix();
+        struct Owner final : cssMeshOwner {
+            cssWorldTransform* t;
+            bool bMeshOwnerCloaked() const override { return false; }
+            cssWorldTransform* pMeshOwnerTransform() override { return t; }
+        } owner;
+        owner.t = &body;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        holder->bUpdAlias(1.0f, &r);
+
+        D3DMATERIAL sent{};
+        ASSERT_EQ(material.pDeviceMaterial->pMaterial->GetMaterial(&sent), D3D_OK);
+        EXPECT_FLOAT_EQ(sent.emissive.g, 0.5f);  // intensity times the colour
+        EXPECT_FLOAT_EQ(sent.emissive.b, 0.25f);
+        EXPECT_EQ(material.iChanged, 0);
+
+        ASSERT_NE(light->pLight, nullptr);
+        ASSERT_NE(light->pLight->pLight, nullptr);
+        D3DLIGHT2 l{};
+        ASSERT_EQ(light->pLight->pLight->GetLight(&l), D3D_OK);
+        EXPECT_FLOAT_EQ(l.dvPosition.x, 11.0f);  // the pivot (1, 2, 3) carried by the body
+        EXPECT_FLOAT_EQ(l.dvDirection.z, 2.0f);
+        EXPECT_EQ(l.dltType, static_cast<DWORD>(D3DLIGHT_SPOT));
+
+        // Attach and detach through a viewport; the model's lights are collected
+        // (also from inside holders) for the frame.
+        IDirect3DViewport3* viewport = nullptr;
+        ASSERT_EQ(rf.fw->m_pD3D->CreateViewport(&viewport, nullptr), D3D_OK);
+        r.pViewport = viewport;
+        r.bForce = 1;  // run on the light whatever its own mode
+        r.iMode = ALIASMODE_LIGHT_ATTACH;
+        holder->bUpdAlias(1.0f, &r);
+        EXPECT_EQ(viewport->DeleteLight(light->pLight->pLight), D3D_OK);  // it was attached
+        viewport->AddLight(light->pLight->pLight);
+        r.iMode = ALIASMODE_LIGHT_DETACH;
+        holder->bUpdAlias(1.0f, &r);
+        EXPECT_NE(viewport->DeleteLight(light->pLight->pLight), D3D_OK);  // it was detached
+        viewport->Release();
+
+        const std::vector<cssMeshAlias*> effects{holder};
+        cssArray lights(4, false);
+        EXPECT_EQ(iCollectAliasLights(effects, lights), 1);
+        EXPECT_EQ(lights.ppData[0], light->pLight.get());
+        delete holder;
+    }
+    material.vRelease();
 }
 
 }  // namespace

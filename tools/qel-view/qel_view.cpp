@@ -282,12 +282,19 @@ int main(int argc, char** argv) {
             std::printf("%s: %d levels, %d vertices, %d indices, radius %.2f\n", object.acName, m->iLevelCount(),
                         m->iTotalVertices, m->iTotalIndices, static_cast<double>(m->fRadius));
             std::printf("%s: %d mesh effects\n", object.acName, static_cast<int>(m->effects.size()));
+            if (std::getenv("QEL_VIEW_EFFECTS")) {
+                for (const cssModelLevel* level : m->levels)
+                    for (const cssMesh* mesh : level->meshes)
+                        std::printf("  mesh %s flags %#x\n", mesh->acName, static_cast<unsigned>(mesh->uFlags));
+            }
             if (std::getenv("QEL_VIEW_EFFECTS"))
                 for (cssMeshAlias* a : m->effects) {
+                    // Every line the effect writes to the ".sfx" file (a holder one per child).
                     char line[cssMeshAlias::kLineSize];
                     a->uiRequest = 0;
-                    std::printf("  [%s%d] %s: %s\n", m->acName, 0, a->pMesh ? a->pMesh->acName : "",
-                                a->pGetCurrentLine(line) ? line : "");
+                    for (int n = 0; n < a->iRequestMax && a->pGetCurrentLine(line); ++n)
+                        std::printf("  [%s%d] %s%d: %s\n", m->acName, 0, a->pMesh ? a->pMesh->acName : "", n, line);
+                    a->uiRequest = 0;
                 }
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
@@ -322,6 +329,7 @@ int main(int argc, char** argv) {
                 object.iAddToRenderList(pRenderList, 0);
                 pRenderList->vSort(RENDERLIST_SORT_FRAME);
                 scene.bDefaultLight = 1;
+                iCollectAliasLights(m->effects, scene.FrameLights);  // the model's lights shine this frame
                 scene.iClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
                 scene.iSetupRender(&scene.Camera);
                 pRenderList->vDraw(&StateCache);

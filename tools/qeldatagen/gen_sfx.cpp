@@ -44,13 +44,21 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"LFGT010", "LITE01*S010", kBlink},
                         {"LFGT010", "LITE01*S011", kLamp},
                         {"LFGT010", "GUN01!S010", kTurn}}),
+        // Every kind on one model: the door's frames play on a card that
+        // faces the viewer (its key takes the billboard's token), the ring
+        // lights blink and shine.
         Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_GLOW SUBMASK_LIGHT"},
+                        {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {"SPRT010", "GUN01!S010", kTurn},
-                        {"SPRT010", "ENRG01|S010", kDoor},
-                        {"SPRT010", "LITE01*S010", kBlink}}),
+                        {"SPRT010", "ENRG01&S010", kDoor},
+                        {"SPRT010", "ENRG01&S011", kFlare},
+                        {"SPRT010", "LITE01*S010", kBlink},
+                        {"SPRT010", "LITE01*S011", kLamp}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
-                     {"SUN0", "DEFA01_S010", kFlare}}),
+                     // Effect keys carry the token of the mesh's highest bit.
+                     {"SUN0", "DEFA01&S010", kFlare}}),
     };
 }
 
