@@ -7,7 +7,8 @@
 // with SEED (seen from its centre; its digest is printed). --log writes the
 // model code's log files ("stuff.txt", "debug.txt", "objects.txt") in the
 // working folder; --yaw and --tilt turn the model (radians). In an SDL window when there is a display, else off screen (EGL).
-// --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
+// --shot writes one frame to a PNG file and exits; --no-overlay leaves
+// the status text out (frames that compare by their pixels alone). With QEL_HEADLESS=1 it
 // draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
 #include <algorithm>
@@ -91,7 +92,7 @@ int iUsage() {
     std::fprintf(stderr,
                  "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
                  "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log] [--at N]\n"
-                 "                [--still] [--paused]\n");
+                 "                [--still] [--paused] [--no-overlay]\n");
     return 2;
 }
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     int at = 0;            // frames of effect animation before the shot
     bool still = false;    // the model does not turn
     bool paused = false;   // only the paused world's family of effect modes runs
+    bool overlay = true;   // the status text (frame rate, clock)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
@@ -212,6 +214,8 @@ int main(int argc, char** argv) {
             still = true;
         } else if (a == "--paused") {
             paused = true;
+        } else if (a == "--no-overlay") {
+            overlay = false;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
         } else {
@@ -323,6 +327,12 @@ int main(int argc, char** argv) {
                 turn.WorldMatrix._41 = -(c.x * turn.WorldMatrix._11 + c.y * turn.WorldMatrix._21 + c.z * turn.WorldMatrix._31);
                 turn.WorldMatrix._42 = -(c.x * turn.WorldMatrix._12 + c.y * turn.WorldMatrix._22 + c.z * turn.WorldMatrix._32);
                 turn.WorldMatrix._43 = -(c.x * turn.WorldMatrix._13 + c.y * turn.WorldMatrix._23 + c.z * turn.WorldMatrix._33);
+                // The parts of the turn that the effects read (billboards and
+                // lights place themselves by the body's rotation and position).
+                for (int r = 0; r < 3; ++r)
+                    for (int k = 0; k < 3; ++k) turn.RotationMatrix.m[r][k] = turn.WorldMatrix.m[r][k];
+                turn.TranslationVector = D3DVECTOR(turn.WorldMatrix._41, turn.WorldMatrix._42, turn.WorldMatrix._43);
+                turn.vUpdTranslationMatrix();
                 vRunEffects(object, owner, &scene.Camera, paused && frame > 0);  // parts placed once first
                 if (fw->iBeginFrame() != S_OK) break;
                 pRenderList->vClear();
@@ -335,7 +345,7 @@ int main(int argc, char** argv) {
                 pRenderList->vDraw(&StateCache);
                 scene.vDrawRenderList();
                 fw->iEndFrame();
-                App_vDrawOverlays();
+                if (overlay) App_vDrawOverlays();
                 if (!shot.empty() && frame == total - 1) {
                     rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, shot) ? 0 : 1;
                     if (rc) std::fprintf(stderr, "qel-view: cannot write %s\n", shot.c_str());
@@ -349,8 +359,10 @@ int main(int argc, char** argv) {
             if (std::getenv("QEL_VIEW_EFFECTS"))
                 for (cssMeshAlias* a : m->effects)
                     if (cssTransformAI* o = a->pGetMeshBody())
-                        std::printf("  %s: turned to %.3f %.3f %.3f\n", a->pMesh->acName, static_cast<double>(o->RotationVector.x),
-                                    static_cast<double>(o->RotationVector.y), static_cast<double>(o->RotationVector.z));
+                        std::printf("  %s: turned to %.3f %.3f %.3f, at %.3f %.3f %.3f\n", a->pMesh->acName,
+                                    static_cast<double>(o->RotationVector.x), static_cast<double>(o->RotationVector.y),
+                                    static_cast<double>(o->RotationVector.z), static_cast<double>(o->WorldMatrix._41),
+                                    static_cast<double>(o->WorldMatrix._42), static_cast<double>(o->WorldMatrix._43));
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);
             RenderList_vDestroy();
         }

@@ -34,6 +34,12 @@ constexpr const char* kTurn =
 constexpr const char* kDoor =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.250000 ";
 constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
+constexpr const char* kCard = "D3DTS_BILLBOARD YAUTO SIZENORMAL ";
+// A light beside the dish: the offset is turned with the dish and carried by
+// its place (which holds the pivot once more), so it circles at the dish's height.
+constexpr const char* kSearchlight =
+    "QEL_LIGHT AUTO EXTERIOR POINT COLOR 1.000000 0.300000 0.100000 ATTENUATION 1.000000 0.000000 0.000000 "
+    "RANGE 9.000000 UMBRA 30.000002 PENMBRA 60.000004 OFFSET 4.000000 -2.300000 0.000000 ";
 }  // namespace
 
 std::vector<SampleSfx> SampleSfxFiles() {
@@ -44,17 +50,18 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"LFGT010", "LITE01*S010", kBlink},
                         {"LFGT010", "LITE01*S011", kLamp},
                         {"LFGT010", "GUN01!S010", kTurn}}),
-        // Every kind on one model: the door's frames play on a card that
-        // faces the viewer (its key takes the billboard's token), the ring
-        // lights blink and shine.
+        // Every kind on one model: the radar dish carries a searchlight that
+        // circles with it, the door's frames play on a card that turns about
+        // the port's axis towards the viewer (its key takes the billboard's
+        // token), the ring lights blink.
         Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
-                        {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_GLOW SUBMASK_LIGHT"},
+                        {kSfxMeshesEffects, "GUN01!S01", "SUBMASK_ANIM SUBMASK_LIGHT"},
                         {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {"SPRT010", "GUN01!S010", kTurn},
+                        {"SPRT010", "GUN01!S011", kSearchlight},
                         {"SPRT010", "ENRG01&S010", kDoor},
-                        {"SPRT010", "ENRG01&S011", kFlare},
-                        {"SPRT010", "LITE01*S010", kBlink},
-                        {"SPRT010", "LITE01*S011", kLamp}}),
+                        {"SPRT010", "ENRG01&S011", kCard},
+                        {"SPRT010", "LITE01*S010", kBlink}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      // Effect keys carry the token of the mesh's highest bit.
