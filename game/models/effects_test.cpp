@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/foundation/qelstream.h"
 #include "game/foundation/array.h"
+#include "game/foundation/quaternion.h"
 #include "game/models/models_test_support.h"
 #include "game/models/submask.h"
 #include "game/models/vtx.h"
@@ -406,6 +409,154 @@ TEST(MeshEffectDevice, TranslucencyAndLightReachTheDevice) {
         delete holder;
     }
     material.vRelease();
+}
+
+}  // namespace
+
+namespace {
+
+D3DVECTOR Row(const D3DMATRIX& m, int r) {
+    return r == 0 ? D3DVECTOR{m._11, m._12, m._13} : r == 1 ? D3DVECTOR{m._21, m._22, m._23} : D3DVECTOR{m._31, m._32, m._33};
+}
+float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+void ExpectOrthonormal(const D3DMATRIX& m) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(Dot(Row(m, i), Row(m, i)), 1.0f, 1e-4f) << i;
+        for (int j = i + 1; j < 3; ++j) EXPECT_NEAR(Dot(Row(m, i), Row(m, j)), 0.0f, 1e-4f) << i << j;
+    }
+}
+
+struct BodyOwner final : cssMeshOwner {
+    cssTransformAI t;
+    bool bMeshOwnerCloaked() const override { return false; }
+    cssWorldTransform* pMeshOwnerTransform() override { return &t; }
+};
+
+// Each billboard kind places the part at its pivot on the body and turns it
+// as its kind says; the rows stay orthonormal, also where the first cross
+// product vanishes.
+TEST(MeshEffectBillboard, KindsTurnThePartAsTheySay) {
+    struct Case {
+        const char* line;
+        D3DVECTOR eye;
+        std::function<void(const D3DMATRIX&, const D3DVECTOR& toEye)> check;
+    };
+    const Case cases[] = {
+        {"D3DTS_BILLBOARD AUTO", D3DVECTOR{1, 2, -20},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             // The third row points from the eye to the part.
+             const float l = std::sqrt(Dot(toEye, toEye));
+             EXPECT_NEAR(Dot(Row(r, 2), toEye) / l, -1.0f, 1e-4f);
+         }},
+        {"D3DTS_BILLBOARD AUTO", D3DVECTOR{1, 30, 3},  // straight above along the camera's up vector
+         [](const D3DMATRIX& r, const D3DVECTOR&) { EXPECT_NEAR(std::fabs(Row(r, 2).y), 1.0f, 1e-4f); }},
+        {"D3DTS_BILLBOARD YAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             EXPECT_NEAR(Row(r, 2).z, 1.0f, 1e-5f);  // about the body's third axis
+             EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f);
+         }},
+        {"D3DTS_BILLBOARD ZAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) { EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f); }},
+        {"D3DTS_BILLBOARD VAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f);
+             EXPECT_NEAR(std::fabs(Row(r, 2).x), 1.0f, 1e-4f);  // along the part's axis (dummy end - pivot)
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestMesh m(SUBMASK_BILLBOARD);
+        m.mesh.rDummyEnd = D3DVECTOR{3, 2, 3};  // the axis (2, 0, 0)
+        BodyOwner owner;
+        cssMeshAliasBillboard b(&m.mesh, 0, 0);
+        ASSERT_EQ(b.bParseLine(c.line), 1);
+        cssTransformAI camera;
+        camera.TranslationVector = c.eye;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        r.prCamera = &camera;
+        EXPECT_EQ(b.bUpdAlias(1.0f, &r), 0);
+        EXPECT_FLOAT_EQ(m.own.WorldMatrix._41, 1.0f);  // at the pivot (1, 2, 3)
+        EXPECT_FLOAT_EQ(m.own.WorldMatrix._43, 3.0f);
+        ExpectOrthonormal(m.own.RotationMatrix);
+        c.check(m.own.RotationMatrix, D3DVECTOR{c.eye.x - 1, c.eye.y - 2, c.eye.z - 3});
+    }
+    // X does nothing; a mode of another kind than the effect's does nothing.
+    for (const char* line : {"D3DTS_BILLBOARD XAUTO", "D3DTS_BILLBOARD AUTO"}) {
+        TestMesh m(SUBMASK_BILLBOARD);
+        BodyOwner owner;
+        cssMeshAliasBillboard b(&m.mesh, 0, 0);
+        b.bParseLine(line);
+        if (b.iType == 0) b.iType = 3;
+        cssTransformAI camera;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        r.prCamera = &camera;
+        m.own.WorldMatrix._41 = 42.0f;
+        b.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(m.own.WorldMatrix._41, 42.0f) << line;
+    }
+}
+
+// ANIM follows the pose of the character's part; once the character is gone
+// the part keeps its place. A destroyed transform effect leaves its part the
+// free mission.
+TEST(MeshEffectTransform, PoseSourceAndTheFreeMissionAtTheEnd) {
+    struct Pose final : cssAliasPoseSource {
+        int32_t asked = -1;
+        void vGetPartPose(int32_t key, cssQuaternion& q, D3DVECTOR& p) override {
+            asked = key;
+            q = cssQuaternion(0.70710677f, 0.0f, 0.70710677f, 0.0f);  // a quarter turn about y
+            p = D3DVECTOR{1, 2, 3};
+        }
+    };
+    TestMesh m(SUBMASK_ANIM);
+    BodyOwner owner;
+    {
+        cssMeshAliasTransform t(&m.mesh, 0, 0);
+        auto pose = std::make_shared<Pose>();
+        t.vSetPose(pose, 7);
+        EXPECT_EQ(t.iMode, ALIASMODE_TRANSFORM_ANIM);
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        t.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(pose->asked, 7);
+        EXPECT_FLOAT_EQ(m.own.TranslationVector.x, 1.0f + 1.0f);  // plus the rest position (1, 2, 3)
+        EXPECT_FLOAT_EQ(m.own.TranslationVector.z, 3.0f + 3.0f);
+        EXPECT_NEAR(m.own.RotationMatrix._13, 1.0f, 1e-5f);  // the quaternion's matrix
+        EXPECT_NEAR(m.own.WorldMatrix._41, 2.0f, 1e-5f);
+        const D3DVECTOR kept = m.own.TranslationVector;
+        pose.reset();
+        t.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(m.own.TranslationVector.x, kept.x);
+        m.own.vClearMissions(true);
+        EXPECT_EQ(m.own.prFindMission(MISSION_FREE), nullptr);
+    }
+    EXPECT_NE(m.own.prFindMission(MISSION_FREE), nullptr);
+}
+
+// The pivot's world position: on the body (scale, rotation, position) for a
+// mesh without own transform, the own transform's place for a moving part.
+TEST(MeshEffectPositions, PivotOnTheBodyOrTheMovingPart) {
+    BodyOwner owner;
+    owner.t.ScaleVector = D3DVECTOR{2, 2, 2};
+    owner.t.TranslationVector = D3DVECTOR{10, 0, 0};
+    owner.t.RotationMatrix._11 = 0, owner.t.RotationMatrix._12 = 1;  // x turns to y
+    owner.t.RotationMatrix._21 = -1, owner.t.RotationMatrix._22 = 0;
+    TestMesh still(SUBMASK_GLOW, false);
+    cssMeshAliasGlow g(&still.mesh, 0, 0);
+    D3DVECTOR p;
+    g.rGetWorldPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 10.0f - 4.0f);  // (2, 4, 6) turned: x = -y
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 6.0f);
+    g.rGetPivotPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 6.0f);
+    TestMesh moving(SUBMASK_ANIM);
+    cssMeshAliasTransform t(&moving.mesh, 0, 0);
+    moving.own.WorldMatrix._41 = 5.0f;
+    t.rGetWorldPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 5.0f);
 }
 
 }  // namespace
