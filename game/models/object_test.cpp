@@ -12,7 +12,9 @@
 #include "game/models/object.h"
 #include "game/models/effects.h"
 #include "game/models/models_test_support.h"
+#include "game/models/sfx.h"
 #include "game/models/pod_test_support.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/testing/statedevice_fake_test.h"
@@ -485,6 +487,82 @@ TEST_F(ObjectTest, LineListsStopAtTheSectionsLines) {
         EXPECT_EQ(gun->iMode, asIni ? ALIASMODE_TRANSFORM_AUTO : ALIASMODE_TRANSFORM_EVENT);
     }
     g_Settings.Object.flag_read_as_ini = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A paused world runs its family of modes over the model: glows, lights and
+// billboards go on, animated parts and texture frames stand still.
+TEST_F(ObjectTest, APausedWorldRunsOnlyThePausedFamily) {
+    SfxFolder folder(dir);
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\n[Meshes Effects]\nBOOS01*S01=SUBMASK_UVANIM\n[LFGT010]\n"
+        "BOOS01*S010=D3DLIGHTSTATE_MATERIAL AUTO EMISSIVE MIN 0 0 0 MAX 1 1 1 INC 0.1 0.1 0.1 PRO 1 1 1\n"
+        "BOOS01*S011=D3DTSS_QELTEXTURENAME AUTO FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.5\n"
+        "GUN01!S010=D3DTRANSFORMSTATE_WORLD AUTO ROT INC 0 5 0 MIN 0 0 0 MAX 0 359 0\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    auto ship = Ship();
+    cssModel* m = ship->pGetModel(0);
+    auto* glow = static_cast<cssMeshAliasGlow*>(m->pFindAliasByName(MESHALIAS_GLOW, "BOOS01", 0));
+    auto* frames = static_cast<cssMeshAliasUV*>(m->pFindAliasByName(MESHALIAS_UV, "BOOS01", 0));
+    auto* gun = static_cast<cssMeshAliasTransform*>(m->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0));
+    ASSERT_TRUE(glow && frames && gun);
+    const float angle = gun->pGetMeshBody()->RotationVector.y;
+    const float frame = frames->pHandler->current_frame;
+    for (int tick = 0; tick < 3; ++tick)
+        for (int mode : kPausedAliasModes) {
+            stcAliasUpdate r;
+            cssMeshAlias::vInitCursor(r, nullptr);
+            r.iMode = mode;
+            r.bPaused = 1;
+            ship->bUpdAliases(&r, 1.0f);
+        }
+    EXPECT_FLOAT_EQ(glow->I.fIntensity, 0.3f);
+    EXPECT_EQ(gun->pGetMeshBody()->RotationVector.y, angle);
+    EXPECT_EQ(frames->pHandler->current_frame, frame);
+    // The running world moves them.
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    ship->bUpdAliases(&r, 1.0f);
+    EXPECT_NE(gun->pGetMeshBody()->RotationVector.y, angle);
+    EXPECT_NE(frames->pHandler->current_frame, frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The first model line's set gives the instance its debris pieces: one per
+// child set, each reading its own marker file; the first list's pieces get 5
+// added markers.
+TEST_F(ObjectTest, DebrisPiecesOfBothChildListsReadTheirMarkers) {
+    SfxFolder folder(dir);
+    cssObjMesh set;
+    std::snprintf(set.acName, sizeof set.acName, "%s", "WRECK");
+    for (int list = 0; list < 2; ++list) {
+        auto* child = new cssObjMesh;
+        std::snprintf(child->acName, sizeof child->acName, "%s", list ? "WRECKB" : "WRECKA");
+        modeltest::Add(*child, "PIEC01_S01", "HULL.BMP", 4);
+        (list ? set.children2 : set.children).push_back(child);
+    }
+    const std::string adi = " iAddedMarkers: 1\n NbrNavChains: 1\n  NbrNavs: 0\n   piNavMarkersType: 0\n     pprNavMarkers: (1, 2, 3)\n";
+    WriteFile("WRECKAX_PIEC01_S01.adi", Bytes(adi.begin(), adi.end()));
+    cssObject owner(nullptr);
+    vMakeDebrisPieces(owner, set);
+    ASSERT_EQ(owner.pChildren->size(), 1u);
+    ASSERT_EQ(owner.pChildren2->size(), 1u);
+    const cssObject& a = *(*owner.pChildren)[0];
+    EXPECT_STREQ(a.acName, "WRECKAX_PIEC01_S01");
+    ASSERT_EQ(a.pNavigation->chains.size(), 1u);
+    EXPECT_FLOAT_EQ(a.pNavigation->chains[0][0].z, 3.0f);
+    EXPECT_EQ(a.pNavigation->iAddedMarkers, 5);
+    EXPECT_EQ((*owner.pChildren2)[0]->pNavigation->iAddedMarkers, -1);  // no file, and not the first list
+    // Lists the instance has already are kept.
+    const cssObject* first = (*owner.pChildren)[0].get();
+    vMakeDebrisPieces(owner, set);
+    EXPECT_EQ((*owner.pChildren)[0].get(), first);
 }
 
 }  // namespace
