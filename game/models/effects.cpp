@@ -629,7 +629,10 @@ int cssMeshAliasTranslucent::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
-    if (pMesh && pMesh->pOwner && !pMesh->pOwner->bMeshOwnerShowsFirstModel()) return 0;
+    // A body out of view, or showing another of its models, leaves its
+    // translucent meshes as they are.
+    if (pMesh && pMesh->pOwner && (!pMesh->pOwner->bMeshOwnerInView() || !pMesh->pOwner->bMeshOwnerShowsFirstModel()))
+        return 0;
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     auto showApply = [this] {
@@ -1295,7 +1298,7 @@ int cssMeshAliasTransform::bUpdAlias(float t, stcAliasUpdate* record) {
                                   fArcClamp(o->RotationVector.z, rAngleMin.z, rAngleMax.z));
             o->vUpdMatrix();
             vCompose(record);
-            if (!o->pGetCurrentCommand()) {  // only the free mission is left
+            if (o->iMissionCount() == 1 && o->pGetMission(0) && o->pGetMission(0)->iType == MISSION_FREE) {
                 iMode = pMesh->pParentMesh && pMesh->iParent > 0 ? ALIASMODE_TRANSFORM_NONE : ALIASMODE_TRANSFORM_COPY;
                 o->rTranslationSpeed = o->rTranslationAccel = V(0, 0, 0);
                 o->rRotationSpeed = o->rRotationAccel = V(0, 0, 0);

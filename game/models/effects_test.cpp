@@ -560,3 +560,39 @@ TEST(MeshEffectPositions, PivotOnTheBodyOrTheMovingPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// UPD runs the part's missions until only the free mission is left, then
+// falls back to COPY (NONE under a moving parent) with the part's speeds
+// cleared. A translucency on a body out of view stands still.
+TEST(MeshEffectTransform, UpdFallsBackWhenOnlyTheFreeMissionIsLeft) {
+    TestMesh m(SUBMASK_ANIM);
+    BodyOwner owner;
+    cssMeshAliasTransform t(&m.mesh, 0, 0);
+    m.own.prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+    ASSERT_EQ(m.own.iMissionCount(), 1);
+    t.vSetMode(ALIASMODE_TRANSFORM_UPD);
+    m.own.rRotationSpeed = D3DVECTOR{1, 1, 1};
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, &owner);
+    t.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(t.iMode, ALIASMODE_TRANSFORM_COPY);
+    EXPECT_EQ(m.own.rRotationSpeed.y, 0.0f);
+    EXPECT_EQ(m.own.rScalingSpeed.x, 1.0f);
+
+    struct Hidden final : cssMeshOwner {
+        bool bMeshOwnerCloaked() const override { return false; }
+        cssWorldTransform* pMeshOwnerTransform() override { return nullptr; }
+        bool bMeshOwnerInView() const override { return false; }
+    } hidden;
+    TestMesh g(SUBMASK_TRANSLUSCENT, false);
+    g.mesh.pOwner = &hidden;
+    cssMeshAliasTranslucent tr(&g.mesh, 0, 0);
+    const float before = tr.I.fIntensity;
+    EXPECT_EQ(tr.bUpdAlias(1.0f, &r), 0);
+    EXPECT_EQ(tr.I.fIntensity, before);
+    g.mesh.pOwner = nullptr;
+}
+
+}  // namespace
