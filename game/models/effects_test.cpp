@@ -14,6 +14,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/array.h"
 #include "game/foundation/quaternion.h"
+#include "game/models/model.h"
 #include "game/models/models_test_support.h"
 #include "game/models/submask.h"
 #include "game/models/vtx.h"
@@ -593,6 +594,32 @@ TEST(MeshEffectTransform, UpdFallsBackWhenOnlyTheFreeMissionIsLeft) {
     EXPECT_EQ(tr.bUpdAlias(1.0f, &r), 0);
     EXPECT_EQ(tr.I.fIntensity, before);
     g.mesh.pOwner = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Weapon mounts aim along the middle of their arc, turned by the arcs of the
+// animated parts they sit on.
+TEST(MeshEffectTransform, WorldDirectionTurnsThroughTheAncestorsArcs) {
+    cssObjMesh set;
+    std::snprintf(set.acName, sizeof set.acName, "%s", "MOUNT");
+    modeltest::Add(set, "HULL01_S01");
+    modeltest::Add(set, "TURR01!S01", "HULL.BMP", 3, 0);
+    modeltest::Add(set, "GUNS01!S01", "HULL.BMP", 3, 1);
+    cssModel model(&set, D3DVECTOR{1, 1, 1}, nullptr, false);
+    const cssMeshAlias* turret = model.pFindAliasByName(MESHALIAS_TRANSFORM, "TURR01", 0);
+    const cssMeshAlias* gun = model.pFindAliasByName(MESHALIAS_TRANSFORM, "GUNS01", 0);
+    ASSERT_TRUE(turret && gun);
+    ASSERT_EQ(const_cast<cssMeshAlias*>(turret)->bParseLine("D3DTRANSFORMSTATE_WORLD ROT MIN 0 80 0 MAX 0 100 0"), 1);
+    ASSERT_EQ(const_cast<cssMeshAlias*>(gun)->bParseLine("D3DTRANSFORMSTATE_WORLD ROT MIN 0 350 0 MAX 0 10 0"), 1);
+    D3DVECTOR d;
+    gun->vGetWorldDirection(d, model);
+    EXPECT_NEAR(std::fabs(d.x), 1.0f, 1e-4f);  // the gun's middle (0) turned by the turret's (90 degrees)
+    EXPECT_NEAR(d.z, 0.0f, 1e-4f);
+    turret->vGetWorldDirection(d, model);  // the turret sits on the hull: its own middle only
+    EXPECT_NEAR(std::fabs(d.x), 1.0f, 1e-4f);
 }
 
 }  // namespace
