@@ -53,15 +53,17 @@ std::vector<SampleSfx> SampleSfxFiles() {
         // Every kind on one model: the radar dish carries a searchlight that
         // circles with it, the door's frames play on a card that turns about
         // the port's axis towards the viewer (its key takes the billboard's
-        // token), the ring lights blink.
+        // token), the ring lights blink and shine through (the glow takes the
+        // line, the translucency fades in by its defaults).
         Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "GUN01!S01", "SUBMASK_ANIM SUBMASK_LIGHT"},
                         {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {"SPRT010", "GUN01!S010", kTurn},
                         {"SPRT010", "GUN01!S011", kSearchlight},
                         {"SPRT010", "ENRG01&S010", kDoor},
                         {"SPRT010", "ENRG01&S011", kCard},
-                        {"SPRT010", "LITE01*S010", kBlink}}),
+                        {"SPRT010", "LITE01#S010", kBlink}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      // Effect keys carry the token of the mesh's highest bit.

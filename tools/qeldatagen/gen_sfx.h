@@ -2,7 +2,7 @@
 // ".sfx" files of the sample models that carry animated effects (a fighter
 // with pulsing engine glows, a blinking light and a turning mount; a space
 // port with every kind: a turning radar dish, a texture-frame door on a card
-// that faces the viewer, a blinking light that shines; the sun as a
+// that faces the viewer, ring lights that blink and fade in; the sun as a
 // billboard).
 #pragma once
 
