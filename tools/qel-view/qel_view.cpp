@@ -277,7 +277,11 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         std::unique_ptr<cssObject> made = pMakeObject(model, generated, starfield, seed, stars, scale);
-        cssObject& object = *made;
+        // A model of the archive is shown as a body shows it: through a copy of
+        // the loaded instance, whose animated texture frames and parts are its own.
+        std::unique_ptr<cssObject> copy;
+        if (made && generated < 0 && !starfield) copy = std::make_unique<cssObject>(made.get());
+        cssObject& object = copy ? *copy : *made;
         cssModel* m = object.pGetModel(0);
         if (!m || m->iLevelCount() == 0) {
             std::fprintf(stderr, "qel-view: %s has nothing to draw\n", model.c_str());
