@@ -5,15 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/foundation/CMemPool.h"
 #include "game/foundation/array.h"
 #include "game/foundation/dxmath.h"
+#include "game/foundation/quaternion.h"
+#include "game/foundation/vecmath.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
+#include "game/models/model.h"
+#include "game/models/pools.h"
 #include "game/models/submask.h"
+#include "game/scene/material.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/motion/worldtransform.h"
 #include "game/scene/statesset.h"
+#include "game/shell/device/d3dlight.h"
+#include "game/shell/device/framewrk.h"
 
 namespace {
 constexpr const char* kSource = "game/pod";
@@ -57,12 +65,6 @@ D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 float fLength(const D3DVECTOR& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-// Leaves a vector shorter than 1e-8 unchanged; returns the former length.
-float fNormalize(D3DVECTOR& a) {
-    const float l = fLength(a);
-    if (l >= 1e-8f) a = Mul(a, 1.0f / l);
-    return l;
-}
 // Row vector times the 3 x 3 part of the matrix, plus its position row when `point`.
 D3DVECTOR RowTimes(const D3DVECTOR& v, const D3DMATRIX& m, bool point) {
     D3DVECTOR r = V(v.x * m._11 + v.y * m._21 + v.z * m._31, v.x * m._12 + v.y * m._22 + v.z * m._32,
@@ -221,6 +223,63 @@ void cssMeshAlias::rGetAxis(D3DVECTOR& out) const {
     out = pMesh->pOwnTransform ? RowTimes(d, pMesh->pOwnTransform->WorldMatrix, false) : d;
 }
 
+namespace {
+D3DVECTOR WorldPositionOf(const cssWorldTransform& t) { return V(t.WorldMatrix._41, t.WorldMatrix._42, t.WorldMatrix._43); }
+}  // namespace
+
+void cssMeshAlias::rGetWorldPosition(D3DVECTOR& out, cssMeshOwner* body) const {
+    out = V(0, 0, 0);
+    if (!pMesh) return;
+    cssWorldTransform* owner = pOwnerTransform(body);
+    const cssTransformAI* own = pMesh->pOwnTransform;
+    const bool billboard = (pMesh->uFlags & SUBMASK_BILLBOARD) != 0;
+    if (own && !billboard) {
+        out = WorldPositionOf(*own);
+        return;
+    }
+    const cssMesh* parent = pMesh->pParentMesh;
+    if (parent && parent->pOwnTransform) {
+        out = RowTimes(Sub(pMesh->rPivot, parent->rPivot), parent->pOwnTransform->WorldMatrix, true);
+        return;
+    }
+    out = rOwnerPoint(owner, pMesh->rPivot);
+}
+
+void cssMeshAlias::rGetPivotPosition(D3DVECTOR& out, cssMeshOwner* body) const {
+    out = V(0, 0, 0);
+    if (!pMesh) return;
+    if (pMesh->pParentMesh && pMesh->pOwnTransform) {
+        out = WorldPositionOf(*pMesh->pOwnTransform);
+        return;
+    }
+    // The owner's point transform and the direct sum give the same point.
+    out = rOwnerPoint(pOwnerTransform(body), pMesh->rPivot);
+}
+
+void cssMeshAlias::vGetWorldDirection(D3DVECTOR& out, const cssModel& model) const {
+    out = V(0, 0, 1);
+    if (!pMesh || iGetType() != MESHALIAS_TRANSFORM) return;
+    auto turnBy = [](const D3DVECTOR& angles, const D3DVECTOR& v) {
+        cssRotation r;
+        r.RotationVector = angles;
+        r.vUpdRotationMatrix();
+        return RowTimes(v, r.RotationMatrix, false);
+    };
+    const auto* self = static_cast<const cssMeshAliasTransform*>(this);
+    cssRotation mid;
+    mid.RotationVector = self->rAngleMid;
+    mid.vUpdRotationMatrix();
+    D3DVECTOR d = V(mid.RotationMatrix._31, mid.RotationMatrix._32, mid.RotationMatrix._33);
+    // Bounded: a parent chain in data never loops past the model's mesh count.
+    int guard = 0;
+    for (const cssMesh* a = pMesh->pParentMesh; a && a->pParentMesh && guard < 4096; a = a->pParentMesh, ++guard)
+        if (const cssMeshAlias* e = model.pFindAlias(MESHALIAS_TRANSFORM, a))
+            d = turnBy(static_cast<const cssMeshAliasTransform*>(e)->rAngleMid, d);
+    if (pMesh->pOwner)
+        if (cssWorldTransform* owner = pMesh->pOwner->pMeshOwnerTransform()) d = RowTimes(d, owner->WorldMatrix, false);
+    out = d;
+}
+
 void cssMeshAlias::vSaveVersions(cssStream& s) {
     vWriteVersion(s);
     vWriteVersion(s);
@@ -245,8 +304,19 @@ void cssMeshAlias::vLoad(cssStream& s) {
     vLoadBase(s);
     vLoadFields(s);
 }
-void cssMeshAlias::vSaveReferences(cssStream& s) { vSaveVersions(s); }
-void cssMeshAlias::vLoadReferences(cssStream& s) { vLoadVersions(s); }
+// The moving kinds (transform, billboard) carry their part's mission queue.
+void cssMeshAlias::vSaveReferences(cssStream& s) {
+    vSaveVersions(s);
+    const int type = iGetType();
+    if (type == MESHALIAS_TRANSFORM || type == MESHALIAS_BILLBOARD)
+        if (cssTransformAI* o = pGetMeshBody()) o->vSaveMissions(s);
+}
+void cssMeshAlias::vLoadReferences(cssStream& s) {
+    vLoadVersions(s);
+    const int type = iGetType();
+    if (type == MESHALIAS_TRANSFORM || type == MESHALIAS_BILLBOARD)
+        if (cssTransformAI* o = pGetMeshBody()) o->bLoadMissions(s, true);
+}
 
 cssMeshAlias* cssMeshAlias::pCreate(int type, cssMesh* mesh, int part, int meshIndex) {
     switch (type) {
@@ -259,6 +329,31 @@ cssMeshAlias* cssMeshAlias::pCreate(int type, cssMesh* mesh, int part, int meshI
         default: return nullptr;
     }
 }
+
+// --- pools ---------------------------------------------------------------------
+
+namespace {
+// Made on first use, living until exit (blocks may be given back late).
+CMemPool& HolderPool() {
+    static CMemPool* pool = new CMemPool(kAliasHolderPoolBlocks, sizeof(cssMeshAliasHolder));
+    return *pool;
+}
+CMemPool& TranslucentPool() {
+    static CMemPool* pool = new CMemPool(kAliasTranslucentPoolBlocks, sizeof(cssMeshAliasTranslucent));
+    return *pool;
+}
+CMemPool& UVPool() {
+    static CMemPool* pool = new CMemPool(kAliasUVPoolBlocks, sizeof(cssMeshAliasUV));
+    return *pool;
+}
+}  // namespace
+
+void* cssMeshAliasHolder::operator new(size_t) { return HolderPool().pAlloc(); }
+void cssMeshAliasHolder::operator delete(void* block) { HolderPool().vFree(block); }
+void* cssMeshAliasTranslucent::operator new(size_t) { return TranslucentPool().pAlloc(); }
+void cssMeshAliasTranslucent::operator delete(void* block) { TranslucentPool().vFree(block); }
+void* cssMeshAliasUV::operator new(size_t) { return UVPool().pAlloc(); }
+void cssMeshAliasUV::operator delete(void* block) { UVPool().vFree(block); }
 
 // --- holder --------------------------------------------------------------------
 
@@ -453,8 +548,23 @@ int cssMeshAliasGlow::bUpdAlias(float, stcAliasUpdate* record) {
     return 0;
 }
 
-void cssMeshAliasGlow::vSaveFields(cssStream& s) { IntensityRecord().vDumpFields(I, s, 1); }
-void cssMeshAliasGlow::vLoadFields(cssStream& s) { IntensityRecord().bLoadFields(I, s, 1); }
+namespace {
+LPDIRECT3D3 pFrameworkD3D() { return g_pDXFramework ? g_pDXFramework->m_pD3D : nullptr; }
+LPDIRECT3DDEVICE3 pFrameworkDevice() { return g_pDXFramework ? g_pDXFramework->m_pd3dDevice : nullptr; }
+}  // namespace
+
+// The glow keeps no material: a default one stands in the saved form.
+void cssMeshAliasGlow::vSaveFields(cssStream& s) {
+    IntensityRecord().vDumpFields(I, s, 1);
+    cssDeviceMaterial scratch;
+    scratch.pInit(pFrameworkD3D(), pFrameworkDevice());
+    scratch.vSave(s);
+}
+void cssMeshAliasGlow::vLoadFields(cssStream& s) {
+    IntensityRecord().bLoadFields(I, s, 1);
+    cssDeviceMaterial scratch;
+    scratch.vLoad(s);
+}
 
 // --- translucency --------------------------------------------------------------
 
@@ -464,13 +574,28 @@ cssMeshAliasTranslucent::cssMeshAliasTranslucent(cssMesh* mesh, int part, int me
     iRequestMax = 1;
     uiRequestMax = 1;
     I.fIntensityMin = 0.7f;
+    if (!(mesh && mesh->pMaterial)) pOwnMaterial = std::make_unique<cssMaterial>();
+    vSetEmissive(1.0f);  // white, the colour (1, 1, 1) at full scale
 }
 
-void cssMeshAliasTranslucent::vSetEmissive(float scale) {
-    rMaterialEmissive = Mul(I.rEmissiveColor, scale);
-    bMaterialChanged = 1;
+cssMeshAliasTranslucent::~cssMeshAliasTranslucent() = default;
+
+cssMaterial* cssMeshAliasTranslucent::pGetMaterial() const {
+    if (pMesh && pMesh->pMaterial) return pMesh->pMaterial;
+    return pOwnMaterial.get();
 }
-void cssMeshAliasTranslucent::vApply() { bMaterialChanged = 0; }
+
+// The emissive colour of the mesh's material, marked changed; applying sends
+// it to the device material (SetMaterial), which the mesh's draw uses.
+void cssMeshAliasTranslucent::vSetEmissive(float scale) {
+    if (cssMaterial* m = pGetMaterial()) {
+        const D3DVECTOR e = Mul(I.rEmissiveColor, scale);
+        m->vSetEmissive(MaterialColor{e.x, e.y, e.z});
+    }
+}
+void cssMeshAliasTranslucent::vApply() {
+    if (cssMaterial* m = pGetMaterial()) m->vApply();
+}
 
 void cssMeshAliasTranslucent::vSetIntensity(float value) {
     if (value < I.fIntensityMin || value > I.fIntensityMax) return;
@@ -504,7 +629,10 @@ int cssMeshAliasTranslucent::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
-    if (pMesh && pMesh->pOwner && !pMesh->pOwner->bMeshOwnerShowsFirstModel()) return 0;
+    // A body out of view, or showing another of its models, leaves its
+    // translucent meshes as they are.
+    if (pMesh && pMesh->pOwner && (!pMesh->pOwner->bMeshOwnerInView() || !pMesh->pOwner->bMeshOwnerShowsFirstModel()))
+        return 0;
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     auto showApply = [this] {
@@ -513,7 +641,7 @@ int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
     };
     switch (m) {
         case ALIASMODE_TRANS_NONE:
-            if (bMaterialChanged) vApply();
+            if (cssMaterial* mat = pGetMaterial(); mat && mat->iChanged) vApply();
             break;
         case ALIASMODE_TRANS_SETINTENSITY: I.fIntensity = I.fClamp(I.fIntensity); showApply(); break;
         case ALIASMODE_TRANS_AUTO:
@@ -548,13 +676,38 @@ int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
 void cssMeshAliasTranslucent::vSaveFields(cssStream& s) {
     s << " iSrcBlend: " << iSrcBlend << "\n" << " iDestBlend: " << iDestBlend << "\n";
     IntensityRecord().vDumpFields(I, s, 1);
-    s << " rMaterialEmissive: " << rMaterialEmissive << "\n";
+    // The material's block in the device material's saved form.
+    cssDeviceMaterial block;
+    if (const cssMaterial* m = pGetMaterial(); m && m->pDiffuse && m->pAmbient && m->pSpecular && m->pEmissive) {
+        D3DMATERIAL& r = block.dmMaterial;
+        auto set = [](D3DCOLORVALUE& c, const MaterialColor& v) { c.r = v.r, c.g = v.g, c.b = v.b; };
+        set(r.ambient, *m->pAmbient);
+        set(r.diffuse, *m->pDiffuse);
+        set(r.emissive, *m->pEmissive);
+        set(r.specular, *m->pSpecular);
+        r.diffuse.a = m->fAlpha;
+        r.power = m->fPower;
+        r.dwRampSize = static_cast<DWORD>(m->iRampSize);
+    }
+    block.vSave(s);
 }
 void cssMeshAliasTranslucent::vLoadFields(cssStream& s) {
     s >> iSrcBlend >> iDestBlend;
     IntensityRecord().bLoadFields(I, s, 1);
-    s >> rMaterialEmissive;
-    bMaterialChanged = 1;
+    cssDeviceMaterial block;
+    block.vLoad(s);
+    cssMaterial* m = pGetMaterial();
+    if (!m || !m->pDiffuse || !m->pAmbient || !m->pSpecular || !m->pEmissive) return;
+    const D3DMATERIAL& r = block.dmMaterial;
+    auto get = [](MaterialColor& v, const D3DCOLORVALUE& c) { v = MaterialColor{c.r, c.g, c.b}; };
+    get(*m->pAmbient, r.ambient);
+    get(*m->pDiffuse, r.diffuse);
+    get(*m->pEmissive, r.emissive);
+    get(*m->pSpecular, r.specular);
+    m->fAlpha = r.diffuse.a;
+    m->fPower = r.power;
+    m->iRampSize = static_cast<int32_t>(r.dwRampSize);
+    m->iChanged = 1;  // loading marks the material changed
 }
 
 // --- texture frames ------------------------------------------------------------
@@ -681,6 +834,26 @@ void cssMeshAliasUV::vLoadFields(cssStream& s) {
 
 // --- light ---------------------------------------------------------------------
 
+namespace {
+D3DCOLORVALUE Color(const D3DVECTOR& c) {
+    D3DCOLORVALUE v{};
+    v.r = c.x;
+    v.g = c.y;
+    v.b = c.z;
+    v.a = 1.0f;
+    return v;
+}
+D3DVECTOR ColorOf(const D3DLIGHT2& l) { return V(l.dcvColor.r, l.dcvColor.g, l.dcvColor.b); }
+D3DVECTOR AttenuationOf(const D3DLIGHT2& l) { return V(l.dvAttenuation0, l.dvAttenuation1, l.dvAttenuation2); }
+void vSetAttenuation(D3DLIGHT2& l, const D3DVECTOR& a) {
+    l.dvAttenuation0 = a.x;
+    l.dvAttenuation1 = a.y;
+    l.dvAttenuation2 = a.z;
+}
+// Sends a changed light to the device.
+void vApplyLight(cssDeviceLight& l) { l.vApply(); }
+}  // namespace
+
 cssMeshAliasLight::cssMeshAliasLight(cssMesh* mesh, int part, int meshIndex) : cssMeshAlias(mesh, part, meshIndex) {
     iMode = ALIASMODE_LIGHT_AUTO;
     iRequestMax = 1;
@@ -692,15 +865,16 @@ cssMeshAliasLight::cssMeshAliasLight(cssMesh* mesh, int part, int meshIndex) : c
         range = 2.8f * (mesh->pVTX ? mesh->pVTX->fRadius : 0.0f);
         d = V(0, 0, 1);
     }
-    pLight = std::make_unique<stcEffectLight>();
-    pLight->iType = 2;
-    pLight->rColor = V(1.0f, 1.0f, 0.0f);
-    pLight->rPosition = Add(mesh->rPivot, mesh->rDummyStart);
-    pLight->rDirection = d;
-    pLight->fRange = range;
-    pLight->iApplied = 1;
-    pLight->bChanged = 0;
+    pLight = std::make_unique<cssDeviceLight>();
+    pLight->pInitSpotLight(pFrameworkD3D(), Color(V(1.0f, 1.0f, 0.0f)), Add(mesh->rPivot, mesh->rDummyStart), d,
+                           0.7853982f, 1.0471976f);
+    pLight->dlLight.dvRange = range;
+    vSetAttenuation(pLight->dlLight, V(1.0f, 0.0f, 0.0f));
+    pLight->iChanged = 1;
+    vApplyLight(*pLight);
 }
+
+cssMeshAliasLight::~cssMeshAliasLight() = default;  // the device light is released with it
 
 char* cssMeshAliasLight::pGetTemplateLine(char* buffer) {
     if (!buffer) return nullptr;
@@ -717,27 +891,50 @@ char* cssMeshAliasLight::pGetCurrentLine(char* buffer) {
     if (iMode == ALIASMODE_LIGHT_EVENT) vAppend(buffer, "EVENT ");
     vAppend(buffer, "%s ", iLocation == 1 ? "INTERIOR" : "EXTERIOR");
     if (const char* k = pcWordOf(iType, kLightKinds)) vAppend(buffer, "%s ", k);
-    const stcEffectLight l = pLight ? *pLight : stcEffectLight{};
-    vAppendKey3(buffer, "COLOR", l.rColor);
-    vAppendKey3(buffer, "ATTENUATION", l.rAttenuation);
-    vAppend(buffer, "RANGE %f ", static_cast<double>(l.fRange));
-    vAppend(buffer, "UMBRA %f ", static_cast<double>(fDegrees(l.fUmbra)));
-    vAppend(buffer, "PENMBRA %f ", static_cast<double>(fDegrees(l.fPenumbra)));
+    D3DLIGHT2 none{};
+    const D3DLIGHT2& l = pLight ? pLight->dlLight : none;
+    vAppendKey3(buffer, "COLOR", ColorOf(l));
+    vAppendKey3(buffer, "ATTENUATION", AttenuationOf(l));
+    vAppend(buffer, "RANGE %f ", static_cast<double>(l.dvRange));
+    vAppend(buffer, "UMBRA %f ", static_cast<double>(fDegrees(l.dvTheta)));
+    vAppend(buffer, "PENMBRA %f ", static_cast<double>(fDegrees(l.dvPhi)));
     vAppendKey3(buffer, "OFFSET", rOffset);
     return buffer;
 }
 
-void cssMeshAliasLight::vReplaceLight(const stcEffectLight& from, int type) {
-    auto l = std::make_unique<stcEffectLight>(from);
-    l->iType = type;
-    if (type == 2 && (l->fUmbra > kPi || l->fPenumbra > kPi)) {
-        l->fUmbra = 0.7853982f;
-        l->fPenumbra = 1.0471976f;
+void cssMeshAliasLight::vReplaceLight(const D3DLIGHT2& from, int type) {
+    auto l = std::make_unique<cssDeviceLight>();
+    LPDIRECT3D3 d3d = pFrameworkD3D();
+    const D3DCOLORVALUE color = Color(ColorOf(from));
+    switch (type) {
+        case 1: l->pInitPointLight(d3d, color, from.dvPosition); break;
+        case 3:
+            l->pInitDirectionalLight(d3d, color, from.dvDirection);
+            l->dlLight.dvPosition = from.dvPosition;
+            break;
+        case 4: l->pInitParallelPointLight(d3d, color, from.dvPosition); break;
+        default: {
+            float umbra = from.dvTheta, penumbra = from.dvPhi;
+            if (umbra > kPi || penumbra > kPi) {
+                umbra = 0.7853982f;
+                penumbra = 1.0471976f;
+            }
+            l->pInitSpotLight(d3d, color, from.dvPosition, from.dvDirection, umbra, penumbra);
+            break;
+        }
     }
-    l->bChanged = 0;
-    l->iApplied = from.iApplied + 1;
-    l->bInViewport = 0;
-    pLight = std::move(l);
+    // The cone and the direction are kept whatever the kind (only a spot
+    // light uses them), so that the effect's line reads back as it was read.
+    if (type != 2) {
+        l->dlLight.dvTheta = from.dvTheta;
+        l->dlLight.dvPhi = from.dvPhi;
+        if (type != 3) l->dlLight.dvDirection = from.dvDirection;
+    }
+    l->dlLight.dvRange = from.dvRange;
+    vSetAttenuation(l->dlLight, AttenuationOf(from));
+    l->iChanged = 1;
+    vApplyLight(*l);
+    pLight = std::move(l);  // the old light is released with its wrapper
 }
 
 int cssMeshAliasLight::bParseLine(const char* line) {
@@ -752,15 +949,16 @@ int cssMeshAliasLight::bParseLine(const char* line) {
         iLocation = 1;
     if (int k = iFirstWord(line, kLightKinds); k >= 0) iType = k;
     rOffset = rKey(line, "OFFSET");
-    const stcEffectLight current = pLight ? *pLight : stcEffectLight{};
-    stcEffectLight n = current;
-    n.rPosition = Add(current.rPosition, rOffset);
-    n.rColor = rKey(line, "COLOR");
+    D3DLIGHT2 n{};
+    if (pLight) n = pLight->dlLight;
+    n.dvPosition = Add(n.dvPosition, rOffset);
+    const D3DVECTOR color = rKey(line, "COLOR");
+    n.dcvColor = Color(color);
     const float range = fGetKeyFloat(line, "RANGE");
-    n.fRange = range != 0.0f ? range : current.fRange;
-    n.fUmbra = fGetKeyFloat(line, "UMBRA") * kDegToRad;
-    n.fPenumbra = fGetKeyFloat(line, "PENMBRA") * kDegToRad;
-    n.rAttenuation = rKey(line, "ATTENUATION");
+    if (range != 0.0f) n.dvRange = range;
+    n.dvTheta = fGetKeyFloat(line, "UMBRA") * kDegToRad;
+    n.dvPhi = fGetKeyFloat(line, "PENMBRA") * kDegToRad;
+    vSetAttenuation(n, rKey(line, "ATTENUATION"));
     vReplaceLight(n, iType);
     return 1;
 }
@@ -773,8 +971,12 @@ int cssMeshAliasLight::bCopy(const cssMeshAlias* other) {
     iType = o->iType;
     rOffset = o->rOffset;
     bStatus = o->bStatus;
-    stcEffectLight n = o->pLight ? *o->pLight : stcEffectLight{};
-    n.rPosition = Add(n.rPosition, rOffset);
+    if (!o->pLight) {
+        pLight.reset();
+        return 1;
+    }
+    D3DLIGHT2 n = o->pLight->dlLight;
+    n.dvPosition = Add(n.dvPosition, rOffset);
     vReplaceLight(n, iType);
     return 1;
 }
@@ -782,12 +984,12 @@ int cssMeshAliasLight::bCopy(const cssMeshAlias* other) {
 int cssMeshAliasLight::bUpdAlias(float, stcAliasUpdate* record) {
     int m = 0;
     if (!bFilter(record, &m)) return 0;
-    stcEffectLight* l = pLight.get();
-    auto apply = [l] {
-        if (l->bChanged) {
-            l->bChanged = 0;
-            ++l->iApplied;
-        }
+    cssDeviceLight* l = pLight.get();
+    auto place = [l](const D3DVECTOR& position, const D3DVECTOR& direction) {
+        l->dlLight.dvPosition = position;
+        l->dlLight.dvDirection = direction;
+        l->iChanged = 1;
+        vApplyLight(*l);
     };
     switch (m) {
         case ALIASMODE_LIGHT_AUTO: {
@@ -801,10 +1003,7 @@ int cssMeshAliasLight::bUpdAlias(float, stcAliasUpdate* record) {
             }
             D3DVECTOR d = Sub(high, low);
             if (bZero(d)) d = V(0, 0, 1);
-            l->rPosition = low;
-            l->rDirection = d;
-            l->bChanged = 1;
-            apply();
+            place(low, d);
             break;
         }
         case ALIASMODE_LIGHT_EVENT: {
@@ -815,54 +1014,60 @@ int cssMeshAliasLight::bUpdAlias(float, stcAliasUpdate* record) {
             p = Add(p, rOffset);
             D3DVECTOR d = Sub(Add(record->prSun->TranslationVector, rOffset), p);
             if (bZero(d)) d = V(0, 0, 1);
-            l->rPosition = p;
-            l->rDirection = d;
-            l->bChanged = 1;
-            apply();
+            place(p, d);
             break;
         }
         case ALIASMODE_LIGHT_ATTACH:
             if (l && bStatus && record->pViewport) {
-                apply();
-                l->bInViewport = 1;
+                vApplyLight(*l);
+                if (l->pLight) record->pViewport->AddLight(l->pLight);
             }
             break;
         case ALIASMODE_LIGHT_DETACH:
-            if (l && bStatus && record->pViewport) l->bInViewport = 0;
+            if (l && bStatus && record->pViewport && l->pLight) record->pViewport->DeleteLight(l->pLight);
             break;
         default: vReportUnknownMode("cssMeshAliasLight"); break;
     }
     return 0;
 }
 
-namespace {
-const qel::RecordDescription<stcEffectLight>& LightRecord() {
-    using qel::field;
-    constexpr unsigned L = qel::kRecordEndsLine;
-    static const qel::RecordDescription<stcEffectLight> d(
-        1, {field<&stcEffectLight::rColor>(" Color: ", L), field<&stcEffectLight::rPosition>(" Position: ", L),
-            field<&stcEffectLight::rDirection>(" Direction: ", L),
-            field<&stcEffectLight::rAttenuation>(" Attenuation: ", L), field<&stcEffectLight::fRange>(" Range: ", L),
-            field<&stcEffectLight::fFalloff>(" Falloff: ", L), field<&stcEffectLight::fUmbra>(" Umbra: ", L),
-            field<&stcEffectLight::fPenumbra>(" Penumbra: ", L), field<&stcEffectLight::iFlags>(" Flags: ", L)});
-    return d;
-}
-}  // namespace
-
 void cssMeshAliasLight::vSaveFields(cssStream& s) {
     s << " iType: " << iType << "\n" << " rOffset: " << rOffset << "\n";
     s << " iLocation: " << iLocation << "\n" << " bStatus: " << bStatus << "\n";
-    stcEffectLight none;
-    s << " ";
-    LightRecord().vDump(pLight ? *pLight : none, s);
+    if (pLight) {
+        pLight->vSave(s);
+        return;
+    }
+    cssDeviceLight none;  // an effect whose light could not be made saves a default block
+    none.vInit(nullptr);
+    none.vSave(s);
 }
 void cssMeshAliasLight::vLoadFields(cssStream& s) {
     s >> iType >> rOffset >> iLocation >> bStatus;
-    stcEffectLight scratch;
-    if (LightRecord().bLoad(pLight ? *pLight : scratch, s) && pLight) {
-        pLight->iType = iType;
-        pLight->bChanged = 1;
+    cssDeviceLight scratch;
+    cssDeviceLight& into = pLight ? *pLight : scratch;
+    into.vLoad(s);  // marks it changed
+    if (pLight) {
+        pLight->dlLight.dltType = static_cast<D3DLIGHTTYPE>(iType);
+        vApplyLight(*pLight);
     }
+}
+
+int iCollectAliasLights(const std::vector<cssMeshAlias*>& effects, cssArray& lights) {
+    int added = 0;
+    auto take = [&](const cssMeshAlias* a) {
+        if (a && a->iGetType() == MESHALIAS_LIGHT)
+            if (cssDeviceLight* l = static_cast<const cssMeshAliasLight*>(a)->pLight.get())
+                if (lights.iAdd(l) >= 0) ++added;
+    };
+    for (const cssMeshAlias* a : effects) {
+        if (!a) continue;
+        if (a->iGetType() == MESHALIAS_HOLDER)
+            for (const cssMeshAlias* c : static_cast<const cssMeshAliasHolder*>(a)->children) take(c);
+        else
+            take(a);
+    }
+    return added;
 }
 
 // --- transform animation -------------------------------------------------------
@@ -885,6 +1090,16 @@ cssMeshAliasTransform::cssMeshAliasTransform(cssMesh* mesh, int part, int meshIn
     rPositionKeep = p;
     o->vUpdMatrix();
     rPositionZero = rPositionMin = rPositionMax = rPositionInit = p;
+}
+
+cssMeshAliasTransform::~cssMeshAliasTransform() {
+    if (cssTransformAI* o = pGetMeshBody()) o->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+}
+
+void cssMeshAliasTransform::vSetPose(std::weak_ptr<cssAliasPoseSource> source, int32_t key) {
+    pPoseSource = std::move(source);
+    iPartKey = key;
+    vSetMode(ALIASMODE_TRANSFORM_ANIM);
 }
 
 D3DVECTOR cssMeshAliasTransform::rRestPosition() const {
@@ -1083,7 +1298,7 @@ int cssMeshAliasTransform::bUpdAlias(float t, stcAliasUpdate* record) {
                                   fArcClamp(o->RotationVector.z, rAngleMin.z, rAngleMax.z));
             o->vUpdMatrix();
             vCompose(record);
-            if (!o->pGetCurrentCommand()) {  // only the free mission is left
+            if (o->iMissionCount() == 1 && o->pGetMission(0) && o->pGetMission(0)->iType == MISSION_FREE) {
                 iMode = pMesh->pParentMesh && pMesh->iParent > 0 ? ALIASMODE_TRANSFORM_NONE : ALIASMODE_TRANSFORM_COPY;
                 o->rTranslationSpeed = o->rTranslationAccel = V(0, 0, 0);
                 o->rRotationSpeed = o->rRotationAccel = V(0, 0, 0);
@@ -1117,8 +1332,22 @@ int cssMeshAliasTransform::bUpdAlias(float t, stcAliasUpdate* record) {
             break;
         case ALIASMODE_TRANSFORM_EVENT: break;
         case ALIASMODE_TRANSFORM_ANIM:
-            // Without a pose source the part keeps its place.
-            o->vUpdMatrix();
+            // The pose of the character's part; without a (living) pose source
+            // the part keeps its place.
+            if (std::shared_ptr<cssAliasPoseSource> source = pPoseSource.lock()) {
+                cssQuaternion q;
+                D3DVECTOR at = V(0, 0, 0);
+                source->vGetPartPose(iPartKey, q, at);
+                q.pToMatrix(&o->RotationMatrix);
+                const D3DVECTOR p = Add(at, rPositionKeep);
+                o->TranslationVector = p;
+                o->rPositionOld = p;
+                o->vUpdTranslationMatrix();
+                o->vUpdScaleMatrix();
+                o->vPrepareWorldMatrix();  // the rows the pose gave, not rebuilt from angles
+            } else {
+                o->vUpdMatrix();
+            }
             vCompose(record);
             break;
         case ALIASMODE_TRANSFORM_COPY:
@@ -1238,7 +1467,9 @@ int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
     const D3DVECTOR E = cam.TranslationVector;
     const D3DVECTOR U = V(cam.RotationMatrix._21, cam.RotationMatrix._22, cam.RotationMatrix._23);
     D3DVECTOR first, second, third;
-    auto rows = [](const D3DVECTOR& lead, D3DVECTOR& third, D3DVECTOR& first, D3DVECTOR& second) {
+    // first = lead x third, normalised; when that cross product (nearly)
+    // vanishes a substitute of the lead vector gives the rows instead.
+    auto rows = [](const D3DVECTOR& lead, const D3DVECTOR& third, D3DVECTOR& first, D3DVECTOR& second) {
         first = Cross(lead, third);
         if (fNormalize(first) < 0.0001f) {
             D3DVECTOR v = V(lead.z, lead.x, lead.y);
@@ -1250,33 +1481,47 @@ int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
             second = Cross(third, first);
         }
     };
+    auto row = [](const D3DMATRIX& m, int r) {
+        return r == 1 ? V(m._11, m._12, m._13) : r == 2 ? V(m._21, m._22, m._23) : V(m._31, m._32, m._33);
+    };
+    const D3DVECTOR toEye = Sub(E, P);
     switch (kind) {
-        case 0:
+        case 0:  // faces the camera
             third = Sub(P, E);
-            if (fNormalize(third) < 1e-8f) third = V(0, 0, 1);
+            if (bIsNullVector(third)) third = V(0, 0, 1);
+            fNormalize(third);
             rows(U, third, first, second);
             break;
-        case 1:
-            third = V(cam.RotationMatrix._31, cam.RotationMatrix._32, cam.RotationMatrix._33);
-            if (bZero(third)) third = V(0, 0, 1);
+        case 1:  // parallel to the screen: along the camera's line of sight
+            third = row(cam.RotationMatrix, 3);
+            if (bIsNullVector(third)) third = V(0, 0, 1);
             rows(V(0, 1, 0), third, first, second);
             break;
-        default: {
-            // Y, Z and V turn about one axis: the owner's (or the mesh's own) up axis.
-            D3DVECTOR axis = V(0, 0, 1);
-            if (kind == 3 && owner) axis = V(owner->RotationMatrix._31, owner->RotationMatrix._32, owner->RotationMatrix._33);
-            if (kind == 4 && owner) axis = V(owner->RotationMatrix._21, owner->RotationMatrix._22, owner->RotationMatrix._23);
-            if (kind == 5) rGetAxis(axis);
-            if (bZero(axis)) axis = V(0, 0, 1);
-            fNormalize(axis);
-            third = axis;
-            rows(Sub(E, P), third, first, second);
-            if (kind != 3) {
-                // The axis is the part's second row; the card faces the camera about it.
-                second = axis;
-                third = Cross(first, second);
-                fNormalize(third);
-            }
+        case 3:  // turns about the owner's (or the parent part's) third axis
+            third = parent ? row(parent->WorldMatrix, 3) : (owner ? row(owner->RotationMatrix, 3) : V(0, 0, 1));
+            if (bIsNullVector(third)) third = V(0, 0, 1);
+            rows(toEye, third, first, second);
+            break;
+        case 4: {  // turns about the owner's second axis
+            const D3DVECTOR up = owner ? row(owner->RotationMatrix, 2) : V(0, 1, 0);
+            o->vSetAnglesToPoint(P, Add(P, up));
+            o->vRotateX(1.5707964f);
+            second = row(o->RotationMatrix, 2);
+            first = Cross(second, toEye);
+            fNormalize(first);
+            third = Cross(first, second);
+            fNormalize(third);
+            break;
+        }
+        default: {  // 5: turns about the part's own axis
+            D3DVECTOR A;
+            rGetAxis(A);
+            o->vSetAnglesToPoint(P, Add(P, A));
+            third = row(o->RotationMatrix, 3);
+            first = Cross(toEye, third);
+            fNormalize(first);
+            second = Cross(third, first);
+            fNormalize(second);
             break;
         }
     }
@@ -1285,15 +1530,15 @@ int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
     R._21 = second.x, R._22 = second.y, R._23 = second.z;
     R._31 = third.x, R._32 = third.y, R._33 = third.z;
     if (!record->bPaused) o->vUpdScaling();
-    D3DMATRIX& W = o->WorldMatrix;
-    const D3DVECTOR s = parent ? parent->ScaleVector : (owner ? owner->ScaleVector : V(1, 1, 1));
-    W = R;
-    W._11 *= s.x, W._12 *= s.x, W._13 *= s.x;
-    W._21 *= s.y, W._22 *= s.y, W._23 *= s.y;
-    W._31 *= s.z, W._32 *= s.z, W._33 *= s.z;
-    W._41 = P.x, W._42 = P.y, W._43 = P.z;
-    W._14 = W._24 = W._34 = 0.0f;
-    W._44 = 1.0f;
+    // The matrix from the rows set here (not rebuilt from angles), then scaled
+    // by the parent part or the owner.
+    o->vUpdTranslationMatrix();
+    o->vUpdScaleMatrix();
+    o->vPrepareWorldMatrix();
+    if (parent)
+        parent->vScaleMatrix(&o->WorldMatrix);
+    else if (owner)
+        owner->vScaleMatrix(&o->WorldMatrix);
     (void)t;
     return 0;
 }

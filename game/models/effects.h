@@ -14,6 +14,12 @@
 #include "game/models/mesh.h"
 #include "platform/gfx/ddraw.h"
 
+class cssArray;
+class cssDeviceLight;
+class cssDeviceMaterial;
+class cssMaterial;
+class cssModel;
+class cssQuaternion;
 class cssStream;
 class cssUVHandler;
 class cssWorldTransform;
@@ -49,22 +55,14 @@ extern const int32_t kPausedAliasModes[12];
 extern const int32_t kRenderAliasModes[6];
 extern const int32_t kPreviewAliasModes[6];
 
-// A light that the light effect owns: the device record kept in plain form
-// (the device layer sends it to its light when applied).
-struct stcEffectLight {
-    int32_t iType = 2;  // 1 point, 2 spot, 3 directional, 4 parallel point
-    D3DVECTOR rColor{1.0f, 1.0f, 0.0f};
-    D3DVECTOR rPosition{0, 0, 0};
-    D3DVECTOR rDirection{0, 0, 1};
-    D3DVECTOR rAttenuation{1.0f, 0.0f, 0.0f};
-    float fRange = 0.0f;
-    float fFalloff = 1.0f;
-    float fUmbra = 0.7853982f;
-    float fPenumbra = 1.0471976f;
-    int32_t iFlags = 0;
-    int32_t bChanged = 1;
-    int32_t iApplied = 0;   // times the record was sent
-    int32_t bInViewport = 0;
+// What a character body gives its animated parts: the pose of one part,
+// looked up by the part key the body derived from the mesh name. Effects hold
+// it weakly: the body may be destroyed first.
+class cssAliasPoseSource {
+public:
+    virtual ~cssAliasPoseSource() = default;
+    // The rotation and position of the part with the key.
+    virtual void vGetPartPose(int32_t key, cssQuaternion& rotation, D3DVECTOR& position) = 0;
 };
 
 // The update record. Bodies are seen through the owner interface of the mesh.
@@ -76,7 +74,7 @@ struct stcAliasUpdate {
     cssMeshOwner* prViewBody = nullptr;
     cssWorldTransform* prCamera = nullptr;
     cssWorldTransform* pTransform = nullptr;
-    void* pViewport = nullptr;
+    IDirect3DViewport3* pViewport = nullptr;
     int32_t bPaused = 0;  // the game's pause flag
 };
 
@@ -106,7 +104,17 @@ public:
     virtual int bCopy(const cssMeshAlias* other) = 0;
     virtual int bUpdAlias(float timeStep, stcAliasUpdate* record) = 0;
     virtual void vSetMode(int mode) { iMode = mode; }
+    // The world position of the mesh's pivot on the owner body.
+    void rGetWorldPosition(D3DVECTOR& out, cssMeshOwner* owner) const;
+    // The world position of the pivot by the owner's own transform (or by the
+    // own transform of a mesh under a parent).
+    void rGetPivotPosition(D3DVECTOR& out, cssMeshOwner* owner) const;
+    // The dummy end minus the pivot, turned by the own transform's world matrix.
     void rGetAxis(D3DVECTOR& out) const;
+    // The world direction of the middle of the rotation arc of this (transform)
+    // effect's mesh through its ancestors' arcs and the owner body: what weapon
+    // mounts aim along.
+    void vGetWorldDirection(D3DVECTOR& out, const cssModel& model) const;
 
     virtual void vSave(cssStream& s);
     virtual void vLoad(cssStream& s);
@@ -114,6 +122,8 @@ public:
     virtual void vLoadReferences(cssStream& s);
 
     cssTransformAI* pGetMeshBody() const { return pMesh ? pMesh->pOwnTransform : nullptr; }
+    // The mesh's device material (null when the mesh has no material).
+    cssDeviceMaterial* pGetMeshFirstLink() const { return pMesh ? pMesh->pGetFirstLink() : nullptr; }
 
     static void vInitCursor(stcAliasUpdate& record, cssMeshOwner* body);
     // A new effect of the type code for the mesh (null for 0, 1 or unknown).
@@ -149,6 +159,10 @@ public:
     void vLoad(cssStream& s) override;
     void vSaveReferences(cssStream& s) override;
     void vLoadReferences(cssStream& s) override;
+
+    // Blocks from the holder pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 };
 
 // Brightness stepping shared by glow and translucency.
@@ -196,11 +210,9 @@ public:
     int32_t iSrcBlend = 2;
     int32_t iDestBlend = 2;
     stcIntensity I;
-    // The emissive colour of the mesh's material and its changed flag.
-    D3DVECTOR rMaterialEmissive{1.0f, 1.0f, 1.0f};
-    int32_t bMaterialChanged = 1;
 
     cssMeshAliasTranslucent(cssMesh* mesh, int part, int meshIndex);
+    ~cssMeshAliasTranslucent() override;
     int iGetType() const override { return MESHALIAS_TRANSLUSCENT; }
     char* pGetTemplateLine(char* buffer) override;
     char* pGetCurrentLine(char* buffer) override;
@@ -209,12 +221,20 @@ public:
     int bUpdAlias(float timeStep, stcAliasUpdate* record) override;
     void vSetMode(int mode) override { iMode = mode; I.fWait = 0.0f; }
     void vSetIntensity(float value);
+    // The material the effect colours: the mesh's, or its own for an effect
+    // without a mesh material (templates, tests).
+    cssMaterial* pGetMaterial() const;
+
+    // Blocks from the translucency pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
 protected:
     void vSaveFields(cssStream& s) override;
     void vLoadFields(cssStream& s) override;
 
 private:
+    std::unique_ptr<cssMaterial> pOwnMaterial;
     void vSetEmissive(float scale);
     void vApply();
 };
@@ -225,6 +245,9 @@ public:
 
     cssMeshAliasUV(cssMesh* mesh, int part, int meshIndex);
     ~cssMeshAliasUV() override;
+    // Blocks from the texture-frame pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     int iGetType() const override { return MESHALIAS_UV; }
     char* pGetTemplateLine(char* buffer) override;
     char* pGetCurrentLine(char* buffer) override;
@@ -243,12 +266,13 @@ private:
 class cssMeshAliasLight final : public cssMeshAlias {
 public:
     int32_t iType = 2;
-    std::unique_ptr<stcEffectLight> pLight;
+    std::unique_ptr<cssDeviceLight> pLight;  // owned; null when none could be made
     int32_t iLocation = 0;
     D3DVECTOR rOffset{0, 0, 0};
     int32_t bStatus = 1;
 
     cssMeshAliasLight(cssMesh* mesh, int part, int meshIndex);
+    ~cssMeshAliasLight() override;
     int iGetType() const override { return MESHALIAS_LIGHT; }
     char* pGetTemplateLine(char* buffer) override;
     char* pGetCurrentLine(char* buffer) override;
@@ -261,7 +285,9 @@ protected:
     void vLoadFields(cssStream& s) override;
 
 private:
-    void vReplaceLight(const stcEffectLight& from, int type);
+    // A new device light of the kind from the description (position, colour,
+    // direction, cone, range, attenuation), applied; replaces the current one.
+    void vReplaceLight(const D3DLIGHT2& from, int type);
 };
 
 class cssMeshAliasTransform final : public cssMeshAlias {
@@ -271,9 +297,15 @@ public:
     D3DVECTOR rAngleMin{0, 0, 0}, rAngleMax{0, 0, 0}, rAngleInit{0, 0, 0}, rAngleMid{0, 0, 0};
     D3DVECTOR rSizeMin{1, 1, 1}, rSizeMax{1, 1, 1}, rSizeInit{1, 1, 1};
     int32_t iPartKey = 0;
+    std::weak_ptr<cssAliasPoseSource> pPoseSource;  // the character body's animation
     D3DVECTOR rPositionKeep{0, 0, 0};
 
     cssMeshAliasTransform(cssMesh* mesh, int part, int meshIndex);
+    // Gives the part's own transform the free mission.
+    ~cssMeshAliasTransform() override;
+    // What a character body does for each of its animated parts: the pose
+    // source and the part key, then mode ANIM.
+    void vSetPose(std::weak_ptr<cssAliasPoseSource> source, int32_t key);
     int iGetType() const override { return MESHALIAS_TRANSFORM; }
     char* pGetTemplateLine(char* buffer) override;
     char* pGetCurrentLine(char* buffer) override;
@@ -317,3 +349,8 @@ protected:
 
 // Live counts per kind (constructors raise, destructors lower).
 int iLiveAliasCount();
+
+// The device lights of the light effects of a model's effect list (also those
+// inside holders), appended to a list of cssDeviceLight pointers: what a body
+// adds to the frame's lights before its meshes are drawn. The number added.
+int iCollectAliasLights(const std::vector<cssMeshAlias*>& effects, cssArray& lights);

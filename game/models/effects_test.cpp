@@ -6,13 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/array.h"
+#include "game/foundation/quaternion.h"
+#include "game/models/model.h"
+#include "game/models/models_test_support.h"
 #include "game/models/submask.h"
 #include "game/models/vtx.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/material.h"
+#include "game/shell/device/d3dlight.h"
 
 namespace {
 
@@ -60,7 +68,7 @@ TEST(MeshEffectLines, EachKindReadsItsLineAndWritesItBackUnchanged) {
          [](cssMeshAlias& a) {
              auto& t = static_cast<cssMeshAliasTranslucent&>(a);
              EXPECT_EQ(t.iMode, ALIASMODE_TRANS_SETINTENSITY);
-             EXPECT_FLOAT_EQ(t.rMaterialEmissive.y, 1.0f);  // maximum times the colour
+             EXPECT_FLOAT_EQ(t.pGetMaterial()->pEmissive->g, 1.0f);  // maximum times the colour
          }},
         {MESHALIAS_UV,
          "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 8 ROWS 2 LOOP_FORWARD START 0 END 7 RATE 10.000000 ",
@@ -89,7 +97,7 @@ TEST(MeshEffectLines, EachKindReadsItsLineAndWritesItBackUnchanged) {
              EXPECT_EQ(l.iMode, ALIASMODE_LIGHT_EVENT);
              EXPECT_EQ(l.iType, 4);  // not POINT, though the word holds it
              EXPECT_EQ(l.iLocation, 1);
-             EXPECT_FLOAT_EQ(l.pLight->fRange, 5.0f);
+             EXPECT_FLOAT_EQ(l.pLight->dlLight.dvRange, 5.0f);
          }},
         {MESHALIAS_BILLBOARD, "D3DTS_BILLBOARD XAUTO SIZEBORDER ",
          [](cssMeshAlias& a) {
@@ -150,14 +158,14 @@ TEST(MeshEffectLines, SubstringTrapsAndMissingKeys) {
 
     cssMeshAliasLight light(&m.mesh, 0, 0);
     ASSERT_EQ(light.bParseLine("QEL_LIGHT SPOT UMBRA 200 PENMBRA 30"), 1);
-    EXPECT_FLOAT_EQ(light.pLight->fUmbra, 0.7853982f);
-    EXPECT_FLOAT_EQ(light.pLight->fPenumbra, 1.0471976f);
-    const float range = light.pLight->fRange;
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvTheta, 0.7853982f);
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvPhi, 1.0471976f);
+    const float range = light.pLight->dlLight.dvRange;
     ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
-    EXPECT_EQ(light.pLight->fRange, range);
-    const float x = light.pLight->rPosition.x;
+    EXPECT_EQ(light.pLight->dlLight.dvRange, range);
+    const float x = light.pLight->dlLight.dvPosition.x;
     ASSERT_EQ(light.bParseLine("QEL_LIGHT PARALLELPOINT COLOR 1 1 1 RANGE 0 OFFSET 1 0 0"), 1);
-    EXPECT_FLOAT_EQ(light.pLight->rPosition.x, x + 1.0f);  // the offset adds up
+    EXPECT_FLOAT_EQ(light.pLight->dlLight.dvPosition.x, x + 1.0f);  // the offset adds up
 
     TestMesh noOwn(SUBMASK_ANIM, false);
     cssMeshAliasTransform t(&noOwn.mesh, 0, 0);
@@ -219,7 +227,7 @@ TEST(MeshEffectUpdates, HolderHandsItsMovingPartToItsLightOnly) {
     cssMeshAlias::vInitCursor(r, nullptr);
     r.iMode = ALIASMODE_LIGHT_AUTO;  // the light alone runs
     holder->bUpdAlias(1.0f, &r);
-    EXPECT_FLOAT_EQ(light->pLight->rPosition.x, 11.0f);  // pivot 1 moved by the part's 10
+    EXPECT_FLOAT_EQ(light->pLight->dlLight.dvPosition.x, 11.0f);  // pivot 1 moved by the part's 10
     EXPECT_EQ(r.pTransform, nullptr);                    // the record goes back as it came
     delete holder;
 }
@@ -327,6 +335,291 @@ TEST(MeshEffectSave, EveryKindContinuesIdenticallyAfterSaveAndLoadInBothForms) {
             EXPECT_EQ(std::string(sx.pcGetData(), sx.iGetLength()), std::string(sy.pcGetData(), sy.iGetLength()));
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the light and translucency effects change reaches the device: the
+// material's Direct3D record (SetMaterial) and the light's (SetLight), and the
+// lights of a model join a viewport through the frame's light list.
+TEST(MeshEffectDevice, TranslucencyAndLightReachTheDevice) {
+    modeltest::RecordingFramework rf(false);
+    ASSERT_TRUE(rf.ok);
+    cssMaterial material;
+    material.vCreate();
+    ASSERT_NE(material.pDeviceMaterial, nullptr);
+    {
+        TestMesh m(SUBMASK_TRANSLUSCENT | SUBMASK_LIGHT, false);
+        m.mesh.pMaterial = &material;
+        m.mesh.rDummyEnd = D3DVECTOR{0, 0, 2};
+        auto* holder = new cssMeshAliasHolder(&m.mesh, 0, 0);
+        auto* t = new cssMeshAliasTranslucent(&m.mesh, 0, 0);
+        auto* light = new cssMeshAliasLight(&m.mesh, 0, 0);
+        holder->vAdd(t);
+        holder->vAdd(light);
+        ASSERT_EQ(t->bParseLine("D3DLIGHTSTATE_MATERIAL SETINTENSITY EMISSIVE MIN 0 0 0 MAX 1 1 1 INC 0 0 0 PRO 0 1 0.5"), 1);
+        t->I.fIntensity = 0.5f;
+        cssTransformAI body;
+        body.TranslationVector = D3DVECTOR{10, 0, 0};
+        body.vUpdMatrix();
+        struct Owner final : cssMeshOwner {
+            cssWorldTransform* t;
+            bool bMeshOwnerCloaked() const override { return false; }
+            cssWorldTransform* pMeshOwnerTransform() override { return t; }
+        } owner;
+        owner.t = &body;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        holder->bUpdAlias(1.0f, &r);
+
+        D3DMATERIAL sent{};
+        ASSERT_EQ(material.pDeviceMaterial->pMaterial->GetMaterial(&sent), D3D_OK);
+        EXPECT_FLOAT_EQ(sent.emissive.g, 0.5f);  // intensity times the colour
+        EXPECT_FLOAT_EQ(sent.emissive.b, 0.25f);
+        EXPECT_EQ(material.iChanged, 0);
+
+        ASSERT_NE(light->pLight, nullptr);
+        ASSERT_NE(light->pLight->pLight, nullptr);
+        D3DLIGHT2 l{};
+        ASSERT_EQ(light->pLight->pLight->GetLight(&l), D3D_OK);
+        EXPECT_FLOAT_EQ(l.dvPosition.x, 11.0f);  // the pivot (1, 2, 3) carried by the body
+        EXPECT_FLOAT_EQ(l.dvDirection.z, 2.0f);
+        EXPECT_EQ(l.dltType, static_cast<DWORD>(D3DLIGHT_SPOT));
+
+        // Attach and detach through a viewport; the model's lights are collected
+        // (also from inside holders) for the frame.
+        IDirect3DViewport3* viewport = nullptr;
+        ASSERT_EQ(rf.fw->m_pD3D->CreateViewport(&viewport, nullptr), D3D_OK);
+        r.pViewport = viewport;
+        r.bForce = 1;  // run on the light whatever its own mode
+        r.iMode = ALIASMODE_LIGHT_ATTACH;
+        holder->bUpdAlias(1.0f, &r);
+        EXPECT_EQ(viewport->DeleteLight(light->pLight->pLight), D3D_OK);  // it was attached
+        viewport->AddLight(light->pLight->pLight);
+        r.iMode = ALIASMODE_LIGHT_DETACH;
+        holder->bUpdAlias(1.0f, &r);
+        EXPECT_NE(viewport->DeleteLight(light->pLight->pLight), D3D_OK);  // it was detached
+        viewport->Release();
+
+        const std::vector<cssMeshAlias*> effects{holder};
+        cssArray lights(4, false);
+        EXPECT_EQ(iCollectAliasLights(effects, lights), 1);
+        EXPECT_EQ(lights.ppData[0], light->pLight.get());
+        delete holder;
+    }
+    material.vRelease();
+}
+
+}  // namespace
+
+namespace {
+
+D3DVECTOR Row(const D3DMATRIX& m, int r) {
+    return r == 0 ? D3DVECTOR{m._11, m._12, m._13} : r == 1 ? D3DVECTOR{m._21, m._22, m._23} : D3DVECTOR{m._31, m._32, m._33};
+}
+float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+void ExpectOrthonormal(const D3DMATRIX& m) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(Dot(Row(m, i), Row(m, i)), 1.0f, 1e-4f) << i;
+        for (int j = i + 1; j < 3; ++j) EXPECT_NEAR(Dot(Row(m, i), Row(m, j)), 0.0f, 1e-4f) << i << j;
+    }
+}
+
+struct BodyOwner final : cssMeshOwner {
+    cssTransformAI t;
+    bool bMeshOwnerCloaked() const override { return false; }
+    cssWorldTransform* pMeshOwnerTransform() override { return &t; }
+};
+
+// Each billboard kind places the part at its pivot on the body and turns it
+// as its kind says; the rows stay orthonormal, also where the first cross
+// product vanishes.
+TEST(MeshEffectBillboard, KindsTurnThePartAsTheySay) {
+    struct Case {
+        const char* line;
+        D3DVECTOR eye;
+        std::function<void(const D3DMATRIX&, const D3DVECTOR& toEye)> check;
+    };
+    const Case cases[] = {
+        {"D3DTS_BILLBOARD AUTO", D3DVECTOR{1, 2, -20},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             // The third row points from the eye to the part.
+             const float l = std::sqrt(Dot(toEye, toEye));
+             EXPECT_NEAR(Dot(Row(r, 2), toEye) / l, -1.0f, 1e-4f);
+         }},
+        {"D3DTS_BILLBOARD AUTO", D3DVECTOR{1, 30, 3},  // straight above along the camera's up vector
+         [](const D3DMATRIX& r, const D3DVECTOR&) { EXPECT_NEAR(std::fabs(Row(r, 2).y), 1.0f, 1e-4f); }},
+        {"D3DTS_BILLBOARD YAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             EXPECT_NEAR(Row(r, 2).z, 1.0f, 1e-5f);  // about the body's third axis
+             EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f);
+         }},
+        {"D3DTS_BILLBOARD ZAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) { EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f); }},
+        {"D3DTS_BILLBOARD VAUTO", D3DVECTOR{8, 2, 3},
+         [](const D3DMATRIX& r, const D3DVECTOR& toEye) {
+             EXPECT_NEAR(Dot(Row(r, 0), toEye), 0.0f, 1e-4f);
+             EXPECT_NEAR(std::fabs(Row(r, 2).x), 1.0f, 1e-4f);  // along the part's axis (dummy end - pivot)
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestMesh m(SUBMASK_BILLBOARD);
+        m.mesh.rDummyEnd = D3DVECTOR{3, 2, 3};  // the axis (2, 0, 0)
+        BodyOwner owner;
+        cssMeshAliasBillboard b(&m.mesh, 0, 0);
+        ASSERT_EQ(b.bParseLine(c.line), 1);
+        cssTransformAI camera;
+        camera.TranslationVector = c.eye;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        r.prCamera = &camera;
+        EXPECT_EQ(b.bUpdAlias(1.0f, &r), 0);
+        EXPECT_FLOAT_EQ(m.own.WorldMatrix._41, 1.0f);  // at the pivot (1, 2, 3)
+        EXPECT_FLOAT_EQ(m.own.WorldMatrix._43, 3.0f);
+        ExpectOrthonormal(m.own.RotationMatrix);
+        c.check(m.own.RotationMatrix, D3DVECTOR{c.eye.x - 1, c.eye.y - 2, c.eye.z - 3});
+    }
+    // X does nothing; a mode of another kind than the effect's does nothing.
+    for (const char* line : {"D3DTS_BILLBOARD XAUTO", "D3DTS_BILLBOARD AUTO"}) {
+        TestMesh m(SUBMASK_BILLBOARD);
+        BodyOwner owner;
+        cssMeshAliasBillboard b(&m.mesh, 0, 0);
+        b.bParseLine(line);
+        if (b.iType == 0) b.iType = 3;
+        cssTransformAI camera;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        r.prCamera = &camera;
+        m.own.WorldMatrix._41 = 42.0f;
+        b.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(m.own.WorldMatrix._41, 42.0f) << line;
+    }
+}
+
+// ANIM follows the pose of the character's part; once the character is gone
+// the part keeps its place. A destroyed transform effect leaves its part the
+// free mission.
+TEST(MeshEffectTransform, PoseSourceAndTheFreeMissionAtTheEnd) {
+    struct Pose final : cssAliasPoseSource {
+        int32_t asked = -1;
+        void vGetPartPose(int32_t key, cssQuaternion& q, D3DVECTOR& p) override {
+            asked = key;
+            q = cssQuaternion(0.70710677f, 0.0f, 0.70710677f, 0.0f);  // a quarter turn about y
+            p = D3DVECTOR{1, 2, 3};
+        }
+    };
+    TestMesh m(SUBMASK_ANIM);
+    BodyOwner owner;
+    {
+        cssMeshAliasTransform t(&m.mesh, 0, 0);
+        auto pose = std::make_shared<Pose>();
+        t.vSetPose(pose, 7);
+        EXPECT_EQ(t.iMode, ALIASMODE_TRANSFORM_ANIM);
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &owner);
+        t.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(pose->asked, 7);
+        EXPECT_FLOAT_EQ(m.own.TranslationVector.x, 1.0f + 1.0f);  // plus the rest position (1, 2, 3)
+        EXPECT_FLOAT_EQ(m.own.TranslationVector.z, 3.0f + 3.0f);
+        EXPECT_NEAR(m.own.RotationMatrix._13, 1.0f, 1e-5f);  // the quaternion's matrix
+        EXPECT_NEAR(m.own.WorldMatrix._41, 2.0f, 1e-5f);
+        const D3DVECTOR kept = m.own.TranslationVector;
+        pose.reset();
+        t.bUpdAlias(1.0f, &r);
+        EXPECT_EQ(m.own.TranslationVector.x, kept.x);
+        m.own.vClearMissions(true);
+        EXPECT_EQ(m.own.prFindMission(MISSION_FREE), nullptr);
+    }
+    EXPECT_NE(m.own.prFindMission(MISSION_FREE), nullptr);
+}
+
+// The pivot's world position: on the body (scale, rotation, position) for a
+// mesh without own transform, the own transform's place for a moving part.
+TEST(MeshEffectPositions, PivotOnTheBodyOrTheMovingPart) {
+    BodyOwner owner;
+    owner.t.ScaleVector = D3DVECTOR{2, 2, 2};
+    owner.t.TranslationVector = D3DVECTOR{10, 0, 0};
+    owner.t.RotationMatrix._11 = 0, owner.t.RotationMatrix._12 = 1;  // x turns to y
+    owner.t.RotationMatrix._21 = -1, owner.t.RotationMatrix._22 = 0;
+    TestMesh still(SUBMASK_GLOW, false);
+    cssMeshAliasGlow g(&still.mesh, 0, 0);
+    D3DVECTOR p;
+    g.rGetWorldPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 10.0f - 4.0f);  // (2, 4, 6) turned: x = -y
+    EXPECT_FLOAT_EQ(p.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.z, 6.0f);
+    g.rGetPivotPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 6.0f);
+    TestMesh moving(SUBMASK_ANIM);
+    cssMeshAliasTransform t(&moving.mesh, 0, 0);
+    moving.own.WorldMatrix._41 = 5.0f;
+    t.rGetWorldPosition(p, &owner);
+    EXPECT_FLOAT_EQ(p.x, 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// UPD runs the part's missions until only the free mission is left, then
+// falls back to COPY (NONE under a moving parent) with the part's speeds
+// cleared. A translucency on a body out of view stands still.
+TEST(MeshEffectTransform, UpdFallsBackWhenOnlyTheFreeMissionIsLeft) {
+    TestMesh m(SUBMASK_ANIM);
+    BodyOwner owner;
+    cssMeshAliasTransform t(&m.mesh, 0, 0);
+    m.own.prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+    ASSERT_EQ(m.own.iMissionCount(), 1);
+    t.vSetMode(ALIASMODE_TRANSFORM_UPD);
+    m.own.rRotationSpeed = D3DVECTOR{1, 1, 1};
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, &owner);
+    t.bUpdAlias(1.0f, &r);
+    EXPECT_EQ(t.iMode, ALIASMODE_TRANSFORM_COPY);
+    EXPECT_EQ(m.own.rRotationSpeed.y, 0.0f);
+    EXPECT_EQ(m.own.rScalingSpeed.x, 1.0f);
+
+    struct Hidden final : cssMeshOwner {
+        bool bMeshOwnerCloaked() const override { return false; }
+        cssWorldTransform* pMeshOwnerTransform() override { return nullptr; }
+        bool bMeshOwnerInView() const override { return false; }
+    } hidden;
+    TestMesh g(SUBMASK_TRANSLUSCENT, false);
+    g.mesh.pOwner = &hidden;
+    cssMeshAliasTranslucent tr(&g.mesh, 0, 0);
+    const float before = tr.I.fIntensity;
+    EXPECT_EQ(tr.bUpdAlias(1.0f, &r), 0);
+    EXPECT_EQ(tr.I.fIntensity, before);
+    g.mesh.pOwner = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Weapon mounts aim along the middle of their arc, turned by the arcs of the
+// animated parts they sit on.
+TEST(MeshEffectTransform, WorldDirectionTurnsThroughTheAncestorsArcs) {
+    cssObjMesh set;
+    std::snprintf(set.acName, sizeof set.acName, "%s", "MOUNT");
+    modeltest::Add(set, "HULL01_S01");
+    modeltest::Add(set, "TURR01!S01", "HULL.BMP", 3, 0);
+    modeltest::Add(set, "GUNS01!S01", "HULL.BMP", 3, 1);
+    cssModel model(&set, D3DVECTOR{1, 1, 1}, nullptr, false);
+    const cssMeshAlias* turret = model.pFindAliasByName(MESHALIAS_TRANSFORM, "TURR01", 0);
+    const cssMeshAlias* gun = model.pFindAliasByName(MESHALIAS_TRANSFORM, "GUNS01", 0);
+    ASSERT_TRUE(turret && gun);
+    ASSERT_EQ(const_cast<cssMeshAlias*>(turret)->bParseLine("D3DTRANSFORMSTATE_WORLD ROT MIN 0 80 0 MAX 0 100 0"), 1);
+    ASSERT_EQ(const_cast<cssMeshAlias*>(gun)->bParseLine("D3DTRANSFORMSTATE_WORLD ROT MIN 0 350 0 MAX 0 10 0"), 1);
+    D3DVECTOR d;
+    gun->vGetWorldDirection(d, model);
+    EXPECT_NEAR(std::fabs(d.x), 1.0f, 1e-4f);  // the gun's middle (0) turned by the turret's (90 degrees)
+    EXPECT_NEAR(d.z, 0.0f, 1e-4f);
+    turret->vGetWorldDirection(d, model);  // the turret sits on the hull: its own middle only
+    EXPECT_NEAR(std::fabs(d.x), 1.0f, 1e-4f);
 }
 
 }  // namespace

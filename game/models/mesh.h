@@ -63,6 +63,8 @@ public:
     virtual float fMeshOwnerAccelRatio() const { return 0.0f; }
     // The body shows its first model (translucent meshes animate only then).
     virtual bool bMeshOwnerShowsFirstModel() const { return true; }
+    // The body has a visibility record this frame (is in view).
+    virtual bool bMeshOwnerInView() const { return true; }
 };
 
 // The opacity a body's meshes are drawn with (cloak, detection); false when

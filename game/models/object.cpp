@@ -6,9 +6,11 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/models/effects.h"
 #include "game/models/pod.h"
 #include "game/models/reduce.h"
 #include "game/models/sfx.h"
+#include "game/models/submask.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
@@ -214,6 +216,7 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
         // never on one shared through the preloaded-object list.
         std::unique_ptr<cssObjMesh> owned;
         cssObjMesh* set = loadSet(line.bLoad ? line.file.c_str() : name, !line.bStrip, line.bOriginal && models.empty(), owned);
+        if (!line.bLoad && line.bOriginal && &text == &lines.front()) vMakeDebrisPieces(*this, *set);
         std::unique_ptr<cssObjMesh> step;
         cssObjMesh* at = set;
         if (line.bStrip && !(step = StripModel(*set))) continue;
@@ -394,7 +397,26 @@ void cssObject::vMoveModel(cssModel* model, const D3DVECTOR& o) {
 
 // The effects of the meshes carry the names that the ".sfx" sections use as
 // keys; a model without effects has none to retoken.
-void cssObject::vRetokenMeshNames() {}
+// The effect sections of the ".sfx" file name meshes by their base name and
+// the token of the highest effect-relevant bit of their flag word.
+void cssObject::vRetokenMeshNames() {
+    for (int i = 0; i < iModels(); ++i)
+        for (cssMeshAlias* a : models[static_cast<size_t>(i)]->effects) {
+            cssMesh* m = a->pMesh;
+            if (!m || m->uFlags == 0 || !m->acName[0]) continue;
+            uint32_t b = 2;
+            for (uint32_t bit = 0x1000000; bit; bit >>= 1)
+                if (m->uFlags & bit) {
+                    b = bit;
+                    break;
+                }
+            const int at = iGetBaseNameLength(m->acName);
+            // A name without a token keeps its first character.
+            if (at == 0 && !std::strchr(kSubmaskTokens + 1, m->acName[0])) continue;
+            if (at >= 0 && at < static_cast<int>(sizeof m->acName) - 1)
+                m->acName[at] = kSubmaskTokens[iMaskToTokenIndex(b)];
+        }
+}
 
 // --- saved form ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -11,7 +12,9 @@
 #include "game/models/object.h"
 #include "game/models/effects.h"
 #include "game/models/models_test_support.h"
+#include "game/models/sfx.h"
 #include "game/models/pod_test_support.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/testing/statedevice_fake_test.h"
@@ -364,6 +367,202 @@ TEST_F(ObjectTest, CompanionFileGivesModelLinesRefAndBoxModelsAndEffectSettings)
     EXPECT_EQ(glow->iMode, ALIASMODE_GLOW_BLINK);
     EXPECT_FLOAT_EQ(glow->I.fIntensityMax, 0.5f);
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", savedFx.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A companion file in the test folder for the duration of a test.
+class SfxFolder {
+public:
+    explicit SfxFolder(const std::string& dir) : saved(g_Settings.modelsfx_directory) {
+        std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", dir.c_str());
+    }
+    ~SfxFolder() {
+        std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", saved.c_str());
+    }
+
+private:
+    std::string saved;
+};
+
+int MeshCount(const cssModel& m) {
+    int n = 0;
+    for (const cssModelLevel* l : m.levels) n += static_cast<int>(l->meshes.size());
+    return n;
+}
+
+// "BoxModelIndex": missing gives boxes around model 0, 0 gives none, a valid
+// index takes the box model out and fits one box per mesh of it.
+TEST_F(ObjectTest, OrientedBoxesFollowTheBoxModelIndex) {
+    SfxFolder folder(dir);
+    struct Case {
+        const char* box;  // the key's line, or ""
+        int models;       // ordinary models left
+        bool boxModel;
+        bool boxes;
+    };
+    const Case cases[] = {{"", 2, false, true}, {"BoxModelIndex=0\n", 2, false, false}, {"BoxModelIndex=2\n", 1, true, true},
+                          {"BoxModelIndex=3\n", 2, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::string sfx = std::string("[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\nMODEL1=LOAD sprt01.pod\n") + c.box;
+        WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+        auto ship = Ship();
+        EXPECT_EQ(ship->iModels(), c.models);
+        EXPECT_EQ(ship->bHasBoxModel, c.boxModel ? 1 : 0);
+        if (!c.boxes) {
+            EXPECT_TRUE(ship->pBoxes->empty());
+            continue;
+        }
+        const cssModel* around = c.boxModel ? ship->pBoxModel.get() : ship->pGetModel(0);
+        ASSERT_NE(around, nullptr);
+        ASSERT_EQ(static_cast<int>(ship->pBoxes->size()), MeshCount(*around));
+        // Each box holds every vertex of its mesh, in the identity orientation.
+        size_t k = 0;
+        for (const cssModelLevel* l : around->levels)
+            for (const cssMesh* mesh : l->meshes) {
+                const cssOrientedBox& b = (*ship->pBoxes)[k++];
+                EXPECT_EQ(b.rAxes[0].x, 1.0f);
+                ASSERT_TRUE(mesh->pVTX);
+                for (const cssVertex& v : mesh->pVTX->vertices) {
+                    EXPECT_LE(std::fabs(v.x - b.rCentre.x), b.rHalf.x + 1e-4f);
+                    EXPECT_LE(std::fabs(v.y - b.rCentre.y), b.rHalf.y + 1e-4f);
+                    EXPECT_LE(std::fabs(v.z - b.rCentre.z), b.rHalf.z + 1e-4f);
+                }
+            }
+    }
+}
+
+// The effect keys carry the token of the mesh's highest bit: a [Meshes
+// Effects] bit above the name's own token renames the mesh, and its lines are
+// found under the new name, through the ini reader and through the line
+// lists of "flag_read_as_ini" alike (a file with carriage returns).
+TEST_F(ObjectTest, EffectKeysUseRetokenedNamesOnBothReadingRoads) {
+    SfxFolder folder(dir);
+    const std::string sfx =
+        "[Models Data]\r\nMODEL0=ORIGINAL SUBNAME TEXTURE\r\n[Meshes Effects]\r\nBOOS01*S01=SUBMASK_TRANSLUSCENT\r\n"
+        "[LFGT010]\r\nBOOS01#S010=D3DLIGHTSTATE_MATERIAL DIMDOWN EMISSIVE MIN 0.1 0.1 0.1 MAX 0.6 0.6 0.6 INC 0.2 0.2 0.2 PRO 1 0 0\r\n"
+        "GUN01!S010=D3DTRANSFORMSTATE_WORLD AUTO ROT INC 0 5 0 MIN 0 0 0 MAX 0 90 0\r\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    for (int asIni : {0, 1}) {
+        SCOPED_TRACE(asIni);
+        g_Settings.Object.flag_read_as_ini = asIni;
+        auto ship = Ship();
+        cssModel* m = ship->pGetModel(0);
+        // The booster now carries a glow and a translucency: the glow, first
+        // in its holder, takes the material line.
+        auto* t = static_cast<cssMeshAliasGlow*>(m->pFindAliasByName(MESHALIAS_GLOW, "BOOS01", 0));
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(m->pFindAliasByName(MESHALIAS_TRANSLUSCENT, "BOOS01", 0), nullptr);
+        EXPECT_STREQ(t->pMesh->acName, "BOOS01#S01");
+        EXPECT_EQ(t->iMode, ALIASMODE_GLOW_DIMDOWN);
+        EXPECT_FLOAT_EQ(t->I.fIntensityMax, 0.6f);
+        EXPECT_FLOAT_EQ(t->I.rEmissiveColor.z, 0.0f);  // no carriage return in the last number
+        auto* gun = static_cast<cssMeshAliasTransform*>(m->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0));
+        ASSERT_NE(gun, nullptr);
+        EXPECT_EQ(gun->iMode, ALIASMODE_TRANSFORM_AUTO);
+        EXPECT_NEAR(gun->rAngleMax.y, 90.0f * 0.017453292f, 1e-5f);
+    }
+    g_Settings.Object.flag_read_as_ini = 0;
+}
+
+// Only lines the section holds are read through the line lists: a mesh's
+// line 1 in a second block of the same section is not seen, while the ini
+// reader (one section per name) sees it.
+TEST_F(ObjectTest, LineListsStopAtTheSectionsLines) {
+    SfxFolder folder(dir);
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\n[LFGT010]\nGUN01!S010=D3DTRANSFORMSTATE_WORLD AUTO ROT MAX 0 90 0\n"
+        "[Other]\nx=1\n[LFGT010]\nGUN01!S011=D3DTRANSFORMSTATE_WORLD EVENT SCA MIN 2 2 2 MAX 2 2 2\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    for (int asIni : {1, 0}) {
+        SCOPED_TRACE(asIni);
+        g_Settings.Object.flag_read_as_ini = asIni;
+        auto ship = Ship();
+        auto* gun = static_cast<cssMeshAliasTransform*>(ship->pGetModel(0)->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0));
+        ASSERT_NE(gun, nullptr);
+        EXPECT_EQ(gun->rSizeMin.x, asIni ? 1.0f : 2.0f);
+        EXPECT_EQ(gun->iMode, asIni ? ALIASMODE_TRANSFORM_AUTO : ALIASMODE_TRANSFORM_EVENT);
+    }
+    g_Settings.Object.flag_read_as_ini = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A paused world runs its family of modes over the model: glows, lights and
+// billboards go on, animated parts and texture frames stand still.
+TEST_F(ObjectTest, APausedWorldRunsOnlyThePausedFamily) {
+    SfxFolder folder(dir);
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\n[Meshes Effects]\nBOOS01*S01=SUBMASK_UVANIM\n[LFGT010]\n"
+        "BOOS01*S010=D3DLIGHTSTATE_MATERIAL AUTO EMISSIVE MIN 0 0 0 MAX 1 1 1 INC 0.1 0.1 0.1 PRO 1 1 1\n"
+        "BOOS01*S011=D3DTSS_QELTEXTURENAME AUTO FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.5\n"
+        "GUN01!S010=D3DTRANSFORMSTATE_WORLD AUTO ROT INC 0 5 0 MIN 0 0 0 MAX 0 359 0\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    auto ship = Ship();
+    cssModel* m = ship->pGetModel(0);
+    auto* glow = static_cast<cssMeshAliasGlow*>(m->pFindAliasByName(MESHALIAS_GLOW, "BOOS01", 0));
+    auto* frames = static_cast<cssMeshAliasUV*>(m->pFindAliasByName(MESHALIAS_UV, "BOOS01", 0));
+    auto* gun = static_cast<cssMeshAliasTransform*>(m->pFindAliasByName(MESHALIAS_TRANSFORM, "GUN01", 0));
+    ASSERT_TRUE(glow && frames && gun);
+    const float angle = gun->pGetMeshBody()->RotationVector.y;
+    const float frame = frames->pHandler->current_frame;
+    for (int tick = 0; tick < 3; ++tick)
+        for (int mode : kPausedAliasModes) {
+            stcAliasUpdate r;
+            cssMeshAlias::vInitCursor(r, nullptr);
+            r.iMode = mode;
+            r.bPaused = 1;
+            ship->bUpdAliases(&r, 1.0f);
+        }
+    EXPECT_FLOAT_EQ(glow->I.fIntensity, 0.3f);
+    EXPECT_EQ(gun->pGetMeshBody()->RotationVector.y, angle);
+    EXPECT_EQ(frames->pHandler->current_frame, frame);
+    // The running world moves them.
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    ship->bUpdAliases(&r, 1.0f);
+    EXPECT_NE(gun->pGetMeshBody()->RotationVector.y, angle);
+    EXPECT_NE(frames->pHandler->current_frame, frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The first model line's set gives the instance its debris pieces: one per
+// child set, each reading its own marker file; the first list's pieces get 5
+// added markers.
+TEST_F(ObjectTest, DebrisPiecesOfBothChildListsReadTheirMarkers) {
+    SfxFolder folder(dir);
+    cssObjMesh set;
+    std::snprintf(set.acName, sizeof set.acName, "%s", "WRECK");
+    for (int list = 0; list < 2; ++list) {
+        auto* child = new cssObjMesh;
+        std::snprintf(child->acName, sizeof child->acName, "%s", list ? "WRECKB" : "WRECKA");
+        modeltest::Add(*child, "PIEC01_S01", "HULL.BMP", 4);
+        (list ? set.children2 : set.children).push_back(child);
+    }
+    const std::string adi = " iAddedMarkers: 1\n NbrNavChains: 1\n  NbrNavs: 0\n   piNavMarkersType: 0\n     pprNavMarkers: (1, 2, 3)\n";
+    WriteFile("WRECKAX_PIEC01_S01.adi", Bytes(adi.begin(), adi.end()));
+    cssObject owner(nullptr);
+    vMakeDebrisPieces(owner, set);
+    ASSERT_EQ(owner.pChildren->size(), 1u);
+    ASSERT_EQ(owner.pChildren2->size(), 1u);
+    const cssObject& a = *(*owner.pChildren)[0];
+    EXPECT_STREQ(a.acName, "WRECKAX_PIEC01_S01");
+    ASSERT_EQ(a.pNavigation->chains.size(), 1u);
+    EXPECT_FLOAT_EQ(a.pNavigation->chains[0][0].z, 3.0f);
+    EXPECT_EQ(a.pNavigation->iAddedMarkers, 5);
+    EXPECT_EQ((*owner.pChildren2)[0]->pNavigation->iAddedMarkers, -1);  // no file, and not the first list
+    // Lists the instance has already are kept.
+    const cssObject* first = (*owner.pChildren)[0].get();
+    vMakeDebrisPieces(owner, set);
+    EXPECT_EQ((*owner.pChildren)[0].get(), first);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "game/models/sfx.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/models/submask.h"
+#include "game/shell/config/profilefile.h"
 #include "game/shell/config/settings.h"
 #include "platform/fs/fs.h"
 
@@ -162,6 +166,33 @@ int bReadAliasSections(CIniFile& file, cssObject& object) {
     return 1;
 }
 
+int bReadAliasSectionsAsIni(const char* path, cssObject& object) {
+    ProfileFile profile(path, "rb", 1);
+    if (!profile.file) return 1;  // a missing file reads as empty
+    for (int i = 0; i < object.iModels(); ++i) {
+        cssModel* model = object.pGetModel(i);
+        const std::string section = sModelSection(*model, i);
+        char** lines = profile.ppReadSection(section.c_str());
+        if (!lines) continue;
+        int count = 0;
+        while (lines[count]) ++count;
+        for (cssMeshAlias* a : model->effects) {
+            if (!a->pMesh) continue;
+            for (int n = 0; n + 1 <= count; ++n) {
+                const std::string key = std::string(a->pMesh->acName) + std::to_string(n);
+                const char* v = ProfileFile::pFindValue(key.c_str(), lines);
+                if (!v) break;
+                // A line's carriage return is not part of the value.
+                std::string value(v);
+                while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.pop_back();
+                a->bParseLine(value.c_str());
+            }
+        }
+        ProfileFile::vFreeList(lines);
+    }
+    return 1;
+}
+
 int bRegenerateAliasSections(CIniFile& file, const cssObject& object) {
     const cssModel* first = object.pGetModel(0);
     if (!first || first->effects.empty()) return 0;
@@ -303,7 +334,8 @@ void vReadRefAndBoxModels(cssObject& object) {
     CIniFile* file = pOpenSfx(object.acName);
     if (!file) return;
     const int ref = iReadIndexKey(*file, "RefModelIndex", -1);
-    const int box = iReadIndexKey(*file, "BoxModelIndex", 0);
+    constexpr int kMissing = INT32_MIN;
+    const int box = iReadIndexKey(*file, "BoxModelIndex", kMissing);
     CloseIniFile(file);
     // Takes model i out of the list (the ones after it move down).
     auto take = [&object](int i) {
@@ -317,9 +349,67 @@ void vReadRefAndBoxModels(cssObject& object) {
         object.pRefModel = take(ref);
         object.bHasRefModel = 1;
     }
-    if (box >= 1 && box <= object.iModels() && object.iModels() >= 2) {
+    if (box != kMissing) {  // a value was given
+        if (box < 1 || box > object.iModels() || object.iModels() < 2) return;  // no box model, no boxes
         object.pBoxModel = take(box - 1);
         object.bHasBoxModel = 1;
+    }
+    vMakeOrientedBoxes(object);
+}
+
+void vFitOrientedBox(cssOrientedBox& box, const cssMesh& mesh) {
+    box = cssOrientedBox{};
+    const cssVTX* vtx = mesh.pVTX.get();
+    if (!vtx || vtx->vertices.empty()) return;
+    D3DVECTOR lo{vtx->vertices[0].x, vtx->vertices[0].y, vtx->vertices[0].z}, hi = lo;
+    for (const cssVertex& v : vtx->vertices) {
+        lo = D3DVECTOR{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = D3DVECTOR{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    box.rCentre = D3DVECTOR{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    box.rHalf = D3DVECTOR{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
+}
+
+void vMakeOrientedBoxes(cssObject& object) {
+    const cssModel* model = object.pBoxModel ? object.pBoxModel.get()
+                            : object.pRefModel ? object.pRefModel.get()
+                                               : object.pGetModel(0);
+    if (!model) return;
+    std::vector<cssOrientedBox> boxes;
+    for (const cssModelLevel* level : model->levels)
+        for (const cssMesh* mesh : level->meshes) {
+            boxes.emplace_back();
+            vFitOrientedBox(boxes.back(), *mesh);
+        }
+    if (boxes.empty()) return;
+    object.pBoxes = std::make_shared<std::vector<cssOrientedBox>>(std::move(boxes));
+    object.bOwnsBoxes = 1;
+}
+
+void vMakeDebrisPieces(cssObject& object, const cssObjMesh& set) {
+    auto make = [&object](const std::vector<cssObjMesh*>& children, bool first) {
+        auto list = std::make_shared<std::vector<std::unique_ptr<cssObject>>>();
+        for (const cssObjMesh* child : children) {
+            if (!child) continue;
+            auto piece = std::make_unique<cssObject>(*child, object.rScale, object.pStates);
+            vReadADI(*piece);
+            if (first) {
+                piece->pNavigation->iAddedMarkers = 5;
+                bool hides = false;
+                for (int32_t type : piece->pNavigation->types) hides |= type == 0;
+                if (!hides) PrintDebrisNoHiding("%s", piece->acName);
+            }
+            list->push_back(std::move(piece));
+        }
+        return list;
+    };
+    if (!set.children.empty() && (!object.pChildren || object.pChildren->empty())) {
+        object.pChildren = make(set.children, true);
+        object.bOwnsChildren = 1;
+    }
+    if (!set.children2.empty() && (!object.pChildren2 || object.pChildren2->empty())) {
+        object.pChildren2 = make(set.children2, false);
+        object.bOwnsChildren2 = 1;
     }
 }
 
@@ -343,7 +433,12 @@ void vObjectCompanionSteps(cssObject& object) {
     if (!file) return;
     if (o.flag_write_obj_file && bRegenerateAliasSections(*file, object) && !bWriteIniFile(*file, file->szPath))
         StuffOut("Could not write [%s]", file->szPath);
-    if (o.flag_read_obj_file) bReadAliasSections(*file, object);
+    if (o.flag_read_obj_file) {
+        if (o.flag_read_as_ini)
+            bReadAliasSectionsAsIni(file->szPath, object);
+        else
+            bReadAliasSections(*file, object);
+    }
     CloseIniFile(file);
 }
 

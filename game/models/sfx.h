@@ -14,9 +14,11 @@
 #include "platform/gfx/ddraw.h"
 
 class CIniFile;
+class cssMesh;
 class cssObject;
 class cssObjMesh;
 struct cssNavigationData;
+struct cssOrientedBox;
 
 // A plain file name: not empty, no '/', '\\', ':' and no "..".
 bool bIsPlainCompanionName(const char* name);
@@ -69,6 +71,9 @@ void vWriteMeshesEffects(CIniFile& file, const cssObjMesh& set);
 // every line of a mesh (until a key is missing or shorter than 2 characters)
 // to its effect; regeneration erases and rewrites the sections.
 int bReadAliasSections(CIniFile& file, cssObject& object);
+// The same walk through the line lists of ProfileFile ("flag_read_as_ini"):
+// a mesh's line n is read only while the section has more than n lines.
+int bReadAliasSectionsAsIni(const char* path, cssObject& object);
 int bRegenerateAliasSections(CIniFile& file, const cssObject& object);
 
 // Section editing and the text form of an ini file.
@@ -106,6 +111,19 @@ std::vector<std::string> ReadInstanceModelLines(const char* name);
 // "RefModelIndex" and "BoxModelIndex": the ref model and the box model taken
 // out of the instance's model list when the values are within bounds.
 void vReadRefAndBoxModels(cssObject& object);
+// One oriented box around the vertices of the mesh's vertex buffer, in the
+// identity orientation: the centre and half extents of their bounds (an empty
+// box at the origin for a mesh without vertices).
+void vFitOrientedBox(cssOrientedBox& box, const cssMesh& mesh);
+// The instance's oriented boxes: one per mesh of the box model (else the ref
+// model, else model 0), level by level.
+void vMakeOrientedBoxes(cssObject& object);
+// The debris pieces of the first model line's set: one instance per child
+// set of each child list, each with its ".adi" file read (the first list's
+// pieces also get 5 added markers, and those without a chain of type 0 are
+// logged). Lists the instance has already are kept.
+void vMakeDebrisPieces(cssObject& object, const cssObjMesh& set);
+
 // Places the three damage decal submeshes of a loaded set ("HOLE01@S01",
 // "BURN01%S01", "SCAR01#S01") at the first marker of the instance's first
 // chain of type 1.

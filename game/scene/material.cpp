@@ -53,6 +53,17 @@ void cssMaterial::vCreate() {
         FatalError("material", __LINE__, ERR_MESSAGE, 0, "%s", "cssMaterial::vCreate: Material creation failed");
 }
 
+void cssMaterial::vSetEmissive(const MaterialColor& color) {
+    if (!pEmissive) return;
+    *pEmissive = color;
+    iChanged = 1;
+}
+
+void cssMaterial::vApply() {
+    if (pDeviceMaterial) StateDevice()->vUpdateDeviceMaterial(pDeviceMaterial, *this);
+    iChanged = 0;
+}
+
 void cssMaterial::vReleaseDeviceMaterial() {
     if (pDeviceMaterial) {
         StateDevice()->vReleaseDeviceMaterial(pDeviceMaterial);

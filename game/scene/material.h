@@ -28,6 +28,7 @@ public:
     float fAlpha = 0.0f;
     float fPower = 16.0f;
     int32_t iRampSize = 32;
+    int32_t iChanged = 0;  // values not yet sent to the device material
 
     // Borrows the four triplets.
     cssMaterial(MaterialColor* diffuse, MaterialColor* ambient, MaterialColor* specular, MaterialColor* emissive,
@@ -46,6 +47,11 @@ public:
     void vRelease();
     // Releases the device material only (the colours stay).
     void vReleaseDeviceMaterial();
+    // Sets the emissive colour and marks the material changed.
+    void vSetEmissive(const MaterialColor& color);
+    // Sends the values to the device material (SetMaterial) and clears the
+    // changed mark.
+    void vApply();
 };
 
 // Catalogue.

@@ -65,6 +65,12 @@ void cssFrameworkStateDevice::vReleaseTexture(int handle) { Textr_vReleaseTextur
 cssDeviceMaterial* cssFrameworkStateDevice::pCreateDeviceMaterial(const cssMaterial& m) {
     if (!Fw() || !Fw()->m_pD3D) return nullptr;
     auto* dm = (new cssDeviceMaterial)->pInit(Fw()->m_pD3D, Fw()->m_pd3dDevice);
+    vUpdateDeviceMaterial(dm, m);
+    return dm;
+}
+
+void cssFrameworkStateDevice::vUpdateDeviceMaterial(cssDeviceMaterial* dm, const cssMaterial& m) {
+    if (!dm || !m.pDiffuse || !m.pAmbient || !m.pSpecular || !m.pEmissive) return;
     D3DMATERIAL& r = dm->dmMaterial;
     r.diffuse.r = m.pDiffuse->r;
     r.diffuse.g = m.pDiffuse->g;
@@ -83,7 +89,6 @@ cssDeviceMaterial* cssFrameworkStateDevice::pCreateDeviceMaterial(const cssMater
     r.dwRampSize = static_cast<DWORD>(m.iRampSize);
     dm->iChanged = 1;
     dm->vApply();
-    return dm;
 }
 
 void cssFrameworkStateDevice::vReleaseDeviceMaterial(cssDeviceMaterial* dm) {

@@ -25,4 +25,5 @@ public:
     cssDeviceMaterial* pCreateDeviceMaterial(const cssMaterial& material) override;
     void vReleaseDeviceMaterial(cssDeviceMaterial* deviceMaterial) override;
     D3DMATERIALHANDLE uGetMaterialHandle(cssDeviceMaterial* deviceMaterial) override;
+    void vUpdateDeviceMaterial(cssDeviceMaterial* deviceMaterial, const cssMaterial& material) override;
 };

@@ -191,6 +191,10 @@ public:
     virtual cssDeviceMaterial* pCreateDeviceMaterial(const cssMaterial& material) = 0;
     virtual void vReleaseDeviceMaterial(cssDeviceMaterial* deviceMaterial) = 0;
     virtual D3DMATERIALHANDLE uGetMaterialHandle(cssDeviceMaterial* deviceMaterial) = 0;
+    // Sends the material's colours, alpha, power and ramp size to its device
+    // material (what mesh effects that colour a material use); devices
+    // without materials do nothing.
+    virtual void vUpdateDeviceMaterial(cssDeviceMaterial* deviceMaterial, const cssMaterial& material) {}
 };
 // The device every send goes to (never null: without an installed one the
 // framework's device).

@@ -8,7 +8,8 @@
 // with SEED (seen from its centre; its digest is printed). --log writes the
 // model code's log files ("stuff.txt", "debug.txt", "objects.txt") in the
 // working folder; --yaw and --tilt turn the model (radians). In an SDL window when there is a display, else off screen (EGL).
-// --shot writes one frame to a PNG file and exits. With QEL_HEADLESS=1 it
+// --shot writes one frame to a PNG file and exits; --no-overlay leaves
+// the status text out (frames that compare by their pixels alone). With QEL_HEADLESS=1 it
 // draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
 // --roster shows the sample ships of both races side by side (Vazod above,
@@ -142,7 +143,7 @@ int iUsage() {
     std::fprintf(stderr,
                  "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
                  "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log] [--at N]\n"
-                 "                [--still] [--paused]\n"
+                 "                [--still] [--paused] [--no-overlay]\n"
                  "       qel-view --roster [same options]\n");
     return 2;
 }
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
     bool still = false;    // the model does not turn
     bool paused = false;   // only the paused world's family of effect modes runs
     bool roster = false;   // the sample ships of both races
+    bool overlay = true;   // the status text (frame rate, clock)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
@@ -267,6 +269,8 @@ int main(int argc, char** argv) {
             paused = true;
         } else if (a == "--roster") {
             roster = true;
+        } else if (a == "--no-overlay") {
+            overlay = false;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
         } else {
@@ -330,6 +334,7 @@ int main(int argc, char** argv) {
     {
         // The instances shown: one, or the six ships of the roster on a grid.
         struct Shown {
+            std::unique_ptr<cssObject> source;  // the loaded instance of an archive model
             std::unique_ptr<cssObject> object;
             cssModel* model = nullptr;
             cssTransformAI turn{0, 1};
@@ -358,6 +363,13 @@ int main(int argc, char** argv) {
                 rc = 1;
                 break;
             }
+            // A model of the archive is shown as a body shows it: through a copy of
+            // the loaded instance, whose animated texture frames and parts are its own.
+            if (generated < 0 && !starfield) {
+                v->source = std::move(v->object);
+                v->object = std::make_unique<cssObject>(v->source.get());
+                v->model = v->object->pGetModel(0);
+            }
             shown.push_back(std::move(v));
         }
         for (std::unique_ptr<Shown>& v : shown) {
@@ -366,12 +378,19 @@ int main(int argc, char** argv) {
             std::printf("%s: %d levels, %d vertices, %d indices, radius %.2f\n", object.acName, m->iLevelCount(),
                         m->iTotalVertices, m->iTotalIndices, static_cast<double>(m->fRadius));
             std::printf("%s: %d mesh effects\n", object.acName, static_cast<int>(m->effects.size()));
+            if (std::getenv("QEL_VIEW_EFFECTS")) {
+                for (const cssModelLevel* level : m->levels)
+                    for (const cssMesh* mesh : level->meshes)
+                        std::printf("  mesh %s flags %#x\n", mesh->acName, static_cast<unsigned>(mesh->uFlags));
+            }
             if (std::getenv("QEL_VIEW_EFFECTS"))
                 for (cssMeshAlias* a : m->effects) {
+                    // Every line the effect writes to the ".sfx" file (a holder one per child).
                     char line[cssMeshAlias::kLineSize];
                     a->uiRequest = 0;
-                    std::printf("  [%s%d] %s: %s\n", m->acName, 0, a->pMesh ? a->pMesh->acName : "",
-                                a->pGetCurrentLine(line) ? line : "");
+                    for (int n = 0; n < a->iRequestMax && a->pGetCurrentLine(line); ++n)
+                        std::printf("  [%s%d] %s%d: %s\n", m->acName, 0, a->pMesh ? a->pMesh->acName : "", n, line);
+                    a->uiRequest = 0;
                 }
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
@@ -411,6 +430,12 @@ int main(int argc, char** argv) {
                     w._41 = v->at.x - (c.x * w._11 + c.y * w._21 + c.z * w._31);
                     w._42 = v->at.y - (c.x * w._12 + c.y * w._22 + c.z * w._32);
                     w._43 = v->at.z - (c.x * w._13 + c.y * w._23 + c.z * w._33);
+                    // The parts of the turn that the effects read (billboards and
+                    // lights place themselves by the body's rotation and position).
+                    for (int r = 0; r < 3; ++r)
+                        for (int k = 0; k < 3; ++k) v->turn.RotationMatrix.m[r][k] = w.m[r][k];
+                    v->turn.TranslationVector = D3DVECTOR(w._41, w._42, w._43);
+                    v->turn.vUpdTranslationMatrix();
                     vRunEffects(*v->object, *v->owner, &scene.Camera, paused && frame > 0);  // parts placed once first
                     vPlaceTransformParts(*v->model, w);
                 }
@@ -419,12 +444,14 @@ int main(int argc, char** argv) {
                 for (std::unique_ptr<Shown>& v : shown) v->object->iAddToRenderList(pRenderList, 0);
                 pRenderList->vSort(RENDERLIST_SORT_FRAME);
                 scene.bDefaultLight = 1;
+                for (std::unique_ptr<Shown>& v : shown)
+                    iCollectAliasLights(v->model->effects, scene.FrameLights);  // the models' lights shine this frame
                 scene.iClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
                 scene.iSetupRender(&scene.Camera);
                 pRenderList->vDraw(&StateCache);
                 scene.vDrawRenderList();
                 fw->iEndFrame();
-                App_vDrawOverlays();
+                if (overlay) App_vDrawOverlays();
                 if (!shot.empty() && frame == total - 1) {
                     rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, shot) ? 0 : 1;
                     if (rc) std::fprintf(stderr, "qel-view: cannot write %s\n", shot.c_str());
@@ -439,9 +466,10 @@ int main(int argc, char** argv) {
                 for (std::unique_ptr<Shown>& v : shown)
                     for (cssMeshAlias* a : v->model->effects)
                         if (cssTransformAI* o = a->pGetMeshBody())
-                            std::printf("  %s: turned to %.3f %.3f %.3f\n", a->pMesh->acName,
+                            std::printf("  %s: turned to %.3f %.3f %.3f, at %.3f %.3f %.3f\n", a->pMesh->acName,
                                         static_cast<double>(o->RotationVector.x), static_cast<double>(o->RotationVector.y),
-                                        static_cast<double>(o->RotationVector.z));
+                                        static_cast<double>(o->RotationVector.z), static_cast<double>(o->WorldMatrix._41),
+                                        static_cast<double>(o->WorldMatrix._42), static_cast<double>(o->WorldMatrix._43));
             RenderList_vDestroy();
         }
         for (std::unique_ptr<Shown>& v : shown)

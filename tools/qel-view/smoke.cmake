@@ -83,6 +83,49 @@ foreach(ship lfgt01 hfgt01 dstr01 elfgt01 ehfgt01 edstr01)
     message(FATAL_ERROR "qel-view --roster: ${ship} without burning boosters\n${out}")
   endif()
 endforeach()
+# The space port carries every effect kind; each runs and writes its lines.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 QEL_VIEW_EFFECTS=1 "${QEL_VIEW}" sprt01 --still --at 3
+                        --shot "${WORK}/port.png"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+foreach(line "GUN01!S010: D3DTRANSFORMSTATE_WORLD AUTO" "GUN01!S011: QEL_LIGHT AUTO" "ENRG01&S010: D3DTSS_QELTEXTURENAME AUTO"
+             "ENRG01&S011: D3DTS_BILLBOARD YAUTO" "LITE01#S010: D3DLIGHTSTATE_MATERIAL BLINK")
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "${line}")
+    message(FATAL_ERROR "qel-view sprt01: no ${line}: ${rc}\n${out}\n${err}")
+  endif()
+endforeach()
+# On the GL device (EGL without a display, when this machine has one): frames
+# at two times differ while the world runs (the dish turns, the door plays its
+# frames) and are the same in a paused world, which runs only the effects that
+# do not move the model. The model itself stands still.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QEL_HEADLESS
+                        "${QEL_VIEW}" sprt01 --still --yaw 0.4 --tilt 0.5 --at 2 --shot "${WORK}/gl.png"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE glrc OUTPUT_QUIET ERROR_QUIET)
+if(glrc EQUAL 0)
+  foreach(run "running;2" "running;14" "paused;2" "paused;14")
+    list(GET run 0 mode)
+    list(GET run 1 at)
+    set(extra "")
+    if(mode STREQUAL "paused")
+      set(extra --paused)
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QEL_HEADLESS
+                            "${QEL_VIEW}" sprt01 --still --yaw 0.4 --tilt 0.5 --no-overlay --at ${at} ${extra}
+                            --shot "${WORK}/${mode}${at}.png"
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "qel-view on GL (${mode} ${at}): ${rc}\n${err}")
+    endif()
+    file(SHA256 "${WORK}/${mode}${at}.png" hash_${mode}${at})
+  endforeach()
+  if(hash_running2 STREQUAL hash_running14)
+    message(FATAL_ERROR "qel-view: the running effects did not change the frame")
+  endif()
+  if(NOT hash_paused2 STREQUAL hash_paused14)
+    message(FATAL_ERROR "qel-view: a paused world moved the port")
+  endif()
+else()
+  message(STATUS "qel-view: no GL device here; frame comparison skipped")
+endif()
 # A missing model and a path are refused.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ../lfgt01 WORKING_DIRECTORY "${WORK}"
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)

@@ -37,6 +37,12 @@ constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
 // The 4 x 4 frame sheets of the effect models, played once.
 constexpr const char* kSheet =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
+constexpr const char* kCard = "D3DTS_BILLBOARD YAUTO SIZENORMAL ";
+// A light beside the dish: the offset is turned with the dish and carried by
+// its place (which holds the pivot once more), so it circles at the dish's height.
+constexpr const char* kSearchlight =
+    "QEL_LIGHT AUTO EXTERIOR POINT COLOR 1.000000 0.300000 0.100000 ATTENUATION 1.000000 0.000000 0.000000 "
+    "RANGE 9.000000 UMBRA 30.000002 PENMBRA 60.000004 OFFSET 4.000000 -2.300000 0.000000 ";
 }  // namespace
 
 std::vector<SampleSfx> SampleSfxFiles() {
@@ -47,29 +53,41 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"LFGT010", "LITE01*S010", kBlink},
                         {"LFGT010", "LITE01*S011", kLamp},
                         {"LFGT010", "GUN01!S010", kTurn}}),
+        // Every kind on one model: the radar dish carries a searchlight that
+        // circles with it, the door's frames play on a card that turns about
+        // the port's axis towards the viewer (its key takes the billboard's
+        // token), the ring lights blink and shine through (the glow takes the
+        // line, the translucency fades in by its defaults).
         Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_TRANSLUSCENT"},
+                        {kSfxMeshesEffects, "GUN01!S01", "SUBMASK_ANIM SUBMASK_LIGHT"},
+                        {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {"SPRT010", "GUN01!S010", kTurn},
-                        {"SPRT010", "ENRG01|S010", kDoor},
-                        {"SPRT010", "LITE01*S010", kBlink}}),
-        // The effect models: the second effect of their parts.
+                        {"SPRT010", "GUN01!S011", kSearchlight},
+                        {"SPRT010", "ENRG01&S010", kDoor},
+                        {"SPRT010", "ENRG01&S011", kCard},
+                        {"SPRT010", "LITE01#S010", kBlink}}),
+        // The effect models: the frame sheets of their parts (keys carry the
+        // token of the mesh's highest bit; the holder hands each line to its kind).
         Make("BEAM01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "BEAM01&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "BEAM02&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "BEAM03&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT SUBMASK_UVANIM"},
                         {kSfxMeshesEffects, "BEAM04&S01", "SUBMASK_BILLBOARD SUBMASK_UVANIM"},
-                        {"BEAM010", "BEAM03&S010", kSheet}}),
+                        {"BEAM010", "BEAM03#S010", kSheet}}),
         Make("SHLD01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "DOME01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
-                        {"SHLD010", "DOME01|S010", kSheet}}),
+                        {"SHLD010", "DOME01#S010", kSheet}}),
         Make("EXPL01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "EXPL01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {"EXPL010", "RING01|S010", kSheet}}),
         Make("IMPA01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "IMPA01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
-                        {"IMPA010", "IMPA01|S010", kSheet}}),
+                        {"IMPA010", "IMPA01&S010", kSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
-                     {"SUN0", "DEFA01_S010", kFlare}}),
+                     // Effect keys carry the token of the mesh's highest bit.
+                     {"SUN0", "DEFA01&S010", kFlare}}),
     };
 }
 

@@ -1,8 +1,9 @@
 // Stage of the data generator that writes the model companion files: the
 // ".sfx" files of the sample models that carry animated effects (a fighter
 // with pulsing engine glows, a blinking light and a turning mount; a space
-// port with a turning radar dish, a texture-frame door and a blinking light;
-// the sun as a billboard).
+// port with every kind: a turning radar dish, a texture-frame door on a card
+// that faces the viewer, ring lights that blink and fade in; the sun as a
+// billboard).
 #pragma once
 
 #include <string>
