@@ -191,17 +191,21 @@ std::unique_ptr<cssObjMesh> StripModel(cssObjMesh& m) {
     std::memcpy(out->acName, m.acName, sizeof out->acName);
     out->iReduction = REDUCTION_STRIPPED;
     int droppedVertices = 0, droppedIndices = 0;
-    for (const PodSubmesh* s : m.submeshes) {
+    std::vector<int> placed(m.submeshes.size(), -1);
+    for (size_t i = 0; i < m.submeshes.size(); ++i) {
+        const PodSubmesh* s = m.submeshes[i];
         if (bListHasSubmesh(list.get(), s, SUBKEY_NAME | SUBKEY_MASK)) {
             auto* copy = new PodSubmesh;
             bCopySubmesh(copy, s);
             copy->pOwner = out.get();
+            placed[i] = out->iSubmeshCount();
             out->submeshes.push_back(copy);
         } else {
             droppedVertices += s->iVertexCount();
             droppedIndices += s->iIndexCount();
         }
     }
+    vRemapParents(*out, m, placed);
     out->iTotalVertices = m.iTotalVertices - droppedVertices;
     out->iTotalIndices = m.iTotalIndices - droppedIndices;
     return out;

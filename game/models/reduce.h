@@ -4,7 +4,7 @@
 //   MergeBySubname: joins the submeshes sharing base name, texture and mask.
 //   MergeByTexture: joins the plain submeshes of each texture, keeps every
 //                   effect submesh apart.
-// Both merges renumber the parent indices: a part's parent becomes the
+// Every pass renumbers the parent indices: a part's parent becomes the
 // result's submesh that its parent went into.
 //   StripModel:     keeps only plain geometry (and rewrites the names and
 //                   masks of its input's submeshes first).

@@ -151,6 +151,22 @@ TEST(StripModel, DemotesEffectPartsDropsBeamsAndRewritesItsInput) {
     EXPECT_EQ(in->submeshes[1]->uMask, SUBMASK_DEFAULT);
 }
 
+TEST(StripModel, PartsKeepTheirParentsPastTheDroppedParts) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP", 3, -1);
+    Add(*in, "BEAM01_A", "T2.BMP", 3, 0);  // dropped
+    Add(*in, "WING_A", "T1.BMP", 3, 0);
+    Add(*in, "GUN01:A", "T1.BMP", 3, 2);   // dropped
+    Add(*in, "FIN_A", "T1.BMP", 3, 2);     // on the wing
+    Add(*in, "TIP_A", "T1.BMP", 3, 3);     // on the dropped mount: its parent's parent
+    auto out = StripModel(*in);
+    ASSERT_EQ(Names(*out), (Strings{"HULL_A", "WING_A", "FIN_A", "TIP_A"}));
+    EXPECT_EQ(out->submeshes[0]->iParent, -1);
+    EXPECT_EQ(out->submeshes[1]->iParent, 0);
+    EXPECT_EQ(out->submeshes[2]->iParent, 1);  // not 2, itself
+    EXPECT_EQ(out->submeshes[3]->iParent, 1);
+}
+
 TEST(MergePasses, AnEmptySetGivesAnEmptyResult) {
     auto in = Set("EMPTY");
     EXPECT_EQ(MergeBySubname(*in)->iSubmeshCount(), 0);
