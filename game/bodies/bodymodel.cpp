@@ -120,12 +120,12 @@ int32_t cssBodyModel::iAliasTypeForName(const char* name) {
         const std::vector<int32_t> kinds = EffectsOfFlags(token == 0 ? 0u : 1u << (token - 1));
         return kinds.empty() ? MESHALIAS_NONE : kinds[0];
     }
-    // A name made by hand: its tag.
+    // A name made by hand: its tag (the lights of the light component glow).
     static const struct {
         const char* tag;
         int32_t type;
     } kTags[] = {{"BOOS", MESHALIAS_GLOW}, {"CPIT", MESHALIAS_GLOW}, {"NOSE", MESHALIAS_GLOW},
-                 {"LGT", MESHALIAS_GLOW},  {"LITE", MESHALIAS_LIGHT}, {"GLAS", MESHALIAS_TRANSLUSCENT},
+                 {"LGT", MESHALIAS_GLOW},  {"LITE", MESHALIAS_GLOW}, {"GLAS", MESHALIAS_TRANSLUSCENT},
                  {"HOLD", MESHALIAS_HOLDER}, {"BILL", MESHALIAS_BILLBOARD}, {"UVAN", MESHALIAS_UV}};
     const std::string n = s;
     for (const auto& t : kTags)

@@ -63,6 +63,10 @@ TEST_F(BodyModelAdapter, NodesAreNamedUpToTheirTokenAndTypedByTheirEffects) {
     // The guess from a name follows the token the same way.
     for (const auto& c : cases)
         if (c.type != MESHALIAS_HOLDER) EXPECT_EQ(cssBodyModel::iAliasTypeForName(c.part), c.type) << c.part;
+    // A name without a token is guessed from its tag.
+    EXPECT_EQ(cssBodyModel::iAliasTypeForName("LITE01"), MESHALIAS_GLOW);
+    EXPECT_EQ(cssBodyModel::iAliasTypeForName("GUN01"), MESHALIAS_TRANSFORM);
+    EXPECT_EQ(cssBodyModel::iAliasTypeForName("BCAP"), MESHALIAS_NONE);
 }
 
 TEST_F(BodyModelAdapter, TagLookupsFindTheNumberedNodesOfTheirType) {
