@@ -18,8 +18,6 @@ const char* const kAliasNames[] = {"MESHALIAS_NONE", "MESHALIAS_HOLDER", "MESHAL
                                    "MESHALIAS_TRANSLUSCENT", "MESHALIAS_TRANSFORM", "MESHALIAS_UV",
                                    "MESHALIAS_LIGHT", "MESHALIAS_BILLBOARD"};
 
-constexpr uint32_t Bit(int type) { return 1u << static_cast<unsigned>(type); }
-
 bool bStartsWith(const std::string& s, const char* prefix) {
     return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
@@ -59,18 +57,22 @@ std::vector<int32_t> EffectsOfFlags(uint32_t f) {
     return out;
 }
 
-// The entry type and the answered types of a list of effect kinds.
+// The entry type and the held types of a list of effect kinds.
 void vSetTypes(BodyNode& node, const std::vector<int32_t>& kinds) {
-    node.uAliasTypes = 0;
-    for (int32_t k : kinds) node.uAliasTypes |= Bit(k);
+    node.aiHeldTypes.clear();
     if (kinds.empty()) {
         node.iAliasType = MESHALIAS_NONE;
-        node.uAliasTypes = Bit(MESHALIAS_NONE);
+    } else if (kinds.size() == 1) {
+        node.iAliasType = kinds[0];
     } else {
-        node.iAliasType = kinds.size() == 1 ? kinds[0] : MESHALIAS_HOLDER;
-        if (kinds.size() > 1) node.uAliasTypes |= Bit(MESHALIAS_HOLDER);
+        node.iAliasType = MESHALIAS_HOLDER;
+        node.aiHeldTypes = kinds;
     }
 }
+
+// A numbered node counts for a tag's type when it is of the type or holds
+// it; a node made by hand (no part name) counts by its name.
+bool bCounts(const BodyNode& n, int type) { return n.partName.empty() || n.bHasAliasType(type); }
 
 // The kinds of the model's effect entry for the mesh: the entry's own, or its
 // children's for a holder.
@@ -105,12 +107,13 @@ void vSetBounds(BodyNode& node, const Vertices& vertices) {
 
 const char* pcMeshAliasName(int type) { return type >= 0 && type <= 7 ? kAliasNames[type] : nullptr; }
 
-bool BodyNode::bCarries(int type) const {
-    if (type < 0 || type > 31) return false;
-    return iAliasType == type || (uAliasTypes & Bit(type)) != 0;
+bool BodyNode::bHasAliasType(int type) const {
+    if (iAliasType == type) return true;
+    if (iAliasType != MESHALIAS_HOLDER) return false;
+    for (int32_t held : aiHeldTypes)
+        if (held == type) return true;
+    return false;
 }
-
-bool BodyNode::bAnswers(int type) const { return uAliasTypes == 0 || bCarries(type); }
 
 int32_t cssBodyModel::iAliasTypeForName(const char* name) {
     const char* s = name ? name : "";
@@ -209,7 +212,8 @@ BodyNode* cssBodyModel::pFind(const std::string& nodeName) {
 
 BodyNode* cssBodyModel::pFind(const std::string& nodeName, int type) {
     for (BodyNode& n : nodes)
-        if ((n.name == nodeName || n.partName == nodeName) && n.bAnswers(type)) return &n;
+        if ((n.name == nodeName || n.partName == nodeName) && (type <= MESHALIAS_NONE || n.bHasAliasType(type)))
+            return &n;
     return nullptr;
 }
 
@@ -237,7 +241,7 @@ namespace {
 BodyNode* pNthOfType(cssBodyModel* model, int type, int position) {
     int k = 0;
     for (BodyNode& n : model->nodes)
-        if (n.bCarries(type) && k++ == position) return &n;
+        if (n.bHasAliasType(type) && k++ == position) return &n;
     return nullptr;
 }
 }  // namespace
@@ -247,9 +251,15 @@ std::vector<BodyNode*> cssBodyComponentLookup::pprGetComponents(cssBodyModel* mo
     if (!model) return out;
     if (tag && *tag) {
         for (int number = 1;; ++number) {
-            BodyNode* n = model->pFind(NumberedNodeName(tag, number), type);
-            if (!n) break;
-            out.push_back(n);
+            const std::string name = NumberedNodeName(tag, number);
+            BodyNode* found = nullptr;
+            for (BodyNode& n : model->nodes)
+                if ((n.name == name || n.partName == name) && bCounts(n, type)) {
+                    found = &n;
+                    break;
+                }
+            if (!found) break;
+            out.push_back(found);
         }
     } else {
         for (int position = 0;; ++position) {
@@ -271,7 +281,7 @@ std::vector<BodyNode*> cssBodyComponentLookup::ppvGetTypedAliases(cssBodyModel* 
     if (type < 1 || type > 7) return {};
     std::vector<BodyNode*> out(found.size(), nullptr);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (found[i]->bCarries(type)) {
+        if (found[i]->bHasAliasType(type)) {
             out[i] = found[i];
         } else {
             char message[128];

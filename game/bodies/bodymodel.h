@@ -10,8 +10,9 @@
 // for (the beam's "BEAM01" is both a billboard and a see-through part).
 //
 // Bodies take the adapter of their model instance (FromObject); tests may
-// also make nodes by hand, giving only a name and an alias type: such a node
-// answers the lookups of a tag by its name alone.
+// also make nodes by hand, giving a name and alias types: the counts of a tag
+// take such a node by its name alone, and the typed lookups then leave a gap
+// where its type differs.
 #pragma once
 
 #include <cstdint>
@@ -38,20 +39,16 @@ struct BodyNode {
     int32_t bEnabled = 1;
     uint32_t uDrawFlags = 1;                 // bit 0: drawn (set by the body), bit 1: visible
     int32_t bDebris = 0;                     // a debris piece of the model
-    // Bit (1 << type) for every alias type the node answers for: its effect's
-    // kind, each child's kind for a holder, MESHALIAS_NONE's bit for a mesh
-    // without effects. 0 for a node made by hand (only iAliasType known).
-    uint32_t uAliasTypes = 0;
+    // A mesh with two effects is a holder: the types of the effects it holds,
+    // in creation order. The component lookups look through it.
+    std::vector<int32_t> aiHeldTypes;
     std::string partName;   // the whole mesh name ("GUN01!S01"); empty for a node made by hand
     int32_t iParent = -1;   // index of the parent node, -1 for none
     D3DVECTOR rPivot{0, 0, 0};
     uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
 
-    // The node carries an effect of the type (its own, or a holder's child).
-    bool bCarries(int type) const;
-    // The node answers a lookup by name for the type: it carries it, or it
-    // was made by hand and its types are not known.
-    bool bAnswers(int type) const;
+    // True when the node is of the type or holds an effect of it.
+    bool bHasAliasType(int type) const;
 };
 
 class cssBodyModel {
@@ -78,7 +75,8 @@ public:
 
     // The first node of the name (the name up to the token, or the whole part name).
     BodyNode* pFind(const std::string& nodeName);
-    // The first node of the name that answers for the alias type.
+    // The first node of the name that is of the alias type or holds it (any
+    // node of the name for MESHALIAS_NONE).
     BodyNode* pFind(const std::string& nodeName, int type);
     // The first node whose part name begins with the prefix (case ignored).
     BodyNode* pFindPrefix(const char* prefix);
@@ -90,9 +88,9 @@ std::string NumberedNodeName(const char* tag, int number);
 
 // The component lookups. The model index is 0 (one model in this adapter).
 struct cssBodyComponentLookup {
-    // Numbered nodes of the tag that answer for the type, from number 1 on,
-    // until the first missing number; without a tag every node of the type in
-    // order.
+    // Numbered nodes of the tag of the type (or holding it; a node made by
+    // hand counts by its name), from number 1 on, until the first missing
+    // number; without a tag every node of the type in order.
     static std::vector<BodyNode*> pprGetComponents(cssBodyModel* model, const char* tag, int type);
     // As above; nodes that do not carry the type leave a null entry and are
     // reported.

@@ -120,14 +120,15 @@ TEST_F(BodyModelAdapter, TheMeshSetAsReadGivesTheSameNodesWithoutPositions) {
     for (size_t i = 0; i < read->nodes.size(); ++i) {
         EXPECT_EQ(read->nodes[i].partName, adapter->nodes[i].partName);
         EXPECT_EQ(read->nodes[i].iAliasType, adapter->nodes[i].iAliasType) << read->nodes[i].partName;
-        EXPECT_EQ(read->nodes[i].uAliasTypes, adapter->nodes[i].uAliasTypes) << read->nodes[i].partName;
+        EXPECT_EQ(read->nodes[i].aiHeldTypes, adapter->nodes[i].aiHeldTypes) << read->nodes[i].partName;
         EXPECT_EQ(read->nodes[i].iParent, adapter->nodes[i].iParent) << read->nodes[i].partName;
     }
     EXPECT_EQ(L::pprGetComponents(read.get(), "GUN", MESHALIAS_TRANSFORM).size(), 3u);
 }
 
-// Nodes made by hand know only a name and a type: they answer the tag
-// lookups by name, and the typed lookup leaves a gap where the type differs.
+// Nodes made by hand know a name and their types: the counts of a tag take
+// them by name, the typed lookup leaves a gap where the type differs, and a
+// holder made by hand is looked through like a loaded one.
 TEST(BodyModelNodesByHand, AnswerByNameAndLeaveAGapForAnotherType) {
     cssBodyModel m;
     m.nodes.push_back(BodyNode{"BOOS01", MESHALIAS_GLOW});
@@ -137,9 +138,17 @@ TEST(BodyModelNodesByHand, AnswerByNameAndLeaveAGapForAnotherType) {
     ASSERT_EQ(typed.size(), 2u);
     EXPECT_EQ(typed[0], &m.nodes[0]);
     EXPECT_EQ(typed[1], nullptr);
+    EXPECT_EQ(L::pvGetComponent(&m, "BOOS", MESHALIAS_GLOW, 1), nullptr);
+    EXPECT_EQ(L::pvGetComponent(&m, "BOOS", MESHALIAS_NONE, 1), &m.nodes[1]);
     EXPECT_EQ(m.pFindPrefix("boos"), &m.nodes[0]);
     EXPECT_EQ(m.iIndexOf(&m.nodes[1]), 1);
     EXPECT_EQ(m.iIndexOf(nullptr), -1);
+    BodyNode dome{"DOME01", MESHALIAS_HOLDER};
+    dome.aiHeldTypes = {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT};
+    m.nodes.push_back(dome);
+    EXPECT_EQ(L::ppvGetTypedAliases(&m, "DOME", MESHALIAS_TRANSLUSCENT), std::vector<BodyNode*>{&m.nodes[2]});
+    EXPECT_EQ(L::pvGetComponent(&m, "DOME", MESHALIAS_UV, 0), &m.nodes[2]);
+    EXPECT_EQ(L::pvGetComponent(&m, "DOME", MESHALIAS_GLOW, 0), nullptr);
 }
 
 }  // namespace

@@ -213,10 +213,10 @@ TEST_F(RosterCheck, TheBodiesSeeEachSampleUnitsPartsThroughItsModelAdapter) {
         }
         for (size_t i = 0; i < model->nodes.size(); ++i) {
             const BodyNode& n = model->nodes[i];
-            if (!n.bCarries(MESHALIAS_TRANSFORM) || n.iParent < 0) continue;
+            if (!n.bHasAliasType(MESHALIAS_TRANSFORM) || n.iParent < 0) continue;
             ASSERT_LT(size_t(n.iParent), model->nodes.size()) << n.partName;
             EXPECT_NE(size_t(n.iParent), i) << n.partName;
-            EXPECT_FALSE(model->nodes[size_t(n.iParent)].bCarries(MESHALIAS_TRANSFORM))
+            EXPECT_FALSE(model->nodes[size_t(n.iParent)].bHasAliasType(MESHALIAS_TRANSFORM))
                 << n.partName << " hangs from " << model->nodes[size_t(n.iParent)].partName;
         }
         // The boosters show: the engine lights a booster whose mesh is visible.
