@@ -1,11 +1,17 @@
 #include "game/bodies/bodymodel.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 
 #include "game/foundation/qelerror.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
 #include "game/models/pod.h"
+#include "game/models/submask.h"
 
 namespace {
 const char* const kAliasNames[] = {"MESHALIAS_NONE", "MESHALIAS_HOLDER", "MESHALIAS_GLOW",
@@ -16,57 +22,210 @@ bool bStartsWith(const std::string& s, const char* prefix) {
     return strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
+// The part name a prefix is compared with: the whole mesh name, or the name
+// of a node made by hand.
+const std::string& sPart(const BodyNode& n) { return n.partName.empty() ? n.name : n.partName; }
+
 void vReport(const char* message) { FatalError(__FILE__, __LINE__, ERR_MESSAGE, 0, "%s", message); }
+
+// The index of the name's token (the first of the token table found anywhere
+// in the name), -1 without one.
+int iTokenOf(const char* name) {
+    for (int i = 0; i < kSubmaskTokenCount; ++i)
+        if (std::strchr(name, kSubmaskTokens[i])) return i;
+    return -1;
+}
+
+// The name up to its token; the whole name without one.
+std::string sBaseName(const char* name) {
+    const int token = iTokenOf(name);
+    if (token < 0) return name;
+    return std::string(name, static_cast<size_t>(std::strchr(name, kSubmaskTokens[token]) - name));
+}
+
+// The effects a model makes for a flag word, in its order of creation (glow,
+// translucency, texture frames, transform, billboard, light).
+std::vector<int32_t> EffectsOfFlags(uint32_t f) {
+    const bool billboard = (f & SUBMASK_BILLBOARD) != 0;
+    std::vector<int32_t> out;
+    if (f & SUBMASK_GLOW) out.push_back(MESHALIAS_GLOW);
+    if (f & SUBMASK_TRANSLUSCENT) out.push_back(MESHALIAS_TRANSLUSCENT);
+    if (f & SUBMASK_UVANIM) out.push_back(MESHALIAS_UV);
+    if ((f & SUBMASK_ANIM) && !billboard) out.push_back(MESHALIAS_TRANSFORM);
+    if (billboard) out.push_back(MESHALIAS_BILLBOARD);
+    if (f & SUBMASK_LIGHT) out.push_back(MESHALIAS_LIGHT);
+    return out;
+}
+
+// The entry type and the held types of a list of effect kinds.
+void vSetTypes(BodyNode& node, const std::vector<int32_t>& kinds) {
+    node.aiHeldTypes.clear();
+    if (kinds.empty()) {
+        node.iAliasType = MESHALIAS_NONE;
+    } else if (kinds.size() == 1) {
+        node.iAliasType = kinds[0];
+    } else {
+        node.iAliasType = MESHALIAS_HOLDER;
+        node.aiHeldTypes = kinds;
+    }
+}
+
+// A numbered node counts for a tag's type when it is of the type or holds
+// it; a node made by hand (no part name) counts by its name.
+bool bCounts(const BodyNode& n, int type) { return n.partName.empty() || n.bHasAliasType(type); }
+
+// The kinds of the model's effect entry for the mesh: the entry's own, or its
+// children's for a holder.
+std::vector<int32_t> EffectsOfMesh(const cssModel& model, const cssMesh* mesh) {
+    std::vector<int32_t> kinds;
+    for (const cssMeshAlias* a : model.effects) {
+        if (!a || a->pMesh != mesh) continue;
+        if (a->iGetType() == MESHALIAS_HOLDER) {
+            for (const cssMeshAlias* c : static_cast<const cssMeshAliasHolder*>(a)->children)
+                if (c) kinds.push_back(c->iGetType());
+        } else {
+            kinds.push_back(a->iGetType());
+        }
+        break;
+    }
+    return kinds;
+}
+
+template <class Vertices>
+void vSetBounds(BodyNode& node, const Vertices& vertices) {
+    bool first = true;
+    for (const auto& v : vertices) {
+        if (first) {
+            node.rMin = node.rMax = D3DVECTOR{v.x, v.y, v.z};
+            first = false;
+        }
+        node.rMin = D3DVECTOR{std::min(node.rMin.x, v.x), std::min(node.rMin.y, v.y), std::min(node.rMin.z, v.z)};
+        node.rMax = D3DVECTOR{std::max(node.rMax.x, v.x), std::max(node.rMax.y, v.y), std::max(node.rMax.z, v.z)};
+    }
+}
 }  // namespace
 
 const char* pcMeshAliasName(int type) { return type >= 0 && type <= 7 ? kAliasNames[type] : nullptr; }
 
+bool BodyNode::bHasAliasType(int type) const {
+    if (iAliasType == type) return true;
+    if (iAliasType != MESHALIAS_HOLDER) return false;
+    for (int32_t held : aiHeldTypes)
+        if (held == type) return true;
+    return false;
+}
+
 int32_t cssBodyModel::iAliasTypeForName(const char* name) {
+    const char* s = name ? name : "";
+    const int token = iTokenOf(s);
+    if (token >= 0) {
+        // The token decides, as it decides the effects of the mesh.
+        const std::vector<int32_t> kinds = EffectsOfFlags(token == 0 ? 0u : 1u << (token - 1));
+        return kinds.empty() ? MESHALIAS_NONE : kinds[0];
+    }
+    // A name made by hand: its tag (the lights of the light component glow).
     static const struct {
         const char* tag;
         int32_t type;
     } kTags[] = {{"BOOS", MESHALIAS_GLOW}, {"CPIT", MESHALIAS_GLOW}, {"NOSE", MESHALIAS_GLOW},
-                 {"LGT", MESHALIAS_GLOW},  {"LITE", MESHALIAS_LIGHT}, {"GLAS", MESHALIAS_TRANSLUSCENT},
+                 {"LGT", MESHALIAS_GLOW},  {"LITE", MESHALIAS_GLOW}, {"GLAS", MESHALIAS_TRANSLUSCENT},
                  {"HOLD", MESHALIAS_HOLDER}, {"BILL", MESHALIAS_BILLBOARD}, {"UVAN", MESHALIAS_UV}};
-    const std::string s = name ? name : "";
+    const std::string n = s;
     for (const auto& t : kTags)
-        if (bStartsWith(s, t.tag)) return t.type;
-    // Numbered nodes (a tag and two digits) are transform aliases: mounts,
-    // doors, parkings, engines.
-    if (s.size() >= 3 && isdigit(static_cast<unsigned char>(s[s.size() - 1])) &&
-        isdigit(static_cast<unsigned char>(s[s.size() - 2])))
+        if (bStartsWith(n, t.tag)) return t.type;
+    // A tag and two digits: a moving part (mounts, doors, parkings, engines).
+    if (n.size() >= 3 && std::isdigit(static_cast<unsigned char>(n[n.size() - 1])) &&
+        std::isdigit(static_cast<unsigned char>(n[n.size() - 2])))
         return MESHALIAS_TRANSFORM;
     return MESHALIAS_NONE;
+}
+
+std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, const char* name) {
+    auto model = std::make_shared<cssBodyModel>();
+    model->name = name ? name : source.acName;
+    model->fRadius = source.fRadius > 0.0f ? source.fRadius : 1.0f;
+    for (const cssModelLevel* level : source.levels) {
+        if (!level) continue;
+        const int first = static_cast<int>(model->nodes.size());
+        for (const cssMesh* mesh : level->meshes) {
+            if (!mesh) continue;
+            BodyNode node;
+            node.partName = mesh->acName;
+            node.name = sBaseName(mesh->acName);
+            vSetTypes(node, EffectsOfMesh(source, mesh));
+            node.iVertexCount = mesh->iVertexCount();
+            if (mesh->pVTX)
+                vSetBounds(node, mesh->pVTX->vertices);
+            else
+                vSetBounds(node, mesh->vertices);
+            node.uDrawFlags = (mesh->bDrawEnabled ? 1u : 0u) | (mesh->bDrawVisible != MESH_CLIP_HIDDEN ? 2u : 0u);
+            // Parents are indices within the level.
+            node.iParent = mesh->iParent >= 0 && mesh->iParent < level->iMeshCount() ? first + mesh->iParent : -1;
+            node.rPivot = mesh->rPivot;
+            node.uMeshFlags = mesh->uFlags;
+            model->nodes.push_back(std::move(node));
+        }
+    }
+    return model;
+}
+
+std::shared_ptr<cssBodyModel> cssBodyModel::FromObject(const cssObject& object) {
+    const cssModel* m = object.pGetModel(0);
+    if (!m) return nullptr;
+    std::shared_ptr<cssBodyModel> model = FromModel(*m, object.acName);
+    if (const cssModel* ref = object.pGetRefModel(); ref && ref->fRadius > 0.0f) model->fRadius = ref->fRadius;
+    return model;
 }
 
 std::shared_ptr<cssBodyModel> cssBodyModel::FromPod(const cssObjMesh& mesh, const char* name) {
     auto model = std::make_shared<cssBodyModel>();
     model->name = name ? name : mesh.acName;
     float radius2 = 0.0f;
+    // Position submeshes become no mesh: parents are renumbered past them.
+    std::vector<int> index(mesh.submeshes.size(), -1);
+    for (size_t i = 0, kept = 0; i < mesh.submeshes.size(); ++i)
+        if (mesh.submeshes[i] && !(mesh.submeshes[i]->uMask & SUBMASK_POSITION_BITS)) index[i] = static_cast<int>(kept++);
     for (const PodSubmesh* sub : mesh.submeshes) {
-        if (!sub) continue;
+        if (!sub || (sub->uMask & SUBMASK_POSITION_BITS)) continue;
         BodyNode node;
-        node.name = sub->acName;
-        node.iAliasType = iAliasTypeForName(sub->acName);
-        node.rMin = node.rMax = sub->rCentre;
-        const float r2 = sub->rCentre.x * sub->rCentre.x + sub->rCentre.y * sub->rCentre.y +
-                         sub->rCentre.z * sub->rCentre.z;
-        if (r2 > radius2) radius2 = r2;
-        model->nodes.push_back(node);
+        node.partName = sub->acName;
+        node.name = sBaseName(sub->acName);
+        vSetTypes(node, EffectsOfFlags(sub->uMask));
+        node.iVertexCount = sub->iVertexCount();
+        vSetBounds(node, sub->vertices);
+        node.uDrawFlags = 3;
+        node.iParent = sub->iParent >= 0 && static_cast<size_t>(sub->iParent) < index.size() ? index[sub->iParent] : -1;
+        node.rPivot = sub->rAttach;
+        node.uMeshFlags = sub->uMask;
+        for (const PodVertex& v : sub->vertices) radius2 = std::max(radius2, v.x * v.x + v.y * v.y + v.z * v.z);
+        model->nodes.push_back(std::move(node));
     }
+    if (radius2 > 0.0f) model->fRadius = std::sqrt(radius2);
     return model;
 }
 
 BodyNode* cssBodyModel::pFind(const std::string& nodeName) {
     for (BodyNode& n : nodes)
-        if (n.name == nodeName) return &n;
+        if (n.name == nodeName || n.partName == nodeName) return &n;
+    return nullptr;
+}
+
+BodyNode* cssBodyModel::pFind(const std::string& nodeName, int type) {
+    for (BodyNode& n : nodes)
+        if ((n.name == nodeName || n.partName == nodeName) && (type <= MESHALIAS_NONE || n.bHasAliasType(type)))
+            return &n;
     return nullptr;
 }
 
 BodyNode* cssBodyModel::pFindPrefix(const char* prefix) {
     for (BodyNode& n : nodes)
-        if (bStartsWith(n.name, prefix)) return &n;
+        if (bStartsWith(sPart(n), prefix)) return &n;
     return nullptr;
+}
+
+int cssBodyModel::iIndexOf(const BodyNode* node) const {
+    if (!node || nodes.empty() || node < nodes.data() || node >= nodes.data() + nodes.size()) return -1;
+    return static_cast<int>(node - nodes.data());
 }
 
 std::string NumberedNodeName(const char* tag, int number) {
@@ -82,7 +241,7 @@ namespace {
 BodyNode* pNthOfType(cssBodyModel* model, int type, int position) {
     int k = 0;
     for (BodyNode& n : model->nodes)
-        if (n.iAliasType == type && k++ == position) return &n;
+        if (n.bHasAliasType(type) && k++ == position) return &n;
     return nullptr;
 }
 }  // namespace
@@ -92,9 +251,15 @@ std::vector<BodyNode*> cssBodyComponentLookup::pprGetComponents(cssBodyModel* mo
     if (!model) return out;
     if (tag && *tag) {
         for (int number = 1;; ++number) {
-            BodyNode* n = model->pFind(NumberedNodeName(tag, number));
-            if (!n) break;
-            out.push_back(n);
+            const std::string name = NumberedNodeName(tag, number);
+            BodyNode* found = nullptr;
+            for (BodyNode& n : model->nodes)
+                if ((n.name == name || n.partName == name) && bCounts(n, type)) {
+                    found = &n;
+                    break;
+                }
+            if (!found) break;
+            out.push_back(found);
         }
     } else {
         for (int position = 0;; ++position) {
@@ -116,7 +281,7 @@ std::vector<BodyNode*> cssBodyComponentLookup::ppvGetTypedAliases(cssBodyModel* 
     if (type < 1 || type > 7) return {};
     std::vector<BodyNode*> out(found.size(), nullptr);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (found[i]->iAliasType == type) {
+        if (found[i]->bHasAliasType(type)) {
             out[i] = found[i];
         } else {
             char message[128];
@@ -131,13 +296,25 @@ std::vector<BodyNode*> cssBodyComponentLookup::ppvGetTypedAliases(cssBodyModel* 
 BodyNode* cssBodyComponentLookup::pvGetComponent(cssBodyModel* model, const char* tag, int type, int n) {
     if (!model) return nullptr;
     if (n >= 0) {
-        if (tag && *tag) return model->pFind(NumberedNodeName(tag, n + 1));
+        if (tag && *tag) return model->pFind(NumberedNodeName(tag, n + 1), type);
         return pNthOfType(model, type, n + 1);
     }
     const int count = static_cast<int>(model->nodes.size());
     for (int number = 1; number <= count; ++number) {
-        BodyNode* node = tag && *tag ? model->pFind(NumberedNodeName(tag, number)) : pNthOfType(model, type, number - 1);
+        BodyNode* node =
+            tag && *tag ? model->pFind(NumberedNodeName(tag, number), type) : pNthOfType(model, type, number - 1);
         if (node) return node;
     }
     return nullptr;
+}
+
+std::vector<BodyNode*> cssBodyComponentLookup::ppvGetMeshes(cssBodyModel* model, const char* prefix, uint32_t mask) {
+    std::vector<BodyNode*> out;
+    if (!model) return out;
+    for (BodyNode& n : model->nodes) {
+        if (n.uMeshFlags != 0 && !(n.uMeshFlags & mask)) continue;
+        if (prefix && *prefix && !bStartsWith(sPart(n), prefix)) continue;
+        out.push_back(&n);
+    }
+    return out;
 }

@@ -1,10 +1,18 @@
 // The model instance of a body as the body code sees it: the named nodes of
-// the model with their alias type, and the lookups of components by alias
+// the model with their alias types, and the lookups of components by alias
 // tag and number.
 //
-// This is the small adapter the body code needs until the model instances of
-// the model library carry mesh aliases: it is built from a loaded POD mesh
-// set (its submesh names) or by hand in tests.
+// A node stands for one mesh of the model. Its name is the mesh's name up to
+// its token character ("GUN01" for the part "GUN01!S01"); its alias types are
+// those of the mesh effects the model made for the mesh. A mesh with two or
+// more effects is a holder: its node answers for each of its children's
+// types, so the lookups of a tag find it whichever of those types they ask
+// for (the beam's "BEAM01" is both a billboard and a see-through part).
+//
+// Bodies take the adapter of their model instance (FromObject); tests may
+// also make nodes by hand, giving a name and alias types: the counts of a tag
+// take such a node by its name alone, and the typed lookups then leave a gap
+// where its type differs.
 #pragma once
 
 #include <cstdint>
@@ -16,19 +24,31 @@
 #include "platform/math/d3dtypes.h"
 
 class cssObjMesh;
+class cssModel;
+class cssObject;
 
 // Alias types of a model node: MESHALIAS_* of the mesh effects.
 const char* pcMeshAliasName(int type);
 
 struct BodyNode {
-    std::string name;
-    int32_t iAliasType = MESHALIAS_NONE;
+    std::string name;                        // the mesh name up to its token
+    int32_t iAliasType = MESHALIAS_NONE;     // the mesh's effect entry: none, its kind, or MESHALIAS_HOLDER
     int32_t iVertexCount = 0;
     D3DVECTOR rMin{0, 0, 0}, rMax{0, 0, 0};  // bounding box of the vertices
     float fGlow = 0.0f;                      // glow intensity (glow aliases)
     int32_t bEnabled = 1;
-    uint32_t uDrawFlags = 1;                 // bit 0: drawn
+    uint32_t uDrawFlags = 1;                 // bit 0: drawn (set by the body), bit 1: visible
     int32_t bDebris = 0;                     // a debris piece of the model
+    // A mesh with two effects is a holder: the types of the effects it holds,
+    // in creation order. The component lookups look through it.
+    std::vector<int32_t> aiHeldTypes;
+    std::string partName;   // the whole mesh name ("GUN01!S01"); empty for a node made by hand
+    int32_t iParent = -1;   // index of the parent node, -1 for none
+    D3DVECTOR rPivot{0, 0, 0};
+    uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
+
+    // True when the node is of the type or holds an effect of it.
+    bool bHasAliasType(int type) const;
 };
 
 class cssBodyModel {
@@ -37,26 +57,47 @@ public:
     float fRadius = 1.0f;
     std::vector<BodyNode> nodes;
 
-    // The nodes of a loaded mesh set: one per submesh, alias type by its tag.
+    // The nodes of a model instance as the game built it (model 0, after the
+    // reader's fix-ups and the merges), with the types of its mesh effects.
+    // Null for an instance without models. The radius is the reference
+    // model's (else model 0's).
+    static std::shared_ptr<cssBodyModel> FromObject(const cssObject& object);
+    // The nodes of one model, every level in order.
+    static std::shared_ptr<cssBodyModel> FromModel(const cssModel& model, const char* name);
+    // The nodes of a mesh set as read, before any model is built from it:
+    // one per submesh that is not a position, alias types from the effect
+    // bits of its flag word as a model would make its effects.
     static std::shared_ptr<cssBodyModel> FromPod(const cssObjMesh& mesh, const char* name);
-    // The alias type a node name's tag gives.
+    // The alias type a node name gives: the effect of its token ("LITE01*S01"
+    // glows, "HULL01_S01" has none); a name without a token (a node made by
+    // hand) is guessed from its tag.
     static int32_t iAliasTypeForName(const char* name);
 
+    // The first node of the name (the name up to the token, or the whole part name).
     BodyNode* pFind(const std::string& nodeName);
-    // The first node whose name begins with the prefix (case ignored).
+    // The first node of the name that is of the alias type or holds it (any
+    // node of the name for MESHALIAS_NONE).
+    BodyNode* pFind(const std::string& nodeName, int type);
+    // The first node whose part name begins with the prefix (case ignored).
     BodyNode* pFindPrefix(const char* prefix);
+    int iIndexOf(const BodyNode* node) const;
 };
 
 // "GUN01" .. "GUN09", "GUN10": the tag and the number.
 std::string NumberedNodeName(const char* tag, int number);
 
-// The component lookups. The model index is 0 (one level in this adapter).
+// The component lookups. The model index is 0 (one model in this adapter).
 struct cssBodyComponentLookup {
-    // Numbered nodes of the tag and type, from number 1 on, until the first
-    // missing number; without a tag every node of the type in order.
+    // Numbered nodes of the tag of the type (or holding it; a node made by
+    // hand counts by its name), from number 1 on, until the first missing
+    // number; without a tag every node of the type in order.
     static std::vector<BodyNode*> pprGetComponents(cssBodyModel* model, const char* tag, int type);
-    // As above; nodes of another type leave a null entry and are reported.
+    // As above; nodes that do not carry the type leave a null entry and are
+    // reported.
     static std::vector<BodyNode*> ppvGetTypedAliases(cssBodyModel* model, const char* tag, int type);
     // Node number n + 1 (n >= 0), or the first existing one (n < 0).
     static BodyNode* pvGetComponent(cssBodyModel* model, const char* tag, int type, int n);
+    // Every node whose part name begins with the prefix (case ignored) and
+    // whose flag word is 0 or shares a bit with the mask, in model order.
+    static std::vector<BodyNode*> ppvGetMeshes(cssBodyModel* model, const char* prefix, uint32_t mask);
 };

@@ -36,9 +36,10 @@ std::unique_ptr<cssObjMesh> pNewResult(const cssObjMesh& in, int reduction, bool
 
 // Joins every source submesh that belongs to the group into submeshes built
 // from the template: indices offset by the vertices already placed. A group
-// with no member gives one empty submesh.
+// with no member gives one empty submesh. `placed` receives, for each source
+// submesh not yet placed, the index of the result's submesh it went into.
 void vJoinGroup(cssObjMesh& out, const cssObjMesh& in, const PodSubmesh* templ,
-                const std::function<bool(const PodSubmesh*)>& belongs) {
+                const std::function<bool(const PodSubmesh*)>& belongs, std::vector<int>& placed) {
     std::vector<cssVertex> vertices;
     std::vector<uint16_t> indices;
     auto emit = [&]() {
@@ -50,18 +51,41 @@ void vJoinGroup(cssObjMesh& out, const cssObjMesh& in, const PodSubmesh* templ,
         vertices.clear();
         indices.clear();
     };
-    for (const PodSubmesh* s : in.submeshes) {
+    for (size_t i = 0; i < in.submeshes.size(); ++i) {
+        const PodSubmesh* s = in.submeshes[i];
         if (!belongs(s)) continue;
         if (!vertices.empty() && vertices.size() + s->vertices.size() > size_t(kVtxMaxVertices)) {
             StuffOut("Merge [%s]: group of [%s] passes %d vertices, continued in a further submesh", in.acName,
                      templ->acName, kVtxMaxVertices);
             emit();
         }
+        if (placed[i] < 0) placed[i] = static_cast<int>(out.submeshes.size());
         const auto base = static_cast<uint16_t>(vertices.size());
-        for (uint16_t i : s->indices) indices.push_back(static_cast<uint16_t>(i + base));
+        for (uint16_t k : s->indices) indices.push_back(static_cast<uint16_t>(k + base));
         vertices.insert(vertices.end(), s->vertices.begin(), s->vertices.end());
     }
     emit();
+}
+
+// The templates of the result name their parents by the source's positions:
+// each becomes the result's submesh that the parent went into. A parent that
+// went into none (a pivot or dummy left out) hands over its own parent; a
+// parent lost altogether, or one that is the submesh itself, gives -1.
+void vRemapParents(cssObjMesh& out, const cssObjMesh& in, const std::vector<int>& placed) {
+    const int count = static_cast<int>(in.submeshes.size());
+    auto target = [&](int parent) {
+        for (int steps = 0; parent >= 0 && parent < count && steps <= count; ++steps) {
+            if (placed[static_cast<size_t>(parent)] >= 0) return placed[static_cast<size_t>(parent)];
+            parent = in.submeshes[static_cast<size_t>(parent)]->iParent;
+        }
+        return -1;
+    };
+    for (int i = 0; i < out.iSubmeshCount(); ++i) {
+        PodSubmesh* s = out.submeshes[static_cast<size_t>(i)];
+        if (s->iParent < 0) continue;  // -1 (the root) and -2 (none given) stay
+        const int p = target(s->iParent);
+        s->iParent = p == i ? -1 : p;
+    }
 }
 }  // namespace
 
@@ -69,10 +93,13 @@ std::unique_ptr<cssObjMesh> MergeBySubname(const cssObjMesh& in) {
     TraceOut(kSource, __LINE__, 1);
     SubmeshList list = pListSubmeshes(in, SUBLIST_ALL, nullptr, nullptr);
     auto out = pNewResult(in, REDUCTION_SUBNAME, true, true);
+    std::vector<int> placed(in.submeshes.size(), -1);
     for (const SubmeshListEntry* e = list.get(); e; e = e->pNext.get()) {
         const PodSubmesh* t = e->pSubmesh.get();
-        vJoinGroup(*out, in, t, [t](const PodSubmesh* s) { return bSameSubmeshKey(s, t, SUBKEY_BASE | SUBKEY_MASK); });
+        vJoinGroup(*out, in, t, [t](const PodSubmesh* s) { return bSameSubmeshKey(s, t, SUBKEY_BASE | SUBKEY_MASK); },
+                   placed);
     }
+    vRemapParents(*out, in, placed);
     return out;
 }
 
@@ -116,25 +143,28 @@ std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
     }
 
     auto out = pNewResult(in, REDUCTION_TEXTURE, true, false);
+    std::vector<int> placed(in.submeshes.size(), -1);
     for (const PodSubmesh* r : reps)
-        vJoinGroup(*out, in, r, [r](const PodSubmesh* s) {
-            return s->uMask == SUBMASK_DEFAULT && bSameSubmeshKey(s, r, SUBKEY_TEXTURE);
-        });
-    const int n = out->iSubmeshCount();
+        vJoinGroup(
+            *out, in, r,
+            [r](const PodSubmesh* s) { return s->uMask == SUBMASK_DEFAULT && bSameSubmeshKey(s, r, SUBKEY_TEXTURE); },
+            placed);
     for (const Kept& k : kept) {
-        const size_t first = out->submeshes.size();
         const PodSubmesh* t = k.s;
-        vJoinGroup(*out, in, t, [t, apart = k.apart](const PodSubmesh* s) {
-            if (apart)
-                return s->uMask == t->uMask && strcasecmp(s->acName, t->acName) == 0 &&
-                       strcasecmp(s->acTexture, t->acTexture) == 0;
-            return bSameSubmeshKey(s, t, SUBKEY_TEXTURE);
-        });
-        for (size_t i = first; i < out->submeshes.size(); ++i) {
-            PodSubmesh* made = out->submeshes[i];
-            if (n != 0 && made->iParent > 0) made->iParent += n - 1;
-        }
+        vJoinGroup(
+            *out, in, t,
+            [t, apart = k.apart](const PodSubmesh* s) {
+                if (apart)
+                    return s->uMask == t->uMask && strcasecmp(s->acName, t->acName) == 0 &&
+                           strcasecmp(s->acTexture, t->acTexture) == 0;
+                return bSameSubmeshKey(s, t, SUBKEY_TEXTURE);
+            },
+            placed);
     }
+    // Parents follow their parts into the groups (not shifted by the number
+    // of texture groups: that left them on whatever part came to stand at the
+    // shifted place).
+    vRemapParents(*out, in, placed);
     return out;
 }
 
@@ -161,17 +191,21 @@ std::unique_ptr<cssObjMesh> StripModel(cssObjMesh& m) {
     std::memcpy(out->acName, m.acName, sizeof out->acName);
     out->iReduction = REDUCTION_STRIPPED;
     int droppedVertices = 0, droppedIndices = 0;
-    for (const PodSubmesh* s : m.submeshes) {
+    std::vector<int> placed(m.submeshes.size(), -1);
+    for (size_t i = 0; i < m.submeshes.size(); ++i) {
+        const PodSubmesh* s = m.submeshes[i];
         if (bListHasSubmesh(list.get(), s, SUBKEY_NAME | SUBKEY_MASK)) {
             auto* copy = new PodSubmesh;
             bCopySubmesh(copy, s);
             copy->pOwner = out.get();
+            placed[i] = out->iSubmeshCount();
             out->submeshes.push_back(copy);
         } else {
             droppedVertices += s->iVertexCount();
             droppedIndices += s->iIndexCount();
         }
     }
+    vRemapParents(*out, m, placed);
     out->iTotalVertices = m.iTotalVertices - droppedVertices;
     out->iTotalIndices = m.iTotalIndices - droppedIndices;
     return out;

@@ -3,8 +3,9 @@
 // and never frees its input.
 //   MergeBySubname: joins the submeshes sharing base name, texture and mask.
 //   MergeByTexture: joins the plain submeshes of each texture, keeps every
-//                   effect submesh apart (parent indices shifted past the
-//                   texture groups).
+//                   effect submesh apart.
+// Every pass renumbers the parent indices: a part's parent becomes the
+// result's submesh that its parent went into.
 //   StripModel:     keeps only plain geometry (and rewrites the names and
 //                   masks of its input's submeshes first).
 //

@@ -54,13 +54,14 @@ TEST(MergeByTexture, JoinsPlainPartsPerTextureThenKeepsEffectParts) {
     auto out = MergeByTexture(*in);
     EXPECT_EQ(Names(*out), (Strings{"HULL_A", "WING_A", "ENGN*A", "BEAM#A"}));
     EXPECT_EQ(out->submeshes[0]->iVertexCount(), 6);
-    // Parent indices of kept parts move past the texture groups (n - 1 = 1).
-    EXPECT_EQ(out->submeshes[2]->iParent, 5);
+    // Parents follow their parts: ENGN*A hangs from BEAM#A (source 4, now 3),
+    // BEAM#A from the hull (source 0, now the T1 group).
+    EXPECT_EQ(out->submeshes[2]->iParent, 3);
     EXPECT_EQ(out->submeshes[3]->iParent, 0);
     EXPECT_EQ(out->iReduction, REDUCTION_TEXTURE);
 }
 
-TEST(MergeByTexture, AKeptPartWithTwoKeptBitsIsListedTwiceAndParentsShiftByGroups) {
+TEST(MergeByTexture, AKeptPartWithTwoKeptBitsIsListedTwiceAndItsChildrenNameTheFirst) {
     auto in = Set("SHIP01");
     Add(*in, "A_1", "T1.BMP");
     Add(*in, "B_1", "T2.BMP");
@@ -69,7 +70,43 @@ TEST(MergeByTexture, AKeptPartWithTwoKeptBitsIsListedTwiceAndParentsShiftByGroup
     Add(*in, "BOTH#1", "T4.BMP", 3, -1, 0.0f, SUBMASK_TRANSLUSCENT | SUBMASK_SPRITE);
     auto out = MergeByTexture(*in);
     EXPECT_EQ(Names(*out), (Strings{"A_1", "B_1", "C_1", "GLOW*1", "BOTH#1", "BOTH#1"}));
-    EXPECT_EQ(out->submeshes[3]->iParent, 6);
+    EXPECT_EQ(out->submeshes[3]->iParent, 4);  // source 4 (BOTH#1), not 4 + 3 - 1
+}
+
+// A fighter as the model tools write it: the hull first, plain parts of two
+// textures, moving parts hanging from the hull or from each other, a pivot
+// between them. Every parent names the same part after the merges as before
+// (the shift by the number of texture groups left all of them on one moving
+// part, that part included).
+TEST(MergePasses, ParentsNameTheSamePartsAfterBothMerges) {
+    auto in = Set("LFGT01");
+    Add(*in, "HULL01_S01", "LFGT01.BMP", 4, -1);       // 0
+    Add(*in, "WING01_S01", "LFGT01.BMP", 3, 0);        // 1: joins the hull
+    Add(*in, "GUN01^S01", "LFGT01.BMP", 3, 0);         // 2: a pivot, left out
+    Add(*in, "GUN01!S01", "LFGT01.BMP", 3, 2);         // 3: hangs from the pivot
+    Add(*in, "CPIT01_S01", "LFGTCP.BMP", 3, 0);        // 4: a second texture
+    Add(*in, "RADR01!S01", "LFGT01.BMP", 3, 4);        // 5: hangs from the cockpit
+    Add(*in, "SHLD01!S01", "LFGT01.BMP", 3, 0);        // 6
+    Add(*in, "ARMO01!S01", "LFGT01.BMP", 3, 6);        // 7: hangs from the shield part
+    Add(*in, "BOOS01*S01", "ENGLOW.BMP", 3, 7);        // 8
+    auto parentOf = [](const cssObjMesh& m, const char* name) -> std::string {
+        for (const PodSubmesh* s : m.submeshes)
+            if (std::string(s->acName) == name)
+                return s->iParent >= 0 && s->iParent < m.iSubmeshCount() ? m.submeshes[size_t(s->iParent)]->acName
+                                                                          : std::to_string(s->iParent);
+        return "missing";
+    };
+    const struct {
+        const char* part;
+        const char* parent;
+    } cases[] = {{"HULL01_S01", "-1"},        {"GUN01!S01", "HULL01_S01"},  {"RADR01!S01", "CPIT01_S01"},
+                 {"SHLD01!S01", "HULL01_S01"}, {"ARMO01!S01", "SHLD01!S01"}, {"BOOS01*S01", "ARMO01!S01"}};
+    auto bySubname = MergeBySubname(*in);
+    auto byTexture = MergeByTexture(*bySubname);
+    for (const cssObjMesh* m : {bySubname.get(), byTexture.get()})
+        for (const auto& c : cases) EXPECT_EQ(parentOf(*m, c.part), c.parent) << c.part << " in pass " << m->iReduction;
+    // No part is its own parent.
+    for (int i = 0; i < byTexture->iSubmeshCount(); ++i) EXPECT_NE(byTexture->submeshes[size_t(i)]->iParent, i);
 }
 
 TEST(MergeByTexture, KeepsPlainPartsThatWouldOtherwiseVanish) {
@@ -112,6 +149,22 @@ TEST(StripModel, DemotesEffectPartsDropsBeamsAndRewritesItsInput) {
     EXPECT_STREQ(in->submeshes[3]->acName, "BEAM01#A");
     EXPECT_EQ(in->submeshes[3]->uMask, SUBMASK_TRANSLUSCENT);
     EXPECT_EQ(in->submeshes[1]->uMask, SUBMASK_DEFAULT);
+}
+
+TEST(StripModel, PartsKeepTheirParentsPastTheDroppedParts) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP", 3, -1);
+    Add(*in, "BEAM01_A", "T2.BMP", 3, 0);  // dropped
+    Add(*in, "WING_A", "T1.BMP", 3, 0);
+    Add(*in, "GUN01:A", "T1.BMP", 3, 2);   // dropped
+    Add(*in, "FIN_A", "T1.BMP", 3, 2);     // on the wing
+    Add(*in, "TIP_A", "T1.BMP", 3, 3);     // on the dropped mount: its parent's parent
+    auto out = StripModel(*in);
+    ASSERT_EQ(Names(*out), (Strings{"HULL_A", "WING_A", "FIN_A", "TIP_A"}));
+    EXPECT_EQ(out->submeshes[0]->iParent, -1);
+    EXPECT_EQ(out->submeshes[1]->iParent, 0);
+    EXPECT_EQ(out->submeshes[2]->iParent, 1);  // not 2, itself
+    EXPECT_EQ(out->submeshes[3]->iParent, 1);
 }
 
 TEST(MergePasses, AnEmptySetGivesAnEmptyResult) {

@@ -94,9 +94,10 @@ void vLightAdditiveMeshes(cssModel& m) {
 }
 
 // The transform parts (mounts, radars...) carry bodies of their own that the
-// game moves with their ship: each part's own turn, at its pivot, is taken
-// onto its instance's world matrix. The parts of the sample models all hang
-// from their hulls.
+// game moves with their ship: each part's own matrix (its turn at its rest
+// place, relative to its parent) is taken onto its parent part's world matrix
+// when the parent moves on its own, else onto its instance's. Parents come
+// before their parts in the model.
 void vPlaceTransformParts(cssModel& m, const D3DMATRIX& world) {
     for (cssMeshAlias* a : m.effects) {
         std::vector<cssMeshAlias*> parts = {a};
@@ -105,17 +106,18 @@ void vPlaceTransformParts(cssModel& m, const D3DMATRIX& world) {
             if (part->iGetType() != MESHALIAS_TRANSFORM) continue;
             cssTransformAI* o = part->pGetMeshBody();
             if (!o || !part->pMesh) continue;
-            // The place is the part's pivot on the hull (not its place
-            // relative to the parent the loaded mesh names).
-            const D3DVECTOR& at = part->pMesh->rPivot;
+            const cssMesh* parent = part->pMesh->pParentMesh;
+            const D3DMATRIX& base = parent && part->pMesh->iParent > 0 && parent->pOwnTransform
+                                        ? parent->pOwnTransform->WorldMatrix
+                                        : world;
             D3DMATRIX local = o->RotationMatrix;
-            local._41 = at.x, local._42 = at.y, local._43 = at.z;
+            local._41 = o->TranslationVector.x, local._42 = o->TranslationVector.y, local._43 = o->TranslationVector.z;
             local._14 = local._24 = local._34 = 0.0f, local._44 = 1.0f;
-            // Row vectors: the part's matrix first, then the instance's.
+            // Row vectors: the part's matrix first, then its parent's.
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j)
-                    o->WorldMatrix.m[i][j] = local.m[i][0] * world.m[0][j] + local.m[i][1] * world.m[1][j] +
-                                             local.m[i][2] * world.m[2][j] + local.m[i][3] * world.m[3][j];
+                    o->WorldMatrix.m[i][j] = local.m[i][0] * base.m[0][j] + local.m[i][1] * base.m[1][j] +
+                                             local.m[i][2] * base.m[2][j] + local.m[i][3] * base.m[3][j];
         }
     }
 }

@@ -15,25 +15,17 @@
 
 namespace {
 
-// "TAG01" .. "TAG09", "TAG10" ...
-std::string sNumbered(const char* tag, int number) {
-    char name[48];
-    std::snprintf(name, sizeof name, number < 10 ? "%s0%d" : "%s%d", tag, number);
-    return name;
-}
-
-// Numbered nodes of the tag and alias type, counted from 1 until one is
-// missing. A mesh with two effects answers for each of them.
-int iCount(const cssModel& model, const char* tag, int type) {
-    int n = 1;
-    while (model.pFindAliasByName(type, sNumbered(tag, n).c_str(), 0)) ++n;
-    return n - 1;
-}
-
-int iCountMeshes(const cssModel& model, const char* prefix) {
+// The nodes a lookup leaves to the body (a node of another type leaves a gap).
+int iKept(const std::vector<BodyNode*>& nodes) {
     int n = 0;
-    while (model.pFindMesh(prefix, 0xFFFFFFFFu, n)) ++n;
+    for (const BodyNode* b : nodes) n += b ? 1 : 0;
     return n;
+}
+
+// Numbered nodes of the tag and alias type as a component collects them
+// through the bodies' model adapter. A mesh with two effects answers for each.
+int iCount(cssBodyModel& model, const char* tag, int type) {
+    return iKept(cssBodyComponentLookup::ppvGetTypedAliases(&model, tag, type));
 }
 
 struct Row {
@@ -54,22 +46,6 @@ constexpr Row kRows[] = {
     {"canopy glass (GLAS)", &SampleComponents::glass},
     {"doors (ENRG, DOOI)", &SampleComponents::doors},
 };
-
-// The same counts through the body code's own model adapter and lookups.
-SampleComponents CountThroughBodyAdapter(const cssObjMesh& meshSet) {
-    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromPod(meshSet, meshSet.acName);
-    auto count = [&](const char* tag) {
-        return static_cast<int>(cssBodyComponentLookup::pprGetComponents(model.get(), tag, MESHALIAS_NONE).size());
-    };
-    SampleComponents c;
-    c.guns = count("GUN"), c.launchers = count("MISS"), c.tubes = count("TPDO"), c.nozzles = count("NOZL");
-    c.boosters = count("BOOS");
-    for (const char* tag : {"CPIT", "LITE", "NOSE", "LGT"}) c.lights += count(tag);
-    c.exhaustCaps = model->pFindPrefix("BCAP") ? 1 : 0;
-    c.radars = count("RADR"), c.shields = count("SHLD"), c.armour = count("ARMO"), c.glass = count("GLAS");
-    for (const char* tag : {"ENRG", "DOOI"}) c.doors += count(tag);
-    return c;
-}
 
 // "<name> (<file>): <have> <what> found, <need> needed".
 std::string sShortLine(const char* name, const std::string& file, int have, const char* what, int need) {
@@ -103,20 +79,29 @@ bool bCheckModels(const std::string& dataRoot, const std::vector<T>& items, std:
 
 }  // namespace
 
-int iCountNodes(const cssModel& model, const char* tag, int type) { return iCount(model, tag, type); }
+int iCountNodes(const cssModel& model, const char* tag, int type) {
+    return iCount(*cssBodyModel::FromModel(model, model.acName), tag, type);
+}
 
 SampleComponents CountComponents(const cssModel& model) {
+    return CountComponents(*cssBodyModel::FromModel(model, model.acName));
+}
+
+SampleComponents CountComponents(cssBodyModel& model) {
+    using L = cssBodyComponentLookup;
     SampleComponents c;
+    // Weapon mounts, radars, boosters, lights, glass and doors: the typed
+    // lookups of their components; shields and armour: the defences' count.
     c.guns = iCount(model, "GUN", MESHALIAS_TRANSFORM);
     c.launchers = iCount(model, "MISS", MESHALIAS_TRANSFORM);
     c.tubes = iCount(model, "TPDO", MESHALIAS_TRANSFORM);
     c.nozzles = iCount(model, "NOZL", MESHALIAS_TRANSFORM);
     c.boosters = iCount(model, "BOOS", MESHALIAS_GLOW);
     for (const char* tag : {"CPIT", "LITE", "NOSE", "LGT"}) c.lights += iCount(model, tag, MESHALIAS_GLOW);
-    c.exhaustCaps = iCountMeshes(model, "BCAP");
+    c.exhaustCaps = static_cast<int>(L::ppvGetMeshes(&model, "BCAP", 0xFFFFFFFFu).size());
     c.radars = iCount(model, "RADR", MESHALIAS_TRANSFORM);
-    c.shields = iCount(model, "SHLD", MESHALIAS_TRANSFORM);
-    c.armour = iCount(model, "ARMO", MESHALIAS_TRANSFORM);
+    c.shields = static_cast<int>(L::pprGetComponents(&model, "SHLD", MESHALIAS_TRANSFORM).size());
+    c.armour = static_cast<int>(L::pprGetComponents(&model, "ARMO", MESHALIAS_TRANSFORM).size());
     c.glass = iCount(model, "GLAS", MESHALIAS_TRANSLUSCENT);
     for (const char* tag : {"ENRG", "DOOI"}) c.doors += iCount(model, tag, MESHALIAS_UV);
     return c;
@@ -195,19 +180,6 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
                          unit.name, file.c_str(), c.guns, c.launchers, c.tubes, c.nozzles, c.boosters, c.lights,
                          c.exhaustCaps, c.radars, c.shields, c.armour, c.glass, c.doors);
         for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
-        // The body code's model adapter should see the same nodes; where it
-        // does not, the data is right and the adapter is told about.
-        cssObjMesh set;
-        set.Mesh_LoadPOD(("models\\" + file).c_str());
-        const SampleComponents b = CountThroughBodyAdapter(set);
-        std::string gaps;
-        for (const Row& r : kRows)
-            if (b.*r.field < c.*r.field)
-                gaps += (gaps.empty() ? "" : ", ") + std::string(r.what) + " " + std::to_string(b.*r.field) + " of " +
-                        std::to_string(c.*r.field);
-        if (report && !gaps.empty())
-            std::fprintf(report, "roster: warning: %s (%s): the bodies' model adapter (cssBodyModel::FromPod) finds %s\n",
-                         unit.name, file.c_str(), gaps.c_str());
     });
 }
 
@@ -216,7 +188,7 @@ bool bCheckEffectModels(const std::string& dataRoot, const std::vector<SampleEff
     return bCheckModels(dataRoot, models, problems, [&](const SampleEffectModel& e, const std::string& file, const cssModel& m) {
         std::string counts;
         for (const SampleNeed& n : e.needs) {
-            const int have = iCount(m, n.tag, n.type);
+            const int have = iCountNodes(m, n.tag, n.type);
             counts += (counts.empty() ? "" : ", ") + std::string(n.what) + " " + std::to_string(have);
             if (have < n.count) problems.push_back(sShortLine(e.name, file, have, n.what, n.count));
         }

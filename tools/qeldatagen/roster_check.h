@@ -1,9 +1,10 @@
 // Stage of the data generator that checks the sample roster: every sample
 // unit's model is read from the generated "models\pod.res" the way the game
 // reads it (the archive road with every per-model fix-up), built into a model
-// with its mesh effects, and its components are counted as the body code
-// looks them up: numbered nodes of a tag ("GUN01", "GUN02", ... until the
-// first missing number) of one alias type, and the exhaust-cap mesh by name.
+// with its mesh effects, and its components are counted by the body code's
+// own model adapter and lookups (cssBodyModel, cssBodyComponentLookup):
+// numbered nodes of a tag ("GUN01", "GUN02", ... until the first missing
+// number) of one alias type, and the exhaust-cap mesh by name.
 #pragma once
 
 #include "game/models/pod.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class cssBodyModel;
 class cssModel;
 class cssObject;
 struct BigFileArchive;
@@ -43,8 +45,10 @@ private:
     BigFileArchive* archive = nullptr;
 };
 
-// The components a model gives its body.
+// The components a model gives its body, as the body's components collect
+// them from the model's adapter.
 SampleComponents CountComponents(const cssModel& model);
+SampleComponents CountComponents(cssBodyModel& model);
 // Numbered nodes "TAG01", "TAG02"... of the alias type, until the first
 // missing number (a mesh with two effects answers for each).
 int iCountNodes(const cssModel& model, const char* tag, int type);

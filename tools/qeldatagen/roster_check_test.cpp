@@ -8,6 +8,7 @@
 #include "tools/qeldatagen/gen_sfx.h"
 #include "game/models/effects.h"
 #include "game/models/object.h"
+#include "game/bodies/bodymodel.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -170,6 +171,71 @@ TEST_F(RosterCheck, ABrokenUnitFailsTheGeneratorNamingUnitAndComponent) {
     EXPECT_FALSE(bCheckRoster(root.string(), SampleRosterUnits(), problems, nullptr));
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("cannot open"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// What each sample unit's body finds through its model's adapter, built from
+// the instance the game makes: the nodes are named up to their token, the
+// parts with two effects answer for both, and every moving part hangs from a
+// part that stays put (the merges once left them all on one moving part).
+TEST_F(RosterCheck, TheBodiesSeeEachSampleUnitsPartsThroughItsModelAdapter) {
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    ASSERT_TRUE(GenSfxFiles(root.string()));
+    ModelReader reader(root.string());
+    ASSERT_EQ(reader.problem, "");
+    using L = cssBodyComponentLookup;
+    for (const SampleUnit& unit : SampleRosterUnits()) {
+        SCOPED_TRACE(unit.name);
+        std::string why;
+        std::unique_ptr<cssObject> object = reader.pLoad(std::string(unit.model) + ".pod", why);
+        ASSERT_TRUE(object) << why;
+        std::shared_ptr<cssBodyModel> model = cssBodyModel::FromObject(*object);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->name, object->acName);
+        const SampleComponents c = CountComponents(*model);
+        for (const auto& [have, need] : {std::pair{c.guns, unit.needs.guns}, {c.launchers, unit.needs.launchers},
+                                         {c.tubes, unit.needs.tubes}, {c.boosters, unit.needs.boosters},
+                                         {c.lights, unit.needs.lights}, {c.radars, unit.needs.radars},
+                                         {c.shields, unit.needs.shields}, {c.armour, unit.needs.armour}})
+            EXPECT_GE(have, need);
+        // Mounts are transform parts named "GUN01"..., each on its own mesh.
+        for (const char* tag : {"GUN", "MISS", "TPDO"}) {
+            const std::vector<BodyNode*> mounts = L::ppvGetTypedAliases(model.get(), tag, MESHALIAS_TRANSFORM);
+            for (size_t i = 0; i < mounts.size(); ++i) {
+                ASSERT_NE(mounts[i], nullptr);
+                EXPECT_EQ(mounts[i]->name, NumberedNodeName(tag, static_cast<int>(i) + 1));
+                EXPECT_EQ(mounts[i]->partName.substr(0, mounts[i]->name.size() + 1), mounts[i]->name + "!");
+                EXPECT_GT(mounts[i]->iVertexCount, 0);
+            }
+        }
+        for (size_t i = 0; i < model->nodes.size(); ++i) {
+            const BodyNode& n = model->nodes[i];
+            if (!n.bHasAliasType(MESHALIAS_TRANSFORM) || n.iParent < 0) continue;
+            ASSERT_LT(size_t(n.iParent), model->nodes.size()) << n.partName;
+            EXPECT_NE(size_t(n.iParent), i) << n.partName;
+            EXPECT_FALSE(model->nodes[size_t(n.iParent)].bHasAliasType(MESHALIAS_TRANSFORM))
+                << n.partName << " hangs from " << model->nodes[size_t(n.iParent)].partName;
+        }
+        // The boosters show: the engine lights a booster whose mesh is visible.
+        for (BodyNode* b : L::ppvGetTypedAliases(model.get(), "BOOS", MESHALIAS_GLOW)) EXPECT_TRUE(b->uDrawFlags & 2u);
+        // A plain numbered part ("HULL01_S01") is no moving part.
+        EXPECT_TRUE(L::pprGetComponents(model.get(), "HULL", MESHALIAS_TRANSFORM).empty());
+        EXPECT_TRUE(L::pprGetComponents(model.get(), "DEFA", MESHALIAS_TRANSFORM).empty());
+    }
+    // The Vazod fighter's running light glows and lights: one holder found by
+    // the light component (glow) and by the light queries (light).
+    std::string why;
+    std::unique_ptr<cssObject> fighter = reader.pLoad("lfgt01.pod", why);
+    ASSERT_TRUE(fighter) << why;
+    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromObject(*fighter);
+    BodyNode* glow = L::pvGetComponent(model.get(), "LITE", MESHALIAS_GLOW, 0);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->iAliasType, MESHALIAS_HOLDER);
+    EXPECT_EQ(L::pvGetComponent(model.get(), "LITE", MESHALIAS_LIGHT, 0), glow);
+    EXPECT_EQ(L::ppvGetTypedAliases(model.get(), "LITE", MESHALIAS_GLOW), std::vector<BodyNode*>{glow});
 }
 
 }  // namespace
