@@ -1,6 +1,7 @@
 #include "game/world/world.h"
 
 #include "game/bodies/body.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/framewrk.h"
@@ -39,6 +40,11 @@ bool bCreateWorld(const char* scenarioPath) {
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     Bodies_vStopFeedingSound();
+    // The pooled bolts, missiles and effects go with the world; nothing may
+    // reuse one while the bodies are torn down.
+    g_bDestroyingBodies = 1;
+    vPurgeBodyServers();
+    g_bDestroyingBodies = 0;
     vFreeAllPooledNodes();
     return true;
 }
