@@ -19,6 +19,14 @@ bool bStartsWith(const std::string& s, const char* prefix) {
 void vReport(const char* message) { FatalError(__FILE__, __LINE__, ERR_MESSAGE, 0, "%s", message); }
 }  // namespace
 
+bool BodyNode::bHasAliasType(int type) const {
+    if (iAliasType == type) return true;
+    if (iAliasType != MESHALIAS_HOLDER) return false;
+    for (int32_t held : aiHeldTypes)
+        if (held == type) return true;
+    return false;
+}
+
 const char* pcMeshAliasName(int type) { return type >= 0 && type <= 7 ? kAliasNames[type] : nullptr; }
 
 int32_t cssBodyModel::iAliasTypeForName(const char* name) {
@@ -82,8 +90,14 @@ namespace {
 BodyNode* pNthOfType(cssBodyModel* model, int type, int position) {
     int k = 0;
     for (BodyNode& n : model->nodes)
-        if (n.iAliasType == type && k++ == position) return &n;
+        if (n.bHasAliasType(type) && k++ == position) return &n;
     return nullptr;
+}
+
+// A named node answers a typed look-up only with an effect of that type
+// (its own or one it holds); type 0 takes any node.
+BodyNode* pTyped(BodyNode* node, int type) {
+    return node && (type <= MESHALIAS_NONE || node->bHasAliasType(type)) ? node : nullptr;
 }
 }  // namespace
 
@@ -116,7 +130,7 @@ std::vector<BodyNode*> cssBodyComponentLookup::ppvGetTypedAliases(cssBodyModel* 
     if (type < 1 || type > 7) return {};
     std::vector<BodyNode*> out(found.size(), nullptr);
     for (size_t i = 0; i < found.size(); ++i) {
-        if (found[i]->iAliasType == type) {
+        if (found[i]->bHasAliasType(type)) {
             out[i] = found[i];
         } else {
             char message[128];
@@ -131,12 +145,13 @@ std::vector<BodyNode*> cssBodyComponentLookup::ppvGetTypedAliases(cssBodyModel* 
 BodyNode* cssBodyComponentLookup::pvGetComponent(cssBodyModel* model, const char* tag, int type, int n) {
     if (!model) return nullptr;
     if (n >= 0) {
-        if (tag && *tag) return model->pFind(NumberedNodeName(tag, n + 1));
+        if (tag && *tag) return pTyped(model->pFind(NumberedNodeName(tag, n + 1)), type);
         return pNthOfType(model, type, n + 1);
     }
     const int count = static_cast<int>(model->nodes.size());
     for (int number = 1; number <= count; ++number) {
-        BodyNode* node = tag && *tag ? model->pFind(NumberedNodeName(tag, number)) : pNthOfType(model, type, number - 1);
+        BodyNode* node =
+            tag && *tag ? pTyped(model->pFind(NumberedNodeName(tag, number)), type) : pNthOfType(model, type, number - 1);
         if (node) return node;
     }
     return nullptr;

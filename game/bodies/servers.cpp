@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
@@ -196,6 +197,20 @@ cssExplosion* cssBodyServer::pSpawnExplosion(const cssBodyModel* model, cssUnitT
         return b;
     }
     return new cssExplosion(model, unitType, owner, parent, x, y, z, damage);
+}
+
+cssBeam* cssBodyServer::pSpawnProjectile(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                         cssBodyTransform* shooter, const BodyNode* mount, float damage,
+                                         float damageValue, int weaponId, cssBodyTransform* target) {
+    if (auto* b = static_cast<cssBeam*>(BeamServer->pTakeRecycled(model, unitType, owner, 1))) {
+        if (!b->bRespawn(model, unitType, owner, shooter, mount, damage, damageValue, weaponId, target, 0)) {
+            b->bDestroy(false);
+            return nullptr;
+        }
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return cssBeam::pCreate(model, unitType, owner, shooter, mount, damage, damageValue, weaponId, target);
 }
 
 cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
