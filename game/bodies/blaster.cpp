@@ -189,11 +189,7 @@ bool cssBlaster::bLoad(cssStream& s) {
 void cssBlaster::vSaveBlasterReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBlasterVersion) << "\n";
     vSaveReferences(s);
-    cssObjectRef r;
-    const auto* body = dynamic_cast<const cssBody*>(prParent.get());
-    r.iType = body ? 0 : -1;
-    r.iId = body ? body->BodyId : -1;
-    s << " prParent: " << r << "\n";
+    s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
@@ -206,11 +202,7 @@ bool cssBlaster::bLoadBlasterReferences(cssStream& s) {
     cssObjectRef r;
     s >> r;
     if (s.bFailed()) return false;
-    cssBody* found = nullptr;
-    if (r.iType == 0)
-        for (cssBody* b : cssBody::AllBodies())
-            if (b->BodyId == r.iId) found = b;
-    prParent.vSet(found);
+    prParent.vSet(pFindBodyByReference(r));
     s.vLoadEnd();
     return true;
 }

@@ -11,22 +11,6 @@
 namespace {
 constexpr int kMissileVersion = 1;
 constexpr int kStatMissileDamage = 9;
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
-
-cssObjectRef refOf(const cssBodyTransform* b) {
-    cssObjectRef r;
-    const auto* body = dynamic_cast<const cssBody*>(b);
-    r.iType = body ? 0 : -1;
-    r.iId = body ? body->BodyId : -1;
-    return r;
-}
-
-cssBody* findBody(const cssObjectRef& r) {
-    if (r.iType != 0) return nullptr;
-    for (cssBody* b : cssBody::AllBodies())
-        if (b->BodyId == r.iId) return b;
-    return nullptr;
-}
 }  // namespace
 
 int32_t cssMissile::iMissileCounter = 0;
@@ -226,7 +210,7 @@ bool cssMissile::bLoadMissile(cssStream& s) {
 void cssMissile::vSaveMissileReferences(cssStream& s) const {
     s << static_cast<int32_t>(kMissileVersion) << "\n";
     vSaveReferences(s);
-    s << " prParent: " << refOf(prParent.get()) << " prTarget: " << refOf(prTarget.get()) << "\n";
+    s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
@@ -239,8 +223,8 @@ bool cssMissile::bLoadMissileReferences(cssStream& s) {
     cssObjectRef parent, target;
     s >> parent >> target;
     if (s.bFailed()) return false;
-    prParent.vSet(findBody(parent));
-    prTarget.vSet(findBody(target));
+    prParent.vSet(pFindBodyByReference(parent));
+    prTarget.vSet(pFindBodyByReference(target));
     s.vLoadEnd();
     return true;
 }

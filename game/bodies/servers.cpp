@@ -124,15 +124,7 @@ cssBodyTransform* cssBodyServer::pTakeRecycled(const cssBodyModel* model, const 
         m_Free.erase(m_Free.begin() + static_cast<std::ptrdiff_t>(k));
         --iFreeCount;
         cssBodyTransform* b = e.pBody;
-        if (b->iInWorld) {
-            auto& all = cssBodyTransform::AllBodyTransforms();
-            all.insert(all.begin(), b);
-        }
-        if (b->iTransformType >= TRANSFORMTYPE_BODY) {
-            auto& bodies = cssBody::AllBodies();
-            bodies.insert(bodies.begin(), static_cast<cssBody*>(b));
-        }
-        if (ppKindList) ppKindList->insert(ppKindList->begin(), b);
+        if (b->iInWorld) vPutBackInPlay(b, ppKindList);
         b->iStaggerPhase = 0;
         b->bDestroyed = false;
         --b->iRefCount;
@@ -167,36 +159,40 @@ void cssBodyServer::vTrim(int n) {
 
 // --- Spawns ---------------------------------------------------------------------------------
 
+namespace {
+// A pooled body of the server when one matches (re-initialised and freed of
+// its missions), else a new one. Without its server (no scene) the new body
+// ends the common way.
+template <class B, class... Args>
+B* spawnOn(cssBodyServer* server, const cssBodyModel* model, cssUnitType* unitType, int owner, Args... args) {
+    if (server)
+        if (auto* b = static_cast<B*>(server->pTakeRecycled(model, unitType, owner, 1))) {
+            b->vRespawn(args...);
+            b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+            return b;
+        }
+    return new B(args...);
+}
+}  // namespace
+
 cssShield* cssBodyServer::pSpawn(const cssBodyModel* model, cssUnitType* unitType, int owner,
                                  cssBodyTransform* parent, float x, float y, float z, cssBodyTransform* attacker,
                                  cssBodyTransform* source) {
-    if (auto* b = static_cast<cssShield*>(ShieldServer->pTakeRecycled(model, unitType, owner, 1))) {
-        b->vRespawn(model, unitType, owner, parent, x, y, z, attacker, source);
-        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
-        return b;
-    }
-    return new cssShield(model, unitType, owner, parent, x, y, z, attacker, source);
+    return spawnOn<cssShield>(ShieldServer, model, unitType, owner, model, unitType, owner, parent, x, y, z, attacker,
+                              source);
 }
 
 cssImpact* cssBodyServer::pSpawnAt(const cssBodyModel* model, cssUnitType* unitType, int owner,
                                    cssBodyTransform* parent, float x, float y, float z, cssBodyTransform* attacker,
                                    cssBodyTransform* source) {
-    if (auto* b = static_cast<cssImpact*>(ImpactServer->pTakeRecycled(model, unitType, owner, 1))) {
-        b->vRespawn(model, unitType, owner, parent, x, y, z, attacker, source);
-        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
-        return b;
-    }
-    return new cssImpact(model, unitType, owner, parent, x, y, z, attacker, source);
+    return spawnOn<cssImpact>(ImpactServer, model, unitType, owner, model, unitType, owner, parent, x, y, z, attacker,
+                              source);
 }
 
 cssExplosion* cssBodyServer::pSpawnExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner,
                                              cssBodyTransform* parent, float x, float y, float z, float damage) {
-    if (auto* b = static_cast<cssExplosion*>(ExplosionServer->pTakeRecycled(model, unitType, owner, 1))) {
-        b->vRespawn(model, unitType, owner, parent, x, y, z, damage);
-        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
-        return b;
-    }
-    return new cssExplosion(model, unitType, owner, parent, x, y, z, damage);
+    return spawnOn<cssExplosion>(ExplosionServer, model, unitType, owner, model, unitType, owner, parent, x, y, z,
+                                 damage);
 }
 
 cssBeam* cssBodyServer::pSpawnProjectile(const cssBodyModel* model, cssUnitType* unitType, int owner,
@@ -215,12 +211,8 @@ cssBeam* cssBodyServer::pSpawnProjectile(const cssBodyModel* model, cssUnitType*
 
 cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
                                          float dy, float dz, float damage, float damageValue, int mount) {
-    if (auto* b = static_cast<cssBlaster*>(BlasterServer->pTakeRecycled(nullptr, nullptr, owner, 1))) {
-        b->vRespawn(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
-        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
-        return b;
-    }
-    return new cssBlaster(owner, shooter, x, y, z, dx, dy, dz, damage, damageValue, mount);
+    return spawnOn<cssBlaster>(BlasterServer, nullptr, nullptr, owner, owner, shooter, x, y, z, dx, dy, dz, damage,
+                               damageValue, mount);
 }
 
 // --- Scene life cycle -------------------------------------------------------------------------
@@ -298,7 +290,26 @@ void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* R) {
         fNormalize(right);
         rCrossProduct(up, forward, right);
     }
+    vSetRotationRows(R, right, up, forward);
+}
+
+void vSetRotationRows(D3DMATRIX* R, const D3DVECTOR& right, const D3DVECTOR& up, const D3DVECTOR& forward) {
     R->_11 = right.x, R->_12 = right.y, R->_13 = right.z;
     R->_21 = up.x, R->_22 = up.y, R->_23 = up.z;
     R->_31 = forward.x, R->_32 = forward.y, R->_33 = forward.z;
+}
+
+cssObjectRef BodyReference(const cssBodyTransform* b) {
+    cssObjectRef r;
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    r.iType = body ? 0 : -1;
+    r.iId = body ? body->BodyId : -1;
+    return r;
+}
+
+cssBody* pFindBodyByReference(const cssObjectRef& r) {
+    if (r.iType != 0) return nullptr;
+    for (cssBody* b : cssBody::AllBodies())
+        if (b->BodyId == r.iId) return b;
+    return nullptr;
 }

@@ -138,3 +138,9 @@ void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher);
 
 // The rotation rows (right, up, forward) from a direction.
 void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* rotation);
+void vSetRotationRows(D3DMATRIX* rotation, const D3DVECTOR& right, const D3DVECTOR& up, const D3DVECTOR& forward);
+
+// Saved references of the shots: a body's object reference, and the body a
+// reference names (destroyed bodies included; null when none).
+cssObjectRef BodyReference(const cssBodyTransform* body);
+cssBody* pFindBodyByReference(const cssObjectRef& ref);

@@ -287,6 +287,22 @@ TEST(Missile, FliesStraightForFourFifthsOfItsRange) {
     EXPECT_LT(m->fTravelledDistance, 3000.0f);
 }
 
+TEST(Missile, RammingALiveTargetItFliesItsWholeRange) {
+    WorldHarness world(2);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssShip* far = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 1, {0, 0, 9000}, {0, 0, 0});
+    d->pWeapon->vFire(2, d, far, -1);
+    cssMissile* m = cssMissile::MissileList().front();
+    BodyRef<cssBodyTransform> hold(m);
+    ASSERT_GT(m->iMissionCount(), 0);
+    EXPECT_EQ(m->pGetMission(0)->iType, MISSION_RAM);
+    for (int i = 0; i < 600 && !m->bDestroyed; ++i) world.vTick();
+    ASSERT_TRUE(m->bDestroyed);
+    EXPECT_GT(m->fTravelledDistance, 3000.0f);
+    EXPECT_FALSE(far->bDestroyed);
+}
+
 TEST(Missile, HitsItsTargetWithTheLaunchersBonus) {
     WorldHarness world(2);
     ArmedTypes armed;

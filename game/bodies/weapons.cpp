@@ -308,6 +308,15 @@ bool cssBodyWeapon::bIsMountReady(int i) const {
     return i >= 0 && i < iMountCount;
 }
 
+bool cssBodyWeapon::bIsMountAimedAt(int, const cssBodyTransform*) const { return false; }
+
+bool cssBodyWeapon::bIsNonGunMount(const cssBodyTransform* body, int) const {
+    (void)body;
+    return false;
+}
+
+BodyNode* cssBodyWeapon::pGetMountOfTransform(const cssBodyTransform*) const { return nullptr; }
+
 float cssBodyWeapon::fGetMuzzleSize(int i, const cssBodyTransform* body) const {
     if (ppWeaponStats.empty()) return -1.0f;
     const BodyNode* m = pGetWeaponMount(i);
@@ -452,10 +461,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             if (Magnitude(side) >= 0.0001f) {
                 fNormalize(side);
                 rCrossProduct(up, forward, side);
-                D3DMATRIX& R = missile->RotationMatrix;
-                R._11 = side.x, R._12 = side.y, R._13 = side.z;
-                R._21 = up.x, R._22 = up.y, R._23 = up.z;
-                R._31 = forward.x, R._32 = forward.y, R._33 = forward.z;
+                vSetRotationRows(&missile->RotationMatrix, side, up, forward);
             }
             missile->vUpdWorldMatrix();
             if (!shooter->frameStats.empty()) shooter->frameStats[0].iNumberOfMissiles -= 1;

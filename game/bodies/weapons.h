@@ -73,7 +73,14 @@ public:
     virtual int iSetAllMountsActive(int active);
     virtual void vSetMountMode(int index, int mode);
 
+    // Turret state. The mounts of the body models hang from the hull (the
+    // model adapter keeps no turret meshes): every valid mount is ready, none
+    // is a non-gun (turret) mount, none is aimed through a turret and no
+    // turret body carries one.
     bool bIsMountReady(int index) const;
+    bool bIsMountAimedAt(int index, const cssBodyTransform* target) const;
+    virtual bool bIsNonGunMount(const cssBodyTransform* body, int index) const;
+    BodyNode* pGetMountOfTransform(const cssBodyTransform* turret) const;
     float fGetMuzzleSize(int index, const cssBodyTransform* body) const;
     int iGetMountIndex(const BodyNode* mount) const;
     int iGetMountKind(int index) const;

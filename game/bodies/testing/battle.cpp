@@ -67,15 +67,7 @@ void BattleScenario::vTick() {
     world.vTick();
 }
 
-std::vector<uint64_t> BattleScenario::Run(int ticks) {
-    std::vector<uint64_t> sums;
-    sums.reserve(static_cast<size_t>(ticks));
-    for (int t = 0; t < ticks; ++t) {
-        vTick();
-        sums.push_back(world.uChecksum());
-    }
-    return sums;
-}
+std::vector<uint64_t> BattleScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }
 
 int BattleScenario::iAlive(int player) const {
     int n = 0;

@@ -45,12 +45,4 @@ void CrowdScenario::vTick() {
     world.vTick();
 }
 
-std::vector<uint64_t> CrowdScenario::Run(int ticks) {
-    std::vector<uint64_t> sums;
-    sums.reserve(static_cast<size_t>(ticks));
-    for (int t = 0; t < ticks; ++t) {
-        vTick();
-        sums.push_back(world.uChecksum());
-    }
-    return sums;
-}
+std::vector<uint64_t> CrowdScenario::Run(int ticks) { return CollectChecksums(world, ticks, [this] { vTick(); }); }

@@ -102,6 +102,18 @@ private:
     void vFeedSound(const std::vector<cssBodyTransform*>& bodies);
 };
 
+// Runs `tick` n times and returns the world's checksum after each.
+template <class Tick>
+std::vector<uint64_t> CollectChecksums(const WorldHarness& world, int ticks, Tick&& tick) {
+    std::vector<uint64_t> sums;
+    sums.reserve(static_cast<size_t>(ticks > 0 ? ticks : 0));
+    for (int t = 0; t < ticks; ++t) {
+        tick();
+        sums.push_back(world.uChecksum());
+    }
+    return sums;
+}
+
 // A ship unit type with frame, engine and power plant rows owned by the
 // fixture (tests and benchmarks build their tables in code).
 struct TestUnitType {
