@@ -211,10 +211,7 @@ void cssBeam::vPlace() {
         } else {
             fNormalize(right);
             rCrossProduct(up, forward, right);
-            D3DMATRIX& R = RotationMatrix;
-            R._11 = right.x, R._12 = right.y, R._13 = right.z;
-            R._21 = up.x, R._22 = up.y, R._23 = up.z;
-            R._31 = forward.x, R._32 = forward.y, R._33 = forward.z;
+            vSetRotationRows(&RotationMatrix, right, up, forward);
         }
     }
     fTranslationSpeedMax = shooter->fTranslationSpeedMax;
@@ -378,7 +375,7 @@ bool cssBeam::bLoad(cssStream& s) {
 void cssBeam::vSaveBeamReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBeamReferencesVersion) << "\n";
     vSaveReferences(s);
-    s << " prParent: " << rBodyObjectRef(prParent.get()) << " prTarget: " << rBodyObjectRef(prTarget.get()) << "\n";
+    s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
@@ -391,9 +388,9 @@ bool cssBeam::bLoadBeamReferences(cssStream& s) {
     cssObjectRef parent, target;
     s >> parent >> target;
     if (s.bFailed()) return false;
-    cssBody* shooter = pFindBodyByRef(parent);
+    cssBody* shooter = pFindBodyByReference(parent);
     prParent.vSet(shooter);
-    prTarget.vSet(pFindBodyByRef(target));
+    prTarget.vSet(pFindBodyByReference(target));
     pMount = nullptr;
     if (bIsHarvester(shooter)) {
         pMount = cssBodyComponentLookup::pvGetComponent(&model, "NOZL", MESHALIAS_TRANSFORM, 0);

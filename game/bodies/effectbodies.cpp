@@ -22,21 +22,6 @@ const BodiesSettings& Bodies() { return g_Settings.Bodies; }
 int iUnitTypeId(const cssBodyTransform* b) { return b && b->pUnitType ? b->iGetUnitType() : -1; }
 }  // namespace
 
-cssObjectRef rBodyObjectRef(const cssBodyTransform* b) {
-    cssObjectRef r;
-    const auto* body = dynamic_cast<const cssBody*>(b);
-    r.iType = body ? 0 : -1;
-    r.iId = body ? body->BodyId : -1;
-    return r;
-}
-
-cssBody* pFindBodyByRef(const cssObjectRef& r) {
-    if (r.iType != 0) return nullptr;
-    for (cssBody* b : cssBody::AllBodies())
-        if (b->BodyId == r.iId) return b;
-    return nullptr;
-}
-
 // --- Node effects ---------------------------------------------------------------------------------
 
 void vStartNodeFrames(BodyNode* node, int direction) {
@@ -325,7 +310,7 @@ bool cssShield::bLoad(cssStream& s) {
 void cssShield::vSaveShieldReferences(cssStream& s) const {
     s << static_cast<int32_t>(kShieldVersion) << "\n";
     vSaveReferences(s);
-    s << " prParent: " << rBodyObjectRef(prParent.get()) << " prAgressor: " << rBodyObjectRef(prAgressor.get())
+    s << " prParent: " << BodyReference(prParent.get()) << " prAgressor: " << BodyReference(prAgressor.get())
       << "\n";
     s.vSaveEnd();
 }
@@ -339,8 +324,8 @@ bool cssShield::bLoadShieldReferences(cssStream& s) {
     cssObjectRef parent, attacker;
     s >> parent >> attacker;
     if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByRef(parent));
-    cssBody* a = pFindBodyByRef(attacker);
+    prParent.vSet(pFindBodyByReference(parent));
+    cssBody* a = pFindBodyByReference(attacker);
     prAgressor.vSet(a && !a->bDestroyed ? a : nullptr);
     // The flash shows its attacker's shot again.
     prSource.vSet(prAgressor.get());
@@ -460,7 +445,7 @@ bool cssImpact::bLoad(cssStream& s) {
 void cssImpact::vSaveImpactReferences(cssStream& s) const {
     s << static_cast<int32_t>(kImpactVersion) << "\n";
     vSaveReferences(s);
-    s << " prParent: " << rBodyObjectRef(prParent.get()) << " prAgressor: " << rBodyObjectRef(prAgressor.get())
+    s << " prParent: " << BodyReference(prParent.get()) << " prAgressor: " << BodyReference(prAgressor.get())
       << "\n";
     s.vSaveEnd();
 }
@@ -474,8 +459,8 @@ bool cssImpact::bLoadImpactReferences(cssStream& s) {
     cssObjectRef parent, attacker;
     s >> parent >> attacker;
     if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByRef(parent));
-    prAgressor.vSet(pFindBodyByRef(attacker));
+    prParent.vSet(pFindBodyByReference(parent));
+    prAgressor.vSet(pFindBodyByReference(attacker));
     s.vLoadEnd();
     return true;
 }
@@ -669,7 +654,7 @@ bool cssExplosion::bLoad(cssStream& s) {
 void cssExplosion::vSaveExplosionReferences(cssStream& s) const {
     s << static_cast<int32_t>(kExplosionVersion) << "\n";
     vSaveReferences(s);
-    s << " prParent: " << rBodyObjectRef(prParent.get()) << "\n";
+    s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
@@ -682,7 +667,7 @@ bool cssExplosion::bLoadExplosionReferences(cssStream& s) {
     cssObjectRef parent;
     s >> parent;
     if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByRef(parent));
+    prParent.vSet(pFindBodyByReference(parent));
     s.vLoadEnd();
     return true;
 }

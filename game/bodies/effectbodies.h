@@ -15,11 +15,6 @@ class cssBodyServer;
 // Game events of the effect bodies (beside the body events).
 enum : int32_t { EVENT_IMPACT = 0, EVENT_EXPLOSION = 1 };
 
-// Object references of the saved records: any body, live or destroyed, by
-// its BodyId.
-cssObjectRef rBodyObjectRef(const cssBodyTransform* body);
-cssBody* pFindBodyByRef(const cssObjectRef& ref);
-
 // The frame animation of a node: started forwards (state 27, finished flag
 // cleared) from the first frame of its window.
 void vStartNodeFrames(BodyNode* node, int direction = 1);

@@ -198,7 +198,7 @@ cssExplosion* cssBodyServer::pSpawnExplosion(const cssBodyModel* model, cssUnitT
 cssBeam* cssBodyServer::pSpawnProjectile(const cssBodyModel* model, cssUnitType* unitType, int owner,
                                          cssBodyTransform* shooter, const BodyNode* mount, float damage,
                                          float damageValue, int weaponId, cssBodyTransform* target) {
-    if (auto* b = static_cast<cssBeam*>(BeamServer->pTakeRecycled(model, unitType, owner, 1))) {
+    if (auto* b = BeamServer ? static_cast<cssBeam*>(BeamServer->pTakeRecycled(model, unitType, owner, 1)) : nullptr) {
         if (!b->bRespawn(model, unitType, owner, shooter, mount, damage, damageValue, weaponId, target, 0)) {
             b->bDestroy(false);
             return nullptr;
