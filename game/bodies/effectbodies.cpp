@@ -120,10 +120,6 @@ cssEffectBody::~cssEffectBody() {
     if (iTransformType == TRANSFORMTYPE_SHIELD) StuffOut("%s destroyed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
 }
 
-bool cssEffectBody::bInList() const {
-    return std::find(m_pList->begin(), m_pList->end(), static_cast<const cssBodyTransform*>(this)) != m_pList->end();
-}
-
 void cssEffectBody::vOnDestroy() {
     cssBodyTransform::vOnDestroy();
     prParent.vSet(nullptr);
@@ -144,6 +140,32 @@ void cssEffectBody::vRideParent() {
     TranslationVector = (p ? p->TranslationVector : D3DVECTOR(0, 0, 0)) + rPosOffset;
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
+}
+
+void cssEffectBody::vSaveEffectReferences(cssStream& s, int version, bool withAttacker) const {
+    s << static_cast<int32_t>(version) << "\n";
+    vSaveReferences(s);
+    s << " prParent: " << BodyReference(prParent.get());
+    if (withAttacker) s << " prAgressor: " << BodyReference(prAgressor.get());
+    s << "\n";
+    s.vSaveEnd();
+}
+
+bool cssEffectBody::bLoadEffectReferences(cssStream& s, int version, bool withAttacker) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, version);
+    if (!bLoadReferences(s)) return false;
+    cssObjectRef parent, attacker;
+    s >> parent;
+    if (withAttacker) s >> attacker;
+    if (s.bFailed()) return false;
+    // Destroyed bodies resolve too; each found body gets a reference.
+    prParent.vSet(pFindBodyByReference(parent));
+    if (withAttacker) prAgressor.vSet(pFindBodyByReference(attacker));
+    s.vLoadEnd();
+    return true;
 }
 
 // --- Shield flash ---------------------------------------------------------------------------------
@@ -307,29 +329,13 @@ bool cssShield::bLoad(cssStream& s) {
     return true;
 }
 
-void cssShield::vSaveShieldReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kShieldVersion) << "\n";
-    vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << " prAgressor: " << BodyReference(prAgressor.get())
-      << "\n";
-    s.vSaveEnd();
-}
+void cssShield::vSaveShieldReferences(cssStream& s) const { vSaveEffectReferences(s, kShieldVersion, true); }
 
 bool cssShield::bLoadShieldReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kShieldVersion);
-    if (!bLoadReferences(s)) return false;
-    cssObjectRef parent, attacker;
-    s >> parent >> attacker;
-    if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByReference(parent));
-    cssBody* a = pFindBodyByReference(attacker);
-    prAgressor.vSet(a && !a->bDestroyed ? a : nullptr);
-    // The flash shows its attacker's shot again.
+    if (!bLoadEffectReferences(s, kShieldVersion, true)) return false;
+    // A destroyed attacker is dropped; the flash shows its attacker's shot again.
+    if (prAgressor.get() && prAgressor.get()->bDestroyed) prAgressor.vSet(nullptr);
     prSource.vSet(prAgressor.get());
-    s.vLoadEnd();
     return true;
 }
 
@@ -442,28 +448,9 @@ bool cssImpact::bLoad(cssStream& s) {
     return true;
 }
 
-void cssImpact::vSaveImpactReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kImpactVersion) << "\n";
-    vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << " prAgressor: " << BodyReference(prAgressor.get())
-      << "\n";
-    s.vSaveEnd();
-}
+void cssImpact::vSaveImpactReferences(cssStream& s) const { vSaveEffectReferences(s, kImpactVersion, true); }
 
-bool cssImpact::bLoadImpactReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kImpactVersion);
-    if (!bLoadReferences(s)) return false;
-    cssObjectRef parent, attacker;
-    s >> parent >> attacker;
-    if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByReference(parent));
-    prAgressor.vSet(pFindBodyByReference(attacker));
-    s.vLoadEnd();
-    return true;
-}
+bool cssImpact::bLoadImpactReferences(cssStream& s) { return bLoadEffectReferences(s, kImpactVersion, true); }
 
 // --- Explosion ------------------------------------------------------------------------------------
 
@@ -652,22 +639,9 @@ bool cssExplosion::bLoad(cssStream& s) {
 }
 
 void cssExplosion::vSaveExplosionReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kExplosionVersion) << "\n";
-    vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << "\n";
-    s.vSaveEnd();
+    vSaveEffectReferences(s, kExplosionVersion, false);
 }
 
 bool cssExplosion::bLoadExplosionReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kExplosionVersion);
-    if (!bLoadReferences(s)) return false;
-    cssObjectRef parent;
-    s >> parent;
-    if (s.bFailed()) return false;
-    prParent.vSet(pFindBodyByReference(parent));
-    s.vLoadEnd();
-    return true;
+    return bLoadEffectReferences(s, kExplosionVersion, false);
 }

@@ -48,7 +48,10 @@ protected:
     void vTakeOwnerOf(cssBodyTransform* parent);
     // Position and rPositionOld at the parent plus the offset.
     void vRideParent();
-    bool bInList() const;
+    // The references record: version, the body references, prParent and
+    // (flashes and impacts) prAgressor.
+    void vSaveEffectReferences(cssStream& s, int version, bool withAttacker) const;
+    bool bLoadEffectReferences(cssStream& s, int version, bool withAttacker);
 
 private:
     std::vector<cssBodyTransform*>* m_pList;
