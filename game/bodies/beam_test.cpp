@@ -342,3 +342,50 @@ TEST(BeamRecords, ALiveBeamAndItsFlashLoadAndGoOnIdentically) {
         }
     }
 }
+
+TEST(Beam, TrackingKindsAimAtTheirTargetTakeANewOneWhenItDiesAndFadeOnLowCharge) {
+    struct Case {
+        int kind;
+        int lightning;
+        int drop;  // growth lowered per tick on a low charge
+    } cases[] = {{WEAPON_BEAM, 0, 1}, {WEAPON_LIGHTNING, 1, 2}, {WEAPON_BUBBLE_BEAM, 2, 2}, {WEAPON_TRACKING_BEAM, 0, 2}};
+    for (const Case& c : cases) {
+        BeamRange r;
+        r.beamRow.iType = c.kind;
+        r.beamRow.iBlasterType = 3;
+        cssShip* ship = r.Beamer();
+        cssShip* first = r.Fighter(200.0f);
+        cssShip* second = r.Fighter(300.0f);
+        first->TranslationVector = D3DVECTOR(100.0f, 0, 200.0f);
+        cssBeam* beam = r.Fire(ship, first);
+        ASSERT_NE(beam, nullptr) << c.kind;
+        BodyRef<cssBodyTransform> held(beam);
+        EXPECT_EQ(beam->bIsLightning, c.lightning);
+        const bool tracking = c.kind != WEAPON_BEAM;
+        EXPECT_EQ(beam->prTarget.get(), tracking ? first : nullptr);
+        EXPECT_EQ(beam->iBeamTexture, tracking ? 3 : 0);
+        r.world.vTick();
+        // A tracking beam turns to its target; a plain one runs straight ahead.
+        const float sideways = beam->RotationMatrix._31;
+        if (tracking)
+            EXPECT_GT(sideways, 0.3f) << c.kind;
+        else
+            EXPECT_EQ(sideways, 0.0f);
+        // Fired again while it burns: it keeps its live target, takes a new one once that died.
+        r.Fire(ship, second);
+        EXPECT_EQ(beam->prTarget.get(), tracking ? first : nullptr);
+        first->bTakeDamage(1e6f, nullptr);
+        r.Fire(ship, second);
+        if (tracking) EXPECT_EQ(beam->prTarget.get(), second);
+        EXPECT_EQ(ship->pWeapon->ppLiveShots[0].get(), beam);  // still the one beam
+        // A low charge lowers the growth (and dims a plain beam).
+        // (The weapon's recharge runs before the beam's own update adds a tick.)
+        ship->pWeapon->pfCharge[0] = 0.08f;
+        const int before = beam->iUpdates;
+        ASSERT_LE(0.08f, static_cast<float>(before) * 0.05f);
+        r.world.vTick();
+        EXPECT_FALSE(beam->bDestroyed);
+        EXPECT_EQ(beam->iUpdates, before - c.drop + 1) << c.kind;
+        if (c.kind == WEAPON_BEAM) EXPECT_EQ(beam->apTranslucent[0]->fx.iTransState, ALIASMODE_TRANS_DIMDOWN);
+    }
+}
