@@ -389,3 +389,35 @@ TEST(Beam, TrackingKindsAimAtTheirTargetTakeANewOneWhenItDiesAndFadeOnLowCharge)
         if (c.kind == WEAPON_BEAM) EXPECT_EQ(beam->apTranslucent[0]->fx.iTransState, ALIASMODE_TRANS_DIMDOWN);
     }
 }
+
+TEST(Beam, ComesBackFromItsServerAsNew) {
+    BeamRange r;
+    cssShip* ship = r.Beamer();
+    cssShip* target = r.Fighter(200.0f);
+    cssBeam* first = r.Fire(ship);
+    ASSERT_NE(first, nullptr);
+    for (int t = 0; t < 5; ++t) r.world.vTick();
+    const float hitScale = first->fBeamBBScale;
+    EXPECT_LT(hitScale, 0.05f);
+    ship->pWeapon->vStopBeam(0);
+    EXPECT_EQ(BeamServer->iFreeCount, 1);
+    // Not handed out again while its flash still holds it (nor in the tick it
+    // was pooled): the flash plays out first.
+    ship->pWeapon->pfCharge[0] = 1.0f;
+    r.world.vTick();
+    EXPECT_GT(first->iRefCount, 1);
+    for (int t = 0; t < 20; ++t) r.world.vTick();
+    EXPECT_EQ(first->iRefCount, 1);
+    cssBeam* again = r.Fire(ship);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(BeamServer->iFreeCount, 0);
+    EXPECT_FALSE(again->bDestroyed);
+    EXPECT_EQ(again->iUpdates, 1);
+    EXPECT_EQ(again->prParent.get(), ship);
+    EXPECT_EQ(again->apBillboards[0]->fx.rMeshOffset.z, -5.0f);  // the mesh is shifted once
+    EXPECT_EQ(again->apBillboards[0]->rMin.z, 0.0f);
+    const float shield = target->pDefence->fGetShieldValue();
+    r.world.vTick();
+    r.world.vTick();
+    EXPECT_LT(target->pDefence->fGetShieldValue(), shield);
+}
