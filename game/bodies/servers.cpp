@@ -139,7 +139,10 @@ void cssBodyServer::vReleaseBodies(int n) {
         m_Free.pop_back();
         --iFreeCount;
         if (b->iRefCount <= 1) {
-            delete b;
+            // Gone with the next deletion pass, not at once: walks of this
+            // tick may still hold it in their snapshots.
+            b->iRefCount = 0;
+            bQueueForDeletion(b);
         } else {
             // Others still refer to it: back into the lists, destroyed, and
             // deleted when the last of them lets go.

@@ -60,6 +60,8 @@ public:
     virtual bool bRecycleBody(cssBodyTransform* body);
     virtual cssBodyTransform* pTakeRecycled(const cssBodyModel* model, const cssUnitType* unitType, int owner,
                                             int inWorld);
+    // Ends up to n pooled bodies, newest first: an unreferenced one goes to
+    // the deferred deletions, a referenced one back into its lists.
     void vReleaseBodies(int n);
     void vReleaseAll() { vReleaseBodies(iFreeCount); }
     void vTrim(int n);
