@@ -94,6 +94,11 @@ TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
     // still makes new ones while thousands fly).
     EXPECT_GT(bolts, 0);
     EXPECT_NE(a.front(), a.back());
+    std::printf("battle final checksum %016llx\n", static_cast<unsigned long long>(a.back()));
+    // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
+    // build agree). A deliberate change of the simulation changes it: update
+    // it then, from a run of both builds.
+    EXPECT_EQ(a.back(), 0xad4d0677b79a0d3aull);
 }
 
 }  // namespace
