@@ -98,7 +98,9 @@ TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
     // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
     // build agree). A deliberate change of the simulation changes it: update
     // it then, from a run of both builds.
-    EXPECT_EQ(a.back(), 0xad4d0677b79a0d3aull);
+    // (Explosions with their draws, shield flashes and impacts as bodies of
+    // their own moved it from 0xad4d0677b79a0d3a.)
+    EXPECT_EQ(a.back(), 0xd7ca48ccaba58a3cull);
 }
 
 }  // namespace
