@@ -15,7 +15,6 @@
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
-BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 
 void vTrace(const char* what, int owner, int id) {
     char line[96];

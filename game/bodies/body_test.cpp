@@ -178,7 +178,8 @@ TEST(Destruction, EventsInOrderAndOneDeletionAfterTheLastReference) {
     world.players.events.clear();
     ship->bTakeDamage(25.0f, enemy);
     ASSERT_TRUE(ship->bDestroyed);
-    EXPECT_EQ(world.players.EventsOf(0), (std::vector<int>{38, 46, 6}));
+    // Under attack, major loss, the explosion (event 1), lost.
+    EXPECT_EQ(world.players.EventsOf(0), (std::vector<int>{38, 46, 1, 6}));
     EXPECT_TRUE(world.players.players[0].bodies.empty());
     EXPECT_EQ(world.players.players[1].aiKills[KILL_SHIP], 1);
     // The explosion (definition 39) and the destroyer's script 15 were asked for.

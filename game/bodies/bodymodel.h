@@ -30,9 +30,35 @@ class cssObject;
 // Alias types of a model node: MESHALIAS_* of the mesh effects.
 const char* pcMeshAliasName(int type);
 
+// The running state of a node's effects as the effect bodies drive them: the
+// frame animation (state, frame window, direction, finished flag), the
+// translucency (state, current value and its limits) and, for a billboard,
+// the mesh offset and the scale of the body attached to its mesh.
+struct BodyNodeEffect {
+    int32_t iUVState = 0;
+    int32_t iFrame = 0;
+    int32_t iFrameStart = 0;
+    int32_t iFrameEnd = 15;
+    int32_t iDirection = 1;  // 1 forwards, -1 backwards
+    int32_t bFinished = 1;
+    int32_t iTransState = 0;
+    float fValue = 1.0f;
+    float fLow = 0.0f;
+    float fHigh = 1.0f;
+    int32_t iDisplayMask = 0;
+    D3DVECTOR rMeshOffset{0, 0, 0};
+    D3DVECTOR rBodyScale{1, 1, 1};
+    float fUVScale = 1.0f;  // the texture coordinate along a beam, rewritten every frame
+    int32_t bLight = 0;     // a light alias switched on
+    float fLightRange = 0.0f;
+};
+
 struct BodyNode {
     std::string name;                        // the mesh name up to its token
     int32_t iAliasType = MESHALIAS_NONE;     // the mesh's effect entry: none, its kind, or MESHALIAS_HOLDER
+    // A body is attached to the node's mesh (billboards, turret parts).
+    int32_t bHasBody = 0;
+    BodyNodeEffect fx;
     int32_t iVertexCount = 0;
     D3DVECTOR rMin{0, 0, 0}, rMax{0, 0, 0};  // bounding box of the vertices
     float fGlow = 0.0f;                      // glow intensity (glow aliases)

@@ -187,8 +187,8 @@ void cssBodyDefence::vShowHit(int kind, cssBodyTransform* body, float value, css
         } else {
             return;
         }
-        cssShield* s = cssBodyServer::pSpawn(model, nullptr, body->iOwner, body, at.x, at.y, at.z, hitter,
-                                             h == TRANSFORMTYPE_BLASTER ? hitter : nullptr);
+        // The hitter is the flash's event source too (game event 3).
+        cssShield* s = cssBodyServer::pSpawn(model, nullptr, body->iOwner, body, at.x, at.y, at.z, hitter, hitter);
         if (s) s->fIntensity = intensity;
         return;
     }

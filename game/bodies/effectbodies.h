@@ -1,69 +1,159 @@
-// The pooled effect bodies the weapons and the damage road spawn: shield
-// flashes (kind 27), impacts (kind 39) and explosions (kind 37). Here they
-// ride their parent for a short while and end; their drawing and animation
-// belong to the effects.
+// The pooled effect bodies that sit on another body: shield flashes (kind
+// 27) on the dome of a shielded body, impacts (kind 39) where a shot strikes
+// a body without a raised shield, and explosions (kind 37) of destroyed
+// bodies, whose probe form grows as a damaging shock ring.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/foundation/record.h"
 
 class cssBodyServer;
 
-// What the three share: the parent, the one that caused them, the offset on
-// the parent and a life in update ticks.
+// Game events of the effect bodies (beside the body events).
+enum : int32_t { EVENT_IMPACT = 0, EVENT_EXPLOSION = 1 };
+
+// The frame animation of a node: started forwards (state 27, finished flag
+// cleared) from the first frame of its window.
+void vStartNodeFrames(BodyNode* node, int direction = 1);
+// One step of every running frame animation of the model (state 27): the
+// frame moves by its direction and the animation finishes at the window's
+// end.
+void vStepNodeFrames(cssBodyModel& model);
+
+// The record a node's effects write for themselves (animation and
+// translucency state), one line.
+void vDumpNodeEffect(const BodyNode* node, cssStream& s);
+bool bLoadNodeEffect(BodyNode* node, cssStream& s);
+
+// What the three share: their class list, the parent and the offset on it.
 class cssEffectBody : public cssBody {
 public:
+    int32_t iClassSerial = 0;
     BodyRef<cssBodyTransform> prParent;
     BodyRef<cssBodyTransform> prAgressor;
     D3DVECTOR rPosOffset{0, 0, 0};
-    int32_t iLifeTicks = 1;
 
     void vOnDestroy() override;
     bool bDestroy(bool force) override;
-    void vUpdate(float dt, D3DMATRIX* frame) override;
-    void vUpdAliases(float) override {}
     virtual cssBodyServer* pServer() const = 0;
 
 protected:
-    cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* unitType, int owner, std::vector<cssBodyTransform*>& list);
+    cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* unitType, int owner,
+                  std::vector<cssBodyTransform*>& list, const char* word);
     ~cssEffectBody() override;
-    void vPlace(int owner, cssBodyTransform* parent, float x, float y, float z, cssBodyTransform* attacker, int life);
+    // Owner, team and race of the parent's owner (-1 each without one).
+    void vTakeOwnerOf(cssBodyTransform* parent);
+    // Position and rPositionOld at the parent plus the offset.
+    void vRideParent();
+    // The references record: version, the body references, prParent and
+    // (flashes and impacts) prAgressor.
+    void vSaveEffectReferences(cssStream& s, int version, bool withAttacker) const;
+    bool bLoadEffectReferences(cssStream& s, int version, bool withAttacker);
 
 private:
     std::vector<cssBodyTransform*>* m_pList;
+    const char* m_pcWord;
 };
 
 class cssShield : public cssEffectBody {
 public:
-    BodyRef<cssBodyTransform> prSource;  // the shot it shows
+    // The event source of the flash (the shot it shows); not saved.
+    BodyRef<cssBodyTransform> prSource;
+    // The dome's translucency as the defence sets it (mode 10 and this value).
     float fIntensity = 0.0f;
+    BodyNode* pDome = nullptr;
+
     cssShield(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
               float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
+    // The loader's form: the record is read afterwards.
+    cssShield(const cssBodyModel* model, cssUnitType* unitType, int owner);
     void vRespawn(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
                   float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
     void vOnDestroy() override;
+    void vUpdate(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float dt) override;
     cssBodyServer* pServer() const override;
+
+    // The shield record (version 1) and its references record.
+    void vDump(cssStream& s) const;
+    bool bLoad(cssStream& s);
+    void vSaveShieldReferences(cssStream& s) const;
+    bool bLoadShieldReferences(cssStream& s);
+
+    static int32_t iShieldCounter;
     static int64_t iConstructed;
+
+private:
+    void vPlace(cssBodyTransform* parent, cssBodyTransform* attacker, cssBodyTransform* source, float x, float y,
+                float z, bool respawn);
 };
 
 class cssImpact : public cssEffectBody {
 public:
+    float fTurnFactor = 0.0f;
+    float fGrowFactor = 1.0f;
+    BodyNode* pFlash = nullptr;
+    BodyNode* pBillboard = nullptr;
+
     cssImpact(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
               float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
+    cssImpact(const cssBodyModel* model, cssUnitType* unitType, int owner);
     void vRespawn(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
                   float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
+    void vUpdate(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float dt) override;
     cssBodyServer* pServer() const override;
+
+    void vDump(cssStream& s) const;
+    bool bLoad(cssStream& s);
+    void vSaveImpactReferences(cssStream& s) const;
+    bool bLoadImpactReferences(cssStream& s);
+    static const qel::RecordDescription<cssImpact>& Record();
+
+    static int32_t iImpactCounter;
+
+private:
+    void vPlace(cssBodyTransform* parent, cssBodyTransform* attacker, cssBodyTransform* source, float x, float y,
+                float z);
 };
 
 class cssExplosion : public cssEffectBody {
 public:
     float Damage = 0.0f;
+    float fTurnFactor = 0.0f;
+    float fGrowFactor = 1.0f;
+    // Bodies the explosion holds until it ends or is reused.
+    std::vector<BodyRef<cssBodyTransform>> references;
+    BodyNode* pLight = nullptr;
+    BodyNode* pRing = nullptr;
+    BodyNode* pBillboard = nullptr;  // set when loading
+
     cssExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
                  float y, float z, float damage);
+    cssExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner);
     void vRespawn(const cssBodyModel* model, cssUnitType* unitType, int owner, cssBodyTransform* parent, float x,
                   float y, float z, float damage);
+    void vOnDestroy() override;
+    void vUpdate(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float dt) override;
     cssBodyServer* pServer() const override;
+    bool bIsProbe() const;
+
+    void vDump(cssStream& s) const;
+    bool bLoad(cssStream& s);
+    void vSaveExplosionReferences(cssStream& s) const;
+    bool bLoadExplosionReferences(cssStream& s);
+    static const qel::RecordDescription<cssExplosion>& Record();
+
+    static int32_t iExplosionCounter;
     static int64_t iConstructed;
+
+private:
+    void vPlace(cssBodyTransform* parent, float x, float y, float z, float damage);
 };
+
+// The unit type id of a probe: its explosion is a growing shock ring.
+constexpr int kProbeUnitTypeId = 31;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
@@ -195,6 +196,20 @@ cssExplosion* cssBodyServer::pSpawnExplosion(const cssBodyModel* model, cssUnitT
                                              cssBodyTransform* parent, float x, float y, float z, float damage) {
     return spawnOn<cssExplosion>(ExplosionServer, model, unitType, owner, model, unitType, owner, parent, x, y, z,
                                  damage);
+}
+
+cssBeam* cssBodyServer::pSpawnProjectile(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                         cssBodyTransform* shooter, const BodyNode* mount, float damage,
+                                         float damageValue, int weaponId, cssBodyTransform* target) {
+    if (auto* b = BeamServer ? static_cast<cssBeam*>(BeamServer->pTakeRecycled(model, unitType, owner, 1)) : nullptr) {
+        if (!b->bRespawn(model, unitType, owner, shooter, mount, damage, damageValue, weaponId, target, 0)) {
+            b->bDestroy(false);
+            return nullptr;
+        }
+        b->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, true, true);
+        return b;
+    }
+    return cssBeam::pCreate(model, unitType, owner, shooter, mount, damage, damageValue, weaponId, target);
 }
 
 cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,

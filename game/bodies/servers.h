@@ -14,6 +14,8 @@ class cssBlaster;
 class cssShield;
 class cssImpact;
 class cssExplosion;
+class cssBeam;
+struct BodyNode;
 
 // The world's update tick counter and body-teardown switch as the servers
 // read them (the world sets them).
@@ -75,6 +77,11 @@ public:
                                float x, float y, float z, cssBodyTransform* attacker, cssBodyTransform* source);
     static cssExplosion* pSpawnExplosion(const cssBodyModel* model, cssUnitType* unitType, int owner,
                                          cssBodyTransform* parent, float x, float y, float z, float damage);
+    // A beam from the mount of the firing body; null when the model lacks
+    // its billboards.
+    static cssBeam* pSpawnProjectile(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                     cssBodyTransform* shooter, const BodyNode* mount, float damage,
+                                     float damageValue, int weaponId, cssBodyTransform* target);
     static cssBlaster* pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
                                      float dy, float dz, float damage, float damageValue, int mount);
 

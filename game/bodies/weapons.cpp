@@ -1,5 +1,8 @@
 #include "game/bodies/weapons.h"
 
+#include <algorithm>
+
+#include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
@@ -172,6 +175,17 @@ void cssBodyWeapon::vRecharge(cssBodyTransform* body, cssBodyGenerator* generato
             BodyRef<cssBodyTransform>& live = ppLiveShots[static_cast<size_t>(i)];
             if (cssBodyTransform* beam = live.get()) {
                 if (!beam->bDestroyed) {
+                    // A low charge holds, then shrinks, the drawn beam.
+                    auto* b = static_cast<cssBeam*>(beam);
+                    if (charge <= static_cast<float>(b->iUpdates) * D->fMinActivation) {
+                        if (kind == WEAPON_BEAM) {
+                            b->iUpdates -= 1;
+                            for (BodyNode* n : b->apTranslucent)
+                                if (n) n->fx.iTransState = ALIASMODE_TRANS_DIMDOWN;
+                        } else {
+                            b->iUpdates -= 2;
+                        }
+                    }
                     charge -= D->fMinActivation;
                     if (charge < 0.0f) {
                         beam->bDestroy(false);
@@ -457,8 +471,36 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             Players().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
             return;
         }
+        case WEAPON_BEAM:
+        case WEAPON_LIGHTNING:
+        case WEAPON_BUBBLE_BEAM:
+        case WEAPON_TRACKING_BEAM: {
+            BodyRef<cssBodyTransform>& live = ppLiveShots[static_cast<size_t>(i)];
+            if (cssBodyTransform* beam = live.get()) {
+                if (!beam->bDestroyed) {
+                    auto* b = static_cast<cssBeam*>(beam);
+                    if (cssBodyTransform* old = b->prTarget.get(); old && old->bDestroyed) b->prTarget.vSet(target);
+                    return;
+                }
+                live.vSet(nullptr);
+            }
+            if (charge < std::max(D->fMinActivation, D->fLockTime)) return;
+            charge -= D->fMinActivation;
+            drain(D->fMinActivation * D->fEnergy);
+            const bool tracking = S->iType != WEAPON_BEAM;
+            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_BEAM, S->iBlasterType);
+            cssBeam* beam = cssBodyServer::pSpawnProjectile(model, nullptr, owner, shooter, mount,
+                                                            D->fMinActivation * D->fEnergy, D->fMinActivation, i,
+                                                            tracking ? target : nullptr);
+            if (!beam) return;  // a beam model without its billboards fires nothing
+            if (tracking) beam->iBeamTexture = S->iBlasterType;
+            beam->bIsLightning = S->iType == WEAPON_LIGHTNING ? 1 : (S->iType == WEAPON_BUBBLE_BEAM ? 2 : 0);
+            live.vSet(beam);
+            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, beam);
+            return;
+        }
         default:
-            // Beams and energy spheres are fired by their own bodies' code;
+            // Energy spheres are fired by their own bodies' code;
             // mines are laid by the mine groups; repair and tractor beams fire nothing.
             (void)shooterBody;
             return;

@@ -14,6 +14,12 @@ void vFadeStub();
 void ResetBodyEffectSlots();
 void ResetPortalSlots();
 
+// The camera of the frame the effect passes draw.
+extern cssCamera* g_pEffectCamera;
+// The pooled effect bodies (beams, shield flashes, explosions, impacts) as
+// additive shapes, drawn in the owned-effects pass; the number drawn.
+int DrawEffectBodies(cssCamera* camera);
+
 // Pass trace: null (the default) records nothing.
 extern std::vector<std::string>* g_pEffectPassTrace;
 

@@ -8,9 +8,11 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
+#include "platform/math/detm.h"
 
 // --- Effects ---------------------------------------------------------------------------------
 
@@ -33,6 +35,8 @@ void RecordingEffects::vAddFadeBody(cssBody* body) { calls.push_back({Call::FADE
 void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform*) {
     calls.push_back({Call::TRANSFER, 0, iIdOf(body)});
 }
+
+const cssBodyModel* RecordingEffects::pGetModel(int table, int) { return pModels ? pModels->pGet(table) : nullptr; }
 
 // --- Collisions ------------------------------------------------------------------------------
 
@@ -66,13 +70,14 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     for (size_t oi = 0; oi < n; ++oi) {
         const size_t i = order[oi];
         cssBodyTransform* a = bodies[i];
-        if (a->bDestroyed || !a->IsCollidable) continue;
+        // Beams meet bodies through their sweep below, not by their sphere.
+        if (a->bDestroyed || !a->IsCollidable || a->iTransformType == TRANSFORMTYPE_BEAM) continue;
         const float right = a->TranslationVector.x + a->fRadiusMax + fProximityRange;
         for (size_t oj = oi + 1; oj < n; ++oj) {
             const size_t j = order[oj];
             cssBodyTransform* b = bodies[j];
             if (left(j) > right) break;
-            if (b->bDestroyed || !b->IsCollidable) continue;
+            if (b->bDestroyed || !b->IsCollidable || b->iTransformType == TRANSFORMTYPE_BEAM) continue;
             ++m_iPairs;
             const D3DVECTOR d = b->TranslationVector - a->TranslationVector;
             const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -82,6 +87,45 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
             pairs.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
         }
     }
+    // Beams sweep a segment (their position along their speed vector): a
+    // body is met where the segment enters its sphere, at a contact depth
+    // that is the fraction of the segment; level 7 (meshes touch) when the
+    // segment passes within half the body's radius of its centre, else 4.
+    struct Sweep {
+        size_t beam, other;
+        float t;
+        int level;
+    };
+    std::vector<Sweep> sweeps;
+    for (size_t i = 0; i < n; ++i) {
+        cssBodyTransform* beam = bodies[i];
+        if (beam->bDestroyed || beam->iTransformType != TRANSFORMTYPE_BEAM) continue;
+        const D3DVECTOR p = beam->TranslationVector, v = beam->rTranslationSpeed;
+        const float vv = v.x * v.x + v.y * v.y + v.z * v.z;
+        if (vv <= 0.0f) continue;
+        for (size_t j = 0; j < n; ++j) {
+            cssBodyTransform* b = bodies[j];
+            if (j == i || b->bDestroyed || !b->IsCollidable || b->iTransformType == TRANSFORMTYPE_BEAM) continue;
+            ++m_iPairs;
+            const D3DVECTOR w = b->TranslationVector - p;
+            float closest = (w.x * v.x + w.y * v.y + w.z * v.z) / vv;
+            closest = closest < 0.0f ? 0.0f : (closest > 1.0f ? 1.0f : closest);
+            const D3DVECTOR q = p + v * closest - b->TranslationVector;
+            const float miss2 = q.x * q.x + q.y * q.y + q.z * q.z;
+            const float r = b->fRadiusMax;
+            if (miss2 > r * r) continue;
+            // The entry: |p + v t - c|^2 = r^2, the smaller root (0 from inside).
+            const float bq = -(w.x * v.x + w.y * v.y + w.z * v.z);
+            const float cq = w.x * w.x + w.y * w.y + w.z * w.z - r * r;
+            float t = 0.0f;
+            if (cq > 0.0f) {
+                const float disc = bq * bq - vv * cq;
+                t = (-bq - detm::sqrtf(disc > 0.0f ? disc : 0.0f)) / vv;
+                t = t < 0.0f ? 0.0f : t;
+            }
+            sweeps.push_back({i, j, t, miss2 <= 0.25f * r * r ? 7 : 4});
+        }
+    }
     // A fixed order: by list position of the pair.
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
         return x.a != y.a ? x.a < y.a : x.b < y.b;
@@ -89,8 +133,23 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     m_Proximities.resize(pairs.size() * 2);
     size_t contacts = 0;
     for (const Pair& p : pairs) contacts += p.contact ? 2 : 0;
-    m_Contacts.resize(contacts);
+    m_Contacts.resize(contacts + sweeps.size());
     size_t pi = 0, ci = 0;
+    for (size_t k = sweeps.size(); k-- > 0;) {
+        const Sweep& sw = sweeps[k];
+        cssBodyTransform* self = bodies[sw.beam];
+        stcContact& c = m_Contacts[ci++];
+        c = stcContact{};
+        c.iKind = sw.level;
+        c.fTime = sw.t;
+        c.dwFlags = stcContact::FLAG_TIME;
+        const D3DVECTOR d = bodies[sw.other]->TranslationVector - self->TranslationVector;
+        c.fDist2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        c.prOther = bodies[sw.other];
+        c.pNext = self->pContacts;
+        self->pContacts = &c;
+        self->iContactCount = self->iContactCount < 0 ? 1 : self->iContactCount + 1;
+    }
     // Walk backwards so that each list reads in pair order after pushing at the head.
     for (size_t k = pairs.size(); k-- > 0;) {
         const Pair& p = pairs[k];
@@ -129,6 +188,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
     : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()) {
+    effects.pModels = &SharedEffectModels();
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;
     vResetAIIdentities();

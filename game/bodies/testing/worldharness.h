@@ -14,6 +14,8 @@
 #include "game/players/players.h"
 #include "game/shell/audio/sound_world.h"
 
+struct EffectModels;
+
 // The effects the bodies asked for, in order (nothing is drawn headless).
 class RecordingEffects : public BodyEffects {
 public:
@@ -28,6 +30,9 @@ public:
     void vSpawnDebris(cssBody* body, int mesh) override;
     void vAddFadeBody(cssBody* body) override;
     void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) override;
+    // The effect models built in code (testing/effectmodels.h); null turns them off.
+    const EffectModels* pModels = nullptr;
+    const cssBodyModel* pGetModel(int table, int index) override;
 };
 
 // The collision manager's stand-in: sphere tests over the body list, pairs

@@ -1,0 +1,52 @@
+#include "game/bodies/testing/effectmodels.h"
+
+#include "game/bodies/bodyservices.h"
+
+BodyNode MakeHolderNode(const char* name, std::initializer_list<int> types, const D3DVECTOR& min,
+                        const D3DVECTOR& max) {
+    BodyNode n;
+    n.name = name;
+    n.aiHeldTypes.assign(types.begin(), types.end());
+    n.iAliasType = n.aiHeldTypes.size() == 1 ? n.aiHeldTypes[0] : MESHALIAS_HOLDER;
+    if (n.aiHeldTypes.size() == 1) n.aiHeldTypes.clear();
+    n.rMin = min;
+    n.rMax = max;
+    return n;
+}
+
+EffectModels::EffectModels() {
+    beam.name = "BEAM01";
+    beam.fRadius = 1.0f;
+    beam.nodes = {MakeHolderNode("BEAM01", {MESHALIAS_BILLBOARD, MESHALIAS_TRANSLUSCENT}, {-0.15f, -0.01f, -5.0f},
+                                 {0.15f, 0.01f, 5.0f}),
+                  MakeHolderNode("BEAM02", {MESHALIAS_BILLBOARD, MESHALIAS_TRANSLUSCENT}, {-0.6f, -0.6f, 0.0f},
+                                 {0.6f, 0.6f, 0.0f}),
+                  MakeHolderNode("BEAM03", {MESHALIAS_BILLBOARD, MESHALIAS_TRANSLUSCENT, MESHALIAS_UV},
+                                 {-0.75f, -0.75f, 0.0f}, {0.75f, 0.75f, 0.0f}),
+                  MakeHolderNode("BEAM04", {MESHALIAS_BILLBOARD, MESHALIAS_UV}, {-0.5f, -0.5f, 0.0f},
+                                 {0.5f, 0.5f, 0.0f})};
+    for (BodyNode& n : beam.nodes) n.bHasBody = 1;
+    shield.name = "SHLD01";
+    shield.nodes = {MakeHolderNode("DOME01", {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT}, {-1, -1, 0}, {1, 1, 0.5f})};
+    explosion.name = "EXPL01";
+    explosion.nodes = {MakeHolderNode("RING01", {MESHALIAS_UV}, {-1, -1, -0.15f}, {1, 1, 0.15f}),
+                       MakeHolderNode("EXPL01", {MESHALIAS_UV, MESHALIAS_BILLBOARD}, {-1, -1, 0}, {1, 1, 0}),
+                       MakeHolderNode("LAMP01", {MESHALIAS_LIGHT}, {}, {})};
+    impact.name = "IMPA01";
+    impact.nodes = {MakeHolderNode("IMPA01", {MESHALIAS_UV, MESHALIAS_BILLBOARD}, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0})};
+}
+
+const cssBodyModel* EffectModels::pGet(int table) const {
+    switch (table) {
+        case BodyEffects::MODEL_SHIELD: return &shield;
+        case BodyEffects::MODEL_IMPACT: return &impact;
+        case BodyEffects::MODEL_EXPLOSION: return &explosion;
+        case BodyEffects::MODEL_BEAM: return &beam;
+        default: return nullptr;
+    }
+}
+
+const EffectModels& SharedEffectModels() {
+    static const EffectModels models;
+    return models;
+}
