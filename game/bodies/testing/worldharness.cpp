@@ -58,35 +58,62 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     const size_t n = bodies.size();
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
-    // Sorted by the left edge along x; equal edges keep list order.
-    auto left = [&](size_t i) { return bodies[i]->TranslationVector.x - bodies[i]->fRadiusMax - fProximityRange; };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return left(a) < left(b); });
+    // Sorted by the left edge along x; equal edges keep list order. The
+    // sweep reads the bodies' values from arrays in that order.
+    std::vector<float> edges(n);
+    for (size_t i = 0; i < n; ++i) edges[i] = bodies[i]->TranslationVector.x - bodies[i]->fRadiusMax - fProximityRange;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return edges[a] != edges[b] ? edges[a] < edges[b] : a < b; });
+    struct Entry {
+        D3DVECTOR at;
+        float radius, left;
+        bool takesPart;
+    };
+    std::vector<Entry> sorted(n);
+    for (size_t oi = 0; oi < n; ++oi) {
+        const cssBodyTransform* b = bodies[order[oi]];
+        sorted[oi] = {b->TranslationVector, b->fRadiusMax, edges[order[oi]],
+                      !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM};
+    }
     struct Pair {
         size_t a, b;
         float d2;
         bool contact;
     };
-    std::vector<Pair> pairs;
+    // Pairs are bucketed by their first body (counting sort), then each
+    // bucket is sorted by the second: the list order of the pairs.
+    std::vector<Pair> found;
     for (size_t oi = 0; oi < n; ++oi) {
-        const size_t i = order[oi];
-        cssBodyTransform* a = bodies[i];
+        const Entry& a = sorted[oi];
         // Beams meet bodies through their sweep below, not by their sphere.
-        if (a->bDestroyed || !a->IsCollidable || a->iTransformType == TRANSFORMTYPE_BEAM) continue;
-        const float right = a->TranslationVector.x + a->fRadiusMax + fProximityRange;
+        if (!a.takesPart) continue;
+        const size_t i = order[oi];
+        const float right = a.at.x + a.radius + fProximityRange;
         for (size_t oj = oi + 1; oj < n; ++oj) {
-            const size_t j = order[oj];
-            cssBodyTransform* b = bodies[j];
-            if (left(j) > right) break;
-            if (b->bDestroyed || !b->IsCollidable || b->iTransformType == TRANSFORMTYPE_BEAM) continue;
+            const Entry& b = sorted[oj];
+            if (b.left > right) break;
+            if (!b.takesPart) continue;
             ++m_iPairs;
-            const D3DVECTOR d = b->TranslationVector - a->TranslationVector;
+            const D3DVECTOR d = b.at - a.at;
             const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-            const float reach = a->fRadiusMax + b->fRadiusMax + fProximityRange;
+            const float reach = a.radius + b.radius + fProximityRange;
             if (d2 > reach * reach) continue;
-            const float touch = a->fRadiusMax + b->fRadiusMax;
-            pairs.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
+            const float touch = a.radius + b.radius;
+            const size_t j = order[oj];
+            found.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
         }
     }
+    std::vector<size_t> firsts(n + 1, 0);
+    for (const Pair& p : found) ++firsts[p.a + 1];
+    for (size_t i = 0; i < n; ++i) firsts[i + 1] += firsts[i];
+    std::vector<Pair> pairs(found.size());
+    {
+        std::vector<size_t> next(firsts.begin(), firsts.end() - 1);
+        for (const Pair& p : found) pairs[next[p.a]++] = p;
+    }
+    for (size_t i = 0; i < n; ++i)
+        std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(firsts[i]),
+                  pairs.begin() + static_cast<std::ptrdiff_t>(firsts[i + 1]),
+                  [](const Pair& x, const Pair& y) { return x.b < y.b; });
     // Beams sweep a segment (their position along their speed vector): a
     // body is met where the segment enters its sphere, at a contact depth
     // that is the fraction of the segment; level 7 (meshes touch) when the
@@ -103,10 +130,14 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         const D3DVECTOR p = beam->TranslationVector, v = beam->rTranslationSpeed;
         const float vv = v.x * v.x + v.y * v.y + v.z * v.z;
         if (vv <= 0.0f) continue;
+        // The segment's extent along x: a sphere it meets has its centre
+        // within its radius of that extent.
+        const float x0 = std::min(p.x, p.x + v.x), x1 = std::max(p.x, p.x + v.x);
         for (size_t j = 0; j < n; ++j) {
             cssBodyTransform* b = bodies[j];
             if (j == i || b->bDestroyed || !b->IsCollidable || b->iTransformType == TRANSFORMTYPE_BEAM) continue;
             ++m_iPairs;
+            if (b->TranslationVector.x + b->fRadiusMax < x0 || b->TranslationVector.x - b->fRadiusMax > x1) continue;
             const D3DVECTOR w = b->TranslationVector - p;
             float closest = (w.x * v.x + w.y * v.y + w.z * v.z) / vv;
             closest = closest < 0.0f ? 0.0f : (closest > 1.0f ? 1.0f : closest);
@@ -126,10 +157,6 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
             sweeps.push_back({i, j, t, miss2 <= 0.25f * r * r ? 7 : 4});
         }
     }
-    // A fixed order: by list position of the pair.
-    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
-    });
     m_Proximities.resize(pairs.size() * 2);
     size_t contacts = 0;
     for (const Pair& p : pairs) contacts += p.contact ? 2 : 0;
