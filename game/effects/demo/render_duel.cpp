@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/defences.h"
@@ -53,25 +54,14 @@ struct Counts {
 
 Counts CountEffects(IDirectDrawSurface4* surface, RECT s) {
     Counts c;
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    if (!surface || surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return c;
-    for (int y = s.top; y < s.bottom; ++y)
-        for (int x = s.left; x < s.right; ++x) {
-            uint32_t v = 0;
-            if (d.ddpfPixelFormat.dwRGBBitCount == 16) {
-                uint16_t p;
-                std::memcpy(&p, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 2, 2);
-                v = ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
-            } else {
-                std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-            }
-            const int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
-            if (b > 200 && g > 170 && r > 90 && r < 220) ++c.beam;            // the cyan-white beam core
-            if (b > 200 && r > 70 && r < 170 && g < 130) ++c.flash;            // the violet dome
-            if (r > 180 && g > 60 && g < 210 && b < 110) ++c.fire;              // the orange blast
-        }
-    surface->Unlock(nullptr);
+    std::vector<unsigned char> rgb;
+    if (!Surface_bReadRgb(surface, s, rgb)) return c;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (b > 200 && g > 170 && r > 90 && r < 220) ++c.beam;  // the cyan-white beam core
+        if (b > 200 && r > 70 && r < 170 && g < 130) ++c.flash;  // the violet dome
+        if (r > 180 && g > 60 && g < 210 && b < 110) ++c.fire;  // the orange blast
+    }
     return c;
 }
 
