@@ -25,6 +25,7 @@
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "game/world/worldrender.h"
 #include "platform/gfx/gfx.h"
@@ -83,14 +84,8 @@ int main(int argc, char** argv) {
         qel::window::setHeadlessScreen(1280, 1024);
         qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
     }
-    g_FrameworkConfig.screen_width = 800;
-    g_FrameworkConfig.screen_height = 600;
-    g_FrameworkConfig.center_window = 1;
-    AppMode = 2;
-    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    auto fw = std::make_unique<cssDXFramework>(instance);
-    g_pDXFramework = fw.get();
-    if (fw->Initialize3DEnvironment(instance) != S_OK) {
+    auto fw = Framework_pStartWindowed(800, 600);
+    if (!fw) {
         std::fprintf(stderr, "render_duel: the device did not start\n");
         return 77;
     }
@@ -161,8 +156,6 @@ int main(int argc, char** argv) {
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
     }
-    fw->Cleanup3DEnvironment();
-    fw.reset();
-    g_pDXFramework = nullptr;
+    Framework_vStop(fw);
     return rc;
 }
