@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/behaviour/attack.h"
+#include "game/bodies/testing/armed.h"
 
 #include "game/foundation/random.h"
 #include "platform/math/detm.h"
@@ -13,10 +14,7 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
       m_Destroyer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f) {
     m_Model.name = "crowd";
     m_Model.fRadius = 8.0f;
-    BodyNode boost;
-    boost.name = "BOOS01";
-    boost.iAliasType = MESHALIAS_GLOW;
-    m_Model.nodes.push_back(boost);
+    m_Model.nodes.push_back(MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}));
     world.collisions.fProximityRange = 60.0f;
     world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
     for (int i = 0; i < 16; ++i) {
@@ -55,12 +53,8 @@ std::vector<uint64_t> CrowdScenario::Run(int ticks) { return CollectChecksums(wo
 
 namespace {
 BodyNode MountNode(const char* name, float z) {
-    BodyNode n;
-    n.name = name;
-    n.iAliasType = cssBodyModel::iAliasTypeForName(name);
-    n.rMin = D3DVECTOR(-0.5f, -0.5f, z - 0.5f);
-    n.rMax = D3DVECTOR(0.5f, 0.5f, z + 0.5f);
-    return n;
+    return MakeNode(name, cssBodyModel::iAliasTypeForName(name), D3DVECTOR(-0.5f, -0.5f, z - 0.5f),
+                    D3DVECTOR(0.5f, 0.5f, z + 0.5f));
 }
 }  // namespace
 
