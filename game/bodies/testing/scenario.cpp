@@ -61,22 +61,14 @@ BodyNode MountNode(const char* name, float z) {
 CombatUnitTypes::CombatUnitTypes()
     : fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
       destroyer(SHIP_CAPITAL, DESTROYER, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f) {
-    std::strcpy(blaster.acCode, "BLASTER");
-    blaster.iType = WEAPON_PARTICLE;
-    blaster.fEnergy = 10.0f;
+    vSetWeaponRow(blaster, "BLASTER", WEAPON_PARTICLE, 10.0f, 0.1f, 0.5f);
     blaster.fEfficiency = 1.0f;
-    blaster.fRechargeRate = 0.1f;
-    blaster.fMinActivation = 0.5f;
     blaster.fMaxSpeed = 14.0f;
     blaster.fMaxAccel = 14.0f;
     blaster.fMinRange = 150.0f;
     blaster.fMaxRange = 700.0f;
-    std::strcpy(missile.acCode, "MISSILE");
-    missile.iType = WEAPON_MISSILE;
-    missile.fEnergy = 25.0f;
+    vSetWeaponRow(missile, "MISSILE", WEAPON_MISSILE, 25.0f, 0.02f, 1.0f);
     missile.fEfficiency = 1.0f;
-    missile.fRechargeRate = 0.02f;
-    missile.fMinActivation = 1.0f;
     missile.fMaxSpeed = 10.0f;
     missile.fMaxAccel = 1.0f;
     missile.fMinRange = 50.0f;

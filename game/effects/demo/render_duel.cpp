@@ -98,11 +98,7 @@ int main(int argc, char** argv) {
         WorldHarness world(2, 5);
         ArmedTypes armed;
         cssWeaponStats tracking;
-        std::strcpy(tracking.acCode, "TRACKBEAM");
-        tracking.iType = WEAPON_TRACKING_BEAM;
-        tracking.fEnergy = 50.0f;  // one point of damage a tick
-        tracking.fMinActivation = 0.02f;
-        tracking.fRechargeRate = 0.01f;
+        vSetWeaponRow(tracking, "TRACKBEAM", WEAPON_TRACKING_BEAM, 50.0f, 0.01f, 0.02f);  // a point a tick
         TestUnitType beamer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
         beamer.type.aWeaponSlots[0].pWeapon = &tracking;
         beamer.type.aWeaponSlots[1].pWeapon = &tracking;
