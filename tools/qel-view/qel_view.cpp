@@ -46,6 +46,7 @@
 #include "game/shell/config/settings.h"
 #include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
@@ -317,14 +318,8 @@ int main(int argc, char** argv) {
         qel::window::setHeadlessScreen(1280, 1024);
         qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
     }
-    g_FrameworkConfig.screen_width = 640;
-    g_FrameworkConfig.screen_height = 480;
-    g_FrameworkConfig.center_window = 1;
-    AppMode = 2;
-    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    auto fw = std::make_unique<cssDXFramework>(instance);
-    g_pDXFramework = fw.get();
-    if (fw->Initialize3DEnvironment(instance) != S_OK) {
+    auto fw = Framework_pStartWindowed(640, 480);
+    if (!fw) {
         std::fprintf(stderr, "qel-view: the device did not start\n");
         BigFile_Close(archive);
         return 1;
@@ -479,9 +474,7 @@ int main(int argc, char** argv) {
     }
     FreeObjList();
     Textr_vDestroyTable();
-    fw->Cleanup3DEnvironment();
-    fw.reset();
-    g_pDXFramework = nullptr;
+    Framework_vStop(fw);
     BigFile_Close(archive);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "game/bodies/testing/armed.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "game/bodies/weapons.h"
@@ -14,28 +15,25 @@ BodyNode MakeNode(const char* name, int aliasType, const D3DVECTOR& min, const D
     return n;
 }
 
+void vSetWeaponRow(cssWeaponStats& w, const char* code, int type, float energy, float rechargeRate,
+                   float minActivation) {
+    std::snprintf(w.acCode, sizeof w.acCode, "%s", code);
+    w.iType = type;
+    w.fEnergy = energy;
+    w.fRechargeRate = rechargeRate;
+    w.fMinActivation = minActivation;
+}
+
 TestArmoury::TestArmoury() {
-    std::strcpy(blaster.acCode, "BLASTER");
-    blaster.iType = WEAPON_PARTICLE;
-    blaster.fEnergy = 20.0f;
+    vSetWeaponRow(blaster, "BLASTER", WEAPON_PARTICLE, 20.0f, 0.1f, 0.5f);
     blaster.fEfficiency = 0.5f;
-    blaster.fRechargeRate = 0.1f;
-    blaster.fMinActivation = 0.5f;
     blaster.fDamageMod = 1.0f;
     blaster.fMaxRange = 1500.0f;
     blaster.fMaxSpeed = 60.0f;
     blaster.fMaxAccel = 60.0f;
-    std::strcpy(missile.acCode, "MISSILE");
-    missile.iType = WEAPON_MISSILE;
-    missile.fEnergy = 60.0f;
-    missile.fRechargeRate = 0.02f;
-    missile.fMinActivation = 1.0f;
+    vSetWeaponRow(missile, "MISSILE", WEAPON_MISSILE, 60.0f, 0.02f, 1.0f);
     missile.fMaxRange = 3000.0f;
-    std::strcpy(torpedo.acCode, "TORPEDO");
-    torpedo.iType = WEAPON_TORPEDO;
-    torpedo.fEnergy = 150.0f;
-    torpedo.fRechargeRate = 0.01f;
-    torpedo.fMinActivation = 1.0f;
+    vSetWeaponRow(torpedo, "TORPEDO", WEAPON_TORPEDO, 150.0f, 0.01f, 1.0f);
     std::strcpy(shield.acName, "SHIELD");
     shield.iType = DEFENSE_SHIELD;
     shield.iClass = 0;

@@ -9,6 +9,11 @@
 // A model node of an alias type with a bounding box.
 BodyNode MakeNode(const char* name, int aliasType, const D3DVECTOR& min, const D3DVECTOR& max);
 
+// Fills the head of a weapon row: its code, kind, energy (the damage), recharge
+// rate and the charge it fires at; the other fields stay as they are.
+void vSetWeaponRow(cssWeaponStats& w, const char* code, int type, float energy, float rechargeRate,
+                   float minActivation);
+
 // Weapon, defence and sensor rows (the fighter's and the destroyer's).
 struct TestArmoury {
     cssWeaponStats blaster;   // particle: 20 damage, range 1500

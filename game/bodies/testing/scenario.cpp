@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/behaviour/attack.h"
+#include "game/bodies/testing/armed.h"
 
 #include "game/foundation/random.h"
 #include "platform/math/detm.h"
@@ -13,10 +14,7 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
       m_Destroyer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f) {
     m_Model.name = "crowd";
     m_Model.fRadius = 8.0f;
-    BodyNode boost;
-    boost.name = "BOOS01";
-    boost.iAliasType = MESHALIAS_GLOW;
-    m_Model.nodes.push_back(boost);
+    m_Model.nodes.push_back(MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}));
     world.collisions.fProximityRange = 60.0f;
     world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
     for (int i = 0; i < 16; ++i) {
@@ -55,34 +53,22 @@ std::vector<uint64_t> CrowdScenario::Run(int ticks) { return CollectChecksums(wo
 
 namespace {
 BodyNode MountNode(const char* name, float z) {
-    BodyNode n;
-    n.name = name;
-    n.iAliasType = cssBodyModel::iAliasTypeForName(name);
-    n.rMin = D3DVECTOR(-0.5f, -0.5f, z - 0.5f);
-    n.rMax = D3DVECTOR(0.5f, 0.5f, z + 0.5f);
-    return n;
+    return MakeNode(name, cssBodyModel::iAliasTypeForName(name), D3DVECTOR(-0.5f, -0.5f, z - 0.5f),
+                    D3DVECTOR(0.5f, 0.5f, z + 0.5f));
 }
 }  // namespace
 
 CombatUnitTypes::CombatUnitTypes()
     : fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
       destroyer(SHIP_CAPITAL, DESTROYER, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f) {
-    std::strcpy(blaster.acCode, "BLASTER");
-    blaster.iType = WEAPON_PARTICLE;
-    blaster.fEnergy = 10.0f;
+    vSetWeaponRow(blaster, "BLASTER", WEAPON_PARTICLE, 10.0f, 0.1f, 0.5f);
     blaster.fEfficiency = 1.0f;
-    blaster.fRechargeRate = 0.1f;
-    blaster.fMinActivation = 0.5f;
     blaster.fMaxSpeed = 14.0f;
     blaster.fMaxAccel = 14.0f;
     blaster.fMinRange = 150.0f;
     blaster.fMaxRange = 700.0f;
-    std::strcpy(missile.acCode, "MISSILE");
-    missile.iType = WEAPON_MISSILE;
-    missile.fEnergy = 25.0f;
+    vSetWeaponRow(missile, "MISSILE", WEAPON_MISSILE, 25.0f, 0.02f, 1.0f);
     missile.fEfficiency = 1.0f;
-    missile.fRechargeRate = 0.02f;
-    missile.fMinActivation = 1.0f;
     missile.fMaxSpeed = 10.0f;
     missile.fMaxAccel = 1.0f;
     missile.fMinRange = 50.0f;

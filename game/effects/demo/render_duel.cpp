@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/defences.h"
@@ -24,6 +25,7 @@
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "game/world/worldrender.h"
 #include "platform/gfx/gfx.h"
@@ -53,25 +55,14 @@ struct Counts {
 
 Counts CountEffects(IDirectDrawSurface4* surface, RECT s) {
     Counts c;
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    if (!surface || surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return c;
-    for (int y = s.top; y < s.bottom; ++y)
-        for (int x = s.left; x < s.right; ++x) {
-            uint32_t v = 0;
-            if (d.ddpfPixelFormat.dwRGBBitCount == 16) {
-                uint16_t p;
-                std::memcpy(&p, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 2, 2);
-                v = ((p & 0xF800u) << 8) | ((p & 0x07E0u) << 5) | ((p & 0x001Fu) << 3);
-            } else {
-                std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-            }
-            const int r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
-            if (b > 200 && g > 170 && r > 90 && r < 220) ++c.beam;            // the cyan-white beam core
-            if (b > 200 && r > 70 && r < 170 && g < 130) ++c.flash;            // the violet dome
-            if (r > 180 && g > 60 && g < 210 && b < 110) ++c.fire;              // the orange blast
-        }
-    surface->Unlock(nullptr);
+    std::vector<unsigned char> rgb;
+    if (!Surface_bReadRgb(surface, s, rgb)) return c;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
+        if (b > 200 && g > 170 && r > 90 && r < 220) ++c.beam;  // the cyan-white beam core
+        if (b > 200 && r > 70 && r < 170 && g < 130) ++c.flash;  // the violet dome
+        if (r > 180 && g > 60 && g < 210 && b < 110) ++c.fire;  // the orange blast
+    }
     return c;
 }
 
@@ -93,14 +84,8 @@ int main(int argc, char** argv) {
         qel::window::setHeadlessScreen(1280, 1024);
         qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
     }
-    g_FrameworkConfig.screen_width = 800;
-    g_FrameworkConfig.screen_height = 600;
-    g_FrameworkConfig.center_window = 1;
-    AppMode = 2;
-    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    auto fw = std::make_unique<cssDXFramework>(instance);
-    g_pDXFramework = fw.get();
-    if (fw->Initialize3DEnvironment(instance) != S_OK) {
+    auto fw = Framework_pStartWindowed(800, 600);
+    if (!fw) {
         std::fprintf(stderr, "render_duel: the device did not start\n");
         return 77;
     }
@@ -113,11 +98,7 @@ int main(int argc, char** argv) {
         WorldHarness world(2, 5);
         ArmedTypes armed;
         cssWeaponStats tracking;
-        std::strcpy(tracking.acCode, "TRACKBEAM");
-        tracking.iType = WEAPON_TRACKING_BEAM;
-        tracking.fEnergy = 50.0f;  // one point of damage a tick
-        tracking.fMinActivation = 0.02f;
-        tracking.fRechargeRate = 0.01f;
+        vSetWeaponRow(tracking, "TRACKBEAM", WEAPON_TRACKING_BEAM, 50.0f, 0.01f, 0.02f);  // a point a tick
         TestUnitType beamer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
         beamer.type.aWeaponSlots[0].pWeapon = &tracking;
         beamer.type.aWeaponSlots[1].pWeapon = &tracking;
@@ -171,8 +152,6 @@ int main(int argc, char** argv) {
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
     }
-    fw->Cleanup3DEnvironment();
-    fw.reset();
-    g_pDXFramework = nullptr;
+    Framework_vStop(fw);
     return rc;
 }

@@ -16,6 +16,7 @@
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "game/shell/devtools/overlay.h"
 #include "game/shell/app/qel.h"
@@ -37,14 +38,8 @@ int main(int argc, char** argv) {
         qel::window::setHeadlessScreen(1280, 1024);
         qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
     }
-    g_FrameworkConfig.screen_width = 640;
-    g_FrameworkConfig.screen_height = 480;
-    g_FrameworkConfig.center_window = 1;
-    AppMode = 2;
-    auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-    auto fw = std::make_unique<cssDXFramework>(instance);
-    g_pDXFramework = fw.get();
-    if (fw->Initialize3DEnvironment(instance) != S_OK) {
+    auto fw = Framework_pStartWindowed(640, 480);
+    if (!fw) {
         std::fprintf(stderr, "render_demo: the device did not start\n");
         return 1;
     }
@@ -77,8 +72,6 @@ int main(int argc, char** argv) {
         vFreeDemoBodies(bodies);
         RenderList_vDestroy();
     }
-    fw->Cleanup3DEnvironment();
-    fw.reset();
-    g_pDXFramework = nullptr;
+    Framework_vStop(fw);
     return rc;
 }

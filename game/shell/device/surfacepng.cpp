@@ -48,12 +48,12 @@ bool Png_bWrite(const std::string& path, int w, int h, const std::vector<unsigne
     return qel::fs::writeFileAtomic(path, file.data(), file.size());
 }
 
-bool Surface_bSavePng(IDirectDrawSurface4* surface, RECT s, const std::string& path) {
+bool Surface_bReadRgb(IDirectDrawSurface4* surface, RECT s, std::vector<unsigned char>& rgb) {
+    rgb.clear();
     DDSURFACEDESC2 d;
     d.dwSize = sizeof d;
     if (!surface || surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return false;
     const int w = s.right - s.left, h = s.bottom - s.top;
-    std::vector<unsigned char> rgb;
     rgb.reserve(static_cast<size_t>(w > 0 ? w : 0) * static_cast<size_t>(h > 0 ? h : 0) * 3);
     for (int y = s.top; y < s.bottom; ++y)
         for (int x = s.left; x < s.right; ++x) {
@@ -70,5 +70,11 @@ bool Surface_bSavePng(IDirectDrawSurface4* surface, RECT s, const std::string& p
             rgb.push_back(static_cast<unsigned char>(v));
         }
     surface->Unlock(nullptr);
-    return Png_bWrite(path, w, h, rgb);
+    return true;
+}
+
+bool Surface_bSavePng(IDirectDrawSurface4* surface, RECT s, const std::string& path) {
+    std::vector<unsigned char> rgb;
+    if (!Surface_bReadRgb(surface, s, rgb)) return false;
+    return Png_bWrite(path, s.right - s.left, s.bottom - s.top, rgb);
 }

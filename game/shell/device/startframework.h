@@ -1,0 +1,13 @@
+// The framework of the demo and viewer programs: a centred w x h window on
+// the backend the program chose, in game mode.
+#pragma once
+
+#include <memory>
+
+#include "game/shell/device/framewrk.h"
+
+// Makes the framework, installs it as g_pDXFramework and starts its device;
+// nullptr (and g_pDXFramework cleared) when the device did not start.
+std::unique_ptr<cssDXFramework> Framework_pStartWindowed(int width, int height);
+// Ends the device, frees the framework and clears g_pDXFramework.
+void Framework_vStop(std::unique_ptr<cssDXFramework>& fw);
