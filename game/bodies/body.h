@@ -203,6 +203,8 @@ public:
     virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
     virtual int bIsInView() { return bInView; }
     bool bMeshOwnerCloaked() const override { return iCloakLevel != 0 || bCloak != 0; }
+    // Out of view (the world's visibility step) the translucent parts stand still.
+    bool bMeshOwnerInView() const override { return bInView != 0; }
     cssWorldTransform* pMeshOwnerTransform() override { return this; }
     // The detection state for a team index (0..7).
     int iGetDetection(int team) const { return static_cast<int>((iFogowar >> (team * 2)) & 3u); }
