@@ -364,8 +364,9 @@ void cssBody::vUpdCombatSpeed() {
     // unless this ship is ramming or joining a formation.
     if (!prFindMission(MISSION_RAM) && !prFindMission(MISSION_KAMIKAZE) && !prFindMission(MISSION_JOINFORMATION)) {
         for (const stcProximity* p = pProximities; p; p = p->pNext) {
+            if (p->fDist2 > 1e8f) continue;
             const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
-            if (p->fDist2 > 1e8f || !other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+            if (!other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
             if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
             bThreatNear = 1;
             break;
