@@ -606,6 +606,17 @@ int iFindName(const char* const* table, int count, const char* name) {
     return count;
 }
 
+// A saved type: its number and its name. The name decides; a number that
+// disagrees warns that the save is out of step, an unknown name gives none (0).
+int iReadTypeByName(cssStream& s, const char* const* table, int count) {
+    int32_t type = 0;
+    char name[64];
+    s >> type >> name;
+    const int found = iFindName(table, count, name);
+    if (found != type) vWarnSaveOutOfSync();
+    return found < count ? found : 0;
+}
+
 // The order record: its operation, flow and first-update flag, then its
 // commands (type by name, priority, operation, flow, id, steering point).
 void vSaveOrder(cssStream& s, const cssOrder& o) {
@@ -625,12 +636,7 @@ bool bLoadOrder(cssStream& s, cssOrder& o) {
     s >> o.iOrderOp >> o.iOrderFlow >> o.bFirstUpd >> n;
     if (s.bFailed() || n < 0 || n > kMaxSavedCommands) return false;
     for (int32_t k = 0; k < n; ++k) {
-        int32_t type = 0;
-        char name[64];
-        s >> type >> name;
-        const int found = iFindName(kCommandNames, COMMAND_TYPE_COUNT, name);
-        if (found != type) vWarnSaveOutOfSync();
-        cssCommand c(found < COMMAND_TYPE_COUNT ? found : COMMAND_NONE);
+        cssCommand c(iReadTypeByName(s, kCommandNames, COMMAND_TYPE_COUNT));
         --iNextCommandId;  // the saved id replaces the one drawn
         s >> c.Command >> c.iPriority >> c.iCommandOp >> c.iCommandFlow >> c.bDoCheckLevel >> c.bFirstUpd >>
             c.iFacing >> c.rPoint >> c.fRadius;
@@ -703,24 +709,15 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
     if (s.bFailed() || count > kMaxSavedMissions) return false;
     Queue loaded;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t type = 0, version = 0, orders = 0;
-        char name[64];
-        s >> type >> name;
-        const int found = iFindName(kMissionNames, MISSION_TYPE_COUNT, name);
-        if (found != type) vWarnSaveOutOfSync();
-        auto m = std::make_shared<cssMission>(found < MISSION_TYPE_COUNT ? found : MISSION_NONE);
+        int32_t version = 0, orders = 0;
+        auto m = std::make_shared<cssMission>(iReadTypeByName(s, kMissionNames, MISSION_TYPE_COUNT));
         s >> version;
         bCheckSaveVersion(version, kMissionVersion);
         s >> m->iPriority >> m->iMissionOp >> m->iMissionFlow >> m->bFirstUpd >> orders >> m->iMissionSource >>
             m->bUnplanned;
         if (s.bFailed() || orders < 0 || orders > kMaxSavedOrders) return false;
         for (int32_t j = 0; j < orders; ++j) {
-            int32_t otype = 0;
-            char oname[64];
-            s >> otype >> oname;
-            const int ofound = iFindName(kOrderNames, ORDER_TYPE_COUNT, oname);
-            if (ofound != otype) vWarnSaveOutOfSync();
-            cssOrder o(ofound < ORDER_TYPE_COUNT ? ofound : ORDER_NONE);
+            cssOrder o(iReadTypeByName(s, kOrderNames, ORDER_TYPE_COUNT));
             s >> o.iPriority;
             if (!bLoadOrder(s, o)) return false;
             m->orders.push_back(std::move(o));
