@@ -24,6 +24,7 @@ struct VisibilityRecord;
 struct cssNode;
 
 class cssBody;
+class cssBodyTransform;
 
 // The door component of a carrier: its interiors with their occupants, its
 // docking slots and the state of its doors. (The door code replaces this
@@ -32,6 +33,9 @@ class cssBodyDoor {
 public:
     std::vector<std::vector<cssBody*>> interiors;  // occupant lists
     std::vector<cssBody*> docked;                  // docking slots (null: empty)
+    // The formations linked to the last interiors, in interior order: entry k
+    // belongs to interior iInteriorCount() - formations.size() + k.
+    std::vector<cssBodyTransform*> formations;
     int iDoorState = 0;
 
     int iInteriorCount() const { return static_cast<int>(interiors.size()); }
@@ -95,6 +99,8 @@ public:
     virtual int32_t iHeroValue() const { return 0; }
     // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
     virtual int32_t iGetFormationUsage() const { return -1; }
+    // Member i of a formation; null past the last member and for other bodies.
+    virtual cssBodyTransform* pGetMemberAt(int i) { return nullptr; }
     cssBodyTransform* pGetTopParent();
 
     // The order acceptance: a body being built takes nothing; a captured,

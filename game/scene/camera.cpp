@@ -1,5 +1,6 @@
 #include "game/scene/camera.h"
 
+#include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
 #include "game/scene/motion/sceneconfig.h"
@@ -514,4 +515,16 @@ void cssCamera::vLoad(cssStream& s) {
     if (!(fov >= kFOVMin)) fov = kFOVMin;  // NaN too
     if (fov > kFOVMax) fov = kFOVMax;
     fFOV = fov;
+}
+
+void cssCamera::vRenderWorld(cssScene* scene, cssNode* bodies) {
+    qel::Installed<CameraRenderer>::get().vRenderWorld(*this, scene, bodies);
+}
+
+void cssCamera::vRenderFrame(cssScene* scene, cssBody* body) {
+    qel::Installed<CameraRenderer>::get().vRenderFrame(*this, scene, body);
+}
+
+cssNode* cssCamera::pCollectDrawBodies(cssScene* scene, cssNode* bodies) {
+    return qel::Installed<CameraRenderer>::get().pCollectDrawBodies(*this, scene, bodies);
 }

@@ -111,8 +111,33 @@ public:
     virtual void vCopy(const cssCamera& other);
     virtual void vSetFOV(float fov);
     virtual void vChangeFOV(float degrees);
+    // One frame of the scene through this camera: the bodies of the list fill
+    // the render list, which is sorted and drawn, then the effect passes draw
+    // on top and the tools refresh.
+    virtual void vRenderWorld(cssScene* scene, cssNode* bodies);
+    // One body through the render list, without the effect passes (nothing
+    // for a null body).
+    virtual void vRenderFrame(cssScene* scene, cssBody* body);
+    // The carrier-interior test of the frame: sets bInInterior, and inside a
+    // carrier clears the in-view flag of every body that does not belong to
+    // it. Returns the same list.
+    cssNode* pCollectDrawBodies(cssScene* scene, cssNode* bodies);
 
     // "== Begin Camera:FOV " fFOV, the camera transform record, "==   End Camera".
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+};
+
+// The drawing of a camera's frame walks bodies, which live above the scene:
+// the world installs it (qel::Installed). Nothing installed: a frame draws
+// nothing and the eye is never inside a carrier.
+class CameraRenderer {
+public:
+    virtual ~CameraRenderer() = default;
+    virtual void vRenderWorld(cssCamera& camera, cssScene* scene, cssNode* bodies) {}
+    virtual void vRenderFrame(cssCamera& camera, cssScene* scene, cssBody* body) {}
+    virtual cssNode* pCollectDrawBodies(cssCamera& camera, cssScene* scene, cssNode* bodies) {
+        camera.bInInterior = 0;
+        return bodies;
+    }
 };

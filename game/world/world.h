@@ -5,13 +5,15 @@
 
 #include "game/foundation/ticks.h"
 #include "game/shell/device/dibimage.h"
+#include "platform/gfx/ddraw.h"
 
 #include <string>
 
+// The world's scene object: the current display mode (the one the last
+// display reload applied; zero before the first) and the current near
+// plane, far plane and field of view.
 struct WorldSceneRecord {
-    int iDisplayWidth = 0;
-    int iDisplayHeight = 0;
-    int iDisplayBits = 0;
+    DDSURFACEDESC2 CurrentDisplayMode{};
     float fNear = 1.0f;
     float fFar = 1000.0f;
     float fFov = 0.785398f;
@@ -60,7 +62,9 @@ void vSetSunLightColor(cssBody* sun, float r, float g, float b, bool save);
 void vRestoreSunLightColor(cssBody* sun);
 // The visibility step: empties the visibility records, and for every body
 // that is displayed and in front of the camera takes a record and sets its
-// in-view flag and its clearance from the eye.
+// in-view flag and its clearance from the eye. Every body of the list lets go
+// of last check's record first; past the 4096th record a body in view has
+// none.
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();

@@ -31,11 +31,14 @@ void vWorldFrame() {
 
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
     vResetVisibilityRecords();
-    if (!scene) return;
-    cssCamera& camera = scene->Camera;
     for (cssNode* n = bodies; n; n = n->pNext) {
         auto* body = static_cast<cssBody*>(n->pData);
-        if (!body || body->bDestroyed) continue;
+        if (!body) continue;
+        // The records are this check's alone: a body that gets none this time
+        // must not keep the one it had, which now describes another body.
+        body->pVisibility = nullptr;
+        if (body->bDestroyed || !scene) continue;
+        const cssCamera& camera = scene->Camera;
         D3DVECTOR p = body->TranslationVector * camera.mView;
         float dx = body->TranslationVector.x - camera.rEye.x, dy = body->TranslationVector.y - camera.rEye.y,
               dz = body->TranslationVector.z - camera.rEye.z;
@@ -47,7 +50,7 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
             continue;
         }
         VisibilityRecord* record = pAddVisibilityRecord(body, p.x, p.y, p.z);
-        if (record) body->pVisibility = record;
+        body->pVisibility = record;  // null once the table is full
         body->bInView = 1;
         if (record) record->fRadius = body->fRadiusMax / (p.z > 0.01f ? p.z : 0.01f) * scene->fFocalLength;
     }

@@ -23,16 +23,15 @@ bool bHiddenByFogOfWar(const cssBody* body) {
     return body->iGetDetection(iLocalPlayerIndex()) != 3;
 }
 
-}  // namespace
 
-void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies) {
+void vDrawWorld(cssCamera& camera, cssScene* scene, cssNode* bodies) {
     // 1. statistics
     for (int& s : RenderStats) s = 0;
     uint32_t start = GetTickCount();
     // 2. the inspector's table
     RenderStatesInspectorTable().vClear();
     // 3. interior test
-    World_pCollectDrawBodies(camera, scene, bodies);
+    camera.pCollectDrawBodies(scene, bodies);
     // 4.-5. the render list
     RenderList_vCreate();
     pRenderList->vClear();
@@ -42,20 +41,20 @@ void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies) {
         int32_t saved = body->iDisplayFlag;
         if (bHiddenByFogOfWar(body)) body->iDisplayFlag = 0;
         if (body->bInView && body->pVisibility && body->pVisibility->iMarkerMode == 1) body->iDisplayFlag = 0;
-        bool skipped = camera->bInInterior && (body->iTransformType == TRANSFORMTYPE_SUN ||
-                                       body->iTransformType == TRANSFORMTYPE_PLANET);
-        if (!skipped) body->vAddToRenderList(scene, camera);
+        bool skipped = camera.bInInterior && (body->iTransformType == TRANSFORMTYPE_SUN ||
+                                              body->iTransformType == TRANSFORMTYPE_PLANET);
+        if (!skipped) body->vAddToRenderList(scene, &camera);
         body->iDisplayFlag = saved;
     }
     // 6. sort
     pRenderList->vSort(RENDERLIST_SORT_FRAME);
     // 7. interior list
-    if (camera->bInInterior) iDeleteNodeList(InteriorList);
+    if (camera.bInInterior) iDeleteNodeList(InteriorList);
     // 8. default light
     cssBody* sun = prGetFirstLiveSun(bodies);
     if (sun && sun->iDisplayFlag)
         scene->bDefaultLight = 0;
-    else if (!camera->bInInterior)
+    else if (!camera.bInInterior)
         scene->bDefaultLight = 1;
     // 9. clear flags
     cssBody* fog = pGetFirstFogBody();
@@ -63,10 +62,10 @@ void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies) {
                      !g_Settings.States.flag_force_user && !bPlayerCameraAttached();
     scene->iClearFlags = depthOnly ? D3DCLEAR_ZBUFFER : (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
     // 10.-11. scene, list
-    scene->iSetupRender(camera);
+    scene->iSetupRender(&camera);
     pRenderList->vDraw(&StateCache);
     // 12. effect passes
-    qel::Installed<WorldRenderPasses>::get().vDrawEffectPasses(scene, camera);
+    qel::Installed<WorldRenderPasses>::get().vDrawEffectPasses(scene, &camera);
     // 13. lights
     scene->vDrawRenderList();
     // 14. render time
@@ -75,32 +74,38 @@ void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies) {
     qel::Installed<WorldRenderInspectors>::get().vRefreshAfterRender();
 }
 
-void World_vRenderFrame(cssCamera* camera, cssScene* scene, cssBody* body) {
+void vDrawOneBody(cssCamera& camera, cssScene* scene, cssBody* body) {
     if (!body) return;
     RenderList_vCreate();
     pRenderList->vClear();
-    body->vAddToRenderList(scene, camera);
+    body->vAddToRenderList(scene, &camera);
     pRenderList->vSort(RENDERLIST_SORT_FRAME);
-    scene->iSetupRender(camera);
+    scene->iSetupRender(&camera);
     pRenderList->vDraw(&StateCache);
     scene->vDrawRenderList();
 }
 
-namespace {
-
 bool bInList(cssNode* list, const cssBody* body) { return pFindNodeData(list, body) != nullptr; }
 
-void vAddInterior(cssBody* body) {
-    if (!body || body->bDestroyed || bInList(InteriorList, body)) return;
-    // Formations (kind 8 or less) enter as their members; the stand-in has none.
-    if (body->iTransformType <= 8) return;
+// Formations nest (a formation of formations); deeper chains would be a loop.
+constexpr int kMaxFormationDepth = 8;
+
+// A body stays visible inside the carrier. A formation or another transform
+// without a model (kind 8 or less) enters as its members.
+void vAddInterior(cssBodyTransform* entry, int depth = 0) {
+    if (!entry || entry->bDestroyed) return;
+    if (entry->iTransformType <= 8) {
+        if (depth >= kMaxFormationDepth) return;
+        for (int i = 0; cssBodyTransform* member = entry->pGetMemberAt(i); ++i) vAddInterior(member, depth + 1);
+        return;
+    }
+    auto* body = dynamic_cast<cssBody*>(entry);
+    if (!body || bInList(InteriorList, body)) return;
     pAddNodeData(body, InteriorList);
 }
 
-}  // namespace
-
-cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene*, cssNode* bodies) {
-    camera->bInInterior = 0;
+cssNode* pCollectInterior(cssCamera& camera, cssNode* bodies) {
+    camera.bInInterior = 0;
     if (!g_Settings.Scene.cam_interior || !bodies) return bodies;
     // The carrier whose interior may hold the eye.
     cssBody* carrier = nullptr;
@@ -112,37 +117,45 @@ cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene*, cssNode* bodies)
     }
     if (!carrier) return bodies;
     // The eye against the carrier, by the collision manager's detailed test.
-    D3DVECTOR savedPosition = camera->TranslationVector;
-    D3DMATRIX savedWorld = camera->WorldMatrix, savedTranslation = camera->TranslationMatrix;
-    vSetWorldPosition(*camera, camera->Pos);
-    camera->iContactCount = -1;
-    camera->pStrongestContact = nullptr;
-    camera->pContacts = nullptr;
-    camera->pProximities = nullptr;
-    camera->prStrongestOther = nullptr;
-    camera->usTestLevel = 2;
-    camera->usStrongestKind = 0;
-    camera->fStrongestDist2 = 0.0f;
-    camera->dwExtra[0] = camera->dwExtra[1] = camera->dwExtra[2] = 0;
+    D3DVECTOR savedPosition = camera.TranslationVector;
+    D3DMATRIX savedWorld = camera.WorldMatrix, savedTranslation = camera.TranslationMatrix;
+    vSetWorldPosition(camera, camera.Pos);
+    camera.iContactCount = -1;
+    camera.pStrongestContact = nullptr;
+    camera.pContacts = nullptr;
+    camera.pProximities = nullptr;
+    camera.prStrongestOther = nullptr;
+    camera.usTestLevel = 2;
+    camera.usStrongestKind = 0;
+    camera.fStrongestDist2 = 0.0f;
+    camera.dwExtra[0] = camera.dwExtra[1] = camera.dwExtra[2] = 0;
     int16_t savedDetail = carrier->sDetailFlags;
     carrier->sDetailFlags = 1;
-    bCollisionTestPair(camera, carrier, true);
+    bCollisionTestPair(&camera, carrier, true);
     carrier->sDetailFlags = savedDetail;
-    camera->TranslationVector = savedPosition;
-    camera->WorldMatrix = savedWorld;
-    camera->TranslationMatrix = savedTranslation;
-    if (!camera->pContacts || camera->pContacts->prOther != carrier || camera->pContacts->iKind != 7) return bodies;
-    // Inside: the carrier, what is docked and what sits in its interiors, and
-    // its attachments stay; everything else adds nothing this frame.
-    camera->bInInterior = 1;
+    camera.TranslationVector = savedPosition;
+    camera.WorldMatrix = savedWorld;
+    camera.TranslationMatrix = savedTranslation;
+    if (!camera.pContacts || camera.pContacts->prOther != carrier || camera.pContacts->iKind != 7) return bodies;
+    // Inside: the carrier, what is docked and what sits in its interiors (the
+    // last interiors with the members of their linked formations), and its
+    // attachments stay; everything else adds nothing this frame.
+    camera.bInInterior = 1;
     cssBodyDoor* door = carrier->pDoor;
     cssBodyDoor::vOpenAllDoors(door, 1);
     iDeleteNodeList(InteriorList);
     pAddNodeData(carrier, InteriorList);
-    for (int i = 0; i < door->iInteriorCount(); ++i) {
+    const int interiors = door->iInteriorCount();
+    const int firstLinked = interiors - static_cast<int>(door->formations.size());
+    for (int i = 0; i < interiors; ++i) {
         vAddInterior(cssBodyDoor::pGetDocked(door, i));
         for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j)
             vAddInterior(cssBodyDoor::pGetInteriorBody(door, i, j, 0));
+        if (i >= firstLinked) {
+            cssBodyTransform* formation = door->formations[static_cast<size_t>(i - firstLinked)];
+            if (!formation || formation->bDestroyed) continue;
+            for (int k = 0; cssBodyTransform* member = formation->pGetMemberAt(k); ++k) vAddInterior(member);
+        }
     }
     for (const BodyAttachment& a : carrier->attached)
         if (a.iKind > 3 && a.pBody && !a.pBody->bDestroyed && a.pBody->iTransformType > 8) vAddInterior(a.pBody);
@@ -151,4 +164,24 @@ cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene*, cssNode* bodies)
         if (body && !body->bDestroyed && !bInList(InteriorList, body)) body->bInView = 0;
     }
     return bodies;
+}
+
+class WorldCameraRenderer final : public CameraRenderer {
+public:
+    void vRenderWorld(cssCamera& camera, cssScene* scene, cssNode* bodies) override {
+        vDrawWorld(camera, scene, bodies);
+    }
+    void vRenderFrame(cssCamera& camera, cssScene* scene, cssBody* body) override {
+        vDrawOneBody(camera, scene, body);
+    }
+    cssNode* pCollectDrawBodies(cssCamera& camera, cssScene*, cssNode* bodies) override {
+        return pCollectInterior(camera, bodies);
+    }
+};
+
+}  // namespace
+
+void World_vInstallCameraRenderer() {
+    static WorldCameraRenderer renderer;
+    qel::Installed<CameraRenderer>::install(&renderer);
 }

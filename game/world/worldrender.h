@@ -1,4 +1,5 @@
-// The frame render sequence of the 3D view (cssCamera::vRenderWorld) and its
+// The frame render sequence of the 3D view (cssCamera::vRenderWorld,
+// vRenderFrame and pCollectDrawBodies, which the world installs) and its
 // per-frame statistics.
 #pragma once
 
@@ -17,13 +18,9 @@ class cssBody;
 class cssCamera;
 class cssScene;
 
-// One frame of the world through a camera: the render list of the bodies, the
-// effect passes and the inspectors' refresh.
-void World_vRenderCamera(cssCamera* camera, cssScene* scene, cssNode* bodies);
-// One body through the render list, without the effect passes.
-void World_vRenderFrame(cssCamera* camera, cssScene* scene, cssBody* body);
-// The carrier-interior test (returns the same list).
-cssNode* World_pCollectDrawBodies(cssCamera* camera, cssScene* scene, cssNode* bodies);
+// Installs the world's drawing of a camera's frame (CameraRenderer) behind
+// the camera's render operations.
+void World_vInstallCameraRenderer();
 
 // What the world's frame drawing asks of the visual effects: the effect
 // passes in their fixed order after the render list, and a body's fade.

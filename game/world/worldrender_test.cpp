@@ -33,6 +33,7 @@ class RenderWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Effects_vInstall();
+        World_vInstallCameraRenderer();
         Materials_vInstall();
         Tools_vInstall();
         qel::window::shutdown();
@@ -83,7 +84,7 @@ protected:
     Log frame() {
         qel::gfx::clearRecordedCalls();
         EXPECT_EQ(fw_->iBeginFrame(), S_OK);
-        World_vRenderCamera(&scene_->Camera, scene_.get(), bodies_);
+        scene_->Camera.vRenderWorld(scene_.get(), bodies_);
         EXPECT_EQ(fw_->iEndFrame(), S_OK);
         return qel::gfx::recordedCalls();
     }
@@ -208,12 +209,12 @@ TEST_F(RenderWorldTest, RenderFrameOfNoBodyLeavesTheListAlone) {
     cssBody* b = body(1, 0, 1);
     frame();
     int last = pRenderList->iLast;
-    World_vRenderFrame(&scene_->Camera, scene_.get(), nullptr);
+    scene_->Camera.vRenderFrame(scene_.get(), nullptr);
     EXPECT_EQ(pRenderList->iLast, last);
     passes_.clear();
     qel::gfx::clearRecordedCalls();
     fw_->iBeginFrame();
-    World_vRenderFrame(&scene_->Camera, scene_.get(), b);
+    scene_->Camera.vRenderFrame(scene_.get(), b);
     fw_->iEndFrame();
     EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()), (std::vector<int>{1}));
     EXPECT_TRUE(passes_.empty());
@@ -227,6 +228,7 @@ namespace {
 // quads reach the pixels, and the status overlay lands on top.
 TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
     if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
+    World_vInstallCameraRenderer();
     qel::window::shutdown();
     qel::window::setHeadlessScreen(1280, 1040);
     qel::gfx::resetInjections();
@@ -254,7 +256,7 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
         cssScene scene(0, 0, 320, 240);
         scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -10.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
         ASSERT_EQ(fw->iBeginFrame(), S_OK);
-        World_vRenderCamera(&scene.Camera, &scene, bodies);
+        scene.Camera.vRenderWorld(&scene, bodies);
         ASSERT_EQ(fw->iEndFrame(), S_OK);
         App_vDrawOverlays();
         DDSURFACEDESC2 d;
@@ -343,6 +345,86 @@ TEST_F(RenderWorldTest, ADisplayedSunSwitchesTheDefaultLightOff) {
     sun->iDisplayFlag = 0;
     frame();
     EXPECT_EQ(scene_->bDefaultLight, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// More bodies in view than there are visibility records: the second check
+// walks the bodies the other way round, so the bodies that held records in
+// the first check get none in the second. Every record of the second check
+// is then made a screen marker (the body's model stays out of the frame).
+TEST_F(RenderWorldTest, ABodyPastTheLastVisibilityRecordReadsNoOldRecord) {
+    constexpr int kBodies = kVisibilityRecordCount + 104;
+    std::vector<cssBody*> made;
+    for (int i = 0; i < kBodies; ++i) {
+        cssBody* b = body(1, 0, 1);
+        b->fRadiusMax = 0.5f;
+        made.push_back(b);
+    }
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    cssNode* reversed = nullptr;
+    for (cssNode* n = bodies_; n; n = n->pNext) pAddNodeData(n->pData, reversed);
+    vChkBodiesVisibility(scene_.get(), reversed);
+    int without = 0;
+    for (cssBody* b : made) {
+        EXPECT_EQ(b->bInView, 1);
+        if (!b->pVisibility) {
+            ++without;
+            continue;
+        }
+        EXPECT_EQ(b->pVisibility->pBody, static_cast<cssWorldTransform*>(b));
+    }
+    EXPECT_EQ(without, kBodies - kVisibilityRecordCount);
+    // The first bodies of the world's list were the last of the second check.
+    EXPECT_EQ(static_cast<cssBody*>(bodies_->pData)->pVisibility, nullptr);
+
+    for (int i = 0; i < VisibilityRecordCount; ++i) VisibilityRecords[i].iMarkerMode = 1;
+    EXPECT_EQ(static_cast<int>(drawnMeshes(frame()).size()), kBodies - kVisibilityRecordCount);
+    iDeleteNodeList(reversed);
+}
+
+// Inside a carrier the formations of its interiors enter as their members:
+// an occupant that is a formation, and the formation linked to the last
+// interior. A formation's members that are formations enter as theirs.
+class TestFormation final : public cssBody {
+public:
+    TestFormation() : cssBody(TRANSFORMTYPE_FORMATION, nullptr) {}
+    std::vector<cssBodyTransform*> members;
+    cssBodyTransform* pGetMemberAt(int i) override {
+        return i >= 0 && i < static_cast<int>(members.size()) ? members[static_cast<size_t>(i)] : nullptr;
+    }
+};
+
+TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
+    auto saved = g_Settings.Scene.cam_interior;
+    g_Settings.Scene.cam_interior = 1;
+    cssBody* outside = body(1, 0, 1);
+    cssBody* parked = body(2, 0, 1);     // member of a formation parked in interior 0
+    cssBody* wingA = body(5, 0, 1);      // members of the formation linked to interior 1
+    cssBody* wingB = body(6, 0, 1);
+    cssBody* nested = body(7, 0, 1);     // member of a formation inside the linked one
+    cssBody* carrier = body(4, 0, 2);
+    TestFormation parking, wing, inner;
+    parking.members = {parked};
+    inner.members = {nested};
+    wing.members = {wingA, &inner, wingB};
+    cssBodyDoor door;
+    door.interiors = {{&parking}, {}};
+    door.formations = {&wing};
+    carrier->pDoor = &door;
+    carrier->fRadiusMax = 100.0f;
+    carrier->fClearance = -10.0f;
+    g_pfnCollisionTestPair = bInsideCarrier;
+    std::vector<int> drawn = drawnMeshes(frame());
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<int>{2, 4, 5, 6, 7}));
+    EXPECT_EQ(outside->bInView, 0);
+    EXPECT_EQ(scene_->Camera.bInInterior, 1);
+    g_pfnCollisionTestPair = nullptr;
+    carrier->pDoor = nullptr;
+    g_Settings.Scene.cam_interior = saved;
 }
 
 }  // namespace

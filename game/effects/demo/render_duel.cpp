@@ -70,6 +70,7 @@ Counts CountEffects(IDirectDrawSurface4* surface, RECT s) {
 
 int main(int argc, char** argv) {
     Effects_vInstall();
+    World_vInstallCameraRenderer();
     if (argc < 3) {
         std::fprintf(stderr, "usage: render_duel egl|sdl|recording out.png\n");
         return 2;
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
         scene.Camera.vSetPosAngles(D3DVECTOR(-20.0f, 0.0f, -330.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
-            World_vRenderCamera(&scene.Camera, &scene, bodies);
+            scene.Camera.vRenderWorld(&scene, bodies);
             fw->iEndFrame();
             if (frame == 1) {
                 const bool saved = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, argv[2]);

@@ -27,6 +27,7 @@
 
 int main(int argc, char** argv) {
     Effects_vInstall();
+    World_vInstallCameraRenderer();
     if (argc < 3) {
         std::fprintf(stderr, "usage: render_demo egl|sdl|recording out.ppm\n");
         return 2;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         scene.Camera.vSetPosAngles(D3DVECTOR(0.0f, 0.0f, -10.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
-            World_vRenderCamera(&scene.Camera, &scene, bodies);
+            scene.Camera.vRenderWorld(&scene, bodies);
             fw->iEndFrame();
             App_vDrawOverlays();
             if (frame == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, argv[2]) ? 0 : 1;

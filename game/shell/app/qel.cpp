@@ -56,7 +56,8 @@
 #include "game/shell/device/fonts.h"
 #include "game/shell/device/logos.h"
 #include "game/tools/tools.h"
-#include "game/world/world.h"
+#include "game/frontend/surfacepixels.h"
+#include "game/world/worldrender.h"
 #include "platform/base/strings.h"
 #include "platform/cpu/cpu.h"
 #include "platform/fs/fs.h"
@@ -215,6 +216,9 @@ void vInstallFoundationHooks() {
     Net_vInstallLink();
     UI_vInstall();
     Effects_vInstall();
+    World_vInstallCameraRenderer();
+    FE_vInstallPixelPass();
+    App_vInstallBitmapResources();
     Players_vInstall();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources

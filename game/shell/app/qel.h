@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // --- globals of the entry and the loop -------------------------------------
 extern bool bMenusPending;     // build the menu system on the next menu pass
@@ -56,6 +57,9 @@ bool App_bEmptyDataFolder(const char* folder);
 // --- scene -------------------------------------------------------------------
 void SceneInit(const char* scenarioPath);
 void SceneEnd();
+// When set, SceneInit and SceneEnd append the name of every service they call
+// (with the text of trace lines and loading messages) in their order.
+extern std::vector<std::string>* g_pSceneCallLog;
 int App_OnetimeSceneInit();
 bool App_bReloadVideo(DDSURFACEDESC2* pMode);
 
@@ -80,6 +84,8 @@ extern int HeadlessFrameLimit;
 void App_vInstallFramework();
 // Installs the program's answers to the foundation services.
 void App_vInstallFoundationHost();
+// The bitmaps the program carries, looked up before bitmap files by name.
+void App_vInstallBitmapResources();
 
 // Gathers the program's values and draws the status block onto the surface
 // (the back buffer).

@@ -12,6 +12,7 @@
 #include "game/shell/device/framewrk.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/statecache_hooks.h"
+#include "game/world/world.h"
 #include "platform/base/strings.h"
 #include "platform/window/window.h"
 
@@ -40,7 +41,7 @@ bool App_bReloadVideo(DDSURFACEDESC2* pMode) {
     g_Settings.Video.screen_width = w;
     g_Settings.Video.screen_height = h;
     g_Settings.Video.flag_fullscreen = fw->m_bWindowed ? 0 : 1;
-    CurrentDisplayMode = *pMode;  // the world's scene records the mode
+    if (g_pWorldScene) g_pWorldScene->CurrentDisplayMode = *pMode;
     fw->m_rcWindowRect = RECT{0, 0, w, h};
     fw->m_rcScreenRect = RECT{0, 0, w, h};
     fw->m_rcViewportRect = RECT{0, 0, w, h};

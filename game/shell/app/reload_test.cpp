@@ -5,6 +5,7 @@
 #include "game/shell/testing/device_test_support.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/statecache_hooks.h"
+#include "game/world/world.h"
 #include "platform/base/strings.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,7 @@ struct ReloadTest : ::testing::Test {
         g_Settings.data_directory[0] = '\0';
         g_Settings.ui_art[0] = '\0';
         CurrentTextureFolder.clear();
+        vDestroyWorldScene();
     }
     void expectEverythingBack(D3DMATERIALHANDLE oldHandle) {
         EXPECT_EQ(Textr_iFindTexture("loose.bmp"), loose);
@@ -100,6 +102,7 @@ TEST_F(ReloadTest, ReloadWithTheCurrentModeBringsEverythingBack) {
     DDSURFACEDESC2 mode;
     mode.dwWidth = 800;
     mode.dwHeight = 600;
+    vCreateWorldScene();
     EXPECT_FALSE(App_bReloadVideo(&mode));
     expectEverythingBack(oldHandle);
     EXPECT_EQ(qel::gfx::countCalls("DirectDrawCreate"), 1);
@@ -108,8 +111,9 @@ TEST_F(ReloadTest, ReloadWithTheCurrentModeBringsEverythingBack) {
     EXPECT_EQ(g_Settings.Video.screen_width, 800);
     EXPECT_EQ(dev->fw()->m_dwRenderWidth, 800u);
     EXPECT_EQ(dev->fw()->m_dwRenderHeight, 600u);
-    EXPECT_EQ(CurrentDisplayMode.dwWidth, 800u);  // recorded as the current display mode
-    EXPECT_EQ(CurrentDisplayMode.dwHeight, 600u);
+    ASSERT_NE(g_pWorldScene, nullptr);
+    EXPECT_EQ(g_pWorldScene->CurrentDisplayMode.dwWidth, 800u);  // recorded as the current display mode
+    EXPECT_EQ(g_pWorldScene->CurrentDisplayMode.dwHeight, 600u);
 }
 
 TEST_F(ReloadTest, FramedWindowGrowsByItsFrame) {

@@ -14,6 +14,7 @@
 #include "game/players/players.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/devtools/dialogs_host.h"
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/input/di.h"
@@ -24,126 +25,172 @@
 #include "game/shell/device/logos.h"
 #include "game/tables/tables.h"
 #include "game/world/world.h"
-#include "game/players/players.h"
-#include "game/scripting/moviescript.h"
-#include "game/shell/device/framewrk.h"
-#include "game/shell/app/qel.h"
-#include "game/shell/config/settings.h"
-#include "game/shell/input/di.h"
-#include "game/shell/input/keys.h"
-#include "game/shell/audio/soundmgr.h"
-#include "game/shell/device/d3dtextr.h"
-#include "game/shell/device/fonts.h"
-#include "game/shell/device/logos.h"
-#include "game/world/world.h"
 #include "platform/base/strings.h"
 #include "platform/time/time.h"
+#include "platform/ui/ui.h"
 #include "platform/window/window.h"
 
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 bool bSceneInitialised = false;
 int bSceneLoading = 0;
+std::vector<std::string>* g_pSceneCallLog = nullptr;
 
 namespace {
-void vSetTextureFolder(const char* artFolder) {
-    CurrentTextureFolder = qel::format("%s\\%s\\", g_Settings.data_directory, artFolder);
+
+void vLogCall(const std::string& what) {
+    if (g_pSceneCallLog) g_pSceneCallLog->push_back(what);
 }
+
+// Every service of the scene's start and end is called through this, so the
+// log names exactly the function that ran, in its order.
+#define SCENE_CALL(fn, ...) (vLogCall(#fn), fn(__VA_ARGS__))
+
+void vTrace(const char* line) {
+    vLogCall(std::string("StuffOut ") + line);
+    StuffOut("%s", line);
+}
+
+void vLoadingMessage(const char* text) {
+    vLogCall(std::string("vAddLoadingMessage ") + text);
+    vAddLoadingMessage(text, 1);
+}
+
+// The folder prefix of texture loading: an art folder of the data folder, or
+// none (null).
+void vSetTextureFolder(const char* settingName, const char* artFolder) {
+    vLogCall(std::string("CurrentTextureFolder ") + (settingName ? settingName : "none"));
+    if (artFolder)
+        CurrentTextureFolder = qel::format("%s\\%s\\", g_Settings.data_directory, artFolder);
+    else
+        CurrentTextureFolder.clear();
+}
+
+// The editor in full screen: a hidden modeless dialog across the top of the
+// screen, as high as its template, that the editor shows when it needs it.
+void vCreateFullScreenEditor(HWND owner) {
+    const char* name = g_Settings.Scenario.dev_scenario_edit_mode ? "SCENARIOEDITDIALOG" : "EXTERNAL_SCENARIOEDITDIALOG";
+    vLogCall(std::string("CreateDialogParamA ") + name);
+    HWND dialog = CreateDialogParamA(DlgHost_hInstance(), name, owner, ScenarioEditDlgProc, 0);
+    EditorState.hEditorDialog = dialog;
+    if (!dialog) {
+        StuffOut("SceneInit: no dialog \"%s\" for the scenario editor", name);
+        return;
+    }
+    RECT rect{};
+    GetWindowRect(dialog, &rect);
+    SCENE_CALL(SetWindowPos, dialog, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+    SCENE_CALL(ShowWindow, dialog, SW_HIDE);
+}
+
 }  // namespace
 
 void SceneInit(const char* scenarioPath) {
     bSceneInitialised = true;
-    vBeginLoadingScreen(1, 1);
-    vCreateItemServers();
-    vCreateSharedAIObjects();
-    vCreateBodyServers();
+    SCENE_CALL(vBeginLoadingScreen, 1, 1);
+    SCENE_CALL(vCreateItemServers);
+    SCENE_CALL(vCreateSharedAIObjects);
+    SCENE_CALL(vCreateBodyServers);
     bSceneLoading = 1;
-    StuffOut("************************ SceneInit In *************************");
+    vTrace("************************ SceneInit In *************************");
 
     unsigned int seed = static_cast<unsigned int>(g_Settings.Multiplayer.net_global_random_seed);
     if (seed == 0) seed = static_cast<unsigned int>(std::time(nullptr)) ^ static_cast<unsigned int>(GetTickCount());
-    vSetRandomSeed(seed);
+    SCENE_CALL(vSetRandomSeed, seed);
 
-    vFadeStub();
-    Keys_vToggleLatchKeys();
+    SCENE_CALL(vFadeStub);
+    SCENE_CALL(Keys_vToggleLatchKeys);
 
+    vLogCall("new cssMovieScript");
     g_pMovieScript = new (std::nothrow) cssMovieScript;
+    vLogCall("new CUIManager");
     g_pUIManager = new (std::nothrow) CUIManager;
 
-    vInitFunkyText();
-    ResetBodyEffectSlots();
-    ResetPortalSlots();
+    SCENE_CALL(vInitFunkyText);
+    SCENE_CALL(ResetBodyEffectSlots);
+    SCENE_CALL(ResetPortalSlots);
 
-    StuffOut("UI Init");
-    vSetTextureFolder(g_Settings.units_art);
-    vCreateFormationDefinitions();
-    vCreateObjects(scenarioPath);
-    vBuildTypePairTable();
+    vTrace("UI Init");
+    vSetTextureFolder("units_art", g_Settings.units_art);
+    SCENE_CALL(vCreateFormationDefinitions);
+    SCENE_CALL(vCreateObjects, scenarioPath);
+    SCENE_CALL(vBuildTypePairTable);
 
-    StuffOut("Objects Loaded");
-    vAddLoadingMessage("Creating World...", 1);
-    CurrentTextureFolder.clear();
+    vTrace("Objects Loaded");
+    vLoadingMessage("Creating World...");
+    vSetTextureFolder(nullptr, nullptr);
 
-    StuffOut("UI Initialized");
-    vSetTextureFolder(g_Settings.ui_art);
+    vTrace("UI Initialized");
+    vSetTextureFolder("ui_art", g_Settings.ui_art);
     {
         std::string archive = CurrentTextureFolder + "Ingame_ui.res";
-        BigFile_Open(archive.c_str());
-        Font_iLoadFonts();
-        vLoadUITextures();
-        StuffOut("UI Data Loaded");
-        BigFile_Close(nullptr);
+        SCENE_CALL(BigFile_Open, archive.c_str());
+        SCENE_CALL(Font_iLoadFonts);
+        SCENE_CALL(vLoadUITextures);
+        vTrace("UI Data Loaded");
+        SCENE_CALL(BigFile_Close, nullptr);
     }
-    CurrentTextureFolder.clear();
+    vSetTextureFolder(nullptr, nullptr);
 
+    vLogCall("CUIManager::vCreateScenes");
     if (g_pUIManager) g_pUIManager->vCreateScenes();
 
-    bCreateWorld(scenarioPath);
-    StuffOut("World Created");
+    SCENE_CALL(bCreateWorld, scenarioPath);
+    vTrace("World Created");
 
     if (g_Settings.Scenario.flag_scenario_edit_mode) {
-        ShowCursor(TRUE);
-        if (!g_Settings.Video.flag_fullscreen && g_pDXFramework) {
-            ScenarioEditDlgProc(g_pDXFramework->m_hWnd, WM_INITDIALOG, 1, 0);
-        }
-        // The full-screen editor dialog comes with the dialog runtime and the editor.
+        SCENE_CALL(ShowCursor, TRUE);
+        HWND window = g_pDXFramework ? g_pDXFramework->m_hWnd : nullptr;
+        if (!g_Settings.Video.flag_fullscreen)
+            SCENE_CALL(ScenarioEditDlgProc, window, WM_INITDIALOG, 1, 0);
+        else
+            vCreateFullScreenEditor(window);
     }
 
-    vAddLoadingMessage("Initializing Textures...", 1);
-    vAddLoadingMessage("Validating Memory...", 1);
-    vSetTextureFolder(g_Settings.units_art);
+    vLoadingMessage("Initializing Textures...");
+    vLogCall("cssDXFramework::vNoOp");
+    if (g_pDXFramework) g_pDXFramework->vNoOp();
+    vLoadingMessage("Validating Memory...");
+    vSetTextureFolder("units_art", g_Settings.units_art);
 
-    StuffOut("************************ SceneInit Out ************************");
+    vTrace("************************ SceneInit Out ************************");
     bSceneLoading = 0;
-    vAddLoadingMessage("OK", 1);
-    if (!NetGameState.bNetworkGame) vUpdateLoadingScreen(1);
-    Audio_vApplySettings();
+    vLoadingMessage("OK");
+    if (!NetGameState.bNetworkGame) SCENE_CALL(vUpdateLoadingScreen, 1);
+    SCENE_CALL(Audio_vApplySettings);
 }
 
 void SceneEnd() {
-    StuffOut("************************ SceneEnd In **************************");
-    bDestroyWorld();
-    DestroyObjects();
-    Font_vFreeFonts();
-    vFreeFunkyText();
+    vTrace("************************ SceneEnd In **************************");
+    SCENE_CALL(bDestroyWorld);
+    SCENE_CALL(DestroyObjects);
+    SCENE_CALL(Font_vFreeFonts);
+    SCENE_CALL(vFreeFunkyText);
+    vLogCall("delete CUIManager");
     delete g_pUIManager;
     g_pUIManager = nullptr;
-    Campaign_vFreeCampaigns();
-    DI_vRelease();
-    if (Net_bIsRunning()) Net_vShutdown();
-    Logos_vFreeAll();
-    vDestroyAIPersonalities();
-    App_vDeleteFiles(g_Settings.save_game_header_directory, "*");
-    App_vDeleteFiles(g_Settings.tmp_directory, "*");
-    vFreeBodyServers();
-    vDestroySharedAIObjects();
-    vDestroyItemServers();
-    vFreeFormationDefinitions();
+    SCENE_CALL(Campaign_vFreeCampaigns);
+    SCENE_CALL(DI_vRelease);
+    if (SCENE_CALL(Net_bIsRunning)) SCENE_CALL(Net_vShutdown);
+    SCENE_CALL(Logos_vFreeAll);
+    SCENE_CALL(vDestroyAIPersonalities);
+    SCENE_CALL(App_vDeleteFiles, g_Settings.save_game_header_directory, "*");
+    SCENE_CALL(App_vDeleteFiles, g_Settings.tmp_directory, "*");
+    SCENE_CALL(vFreeBodyServers);
+    SCENE_CALL(vDestroySharedAIObjects);
+    SCENE_CALL(vDestroyItemServers);
+    SCENE_CALL(vFreeFormationDefinitions);
+    vLogCall("cssDXFramework::Cleanup3DEnvironment");
     if (g_pDXFramework) g_pDXFramework->Cleanup3DEnvironment();
+    // The movie script runtime was made with the scene and goes with it.
+    vLogCall("delete cssMovieScript");
     delete g_pMovieScript;
     g_pMovieScript = nullptr;
-    StuffOut("************************ SceneEnd Out *************************");
+    vTrace("************************ SceneEnd Out *************************");
 }
 
 int App_OnetimeSceneInit() {

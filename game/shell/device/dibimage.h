@@ -71,11 +71,6 @@ struct DibImage {
     int stride() const;
 };
 
-// The folder prefix ("%s\\%s\\" of the data folder and an art folder) that the
-// world's texture loading sets; empty while no prefix applies. A stand-in
-// defined in dib_standins.cpp until the world defines it.
-extern std::string CurrentTextureFolder;
-
 int Dib_iGetStride(int width, int bits);
 int Dib_iGetStride(const DibImage* image);
 
@@ -115,6 +110,8 @@ bool Dib_bCopyPacked(const DibImage* image, BYTE* dest, size_t* size);
 bool Dib_bFlipRows(DibImage* image);
 bool Dib_bReadFile(const char* name, std::vector<BYTE>& data);
 
-// The art folder of the running scene ("<data>\\<art>\\"), where loose
-// bitmaps are looked up before the open archives; empty without a scene.
+// The folder prefix ("%s\\%s\\" of the data folder and an art folder) that
+// the scene's start sets while textures and bitmaps load; Dib_bLoadBMP and
+// Dib_bLoadTGA also look a loose file up under it. Empty while no prefix
+// applies.
 extern std::string CurrentTextureFolder;

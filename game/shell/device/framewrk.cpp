@@ -380,8 +380,6 @@ HRESULT cssDXFramework::CreateEnvironment(GUID* pDriverGUID, GUID* pDeviceGUID, 
     return S_OK;
 }
 
-DDSURFACEDESC2 CurrentDisplayMode;
-
 void DXUtil_vInitSurfaceDesc(DDSURFACEDESC2* desc, DWORD flags, DWORD caps) {
     if (!desc) return;
     *desc = DDSURFACEDESC2();

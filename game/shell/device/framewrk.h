@@ -43,6 +43,11 @@ struct SurfaceBitmap {
 // Colour-key choice of LoadSurfBitmap4 that makes black transparent.
 constexpr int SURFBITMAP_KEY_BLACK = 8;
 
+// The pixel callbacks of LoadSurfBitmap4: a pixel is a blue, green, red byte
+// triple; apply may change the pixels that test accepts.
+using SurfacePixelTest = bool (*)(BYTE* bgr);
+using SurfacePixelApply = void (*)(BYTE* bgr);
+
 // Menu resource of the framed window.
 constexpr int IDR_MAINMENU = 102;
 
@@ -177,8 +182,10 @@ public:
     // ---- Off-screen surfaces ----
     LPDIRECTDRAWSURFACE4 pCreateOffscreenSurface(int width, int height, DWORD caps);
     // Loads a program bitmap or a bitmap file onto a new off-screen surface;
-    // 1 on success, 0 when the surface cannot be created.
-    int LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int colorKey, DWORD caps);
+    // 1 on success, 0 when the surface cannot be created. With both pixel
+    // callbacks the front end's pixel pass runs over the bitmap first.
+    int LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int colorKey, DWORD caps,
+                        SurfacePixelTest test = nullptr, SurfacePixelApply apply = nullptr);
     void vBltFast(SurfaceBitmap* bitmap, int x, int y, DWORD flags);
 
     // Text of a DirectX result code ("Unknown error value:%08x" for others;
@@ -191,10 +198,6 @@ private:
 };
 
 extern cssDXFramework* g_pDXFramework;
-
-// The display mode the last display reload applied: the current display mode
-// of the world's scene (zero before the first reload).
-extern DDSURFACEDESC2 CurrentDisplayMode;
 
 // Description records: a cleared surface description of size 124 with the
 // flags and caps and a pixel format of size 32; and a viewport record of

@@ -26,15 +26,25 @@ HRESULT createPlain(IDirectDraw4* dd, int w, int h, DWORD caps, IDirectDrawSurfa
     return dd->CreateSurface(&d, out, nullptr);
 }
 
-// Stretches the image over the whole surface through their drawing contexts.
-bool fill(IDirectDrawSurface4* s, const DibImage& picture) {
+// Fills the surface from the picture: the front end's pixel pass (with both
+// callbacks) on a copy, then the copy stretched over the whole surface
+// through the two drawing contexts. A null picture or surface, or a surface
+// without a drawing context, is reported (kind 4) and fills nothing.
+bool fill(IDirectDrawSurface4* s, const DibImage* picture, SurfacePixelTest test, SurfacePixelApply apply) {
+    if (!s || !picture || !picture->bValid) {
+        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "Surface or bitmap missing");
+        return false;
+    }
     s->Restore();
+    DibImage img = *picture;  // the resource stays untouched; the copy gets its own context
+    if (test && apply) qel::Installed<SurfacePixelPass>::get().vProcess(&img, test, apply);
     DDSURFACEDESC2 d;
     d.dwSize = sizeof d;
-    if (FAILED(s->GetSurfaceDesc(&d))) return false;
-    DibImage img = picture;  // the resource stays untouched; the copy gets its own context
     HDC dc = nullptr;
-    if (FAILED(s->GetDC(&dc)) || !dc) return false;
+    if (FAILED(s->GetSurfaceDesc(&d)) || FAILED(s->GetDC(&dc)) || !dc) {
+        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "Surface or bitmap missing");
+        return false;
+    }
     const RECT from{0, 0, img.width(), img.height()};
     const RECT to{0, 0, static_cast<LONG>(d.dwWidth), static_cast<LONG>(d.dwHeight)};
     Dib_vStretchRectToDC(&img, &from, dc, &to);
@@ -54,7 +64,8 @@ LPDIRECTDRAWSURFACE4 cssDXFramework::pCreateOffscreenSurface(int width, int heig
     return s;
 }
 
-int cssDXFramework::LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int colorKey, DWORD caps) {
+int cssDXFramework::LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int colorKey, DWORD caps,
+                                    SurfacePixelTest test, SurfacePixelApply apply) {
     StuffOut("cssDXFramework::LoadSurfBitmap4: Loading %s bitmap", name ? name : "");
     if (!bitmap || !name) {
         FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "");
@@ -84,7 +95,7 @@ int cssDXFramework::LoadSurfBitmap4(SurfaceBitmap* bitmap, const char* name, int
         return 0;
     }
     bitmap->pSurface = s;
-    fill(s, *picture);
+    fill(s, picture, test, apply);
     if (colorKey == SURFBITMAP_KEY_BLACK) {
         DDCOLORKEY key;
         key.dwColorSpaceLowValue = key.dwColorSpaceHighValue = 0;

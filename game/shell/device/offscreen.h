@@ -1,9 +1,10 @@
-// Program bitmaps for off-screen surfaces: the front end registers the
-// pictures the program carries (cursor bitmaps) under their resource names;
-// LoadSurfBitmap4 takes a registered picture before a bitmap file.
+// What LoadSurfBitmap4 asks of the layers above it: the bitmaps the program
+// carries (the program installs them; LoadSurfBitmap4 takes one before a
+// bitmap file of the same name), and the front end's pixel pass.
 #pragma once
 
 #include "game/foundation/installed.h"
+#include "game/shell/device/framewrk.h"
 
 struct DibImage;
 
@@ -13,4 +14,13 @@ class BitmapResources {
 public:
     virtual ~BitmapResources() = default;
     virtual const DibImage* pFind(const char* name) { return nullptr; }
+};
+
+// The front end's pass over a bitmap's pixels, run before the bitmap fills a
+// surface when LoadSurfBitmap4 is given both pixel callbacks
+// (qel::Installed). Nothing installed: the pixels stay as they are.
+class SurfacePixelPass {
+public:
+    virtual ~SurfacePixelPass() = default;
+    virtual void vProcess(DibImage* bitmap, SurfacePixelTest test, SurfacePixelApply apply) {}
 };
