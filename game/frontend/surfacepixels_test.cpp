@@ -63,16 +63,6 @@ TEST(PixelPassTest, PixelsComeBackAsTheDepthKeepsThem) {
     }
 }
 
-uint32_t pixelAt(IDirectDrawSurface4* s, int x, int y) {
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-    s->Unlock(nullptr);
-    return v & 0xFFFFFFu;
-}
-
 // A 32 x 32 sprite: a green ring on a magenta ground. Through both pixel
 // callbacks the magenta becomes black, which the black colour key leaves out
 // of the blit; with one callback or none the magenta stays.
@@ -86,10 +76,7 @@ TEST(PixelPassTest, OffscreenSurfaceLoadsThroughBothPixelCallbacks) {
         const int dx = x - 16, dy = y - 16, r2 = dx * dx + dy * dy;
         return r2 >= 64 && r2 < 144 ? 0x00C000u : 0xFF00FFu;
     }));
-    DDBLTFX fx;
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0x00204080u;
-    ASSERT_EQ(fw->m_pddsBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    devtest::fillBackBuffer(fw, 0x00204080u);
 
     SurfaceBitmap keyed, testOnly, plain;
     ASSERT_EQ(fw->LoadSurfBitmap4(&keyed, "sprite.bmp", SURFBITMAP_KEY_BLACK, 0, bIsMagenta, vToBlack), 1);
@@ -101,10 +88,10 @@ TEST(PixelPassTest, OffscreenSurfaceLoadsThroughBothPixelCallbacks) {
     if (const char* shots = std::getenv("QEL_SHOT_DIR"))
         Surface_bSavePng(fw->m_pddsBackBuffer, RECT{0, 0, 96, 48}, std::string(shots) + "/offscreen_pixel_pass.png");
 
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 16, 8 + 16), 0x204080u);   // keyed out: the ground shows
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 16 + 10, 8 + 16), 0x00C000u);  // the ring
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 32 + 16, 8 + 16), 0xFF00FFu);
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 64 + 16, 8 + 16), 0xFF00FFu);
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 16, 8 + 16), 0x204080u);   // keyed out: the ground shows
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 16 + 10, 8 + 16), 0x00C000u);  // the ring
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 32 + 16, 8 + 16), 0xFF00FFu);
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 64 + 16, 8 + 16), 0xFF00FFu);
     keyed.pSurface->Release();
     testOnly.pSurface->Release();
     plain.pSurface->Release();

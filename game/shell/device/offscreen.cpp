@@ -32,7 +32,7 @@ HRESULT createPlain(IDirectDraw4* dd, int w, int h, DWORD caps, IDirectDrawSurfa
 // without a drawing context, is reported (kind 4) and fills nothing.
 bool fill(IDirectDrawSurface4* s, const DibImage* picture, SurfacePixelTest test, SurfacePixelApply apply) {
     if (!s || !picture || !picture->bValid) {
-        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "Surface or bitmap missing");
+        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "no bitmap or surface to fill");
         return false;
     }
     s->Restore();
@@ -42,7 +42,7 @@ bool fill(IDirectDrawSurface4* s, const DibImage* picture, SurfacePixelTest test
     d.dwSize = sizeof d;
     HDC dc = nullptr;
     if (FAILED(s->GetSurfaceDesc(&d)) || FAILED(s->GetDC(&dc)) || !dc) {
-        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "Surface or bitmap missing");
+        FatalError(kSource, __LINE__, ERR_MEMORY, 0, "%s", "no bitmap or surface to fill");
         return false;
     }
     const RECT from{0, 0, img.width(), img.height()};

@@ -1,24 +1,19 @@
 // Off-screen surfaces of the framework on the recording device.
+#include "game/foundation/qelerror.h"
+#include "game/shell/device/dibimage.h"
 #include "game/shell/device/offscreen.h"
 #include "game/shell/testing/device_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
 using qel::gfx::BackendKind;
-
-uint32_t pixelAt(IDirectDrawSurface4* s, int x, int y) {
-    DDSURFACEDESC2 d;
-    d.dwSize = sizeof d;
-    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
-    s->Unlock(nullptr);
-    return v & 0xFFFFFFu;
-}
 
 DibImage s_resource;
 const DibImage* findResource(const char* name) { return std::strcmp(name, "cursor.bmp") == 0 ? &s_resource : nullptr; }
@@ -35,16 +30,13 @@ TEST(OffscreenTest, CursorBitmapWithBlackKeyBlitsOnlyItsColouredPixels) {
     EXPECT_EQ(cursor.iWidth, 32);
     EXPECT_EQ(cursor.iHeight, 32);
     ASSERT_NE(cursor.pSurface, nullptr);
-    DDBLTFX fx;
-    fx.dwSize = sizeof fx;
-    fx.dwFillColor = 0x00123456u;
-    ASSERT_EQ(fw->m_pddsBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    devtest::fillBackBuffer(fw, 0x00123456u);
     fw->vBltFast(&cursor, 10, 5, DDBLTFAST_SRCCOLORKEY);
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 13, 8), 0xFF0000u);    // on the diagonal
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 14, 8), 0x123456u);    // black: transparent
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 13, 8), 0xFF0000u);    // on the diagonal
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 14, 8), 0x123456u);    // black: transparent
     // Without the key the black pixels are copied.
     fw->vBltFast(&cursor, 10, 5, DDBLTFAST_NOCOLORKEY);
-    EXPECT_EQ(pixelAt(fw->m_pddsBackBuffer, 14, 8), 0u);
+    EXPECT_EQ(devtest::pixelAt(fw->m_pddsBackBuffer, 14, 8), 0u);
     cursor.pSurface->Release();
 
     // A program bitmap of the same name wins over the file.
@@ -72,6 +64,32 @@ TEST(OffscreenTest, CursorBitmapWithBlackKeyBlitsOnlyItsColouredPixels) {
     plain->GetSurfaceDesc(&d);
     EXPECT_TRUE(d.ddsCaps.dwCaps & DDSCAPS_OFFSCREENPLAIN);
     plain->Release();
+}
+
+// A program bitmap without pixels still gets its surface (the caller may draw
+// it), but the failed fill is reported as a fatal error of kind 4.
+TEST(OffscreenTest, AFillWithoutPixelsIsReported) {
+    devtest::TempFolder folder;
+    devtest::Device dev(BackendKind::Recording, 64, 48);
+    ASSERT_TRUE(dev.ok());
+    static DibImage s_empty;  // a header, no pixels
+    s_empty.header.biWidth = 4;
+    s_empty.header.biHeight = 4;
+    struct EmptyBitmaps : BitmapResources {
+        const DibImage* pFind(const char*) override { return &s_empty; }
+    } bitmaps;
+    qel::Installed<BitmapResources>::Scope scope(&bitmaps);
+    const int savedStuff = g_pDebugSwitches->stuffout_on;
+    g_pDebugSwitches->stuffout_on = 1;
+    SurfaceBitmap picture;
+    EXPECT_EQ(dev.fw()->LoadSurfBitmap4(&picture, "empty", 0, 0), 1);
+    g_pDebugSwitches->stuffout_on = savedStuff;
+    ASSERT_NE(picture.pSurface, nullptr);
+    EXPECT_EQ(picture.iWidth, 4);
+    picture.pSurface->Release();
+    std::ifstream stuff("stuff.txt");
+    std::string text((std::istreambuf_iterator<char>(stuff)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("FATAL ERROR:\n\nNot enough memory: no bitmap or surface to fill"), std::string::npos) << text;
 }
 
 }  // namespace

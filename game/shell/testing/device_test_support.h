@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -107,6 +109,25 @@ inline bool writeBmp(const std::string& path, int w, int h, F colour) {
             p[2] = static_cast<BYTE>(c >> 16);
         }
     return Dib_bSaveBMP(&img, path.c_str());
+}
+
+// The colour (0x00RRGGBB) of pixel (x, y) of a 32-bit surface.
+inline uint32_t pixelAt(IDirectDrawSurface4* s, int x, int y) {
+    DDSURFACEDESC2 d;
+    d.dwSize = sizeof d;
+    EXPECT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    uint32_t v = 0;
+    std::memcpy(&v, static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch + x * 4, 4);
+    s->Unlock(nullptr);
+    return v & 0xFFFFFFu;
+}
+
+// Fills the whole back buffer with one colour (0x00RRGGBB).
+inline void fillBackBuffer(cssDXFramework* fw, uint32_t colour) {
+    DDBLTFX fx;
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = colour;
+    EXPECT_EQ(fw->m_pddsBackBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
 }
 
 inline bool writeArchive(const std::string& path, const std::vector<BigFileSource>& members) {
