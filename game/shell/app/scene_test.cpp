@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ struct EditorCase {
     int devEditMode;
     Calls editorCalls;
 };
+void PrintTo(const EditorCase& c, std::ostream* os) { *os << c.label; }
 
 class SceneStartEndTest : public ::testing::TestWithParam<EditorCase> {
 protected:
