@@ -3,6 +3,8 @@
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include "game/bodies/testing/battle.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/foundation/qelstream.h"
@@ -33,7 +35,7 @@ void BM_Fight8x250(benchmark::State& state) {
     state.counters["ships_at_end"] = living();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(300));
 
 // 8 x 250 with everyone firing: blasters, missiles and torpedoes, shields,
 // the pooled bolts. The first 300 ticks bring the groups into range.
@@ -48,7 +50,7 @@ void BM_Tick8x250Fighting(benchmark::State& state) {
         return n;
     }());
 }
-BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -59,7 +61,7 @@ void BM_ExtractTenThousandIntoEmptyFolder(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_ExtractTenThousandIntoEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractTenThousandIntoEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(3));
 
 void BM_ExtractTenThousandOverThemselves(benchmark::State& state) {
     Fixture& f = fixture();
@@ -70,7 +72,7 @@ void BM_ExtractTenThousandOverThemselves(benchmark::State& state) {
         if (!BigFile_bExtractAll(f.archive.c_str(), out.c_str(), true)) state.SkipWithError("extraction failed");
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_ExtractTenThousandOverThemselves)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractTenThousandOverThemselves)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(3));
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +67,7 @@ void BM_ReadThreeMegabyteSettingsFile(benchmark::State& state) {
     state.counters["file_bytes"] = double(f.bytes);
     state.counters["keys"] = double(sizeof kSections / sizeof kSections[0] * kKeysPerSection);
 }
-BENCHMARK(BM_ReadThreeMegabyteSettingsFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadThreeMegabyteSettingsFile)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(5));
 
 }  // namespace
 
