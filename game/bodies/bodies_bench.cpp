@@ -24,7 +24,7 @@ BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 // 300 ticks (the closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
     FightScenario battle(8, 250, 7, 1500.0f);
-    for (int t = 0; t < 300; ++t) battle.vTick();
+    for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
     auto living = [&battle] {
         int n = 0;
         for (int p = 0; p < 8; ++p) n += battle.iLiving(p);
@@ -41,7 +41,7 @@ BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::it
 // the pooled bolts. The first 300 ticks bring the groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
     BattleScenario battle(8, 200, 50, 1500.0f, 7);
-    for (int i = 0; i < 300; ++i) battle.vTick();
+    for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     for (auto _ : state) battle.vTick();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["alive"] = static_cast<double>([&] {
