@@ -34,14 +34,22 @@ _UNIT = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}
 
 def ms(program, case, wall=False):
     """Median time of one iteration of a case, in milliseconds."""
-    b = results(program).get(case)
+    cases = results(program)
+    b = cases.get(case)
+    if b is None:  # a case with a fixed repetition count carries it in its name
+        b = next((v for k, v in cases.items() if k.startswith(case + '/iterations:')), None)
     if b is None:
         raise SystemExit(f'bench_table.py: {program} has no case {case}')
     return b['real_time' if wall else 'cpu_time'] * _UNIT[b['time_unit']]
 
 
+def short(t):
+    """A time under a millisecond, in µs or ns."""
+    return f'{t * 1000:.1f} µs' if t >= 0.01 else f'{t * 1e6:.0f} ns'
+
+
 def counter(program, case, name):
-    return results(program)[case][name]
+    return results(program)[case][name]  # cases without a fixed repetition count
 
 
 rows = []
@@ -108,16 +116,15 @@ at_most('bench_models: 1,000 ships through the render list / bare loop', frame /
 
 for case in sorted(results('pod_bench')):
     t = ms('pod_bench', case)
-    report(f'pod_bench: {case.split("/")[-1]}', f'{t * 1000:.1f} µs')
+    report(f'pod_bench: {case.split("/")[-1]}', short(t))
 for case in sorted(results('hum_bench'), key=lambda n: int(n.split('/')[-1])):
     t = ms('hum_bench', case)
-    report(f'hum_bench: {case.split("/")[-1]} sounds, one step', f'{t * 1000:.1f} µs')
+    report(f'hum_bench: {case.split("/")[-1]} sounds, one step', short(t))
 
 for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
-                   ('BM_Fight8x250/iterations:300', '8 x 250 fighting (attack command)'),
-                   ('BM_Tick8x250Fighting/iterations:1000', '8 x 250 fighting (scripted gunners)')):
-    name = case if case in results('bench_bodies') else case.split('/')[0]
-    t = ms('bench_bodies', name)
+                   ('BM_Fight8x250', '8 x 250 fighting (attack command)'),
+                   ('BM_Tick8x250Fighting', '8 x 250 fighting (scripted gunners)')):
+    t = ms('bench_bodies', case.split('/')[0])
     goal = 300.0 if case == 'BM_Tick8x250' else 120.0
     at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', goal,
              f'≥ {goal:.0f} ticks/s')
