@@ -33,9 +33,17 @@ function(qel_module target)
     add_executable(${target}_tests ${_tests})
     set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-    # Tests find the built programs and the sources through these.
-    target_compile_definitions(${target}_tests PRIVATE
-      QEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QEL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    # Tests find the built programs and the sources through these. Only the
+    # files that use them get them: the folders are absolute, and a
+    # definition naming a folder keeps ccache from serving the object to a
+    # clone of the tree elsewhere.
+    foreach(_t ${_tests})
+      file(READ ${_t} _text)
+      if(_text MATCHES "QEL_TEST_(BIN|SOURCE)_DIR")
+        set_property(SOURCE ${_t} APPEND PROPERTY COMPILE_DEFINITIONS
+          QEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QEL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      endif()
+    endforeach()
     # TEST_TIMEOUT: seconds for each of the module's tests, where a test runs
     # longer than CTest's default allows (whole-world runs under the sanitizers).
     set(_props ENVIRONMENT "QEL_HEADLESS=1")
@@ -49,10 +57,16 @@ function(qel_module target)
   endif()
 endfunction()
 
-# qel_program(<name> SOURCES <files...> DEPS <targets...>): an executable in bin/.
+# qel_program(<name> [EXTRA] SOURCES <files...> DEPS <targets...>): an
+# executable in bin/. EXTRA marks a program no test runs (a demo, a manual
+# check, a timed tool): with QEL_BUILD_EXTRAS off it is left out of `all`.
 function(qel_program name)
-  cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${Q_SOURCES})
+  cmake_parse_arguments(Q "EXTRA" "" "SOURCES;DEPS" ${ARGN})
+  if(Q_EXTRA AND NOT QEL_BUILD_EXTRAS)
+    add_executable(${name} EXCLUDE_FROM_ALL ${Q_SOURCES})
+  else()
+    add_executable(${name} ${Q_SOURCES})
+  endif()
   string(REPLACE ";" " " _deps "${Q_DEPS}")
   set_property(GLOBAL APPEND PROPERTY QEL_PROGRAM_RECORDS "${name}|${_deps}")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -117,16 +131,37 @@ function(qel_fuzz_target name)
 endfunction()
 
 # qel_benchmark(<name> SOURCES <files...> DEPS <targets...>): Google Benchmark
-# program in bin/ (not run by CTest).
+# program in bin/. CTest runs it once as `<name>.smoke` (label bench-smoke):
+# every case at its smallest size for one short repetition, no timing
+# compared, so a benchmark that crashes fails the tests (see
+# cmake/bench/bench_smoke.h). scripts/bench.sh runs them at full size.
 function(qel_benchmark name)
   cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark QUIET)
   if(NOT benchmark_FOUND)
     return()
   endif()
-  add_executable(${name} ${Q_SOURCES})
+  if(QEL_BUILD_EXTRAS)
+    add_executable(${name} ${Q_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${Q_SOURCES})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} benchmark::benchmark)
+  if(BUILD_TESTING AND QEL_BUILD_EXTRAS)
+    qel_bench_smoke_test(${name} $<TARGET_FILE:${name}> --benchmark_min_time=0.000001)
+  endif()
+endfunction()
+
+# qel_bench_smoke_test(<name> <command...>): the one short run of a benchmark
+# program (QEL_BENCH_SMOKE=1 in its environment), labelled bench-smoke.
+function(qel_bench_smoke_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  add_test(NAME ${name}.smoke COMMAND ${ARGN})
+  set_tests_properties(${name}.smoke PROPERTIES LABELS bench-smoke TIMEOUT 300
+                       ENVIRONMENT "QEL_HEADLESS=1;QEL_BENCH_SMOKE=1")
 endfunction()
 
 # Writes what the layer check reads: one line per module (target, folder,

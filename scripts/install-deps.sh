@@ -3,7 +3,7 @@
 # a script that needs more names them as arguments.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config mold
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libshp-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev libopengl-dev

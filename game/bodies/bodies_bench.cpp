@@ -3,6 +3,8 @@
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include "game/bodies/testing/battle.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/foundation/qelstream.h"
@@ -22,7 +24,7 @@ BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 // 300 ticks (the closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
     FightScenario battle(8, 250, 7, 1500.0f);
-    for (int t = 0; t < 300; ++t) battle.vTick();
+    for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
     auto living = [&battle] {
         int n = 0;
         for (int p = 0; p < 8; ++p) n += battle.iLiving(p);
@@ -33,13 +35,13 @@ void BM_Fight8x250(benchmark::State& state) {
     state.counters["ships_at_end"] = living();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(300));
 
 // 8 x 250 with everyone firing: blasters, missiles and torpedoes, shields,
 // the pooled bolts. The first 300 ticks bring the groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
     BattleScenario battle(8, 200, 50, 1500.0f, 7);
-    for (int i = 0; i < 300; ++i) battle.vTick();
+    for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     for (auto _ : state) battle.vTick();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["alive"] = static_cast<double>([&] {
@@ -48,7 +50,7 @@ void BM_Tick8x250Fighting(benchmark::State& state) {
         return n;
     }());
 }
-BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

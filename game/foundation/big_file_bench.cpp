@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,6 +17,9 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// 10,000 members; 100 in the smoke run.
+const int kMembers = qelbench::sized(10000, 100);
+
 struct Fixture {
     std::string root;
     std::string archive;
@@ -22,7 +27,7 @@ struct Fixture {
         char tmpl[] = "/tmp/qelbigbenchXXXXXX";
         root = mkdtemp(tmpl);
         std::vector<BigFileSource> sources;
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < kMembers; ++i) {
             BigFileSource s;
             s.name = "member" + std::to_string(i) + ".txt";
             const std::string text = "[Member]\nindex=" + std::to_string(i) + "\n";
@@ -57,9 +62,9 @@ void BM_ExtractTenThousandIntoEmptyFolder(benchmark::State& state) {
         stdfs::remove_all(out);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_ExtractTenThousandIntoEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractTenThousandIntoEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(3));
 
 void BM_ExtractTenThousandOverThemselves(benchmark::State& state) {
     Fixture& f = fixture();
@@ -68,9 +73,9 @@ void BM_ExtractTenThousandOverThemselves(benchmark::State& state) {
     BigFile_bExtractAll(f.archive.c_str(), out.c_str(), true);
     for (auto _ : state)
         if (!BigFile_bExtractAll(f.archive.c_str(), out.c_str(), true)) state.SkipWithError("extraction failed");
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * kMembers);
 }
-BENCHMARK(BM_ExtractTenThousandOverThemselves)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExtractTenThousandOverThemselves)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(3));
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +19,8 @@ struct Vec {
     float x, y, z;
 };
 
-constexpr int kTargetBytes = 50 * 1024 * 1024;
+// 50 MB; 1 MB in the smoke run.
+const int kTargetBytes = qelbench::sized(50 * 1024 * 1024, 1024 * 1024);
 
 std::string benchFolder() {
     static std::string dir;

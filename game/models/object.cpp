@@ -159,6 +159,7 @@ void cssObject::vMakeStateObject(cssStates* base, const cssStatesObject* from) {
 
 cssObject::cssObject(const char* modelName, const D3DVECTOR& scale, cssStates* presets) {
     TraceOut(kSource, __LINE__, 1);
+    CompanionLookupScope companions;
     vDefaults();
     rScale = scale;
     bLoadModels(modelName ? modelName : "", scale, presets);

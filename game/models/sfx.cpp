@@ -293,7 +293,7 @@ void vReadADI(cssObject& object) {
     const std::string path = sCompanionPath(object.acName, ".adi");
     if (path.empty()) return;
     std::string text;
-    if (!qel::fs::readTextFile(qel::fs::resolve(path), text, 1u << 22)) return;
+    if (!qel::fs::readTextFile(CompanionLookupScope::sResolve(path), text, 1u << 22)) return;
     if (!bParseADI(text.data(), text.size(), object.rScale, *object.pNavigation))
         StuffOut("Marker file [%s] refused: cut short or counts out of bounds", path.c_str());
     else
@@ -311,7 +311,7 @@ bool bWriteADI(const cssObject& object) {
 CIniFile* pOpenSfx(const char* name) {
     const std::string path = sCompanionPath(name, ".sfx");
     if (path.empty()) return nullptr;
-    return OpenIniFile(qel::fs::resolve(path).c_str());
+    return OpenIniFile(CompanionLookupScope::sResolve(path).c_str());
 }
 
 std::vector<std::string> ReadInstanceModelLines(const char* name) {

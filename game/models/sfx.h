@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/ddraw.h"
@@ -26,6 +27,26 @@ bool bIsPlainCompanionName(const char* name);
 const char* pcModelsFxFolder();
 // The folder, "\\", the name and the extension; empty when the name is refused.
 std::string sCompanionPath(const char* name, const char* extension);
+
+// While one instance is built, its companion files are looked for several
+// times (the model lines, the mesh set's and the instance's steps, the ref and
+// box models), and the case-insensitive look-up lists the folder whenever a
+// file is missing. A scope keeps each path's answer for its length; nested
+// scopes share the outermost one. Nothing else changes the folder meanwhile
+// (a companion written in the scope keeps the spelling it was resolved to).
+class CompanionLookupScope {
+public:
+    CompanionLookupScope();
+    ~CompanionLookupScope();
+    CompanionLookupScope(const CompanionLookupScope&) = delete;
+    CompanionLookupScope& operator=(const CompanionLookupScope&) = delete;
+    // The path as found on disk (qel::fs::resolve), kept while a scope lasts.
+    static std::string sResolve(const std::string& path);
+
+private:
+    bool bActive = false;
+    std::vector<std::pair<std::string, std::string>> looked;  // path, answer
+};
 
 // --- .sfx ------------------------------------------------------------------------
 

@@ -66,6 +66,9 @@ struct World {
         g_FrameworkConfig.screen_width = 320;
         g_FrameworkConfig.screen_height = 240;
         AppMode = 2;
+        // The framework's materials step builds the preset catalogue the
+        // bodies below take their states from.
+        Materials_vInstall();
         auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
         fw = std::make_unique<cssDXFramework>(instance);
         g_pDXFramework = fw.get();

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cmake/bench/bench_smoke.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +28,7 @@ struct Fixture {
         ini = root + "/QEL.INI";
         std::string text;
         // Hand-added sections first, so the game's own come late in the file.
-        for (int s = 0; text.size() < 3u * 1024 * 1024; ++s) {
+        for (int s = 0; text.size() < qelbench::sized<size_t>(3u * 1024 * 1024, 64u * 1024); ++s) {
             text += "; notes of a modder, section " + std::to_string(s) + "\r\n[Extra" + std::to_string(s) + "]\r\n";
             for (int k = 0; k < 40; ++k)
                 text += "extra_key_" + std::to_string(k) + " = some value of a hand-added key " + std::to_string(k) + "\r\n";
@@ -65,7 +67,7 @@ void BM_ReadThreeMegabyteSettingsFile(benchmark::State& state) {
     state.counters["file_bytes"] = double(f.bytes);
     state.counters["keys"] = double(sizeof kSections / sizeof kSections[0] * kKeysPerSection);
 }
-BENCHMARK(BM_ReadThreeMegabyteSettingsFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadThreeMegabyteSettingsFile)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(5));
 
 }  // namespace
 

@@ -1,13 +1,17 @@
 // Timed tool: what the developer overlays (the status and frame-rate block
 // and the information bar) cost an empty game frame at 1024x768 on the GPU
-// path. Runs the game headless on the EGL device, once with both overlays on
-// and once with both off, each for a short and a long run, and takes the
-// frame time from the difference (so start-up and shut-down drop out); the
-// fastest of five rounds counts.
-//   bench_frame [path/to/qel] [frames]
+// path. Runs the game headless on the EGL device with both overlays on and
+// with both off, each for a short and a long run, and takes the frame time
+// from the difference (so start-up and shut-down drop out).
+//
+// The machine may be busy with other work, which lengthens single runs at
+// random: many short rounds alternate off and on (in the order off-on, then
+// on-off, so a slow spell hits both alike), and the median of each side's
+// per-frame times counts.
+//   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
 // Prints the frames per second of both and the overlays' share of the frame;
 // exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
-// frame.
+// frame. --smoke runs one round of 20 frames and only checks the runs work.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <algorithm>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -59,13 +65,28 @@ double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int fr
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path qel = argc > 1 ? fs::path(argv[1]) : fs::path(argv[0]).parent_path() / "qel";
-    const int frames = argc > 2 ? std::atoi(argv[2]) : 1000;
-    if (frames < 20) {
-        std::fprintf(stderr, "bench_frame: give at least 20 frames\n");
+    bool smoke = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--smoke")
+            smoke = true;
+        else
+            args.emplace_back(argv[i]);
+    }
+    fs::path qel = args.size() > 0 ? fs::path(args[0]) : fs::path(argv[0]).parent_path() / "qel";
+    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 300;
+    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 15;
+    if (frames < 20 || rounds < 1) {
+        std::fprintf(stderr, "bench_frame: give at least 20 frames and one round\n");
         return 1;
     }
     std::error_code ec;
@@ -78,26 +99,36 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) return 1;
     const fs::path work = tmpl;
     const int shortRun = 10;
-    double ms[2] = {0.0, 0.0};
+    std::vector<double> ms[2];
     bool ok = true;
-    // Five rounds, alternating off and on; the fastest of each counts (the
-    // machine may be busy with other work).
-    for (int round = 0; round < 5 && ok; ++round)
-        for (int on = 0; on < 2 && ok; ++on) {
+    for (int round = 0; round < rounds && ok; ++round)
+        for (int k = 0; k < 2 && ok; ++k) {
+            const int on = (round + k) % 2;
             const double a = timedRun(qel, work, on == 1, shortRun);
             const double b = timedRun(qel, work, on == 1, shortRun + frames);
-            ok = a >= 0.0 && b >= 0.0 && b > a;
-            const double t = (b - a) * 1000.0 / frames;
-            if (round == 0 || t < ms[on]) ms[on] = t;
+            ok = a >= 0.0 && b >= 0.0;
+            ms[on].push_back((b - a) * 1000.0 / frames);
         }
     if (!ok) {
         std::fprintf(stderr, "bench_frame: a run of the game failed (see %s/run.log)\n", work.c_str());
         return 1;
     }
     fs::remove_all(work, ec);
-    const double share = (ms[1] - ms[0]) / ms[1] * 100.0;
-    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second)\n", ms[0], 1000.0 / ms[0]);
-    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second)\n", ms[1], 1000.0 / ms[1]);
+    if (smoke) {
+        std::printf("bench_frame: both runs work (smoke run, nothing measured)\n");
+        return 0;
+    }
+    const double off = median(ms[0]), on = median(ms[1]);
+    if (off <= 0.0 || on <= 0.0) {
+        std::fprintf(stderr, "bench_frame: the machine is too busy to measure (median frame %.2f / %.2f ms); "
+                             "give more frames or rounds\n", off, on);
+        return 1;
+    }
+    const double share = (on - off) / on * 100.0;
+    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second), median of %d rounds\n", off,
+                1000.0 / off, rounds);
+    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second), median of %d rounds\n", on,
+                1000.0 / on, rounds);
     std::printf("the overlays' share of the frame: %.1f%% (goal: under 20%%)\n", share);
     return 0;
 }

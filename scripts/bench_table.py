@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Prints the table of scripts/bench.sh from the results in one folder.
+
+bench_table.py <folder>: reads <program>.json (Google Benchmark, aggregates
+of repetitions) and bench_frame.txt, and prints one Markdown table:
+benchmark, figure, goal, ratio. The ratio is figure against goal, turned so
+that 1.00 or less meets the goal; rows without a goal show only the figure.
+"""
+import json
+import os
+import re
+import sys
+
+folder = sys.argv[1]
+_results = {}
+
+
+def results(program):
+    if program not in _results:
+        with open(os.path.join(folder, program + '.json')) as f:
+            data = json.load(f)
+        cases = {}
+        for b in data['benchmarks']:
+            if b.get('run_type') == 'aggregate' and b.get('aggregate_name') != 'median':
+                continue
+            name = b.get('run_name', b['name'])
+            cases[name] = b
+        _results[program] = cases
+    return _results[program]
+
+
+_UNIT = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}
+
+
+def ms(program, case, wall=False):
+    """Median time of one iteration of a case, in milliseconds."""
+    cases = results(program)
+    b = cases.get(case)
+    if b is None:  # a case with a fixed repetition count carries it in its name
+        b = next((v for k, v in cases.items() if k.startswith(case + '/iterations:')), None)
+    if b is None:
+        raise SystemExit(f'bench_table.py: {program} has no case {case}')
+    return b['real_time' if wall else 'cpu_time'] * _UNIT[b['time_unit']]
+
+
+def short(t):
+    """A time under a millisecond, in µs or ns."""
+    return f'{t * 1000:.1f} µs' if t >= 0.01 else f'{t * 1e6:.0f} ns'
+
+
+def counter(program, case, name):
+    return results(program)[case][name]  # cases without a fixed repetition count
+
+
+rows = []
+
+
+def at_most(label, figure, shown, goal, goal_text):
+    rows.append((label, shown, goal_text, f'{figure / goal:.2f}'))
+
+
+def at_least(label, figure, shown, goal, goal_text):
+    rows.append((label, shown, goal_text, f'{goal / figure:.2f}' if figure > 0 else 'inf'))
+
+
+def report(label, shown):
+    rows.append((label, shown, '—', '—'))
+
+
+def times(a, b):
+    return f'{a / b:.2f}x'
+
+
+# Save stream: 50 MB of mixed records against the raw I/O of the same bytes.
+for compact, form in ((0, 'text'), (1, 'compact')):
+    c = f'/compact:{compact}'
+    w, raw, safe = (ms('bench_stream', n + c, wall=True) for n in ('BM_StreamWrite', 'BM_RawWrite', 'BM_RawWriteSafe'))
+    r, rawr = (ms('bench_stream', n + c, wall=True) for n in ('BM_StreamRead', 'BM_RawRead'))
+    at_most(f'bench_stream: write 50 MB {form} / fwrite', w / raw,
+            f'{w:.0f} ms / {raw:.0f} ms = {times(w, raw)}', 3.0, '≤ 3x')
+    at_most(f'bench_stream: write 50 MB {form} / safe write', w / safe,
+            f'{w:.0f} ms / {safe:.0f} ms = {times(w, safe)}', 3.0, '≤ 3x')
+    at_most(f'bench_stream: read 50 MB {form} / fread', r / rawr,
+            f'{r:.0f} ms / {rawr:.1f} ms = {times(r, rawr)}', 3.0, '≤ 3x')
+
+t = ms('bench_big_file', 'BM_ExtractTenThousandIntoEmptyFolder', wall=True)
+at_most('bench_big_file: extract 10,000 members into an empty folder', t, f'{t:.0f} ms', 1000.0, '< 1 s')
+t = ms('bench_big_file', 'BM_ExtractTenThousandOverThemselves', wall=True)
+at_most('bench_big_file: extract 10,000 members over themselves', t, f'{t:.0f} ms', 1000.0, '< 1 s')
+t = ms('bench_profile', 'BM_ReadThreeMegabyteSettingsFile', wall=True)
+at_most('bench_profile: read every key of a 3 MB QEL.INI', t, f'{t:.0f} ms', 1000.0, '< 1 s')
+
+for case, what in (('BM_MotionStep/10000', 'motion step'), ('BM_MoveToSteering/10000', 'iMoveTo steering')):
+    t = ms('bench_transforms', case)
+    report(f'bench_transforms: 10,000 transforms, {what}', f'{t:.2f} ms ({10000 / t / 1000:.1f} M steps/s)')
+
+cached, bare = ms('bench_render', 'BM_CachedFrame'), ms('bench_render', 'BM_BareLoop')
+sent = counter('bench_render', 'BM_CachedFrame', 'states_sent')
+at_most('bench_render: 10,000 meshes through list, sort and cache / bare loop', cached / bare,
+        f'{cached:.2f} ms / {bare:.2f} ms = {times(cached, bare)} ({sent:.0f} states)', 1.5, '< 1.5x')
+
+for case, what in (('BM_ReadTableSet', 'read the table set'), ('BM_WriteTableSet', 'write the table set'),
+                   ('BM_LoadCombatTable', 'load the combat table'), ('BM_BuildTypePairTable', 'build the type pairs')):
+    t = ms('bench_tables', case)
+    report(f'bench_tables: {what}', f'{t:.2f} ms')
+
+t = ms('bench_anim', 'BM_AnimTick1000Characters')
+at_most('bench_anim: 1,000 characters, one tick', t, f'{t:.2f} ms', 2.0, '< 2 ms')
+
+load, dec = ms('bench_models', 'BM_LoadInstances'), ms('bench_models', 'BM_DecompressMembers')
+at_most('bench_models: load every sample model / decompression', load / dec,
+        f'{load:.2f} ms / {dec:.2f} ms = {times(load, dec)}', 3.0, '≤ 3x')
+frame, bare = ms('bench_models', 'BM_FrameThroughRenderList'), ms('bench_models', 'BM_BareDrawLoop')
+at_most('bench_models: 1,000 ships through the render list / bare loop', frame / bare,
+        f'{frame:.2f} ms / {bare:.2f} ms = {times(frame, bare)}', 1.5, '≤ 1.5x')
+
+for case in sorted(results('pod_bench')):
+    t = ms('pod_bench', case)
+    report(f'pod_bench: {case.split("/")[-1]}', short(t))
+for case in sorted(results('hum_bench'), key=lambda n: int(n.split('/')[-1])):
+    t = ms('hum_bench', case)
+    report(f'hum_bench: {case.split("/")[-1]} sounds, one step', short(t))
+
+for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
+                   ('BM_Fight8x250', '8 x 250 fighting (attack command)'),
+                   ('BM_Tick8x250Fighting', '8 x 250 fighting (scripted gunners)')):
+    t = ms('bench_bodies', case.split('/')[0])
+    goal = 300.0 if case == 'BM_Tick8x250' else 120.0
+    at_least(f'bench_bodies: {what}', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s', goal,
+             f'≥ {goal:.0f} ticks/s')
+for case, what in (('BM_CreateDestroy10k', 'create and destroy 10,000 bodies'),
+                   ('BM_CompactSave2000', 'compact save of 2,000 ships')):
+    report(f'bench_bodies: {what}', f'{ms("bench_bodies", case):.1f} ms')
+
+with open(os.path.join(folder, 'bench_frame.txt')) as f:
+    text = f.read()
+off = re.search(r'overlays off: ([0-9.]+) ms', text)
+on = re.search(r'overlays on: +([0-9.]+) ms', text)
+share = re.search(r"share of the frame: (-?[0-9.]+)%", text)
+if not (off and on and share):
+    raise SystemExit('bench_table.py: bench_frame printed no figures:\n' + text)
+at_most('bench_frame: the overlays\' share of an empty 1024x768 frame', float(share.group(1)),
+        f'{share.group(1)}% ({off.group(1)} ms off, {on.group(1)} ms on)', 20.0, '< 20%')
+
+print('| Benchmark | Figure | Goal | Ratio (≤ 1.00 meets) |')
+print('|---|---|---|---|')
+for r in rows:
+    print('| ' + ' | '.join(r) + ' |')
