@@ -79,6 +79,27 @@ bool bIsDamageDecal(const cssMesh& m) {
     return false;
 }
 
+// What the body that carries the instance does to it when it is made, before
+// the effects run: the star field lights its fixed see-through stars (flag
+// 0x800000) at 0.57; a ship's components set every animated part that waits
+// for them to follow its parent (a part on a parent mesh) or to copy the
+// body (mode 17 or 22), as the weapon mounts are set.
+void vDressAsBody(cssModel& m, bool starfield) {
+    for (cssModelLevel* level : m.levels)
+        for (cssMesh* mesh : level->meshes)
+            if (starfield && (mesh->uFlags & SUBMASK_TRANSLUFIXED) && mesh->pMaterial) {
+                mesh->pMaterial->vSetEmissive(MaterialColor{0.57f, 0.57f, 0.57f});
+                mesh->pMaterial->vApply();
+            }
+    for (cssMeshAlias* a : m.effects) {
+        std::vector<cssMeshAlias*> parts = {a};
+        if (a->iGetType() == MESHALIAS_HOLDER) parts = static_cast<cssMeshAliasHolder*>(a)->children;
+        for (cssMeshAlias* part : parts)
+            if (part->iGetType() == MESHALIAS_TRANSFORM && part->iMode == ALIASMODE_TRANSFORM_EVENT && part->pMesh)
+                part->vSetMode(part->pMesh->pParentMesh ? ALIASMODE_TRANSFORM_NONE : ALIASMODE_TRANSFORM_COPY);
+    }
+}
+
 // Engines in flight: every booster glow at the level, the exhaust caps hidden.
 int iBurnBoosters(cssModel& m, float level) {
     int boosters = 0;
@@ -374,6 +395,7 @@ int main(int argc, char** argv) {
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
                     if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
+            vDressAsBody(*m, starfield);
             v->owner = std::make_unique<ViewOwner>(&v->turn);
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&v->turn), 0);
         }
