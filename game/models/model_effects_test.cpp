@@ -133,6 +133,7 @@ TEST_F(ModelEffects, TurretsReachTheirTurningSpeedInFifteenUpdates) {
     cssTransformAI* o = Transform(m, "TURR01")->pGetMeshBody();
     ASSERT_NE(o, nullptr);
     EXPECT_FLOAT_EQ(o->fRotationAccelMax, 0.017453292f);
+    EXPECT_EQ(o->bKeepLevel, 0);
     o->bIsAccelerated = 1;
     int updates = 0;
     while (o->rRotationSpeed.y < o->fRotationSpeedMax - 1e-6f && updates < 100) {
