@@ -1082,6 +1082,11 @@ cssMeshAliasTransform::cssMeshAliasTransform(cssMesh* mesh, int part, int meshIn
     o->rPositionInc = V(0, 0, 0);
     o->rAnglesInc = V(0, 0, 0);
     o->rScaleInc = V(1, 1, 1);
+    // Parts turn up to speed at one degree per update per update (for mass 1),
+    // four times as fast as a body's own default.
+    o->fRotationAccelMax = 0.017453292f / o->fMass;
+    // A part turns about its own axes; it never levels its roll as a body does.
+    o->bKeepLevel = 0;
     const D3DVECTOR p = rRestPosition();
     o->TranslationVector = p;
     o->rPositionOld = p;

@@ -8,6 +8,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/pod.h"
+#include "game/models/sfx.h"
 #include "game/models/submask.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
@@ -175,8 +176,9 @@ bool bGenerateMeshSet(cssObjMesh& set, const char* sourceName, const char* textu
         s->rAttach = type == 6 ? D3DVECTOR{0, 0, 0} : s->rCentre;
     }
     set.vComputeTotals();
-    // The ".sfx" mesh-effect lines are written and read here by the
-    // companion-file code (which may add mask bits); without it, none.
+    // The set's ".sfx" [Meshes Effects] lines, as for a loaded model: written
+    // and read as the settings ask (reading may add mask bits).
+    vMeshSetCompanionSteps(set);
     return true;
 }
 

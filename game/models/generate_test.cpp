@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "game/foundation/random.h"
+#include "game/models/effects.h"
 #include "game/models/generate.h"
 #include "game/models/object.h"
 #include "game/models/pod_test_support.h"
 #include "game/scene/testing/statedevice_fake_test.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -285,6 +287,119 @@ TEST_F(Generated, InstancesOfCardsAndOfTheStarField) {
     for (const cssModelLevel* l : m->levels) total += l->iTotalVertices;
     EXPECT_EQ(total, 600);
     EXPECT_GT(m->fRadius, 0.9f);
+}
+
+// The big stars' texture frames start from their star types: the sheet, a
+// random first frame when the type asks for one, its rate; a bolt of
+// lightning is shown or hidden by a draw, takes its rate from the range of
+// that draw and loops, stars play back and forth for ever. The draws come
+// from the game stream after the stars' own, in the order of the effects.
+TEST_F(Generated, StarFieldFramesStartFromTheirTypesWithTheGameStreamsDraws) {
+    StarFieldDescription sky;
+    Small(sky.types);
+    sky.iStars = 60;
+    auto big = [&sky](int t, int count, int frames, int rows, float rate, int randomStart, const char* texture) {
+        StarType& st = sky.types[t];
+        st.fWeight = float(count);
+        st.iFrames = frames;
+        st.iRows = rows;
+        st.fFrameRate = rate;
+        st.bRandomStart = randomStart;
+        std::snprintf(st.acTexture, sizeof st.acTexture, "%s", texture);
+    };
+    big(4, 2, 16, 4, 0.25f, 1, "NEBULA.BMP");
+    big(5, 0, 2, 1, 9.0f, 1, "NONE.BMP");  // no stars: takes no number in the names
+    big(6, 1, 8, 2, 0.5f, 0, "GLINT.BMP");
+    big(7, 1, 4, 2, 3.0f, 0, "LTNG.BMP");
+    StarType& bolt = sky.types[7];
+    bolt.bLightning = 1;
+    bolt.fLightningElevationMin = 0.2f, bolt.fLightningElevationMax = 0.6f, bolt.fLightningAzimuth = 1.2f;
+    bolt.fRateRange[0][0] = 0.5f, bolt.fRateRange[0][1] = 1.0f;
+    bolt.fRateRange[1][0] = 0.1f, bolt.fRateRange[1][1] = 0.25f;
+
+    // The draws replayed: the same stars from the same seed, then, in effect
+    // order (levels by name: LTNG01, the sectors, STAR01, STAR02, STAR11), the
+    // bolt's two and one for each star of the randomly started type.
+    StarType replay[kStarTypeCount];
+    for (int t = 0; t < kStarTypeCount; ++t) replay[t] = sky.types[t];
+    vSetRandomSeed(7);
+    cssObjMesh set;
+    vGenerateStarField(set, sky.acName, replay, sky.iStars, 0);
+    const int shown = iGetRandomInt(0, 1);
+    const float boltRate = shown ? fGetRandomFloat(0.5f, 1.0f) : fGetRandomFloat(0.1f, 0.25f);
+    const float start1 = fGetRandomFloat(0.0f, 16.0f), start2 = fGetRandomFloat(0.0f, 16.0f);
+    const int32_t after = GameRandomState;
+
+    vSetRandomSeed(7);
+    cssObject stars(sky);
+    EXPECT_EQ(GameRandomState, after);
+    cssModel* m = stars.pGetModel(0);
+    ASSERT_NE(m, nullptr);
+    auto frames = [m](const char* name) {
+        auto* a = static_cast<cssMeshAliasUV*>(m->pFindAliasByName(MESHALIAS_UV, name, 0));
+        EXPECT_TRUE(a && a->pHandler) << name;
+        return a;
+    };
+    cssMeshAliasUV *lightning = frames("LTNG01"), *s1 = frames("STAR01"), *s2 = frames("STAR02"), *glint = frames("STAR11");
+    ASSERT_TRUE(lightning && s1 && s2 && glint);
+    for (cssMeshAliasUV* s : {s1, s2}) {
+        EXPECT_EQ(s->pHandler->total_frames, 16);
+        EXPECT_EQ(s->pHandler->end_frame, 16);
+        EXPECT_EQ(s->pHandler->total_rows, 4);
+        EXPECT_EQ(s->pHandler->frames_per_row, 4);
+        EXPECT_EQ(s->pHandler->frame_rate, 0.25f);
+        EXPECT_EQ(s->iMode, ALIASMODE_UV_FOREVER);
+    }
+    EXPECT_EQ(s1->pHandler->current_frame, start1);
+    EXPECT_EQ(s2->pHandler->current_frame, start2);
+    EXPECT_EQ(glint->pHandler->total_frames, 8);  // type 6, not the starless type 5
+    EXPECT_EQ(glint->pHandler->frames_per_row, 4);
+    EXPECT_EQ(glint->pHandler->current_frame, 0.0f);
+    EXPECT_EQ(glint->pHandler->frame_rate, 0.5f);
+    EXPECT_EQ(lightning->pHandler->total_frames, 4);
+    EXPECT_EQ(lightning->pHandler->frames_per_row, 2);
+    EXPECT_EQ(lightning->pHandler->frame_rate, boltRate);
+    EXPECT_EQ(lightning->iMode, ALIASMODE_UV_LOOP);
+    EXPECT_EQ(lightning->pMesh->bDrawEnabled, shown);
+
+    // The frames play: eight updates at half a frame each show frame 4 of the
+    // glint's sheet, the first cell of its second row, on a copy of the
+    // instance (what the star field body draws: its texture-frame meshes have
+    // buffers of their own over the shared ones).
+    cssObject body(&stars);
+    auto* copied = static_cast<cssMeshAliasUV*>(body.pGetModel(0)->pFindAliasByName(MESHALIAS_UV, "STAR11", 0));
+    ASSERT_TRUE(copied && copied->pHandler && copied->pHandler->pSource);
+    EXPECT_EQ(copied->pHandler->frame_rate, 0.5f);
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    for (int update = 0; update < 8; ++update) {
+        stars.bUpdAliases(&r, 1.0f);
+        body.bUpdAliases(&r, 1.0f);
+    }
+    EXPECT_EQ(copied->pHandler->current_frame, 4.0f);
+    const cssVTX& vtx = *copied->pMesh->pVTX;
+    const cssVTX& source = *copied->pHandler->pSource;
+    EXPECT_FLOAT_EQ(vtx.vertices[0].tv, source.vertices[0].tv + 0.5f);
+    EXPECT_FLOAT_EQ(vtx.vertices[0].tu, source.vertices[0].tu);
+    EXPECT_NE(s1->pHandler->current_frame, start1);
+}
+
+// Effect cards read the ".sfx" [Meshes Effects] lines of their set as a
+// loaded model does.
+TEST_F(Generated, CardsTakeTheMaskBitsOfTheirCompanionFile) {
+    const std::string saved = g_Settings.modelsfx_directory;
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", dir.c_str());
+    const std::string sfx = "[Meshes Effects]\nRING5#=SUBMASK_GLOW\n";
+    WriteFile("RING5.sfx", Bytes(sfx.begin(), sfx.end()));
+    cssObjMesh set;
+    ASSERT_TRUE(bGenerateMeshSet(set, "RING5", "RING.BMP", 0, 0x408000, 0, 0));
+    ASSERT_EQ(set.iSubmeshCount(), 1);
+    EXPECT_EQ(set.submeshes[0]->uMask, 0x408000u | SUBMASK_GLOW);
+    g_Settings.Object.flag_read_pod_file = 0;
+    cssObjMesh plain;
+    ASSERT_TRUE(bGenerateMeshSet(plain, "RING5", "RING.BMP", 0, 0x408000, 0, 0));
+    EXPECT_EQ(plain.submeshes[0]->uMask, 0x408000u);
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", saved.c_str());
 }
 
 }  // namespace

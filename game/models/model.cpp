@@ -1,6 +1,7 @@
 #include "game/models/model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 #include <utility>
@@ -183,7 +184,8 @@ void cssModel::vHierarchyPass() {
 
 // One effect per effect flag of a mesh, in the order glow, translucency,
 // texture frames, transform, billboard, light; a mesh with two or more gets a
-// holder. The list order is part of the saved form.
+// holder. The list, sorted by the parent index of the effects' meshes, is
+// the order of updates and of the saved form.
 void cssModel::vCreateEffects() {
     vDeleteEffects();
     for (int i = 0; i < iLevelCount(); ++i) {
@@ -211,6 +213,11 @@ void cssModel::vCreateEffects() {
             }
         }
     }
+    // Parents before their parts: an update composes each part with its
+    // parent's matrix of the same update. Stable, so that parts of one parent
+    // keep their build order and the saved form is the same on every machine.
+    std::stable_sort(effects.begin(), effects.end(),
+                     [](const cssMeshAlias* a, const cssMeshAlias* b) { return a->pMesh->iParent < b->pMesh->iParent; });
 }
 
 void cssModel::vDeleteEffects() {
@@ -278,12 +285,15 @@ cssMeshAlias* cssModel::pFindAlias(int type, const cssMesh* mesh) const {
     return nullptr;
 }
 
+// Names compare exactly over the prefix; a negative n asks for the first
+// match.
 cssMeshAlias* cssModel::pFindAliasByName(int type, const char* prefix, int n) const {
     const size_t len = prefix ? std::strlen(prefix) : 0;
+    if (n < 0) n = 0;
     for (cssMeshAlias* a : effects) {
         cssMeshAlias* r = pOfType(a, type);
         if (!r || !r->pMesh) continue;
-        if (len && strncasecmp(r->pMesh->acName, prefix, len) != 0) continue;
+        if (len && std::strncmp(r->pMesh->acName, prefix, len) != 0) continue;
         if (n-- == 0) return r;
     }
     return nullptr;
@@ -295,13 +305,23 @@ int cssModel::bUpdAliases(stcAliasUpdate* record, float timeStep) {
     return result;
 }
 
+// A billboard's size type decides how its mesh counts: SIZENOT leaves it
+// out, SIZEBORDER measures it across x and y only (a card that turns to the
+// viewer about z).
 void cssModel::vComputeRadius() {
     const D3DVECTOR c = rCentre();
     float r = 0.0f;
     for (const cssModelLevel* l : levels)
         for (const cssMesh* m : l->meshes) {
             if (!m->pVTX) continue;
-            for (const cssVertex& v : m->pVTX->vertices) r = std::max(r, fLength(v.x - c.x, v.y - c.y, v.z - c.z));
+            const auto* board = static_cast<const cssMeshAliasBillboard*>(pFindAlias(MESHALIAS_BILLBOARD, m));
+            const int sizeType = board ? board->iSizeType : 0;
+            if (sizeType == 2) continue;
+            for (const cssVertex& v : m->pVTX->vertices) {
+                const float d = sizeType == 1 ? std::max(std::fabs(v.x - c.x), std::fabs(v.y - c.y))
+                                              : fLength(v.x - c.x, v.y - c.y, v.z - c.z);
+                r = std::max(r, d);
+            }
         }
     vSetRadius(r);
 }

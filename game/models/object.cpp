@@ -11,6 +11,7 @@
 #include "game/models/reduce.h"
 #include "game/models/sfx.h"
 #include "game/models/submask.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
@@ -119,9 +120,10 @@ bool bIsObjListed(const cssObjMesh* set) {
 
 int iObjListCount() { return static_cast<int>(List().sets.size()); }
 
-cssObjMesh* cssObject::pLoadMeshSet(const char* modelFile, bool* listed) {
+cssObjMesh* cssObject::pLoadMeshSet(const char* modelFile, bool* listed, bool* fresh) {
     TraceOut(kSource, __LINE__, 1);
     *listed = false;
+    if (fresh) *fresh = false;
     const char* name = pcWithoutModelsFolder(modelFile);
     if (strncasecmp(name, "DUST", 4) == 0) name = "dummy.pod";
     const std::string path = sModelPath(name);
@@ -135,8 +137,10 @@ cssObjMesh* cssObject::pLoadMeshSet(const char* modelFile, bool* listed) {
     auto* set = new cssObjMesh;
     set->Mesh_LoadPOD(path.c_str());
     if (optimise) *listed = AddObjToList(set);
-    // The navigation markers of the ".adi" file are read by the instance
-    // that loaded the set (bLoadModels).
+    // The navigation markers of the ".adi" file and the decals placed by them
+    // belong to the instance that asked: it reads them for a set loaded here
+    // (bLoadModels), never for one shared from the list.
+    if (fresh) *fresh = true;
     return set;
 }
 
@@ -166,13 +170,15 @@ cssObject::cssObject(const char* modelName, const D3DVECTOR& scale, cssStates* p
     vFinish();
 }
 
+// The steps after the models are built: mesh names retokened, the effect
+// sections of the ".sfx" file, every model's radius (the ref and box models
+// among them), then "RefModelIndex" and "BoxModelIndex" with the oriented
+// boxes (without a file there is no ref or box model).
 void cssObject::vFinish() {
     vRetokenMeshNames();
     vObjectCompanionSteps(*this);
-    vReadRefAndBoxModels(*this);
     for (int i = 0; i < iModels(); ++i) models[static_cast<size_t>(i)]->vComputeRadius();
-    // "RefModelIndex" and "BoxModelIndex" with the oriented boxes come from the
-    // ".sfx" file as well; without one there is no ref or box model.
+    vReadRefAndBoxModels(*this);
 }
 
 bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssStates* presets) {
@@ -185,18 +191,22 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
     // Each model line of the ".sfx" file is one model (its own mesh set and
     // reductions); without lines the model is the instance's own file.
     const bool optimise = g_Settings.Object.flag_optimize_loading != 0;
-    auto loadSet = [&](const char* file, bool shared, bool readMarkers, std::unique_ptr<cssObjMesh>& owned) {
-        bool listed = false;
+    // With "flag_optimize_loading" every set read from its file (not one
+    // shared from the preloaded-object list) gives the instance its ".adi"
+    // markers (the first file read wins) and has its decals placed by them.
+    // Without it nothing reads the markers of ordinary instances.
+    auto loadSet = [&](const char* file, bool shared, std::unique_ptr<cssObjMesh>& owned) {
+        bool listed = false, fresh = !shared;
         cssObjMesh* set;
         if (optimise && shared) {
-            set = pLoadMeshSet(file, &listed);
-            if (!listed && readMarkers) {
-                vReadADI(*this);
-                vPlaceDamageDecals(*this, *set);
-            }
+            set = pLoadMeshSet(file, &listed, &fresh);
         } else {
             set = new cssObjMesh;
             set->Mesh_LoadPOD(sModelPath(pcWithoutModelsFolder(file)).c_str());
+        }
+        if (optimise && fresh) {
+            vReadADI(*this);
+            vPlaceDamageDecals(*this, *set);
         }
         if (!listed) owned.reset(set);
         return set;
@@ -205,18 +215,27 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
     const std::vector<std::string> lines = ReadInstanceModelLines(acName);
     if (lines.empty()) {
         std::unique_ptr<cssObjMesh> owned;
-        cssObjMesh* set = loadSet(name, true, true, owned);
+        cssObjMesh* set = loadSet(name, true, owned);
         std::unique_ptr<cssObjMesh> bySubname = MergeBySubname(*set);
         std::unique_ptr<cssObjMesh> byTexture = MergeByTexture(*bySubname);
+        iModelCount = 1;
         models.push_back(std::make_unique<cssModel>(byTexture.get(), scale, pStates, false));
+        models.emplace_back();  // the closing null entry
+        return true;
     }
+    // One entry per line and the closing null one; the models built stay
+    // packed at the front, while the count keeps every line, also those that
+    // load nothing.
+    iModelCount = static_cast<int32_t>(lines.size());
+    models.resize(lines.size() + 1);
+    size_t built = 0;
     for (const std::string& text : lines) {
         const SfxModelLine line = ParseModelLine(text.c_str());
         if (!line.bLoad && !line.bOriginal) continue;
         // Stripping renames the set's submeshes: it works on a set of its own,
         // never on one shared through the preloaded-object list.
         std::unique_ptr<cssObjMesh> owned;
-        cssObjMesh* set = loadSet(line.bLoad ? line.file.c_str() : name, !line.bStrip, line.bOriginal && models.empty(), owned);
+        cssObjMesh* set = loadSet(line.bLoad ? line.file.c_str() : name, !line.bStrip, owned);
         if (!line.bLoad && line.bOriginal && &text == &lines.front()) vMakeDebrisPieces(*this, *set);
         std::unique_ptr<cssObjMesh> step;
         cssObjMesh* at = set;
@@ -234,10 +253,8 @@ bool cssObject::bLoadModels(const char* modelName, const D3DVECTOR& scale, cssSt
             step = std::move(next);
             at = step.get();
         }
-        models.push_back(std::make_unique<cssModel>(at, scale, pStates, false));
+        models[built++] = std::make_unique<cssModel>(at, scale, pStates, false);
     }
-    iModelCount = static_cast<int32_t>(models.size());
-    models.emplace_back();  // the closing null entry
     return true;
 }
 
@@ -247,7 +264,7 @@ cssObject::cssObject(const cssObject* source) {
     vDefaults();
     if (!source) return;
     iModelCount = source->iModelCount;
-    models.resize(static_cast<size_t>(iModelCount));
+    models.resize(static_cast<size_t>(iModelCount) + 1);
     std::memcpy(acName, source->acName, sizeof acName);
     std::memcpy(acOldName, source->acOldName, sizeof acOldName);
     rScale = source->rScale;
@@ -280,7 +297,7 @@ cssObject::cssObject(const cssObjMesh& child, const D3DVECTOR& scale, const cssS
     vCopyName(acName, child.acName);
     vCopyName(acOldName, child.acOldName);
     iModelCount = 1;
-    models.resize(1);
+    models.resize(2);
     std::unique_ptr<cssObjMesh> r = MergeBySubname(child);
     std::unique_ptr<cssObjMesh> t = MergeByTexture(*r);
     if (!t->submeshes.empty()) {
@@ -368,9 +385,41 @@ int cssObject::iAddToRenderList(cssRenderList* list, int index) {
     return added;
 }
 
+namespace {
+// A part that must not be optimised, moving on its own under a parent: it is
+// composed relative to the body's position (kept small, so that float
+// precision far from the origin does not shake it) and placed afterwards.
+bool bRelativePart(const cssMesh* m) {
+    return m && (m->uFlags & SUBMASK_DONTOPTIMIZE) && m->pOwnTransform && m->pParentMesh;
+}
+}  // namespace
+
 int cssObject::bUpdAliases(stcAliasUpdate* record, float timeStep) {
     cssModel* m = pGetModel(0);
-    return m ? m->bUpdAliases(record, timeStep) : 1;
+    if (!m || m->effects.empty()) return 1;
+    cssWorldTransform* body = record && record->prBody ? record->prBody->pMeshOwnerTransform() : nullptr;
+    const D3DVECTOR t = body ? D3DVECTOR{body->WorldMatrix._41, body->WorldMatrix._42, body->WorldMatrix._43}
+                             : D3DVECTOR{0, 0, 0};
+    auto setBodyTranslation = [body](const D3DVECTOR& v) {
+        body->WorldMatrix._41 = v.x;
+        body->WorldMatrix._42 = v.y;
+        body->WorldMatrix._43 = v.z;
+    };
+    int result = 1;
+    for (cssMeshAlias* a : m->effects) {
+        const bool relative = body && a->pMesh && a->pMesh->iParent < 1 && bRelativePart(a->pMesh);
+        if (relative) setBodyTranslation(D3DVECTOR{0, 0, 0});
+        result &= a->bUpdAlias(timeStep, record) ? 1 : 0;
+        if (relative) setBodyTranslation(t);
+    }
+    for (cssMeshAlias* a : m->effects) {
+        if (!bRelativePart(a->pMesh)) continue;
+        D3DMATRIX& own = a->pMesh->pOwnTransform->WorldMatrix;
+        own._41 += t.x;
+        own._42 += t.y;
+        own._43 += t.z;
+    }
+    return result;
 }
 
 void cssObject::vMoveModel(cssModel* model, const D3DVECTOR& o) {
@@ -411,9 +460,9 @@ void cssObject::vRetokenMeshNames() {
                     b = bit;
                     break;
                 }
+            // The token's place; a name without a token has its first
+            // character replaced.
             const int at = iGetBaseNameLength(m->acName);
-            // A name without a token keeps its first character.
-            if (at == 0 && !std::strchr(kSubmaskTokens + 1, m->acName[0])) continue;
             if (at >= 0 && at < static_cast<int>(sizeof m->acName) - 1)
                 m->acName[at] = kSubmaskTokens[iMaskToTokenIndex(b)];
         }

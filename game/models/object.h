@@ -126,8 +126,9 @@ public:
     virtual void vSaveReferences(cssStream& s);
 
     // The loader with sharing: a listed mesh set (owned by the list), or a
-    // new one that the caller owns unless *listed is set.
-    static cssObjMesh* pLoadMeshSet(const char* modelFile, bool* listed);
+    // new one that the caller owns unless *listed is set. *fresh (when asked)
+    // tells a set read from its file now from one found in the list.
+    static cssObjMesh* pLoadMeshSet(const char* modelFile, bool* listed, bool* fresh = nullptr);
 
     static int32_t s_iLiveCount;
 
@@ -137,6 +138,7 @@ private:
     bool bLoadModels(const char* name, const D3DVECTOR& scale, cssStates* presets);
     bool bBuildFromMeshSet(cssObjMesh& set, const D3DVECTOR& scale, cssStates* presets, bool grouping);
     void vFinish();
+    void vStartStarFrames(const StarFieldDescription& description);
     void vSaveFrame(cssStream& s, bool references);
     void vLoadFrame(cssStream& s, bool references);
 };
@@ -151,5 +153,3 @@ cssObjMesh* pFindObjInList(const char* path);
 bool bIsObjListed(const cssObjMesh* meshSet);
 int iObjListCount();
 
-// The models folder path ("qeldata\models" unless the settings say otherwise).
-const char* pcModelsFolder();

@@ -566,3 +566,93 @@ TEST_F(ObjectTest, DebrisPiecesOfBothChildListsReadTheirMarkers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ".adi" marker chains of a model name are read, and its damage decals
+// placed at the first marker of the first chain of type 1, by the instance
+// that loads the model's set from its file with "flag_optimize_loading"; a
+// later instance shares the placed set without reading the file, a copy
+// shares the chains. Without the setting no ordinary instance reads them.
+TEST_F(ObjectTest, MarkerFileIsReadAndDecalsPlacedByTheInstanceThatLoadsTheSet) {
+    SfxFolder folder(dir);
+    const std::string adi =
+        " iAddedMarkers: 3\n NbrNavChains: 2\n  NbrNavs: 0\n   piNavMarkersType: 0\n     pprNavMarkers: ( 9 , 9 , 9 )\n"
+        "  NbrNavs: 1\n   piNavMarkersType: 1\n     pprNavMarkers: ( 2 , 1 , 0.5 )\n     pprNavMarkers: ( 7 , 7 , 7 )\n";
+    WriteFile("LFGT01.adi", Bytes(adi.begin(), adi.end()));
+    auto hole = [](const cssObject& o) {
+        const cssMesh* m = o.pGetModel(0)->pFindMesh("HOLE01", 0xFFFFFFFFu, 0);
+        EXPECT_TRUE(m && m->pVTX);
+        return m && m->pVTX ? m->pVTX->rCentre() : D3DVECTOR{0, 0, 0};
+    };
+    for (int lines : {0, 1}) {
+        SCOPED_TRACE(lines);
+        // Without model lines, and with the template line of the companion file.
+        const std::string sfx = lines ? "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\n" : "";
+        WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+        g_Settings.Object.flag_optimize_loading = 0;
+        auto plain = Ship();
+        EXPECT_TRUE(plain->pNavigation->chains.empty());
+        EXPECT_EQ(plain->pNavigation->iAddedMarkers, -1);
+        const D3DVECTOR c = hole(*plain);
+
+        g_Settings.Object.flag_optimize_loading = 1;
+        auto first = Ship();
+        ASSERT_EQ(first->pNavigation->chains.size(), 2u);
+        EXPECT_EQ(first->pNavigation->iAddedMarkers, 3);
+        EXPECT_EQ(first->pNavigation->lengths[1], 1);
+        EXPECT_EQ(first->pNavigation->types[1], 1);
+        const D3DVECTOR placed = hole(*first);
+        EXPECT_NEAR(placed.x, 2.0f + 2.25f * c.x, 1e-4f);
+        EXPECT_NEAR(placed.y, 1.0f + 2.25f * c.y, 1e-4f);
+        EXPECT_NEAR(placed.z, 0.5f + 2.25f * c.z, 1e-4f);
+        cssObject copy(first.get());
+        EXPECT_EQ(copy.pNavigation->chains.size(), 2u);
+        auto later = Ship();  // the listed set, decals already placed
+        EXPECT_TRUE(later->pNavigation->chains.empty());
+        EXPECT_NEAR(hole(*later).x, placed.x, 1e-4f);
+        FreeObjList();
+    }
+}
+
+// The model count keeps every model line, also those that load nothing,
+// while the models built stay packed; the ref and box models taken out get
+// their radius from the effect settings like the others.
+TEST_F(ObjectTest, ModelCountKeepsEveryLineAndRefModelsGetTheirRadius) {
+    SfxFolder folder(dir);
+    // A hull of one small quad and a flare card of edge 20 around it.
+    podw::Submesh flare = Quad("FLAR01&S01", -1, "FLARE.BMP");
+    flare.vertices.clear(), flare.indices.clear();
+    podw::Shape card;
+    card.kind = "quad";
+    card.size = D3DVECTOR{20, 20, 20};
+    std::string error;
+    ASSERT_TRUE(podw::bGenerate(card, flare, error)) << error;
+    OpenArchive("extra.res", {{"flare01.pod", Pod({Quad("HULL01_S01"), flare})}});
+    const std::string sfx =
+        "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\nMODEL1=NOTHING HERE\nMODEL2=LOAD flare01.pod\n";
+    WriteFile("LFGT01.sfx", Bytes(sfx.begin(), sfx.end()));
+    {
+        auto ship = Ship();
+        EXPECT_EQ(ship->iModelCount, 3);
+        EXPECT_EQ(ship->iModels(), 2);
+        ASSERT_NE(ship->pGetModel(1), nullptr);
+        EXPECT_STREQ(ship->pGetModel(1)->acName, "FLARE01");
+        EXPECT_EQ(ship->pGetModel(2), nullptr);
+        cssRenderList list(64);
+        EXPECT_EQ(ship->iAddToRenderList(&list, 2), 0);
+        EXPECT_GT(ship->pGetModel(1)->fRadius, 9.0f);  // the flare counts
+    }
+    // The flare's section (read under its built index 1) leaves it out of the
+    // radius; the model is then taken out as the ref model.
+    const std::string withRef = "[Models Data]\nMODEL0=ORIGINAL SUBNAME TEXTURE\nMODEL1=LOAD flare01.pod\nRefModelIndex=1\n"
+                                "[FLARE011]\nFLAR01&S010=D3DTS_BILLBOARD AUTO SIZENOT\n";
+    WriteFile("LFGT01.sfx", Bytes(withRef.begin(), withRef.end()));
+    auto ship = Ship();
+    EXPECT_EQ(ship->iModelCount, 1);
+    ASSERT_TRUE(ship->pRefModel);
+    EXPECT_STREQ(ship->pRefModel->acName, "FLARE01");
+    EXPECT_LT(ship->pRefModel->fRadius, 2.0f);
+}
+
+}  // namespace

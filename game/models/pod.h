@@ -232,6 +232,9 @@ bool Pod_bTakeDamageTexture(bool decal);
 // True when `name` begins with `code`, letter case ignored.
 bool bPodBegins(const char* name, const char* code);
 
+// The models folder path ("qeldata\\models" unless the settings say otherwise).
+const char* pcModelsFolder();
+
 // Glowing parts the bodies build from: boosters (BOOS), lights (CPIT, LITE,
 // NOSE, LGT) and berths (PARK). Read literally, the canonical glow name and
 // the fixed-glow rule would turn every one of them into a plain glow map, so

@@ -103,7 +103,9 @@ bool cssObjMesh::bLoadDamageCompanion() {
     if (iKind == POD_KIND_DAMAGE) return false;
     std::string file = acName;
     file = file.substr(0, file.find('.')) + "X.POD";
-    const std::string path = qel::format("%s\\%s", g_Settings.models_directory, file.c_str());
+    // The models folder as every model path takes it (its default when the
+    // setting is empty, never a rooted "\\name").
+    const std::string path = qel::format("%s\\%s", pcModelsFolder(), file.c_str());
     auto companion = std::make_unique<cssObjMesh>();
     companion->iKind = POD_KIND_DAMAGE;
     if (companion->Mesh_LoadPOD(path.c_str())) bBuildDamagePieces(*companion);

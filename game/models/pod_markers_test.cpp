@@ -5,6 +5,7 @@
 #include "game/models/pod_test_support.h"
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -155,6 +156,24 @@ TEST_F(PodDamage, NoCompanionIsSoughtUnlessTheSettingAsks) {
     ASSERT_EQ(crus->children.size(), 2u);
     EXPECT_STREQ(crus->children[0]->submeshes[0]->acName, "XULL01_S01");
     EXPECT_STREQ(crus->children[1]->submeshes[0]->acName, "PIEC01_S01");
+}
+
+// The companion lies in the models folder as every model path takes it: with
+// the setting empty, its default "qeldata\\models" (here read from the disk),
+// not a rooted "\\KELP3X.POD".
+TEST_F(PodDamage, CompanionIsSoughtInTheModelsFolderAlsoWhenTheSettingIsEmpty) {
+    std::filesystem::create_directories(Path("qeldata/models"));
+    WriteFile("qeldata/models/KELP3X.POD", Pod({Quad("PIEC01_S01"), Quad("PIEC02_S01")}));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    g_Settings.models_directory[0] = 0;
+    g_Settings.Object.object_damage_types = 0;
+    g_Settings.Object.flag_seekharddrive = 1;  // the model itself is only in the archive
+    OpenArchive("kelp3.res", {{"kelp3.pod", Pod({Quad("HULL01_S01")})}});
+    cssObjMesh m;
+    EXPECT_EQ(m.Mesh_LoadPOD("qeldata\\models\\kelp3.pod"), &m);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(m.children.size(), 2u);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ protected:
     void WriteFile(const std::string& file, const Bytes& bytes) {
         FILE* f = std::fopen(Path(file).c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     // Packs the members into "<dir>/<archive>" and opens it.

@@ -54,6 +54,9 @@ void vJoinGroup(cssObjMesh& out, const cssObjMesh& in, const PodSubmesh* templ,
     for (size_t i = 0; i < in.submeshes.size(); ++i) {
         const PodSubmesh* s = in.submeshes[i];
         if (!belongs(s)) continue;
+        // Indices are 16-bit: a group that would pass 65536 vertices goes on
+        // in a further submesh rather than wrap its offsets onto the first
+        // vertices.
         if (!vertices.empty() && vertices.size() + s->vertices.size() > size_t(kVtxMaxVertices)) {
             StuffOut("Merge [%s]: group of [%s] passes %d vertices, continued in a further submesh", in.acName,
                      templ->acName, kVtxMaxVertices);
@@ -71,6 +74,12 @@ void vJoinGroup(cssObjMesh& out, const cssObjMesh& in, const PodSubmesh* templ,
 // each becomes the result's submesh that the parent went into. A parent that
 // went into none (a pivot or dummy left out) hands over its own parent; a
 // parent lost altogether, or one that is the submesh itself, gives -1.
+// Every pass moves submeshes (groups joined, position submeshes and dropped
+// parts left out), so a parent kept as it was, or shifted by the number of
+// texture groups, names whatever part came to stand at that place: a moving
+// part would turn with another part's matrix, or its own. Where the parts
+// follow the hull in the order they are kept, this gives the same parents as
+// the shift.
 void vRemapParents(cssObjMesh& out, const cssObjMesh& in, const std::vector<int>& placed) {
     const int count = static_cast<int>(in.submeshes.size());
     auto target = [&](int parent) {
@@ -107,8 +116,9 @@ std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
     TraceOut(kSource, __LINE__, 1);
     SubmeshList plain = pListSubmeshes(in, SUBMASK_DEFAULT, nullptr, nullptr);
     // Texture representatives: the first plain submesh of each texture. The
-    // placeholder texture is a texture like any other, so that plain parts
-    // that name it are not lost.
+    // placeholder texture ("framnum.bmp") is a texture like any other: taken
+    // as present in every list, it would drop every plain part of it that is
+    // not the first plain part of the model.
     std::vector<const PodSubmesh*> reps;
     std::vector<std::string> seen;
     for (const SubmeshListEntry* e = plain.get(); e; e = e->pNext.get()) {
@@ -131,9 +141,10 @@ std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
     std::vector<Kept> kept;
     for (const SubmeshList& l : keptLists)
         for (const SubmeshListEntry* e = l.get(); e; e = e->pNext.get()) kept.push_back({e->pSubmesh.get(), false});
-    // Any other submesh that is not plain (plain with further bits, one that
-    // must not be optimised, a texture-frame door, a billboard, a light)
-    // stays apart rather than vanish.
+    // Any other submesh that is not plain (plain with further bits from the
+    // ".sfx" file, one that must not be optimised, a texture-frame door, a
+    // billboard, a light) would join no group and vanish from the model: it
+    // stays apart, joined only with parts of its full name, texture and mask.
     constexpr uint32_t kKeptBits =
         SUBMASK_ANIM | SUBMASK_GLOW | SUBMASK_TEXTSTRING | SUBMASK_DAMAGE | SUBMASK_TRANSLUSCENT | SUBMASK_SPRITE;
     for (const PodSubmesh* s : in.submeshes) {
@@ -161,9 +172,6 @@ std::unique_ptr<cssObjMesh> MergeByTexture(const cssObjMesh& in) {
             },
             placed);
     }
-    // Parents follow their parts into the groups (not shifted by the number
-    // of texture groups: that left them on whatever part came to stand at the
-    // shifted place).
     vRemapParents(*out, in, placed);
     return out;
 }
@@ -205,6 +213,8 @@ std::unique_ptr<cssObjMesh> StripModel(cssObjMesh& m) {
             droppedIndices += s->iIndexCount();
         }
     }
+    // A plain part with a moving bit from the ".sfx" file survives the strip
+    // and is linked to its parent: its parent follows it past the dropped parts.
     vRemapParents(*out, m, placed);
     out->iTotalVertices = m.iTotalVertices - droppedVertices;
     out->iTotalIndices = m.iTotalIndices - droppedIndices;

@@ -174,4 +174,25 @@ TEST(MergePasses, AnEmptySetGivesAnEmptyResult) {
     EXPECT_EQ(StripModel(*in)->iSubmeshCount(), 0);
 }
 
+// Parents in a file whose moving parts follow the hull in the order they
+// are kept, the layout the shift by the number of texture groups was made
+// for: following the parts gives the same parents as that shift (a part on
+// kept part k lands on position k + n - 1; 0 and -1 stay).
+TEST(MergeByTexture, PartsAfterTheHullGetTheParentsOfTheShift) {
+    auto in = Set("SHIP01");
+    Add(*in, "HULL_A", "T1.BMP", 3, -1);  // 0
+    Add(*in, "TURR!A", "T1.BMP", 3, 0);   // 1
+    Add(*in, "GUNS!A", "T1.BMP", 3, 1);   // 2
+    Add(*in, "RADR!A", "T1.BMP", 3, 2);   // 3
+    Add(*in, "DISH!A", "T1.BMP", 3, 3);   // 4
+    Add(*in, "WING_A", "T2.BMP", 3, 0);   // 5
+    Add(*in, "NOSE_A", "T3.BMP", 3, 0);   // 6
+    Add(*in, "LITE*A", "T1.BMP", 3, 4);   // 7: on DISH
+    auto out = MergeByTexture(*in);
+    ASSERT_EQ(Names(*out), (Strings{"HULL_A", "WING_A", "NOSE_A", "TURR!A", "GUNS!A", "RADR!A", "DISH!A", "LITE*A"}));
+    const int n = 3;
+    const int expected[] = {-1, 0, 0, 0, 1 + n - 1, 2 + n - 1, 3 + n - 1, 4 + n - 1};
+    for (int i = 0; i < out->iSubmeshCount(); ++i) EXPECT_EQ(out->submeshes[size_t(i)]->iParent, expected[i]) << i;
+}
+
 }  // namespace

@@ -345,14 +345,17 @@ void vReadRefAndBoxModels(cssObject& object) {
         --object.iModelCount;
         return m;
     };
-    if (ref >= 0 && ref < object.iModels() && object.iModels() >= 2) {
+    // Bounds by the model count, which counts the lines that built nothing
+    // too; an index naming such a line takes its empty entry out and leaves
+    // the instance without that model (the flag says whether one is there).
+    if (ref >= 0 && ref < object.iModelCount && object.iModelCount >= 2) {
         object.pRefModel = take(ref);
-        object.bHasRefModel = 1;
+        object.bHasRefModel = object.pRefModel ? 1 : 0;
     }
     if (box != kMissing) {  // a value was given
-        if (box < 1 || box > object.iModels() || object.iModels() < 2) return;  // no box model, no boxes
+        if (box < 1 || box > object.iModelCount || object.iModelCount < 2) return;  // no box model, no boxes
         object.pBoxModel = take(box - 1);
-        object.bHasBoxModel = 1;
+        object.bHasBoxModel = object.pBoxModel ? 1 : 0;
     }
     vMakeOrientedBoxes(object);
 }

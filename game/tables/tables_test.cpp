@@ -219,27 +219,40 @@ TEST_F(Tables, HeroesAvailabilityIdsAndTheUnitsThatLeadThem) {
     EXPECT_EQ(rows[0][3], "-1.");
 }
 
-TEST_F(Tables, BadRowsAreReportedAndSkipped) {
+// Rows naming no type or a slot out of range are skipped; a row naming a
+// component that does not exist still fills its slot: no component, and for
+// a weapon the row's four slot values (as "NULL" does).
+TEST_F(Tables, BadRowsAreReportedAndUnknownComponentsLeaveTheirSlotEmpty) {
     writeSampleSet(folder);
     writeTable(folder, "MSHIPGUN.dbf",
                {{"Vazod Fighter", "BL1", "1", "1", "1", "1", "0"},
                 {"Vazod Fighter", "BL1", "1", "1", "1", "1", "81"},
                 {"Nobody", "BL1", "1", "1", "1", "1", "2"},
-                {"Vazod Fighter", "NOPE", "1", "1", "1", "1", "3"},
+                {"Vazod Fighter", "BL1", "1", "1", "1", "1", "3"},
+                {"Vazod Fighter", "NOPE", "9", "10", "11", "12", "3"},
                 {"Vazod Fighter", "NULL", "5", "6", "7", "8", "80"}});
-    writeTable(folder, "MSHIPSHD.dbf", {{"Vazod Fighter", "SH", "3"}, {"Vazod Fighter", "SH", "0"}});
+    writeTable(folder, "MSHIPSHD.dbf",
+               {{"Vazod Fighter", "SH", "3"}, {"Vazod Fighter", "SH", "0"}, {"Vazod Fighter", "SOL", "1"},
+                {"Vazod Fighter", "NOSUCH", "1"}});
     writeTable(folder, "QELMLOD.dbf", {{"Ghost", "1"}});
     ASSERT_TRUE(bReadTableSet(tables, folder));
     for (const char* part : {"slot 0 is not", "slot 81 is not", "no unit type \"Nobody\"", "no weapon \"NOPE\"",
-                             "slot 3 is not one of 1 to 2", "no unit type \"Ghost\""})
+                             "slot 3 is not one of 1 to 2", "no defence \"NOSUCH\"", "no unit type \"Ghost\""})
         EXPECT_TRUE(reported(part)) << part;
     EXPECT_FALSE(reported("slot 0 is not one of 1 to 2"));  // defence slot 0 means no slot
     cssUnitType* fighter = pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter");
     for (int s = 0; s < kWeaponSlots - 1; ++s) EXPECT_EQ(fighter->aWeaponSlots[s].pWeapon, nullptr) << s;
+    // The unknown weapon replaced the blaster of slot 3 and set its values
+    // from columns 3, 5, 4 and 6.
+    const cssWeaponSlot& third = fighter->aWeaponSlots[2];
+    EXPECT_EQ(third.afValue[0], 9.0f);
+    EXPECT_EQ(third.afValue[1], 11.0f);
+    EXPECT_EQ(third.afValue[2], 10.0f);
+    EXPECT_EQ(third.afValue[3], 12.0f);
     // "NULL" leaves the slot without a weapon but sets its values.
     EXPECT_EQ(fighter->aWeaponSlots[79].pWeapon, nullptr);
     EXPECT_EQ(fighter->aWeaponSlots[79].afValue[3], 8.0f);
-    EXPECT_EQ(fighter->apDefense[0], nullptr);
+    EXPECT_EQ(fighter->apDefense[0], nullptr);  // the solar defence, replaced by no defence
     EXPECT_EQ(fighter->afLOD[0], 0.0f);
 }
 

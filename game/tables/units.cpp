@@ -137,11 +137,11 @@ void readGunTable(cssDbfTable& table, cssGameTables& t, cssNode* list) {
         cssWeaponStats* weapon = nullptr;
         if (code != "NULL") {
             weapon = pFindWeaponByName(t.pWeapons, code.c_str());
-            if (!weapon) {
-                vTableReport("%s, record %ld: no weapon \"%s\"; row skipped", table.sPath().c_str(), table.lRecNo(),
-                             code.c_str());
-                continue;
-            }
+            // An unknown code leaves the slot without a weapon; its values
+            // are still the row's.
+            if (!weapon)
+                vTableReport("%s, record %ld: no weapon \"%s\"; slot %d left without a weapon", table.sPath().c_str(),
+                             table.lRecNo(), code.c_str(), slot);
         }
         cssWeaponSlot& s = type->aWeaponSlots[slot - 1];
         s.pWeapon = weapon;
@@ -162,11 +162,9 @@ void readSlotTable(cssDbfTable& table, cssNode* list, const char* kind, R* (cssU
         if (!type || !slotInRange(table, slot, 2)) continue;
         const std::string name = table.pGetText(2);
         R* r = find(name.c_str());
-        if (!r) {
-            vTableReport("%s, record %ld: no %s \"%s\"; row skipped", table.sPath().c_str(), table.lRecNo(), kind,
-                         name.c_str());
-            continue;
-        }
+        if (!r)
+            vTableReport("%s, record %ld: no %s \"%s\"; slot %d left empty", table.sPath().c_str(), table.lRecNo(), kind,
+                         name.c_str(), slot);
         (type->*slots)[slot - 1] = r;
     }
 }

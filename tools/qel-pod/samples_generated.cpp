@@ -78,7 +78,7 @@ void vSampleStarTypes(StarType (&types)[kStarTypeCount]) {
     nebula.fWeight = 2;
     nebula.iFrames = 16;
     nebula.iRows = 4;
-    nebula.fFrameRate = 4.0f;
+    nebula.fFrameRate = 0.25f;  // a frame every four updates
     nebula.bRandomStart = 1;
     StarType& lightning = types[5];
     std::snprintf(lightning.acTexture, sizeof lightning.acTexture, "%s", "LTNG.BMP");
@@ -91,6 +91,10 @@ void vSampleStarTypes(StarType (&types)[kStarTypeCount]) {
     lightning.iFrames = 4;
     lightning.iRows = 2;
     lightning.fFrameRate = 12.0f;
+    // A bolt that starts shown flickers through its frames quickly; one that
+    // starts hidden steps slowly.
+    lightning.fRateRange[0][0] = 0.5f, lightning.fRateRange[0][1] = 1.0f;
+    lightning.fRateRange[1][0] = 0.1f, lightning.fRateRange[1][1] = 0.25f;
 }
 
 std::vector<SampleTexture> SampleGeneratedTextures() {

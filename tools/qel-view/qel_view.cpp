@@ -79,47 +79,24 @@ bool bIsDamageDecal(const cssMesh& m) {
     return false;
 }
 
-// The see-through meshes (stars, glows) take their brightness from the
-// emissive colour of their material, which their mesh effects fade in the
-// game; here they are shown at full brightness.
-void vLightAdditiveMeshes(cssModel& m) {
+// What the body that carries the instance does to it when it is made, before
+// the effects run: the star field lights its fixed see-through stars (flag
+// 0x800000) at 0.57; a ship's components set every animated part that waits
+// for them to follow its parent (a part on a parent mesh) or to copy the
+// body (mode 17 or 22), as the weapon mounts are set.
+void vDressAsBody(cssModel& m, bool starfield) {
     for (cssModelLevel* level : m.levels)
-        for (cssMesh* mesh : level->meshes) {
-            if (!(mesh->uFlags & (SUBMASK_TRANSLUSCENT | SUBMASK_TRANSLUFIXED)) || !mesh->pMaterial ||
-                !mesh->pMaterial->pEmissive)
-                continue;
-            *mesh->pMaterial->pEmissive = MaterialColor{1.0f, 1.0f, 1.0f};
-            mesh->pMaterial->vReleaseDeviceMaterial();
-            mesh->pMaterial->vCreate();
-        }
-}
-
-// The transform parts (mounts, radars...) carry bodies of their own that the
-// game moves with their ship: each part's own matrix (its turn at its rest
-// place, relative to its parent) is taken onto its parent part's world matrix
-// when the parent moves on its own, else onto its instance's. Parents come
-// before their parts in the model.
-void vPlaceTransformParts(cssModel& m, const D3DMATRIX& world) {
+        for (cssMesh* mesh : level->meshes)
+            if (starfield && (mesh->uFlags & SUBMASK_TRANSLUFIXED) && mesh->pMaterial) {
+                mesh->pMaterial->vSetEmissive(MaterialColor{0.57f, 0.57f, 0.57f});
+                mesh->pMaterial->vApply();
+            }
     for (cssMeshAlias* a : m.effects) {
         std::vector<cssMeshAlias*> parts = {a};
         if (a->iGetType() == MESHALIAS_HOLDER) parts = static_cast<cssMeshAliasHolder*>(a)->children;
-        for (cssMeshAlias* part : parts) {
-            if (part->iGetType() != MESHALIAS_TRANSFORM) continue;
-            cssTransformAI* o = part->pGetMeshBody();
-            if (!o || !part->pMesh) continue;
-            const cssMesh* parent = part->pMesh->pParentMesh;
-            const D3DMATRIX& base = parent && part->pMesh->iParent > 0 && parent->pOwnTransform
-                                        ? parent->pOwnTransform->WorldMatrix
-                                        : world;
-            D3DMATRIX local = o->RotationMatrix;
-            local._41 = o->TranslationVector.x, local._42 = o->TranslationVector.y, local._43 = o->TranslationVector.z;
-            local._14 = local._24 = local._34 = 0.0f, local._44 = 1.0f;
-            // Row vectors: the part's matrix first, then its parent's.
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    o->WorldMatrix.m[i][j] = local.m[i][0] * base.m[0][j] + local.m[i][1] * base.m[1][j] +
-                                             local.m[i][2] * base.m[2][j] + local.m[i][3] * base.m[3][j];
-        }
+        for (cssMeshAlias* part : parts)
+            if (part->iGetType() == MESHALIAS_TRANSFORM && part->iMode == ALIASMODE_TRANSFORM_EVENT && part->pMesh)
+                part->vSetMode(part->pMesh->pParentMesh ? ALIASMODE_TRANSFORM_NONE : ALIASMODE_TRANSFORM_COPY);
     }
 }
 
@@ -205,21 +182,47 @@ struct ViewOwner final : cssMeshOwner {
     cssWorldTransform* transform;
 };
 
-// One update of the model's effects as the running world does it (every mode),
-// or as the paused world does it (its family of modes, one pass each).
-void vRunEffects(cssObject& object, ViewOwner& owner, cssWorldTransform* camera, bool paused) {
+// The effects of the instance as the game runs them for a body in view: the
+// world step (every mode with the viewer's camera filled in, or in a paused
+// world its family of modes, one pass each), then, before the frame is drawn,
+// the renderer's billboard pass with the camera and the viewport. Animated
+// parts compose themselves onto their parents and the body; see-through
+// meshes take the brightness their effects give them.
+void vRunEffects(cssObject& object, ViewOwner& owner, cssWorldTransform* camera, IDirect3DViewport3* viewport,
+                 bool paused) {
     stcAliasUpdate record;
     cssMeshAlias::vInitCursor(record, &owner);
     record.prCamera = camera;
     if (!paused) {
         object.bUpdAliases(&record, 1.0f);
-        return;
+    } else {
+        record.bPaused = 1;
+        for (int mode : kPausedAliasModes) {
+            record.iMode = mode;
+            record.pTransform = nullptr;
+            object.bUpdAliases(&record, 1.0f);
+        }
     }
-    record.bPaused = 1;
-    for (int mode : kPausedAliasModes) {
-        record.iMode = mode;
-        record.pTransform = nullptr;
-        object.bUpdAliases(&record, 1.0f);
+    stcAliasUpdate render;
+    cssMeshAlias::vInitCursor(render, &owner);
+    render.prCamera = camera;
+    render.pViewport = viewport;
+    render.bPaused = paused ? 1 : 0;
+    for (int mode : kRenderAliasModes) {
+        render.iMode = mode;
+        render.pTransform = nullptr;
+        object.bUpdAliases(&render, 1.0f);
+    }
+}
+
+// The texture frames of the model's frame-animated meshes (the stars of a
+// star field), one line each: what the frames are showing now.
+void vPrintFrames(const cssModel& m) {
+    for (int n = 0; const cssMeshAlias* a = m.pFindAliasByName(MESHALIAS_UV, nullptr, n); ++n) {
+        const auto* uv = static_cast<const cssMeshAliasUV*>(a);
+        if (!uv->pHandler || !uv->pMesh) continue;
+        std::printf("  %s: frame %d of %d%s\n", uv->pMesh->acName, static_cast<int>(uv->pHandler->current_frame),
+                    uv->pHandler->total_frames, uv->pMesh->bDrawEnabled ? "" : " (hidden)");
     }
 }
 
@@ -360,9 +363,9 @@ int main(int argc, char** argv) {
                 rc = 1;
                 break;
             }
-            // A model of the archive is shown as a body shows it: through a copy of
-            // the loaded instance, whose animated texture frames and parts are its own.
-            if (generated < 0 && !starfield) {
+            // Shown as a body shows it: through a copy of the instance, whose
+            // animated texture frames and parts are its own.
+            {
                 v->source = std::move(v->object);
                 v->object = std::make_unique<cssObject>(v->source.get());
                 v->model = v->object->pGetModel(0);
@@ -392,7 +395,7 @@ int main(int argc, char** argv) {
             for (const cssModelLevel* level : m->levels)
                 for (cssMesh* mesh : level->meshes)
                     if (!decals && bIsDamageDecal(*mesh)) mesh->bDrawEnabled = 0;
-            vLightAdditiveMeshes(*m);
+            vDressAsBody(*m, starfield);
             v->owner = std::make_unique<ViewOwner>(&v->turn);
             object.pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(&v->turn), 0);
         }
@@ -433,8 +436,7 @@ int main(int argc, char** argv) {
                         for (int k = 0; k < 3; ++k) v->turn.RotationMatrix.m[r][k] = w.m[r][k];
                     v->turn.TranslationVector = D3DVECTOR(w._41, w._42, w._43);
                     v->turn.vUpdTranslationMatrix();
-                    vRunEffects(*v->object, *v->owner, &scene.Camera, paused && frame > 0);  // parts placed once first
-                    vPlaceTransformParts(*v->model, w);
+                    vRunEffects(*v->object, *v->owner, &scene.Camera, scene.pViewport, paused && frame > 0);  // parts placed once first
                 }
                 if (fw->iBeginFrame() != S_OK) break;
                 pRenderList->vClear();
@@ -459,6 +461,8 @@ int main(int argc, char** argv) {
                     qel::gfx::clearRecordedCalls();
                 }
             }
+            if (std::getenv("QEL_VIEW_EFFECTS"))
+                for (std::unique_ptr<Shown>& v : shown) vPrintFrames(*v->model);
             if (std::getenv("QEL_VIEW_EFFECTS"))
                 for (std::unique_ptr<Shown>& v : shown)
                     for (cssMeshAlias* a : v->model->effects)

@@ -39,6 +39,20 @@ list(GET digests 2 third)
 if(NOT first STREQUAL second OR first STREQUAL third)
   message(FATAL_ERROR "star field digests: ${digests}")
 endif()
+# The big stars' texture frames play: after some frames of effects they show
+# other frames than at the start.
+foreach(at 0 12)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 QEL_VIEW_EFFECTS=1 "${QEL_VIEW}" --starfield 7 --still
+                          --at ${at} --shot "${WORK}/sky${at}.png"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "STAR[0-9]+#S01: frame [0-9]+ of 16" frames${at} "${out}")
+  if(NOT rc EQUAL 0 OR NOT frames${at})
+    message(FATAL_ERROR "qel-view --starfield frames: ${rc}\n${out}\n${err}")
+  endif()
+endforeach()
+if(frames0 STREQUAL frames12)
+  message(FATAL_ERROR "the star frames stand still: ${frames0}")
+endif()
 if(EXISTS "${WORK}/MissingTextures.txt")
   file(READ "${WORK}/MissingTextures.txt" missing)
   message(FATAL_ERROR "textures missing: ${missing}")
