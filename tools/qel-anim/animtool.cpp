@@ -287,10 +287,14 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
         delete set;
     }
     for (int i = 0; i < names.n; ++i) GlobalNameManager.vReleaseName(static_cast<const char*>(names.items[i]));
+    // A file the machine names was missing or refused (named above): the
+    // poses shown are not the ones asked for.
+    if (rc == 0 && iDataWarningCount() > 0) rc = 1;
     return rc;
 }
 
 int Main(int argc, char** argv, FILE* out, FILE* err) {
+    vClearDataWarnings();  // what this run names decides its exit code
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0 && argc == 4) return Write(argv[2], argv[3], out, err);
     if (argc >= 3 && std::strcmp(argv[1], "pose") == 0) return Pose(std::vector<std::string>(argv + 2, argv + argc), out, err);
     return Usage(err);
