@@ -183,10 +183,17 @@ FILE* open(const std::string& path, const char* mode) {
 
 FILE* openLog(const std::string& path, bool fresh) {
     const std::string p = resolve(path);
-    if (fresh) {
-        struct stat old;
+    struct stat old;
+    if (::lstat(p.c_str(), &old) == 0) {
+        // A link, or a file with another name or of another user, is no log
+        // of ours: the name is taken back (what it leads to stays as it is).
         // Only a file or a link is removed, never a folder or a device node.
-        if (::lstat(p.c_str(), &old) == 0 && (S_ISREG(old.st_mode) || S_ISLNK(old.st_mode))) ::unlink(p.c_str());
+        const bool foreign = S_ISLNK(old.st_mode) ||
+                             (S_ISREG(old.st_mode) && (old.st_nlink != 1 || old.st_uid != ::geteuid()));
+        if ((fresh && S_ISREG(old.st_mode)) || foreign) {
+            ::unlink(p.c_str());
+            fresh = true;
+        }
     }
     const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (fresh ? O_EXCL : 0);
     const int fd = ::open(p.c_str(), flags, 0666);

@@ -152,17 +152,24 @@ TEST_F(FsTest, ReadersOpenOnlyRegularFiles) {
     EXPECT_TRUE(qel::fs::isRegularFile("qeldata\\models\\ship.pod"));
 }
 
-// Log and trace files: a link, a second name (hard link) or a pipe planted at
-// the name never receives a line; a fresh log replaces a planted link with a
-// file of its own.
+// Log and trace files: a link or a second name (hard link) planted at the
+// name never receives a line (the log takes its name back), and a pipe there
+// is refused.
 TEST_F(FsTest, LogFilesNeverWriteThroughALink) {
     write("victim.txt", "keep");
-    std::filesystem::create_symlink("victim.txt", "stuff.txt");
-    EXPECT_EQ(qel::fs::openLog("stuff.txt", false), nullptr);
-    std::filesystem::create_hard_link("victim.txt", "debug.txt");
-    EXPECT_EQ(qel::fs::openLog("debug.txt", false), nullptr);
     ASSERT_EQ(::mkfifo("objects.txt", 0600), 0);
     EXPECT_EQ(qel::fs::openLog("objects.txt", false), nullptr);
+    EXPECT_EQ(qel::fs::openLog("objects.txt", true), nullptr);
+    std::filesystem::create_symlink("victim.txt", "err.txt");
+    std::filesystem::create_hard_link("victim.txt", "debug.txt");
+    for (const char* name : {"err.txt", "debug.txt"}) {
+        FILE* log = qel::fs::openLog(name, false);
+        ASSERT_NE(log, nullptr) << name;
+        std::fputs("a line\n", log);
+        std::fclose(log);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name))) << name;
+    }
+    std::filesystem::create_symlink("victim.txt", "stuff.txt");
 
     FILE* f = qel::fs::openLog("stuff.txt", true);
     ASSERT_NE(f, nullptr);

@@ -11,9 +11,10 @@
 namespace qel::fs {
 
 // Opens a log or trace file for appending. With `fresh`, an old file of that
-// name is removed first and the new one is created exclusively. Never follows
-// a link and writes only into a regular file of the running user that has no
-// other name; null otherwise.
+// name is removed first and the new one is created exclusively. A link, or a
+// file with a second name or of another user, planted at the name is removed
+// (never what it leads to) and a new file made in its place; a pipe, device
+// or folder there is refused (null). Never writes through a link.
 FILE* openLog(const std::string& path, bool fresh);
 
 // Creates an empty file exclusively (never through a link) in `folder`, named
