@@ -339,15 +339,34 @@ DATA4* d4openCopy(CODE4* c4, const char* path) {
     return data;
 }
 
-DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
+namespace {
+
+// Makes the empty table as an exclusive work file beside `path`; sets the
+// table's path on disk. "" (with the error in the context) on failure.
+std::string createWorkTable(CODE4* c4, const char* path, const DbfFieldDef* fields, int count, const char* tag,
+                            std::string& target) {
     if (!path || !*path || count <= 0) {
         fail(c4, DBF4_ERR_WRITE, "no table name or no fields");
-        return nullptr;
+        return "";
     }
-    const std::string target = withDbfExtension(qel::fs::resolve(path));
-    const std::string tmp = workSibling(target, "create");
-    if (tmp.empty() || !createEmpty(tmp, fields, count) || std::rename(tmp.c_str(), target.c_str()) != 0) {
+    target = withDbfExtension(qel::fs::resolve(path));
+    const std::string tmp = workSibling(target, tag);
+    if (tmp.empty() || !createEmpty(tmp, fields, count)) {
         if (!tmp.empty()) std::remove(tmp.c_str());
+        fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
+        return "";
+    }
+    return tmp;
+}
+
+}  // namespace
+
+DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
+    std::string target;
+    const std::string tmp = createWorkTable(c4, path, fields, count, "create", target);
+    if (tmp.empty()) return nullptr;
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        std::remove(tmp.c_str());
         fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
         return nullptr;
     }
@@ -355,17 +374,9 @@ DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int coun
 }
 
 DATA4* d4createWork(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
-    if (!path || !*path || count <= 0) {
-        fail(c4, DBF4_ERR_WRITE, "no table name or no fields");
-        return nullptr;
-    }
-    const std::string target = withDbfExtension(qel::fs::resolve(path));
-    const std::string tmp = workSibling(target, "part");
-    if (tmp.empty() || !createEmpty(tmp, fields, count)) {
-        if (!tmp.empty()) std::remove(tmp.c_str());
-        fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
-        return nullptr;
-    }
+    std::string target;
+    const std::string tmp = createWorkTable(c4, path, fields, count, "part", target);
+    if (tmp.empty()) return nullptr;
     DATA4* data = openChecked(c4, tmp);
     if (!data || data->readOnly) {
         if (data) d4closeDiscard(data);
