@@ -8,7 +8,8 @@
 #   QEL_FUZZ_PARALLEL  targets run at the same time (default 2)
 #   QEL_FUZZ_TARGETS   run only these targets (space-separated)
 #   QEL_FUZZ_BUILD     build folder (default build-fuzz)
-# Crashing inputs are kept in <build>/fuzz-findings, logs in <build>/fuzz-logs.
+# Crashing inputs are kept in <build>/fuzz-findings, logs in <build>/fuzz-logs;
+# each target runs in <build>/fuzz-work/<target>.
 set -euo pipefail
 if [ $# -ne 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
   echo "usage: scripts/fuzz.sh SECONDS" >&2
@@ -42,9 +43,13 @@ run_one() {
   local t="$1"
   local log="$build/fuzz-logs/$t.log"
   rm -f "$build/fuzz-findings/$t-"*
+  # Each target runs in a folder of its own, so the files a parser writes
+  # beside itself (error and trace files) stay out of the source tree.
+  mkdir -p "$build/fuzz-work/$t"
   # The program writes its built-in seeds into the corpus folder first.
-  "$build/bin/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t" > "$log" 2>&1
+  (cd "$build/fuzz-work/$t" &&
+    "$build/bin/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t") > "$log" 2>&1
 }
 
 declare -A status

@@ -522,3 +522,70 @@ TEST_F(BigFileTest, PackingRefusesWhatTheFormatCannotHoldAndKeepsTheOldArchive) 
 }
 
 }  // namespace
+
+// Every reader of data files, given a pipe, an endless device or a folder in
+// place of its file, refuses at once instead of waiting or reading without end.
+#include "game/foundation/IniFile.h"
+#include "game/foundation/language.h"
+#include "game/foundation/qelstream.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+namespace {
+
+TEST(DataReaders, PipesDevicesAndFoldersAreRefusedAtOnce) {
+    char tmpl[] = "/tmp/qel_readers_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    const std::filesystem::path oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::create_directories("language");
+    struct Reader {
+        const char* what;
+        std::function<bool(const std::string&)> reads;  // true when it took the file as data
+    };
+    const std::vector<Reader> readers = {
+        {"archive", [](const std::string& p) {
+             BigFileArchive* a = BigFile_Open(p.c_str());
+             if (a) BigFile_Close(a);
+             return a != nullptr;
+         }},
+        {"whole file", [](const std::string& p) {
+             std::vector<unsigned char> bytes;
+             return bReadWholeFile(p.c_str(), bytes);
+         }},
+        {"save stream", [](const std::string& p) {
+             cssStream s;
+             return s.bOpen(STREAM_LOAD, p.c_str(), nullptr);
+         }},
+        {"ini file", [](const std::string& p) {
+             CIniFile ini;
+             ini.vSetPath("%s", p.c_str());
+             return ini.bReadFile();
+         }},
+        {"language file", [](const std::string& p) {
+             std::filesystem::remove("language/x.lang");
+             std::filesystem::create_symlink(std::filesystem::absolute(p), "language/x.lang");
+             Lang_Init();
+             const bool ok = Lang_Read("x");
+             Lang_Shutdown();
+             return ok;
+         }},
+    };
+    ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.dat");
+    std::filesystem::create_directories("folder.dat");
+    for (const char* name : {"pipe.dat", "zero.dat", "folder.dat"}) {
+        for (const Reader& r : readers) {
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(r.reads(name)) << r.what << " took " << name;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << r.what << " on " << name;
+        }
+    }
+    std::filesystem::current_path(oldCwd);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

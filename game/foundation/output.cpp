@@ -1,6 +1,8 @@
 #include "game/foundation/output.h"
 
 #include "platform/base/strings.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -8,7 +10,7 @@
 #include <cstring>
 
 void OutputMessage(const char* source, int line, const char* file, const char* fmt, ...) {
-    FILE* f = std::fopen(file, "a");
+    FILE* f = qel::fs::openLog(file, false);
     if (!f) OutputFatalError("output", 147, "Error opening output file %s\n", file);
     std::fprintf(f, "%s (%5d) :", source, line);
     va_list args;
@@ -30,7 +32,7 @@ void OutputFatalError(const char* source, int line, const char* fmt, ...) {
     // The debugger output of the original platform is the standard error stream here.
     std::fprintf(stderr, "%s (%5d) :%s\n", source, line, message);
     std::fprintf(stderr, "%s", message);
-    if (FILE* f = std::fopen("err.txt", "a")) {
+    if (FILE* f = qel::fs::openLog("err.txt", false)) {
         std::fprintf(f, "%s (%5d) :%s\n", source, line, message);
         std::fclose(f);
     }
@@ -38,7 +40,7 @@ void OutputFatalError(const char* source, int line, const char* fmt, ...) {
 }
 
 FILE* OpenFileOrDie(const char* path, const char* mode) {
-    FILE* f = std::fopen(path, mode);
+    FILE* f = qel::fs::open(path, mode);
     if (!f) OutputFatalError("output", 206, "error opening file %s with '%s'", path, mode);
     return f;
 }

@@ -1,12 +1,17 @@
 #include "game/foundation/qelerror.h"
+#include "game/foundation/datawarning.h"
 
 #include "game/foundation/host.h"
 
 #include "platform/base/strings.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -37,7 +42,7 @@ int s_reportDepth = 0;
 constexpr size_t kTextMax = 300;  // formats and reports hold at most 299 characters
 
 FILE* openTopic(TopicFile& topic) {
-    FILE* f = std::fopen(topic.name, topic.written ? "a" : "w");
+    FILE* f = qel::fs::openLog(topic.name, !topic.written);
     if (f) topic.written = true;
     return f;
 }
@@ -141,6 +146,49 @@ void WarningMessage(const char* source, int line, int kind, HRESULT hr, const ch
     reportV(false, source, line, kind, hr, fmt, args);
     va_end(args);
 }
+
+namespace {
+std::set<std::string>& namedDataFiles() {
+    static std::set<std::string> files;
+    return files;
+}
+}  // namespace
+
+std::string sShownText(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02x", c);
+            shown += esc;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+void DataWarning(const char* file, const char* fmt, ...) {
+    std::string key = file ? file : "";
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!namedDataFiles().insert(key).second) return;
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    qel::formatTextV(text, sizeof text, fmt, args);
+    va_end(args);
+    const std::string shown = sShownText(text);
+    std::fprintf(stderr, "qel: %s\n", shown.c_str());
+    std::fflush(stderr);
+    if (g_pDebugSwitches->stuffout_on) writeTopicLine(s_stuff, shown.c_str());
+}
+
+void vClearDataWarnings() { namedDataFiles().clear(); }
+
+int iDataWarningCount() { return static_cast<int>(namedDataFiles().size()); }
 
 void StuffOut(const char* fmt, ...) {
     if (!g_pDebugSwitches->stuffout_on) return;

@@ -92,6 +92,36 @@ TEST_F(ReportTest, FirstLineOfARunTruncatesEachTopicFile) {
     EXPECT_EQ(readAll("debug.txt"), "c\n");
 }
 
+// Links planted at every name the trace writers use: each writer makes its
+// own file there and the link's target keeps what it held.
+TEST_F(ReportTest, PlantedLinksAtTraceNamesLeaveTheirTargetsUntouched) {
+    std::ofstream("victim.txt") << "keep me";
+    const char* names[] = {"stuff.txt",   "debug.txt",       "print.txt",      "objects.txt",
+                           "debris.txt",  "DebrisWithNoHiding.txt", "airesprint.txt", "aibuildprint.txt",
+                           "TriggersDebug.txt", "trace.txt", "err.txt", "alloc.txt"};
+    for (const char* name : names) std::filesystem::create_symlink("victim.txt", name);
+    switches = DebugSwitches{0, 1, 1, 1, 1, 1, 1, 10};
+    for (int round = 0; round < 2; ++round) {  // the first line of a run starts a file, later ones append
+        StuffOut("stuff");
+        DebugOut("debug");
+        PrintOut("print");
+        PrintObjects("objects");
+        PrintDebris("debris");
+        PrintDebrisNoHiding("debris, no hiding");
+        PrintAIRes("ai res");
+        PrintAIBuild("ai build");
+        PrintTriggers("triggers");
+        TraceOut("qelerror_test.cpp", 1, 1);
+        OutputMessage("test", 1, "err.txt", "an error");
+        OutputMessage("test", 2, "alloc.txt", "OUT OF MEMORY");
+    }
+    EXPECT_EQ(readAll("victim.txt"), "keep me");
+    for (const char* name : names) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name))) << name;
+        EXPECT_FALSE(readAll(name).empty()) << name;
+    }
+}
+
 TEST_F(ReportTest, TraceLevels) {
     switches.trace_on = 3;
     TraceOut("c:\\src\\game\\world.cpp", 40, 3);

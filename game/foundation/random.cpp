@@ -1,5 +1,8 @@
 #include "game/foundation/random.h"
 
+#include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -34,7 +37,7 @@ void trace(const char* fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(line, sizeof(line), fmt, args);
     va_end(args);
-    if (FILE* f = std::fopen(tracePath.c_str(), "a")) {
+    if (FILE* f = qel::fs::openLog(tracePath, false)) {
         std::fprintf(f, "RAND: %s\n", line);
         std::fclose(f);
     }

@@ -51,19 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cssUVHandler h;
         if (h.bLoad(s) && (h.frames_per_row < 1 || h.total_rows < 1)) __builtin_trap();
         h.vUpdUV();
+        for (int direction : {1, 0}) {
+            h.vSetPlay(direction);
+            h.bUpd(0.0f, nullptr);
+        }
     }
     return 0;
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     for (auto& file : podw::SampleModelFiles(2)) seeds.push_back(std::move(file));
-    cssUVHandler h;
-    h.frames_per_row = 4;
-    h.total_rows = 2;
-    for (int form : {int(STREAM_SAVE), STREAM_SAVE | STREAM_COMPACT}) {
-        cssStream s;
-        s.bOpen(form, nullptr, STREAM_SEPARATORS);
-        h.vSave(s);
-        seeds.emplace_back(s.pcGetData(), s.pcGetData() + s.iGetLength());
+    // Texture-sheet records, also with a frame that is no number or beyond
+    // the int range (once truncated to int without a check).
+    for (float frame : {0.0f, __builtin_nanf(""), 3.0e9f, -3.0e9f, __builtin_inff()}) {
+        cssUVHandler h;
+        h.frames_per_row = 4;
+        h.total_rows = 2;
+        h.current_frame = frame;
+        for (int form : {int(STREAM_SAVE), STREAM_SAVE | STREAM_COMPACT}) {
+            cssStream s;
+            s.bOpen(form, nullptr, STREAM_SEPARATORS);
+            h.vSave(s);
+            seeds.emplace_back(s.pcGetData(), s.pcGetData() + s.iGetLength());
+        }
     }
 }

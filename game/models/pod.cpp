@@ -3,6 +3,7 @@
 
 #include "game/foundation/big_file.h"
 #include "game/foundation/bytebuffer.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
@@ -202,13 +203,18 @@ cssObjMesh* cssObjMesh::Mesh_LoadPOD(const char* path) {
                 bLoadFromMemory(data, static_cast<size_t>(size), member, true);
                 BigFile_FreeMemberData(data);
             }
+            if (!sProblem.empty()) DataWarning(path, "model %s: %s", path, sProblem.c_str());
             vMeshSetCompanionSteps(*this);
             return this;
         }
-        if (!qel::fs::readFile(path, bytes, kPodMaxFileSize)) return nullptr;
+        if (!qel::fs::readFile(path, bytes, kPodMaxFileSize)) {
+            DataWarning(path, "model %s: missing, unreadable or not a file", path);
+            return nullptr;
+        }
     }
     StuffOut("=============LoadPODFromDisk [%s][%d]", path, iId);
     bLoadFromMemory(bytes.data(), bytes.size(), path, false);
+    if (!sProblem.empty()) DataWarning(path, "model %s: %s", path, sProblem.c_str());
     vMeshSetCompanionSteps(*this);
     return this;
 }
@@ -313,10 +319,15 @@ bool cssObjMesh::bReadBody(cssByteReader& reader, uint32_t headerCount, bool arc
             if (r == PodSubmesh::READ_BAD) break;
             continue;
         }
-        if (combined) s->iParent = submeshes.size() == firstRead ? 0 : (s->iParent >= 0 ? s->iParent + 1 : s->iParent);
+        // Shifted parents are worked out wide: a parent beyond any record
+        // stays beyond them (at the int limit) instead of wrapping round.
+        const auto shifted = [](int32_t parent, int64_t by) {
+            return static_cast<int32_t>(std::min<int64_t>(int64_t(parent) + by, INT32_MAX));
+        };
+        if (combined) s->iParent = submeshes.size() == firstRead ? 0 : (s->iParent >= 0 ? shifted(s->iParent, 1) : s->iParent);
         // Parents name records of the file: they move with the records when
         // the decals take the first three places.
-        if (decals && s->iParent >= 0) s->iParent += static_cast<int32_t>(firstRead);
+        if (decals && s->iParent >= 0) s->iParent = shifted(s->iParent, static_cast<int64_t>(firstRead));
         submeshes.push_back(s);
     }
     if (combined) {

@@ -42,4 +42,12 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     std::vector<unsigned char> bytes;
     podw::bWrite(small, bytes, error);
     seeds.emplace_back(bytes.begin(), bytes.end());
+    // Parents at the ends of the int range: on the archive road a decal model
+    // ("lfgt01") moves every parent up by the three decals, once past the limit.
+    for (int parent : {2147483647, 2147483645, -2147483647 - 1}) {
+        podw::Model edge = small;
+        for (podw::Submesh& s : edge.submeshes) s.parent = parent;
+        edge.submeshes.front().parent = -1;
+        if (podw::bWrite(edge, bytes, error)) seeds.emplace_back(bytes.begin(), bytes.end());
+    }
 }

@@ -1,6 +1,8 @@
 #include "game/models/vtx.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/foundation/qelerror.h"
@@ -14,7 +16,14 @@ constexpr const char* kSource = "game/models/vtx.cpp";
 
 float fDistance(float dx, float dy, float dz) { return detm::sqrtf(dx * dx + dy * dy + dz * dz); }
 
-int iTrunc(float f) { return static_cast<int>(f); }
+// Truncation toward zero that stays defined for any float a file or a save
+// may hold: NaN gives 0, values beyond the int range the nearest end.
+int iTrunc(float f) {
+    if (!(f == f)) return 0;
+    if (f >= 2147483520.0f) return INT_MAX;
+    if (f <= -2147483648.0f) return INT_MIN;
+    return static_cast<int>(f);
+}
 }  // namespace
 
 int32_t cssVTX::s_iLiveCount = 0;
@@ -257,14 +266,17 @@ void cssVTXL::vCentre() { vTranslate(rCentre()); }
 
 int cssUVHandler::bUpd(float, void*) {
     if (!play) return 1;
+    // A frame that is no number (a damaged record) starts over from the end
+    // the run heads away from.
+    if (!(current_frame == current_frame)) current_frame = static_cast<float>(iDir ? start_frame : end_frame);
     int result;
     if (iDir) {
-        const int e = end_frame;
+        const int64_t e = end_frame;
         if (iTrunc(current_frame) == e + 1) {
             result = 1;
         } else {
             current_frame += frame_rate;
-            if (iTrunc(current_frame) < e + 1) {
+            if (iTrunc(current_frame) < e + 1 && current_frame == current_frame) {
                 result = 0;
             } else {
                 current_frame = static_cast<float>(e);
@@ -277,7 +289,7 @@ int cssUVHandler::bUpd(float, void*) {
             result = 1;
         } else {
             current_frame -= frame_rate;
-            if (iTrunc(current_frame) > s) {
+            if (iTrunc(current_frame) > s && current_frame == current_frame) {
                 result = 0;
             } else {
                 current_frame = static_cast<float>(s);

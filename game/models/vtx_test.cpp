@@ -112,6 +112,35 @@ TEST(UVHandler, StepsForwardAndBackwardThroughTheSheet) {
     EXPECT_EQ(h->current_frame, 2.0f);
 }
 
+// A saved or damaged record may hold any float as the frame and any end
+// frame: the cell stays a cell of the sheet's own range of ints, and a frame
+// that is no number ends the run at its end frame instead of running on.
+TEST(UVHandler, FramesThatAreNoNumberOrOutOfRangeStayDefined) {
+    cssVTX b;
+    cssUVHandler* h = b.pCreateUVAnimation(4, 1, 4, 1, 0, 3, 1.0f);
+    struct Case {
+        float frame;
+        int row, col;
+    };
+    const Case cases[] = {{__builtin_nanf(""), 0, 0}, {3.0e9f, 2147483647 / 4, 3}, {-3.0e9f, -2147483647 / 4 - 1, 0},
+                          {__builtin_inff(), 2147483647 / 4, 3}};
+    for (const Case& c : cases) {
+        h->current_frame = c.frame;
+        h->vUpdUV();
+        EXPECT_EQ(h->iRow, c.row) << c.frame;
+        EXPECT_EQ(h->iCol, c.col) << c.frame;
+    }
+    for (int end : {3, 2147483647}) {
+        h->end_frame = end;
+        for (int direction : {1, 0}) {
+            h->vSetPlay(direction);
+            h->current_frame = __builtin_nanf("");
+            h->bUpd();
+            EXPECT_FALSE(std::isnan(h->current_frame)) << direction << " " << end;
+        }
+    }
+}
+
 TEST(UVHandler, CellOffsetsComeFromTheSourceCoordinates) {
     auto source = Buffer(0, 1);
     auto copy = cssVTX::pDeepCopy(source);

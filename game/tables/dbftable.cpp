@@ -1,10 +1,12 @@
 #include "game/tables/dbftable.h"
 
 #include "game/foundation/qelerror.h"
+#include "game/foundation/datawarning.h"
 #include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstring>
 
@@ -14,6 +16,23 @@ std::vector<std::string>& reports() {
     return r;
 }
 constexpr size_t kMaxReports = 500;
+
+// The data file a report is about (the first word naming a table, archive or
+// text file), or the whole report when it names none.
+std::string reportedFile(const std::string& text) {
+    std::string lower(text);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* ext : {".dbf", ".res", ".txt", ".bin"}) {
+        for (size_t at = 0; (at = lower.find(ext, at)) != std::string::npos; at += 4) {
+            const size_t end = at + 4;
+            if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;
+            size_t begin = text.find_last_of(" \"'(", at);
+            begin = begin == std::string::npos ? 0 : begin + 1;
+            return text.substr(begin, end - begin);
+        }
+    }
+    return text;
+}
 }  // namespace
 
 void vTableReport(const char* fmt, ...) {
@@ -22,13 +41,18 @@ void vTableReport(const char* fmt, ...) {
     std::string text = qel::formatV(fmt, args);
     va_end(args);
     WarningMessage("tables", 0, ERR_MESSAGE, 0, "%s", text.c_str());
+    // The player sees it too, once per file.
+    DataWarning(reportedFile(text).c_str(), "tables: %s", text.c_str());
     auto& r = reports();
     if (r.size() >= kMaxReports) r.erase(r.begin());
     r.push_back(std::move(text));
 }
 
 const std::vector<std::string>& TableReports() { return reports(); }
-void vClearTableReports() { reports().clear(); }
+void vClearTableReports() {
+    reports().clear();
+    vClearDataWarnings();
+}
 
 cssDbfTable::cssDbfTable() { code4initLow(&c4, nullptr, 6300); }
 cssDbfTable::cssDbfTable(const char* name) : fileName(name) { code4initLow(&c4, nullptr, 6300); }

@@ -12,6 +12,8 @@
 #include "platform/fs/fs.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -150,7 +152,19 @@ void LoadGameTables() {
         vTableReport("the table folder %s does not exist; no tables read", folder.c_str());
         return;
     }
-    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), folder, g_aiCombatTable);
+    // The archive is unpacked into a fresh private folder, never into the
+    // table folder: a table a modder keeps there is neither overwritten nor
+    // deleted. Such loose tables are not read at start (the archive is); the
+    // tools' save and reload work on them.
+    std::error_code ec;
+    std::string scratch = (std::filesystem::temp_directory_path(ec) / "qel-tables-XXXXXX").string();
+    if (ec || !::mkdtemp(scratch.data())) {
+        vTableReport("cannot make a folder to unpack %s into; no tables read",
+                     qel::fs::join(folder, kTableArchive).c_str());
+        return;
+    }
+    bLoadTableArchive(g_GameTables, qel::fs::join(folder, kTableArchive), scratch, g_aiCombatTable);
+    std::filesystem::remove_all(scratch, ec);
     int types = 0;
     for (cssNode* list : g_GameTables.apUnitTypes) types += iCountNodes(list);
     StuffOut("LoadGameTables: %d unit types read from %s", types, folder.c_str());

@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -69,6 +70,39 @@ TEST_F(TableSet, StartUpReadsTheArchiveAndDeletesWhatItUnpacked) {
     EXPECT_EQ(TableReports(), std::vector<std::string>{});
     EXPECT_EQ(dbfFilesLeft(), 1u);  // only the file that was not unpacked
     EXPECT_TRUE(std::filesystem::exists(tableDir / "dbf.res"));
+}
+
+// A table a modder edited in the table folder under an archive member's name
+// is neither overwritten nor deleted by the start-up (the archive's is read).
+TEST_F(TableSet, ALooseTableInTheFolderIsKept) {
+    packSample();
+    const std::string loose = (tableDir / AllTableFiles().front().file).string();
+    std::ofstream(loose, std::ios::binary) << "a modder's edited table";
+    LoadGameTables();
+    EXPECT_NE(pGetUnitTypeByName("Vazod Fighter", 0), nullptr);
+    std::ifstream in(loose, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a modder's edited table");
+}
+
+// A damaged table in the archive is named where the player sees it, with the
+// default settings (no trace switch on), once.
+TEST_F(TableSet, ADamagedTableIsNamedWithDefaultSettings) {
+    writeSampleSet(folder);
+    const std::string damaged = AllTableFiles().front().file;
+    std::ofstream(std::filesystem::path(folder) / damaged, std::ios::binary | std::ios::trunc) << "junk, not a table";
+    std::vector<std::string> files;
+    for (const TableFile& f : AllTableFiles()) files.push_back(qel::fs::join(folder, f.file));
+    ASSERT_TRUE(BigFile_bPackFiles(files, (tableDir / "dbf.res").c_str()));
+    vClearTableReports();
+    ::testing::internal::CaptureStderr();
+    LoadGameTables();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find(damaged), std::string::npos) << shown;
+    EXPECT_NE(shown.find("not usable"), std::string::npos) << shown;
+    size_t times = 0;
+    for (size_t at = 0; (at = shown.find(damaged, at)) != std::string::npos; at += damaged.size()) ++times;
+    EXPECT_EQ(times, 1u) << shown;
 }
 
 TEST_F(TableSet, NothingIsReadWhenReadingIsOff) {

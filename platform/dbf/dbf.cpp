@@ -1,8 +1,13 @@
 #include "platform/dbf/dbf.h"
 
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include <shapefil.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cfloat>
@@ -47,6 +52,64 @@ uint32_t u32(const unsigned char* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// Every file the table library opens goes through these: a link at the name
+// is never followed and only a regular file is used, so a name planted by
+// someone else cannot steer a write into another file, and a pipe or device
+// cannot hold a reader.
+SAFile hookOpen(const char* name, const char* access) {
+    const std::string a = access ? access : "rb";
+    const bool plus = a.find('+') != std::string::npos;
+    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (a[0] == 'w')
+        flags |= O_RDWR | O_CREAT;
+    else
+        flags |= plus ? O_RDWR : O_RDONLY;
+    const int fd = ::open(name, flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (a[0] == 'w' && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, plus || a[0] == 'w' ? "rb+" : "rb");
+    if (!f) ::close(fd);
+    return reinterpret_cast<SAFile>(f);
+}
+FILE* asFile(SAFile f) { return reinterpret_cast<FILE*>(f); }
+SAOffset hookRead(void* p, SAOffset size, SAOffset n, SAFile f) { return std::fread(p, size, n, asFile(f)); }
+SAOffset hookWrite(void* p, SAOffset size, SAOffset n, SAFile f) { return std::fwrite(p, size, n, asFile(f)); }
+SAOffset hookSeek(SAFile f, SAOffset offset, int whence) {
+    return static_cast<SAOffset>(std::fseek(asFile(f), static_cast<long>(offset), whence));
+}
+SAOffset hookTell(SAFile f) { return static_cast<SAOffset>(std::ftell(asFile(f))); }
+int hookFlush(SAFile f) { return std::fflush(asFile(f)); }
+int hookClose(SAFile f) { return std::fclose(asFile(f)); }
+int hookRemove(const char* name) { return ::unlink(name); }
+void hookError(const char*) {}
+double hookAtof(const char* text) { return std::atof(text); }
+
+SAHooks* safeHooks() {
+    static SAHooks hooks = [] {
+        SAHooks h;
+        SASetupDefaultHooks(&h);
+        h.FOpen = hookOpen;
+        h.FRead = hookRead;
+        h.FWrite = hookWrite;
+        h.FSeek = hookSeek;
+        h.FTell = hookTell;
+        h.FFlush = hookFlush;
+        h.FClose = hookClose;
+        h.Remove = hookRemove;
+        h.Error = hookError;
+        h.Atof = hookAtof;
+        return h;
+    }();
+    return &hooks;
+}
+
+DBFHandle openTable(const std::string& path, const char* access) { return DBFOpenLL(path.c_str(), access, safeHooks()); }
+
 // shapelib wants a name with the ".dbf" extension it adds itself.
 std::string withDbfExtension(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -61,6 +124,10 @@ bool checkFile(CODE4* c4, const std::string& path) {
     std::vector<unsigned char> image;
     if (!qel::fs::exists(path)) {
         fail(c4, DBF4_ERR_OPEN, "cannot open table " + path + ": no such file");
+        return false;
+    }
+    if (!qel::fs::isRegularFile(path)) {
+        fail(c4, DBF4_ERR_OPEN, "cannot open table " + path + ": not a regular file");
         return false;
     }
     if (!qel::fs::readFile(path, image, kDbfMaxFileSize)) {
@@ -87,9 +154,9 @@ DATA4* openChecked(CODE4* c4, const std::string& diskPath) {
     auto data = std::make_unique<DATA4>();
     data->c4 = c4;
     data->path = diskPath;
-    data->h = DBFOpen(diskPath.c_str(), "rb+");
+    data->h = openTable(diskPath, "rb+");
     if (!data->h) {
-        data->h = DBFOpen(diskPath.c_str(), "rb");
+        data->h = openTable(diskPath, "rb");
         data->readOnly = true;
     }
     if (!data->h) {
@@ -141,9 +208,29 @@ int closeHandle(DATA4* d) {
     return 0;
 }
 
-std::string tempSibling(const std::string& path, const char* tag) {
-    std::string base = withDbfExtension(path);
-    return base.substr(0, base.size() - 4) + tag + ".dbf";
+// A fresh work file beside the table, created exclusively under a name no
+// one can predict ("<table>.<tag>-XXXXXXXXXX.dbf"); "" when none can be made.
+std::string workSibling(const std::string& path, const char* tag) {
+    const std::string base = withDbfExtension(path);
+    const size_t slash = base.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : base.substr(0, slash));
+    const std::string stem = base.substr(slash == std::string::npos ? 0 : slash + 1);
+    return qel::fs::createUniqueFile(folder, stem.substr(0, stem.size() - 4) + "." + tag + "-", ".dbf");
+}
+
+// Creates the empty table `tmp` (an exclusive work file) with these fields.
+bool createEmpty(const std::string& tmp, const DbfFieldDef* fields, int count) {
+    DBFHandle h = DBFCreateLL(tmp.c_str(), "LDID/87", safeHooks());  // Windows ANSI texts
+    if (!h) return false;
+    DBFSetLastModifiedDate(h, 100, 1, 1);  // a fixed date: the same data gives the same bytes
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        const DbfFieldDef& f = fields[i];
+        if (!f.name || f.width < 1 || f.width > 254 || std::strlen(f.name) > 10) ok = false;
+        if (ok) ok = DBFAddNativeFieldType(h, f.name, f.type, f.width, f.decimals) >= 0;
+    }
+    DBFClose(h);
+    return ok;
 }
 
 }  // namespace
@@ -231,9 +318,10 @@ DATA4* d4openCopy(CODE4* c4, const char* path) {
     const std::string target = qel::fs::resolve(path);
     if (!checkFile(c4, target)) return nullptr;
     std::vector<unsigned char> image;
-    const std::string copy = tempSibling(target, ".new");
-    if (!qel::fs::readFile(target, image, kDbfMaxFileSize) ||
+    const std::string copy = workSibling(target, "new");
+    if (copy.empty() || !qel::fs::readFile(target, image, kDbfMaxFileSize) ||
         !qel::fs::writeFileAtomic(copy, image.data(), image.size())) {
+        if (!copy.empty()) std::remove(copy.c_str());
         fail(c4, DBF4_ERR_WRITE, "cannot make a working copy of " + target);
         return nullptr;
     }
@@ -251,32 +339,53 @@ DATA4* d4openCopy(CODE4* c4, const char* path) {
     return data;
 }
 
-DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
+namespace {
+
+// Makes the empty table as an exclusive work file beside `path`; sets the
+// table's path on disk. "" (with the error in the context) on failure.
+std::string createWorkTable(CODE4* c4, const char* path, const DbfFieldDef* fields, int count, const char* tag,
+                            std::string& target) {
     if (!path || !*path || count <= 0) {
         fail(c4, DBF4_ERR_WRITE, "no table name or no fields");
-        return nullptr;
+        return "";
     }
-    const std::string target = withDbfExtension(qel::fs::resolve(path));
-    const std::string tmp = tempSibling(target, ".create");
-    DBFHandle h = DBFCreateEx(tmp.c_str(), "LDID/87");  // Windows ANSI texts
-    if (!h) {
+    target = withDbfExtension(qel::fs::resolve(path));
+    const std::string tmp = workSibling(target, tag);
+    if (tmp.empty() || !createEmpty(tmp, fields, count)) {
+        if (!tmp.empty()) std::remove(tmp.c_str());
         fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
-        return nullptr;
+        return "";
     }
-    DBFSetLastModifiedDate(h, 100, 1, 1);  // a fixed date: the same data gives the same bytes
-    bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        const DbfFieldDef& f = fields[i];
-        if (f.width < 1 || f.width > 254 || std::strlen(f.name) > 10) ok = false;
-        if (ok) ok = DBFAddNativeFieldType(h, f.name, f.type, f.width, f.decimals) >= 0;
-    }
-    DBFClose(h);
-    if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
+    return tmp;
+}
+
+}  // namespace
+
+DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
+    std::string target;
+    const std::string tmp = createWorkTable(c4, path, fields, count, "create", target);
+    if (tmp.empty()) return nullptr;
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
         std::remove(tmp.c_str());
         fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
         return nullptr;
     }
     return openChecked(c4, target);
+}
+
+DATA4* d4createWork(CODE4* c4, const char* path, const DbfFieldDef* fields, int count) {
+    std::string target;
+    const std::string tmp = createWorkTable(c4, path, fields, count, "part", target);
+    if (tmp.empty()) return nullptr;
+    DATA4* data = openChecked(c4, tmp);
+    if (!data || data->readOnly) {
+        if (data) d4closeDiscard(data);
+        std::remove(tmp.c_str());
+        fail(c4, DBF4_ERR_WRITE, "cannot create table " + target);
+        return nullptr;
+    }
+    data->commitPath = target;
+    return data;
 }
 
 int d4close(DATA4* data) {
@@ -352,7 +461,7 @@ int d4pack(DATA4* data) {
     if (!qel::fs::readFile(data->path, image, kDbfMaxFileSize) ||
         !dbf4checkImage(image.data(), image.size(), layout, why)) {
         setEof(data);
-        data->h = DBFOpen(data->path.c_str(), "rb+");
+        data->h = openTable(data->path, "rb+");
         return fail(data->c4, DBF4_ERR_FORMAT, "cannot pack " + data->path + ": " + why);
     }
     std::vector<unsigned char> packed(image.begin(), image.begin() + layout.headerLength);
@@ -367,7 +476,7 @@ int d4pack(DATA4* data) {
     packed.push_back(0x1A);
     for (int i = 0; i < 4; ++i) packed[4 + i] = static_cast<unsigned char>(kept >> (8 * i));
     const bool ok = qel::fs::writeFileAtomic(data->path, packed.data(), packed.size());
-    data->h = DBFOpen(data->path.c_str(), "rb+");
+    data->h = openTable(data->path, "rb+");
     setEof(data);
     if (!data->h) return fail(data->c4, DBF4_ERR_OPEN, "cannot reopen " + data->path + " after packing");
     if (!ok) return fail(data->c4, DBF4_ERR_WRITE, "cannot write the packed " + data->path);

@@ -65,6 +65,11 @@ DATA4* d4openCopy(CODE4* c4, const char* path);
 // Creates a new empty table with these fields, replacing any file of that
 // name (written to a temporary name and renamed), and opens it.
 DATA4* d4create(CODE4* c4, const char* path, const DbfFieldDef* fields, int count);
+// Creates a new empty table as a working copy: the records go to a work file
+// beside `path` (made exclusively, under a name no one can predict), and
+// d4close renames it over `path` (d4closeDiscard drops it). The way to write
+// a whole table that must appear complete or not at all.
+DATA4* d4createWork(CODE4* c4, const char* path, const DbfFieldDef* fields, int count);
 // Writes what is pending and closes; for a working copy, renames it over the
 // table. 0 on success, else an error code (the context keeps the text).
 int d4close(DATA4* data);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cfloat>
 #include <cmath>
@@ -209,6 +212,84 @@ TEST_F(Dbf, BadFilesAreRefusedWithAReason) {
     }
     EXPECT_EQ(d4open(&c4, path("missing.dbf").c_str()), nullptr);
     EXPECT_EQ(c4.errorCode, DBF4_ERR_OPEN);
+}
+
+// Links planted at every name the writer ever used (the table itself, and
+// the fixed work names of earlier versions) and at the table: creating,
+// writing a work table, changing a copy and packing leave the link targets
+// untouched, and the table ends up a regular file of its own.
+TEST_F(Dbf, PlantedLinksNeverReceiveATable) {
+    const std::string victim = (dir / "victim.txt").string();
+    { std::ofstream(victim) << "keep me"; }
+    const char* planted[] = {"t.create.dbf", "t.new.dbf", "t.part.dbf", "t.dbf.part.dbf", "t.dbf.part.create.dbf",
+                             "t.part.create.dbf"};
+    const auto plant = [&] {
+        for (const char* name : planted) {
+            stdfs::remove(dir / name);
+            stdfs::create_symlink(victim, dir / name);
+        }
+    };
+    const auto untouched = [&](const char* step) {
+        std::ifstream in(victim);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "keep me") << step;
+        EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(path()))) << step;
+        for (const char* name : planted) EXPECT_TRUE(stdfs::is_symlink(stdfs::symlink_status(dir / name))) << step;
+    };
+
+    plant();
+    stdfs::create_symlink(victim, path());
+    make({{"A", "1", "1"}});
+    untouched("create");
+
+    plant();
+    DATA4* d = d4createWork(&c4, path().c_str(), kFields, 3);
+    ASSERT_NE(d, nullptr) << c4.errorText;
+    ASSERT_GT(d4appendBlank(d), 0);
+    Field4(d4fieldJ(d, 1)).assign("B");
+    ASSERT_EQ(d4writeLow(d, -1, 0), 0);
+    ASSERT_EQ(d4close(d), 0) << c4.errorText;
+    untouched("work table");
+
+    d = d4openCopy(&c4, path().c_str());
+    ASSERT_NE(d, nullptr) << c4.errorText;
+    d4top(d);
+    d4delete(d);
+    ASSERT_EQ(d4pack(d), 0) << c4.errorText;
+    ASSERT_EQ(d4close(d), 0) << c4.errorText;
+    untouched("copy and pack");
+    d = d4open(&c4, path().c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCount(d), 0);
+    d4close(d);
+}
+
+// A work table dropped or interrupted leaves the old table as it was and no
+// work file behind.
+TEST_F(Dbf, DiscardedWorkTableLeavesTheOldOne) {
+    make({{"OLD", "1", "1"}});
+    const auto before = bytes(path());
+    DATA4* d = d4createWork(&c4, path().c_str(), kFields, 3);
+    ASSERT_NE(d, nullptr);
+    d4appendBlank(d);
+    d4closeDiscard(d);
+    EXPECT_EQ(bytes(path()), before);
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir), stdfs::directory_iterator()), 1);
+}
+
+// A pipe, a device or a folder in place of a table is refused at once, with
+// the table's name in the error.
+TEST_F(Dbf, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(::mkfifo(path("fifo.dbf").c_str(), 0600), 0);
+    stdfs::create_symlink("/dev/zero", dir / "zero.dbf");
+    stdfs::create_directories(dir / "folder.dbf");
+    for (const char* name : {"fifo.dbf", "zero.dbf", "folder.dbf"}) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(d4open(&c4, path(name).c_str()), nullptr) << name;
+        EXPECT_EQ(d4openCopy(&c4, path(name).c_str()), nullptr) << name;
+        EXPECT_NE(c4.errorText.find(name), std::string::npos) << c4.errorText;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+    }
 }
 
 TEST(DbfText, FloatsHaveSevenSignificantDigitsInTheGeneralForm) {

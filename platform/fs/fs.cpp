@@ -1,8 +1,11 @@
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include "platform/base/strings.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,7 +154,85 @@ std::string resolve(const std::string& path) {
 FILE* open(const std::string& path, const char* mode) {
     std::string m(mode ? mode : "rb");
     m.erase(std::remove(m.begin(), m.end(), 't'), m.end());
-    return std::fopen(resolve(path).c_str(), m.c_str());
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    switch (m.empty() ? 'r' : m[0]) {
+    case 'r': flags |= plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_NOFOLLOW; break;
+    case 'a': flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_NOFOLLOW; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    // Non-blocking only for the open itself: a pipe must not hold us here.
+    const int fd = ::open(resolve(path).c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (m[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, m.c_str());
+    if (!f) ::close(fd);
+    return f;
+}
+
+FILE* openLog(const std::string& path, bool fresh) {
+    const std::string p = resolve(path);
+    struct stat old;
+    if (::lstat(p.c_str(), &old) == 0) {
+        // A link, or a file with another name or of another user, is no log
+        // of ours: the name is taken back (what it leads to stays as it is).
+        // Only a file or a link is removed, never a folder or a device node.
+        const bool foreign = S_ISLNK(old.st_mode) ||
+                             (S_ISREG(old.st_mode) && (old.st_nlink != 1 || old.st_uid != ::geteuid()));
+        if ((fresh && S_ISREG(old.st_mode)) || foreign) {
+            ::unlink(p.c_str());
+            fresh = true;
+        }
+    }
+    const int flags = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (fresh ? O_EXCL : 0);
+    const int fd = ::open(p.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, "a");
+    if (!f) ::close(fd);
+    return f;
+}
+
+std::string createUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string dir = resolve(folder.empty() ? std::string(".") : folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char bytes[10];
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return "";
+        std::string name = prefix;
+        for (unsigned char b : bytes) name.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
+        name += suffix;
+        const std::string full = dir == "/" ? "/" + name : dir + "/" + name;
+        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return full;
+        }
+        if (errno != EEXIST) return "";
+    }
+    return "";
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return statPath(resolve(path), st) && S_ISREG(st.st_mode);
 }
 
 bool exists(const std::string& path) {
@@ -176,6 +257,16 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out, size_t m
     FILE* f = open(path, "rb");
     if (!f) return false;
     bool ok = true;
+    struct stat st;
+    // The size the file has bounds what is read (a file growing meanwhile is
+    // still read to its end, within maxBytes).
+    if (::fstat(::fileno(f), &st) == 0) {
+        if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+            std::fclose(f);
+            return false;
+        }
+        out.reserve(static_cast<size_t>(st.st_size));
+    }
     unsigned char buf[65536];
     for (;;) {
         size_t n = std::fread(buf, 1, sizeof buf, f);

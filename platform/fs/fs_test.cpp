@@ -1,13 +1,18 @@
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -125,6 +130,144 @@ TEST_F(FsTest, StrictlyInsideGuardsFolderEmptying) {
         {"qeldatax", false},            {"qeldata\\.\\", false},
     };
     for (const auto& c : cases) EXPECT_EQ(qel::fs::isStrictlyInside("qeldata", c.path), c.inside) << c.path;
+}
+
+// A pipe, a device or a folder in place of a file is refused at once by every
+// reader; a reader never waits on a pipe nor reads a device without end.
+TEST_F(FsTest, ReadersOpenOnlyRegularFiles) {
+    ASSERT_EQ(::mkfifo("pipe.pod", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.pod");
+    std::filesystem::create_directories("folder.pod");
+    for (const char* name : {"pipe.pod", "zero.pod", "folder.pod", "PIPE.POD"}) {
+        EXPECT_EQ(qel::fs::open(name, "rb"), nullptr) << name;
+        EXPECT_FALSE(qel::fs::isRegularFile(name)) << name;
+        std::vector<unsigned char> bytes;
+        EXPECT_FALSE(qel::fs::readFile(name, bytes)) << name;
+    }
+    // A link to a regular file is read as the file.
+    std::filesystem::create_symlink("QelData/Models/Ship.POD", "ship.pod");
+    std::string text;
+    EXPECT_TRUE(qel::fs::readTextFile("ship.pod", text));
+    EXPECT_EQ(text, "pod");
+    EXPECT_TRUE(qel::fs::isRegularFile("qeldata\\models\\ship.pod"));
+}
+
+// Log and trace files: a link or a second name (hard link) planted at the
+// name never receives a line (the log takes its name back), and a pipe there
+// is refused.
+TEST_F(FsTest, LogFilesNeverWriteThroughALink) {
+    write("victim.txt", "keep");
+    ASSERT_EQ(::mkfifo("objects.txt", 0600), 0);
+    EXPECT_EQ(qel::fs::openLog("objects.txt", false), nullptr);
+    EXPECT_EQ(qel::fs::openLog("objects.txt", true), nullptr);
+    std::filesystem::create_symlink("victim.txt", "err.txt");
+    std::filesystem::create_hard_link("victim.txt", "debug.txt");
+    for (const char* name : {"err.txt", "debug.txt"}) {
+        FILE* log = qel::fs::openLog(name, false);
+        ASSERT_NE(log, nullptr) << name;
+        std::fputs("a line\n", log);
+        std::fclose(log);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name))) << name;
+    }
+    std::filesystem::create_symlink("victim.txt", "stuff.txt");
+
+    FILE* f = qel::fs::openLog("stuff.txt", true);
+    ASSERT_NE(f, nullptr);
+    std::fputs("line\n", f);
+    std::fclose(f);
+    std::ifstream victim("victim.txt");
+    std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("stuff.txt")));
+    // Appending goes on in the file it made.
+    f = qel::fs::openLog("stuff.txt", false);
+    ASSERT_NE(f, nullptr);
+    std::fputs("more\n", f);
+    std::fclose(f);
+    std::ifstream log("stuff.txt");
+    std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(lines, "line\nmore\n");
+}
+
+// Writing modes of open never follow a link either.
+TEST_F(FsTest, WritingOpensRefuseLinks) {
+    write("victim.txt", "keep");
+    std::filesystem::create_symlink("victim.txt", "out.txt");
+    EXPECT_EQ(qel::fs::open("out.txt", "wb"), nullptr);
+    EXPECT_EQ(qel::fs::open("out.txt", "a"), nullptr);
+    std::ifstream victim("victim.txt");
+    std::string text((std::istreambuf_iterator<char>(victim)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "keep");
+}
+
+TEST_F(FsTest, UniqueFilesAreFreshAndUnpredictable) {
+    const std::string a = qel::fs::createUniqueFile(".", "t.part-", ".dbf");
+    const std::string b = qel::fs::createUniqueFile(".", "t.part-", ".dbf");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(std::filesystem::is_regular_file(a));
+    EXPECT_EQ(std::filesystem::file_size(a), 0u);
+    EXPECT_EQ(a.rfind("./t.part-", 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 4), ".dbf");
+}
+
+// A stale lock another user left in a shared sticky folder (as /tmp): taken
+// over when the file can be read, refused with its reason when it cannot, and
+// never taken while its holder runs. Needs to switch users, so only as root.
+TEST_F(FsTest, StaleLockOfAnotherUserInAStickyFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);  // the other user must reach the shared folder
+    const std::string shared = root + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string lock = shared + "/qellock.lock";
+    // Runs lockFileIn as user 65534; the result comes back as the exit code.
+    const auto asOtherUser = [&](std::string& why) {
+        int pipefd[2];
+        if (::pipe(pipefd) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipefd[0]);
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(9);
+            int fd = -1;
+            std::string reason;
+            const qel::fs::LockResult r = qel::fs::lockFileIn(shared, "qellock.lock", fd, reason);
+            if (::write(pipefd[1], reason.data(), reason.size()) < 0) ::_exit(8);
+            ::_exit(static_cast<int>(r));
+        }
+        ::close(pipefd[1]);
+        char buf[512];
+        ssize_t n;
+        why.clear();
+        while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) why.append(buf, static_cast<size_t>(n));
+        ::close(pipefd[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const auto plantStale = [&](mode_t mode) {
+        ::unlink(lock.c_str());
+        write(lock, "4242\n");
+        ASSERT_EQ(::chown(lock.c_str(), 65533, 65533), 0);
+        ASSERT_EQ(::chmod(lock.c_str(), mode), 0);
+    };
+    std::string why;
+
+    plantStale(0644);
+    EXPECT_EQ(asOtherUser(why), static_cast<int>(qel::fs::LockResult::Taken)) << why;
+
+    plantStale(0644);
+    const int held = ::open(lock.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(asOtherUser(why), static_cast<int>(qel::fs::LockResult::HeldByOther)) << why;
+    ::close(held);
+
+    plantStale(0600);
+    EXPECT_EQ(asOtherUser(why), static_cast<int>(qel::fs::LockResult::Failed));
+    EXPECT_NE(why.find("left by another user"), std::string::npos) << why;
+    EXPECT_NE(why.find("only its owner"), std::string::npos) << why;
 }
 
 }  // namespace

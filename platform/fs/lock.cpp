@@ -69,7 +69,7 @@ LockResult lockFileIn(const std::string& folder, const std::string& name, int& f
     LockResult result = LockResult::Failed;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int fd = ::openat(dirfd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                                0600);
+                                0644);
         if (fd < 0) {
             const int err = errno;
             struct stat st;
@@ -83,7 +83,35 @@ LockResult lockFileIn(const std::string& folder, const std::string& name, int& f
                     break;
                 }
                 if (::unlinkat(dirfd, name.c_str(), 0) == 0) continue;  // stale: replace it with our own
-                why = describe("cannot replace " + shown + ", left by another user", errno);
+                const int unlinkErr = errno;
+                // A folder like /tmp lets only the owner remove it: take the
+                // lock on the file as it is, which needs only reading it.
+                const int ro = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+                if (ro >= 0) {
+                    struct stat held;
+                    if (::fstat(ro, &held) == 0 && S_ISREG(held.st_mode) && ::flock(ro, LOCK_EX | LOCK_NB) == 0) {
+                        struct stat again;
+                        if (::fstatat(dirfd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, held)) {
+                            fdOut = ro;
+                            SetLastError(ERROR_SUCCESS);
+                            result = LockResult::Taken;
+                            break;
+                        }
+                        ::close(ro);
+                        continue;  // replaced meanwhile: start over
+                    }
+                    const int lockErr = errno;
+                    ::close(ro);
+                    if (lockErr == EWOULDBLOCK) {
+                        why = shown + " is held by another user's running copy";
+                        SetLastError(ERROR_ALREADY_EXISTS);
+                        result = LockResult::HeldByOther;
+                        break;
+                    }
+                }
+                why = describe("cannot replace " + shown + ", left by another user (uid " + std::to_string(st.st_uid) +
+                                   ") and unreadable to this one; the folder lets only its owner remove it",
+                               unlinkErr);
                 SetLastError(ERROR_ACCESS_DENIED);
                 break;
             }

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -269,7 +270,221 @@ DWORD copyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 
 bool hasLineBreak(const char* s) { return s && (std::strchr(s, '\n') || std::strchr(s, '\r')); }
 
+// Writes `text` as the file and makes it the cached version (the next write
+// of a run needs no read).
+BOOL storeText(const std::string& path, std::string text) {
+    if (!qel::fs::writeFileAtomic(path, text)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    FileStamp stamp;
+    if (stampOf(path, stamp)) {
+        // Parsed where it will stay: the lines' views point into its text.
+        auto written = std::make_shared<Document>();
+        written->text = std::move(text);
+        written->existed = true;
+        written->parse();
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        remember(path, stamp, std::move(written));
+    }
+    return TRUE;
+}
+
 }  // namespace
+
+// --- Batches ---------------------------------------------------------------------
+
+struct ProfileWriteBatch::Edit {
+    std::string section;  // trimmed
+    std::string key;      // trimmed; empty with deleteSection
+    std::string value;
+    bool deleteSection = false;
+    bool deleteKey = false;
+};
+
+struct ProfileWriteBatch::State {
+    std::string path;  // resolved
+    std::vector<Edit> edits;
+    ProfileWriteBatch::State* outer = nullptr;
+    bool joined = false;
+};
+
+namespace {
+
+thread_local ProfileWriteBatch::State* t_batch = nullptr;
+
+ProfileWriteBatch::State* batchFor(const char* fileName) {
+    if (!t_batch || !fileName || !*fileName) return nullptr;
+    const std::string path = qel::fs::resolve(fileName);
+    for (ProfileWriteBatch::State* b = t_batch; b; b = b->outer)
+        if (b->path == path) return b;
+    return nullptr;
+}
+
+// What the collected writes make of one section: its final keys in the order
+// they were first written, and whether the section was deleted on the way.
+struct SectionPlan {
+    std::string name;
+    bool deleted = false;
+    std::vector<std::pair<std::string, std::optional<std::string>>> keys;  // key, value (none: delete)
+    std::unordered_map<std::string, size_t> index;                        // folded key -> keys entry
+    std::vector<bool> done;                                                // written into the file
+    bool set = false;     // a value was written since the start or the last delete of the section
+    bool inFile = false;  // the file has the section (its first header) and it stays
+};
+
+// Applies `edits` to `doc` in one pass over its lines: the same result as
+// applying them one at a time, in time linear in the file.
+std::string applyEdits(const Document& doc, const std::vector<ProfileWriteBatch::Edit>& edits) {
+    std::vector<SectionPlan> plans;
+    std::unordered_map<std::string, size_t> planOf;  // folded section -> plans entry
+    for (const auto& e : edits) {
+        const std::string fs = folded(e.section);
+        auto [it, fresh] = planOf.emplace(fs, plans.size());
+        if (fresh) {
+            plans.emplace_back();
+            plans.back().name = e.section;
+        }
+        SectionPlan& plan = plans[it->second];
+        if (e.deleteSection) {
+            plan.deleted = true;
+            plan.set = false;
+            plan.keys.clear();
+            plan.index.clear();
+            continue;
+        }
+        std::optional<std::string> value;
+        if (!e.deleteKey) {
+            value = e.key + "=" + e.value;
+            plan.set = true;
+        }
+        auto [k, kfresh] = plan.index.emplace(folded(e.key), plan.keys.size());
+        if (kfresh)
+            plan.keys.emplace_back(e.key, std::move(value));
+        else
+            plan.keys[k->second].second = std::move(value);
+    }
+    for (SectionPlan& plan : plans) plan.done.assign(plan.keys.size(), false);
+
+    const std::string eol = doc.lineEnding();
+    const std::string_view text(doc.text);
+    // Per section with a plan (its first header only, as look-ups see it):
+    // the line after which new keys go (its last key, or the header).
+    std::unordered_map<size_t, SectionPlan*> planAtHeader;
+    std::unordered_map<size_t, SectionPlan*> insertAfter;
+    for (auto& [fs, header] : doc.sectionIndex) {
+        auto p = planOf.find(fs);
+        if (p == planOf.end()) continue;
+        SectionPlan* plan = &plans[p->second];
+        planAtHeader[size_t(header)] = plan;
+        size_t after = size_t(header);
+        auto keys = doc.keyIndex.find(header);
+        if (keys != doc.keyIndex.end())
+            for (const auto& [k, line] : keys->second)
+                if (size_t(line) > after) after = size_t(line);
+        if (!plan->deleted) {
+            insertAfter[after] = plan;
+            plan->inFile = true;
+        }
+    }
+
+    std::string out;
+    out.reserve(doc.text.size() + edits.size() * 32);
+    const size_t bomEnd = (doc.text.size() >= 3 && doc.text.compare(0, 3, "\xEF\xBB\xBF") == 0) ? 3 : 0;
+    out.append(text.substr(0, bomEnd));
+    SectionPlan* current = nullptr;  // the plan of the section being copied (first header only)
+    bool skipping = false;           // inside a deleted section
+    const std::unordered_map<std::string, long>* currentKeys = nullptr;
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        const Line& ln = doc.lines[i];
+        if (ln.kind == LineKind::Section) {
+            auto p = planAtHeader.find(i);
+            current = p == planAtHeader.end() ? nullptr : p->second;
+            skipping = current && current->deleted;
+            auto keys = doc.keyIndex.find(long(i));
+            currentKeys = keys == doc.keyIndex.end() ? nullptr : &keys->second;
+        }
+        if (skipping) continue;
+        bool written = false;
+        if (current && ln.kind == LineKind::Key && currentKeys) {
+            const std::string fk = folded(ln.name);
+            auto first = currentKeys->find(fk);
+            auto k = current->index.find(fk);
+            if (first != currentKeys->end() && size_t(first->second) == i && k != current->index.end()) {
+                current->done[k->second] = true;
+                written = true;
+                const auto& value = current->keys[k->second].second;
+                if (value) {
+                    out += *value;
+                    out.append(text.substr(ln.end, ln.next - ln.end));
+                }
+            }
+        }
+        if (!written) out.append(text.substr(ln.begin, ln.next - ln.begin));
+        auto ins = insertAfter.find(i);
+        if (ins != insertAfter.end()) {
+            SectionPlan& plan = *ins->second;
+            bool ended = ln.next != ln.end;  // the line has its line ending
+            for (size_t k = 0; k < plan.keys.size(); ++k) {
+                if (plan.done[k] || !plan.keys[k].second) continue;
+                if (!ended) out += eol;
+                out += *plan.keys[k].second;
+                out += eol;
+                ended = true;
+                plan.done[k] = true;
+            }
+        }
+    }
+    // Sections the file does not have (or had and lost to a delete) go at the end.
+    for (SectionPlan& plan : plans) {
+        // A section written to stays, as its header, even when its keys
+        // were deleted again.
+        bool any = !plan.inFile && plan.set;
+        for (size_t k = 0; k < plan.keys.size(); ++k) any = any || (!plan.done[k] && plan.keys[k].second);
+        if (!any) continue;
+        if (!out.empty() && out.back() != '\n') out += eol;
+        out += '[';
+        out += plan.name;
+        out += ']';
+        out += eol;
+        for (size_t k = 0; k < plan.keys.size(); ++k) {
+            if (plan.done[k] || !plan.keys[k].second) continue;
+            out += *plan.keys[k].second;
+            out += eol;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+ProfileWriteBatch::ProfileWriteBatch(LPCSTR fileName) : state_(new State) {
+    state_->path = qel::fs::resolve(fileName ? fileName : "");
+    // A batch inside one of the same file joins it: the outer one writes.
+    state_->joined = batchFor(fileName) != nullptr;
+    if (state_->joined) return;
+    state_->outer = t_batch;
+    t_batch = state_;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    // Batches end in the reverse order of their start.
+    if (!state_->joined && t_batch == state_) t_batch = state_->outer;
+    delete state_;
+}
+
+BOOL ProfileWriteBatch::commit() {
+    if (state_->joined || state_->edits.empty()) return TRUE;
+    std::shared_ptr<const Document> loaded;
+    if (load(state_->path.c_str(), loaded) == LoadResult::Failed) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
+    std::string text = applyEdits(*loaded, state_->edits);
+    state_->edits.clear();
+    if (text == loaded->text && loaded->existed) return TRUE;  // nothing changed: the file stays untouched
+    return storeText(state_->path, std::move(text));
+}
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
@@ -355,6 +570,17 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
 
+    if (ProfileWriteBatch::State* batch = batchFor(fileName)) {
+        ProfileWriteBatch::Edit e;
+        e.section = std::string(sect);
+        e.key = std::string(k);
+        e.deleteSection = key == nullptr;
+        e.deleteKey = key != nullptr && value == nullptr;
+        if (value) e.value = value;
+        batch->edits.push_back(std::move(e));
+        return TRUE;
+    }
+
     std::shared_ptr<const Document> loaded;
     LoadResult lr = load(fileName, loaded);
     if (lr == LoadResult::Failed) {
@@ -408,22 +634,5 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             text += eol;
         }
     }
-    const std::string path = qel::fs::resolve(fileName);
-    if (!qel::fs::writeFileAtomic(path, text)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    // The file as written becomes the cached one: the next write of a run
-    // needs no read.
-    FileStamp stamp;
-    if (stampOf(path, stamp)) {
-        // Parsed where it will stay: the lines' views point into its text.
-        auto written = std::make_shared<Document>();
-        written->text = std::move(text);
-        written->existed = true;
-        written->parse();
-        std::lock_guard<std::mutex> guard(g_cacheLock);
-        remember(path, stamp, std::move(written));
-    }
-    return TRUE;
+    return storeText(qel::fs::resolve(fileName), std::move(text));
 }

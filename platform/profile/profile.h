@@ -45,3 +45,27 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // separated with two zeros at the end; comments are left out.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
+
+// Many writes to one file as one change: while a batch for a file lives, the
+// writes to that file (WritePrivateProfileStringA from this thread) are only
+// collected; commit() applies them all, in order, in one pass over the file
+// and writes it once, atomically (a kill leaves the old file or the new one,
+// never some keys saved). Reads meanwhile see the file as it is on disk.
+// A batch not committed writes nothing.
+class ProfileWriteBatch {
+public:
+    explicit ProfileWriteBatch(LPCSTR fileName);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+    // FALSE when the file cannot be read or written (ERROR_INVALID_DATA,
+    // ERROR_ACCESS_DENIED); TRUE when nothing was collected.
+    BOOL commit();
+
+    struct Edit;   // one collected write
+    struct State;  // the file and its collected writes
+
+private:
+    State* state_;
+};
+

@@ -264,4 +264,71 @@ TEST_F(ProfileTest, GarbageNeverOverflows) {
     EXPECT_EQ(GetPrivateProfileIntA("Video", "bit_depth", 0, file.c_str()), 32u);
 }
 
+// A batch gives the very bytes the same writes give one at a time, whatever
+// the file looks like, and touches the file only at commit.
+TEST_F(ProfileTest, BatchWritesMatchSingleWritesByteForByte) {
+    struct W {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const std::vector<W> writes = {
+        {"Video", "screen_width", "1024"}, {"video", "NEW_KEY", "1"},   {"Audio", "volume", "7"},
+        {"Fresh", "a", "1"},               {"Fresh", "b", "2"},         {"Video", "dup", "third"},
+        {"Old", "gone", nullptr},          {"Gone", nullptr, nullptr},  {"Gone", "back", "again"},
+        {"Video", "screen_width", "640"},  {"Audio", "volume", nullptr}, {"Fresh", "a", "3"},
+        {"Last", "x", "y"},                {"Video", "empty", ""},
+    };
+    const std::string files[] = {
+        "",
+        kSample,
+        "[Video]\nscreen_width=1\n\n[Audio]\nvolume=3\nmusic=4",  // LF, no final line ending
+        "\xEF\xBB\xBF[Video]\r\n; c\r\nscreen_width=1\r\n[Gone]\r\nx=1\r\n[Video]\r\ndup=2\r\n[Old]\r\ngone=1\r\nkeep=2\r\n",
+        "stray=1\n[Audio]\n[Audio]\nvolume=9\n[Gone]",
+    };
+    for (size_t f = 0; f < std::size(files); ++f) {
+        for (size_t n = 1; n <= writes.size(); ++n) {
+            put("one.ini", files[f]);
+            put("batch.ini", files[f]);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_TRUE(WritePrivateProfileStringA(writes[i].section, writes[i].key, writes[i].value,
+                                                       path("one.ini").c_str()));
+            {
+                ProfileWriteBatch batch(path("batch.ini").c_str());
+                for (size_t i = 0; i < n; ++i)
+                    ASSERT_TRUE(WritePrivateProfileStringA(writes[i].section, writes[i].key, writes[i].value,
+                                                           path("batch.ini").c_str()));
+                EXPECT_EQ(get("batch.ini"), files[f]) << "written before commit";
+                ASSERT_TRUE(batch.commit());
+            }
+            ASSERT_EQ(get("batch.ini"), get("one.ini")) << "file " << f << ", " << n << " writes";
+        }
+    }
+}
+
+TEST_F(ProfileTest, UncommittedOrNestedBatchesWriteOnce) {
+    put("q.ini", "[Video]\r\nscreen_width=800\r\n");
+    {
+        ProfileWriteBatch batch(path("q.ini").c_str());
+        WritePrivateProfileStringA("Video", "screen_width", "1", path("q.ini").c_str());
+    }
+    EXPECT_EQ(get("q.ini"), "[Video]\r\nscreen_width=800\r\n");
+
+    // Writes to another file are not held by the batch.
+    {
+        ProfileWriteBatch outer(path("q.ini").c_str());
+        {
+            ProfileWriteBatch inner(path("Q.INI").c_str());
+            WritePrivateProfileStringA("Video", "screen_width", "2", path("q.ini").c_str());
+            EXPECT_TRUE(inner.commit());
+            WritePrivateProfileStringA("Other", "k", "v", path("other.ini").c_str());
+        }
+        EXPECT_EQ(get("q.ini"), "[Video]\r\nscreen_width=800\r\n") << "the inner batch joins the outer one";
+        EXPECT_EQ(get("other.ini"), "[Other]\r\nk=v\r\n");
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(get("q.ini"), "[Video]\r\nscreen_width=2\r\n");
+}
+
 }  // namespace
+

@@ -1,6 +1,7 @@
 #include "tools/qel-anim/animtool.h"
 
 #include "game/Lib/animation/CharacterMotionController.h"
+#include "game/foundation/datawarning.h"
 #include "platform/fs/fs.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ void CollectParts(Motion* m, std::vector<const char*>& parts) {
 int Write(const std::string& descPath, const std::string& outPath, FILE* out, FILE* err) {
     std::string text;
     if (!qel::fs::readTextFile(descPath, text, size_t(16) << 20)) {
-        std::fprintf(err, "qel-anim: %s: cannot be read\n", descPath.c_str());
+        std::fprintf(err, "qel-anim: %s: cannot be read\n", sShownText(descPath).c_str());
         return 1;
     }
     auto* frames = new AnimatedFrames;
@@ -162,12 +163,12 @@ int Write(const std::string& descPath, const std::string& outPath, FILE* out, FI
     finishTrack();
     frames->iFrameCount = frameCount;
     if (error.empty() && !frames->bSave(outPath.c_str(), &error)) {
-        std::fprintf(err, "qel-anim: %s\n", error.c_str());
+        std::fprintf(err, "qel-anim: %s\n", sShownText(error).c_str());
         frames->vRelease();
         return 1;
     }
     if (!error.empty()) {
-        std::fprintf(err, "qel-anim: %s:%d: %s\n", descPath.c_str(), lineNo, error.c_str());
+        std::fprintf(err, "qel-anim: %s:%d: %s\n", sShownText(descPath).c_str(), lineNo, sShownText(error).c_str());
         frames->vRelease();
         return 1;
     }
@@ -226,7 +227,7 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
         MotionControlStateMachineSet* probe = LoadMotionControlStateMachineSet(stm.c_str(), &none, scale, &error,
                                                                                dataFolder);
         if (!probe) {
-            std::fprintf(err, "qel-anim: %s\n", error.c_str());
+            std::fprintf(err, "qel-anim: %s\n", sShownText(error).c_str());
             return 1;
         }
         std::vector<const char*> parts;
@@ -239,7 +240,7 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
     MotionControlStateMachineSet* set = LoadMotionControlStateMachineSet(stm.c_str(), &names, scale, &error, dataFolder);
     int rc = 0;
     if (!set) {
-        std::fprintf(err, "qel-anim: %s\n", error.c_str());
+        std::fprintf(err, "qel-anim: %s\n", sShownText(error).c_str());
         rc = 1;
     } else {
         CharacterMotionController controller;
@@ -286,10 +287,14 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
         delete set;
     }
     for (int i = 0; i < names.n; ++i) GlobalNameManager.vReleaseName(static_cast<const char*>(names.items[i]));
+    // A file the machine names was missing or refused (named above): the
+    // poses shown are not the ones asked for.
+    if (rc == 0 && iDataWarningCount() > 0) rc = 1;
     return rc;
 }
 
 int Main(int argc, char** argv, FILE* out, FILE* err) {
+    vClearDataWarnings();  // what this run names decides its exit code
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0 && argc == 4) return Write(argv[2], argv[3], out, err);
     if (argc >= 3 && std::strcmp(argv[1], "pose") == 0) return Pose(std::vector<std::string>(argv + 2, argv + argc), out, err);
     return Usage(err);

@@ -5,7 +5,9 @@
 #include "tools/qeldatagen/gen_character.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,4 +119,27 @@ TEST(QelAnimPose, PrintsTheSampleCharactersBlendedPoses) {
     EXPECT_EQ(RunTool({"pose", stm}, out, err), 2);
 }
 
+// An animation the machine names that is missing, a pipe or a device: the
+// pose run names it and fails, at once.
+TEST(QelAnimPose, AMissingOrUnreadableAnimationFailsTheRun) {
+    Folder dir;
+    ASSERT_TRUE(GenCharacter(dir.path + "/qeldata"));
+    const std::string folder = dir.path + "/qeldata/animations/cmdo/";
+    const std::string stm = folder + "statemachine.stm";
+    ASSERT_TRUE(std::filesystem::exists(folder + "WALK.ANI"));
+    std::filesystem::rename(folder + "WALK.ANI", folder + "walk.keep");
+    std::string out, err;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunTool({"pose", stm, "--frames", "0"}, out, err), 1);
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("WALK.ANI"), std::string::npos) << shown << err;
+
+    ASSERT_EQ(::mkfifo((folder + "WALK.ANI").c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunTool({"pose", stm, "--frames", "0"}, out, err), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(err.find("WALK.ANI"), std::string::npos) << err;
+}
+
 }  // namespace
+

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -99,20 +100,25 @@ bool WriteFromCsv(const TableSchema& schema, const std::string& csv, const std::
         rows.push_back(std::move(fields));
     }
     const std::string target = qel::fs::resolve(outPath);
-    const std::string part = target + ".part.dbf";
     CODE4 c4;
     code4initLow(&c4, nullptr, 6300);
-    DATA4* d = d4create(&c4, part.c_str(), schema.fields.data(), static_cast<int>(schema.fields.size()));
+    // The rows go to a work file made beside the table; only a complete
+    // table replaces it.
+    DATA4* d = d4createWork(&c4, target.c_str(), schema.fields.data(), static_cast<int>(schema.fields.size()));
     bool ok = d != nullptr;
     for (size_t r = 0; ok && r < rows.size(); ++r) {
         ok = d4appendBlank(d) > 0;
         for (size_t j = 0; ok && j < rows[r].size(); ++j) ok = Field4(d4fieldJ(d, int(j + 1))).assign(rows[r][j].c_str());
         ok = ok && d4writeLow(d, -1, 0) == 0;
     }
-    if (d && d4close(d) != 0) ok = false;
-    if (!ok || std::rename(part.c_str(), target.c_str()) != 0) {
+    if (d) {
+        if (ok)
+            ok = d4close(d) == 0;
+        else
+            d4closeDiscard(d);
+    }
+    if (!ok) {
         error = c4.errorText.empty() ? "cannot write " + target : c4.errorText;
-        std::remove(part.c_str());
         return false;
     }
     return true;
@@ -159,10 +165,13 @@ bool ListUnits(const std::string& source, std::ostream& out, std::string& error)
     if (qel::fs::isDirectory(source)) {
         ok = bReadTableSet(tables, source);
     } else {
-        const auto scratch =
-            std::filesystem::temp_directory_path() / ("qel-dbf-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(scratch);
-        ok = bLoadTableArchive(tables, source, scratch.string());
+        // A fresh private folder (never one that exists already, never a link).
+        std::string scratch = (std::filesystem::temp_directory_path() / "qel-dbf-XXXXXX").string();
+        if (!::mkdtemp(scratch.data())) {
+            error = "cannot make a scratch folder in " + std::filesystem::temp_directory_path().string() + "\n";
+            return false;
+        }
+        ok = bLoadTableArchive(tables, source, scratch);
         std::error_code ec;
         std::filesystem::remove_all(scratch, ec);
     }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -64,6 +69,46 @@ TEST_F(DbfTool, BadTextWritesNothing) {
     EXPECT_NE(error.find("longer than 64"), std::string::npos) << error;
     EXPECT_FALSE(qel::fs::exists(out));
     EXPECT_FALSE(dbftool::Dump(out, std::cout, error));
+}
+
+// Links planted at every name the writer ever used leave their target as it
+// was; the written table is a file of its own.
+TEST_F(DbfTool, WriteNeverFollowsAPlantedLink) {
+    const std::string victim = folder + "/victim.txt";
+    std::ofstream(victim) << "keep";
+    const std::string out = folder + "/out.dbf";
+    for (const char* name : {"out.dbf", "out.dbf.part.dbf", "out.dbf.part.create.dbf", "out.part.dbf", "out.create.dbf"})
+        std::filesystem::create_symlink(victim, folder + "/" + name);
+    std::string error;
+    ASSERT_TRUE(dbftool::WriteFromCsv(kSensorSchema, "SEN-S,2000,0\n", out, error)) << error;
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "keep");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out)));
+    std::ostringstream dump;
+    EXPECT_TRUE(dbftool::Dump(out, dump, error)) << error;
+}
+
+// The archive is unpacked into a fresh private folder: a folder or link
+// waiting under the old predictable scratch name is not used, and what it
+// leads to is not deleted.
+TEST_F(DbfTool, UnitsNeverUnpacksIntoAPlantedFolder) {
+    writeSampleSet(folder);
+    std::vector<std::string> files;
+    for (const TableFile& f : AllTableFiles()) files.push_back(qel::fs::join(folder, f.file));
+    const std::string archive = qel::fs::join(folder, "dbf.res");
+    ASSERT_TRUE(BigFile_bPackFiles(files, archive.c_str()));
+    const std::filesystem::path victimDir = std::filesystem::path(folder) / "victim";
+    std::filesystem::create_directories(victimDir);
+    std::ofstream(victimDir / "frame.dbf") << "a victim's own file";
+    const std::filesystem::path planted =
+        std::filesystem::temp_directory_path() / ("qel-dbf-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(planted);
+    std::filesystem::create_directory_symlink(victimDir, planted);
+    std::ostringstream out;
+    std::string error;
+    EXPECT_TRUE(dbftool::ListUnits(archive, out, error)) << error;
+    EXPECT_TRUE(std::filesystem::exists(victimDir / "frame.dbf"));
+    std::filesystem::remove(planted);
 }
 
 TEST_F(DbfTool, UnitsListsRacesWithTheirComponentsFromAnArchive) {

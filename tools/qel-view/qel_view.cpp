@@ -30,6 +30,7 @@
 
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/models/effects.h"
@@ -292,7 +293,7 @@ int main(int argc, char** argv) {
     }
     // A model is a file name inside the models folder.
     if (model.find('/') != std::string::npos || model.find('\\') != std::string::npos || model.find("..") != std::string::npos) {
-        std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", model.c_str());
+        std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", sShownText(model).c_str());
         return 2;
     }
     if (roster) model = kRosterModels[0];
@@ -300,7 +301,7 @@ int main(int argc, char** argv) {
     const std::string archivePath = data + "/models/pod.res";
     BigFileArchive* archive = BigFile_Open(archivePath.c_str());
     if (!archive) {
-        std::fprintf(stderr, "qel-view: cannot open %s\n", archivePath.c_str());
+        std::fprintf(stderr, "qel-view: cannot open %s\n", sShownText(archivePath).c_str());
         return 1;
     }
     Effects_vInstall();
@@ -359,7 +360,7 @@ int main(int argc, char** argv) {
                                   (0.5f - static_cast<float>(row)) * kRosterSpacing * 0.8f, 0.0f);
             }
             if (!v->model || v->model->iLevelCount() == 0) {
-                std::fprintf(stderr, "qel-view: %s has nothing to draw\n", names[i].c_str());
+                std::fprintf(stderr, "qel-view: %s has nothing to draw\n", sShownText(names[i]).c_str());
                 rc = 1;
                 break;
             }
@@ -453,7 +454,7 @@ int main(int argc, char** argv) {
                 if (overlay) App_vDrawOverlays();
                 if (!shot.empty() && frame == total - 1) {
                     rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, shot) ? 0 : 1;
-                    if (rc) std::fprintf(stderr, "qel-view: cannot write %s\n", shot.c_str());
+                    if (rc) std::fprintf(stderr, "qel-view: cannot write %s\n", sShownText(shot).c_str());
                 }
                 fw->iShowFrame();
                 if (record) {
@@ -480,5 +481,8 @@ int main(int argc, char** argv) {
     Textr_vDestroyTable();
     Framework_vStop(fw);
     BigFile_Close(archive);
+    // A model, texture or companion file that could not be used was named
+    // above; the run did not show what was asked.
+    if (rc == 0 && iDataWarningCount() > 0) rc = 1;
     return rc;
 }

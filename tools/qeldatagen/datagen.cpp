@@ -13,7 +13,12 @@
 #include "tools/qeldatagen/gen_ui.h"
 #include "tools/qeldatagen/roster_check.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -128,6 +133,78 @@ bool bLockOutputFolder(const std::string& outDir, std::string& error) {
 }
 
 std::string sStagingName() { return kStagingPrefix + std::to_string(::getpid()); }
+
+namespace {
+
+// Gives `staging` every entry of `current` it lacks (the player's files:
+// saves, profiles, settings), as hard links where the file system allows, so
+// the new set holds them without copying.
+bool carryOverUserFiles(const fs::path& current, const fs::path& staging, std::string& error) {
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(current, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path rel = it->path().lexically_relative(current);
+        const fs::path target = staging / rel;
+        std::error_code st;
+        if (fs::symlink_status(target, st).type() != fs::file_type::not_found) {
+            // Generated anew, or a folder both sets have.
+            if (it->is_directory(st) && !it->is_symlink(st) && !fs::is_directory(fs::symlink_status(target, st)))
+                it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code op;
+        const fs::file_status status = it->symlink_status(op);
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(it->path(), target, op);
+        } else if (fs::is_directory(status)) {
+            fs::create_directory(target, op);
+        } else if (fs::is_regular_file(status)) {
+            fs::create_hard_link(it->path(), target, op);
+            if (op) {
+                op.clear();
+                fs::copy_file(it->path(), target, op);
+            }
+        } else {
+            continue;  // pipes and devices are no data
+        }
+        if (op) {
+            error = "cannot carry " + it->path().string() + " over into the new data folder: " + op.message();
+            return false;
+        }
+    }
+    if (ec) {
+        error = "cannot read " + current.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool bSwapDataFolder(const std::string& stagingDir, const std::string& dataDir, std::string& error) {
+    const fs::path staging(stagingDir), data(dataDir);
+    std::error_code ec;
+    const fs::file_status existing = fs::symlink_status(data, ec);
+    if (existing.type() == fs::file_type::not_found) {
+        fs::rename(staging, data, ec);
+        if (ec) error = "cannot move the data folder into place: " + ec.message();
+        return !ec;
+    }
+    if (!fs::is_directory(existing)) {
+        error = data.string() + " is not a folder; nothing replaced";
+        return false;
+    }
+    if (!carryOverUserFiles(data, staging, error)) return false;
+    // One step swaps the two folders: a kill before it leaves the old set,
+    // after it the new one. The old set then sits under the staging name and
+    // goes with it (or with the next run's leftovers).
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, data.c_str(), RENAME_EXCHANGE) != 0) {
+        error = "cannot swap " + staging.string() + " with " + data.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    fs::remove_all(staging, ec);
+    return true;
+}
 
 int iRemoveStagingLeftovers(const std::string& outDir) {
     int removed = 0;

@@ -32,6 +32,12 @@ bool bLockOutputFolder(const std::string& outDir, std::string& error);
 int iRemoveStagingLeftovers(const std::string& outDir);
 // The staging folder of this run.
 std::string sStagingName();
+// Puts the finished `stagingDir` in the place of `dataDir` as a whole: the
+// player's files of the old folder that the generator does not make are
+// carried over (hard links), then the two folders swap in one step, so a kill
+// leaves either the old set or the new one, never a mix. The old set is
+// removed after. A missing `dataDir` is simply moved into place.
+bool bSwapDataFolder(const std::string& stagingDir, const std::string& dataDir, std::string& error);
 
 // The QEL.INI the generator writes: the play profile.
 extern const char* const kSettingsFileText;

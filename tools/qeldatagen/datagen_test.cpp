@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -57,4 +58,44 @@ TEST(DatagenStagingTest, LeftoversOfKilledRunsGoAndOnlyOneGeneratorWritesAFolder
     fs::remove_all(out);
 }
 
+// The new set replaces the old one as a whole: generated files are the new
+// ones, the player's files come along, nothing else is mixed in, and the old
+// set does not stay behind.
+TEST(DatagenStagingTest, TheDataFolderIsSwappedWhole) {
+    char tmpl[] = "/tmp/qel-datagen-swap-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path out = tmpl;
+    const auto text = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    fs::create_directories(out / "qeldata" / "sounds");
+    fs::create_directories(out / "qeldata" / "players");
+    std::ofstream(out / "qeldata" / "sounds" / "waves.txt") << "old list";
+    std::ofstream(out / "qeldata" / "players" / "me.plr") << "my profile";
+    std::ofstream(out / "qeldata" / "mine.txt") << "my notes";
+    fs::create_directories(out / "qeldata.staging-1" / "sounds");
+    fs::create_directories(out / "qeldata.staging-1" / "dbf");
+    std::ofstream(out / "qeldata.staging-1" / "sounds" / "waves.txt") << "new list";
+    std::ofstream(out / "qeldata.staging-1" / "dbf" / "dbf.res") << "tables";
+
+    std::string error;
+    ASSERT_TRUE(datagen::bSwapDataFolder((out / "qeldata.staging-1").string(), (out / "qeldata").string(), error))
+        << error;
+    EXPECT_EQ(text(out / "qeldata" / "sounds" / "waves.txt"), "new list");
+    EXPECT_EQ(text(out / "qeldata" / "dbf" / "dbf.res"), "tables");
+    EXPECT_EQ(text(out / "qeldata" / "players" / "me.plr"), "my profile");
+    EXPECT_EQ(text(out / "qeldata" / "mine.txt"), "my notes");
+    EXPECT_FALSE(fs::exists(out / "qeldata.staging-1"));
+
+    // A first run simply moves the set into place.
+    fs::create_directories(out / "second" / "qeldata.staging-2");
+    std::ofstream(out / "second" / "qeldata.staging-2" / "x.txt") << "x";
+    ASSERT_TRUE(datagen::bSwapDataFolder((out / "second" / "qeldata.staging-2").string(),
+                                         (out / "second" / "qeldata").string(), error));
+    EXPECT_EQ(text(out / "second" / "qeldata" / "x.txt"), "x");
+    fs::remove_all(out);
+}
+
 }  // namespace
+

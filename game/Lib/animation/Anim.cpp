@@ -1,4 +1,5 @@
 #include "game/Lib/animation/Anim.h"
+#include "game/foundation/datawarning.h"
 
 #include "platform/fs/fs.h"
 
@@ -131,7 +132,11 @@ int AnimatedFrames::bLoad(const char* path, std::string* error) {
     vClear();
     if (!path || !*path) return 1;
     std::vector<unsigned char> bytes;
-    if (!qel::fs::exists(path)) return 1;
+    if (!qel::fs::exists(path)) {
+        // Not an error: the animation is empty. The player is told once.
+        DataWarning(path, "animation %s: missing; its motion has no movement", path);
+        return 1;
+    }
     if (!qel::fs::readFile(path, bytes, kMaxAnimationFileBytes)) {
         if (error) *error = std::string(path) + ": cannot be read (or larger than the limit)";
         return 0;

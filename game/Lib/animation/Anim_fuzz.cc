@@ -14,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < frames->nTracks; ++i) {
             cssQuaternion q;
             D3DVECTOR v;
-            for (float t = -1.0f; t <= static_cast<float>(frames->iFrameCount) + 1.0f; t += 2.5f)
-                EvaluateAnimationKeys(frames->ppTracks[i], t, &q, &v, 1);
+            // A fixed number of times spread over the cycle and a frame each
+            // side: stepping a float by a constant never ends once the cycle
+            // is long enough for the step to round away.
+            const double span = static_cast<double>(frames->iFrameCount) + 2.0;
+            for (int step = 0; step <= 40; ++step)
+                EvaluateAnimationKeys(frames->ppTracks[i], static_cast<float>(-1.0 + span * step / 40.0), &q, &v, 1);
             int n;
             MorphVertex* morph;
             frames->ppTracks[i]->vGetMorphingAt(1.5f, n, morph);
@@ -77,4 +81,11 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     PutInt(bad, 0);
     PutInt(bad, 0);
     seeds.push_back(bad);
+    // The written animation with frame counts from 2^26 up (the harness once
+    // looped for ever on them).
+    for (int32_t count : {1 << 26, 0x7FFFFFFF}) {
+        std::vector<uint8_t> big(bytes.begin(), bytes.end());
+        for (int i = 0; i < 4 && big.size() >= 4; ++i) big[static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+        seeds.push_back(big);
+    }
 }

@@ -2,6 +2,7 @@
 // set, taking its blended pose and reading every part from it (what the
 // character body does per tick). Time per iteration = time per tick.
 #include "game/Lib/animation/CharacterMotionController.h"
+#include "game/Lib/animation/parse.h"
 #include "platform/fs/fs.h"
 
 #include <benchmark/benchmark.h>
@@ -133,6 +134,26 @@ void BM_AnimTick1000Characters(benchmark::State& state) {
     state.counters["characters"] = kCharacters;
 }
 BENCHMARK(BM_AnimTick1000Characters)->Unit(benchmark::kMillisecond);
+
+// A state-flag file of 5,000 flags, each nested in the one before (some
+// 60 KB): "F0 F0 _F1 F1 _F2 ... F4998 _F4999".
+void BM_ReadFiveThousandNestedFlags(benchmark::State& state) {
+    const std::string path = (std::filesystem::temp_directory_path() / "qel_bench_stateflags.txt").string();
+    std::string text = "F0";
+    for (int i = 0; i + 1 < 5000; ++i) text += " F" + std::to_string(i) + " _F" + std::to_string(i + 1) + "\n";
+    qel::fs::writeFileAtomic(path, text);
+    for (auto _ : state) {
+        TokenReader* r = OpenTokenReader(path.c_str());
+        int* parents = ReadTokenHierarchy(r);
+        benchmark::DoNotOptimize(parents);
+        if (r->nKnown != 5000) state.SkipWithError("the flags did not read");
+        delete[] parents;
+        CloseTokenReader(r);
+    }
+    state.counters["file_bytes"] = double(text.size());
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadFiveThousandNestedFlags)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

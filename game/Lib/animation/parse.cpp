@@ -2,6 +2,7 @@
 
 #include "platform/fs/fs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -111,12 +112,17 @@ int NextKnownMatch(const TokenReader* r, const char* text, int c) {
 }
 
 int AddKnownName(TokenReader* r, const char* text) {
-    auto* grown = new char[r->nKnown + 1][kTokenBytes];
-    if (r->nKnown) std::memcpy(grown, r->pKnown, sizeof(*grown) * static_cast<size_t>(r->nKnown));
-    delete[] r->pKnown;
-    r->pKnown = grown;
-    std::strncpy(grown[r->nKnown], text, kTokenBytes - 1);
-    grown[r->nKnown][kTokenBytes - 1] = 0;
+    if (r->nKnown >= r->nKnownCapacity || !r->pKnown) {
+        // Doubling: a list of n names costs O(n) copying in all.
+        const int capacity = std::max(16, r->nKnownCapacity * 2);
+        auto* grown = new char[static_cast<size_t>(capacity)][kTokenBytes];
+        if (r->nKnown) std::memcpy(grown, r->pKnown, sizeof(*grown) * static_cast<size_t>(r->nKnown));
+        delete[] r->pKnown;
+        r->pKnown = grown;
+        r->nKnownCapacity = capacity;
+    }
+    std::strncpy(r->pKnown[r->nKnown], text, kTokenBytes - 1);
+    r->pKnown[r->nKnown][kTokenBytes - 1] = 0;
     return r->nKnown++;
 }
 

@@ -24,6 +24,7 @@ struct TokenReader {
     FILE* pFile = nullptr;
     int nKnown = 0;
     char (*pKnown)[kTokenBytes] = nullptr;
+    int nKnownCapacity = 0;  // entries pKnown has room for (it grows by doubling)
     int iPos = 0;
     char* pLine = nullptr;
     char szFolder[kTokenBytes] = {};

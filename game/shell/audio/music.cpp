@@ -1,5 +1,6 @@
 #include "game/shell/audio/music.h"
 
+#include "game/foundation/datawarning.h"
 #include "game/foundation/random.h"
 #include "game/foundation/ticks.h"
 #include "game/shell/config/settings.h"
@@ -263,7 +264,11 @@ void Music_vParseList(const char* text) {
 
 int Music_iLoadList() {
     std::string text;
-    if (!qel::fs::readTextFile(dataPath("qeldata\\MUSIC\\music.txt"), text, size_t(1) << 20)) return E_FAIL;
+    const std::string path = dataPath("qeldata\\MUSIC\\music.txt");
+    if (!qel::fs::readTextFile(path, text, size_t(1) << 20)) {
+        DataWarning(path.c_str(), "music list %s: missing or unreadable; no music", path.c_str());
+        return E_FAIL;
+    }
     Music_vParseList(text.c_str());
     return 0;
 }
@@ -457,10 +462,13 @@ void Speech_vParseList(const char* text) {
 
 void Speech_vLoadList() {
     std::string text;
-    if (qel::fs::readTextFile(dataPath("qeldata\\sounds\\voiceover.txt"), text, size_t(1) << 20))
+    const std::string path = dataPath("qeldata\\sounds\\voiceover.txt");
+    if (qel::fs::readTextFile(path, text, size_t(1) << 20)) {
         Speech_vParseList(text.c_str());
-    else
+    } else {
+        DataWarning(path.c_str(), "voice-over list %s: missing or unreadable; no speech", path.c_str());
         std::memset(g_Speech.aaLines, 0, sizeof(g_Speech.aaLines));
+    }
     speechChannel().bInitialised = 1;
 }
 

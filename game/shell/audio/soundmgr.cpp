@@ -3,6 +3,7 @@
 #include "game/shell/audio/sound_world.h"
 
 #include "game/foundation/qelerror.h"
+#include "game/foundation/datawarning.h"
 #include "game/shell/audio/hum.h"
 #include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
@@ -175,7 +176,10 @@ bool Sound_bParseWaveLine(const char* line, stcWaveLine& out) {
 
 bool cssSoundManager::bReadWaveList(const std::string& listPath, const std::string& soundFolder) {
     std::string text;
-    if (!qel::fs::readTextFile(listPath, text, kMaxListFile)) return false;
+    if (!qel::fs::readTextFile(listPath, text, kMaxListFile)) {
+        DataWarning(listPath.c_str(), "sound list %s: missing or unreadable; no sound effects", listPath.c_str());
+        return false;
+    }
     for (const std::string& line : splitLines(text)) {
         stcWaveLine w;
         if (!Sound_bParseWaveLine(line.c_str(), w)) continue;
@@ -283,7 +287,11 @@ int cssSoundManager::iCreate(HWND window) {
 void Sound_vLoadUISounds() {
     for (int32_t& s : g_aiUISoundSlots) s = -1;
     std::string text;
-    if (!qel::fs::readTextFile(Sound_sFolder() + "\\soundui.txt", text, kMaxListFile)) return;
+    if (!qel::fs::readTextFile(Sound_sFolder() + "\\soundui.txt", text, kMaxListFile)) {
+        const std::string path = Sound_sFolder() + "\\soundui.txt";
+        DataWarning(path.c_str(), "interface sound list %s: missing or unreadable", path.c_str());
+        return;
+    }
     for (const std::string& line : splitLines(text)) {
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t') ++p;

@@ -133,6 +133,7 @@ BOOL readGroup(SettingGroup group, void* part, const char* file, const char* sec
 
 BOOL writeGroup(SettingGroup group, const void* part, const char* file) {
     if (file == nullptr) return FALSE;
+    ProfileWriteBatch batch(file);  // joins the caller's batch of the same file, if any
     std::vector<const SettingKey*> keys;
     for (const SettingKey* k = SettingKeysBegin(); k != SettingKeysEnd(); ++k)
         if (k->group == group && k->writeOrder > 0 && (k->type == SettingType::Int || k->type == SettingType::Int01))
@@ -148,6 +149,7 @@ BOOL writeGroup(SettingGroup group, const void* part, const char* file) {
         qel::formatText(text, sizeof text, "%d", *static_cast<const int*>(f));
         if (!WritePrivateProfileStringA(section, k->key, text, file)) ok = FALSE;
     }
+    if (!batch.commit()) ok = FALSE;
     return ok;
 }
 
@@ -367,8 +369,11 @@ void Settings::vApplyGameMode() {
 
 BOOL Settings::bWriteUserSettings(const char* file) {
     if (Scenario.flag_scenario_edit_mode != 0 || netLink().bIsRunning()) return TRUE;
+    // Every key in one write of the file: all saved or, when it fails, none.
+    ProfileWriteBatch batch(file);
     BOOL ok = Video.bWrite(file);
     if (!Audio.bWrite(file)) ok = FALSE;
     if (!writeGroup(SettingGroup::FrontEnd, &FrontEnd, file)) ok = FALSE;
+    if (!batch.commit()) ok = FALSE;
     return ok;
 }

@@ -2,11 +2,14 @@
 #include "game/shell/device/d3dtextr.h"
 
 #include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/dibimage.h"
 #include "game/shell/device/framewrk.h"
 #include "platform/base/pixelmask.h"
 #include "platform/base/strings.h"
+#include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +51,8 @@ void releaseSurfaces(TextureSlot& s) {
 }
 
 void noteMissing(const char* name) {
-    FILE* f = std::fopen("MissingTextures.txt", s_missingWritten ? "ab" : "wb");
+    DataWarning(name, "texture %s: missing or damaged", name);
+    FILE* f = qel::fs::openLog("MissingTextures.txt", !s_missingWritten);
     if (!f) return;
     s_missingWritten = true;
     std::fprintf(f, "%s\r\n", name);

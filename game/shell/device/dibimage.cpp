@@ -282,6 +282,14 @@ bool Dib_bLoadBMPFromMemory(DibImage* image, const BYTE* p, size_t size) {
     const uint64_t tableEntries = clrUsed ? clrUsed : (bits <= 8 ? (uint64_t(1) << bits) : 0);
     if (54 + 4 * tableEntries > size) return refuse(image);
     if (compression == BI_RGB && uint64_t(pixelOffset) + imageBytes > size) return refuse(image);
+    if (compression == BI_RLE8) {
+        // The claimed height against what the data can reach: every two
+        // bytes end at most one line and every four skip at most 255, so a
+        // few bytes claiming a vast image are refused before it is made.
+        if (pixelOffset >= size) return refuse(image);
+        const uint64_t stream = size - pixelOffset;
+        if (uint64_t(rows) > 1 + 255 * (stream / 4) + stream / 2) return refuse(image);
+    }
 
     if (!Dib_bCreate(image, width, rows, bits)) return false;
     for (size_t i = 0; i < image->colours.size() && i < tableEntries; ++i) {

@@ -44,4 +44,8 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     seeds.push_back(bmp(3, 2, 24, BI_RGB, 0, std::vector<uint8_t>(24, 0x33)));
     seeds.push_back(bmp(33, -2, 1, BI_RGB, 2, std::vector<uint8_t>(16, 0xA5)));
     seeds.push_back(bmp(3, 2, 4, BI_RGB, 0, std::vector<uint8_t>(8, 0x12)));
+    // A few run-length bytes claiming 16384 x 9987 pixels (once allocated in
+    // full before decoding), and a stream of long skips that does load.
+    seeds.push_back(bmp(16384, 9987, 8, BI_RLE8, 0, {0, 2, 0, 255, 0, 2, 0, 255, 1, 7, 0, 1}));
+    seeds.push_back(bmp(4, 600, 8, BI_RLE8, 2, {0, 2, 0, 255, 0, 2, 0, 255, 1, 7, 0, 1}));
 }

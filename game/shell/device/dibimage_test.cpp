@@ -223,6 +223,19 @@ TEST(DibImage, Rle8RefusesEveryBrokenRule) {
     }
 }
 
+// A handful of bytes claiming a vast image is refused before the image is
+// made; the same stream with a height its bytes can reach loads.
+TEST(DibImage, Rle8ClaimedSizeIsCheckedAgainstTheData) {
+    const Bytes rle = {0, 2, 0, 255, 0, 2, 0, 255, 1, 7, 0, 1};  // two skips of 255 rows, one pixel
+    DibImage image;
+    SetLastError(0);
+    EXPECT_FALSE(loadBmp(image, makeBmp(16384, 9987, 8, rle, BI_RLE8, 256, 0)));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+    EXPECT_FALSE(image.bValid);
+    ASSERT_TRUE(loadBmp(image, makeBmp(4, 600, 8, rle, BI_RLE8, 256, 0)));
+    EXPECT_EQ(rowOf(image, 599 - 510, 4), (Bytes{7, 0, 0, 0}));
+}
+
 TEST(DibImage, BmpHeaderChecksRefuseBadFiles) {
     const Bytes good = makeBmp(2, 2, 24, Bytes(16, 0x55));
     DibImage image;

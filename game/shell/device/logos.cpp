@@ -2,6 +2,7 @@
 #include "game/shell/device/logos.h"
 
 #include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/md5.h"
 #include "game/shell/device/d3dtextr.h"
@@ -47,7 +48,10 @@ void Logos_vCloseArchive() {
 
 bool Logos_bLoadAll() {
     s_count = 0;
-    if (!Logos_bOpenArchive()) return false;
+    if (!Logos_bOpenArchive()) {
+        DataWarning(archivePath().c_str(), "logo archive %s: missing or damaged; no logos", archivePath().c_str());
+        return false;
+    }
     OpenArchives.bDigestUnpacked = true;
     for (int n = 1; n <= LOGOS_BUILTIN && s_count < LOGOS_MAX; ++n) {
         char name[16];

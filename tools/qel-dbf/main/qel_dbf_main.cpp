@@ -5,6 +5,7 @@
 //   qel-dbf units dbf.res|FOLDER             list the unit types with their components
 //   qel-dbf schemas                          list the schemas and the tables that use them
 #include "tools/qel-dbf/dbftool.h"
+#include "game/foundation/datawarning.h"
 
 #include "platform/fs/fs.h"
 
@@ -56,6 +57,6 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    std::fprintf(stderr, "qel-dbf: %s\n", error.c_str());
+    std::fprintf(stderr, "qel-dbf: %s\n", sShownText(error).c_str());
     return 1;
 }

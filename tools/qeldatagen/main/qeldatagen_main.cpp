@@ -3,10 +3,10 @@
 //   qeldatagen [--out FOLDER]
 //
 // Writes FOLDER/qeldata (default: the current folder) by building it in a
-// staging folder first and moving it into place, and writes FOLDER/QEL.INI
-// when there is none. An existing data folder keeps every file the generator
-// does not make (players, saves, settings), and generated files are replaced
-// each by a write to a temporary name and a rename.
+// staging folder first and swapping it with the old one in one step, and
+// writes FOLDER/QEL.INI when there is none. The files of an existing data
+// folder that the generator does not make (players, saves, settings) are
+// carried into the new one; a kill leaves the old set or the new one.
 #include "tools/qeldatagen/datagen.h"
 
 #include <cstdio>
@@ -23,32 +23,6 @@ namespace {
 int usage() {
     std::fprintf(stderr, "usage: qeldatagen [--out FOLDER]\n");
     return 2;
-}
-
-// Moves every file of `from` into `to` (creating folders), replacing
-// generated files one by one with a rename; files only in `to` stay.
-bool mergeInto(const fs::path& from, const fs::path& to, std::string& error) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(from, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        fs::path rel = fs::relative(it->path(), from, ec);
-        fs::path target = to / rel;
-        if (it->is_directory()) {
-            fs::create_directories(target, ec);
-        } else {
-            fs::create_directories(target.parent_path(), ec);
-            fs::rename(it->path(), target, ec);
-        }
-        if (ec) {
-            error = "cannot place " + target.string() + ": " + ec.message();
-            return false;
-        }
-    }
-    if (ec) {
-        error = "cannot read " + from.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -82,17 +56,7 @@ int main(int argc, char** argv) {
 
     datagen::Context ctx{staging.string(), outDir.string()};
     bool ok = datagen::bGenerateAll(ctx, error);
-    if (ok) {
-        if (!fs::exists(finalData)) {
-            fs::rename(staging, finalData, ec);
-            if (ec) {
-                ok = false;
-                error = "cannot move the data folder into place: " + ec.message();
-            }
-        } else {
-            ok = mergeInto(staging, finalData, error);
-        }
-    }
+    if (ok) ok = datagen::bSwapDataFolder(staging.string(), finalData.string(), error);
     fs::remove_all(staging, ec);
     if (!ok) {
         std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
