@@ -308,32 +308,43 @@ void vCreateSharedAIObjects() {
     prSharedFreeMission();
 }
 
+namespace {
+// Idle objects of scenes that ended: a queue that outlives its scene (a
+// body kept by a static, say) may still hold them, so they stay in memory
+// and are never destroyed by a list.
+struct RetiredIdleObjects {
+    std::vector<cssCommand*> commands;
+    std::vector<cssOrder*> orders;
+    std::vector<cssMission*> missions;
+};
+RetiredIdleObjects& Retired() {
+    static RetiredIdleObjects r;
+    return r;
+}
+template <class T>
+bool bIn(const std::vector<T*>& list, const T* p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+}  // namespace
+
 void vDestroySharedAIObjects() {
-    cssMission* m = g_pSharedMission;
-    cssOrder* o = g_pSharedOrder;
-    cssCommand* c = g_pSharedCommand;
+    RetiredIdleObjects& r = Retired();
+    if (g_pSharedMission) r.missions.push_back(g_pSharedMission);
+    if (g_pSharedOrder) r.orders.push_back(g_pSharedOrder);
+    if (g_pSharedCommand) r.commands.push_back(g_pSharedCommand);
     g_pSharedMission = nullptr;
     g_pSharedOrder = nullptr;
     g_pSharedCommand = nullptr;
-    if (m) {
-        m->orders.raw().clear();
-        delete m;
-    }
-    if (o) {
-        o->commands.raw().clear();
-        delete o;
-    }
-    delete c;
 }
 
 void vDestroyEntry(cssCommand* c) {
-    if (c && c != g_pSharedCommand) delete c;
+    if (c && c != g_pSharedCommand && !bIn(Retired().commands, c)) delete c;
 }
 void vDestroyEntry(cssOrder* o) {
-    if (o && o != g_pSharedOrder) delete o;
+    if (o && o != g_pSharedOrder && !bIn(Retired().orders, o)) delete o;
 }
 void vDestroyEntry(cssMission* m) {
-    if (m && m != g_pSharedMission) delete m;
+    if (m && m != g_pSharedMission && !bIn(Retired().missions, m)) delete m;
 }
 
 // --- Orders -------------------------------------------------------------------------------------------
@@ -847,9 +858,14 @@ cssTransformAI::~cssTransformAI() {
 }
 
 void cssTransformAI::vTakeOutFree() {
+    // The idle mission leaves without being destroyed (another of its type is).
     auto& l = missions.raw();
-    l.erase(std::remove_if(l.begin(), l.end(), [](const cssMission* m) { return m->iType == MISSION_FREE; }),
-            l.end());
+    for (size_t i = l.size(); i-- > 0;)
+        if (l[i]->iType == MISSION_FREE) {
+            cssMission* m = l[i];
+            l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+            vDestroyEntry(m);
+        }
 }
 
 void cssTransformAI::vRefill() {

@@ -350,7 +350,9 @@ private:
 };
 
 // The shared default objects of every idle queue: made on first use (or by
-// vCreateSharedAIObjects when a scene starts) and destroyed when the scene ends.
+// vCreateSharedAIObjects when a scene starts) and retired when the scene
+// ends (kept in memory for queues that outlive their scene, never destroyed
+// by a list).
 cssCommand* prSharedFreeCommand();
 cssOrder* prSharedFreeOrder();
 cssMission* prSharedFreeMission();

@@ -209,12 +209,13 @@ std::string Text(const cssStream& s) {
 }
 
 // Runs ticks [from, to) of a scenario, collecting digests.
-void vRun(LabScenario& sc, int from, int to, LabResult& r) {
+void vRun(LabScenario& sc, int from, int to, LabResult& r, const LabOptions& options) {
     for (int t = from; t < to; ++t) {
         sc.vTick();
         Lab_vEndTick();
         sc.vObserve(t + 1);
         r.digests.push_back(LabDigest());
+        if (options.shot && t + 1 == options.iShotAt) options.shot(sc);
     }
 }
 
@@ -228,7 +229,8 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
     LabSession session(options.bPools);
     std::unique_ptr<LabScenario> sc = info.Make();
     const bool saving = options.iSaveAt >= 0 && options.iSaveAt <= ticks;
-    vRun(*sc, 0, saving ? options.iSaveAt : ticks, r);
+    if (options.shot && options.iShotAt == 0) options.shot(*sc);
+    vRun(*sc, 0, saving ? options.iSaveAt : ticks, r, options);
     if (saving) {
         cssStream out(1 << 16);
         out.bOpen(options.bCompact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
@@ -258,7 +260,7 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
                 return r;
             }
         }
-        vRun(*sc, options.iSaveAt, ticks, r);
+        vRun(*sc, options.iSaveAt, ticks, r, options);
     }
     r.failure = sc->Check(ticks);
     r.uDigest = r.digests.empty() ? LabDigest() : r.digests.back();
@@ -271,6 +273,7 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
     if (options.iSaveAt < 0) return RunOnce(info, options, ticks);
     LabOptions continuous = options;
     continuous.iSaveAt = -1;
+    continuous.shot = nullptr;
     const LabResult straight = RunOnce(info, continuous, ticks);
     LabResult saved = RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ struct LabOptions {
     bool bCompact = true;  // the stream form of the save
     bool bDigests = false; // print the digest of every tick
     bool bPools = true;    // recycle commands, orders and missions
+    // Called with the scenario after this many ticks (a picture of the world).
+    int iShotAt = -1;
+    std::function<void(LabScenario&)> shot;
 };
 
 struct LabResult {
