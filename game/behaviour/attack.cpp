@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
@@ -51,7 +52,14 @@ cssCommandAttack::cssCommandAttack(cssBodyTransform* move, cssBodyTransform* fac
     if (cssBodyTransform* chosen = prChooseTarget()) vSwitchTarget(chosen);
 }
 
-cssCommandAttack::~cssCommandAttack() { bEnd(); }
+cssCommandAttack::cssCommandAttack(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority), Target(kMaxTargets) {}
+
+// Ending gives the targets their attacker counts back and stands the
+// weapons down; while the world is torn down nothing is left to tell.
+cssCommandAttack::~cssCommandAttack() {
+    if (!g_bDestroyingBodies) bEnd();
+}
 
 cssCommand* cssCommandAttack::MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body) {
     return new cssCommandAttack(move, face, body);
@@ -415,7 +423,12 @@ cssCommandWeaponAttack::cssCommandWeaponAttack(cssBodyTransform* target, cssBody
     vSetWeapon(target, body, mount);
 }
 
-cssCommandWeaponAttack::~cssCommandWeaponAttack() { bEnd(); }
+cssCommandWeaponAttack::cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority) {}
+
+cssCommandWeaponAttack::~cssCommandWeaponAttack() {
+    if (!g_bDestroyingBodies) bEnd();
+}
 
 cssCommand* cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
     return new cssCommandWeaponAttack(target, body, mount);

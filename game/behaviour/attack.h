@@ -46,6 +46,9 @@ public:
 
     // (move target, face target, body); the one-entry list of the move target.
     cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
+    // The load constructor. Until the attack's own fields are saved, a saved
+    // attack command carries the base block alone and ends at its first update.
+    cssCommandAttack(int32_t type, int32_t id, int32_t priority);
     ~cssCommandAttack() override;
 
     // A new attack command (type COMMAND_ATTACK).
@@ -108,6 +111,8 @@ public:
     int32_t iTargetFrames = 0;
 
     cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    // The load constructor (the base block alone, as for the attack command).
+    cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority);
     ~cssCommandWeaponAttack() override;
     static cssCommand* MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
 

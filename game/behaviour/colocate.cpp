@@ -146,4 +146,6 @@ cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrde
 
 void Behaviour_vRegisterCommandClasses() {
     vRegisterCommandClass(COMMAND_COLOCATE, &MakeLoaded<cssCommandColocate>);
+    vRegisterCommandClass(COMMAND_ATTACK, &MakeLoaded<cssCommandAttack>);
+    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoaded<cssCommandWeaponAttack>);
 }
