@@ -127,6 +127,13 @@ LabSession::~LabSession() {
 
 void Lab_vEndTick() { vTrimItemServers(); }
 
+std::string LabStreamData(const cssStream& s) {
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
+
 // --- Saved ship worlds ------------------------------------------------------------------------------
 
 bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships) {
@@ -201,12 +208,6 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
 
 namespace {
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
 
 // Runs ticks [from, to) of a scenario, collecting digests.
 void vRun(LabScenario& sc, int from, int to, LabResult& r, const LabOptions& options) {
@@ -238,7 +239,7 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
             r.failure = "the scenario cannot be saved";
             return r;
         }
-        const std::string data = Text(out);
+        const std::string data = LabStreamData(out);
         // The old world goes first (the body lists are the program's), then
         // a fresh one is built as the scenario builds it and the save is loaded over it.
         sc.reset();
@@ -255,7 +256,7 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
             cssStream again(1 << 16);
             again.bOpen(0, nullptr, STREAM_SEPARATORS);
             sc->bSave(again);
-            if (Text(again) != data) {
+            if (LabStreamData(again) != data) {
                 r.failure = "the reloaded world saves to another text";
                 return r;
             }

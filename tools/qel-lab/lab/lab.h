@@ -98,6 +98,9 @@ private:
     qel::Installed<BehaviourWorld>::Scope m_BodyListScope{&m_BodyList};
 };
 
+// The data a stream holds (the text form without its terminator).
+std::string LabStreamData(const cssStream& s);
+
 // One lab tick's share that the world subsystem will own: the pool trim.
 void Lab_vEndTick();
 

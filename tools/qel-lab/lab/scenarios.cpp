@@ -21,12 +21,6 @@ std::string Format(const char* fmt, double a, double b = 0.0) {
     return text;
 }
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
 
 // A world of ships of one unit type, saved and loaded as a whole.
 class ShipWorld : public LabScenario {
@@ -190,7 +184,7 @@ public:
         cssStream s(1 << 14);
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         for (const cssShip* ship : ships) ship->vSaveMissions(s);
-        return Text(s);
+        return LabStreamData(s);
     }
 
     bool bLoadQueues(const std::string& data, bool compact) {
