@@ -337,14 +337,54 @@ void vDestroySharedAIObjects() {
     g_pSharedCommand = nullptr;
 }
 
+namespace {
+// While a queue is walked, the entries that leave it are destroyed only
+// when the walk is over: a command may give its body a new mission from its
+// own update, which clears the mission that is running it.
+int g_iWalkDepth = 0;
+struct DeadEntries {
+    std::vector<cssCommand*> commands;
+    std::vector<cssOrder*> orders;
+    std::vector<cssMission*> missions;
+};
+DeadEntries& Dead() {
+    static DeadEntries d;
+    return d;
+}
+template <class T>
+void vBury(std::vector<T*>& dead, T* e) {
+    if (g_iWalkDepth > 0) {
+        dead.push_back(e);
+        return;
+    }
+    delete e;
+}
+}  // namespace
+
 void vDestroyEntry(cssCommand* c) {
-    if (c && c != g_pSharedCommand && !bIn(Retired().commands, c)) delete c;
+    if (c && c != g_pSharedCommand && !bIn(Retired().commands, c)) vBury(Dead().commands, c);
 }
 void vDestroyEntry(cssOrder* o) {
-    if (o && o != g_pSharedOrder && !bIn(Retired().orders, o)) delete o;
+    if (o && o != g_pSharedOrder && !bIn(Retired().orders, o)) vBury(Dead().orders, o);
 }
 void vDestroyEntry(cssMission* m) {
-    if (m && m != g_pSharedMission && !bIn(Retired().missions, m)) delete m;
+    if (m && m != g_pSharedMission && !bIn(Retired().missions, m)) vBury(Dead().missions, m);
+}
+
+cssQueueWalk::cssQueueWalk() { ++g_iWalkDepth; }
+
+cssQueueWalk::~cssQueueWalk() {
+    if (--g_iWalkDepth > 0) return;
+    // Destroyed in the order they left; a destructor may send more.
+    DeadEntries& d = Dead();
+    while (!d.missions.empty() || !d.orders.empty() || !d.commands.empty()) {
+        for (size_t i = 0; i < d.missions.size(); ++i) delete d.missions[i];
+        d.missions.clear();
+        for (size_t i = 0; i < d.orders.size(); ++i) delete d.orders[i];
+        d.orders.clear();
+        for (size_t i = 0; i < d.commands.size(); ++i) delete d.commands[i];
+        d.commands.clear();
+    }
 }
 
 // --- Orders -------------------------------------------------------------------------------------------
@@ -1093,7 +1133,10 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
     bool changed = false;
     int finishing = 0, holding = 0, handled = 0;
     int32_t lastType = -1;
-    // Index walk: a mission may change the queue while it runs.
+    // Index walk: a mission may change the queue while it runs; what leaves
+    // the queue meanwhile is destroyed when the walk is over.
+    {
+    const cssQueueWalk walk;
     for (size_t i = 0; i < l.size();) {
         cssMission* m = l[i];
         if (m->iPriority != current) {
@@ -1120,6 +1163,13 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
             lastType = m->iType;
             ++handled;
             if (bDestroyed) return;
+            if (i >= l.size() || l[i] != m) {
+                // The mission changed the queue while it ran: it goes on from
+                // where it stands now, or, when it left, the walk goes on at this index.
+                auto at = std::find(l.begin(), l.end(), m);
+                if (at == l.end()) continue;
+                i = static_cast<size_t>(at - l.begin());
+            }
         } else {
             // Handled without its update: ended as if done, when still queued.
             auto at = std::find(l.begin(), l.end(), m);
@@ -1153,6 +1203,7 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
                 ++i;
                 break;
         }
+    }
     }
     if (handled == 0) cssWorldTransform::vUpdMotion(dt, frame);
     if (finishing > 0 && holding == 0) {

@@ -363,6 +363,17 @@ void vDestroyEntry(cssCommand* c);
 void vDestroyEntry(cssOrder* o);
 void vDestroyEntry(cssMission* m);
 
+// While one lives, entries that leave their lists are destroyed only when
+// the outermost one ends (the per-tick walk of a queue holds one: a command
+// may clear the mission that runs it).
+class cssQueueWalk {
+public:
+    cssQueueWalk();
+    ~cssQueueWalk();
+    cssQueueWalk(const cssQueueWalk&) = delete;
+    cssQueueWalk& operator=(const cssQueueWalk&) = delete;
+};
+
 // The tallies of the developer overlay.
 struct BehaviourTallies {
     int32_t iOrdersMade = 0, iOrdersLive = 0;

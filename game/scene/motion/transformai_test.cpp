@@ -273,6 +273,41 @@ TEST(MissionQueue, TheIdleMissionLeavesOnAddingAndComesBackWhenTheQueueEmpties) 
     EXPECT_EQ(other.iIdentity, object.iIdentity + 1);
 }
 
+// A command that gives its own body a new mission from its update: the
+// mission that runs it leaves the queue in the middle of its update.
+class ReplacingCommand : public cssCommand {
+public:
+    static int iDestroyed;
+    static bool bAliveAfterReplacing;
+    ReplacingCommand() : cssCommand(COMMAND_WAITON_FRAME) {}
+    ~ReplacingCommand() override { ++iDestroyed; }
+    bool bUpd(float, cssTransformAI* body, int) override {
+        const int before = iDestroyed;
+        body->prGiveMission(MISSION_PATROL);
+        bAliveAfterReplacing = iDestroyed == before;
+        bFirstUpd = 0;  // the command's own fields are still there
+        return false;
+    }
+};
+int ReplacingCommand::iDestroyed = 0;
+bool ReplacingCommand::bAliveAfterReplacing = false;
+
+TEST(MissionQueue, AMissionClearedByItsOwnCommandLeavesAfterTheWalk) {
+    cssTransformAI object(1);
+    auto* m = new cssMission(MISSION_WAITON_FRAME);
+    auto* o = new cssOrder(ORDER_WAITON_FRAME);
+    auto* c = new ReplacingCommand();
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    object.iAddMission(m);
+    const int destroyed = ReplacingCommand::iDestroyed;
+    object.vUpdMissions(1.0f, nullptr);
+    EXPECT_TRUE(ReplacingCommand::bAliveAfterReplacing);
+    EXPECT_EQ(ReplacingCommand::iDestroyed, destroyed + 1);
+    ASSERT_EQ(object.iMissionCount(), 1);
+    EXPECT_EQ(object.pGetMission(0)->iType, MISSION_PATROL);
+}
+
 TEST(MissionQueue, ADefendAloneAnswersForFreeAndDefend) {
     cssTransformAI object(1);
     cssMission* defend = object.prGiveMission(MISSION_DEFEND);
