@@ -318,8 +318,9 @@ struct RetiredIdleObjects {
     std::vector<cssMission*> missions;
 };
 RetiredIdleObjects& Retired() {
-    static RetiredIdleObjects r;
-    return r;
+    // Never destroyed: the objects stay reachable to the end of the program.
+    static RetiredIdleObjects* r = new RetiredIdleObjects;
+    return *r;
 }
 template <class T>
 bool bIn(const std::vector<T*>& list, const T* p) {
