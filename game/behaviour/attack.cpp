@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
@@ -38,7 +39,7 @@ void vFamilyRange(const cssBodyWeapon* w, int kind, std::initializer_list<int> r
 }  // namespace
 
 cssCommandAttack::cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body)
-    : Target(kMaxTargets) {
+    : cssCommand(COMMAND_ATTACK), Target(kMaxTargets) {
     std::vector<cssBodyTransform*> list;
     if (move) list.push_back(move);
     vSetTargetList(list, false, body);
@@ -51,19 +52,29 @@ cssCommandAttack::cssCommandAttack(cssBodyTransform* move, cssBodyTransform* fac
     if (cssBodyTransform* chosen = prChooseTarget()) vSwitchTarget(chosen);
 }
 
-cssCommandAttack::~cssCommandAttack() { bEnd(); }
+cssCommandAttack::cssCommandAttack(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority), Target(kMaxTargets) {}
 
-cssCommand cssCommandAttack::MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body) {
-    // The targets live in the state (the base command's target would hold
-    // the first one for as long as the attack lasts).
-    cssCommand c(COMMAND_ATTACK);
-    c.pState = std::make_shared<cssCommandAttack>(move, face, body);
-    return c;
+// Ending gives the targets their attacker counts back and stands the
+// weapons down; while the world is torn down nothing is left to tell.
+cssCommandAttack::~cssCommandAttack() {
+    if (!g_bDestroyingBodies) bEnd();
+}
+
+cssCommand* cssCommandAttack::MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body) {
+    return new cssCommandAttack(move, face, body);
+}
+
+bool cssCommandAttack::bRefersTo(const cssWorldTransform* object) const {
+    if (!object) return false;
+    if (prMove.MovingObject.get() == object || prMove.prRefFace.get() == object) return true;
+    for (const auto& t : Target)
+        if (t.get() == object) return true;
+    return false;
 }
 
 cssCommandAttack* cssCommandAttack::pFindActive(const cssTransformAI* body) {
-    cssCommand* c = body ? body->prFindActiveCommand(COMMAND_ATTACK) : nullptr;
-    return c ? dynamic_cast<cssCommandAttack*>(c->pState.get()) : nullptr;
+    return body ? dynamic_cast<cssCommandAttack*>(body->prFindActiveCommand(COMMAND_ATTACK)) : nullptr;
 }
 
 bool cssCommandAttack::bAttackable(const cssBodyTransform* a, const cssBodyTransform* t) {
@@ -363,7 +374,7 @@ void cssCommandAttack::vUpdMove(float dt, cssBodyTransform* b) {
     b->cssWorldTransform::vUpdMotion(dt, nullptr);
 }
 
-bool cssCommandAttack::bUpd(float dt, cssTransformAI* object) {
+bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int) {
     auto* b = dynamic_cast<cssBodyTransform*>(object);
     if (!b || !bHasMove) return bEnd();
     cssBodyTransform* t = prMove.MovingObject.pLive();
@@ -407,16 +418,31 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object) {
 
 int g_iTurretSameTargetFrames = 4;
 
-cssCommandWeaponAttack::cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount) {
+cssCommandWeaponAttack::cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount)
+    : cssCommand(COMMAND_WEAPONATTACK) {
     vSetWeapon(target, body, mount);
 }
 
-cssCommandWeaponAttack::~cssCommandWeaponAttack() { bEnd(); }
+cssCommandWeaponAttack::cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority) {}
 
-cssCommand cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
-    cssCommand c(COMMAND_WEAPONATTACK);
-    c.pState = std::make_shared<cssCommandWeaponAttack>(target, body, mount);
-    return c;
+cssCommandWeaponAttack::~cssCommandWeaponAttack() {
+    if (!g_bDestroyingBodies) bEnd();
+}
+
+cssCommand* cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
+    return new cssCommandWeaponAttack(target, body, mount);
+}
+
+bool cssCommandWeaponAttack::bRefersTo(const cssWorldTransform* object) const {
+    return object && (prCurrentTarget.get() == object || prWeaponOwner.get() == object);
+}
+
+bool cssCommandWeaponAttack::bUpd(float dt, cssTransformAI* object, int) {
+    const bool done = bUpdWeapon();
+    // The weapon decides to fire; the body itself moves on.
+    if (!done && object) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return done;
 }
 
 void cssCommandWeaponAttack::vSetWeapon(cssBodyTransform* t, cssBodyTransform* b, int mount) {
@@ -459,7 +485,7 @@ void cssCommandWeaponAttack::vFireAt(cssBodyTransform* b, cssBodyTransform* t, f
     if (!b->bCloaked && b->pWeapon->bFireIfInRange(iWeaponID, b, t, d)) bIsFiring = 1;
 }
 
-bool cssCommandWeaponAttack::bUpd(float, cssTransformAI*) {
+bool cssCommandWeaponAttack::bUpdWeapon() {
     if (!bRetarget()) return bEnd();
     bIsFiring = 0;
     cssBodyTransform* b = prWeaponOwner.get();

@@ -2,7 +2,7 @@
 // targets, re-chooses the current one at a fixed rhythm, closes in on it
 // with an approach move that leads the target, fires its fixed weapons
 // while it is lined up and hands the target to its turrets; it ends when no
-// target is left. The command's own fields live in its state.
+// target is left.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "game/bodies/body.h"
 
-class cssCommandAttack : public cssCommandState {
+class cssCommandAttack : public cssCommand, public cssPooled<POOL_COMMAND_ATTACK> {
 public:
     static constexpr int kMaxTargets = 128;
 
@@ -46,10 +46,13 @@ public:
 
     // (move target, face target, body); the one-entry list of the move target.
     cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
+    // The load constructor. Until the attack's own fields are saved, a saved
+    // attack command carries the base block alone and ends at its first update.
+    cssCommandAttack(int32_t type, int32_t id, int32_t priority);
     ~cssCommandAttack() override;
 
-    // The command of type COMMAND_ATTACK with its state.
-    static cssCommand MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
+    // A new attack command (type COMMAND_ATTACK).
+    static cssCommand* MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
     // The attack command in force on a body (the first active one), or null.
     static cssCommandAttack* pFindActive(const cssTransformAI* body);
 
@@ -72,7 +75,8 @@ public:
     void vUpdLead();
     void vUpdApproachTolerance(cssBodyTransform* body, float radii);
     // One tick; true when the command has ended.
-    bool bUpd(float dt, cssTransformAI* object);
+    bool bUpd(float dt, cssTransformAI* object, int value) override;
+    bool bRefersTo(const cssWorldTransform* object) const override;
 
 private:
     void vChangeAttackCount(cssBodyTransform* target, int delta) const;
@@ -93,7 +97,7 @@ extern AttackTuning g_AttackTuning;
 // every tick whether the mount fires. The mounts of the bodies hang from the
 // hull (no turret levels): a weapon attack runs on the weapon-carrying body
 // itself and fires like a fixed weapon, in step with the body's attack.
-class cssCommandWeaponAttack : public cssCommandState {
+class cssCommandWeaponAttack : public cssCommand, public cssPooled<POOL_COMMAND_WEAPONATTACK> {
 public:
     int32_t iWeaponID = 0;
     int32_t bIsAttached = 0;
@@ -107,16 +111,20 @@ public:
     int32_t iTargetFrames = 0;
 
     cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    // The load constructor (the base block alone, as for the attack command).
+    cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority);
     ~cssCommandWeaponAttack() override;
-    static cssCommand MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    static cssCommand* MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
 
     void vSetWeapon(cssBodyTransform* target, cssBodyTransform* body, int mount);
     bool bRetarget();
     bool bEnd();
-    // One tick; true when the command has ended.
-    bool bUpd(float dt, cssTransformAI* object);
+    // One tick; true when the command has ended (the body moves on while it runs).
+    bool bUpd(float dt, cssTransformAI* object, int value) override;
+    bool bRefersTo(const cssWorldTransform* object) const override;
 
 private:
+    bool bUpdWeapon();
     void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
 };
 

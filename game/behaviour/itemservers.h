@@ -1,7 +1,5 @@
-// Stand-in for the pools of commands, orders and missions until unit
-// behaviour is built.
+// The pools of commands, orders and missions and the shared idle objects of
+// every queue: SceneInit makes them, SceneEnd destroys them.
 #pragma once
-void vCreateItemServers();
-void vDestroyItemServers();
-void vCreateSharedAIObjects();
-void vDestroySharedAIObjects();
+
+#include "game/scene/motion/transformai.h"

@@ -1,15 +1,20 @@
 #include "game/behaviour/planner.h"
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/colocate.h"
 #include "game/bodies/weapons.h"
 
 namespace {
-cssOrder MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
-    cssOrder o(orderType);
-    cssCommand c(commandType);
-    c.prTarget.vSet(target);
-    if (target) c.rPoint = target->TranslationVector;
-    o.vAddCommand(c);
+cssCommandStandin* MakeCommand(int32_t commandType, cssWorldTransform* target) {
+    auto* c = new cssCommandStandin(commandType);
+    c->prTarget.vSet(target);
+    if (target) c->rPoint = target->TranslationVector;
+    return c;
+}
+
+cssOrder* MakeOrder(int32_t orderType, int32_t commandType, cssWorldTransform* target) {
+    auto* o = new cssOrder(orderType);
+    o->iAddCommand(MakeCommand(commandType, target));
     return o;
 }
 
@@ -26,39 +31,38 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
                              cssTransformAI* object) {
     switch (m.iType) {
         case MISSION_NONE: return true;  // an empty mission: it ends at once
-        case MISSION_FREE: m.vAddOrder(MakeOrder(ORDER_FREE, COMMAND_FREE, nullptr)); return true;
+        case MISSION_FREE: m.iAddOrder(prSharedFreeOrder()); return true;
         case MISSION_REACH:
             if (!t1) return false;
-            m.vAddOrder(MakeOrder(ORDER_REACH, COMMAND_REACH, t1));
+            m.iAddOrder(MakeOrder(ORDER_REACH, COMMAND_REACH, t1));
             return true;
         case MISSION_REACHNAVPOINT:
             if (!t1) return false;
-            m.vAddOrder(MakeOrder(ORDER_REACH_NAVPOINT, COMMAND_REACH_NAVPOINT, t1));
+            m.iAddOrder(MakeOrder(ORDER_REACH_NAVPOINT, COMMAND_REACH_NAVPOINT, t1));
             return true;
         case MISSION_RAM:
             if (!t1) return false;
-            m.vAddOrder(MakeOrder(ORDER_RAM, COMMAND_RAM, t1));
+            m.iAddOrder(MakeOrder(ORDER_RAM, COMMAND_RAM, t1));
             return true;
-        case MISSION_COLOCATE:
+        case MISSION_COLOCATE: {
             if (!t1) return false;
-            m.vAddOrder(MakeOrder(ORDER_COLOCATE, COMMAND_COLOCATE, t1));
+            // Held in the first target's frame, facing by the second; counted references.
+            auto* o = new cssOrder(ORDER_COLOCATE);
+            o->iAddCommand(new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, object));
+            m.iAddOrder(o);
             return true;
-        case MISSION_DEPLOYED: m.vAddOrder(MakeOrder(ORDER_DEPLOYED, COMMAND_DEPLOYED, nullptr)); return true;
+        }
+        case MISSION_DEPLOYED: m.iAddOrder(MakeOrder(ORDER_DEPLOYED, COMMAND_DEPLOYED, nullptr)); return true;
         case MISSION_ATTACK: {
             auto* body = dynamic_cast<cssBodyTransform*>(object);
             auto* move = dynamic_cast<cssBodyTransform*>(t1);
             if (!body || !move) return false;
             // Without a face target the attacker faces what it attacks.
             auto* face = dynamic_cast<cssBodyTransform*>(t2);
-            cssOrder o(ORDER_ATTACK);
-            if (move->iTransformType == TRANSFORMTYPE_ASTEROID) {
-                cssCommand reach(COMMAND_REACH);
-                reach.prTarget.vSet(move);
-                reach.rPoint = move->TranslationVector;
-                o.vAddCommand(reach);
-            }
-            o.vAddCommand(cssCommandAttack::MakeCommand(move, face ? face : move, body));
-            m.vAddOrder(o);
+            auto* o = new cssOrder(ORDER_ATTACK);
+            if (move->iTransformType == TRANSFORMTYPE_ASTEROID) o->iAddCommand(MakeCommand(COMMAND_REACH, move));
+            o->iAddCommand(cssCommandAttack::MakeCommand(move, face ? face : move, body));
+            m.iAddOrder(o);
             return true;
         }
         case MISSION_WEAPONATTACK: {
@@ -67,12 +71,12 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
             auto* body = dynamic_cast<cssBodyTransform*>(t3 ? t3 : object);
             auto* target = dynamic_cast<cssBodyTransform*>(t2 ? t2 : t1);
             if (!body || !body->pWeapon || body->pWeapon->iMountCount == 0) return false;
-            cssOrder o(ORDER_WEAPONATTACK);
-            o.vAddCommand(cssCommandWeaponAttack::MakeCommand(target, body, 0));
-            m.vAddOrder(o);
+            auto* o = new cssOrder(ORDER_WEAPONATTACK);
+            o->iAddCommand(cssCommandWeaponAttack::MakeCommand(target, body, 0));
+            m.iAddOrder(o);
             return true;
         }
-        case MISSION_DEFEND: m.vAddOrder(MakeOrder(ORDER_DEFEND, COMMAND_DEFEND, nullptr)); return true;
+        case MISSION_DEFEND: m.iAddOrder(MakeOrder(ORDER_DEFEND, COMMAND_DEFEND, nullptr)); return true;
         case MISSION_JOINFORMATION:
             // Formations are built later: joining one cannot be planned yet.
             return false;
@@ -83,7 +87,17 @@ bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTrans
     }
 }
 
-bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* object) {
+bool BehaviourPlanner::bIsUnplanned(int32_t missionType) const {
+    switch (missionType) {
+        case MISSION_NONE: case MISSION_FREE: case MISSION_REACH: case MISSION_REACHNAVPOINT: case MISSION_RAM:
+        case MISSION_COLOCATE: case MISSION_DEPLOYED: case MISSION_ATTACK: case MISSION_WEAPONATTACK:
+        case MISSION_DEFEND: case MISSION_JOINFORMATION:
+            return false;
+        default: return true;
+    }
+}
+
+bool BehaviourPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) {
     switch (c.iType) {
         case COMMAND_REACH:
         case COMMAND_REACH_NAVPOINT: {
@@ -102,26 +116,6 @@ bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* obje
             bSteerStraight(object, t->TranslationVector, 0.0f, dt);
             return false;
         }
-        case COMMAND_COLOCATE: {
-            cssWorldTransform* t = c.prTarget.pLive();
-            if (!t) return true;
-            vSetWorldPosition(*object, t->TranslationVector);
-            object->rTranslationSpeed = t->rTranslationSpeed;
-            object->cssWorldTransform::vUpdMotion(dt, nullptr);
-            return false;
-        }
-        case COMMAND_ATTACK:
-            if (auto* attack = dynamic_cast<cssCommandAttack*>(c.pState.get())) return attack->bUpd(dt, object);
-            object->cssWorldTransform::vUpdMotion(dt, nullptr);
-            return true;
-        case COMMAND_WEAPONATTACK:
-            if (auto* weapon = dynamic_cast<cssCommandWeaponAttack*>(c.pState.get())) {
-                const bool done = weapon->bUpd(dt, object);
-                // The weapon decides to fire; the body itself moves on.
-                if (!done) object->cssWorldTransform::vUpdMotion(dt, nullptr);
-                return done;
-            }
-            return true;
         case COMMAND_DEFEND:
             // Runs beside the unit's other missions: it moves nothing itself.
             return false;
@@ -134,6 +128,9 @@ bool BehaviourPlanner::bRunCommand(cssCommand& c, float dt, cssTransformAI* obje
 }
 
 BehaviourPlanner& Behaviour_Planner() {
+    // The planner's commands load through the factory from the first use on.
+    static const bool registered = (Behaviour_vRegisterCommandClasses(), true);
+    (void)registered;
     static BehaviourPlanner planner;
     return planner;
 }

@@ -10,7 +10,8 @@ class BehaviourPlanner : public MissionPlanner {
 public:
     bool bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
                cssTransformAI* object) override;
-    bool bRunCommand(cssCommand& c, float dt, cssTransformAI* object) override;
+    bool bIsUnplanned(int32_t missionType) const override;
+    bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) override;
 };
 
 // Installs the planner for the program (tests use qel::Installed<MissionPlanner>::Scope).

@@ -107,7 +107,7 @@ cssBodyTransform* cssBodyTransform::prGetParent(int n, int formationKind, cssMis
             for (cssCommand& c : o.commands) {
                 if (c.iType < COMMAND_ORBIT || c.iType > COMMAND_ORBIT_POSsnap_FACEsnap) continue;
                 if (count++ != n) continue;
-                auto* f = dynamic_cast<cssBodyTransform*>(c.prTarget.get());
+                auto* f = dynamic_cast<cssBodyTransform*>(pCommandTarget(c));
                 if (!f || f->iTransformType != TRANSFORMTYPE_FORMATION || f->bDestroyed) return nullptr;
                 if (formationKind >= 0 && f->iGetFormationUsage() != formationKind) return nullptr;
                 if (missionOut) *missionOut = m;

@@ -288,12 +288,12 @@ TEST(MissionQueue, InsertAtAPriorityNoMissionHas) {
     cssBody* body = world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(0, 0, 0));
     body->vClearMissions(true);
     for (int p : {0, 1, 5, 7}) {
-        auto m = std::make_shared<cssMission>(MISSION_PATROL);
+        auto* m = new cssMission(MISSION_PATROL);
         m->bUnplanned = 1;
         body->iAddMission(m);
         body->pGetMission(body->iMissionCount() - 1)->iPriority = p;
     }
-    auto m = std::make_shared<cssMission>(MISSION_GUARD);
+    auto* m = new cssMission(MISSION_GUARD);
     body->vInsertMission(m, 3);
     ASSERT_EQ(body->iMissionCount(), 5);
     EXPECT_EQ(body->pGetMission(2)->iType, MISSION_GUARD);

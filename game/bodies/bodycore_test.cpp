@@ -102,7 +102,7 @@ TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
                  {MISSION_ENTER_INTERIOR, false}, {MISSION_PATROL, true}};
     for (const Head& h : heads) {
         ship->vClearMissions(true);
-        ship->iAddMission(std::make_shared<cssMission>(h.type));
+        ship->iAddMission(new cssMission(h.type));
         EXPECT_EQ(ship->bCanTakeOrder(MISSION_REACH), h.accepts) << pcMissionName(h.type);
     }
     // A destroyed body takes anything (its missions never run).
@@ -221,7 +221,7 @@ TEST(Ship, AnIdleRolledShipLevelsItselfAndABusyOneDoesNot) {
     cssShip* busy = f.Add();
     cssShip* off = f.Add();
     off->auto_yup = 0;
-    busy->iAddMission(std::make_shared<cssMission>(MISSION_PATROL));
+    busy->iAddMission(new cssMission(MISSION_PATROL));
     for (cssShip* s : {idle, busy, off}) {
         s->vRotateZ(2.5f);  // rolled well past the levelling tolerance
         s->rRotationSpeed = D3DVECTOR(0, 0, 0);
@@ -329,20 +329,20 @@ TEST(Parents, TheParentChainAndTheBelongMissions) {
     EXPECT_EQ(ship->pGetTopParent(), formation);
 
     // A belong mission whose orbit command targets the formation.
-    auto belong = std::make_shared<cssMission>(MISSION_BELONG_POSsnap_FACEsnap);
-    cssOrder order(ORDER_BELONG);
-    order.vAddCommand(cssCommand(COMMAND_FACE));
-    cssCommand orbit(COMMAND_ORBIT_POSsnap_FACEno);
-    orbit.prTarget.vSet(formation);
-    order.vAddCommand(orbit);
-    belong->vAddOrder(order);
+    auto* belong = new cssMission(MISSION_BELONG_POSsnap_FACEsnap);
+    auto* order = new cssOrder(ORDER_BELONG);
+    order->iAddCommand(new cssCommandStandin(COMMAND_FACE));
+    auto* orbit = new cssCommandStandin(COMMAND_ORBIT_POSsnap_FACEno);
+    orbit->prTarget.vSet(formation);
+    order->iAddCommand(orbit);
+    belong->iAddOrder(order);
     ship->vClearMissions(true);
     ship->iAddMission(belong);
     cssMission* m = nullptr;
     cssOrder* o = nullptr;
     cssCommand* c = nullptr;
     EXPECT_EQ(ship->prGetParent(0, -1, &m, &o, &c), formation);
-    EXPECT_EQ(m, belong.get());
+    EXPECT_EQ(m, belong);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->iType, COMMAND_ORBIT_POSsnap_FACEno);
     EXPECT_EQ(ship->prGetParent(1, -1, &m), nullptr);   // only one orbit command

@@ -593,7 +593,7 @@ void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
             const cssMission* head = nearest->pGetMission(0);
             if (!head || head->iType != MISSION_COLOCATE || head->orders.empty() ||
                 head->orders.front().commands.empty() ||
-                head->orders.front().commands.front().prTarget.get() != port)
+                !head->orders.front().commands.front().bRefersTo(port))
                 continue;
             vDestroyed(nearest, nullptr, 0.0f, nullptr);
         }

@@ -1,474 +1,1120 @@
 #include "game/scene/motion/transformai.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
-#include "game/foundation/output.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/transformai_lists.h"
 
 namespace {
 
-const char* const kMissionNames[MISSION_TYPE_COUNT] = {
-    "MISSION_NONE", "MISSION_FREE", "MISSION_FACE", "MISSION_MOV", "MISSION_EXPLODE", "MISSION_CLOAK",
-    "MISSION_FOLLOW", "MISSION_REACH", "MISSION_GUARDING", "MISSION_FOLLOW_CLOSE", "MISSION_TOW_REACH",
-    "MISSION_MOVETO", "MISSION_GOTO", "MISSION_RAM", "MISSION_KAMIKAZE", "MISSION_FLYTHROUGH1",
-    "MISSION_FLYTHROUGH2", "MISSION_EVADE", "MISSION_REACHNAVPOINT", "MISSION_JOINFORMATION",
-    "MISSION_TOWREACHNAVPOINT", "MISSION_PATROL", "MISSION_SHADOW", "MISSION_GUARD", "MISSION_AVOID",
-    "MISSION_ORBIT", "MISSION_ORBIT_POSsnap_FACEno", "MISSION_ORBIT_POSsnap_FACEsnap", "MISSION_BELONG",
-    "MISSION_BELONG_POSsnap_FACEno", "MISSION_BELONG_POSsnap_FACEsnap", "MISSION_COLOCATE",
-    "MISSION_WAITON_ALIAS", "MISSION_WAITON_FRAME", "MISSION_WAITFOR_SECONDS", "MISSION_WAITON_ENEMY",
-    "MISSION_WAITON_EXIT", "MISSION_REQUEST_UVANIM", "MISSION_REQUEST_POWER", "MISSION_REQUEST_IMPULSE",
-    "MISSION_REQUEST_MEMBERSHIP", "MISSION_REQUEST_UNDOCK", "MISSION_REQUEST_DOCK", "MISSION_CAMERA_MOVE",
-    "MISSION_CAMERA_SET", "MISSION_ENTER_INTERIOR", "MISSION_DOCK_INTERIOR", "MISSION_DOCK", "MISSION_DOCK_RESEARCH",
-    "MISSION_DOCK_INCORPORATE", "MISSION_EXIT_INTERIOR", "MISSION_UNDOCK", "MISSION_DOCK_GARAGE",
-    "MISSION_UNDOCK_GARAGE", "MISSION_DOCKINTERIOR_GARAGE", "MISSION_UNDOCKINTERIOR_GARAGE", "MISSION_REFIT",
-    "MISSION_AUTOSCAN", "MISSION_RESCANDEBRIS", "MISSION_SCANDEBRIS", "MISSION_GOSCAN", "MISSION_ATTACK",
-    "MISSION_CAPITAL_ATTACK", "MISSION_WEAPONATTACK", "MISSION_WEAPONRESET", "MISSION_DEFEND", "MISSION_ESCORT",
-    "MISSION_HARVEST", "MISSION_ESCORT_HARVEST", "MISSION_DEPLOYED", "MISSION_DEPLOYING", "MISSION_REATTACH",
-    "MISSION_DEPLOYMINES", "MISSION_MINESWEEP", "MISSION_DEPLOY_SATELLITE", "MISSION_TOW",
-    "MISSION_REQUEST_TOW_RETIRE", "MISSION_BOARD", "MISSION_HIDE", "MISSION_UNHIDE", "MISSION_EXTRACT_ARTIFACT",
-    "MISSION_BUILD", "MISSION_RETIRE", "MISSION_JUMP", "MISSION_SET_POSITION", "MISSION_CAMERA_TRACK",
-    "MISSION_CAMERA_ORBIT", "MISSION_FAST_DOCK", "MISSION_FAST_UNDOCK", "MISSION_PARK", "MISSION_LAUNCH_MISSILE",
-};
+#define QEL_NAME_TEXT(n) #n,
+const char* const kMissionNames[MISSION_TYPE_COUNT + 1] = {QEL_MISSION_TYPES(QEL_NAME_TEXT) nullptr};
+const char* const kOrderNames[ORDER_TYPE_COUNT + 1] = {QEL_ORDER_TYPES(QEL_NAME_TEXT) nullptr};
+const char* const kCommandNames[COMMAND_TYPE_COUNT + 1] = {QEL_COMMAND_TYPES(QEL_NAME_TEXT) nullptr};
+#undef QEL_NAME_TEXT
 
-const char* const kOrderNames[ORDER_TYPE_COUNT] = {
-    "ORDER_NONE", "ORDER_FREE", "ORDER_FACE", "ORDER_MOV", "ORDER_EXPLODE", "ORDER_CLOAK", "ORDER_FOLLOW",
-    "ORDER_REACH", "ORDER_GUARDING", "ORDER_FOLLOW_CLOSE", "ORDER_REACH_NAVPOINT", "ORDER_TOW_REACH",
-    "ORDER_TOW_REACH_NAVPOINT", "ORDER_JOINFORMATION", "ORDER_MOVETO", "ORDER_GOTO", "ORDER_RAM", "ORDER_KAMIKAZE",
-    "ORDER_FLYTHROUGH1", "ORDER_FLYTHROUGH2", "ORDER_PATROL", "ORDER_SHADOW", "ORDER_GUARD", "ORDER_DEPLOYED",
-    "ORDER_EVADE", "ORDER_ORBIT", "ORDER_ORBIT_POSsnap_FACEno", "ORDER_ORBIT_POSsnap_FACEsnap", "ORDER_BELONG",
-    "ORDER_BELONG_POSsnap_FACEno", "ORDER_BELONG_POSsnap_FACEsnap", "ORDER_WAITON_ALIAS", "ORDER_WAITON_FRAME",
-    "ORDER_WAITFOR_SECONDS", "ORDER_WAITON_ENEMY", "ORDER_WAITON_EXIT", "ORDER_WAITON_HARVESTER",
-    "ORDER_REQUEST_UVANIM", "ORDER_REQUEST_POWER", "ORDER_REQUEST_IMPULSE", "ORDER_REQUEST_MEMBERSHIP",
-    "ORDER_REQUEST_UNDOCK", "ORDER_REQUEST_DOCK", "ORDER_REQUEST_ENTER_INTERIOR", "ORDER_REQUEST_EXIT_INTERIOR",
-    "ORDER_REQUEST_HARVEST_PICK_UP", "ORDER_REQUEST_HARVEST_DROP_OFF", "ORDER_REQUEST_DROP_OFF_RESOURCES",
-    "ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES", "ORDER_PICK_UP_RESOURCES", "ORDER_PICK_UP_DEBRIS_RESOURCES",
-    "ORDER_DROP_OFF_RESOURCES", "ORDER_WAIT_ON_REPAIR", "ORDER_COLOCATE", "ORDER_CAMERA_MOVE", "ORDER_CAMERA_SET",
-    "ORDER_EXIT_INTERIOR", "ORDER_ENTER_INTERIOR", "ORDER_UNDOCK_INTERIOR", "ORDER_DOCK_INTERIOR", "ORDER_GOSCAN",
-    "ORDER_ATTACK", "ORDER_CAPITAL_ATTACK", "ORDER_WEAPONATTACK", "ORDER_WEAPONRESET", "ORDER_DEFEND",
-    "ORDER_ESCORT", "ORDER_DEPLOYING", "ORDER_REATTACH", "ORDER_DEPLOYMINES", "ORDER_MINESWEEP",
-    "ORDER_DEPLOY_SATELLITE", "ORDER_TOW", "ORDER_REQUEST_TOW_RETIRE", "ORDER_STEAL", "ORDER_REPAIR", "ORDER_HIDE",
-    "ORDER_UNHIDE", "ORDER_EXTRACT_ARTIFACT", "ORDER_DROP_OFF_ARTIFACT", "ORDER_BUILD", "ORDER_DISMANTLE",
-    "ORDER_DISMANTLE_RESEARCH", "ORDER_INCORPORATE", "ORDER_JUMP", "ORDER_SET_POSITION", "ORDER_CAMERA_TRACK",
-    "ORDER_CAMERA_ORBIT", "ORDER_FAST_DOCK", "ORDER_FAST_UNDOCK", "ORDER_PARK",
-};
+int iFindName(const char* const* table, int count, const char* name) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(table[i], name) == 0) return i;
+    return count;
+}
 
-const char* const kCommandNames[COMMAND_TYPE_COUNT] = {
-    "COMMAND_NONE", "COMMAND_FREE", "COMMAND_FACE", "COMMAND_MOV", "COMMAND_EXPLODE", "COMMAND_CLOAK",
-    "COMMAND_FOLLOW", "COMMAND_REACH", "COMMAND_GUARDING", "COMMAND_FOLLOW_CLOSE", "COMMAND_REACH_NAVPOINT",
-    "COMMAND_TOW_REACH", "COMMAND_JOINFORMATION", "COMMAND_MOVETO", "COMMAND_GOTO", "COMMAND_RAM",
-    "COMMAND_FLYTHROUGH1", "COMMAND_FLYTHROUGH2", "COMMAND_EVADE", "COMMAND_SHADOW", "COMMAND_APPROACH",
-    "COMMAND_GUARD", "COMMAND_DEPLOYED", "COMMAND_ORBIT", "COMMAND_ORBIT_POSsnap_FACEno",
-    "COMMAND_ORBIT_POSsnap_FACEsnap", "COMMAND_WAITON_ALIAS", "COMMAND_WAITON_FRAME", "COMMAND_WAITFOR_SECONDS",
-    "COMMAND_WAITON_ENEMY", "COMMAND_WAITON_EXIT", "COMMAND_WAITON_HARVESTER", "COMMAND_REQUEST_UVANIM",
-    "COMMAND_REQUEST_POWER", "COMMAND_REQUEST_IMPULSE", "COMMAND_REQUEST_OCCUPANCY", "COMMAND_REQUEST_VACANCY",
-    "COMMAND_REQUEST_ATTACH", "COMMAND_REQUEST_MEMBERSHIP", "COMMAND_REQUEST_UNDOCK", "COMMAND_REQUEST_DOCK",
-    "COMMAND_REQUEST_ENTER_INTERIOR", "COMMAND_REQUEST_EXIT_INTERIOR", "COMMAND_REQUEST_INIT_COLOCATE",
-    "COMMAND_REQUEST_INIT_REACH_STAY", "COMMAND_REQUEST_REPAIR_FULL", "COMMAND_REQUEST_DROP_OFF_RESOURCES",
-    "COMMAND_REQUEST_HARVEST_PICK_UP", "COMMAND_REQUEST_HARVEST_DROP_OFF",
-    "COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES", "COMMAND_PICK_UP_RESOURCES", "COMMAND_DROP_OFF_RESOURCES",
-    "COMMAND_COLOCATE", "COMMAND_CAMERA_MOVE", "COMMAND_CAMERA_SET", "COMMAND_ATTACK", "COMMAND_CAPITAL_ATTACK",
-    "COMMAND_WEAPONATTACK", "COMMAND_WEAPONRESET", "COMMAND_DEFEND", "COMMAND_ESCORT", "COMMAND_DEPLOYING",
-    "COMMAND_DEPLOYMINES", "COMMAND_MINESWEEP", "COMMAND_DEPLOY_COMMANDO", "COMMAND_DEPLOY_SATELLITE",
-    "COMMAND_TOW", "COMMAND_REQUEST_TOW_RETIRE", "COMMAND_EXTRACT_ARTIFACT", "COMMAND_DROP_OFF_ARTIFACT",
-    "COMMAND_BUILD", "COMMAND_REPAIR", "COMMAND_STEAL", "COMMAND_DISMANTLE", "COMMAND_DISMANTLE_RESEARCH",
-    "COMMAND_INCORPORATE", "COMMAND_OPEN_PORTAL", "COMMAND_SCAN", "COMMAND_SET_POSITION", "COMMAND_CAMERA_TRACK",
-    "COMMAND_CAMERA_ORBIT", "COMMAND_FAST_DOCK", "COMMAND_FAST_UNDOCK", "COMMAND_FAST_FOLLOW", "COMMAND_PARK",
-};
-
-// Limits of the saved transform-AI block: a count beyond these is a broken record.
+// Limits of the saved queue block: a count beyond these is a broken record.
 constexpr int32_t kMaxSavedMissions = 256;
 constexpr int32_t kMaxSavedOrders = 256;
 constexpr int32_t kMaxSavedCommands = 256;
+
+int g_iReports = 0;
+char g_acLastReport[256] = "";
 
 }  // namespace
 
 const char* pcMissionName(int type) { return type >= 0 && type < MISSION_TYPE_COUNT ? kMissionNames[type] : nullptr; }
 const char* pcOrderName(int type) { return type >= 0 && type < ORDER_TYPE_COUNT ? kOrderNames[type] : nullptr; }
 const char* pcCommandName(int type) { return type >= 0 && type < COMMAND_TYPE_COUNT ? kCommandNames[type] : nullptr; }
+int iFindMissionName(const char* name) { return iFindName(kMissionNames, MISSION_TYPE_COUNT, name); }
+int iFindOrderName(const char* name) { return iFindName(kOrderNames, ORDER_TYPE_COUNT, name); }
+int iFindCommandName(const char* name) { return iFindName(kCommandNames, COMMAND_TYPE_COUNT, name); }
+
+void vBehaviourReport(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(g_acLastReport, sizeof g_acLastReport, fmt, args);
+    va_end(args);
+    ++g_iReports;
+    DebugOut("%s", g_acLastReport);
+}
+int iBehaviourReportCount() { return g_iReports; }
+const char* pcLastBehaviourReport() { return g_acLastReport; }
 
 PlayAreaRecord g_PlayArea;
 int32_t iLastAIIdentity = 1;
 int32_t iNextCommandId = 0;
+int32_t bDetachOnNewMission = 1;
+BehaviourTallies g_BehaviourTallies;
 void vResetAIIdentities() { iLastAIIdentity = 1; }
 
-// --- Commands, orders, missions -------------------------------------------------------
+// --- Commands ---------------------------------------------------------------------------------------
 
 cssCommand::cssCommand(int32_t type) : Command(iNextCommandId++), iType(type) {
     if (iType < 0 || iType >= COMMAND_TYPE_COUNT) iType = COMMAND_NONE;
+    pcName = kCommandNames[iType];
 }
 
-bool cssCommand::bUpd(float dt, cssTransformAI* object) {
-    switch (iType) {
-        case COMMAND_FREE:
-            // Idle: brake and move.
-            object->vUpdTranslationScaling(dt);
-            object->cssWorldTransform::vUpdMotion(dt, nullptr);
-            return false;
-        default: {
-            const bool done = qel::Installed<MissionPlanner>::get().bRunCommand(*this, dt, object);
-            bFirstUpd = 0;
-            return done;
-        }
-    }
+cssCommand::cssCommand(int32_t type, int32_t id, int32_t priority) : Command(id), iType(type), iPriority(priority) {
+    if (id >= iNextCommandId) iNextCommandId = id + 1;
+    pcName = pcCommandName(type);
 }
 
-namespace {
-template <class T>
-int32_t iAddPriority(const std::vector<T>& list, int32_t flow) {
-    if (flow & FLOW_JOIN_HEAD) return list.empty() ? -1 : list.front().iPriority;
-    if (flow & FLOW_JOIN_TAIL) return list.empty() ? -1 : list.back().iPriority;
-    return list.empty() ? 0 : list.back().iPriority + 1;
+void cssCommand::vSetFlow(int32_t mask, cssTransformAI*, int set) {
+    iCommandFlow = set ? (iCommandFlow | mask) : (iCommandFlow & ~mask);
 }
-}  // namespace
+bool cssCommand::bRefersTo(const cssWorldTransform*) const { return false; }
+bool cssCommand::bReleaseDeadRefs() { return false; }
+bool cssCommand::bCheckLevel(cssTransformAI*) { return false; }
+void cssCommand::vSetTarget(cssWorldTransform*, float, float, float, cssWorldTransform*, float, float, float, int,
+                            cssTransformAI*) {}
+void cssCommand::vRestart(cssTransformAI*, int) {}
 
-void cssOrder::vAddCommand(const cssCommand& c) {
-    cssCommand copy = c;
-    copy.iPriority = iAddPriority(commands, c.iCommandFlow);
-    commands.push_back(copy);
-}
-
-namespace {
-// One update of the current group of an order's commands or a mission's
-// orders: the items of the head priority run; an item's operation decides
-// how its report counts (1 ends the group, 2 holds it and leaves alone, 4
-// counts as finishing while it runs, 8 repeats at the end); a finished group
-// leaves except its protected items. True when the list is empty.
-template <class Item, class Op, class Flow, class Run>
-bool bUpdateGroup(std::vector<Item>& list, Op op, Flow flow, Run run) {
-    if (list.empty()) return true;
-    const int32_t current = list.front().iPriority;
-    int finishing = 0, holding = 0;
-    for (size_t i = 0; i < list.size();) {
-        Item& item = list[i];
-        if (item.iPriority != current || (flow(item) & FLOW_HELD)) {
-            ++i;
-            continue;
-        }
-        const bool done = run(item);
-        const int32_t operation = op(list[i]);
-        if (!done) {
-            if (operation == 2) ++holding;
-            if (operation == 4) ++finishing;
-            ++i;
-            continue;
-        }
-        if (operation == 2) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        if (operation == 8) {
-            Item again = list[i];
-            again.bFirstUpd = 1;
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            again.iPriority = list.empty() ? 0 : list.back().iPriority + 1;
-            list.push_back(again);
-            continue;
-        }
-        if (operation != 4) ++finishing;
-        ++i;
-    }
-    if (finishing > 0 && holding == 0) {
-        std::vector<Item> kept;
-        for (Item& item : list)
-            if (item.iPriority != current || (flow(item) & FLOW_PROTECTED)) kept.push_back(item);
-        list.swap(kept);
-    }
-    return list.empty();
-}
-}  // namespace
-
-bool cssOrder::bUpd(float dt, cssTransformAI* object) {
-    return bUpdateGroup(
-        commands, [](const cssCommand& c) { return c.iCommandOp; }, [](const cssCommand& c) { return c.iCommandFlow; },
-        [&](cssCommand& c) { return c.bUpd(dt, object); });
+bool cssCommand::bUpd(float dt, cssTransformAI* body, int) {
+    if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return false;
 }
 
-void cssMission::vAddOrder(const cssOrder& o) {
-    cssOrder copy = o;
-    copy.iPriority = iAddPriority(orders, o.iOrderFlow);
-    orders.push_back(copy);
+void cssCommand::vSaveHeader(cssStream& s, int32_t version) { s << " " << version << "\n"; }
+
+int32_t cssCommand::iLoadHeader(cssStream& s, int32_t version) {
+    int32_t v = 0;
+    s >> v;
+    bCheckSaveVersion(v, version);
+    return v;
 }
 
-bool cssMission::bUpd(float dt, cssTransformAI* object) {
-    if (bUnplanned) {
-        // Nobody plans this mission yet: it stays and the object drifts.
-        object->cssWorldTransform::vUpdMotion(dt, nullptr);
+void cssCommand::vSaveBase(cssStream& s) const {
+    s << " " << int32_t{1} << "\n";
+    s << "    Command: " << Command << "\n";
+    s << "    iPriority: " << iPriority << "\n";
+    s << "    iCommandOp: " << iCommandOp << "\n";
+    s << "    iCommandFlow: " << iCommandFlow << "\n";
+    s << "    bDoCheckLevel: " << bDoCheckLevel << "\n";
+    s << "    bFirstUpd: " << bFirstUpd << "\n";
+}
+
+void cssCommand::vLoadBase(cssStream& s) {
+    int32_t v = 0, id = 0, priority = 0, op = 0, flow = 0, check = 0, first = 0;
+    s >> v >> id >> priority >> op >> flow >> check >> first;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(v, 1);
+    Command = id;
+    if (id >= iNextCommandId) iNextCommandId = id + 1;
+    iPriority = priority;
+    iCommandOp = op;
+    iCommandFlow = flow;
+    bDoCheckLevel = check;
+    bFirstUpd = first;
+}
+
+void cssCommand::vSave(cssStream& s) const {
+    vSaveBase(s);
+    s.vSaveEnd();
+}
+
+void cssCommand::vLoad(cssStream& s) {
+    vLoadBase(s);
+    s.vLoadEnd();
+}
+
+cssMission* cssCommand::prFindMissionAndOrder(const cssTransformAI* body, cssOrder** order) const {
+    if (order) *order = nullptr;
+    if (!body || body->iTransformType < 1) return nullptr;
+    for (cssMission& m : body->Missions())
+        for (cssOrder& o : m.orders)
+            for (cssCommand& c : o.commands)
+                if (&c == this) {
+                    if (order) *order = &o;
+                    return &m;
+                }
+    return nullptr;
+}
+cssMission* cssCommand::prFindMission(const cssTransformAI* body) const { return prFindMissionAndOrder(body, nullptr); }
+cssOrder* cssCommand::prFindOrder(const cssTransformAI* body) const {
+    cssOrder* o = nullptr;
+    prFindMissionAndOrder(body, &o);
+    return o;
+}
+
+bool cssCommandNone::bUpd(float, cssTransformAI*, int) { return true; }
+void cssCommandNone::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommand::vSave(s);
+}
+void cssCommandNone::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommand::vLoad(s);
+}
+
+bool cssCommandFree::bCheckLevel(cssTransformAI* body) {
+    if (!body) {
+        vBehaviourReport("cssCommandFree::bCheckLevel: No reference");
         return false;
     }
-    const bool empty = bUpdateGroup(
-        orders, [](const cssOrder& o) { return o.iOrderOp; }, [](const cssOrder& o) { return o.iOrderFlow; },
-        [&](cssOrder& o) { return o.bUpd(dt, object); });
-    bFirstUpd = 0;
-    return empty;
+    BehaviourWorld& world = qel::Installed<BehaviourWorld>::get();
+    if (bDoCheckLevel && world.iLevel(body) != -1) world.vMove(body, -1);
+    return false;
 }
+
+bool cssCommandFree::bUpd(float dt, cssTransformAI* body, int) {
+    if (bCheckLevel(body)) return true;
+    if (!body) return false;
+    body->vUpdTranslationScaling(dt);
+    body->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return iCommandOp == 2 || iCommandOp == 4;
+}
+void cssCommandFree::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommand::vSave(s);
+}
+void cssCommandFree::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommand::vLoad(s);
+}
+
+cssCommandStandin::~cssCommandStandin() { delete pState; }
+
+bool cssCommandStandin::bRefersTo(const cssWorldTransform* object) const {
+    return object && prTarget.get() == object;
+}
+
+bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
+    const bool done = qel::Installed<MissionPlanner>::get().bRunCommand(*this, dt, body);
+    bFirstUpd = 0;
+    return done;
+}
+
+void cssCommandStandin::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    vSaveBase(s);
+    s << "  iFacing : " << iFacing << "\n";
+    s << "  rPoint : " << rPoint << "\n";
+    s << "  fRadius : " << fRadius << "\n";
+    s.vSaveEnd();
+}
+
+void cssCommandStandin::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    vLoadBase(s);
+    s >> iFacing >> rPoint >> fRadius;
+    s.vLoadEnd();
+}
+
+cssWorldTransform* pCommandTarget(const cssCommand& c) {
+    const auto* standin = dynamic_cast<const cssCommandStandin*>(&c);
+    return standin ? standin->prTarget.get() : nullptr;
+}
+
+// --- The load factory -----------------------------------------------------------------------------------
+
+namespace {
+template <class C>
+cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new C(type, id, priority);
+}
+
+CommandLoadConstructor* Registry() {
+    static CommandLoadConstructor table[COMMAND_TYPE_COUNT] = {};
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        table[COMMAND_NONE] = &MakeLoaded<cssCommandNone>;
+        // A free command read into a list gets its own object: the shared
+        // one keeps the priority it has in the idle order.
+        table[COMMAND_FREE] = &MakeLoaded<cssCommandFree>;
+        // The commands that the stand-in runs until their classes come.
+        for (int t : {COMMAND_MOV, COMMAND_REACH, COMMAND_REACH_NAVPOINT, COMMAND_RAM, COMMAND_DEPLOYED,
+                      COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap, COMMAND_DEFEND})
+            table[t] = &MakeLoaded<cssCommandStandin>;
+    }
+    return table;
+}
+}  // namespace
+
+void vRegisterCommandClass(int32_t type, CommandLoadConstructor make) {
+    // The camera-move and park commands have no class: no order builds them.
+    if (type < 0 || type >= COMMAND_TYPE_COUNT || type == COMMAND_CAMERA_MOVE || type == COMMAND_PARK) return;
+    Registry()[type] = make;
+}
+
+CommandLoadConstructor pGetCommandClass(int32_t type) {
+    return type >= 0 && type < COMMAND_TYPE_COUNT ? Registry()[type] : nullptr;
+}
+
+// --- Shared idle objects ------------------------------------------------------------------------------
+
+namespace {
+cssCommand* g_pSharedCommand = nullptr;
+cssOrder* g_pSharedOrder = nullptr;
+cssMission* g_pSharedMission = nullptr;
+
+// A pooled order or mission keeps its emptied list for its next life: the
+// lists wait here while their objects wait in the pool.
+template <class T>
+struct ListStash {
+    std::vector<std::vector<T*>> lists;
+    std::vector<T*> Take(int pool, size_t capacity) {
+        if (bPoolKeeps(pool) && !lists.empty()) {
+            std::vector<T*> l = std::move(lists.back());
+            lists.pop_back();
+            return l;
+        }
+        std::vector<T*> l;
+        l.reserve(capacity);
+        return l;
+    }
+    void vGiveBack(int pool, std::vector<T*>& l) {
+        const cssItemServer* s = apItemServers[pool];
+        if (!bPoolKeeps(pool) || static_cast<int32_t>(lists.size()) >= s->iMax) return;
+        if (lists.capacity() == 0) lists.reserve(static_cast<size_t>(s->iMax));
+        l.clear();
+        lists.push_back(std::move(l));
+    }
+};
+ListStash<cssCommand> g_CommandLists;
+ListStash<cssOrder> g_OrderLists;
+}  // namespace
+
+cssCommand* prSharedFreeCommand() {
+    if (!g_pSharedCommand) g_pSharedCommand = new cssCommandFree();
+    return g_pSharedCommand;
+}
+cssOrder* prSharedFreeOrder() {
+    if (!g_pSharedOrder) {
+        g_pSharedOrder = new cssOrder(ORDER_FREE, 0);
+        g_pSharedOrder->iAddCommand(prSharedFreeCommand());
+    }
+    return g_pSharedOrder;
+}
+cssMission* prSharedFreeMission() {
+    if (!g_pSharedMission) g_pSharedMission = new cssMission(MISSION_FREE, nullptr, nullptr, nullptr, nullptr);
+    return g_pSharedMission;
+}
+
+void vCreateSharedAIObjects() {
+    vDestroySharedAIObjects();
+    prSharedFreeMission();
+}
+
+namespace {
+// Idle objects of scenes that ended: a queue that outlives its scene (a
+// body kept by a static, say) may still hold them, so they stay in memory
+// and are never destroyed by a list.
+struct RetiredIdleObjects {
+    std::vector<cssCommand*> commands;
+    std::vector<cssOrder*> orders;
+    std::vector<cssMission*> missions;
+};
+RetiredIdleObjects& Retired() {
+    // Never destroyed: the objects stay reachable to the end of the program.
+    static RetiredIdleObjects* r = new RetiredIdleObjects;
+    return *r;
+}
+template <class T>
+bool bIn(const std::vector<T*>& list, const T* p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+}  // namespace
+
+void vDestroySharedAIObjects() {
+    RetiredIdleObjects& r = Retired();
+    if (g_pSharedMission) r.missions.push_back(g_pSharedMission);
+    if (g_pSharedOrder) r.orders.push_back(g_pSharedOrder);
+    if (g_pSharedCommand) r.commands.push_back(g_pSharedCommand);
+    g_pSharedMission = nullptr;
+    g_pSharedOrder = nullptr;
+    g_pSharedCommand = nullptr;
+}
+
+namespace {
+// While a queue is walked, the entries that leave it are destroyed only
+// when the walk is over: a command may give its body a new mission from its
+// own update, which clears the mission that is running it.
+int g_iWalkDepth = 0;
+struct DeadEntries {
+    std::vector<cssCommand*> commands;
+    std::vector<cssOrder*> orders;
+    std::vector<cssMission*> missions;
+};
+DeadEntries& Dead() {
+    static DeadEntries d;
+    return d;
+}
+template <class T>
+void vBury(std::vector<T*>& dead, T* e) {
+    if (g_iWalkDepth > 0) {
+        dead.push_back(e);
+        return;
+    }
+    delete e;
+}
+}  // namespace
+
+void vDestroyEntry(cssCommand* c) {
+    if (c && c != g_pSharedCommand && !bIn(Retired().commands, c)) vBury(Dead().commands, c);
+}
+void vDestroyEntry(cssOrder* o) {
+    if (o && o != g_pSharedOrder && !bIn(Retired().orders, o)) vBury(Dead().orders, o);
+}
+void vDestroyEntry(cssMission* m) {
+    if (m && m != g_pSharedMission && !bIn(Retired().missions, m)) vBury(Dead().missions, m);
+}
+
+cssQueueWalk::cssQueueWalk() { ++g_iWalkDepth; }
+
+cssQueueWalk::~cssQueueWalk() {
+    if (--g_iWalkDepth > 0) return;
+    // Destroyed in the order they left; a destructor may send more.
+    DeadEntries& d = Dead();
+    while (!d.missions.empty() || !d.orders.empty() || !d.commands.empty()) {
+        for (size_t i = 0; i < d.missions.size(); ++i) delete d.missions[i];
+        d.missions.clear();
+        for (size_t i = 0; i < d.orders.size(); ++i) delete d.orders[i];
+        d.orders.clear();
+        for (size_t i = 0; i < d.commands.size(); ++i) delete d.commands[i];
+        d.commands.clear();
+    }
+}
+
+// --- Orders -------------------------------------------------------------------------------------------
+
+cssOrder::cssOrder(int32_t type, int32_t priority) : iPriority(priority) {
+    ++g_BehaviourTallies.iOrdersMade;
+    ++g_BehaviourTallies.iOrdersLive;
+    iType = type < 0 || type >= ORDER_TYPE_COUNT ? ORDER_FREE : type;
+    pcName = kOrderNames[iType];
+    commands.raw() = g_CommandLists.Take(POOL_ORDER, 32);
+}
+
+cssOrder::~cssOrder() {
+    if (iType == ORDER_JOINFORMATION) ++g_BehaviourTallies.iJoinFormationDestroyed;
+    listrules::vClear(commands.raw(), true);
+    --g_BehaviourTallies.iOrdersLive;
+    g_CommandLists.vGiveBack(POOL_ORDER, commands.raw());
+}
+
+void cssOrder::vSetType(int32_t type) {
+    iType = type;
+    pcName = pcOrderName(type);
+}
+
+void cssOrder::vSetFlow(int32_t mask, cssTransformAI*, int set) {
+    iOrderFlow = set ? (iOrderFlow | mask) : (iOrderFlow & ~mask);
+}
+
+void cssOrder::vRestart(cssTransformAI* body, int value) {
+    for (size_t i = 0; i < commands.size(); ++i) commands[i].vRestart(body, value);
+}
+
+int32_t cssOrder::iGetCurrentPriority() const { return listrules::iHead(commands.raw()); }
+int32_t cssOrder::iGetLastPriority() const { return listrules::iLast(commands.raw()); }
+
+cssCommand* cssOrder::prFindCommand(int32_t type) const {
+    for (cssCommand& c : commands)
+        if (c.iType == type) return &c;
+    return nullptr;
+}
+
+cssCommand* cssOrder::prFindActiveCommand(int32_t type) const {
+    const int32_t p = iGetCurrentPriority();
+    for (cssCommand& c : commands) {
+        if (c.iPriority != p) break;
+        if (c.iType == type) return &c;
+    }
+    return nullptr;
+}
+
+int cssOrder::iAddCommand(cssCommand* c) { return listrules::iAppend(commands.raw(), c); }
+
+bool cssOrder::vInsertMission(cssCommand* c, int32_t priority) {
+    if (listrules::bInsertAt(commands.raw(), c, priority, listrules::Place::AtLeast,
+                             listrules::Shift::AllButHeadJoiners))
+        return true;
+    vBehaviourReport("cssOrder::vInsertMission: Impossible index");
+    return false;
+}
+
+void cssOrder::vInsertCommandNear(cssCommand* c, int32_t priority, bool after) {
+    listrules::vInsertNear(
+        commands.raw(), c, priority, after, [this](cssCommand* x, int32_t p) { vInsertMission(x, p); },
+        [this](cssCommand* x) { iAddCommand(x); });
+}
+
+int cssOrder::iFindPriorityIndex(int32_t priority) const {
+    return listrules::iFindPriorityIndex(commands.raw(), priority);
+}
+
+void cssOrder::vClearCommands(bool all) { listrules::vClear(commands.raw(), all); }
+
+void cssOrder::vRemoveCommandAt(int index, bool force) { listrules::bRemoveAt(commands.raw(), index, force); }
+
+void cssOrder::vRemoveCommand(cssCommand* c, bool force) {
+    auto& l = commands.raw();
+    auto at = std::find(l.begin(), l.end(), c);
+    if (c && at != l.end()) listrules::bRemoveAt(l, static_cast<int>(at - l.begin()), force);
+}
+
+cssCommand* cssOrder::prRemoveCommandAt(int index) {
+    listrules::bRemoveAt(commands.raw(), index, false);
+    return commands.ptr(static_cast<size_t>(index < 0 ? commands.size() : index));
+}
+
+void cssOrder::vRemoveCommandsOfType(int32_t type) {
+    auto& l = commands.raw();
+    for (size_t i = 0; i < l.size();) {
+        if (l[i]->iType == type && listrules::bRemoveAt(l, static_cast<int>(i), false)) continue;
+        ++i;
+    }
+}
+
+int cssOrder::iRequeueCommand(cssCommand* c) {
+    auto& l = commands.raw();
+    auto at = std::find(l.begin(), l.end(), c);
+    if (at != l.end()) l.erase(at);
+    return listrules::iAppend(l, c);
+}
+
+bool cssOrder::bUpd(float dt, cssTransformAI* body, int value) {
+    auto& l = commands.raw();
+    if (l.empty()) return true;
+    int32_t cur = l.front() ? l.front()->iPriority : -1;
+    int finished = 0, holding = 0;
+    bool changed = false;
+    for (size_t i = 0; i < l.size() && l[i] && l[i]->iPriority == cur;) {
+        cssCommand* c = l[i];
+        if ((c->iCommandFlow & FLOW_JOIN_HEAD) && i + 1 < l.size() && l[i + 1] && l[i + 1]->iPriority > cur) {
+            c->iPriority = l[i + 1]->iPriority;
+            cur = c->iPriority;
+            changed = true;
+            continue;
+        }
+        if (c->iCommandFlow & FLOW_HELD) {
+            ++i;
+            continue;
+        }
+        const bool done = c->bUpd(dt, body, 0);
+        if (c->iPriority > cur) {
+            cur = c->iPriority;
+            changed = true;
+            auto at = std::find(l.begin(), l.end(), c);
+            i = static_cast<size_t>(at - l.begin());
+            if (i >= l.size()) break;
+        }
+        if (!done) {
+            if (c->iCommandOp == 2) ++holding;
+            if (c->iCommandOp == 4) ++finished;
+            ++i;
+            continue;
+        }
+        switch (c->iCommandOp) {
+            case 8:
+                if (c->bReleaseDeadRefs()) {
+                    c->vSetFlow(FLOW_PROTECTED, body, 0);
+                    ++finished;
+                    ++i;
+                } else {
+                    c->vRestart(body, value);
+                    iRequeueCommand(c);
+                }
+                break;
+            case 2:
+                if (c->iCommandFlow & FLOW_PROTECTED)
+                    ++i;
+                else
+                    listrules::bRemoveAt(l, static_cast<int>(i), false);
+                break;
+            case 4: ++i; break;
+            default:
+                ++finished;
+                ++i;
+                break;
+        }
+    }
+    if (finished > 0 && holding == 0) {
+        const int32_t p = changed ? cur : listrules::iHead(l);
+        for (size_t i = 0; i < l.size();) {
+            if (l[i]->iPriority == p && listrules::bRemoveAt(l, static_cast<int>(i), false)) continue;
+            ++i;
+        }
+    }
+    return l.empty() || !l.front();
+}
+
+void cssOrder::vSave(cssStream& s) const {
+    s << " " << int32_t{1} << "\n";
+    s << "  iPriority: " << iPriority << "\n";
+    s << "  iOrderOp: " << iOrderOp << "\n";
+    s << "  iOrderFlow: " << iOrderFlow << "\n";
+    s << "  bFirstUpd " << bFirstUpd << "\n";
+    s << " nbCommand: " << static_cast<int32_t>(commands.size()) << "\n";
+    for (const cssCommand& c : commands) {
+        s << " iCommand: " << c.iType << "  CommandName: \"" << c.pGetName() << "\"\n";
+        s << " iId: " << c.Command << " iPriority: " << c.iPriority << " ";
+        c.vSave(s);
+    }
+    s.vSaveEnd();
+}
+
+cssCommand* cssOrder::prLoadCommand(cssStream& s) {
+    int32_t saved = 0, id = 0, priority = 0;
+    char name[64];
+    s >> saved >> name >> id >> priority;
+    if (s.bFailed()) return nullptr;
+    const int type = iFindCommandName(name);
+    if (type >= COMMAND_TYPE_COUNT) {
+        vBehaviourReport("Saved order %s: unknown command \"%s\"; the load is refused", pGetName(), name);
+        s.vFail();
+        return nullptr;
+    }
+    if (type != saved) vWarnSaveOutOfSync();
+    const CommandLoadConstructor make = pGetCommandClass(type);
+    if (!make) {
+        vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
+        s.vFail();
+        return nullptr;
+    }
+    cssCommand* c = make(type, id, priority, *this);
+    c->vLoad(s);
+    return c;
+}
+
+void cssOrder::vLoad(cssStream& s) {
+    int32_t version = 0, n = 0;
+    s >> version;
+    bCheckSaveVersion(version, 1);
+    s >> iPriority >> iOrderOp >> iOrderFlow >> bFirstUpd >> n;
+    if (s.bFailed()) return;
+    if (n < 0 || n > kMaxSavedCommands) {
+        vBehaviourReport("Saved order %s: %d commands; the load is refused", pGetName(), n);
+        s.vFail();
+        return;
+    }
+    vClearCommands(true);
+    for (int32_t k = 0; k < n; ++k) {
+        cssCommand* c = prLoadCommand(s);
+        if (!c) return;
+        if (s.bFailed()) {
+            vDestroyEntry(c);
+            return;
+        }
+        const int32_t priority = c->iPriority;
+        if (vInsertMission(c, priority)) {
+            c->iPriority = priority;
+        } else {
+            vDestroyEntry(c);
+        }
+    }
+    s.vLoadEnd();
+}
+
+// --- Missions -------------------------------------------------------------------------------------------
+
+cssMission::cssMission(int32_t type) {
+    ++g_BehaviourTallies.iMissionsMade;
+    ++g_BehaviourTallies.iMissionsLive;
+    iType = type < 0 || type >= MISSION_TYPE_COUNT ? MISSION_FREE : type;
+    pcName = kMissionNames[iType];
+    orders.raw() = g_OrderLists.Take(POOL_MISSION, 4);
+}
+
+cssMission::cssMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                       cssTransformAI* body)
+    : cssMission(type) {
+    vPlan(t1, t2, t3, body);
+}
+
+void cssMission::vPlan(cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3, cssTransformAI* body) {
+    MissionPlanner& planner = qel::Installed<MissionPlanner>::get();
+    if (!planner.bPlan(*this, t1, t2, t3, body)) {
+        bFailed = 1;
+        vClearOrders(true);
+        bUnplanned = 0;
+        iType = MISSION_NONE;
+        planner.bPlan(*this, nullptr, nullptr, nullptr, body);
+    }
+    pcName = kMissionNames[iType];
+}
+
+cssMission::~cssMission() {
+    if (iType == MISSION_AUTOSCAN) ++g_BehaviourTallies.iAutoScanDestroyed;
+    listrules::vClear(orders.raw(), true);
+    --g_BehaviourTallies.iMissionsLive;
+    g_OrderLists.vGiveBack(POOL_MISSION, orders.raw());
+}
+
+void cssMission::vSetType(int32_t type) {
+    iType = type;
+    pcName = pcMissionName(type);
+}
+
+void cssMission::vSetFlow(int32_t mask, cssTransformAI*, int set) {
+    iMissionFlow = set ? (iMissionFlow | mask) : (iMissionFlow & ~mask);
+}
+
+void cssMission::vRestart(cssTransformAI* body, int value) {
+    for (size_t i = 0; i < orders.size(); ++i) orders[i].vRestart(body, value);
+}
+
+int32_t cssMission::iGetCurrentPriority() const { return listrules::iHead(orders.raw()); }
+int32_t cssMission::iGetLastPriority() const { return listrules::iLast(orders.raw()); }
+
+int cssMission::iFindOrderWithPriority(int32_t priority) const {
+    for (size_t i = 0; i < orders.size(); ++i)
+        if (orders[i].iPriority == priority) return static_cast<int>(i);
+    return -1;
+}
+
+cssCommand* cssMission::prGetCommand(int i) const { return orders.empty() ? nullptr : orders.front().prGetCommand(i); }
+
+cssOrder* cssMission::prFindOrder(int32_t type) const {
+    for (cssOrder& o : orders)
+        if (o.iType == type) return &o;
+    return nullptr;
+}
+
+cssOrder* cssMission::prFindCurrentOrder(int32_t type) const {
+    const int32_t p = iGetCurrentPriority();
+    for (cssOrder& o : orders) {
+        if (o.iPriority != p) break;
+        if (o.iType == type) return &o;
+    }
+    return nullptr;
+}
+
+cssCommand* cssMission::prFindCommand(int32_t type) const {
+    for (cssOrder& o : orders)
+        if (cssCommand* c = o.prFindCommand(type)) return c;
+    return nullptr;
+}
+
+cssCommand* cssMission::prFindActiveCommand(int32_t type) const {
+    const int32_t p = iGetCurrentPriority();
+    for (cssOrder& o : orders) {
+        if (o.iPriority != p) break;
+        if (cssCommand* c = o.prFindActiveCommand(type)) return c;
+    }
+    return nullptr;
+}
+
+int cssMission::iAddOrder(cssOrder* o) { return listrules::iAppend(orders.raw(), o); }
+
+bool cssMission::vInsertMission(cssOrder* o, int32_t priority) {
+    if (listrules::bInsertAt(orders.raw(), o, priority, listrules::Place::Exactly,
+                             listrules::Shift::AllButHeadJoiners))
+        return true;
+    vBehaviourReport("cssMission::vInsertMission: Impossible index");
+    return false;
+}
+
+void cssMission::vInsertOrderNear(cssOrder* o, int32_t priority, bool above) {
+    listrules::vInsertNear(
+        orders.raw(), o, priority, above, [this](cssOrder* x, int32_t p) { vInsertMission(x, p); },
+        [this](cssOrder* x) { iAddOrder(x); });
+}
+
+void cssMission::vSetOrderPriority(cssOrder* o, int32_t priority) {
+    listrules::vSetPriority(orders.raw(), o, priority, [this](cssOrder* x) { iAddOrder(x); });
+}
+
+void cssMission::vRemoveOrderAt(int index, bool force) { listrules::bRemoveAt(orders.raw(), index, force); }
+
+void cssMission::vRemoveOrder(cssOrder* o, bool force) {
+    auto& l = orders.raw();
+    auto at = std::find(l.begin(), l.end(), o);
+    if (o && at != l.end()) listrules::bRemoveAt(l, static_cast<int>(at - l.begin()), force);
+}
+
+cssOrder* cssMission::prRemoveOrderAt(int index) {
+    listrules::bRemoveAt(orders.raw(), index, true);
+    return orders.ptr(static_cast<size_t>(index < 0 ? orders.size() : index));
+}
+
+void cssMission::vRemoveOrdersOfPriority(int32_t priority) {
+    auto& l = orders.raw();
+    for (size_t i = 0; i < l.size();) {
+        if (l[i]->iPriority == priority && listrules::bRemoveAt(l, static_cast<int>(i), false)) continue;
+        ++i;
+    }
+}
+
+void cssMission::vClearOrders(bool all) { listrules::vClear(orders.raw(), all); }
+
+bool cssMission::bUpd(float dt, cssTransformAI* body, int) {
+    prSharedFreeMission()->iMissionSource = 0;
+    ++g_BehaviourTallies.iMissionUpdates;
+    if (bUnplanned) {
+        // Nobody plans this mission yet: it stays and the object drifts.
+        if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
+        return false;
+    }
+    auto& l = orders.raw();
+    int32_t cur = listrules::iHead(l);
+    int finishing = 0, holding = 0;
+    bool changed = false;
+    for (size_t i = 0; i < l.size() && l[i] && l[i]->iPriority == cur;) {
+        cssOrder* o = l[i];
+        const bool done = o->bUpd(dt, body, 0);
+        if (o->iPriority > cur) {
+            cur = o->iPriority;
+            changed = true;
+            auto at = std::find(l.begin(), l.end(), o);
+            i = static_cast<size_t>(at - l.begin());
+            if (i >= l.size()) break;
+        }
+        if (!done) {
+            if (o->iOrderOp == 2) ++holding;
+            if (o->iOrderOp == 4) ++finishing;
+            ++i;
+            continue;
+        }
+        switch (o->iOrderOp) {
+            case 8:
+                o->vRestart(body, 0);
+                vSetOrderPriority(o, -1);
+                break;
+            case 2: listrules::bRemoveAt(l, static_cast<int>(i), true); break;
+            case 4: ++i; break;
+            default:
+                ++finishing;
+                ++i;
+                break;
+        }
+    }
+    if (finishing > 0 && holding == 0) {
+        const int32_t p = changed ? cur : listrules::iHead(l);
+        for (size_t i = 0; i < l.size();) {
+            if (l[i]->iPriority == p && listrules::bRemoveAt(l, static_cast<int>(i), false)) continue;
+            ++i;
+        }
+    }
+    return l.empty() || !l.front();
+}
+
+void cssMission::vSave(cssStream& s) const {
+    s << int32_t{1} << "\n";
+    s << " iPriority: " << iPriority << "\n ";
+    s << " iMissionOp: " << iMissionOp << "\n ";
+    s << " iMissionFlow: " << iMissionFlow << "\n";
+    s << " bFirstUpd: " << bFirstUpd << "\n ";
+    s << " nbOrders: " << static_cast<int32_t>(orders.size()) << "\n";
+    s << " iMissionSource: " << iMissionSource << "\n";
+    for (const cssOrder& o : orders) {
+        s << " iOrder: " << o.iType << "  OrderName: \"" << o.pGetName() << "\"\n";
+        s << " iPriority: " << o.iPriority << " ";
+        o.vSave(s);
+    }
+}
+
+bool cssMission::bLoadOrder(cssStream& s) {
+    int32_t saved = 0, priority = 0;
+    char name[64];
+    s >> saved >> name >> priority;
+    if (s.bFailed()) return false;
+    int type = iFindOrderName(name);
+    if (type != saved) vWarnSaveOutOfSync();
+    if (type >= ORDER_TYPE_COUNT) {
+        vBehaviourReport("Saved mission %s: unknown order \"%s\"; the load is refused", pGetName(), name);
+        s.vFail();
+        return false;
+    }
+    // Every order read gets its own object, ORDER_FREE too: only the shared
+    // idle mission holds the shared idle order.
+    auto* o = new cssOrder(type, priority);
+    o->vLoad(s);
+    if (s.bFailed()) {
+        vDestroyEntry(o);
+        return false;
+    }
+    if (!vInsertMission(o, priority)) {
+        vDestroyEntry(o);
+        return true;
+    }
+    o->iPriority = priority;
+    return true;
+}
+
+void cssMission::vLoad(cssStream& s) {
+    int32_t version = 0, n = 0;
+    s >> version;
+    bCheckSaveVersion(version, 1);
+    s >> iPriority >> iMissionOp >> iMissionFlow >> bFirstUpd >> n >> iMissionSource;
+    if (s.bFailed()) return;
+    if (n < 0 || n > kMaxSavedOrders) {
+        vBehaviourReport("Saved mission %s: %d orders; the load is refused", pGetName(), n);
+        s.vFail();
+        return;
+    }
+    vClearOrders(true);
+    for (int32_t k = 0; k < n; ++k)
+        if (!bLoadOrder(s)) return;
+    bUnplanned = n == 0 && qel::Installed<MissionPlanner>::get().bIsUnplanned(iType) ? 1 : 0;
+}
+
+// --- The default planner -----------------------------------------------------------------------------------
 
 bool MissionPlanner::bPlan(cssMission& m, cssWorldTransform*, cssWorldTransform*, cssWorldTransform*,
                            cssTransformAI*) {
     if (m.iType == MISSION_FREE) {
-        cssOrder o(ORDER_FREE);
-        o.vAddCommand(cssCommand(COMMAND_FREE));
-        m.vAddOrder(o);
+        m.iAddOrder(prSharedFreeOrder());
         return true;
     }
-    m.bUnplanned = 1;
+    m.bUnplanned = bIsUnplanned(m.iType) ? 1 : 0;
     return true;
 }
 
-bool MissionPlanner::bRunCommand(cssCommand&, float dt, cssTransformAI* object) {
+bool MissionPlanner::bIsUnplanned(int32_t missionType) const {
+    return missionType != MISSION_NONE && missionType != MISSION_FREE;
+}
+
+bool MissionPlanner::bRunCommand(cssCommandStandin&, float dt, cssTransformAI* object) {
     // A command nobody runs yet: the object moves on.
-    object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    if (object) object->cssWorldTransform::vUpdMotion(dt, nullptr);
     return false;
 }
 
-std::shared_ptr<cssMission> prSharedFreeMission() {
-    static const std::shared_ptr<cssMission> shared = [] {
-        auto m = std::make_shared<cssMission>(MISSION_FREE);
-        cssOrder o(ORDER_FREE);
-        o.vAddCommand(cssCommand(COMMAND_FREE));
-        m->vAddOrder(o);
-        return m;
-    }();
-    return shared;
-}
-
-// --- The queue ---------------------------------------------------------------------------
+// --- The queue ---------------------------------------------------------------------------------------------
 
 cssTransformAI::cssTransformAI(int drawId, int) {
-    iTransformType = 1;  // TRANSFORMTYPE_TRANSFORMAI
+    iTransformType = 1;  // a plain transform-AI object (bodies and cameras set their own kind)
     if (drawId) iIdentity = ++iLastAIIdentity;
+    missions.raw().reserve(4);
     prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
 }
 
-cssTransformAI::~cssTransformAI() { missions.clear(); }
-
-cssTransformAI::Queue cssTransformAI::CloneQueue(const Queue& q) {
-    Queue out;
-    out.reserve(q.size());
-    for (const auto& m : q) out.push_back(m == prSharedFreeMission() ? m : std::make_shared<cssMission>(*m));
-    return out;
+cssTransformAI::~cssTransformAI() {
+    vClearMissions(true);
+    StuffOut("TransformAI destroyed: ID = %d", iIdentity);
 }
 
 void cssTransformAI::vTakeOutFree() {
-    const auto shared = prSharedFreeMission();
-    missions.erase(std::remove_if(missions.begin(), missions.end(),
-                                  [](const std::shared_ptr<cssMission>& m) { return m->iType == MISSION_FREE; }),
-                   missions.end());
-    (void)shared;
+    // The idle mission leaves without being destroyed (another of its type is).
+    auto& l = missions.raw();
+    for (size_t i = l.size(); i-- > 0;)
+        if (l[i]->iType == MISSION_FREE) {
+            cssMission* m = l[i];
+            l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+            vDestroyEntry(m);
+        }
 }
 
-void cssTransformAI::vRefillFree() {
+void cssTransformAI::vRefill() {
     if (missions.empty()) prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
 }
 
-int cssTransformAI::iAddMission(std::shared_ptr<cssMission> m) {
+int cssTransformAI::iAddMission(cssMission* m) {
     vTakeOutFree();
-    if (m->iMissionFlow & FLOW_JOIN_HEAD)
-        m->iPriority = missions.empty() ? -1 : missions.front()->iPriority;
-    else if (m->iMissionFlow & FLOW_JOIN_TAIL)
-        m->iPriority = missions.empty() ? -1 : missions.back()->iPriority;
-    else
-        m->iPriority = missions.empty() ? 0 : missions.back()->iPriority + 1;
-    missions.push_back(std::move(m));
-    return static_cast<int>(missions.size()) - 1;
+    return listrules::iAppend(missions.raw(), m);
 }
 
-void cssTransformAI::vInsertMission(std::shared_ptr<cssMission> m, int32_t priority) {
+void cssTransformAI::vInsertMission(cssMission* m, int32_t priority) {
     vTakeOutFree();
     if (missions.empty()) priority = 0;
-    if (m->iMissionFlow & FLOW_JOIN_HEAD) priority = missions.empty() ? -1 : missions.front()->iPriority;
-    if (m->iMissionFlow & FLOW_JOIN_TAIL) priority = missions.empty() ? -1 : missions.back()->iPriority;
-    const int32_t last = iGetLastPriority();
-    if (last >= 0 && priority < last) {
-        priority = std::max(priority, iGetCurrentPriority());
-        m->iPriority = priority;
-        size_t index = 0;
-        while (index < missions.size() && missions[index]->iPriority < priority) ++index;
-        if (priority == iGetCurrentPriority()) {
-            for (size_t k = index; k < missions.size(); ++k)
-                if (!(missions[k]->iMissionFlow & FLOW_JOIN_HEAD)) missions[k]->iPriority += 1;
-            while (index < missions.size() && (missions[index]->iMissionFlow & FLOW_JOIN_HEAD)) ++index;
-        } else {
-            for (size_t k = index; k < missions.size(); ++k) missions[k]->iPriority += 1;
-        }
-        missions.insert(missions.begin() + static_cast<std::ptrdiff_t>(index), std::move(m));
-        return;
-    }
-    cssMission* raw = m.get();
-    iAddMission(std::move(m));
-    if (priority <= last + 1) raw->iPriority = priority;
+    listrules::bInsertAt(missions.raw(), m, priority, listrules::Place::AtLeast, listrules::Shift::QueueRule);
+}
+
+void cssTransformAI::vInsertMissionNear(cssMission* m, int32_t priority, bool above) {
+    listrules::vInsertNear(
+        missions.raw(), m, priority, above, [this](cssMission* x, int32_t p) { vInsertMission(x, p); },
+        [this](cssMission* x) { iAddMission(x); });
+}
+
+void cssTransformAI::vSetMissionPriority(cssMission* m, int32_t priority) {
+    listrules::vSetPriority(missions.raw(), m, priority, [this](cssMission* x) { iAddMission(x); });
 }
 
 int cssTransformAI::iRemoveMissionAt(int index, bool force) {
-    if (index < 0 || index >= iMissionCount() || !missions[static_cast<size_t>(index)]) return index;
-    const auto& m = missions[static_cast<size_t>(index)];
-    if ((m->iMissionFlow & FLOW_PROTECTED) && !force) return index;
-    missions.erase(missions.begin() + index);
+    if (!listrules::bRemoveAt(missions.raw(), index, force)) return index;
     if (missions.empty()) {
-        vRefillFree();
+        vRefill();
     } else if (missions.size() >= 2) {
         int32_t lowest = 9999999;
         bool any = false;
-        for (const auto& q : missions) {
-            if (q->iMissionFlow & FLOW_JOIN_HEAD)
+        for (cssMission& q : missions) {
+            if (q.iMissionFlow & FLOW_JOIN_HEAD)
                 any = true;
             else
-                lowest = std::min(lowest, q->iPriority);
+                lowest = std::min(lowest, q.iPriority);
         }
         if (any)
-            for (const auto& q : missions)
-                if (q->iMissionFlow & FLOW_JOIN_HEAD) q->iPriority = lowest;
+            for (cssMission& q : missions)
+                if (q.iMissionFlow & FLOW_JOIN_HEAD) q.iPriority = lowest;
     }
     return index;
 }
 
 void cssTransformAI::vRemoveMission(cssMission* m, bool force) {
     for (int i = 0; i < iMissionCount(); ++i)
-        if (missions[static_cast<size_t>(i)].get() == m) {
+        if (missions.ptr(static_cast<size_t>(i)) == m) {
             iRemoveMissionAt(i, force);
             return;
         }
 }
 
-void cssTransformAI::vClearMissions(bool all) {
-    if (all) {
-        missions.clear();
-        return;
+cssMission* cssTransformAI::prRemoveMissionAt(int index) {
+    iRemoveMissionAt(index, false);
+    return pGetMission(index);
+}
+
+void cssTransformAI::vRemoveMissionsOfPriority(int32_t priority) {
+    for (size_t i = 0; i < missions.size();) {
+        if (missions.size() == 1 && missions.front().iType == MISSION_FREE) break;
+        cssMission& m = missions[i];
+        if (m.iPriority == priority && !(m.iMissionFlow & FLOW_PROTECTED)) {
+            iRemoveMissionAt(static_cast<int>(i), false);
+            continue;
+        }
+        ++i;
     }
-    for (size_t i = missions.size(); i-- > 0;)
-        if (!(missions[i]->iMissionFlow & FLOW_PROTECTED)) missions.erase(missions.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!missions.empty()) {
-        const int32_t head = missions.front()->iPriority;
-        if (head != 0)
-            for (const auto& m : missions) m->iPriority -= head;
-    }
+}
+
+void cssTransformAI::vClearMissions(bool all) { listrules::vClear(missions.raw(), all); }
+
+void cssTransformAI::vReplaceMissions(cssMission* m) {
+    vClearMissions(false);
+    iAddMission(m);
+}
+
+void cssTransformAI::vRestart(int value1, int value2) {
+    (void)value2;
+    for (size_t i = 0; i < missions.size(); ++i) missions[i].vRestart(this, value1);
+}
+
+int iCompareMissionPriority(const cssMission* a, const cssMission* b) {
+    return a->iPriority > b->iPriority ? 1 : (a->iPriority < b->iPriority ? -1 : 0);
 }
 
 cssMission* cssTransformAI::prGiveMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2,
                                           cssWorldTransform* t3, int bReplace, int bCheck) {
     if (iTransformType >= 3 && bCheck && !bCanTakeOrder(type)) return nullptr;
     bool clear = true;
-    if (!bReplace && !missions.empty() && missions.front()->iType != MISSION_FREE &&
+    if (!bReplace && !missions.empty() && missions.front().iType != MISSION_FREE &&
         !prFindCurrentMission(MISSION_BELONG))
         clear = false;
     bool marking = false;
     if (clear) {
-        // Leaving a formation belongs to the formation code (not built yet).
-        marking = !missions.empty() && missions.front()->iMissionSource == 1;
+        if (bDetachOnNewMission) vLeaveFormation();
+        marking = !missions.empty() && missions.front().iMissionSource == 1;
         vClearMissions(false);
     }
     if ((type == MISSION_FREE || type == MISSION_DEFEND) && missions.size() == 1 &&
-        missions.front()->iType == MISSION_DEFEND)
-        return missions.front().get();
-    std::shared_ptr<cssMission> m;
+        missions.front().iType == MISSION_DEFEND)
+        return &missions.front();
+    cssMission* m = nullptr;
     if (type == MISSION_FREE) {
         m = prSharedFreeMission();
     } else {
         if (type == MISSION_HARVEST && iTransformType == 4) type = MISSION_ESCORT_HARVEST;
-        m = std::make_shared<cssMission>(type);
-        MissionPlanner& planner = qel::Installed<MissionPlanner>::get();
-        if (!planner.bPlan(*m, t1, t2, t3, this)) {
-            const int32_t requested = m->iType;
-            *m = cssMission(MISSION_NONE);
-            m->bFailed = 1;
-            planner.bPlan(*m, nullptr, nullptr, nullptr, this);
-            if (requested == MISSION_ATTACK || requested == MISSION_DEFEND) m->iType = requested;
-        }
-        if (type == MISSION_DEFEND) m->vSetFlow(FLOW_JOIN_HEAD | FLOW_PROTECTED, true);
+        m = new cssMission(type, t1, t2, t3, this);
+        // The attack and defend classes keep their type when planning failed.
+        if (m->bFailed && (type == MISSION_ATTACK || type == MISSION_DEFEND)) m->iType = type;
+        if (type == MISSION_DEFEND) m->vSetFlow(FLOW_JOIN_HEAD | FLOW_PROTECTED, this, 1);
     }
-    cssMission* raw = m.get();
-    iAddMission(std::move(m));
+    iAddMission(m);
     if (marking && type != MISSION_FREE && type != MISSION_PATROL && type != MISSION_AUTOSCAN &&
         type != MISSION_RESCANDEBRIS && type != MISSION_SCANDEBRIS && type != MISSION_HARVEST)
-        missions.front()->iMissionSource = 2;
-    return raw;
+        missions.front().iMissionSource = 2;
+    return m;
 }
 
 cssMission* cssTransformAI::pGetMission(int index) const {
-    return index >= 0 && index < iMissionCount() ? missions[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 ? missions.ptr(static_cast<size_t>(index)) : nullptr;
+}
+
+int cssTransformAI::iFindPriorityIndex(int32_t priority) const {
+    return listrules::iFindPriorityIndex(missions.raw(), priority);
 }
 
 cssMission* cssTransformAI::prFindMission(int32_t type) const {
-    for (const auto& m : missions)
-        if (m->iType == type) return m.get();
+    for (cssMission& m : missions)
+        if (m.iType == type) return &m;
     return nullptr;
 }
 
 cssMission* cssTransformAI::prFindCurrentMission(int32_t type) const {
     const int32_t p = iGetCurrentPriority();
-    for (const auto& m : missions) {
-        if (m->iPriority != p) break;
-        if (m->iType == type) return m.get();
+    for (cssMission& m : missions) {
+        if (m.iPriority != p) break;
+        if (m.iType == type) return &m;
     }
     return nullptr;
 }
 
 cssOrder* cssTransformAI::prFindOrder(int32_t type) const {
-    for (const auto& m : missions)
-        for (cssOrder& o : m->orders)
-            if (o.iType == type) return &o;
+    for (cssMission& m : missions)
+        if (cssOrder* o = m.prFindOrder(type)) return o;
     return nullptr;
 }
 
-namespace {
-// The first non-null answer of f over the current orders of the current missions.
-template <class F>
-auto pFirstOfActiveOrders(const cssTransformAI::Queue& missions, F f) -> decltype(f(std::declval<cssOrder&>())) {
-    if (missions.empty()) return nullptr;
-    const int32_t p = missions.front()->iPriority;
-    for (const auto& m : missions) {
-        if (m->iPriority != p) break;
-        if (m->orders.empty()) continue;
-        const int32_t op = m->orders.front().iPriority;
-        for (cssOrder& o : m->orders) {
-            if (o.iPriority != op) break;
-            if (auto* found = f(o)) return found;
-        }
+cssOrder* cssTransformAI::prFindActiveOrder(int32_t type) const {
+    const int32_t p = iGetCurrentPriority();
+    for (cssMission& m : missions) {
+        if (m.iPriority != p) break;
+        if (cssOrder* o = m.prFindCurrentOrder(type)) return o;
     }
     return nullptr;
 }
-}  // namespace
-
-cssOrder* cssTransformAI::prFindActiveOrder(int32_t type) const {
-    return pFirstOfActiveOrders(missions, [type](cssOrder& o) { return o.iType == type ? &o : nullptr; });
-}
 
 cssCommand* cssTransformAI::prFindCommand(int32_t type) const {
-    for (const auto& m : missions)
-        for (cssOrder& o : m->orders)
-            for (cssCommand& c : o.commands)
-                if (c.iType == type) return &c;
+    for (cssMission& m : missions)
+        if (cssCommand* c = m.prFindCommand(type)) return c;
     return nullptr;
 }
 
 cssCommand* cssTransformAI::prFindActiveCommand(int32_t type) const {
-    return pFirstOfActiveOrders(missions, [type](cssOrder& o) -> cssCommand* {
-        if (o.commands.empty()) return nullptr;
-        const int32_t cp = o.commands.front().iPriority;
-        for (cssCommand& c : o.commands) {
-            if (c.iPriority != cp) break;
-            if (c.iType == type) return &c;
-        }
-        return nullptr;
-    });
+    const int32_t p = iGetCurrentPriority();
+    for (cssMission& m : missions) {
+        if (m.iPriority != p) break;
+        if (cssCommand* c = m.prFindActiveCommand(type)) return c;
+    }
+    return nullptr;
 }
 
-cssCommand* cssTransformAI::pGetCurrentCommand() {
-    if (missions.empty() || missions[0]->orders.empty() || missions[0]->orders[0].commands.empty()) return nullptr;
-    return &missions[0]->orders[0].commands[0];
+cssCommand* cssTransformAI::pGetCurrentCommand() const {
+    if (missions.empty() || missions[0].orders.empty() || missions[0].orders[0].commands.empty()) return nullptr;
+    return &missions[0].orders[0].commands[0];
 }
 
-const char* cssTransformAI::pGetCurrentCommandName() {
+const char* cssTransformAI::pGetCurrentCommandName() const {
     const cssCommand* c = pGetCurrentCommand();
     return c ? c->pGetName() : nullptr;
 }
 
-const char* cssTransformAI::pGetCurrentOrderName() {
-    if (missions.empty() || missions[0]->orders.empty()) return nullptr;
-    return missions[0]->orders[0].pGetName();
+const char* cssTransformAI::pGetCurrentOrderName() const {
+    if (missions.empty() || missions[0].orders.empty()) return nullptr;
+    return missions[0].orders[0].pGetName();
 }
 
-const char* cssTransformAI::pGetCurrentMissionName() { return missions.empty() ? nullptr : missions[0]->pGetName(); }
+const char* cssTransformAI::pGetCurrentMissionName() const {
+    return missions.empty() ? nullptr : missions[0].pGetName();
+}
+
+bool cssTransformAI::bPreUpdMission(cssMission* m) {
+    // A ram whose target has gone ends (the board, build and retire rows
+    // come with their commands).
+    if (m->iType == MISSION_RAM || m->iType == MISSION_KAMIKAZE) {
+        const cssCommand* c = m->prGetCommand(0);
+        if (c && (m->iType == MISSION_RAM || c->iType == COMMAND_FLYTHROUGH1)) {
+            const auto* standin = dynamic_cast<const cssCommandStandin*>(c);
+            if (standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed) {
+                prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 void cssTransformAI::vUpd(float dt) { vUpdMissions(dt, nullptr); }
 
@@ -482,37 +1128,55 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
             iPause = -1;
         }
     }
-    if (missions.size() > 1 && missions[0]->iType == MISSION_FREE && missions[1]->iMissionOp == 1)
-        iRemoveMissionAt(0, false);
+    auto& l = missions.raw();
+    if (l.size() > 1 && l[0]->iType == MISSION_FREE && l[1]->iMissionOp == 1) iRemoveMissionAt(0, false);
     int32_t current = iGetCurrentPriority();
     bool changed = false;
     int finishing = 0, holding = 0, handled = 0;
     int32_t lastType = -1;
-    // Walk a snapshot: a mission may change the queue while it runs.
-    for (size_t i = 0; i < missions.size();) {
-        std::shared_ptr<cssMission> m = missions[i];
+    // Index walk: a mission may change the queue while it runs; what leaves
+    // the queue meanwhile is destroyed when the walk is over.
+    {
+    const cssQueueWalk walk;
+    for (size_t i = 0; i < l.size();) {
+        cssMission* m = l[i];
         if (m->iPriority != current) {
             ++i;
             continue;
         }
-        if ((m->iMissionFlow & FLOW_JOIN_HEAD) && i + 1 < missions.size() && missions[i + 1]->iPriority != current) {
-            m->iPriority = missions[i + 1]->iPriority;
+        if ((m->iMissionFlow & FLOW_JOIN_HEAD) && i + 1 < l.size() && l[i + 1]->iPriority != current) {
+            m->iPriority = l[i + 1]->iPriority;
             current = m->iPriority;
             changed = true;
             continue;
         }
         if (m->iMissionFlow & FLOW_HELD) {
-            if (i == 0 && missions.size() == 1) {
+            if (i == 0 && l.size() == 1) {
                 vUpdTranslationScaling(dt);
                 cssWorldTransform::vUpdMotion(dt, nullptr);
             }
             ++i;
             continue;
         }
-        const bool done = m->bUpd(dt, this);
-        lastType = m->iType;
-        ++handled;
-        if (bDestroyed) return;
+        bool done = true;
+        if (bPreUpdMission(m)) {
+            done = m->bUpd(dt, this, 0);
+            lastType = m->iType;
+            ++handled;
+            if (bDestroyed) return;
+            if (i >= l.size() || l[i] != m) {
+                // The mission changed the queue while it ran: it goes on from
+                // where it stands now, or, when it left, the walk goes on at this index.
+                auto at = std::find(l.begin(), l.end(), m);
+                if (at == l.end()) continue;
+                i = static_cast<size_t>(at - l.begin());
+            }
+        } else {
+            // Handled without its update: ended as if done, when still queued.
+            auto at = std::find(l.begin(), l.end(), m);
+            if (at == l.end()) continue;
+            i = static_cast<size_t>(at - l.begin());
+        }
         if (!done) {
             if (m->iMissionOp == 2) ++holding;
             if (m->iMissionOp == 4) ++finishing;
@@ -523,41 +1187,41 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
             current = m->iPriority;
             changed = true;
         }
-        if (m->iMissionOp == 8) {
-            for (auto it = missions.begin(); it != missions.end(); ++it)
-                if (it->get() == m.get()) {
-                    missions.erase(it);
-                    break;
-                }
-            m->iPriority = missions.empty() ? 0 : missions.back()->iPriority + 1;
-            missions.push_back(m);
-            continue;
+        switch (m->iMissionOp) {
+            case 8:
+                m->vRestart(this, 0);
+                vSetMissionPriority(m, -1);
+                break;
+            case 2: {
+                const size_t before = l.size();
+                iRemoveMissionAt(static_cast<int>(i), false);
+                if (l.size() >= before) ++i;
+                break;
+            }
+            case 4: ++i; break;
+            default:
+                ++finishing;
+                ++i;
+                break;
         }
-        if (m->iMissionOp == 2) {
-            const size_t before = missions.size();
-            iRemoveMissionAt(static_cast<int>(i), false);
-            if (missions.size() >= before) ++i;
-            continue;
-        }
-        if (m->iMissionOp != 4) ++finishing;
-        ++i;
+    }
     }
     if (handled == 0) cssWorldTransform::vUpdMotion(dt, frame);
     if (finishing > 0 && holding == 0) {
         const int32_t p = changed ? current : iGetCurrentPriority();
-        for (size_t i = 0; i < missions.size();) {
-            if (missions.size() == 1 && missions[0]->iType == MISSION_FREE) break;
-            if (missions[i]->iPriority == p && !(missions[i]->iMissionFlow & FLOW_PROTECTED)) {
+        for (size_t i = 0; i < l.size();) {
+            if (l.size() == 1 && l[0]->iType == MISSION_FREE) break;
+            if (l[i]->iPriority == p && !(l[i]->iMissionFlow & FLOW_PROTECTED)) {
                 iRemoveMissionAt(static_cast<int>(i), false);
                 continue;
             }
             ++i;
         }
-        if (!missions.empty()) vOnTaskDone(lastType);
+        if (!l.empty()) vOnTaskDone(lastType);
     }
-    if (missions.empty()) return;
+    if (l.empty()) return;
     vKeepInPlayArea();
-    bUpdateBody();
+    if (!qel::Installed<BehaviourWorld>::get().bLoading()) bUpdateBody();
 }
 
 void cssTransformAI::vKeepInPlayArea() {
@@ -577,79 +1241,31 @@ void cssTransformAI::vKeepInPlayArea() {
 }
 
 void cssTransformAI::vPushCommand(int32_t type, int32_t facing) {
-    auto m = std::make_shared<cssMission>(MISSION_CAMERA_MOVE);
-    cssOrder o(ORDER_CAMERA_MOVE);
-    cssCommand c(type);
-    c.iFacing = facing;
-    o.vAddCommand(c);
-    m->vAddOrder(o);
+    auto* m = new cssMission(MISSION_CAMERA_MOVE);
+    auto* o = new cssOrder(ORDER_CAMERA_MOVE);
+    auto* c = new cssCommandStandin(type);
+    c->iFacing = facing;
+    o->iAddCommand(c);
+    m->iAddOrder(o);
     vTakeOutFree();
-    for (const auto& q : missions) q->iPriority += 1;
+    for (cssMission& q : missions) q.iPriority += 1;
     m->iPriority = 0;
-    missions.insert(missions.begin(), std::move(m));
+    missions.raw().insert(missions.raw().begin(), m);
 }
 
 void cssTransformAI::vPopMission() {
-    if (!missions.empty()) missions.erase(missions.begin());
-    vRefillFree();
-}
-
-// --- The saved blocks -----------------------------------------------------------------------
-
-namespace {
-constexpr int32_t kAIBlockVersion = 2;
-constexpr int32_t kMissionVersion = 1;
-
-int iFindName(const char* const* table, int count, const char* name) {
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(table[i], name) == 0) return i;
-    return count;
-}
-
-// A saved type: its number and its name. The name decides; a number that
-// disagrees warns that the save is out of step, an unknown name gives none (0).
-int iReadTypeByName(cssStream& s, const char* const* table, int count) {
-    int32_t type = 0;
-    char name[64];
-    s >> type >> name;
-    const int found = iFindName(table, count, name);
-    if (found != type) vWarnSaveOutOfSync();
-    return found < count ? found : 0;
-}
-
-// The order record: its operation, flow and first-update flag, then its
-// commands (type by name, priority, operation, flow, id, steering point).
-void vSaveOrder(cssStream& s, const cssOrder& o) {
-    s << " iOrderOp: " << o.iOrderOp << " iOrderFlow: " << o.iOrderFlow << " bFirstUpd: " << o.bFirstUpd << "\n";
-    s << " nbCommands: " << static_cast<int32_t>(o.commands.size()) << "\n";
-    for (const cssCommand& c : o.commands) {
-        s << " iCommand: " << c.iType << "  CommandName: \"" << c.pGetName() << "\"\n";
-        s << " Command: " << c.Command << " iPriority: " << c.iPriority << " iCommandOp: " << c.iCommandOp
-          << " iCommandFlow: " << c.iCommandFlow << " bDoCheckLevel: " << c.bDoCheckLevel
-          << " bFirstUpd: " << c.bFirstUpd << " iFacing: " << c.iFacing << " rPoint: " << c.rPoint
-          << " fRadius: " << c.fRadius << "\n";
+    if (!missions.empty()) {
+        cssMission* m = missions.ptr(0);
+        missions.raw().erase(missions.raw().begin());
+        vDestroyEntry(m);
     }
+    vRefill();
 }
 
-bool bLoadOrder(cssStream& s, cssOrder& o) {
-    int32_t n = 0;
-    s >> o.iOrderOp >> o.iOrderFlow >> o.bFirstUpd >> n;
-    if (s.bFailed() || n < 0 || n > kMaxSavedCommands) return false;
-    for (int32_t k = 0; k < n; ++k) {
-        cssCommand c(iReadTypeByName(s, kCommandNames, COMMAND_TYPE_COUNT));
-        --iNextCommandId;  // the saved id replaces the one drawn
-        s >> c.Command >> c.iPriority >> c.iCommandOp >> c.iCommandFlow >> c.bDoCheckLevel >> c.bFirstUpd >>
-            c.iFacing >> c.rPoint >> c.fRadius;
-        if (s.bFailed()) return false;
-        if (c.Command >= iNextCommandId) iNextCommandId = c.Command + 1;
-        o.commands.push_back(c);
-    }
-    return true;
-}
-}  // namespace
+// --- The saved blocks -----------------------------------------------------------------------------------------
 
 void cssTransformAI::vSaveAI(cssStream& s) {
-    s << kAIBlockVersion << "\n";
+    s << int32_t{2} << "\n";
     s << " acName " << "\"" << acName << "\"" << "\n";
     s << " bIsClickable " << bIsClickable << "\n";
     s << " iIdentity " << iIdentity << "\n";
@@ -665,7 +1281,7 @@ bool cssTransformAI::bLoadAI(cssStream& s) {
     char name[sizeof acName];
     s >> v;
     if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kAIBlockVersion);
+    bCheckSaveVersion(v, 2);
     s >> name >> clickable >> identity;
     if (v >= 2) s >> pause >> acc >> spd;
     if (s.bFailed()) return false;
@@ -683,22 +1299,10 @@ bool cssTransformAI::bLoadAI(cssStream& s) {
 void cssTransformAI::vSaveMissions(cssStream& s) const {
     s << " \"v01\" ";
     s << " MissionNumber: " << static_cast<int32_t>(missions.size()) << " \n";
-    for (const auto& m : missions) {
-        s << "  MissionID: " << m->iType << " ";
-        s << "  MissionName: \"" << m->pGetName() << "\"" << "\n";
-        s << kMissionVersion << "\n";
-        s << " iPriority: " << m->iPriority << "\n ";
-        s << " iMissionOp: " << m->iMissionOp << "\n ";
-        s << " iMissionFlow: " << m->iMissionFlow << "\n";
-        s << " bFirstUpd: " << m->bFirstUpd << "\n ";
-        s << " nbOrders: " << static_cast<int32_t>(m->orders.size()) << "\n";
-        s << " iMissionSource: " << m->iMissionSource << "\n";
-        s << " bUnplanned: " << m->bUnplanned << "\n";
-        for (const cssOrder& o : m->orders) {
-            s << " iOrder: " << o.iType << "  OrderName: \"" << o.pGetName() << "\"" << "\n";
-            s << " iPriority: " << o.iPriority << " ";
-            vSaveOrder(s, o);
-        }
+    for (const cssMission& m : missions) {
+        s << "  MissionID: " << m.iType << " ";
+        s << "  MissionName: \"" << m.pGetName() << "\"" << "\n";
+        m.vSave(s);
     }
 }
 
@@ -706,37 +1310,49 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
     char tag[8];
     int32_t count = 0;
     s >> tag >> count;
-    if (s.bFailed() || count > kMaxSavedMissions) return false;
-    Queue loaded;
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t version = 0, orders = 0;
-        auto m = std::make_shared<cssMission>(iReadTypeByName(s, kMissionNames, MISSION_TYPE_COUNT));
-        s >> version;
-        bCheckSaveVersion(version, kMissionVersion);
-        s >> m->iPriority >> m->iMissionOp >> m->iMissionFlow >> m->bFirstUpd >> orders >> m->iMissionSource >>
-            m->bUnplanned;
-        if (s.bFailed() || orders < 0 || orders > kMaxSavedOrders) return false;
-        for (int32_t j = 0; j < orders; ++j) {
-            cssOrder o(iReadTypeByName(s, kOrderNames, ORDER_TYPE_COUNT));
-            s >> o.iPriority;
-            if (!bLoadOrder(s, o)) return false;
-            m->orders.push_back(std::move(o));
-        }
-        const bool shared = m->iType == MISSION_FREE && m->orders.size() == 1 && !m->bUnplanned;
-        loaded.push_back(shared ? prSharedFreeMission() : std::move(m));
-    }
     if (s.bFailed()) return false;
+    if (count > kMaxSavedMissions) {
+        vBehaviourReport("Saved queue of %s: %d missions; the load is refused", acName, count);
+        return false;
+    }
+    // Everything is read into a list of its own first: a refused entry
+    // leaves the running queue as it was.
+    std::vector<cssMission*> loaded;
+    auto refuse = [&loaded]() {
+        for (cssMission* m : loaded) vDestroyEntry(m);
+        return false;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t saved = 0;
+        char name[64];
+        s >> saved >> name;
+        if (s.bFailed()) return refuse();
+        int type = iFindMissionName(name);
+        if (type != saved) vWarnSaveOutOfSync();
+        // A name the table does not hold: read as a plain mission without a name.
+        if (type >= MISSION_TYPE_COUNT) type = MISSION_NONE;
+        if (type == MISSION_FREE) {
+            cssMission scratch(MISSION_FREE);
+            scratch.vLoad(s);
+            if (s.bFailed()) return refuse();
+            loaded.push_back(prSharedFreeMission());
+            continue;
+        }
+        auto* m = new cssMission(type);
+        m->vLoad(s);
+        loaded.push_back(m);
+        if (s.bFailed()) return refuse();
+    }
     if (clear) vClearMissions(true);
-    for (auto& m : loaded) {
+    for (cssMission* m : loaded) {
         if (m == prSharedFreeMission()) {
             iAddMission(m);
             continue;
         }
         const int32_t priority = m->iPriority;
-        cssMission* raw = m.get();
-        vInsertMission(std::move(m), priority);
-        raw->iPriority = priority;
+        vInsertMission(m, priority);
+        m->iPriority = priority;
     }
-    vRefillFree();
+    vRefill();
     return true;
 }

@@ -1,100 +1,68 @@
 // The mission-queue base of every moving object: cameras and bodies derive
 // from it. The queue holds missions in ascending priority; the missions that
 // share the head's priority run together every tick. Each mission is planned
-// into orders and each order into commands; the commands steer the object.
+// into orders and each order holds commands; the commands steer the object.
 //
-// The numbering and names of missions, orders and commands are the game's
-// (saved games and scripts carry them). The unit behaviour library plans the
-// missions it knows through the installed MissionPlanner; what nobody plans
-// stays queued and does nothing.
+// The three levels (the queue's missions, a mission's orders, an order's
+// commands) follow one set of list rules (transformai_lists.h). Commands,
+// orders and missions are recycled through per-class pools
+// (transformai_pools.h). The unit behaviour library plans the missions it
+// knows through the installed MissionPlanner and registers its command
+// classes with the load factory.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "game/foundation/reference.h"
+#include "game/scene/motion/transformai_names.h"
+#include "game/scene/motion/transformai_pools.h"
 #include "game/scene/motion/worldtransform.h"
 
-// Mission types 0..90.
-enum MissionType : int32_t {
-    MISSION_NONE = 0, MISSION_FREE, MISSION_FACE, MISSION_MOV, MISSION_EXPLODE, MISSION_CLOAK, MISSION_FOLLOW,
-    MISSION_REACH, MISSION_GUARDING, MISSION_FOLLOW_CLOSE, MISSION_TOW_REACH, MISSION_MOVETO, MISSION_GOTO,
-    MISSION_RAM, MISSION_KAMIKAZE, MISSION_FLYTHROUGH1, MISSION_FLYTHROUGH2, MISSION_EVADE, MISSION_REACHNAVPOINT,
-    MISSION_JOINFORMATION, MISSION_TOWREACHNAVPOINT, MISSION_PATROL, MISSION_SHADOW, MISSION_GUARD, MISSION_AVOID,
-    MISSION_ORBIT, MISSION_ORBIT_POSsnap_FACEno, MISSION_ORBIT_POSsnap_FACEsnap, MISSION_BELONG,
-    MISSION_BELONG_POSsnap_FACEno, MISSION_BELONG_POSsnap_FACEsnap, MISSION_COLOCATE, MISSION_WAITON_ALIAS,
-    MISSION_WAITON_FRAME, MISSION_WAITFOR_SECONDS, MISSION_WAITON_ENEMY, MISSION_WAITON_EXIT, MISSION_REQUEST_UVANIM,
-    MISSION_REQUEST_POWER, MISSION_REQUEST_IMPULSE, MISSION_REQUEST_MEMBERSHIP, MISSION_REQUEST_UNDOCK,
-    MISSION_REQUEST_DOCK, MISSION_CAMERA_MOVE, MISSION_CAMERA_SET, MISSION_ENTER_INTERIOR, MISSION_DOCK_INTERIOR,
-    MISSION_DOCK, MISSION_DOCK_RESEARCH, MISSION_DOCK_INCORPORATE, MISSION_EXIT_INTERIOR, MISSION_UNDOCK,
-    MISSION_DOCK_GARAGE, MISSION_UNDOCK_GARAGE, MISSION_DOCKINTERIOR_GARAGE, MISSION_UNDOCKINTERIOR_GARAGE,
-    MISSION_REFIT, MISSION_AUTOSCAN, MISSION_RESCANDEBRIS, MISSION_SCANDEBRIS, MISSION_GOSCAN, MISSION_ATTACK,
-    MISSION_CAPITAL_ATTACK, MISSION_WEAPONATTACK, MISSION_WEAPONRESET, MISSION_DEFEND, MISSION_ESCORT,
-    MISSION_HARVEST, MISSION_ESCORT_HARVEST, MISSION_DEPLOYED, MISSION_DEPLOYING, MISSION_REATTACH,
-    MISSION_DEPLOYMINES, MISSION_MINESWEEP, MISSION_DEPLOY_SATELLITE, MISSION_TOW, MISSION_REQUEST_TOW_RETIRE,
-    MISSION_BOARD, MISSION_HIDE, MISSION_UNHIDE, MISSION_EXTRACT_ARTIFACT, MISSION_BUILD, MISSION_RETIRE,
-    MISSION_JUMP, MISSION_SET_POSITION, MISSION_CAMERA_TRACK, MISSION_CAMERA_ORBIT, MISSION_FAST_DOCK,
-    MISSION_FAST_UNDOCK, MISSION_PARK, MISSION_LAUNCH_MISSILE,
-    MISSION_TYPE_COUNT
-};
+class cssStream;
 
-// Order types 0..90.
-enum OrderType : int32_t {
-    ORDER_NONE = 0, ORDER_FREE, ORDER_FACE, ORDER_MOV, ORDER_EXPLODE, ORDER_CLOAK, ORDER_FOLLOW, ORDER_REACH,
-    ORDER_GUARDING, ORDER_FOLLOW_CLOSE, ORDER_REACH_NAVPOINT, ORDER_TOW_REACH, ORDER_TOW_REACH_NAVPOINT,
-    ORDER_JOINFORMATION, ORDER_MOVETO, ORDER_GOTO, ORDER_RAM, ORDER_KAMIKAZE, ORDER_FLYTHROUGH1, ORDER_FLYTHROUGH2,
-    ORDER_PATROL, ORDER_SHADOW, ORDER_GUARD, ORDER_DEPLOYED, ORDER_EVADE, ORDER_ORBIT, ORDER_ORBIT_POSsnap_FACEno,
-    ORDER_ORBIT_POSsnap_FACEsnap, ORDER_BELONG, ORDER_BELONG_POSsnap_FACEno, ORDER_BELONG_POSsnap_FACEsnap,
-    ORDER_WAITON_ALIAS, ORDER_WAITON_FRAME, ORDER_WAITFOR_SECONDS, ORDER_WAITON_ENEMY, ORDER_WAITON_EXIT,
-    ORDER_WAITON_HARVESTER, ORDER_REQUEST_UVANIM, ORDER_REQUEST_POWER, ORDER_REQUEST_IMPULSE,
-    ORDER_REQUEST_MEMBERSHIP, ORDER_REQUEST_UNDOCK, ORDER_REQUEST_DOCK, ORDER_REQUEST_ENTER_INTERIOR,
-    ORDER_REQUEST_EXIT_INTERIOR, ORDER_REQUEST_HARVEST_PICK_UP, ORDER_REQUEST_HARVEST_DROP_OFF,
-    ORDER_REQUEST_DROP_OFF_RESOURCES, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, ORDER_PICK_UP_RESOURCES,
-    ORDER_PICK_UP_DEBRIS_RESOURCES, ORDER_DROP_OFF_RESOURCES, ORDER_WAIT_ON_REPAIR, ORDER_COLOCATE,
-    ORDER_CAMERA_MOVE, ORDER_CAMERA_SET, ORDER_EXIT_INTERIOR, ORDER_ENTER_INTERIOR, ORDER_UNDOCK_INTERIOR,
-    ORDER_DOCK_INTERIOR, ORDER_GOSCAN, ORDER_ATTACK, ORDER_CAPITAL_ATTACK, ORDER_WEAPONATTACK, ORDER_WEAPONRESET,
-    ORDER_DEFEND, ORDER_ESCORT, ORDER_DEPLOYING, ORDER_REATTACH, ORDER_DEPLOYMINES, ORDER_MINESWEEP,
-    ORDER_DEPLOY_SATELLITE, ORDER_TOW, ORDER_REQUEST_TOW_RETIRE, ORDER_STEAL, ORDER_REPAIR, ORDER_HIDE,
-    ORDER_UNHIDE, ORDER_EXTRACT_ARTIFACT, ORDER_DROP_OFF_ARTIFACT, ORDER_BUILD, ORDER_DISMANTLE,
-    ORDER_DISMANTLE_RESEARCH, ORDER_INCORPORATE, ORDER_JUMP, ORDER_SET_POSITION, ORDER_CAMERA_TRACK,
-    ORDER_CAMERA_ORBIT, ORDER_FAST_DOCK, ORDER_FAST_UNDOCK, ORDER_PARK,
-    ORDER_TYPE_COUNT
-};
-
-// Command types 0..84.
-enum CommandType : int32_t {
-    COMMAND_NONE = 0, COMMAND_FREE, COMMAND_FACE, COMMAND_MOV, COMMAND_EXPLODE, COMMAND_CLOAK, COMMAND_FOLLOW,
-    COMMAND_REACH, COMMAND_GUARDING, COMMAND_FOLLOW_CLOSE, COMMAND_REACH_NAVPOINT, COMMAND_TOW_REACH,
-    COMMAND_JOINFORMATION, COMMAND_MOVETO, COMMAND_GOTO, COMMAND_RAM, COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2,
-    COMMAND_EVADE, COMMAND_SHADOW, COMMAND_APPROACH, COMMAND_GUARD, COMMAND_DEPLOYED, COMMAND_ORBIT,
-    COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap, COMMAND_WAITON_ALIAS, COMMAND_WAITON_FRAME,
-    COMMAND_WAITFOR_SECONDS, COMMAND_WAITON_ENEMY, COMMAND_WAITON_EXIT, COMMAND_WAITON_HARVESTER,
-    COMMAND_REQUEST_UVANIM, COMMAND_REQUEST_POWER, COMMAND_REQUEST_IMPULSE, COMMAND_REQUEST_OCCUPANCY,
-    COMMAND_REQUEST_VACANCY, COMMAND_REQUEST_ATTACH, COMMAND_REQUEST_MEMBERSHIP, COMMAND_REQUEST_UNDOCK,
-    COMMAND_REQUEST_DOCK, COMMAND_REQUEST_ENTER_INTERIOR, COMMAND_REQUEST_EXIT_INTERIOR,
-    COMMAND_REQUEST_INIT_COLOCATE, COMMAND_REQUEST_INIT_REACH_STAY, COMMAND_REQUEST_REPAIR_FULL,
-    COMMAND_REQUEST_DROP_OFF_RESOURCES, COMMAND_REQUEST_HARVEST_PICK_UP, COMMAND_REQUEST_HARVEST_DROP_OFF,
-    COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES, COMMAND_PICK_UP_RESOURCES, COMMAND_DROP_OFF_RESOURCES,
-    COMMAND_COLOCATE, COMMAND_CAMERA_MOVE, COMMAND_CAMERA_SET, COMMAND_ATTACK, COMMAND_CAPITAL_ATTACK,
-    COMMAND_WEAPONATTACK, COMMAND_WEAPONRESET, COMMAND_DEFEND, COMMAND_ESCORT, COMMAND_DEPLOYING,
-    COMMAND_DEPLOYMINES, COMMAND_MINESWEEP, COMMAND_DEPLOY_COMMANDO, COMMAND_DEPLOY_SATELLITE, COMMAND_TOW,
-    COMMAND_REQUEST_TOW_RETIRE, COMMAND_EXTRACT_ARTIFACT, COMMAND_DROP_OFF_ARTIFACT, COMMAND_BUILD,
-    COMMAND_REPAIR, COMMAND_STEAL, COMMAND_DISMANTLE, COMMAND_DISMANTLE_RESEARCH, COMMAND_INCORPORATE,
-    COMMAND_OPEN_PORTAL, COMMAND_SCAN, COMMAND_SET_POSITION, COMMAND_CAMERA_TRACK, COMMAND_CAMERA_ORBIT,
-    COMMAND_FAST_DOCK, COMMAND_FAST_UNDOCK, COMMAND_FAST_FOLLOW, COMMAND_PARK,
-    COMMAND_TYPE_COUNT
-};
+#define QEL_NAME_ENUM(n) n,
+enum MissionType : int32_t { QEL_MISSION_TYPES(QEL_NAME_ENUM) MISSION_TYPE_COUNT };
+enum OrderType : int32_t { QEL_ORDER_TYPES(QEL_NAME_ENUM) ORDER_TYPE_COUNT };
+enum CommandType : int32_t { QEL_COMMAND_TYPES(QEL_NAME_ENUM) COMMAND_TYPE_COUNT };
+#undef QEL_NAME_ENUM
 
 // The names by type; null outside the table.
 const char* pcMissionName(int type);
 const char* pcOrderName(int type);
 const char* pcCommandName(int type);
+// The type of a name (first equal entry); the count of the table when none.
+int iFindMissionName(const char* name);
+int iFindOrderName(const char* name);
+int iFindCommandName(const char* name);
 
 // Flow bits of missions, orders and commands.
 enum : int32_t { FLOW_HELD = 0x01, FLOW_PROTECTED = 0x04, FLOW_JOIN_HEAD = 0x20, FLOW_JOIN_TAIL = 0x40 };
 
 class cssTransformAI;
+class cssOrder;
+class cssMission;
+
+// Sets a value for the lifetime of the scope and puts the old one back.
+template <class T>
+class cssScopedValue {
+public:
+    cssScopedValue(T& target, T value) : m_rTarget(target), m_Old(target) { target = value; }
+    ~cssScopedValue() { m_rTarget = m_Old; }
+    cssScopedValue(const cssScopedValue&) = delete;
+    cssScopedValue& operator=(const cssScopedValue&) = delete;
+
+private:
+    T& m_rTarget;
+    T m_Old;
+};
+
+// Behaviour reports (broken lists, missing references, refused saved data):
+// logged and counted, never fatal; the caller goes on.
+void vBehaviourReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+int iBehaviourReportCount();
+const char* pcLastBehaviourReport();
 
 // A counted reference to a world object: the object stays in memory until
 // released, a destroyed object counts as gone, and after a forced destroy and
@@ -117,86 +85,331 @@ private:
 };
 using TargetRef = CountedRef<cssWorldTransform>;
 
-// The own fields of a command class beyond those of every command (the
-// attack and weapon-attack commands keep their targets and sub-steps here).
-// Copies of a command share them: a command is copied into its order and
-// its queue is copied whole only by cameras. The fields end with the last
-// copy, which is when the command ends.
-class cssCommandState {
+// An owned list of entries in ascending priority: a mission queue, an order
+// list or a command list. Walking it gives the entries themselves; the
+// pointers are reached through ptr() and raw().
+template <class T>
+class cssOwnedList {
 public:
-    virtual ~cssCommandState() = default;
+    using Raw = std::vector<T*>;
+    class iterator {
+    public:
+        explicit iterator(typename Raw::const_iterator i) : m_It(i) {}
+        T& operator*() const { return **m_It; }
+        T* operator->() const { return *m_It; }
+        iterator& operator++() {
+            ++m_It;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return m_It != o.m_It; }
+        bool operator==(const iterator& o) const { return m_It == o.m_It; }
+
+    private:
+        typename Raw::const_iterator m_It;
+    };
+
+    size_t size() const { return m_Items.size(); }
+    bool empty() const { return m_Items.empty(); }
+    T& operator[](size_t i) const { return *m_Items[i]; }
+    T& front() const { return *m_Items.front(); }
+    T& back() const { return *m_Items.back(); }
+    T* ptr(size_t i) const { return i < m_Items.size() ? m_Items[i] : nullptr; }
+    iterator begin() const { return iterator(m_Items.begin()); }
+    iterator end() const { return iterator(m_Items.end()); }
+    Raw& raw() { return m_Items; }
+    const Raw& raw() const { return m_Items; }
+
+private:
+    Raw m_Items;
 };
+
+// --- Commands ------------------------------------------------------------------------------------
+
+// The id of the next command made: unique within a run, never reset.
+extern int32_t iNextCommandId;
 
 class cssCommand {
 public:
-    int32_t Command = 0;  // id, unique within a run
-    int32_t iType = COMMAND_FREE;
+    int32_t Command = 0;  // id
+    int32_t iType = COMMAND_NONE;
+    const char* pcName = nullptr;  // the name of the type given at construction
     int32_t iPriority = 0;
     int32_t iCommandOp = 1;
     int32_t iCommandFlow = 0;
     int32_t bDoCheckLevel = 1;
     int32_t bFirstUpd = 1;
+
+    // Numbering constructor: the next id; a type outside 0..84 becomes COMMAND_NONE.
+    explicit cssCommand(int32_t type);
+    // Load constructor: the saved id (the numbering rises above it) and priority.
+    cssCommand(int32_t type, int32_t id, int32_t priority);
+    virtual ~cssCommand() = default;
+    cssCommand(const cssCommand&) = delete;
+    cssCommand& operator=(const cssCommand&) = delete;
+
+    virtual void vSetFlow(int32_t mask, cssTransformAI* body, int set);
+    virtual bool bRefersTo(const cssWorldTransform* object) const;
+    // Releases references to destroyed objects; true when one the command needs went.
+    virtual bool bReleaseDeadRefs();
+    // Keeps the body just after its reference in the update order; true
+    // when the command has nothing to act on.
+    virtual bool bCheckLevel(cssTransformAI* body);
+    virtual void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx,
+                            float my, float mz, int value, cssTransformAI* body);
+    virtual void vRestart(cssTransformAI* body, int value);
+    // One tick; true when done. The base moves the body one motion step.
+    virtual bool bUpd(float dt, cssTransformAI* body, int value);
+    // The command's block (header, base block, own fields). A load that
+    // fails leaves the stream failed.
+    virtual void vSave(cssStream& s) const;
+    virtual void vLoad(cssStream& s);
+
+    void vSetType(int32_t type) { iType = type; }
+    const char* pGetName() const { return pcCommandName(iType); }
+
+    cssMission* prFindMission(const cssTransformAI* body) const;
+    cssOrder* prFindOrder(const cssTransformAI* body) const;
+    cssMission* prFindMissionAndOrder(const cssTransformAI* body, cssOrder** order) const;
+
+protected:
+    // The version line of a class (" 1\n") and the base block.
+    static void vSaveHeader(cssStream& s, int32_t version);
+    static int32_t iLoadHeader(cssStream& s, int32_t version);
+    void vSaveBase(cssStream& s) const;
+    void vLoadBase(cssStream& s);
+};
+
+// COMMAND_NONE: does nothing and is done at once.
+class cssCommandNone : public cssCommand {
+public:
+    using cssCommand::cssCommand;
+    cssCommandNone() : cssCommand(COMMAND_NONE) {}
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+};
+
+// COMMAND_FREE: the unit has nothing to do and drifts to a stop. One shared
+// instance stands in every idle queue.
+class cssCommandFree : public cssCommand {
+public:
+    using cssCommand::cssCommand;
+    cssCommandFree() : cssCommand(COMMAND_FREE) {}
+    bool bCheckLevel(cssTransformAI* body) override;
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+};
+
+// The commands whose classes come with the steering parts: until then one
+// stand-in keeps their target, point and radius, and the installed planner
+// runs them (straight steering, the attack commands' own fields, the
+// cameras' orbit and move). Its block: the header, the base block, then
+// "  iFacing : ", the point and the radius.
+class cssCommandState {
+public:
+    virtual ~cssCommandState() = default;
+};
+
+class cssCommandStandin : public cssCommand {
+public:
     int32_t iFacing = 1;  // orbit commands: 0 turns the camera to its target first
     TargetRef prTarget;
     D3DVECTOR rPoint{0.0f, 0.0f, 0.0f};
     float fRadius = 0.0f;
-    std::shared_ptr<cssCommandState> pState;  // the class's own fields, or null
+    cssCommandState* pState = nullptr;  // owned: the class's own fields, or null
 
-    explicit cssCommand(int32_t type = COMMAND_FREE);
-    const char* pGetName() const { return pcCommandName(iType); }
-    // One tick on the object; true when done.
-    bool bUpd(float dt, cssTransformAI* object);
+    explicit cssCommandStandin(int32_t type) : cssCommand(type) {}
+    cssCommandStandin(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+    ~cssCommandStandin() override;
+    bool bRefersTo(const cssWorldTransform* object) const override;
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
 };
 
-class cssOrder {
+// The target of a stand-in command (null for other classes).
+cssWorldTransform* pCommandTarget(const cssCommand& c);
+
+// The load factory: the class of each command type, by its load constructor.
+// Types without a class (COMMAND_CAMERA_MOVE, COMMAND_PARK, and those whose
+// classes are not registered) are refused by the loader.
+using CommandLoadConstructor = cssCommand* (*)(int32_t type, int32_t id, int32_t priority, const cssOrder& order);
+void vRegisterCommandClass(int32_t type, CommandLoadConstructor make);
+CommandLoadConstructor pGetCommandClass(int32_t type);
+
+// --- Orders --------------------------------------------------------------------------------------
+
+class cssOrder : public cssPooled<POOL_ORDER> {
 public:
     int32_t iType = ORDER_FREE;
+    const char* pcName = nullptr;
     int32_t iPriority = 0;
     int32_t iOrderOp = 1;
     int32_t iOrderFlow = 0;
     int32_t bFirstUpd = 1;
     int32_t bFailed = 0;
-    std::vector<cssCommand> commands;  // ascending priority
+    cssOwnedList<cssCommand> commands;  // ascending priority
 
-    explicit cssOrder(int32_t type = ORDER_FREE) : iType(type < 0 || type >= ORDER_TYPE_COUNT ? ORDER_FREE : type) {}
+    // (type, priority): the load constructor; the planner adds the commands.
+    explicit cssOrder(int32_t type, int32_t priority = 0);
+    virtual ~cssOrder();
+    cssOrder(const cssOrder&) = delete;
+    cssOrder& operator=(const cssOrder&) = delete;
+
+    virtual void vSetFlow(int32_t mask, cssTransformAI* body, int set);
+    virtual void vRestart(cssTransformAI* body, int value);
+    // One tick of the current group; true when the command list is empty.
+    virtual bool bUpd(float dt, cssTransformAI* body, int value);
+    virtual void vLoad(cssStream& s);
+    virtual void vSave(cssStream& s) const;
+
+    void vSetType(int32_t type);
     const char* pGetName() const { return pcOrderName(iType); }
-    void vAddCommand(const cssCommand& c);
-    // Runs the current group of commands; true when the order is finished.
-    bool bUpd(float dt, cssTransformAI* object);
+    int32_t iGetOrderFlow() const { return iOrderFlow; }
+    int32_t iGetCurrentPriority() const;
+    int32_t iGetLastPriority() const;
+    cssCommand* prGetCommand(int i) const { return commands.ptr(static_cast<size_t>(i < 0 ? commands.size() : i)); }
+    cssCommand* prFindCommand(int32_t type) const;
+    cssCommand* prFindActiveCommand(int32_t type) const;
+    int iAddCommand(cssCommand* c);
+    // False (with a report) when no place exists; the command is then not taken.
+    bool vInsertMission(cssCommand* c, int32_t priority);
+    void vInsertCommandNear(cssCommand* c, int32_t priority, bool after);
+    int iFindPriorityIndex(int32_t priority) const;
+    void vClearCommands(bool all);
+    void vRemoveCommandAt(int index, bool force);
+    void vRemoveCommand(cssCommand* c, bool force);
+    cssCommand* prRemoveCommandAt(int index);
+    void vRemoveCommandsOfType(int32_t type);
+    int iRequeueCommand(cssCommand* c);
+    // Reads one command entry; null (stream failed, with a report) for an
+    // unknown name or a type that has no class.
+    cssCommand* prLoadCommand(cssStream& s);
 };
 
-class cssMission {
+// --- Missions ------------------------------------------------------------------------------------
+
+class cssMission : public cssPooled<POOL_MISSION> {
 public:
     int32_t iType = MISSION_FREE;
+    const char* pcName = nullptr;
     int32_t iPriority = 0;
     int32_t iMissionOp = 1;
     int32_t iMissionFlow = 0;
     int32_t bFirstUpd = 1;
     int32_t bFailed = 0;
     int32_t iMissionSource = 0;
-    // Set when no planner knows the type: the mission stays queued and does nothing.
+    // Set when no planner knows the type yet: the mission stays queued and
+    // the object drifts. Not saved: the planner answers it again on loading.
     int32_t bUnplanned = 0;
-    std::vector<cssOrder> orders;  // ascending priority
+    cssOwnedList<cssOrder> orders;  // ascending priority
 
-    explicit cssMission(int32_t type = MISSION_FREE)
-        : iType(type < 0 || type >= MISSION_TYPE_COUNT ? MISSION_FREE : type) {}
+    // (type, targets, body): plans at once through the installed planner; a
+    // failed plan leaves a MISSION_NONE planned without targets.
+    cssMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+               cssTransformAI* body);
+    // An empty mission of a type (the loader's).
+    explicit cssMission(int32_t type);
+    virtual ~cssMission();
+    cssMission(const cssMission&) = delete;
+    cssMission& operator=(const cssMission&) = delete;
+
+    virtual void vSetFlow(int32_t mask, cssTransformAI* body, int set);
+    virtual void vRestart(cssTransformAI* body, int value);
+    virtual bool bUpd(float dt, cssTransformAI* body, int value);
+    virtual void vLoad(cssStream& s);
+    virtual void vSave(cssStream& s) const;
+
+    void vSetFlow(int32_t mask, bool set) { vSetFlow(mask, nullptr, set ? 1 : 0); }
+    void vSetType(int32_t type);
     const char* pGetName() const { return pcMissionName(iType); }
-    void vAddOrder(const cssOrder& o);
-    void vSetFlow(int32_t mask, bool set) { iMissionFlow = set ? (iMissionFlow | mask) : (iMissionFlow & ~mask); }
-    // Runs the current group of orders; true when the order list is empty.
-    bool bUpd(float dt, cssTransformAI* object);
+    int32_t iGetCurrentPriority() const;
+    int32_t iGetLastPriority() const;
+    int iFindOrderWithPriority(int32_t priority) const;
+    cssCommand* prGetCommand(int i) const;
+    cssOrder* prFindOrder(int32_t type) const;
+    cssOrder* prFindCurrentOrder(int32_t type) const;
+    cssCommand* prFindCommand(int32_t type) const;
+    cssCommand* prFindActiveCommand(int32_t type) const;
+    int iAddOrder(cssOrder* o);
+    // False (with the report) when no order has the priority; the order is then not taken.
+    bool vInsertMission(cssOrder* o, int32_t priority);
+    void vInsertOrderNear(cssOrder* o, int32_t priority, bool above);
+    void vSetOrderPriority(cssOrder* o, int32_t priority);
+    void vRemoveOrderAt(int index, bool force);
+    void vRemoveOrder(cssOrder* o, bool force);
+    cssOrder* prRemoveOrderAt(int index);
+    void vRemoveOrdersOfPriority(int32_t priority);
+    void vClearOrders(bool all);
+    // Reads one order entry into the list; false (stream failed) when refused.
+    bool bLoadOrder(cssStream& s);
+
+private:
+    void vPlan(cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3, cssTransformAI* body);
 };
 
-// Plans a new mission into orders and commands. The unit behaviour installs
-// its planner; the default knows MISSION_FREE only.
+// The shared default objects of every idle queue: made on first use (or by
+// vCreateSharedAIObjects when a scene starts) and retired when the scene
+// ends (kept in memory for queues that outlive their scene, never destroyed
+// by a list).
+cssCommand* prSharedFreeCommand();
+cssOrder* prSharedFreeOrder();
+cssMission* prSharedFreeMission();
+void vCreateSharedAIObjects();
+void vDestroySharedAIObjects();
+// Destroys an entry unless it is the shared one.
+void vDestroyEntry(cssCommand* c);
+void vDestroyEntry(cssOrder* o);
+void vDestroyEntry(cssMission* m);
+
+// While one lives, entries that leave their lists are destroyed only when
+// the outermost one ends (the per-tick walk of a queue holds one: a command
+// may clear the mission that runs it).
+class cssQueueWalk {
+public:
+    cssQueueWalk();
+    ~cssQueueWalk();
+    cssQueueWalk(const cssQueueWalk&) = delete;
+    cssQueueWalk& operator=(const cssQueueWalk&) = delete;
+};
+
+// The tallies of the developer overlay.
+struct BehaviourTallies {
+    int32_t iOrdersMade = 0, iOrdersLive = 0;
+    int32_t iMissionsMade = 0, iMissionsLive = 0;
+    int32_t iMissionUpdates = 0;  // since the start of the tick
+    int32_t iAutoScanDestroyed = 0;
+    int32_t iJoinFormationDestroyed = 0;
+};
+extern BehaviourTallies g_BehaviourTallies;
+
+// Plans a new mission into orders and commands, and runs the stand-in
+// commands. The unit behaviour installs its planner; the default knows
+// MISSION_FREE and MISSION_NONE only.
 class MissionPlanner {
 public:
     virtual ~MissionPlanner() = default;
-    // False when planning failed (the mission enters as MISSION_NONE).
+    // False when planning failed (the mission becomes MISSION_NONE).
     virtual bool bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
                        cssTransformAI* object);
-    // One tick of a command the motion layer does not run itself; true when done.
-    virtual bool bRunCommand(cssCommand& c, float dt, cssTransformAI* object);
+    // True when the planner makes no orders for the type yet (such a
+    // mission stays queued and does nothing).
+    virtual bool bIsUnplanned(int32_t missionType) const;
+    // One tick of a stand-in command; true when done.
+    virtual bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object);
+};
+
+// The world's body list as the level checks see it (the world sets it; the
+// default keeps no levels).
+class BehaviourWorld {
+public:
+    virtual ~BehaviourWorld() = default;
+    virtual int iLevel(const cssTransformAI* body) const { return -1; }
+    virtual void vMove(cssTransformAI* body, int level) {}
+    virtual void vAttach(cssTransformAI* body, cssWorldTransform* reference) {}
+    // True while a saved game or scenario loads (no systems update then).
+    virtual bool bLoading() const { return false; }
 };
 
 // The playable box that keeps bodies in play (the world sets it).
@@ -211,12 +424,13 @@ extern PlayAreaRecord g_PlayArea;
 // The last identity given (1 at start: the first numbered object gets 2).
 extern int32_t iLastAIIdentity;
 void vResetAIIdentities();
-extern int32_t iNextCommandId;
+// While set, a new mission takes a body out of its formation first.
+extern int32_t bDetachOnNewMission;
+
+// --- The queue -----------------------------------------------------------------------------------
 
 class cssTransformAI : public cssWorldTransform {
 public:
-    using Queue = std::vector<std::shared_ptr<cssMission>>;
-
     int32_t iIdentity = 0;
     char acName[80] = "";
     int32_t bIsClickable = 0;
@@ -227,6 +441,8 @@ public:
     // (1: take the next identity number, 1: this constructor builds the virtual base)
     cssTransformAI(int drawId = 0, int buildBase = 1);
     ~cssTransformAI() override;
+    cssTransformAI(const cssTransformAI&) = delete;
+    cssTransformAI& operator=(const cssTransformAI&) = delete;
 
     virtual void vNotifyLinks() {}
     virtual void vUpdAliases() {}
@@ -236,30 +452,43 @@ public:
     virtual bool bUpdateBody() { return false; }
     // The task-done alert of a body (given the last mission type handled).
     virtual void vOnTaskDone(int32_t lastType) {}
+    // The body's side of giving a mission: leaving its formation and the
+    // computer's marking (bodies override); the base does nothing.
+    virtual void vLeaveFormation() {}
+    // The mission-specific checks before a mission's update; true: update it now.
+    virtual bool bPreUpdMission(cssMission* m);
 
     // Gives a mission (see the queue rules); null when refused.
     cssMission* prGiveMission(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
                               cssWorldTransform* t3 = nullptr, int bReplace = 1, int bCheck = 1);
-    int iAddMission(std::shared_ptr<cssMission> m);
-    void vInsertMission(std::shared_ptr<cssMission> m, int32_t priority);
+    void vReplaceMissions(cssMission* m);
+    int iAddMission(cssMission* m);
+    void vInsertMission(cssMission* m, int32_t priority);
+    void vInsertMissionNear(cssMission* m, int32_t priority, bool above);
+    void vSetMissionPriority(cssMission* m, int32_t priority);
     int iRemoveMissionAt(int index, bool force);
     void vRemoveMission(cssMission* m, bool force);
+    cssMission* prRemoveMissionAt(int index);
+    void vRemoveMissionsOfPriority(int32_t priority);
     void vClearMissions(bool all);
+    void vRestart(int value1, int value2);
 
     int iMissionCount() const { return static_cast<int>(missions.size()); }
     cssMission* pGetMission(int index) const;
-    int32_t iGetCurrentPriority() const { return missions.empty() ? -1 : missions.front()->iPriority; }
-    int32_t iGetLastPriority() const { return missions.empty() ? -1 : missions.back()->iPriority; }
+    int32_t iGetCurrentPriority() const { return missions.empty() ? -1 : missions.front().iPriority; }
+    int32_t iGetLastPriority() const { return missions.empty() ? -1 : missions.back().iPriority; }
+    int iFindPriorityIndex(int32_t priority) const;
     cssMission* prFindMission(int32_t type) const;
     cssMission* prFindCurrentMission(int32_t type) const;
     cssOrder* prFindOrder(int32_t type) const;
     cssOrder* prFindActiveOrder(int32_t type) const;
     cssCommand* prFindCommand(int32_t type) const;
     cssCommand* prFindActiveCommand(int32_t type) const;
-    cssCommand* pGetCurrentCommand();
-    const char* pGetCurrentCommandName();
-    const char* pGetCurrentOrderName();
-    const char* pGetCurrentMissionName();
+    cssCommand* pGetCurrentCommand() const;
+    const char* pGetCurrentCommandName() const;
+    const char* pGetCurrentOrderName() const;
+    const char* pGetCurrentMissionName() const;
+    const cssOwnedList<cssMission>& Missions() const { return missions; }
 
     // Per-tick update: the AI slot (runs the missions).
     virtual void vUpd(float dt);
@@ -267,8 +496,8 @@ public:
     virtual void vUpdMissions(float dt, D3DMATRIX* frame);
     void vKeepInPlayArea();
 
-    // Control for tests and scripts: put one command at the head / drop the
-    // head mission (MISSION_FREE comes back when the queue empties).
+    // Control for tests and scripts: put one stand-in command at the head /
+    // drop the head mission (MISSION_FREE comes back when the queue empties).
     void vPushCommand(int32_t type, int32_t facing);
     void vPopMission();
 
@@ -277,31 +506,19 @@ public:
     void vSaveAI(cssStream& s);
     bool bLoadAI(cssStream& s);
     // The mission queue block of the saved game's missions section: every
-    // mission with its orders and commands. False on a bad count or a short
-    // stream; the queue is then unchanged. With clear the queue is replaced.
+    // mission with its orders and commands. False (with a report) on a bad
+    // count, an unknown or forbidden command, or a short stream; the queue is
+    // then unchanged. With clear the queue is replaced.
     void vSaveMissions(cssStream& s) const;
     bool bLoadMissions(cssStream& s, bool clear);
 
-    // Deep copies of the queue (cameras copy one another).
-    static Queue CloneQueue(const Queue& q);
-
 protected:
-    // Missions: shared_ptr so that copies of a queue are clones (see CloneQueue).
-    struct MissionList : Queue {
-        using Queue::Queue;
-        MissionList() = default;
-        MissionList(const MissionList& o) : Queue(CloneQueue(o)) {}
-        MissionList& operator=(const MissionList& o) {
-            if (this != &o) Queue::operator=(CloneQueue(o));
-            return *this;
-        }
-    };
-    MissionList missions;
+    cssOwnedList<cssMission> missions;
 
 private:
-    void vRefillFree();
     void vTakeOutFree();
+    void vRefill();
 };
 
-// The shared MISSION_FREE mission of every empty queue.
-std::shared_ptr<cssMission> prSharedFreeMission();
+// Orders two missions by priority (1: a after b, -1: before, 0: equal).
+int iCompareMissionPriority(const cssMission* a, const cssMission* b);

@@ -1,0 +1,195 @@
+// The colocate command and the saved queues of bodies: placement in a
+// reference's frame, references through saving, and what the loader does
+// with hand-edited streams.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/behaviour/colocate.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/qelstream.h"
+
+namespace {
+
+std::string Text(const cssStream& s) {
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
+
+std::string Replace(std::string t, const std::string& from, const std::string& to) {
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) t.replace(at, from.size(), to);
+    return t;
+}
+
+class Bodies : public ::testing::Test {
+protected:
+    WorldHarness world{1};
+    cssBody* pAdd(const D3DVECTOR& at) { return world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, at); }
+
+    std::string Queue(const cssTransformAI* body, bool compact = false) {
+        cssStream s(1024);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        body->vSaveMissions(s);
+        return Text(s);
+    }
+    bool bLoad(cssTransformAI* body, const std::string& data, bool compact = false) {
+        cssStream s(16);
+        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        return body->bLoadMissions(s, true);
+    }
+};
+
+TEST_F(Bodies, ColocatePlacesInTheScaledAndTurnedFrameOfItsReference) {
+    cssBody* carrier = pAdd(D3DVECTOR(100, 0, 0));
+    carrier->ScaleVector = D3DVECTOR(2, 2, 2);
+    cssBody* rider = pAdd(D3DVECTOR(0, 0, 0));
+    const struct {
+        D3DVECTOR offset, expected;
+    } rows[] = {{{1, 2, 3}, {102, 4, 6}}, {{0, 0, 0}, {100, 0, 0}}};
+    for (const auto& row : rows) {
+        cssCommandColocate k(COMMAND_COLOCATE, carrier, nullptr, 1, rider);
+        k.rRefMoveOffset = row.offset;
+        const D3DVECTOR before = rider->TranslationVector;
+        EXPECT_FALSE(k.bUpd(1.0f, rider, 0));
+        EXPECT_FLOAT_EQ(rider->TranslationVector.x, row.expected.x);
+        EXPECT_FLOAT_EQ(rider->TranslationVector.y, row.expected.y);
+        EXPECT_FLOAT_EQ(rider->TranslationVector.z, row.expected.z);
+        // The speed of this tick is the move the command made.
+        EXPECT_FLOAT_EQ(rider->rTranslationSpeed.x, row.expected.x - before.x);
+    }
+    // A quarter turn about y: the offset turns with the carrier.
+    carrier->ScaleVector = D3DVECTOR(1, 1, 1);
+    carrier->RotationMatrix = D3DMATRIX{0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    cssCommandColocate k(COMMAND_COLOCATE, carrier, nullptr, 0, rider);
+    k.rRefMoveOffset = D3DVECTOR(1, 0, 0);
+    k.bUpd(1.0f, rider, 0);
+    EXPECT_NEAR(rider->TranslationVector.x, 100.0f, 1e-6f);
+    EXPECT_NEAR(rider->TranslationVector.z, -1.0f, 1e-6f);
+}
+
+TEST_F(Bodies, AFaceOffsetEqualToTheMoveOffsetIsRaisedOnce) {
+    cssBody* carrier = pAdd(D3DVECTOR(0, 0, 0));
+    cssBody* rider = pAdd(D3DVECTOR(5, 0, 0));
+    cssCommandColocate k(COMMAND_COLOCATE, carrier, carrier, 1, rider);
+    k.rRefMoveOffset = k.rRefFaceOffset = D3DVECTOR(1, 2, 3);
+    k.bUpd(1.0f, rider, 0);
+    EXPECT_FLOAT_EQ(k.rRefFaceOffset.y, 2.001f);
+    k.bUpd(1.0f, rider, 0);
+    EXPECT_FLOAT_EQ(k.rRefFaceOffset.y, 2.001f);
+    // The rider faces along (0, 0.001, 0) in the carrier's frame: straight up.
+    EXPECT_NEAR(rider->RotationMatrix._32, 1.0f, 1e-5f);
+}
+
+TEST_F(Bodies, ADestroyedMoveReferenceEndsTheCommandWithoutMovingTheBody) {
+    for (int32_t counted : {0, 1}) {
+        cssBody* carrier = pAdd(D3DVECTOR(50, 0, 0));
+        cssBody* rider = pAdd(D3DVECTOR(7, 0, 0));
+        cssCommandColocate k(COMMAND_COLOCATE, carrier, carrier, counted, rider);
+        EXPECT_TRUE(k.bRefersTo(carrier));
+        carrier->bDestroy(true);
+        EXPECT_TRUE(k.bUpd(1.0f, rider, 0)) << counted;
+        EXPECT_FLOAT_EQ(rider->TranslationVector.x, 7.0f);
+        EXPECT_EQ(k.prGetMoveRef(), nullptr);
+    }
+}
+
+TEST_F(Bodies, AnIdleQueueSavesOneEntryAndLoadsBackToTheSharedMission) {
+    cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+    const std::string text = Queue(body);
+    EXPECT_NE(text.find(" MissionNumber: 1 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"MISSION_FREE\""), std::string::npos);
+    EXPECT_NE(text.find("\"ORDER_FREE\""), std::string::npos);
+    EXPECT_NE(text.find("\"COMMAND_FREE\""), std::string::npos);
+    body->prGiveMission(MISSION_DEPLOYED);
+    ASSERT_TRUE(bLoad(body, text));
+    ASSERT_EQ(body->iMissionCount(), 1);
+    EXPECT_EQ(body->pGetMission(0), prSharedFreeMission());
+}
+
+TEST_F(Bodies, AColocateQueueRoundTripsInBothFormsWithItsReferences) {
+    cssBody* carrier = pAdd(D3DVECTOR(10, 0, 0));
+    cssBody* rider = pAdd(D3DVECTOR(0, 0, 0));
+    rider->prGiveMission(MISSION_COLOCATE, carrier, carrier);
+    auto* k = dynamic_cast<cssCommandColocate*>(rider->prFindCommand(COMMAND_COLOCATE));
+    ASSERT_NE(k, nullptr);
+    k->rRefMoveOffset = D3DVECTOR(0.1f, -3.0f, 1.0f / 3.0f);
+    k->bFaceSnapReturn = 1;
+    for (bool compact : {true, false}) {
+        const std::string saved = Queue(rider, compact);
+        rider->prGiveMission(MISSION_FREE);
+        ASSERT_TRUE(bLoad(rider, saved, compact));
+        auto* again = dynamic_cast<cssCommandColocate*>(rider->prFindCommand(COMMAND_COLOCATE));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->prGetMoveRef(), carrier);
+        EXPECT_EQ(again->prGetFaceRef(), carrier);
+        EXPECT_EQ(again->bSaveRef, 1);
+        EXPECT_EQ(again->bFaceSnapReturn, 1);
+        EXPECT_EQ(Queue(rider, compact), saved) << (compact ? "compact" : "text");
+    }
+}
+
+TEST_F(Bodies, ANameThatDisagreesWithItsNumberWarnsAndTheNameWins) {
+    cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+    cssBody* carrier = pAdd(D3DVECTOR(1, 0, 0));
+    body->prGiveMission(MISSION_COLOCATE, carrier, nullptr);
+    const std::string text = Queue(body);
+    bSaveOutOfSyncWarned = false;
+    ASSERT_TRUE(bLoad(body, Replace(text, " iCommand: 52 ", " iCommand: 7 ")));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    EXPECT_STREQ(body->pGetCurrentCommandName(), "COMMAND_COLOCATE");
+}
+
+TEST_F(Bodies, UnknownAndClasslessCommandsAreRefusedAndTheQueueStays) {
+    cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+    cssBody* carrier = pAdd(D3DVECTOR(1, 0, 0));
+    body->prGiveMission(MISSION_COLOCATE, carrier, nullptr);
+    const std::string text = Queue(body);
+    const struct {
+        const char *from, *to, *message;
+    } rows[] = {{"\"COMMAND_COLOCATE\"", "\"COMMAND_WOBBLE\"", "unknown command \"COMMAND_WOBBLE\""},
+                {" iCommand: 52  CommandName: \"COMMAND_COLOCATE\"", " iCommand: 53  CommandName: \"COMMAND_CAMERA_MOVE\"",
+                 "COMMAND_CAMERA_MOVE has no command class"},
+                {" iCommand: 52  CommandName: \"COMMAND_COLOCATE\"", " iCommand: 84  CommandName: \"COMMAND_PARK\"",
+                 "COMMAND_PARK has no command class"},
+                {" nbCommand: 1", " nbCommand: 100000", "100000 commands"}};
+    for (const auto& row : rows) {
+        const int reports = iBehaviourReportCount();
+        EXPECT_FALSE(bLoad(body, Replace(text, row.from, row.to))) << row.to;
+        EXPECT_EQ(iBehaviourReportCount(), reports + 1) << row.to;
+        EXPECT_NE(std::string(pcLastBehaviourReport()).find(row.message), std::string::npos) << pcLastBehaviourReport();
+        EXPECT_EQ(Queue(body), text) << row.to;
+    }
+    // A stream cut short is refused as well.
+    EXPECT_FALSE(bLoad(body, text.substr(0, text.size() / 2)));
+    EXPECT_EQ(Queue(body), text);
+}
+
+TEST_F(Bodies, AnOldAIBlockLoadsAndIdentitiesRaiseTheCounter) {
+    cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+    body->iIdentity = 40;
+    body->iPause = 9;
+    cssStream s(1024);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    body->vSaveAI(s);
+    std::string text = Text(s);
+    ASSERT_EQ(text.substr(0, 2), "2\n");
+    std::string old = "1\n" + text.substr(2);
+    old = Replace(old, " iPause 9\n", "");
+    old = Replace(old, " fRotAccOrg 0.\n", "");
+    old = Replace(old, " fRotSpdOrg 0.\n", "");
+    body->iPause = 77;
+    iLastAIIdentity = 12;
+    bSaveOutOfSyncWarned = false;
+    cssStream in(16);
+    in.bOpenBuffer(0, old.data(), old.size(), STREAM_SEPARATORS);
+    ASSERT_TRUE(body->bLoadAI(in));
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    EXPECT_EQ(body->iPause, 77);  // not in a version-1 block: kept
+    EXPECT_EQ(iLastAIIdentity, 41);
+}
+
+}  // namespace

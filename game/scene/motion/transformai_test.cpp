@@ -1,0 +1,439 @@
+// The list rules at the three levels (a queue's missions, a mission's orders,
+// an order's commands), one table of cases run against each level, and the
+// queue's own rules (the idle mission, the defend short-cut, refusals).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/foundation/qelstream.h"
+#include "game/scene/motion/transformai.h"
+
+namespace {
+
+// A command whose report is set by the test: done or not, every tick.
+class ScriptedCommand : public cssCommand {
+public:
+    bool bDone = false;
+    int iRestarts = 0;
+    int iUpdates = 0;
+    explicit ScriptedCommand(bool done) : cssCommand(COMMAND_WAITON_FRAME), bDone(done) {}
+    bool bUpd(float, cssTransformAI*, int) override {
+        ++iUpdates;
+        return bDone;
+    }
+    void vRestart(cssTransformAI*, int) override { ++iRestarts; }
+};
+
+// One entry of a list: its priority, operation, flow and whether it reports done.
+struct Entry {
+    int32_t priority;
+    int32_t op = 1;
+    int32_t flow = 0;
+    bool done = false;
+};
+
+// One level of the lists, built from entries; entries are told apart by a tag
+// (their index in the built list).
+class Level {
+public:
+    virtual ~Level() = default;
+    virtual const char* pcName() const = 0;
+    virtual void vBuild(const std::vector<Entry>& entries) = 0;
+    // (tag, priority) of every entry in list order.
+    virtual std::vector<std::pair<int, int32_t>> List() const = 0;
+    // Inserts a new entry (tag 99) at a priority; false when refused.
+    virtual bool bInsert(int32_t priority) = 0;
+    virtual void vTick() = 0;
+    virtual void vClearUnprotected() = 0;
+    // True when the insertion of the level refuses a priority no entry has.
+    virtual bool bRefusesMissingPriority() const { return false; }
+};
+
+template <class T>
+std::vector<std::pair<int, int32_t>> Tagged(const cssOwnedList<T>& list, const std::vector<const T*>& tags) {
+    std::vector<std::pair<int, int32_t>> out;
+    for (const T& e : list) {
+        int tag = -1;
+        for (size_t k = 0; k < tags.size(); ++k)
+            if (tags[k] == &e) tag = static_cast<int>(k);
+        out.emplace_back(tag, e.iPriority);
+    }
+    return out;
+}
+
+class CommandLevel : public Level {
+public:
+    cssOrder order{ORDER_WAITON_FRAME};
+    std::vector<const cssCommand*> tags;
+    const char* pcName() const override { return "commands"; }
+    void vBuild(const std::vector<Entry>& entries) override {
+        for (const Entry& e : entries) {
+            auto* c = new ScriptedCommand(e.done);
+            c->iCommandOp = e.op;
+            c->iCommandFlow = e.flow;
+            c->iPriority = e.priority;
+            order.commands.raw().push_back(c);
+            tags.push_back(c);
+        }
+    }
+    std::vector<std::pair<int, int32_t>> List() const override { return Tagged(order.commands, tags); }
+    bool bInsert(int32_t p) override {
+        auto* c = new ScriptedCommand(false);
+        tags.resize(100, nullptr);
+        tags[99] = c;
+        if (order.vInsertMission(c, p)) return true;
+        delete c;
+        return false;
+    }
+    void vTick() override { order.bUpd(1.0f, nullptr, 0); }
+    void vClearUnprotected() override { order.vClearCommands(false); }
+};
+
+// An order that reports done at once (empty) or never (one command that runs on).
+cssOrder* MakeOrder(bool done) {
+    auto* o = new cssOrder(ORDER_WAITON_FRAME);
+    if (!done) o->iAddCommand(new ScriptedCommand(false));
+    return o;
+}
+
+class OrderLevel : public Level {
+public:
+    cssMission mission{MISSION_WAITON_FRAME};
+    std::vector<const cssOrder*> tags;
+    const char* pcName() const override { return "orders"; }
+    void vBuild(const std::vector<Entry>& entries) override {
+        for (const Entry& e : entries) {
+            cssOrder* o = MakeOrder(e.done);
+            o->iOrderOp = e.op;
+            o->iOrderFlow = e.flow;
+            o->iPriority = e.priority;
+            mission.orders.raw().push_back(o);
+            tags.push_back(o);
+        }
+    }
+    std::vector<std::pair<int, int32_t>> List() const override { return Tagged(mission.orders, tags); }
+    bool bInsert(int32_t p) override {
+        cssOrder* o = MakeOrder(false);
+        tags.resize(100, nullptr);
+        tags[99] = o;
+        if (mission.vInsertMission(o, p)) return true;
+        delete o;
+        return false;
+    }
+    void vTick() override { mission.bUpd(1.0f, nullptr, 0); }
+    void vClearUnprotected() override { mission.vClearOrders(false); }
+    bool bRefusesMissingPriority() const override { return true; }
+};
+
+cssMission* MakeMission(bool done) {
+    auto* m = new cssMission(MISSION_WAITON_FRAME);
+    if (!done) m->iAddOrder(MakeOrder(false));
+    return m;
+}
+
+class MissionLevel : public Level {
+public:
+    cssTransformAI object{1};
+    std::vector<const cssMission*> tags;
+    const char* pcName() const override { return "missions"; }
+    void vBuild(const std::vector<Entry>& entries) override {
+        object.vClearMissions(true);
+        for (const Entry& e : entries) {
+            cssMission* m = MakeMission(e.done);
+            m->iMissionOp = e.op;
+            m->iMissionFlow = e.flow;
+            object.iAddMission(m);
+            m->iPriority = e.priority;
+            tags.push_back(m);
+        }
+    }
+    std::vector<std::pair<int, int32_t>> List() const override { return Tagged(object.Missions(), tags); }
+    bool bInsert(int32_t p) override {
+        cssMission* m = MakeMission(false);
+        tags.resize(100, nullptr);
+        tags[99] = m;
+        object.vInsertMission(m, p);
+        return true;
+    }
+    void vTick() override { object.vUpdMissions(1.0f, nullptr); }
+    void vClearUnprotected() override { object.vClearMissions(false); }
+};
+
+using Listing = std::vector<std::pair<int, int32_t>>;
+
+class ListRules : public ::testing::TestWithParam<int> {
+protected:
+    std::unique_ptr<Level> level;
+    void SetUp() override {
+        switch (GetParam()) {
+            case 0: level = std::make_unique<CommandLevel>(); break;
+            case 1: level = std::make_unique<OrderLevel>(); break;
+            default: level = std::make_unique<MissionLevel>(); break;
+        }
+    }
+};
+
+TEST_P(ListRules, InsertAtAPriorityNoEntryHas) {
+    level->vBuild({{0}, {1}, {5}, {7}});
+    const int reports = iBehaviourReportCount();
+    const bool taken = level->bInsert(3);
+    if (level->bRefusesMissingPriority()) {
+        // A mission places an order only beside one of the same priority.
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(iBehaviourReportCount(), reports + 1);
+        EXPECT_STREQ(pcLastBehaviourReport(), "cssMission::vInsertMission: Impossible index");
+        EXPECT_EQ(level->List(), (Listing{{0, 0}, {1, 1}, {2, 5}, {3, 7}}));
+    } else {
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(level->List(), (Listing{{0, 0}, {1, 1}, {99, 3}, {2, 6}, {3, 8}}));
+    }
+}
+
+TEST_P(ListRules, InsertionBelowTheHeadAndFarAboveTheLast) {
+    level->vBuild({{0}, {1}, {1}});
+    ASSERT_TRUE(level->bInsert(-1));
+    // Below the head: a new head group in front, the rest one later.
+    EXPECT_EQ(level->List(), (Listing{{99, 0}, {0, 1}, {1, 2}, {2, 2}}));
+    level = nullptr;
+    SetUp();
+    level->vBuild({{0}, {1}});
+    ASSERT_TRUE(level->bInsert(40));
+    EXPECT_EQ(level->List(), (Listing{{0, 0}, {1, 1}, {99, 2}}));  // cut down to the last plus one
+}
+
+TEST_P(ListRules, AnOperation4GroupEndsAfterOneTick) {
+    level->vBuild({{0, 4}, {1}});
+    level->vTick();
+    EXPECT_EQ(level->List(), (Listing{{1, 1}})) << level->pcName();
+}
+
+TEST_P(ListRules, AnOperation2EntryHoldsItsGroupAndLeavesAlone) {
+    // Default entry done, operation-2 entry still running: nothing leaves.
+    level->vBuild({{0, 1, 0, true}, {0, 2, 0, false}, {1}});
+    level->vTick();
+    EXPECT_EQ(level->List().size(), 3u) << level->pcName();
+    level = nullptr;
+    SetUp();
+    // The operation-2 entry reports done: it leaves alone, the group stays.
+    level->vBuild({{0, 1, 0, false}, {0, 2, 0, true}, {1}});
+    level->vTick();
+    EXPECT_EQ(level->List(), (Listing{{0, 0}, {2, 1}})) << level->pcName();
+}
+
+TEST_P(ListRules, AnOperation8EntryRequeuesAsItsOwnLastGroup) {
+    level->vBuild({{0, 8, 0, true}, {1}, {2}});
+    level->vTick();
+    EXPECT_EQ(level->List(), (Listing{{1, 1}, {2, 2}, {0, 3}})) << level->pcName();
+}
+
+TEST_P(ListRules, ProtectedEntriesSurviveTheEndOfTheirGroupAndClearing) {
+    level->vBuild({{0, 1, FLOW_PROTECTED, true}, {0, 1, 0, true}, {1}, {2, 1, FLOW_PROTECTED}, {3}});
+    level->vTick();
+    // The group ended; its protected member stayed.
+    EXPECT_EQ(level->List(), (Listing{{0, 0}, {2, 1}, {3, 2}, {4, 3}})) << level->pcName();
+    level = nullptr;
+    SetUp();
+    level->vBuild({{0}, {1, 1, FLOW_PROTECTED}, {2}, {3, 1, FLOW_PROTECTED}});
+    level->vClearUnprotected();
+    // The protected ones remain, renumbered so that the head has priority 0.
+    EXPECT_EQ(level->List(), (Listing{{1, 0}, {3, 2}})) << level->pcName();
+}
+
+TEST_P(ListRules, HeldEntriesAreNotUpdated) {
+    if (GetParam() == 1) GTEST_SKIP() << "a mission updates its current orders whatever their flow";
+    level->vBuild({{0, 1, FLOW_HELD, true}, {1}});
+    level->vTick();
+    EXPECT_EQ(level->List(), (Listing{{0, 0}, {1, 1}})) << level->pcName();
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeLevels, ListRules, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "Commands" : i.param == 1 ? "Orders" : "Missions");
+                         });
+
+// --- The queue's own rules --------------------------------------------------------------------
+
+TEST(MissionQueue, TheIdleMissionLeavesOnAddingAndComesBackWhenTheQueueEmpties) {
+    cssTransformAI object(1);
+    ASSERT_EQ(object.iMissionCount(), 1);
+    EXPECT_EQ(object.pGetMission(0), prSharedFreeMission());
+    EXPECT_STREQ(object.pGetCurrentCommandName(), "COMMAND_FREE");
+    cssMission* m = MakeMission(false);
+    object.iAddMission(m);
+    ASSERT_EQ(object.iMissionCount(), 1);
+    EXPECT_EQ(object.pGetMission(0), m);
+    object.iRemoveMissionAt(0, false);
+    ASSERT_EQ(object.iMissionCount(), 1);
+    EXPECT_EQ(object.pGetMission(0), prSharedFreeMission());
+    // Two objects share the idle mission without touching each other.
+    cssTransformAI other(1);
+    EXPECT_EQ(other.pGetMission(0), object.pGetMission(0));
+    EXPECT_EQ(other.iIdentity, object.iIdentity + 1);
+}
+
+// A command that gives its own body a new mission from its update: the
+// mission that runs it leaves the queue in the middle of its update.
+class ReplacingCommand : public cssCommand {
+public:
+    static int iDestroyed;
+    static bool bAliveAfterReplacing;
+    ReplacingCommand() : cssCommand(COMMAND_WAITON_FRAME) {}
+    ~ReplacingCommand() override { ++iDestroyed; }
+    bool bUpd(float, cssTransformAI* body, int) override {
+        const int before = iDestroyed;
+        body->prGiveMission(MISSION_PATROL);
+        bAliveAfterReplacing = iDestroyed == before;
+        bFirstUpd = 0;  // the command's own fields are still there
+        return false;
+    }
+};
+int ReplacingCommand::iDestroyed = 0;
+bool ReplacingCommand::bAliveAfterReplacing = false;
+
+TEST(MissionQueue, AMissionClearedByItsOwnCommandLeavesAfterTheWalk) {
+    cssTransformAI object(1);
+    auto* m = new cssMission(MISSION_WAITON_FRAME);
+    auto* o = new cssOrder(ORDER_WAITON_FRAME);
+    auto* c = new ReplacingCommand();
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    object.iAddMission(m);
+    const int destroyed = ReplacingCommand::iDestroyed;
+    object.vUpdMissions(1.0f, nullptr);
+    EXPECT_TRUE(ReplacingCommand::bAliveAfterReplacing);
+    EXPECT_EQ(ReplacingCommand::iDestroyed, destroyed + 1);
+    ASSERT_EQ(object.iMissionCount(), 1);
+    EXPECT_EQ(object.pGetMission(0)->iType, MISSION_PATROL);
+}
+
+TEST(MissionQueue, ADefendAloneAnswersForFreeAndDefend) {
+    cssTransformAI object(1);
+    cssMission* defend = object.prGiveMission(MISSION_DEFEND);
+    ASSERT_NE(defend, nullptr);
+    EXPECT_EQ(defend->iMissionFlow & 0x24, 0x24);
+    EXPECT_EQ(object.prGiveMission(MISSION_FREE), defend);
+    EXPECT_EQ(object.prGiveMission(MISSION_DEFEND), defend);
+    EXPECT_EQ(object.iMissionCount(), 1);
+}
+
+TEST(MissionQueue, WithoutReplaceAMissionQueuesBehindTheCurrentGroup) {
+    cssTransformAI object(1);
+    cssMission* first = MakeMission(false);
+    object.iAddMission(first);
+    cssMission* second = object.prGiveMission(MISSION_PATROL, nullptr, nullptr, nullptr, 0, 1);
+    ASSERT_EQ(object.iMissionCount(), 2);
+    EXPECT_EQ(object.pGetMission(0), first);
+    EXPECT_EQ(second->iPriority, 1);
+    // With replace the queue is cleared first.
+    object.prGiveMission(MISSION_PATROL);
+    EXPECT_EQ(object.iMissionCount(), 1);
+}
+
+TEST(MissionQueue, TypesOutOfRange) {
+    // A mission type out of range becomes MISSION_FREE, a command type COMMAND_NONE.
+    cssMission wide(95);
+    EXPECT_EQ(wide.iType, MISSION_FREE);
+    cssCommandNone none(-1);
+    EXPECT_EQ(none.iType, COMMAND_NONE);
+    cssCommandNone high(85);
+    EXPECT_EQ(high.iType, COMMAND_NONE);
+}
+
+TEST(Commands, IdsAndTheLoadedNumbering) {
+    cssCommandNone a(COMMAND_NONE);
+    cssCommandNone b(COMMAND_NONE);
+    EXPECT_EQ(b.Command, a.Command + 1);
+    const int32_t next = iNextCommandId;
+    cssCommandNone loaded(COMMAND_NONE, next + 480, 0);
+    EXPECT_EQ(iNextCommandId, next + 481);
+    cssCommandNone low(COMMAND_NONE, 5, 0);
+    EXPECT_EQ(iNextCommandId, next + 481);
+    // The stored name keeps the type of construction.
+    a.vSetType(COMMAND_FREE);
+    EXPECT_STREQ(a.pGetName(), "COMMAND_FREE");
+    EXPECT_STREQ(a.pcName, "COMMAND_NONE");
+    a.vSetFlow(0x4, nullptr, 1);
+    a.vSetFlow(0x1, nullptr, 1);
+    EXPECT_EQ(a.iCommandFlow, 0x5);
+    a.vSetFlow(0x4, nullptr, 0);
+    EXPECT_EQ(a.iCommandFlow, 0x1);
+}
+
+TEST(Commands, TheBaseBlockOfAFreshCommandIsSevenLabelledLines) {
+    cssCommandNone c(COMMAND_NONE);
+    cssStream s(256);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    c.vSave(s);
+    std::string text(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    EXPECT_EQ(text, " 1\n 1\n    Command: " + std::to_string(c.Command) +
+                        "\n    iPriority: 0\n    iCommandOp: 1\n    iCommandFlow: 0\n    bDoCheckLevel: 1\n"
+                        "    bFirstUpd: 1\n");
+}
+
+TEST(Commands, AFreeCommandOfOperation2IsDoneAfterOneTick) {
+    cssTransformAI object(1);
+    object.rTranslationSpeed = D3DVECTOR(1, 0, 0);
+    cssCommandFree free(COMMAND_FREE);
+    EXPECT_FALSE(free.bUpd(1.0f, &object, 0));
+    free.iCommandOp = 2;
+    EXPECT_TRUE(free.bUpd(1.0f, &object, 0));
+    cssCommandNone none(COMMAND_NONE);
+    EXPECT_TRUE(none.bUpd(1.0f, &object, 0));
+}
+
+// --- Pools ------------------------------------------------------------------------------------------
+
+class Pools : public ::testing::Test {
+protected:
+    void SetUp() override { vCreateItemServers(); }
+    void TearDown() override { vDestroyItemServers(); }
+};
+
+TEST_F(Pools, AFullPoolFreesAndATrimKeepsItsTarget) {
+    cssItemServer* pool = apItemServers[POOL_COMMAND_COLOCATE];
+    ASSERT_NE(pool, nullptr);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 101; ++i) blocks.push_back(::operator new(32));
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(pool->bGiveBack(blocks[static_cast<size_t>(i)]));
+    EXPECT_FALSE(pool->bGiveBack(blocks[100]));  // the 101st is freed at once
+    EXPECT_EQ(pool->iCount, 100);
+    while (pool->iCount > 75) ::operator delete(pool->pTake());
+    // The first trim runs in the first tick (the tick counter starts at 1000).
+    vTrimItemServers();
+    EXPECT_EQ(pool->iCount, 60);
+    vTrimItemServers();
+    EXPECT_EQ(pool->iTick, 1);
+    // Orders trim every 1001 ticks, missions on their own period.
+    EXPECT_EQ(apItemServers[POOL_ORDER]->iMax, 50);
+    EXPECT_EQ(apItemServers[POOL_MISSION]->iTrimTo, 15);
+    EXPECT_STREQ(apItemServers[POOL_COMMAND_MOV]->pcName, "CommandMove");
+    EXPECT_STREQ(apItemServers[POOL_MISSION_FAST_UNDOCK]->pcName, "MissionFastUndock");
+}
+
+TEST_F(Pools, OrdersComeBackFromTheirPoolWithTheirListKept) {
+    cssItemServer* pool = apItemServers[POOL_ORDER];
+    auto* first = new cssOrder(ORDER_REACH);
+    EXPECT_EQ(pool->bFresh, 1);
+    delete first;
+    EXPECT_EQ(pool->iCount, 1);
+    auto* second = new cssOrder(ORDER_REACH);
+    EXPECT_EQ(second, first);  // the same block
+    EXPECT_EQ(pool->bFresh, 0);
+    EXPECT_GE(second->commands.raw().capacity(), 32u);
+    delete second;
+}
+
+TEST(PoolsOff, WithoutPoolsEverythingUsesTheHeap) {
+    vTrimItemServers();  // before creation: nothing happens
+    const cssScopedValue<int> off(bPoolOrders, 0);
+    vCreateItemServers();
+    delete new cssOrder(ORDER_REACH);
+    EXPECT_EQ(apItemServers[POOL_ORDER]->iCount, 0);
+    EXPECT_EQ(apItemServers[POOL_ORDER]->bFresh, 1);
+    vDestroyItemServers();
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#include "tools/qel-lab/lab/lab.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/itemservers.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
+
+namespace {
+
+struct Fnv {
+    uint64_t h = 1469598103934665603ull;
+    void vBytes(const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void vInt(int32_t v) { vBytes(&v, sizeof v); }
+    void vFloat(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        vBytes(&u, sizeof u);
+    }
+    void vVector(const D3DVECTOR& v) {
+        vFloat(v.x);
+        vFloat(v.y);
+        vFloat(v.z);
+    }
+};
+
+// A body's number within its world (the body ids run on across worlds of one process).
+int32_t iIdOf(const cssWorldTransform* w) {
+    const auto* b = dynamic_cast<const cssBodyTransform*>(w);
+    return b ? b->iBodyTransformId : -1;
+}
+
+void vDigestCommand(Fnv& f, const cssCommand& c) {
+    f.vInt(c.iType);
+    f.vInt(c.iPriority);
+    f.vInt(c.iCommandOp);
+    f.vInt(c.iCommandFlow);
+    f.vInt(c.bDoCheckLevel);
+    if (const auto* k = dynamic_cast<const cssCommandColocate*>(&c)) {
+        f.vInt(iIdOf(k->prGetMoveRef()));
+        f.vInt(iIdOf(k->prGetFaceRef()));
+        f.vVector(k->rRefMoveOffset);
+        f.vVector(k->rRefFaceOffset);
+        f.vInt(k->bFaceSnap);
+    } else if (const auto* s = dynamic_cast<const cssCommandStandin*>(&c)) {
+        f.vInt(iIdOf(s->prTarget.get()));
+        f.vVector(s->rPoint);
+        f.vFloat(s->fRadius);
+    }
+}
+
+}  // namespace
+
+uint64_t LabDigest() {
+    Fnv f;
+    const uint64_t world = WorldHarness::ComputeChecksum();
+    f.vBytes(&world, sizeof world);
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
+        if (t->bDestroyed) continue;
+        f.vInt(t->iBodyTransformId);
+        f.vInt(t->iMissionCount());
+        for (const cssMission& m : t->Missions()) {
+            f.vInt(m.iType);
+            f.vInt(m.iPriority);
+            f.vInt(m.iMissionOp);
+            f.vInt(m.iMissionFlow);
+            f.vInt(m.iMissionSource);
+            f.vInt(static_cast<int32_t>(m.orders.size()));
+            for (const cssOrder& o : m.orders) {
+                f.vInt(o.iType);
+                f.vInt(o.iPriority);
+                f.vInt(o.iOrderOp);
+                f.vInt(o.iOrderFlow);
+                f.vInt(static_cast<int32_t>(o.commands.size()));
+                for (const cssCommand& c : o.commands) vDigestCommand(f, c);
+            }
+        }
+    }
+    return f.h;
+}
+
+int LabBodyList::iLevel(const cssTransformAI* body) const {
+    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
+    return b ? b->iListLevel : -1;
+}
+
+void LabBodyList::vMove(cssTransformAI* body, int level) {
+    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
+}
+
+void LabBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
+    auto* b = dynamic_cast<cssBodyTransform*>(body);
+    auto* r = dynamic_cast<cssBodyTransform*>(reference);
+    if (!b || !r || b == r) return;
+    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    auto self = std::find(all.begin(), all.end(), b);
+    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
+    all.erase(self);
+    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
+    b->iListLevel = r->iListLevel + 1;
+}
+
+LabSession::LabSession(bool pools)
+    : m_iOldCommands(bPoolCommands), m_iOldOrders(bPoolOrders), m_iOldMissions(bPoolMissions) {
+    bPoolCommands = bPoolOrders = bPoolMissions = pools ? 1 : 0;
+    vCreateItemServers();
+    vCreateSharedAIObjects();
+}
+
+LabSession::~LabSession() {
+    vDestroySharedAIObjects();
+    vDestroyItemServers();
+    bPoolCommands = m_iOldCommands;
+    bPoolOrders = m_iOldOrders;
+    bPoolMissions = m_iOldMissions;
+}
+
+void Lab_vEndTick() { vTrimItemServers(); }
+
+std::string LabStreamData(const cssStream& s) {
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
+
+// --- Saved ship worlds ------------------------------------------------------------------------------
+
+bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships) {
+    s << " qellab " << int32_t{1} << "\n";
+    s << " iUpdateCounter: " << world.iUpdateCounter << "\n";
+    s << " iRandomSeed: " << iGetRandomSeed() << " iRandomCalls: " << static_cast<int32_t>(iGetRandomCallCount())
+      << "\n";
+    s << " iLastAIIdentity: " << iLastAIIdentity << "\n";
+    s << " nbShips: " << static_cast<int32_t>(ships.size()) << "\n";
+    // The update order: the ships' places in the body list.
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (const cssShip* ship : ships)
+        s << " iListIndex: "
+          << static_cast<int32_t>(std::find(all.begin(), all.end(), static_cast<const cssBodyTransform*>(ship)) -
+                                  all.begin())
+          << "\n";
+    // The rotation record has no place for the renormalisation count: the
+    // lab carries it, or a reloaded world renormalises on other ticks.
+    for (const cssShip* ship : ships) s << " iRenormCount: " << ship->iRenormCount << "\n";
+    for (const cssShip* ship : ships) ship->vDumpShip(s);
+    for (const cssShip* ship : ships) ship->vSaveReferences(s);
+    for (const cssShip* ship : ships) ship->vSaveDynStats(s);
+    for (const cssShip* ship : ships) ship->vSaveMissions(s);
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships) {
+    int32_t version = 0, counter = 0, seed = 0, calls = 0, identity = 0, count = 0;
+    s >> version >> counter >> seed >> calls >> identity >> count;
+    if (s.bFailed() || version != 1 || count != static_cast<int32_t>(ships.size()) || calls < 0) return false;
+    std::vector<int32_t> places(ships.size()), renorm(ships.size());
+    for (int32_t& p : places) s >> p;
+    for (int32_t& r : renorm) s >> r;
+    if (s.bFailed()) return false;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadShip(s)) return false;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadReferences(s)) return false;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadDynStats(s)) return false;
+    for (cssShip* ship : ships)
+        if (!ship->bLoadMissions(s, true)) return false;
+    if (s.bFailed()) return false;
+    for (size_t i = 0; i < ships.size(); ++i) ships[i]->iRenormCount = renorm[i];
+    world.iUpdateCounter = counter;
+    g_iBodyUpdateTick = counter;
+    // The ships take their saved places in the body list (the other bodies keep theirs).
+    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    std::vector<cssBodyTransform*> order(all.size(), nullptr);
+    std::vector<cssBodyTransform*> rest;
+    for (size_t i = 0; i < ships.size(); ++i) {
+        const int32_t p = places[i];
+        if (p < 0 || static_cast<size_t>(p) >= order.size() || order[static_cast<size_t>(p)]) return false;
+        order[static_cast<size_t>(p)] = ships[i];
+    }
+    for (cssBodyTransform* b : all)
+        if (std::find(ships.begin(), ships.end(), b) == ships.end()) rest.push_back(b);
+    size_t next = 0;
+    for (cssBodyTransform*& slot : order)
+        if (!slot) slot = next < rest.size() ? rest[next++] : nullptr;
+    if (std::find(order.begin(), order.end(), nullptr) != order.end()) return false;
+    all = order;
+    // The draws of this tick so far, then the stream where it stood.
+    vRandomNewFrame();
+    for (int32_t i = 0; i < calls; ++i) iRandom();
+    vSetRandomSeed(seed);
+    iLastAIIdentity = identity;
+    return true;
+}
+
+// --- The runner --------------------------------------------------------------------------------------
+
+namespace {
+
+
+// Runs ticks [from, to) of a scenario, collecting digests.
+void vRun(LabScenario& sc, int from, int to, LabResult& r, const LabOptions& options) {
+    for (int t = from; t < to; ++t) {
+        sc.vTick();
+        Lab_vEndTick();
+        sc.vObserve(t + 1);
+        r.digests.push_back(LabDigest());
+        if (options.shot && t + 1 == options.iShotAt) options.shot(sc);
+    }
+}
+
+}  // namespace
+
+namespace {
+LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ticks) {
+    LabResult r;
+    r.iTicks = ticks;
+    r.digests.reserve(static_cast<size_t>(ticks));
+    LabSession session(options.bPools);
+    std::unique_ptr<LabScenario> sc = info.Make();
+    const bool saving = options.iSaveAt >= 0 && options.iSaveAt <= ticks;
+    if (options.shot && options.iShotAt == 0) options.shot(*sc);
+    vRun(*sc, 0, saving ? options.iSaveAt : ticks, r, options);
+    if (saving) {
+        cssStream out(1 << 16);
+        out.bOpen(options.bCompact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        if (!sc->bSave(out)) {
+            r.failure = "the scenario cannot be saved";
+            return r;
+        }
+        const std::string data = LabStreamData(out);
+        // The old world goes first (the body lists are the program's), then
+        // a fresh one is built as the scenario builds it and the save is loaded over it.
+        sc.reset();
+        sc = info.Make();
+        cssStream in(16);
+        in.bOpenBuffer(options.bCompact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        if (!sc->bLoad(in)) {
+            r.failure = std::string("the saved world did not load: ") + pcLastBehaviourReport();
+            return r;
+        }
+        if (!options.bCompact) {
+            // The text form keeps seven significant digits of a float: the
+            // reloaded world saves again to the same text.
+            cssStream again(1 << 16);
+            again.bOpen(0, nullptr, STREAM_SEPARATORS);
+            sc->bSave(again);
+            if (LabStreamData(again) != data) {
+                r.failure = "the reloaded world saves to another text";
+                return r;
+            }
+        }
+        vRun(*sc, options.iSaveAt, ticks, r, options);
+    }
+    r.failure = sc->Check(ticks);
+    r.uDigest = r.digests.empty() ? LabDigest() : r.digests.back();
+    return r;
+}
+}  // namespace
+
+LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options) {
+    const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
+    if (options.iSaveAt < 0) return RunOnce(info, options, ticks);
+    LabOptions continuous = options;
+    continuous.iSaveAt = -1;
+    continuous.shot = nullptr;
+    const LabResult straight = RunOnce(info, continuous, ticks);
+    LabResult saved = RunOnce(info, options, ticks);
+    if (!saved.failure.empty()) return saved;
+    // Only the compact form carries every bit of a float: a text save
+    // continues from values rounded to seven digits.
+    if (!options.bCompact) return saved;
+    for (size_t t = 0; t < saved.digests.size() && t < straight.digests.size(); ++t)
+        if (saved.digests[t] != straight.digests[t]) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "after the reload at tick %d the digest of tick %zu differs from the continuous run's",
+                          options.iSaveAt, t + 1);
+            saved.failure = text;
+            return saved;
+        }
+    if (saved.uDigest != straight.uDigest) saved.failure = "the final digest differs from the continuous run's";
+    return saved;
+}

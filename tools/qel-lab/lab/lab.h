@@ -1,0 +1,110 @@
+// The behaviour lab: scenarios built from the real classes on the world
+// harness, ticked at the network time factor (1.0), each with its observed
+// outcome checked in code, and the world digest that extends the harness's
+// per-tick checksum with every mission, order and command of every body.
+// Test support: the program never links it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bodies/testing/worldharness.h"
+
+class cssStream;
+
+// One scenario: a world it built, its own actions before each tick, and
+// what it expects to have seen by the end.
+class LabScenario {
+public:
+    virtual ~LabScenario() = default;
+    virtual WorldHarness& World() = 0;
+    // The scenario's actions, then one world tick.
+    virtual void vTick() = 0;
+    // Called after every tick with the ticks run so far.
+    virtual void vObserve(int ticks) {}
+    // Empty when the outcome is as expected after the ticks run, else what was observed.
+    virtual std::string Check(int ticks) const = 0;
+    // The world's saved form (a scenario that cannot be saved says so with
+    // false), and its load into this freshly built scenario.
+    virtual bool bSave(cssStream& s) const { return false; }
+    virtual bool bLoad(cssStream& s) { return false; }
+    // The scenario's own state that outlives a save (what it observed so far).
+    virtual void vCarryOver(const LabScenario& from) {}
+};
+
+struct LabScenarioInfo {
+    const char* pcName;
+    const char* pcDescription;
+    int iDefaultTicks;
+    std::unique_ptr<LabScenario> (*Make)();
+};
+const std::vector<LabScenarioInfo>& LabScenarios();
+const LabScenarioInfo* pFindLabScenario(const std::string& name);
+
+// The digest: the harness's checksum of the bodies, then per body in list
+// order its queue (missions, orders, commands with their list fields and a
+// few class fields, targets as body ids). Command ids, pool counts and
+// addresses stay out.
+uint64_t LabDigest();
+
+struct LabOptions {
+    int iTicks = -1;       // -1: the scenario's own
+    int iSaveAt = -1;      // save and reload after this many ticks
+    bool bCompact = true;  // the stream form of the save
+    bool bDigests = false; // print the digest of every tick
+    bool bPools = true;    // recycle commands, orders and missions
+    // Called with the scenario after this many ticks (a picture of the world).
+    int iShotAt = -1;
+    std::function<void(LabScenario&)> shot;
+};
+
+struct LabResult {
+    uint64_t uDigest = 0;
+    std::vector<uint64_t> digests;  // per tick
+    std::string failure;            // empty: pass
+    int iTicks = 0;
+};
+
+// Runs a scenario; the result's failure names what went wrong. With a save
+// the run is compared with a continuous one.
+LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options);
+
+// Sets up and tears down what a world needs around the scenarios: the pools
+// of commands, orders and missions and the shared idle objects.
+// The body list as the level checks see it: a body kept relative to a
+// reference stands right after it, one level deeper, so that the reference
+// moves first in every tick from the next one on (the world's body list
+// takes this over).
+class LabBodyList : public BehaviourWorld {
+public:
+    int iLevel(const cssTransformAI* body) const override;
+    void vMove(cssTransformAI* body, int level) override;
+    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
+};
+
+class LabSession {
+public:
+    explicit LabSession(bool pools = true);
+    ~LabSession();
+    LabSession(const LabSession&) = delete;
+    LabSession& operator=(const LabSession&) = delete;
+
+private:
+    int m_iOldCommands, m_iOldOrders, m_iOldMissions;
+    LabBodyList m_BodyList;
+    qel::Installed<BehaviourWorld>::Scope m_BodyListScope{&m_BodyList};
+};
+
+// The data a stream holds (the text form without its terminator).
+std::string LabStreamData(const cssStream& s);
+
+// One lab tick's share that the world subsystem will own: the pool trim.
+void Lab_vEndTick();
+
+// The saved world of the ship scenarios: the counters and the random stream,
+// the order of the body list, then every ship's records and queue.
+bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships);
+bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships);

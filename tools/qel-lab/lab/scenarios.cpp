@@ -1,0 +1,295 @@
+// The scenarios of the behaviour core: idle bodies, a colocated body on a
+// moving carrier, saved queues, and the fights of the bodies moved onto the lab.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "game/behaviour/colocate.h"
+#include "game/bodies/blaster.h"
+#include "game/bodies/testing/battle.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
+#include "platform/math/detm.h"
+#include "tools/qel-lab/lab/lab.h"
+
+namespace {
+
+std::string Format(const char* fmt, double a, double b = 0.0) {
+    char text[200];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
+
+
+// A world of ships of one unit type, saved and loaded as a whole.
+class ShipWorld : public LabScenario {
+public:
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType carrierType{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
+    cssBodyModel model;
+    WorldHarness world{2, 11};
+    std::vector<cssShip*> ships;
+
+    ShipWorld() {
+        model.name = "lab";
+        model.fRadius = 6.0f;
+    }
+    ~ShipWorld() override { world.vClear(); }
+    WorldHarness& World() override { return world; }
+    void vTick() override { world.vTick(); }
+    bool bSave(cssStream& s) const override { return Lab_bSaveShips(s, world, ships); }
+    bool bLoad(cssStream& s) override { return Lab_bLoadShips(s, world, ships); }
+    cssShip* pAdd(TestUnitType& type, int owner, const D3DVECTOR& at, const D3DVECTOR& facing) {
+        cssShip* ship = world.pAddShip(&model, &type.type, owner, at, facing);
+        ships.push_back(ship);
+        return ship;
+    }
+};
+
+// --- idle: bodies set drifting come to rest -----------------------------------------------------------
+
+class IdleScenario : public ShipWorld {
+public:
+    IdleScenario() {
+        for (int i = 0; i < 40; ++i) {
+            const D3DVECTOR at = rGetRandomD3DVECTOR<D3DVECTOR>(-800.0f, 800.0f);
+            cssShip* ship = pAdd(fighter, i % 2, at, at + D3DVECTOR(0, 0, 1));
+            ship->rTranslationSpeed = rGetRandomD3DVECTOR<D3DVECTOR>(-4.0f, 4.0f);
+            m_fStartSpeed = std::max(m_fStartSpeed, Magnitude(ship->rTranslationSpeed));
+        }
+    }
+    std::string Check(int ticks) const override {
+        float fastest = 0.0f;
+        for (const cssShip* s : ships) {
+            if (std::strcmp(s->pGetCurrentMissionName(), "MISSION_FREE") != 0) return "a ship left its idle mission";
+            fastest = std::max(fastest, Magnitude(s->rTranslationSpeed));
+        }
+        if (ticks >= 400 && fastest > 1e-3f)
+            return Format("after %.0f ticks a ship still drifts at %g per tick", ticks, fastest);
+        return {};
+    }
+
+private:
+    float m_fStartSpeed = 0.0f;
+};
+
+// --- colocate: a body holds its place on a moving, turning carrier ---------------------------------
+
+class ColocateScenario : public ShipWorld {
+public:
+    cssShip* carrier;
+    cssShip* rider;
+    float fWorst = 0.0f;
+    D3DVECTOR rStart;
+
+    ColocateScenario() {
+        carrier = pAdd(carrierType, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        // The carrier is steered by the scenario (a mission no planner knows
+        // yet leaves its motion alone).
+        carrier->prGiveMission(MISSION_PATROL);
+        rider = pAdd(fighter, 0, D3DVECTOR(30, 12, -40), D3DVECTOR(30, 12, 60));
+        rider->prGiveMission(MISSION_COLOCATE, carrier, carrier);
+        auto* k = dynamic_cast<cssCommandColocate*>(rider->prFindCommand(COMMAND_COLOCATE));
+        if (k) {
+            // The rider's place and facing in the carrier's frame.
+            const D3DMATRIX& r = carrier->RotationMatrix;
+            const D3DVECTOR d = rider->TranslationVector - carrier->TranslationVector;
+            const D3DVECTOR f = d + D3DVECTOR(rider->RotationMatrix._31, rider->RotationMatrix._32,
+                                              rider->RotationMatrix._33) * 100.0f;
+            k->rRefMoveOffset = D3DVECTOR(d.x * r._11 + d.y * r._12 + d.z * r._13,
+                                          d.x * r._21 + d.y * r._22 + d.z * r._23,
+                                          d.x * r._31 + d.y * r._32 + d.z * r._33);
+            k->rRefFaceOffset = D3DVECTOR(f.x * r._11 + f.y * r._12 + f.z * r._13,
+                                          f.x * r._21 + f.y * r._22 + f.z * r._23,
+                                          f.x * r._31 + f.y * r._32 + f.z * r._33);
+        }
+        rStart = carrier->TranslationVector;
+    }
+
+    void vTick() override {
+        // A slow weave: speed and turning change with the tick.
+        const float t = static_cast<float>(world.iUpdateCounter);
+        carrier->rTranslationSpeed = D3DVECTOR(1.5f * detm::cosf(t * 0.01f), 0.25f, 1.0f + 0.5f * detm::sinf(t * 0.02f));
+        carrier->rRotationSpeed = D3DVECTOR(0.004f * detm::sinf(t * 0.013f), 0.012f, 0.003f);
+        // A turn under way (an accelerated transform brakes a slow turn to a stop).
+        carrier->rRotationAccel = D3DVECTOR(0.0001f, 0.0001f, 0.0001f);
+        world.vTick();
+    }
+
+    void vObserve(int ticks) override {
+        // The rider is placed after the carrier in the update order from the
+        // second tick on (its first update finds it ahead of the carrier).
+        if (ticks < 2) return;
+        auto* k = dynamic_cast<cssCommandColocate*>(rider->prFindCommand(COMMAND_COLOCATE));
+        if (!k) {
+            fWorst = 1e30f;
+            return;
+        }
+        const D3DMATRIX& r = carrier->RotationMatrix;
+        const D3DVECTOR o = k->rRefMoveOffset * carrier->ScaleVector;
+        const D3DVECTOR expected = carrier->TranslationVector + D3DVECTOR(o.x * r._11 + o.y * r._21 + o.z * r._31,
+                                                                          o.x * r._12 + o.y * r._22 + o.z * r._32,
+                                                                          o.x * r._13 + o.y * r._23 + o.z * r._33);
+        fWorst = std::max(fWorst, Magnitude(rider->TranslationVector - expected));
+
+    }
+
+    std::string Check(int ticks) const override {
+        if (!rider->prFindCommand(COMMAND_COLOCATE)) return "the rider lost its colocate command";
+        if (fWorst > 1e-4f) return Format("the rider strayed %g from its place", fWorst);
+        if (ticks >= 100 && Magnitude(carrier->TranslationVector - rStart) < 50.0f) return "the carrier did not move";
+        if (ticks >= 100 && std::fabs(carrier->RotationMatrix._31) < 0.05f && std::fabs(carrier->RotationMatrix._11 - 1.0f) < 0.01f)
+            return "the carrier did not turn";
+        return {};
+    }
+};
+
+// --- queues: queues of free, none and colocate commands save and load in both forms ----------------
+
+class QueuesScenario : public ShipWorld {
+public:
+    QueuesScenario() {
+        cssShip* idle = pAdd(fighter, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* rider = pAdd(fighter, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
+        cssShip* planned = pAdd(fighter, 1, D3DVECTOR(-20, 0, 0), D3DVECTOR(-20, 0, 1));
+        cssShip* guard = pAdd(fighter, 1, D3DVECTOR(0, 20, 0), D3DVECTOR(0, 20, 1));
+        (void)idle;
+        // A colocate group with a suspended none joining it, then a free group.
+        rider->prGiveMission(MISSION_COLOCATE, idle, idle);
+        if (cssOrder* o = rider->prFindOrder(ORDER_COLOCATE)) {
+            auto* k = dynamic_cast<cssCommandColocate*>(o->prGetCommand(0));
+            if (k) k->rRefMoveOffset = D3DVECTOR(20, 0, 0);
+            auto* none = new cssCommandNone(COMMAND_NONE);
+            none->iCommandFlow = FLOW_HELD | FLOW_JOIN_TAIL;
+            o->iAddCommand(none);
+            o->iAddCommand(new cssCommandFree(COMMAND_FREE));
+        }
+        // A mission no planner knows yet, then a protected held none behind it.
+        planned->prGiveMission(MISSION_PATROL);
+        auto* m = new cssMission(MISSION_GUARD);
+        auto* o = new cssOrder(ORDER_NONE);
+        auto* none = new cssCommandNone(COMMAND_NONE);
+        none->iCommandFlow = FLOW_HELD | FLOW_PROTECTED;
+        o->iAddCommand(none);
+        m->iAddOrder(o);
+        planned->iAddMission(m);
+        // A defend beside a colocate.
+        guard->prGiveMission(MISSION_DEFEND);
+        guard->prGiveMission(MISSION_COLOCATE, idle, nullptr);
+    }
+
+    // The queues of every ship in one form.
+    std::string Queues(bool compact) const {
+        cssStream s(1 << 14);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        for (const cssShip* ship : ships) ship->vSaveMissions(s);
+        return LabStreamData(s);
+    }
+
+    bool bLoadQueues(const std::string& data, bool compact) {
+        cssStream s(16);
+        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        for (cssShip* ship : ships)
+            if (!ship->bLoadMissions(s, true)) return false;
+        return true;
+    }
+
+    static std::string Replace(std::string t, const std::string& from, const std::string& to) {
+        const size_t at = t.find(from);
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+        return t;
+    }
+
+    std::string Check(int) const override {
+        auto* self = const_cast<QueuesScenario*>(this);
+        for (bool compact : {true, false}) {
+            const std::string before = Queues(compact);
+            if (!self->bLoadQueues(before, compact)) return std::string("the saved queues did not load: ") + pcLastBehaviourReport();
+            if (Queues(compact) != before)
+                return compact ? "the compact queues saved again differ" : "the text queues saved again differ";
+        }
+        // Hand-edited streams: an unknown command and a type without a class
+        // are refused with a message, and the queues stay as they were.
+        const std::string text = Queues(false);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"COMMAND_NONE\"", "\"COMMAND_NOTHING\""},
+                                       {" iCommand: 0  CommandName: \"COMMAND_NONE\"",
+                                        " iCommand: 53  CommandName: \"COMMAND_CAMERA_MOVE\""}}) {
+            const std::string edited = Replace(text, from, to);
+            if (edited == text) return "the hand edit found nothing to edit";
+            const int reports = iBehaviourReportCount();
+            if (self->bLoadQueues(edited, false)) return "a hand-edited queue with " + to + " loaded";
+            if (iBehaviourReportCount() == reports) return "a refused queue gave no message";
+            if (Queues(false) != text) return "a refused queue changed the world";
+        }
+        for (const cssShip* s : ships)
+            if (s->iMissionCount() < 1) return "a queue went empty";
+        return {};
+    }
+};
+
+// --- The fights of the bodies ------------------------------------------------------------------
+
+class BattleLab : public LabScenario {
+public:
+    BattleScenario battle;
+    int64_t iBoltsBefore;
+    uint64_t uFirst = 0;
+    BattleLab(int players, int fighters, int destroyers, float ring, int32_t seed)
+        : battle(players, fighters, destroyers, ring, seed), iBoltsBefore(cssBlaster::iConstructed) {}
+    WorldHarness& World() override { return battle.world; }
+    void vTick() override { battle.vTick(); }
+    void vObserve(int ticks) override {
+        if (ticks == 1) uFirst = battle.world.uChecksum();
+    }
+};
+
+class DuelScenario : public BattleLab {
+public:
+    DuelScenario() : BattleLab(2, 2, 1, 2500.0f, 5) {}
+    std::string Check(int ticks) const override {
+        if (ticks >= 6000 && battle.iAlive(0) > 0 && battle.iAlive(1) > 0)
+            return Format("both sides still fight after %.0f ticks (%.0f alive)", ticks,
+                          battle.iAlive(0) + battle.iAlive(1));
+        if (ticks >= 1500 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
+        return {};
+    }
+};
+
+class BigBattleScenario : public BattleLab {
+public:
+    BigBattleScenario() : BattleLab(8, 200, 50, 1500.0f, 3) {}
+    std::string Check(int ticks) const override {
+        if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
+        if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
+        // The world every build reached after 3000 ticks (the bodies' own test pins it too).
+        if (ticks == 3000 && battle.world.uChecksum() != 0xb374c668c7cacc23ull)
+            return "the battle's checksum after 3000 ticks moved from b374c668c7cacc23";
+        return {};
+    }
+};
+
+template <class S>
+std::unique_ptr<LabScenario> Make() {
+    return std::make_unique<S>();
+}
+
+}  // namespace
+
+const std::vector<LabScenarioInfo>& LabScenarios() {
+    static const std::vector<LabScenarioInfo> list = {
+        {"idle", "40 ships set drifting come to rest under their idle mission", 600, &Make<IdleScenario>},
+        {"colocate", "a ship holds its place on a moving, turning carrier", 1000, &Make<ColocateScenario>},
+        {"queues", "queues of free, none and colocate commands save and load in both forms", 200,
+         &Make<QueuesScenario>},
+        {"duel", "two fighters and a destroyer a side fight it out", 6000, &Make<DuelScenario>},
+        {"battle", "eight players of 250 ships fight for 3000 ticks", 3000, &Make<BigBattleScenario>},
+    };
+    return list;
+}
+
+const LabScenarioInfo* pFindLabScenario(const std::string& name) {
+    for (const LabScenarioInfo& i : LabScenarios())
+        if (name == i.pcName) return &i;
+    return nullptr;
+}

@@ -1,0 +1,193 @@
+// qel-lab: runs the simulation's scenarios headless.
+//   qel-lab list
+//   qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests] [--pools on|off]
+//                    [--shot FILE.png --at T]
+// prints "tick N DIGEST" lines with --digests, then "digest DIGEST" and
+// "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
+// With --shot the world at tick T is drawn through the world's drawing
+// into a PNG (headless EGL; exit 77 when no device starts).
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "game/effects/effects.h"
+#include "game/foundation/list.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/viewport.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
+#include "game/shell/device/surfacepng.h"
+#include "game/world/worldrender.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
+#include "tools/qel-lab/lab/lab.h"
+
+namespace {
+
+// A hull the camera can see: an octahedron of the given size in the owner's
+// colour, pre-lit, in the body's own frame (the lab's bodies carry no meshes).
+void vGiveHull(cssBody* body, float r) {
+    static const uint32_t kColours[] = {0xFFE0A060u, 0xFF70A0E0u, 0xFF70E0A0u, 0xFFE070C0u,
+                                        0xFFE0E070u, 0xFF70E0E0u, 0xFFC0C0C0u, 0xFFA070E0u};
+    const uint32_t color = kColours[static_cast<unsigned>(body->iOwner + 1) % 8u];
+    cssMesh* m = body->pAddMesh(0, -1);
+    const D3DVECTOR p[6] = {{r, 0, 0}, {-r, 0, 0}, {0, r * 0.5f, 0}, {0, -r * 0.5f, 0}, {0, 0, r * 1.4f}, {0, 0, -r}};
+    for (int i = 0; i < 6; ++i) {
+        D3DLVERTEX v;
+        v.x = p[i].x, v.y = p[i].y, v.z = p[i].z;
+        const uint32_t shade = i == 2 ? 0xFFFFFFFFu : (i == 3 ? 0xFF808080u : 0xFFC0C0C0u);
+        v.color = (color & shade) | 0xFF000000u;
+        m->vertices.push_back(v);
+    }
+    m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 5, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3};
+}
+
+// Draws the world as it stands into a PNG: every live body, seen from in
+// front of the bodies' box along +z. 0 when written, 1 when not, 77 without a device.
+int iShoot(const std::string& file) {
+    std::error_code ec;
+    if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    qel::window::setHeadlessScreen(1280, 1024);
+    qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
+    auto fw = Framework_pStartWindowed(800, 600);
+    if (!fw) {
+        std::fprintf(stderr, "qel-lab: the device did not start\n");
+        return 77;
+    }
+    g_Settings.Interface.flag_fog_of_war = 0;
+    D3DVECTOR lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    std::vector<cssBody*> shown;
+    for (cssBody* b : cssBody::AllBodies()) {
+        if (b->bDestroyed) continue;
+        shown.push_back(b);
+        const D3DVECTOR& p = b->TranslationVector;
+        lo = D3DVECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = D3DVECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    int rc = 1;
+    if (!shown.empty()) {
+        const D3DVECTOR centre((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+        const float extent = std::max({hi.x - lo.x, hi.y - lo.y, 40.0f});
+        cssNode* bodies = nullptr;
+        for (cssBody* b : shown) {
+            if (b->meshes.empty()) vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
+            pAddNodeData(b, bodies);
+        }
+        cssScene scene(0, 0, 800, 600);
+        scene.Camera.vSetPosAngles(D3DVECTOR(centre.x, centre.y, lo.z - extent * 1.1f), D3DVECTOR(0, 0, 0));
+        for (int frame = 0; frame < 2; ++frame) {
+            if (fw->iBeginFrame() != S_OK) break;
+            World_vRenderCamera(&scene.Camera, &scene, bodies);
+            fw->iEndFrame();
+            if (frame == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
+            fw->iShowFrame();
+        }
+        iDeleteNodeList(bodies);
+        RenderList_vDestroy();
+    }
+    Framework_vStop(fw);
+    return rc;
+}
+
+int iUsage() {
+    std::fprintf(stderr,
+                 "usage: qel-lab list\n"
+                 "       qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests]"
+                 " [--pools on|off]\n");
+    return 2;
+}
+
+// A whole non-negative number, or -1.
+int iNumber(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 100000000) return -1;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return iUsage();
+    const std::string verb = argv[1];
+    if (verb == "list") {
+        for (const LabScenarioInfo& i : LabScenarios())
+            std::printf("%-10s %6d ticks  %s\n", i.pcName, i.iDefaultTicks, i.pcDescription);
+        return 0;
+    }
+    if (verb != "run" || argc < 3) return iUsage();
+    const LabScenarioInfo* info = pFindLabScenario(argv[2]);
+    if (!info) {
+        std::fprintf(stderr, "qel-lab: no scenario \"%s\" (qel-lab list names them)\n", argv[2]);
+        return 2;
+    }
+    LabOptions options;
+    std::string shotFile;
+    for (int a = 3; a < argc; ++a) {
+        const std::string opt = argv[a];
+        const char* value = a + 1 < argc ? argv[a + 1] : nullptr;
+        if (opt == "--digests") {
+            options.bDigests = true;
+        } else if (opt == "--ticks" && value && iNumber(value) >= 0) {
+            options.iTicks = iNumber(value);
+            ++a;
+        } else if (opt == "--save-at" && value && iNumber(value) >= 0) {
+            options.iSaveAt = iNumber(value);
+            ++a;
+        } else if (opt == "--form" && value && (!std::strcmp(value, "text") || !std::strcmp(value, "compact"))) {
+            options.bCompact = std::strcmp(value, "compact") == 0;
+            ++a;
+        } else if (opt == "--shot" && value) {
+            shotFile = value;
+            ++a;
+        } else if (opt == "--at" && value && iNumber(value) >= 0) {
+            options.iShotAt = iNumber(value);
+            ++a;
+        } else if (opt == "--pools" && value && (!std::strcmp(value, "on") || !std::strcmp(value, "off"))) {
+            options.bPools = std::strcmp(value, "on") == 0;
+            ++a;
+        } else {
+            std::fprintf(stderr, "qel-lab: bad option %s\n", opt.c_str());
+            return iUsage();
+        }
+    }
+    int shotRc = -1;
+    if (!shotFile.empty() || options.iShotAt >= 0) {
+        if (shotFile.empty() || options.iShotAt < 0) {
+            std::fprintf(stderr, "qel-lab: --shot FILE and --at T go together\n");
+            return 2;
+        }
+        // The run ends with the picture.
+        Effects_vInstall();
+        options.iTicks = options.iShotAt;
+        options.shot = [&shotRc, &shotFile](LabScenario&) { shotRc = iShoot(shotFile); };
+    }
+    const int ticks = options.iTicks >= 0 ? options.iTicks : info->iDefaultTicks;
+    if (options.iSaveAt > ticks) {
+        std::fprintf(stderr, "qel-lab: --save-at %d is beyond the run's %d ticks\n", options.iSaveAt, ticks);
+        return 2;
+    }
+    const LabResult r = RunLabScenario(*info, options);
+    if (options.bDigests)
+        for (size_t t = 0; t < r.digests.size(); ++t)
+            std::printf("tick %zu %016" PRIx64 "\n", t + 1, r.digests[t]);
+    std::printf("digest %016" PRIx64 "\n", r.uDigest);
+    if (shotRc == 77) return 77;
+    if (shotRc > 0 || (!shotFile.empty() && shotRc < 0)) {
+        std::printf("result: FAIL: the picture of tick %d was not written\n", options.iShotAt);
+        return 1;
+    }
+    if (shotRc == 0) std::printf("shot %s at tick %d\n", shotFile.c_str(), options.iShotAt);
+    if (r.failure.empty()) {
+        std::printf("result: pass\n");
+        return 0;
+    }
+    std::printf("result: FAIL: %s\n", r.failure.c_str());
+    return 1;
+}
