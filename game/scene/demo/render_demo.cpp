@@ -27,8 +27,21 @@
 
 int main(int argc, char** argv) {
     Effects_vInstall();
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: render_demo egl|sdl|recording out.ppm\n");
+    const char* usage =
+        "usage: render_demo egl|sdl|recording OUT.png\n"
+        "Draws a test scene of coloured and textured quads with the status overlay through the\n"
+        "whole drawing chain and writes it to OUT.png: off screen on OpenGL (egl), in a window\n"
+        "(sdl) or on the CPU device (recording).\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "egl") != 0 && std::strcmp(argv[1], "sdl") != 0 && std::strcmp(argv[1], "recording") != 0) {
+        std::fprintf(stderr, "render_demo: unknown device %s: give egl, sdl or recording\n", argv[1]);
         return 2;
     }
     std::string kind = argv[1];
