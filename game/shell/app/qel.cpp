@@ -673,6 +673,8 @@ int Qel_iRun(const std::string& commandLine) {
         return 0;
     }
     if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
+    // Ctrl+C and SIGTERM close the window the normal way: the settings are saved.
+    qel::window::closeOnSignals();
     if (qel::window::isHeadless()) {
         if (HeadlessFrameLimit > 0)
             std::printf("QEL runs headless (no display, or QEL_HEADLESS=1): %d frames, then it ends.\n",
@@ -681,8 +683,6 @@ int Qel_iRun(const std::string& commandLine) {
             std::printf("QEL runs headless (no display, or QEL_HEADLESS=1) until it is stopped (Ctrl+C).\n");
         std::fflush(stdout);
     }
-    // Ctrl+C and SIGTERM close the window the normal way: the settings are saved.
-    qel::window::closeOnSignals();
 
     // The boot that runs before the entry, in its fixed order.
     vCreateWorldScene();

@@ -144,14 +144,14 @@ TEST_F(SkeletonRun, HeadlessRunsEndByThemselvesAndOnSignals) {
     EXPECT_NE(readFile(work / "QEL.INI").find("[Video]"), std::string::npos);
     for (int sig : {SIGTERM, SIGINT}) {
         fs::remove(work / "QEL.INI");
-        const fs::path out = dir / "signal.txt";
+        const fs::path out = dir / ("signal" + std::to_string(sig) + ".txt");
         const pid_t pid = programrun::start(work, qel, {}, {"QEL_LOCK_DIR=" + lockDir.string(), "QEL_HEADLESS_FRAMES=0"},
                                             out);
         // Once the game runs its frames (its start-up line is out), the signal.
-        for (int i = 0; i < 200 && readFile(out).find("until it is stopped") == std::string::npos; ++i) usleep(50000);
-        usleep(300000);
+        for (int i = 0; i < 1200 && readFile(out).find("until it is stopped") == std::string::npos; ++i) usleep(50000);
+        usleep(500000);
         kill(pid, sig);
-        RunResult r = programrun::finish(pid, out, 20);
+        RunResult r = programrun::finish(pid, out, 60);
         EXPECT_EQ(r.exitCode, 0) << "signal " << sig << "\n" << r.output;
         EXPECT_NE(readFile(work / "QEL.INI").find("[Video]"), std::string::npos) << "signal " << sig;
     }

@@ -29,8 +29,8 @@ const char kUsage[] =
     "       qel-pod dump FILE.pod|ARCHIVE:MEMBER\n"
     "       qel-pod render FILE.pod|ARCHIVE:MEMBER OUT.bmp [YAW PITCH]\n"
     "       qel-pod samples FOLDER\n"
-    "write builds a POD model from a text description, one statement a line ('#' starts a\n"
-    "comment):\n"
+    "write builds a POD model from a text description, one statement a line\n"
+    "('#' starts a comment):\n"
     "  submesh NAME [parent=N] [texture=FILE.BMP] [attach=X,Y,Z]\n"
     "      starts a part; the mark in its name chooses its effects (\"HULL01_S01\" a plain\n"
     "      part, \"BOOS01*S01\" a glowing one, \"GUN01:S01\" a mount)\n"
@@ -38,9 +38,9 @@ const char kUsage[] =
     "        [seed=N] [amount=F] [tube=F] [uv=F] [sweep=F]\n"
     "      adds geometry to the part above: box, sphere, lumpy, quad, cone, cylinder,\n"
     "      torus or wedge.\n"
-    "dump shows what the game reads of a model (a file, or a member\n"
-    "of an archive such as qeldata/models/pod.res:lfgt01.pod); render draws it into a\n"
-    "BMP picture; samples writes the sample models and their textures into FOLDER.\n";
+    "dump shows what the game reads of a model: a file, or a member of an archive such\n"
+    "as qeldata/models/pod.res:lfgt01.pod. render draws it into a BMP picture. samples\n"
+    "writes the sample models and their textures into FOLDER.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
