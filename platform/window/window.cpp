@@ -1537,14 +1537,17 @@ void setRepaintHook(void (*hook)(HWND hwnd, UINT flags)) { g_repaintHook = hook;
 bool isHeadless() { return backend().headless(); }
 
 namespace {
+volatile std::sig_atomic_t g_signalsSeen = 0;
+
 extern "C" void onCloseSignal(int sig) {
-    // A second signal before the first was served ends the program at once
-    // (a program that no longer pumps its messages can still be stopped).
-    if (detail::g_closeSignals) {
+    // The first signal asks the program to close; a second one ends it at
+    // once (a program that no longer pumps its messages can still be stopped).
+    if (g_signalsSeen) {
         std::signal(sig, SIG_DFL);
         std::raise(sig);
         return;
     }
+    g_signalsSeen = 1;
     detail::g_closeSignals = 1;
 }
 }  // namespace

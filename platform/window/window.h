@@ -444,7 +444,7 @@ namespace qel::window {
 bool isHeadless();
 // Ctrl+C (SIGINT) and SIGTERM close the program's own window the normal way
 // (WM_CLOSE at the next message pump), with both backends; a second signal
-// that comes before the first was served ends the program at once.
+// ends the program at once.
 void closeOnSignals();
 // A close signal waits for the next message pump.
 bool closeSignalPending();
