@@ -142,28 +142,10 @@ int main(int argc, char** argv) {
         "tick: off screen on OpenGL (egl), in a window (sdl) or on the CPU device (recording).\n"
         "Exit 0 when the beams, the shield flash and the explosion all show, 1 when one is\n"
         "missing, 77 when no device starts.\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    if (std::strcmp(argv[1], "egl") != 0 && std::strcmp(argv[1], "sdl") != 0 && std::strcmp(argv[1], "recording") != 0) {
-        std::fprintf(stderr, "render_duel: unknown device %s: give egl, sdl or recording\n", argv[1]);
-        return 2;
-    }
+    if (const int code = Framework_iDemoCommandLine(argc, argv, "render_duel", usage); code >= 0) return code;
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path(); !folder.empty())
         std::filesystem::create_directories(folder, ec);
-    const std::string kind = argv[1];
-    if (kind == "sdl") {
-        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
-    } else {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
-    }
     auto fw = Framework_pStartWindowed(800, 600);
     if (!fw) {
         std::fprintf(stderr, "render_duel: the device did not start\n");

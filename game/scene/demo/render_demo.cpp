@@ -32,25 +32,7 @@ int main(int argc, char** argv) {
         "Draws a test scene of coloured and textured quads with the status overlay through the\n"
         "whole drawing chain and writes it to OUT.png: off screen on OpenGL (egl), in a window\n"
         "(sdl) or on the CPU device (recording).\n";
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
-    if (std::strcmp(argv[1], "egl") != 0 && std::strcmp(argv[1], "sdl") != 0 && std::strcmp(argv[1], "recording") != 0) {
-        std::fprintf(stderr, "render_demo: unknown device %s: give egl, sdl or recording\n", argv[1]);
-        return 2;
-    }
-    std::string kind = argv[1];
-    if (kind == "sdl") {
-        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
-    } else {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
-    }
+    if (const int code = Framework_iDemoCommandLine(argc, argv, "render_demo", usage); code >= 0) return code;
     auto fw = Framework_pStartWindowed(640, 480);
     if (!fw) {
         std::fprintf(stderr, "render_demo: the device did not start\n");
