@@ -368,8 +368,9 @@ shape sphere size=1.03,1.03,1.03 segments=40 rings=20
 const char kSun[] = R"(# sun: a hot sphere in a corona that faces the camera and shines over what lies behind it
 submesh SUNB01_S01 texture=SUN.BMP
 shape sphere segments=32 rings=16
+# the corona card faces -z, the side its billboard turns to the camera
 submesh CORO01&S01 texture=SUNCORO.BMP
-shape quad size=4.4,4.4,1
+shape quad size=4.4,4.4,-1
 )";
 
 // --- textures ----------------------------------------------------------------
@@ -587,7 +588,7 @@ std::vector<SampleTexture> SampleTextures() {
                      const float angle = std::atan2(dy, dx);
                      const float rays = 0.75f + 0.25f * fNoise3(std::cos(angle) * 3.0f, std::sin(angle) * 3.0f, 0.5f, 21);
                      const float fall = std::max(0.0f, 1.0f - d);
-                     const float k = std::pow(fall, 2.2f) * rays * 1.4f;
+                     const float k = std::min(1.0f, std::pow(fall, 1.6f) * rays * 2.2f);
                      return rgb(1.0f * k, 0.78f * k, 0.38f * k);
                  })});
     // The reader gives this texture to the gun, launcher and door parts it
