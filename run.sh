@@ -7,10 +7,6 @@ cd "$(dirname "$0")"
 bash scripts/install-deps.sh
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ./build/bin/qeldatagen
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  export QEL_HEADLESS=1
-fi
-if [ "${QEL_HEADLESS:-0}" = "1" ]; then
-  export QEL_HEADLESS_FRAMES="${QEL_HEADLESS_FRAMES:-120}"
-fi
+# Without a display the game runs headless for 120 frames by itself
+# (QEL_HEADLESS_FRAMES=N for another number).
 exec ./build/bin/qel "$@"

@@ -17,6 +17,7 @@ out="$(cd "$out" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+mkdir -p qeldata  # the game starts only beside its data folder
 unset QEL_HEADLESS
 export QEL_LOCK_DIR="$work" ALSOFT_DRIVERS=null
 # The system GL driver keeps threads and allocations past exit; leaks of our

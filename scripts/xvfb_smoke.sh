@@ -8,6 +8,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 printf '[Debug]\nnum_test_frames=30\n[Video]\nscreen_width=640\nscreen_height=480\n' > "$work/QEL.INI"
 cd "$work"
+mkdir -p qeldata  # the game starts only beside its data folder
 unset QEL_HEADLESS
 export QEL_LOCK_DIR="$work" ALSOFT_DRIVERS=null
 # The system GL driver keeps threads and allocations past exit; leaks of our

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -147,6 +149,10 @@ public:
             attrs[n++] = ALC_HRTF_SOFT;
             attrs[n++] = ALC_FALSE;
         } else {
+            if (!soundDevicePresent()) {
+                sayNoSoundDevice();
+                return DSERR_NODRIVER;
+            }
             device_ = alcOpenDevice(nullptr);
             if (!device_) return DSERR_NODRIVER;
         }
@@ -721,6 +727,33 @@ void setDeviceMode(DeviceMode mode) { g_mode = mode; }
 DeviceMode deviceMode() { return g_mode; }
 
 bool loopbackAvailable() { return loopbackFns().open != nullptr; }
+
+bool soundDevicePresent() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("ALSOFT_DRIVERS") || set("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::filesystem::path dir(runtime);
+        if (std::filesystem::exists(dir / "pulse" / "native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+            return true;
+    }
+    // A playback device of the sound card driver: /dev/snd/pcmC<card>D<device>p.
+    for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && !name.empty() && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+void sayNoSoundDevice() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "QEL: no sound device was found, so sound is off.\n");
+}
 
 DeviceMode effectiveDeviceMode() {
     if (g_mode != DeviceMode::Automatic) return g_mode;

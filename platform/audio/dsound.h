@@ -236,6 +236,14 @@ DeviceMode deviceMode();
 // The mode Automatic resolves to now.
 DeviceMode effectiveDeviceMode();
 bool loopbackAvailable();
+// Whether this machine has somewhere to play sound: an OpenAL driver named in
+// ALSOFT_DRIVERS, a sound server (PulseAudio or PipeWire) or a playback device
+// of the sound card driver. Without one the output device is not opened at
+// all (its probing would only fill standard error), and the first caller
+// that asks for output says once that sound is off.
+bool soundDevicePresent();
+// Says once on standard error that sound is off for want of a device.
+void sayNoSoundDevice();
 
 // Output format of the loopback device: 44100 Hz, stereo, 32-bit float.
 constexpr int kLoopbackRate = 44100;

@@ -1,5 +1,7 @@
 #include "platform/stream/stream.h"
 
+#include "platform/audio/dsound.h"
+
 #include "platform/fs/fs.h"
 #include "platform/stream/avdecode.h"
 #include "platform/time/time.h"
@@ -214,6 +216,10 @@ bool ensureOpenAL() {
     const char* headless = std::getenv("QEL_HEADLESS");
     if (headless && *headless && std::strcmp(headless, "0") != 0 && !std::getenv("ALSOFT_DRIVERS")) return false;
     g_alTried = true;
+    if (!qel::audio::soundDevicePresent()) {
+        qel::audio::sayNoSoundDevice();
+        return false;
+    }
     g_ownDevice = alcOpenDevice(nullptr);
     if (!g_ownDevice) return false;
     g_ownContext = alcCreateContext(g_ownDevice, nullptr);

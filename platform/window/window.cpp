@@ -7,6 +7,7 @@
 #include "platform/time/time.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -474,8 +475,18 @@ void translateNative(const NativeEvent& e) {
     }
 }
 
+// SIGINT and SIGTERM once closeOnSignals() is in force: the next pump
+// closes the program's own window the normal way.
+volatile std::sig_atomic_t g_closeSignals = 0;
+
 void pumpNative() {
     State& s = st();
+    if (g_closeSignals) {
+        g_closeSignals = 0;
+        NativeEvent close;
+        close.kind = NativeEvent::Close;
+        s.injected.push_back(close);
+    }
     std::vector<NativeEvent> events;
     events.swap(s.injected);
     if (s.started) backend().pump(events);
@@ -1524,6 +1535,32 @@ namespace qel::window {
 void setRepaintHook(void (*hook)(HWND hwnd, UINT flags)) { g_repaintHook = hook; }
 
 bool isHeadless() { return backend().headless(); }
+
+namespace {
+volatile std::sig_atomic_t g_signalsSeen = 0;
+
+extern "C" void onCloseSignal(int sig) {
+    // The first signal asks the program to close; a second one ends it at
+    // once (a program that no longer pumps its messages can still be stopped).
+    if (g_signalsSeen) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_signalsSeen = 1;
+    detail::g_closeSignals = 1;
+}
+}  // namespace
+
+void closeOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onCloseSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool closeSignalPending() { return detail::g_closeSignals != 0; }
 
 bool init() { return ensureStarted(); }
 

@@ -442,6 +442,12 @@ namespace qel::window {
 // Backend choice (made once, at the first use or by init()): headless when
 // QEL_HEADLESS=1 or when neither DISPLAY nor WAYLAND_DISPLAY is set; else SDL.
 bool isHeadless();
+// Ctrl+C (SIGINT) and SIGTERM close the program's own window the normal way
+// (WM_CLOSE at the next message pump), with both backends; a second signal
+// ends the program at once.
+void closeOnSignals();
+// A close signal waits for the next message pump.
+bool closeSignalPending();
 // Boot step: starts the chosen backend. False when the SDL video driver
 // cannot start (then windows cannot be created).
 bool init();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -189,6 +190,26 @@ TEST_F(WindowTest, ASignalClosesTheOwnerOfTheFocusedDialog) {
         }
         EXPECT_EQ(m.message, static_cast<UINT>(WM_CLOSE));
     }
+}
+
+// Ctrl+C and SIGTERM: the first closes the program's window the normal way
+// at the next pump; a second one ends the program at once. (In a child
+// process: the signal switches stay in force for the process.)
+TEST_F(WindowTest, ASignalClosesTheWindowAndASecondEndsTheProgram) {
+    HWND main = makeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    EXPECT_EXIT(
+        {
+            qel::window::closeOnSignals();
+            std::raise(SIGTERM);
+            if (!qel::window::closeSignalPending()) std::_Exit(3);
+            MSG m{};
+            bool closed = false;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) closed = closed || (m.message == WM_CLOSE && m.hwnd == main);
+            if (!closed || qel::window::closeSignalPending()) std::_Exit(4);
+            std::raise(SIGINT);
+            std::_Exit(5);  // not reached: the second signal ends the program
+        },
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(WindowTest, CreateSendsCreateWithItsParametersAndMinusOneRefusesTheWindow) {

@@ -15,11 +15,31 @@ namespace animtool {
 
 namespace {
 
+const char kUsage[] =
+    "usage: qel-anim write DESC.txt OUT.ANI\n"
+    "       qel-anim pose FILE.stm --frames N|--at F[,F...] [--request TYPE@FRAME]... [--parts A,B...]\n"
+    "                     [--scale S] [--data FOLDER]\n"
+    "write builds an animation file (\".ANI\") from a text description, one statement a line\n"
+    "(';' starts a comment):\n"
+    "  frames N                    length of the cycle (default 20)\n"
+    "  part [NAME]                 starts a part's track (no name: the root)\n"
+    "  rot TIME W X Y Z            rotation key (quaternion)\n"
+    "  turn TIME AX AY AZ DEGREES  rotation key (axis and angle)\n"
+    "  move TIME X Y Z             translation key\n"
+    "  morph TIME N                morph key of N vertices, followed by N lines\n"
+    "  vertex X Y Z NX NY NZ TU TV\n"
+    "pose runs a character's state machine set (\".stm\") one frame per update and prints\n"
+    "its state and the pose of every part: --frames N for the first N frames, --at for\n"
+    "the frames listed; --request starts a movement at a frame.\n";
+
 int Usage(FILE* err) {
-    std::fprintf(err,
-                 "usage: qel-anim write DESC.txt OUT.ANI\n"
-                 "       qel-anim pose FILE.stm --frames F[,F...] [--request TYPE@FRAME]... [--parts A,B...]\n"
-                 "                     [--scale S] [--data FOLDER]\n");
+    std::fputs(kUsage, err);
+    return 2;
+}
+
+// A wrong argument, named.
+int Wrong(FILE* err, const std::string& what) {
+    std::fprintf(err, "qel-anim: %s (qel-anim --help shows the commands)\n", what.c_str());
     return 2;
 }
 
@@ -188,12 +208,21 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
     std::string dataFolder;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (i + 1 >= args.size()) return Usage(err);
+        const bool known = a == "--frames" || a == "--at" || a == "--request" || a == "--parts" || a == "--scale" ||
+                           a == "--data";
+        if (!known) return Wrong(err, "unknown option " + a);
+        if (i + 1 >= args.size()) return Wrong(err, a + " needs a value");
         const std::string& v = args[++i];
-        if (a == "--frames") {
+        if (a == "--frames" && v.find(',') == std::string::npos) {
+            // The first N frames.
+            long n;
+            if (!ParseInt(v, n) || n < 1 || n > 100000) return Wrong(err, "--frames " + v + ": give a count from 1 to 100000");
+            for (long f = 0; f < n; ++f) frameList.push_back(f);
+        } else if (a == "--frames" || a == "--at") {
             for (const std::string& f : Split(v, ',')) {
                 long n;
-                if (!ParseInt(f, n) || n < 0 || n > 1000000) return Usage(err);
+                if (!ParseInt(f, n) || n < 0 || n > 1000000)
+                    return Wrong(err, a + " " + v + ": give frame numbers from 0 to 1000000, separated by commas");
                 frameList.push_back(n);
             }
         } else if (a == "--request") {
@@ -201,7 +230,7 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
             long type, frame;
             if (at == std::string::npos || !ParseInt(v.substr(0, at), type) || !ParseInt(v.substr(at + 1), frame) ||
                 frame < 0 || frame > 1000000)
-                return Usage(err);
+                return Wrong(err, "--request " + v + ": give TYPE@FRAME, e.g. 4@0");
             requests[frame].push_back(static_cast<int>(type));
         } else if (a == "--parts") {
             partNames = Split(v, ',');
@@ -209,14 +238,12 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
         } else if (a == "--scale") {
             char* end = nullptr;
             scale = std::strtof(v.c_str(), &end);
-            if (*end != 0 || !std::isfinite(scale)) return Usage(err);
-        } else if (a == "--data") {
-            dataFolder = v;
+            if (v.empty() || *end != 0 || !std::isfinite(scale)) return Wrong(err, "--scale " + v + ": give a number");
         } else {
-            return Usage(err);
+            dataFolder = v;
         }
     }
-    if (frameList.empty()) return Usage(err);
+    if (frameList.empty()) return Wrong(err, "pose needs --frames N or --at F[,F...]");
     std::sort(frameList.begin(), frameList.end());
 
     // Parts: given, or found in the machine's animations (a first load).
@@ -295,9 +322,19 @@ int Pose(const std::vector<std::string>& args, FILE* out, FILE* err) {
 
 int Main(int argc, char** argv, FILE* out, FILE* err) {
     vClearDataWarnings();  // what this run names decides its exit code
-    if (argc >= 2 && std::strcmp(argv[1], "write") == 0 && argc == 4) return Write(argv[2], argv[3], out, err);
-    if (argc >= 3 && std::strcmp(argv[1], "pose") == 0) return Pose(std::vector<std::string>(argv + 2, argv + argc), out, err);
-    return Usage(err);
+    if (argc < 2) return Usage(err);
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    if (command == "write")
+        return argc == 4 ? Write(argv[2], argv[3], out, err) : Wrong(err, "write takes a description and the file to write");
+    if (command == "pose") {
+        if (argc < 3) return Wrong(err, "pose takes a state machine file (.stm) and --frames N");
+        return Pose(std::vector<std::string>(argv + 2, argv + argc), out, err);
+    }
+    return Wrong(err, "unknown command " + command);
 }
 
 }  // namespace animtool

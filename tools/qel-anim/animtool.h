@@ -11,11 +11,12 @@
 //         morph TIME N                morph key of N vertices, followed by
 //         vertex X Y Z NX NY NZ TU TV   N vertex lines
 //
-//   qel-anim pose FILE.stm --frames F[,F...] [--request TYPE@FRAME]...
+//   qel-anim pose FILE.stm --frames N|--at F[,F...] [--request TYPE@FRAME]...
 //                [--parts NAME,NAME...] [--scale S] [--data FOLDER]
 //       Loads the machine set, runs it one frame per update from frame 0,
 //       starts the movement requests at their frames and prints the machine's
-//       state and the pose of every part at the chosen frames. Without --parts
+//       state and the pose of every part at the chosen frames: the first N
+//       (--frames N), or those listed (--at, or --frames with commas). Without --parts
 //       the parts are those of the machine's animations (the root first).
 #pragma once
 

@@ -114,7 +114,7 @@ TEST(QelAnimPose, PrintsTheSampleCharactersBlendedPoses) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_NE(out.find(line, at), std::string::npos) << line << "\n" << out;
 
-    EXPECT_EQ(RunTool({"pose", dir.path + "/none.stm", "--frames", "0"}, out, err), 1);
+    EXPECT_EQ(RunTool({"pose", dir.path + "/none.stm", "--at", "0"}, out, err), 1);
     EXPECT_NE(err.find("cannot be opened"), std::string::npos) << err;
     EXPECT_EQ(RunTool({"pose", stm}, out, err), 2);
 }
@@ -130,15 +130,52 @@ TEST(QelAnimPose, AMissingOrUnreadableAnimationFailsTheRun) {
     std::filesystem::rename(folder + "WALK.ANI", folder + "walk.keep");
     std::string out, err;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(RunTool({"pose", stm, "--frames", "0"}, out, err), 1);
+    EXPECT_EQ(RunTool({"pose", stm, "--at", "0"}, out, err), 1);
     const std::string shown = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("WALK.ANI"), std::string::npos) << shown << err;
 
     ASSERT_EQ(::mkfifo((folder + "WALK.ANI").c_str(), 0600), 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RunTool({"pose", stm, "--frames", "0"}, out, err), 1);
+    EXPECT_EQ(RunTool({"pose", stm, "--at", "0"}, out, err), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_NE(err.find("WALK.ANI"), std::string::npos) << err;
+}
+
+// --frames N prints the first N frames; --at the frames listed; a wrong
+// option is named; --help goes to the output with exit code 0.
+TEST(QelAnimPose, FramesCountsAtListsAndWrongOptionsAreNamed) {
+    Folder dir;
+    ASSERT_TRUE(GenCharacter(dir.path + "/qeldata"));
+    const std::string stm = dir.path + "/qeldata/animations/cmdo/statemachine.stm";
+    std::string out, err;
+    auto frameLines = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("frame "); at != std::string::npos; at = text.find("frame ", at + 1))
+            if ((at == 0 || text[at - 1] == '\n') && text.find(" state ", at) < text.find('\n', at)) ++n;
+        return n;
+    };
+    ASSERT_EQ(RunTool({"pose", stm, "--frames", "7"}, out, err), 0) << err;
+    EXPECT_EQ(frameLines(out), 7) << out;
+    EXPECT_NE(out.find("frame 6 state"), std::string::npos) << out;
+    ASSERT_EQ(RunTool({"pose", stm, "--at", "3,9"}, out, err), 0) << err;
+    EXPECT_EQ(frameLines(out), 2) << out;
+    EXPECT_NE(out.find("frame 9 state"), std::string::npos) << out;
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {{"pose", stm, "--frames", "0"}, "--frames 0"},
+        {{"pose", stm, "--frame", "3"}, "unknown option --frame"},
+        {{"pose", stm, "--at"}, "--at needs a value"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunTool(c.args, out, err), 2) << c.named;
+        EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    }
+    EXPECT_EQ(RunTool({"--help"}, out, err), 0);
+    EXPECT_NE(out.find("usage: qel-anim"), std::string::npos) << out;
+    EXPECT_NE(out.find("turn TIME AX AY AZ DEGREES"), std::string::npos) << out;
 }
 
 }  // namespace

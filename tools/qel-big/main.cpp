@@ -15,11 +15,21 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: qel-big list ARCHIVE\n"
+    "       qel-big extract ARCHIVE FOLDER\n"
+    "       qel-big pack FOLDER ARCHIVE\n"
+    "The game's resource archives (\".res\", \".scn\"): list shows the members and their\n"
+    "sizes, extract writes every member into FOLDER (created when needed), pack puts\n"
+    "every file of FOLDER into a new archive, in name order.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qel-big list ARCHIVE\n"
-                 "       qel-big extract ARCHIVE FOLDER\n"
-                 "       qel-big pack FOLDER ARCHIVE\n");
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int wrong(const std::string& what) {
+    std::fprintf(stderr, "qel-big: %s (qel-big --help shows the commands)\n", what.c_str());
     return 2;
 }
 
@@ -31,7 +41,7 @@ std::string errorText(DWORD code) {
         case ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
         case ERROR_INVALID_DATA: return "invalid data";
         case ERROR_ALREADY_EXISTS: return "file exists";
-        default: return "error " + std::to_string(code);
+        default: return "the system refused it";
     }
 }
 
@@ -49,8 +59,7 @@ int fail(const char* what, const std::string& path) {
     } else {
         detail = errorText(code);
     }
-    std::fprintf(stderr, "qel-big: %s %s: %s (error %u)\n", what, BigFile_sPrintableName(path.c_str()).c_str(),
-                 detail.c_str(), unsigned(code));
+    std::fprintf(stderr, "qel-big: %s %s: %s\n", what, BigFile_sPrintableName(path.c_str()).c_str(), detail.c_str());
     return 1;
 }
 
@@ -69,12 +78,36 @@ int list(const std::string& archivePath) {
     return 0;
 }
 
+// The outermost folder of `folder` that does not exist yet (empty when it exists).
+std::string firstMissingFolder(const std::string& folder) {
+    std::filesystem::path p = std::filesystem::absolute(qel::fs::resolve(folder)).lexically_normal();
+    std::string missing;
+    std::error_code ec;
+    while (!p.empty() && !std::filesystem::exists(p, ec)) {
+        missing = p.string();
+        if (p == p.parent_path()) break;
+        p = p.parent_path();
+    }
+    return missing;
+}
+
 int extract(const std::string& archivePath, const std::string& folder) {
+    if (!qel::fs::exists(archivePath)) {
+        std::fprintf(stderr, "qel-big: no archive %s\n", BigFile_sPrintableName(archivePath.c_str()).c_str());
+        return 1;
+    }
+    // What this run creates goes again when the extraction fails.
+    const std::string created = firstMissingFolder(folder);
     if (!qel::fs::isDirectory(folder) && !qel::fs::makeDirectories(folder)) {
         std::fprintf(stderr, "qel-big: cannot create folder %s\n", BigFile_sPrintableName(folder.c_str()).c_str());
         return 1;
     }
-    if (!BigFile_bExtractAll(archivePath.c_str(), folder.c_str(), true)) return fail("cannot extract", archivePath);
+    if (!BigFile_bExtractAll(archivePath.c_str(), folder.c_str(), true)) {
+        const int rc = fail("cannot extract", archivePath);
+        std::error_code ec;
+        if (!created.empty()) std::filesystem::remove_all(created, ec);
+        return rc;
+    }
     return 0;
 }
 
@@ -109,10 +142,14 @@ int pack(const std::string& folder, const std::string& archivePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) return usage();
+    if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command == "list" && argc == 3) return list(argv[2]);
-    if (command == "extract" && argc == 4) return extract(argv[2], argv[3]);
-    if (command == "pack" && argc == 4) return pack(argv[2], argv[3]);
-    return usage();
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "list") return argc == 3 ? list(argv[2]) : wrong("list takes one archive");
+    if (command == "extract") return argc == 4 ? extract(argv[2], argv[3]) : wrong("extract takes an archive and a folder");
+    if (command == "pack") return argc == 4 ? pack(argv[2], argv[3]) : wrong("pack takes a folder and an archive");
+    return wrong("unknown command " + command);
 }

@@ -1,5 +1,6 @@
 #include "tools/qel-dbf/dbftool.h"
 
+#include "game/foundation/big_file.h"
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
 #include "platform/dbf/dbf.h"
@@ -14,20 +15,99 @@
 
 namespace dbftool {
 
-bool Dump(const std::string& path, std::ostream& out, std::string& error) {
-    CODE4 c4;
-    code4initLow(&c4, nullptr, 6300);
-    DATA4* d = d4open(&c4, path.c_str());
-    if (!d) {
-        error = c4.errorText;
+namespace {
+
+// A table inside a resource archive, copied to a private scratch file that
+// is removed again when the dump ends.
+struct MemberCopy {
+    std::string path;
+    ~MemberCopy() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+// Splits "ARCHIVE:MEMBER" when the part before the last ':' is a file (and
+// the whole text is not).
+bool bSplitMember(const std::string& path, std::string& archive, std::string& member) {
+    const size_t colon = path.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= path.size() || qel::fs::exists(path)) return false;
+    archive = path.substr(0, colon);
+    member = path.substr(colon + 1);
+    return qel::fs::exists(archive) && !qel::fs::isDirectory(archive);
+}
+
+bool bCopyMember(const std::string& archivePath, const std::string& member, MemberCopy& copy, std::string& error) {
+    BigFileArchive* archive = BigFile_Open(archivePath.c_str());
+    if (!archive) {
+        error = archivePath + " is not a readable resource archive";
         return false;
     }
+    BigFileMember* found = nullptr;
+    for (BigFileMember& m : archive->members)
+        if (qel::iequals(m.acName, member)) found = &m;
+    bool ok = false;
+    if (!found) {
+        error = "no table " + member + " in " + archivePath + " (qel-big list " + archivePath + " shows them)";
+    } else if (!BigFile_bUnpackMember(found) || !found->pData) {
+        error = "the table " + member + " in " + archivePath + " is damaged";
+    } else {
+        char name[] = "/tmp/qel-dbf-XXXXXX.dbf";
+        const int fd = mkstemps(name, 4);
+        if (fd < 0) {
+            error = "no scratch file for " + member;
+        } else {
+            copy.path = name;
+            const size_t size = size_t(found->iUnpackedSize);
+            ok = ::write(fd, found->pData, size) == static_cast<ssize_t>(size);
+            if (::close(fd) != 0) ok = false;
+            if (!ok) error = "cannot copy " + member + " to a scratch file";
+        }
+    }
+    BigFile_Close(archive);
+    return ok;
+}
+
+}  // namespace
+
+std::string CsvValue(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos && (text.empty() || text[0] != '#')) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+bool Dump(const std::string& path, std::ostream& out, std::string& error, DumpForm form) {
+    std::string archive, member;
+    MemberCopy copy;
+    std::string file = path;
+    if (bSplitMember(path, archive, member)) {
+        if (!bCopyMember(archive, member, copy, error)) return false;
+        file = copy.path;
+    } else if (!qel::fs::exists(path)) {
+        error = "no table " + path;
+        return false;
+    }
+    CODE4 c4;
+    code4initLow(&c4, nullptr, 6300);
+    DATA4* d = d4open(&c4, file.c_str());
+    if (!d) {
+        error = path + ": " + (c4.errorText.empty() ? std::string("not a table") : c4.errorText);
+        return false;
+    }
+    const bool csv = form == DumpForm::Csv;
+    const char* sep = csv ? "," : "\t";
+    auto value = [csv](const std::string& t) { return csv ? CsvValue(t) : t; };
     out << "# " << path << ": " << d4recCount(d) << " records, " << d4numFields(d) << " fields\n";
-    for (int j = 1; j <= d4numFields(d); ++j) out << (j > 1 ? "\t" : "") << Field4(d4fieldJ(d, j)).name();
+    for (int j = 1; j <= d4numFields(d); ++j) out << (j > 1 ? sep : "") << value(Field4(d4fieldJ(d, j)).name());
     out << "\n";
     for (d4top(d); !d4eof(d); d4skip(d, 1)) {
-        for (int j = 1; j <= d4numFields(d); ++j) out << (j > 1 ? "\t" : "") << Field4(d4fieldJ(d, j)).text();
-        out << "\n";
+        std::string line;
+        for (int j = 1; j <= d4numFields(d); ++j) line += (j > 1 ? sep : "") + value(Field4(d4fieldJ(d, j)).text());
+        if (csv && line.empty()) line = "\"\"";  // an empty line would be passed over
+        out << line << "\n";
     }
     d4close(d);
     return true;

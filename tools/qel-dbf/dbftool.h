@@ -9,10 +9,21 @@
 
 namespace dbftool {
 
+enum class DumpForm {
+    Text,  // separated by tabs, for reading
+    Csv,   // comma-separated, exactly what WriteFromCsv reads back
+};
 // Prints a table: a line "# <path>: <records> records, <fields> fields", a
 // line of the field names, then one line per record (deleted ones passed
-// over) with the field texts, all separated by tabs.
-bool Dump(const std::string& path, std::ostream& out, std::string& error);
+// over) with the field texts, all separated by tabs (Text) or as CSV: values
+// with a comma, a double quote or a leading '#' in double quotes, leading
+// blanks kept, so that writing the text back with the table's schema gives
+// the same file byte for byte. `path` is a table file or ARCHIVE:MEMBER, a
+// table inside a resource archive such as "qeldata/dbf/dbf.res:EngineAN.dbf".
+bool Dump(const std::string& path, std::ostream& out, std::string& error, DumpForm form = DumpForm::Text);
+
+// One value of a CSV line as Dump writes it.
+std::string CsvValue(const std::string& text);
 
 // One line of comma-separated values: fields may be put in double quotes
 // (a doubled quote inside stands for one). False with a reason for an

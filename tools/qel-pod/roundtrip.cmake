@@ -26,14 +26,14 @@ endfunction()
 
 run(ok "${QEL_POD}" write "${WORK}/ship.txt" "${WORK}/src/ship01.pod")
 run(ok "${QEL_POD}" dump "${WORK}/src/ship01.pod")
-expect_in("${OUT}" "road disk" "submeshes 3" "mesh set SHIP01: kind 0, 4 submeshes, 107 vertices, 180 indices" "HULL01_S01"
+expect_in("${OUT}" "a loose file" "submeshes 3" "mesh set SHIP01: kind 0, 4 submeshes, 107 vertices, 180 indices" "HULL01_S01"
           "SUBMASK_DEFAULT parent -1" "BOOS01*S01" "SUBMASK_GLOW parent 0" "glow GLOWG.BMP" "GUN01:S01"
           "SUBMASK_DUMMYSTART" "GUN01!S01" "SUBMASK_ANIM" "texture FRAMNUM.BMP" "bounds (-0.500 -0.250 -1.000)..(0.500 0.250 1.000)")
 run(ok "${QEL_BIG}" pack "${WORK}/src" "${WORK}/pod.res")
 run(ok "${QEL_POD}" dump "${WORK}/pod.res:SHIP01.POD")
-# The archive road: plain and glowing parts take their canonical names; the
+# From an archive: plain and glowing parts take their canonical names; the
 # gun's dummy start grows the animated mount.
-expect_in("${OUT}" "road archive" "DEFA01_S01" "BOOS01*S01" "GUN01:S01" "GUN01!S01")
+expect_in("${OUT}" "from the archive" "DEFA01_S01" "BOOS01*S01" "GUN01:S01" "GUN01!S01")
 run(ok "${QEL_POD}" render "${WORK}/pod.res:ship01.pod" "${WORK}/shot.bmp" 30 20)
 file(SIZE "${WORK}/shot.bmp" size)
 if(size LESS 1000)
@@ -46,3 +46,16 @@ run(fail "${QEL_POD}" dump "${WORK}/missing.pod")
 run(fail "${QEL_POD}" dump "${WORK}/pod.res:none.pod")
 file(WRITE "${WORK}/cut.pod" "PD3")
 run(fail "${QEL_POD}" dump "${WORK}/cut.pod")
+# A file that is no model is said so, without numbers read from its bytes.
+run(fail "${QEL_POD}" dump "${WORK}/ship.txt")
+if(OUT MATCHES "header:" OR NOT ERR MATCHES "is not a POD model")
+  message(FATAL_ERROR "a text file dumped as a model:\n${OUT}${ERR}")
+endif()
+run(ok "${QEL_POD}" --help)
+if(NOT OUT MATCHES "usage: qel-pod" OR NOT OUT MATCHES "shape KIND")
+  message(FATAL_ERROR "--help shows no usage:\n${OUT}")
+endif()
+run(fail "${QEL_POD}" dump)
+if(NOT ERR MATCHES "dump takes one model")
+  message(FATAL_ERROR "a wrong call is not named:\n${ERR}")
+endif()

@@ -325,7 +325,7 @@ shape box at=-7,0,0 size=0.3,0.3,0.3
 // model's ".sfx" file ([Meshes Effects]); the names carry the first.
 const char kBeam[] = R"(# beam: the ray, a muzzle flare, an end glow and a second flare, all facing the camera
 submesh BEAM01&S01 texture=FXBEAM.BMP
-shape box at=0,0,5 size=0.3,0.02,10
+shape box at=0,0,5 size=0.3,0.3,10
 submesh BEAM02&S01 texture=FXFLARE.BMP
 shape quad at=0,0,0 size=1.2,1.2,1
 submesh BEAM03&S01 texture=FXFLARE.BMP
@@ -339,9 +339,9 @@ submesh DOME01|S01 texture=FXDOME.BMP
 shape sphere size=1,1,0.5 at=0,0,0.25 segments=20 rings=10
 )";
 
-const char kExplosion[] = R"(# explosion: a ring of frames, a flash card and a light
+const char kExplosion[] = R"(# explosion: a thin shock ring of frames, a fireball card of frames and a light
 submesh RING01|S01 texture=FXRING.BMP
-shape torus size=1,1,1 tube=0.15 segments=32 rings=8
+shape torus size=1,1,1 tube=0.04 segments=48 rings=6
 submesh EXPL01|S01 texture=FXEXPL.BMP
 shape quad size=2,2,1
 submesh LAMP01~S01 texture=FXEXPL.BMP
@@ -365,9 +365,12 @@ submesh ATMO01#S01 parent=0 texture=ATMOS01.BMP
 shape sphere size=1.03,1.03,1.03 segments=40 rings=20
 )";
 
-const char kSun[] = R"(# sun: a hot sphere
+const char kSun[] = R"(# sun: a hot sphere in a corona that faces the camera and shines over what lies behind it
 submesh SUNB01_S01 texture=SUN.BMP
 shape sphere segments=32 rings=16
+# the corona card faces -z, the side its billboard turns to the camera
+submesh CORO01&S01 texture=SUNCORO.BMP
+shape quad size=4.4,4.4,-1
 )";
 
 // --- textures ----------------------------------------------------------------
@@ -392,14 +395,84 @@ std::vector<unsigned char> glow(int n, float r, float g, float b) {
     });
 }
 
-// A sheet of 4 x 4 frames (16 pixels each) of a glow that grows frame by frame.
+// A sheet of 4 x 4 frames (32 pixels each) of a glow: a white-hot core in the
+// colour's halo, from a full flash in frame 0 shrinking and dimming to frame 15.
 std::vector<unsigned char> sheet(float r, float g, float b) {
-    return Bmp24(64, 64, [=](int x, int y) {
-        const int frame = (y / 16) * 4 + x / 16;
-        const float dx = (float(x % 16) + 0.5f) / 16.0f - 0.5f, dy = (float(y % 16) + 0.5f) / 16.0f - 0.5f;
-        const float reach = 0.1f + 0.4f * float(frame) / 15.0f;
-        const float k = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy) / reach);
+    return Bmp24(128, 128, [=](int x, int y) {
+        const int frame = (y / 32) * 4 + x / 32;
+        const float age = float(frame) / 15.0f;
+        const float dx = (float(x % 32) + 0.5f) / 32.0f - 0.5f, dy = (float(y % 32) + 0.5f) / 32.0f - 0.5f;
+        const float d = std::sqrt(dx * dx + dy * dy) / (0.48f - 0.12f * age);
+        const float halo = std::max(0.0f, 1.0f - d);
+        const float core = std::max(0.0f, 1.0f - 3.0f * d);
+        const float k = (1.0f - 0.75f * age) * halo * halo;
+        return rgb(r * k + core * (1.0f - age), g * k + core * (1.0f - age), b * k + core * (1.0f - age) * 0.8f);
+    });
+}
+
+// The colour of fire at a heat from 1 (white-hot) to 0 (cold smoke).
+void fire(float heat, float& r, float& g, float& b) {
+    struct Stop {
+        float at, r, g, b;
+    };
+    static const Stop stops[] = {{0.0f, 0.16f, 0.14f, 0.13f}, {0.25f, 0.45f, 0.12f, 0.04f}, {0.5f, 0.95f, 0.42f, 0.08f},
+                                 {0.75f, 1.0f, 0.78f, 0.3f},   {1.0f, 1.0f, 0.98f, 0.88f}};
+    heat = std::clamp(heat, 0.0f, 1.0f);
+    for (size_t i = 1; i < sizeof stops / sizeof stops[0]; ++i)
+        if (heat <= stops[i].at) {
+            const Stop &a = stops[i - 1], &c = stops[i];
+            const float t = (heat - a.at) / (c.at - a.at);
+            r = a.r + (c.r - a.r) * t, g = a.g + (c.g - a.g) * t, b = a.b + (c.b - a.b) * t;
+            return;
+        }
+    r = g = b = 1.0f;
+}
+
+// The fireball: 4 x 4 frames (64 pixels each) of a lumpy ball of fire, hot in
+// its core and cooling outwards through orange to a rim of smoke; frame by
+// frame it swells, the core cools and the smoke spreads. Black is nothing
+// (the card adds its light).
+std::vector<unsigned char> fireball() {
+    return Bmp24(256, 256, [](int x, int y) {
+        const int frame = (y / 64) * 4 + x / 64;
+        const float age = float(frame) / 15.0f;
+        const float dx = (float(x % 64) + 0.5f) / 64.0f - 0.5f, dy = (float(y % 64) + 0.5f) / 64.0f - 0.5f;
+        const float lumps = 0.18f * fNoise3(dx * 6.0f, dy * 6.0f, float(frame) * 0.35f, 31) +
+                            0.08f * fNoise3(dx * 15.0f, dy * 15.0f, float(frame) * 0.5f, 32);
+        const float d = std::sqrt(dx * dx + dy * dy) / (0.3f + 0.17f * age) + lumps;
+        if (d >= 1.0f) return rgb(0, 0, 0);
+        float r, g, b;
+        fire((1.0f - d) * (1.25f - 0.9f * age) + 0.1f * lumps, r, g, b);
+        const float k = std::min(1.0f, (1.0f - d) * 4.0f) * (1.0f - 0.55f * age);
         return rgb(r * k, g * k, b * k);
+    });
+}
+
+// The shock ring: 4 x 4 frames (32 pixels each) of a thin bright ring that
+// widens and fades.
+std::vector<unsigned char> shockRing() {
+    return Bmp24(128, 128, [](int x, int y) {
+        const int frame = (y / 32) * 4 + x / 32;
+        const float age = float(frame) / 15.0f;
+        const float dx = (float(x % 32) + 0.5f) / 32.0f - 0.5f, dy = (float(y % 32) + 0.5f) / 32.0f - 0.5f;
+        const float ring = std::fabs(std::sqrt(dx * dx + dy * dy) - (0.15f + 0.3f * age)) / 0.06f;
+        const float k = std::max(0.0f, 1.0f - ring) * (1.0f - 0.8f * age);
+        return rgb(1.0f * k, 0.75f * k, 0.4f * k);
+    });
+}
+
+// The impact flash: 4 x 4 frames (32 pixels each) of a white-hot point with
+// four spikes, fading out.
+std::vector<unsigned char> impactFlash() {
+    return Bmp24(128, 128, [](int x, int y) {
+        const int frame = (y / 32) * 4 + x / 32;
+        const float age = float(frame) / 15.0f;
+        const float dx = (float(x % 32) + 0.5f) / 32.0f - 0.5f, dy = (float(y % 32) + 0.5f) / 32.0f - 0.5f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float glow = std::max(0.0f, 1.0f - d / (0.42f - 0.2f * age));
+        const float spikes = std::max(0.0f, 1.0f - std::min(std::fabs(dx), std::fabs(dy)) * 28.0f) * std::max(0.0f, 1.0f - d * 2.1f);
+        const float k = (glow * glow + 0.8f * spikes) * (1.0f - 0.85f * age);
+        return rgb(1.0f * k + 0.3f * glow, 0.85f * k + 0.2f * glow, 0.45f * k);
     });
 }
 
@@ -502,9 +575,21 @@ std::vector<SampleTexture> SampleTextures() {
                      return rgb(0.85f * k, 0.65f * k, 0.4f * k);
                  })});
     t.push_back({"ATMOS01.BMP", glow(32, 0.4f, 0.6f, 0.9f)});
-    t.push_back({"SUN.BMP", Bmp24(64, 64, [](int x, int y) {
-                     const float k = 0.8f + 0.2f * fNoise3(float(x) * 0.25f, float(y) * 0.25f, 2, 7);
-                     return rgb(1.0f * k + 0.1f, 0.8f * k, 0.3f * k);
+    // The sun's face: white-yellow with a boiling grain.
+    t.push_back({"SUN.BMP", Bmp24(128, 64, [](int x, int y) {
+                     const float k = 0.86f + 0.1f * fNoise3(float(x) * 0.3f, float(y) * 0.3f, 2, 7) +
+                                     0.06f * fNoise3(float(x) * 0.9f, float(y) * 0.9f, 3, 8);
+                     return rgb(1.0f * k + 0.1f, 0.9f * k, 0.6f * k);
+                 })});
+    // The corona around it: bright at the sun's edge, fading far out with soft rays.
+    t.push_back({"SUNCORO.BMP", Bmp24(128, 128, [](int x, int y) {
+                     const float dx = (float(x) + 0.5f) / 128.0f - 0.5f, dy = (float(y) + 0.5f) / 128.0f - 0.5f;
+                     const float d = std::sqrt(dx * dx + dy * dy) * 2.0f;  // 1 at the card's edge
+                     const float angle = std::atan2(dy, dx);
+                     const float rays = 0.75f + 0.25f * fNoise3(std::cos(angle) * 3.0f, std::sin(angle) * 3.0f, 0.5f, 21);
+                     const float fall = std::max(0.0f, 1.0f - d);
+                     const float k = std::min(1.0f, std::pow(fall, 1.6f) * rays * 2.2f);
+                     return rgb(1.0f * k, 0.78f * k, 0.38f * k);
                  })});
     // The reader gives this texture to the gun, launcher and door parts it
     // grows from dummy starts: plain gunmetal plating.
@@ -525,15 +610,20 @@ std::vector<SampleTexture> SampleTextures() {
                  })});
     t.push_back({"FX_IMP.BMP", glow(32, 1.0f, 0.6f, 0.2f)});
     // Effect sheets: 4 x 4 frames of a growing glow.
-    t.push_back({"FXBEAM.BMP", Bmp24(16, 64, [](int x, int) {
-                     const float k = std::max(0.0f, 1.0f - std::fabs((float(x) + 0.5f) / 8.0f - 1.0f));
-                     return rgb(0.4f * k, 0.8f * k, 1.0f * k + 0.1f);
+    // The beam across its width: a white core in a cyan glow fading to blue at
+    // its edges, with a slow ripple along it.
+    t.push_back({"FXBEAM.BMP", Bmp24(32, 64, [](int x, int y) {
+                     const float across = std::fabs((float(x) + 0.5f) / 16.0f - 1.0f);
+                     const float glow = std::max(0.0f, 1.0f - across), core = std::max(0.0f, 1.0f - across * 4.0f);
+                     const float ripple = 0.85f + 0.15f * std::sin(float(y) * 0.39f);
+                     return rgb((0.2f * glow + 0.9f * core) * ripple, (0.6f * glow + 0.4f * core) * ripple,
+                                (1.0f * glow + 0.2f * core) * ripple);
                  })});
-    t.push_back({"FXFLARE.BMP", sheet(0.6f, 0.85f, 1.0f)});
-    t.push_back({"FXDOME.BMP", sheet(0.3f, 0.6f, 1.0f)});
-    t.push_back({"FXRING.BMP", sheet(1.0f, 0.7f, 0.3f)});
-    t.push_back({"FXEXPL.BMP", sheet(1.0f, 0.55f, 0.2f)});
-    t.push_back({"FXIMPA.BMP", sheet(1.0f, 0.85f, 0.4f)});
+    t.push_back({"FXFLARE.BMP", sheet(0.45f, 0.75f, 1.0f)});
+    t.push_back({"FXDOME.BMP", sheet(0.35f, 0.3f, 1.0f)});
+    t.push_back({"FXRING.BMP", shockRing()});
+    t.push_back({"FXEXPL.BMP", fireball()});
+    t.push_back({"FXIMPA.BMP", impactFlash()});
     return t;
 }
 

@@ -24,8 +24,19 @@ std::vector<unsigned char> vSheet(int size, int cells, float r, float g, float b
     });
 }
 
-// A star: a bright point fading to black.
-std::vector<unsigned char> vStar(int size, float r, float g, float b) { return vSheet(size, 1, r, g, b); }
+// A star: a soft point, a bright core in a faint halo. Small stars are
+// triangles whose corners take the texture's top middle and bottom corners,
+// so the point sits at the centre of that triangle's inscribed circle
+// (0.5, 0.711) and stays inside it (radius 0.289): round, never cut by an edge.
+std::vector<unsigned char> vStar(int size, float r, float g, float b, float halo) {
+    return Bmp24(size, size, [=](int x, int y) {
+        const float dx = (float(x) + 0.5f) / float(size) - 0.5f, dy = (float(y) + 0.5f) / float(size) - 0.7113249f;
+        const float d = std::sqrt(dx * dx + dy * dy) / 0.28f;
+        const float core = std::max(0.0f, 1.0f - 2.5f * d), glow = std::max(0.0f, 1.0f - d);
+        const float k = std::min(1.0f, core * 1.4f + halo * glow * glow);
+        return rgb(r * k, g * k, b * k);
+    });
+}
 
 // A lightning sheet: a jagged bright line per frame, 4 frames in 2 rows.
 std::vector<unsigned char> vLightning(int size) {
@@ -117,8 +128,9 @@ std::vector<SampleTexture> SampleGeneratedTextures() {
                      return rgb(1.0f * k, 0.9f * k, 0.4f * k);
                  })});
     const float tint[4][3] = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.9f, 0.7f}, {0.7f, 0.8f, 1.0f}, {1.0f, 0.6f, 0.5f}};
+    const float halo[4] = {0.25f, 0.4f, 0.55f, 0.7f};  // larger stars shine wider
     for (int s = 0; s < kFirstBigStarType; ++s)
-        t.push_back({"STAR" + std::to_string(s) + ".BMP", vStar(16, tint[s][0], tint[s][1], tint[s][2])});
+        t.push_back({"STAR" + std::to_string(s) + ".BMP", vStar(32, tint[s][0], tint[s][1], tint[s][2], halo[s])});
     t.push_back({"NEBULA.BMP", vSheet(128, 4, 0.6f, 0.3f, 0.8f)});
     t.push_back({"LTNG.BMP", vLightning(64)});
     return t;

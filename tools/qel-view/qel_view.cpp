@@ -7,10 +7,13 @@
 // --starfield the sample star field built from the game random stream seeded
 // with SEED (seen from its centre; its digest is printed). --log writes the
 // model code's log files ("stuff.txt", "debug.txt", "objects.txt") in the
-// working folder; --yaw and --tilt turn the model (radians). In an SDL window when there is a display, else off screen (EGL).
-// --shot writes one frame to a PNG file and exits; --no-overlay leaves
-// the status text out (frames that compare by their pixels alone). With QEL_HEADLESS=1 it
-// draws on the recording device. The damage decals that a
+// working folder; --yaw and --tilt turn the model (radians). In an SDL window
+// when there is a display (closed by its close button, Escape, Ctrl+C or
+// SIGTERM), else off screen (EGL) for 120 frames or --frames N.
+// --shot writes one frame to a PNG file and exits, drawn off screen on the GL
+// device when QEL_HEADLESS=1 or no display; --no-overlay leaves the status
+// text out (frames that compare by their pixels alone). QEL_HEADLESS=1
+// without --shot draws on the recording device. The damage decals that a
 // body shows only where it was hit stay hidden unless --decals is given.
 // --roster shows the sample ships of both races side by side (Vazod above,
 // Zavuruzi below: fighter, heavy fighter, destroyer), each made as large as
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,13 +124,46 @@ constexpr int kRosterColumns = 3;
 constexpr float kRosterRadius = 4.0f;   // every ship made this large
 constexpr float kRosterSpacing = 8.5f;  // between the centres
 
+const char kUsage[] =
+    "usage: qel-view MODEL|--generated TYPE|--starfield SEED|--roster [options]\n"
+    "Shows one model of the data folder (DIR/models/pod.res) turning under the camera, in a window\n"
+    "when there is a display; --shot writes one frame to a PNG file instead and exits.\n"
+    "  MODEL             a model file name of the archive (\"lfgt01\" or \"lfgt01.pod\")\n"
+    "  --generated TYPE  the sample effect card of generator type 0 to 7\n"
+    "  --starfield SEED  the sample star field from the game random stream (its digest is printed)\n"
+    "  --stars N         stars of the star field (1 to 10000)\n"
+    "  --roster          the sample fighters, heavy fighters and destroyers of both races\n"
+    "  --data DIR        the data folder (default \"qeldata\")\n"
+    "  --shot OUT.png    draw off screen, write the frame and exit (needs an OpenGL device)\n"
+    "  --frames N        stop after N frames (default: until closed; 120 off screen)\n"
+    "  --at N            frames of effect animation before the shot\n"
+    "  --scale S         scale of the model\n"
+    "  --yaw A, --tilt A the model's turn and tilt in radians\n"
+    "  --still           the model does not turn;  --paused  only the paused world's effects run\n"
+    "  --decals          show the damage decals;  --no-overlay  leave the status text out\n"
+    "  --log             write the model code's log files in the working folder\n"
+    "  --help            this text\n"
+    "The window closes with its close button, Escape, Ctrl+C or SIGTERM.\n";
+
 int iUsage() {
-    std::fprintf(stderr,
-                 "usage: qel-view MODEL|--generated TYPE|--starfield SEED [--stars N] [--data DIR] [--shot OUT.png]\n"
-                 "                [--frames N] [--scale S] [--yaw A] [--tilt A] [--decals] [--log] [--at N]\n"
-                 "                [--still] [--paused] [--no-overlay]\n"
-                 "       qel-view --roster [same options]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// A wrong argument: named, with the way to the usage.
+int iBadArgument(const std::string& what) {
+    std::fprintf(stderr, "qel-view: %s (qel-view --help lists the options)\n", what.c_str());
+    return 2;
+}
+
+// A number of the command line: the whole text a finite decimal number.
+bool bReadFloat(const std::string& text, float& out) {
+    char* end = nullptr;
+    errno = 0;
+    const float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != 0 || errno != 0 || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 // A whole decimal number in [low, high], or false.
@@ -137,6 +174,78 @@ bool bReadNumber(const std::string& text, long low, long high, long& out) {
     if (text.empty() || *end != 0 || errno != 0 || v < low || v > high) return false;
     out = v;
     return true;
+}
+
+// Frames drawn off screen when neither --shot nor --frames says how many.
+constexpr int kOffscreenFrames = 120;
+
+// The device the view draws on: a window when there is a display; off screen
+// on the GL device (EGL) for a picture or without a display; the recording
+// device for QEL_VIEW_RECORD (it prints every device call of each frame) and
+// for QEL_HEADLESS=1 runs that keep no picture.
+struct ViewDevice {
+    qel::gfx::BackendKind kind = qel::gfx::BackendKind::Sdl;
+    bool record = false;
+    bool offscreen = false;
+};
+
+ViewDevice ChooseViewDevice(bool picture) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* headless = std::getenv("QEL_HEADLESS");
+    const bool hasDisplay = (display && *display) || (wayland && *wayland);
+    const bool wantsHeadless = headless && std::strcmp(headless, "1") == 0;
+    ViewDevice d;
+    d.record = std::getenv("QEL_VIEW_RECORD") != nullptr;
+    if (d.record || (wantsHeadless && !picture))
+        d.kind = qel::gfx::BackendKind::Recording;
+    else if (wantsHeadless || !hasDisplay)
+        d.kind = qel::gfx::BackendKind::Egl;
+    d.offscreen = d.kind != qel::gfx::BackendKind::Sdl;
+    if (d.offscreen) qel::window::setHeadlessScreen(1280, 1024);
+    qel::gfx::setBackend(d.kind);
+    qel::gfx::setRecording(d.record);
+    return d;
+}
+
+// The model archive of the data folder, with the model asked for in it
+// (none asked: any archive). Null after saying what is wrong.
+BigFileArchive* pOpenModelArchive(const std::string& path, const std::string& model) {
+    if (!std::filesystem::exists(path)) {
+        std::fprintf(stderr, "qel-view: no model archive %s: make the sample data with qeldatagen, or give --data DIR\n",
+                     sShownText(path).c_str());
+        return nullptr;
+    }
+    BigFileArchive* archive = BigFile_Open(path.c_str());
+    if (!archive) {
+        std::fprintf(stderr, "qel-view: %s is not a readable model archive\n", sShownText(path).c_str());
+        return nullptr;
+    }
+    if (model.empty()) return archive;
+    for (const BigFileMember& m : archive->members)
+        if (strcasecmp(m.acName, model.c_str()) == 0) return archive;
+    std::fprintf(stderr, "qel-view: no model %s in %s (qel-big list %s shows them)\n", sShownText(model).c_str(),
+                 sShownText(path).c_str(), sShownText(path).c_str());
+    BigFile_Close(archive);
+    return nullptr;
+}
+
+// The window's messages of one frame: true when the view is to close (its
+// close button, Escape, Ctrl+C or SIGTERM). The view keeps no settings, so
+// the close ends the loop here rather than in the game's window procedure
+// (which would write the game's settings file).
+bool bViewPumpSaysClose() {
+    MSG msg;
+    bool close = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT || msg.message == WM_CLOSE || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)) {
+            close = true;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return close;
 }
 
 // The instance to show: a model of the archive, a sample effect card or the
@@ -228,6 +337,7 @@ void vPrintFrames(const cssModel& m) {
 }
 
 int main(int argc, char** argv) {
+    qel::window::closeOnSignals();
     std::string model, data = "qeldata", shot;
     int frames = -1;
     float scale = 1.0f;
@@ -245,25 +355,48 @@ int main(int argc, char** argv) {
     bool overlay = true;   // the status text (frame rate, clock)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--generated" || a == "--starfield" || a == "--stars") && i + 1 < argc) {
+        const bool takesValue = a == "--generated" || a == "--starfield" || a == "--stars" || a == "--yaw" ||
+                                a == "--tilt" || a == "--data" || a == "--shot" || a == "--frames" ||
+                                a == "--scale" || a == "--at";
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (takesValue && i + 1 >= argc) return iBadArgument(a + " needs a value");
+        if (a == "--generated" || a == "--starfield" || a == "--stars" || a == "--frames" || a == "--at") {
+            const std::string text = argv[++i];
             long v = 0;
-            const bool ok = a == "--generated" ? bReadNumber(argv[++i], 0, GENERATED_TYPE_COUNT - 1, v)
-                            : a == "--stars"   ? bReadNumber(argv[++i], 1, 10000, v)
-                                               : bReadNumber(argv[++i], INT32_MIN, INT32_MAX, v);
-            if (!ok) return iUsage();
+            const bool ok = a == "--generated" ? bReadNumber(text, 0, GENERATED_TYPE_COUNT - 1, v)
+                            : a == "--stars"   ? bReadNumber(text, 1, 10000, v)
+                            : a == "--frames"  ? bReadNumber(text, 1, INT_MAX, v)
+                            : a == "--at"      ? bReadNumber(text, 0, 100000, v)
+                                               : bReadNumber(text, INT32_MIN, INT32_MAX, v);
+            if (!ok) {
+                const char* range = a == "--generated" ? "a type from 0 to 7"
+                                    : a == "--stars"   ? "a number from 1 to 10000"
+                                    : a == "--frames"  ? "a whole number above 0"
+                                    : a == "--at"      ? "a number from 0 to 100000"
+                                                       : "a whole number";
+                return iBadArgument(a + " " + text + ": give " + range);
+            }
             if (a == "--generated") generated = static_cast<int>(v);
             if (a == "--stars") stars = static_cast<int>(v);
+            if (a == "--frames") frames = static_cast<int>(v);
+            if (a == "--at") at = static_cast<int>(v);
             if (a == "--starfield") starfield = true, seed = static_cast<int32_t>(v);
-        } else if ((a == "--yaw" || a == "--tilt") && i + 1 < argc) {
-            (a == "--yaw" ? yaw : tilt) = static_cast<float>(std::atof(argv[++i]));
-            turned = true;
-        } else if ((a == "--data" || a == "--shot" || a == "--frames" || a == "--scale" || a == "--at") && i + 1 < argc) {
-            std::string v = argv[++i];
-            if (a == "--at") at = std::max(0, std::atoi(v.c_str()));
-            if (a == "--data") data = v;
-            if (a == "--shot") shot = v;
-            if (a == "--frames") frames = std::atoi(v.c_str());
-            if (a == "--scale") scale = static_cast<float>(std::atof(v.c_str()));
+        } else if (a == "--yaw" || a == "--tilt" || a == "--scale") {
+            const std::string text = argv[++i];
+            float v = 0.0f;
+            if (!bReadFloat(text, v) || (a == "--scale" && !(v > 0.0f)))
+                return iBadArgument(a + " " + text + (a == "--scale" ? ": give a number above 0" : ": give a number"));
+            if (a == "--scale") {
+                scale = v;
+            } else {
+                (a == "--yaw" ? yaw : tilt) = v;
+                turned = true;
+            }
+        } else if (a == "--data" || a == "--shot") {
+            (a == "--data" ? data : shot) = argv[++i];
         } else if (a == "--log") {
             g_pDebugSwitches->stuffout_on = 1;
             g_pDebugSwitches->debugout_on = 1;
@@ -280,12 +413,15 @@ int main(int argc, char** argv) {
             overlay = false;
         } else if (!a.empty() && a[0] != '-' && model.empty()) {
             model = a;
+        } else if (!a.empty() && a[0] != '-') {
+            return iBadArgument("one model at a time: " + model + " and " + a);
         } else {
-            return iUsage();
+            return iBadArgument("unknown option " + a);
         }
     }
     const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0) + (roster ? 1 : 0);
-    if (sources != 1 || !(scale > 0.0f)) return iUsage();
+    if (sources == 0) return iUsage();
+    if (sources != 1) return iBadArgument("show one thing: a MODEL, --generated, --starfield or --roster");
     if (generated >= 0) model = podw::SampleGeneratedModels()[static_cast<size_t>(generated)].source;
     if (starfield) {
         model = "STARFIELD";
@@ -299,32 +435,20 @@ int main(int argc, char** argv) {
     if (roster) model = kRosterModels[0];
     if (generated < 0 && !starfield && model.find('.') == std::string::npos) model += ".pod";
     const std::string archivePath = data + "/models/pod.res";
-    BigFileArchive* archive = BigFile_Open(archivePath.c_str());
-    if (!archive) {
-        std::fprintf(stderr, "qel-view: cannot open %s\n", sShownText(archivePath).c_str());
-        return 1;
-    }
+    BigFileArchive* archive = pOpenModelArchive(archivePath, generated < 0 && !starfield && !roster ? model : "");
+    if (!archive) return 1;
     Effects_vInstall();
     Materials_vInstall();  // the presets and their materials come with the device
-    // QEL_HEADLESS=1 draws on the recording device (tests); QEL_VIEW_RECORD
-    // also prints every device call of each frame (diagnosis).
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* headless = std::getenv("QEL_HEADLESS");
-    const bool record = std::getenv("QEL_VIEW_RECORD") != nullptr;
-    if (record || (headless && std::strcmp(headless, "1") == 0)) {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
-        qel::gfx::setRecording(record);
-    } else if ((display && *display) || (wayland && *wayland)) {
-        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
-    } else {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
-    }
+    const ViewDevice device = ChooseViewDevice(!shot.empty());
+    const bool record = device.record;
+    if (device.offscreen && shot.empty() && frames < 0) frames = kOffscreenFrames;
     auto fw = Framework_pStartWindowed(640, 480);
     if (!fw) {
-        std::fprintf(stderr, "qel-view: the device did not start\n");
+        if (device.kind == qel::gfx::BackendKind::Egl)
+            std::fprintf(stderr, "qel-view: no OpenGL device starts off screen (EGL) on this machine, so %s\n",
+                         shot.empty() ? "nothing can be drawn" : ("the picture " + shot + " cannot be drawn").c_str());
+        else
+            std::fprintf(stderr, "qel-view: the window and its OpenGL device did not start\n");
         BigFile_Close(archive);
         return 1;
     }
@@ -418,11 +542,7 @@ int main(int argc, char** argv) {
             RenderList_vCreate();
             const int total = !shot.empty() ? 2 + at : frames;
             for (int frame = 0; total < 0 || frame < total; ++frame) {
-                MSG msg;
-                bool quit = false;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-                    if (msg.message == WM_QUIT) quit = true;
-                if (quit) break;
+                if (bViewPumpSaysClose()) break;
                 for (std::unique_ptr<Shown>& v : shown) {
                     D3DMATRIX& w = v->turn.WorldMatrix;
                     const D3DVECTOR c = v->model->rCentre();
@@ -473,6 +593,8 @@ int main(int argc, char** argv) {
                                         static_cast<double>(o->RotationVector.z), static_cast<double>(o->WorldMatrix._41),
                                         static_cast<double>(o->WorldMatrix._42), static_cast<double>(o->WorldMatrix._43));
             RenderList_vDestroy();
+            if (device.offscreen && shot.empty())
+                std::printf("qel-view: %d frames drawn off screen (no window); --shot OUT.png keeps one\n", frames);
         }
         for (std::unique_ptr<Shown>& v : shown)
             v->object->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);

@@ -6,10 +6,33 @@ execute_process(COMMAND "${QELDATAGEN}" --out "${WORK}" RESULT_VARIABLE rc OUTPU
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qeldatagen failed: ${rc}")
 endif()
+# A picture asked for in a headless run is drawn on the GL device (EGL):
+# the model is in it, not a black frame. Where no GL device starts, the tool
+# says so and fails, and the runs below draw on the recording device instead.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" lfgt01 --no-overlay --shot "${WORK}/probe.png"
+                WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE probe OUTPUT_QUIET ERROR_VARIABLE err)
+if(probe EQUAL 0)
+  file(SIZE "${WORK}/probe.png" size)
+  if(size LESS 20000)
+    message(FATAL_ERROR "qel-view: the headless picture of the fighter is empty (${size} bytes)")
+  endif()
+  set(gl ON)
+else()
+  if(NOT err MATCHES "no OpenGL device starts off screen")
+    message(FATAL_ERROR "qel-view: a headless picture failed without saying why: ${probe}\n${err}")
+  endif()
+  set(gl OFF)
+  message(STATUS "qel-view: no GL device here; pictures are not drawn")
+endif()
 foreach(model lfgt01 ast1 plan1)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ${model} --shot "${WORK}/${model}.png"
+  if(gl)
+    set(draw --shot "${WORK}/${model}.png")
+  else()
+    set(draw --frames 2)
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ${model} ${draw}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/${model}.png")
+  if(NOT rc EQUAL 0 OR (gl AND NOT EXISTS "${WORK}/${model}.png"))
     message(FATAL_ERROR "qel-view ${model}: ${rc}\n${out}\n${err}")
   endif()
   if(NOT out MATCHES "${model}: 1 levels")
@@ -19,14 +42,23 @@ endforeach()
 # Every generator type and the star field draw; the same seed gives the same
 # stars, another seed others.
 foreach(type 0 1 2 3 4 5 6 7)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --generated ${type} --shot "${WORK}/g${type}.png"
+  set(draw --frames 2)
+  if(gl)
+    set(draw --shot "${WORK}/g${type}.png")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --generated ${type} ${draw}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/g${type}.png" OR NOT out MATCHES ": 1 levels, [1-9][0-9]* vertices")
+  if(NOT rc EQUAL 0 OR (gl AND NOT EXISTS "${WORK}/g${type}.png") OR NOT out MATCHES ": 1 levels, [1-9][0-9]* vertices")
     message(FATAL_ERROR "qel-view --generated ${type}: ${rc}\n${out}\n${err}")
   endif()
 endforeach()
+if(gl)
+  set(draw --shot "${WORK}/sky.png")
+else()
+  set(draw --frames 2)
+endif()
 foreach(seed 7 7 8)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --starfield ${seed} --shot "${WORK}/sky.png"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --starfield ${seed} ${draw}
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "digest ([0-9a-f]+)")
     message(FATAL_ERROR "qel-view --starfield ${seed}: ${rc}\n${out}\n${err}")
@@ -73,7 +105,7 @@ foreach(mode running paused)
     set(extra --paused)
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 QEL_VIEW_EFFECTS=1 "${QEL_VIEW}" lfgt01 --still --at 15 ${extra}
-                          --shot "${WORK}/effects.png"
+                          --frames 17
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "lfgt01: [1-9][0-9]* mesh effects")
     message(FATAL_ERROR "qel-view effects (${mode}): ${rc}\n${out}\n${err}")
@@ -87,9 +119,14 @@ foreach(mode running paused)
 endforeach()
 # The roster: the ships of both races drawn together, every one with its
 # boosters burning.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --roster --shot "${WORK}/roster.png"
+if(gl)
+  set(draw --shot "${WORK}/roster.png")
+else()
+  set(draw --frames 2)
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" --roster ${draw}
                 WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT EXISTS "${WORK}/roster.png")
+if(NOT rc EQUAL 0 OR (gl AND NOT EXISTS "${WORK}/roster.png"))
   message(FATAL_ERROR "qel-view --roster: ${rc}\n${out}\n${err}")
 endif()
 foreach(ship lfgt01 hfgt01 dstr01 elfgt01 ehfgt01 edstr01)
@@ -99,7 +136,7 @@ foreach(ship lfgt01 hfgt01 dstr01 elfgt01 ehfgt01 edstr01)
 endforeach()
 # The space port carries every effect kind; each runs and writes its lines.
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 QEL_VIEW_EFFECTS=1 "${QEL_VIEW}" sprt01 --still --at 3
-                        --shot "${WORK}/port.png"
+                        --frames 5
                 WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 foreach(line "GUN01!S010: D3DTRANSFORMSTATE_WORLD AUTO" "GUN01!S011: QEL_LIGHT AUTO" "ENRG01&S010: D3DTSS_QELTEXTURENAME AUTO"
              "ENRG01&S011: D3DTS_BILLBOARD YAUTO" "LITE01#S010: D3DLIGHTSTATE_MATERIAL BLINK")
@@ -146,4 +183,23 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" .
 if(rc EQUAL 0)
   message(FATAL_ERROR "qel-view took a path")
 endif()
+# A model that is not in the archive is named so (not "nothing to draw"); the
+# usage on request goes to standard output; a wrong option is named; a run
+# off screen without a picture ends by itself.
+foreach(case "nosuchmodel|1|no model nosuchmodel.pod in" "lfgt01 --frobnicate|2|unknown option --frobnicate"
+             "lfgt01 --frames 0|2|--frames 0: give" "lfgt01 --scale -1|2|--scale -1: give"
+             "lfgt01 dstr01|2|one model at a time" "--help|0|usage: qel-view"
+             "lfgt01 --frames 3|0|3 frames drawn off screen")
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 args)
+  list(GET parts 1 want)
+  list(GET parts 2 said)
+  separate_arguments(args UNIX_COMMAND "${args}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ${args} WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  string(FIND "${out}${err}" "${said}" at)
+  if(NOT rc EQUAL want OR at EQUAL -1)
+    message(FATAL_ERROR "qel-view ${args}: ${rc} (wanted ${want} and \"${said}\")\n${out}\n${err}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${WORK}")

@@ -86,6 +86,8 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"IMPA010", "IMPA01&S010", kSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
+                     // The corona shines over what lies behind it.
+                     {kSfxMeshesEffects, "CORO01&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                      // Effect keys carry the token of the mesh's highest bit.
                      {"SUN0", "DEFA01&S010", kFlare}}),
     };

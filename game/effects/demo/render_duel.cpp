@@ -1,14 +1,19 @@
-// A beam duel drawn through the camera's frame: a destroyer with two tracking
-// beams against a shielded fighter and a weak one. The world runs headless
+// A beam duel drawn through the camera's frame: the sample Vazod destroyer
+// with two tracking beams against a shielded Zavuruzi heavy fighter and a weak
+// light fighter. The world runs headless
 // until the weak fighter explodes; that tick is drawn (beams, the shield
 // flash and the explosion through the effect passes), written to a PNG, and
 // its pixels are checked for the three effects.
 //   render_duel egl|sdl|recording out.png
 // Exit 0 when all three show, 1 when one is missing, 77 when no device starts.
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,23 +35,84 @@
 #include "game/world/worldrender.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
+#include "tools/qel-pod/samples.h"
 
 namespace {
 
-// A hull the camera can see: an octahedron of the body's radius in the
-// owner's colour (pre-lit vertices in the body's own frame).
-void vGiveHull(cssBody* body, uint32_t color) {
-    cssMesh* m = body->pAddMesh(0, -1);
-    const float r = body->fRadiusMax;
-    const D3DVECTOR p[6] = {{r, 0, 0}, {-r, 0, 0}, {0, r * 0.5f, 0}, {0, -r * 0.5f, 0}, {0, 0, r * 1.4f}, {0, 0, -r}};
-    for (int i = 0; i < 6; ++i) {
-        D3DLVERTEX v;
-        v.x = p[i].x, v.y = p[i].y, v.z = p[i].z;
-        const uint32_t shade = i == 2 ? 0xFFFFFFFFu : (i == 3 ? 0xFF808080u : 0xFFC0C0C0u);
-        v.color = (color & shade) | 0xFF000000u;
-        m->vertices.push_back(v);
+// One texel of a 24-bit bottom-up BMP of the sample textures (grey when the
+// picture is not one).
+uint32_t uTexel(const std::vector<unsigned char>& bmp, float u, float v) {
+    auto rd32 = [&](size_t at) {
+        return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 | uint32_t(bmp[at + 3]) << 24;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24) return 0x808080u;
+    const int w = int(rd32(18)), h = int(rd32(22));
+    const size_t off = rd32(10), stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (w <= 0 || h <= 0 || off + stride * size_t(h) > bmp.size()) return 0x808080u;
+    const int x = std::clamp(int(std::floor((u - std::floor(u)) * float(w))), 0, w - 1);
+    const int y = std::clamp(int(std::floor((v - std::floor(v)) * float(h))), 0, h - 1);
+    const unsigned char* p = &bmp[off + size_t(h - 1 - y) * stride + size_t(x) * 3];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The sample ship `file` ("dstr01.pod") as the body's hull: every part of its
+// description with geometry, pre-lit by one light in its texture's colours
+// (glowing parts at full brightness), made as large as the body. False when
+// the sample cannot be built.
+bool bGiveSampleHull(cssBody* body, const char* file) {
+    const podw::SampleModel* sample = nullptr;
+    for (const podw::SampleModel& m : podw::SampleModels())
+        if (m.file == file) sample = &m;
+    podw::Model model;
+    std::string error;
+    if (!sample || !podw::bParseDescription(sample->description, model, error)) {
+        std::fprintf(stderr, "render_duel: the sample ship %s: %s\n", file, error.c_str());
+        return false;
     }
-    m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 5, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3};
+    std::map<std::string, std::vector<unsigned char>> textures;
+    for (podw::SampleTexture& t : podw::SampleTextures()) textures[t.file] = std::move(t.bmp);
+    D3DVECTOR lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const podw::Submesh& sm : model.submeshes)
+        for (const PodVertex& v : sm.vertices)
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)},
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    if (lo.x > hi.x) return false;
+    const D3DVECTOR centre = (lo + hi) * 0.5f, extent = hi - lo;
+    const float radius = 0.5f * std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
+    const float scale = body->fRadiusMax / std::max(radius, 1e-3f);
+    const D3DVECTOR light(0.35f, 0.75f, -0.56f);  // towards the light, in the ship's frame
+    cssMesh* m = body->pAddMesh(0, -1);
+    for (const podw::Submesh& sm : model.submeshes) {
+        if (sm.vertices.empty() || sm.name.find(':') != std::string::npos) continue;  // mount points
+        if (m->vertices.size() + sm.vertices.size() > 65535) break;
+        const bool glow = sm.name.find('*') != std::string::npos;
+        const auto tex = textures.find(sm.texture);
+        const auto base = static_cast<WORD>(m->vertices.size());
+        for (const PodVertex& pv : sm.vertices) {
+            D3DLVERTEX v;
+            v.x = (pv.x - centre.x) * scale;
+            v.y = (pv.y - centre.y) * scale;
+            v.z = (pv.z - centre.z) * scale;
+            const float lambert = std::max(0.0f, pv.nx * light.x + pv.ny * light.y + pv.nz * light.z);
+            const float k = glow ? 1.0f : 0.5f + 0.9f * lambert;
+            const uint32_t t = tex != textures.end() ? uTexel(tex->second, pv.tu, pv.tv) : 0x909090u;
+            auto ch = [&](int shift) { return uint32_t(std::min(255.0f, float((t >> shift) & 0xFF) * k)) << shift; };
+            v.color = 0xFF000000u | ch(16) | ch(8) | ch(0);
+            v.tu = pv.tu, v.tv = pv.tv;
+            m->vertices.push_back(v);
+        }
+        for (uint16_t i : sm.indices) m->indices.push_back(static_cast<WORD>(base + i));
+    }
+    return !m->indices.empty();
+}
+
+// Distinct colours of a picture.
+size_t iColours(IDirectDrawSurface4* surface, RECT s) {
+    std::vector<unsigned char> rgb;
+    if (!Surface_bReadRgb(surface, s, rgb)) return 0;
+    std::set<uint32_t> seen;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) seen.insert(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
+    return seen.size();
 }
 
 struct Counts {
@@ -61,7 +127,7 @@ Counts CountEffects(IDirectDrawSurface4* surface, RECT s) {
         const int r = rgb[i], g = rgb[i + 1], b = rgb[i + 2];
         if (b > 200 && g > 170 && r > 90 && r < 220) ++c.beam;  // the cyan-white beam core
         if (b > 200 && r > 70 && r < 170 && g < 130) ++c.flash;  // the violet dome
-        if (r > 180 && g > 60 && g < 210 && b < 110) ++c.fire;  // the orange blast
+        if (r > 225 && g > 60 && g < 210 && b < 110) ++c.fire;  // the hot orange blast (brighter than any hull)
     }
     return c;
 }
@@ -71,20 +137,16 @@ Counts CountEffects(IDirectDrawSurface4* surface, RECT s) {
 int main(int argc, char** argv) {
     Effects_vInstall();
     World_vInstallCameraRenderer();
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: render_duel egl|sdl|recording out.png\n");
-        return 2;
-    }
+    const char* usage =
+        "usage: render_duel egl|sdl|recording OUT.png\n"
+        "Runs a beam duel of the sample ships until the weak fighter explodes and draws that\n"
+        "tick: off screen on OpenGL (egl), in a window (sdl) or on the CPU device (recording).\n"
+        "Exit 0 when the beams, the shield flash and the explosion all show, 1 when one is\n"
+        "missing, 77 when no device starts.\n";
+    if (const int code = Framework_iDemoCommandLine(argc, argv, "render_duel", usage); code >= 0) return code;
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(argv[2]).parent_path(); !folder.empty())
         std::filesystem::create_directories(folder, ec);
-    const std::string kind = argv[1];
-    if (kind == "sdl") {
-        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
-    } else {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
-    }
     auto fw = Framework_pStartWindowed(800, 600);
     if (!fw) {
         std::fprintf(stderr, "render_duel: the device did not start\n");
@@ -112,9 +174,12 @@ int main(int argc, char** argv) {
         cssShip* ship = world.pAddShip(&beamerModel, &beamer.type, 1, {-110, -20, 0}, {100, 0, 0});
         cssShip* shielded = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {90, 50, 0}, {-110, -20, 0});
         cssShip* victim = world.pAddShip(&armed.fighterModel, &weak.type, 0, {70, -70, 0}, {-110, -20, 0});
-        vGiveHull(ship, 0xFFE0A060u);
-        vGiveHull(shielded, 0xFF70A0E0u);
-        vGiveHull(victim, 0xFF70E0A0u);
+        // The sample ships: a Vazod destroyer against Zavuruzi fighters.
+        if (!bGiveSampleHull(ship, "dstr01.pod") || !bGiveSampleHull(shielded, "ehfgt01.pod") ||
+            !bGiveSampleHull(victim, "elfgt01.pod")) {
+            Framework_vStop(fw);
+            return 1;
+        }
         BodyRef<cssBodyTransform> victimRef(victim);
         ship->pWeapon->vFire(0, ship, shielded, -1);
         ship->pWeapon->vFire(1, ship, victim, -1);
@@ -134,7 +199,7 @@ int main(int argc, char** argv) {
             if (!b->bDestroyed || b == victim) pAddNodeData(b, bodies);
         victim->iDisplayFlag = 0;  // the wreck is gone; its explosion shows
         cssScene scene(0, 0, 800, 600);
-        scene.Camera.vSetPosAngles(D3DVECTOR(-20.0f, 0.0f, -330.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
+        scene.Camera.vSetPosAngles(D3DVECTOR(-15.0f, -5.0f, -275.0f), D3DVECTOR(0.0f, 0.0f, 0.0f));
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
             scene.Camera.vRenderWorld(&scene, bodies);
@@ -150,6 +215,34 @@ int main(int argc, char** argv) {
             }
             fw->iShowFrame();
         }
+        // The explosion and the beams each alone, without the ships, beside the
+        // picture ("<out>-explosion.png", "<out>-beams.png"): each a glow of many
+        // colours, not a few flat ones.
+        std::vector<int> shown;
+        for (cssBody* b : cssBody::AllBodies()) shown.push_back(b->iDisplayFlag), b->iDisplayFlag = 0;
+        const std::string stem = std::filesystem::path(argv[2]).replace_extension().string();
+        for (const char* part : {"explosion", "beams"}) {
+            const bool explosion = std::strcmp(part, "explosion") == 0;
+            g_Settings.Bodies.flag_explosion = explosion ? 1 : 0;
+            g_Settings.Bodies.flag_beam = explosion ? 0 : 1;
+            g_Settings.Bodies.flag_shield = 0;
+            // Two frames, as above: the picture read back is the one drawn last.
+            bool drawn = true;
+            for (int frame = 0; frame < 2 && drawn; ++frame) {
+                if (frame == 1) fw->iShowFrame();
+                drawn = fw->iBeginFrame() == S_OK;
+                if (drawn) scene.Camera.vRenderWorld(&scene, bodies), fw->iEndFrame();
+            }
+            if (!drawn) break;
+            const std::string path = stem + "-" + part + ".png";
+            const size_t colours = iColours(fw->m_pddsRenderTarget, fw->m_rcViewportRect);
+            const bool saved = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, path);
+            std::printf("render_duel: %s alone: %zu colours\n", part, colours);
+            if (!saved || colours < 64) rc = 1;
+            fw->iShowFrame();
+        }
+        size_t i = 0;
+        for (cssBody* b : cssBody::AllBodies()) b->iDisplayFlag = shown[i++];
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
     }

@@ -28,17 +28,12 @@
 int main(int argc, char** argv) {
     Effects_vInstall();
     World_vInstallCameraRenderer();
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: render_demo egl|sdl|recording out.ppm\n");
-        return 2;
-    }
-    std::string kind = argv[1];
-    if (kind == "sdl") {
-        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
-    } else {
-        qel::window::setHeadlessScreen(1280, 1024);
-        qel::gfx::setBackend(kind == "egl" ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
-    }
+    const char* usage =
+        "usage: render_demo egl|sdl|recording OUT.png\n"
+        "Draws a test scene of coloured and textured quads with the status overlay through the\n"
+        "whole drawing chain and writes it to OUT.png: off screen on OpenGL (egl), in a window\n"
+        "(sdl) or on the CPU device (recording).\n";
+    if (const int code = Framework_iDemoCommandLine(argc, argv, "render_demo", usage); code >= 0) return code;
     auto fw = Framework_pStartWindowed(640, 480);
     if (!fw) {
         std::fprintf(stderr, "render_demo: the device did not start\n");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,12 +29,12 @@ struct RunResult {
     std::string output;  // standard output and error together
 };
 
-// Runs `program` with `args` in `folder` with QEL_HEADLESS=1, none of the
+// Starts `program` with `args` in `folder` with QEL_HEADLESS=1, none of the
 // test switches of the environment, and then the `env` entries
-// ("NAME=value"); its output goes to `outputFile`.
-inline RunResult run(const std::filesystem::path& folder, const std::filesystem::path& program,
-                     const std::vector<std::string>& args, const std::vector<std::string>& env,
-                     const std::filesystem::path& outputFile) {
+// ("NAME=value"); its output goes to `outputFile`. Returns its process id.
+inline pid_t start(const std::filesystem::path& folder, const std::filesystem::path& program,
+                   const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::filesystem::path& outputFile) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -49,12 +50,37 @@ inline RunResult run(const std::filesystem::path& folder, const std::filesystem:
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for a started program; after `seconds` it is killed and the result
+// says so (exit code -2).
+inline RunResult finish(pid_t pid, const std::filesystem::path& outputFile, int seconds = 600) {
     int status = 0;
-    waitpid(pid, &status, 0);
     RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    for (int waited = 0;; ++waited) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (done < 0 || waited >= seconds * 20) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.exitCode = -2;
+            break;
+        }
+        usleep(50000);
+    }
     r.output = readFile(outputFile);
     return r;
+}
+
+// Runs `program` as start() does and waits for it.
+inline RunResult run(const std::filesystem::path& folder, const std::filesystem::path& program,
+                     const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const std::filesystem::path& outputFile) {
+    return finish(start(folder, program, args, env, outputFile), outputFile);
 }
 
 }  // namespace programrun

@@ -75,7 +75,7 @@ char ResearchTreeTextPath[260];
 int RunStartClock = 0;
 int LoopFrameCount = 0;
 uint32_t GameClockLastTick = 0;
-int HeadlessFrameLimit = 0;
+int HeadlessFrameLimit = kDefaultHeadlessFrames;
 
 namespace {
 
@@ -598,7 +598,74 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     return iMainLoop();
 }
 
+namespace {
+const char kGameUsage[] =
+    "usage: qel [+game_mode 1|+game_mode 2|+autoupdate|+config LAUNCHFILE]\n"
+    "Starts QEL in the current folder, which holds the settings file QEL.INI (written when QEL\n"
+    "ends) and the data folder qeldata (made by qeldatagen).\n"
+    "  +game_mode 1   the scenario editor's mode: windowed, without sound, the world frozen\n"
+    "  +game_mode 2   the game (the default)\n"
+    "  +autoupdate    the front end opens its options menu\n"
+    "  +config FILE   a network game from a launch file\n"
+    "  --help         this text\n"
+    "Without a display (or with QEL_HEADLESS=1) QEL runs headless for 120 frames\n"
+    "(QEL_HEADLESS_FRAMES=N for another number). Close the window, or press Ctrl+C, to quit.\n";
+
+int iBadGameArgument(const std::string& what) {
+    std::fprintf(stderr, "qel: %s (qel --help lists the arguments)\n", what.c_str());
+    return 2;
+}
+
+// The data folder of the working folder: when it is missing QEL stops before
+// it creates anything, saying so.
+bool bDataFolderPresent() {
+    if (qel::fs::isDirectory("qeldata")) return true;
+    char here[MAX_PATH] = "";
+    DWORD n = GetCurrentDirectoryA(sizeof here, here);
+    std::string folder = n == 0 || n >= sizeof here ? std::string(".") : std::string(here);
+    for (char& c : folder)
+        if (c == '\\') c = '/';
+    const std::string text = "The data folder qeldata is missing from " + folder +
+                             ".\nMake it there with build/bin/qeldatagen (./run.sh does this), or start QEL in the "
+                             "folder that holds qeldata.";
+    MessageBoxA(nullptr, text.c_str(), "QEL error", MB_OK);
+    return false;
+}
+}  // namespace
+
+int Qel_iCheckArguments(int argc, const char* const* argv, std::string& line) {
+    line.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    if (argc < 2) return -1;
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+        std::fputs(kGameUsage, stdout);
+        return 0;
+    }
+    if (first == "+config") {
+        if (argc < 3) return iBadGameArgument("+config needs its launch file");
+        return -1;  // the whole line goes to the network layer
+    }
+    if (first == "+game_mode") {
+        if (argc < 3) return iBadGameArgument("+game_mode needs the mode: 1 (scenario editor) or 2 (game)");
+        const std::string mode = argv[2];
+        if (mode != "1" && mode != "2")
+            return iBadGameArgument("+game_mode " + mode + ": the mode is 1 (scenario editor) or 2 (game)");
+        if (argc > 3) return iBadGameArgument(std::string("unknown argument ") + argv[3]);
+        return -1;
+    }
+    if (first == "+autoupdate") {
+        if (argc > 2) return iBadGameArgument(std::string("unknown argument ") + argv[2]);
+        return -1;
+    }
+    return iBadGameArgument("unknown argument " + first);
+}
+
 int Qel_iRun(const std::string& commandLine) {
+    if (!bDataFolderPresent()) return 1;
     // The instance lock comes first: a second copy must not touch any file
     // or folder of the running one.
     if (!qel::window::acquireInstanceLock("qellock")) {
@@ -610,6 +677,16 @@ int Qel_iRun(const std::string& commandLine) {
         return 0;
     }
     if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
+    // Ctrl+C and SIGTERM close the window the normal way: the settings are saved.
+    qel::window::closeOnSignals();
+    if (qel::window::isHeadless()) {
+        if (HeadlessFrameLimit > 0)
+            std::printf("QEL runs headless (no display, or QEL_HEADLESS=1): %d frames, then it ends.\n",
+                        HeadlessFrameLimit);
+        else
+            std::printf("QEL runs headless (no display, or QEL_HEADLESS=1) until it is stopped (Ctrl+C).\n");
+        std::fflush(stdout);
+    }
 
     // The boot that runs before the entry, in its fixed order.
     vCreateWorldScene();

@@ -42,6 +42,15 @@ void App_vResetFPU(WORD* previous);
 // settings, the folders, the races archive, the default sounds and the spy
 // reports), WinMain itself, and the teardown after it. Returns the exit code.
 int Qel_iRun(const std::string& commandLine);
+// The command line of the Linux entry, checked before anything runs: "--help"
+// prints the usage on standard output (exit code 0); an unknown argument, a
+// "+game_mode" without the mode 1 or 2 or a "+config" without its launch file
+// is named on standard error (exit code 2). Returns -1 when the game is to run
+// with `line`, the arguments joined by blanks.
+int Qel_iCheckArguments(int argc, const char* const* argv, std::string& line);
+// Frames of a headless run that no frame limit bounds (QEL_HEADLESS_FRAMES
+// overrides it).
+constexpr int kDefaultHeadlessFrames = 120;
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
 // Sets the mode defaults and applies the command line (only its start is
 // tested, one option). Returns false when the program must end at once (a
@@ -75,8 +84,8 @@ int App_vSceneFrame();
 LRESULT App_WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// Headless runs without a frame limit stop after this many frames (set from
-// QEL_HEADLESS_FRAMES by the entry; 0 none).
+// Headless runs without a frame limit stop after this many frames
+// (kDefaultHeadlessFrames, or QEL_HEADLESS_FRAMES read by the entry; 0 none).
 extern int HeadlessFrameLimit;
 
 // Installs the program's answers to the device framework (scene set-up,

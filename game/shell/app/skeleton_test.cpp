@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +37,7 @@ protected:
         lockDir = dir / "lock";
         fs::create_directories(lockDir);
         work = dir / "work";
-        fs::create_directories(work);
+        fs::create_directories(work / "qeldata");  // the game starts only beside its data folder
         qel = fs::path(QEL_TEST_BIN_DIR) / "qel";
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -88,11 +89,72 @@ TEST_F(SkeletonRun, EditorModeLeavesSettingsFileUntouched) {
     EXPECT_EQ(readFile(work / "QEL.INI"), original);
 }
 
-TEST_F(SkeletonRun, UnknownGameModeRunsAsTheGame) {
-    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
-    RunResult r = run({"+game_mode", "7"});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+// The program's own command line: the usage on request, every wrong argument
+// named and refused before anything is touched.
+TEST_F(SkeletonRun, CommandLineIsCheckedBeforeAnythingRuns) {
+    const std::string original = "[Debug]\nnum_test_frames=4\n";
+    writeFile(work / "QEL.INI", original);
+    RunResult help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0) << help.output;
+    EXPECT_NE(help.output.find("usage: qel"), std::string::npos) << help.output;
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {{"+game_mode", "7"}, "+game_mode 7"},
+        {{"+game_mode", "-1"}, "+game_mode -1"},
+        {{"+game_mode", "abc"}, "+game_mode abc"},
+        {{"+game_mode"}, "+game_mode needs"},
+        {{"+game_mode", "1", "extra"}, "unknown argument extra"},
+        {{"--windowed"}, "unknown argument --windowed"},
+        {{"x", "+game_mode", "1"}, "unknown argument x"},
+        {{"+config"}, "+config needs"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.named << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.named), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(readFile(work / "QEL.INI"), original);
+    EXPECT_FALSE(fs::exists(work / "qeldata/tmp"));
+}
+
+// Outside the folder that holds the data the game says so, fails and
+// creates nothing, every time.
+TEST_F(SkeletonRun, MissingDataFolderStopsTheGameAndCreatesNothing) {
+    fs::remove_all(work / "qeldata");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RunResult r = run({});
+        EXPECT_NE(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("The data folder qeldata is missing from " + fs::canonical(work).string()),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find('\\'), std::string::npos) << r.output;
+        EXPECT_TRUE(fs::is_empty(work)) << "attempt " << attempt;
+    }
+}
+
+// Without a frame limit in the settings or the environment a headless run
+// ends by itself; SIGTERM and Ctrl+C end an unbounded one the normal way,
+// with the settings saved.
+TEST_F(SkeletonRun, HeadlessRunsEndByThemselvesAndOnSignals) {
+    RunResult bounded = run({});
+    ASSERT_EQ(bounded.exitCode, 0) << bounded.output;
+    EXPECT_NE(bounded.output.find("120 frames, then it ends"), std::string::npos) << bounded.output;
     EXPECT_NE(readFile(work / "QEL.INI").find("[Video]"), std::string::npos);
+    for (int sig : {SIGTERM, SIGINT}) {
+        fs::remove(work / "QEL.INI");
+        const fs::path out = dir / ("signal" + std::to_string(sig) + ".txt");
+        const pid_t pid = programrun::start(work, qel, {}, {"QEL_LOCK_DIR=" + lockDir.string(), "QEL_HEADLESS_FRAMES=0"},
+                                            out);
+        // Once the game runs its frames (its start-up line is out), the signal.
+        for (int i = 0; i < 1200 && readFile(out).find("until it is stopped") == std::string::npos; ++i) usleep(50000);
+        usleep(500000);
+        kill(pid, sig);
+        RunResult r = programrun::finish(pid, out, 60);
+        EXPECT_EQ(r.exitCode, 0) << "signal " << sig << "\n" << r.output;
+        EXPECT_NE(readFile(work / "QEL.INI").find("[Video]"), std::string::npos) << "signal " << sig;
+    }
 }
 
 TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
@@ -105,7 +167,7 @@ TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.output.find("QEL is already running"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("QEL error"), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(work / "qeldata"));
+    EXPECT_FALSE(fs::exists(work / "qeldata/tmp"));
     EXPECT_EQ(readFile(work / "QEL.INI"), "[Debug]\nnum_test_frames=4\n");
 }
 

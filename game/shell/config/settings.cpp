@@ -36,6 +36,10 @@ void loadWarning(const char* fmt, ...) {
     va_start(args, fmt);
     std::vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
+    // The settings' paths are written the game's way ("qeldata\\tmp"); the
+    // player reads them with forward slashes, as this system writes them.
+    for (char* c = text; *c; ++c)
+        if (*c == '\\') *c = '/';
     std::fprintf(stderr, "QEL: %s\n", text);
     s_loadWarnings.emplace_back(text);
 }
@@ -277,8 +281,7 @@ bool Settings_bUnpackRaceArchive() {
         loadWarning("the races archive %s cannot be unpacked: member %d \"%s\": %s", races, problem.iMember,
                     BigFile_sPrintableName(problem.name.c_str()).c_str(), problem.check.c_str());
     else
-        loadWarning("the races archive %s cannot be unpacked into %s (error %u)", races, g_Settings.tmp_directory,
-                    unsigned(GetLastError()));
+        loadWarning("the races archive %s cannot be unpacked into %s", races, g_Settings.tmp_directory);
     return false;
 }
 

@@ -494,7 +494,8 @@ TEST_F(SettingsTest, AMissingOrDamagedRaceArchiveIsNamedWithTheFailedCheck) {
     std::filesystem::current_path(dir_);
     g_Settings.vLoad(dir_.c_str());
     EXPECT_FALSE(Settings_bUnpackRaceArchive());
-    EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"races archive", "ini.res", "missing"}));
+    EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {"races archive", "qeldata/races/ini.res", "missing"}));
+    for (const std::string& w : Settings_LoadWarnings()) EXPECT_EQ(w.find('\\'), std::string::npos) << w;  // the player's slashes
 
     std::vector<unsigned char> image;
     ASSERT_TRUE(BigFile_bBuildImage({{"race0.ini", {'[', 'a', ']', '\n'}}}, image));

@@ -1,8 +1,12 @@
 #include "game/shell/device/startframework.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "game/shell/config/runstate.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
 
 std::unique_ptr<cssDXFramework> Framework_pStartWindowed(int width, int height) {
     g_FrameworkConfig.screen_width = width;
@@ -23,4 +27,27 @@ void Framework_vStop(std::unique_ptr<cssDXFramework>& fw) {
     if (fw) fw->Cleanup3DEnvironment();
     fw.reset();
     g_pDXFramework = nullptr;
+}
+
+int Framework_iDemoCommandLine(int argc, char** argv, const char* program, const char* usage) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    const char* kind = argv[1];
+    if (std::strcmp(kind, "sdl") == 0) {
+        qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
+        return -1;
+    }
+    if (std::strcmp(kind, "egl") != 0 && std::strcmp(kind, "recording") != 0) {
+        std::fprintf(stderr, "%s: unknown device %s: give egl, sdl or recording\n", program, kind);
+        return 2;
+    }
+    qel::window::setHeadlessScreen(1280, 1024);
+    qel::gfx::setBackend(std::strcmp(kind, "egl") == 0 ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);
+    return -1;
 }

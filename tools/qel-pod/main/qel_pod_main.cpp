@@ -2,8 +2,8 @@
 // game's reader makes of them.
 //
 //   qel-pod write DESC.txt OUT.pod        text description -> POD (see podwrite.h)
-//   qel-pod dump FILE.pod                 the loose-file road
-//   qel-pod dump ARCHIVE.res:MEMBER       the archive road ("pod.res:lfgt01.pod")
+//   qel-pod dump FILE.pod                 a loose model file
+//   qel-pod dump ARCHIVE.res:MEMBER       a model inside an archive ("pod.res:lfgt01.pod")
 //   qel-pod render MODEL OUT.bmp [YAW PITCH]
 //                                         a shaded picture (textures from the
 //                                         archive, or beside a loose file)
@@ -17,18 +17,38 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
 
 namespace {
 
+const char kUsage[] =
+    "usage: qel-pod write DESC.txt OUT.pod\n"
+    "       qel-pod dump FILE.pod|ARCHIVE:MEMBER\n"
+    "       qel-pod render FILE.pod|ARCHIVE:MEMBER OUT.bmp [YAW PITCH]\n"
+    "       qel-pod samples FOLDER\n"
+    "write builds a POD model from a text description, one statement a line\n"
+    "('#' starts a comment):\n"
+    "  submesh NAME [parent=N] [texture=FILE.BMP] [attach=X,Y,Z]\n"
+    "      starts a part; the mark in its name chooses its effects (\"HULL01_S01\" a plain\n"
+    "      part, \"BOOS01*S01\" a glowing one, \"GUN01:S01\" a mount)\n"
+    "  shape KIND [at=X,Y,Z] [size=X,Y,Z] [axis=x|y|z] [segments=N] [rings=N]\n"
+    "        [seed=N] [amount=F] [tube=F] [uv=F] [sweep=F]\n"
+    "      adds geometry to the part above: box, sphere, lumpy, quad, cone, cylinder,\n"
+    "      torus or wedge.\n"
+    "dump shows what the game reads of a model: a file, or a member of an archive such\n"
+    "as qeldata/models/pod.res:lfgt01.pod. render draws it into a BMP picture. samples\n"
+    "writes the sample models and their textures into FOLDER.\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: qel-pod write DESC.txt OUT.pod\n"
-                 "       qel-pod dump FILE.pod|ARCHIVE:MEMBER\n"
-                 "       qel-pod render FILE.pod|ARCHIVE:MEMBER OUT.bmp [YAW PITCH]\n"
-                 "       qel-pod samples FOLDER\n");
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int wrong(const std::string& what) {
+    std::fprintf(stderr, "qel-pod: %s (qel-pod --help shows the commands)\n", what.c_str());
     return 2;
 }
 
@@ -97,10 +117,17 @@ int dump(const std::string& spec) {
     Source src;
     if (!bLoadSource(spec, src)) return 1;
     const unsigned char* b = src.bytes.data();
-    if (src.bytes.size() >= size_t(kPodHeaderSize)) {
+    // A file that is no model is said so, before any number of its bytes.
+    if (src.bytes.size() < size_t(kPodHeaderSize) || !iGetPODVersion(b, src.bytes.size(), spec.c_str())) {
+        std::fprintf(stderr, "qel-pod: %s is not a POD model (it does not begin with a POD header)\n", spec.c_str());
+        if (src.open) BigFile_Close(src.open);
+        return 1;
+    }
+    {
         char tag[4] = {};
         std::memcpy(tag, b, 3);
-        std::printf("file %s (%zu bytes), road %s\n", src.name.c_str(), src.bytes.size(), src.archive ? "archive" : "disk");
+        std::printf("file %s (%zu bytes), %s\n", src.name.c_str(), src.bytes.size(),
+                    src.archive ? "from the archive" : "a loose file");
         std::printf("header: tag \"%s\", vertices %u, indices %u, submeshes %u\n", tag, le32(b + kPodHeaderTotalVertices),
                     le32(b + kPodHeaderTotalIndices), le32(b + kPodHeaderSubmeshCount));
     }
@@ -186,8 +213,12 @@ int samples(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return usage();
+    if (argc < 2) return usage();
     const std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (cmd == "write" && argc == 4) {
         std::string text, error;
         podw::Model model;
@@ -201,9 +232,20 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (cmd == "dump" && argc == 3) return dump(argv[2]);
-    if (cmd == "render" && (argc == 4 || argc == 6))
-        return render(argv[2], argv[3], argc == 6 ? qel::atofText(argv[4]) : 35.0f, argc == 6 ? qel::atofText(argv[5]) : 25.0f);
-    if (cmd == "samples" && argc == 3) return samples(argv[2]);
-    return usage();
+    if (cmd == "write") return wrong("write takes a description and the model file to write");
+    if (cmd == "dump") return argc == 3 ? dump(argv[2]) : wrong("dump takes one model");
+    if (cmd == "render") {
+        if (argc != 4 && argc != 6) return wrong("render takes a model, the picture to write and optionally YAW PITCH");
+        float yaw = 35.0f, pitch = 25.0f;
+        if (argc == 6) {
+            char* end = nullptr;
+            yaw = std::strtof(argv[4], &end);
+            if (*argv[4] == 0 || *end != 0) return wrong(std::string("YAW ") + argv[4] + ": give degrees");
+            pitch = std::strtof(argv[5], &end);
+            if (*argv[5] == 0 || *end != 0) return wrong(std::string("PITCH ") + argv[5] + ": give degrees");
+        }
+        return render(argv[2], argv[3], yaw, pitch);
+    }
+    if (cmd == "samples") return argc == 3 ? samples(argv[2]) : wrong("samples takes one folder");
+    return wrong("unknown command " + cmd);
 }

@@ -20,20 +20,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: qeldatagen [--out FOLDER]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: qeldatagen [--out FOLDER]\n"
+    "Writes the sample data folder FOLDER/qeldata (default: the current folder) with the\n"
+    "game's own writers, and FOLDER/QEL.INI when there is none. Files of an existing data\n"
+    "folder that the generator does not make (players, saves) stay.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string out = ".";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             out = argv[++i];
-        else
-            return usage();
+        } else {
+            std::fprintf(stderr, "qeldatagen: %s %s (qeldatagen --help shows the options)\n",
+                         std::strcmp(argv[i], "--out") == 0 ? "a folder must follow" : "unknown argument", argv[i]);
+            return 2;
+        }
     }
     std::error_code ec;
     fs::create_directories(out, ec);

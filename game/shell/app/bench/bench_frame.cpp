@@ -33,6 +33,8 @@ namespace {
 // Seconds one run of `frames` game frames took; negative when it failed.
 double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int frames) {
     {
+        std::error_code ec;
+        fs::create_directories(work / "qeldata", ec);  // the game starts only beside its data folder
         std::ofstream ini(work / "QEL.INI", std::ios::trunc);
         ini << "[Video]\nscreen_width=1024\nscreen_height=768\nflag_fullscreen=0\n"
             << "[Debug]\nnum_test_frames=" << frames << "\nflag_fps=" << (overlays ? 1 : 0)

@@ -1,13 +1,12 @@
-// The game executable: the command line is the arguments joined by blanks.
+// The game executable: the arguments are checked, then joined by blanks into
+// the command line.
 #include "game/shell/app/qel.h"
 
 #include <string>
 
 int main(int argc, char** argv) {
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
-        commandLine += argv[i];
-    }
+    const int code = Qel_iCheckArguments(argc, argv, commandLine);
+    if (code >= 0) return code;
     return Qel_iRun(commandLine);
 }

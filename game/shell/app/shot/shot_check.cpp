@@ -70,48 +70,93 @@ bool readXwd(const char* path, Image& out, std::string& error) {
 
 }  // namespace
 
+namespace {
+
+const char kUsage[] =
+    "usage: qel-shot-check IN.xwd OUT.png [--rect X0 Y0 X1 Y1] [--count RRGGBB[/TOLERANCE]]...\n"
+    "Reads an X window dump (xwd -root), writes it as OUT.png and prints \"RRGGBB COUNT\" for each\n"
+    "colour counted inside the rectangle (the whole picture without --rect). TOLERANCE is the\n"
+    "largest difference allowed in each channel.\n";
+
+int wrong(const std::string& what) {
+    std::fprintf(stderr, "qel-shot-check: %s (qel-shot-check --help shows the options)\n", what.c_str());
+    return 2;
+}
+
+bool readInt(const char* text, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*text == 0 || *end != 0 || v < -100000 || v > 100000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+struct Count {
+    std::string spec;
+    unsigned long colour = 0;
+    int tolerance = 0;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: qel-shot-check in.xwd out.png [--rect x0 y0 x1 y1] [--count RRGGBB[/tol]]...\n");
+        std::fputs(kUsage, stderr);
         return 2;
+    }
+    // Every option is checked before the dump is read.
+    bool rect = false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::vector<Count> counts;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rect") == 0) {
+            if (i + 4 >= argc || !readInt(argv[i + 1], x0) || !readInt(argv[i + 2], y0) || !readInt(argv[i + 3], x1) ||
+                !readInt(argv[i + 4], y1))
+                return wrong("--rect needs four whole numbers X0 Y0 X1 Y1");
+            rect = true;
+            i += 4;
+        } else if (std::strcmp(argv[i], "--count") == 0) {
+            if (i + 1 >= argc) return wrong("--count needs a colour RRGGBB[/TOLERANCE]");
+            Count c;
+            c.spec = argv[++i];
+            char* end = nullptr;
+            c.colour = std::strtoul(c.spec.c_str(), &end, 16);
+            const bool sixDigits = end == c.spec.c_str() + 6;
+            if (sixDigits && *end == '/' && readInt(end + 1, c.tolerance) && c.tolerance >= 0 && c.tolerance <= 255) {
+            } else if (!sixDigits || *end != 0) {
+                return wrong("--count " + c.spec + ": give six hex digits RRGGBB, optionally /TOLERANCE (0 to 255)");
+            }
+            counts.push_back(c);
+        } else {
+            return wrong(std::string("unknown argument ") + argv[i]);
+        }
     }
     Image img;
     std::string error;
     if (!readXwd(argv[1], img, error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "qel-shot-check: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    int x0 = 0, y0 = 0, x1 = img.width, y1 = img.height;
-    for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rect") == 0 && i + 4 < argc) {
-            x0 = std::atoi(argv[i + 1]);
-            y0 = std::atoi(argv[i + 2]);
-            x1 = std::atoi(argv[i + 3]);
-            y1 = std::atoi(argv[i + 4]);
-            i += 4;
-        } else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
-            const char* spec = argv[++i];
-            const unsigned long colour = std::strtoul(spec, nullptr, 16);
-            const char* slash = std::strchr(spec, '/');
-            const int tol = slash ? std::atoi(slash + 1) : 0;
-            const int want[3] = {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                                 static_cast<int>(colour & 0xFF)};
-            long count = 0;
-            for (int y = y0 < 0 ? 0 : y0; y < y1 && y < img.height; ++y)
-                for (int x = x0 < 0 ? 0 : x0; x < x1 && x < img.width; ++x) {
-                    const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
-                    bool match = true;
-                    for (int c = 0; c < 3; ++c) match = match && std::abs(p[c] - want[c]) <= tol;
-                    count += match;
-                }
-            std::printf("%06lX %ld\n", colour & 0xFFFFFF, count);
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", argv[i]);
-            return 2;
-        }
+    if (!rect) x0 = 0, y0 = 0, x1 = img.width, y1 = img.height;
+    for (const Count& c : counts) {
+        const int want[3] = {static_cast<int>((c.colour >> 16) & 0xFF), static_cast<int>((c.colour >> 8) & 0xFF),
+                             static_cast<int>(c.colour & 0xFF)};
+        long count = 0;
+        for (int y = y0 < 0 ? 0 : y0; y < y1 && y < img.height; ++y)
+            for (int x = x0 < 0 ? 0 : x0; x < x1 && x < img.width; ++x) {
+                const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+                bool match = true;
+                for (int k = 0; k < 3; ++k) match = match && std::abs(p[k] - want[k]) <= c.tolerance;
+                count += match;
+            }
+        std::printf("%06lX %ld\n", c.colour & 0xFFFFFF, count);
     }
     if (!stbi_write_png(argv[2], img.width, img.height, 3, img.rgb.data(), img.width * 3)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "qel-shot-check: cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;

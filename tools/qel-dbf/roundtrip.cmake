@@ -1,0 +1,43 @@
+# Every table of the sample data goes through the text form and back
+# unchanged: qel-dbf dump --csv reads it inside dbf.res (ARCHIVE:MEMBER),
+# qel-dbf write builds it again from that text with its schema, and the new
+# file equals the one qel-big extracts from the archive byte for byte.
+# cmake -DQEL_DBF=<tool> -DQEL_BIG=<tool> -DQELDATAGEN=<tool> -DWORK=<scratch folder> -P roundtrip.cmake
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/tool_run.cmake)
+
+run(ok "${QELDATAGEN}" --out "${WORK}")
+set(archive "${WORK}/qeldata/dbf/dbf.res")
+run(ok "${QEL_BIG}" extract "${archive}" "${WORK}/original")
+run(ok "${QEL_DBF}" schemas)
+string(REGEX MATCHALL "[^\n]+" lines "${OUT}")
+set(count 0)
+foreach(line ${lines})
+  if(line MATCHES "^([A-Za-z0-9_]+): ")
+    set(schema "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  tables:(.*)$")
+    separate_arguments(tables UNIX_COMMAND "${CMAKE_MATCH_1}")
+    foreach(table ${tables})
+      if(NOT EXISTS "${WORK}/original/${table}")
+        continue()  # a table the sample set does not carry
+      endif()
+      run(ok "${QEL_DBF}" dump --csv "${archive}:${table}")
+      file(WRITE "${WORK}/${table}.csv" "${OUT}")
+      run(ok "${QEL_DBF}" write "${schema}" "${WORK}/${table}.csv" "${WORK}/${table}")
+      file(SHA256 "${WORK}/original/${table}" before)
+      file(SHA256 "${WORK}/${table}" after)
+      if(NOT before STREQUAL after)
+        message(FATAL_ERROR "${table} (${schema}) changed on its way through CSV:\n${OUT}")
+      endif()
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
+endforeach()
+file(GLOB originals "${WORK}/original/*")
+list(LENGTH originals total)
+if(count EQUAL 0 OR NOT count EQUAL total)
+  message(FATAL_ERROR "${count} of the ${total} sample tables went through CSV")
+endif()
+message(STATUS "${count} sample tables round-trip through CSV")
+file(REMOVE_RECURSE "${WORK}")
