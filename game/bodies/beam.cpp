@@ -337,7 +337,7 @@ void cssBeam::vUpdAliases(float dt) {
 
 const qel::RecordDescription<cssBeam>& cssBeam::Record() {
     static const qel::RecordDescription<cssBeam> record(
-        kBeamVersion, {
+        kBeamVersion, qel::baseRecord<cssBeam, cssBody>(), {
                           qel::field<&cssBeam::Damage>(" Damage: "),
                           qel::field<&cssBeam::fDamageValue>(" fDamageValue: "),
                           qel::field<&cssBeam::fBeamRadius>(" fBeamRadius: "),
@@ -354,40 +354,28 @@ const qel::RecordDescription<cssBeam>& cssBeam::Record() {
     return record;
 }
 
-void cssBeam::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kBeamVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kBeamVersion);
-    s.vSaveEnd();
+void cssBeam::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssBeam::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s) || !bFindBillboards(0)) s.vSetFailed();
 }
 
-bool cssBeam::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBeamVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, v)) return false;
-    if (!bFindBillboards(0)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssBeam::vSaveBeamReferences(cssStream& s) const {
+void cssBeam::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBeamReferencesVersion) << "\n";
-    vSaveReferences(s);
+    cssBody::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssBeam::bLoadBeamReferences(cssStream& s) {
+void cssBeam::vLoadReferences(cssStream& s) {
     int32_t v = 0;
     s >> v;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     bCheckSaveVersion(v, kBeamReferencesVersion);
-    if (!bLoadReferences(s)) return false;
+    cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     cssBody* shooter = pFindBodyByReference(parent);
     prParent.vSet(shooter);
     prTarget.vSet(pFindBodyByReference(target));
@@ -420,5 +408,4 @@ bool cssBeam::bLoadBeamReferences(cssStream& s) {
         }
     }
     s.vLoadEnd();
-    return true;
 }

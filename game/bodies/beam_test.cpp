@@ -291,8 +291,8 @@ Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
             out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
             flash->vDump(out);
             beam->vDump(out);
-            flash->vSaveShieldReferences(out);
-            beam->vSaveBeamReferences(out);
+            flash->vSaveReferences(out);
+            beam->vSaveReferences(out);
             const std::string data = Text(out);
             if (saved) *saved = data;
             const cssBodyModel* shieldModel = r.world.effects.pGetModel(BodyEffects::MODEL_SHIELD, 0);
@@ -304,10 +304,10 @@ Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
             auto* loadedFlash = new cssShield(shieldModel, nullptr, 0);
             cssStream in(16);
             in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-            EXPECT_TRUE(loadedFlash->bLoad(in));
-            EXPECT_TRUE(loadedBeam->bLoad(in));
-            EXPECT_TRUE(loadedFlash->bLoadShieldReferences(in));
-            EXPECT_TRUE(loadedBeam->bLoadBeamReferences(in));
+            EXPECT_TRUE((loadedFlash->vLoad(in), !in.bFailed()));
+            EXPECT_TRUE((loadedBeam->vLoad(in), !in.bFailed()));
+            EXPECT_TRUE((loadedFlash->vLoadReferences(in), !in.bFailed()));
+            EXPECT_TRUE((loadedBeam->vLoadReferences(in), !in.bFailed()));
             EXPECT_EQ(ship->pWeapon->ppLiveShots[0].get(), loadedBeam);  // the mount is bound again
             EXPECT_EQ(loadedBeam->pMount, ship->pWeapon->pGetWeaponMount(0));
             EXPECT_EQ(loadedFlash->prParent.get(), target);

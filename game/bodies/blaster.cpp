@@ -155,7 +155,7 @@ void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
 
 const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
     static const qel::RecordDescription<cssBlaster> record(
-        kBlasterVersion, {
+        kBlasterVersion, qel::baseRecord<cssBlaster, cssBodyTransform>(), {
                              qel::field<&cssBlaster::Damage>(" Damage: "),
                              qel::field<&cssBlaster::fDamageValue>(" fDamageValue: "),
                              qel::field<&cssBlaster::bFirstFrame>(" bFirstFrame: "),
@@ -168,41 +168,33 @@ const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
     return record;
 }
 
-void cssBlaster::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kBlasterVersion) << "\n";
-    vDumpBodyTransform(s);
-    Record().vDumpFields(*this, s, kBlasterVersion);
-    s.vSaveEnd();
+void cssBlaster::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssBlaster::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // A range that is no number would never end the bolt.
+    if (!bSavedRangeValid(fMaxDistance, 0.0f)) s.vSetFailed();
 }
 
-bool cssBlaster::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBlasterVersion);
-    if (!bLoadBodyTransform(s)) return false;
-    if (!Record().bLoadFields(*this, s, kBlasterVersion)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssBlaster::vSaveBlasterReferences(cssStream& s) const {
+void cssBlaster::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBlasterVersion) << "\n";
-    vSaveReferences(s);
+    cssBodyTransform::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssBlaster::bLoadBlasterReferences(cssStream& s) {
+void cssBlaster::vLoadReferences(cssStream& s) {
     int32_t v = 0;
     s >> v;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     bCheckSaveVersion(v, kBlasterVersion);
-    if (!bLoadReferences(s)) return false;
+    cssBodyTransform::vLoadReferences(s);
     cssObjectRef r;
     s >> r;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     prParent.vSet(pFindBodyByReference(r));
     s.vLoadEnd();
-    return true;
 }

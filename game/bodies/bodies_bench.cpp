@@ -69,7 +69,7 @@ void BM_CompactSave2000(benchmark::State& state) {
     for (auto _ : state) {
         cssStream s(1 << 20);
         s.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-        for (cssShip* ship : scenario.ships) ship->vDumpShip(s);
+        for (cssShip* ship : scenario.ships) ship->vDump(s);
         benchmark::DoNotOptimize(s.iGetLength());
     }
 }

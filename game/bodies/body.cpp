@@ -1,6 +1,7 @@
 #include "game/bodies/body.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
 #include "game/bodies/bodies.h"
@@ -226,6 +227,54 @@ std::vector<cssBody*>& cssBody::AllBodies() {
     return list;
 }
 
+namespace {
+// The bodies of the list of all bodies by BodyId, the newest last (while a
+// world loads, two bodies may briefly share an id).
+std::unordered_map<int32_t, std::vector<cssBody*>>& BodiesById() {
+    static std::unordered_map<int32_t, std::vector<cssBody*>> index;
+    return index;
+}
+void vUnindex(cssBody* body, int32_t id) {
+    auto& index = BodiesById();
+    auto it = index.find(id);
+    if (it == index.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), body), v.end());
+    if (v.empty()) index.erase(it);
+}
+}  // namespace
+
+cssBody* cssBody::pFindById(int32_t id) {
+    auto& index = BodiesById();
+    auto it = index.find(id);
+    return it == index.end() || it->second.empty() ? nullptr : it->second.back();
+}
+
+void cssBody::vEnterAllBodies(cssBody* body) {
+    AllBodies().insert(AllBodies().begin(), body);
+    BodiesById()[body->BodyId].push_back(body);
+    body->bIndexed = true;
+}
+
+bool cssBody::bLeaveAllBodies(cssBody* body) {
+    if (body->bIndexed) vUnindex(body, body->BodyId);
+    body->bIndexed = false;
+    auto& all = AllBodies();
+    auto it = std::find(all.begin(), all.end(), body);
+    if (it == all.end()) return false;
+    all.erase(it);
+    return true;
+}
+
+void cssBody::vSetBodyId(int32_t id) {
+    if (bIndexed) {
+        vUnindex(this, BodyId);
+        BodiesById()[id].push_back(this);
+    }
+    BodyId = id;
+    if (id >= iBodyIdCounter) iBodyIdCounter = id + 1;
+}
+
 void cssBody::vBindModelStates(cssStates* base) {
     TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
     TransformStateEntry* transforms[] = {&world, nullptr};
@@ -286,7 +335,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
     if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer)
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
     if (registerFlag) {
-        AllBodies().insert(AllBodies().begin(), this);
+        vEnterAllBodies(this);
         Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);
     }
     if (owner >= 0 && owner < Players().iPlayerCount() && pComputer)
@@ -295,10 +344,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
 
 cssBody::~cssBody() {
     pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, 0, 0);
-    auto& all = AllBodies();
-    auto it = std::find(all.begin(), all.end(), this);
-    if (it != all.end()) {
-        all.erase(it);
+    if (bLeaveAllBodies(this)) {
         vTrace("Body removed", iOwner, iIdentity);
     }
     vTrace("Body destroyed", iOwner, iIdentity);

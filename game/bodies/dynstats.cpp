@@ -76,7 +76,11 @@ void cssBodyTransform::vSaveDynStats(cssStream& s) const {
     s.vSaveEnd();
 }
 
-bool cssBodyTransform::bLoadDynStats(cssStream& s) {
+void cssBodyTransform::vLoadDynStats(cssStream& s) {
+    if (!bReadDynStats(s)) s.vSetFailed();
+}
+
+bool cssBodyTransform::bReadDynStats(cssStream& s) {
     int32_t v = 0, has = 0;
     s >> v;
     if (s.bFailed()) return false;

@@ -241,8 +241,8 @@ TEST(EffectRecords, ExplosionAndImpactRecordsRoundTripAndFindTheirAliases) {
     out.bOpen(0, nullptr, STREAM_SEPARATORS);
     e->vDump(out);
     i->vDump(out);
-    e->vSaveExplosionReferences(out);
-    i->vSaveImpactReferences(out);
+    e->vSaveReferences(out);
+    i->vSaveReferences(out);
     std::string data(out.pcGetData(), static_cast<size_t>(out.iGetLength()));
     while (!data.empty() && data.back() == '\0') data.pop_back();
     for (const char* label : {" Damage: ", " rPosOffset: ", " fTurnFactor: ", " fGrowFactor: ", " prParent: ",
@@ -252,10 +252,10 @@ TEST(EffectRecords, ExplosionAndImpactRecordsRoundTripAndFindTheirAliases) {
     auto* i2 = new cssImpact(&Models().impact, nullptr, 0);
     cssStream in(16);
     in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
-    ASSERT_TRUE(e2->bLoad(in));
-    ASSERT_TRUE(i2->bLoad(in));
-    ASSERT_TRUE(e2->bLoadExplosionReferences(in));
-    ASSERT_TRUE(i2->bLoadImpactReferences(in));
+    ASSERT_TRUE((e2->vLoad(in), !in.bFailed()));
+    ASSERT_TRUE((i2->vLoad(in), !in.bFailed()));
+    ASSERT_TRUE((e2->vLoadReferences(in), !in.bFailed()));
+    ASSERT_TRUE((i2->vLoadReferences(in), !in.bFailed()));
     EXPECT_EQ(e2->Damage, 42.0f);
     EXPECT_NEAR(e2->fTurnFactor, e->fTurnFactor, 1e-4f);  // six digits in the text form
     EXPECT_NEAR(e2->rPosOffset.y, e->rPosOffset.y, 1e-5f);

@@ -179,52 +179,46 @@ void cssMissile::vFreeFlight(float dt) {
 
 const qel::RecordDescription<cssMissile>& cssMissile::Record() {
     static const qel::RecordDescription<cssMissile> record(
-        kMissileVersion, {
-                             qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
-                             qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),
-                             qel::field<&cssMissile::iWeaponId>(" iWeaponId: "),
-                             qel::field<&cssMissile::bHasClearedTube>(" bHasClearedTube: "),
-                             qel::field<&cssMissile::fClearanceDistance>(" fClearanceDistance: "),
-                             qel::field<&cssMissile::fCharge>(" fCharge: ", qel::kRecordEndsLine),
-                         });
+        kMissileVersion, qel::baseRecord<cssMissile, cssBody>(),
+        {
+            qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
+            qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),
+            qel::field<&cssMissile::iWeaponId>(" iWeaponId: "),
+            qel::field<&cssMissile::bHasClearedTube>(" bHasClearedTube: "),
+            qel::field<&cssMissile::fClearanceDistance>(" fClearanceDistance: "),
+            qel::field<&cssMissile::fCharge>(" fCharge: ", qel::kRecordEndsLine),
+        });
     return record;
 }
 
-void cssMissile::vDumpMissile(cssStream& s) const {
-    s << static_cast<int32_t>(kMissileVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kMissileVersion);
-    s.vSaveEnd();
+void cssMissile::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssMissile::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // A range that is no number would never end the missile.
+    if (!bSavedRangeValid(fMaxDistance, fTravelledDistance)) s.vSetFailed();
 }
 
-bool cssMissile::bLoadMissile(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kMissileVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, kMissileVersion)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssMissile::vSaveMissileReferences(cssStream& s) const {
+void cssMissile::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kMissileVersion) << "\n";
-    vSaveReferences(s);
+    cssBody::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssMissile::bLoadMissileReferences(cssStream& s) {
+void cssMissile::vLoadReferences(cssStream& s) {
     int32_t v = 0;
     s >> v;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     bCheckSaveVersion(v, kMissileVersion);
-    if (!bLoadReferences(s)) return false;
+    cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     prParent.vSet(pFindBodyByReference(parent));
     prTarget.vSet(pFindBodyByReference(target));
     s.vLoadEnd();
-    return true;
 }

@@ -354,7 +354,7 @@ TEST(WeaponRecords, BlasterAndMissileRoundTripInBothForms) {
         cssStream s(1 << 16);
         s.bOpen(form, nullptr, STREAM_SEPARATORS);
         b->vDump(s);
-        m->vDumpMissile(s);
+        m->vDump(s);
         const std::string text(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
         if (form == 0) {
             for (const char* label : {" Damage: ", " fDamageValue: ", " bFirstFrame: ", " iWeaponId: ",
@@ -366,13 +366,13 @@ TEST(WeaponRecords, BlasterAndMissileRoundTripInBothForms) {
         cssStream in;
         in.bOpenBuffer(form, s.pcGetData(), static_cast<size_t>(s.iGetLength()), STREAM_SEPARATORS);
         auto* b2 = new cssBlaster(0, d);
-        ASSERT_TRUE(b2->bLoad(in)) << form;
+        ASSERT_TRUE((b2->vLoad(in), !in.bFailed())) << form;
         EXPECT_EQ(b2->bFirstFrame, 7);
         EXPECT_EQ(b2->fDamageValue, 0.25f);
         EXPECT_EQ(b2->iWeaponId, 0);
         EXPECT_EQ(b2->Damage, 10.0f);
         auto* m2 = new cssMissile(nullptr, nullptr, -1, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
-        ASSERT_TRUE(m2->bLoadMissile(in)) << form;
+        ASSERT_TRUE((m2->vLoad(in), !in.bFailed())) << form;
         EXPECT_EQ(m2->fTravelledDistance, 12.5f);
         EXPECT_EQ(m2->bHasClearedTube, 1);
         EXPECT_EQ(m2->iWeaponId, 2);
@@ -414,7 +414,7 @@ TEST(WeaponRecords, TheBodyRowsAndTheDynamicStatsCarryTheWeapons) {
         a->pDefence->pFirstDyn()->fEnergy = 42.0f;
         a->pSensor->ppSensorRanges[0].fRange = 1234.0f;
         const std::string text = Save([&](cssStream& s) {
-            a->vDumpBodyTransform(s);
+            a->cssBodyTransform::vDump(s);
             a->vSaveDynStats(s);
         }, compact);
         if (!compact) {
@@ -422,7 +422,7 @@ TEST(WeaponRecords, TheBodyRowsAndTheDynamicStatsCarryTheWeapons) {
             EXPECT_NE(text.find(" visible: 0"), std::string::npos);
             EXPECT_NE(text.find(" prBodyDynStats: 1"), std::string::npos);
         }
-        ASSERT_TRUE(Load(text, compact, [&](cssStream& s) { return b->bLoadBodyTransform(s) && b->bLoadDynStats(s); }))
+        ASSERT_TRUE(Load(text, compact, [&](cssStream& s) { return (b->cssBodyTransform::vLoad(s), !s.bFailed()) && (b->vLoadDynStats(s), !s.bFailed()); }))
             << compact;
         EXPECT_EQ(b->pWeapon->bUseMissiles, 0);
         EXPECT_EQ(b->pWeapon->ppMounts[3]->uDrawFlags & 1u, 0u);
@@ -440,13 +440,13 @@ TEST(WeaponRecords, ExtraStoredEntriesAreDroppedAndBadCountsRefused) {
     // Four weapons stored, one owned: read and dropped, the rest still in step.
     a->pSensor->ppSensorRanges[0].fRange = 777.0f;
     const std::string data = Save([&](cssStream& s) { a->vSaveDynStats(s); }, true);
-    ASSERT_TRUE(Load(data, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
+    ASSERT_TRUE(Load(data, true, [&](cssStream& s) { return (f->vLoadDynStats(s), !s.bFailed()); }));
     EXPECT_EQ(f->pSensor->ppSensorRanges[0].fRange, 777.0f);
     // A count no writer makes.
     const std::string bad = Save([&](cssStream& s) {
         s << int32_t{1} << int32_t{0} << int32_t{0} << int32_t{100000};
     }, true);
-    EXPECT_FALSE(Load(bad, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
+    EXPECT_FALSE(Load(bad, true, [&](cssStream& s) { return (f->vLoadDynStats(s), !s.bFailed()); }));
 }
 
 }  // namespace

@@ -189,6 +189,9 @@ public:
     // Failure state of the reads.
     bool bFailed() const { return bFail; }
     void vClearFailure() { bFail = false; }
+    // A reader that refuses what it read (a bad count, a record out of step)
+    // marks the stream failed, so that the file is refused.
+    void vSetFailed() { bFail = true; }
     // Set when a write could not get memory (or passed 1 GB): the data is
     // incomplete and bClose refuses to write it over the file.
     bool bWriteFailed() const { return bWriteFail; }
