@@ -397,6 +397,13 @@ void cssBeam::vLoadReferences(cssStream& s) {
         const float sc = fLargest(shooter->ScaleVector);
         float m = w ? w->fGetMuzzleSize(iWeaponId, shooter) : 1.00001f;
         if (!(m > 0.0f)) m = 1.00001f;
+        // A load keeps the object's own limits and radius: the beam's are the
+        // shooter's limits (as every placing copies them) and the muzzle size.
+        fTranslationSpeedMax = shooter->fTranslationSpeedMax;
+        fTranslationAccelMax = shooter->fTranslationAccelMax;
+        fRotationSpeedMax = shooter->fRotationSpeedMax;
+        fRotationAccelMax = shooter->fRotationAccelMax;
+        fRadiusMax = m;
         if (apBillboards[2]) apBillboards[2]->fx.rBodyScale = D3DVECTOR(1.5f, sc * 1.5f * m, 1.0f);
         if (apBillboards[3]) {
             apBillboards[3]->fx.rBodyScale = D3DVECTOR(0.01f, sc * m * 0.01f, 1.0f);

@@ -46,6 +46,8 @@ public:
     static int64_t iConstructed;
 
 private:
+    // The speed and acceleration limits of a bolt of the shooter's mount.
+    void vTakeLimits(const cssBodyTransform* shooter, int mount);
     void vSetup(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy, float dz,
                 float damage, float damageValue, int mount);
 };

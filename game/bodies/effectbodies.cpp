@@ -326,9 +326,9 @@ void cssShield::vLoad(cssStream& s) {
 void cssShield::vLoadReferences(cssStream& s) {
     cssEffectBody::vLoadReferences(s);
     if (s.bFailed()) return;
-    // A destroyed attacker is dropped; the flash shows its attacker's shot again.
-    if (prAgressor.get() && prAgressor.get()->bDestroyed) prAgressor.vSet(nullptr);
-    prSource.vSet(prAgressor.get());
+    // The attacker stays as saved (destroyed or not); the flash shows its
+    // attacker's shot again while that is in play.
+    prSource.vSet(prAgressor.pLive());
 }
 
 // --- Impact ---------------------------------------------------------------------------------------

@@ -121,9 +121,14 @@ bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, b
         }
         bodies.push_back(b);
     }
+
     for (cssBodyTransform* b : bodies) b->vLoadReferences(s);
     for (cssBodyTransform* b : bodies) b->vLoadDynStats(s);
-    for (cssBodyTransform* b : bodies)
+    for (cssBodyTransform* b : bodies) {
         if (!b->bLoadMissions(s, true)) return false;
+        // A body that left play holds no missions (its queue ended with it);
+        // the queue's reader gives an empty queue its free mission.
+        if (b->bDestroyed) b->vClearMissions(true);
+    }
     return !s.bFailed();
 }
