@@ -416,3 +416,15 @@ void cssBeam::vLoadReferences(cssStream& s) {
     }
     s.vLoadEnd();
 }
+
+void cssBeam::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vInt(iUpdates);
+    h.vVector(rHitPoint);
+    h.vFloat(Damage);
+    h.vFloat(fBeamBBScale);
+    h.vInt(m_iGlowHalf);
+    h.vInt(iWeaponId);
+    const cssBodyTransform* t = prTarget.get();
+    h.vInt(t ? t->iBodyTransformId : -1);
+}

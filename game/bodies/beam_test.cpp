@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +205,42 @@ TEST(Beam, AnUnshieldedBodyIsHitOnlyWhereTheMeshesTouch) {
     bare->TranslationVector = D3DVECTOR(0, 0, 200.0f);
     for (int t = 0; t < 5; ++t) r.world.vTick();
     EXPECT_LT(bare->fHull(), hull);
+}
+
+TEST(Beam, AHullHitMakesOneImpactAtTheBeamsEndForTheBodysOwner) {
+    BeamRange r;
+    cssShip* ship = r.Beamer();
+    cssShip* bare = r.Fighter(200.0f, false);
+    cssBeam* beam = r.Fire(ship);
+    ASSERT_NE(beam, nullptr);
+    BodyRef<cssBodyTransform> held(beam);
+    const float hull = bare->fHull();
+    const size_t events = r.world.players.events.size();
+    int most = 0;
+    cssImpact* seen = nullptr;
+    for (int t = 0; t < 10 && !beam->bDestroyed; ++t) {
+        r.world.vTick();
+        int live = 0;
+        for (cssBodyTransform* i : ImpactList())
+            if (!i->bDestroyed) {
+                ++live;
+                seen = static_cast<cssImpact*>(i);
+            }
+        most = std::max(most, live);
+    }
+    ASSERT_LT(bare->fHull(), hull);
+    // One impact for the whole beam, however many ticks it burns.
+    EXPECT_EQ(most, 1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->prAgressor.get(), beam);
+    EXPECT_EQ(seen->prParent.get(), bare);
+    EXPECT_EQ(seen->iOwner, bare->iOwner);
+    // It sits where the beam ends on the body, not at the body's centre.
+    EXPECT_NEAR(seen->rPosOffset.z, beam->rHitPoint.z - bare->TranslationVector.z, 1e-3f);
+    bool posted = false;
+    for (size_t e = events; e < r.world.players.events.size(); ++e)
+        posted = posted || r.world.players.events[e].iEvent == EVENT_IMPACT;
+    EXPECT_TRUE(posted);
 }
 
 TEST(Beam, AModelWithoutItsBillboardsIsRefused) {

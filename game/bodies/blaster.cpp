@@ -209,3 +209,13 @@ void cssBlaster::vLoadReferences(cssStream& s) {
     vTakeLimits(prParent.get(), iWeaponId);
     s.vLoadEnd();
 }
+
+void cssBlaster::vHashState(BodyHash& h) const {
+    cssBodyTransform::vHashState(h);
+    h.vInt(bFirstFrame);
+    h.vFloat(Damage);
+    h.vFloat(fDamageValue);
+    h.vFloat(fMaxDistance);
+    h.vVector(rStartPosition);
+    h.vInt(iWeaponId);
+}

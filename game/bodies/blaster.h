@@ -39,6 +39,7 @@ public:
     void vLoad(cssStream& s) override;
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssBlaster>& Record();
 
     static int32_t iBlasterCounter;

@@ -4,7 +4,10 @@
 #include <unordered_map>
 #include <cstdio>
 
+#include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
@@ -213,9 +216,16 @@ void cssBodyTransform::vOnTaskDone(int32_t last) {
 bool cssBodyTransform::bSetDisabled(int on, int check) { return bSetBodyDisabled(this, on != 0, check != 0); }
 
 void cssBodyTransform::vShowHitEffect(float, cssBodyTransform* attacker) {
+    if (!attacker) return;
     // A blaster's hit draws one explosion model (nothing is spawned yet); the
     // draw keeps every peer's game stream in step.
-    if (attacker && attacker->iTransformType == TRANSFORMTYPE_BLASTER) iGetRandomInt(0, 6);
+    if (attacker->iTransformType == TRANSFORMTYPE_BLASTER) {
+        iGetRandomInt(0, 6);
+        return;
+    }
+    // A beam makes one impact where it ends on the body, for the body's owner.
+    if (attacker->iTransformType == TRANSFORMTYPE_BEAM)
+        cssImpact::pShowBeamHit(this, attacker, static_cast<const cssBeam*>(attacker)->rHitPoint - TranslationVector);
 }
 
 // --- Body -----------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyhash.h"
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
@@ -136,6 +137,12 @@ public:
     // The loaded marks of the torpedo tubes as the record's "visible" rows
     // hold them.
     void vApplyTubes(const std::vector<int32_t>& marks);
+
+    // What drives this body's simulation, added to the world's checksum:
+    // kind, serial, place, turn, speeds, scale, hull, shield, charges,
+    // power, missile stock, afterburner and the computer's state; each
+    // class adds its own.
+    virtual void vHashState(BodyHash& h) const;
 
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();

@@ -407,6 +407,14 @@ void cssImpact::vUpdAliases(float dt) {
     cssBody::vUpdAliases(dt);
 }
 
+cssImpact* cssImpact::pShowBeamHit(cssBodyTransform* body, cssBodyTransform* beam, const D3DVECTOR& offset) {
+    if (!ImpactServer) return nullptr;
+    for (cssBodyTransform* i : ImpactList())
+        if (!i->bDestroyed && static_cast<cssImpact*>(i)->prAgressor.get() == beam) return nullptr;
+    return cssBodyServer::pSpawnAt(qel::Installed<BodyEffects>::get().pGetModel(BodyEffects::MODEL_IMPACT, 0),
+                                   nullptr, body->iOwner, body, offset.x, offset.y, offset.z, beam, beam);
+}
+
 const qel::RecordDescription<cssImpact>& cssImpact::Record() {
     static const qel::RecordDescription<cssImpact> record(
         kImpactVersion, qel::baseRecord<cssImpact, cssBody>(), {
@@ -608,4 +616,36 @@ void cssExplosion::vLoad(cssStream& s) {
     }
     pLight = cssBodyComponentLookup::pvGetComponent(&model, "", MESHALIAS_LIGHT, -1);
     pBillboard = cssBodyComponentLookup::pvGetComponent(&model, "EXPL", MESHALIAS_BILLBOARD, -1);
+}
+
+// --- Checksum -------------------------------------------------------------------------------------
+
+void cssEffectBody::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vVector(rPosOffset);
+    const cssBodyTransform* p = prParent.get();
+    h.vInt(p ? p->iBodyTransformId : -1);
+}
+
+void cssShield::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(fIntensity);
+    h.vInt(pDome ? pDome->fx.iFrame : -1);
+    h.vInt(pDome ? pDome->fx.bFinished : -1);
+}
+
+void cssImpact::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(fTurnFactor);
+    h.vFloat(fGrowFactor);
+    h.vInt(pFlash ? pFlash->fx.iFrame : -1);
+}
+
+void cssExplosion::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(Damage);
+    h.vFloat(fTurnFactor);
+    h.vFloat(fGrowFactor);
+    h.vInt(static_cast<int32_t>(references.size()));
+    h.vInt(pRing ? pRing->fx.iFrame : -1);
 }

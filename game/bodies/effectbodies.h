@@ -44,6 +44,7 @@ public:
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
     virtual int iReferencesVersion() const { return 1; }
+    void vHashState(BodyHash& h) const override;
     virtual bool bSavesAttacker() const { return true; }
 
 protected:
@@ -84,6 +85,7 @@ public:
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
     void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
 
     static int32_t iShieldCounter;
     static int64_t iConstructed;
@@ -112,7 +114,11 @@ public:
     // The impact record (version 1: the body record, then its fields).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssImpact>& Record();
+    // A beam's hit on a body: unless a live impact already shows this beam,
+    // the impact server makes one at the offset on the body, for its owner.
+    static cssImpact* pShowBeamHit(cssBodyTransform* body, cssBodyTransform* beam, const D3DVECTOR& offset);
 
     static int32_t iImpactCounter;
 
@@ -148,6 +154,7 @@ public:
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
     bool bSavesAttacker() const override { return false; }
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssExplosion>& Record();
 
     static int32_t iExplosionCounter;

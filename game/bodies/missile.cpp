@@ -222,3 +222,15 @@ void cssMissile::vLoadReferences(cssStream& s) {
     prTarget.vSet(pFindBodyByReference(target));
     s.vLoadEnd();
 }
+
+void cssMissile::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vFloat(fTravelledDistance);
+    h.vFloat(fMaxDistance);
+    h.vInt(bHasClearedTube);
+    h.vFloat(fClearanceDistance);
+    h.vFloat(fCharge);
+    h.vInt(iWeaponId);
+    const cssBodyTransform* t = prTarget.get();
+    h.vInt(t ? t->iBodyTransformId : -1);
+}
