@@ -64,10 +64,13 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
         iRaceId = players.iRace(owner);
     }
     if (inWorld) AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
-    if (!g_BodyTuning.bScenarioEditMode) {
-        iFogowar = 0;
-        if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
-    }
+    vKnownToOwnSide();
+}
+
+void cssBodyTransform::vKnownToOwnSide() {
+    if (g_BodyTuning.bScenarioEditMode) return;
+    iFogowar = 0;
+    if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
 }
 
 cssBodyTransform::~cssBodyTransform() {
@@ -87,7 +90,14 @@ void cssBodyTransform::vOnDestroy() {
     // The commands of a destroyed body end now: they let go of their targets
     // (and of the body itself), so that no two dead bodies keep each other.
     vClearMissions(true);
+    // The cached nearest enemy, prNoColDamage, the AI order's target and the
+    // parent go, so that two destroyed bodies cannot keep each other.
+    if (pComputer) {
+        pComputer->prProximityTarget.vSet(nullptr);
+        pComputer->bProximityValid = 0;
+    }
     prNoColDamage.vSet(nullptr);
+    if (pComputer && pComputer->pAIOrder) pComputer->pAIOrder->prTarget.vSet(nullptr);
     parent.vSet(nullptr);
 }
 
@@ -342,8 +352,10 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
         }
     }
     if (unitType) iRaceId = unitType->iCategory;
-    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer)
+    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer) {
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+        pComputer->pAIOrder->iMembers = 1;
+    }
     if (registerFlag) {
         vEnterAllBodies(this);
         Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);

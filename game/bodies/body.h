@@ -144,6 +144,10 @@ public:
     // class adds its own.
     virtual void vHashState(BodyHash& h) const;
 
+    // Unless the scenario editor runs: the detection mask holds only the
+    // owner's team's two bits, set (fully known to its own side).
+    void vKnownToOwnSide();
+
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();
     static int32_t iBodyTransformIdCounter;

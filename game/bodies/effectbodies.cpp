@@ -101,8 +101,13 @@ bool bLoadNodeEffect(BodyNode* node, cssStream& s) {
 cssEffectBody::cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* unitType, int owner,
                              std::vector<cssBodyTransform*>& list, const char* word)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)), m_pList(&list), m_pcWord(word) {
-    // Made without an owner, so that no flash counts as a new unit.
+    // Made without an owner, so that no flash counts as a new unit; then it
+    // belongs to the owner's side and is seen by it.
+    const bool player = owner >= 0 && Players().bHasPlayer(owner);
     iOwner = owner;
+    iTeamId = player ? Players().iTeam(owner) : -1;
+    iRaceId = player ? Players().iRace(owner) : -1;
+    vKnownToOwnSide();
     iTransformType = kind;
     IsCollidable = 0;  // only the explosion records contacts
 }
@@ -133,6 +138,7 @@ void cssEffectBody::vTakeOwnerOf(cssBodyTransform* parent) {
     const bool player = parent && parent->iOwner >= 0 && Players().bHasPlayer(parent->iOwner);
     iTeamId = player ? Players().iTeam(parent->iOwner) : -1;
     iRaceId = player ? Players().iRace(parent->iOwner) : -1;
+    vKnownToOwnSide();
 }
 
 void cssEffectBody::vRideParent() {

@@ -47,13 +47,16 @@ cssBodyServer::cssBodyServer(int minimum, int capacity, int keep, int recycling,
 }
 
 cssBodyServer::~cssBodyServer() {
-    // Whatever holds them still, the pooled bodies end with the server.
+    // Whatever holds them still, the pooled bodies end with the server,
+    // through the deferred deletions: their handles read null before any
+    // destructor runs.
     while (!m_Free.empty()) {
         cssBodyTransform* b = m_Free.back().pBody;
         m_Free.pop_back();
         --iFreeCount;
-        delete b;
+        bQueueForDeletion(b);
     }
+    iFlushDeferredDeletes();
 }
 
 bool cssBodyServer::bTick() {
