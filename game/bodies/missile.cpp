@@ -70,8 +70,24 @@ void cssMissile::vEnd(const D3DVECTOR& offset) {
     if (!bDestroyed) bDestroy(false);
 }
 
+void cssMissile::vSetDrive(const D3DVECTOR& v) {
+    if (!bIsAccelerated)
+        rTranslationSpeed = v * (fTranslationSpeedMax * fTrnInc);
+    else
+        rTranslationAccel = v * (fTranslationAccelMax * fTrnInc);
+}
+
 void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;
+    if (cssBodyTransform* dead = prParent.get(); !bHasClearedTube && dead && dead->bDestroyed) {
+        // The launcher died with the missile in its tube: the launch ends at
+        // once and the missile flies on along its own axis.
+        bHasClearedTube = 1;
+        rTranslationSpeed += dead->rTranslationSpeed;
+        vSetDrive(D3DVECTOR(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33));
+        vUpdTranslation(dt, frame);
+        return;
+    }
     cssBodyTransform* launcher = prParent.pLive();
     if (!bHasClearedTube) {
         const cssBodyWeapon* w = launcher ? launcher->pWeapon.get() : nullptr;
@@ -84,7 +100,7 @@ void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
             cssBodyWeapon::vGetMountFrame(launcher, mount, &pivot, &dir);
             if (!bIsNullVector(dir)) fNormalize(dir);
             const D3DVECTOR before = TranslationVector;
-            rTranslationAccel = dir * fTranslationAccelMax;
+            vSetDrive(dir);
             vUpdTranslation(dt, frame);
             const float speed = Magnitude(rTranslationSpeed);
             rTranslationSpeed = dir * speed;
@@ -170,7 +186,7 @@ void cssMissile::vFreeFlight(float dt) {
         if (!bDestroyed) bDestroy(false);
     }
     const D3DVECTOR forward(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33);
-    rTranslationAccel = forward * fTranslationAccelMax;
+    vSetDrive(forward);
     vUpdTranslation(dt, nullptr);
     vUpdWorldMatrix();
 }

@@ -42,6 +42,9 @@ public:
     static std::vector<cssMissile*>& MissileList();
 
 private:
+    // The drive along v: the speed (body_acceleration off) or the
+    // acceleration, at its limit times the turn increment.
+    void vSetDrive(const D3DVECTOR& v);
     void vLaunchStep(float dt);
     void vFreeFlight(float dt);
     void vEnd(const D3DVECTOR& offset);

@@ -16,6 +16,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/sceneconfig.h"
 
 namespace {
 
@@ -270,6 +271,46 @@ TEST(Missile, RangeChargeAndSpeedsFromTheLauncher) {
     auto* n = new cssMissile(nullptr, nullptr, 0, nullptr, 0, 0, 10, 0, 0, 1, nullptr, -1);
     EXPECT_EQ(n->fMaxDistance, 20000.123f);
     EXPECT_EQ(n->fCharge, 123.4567f);
+}
+
+TEST(Missile, LeavesItsTubeWithoutAccelerationAtItsSpeedLimit) {
+    struct Guard {
+        int saved = g_SceneConfig.body_acceleration;
+        ~Guard() { g_SceneConfig.body_acceleration = saved; }
+    } guard;
+    g_SceneConfig.body_acceleration = 0;
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    d->pWeapon->vFire(2, d, nullptr, -1);
+    ASSERT_EQ(cssMissile::MissileList().size(), 1u);
+    cssMissile* m = cssMissile::MissileList().front();
+    BodyRef<cssBodyTransform> hold(m);
+    ASSERT_EQ(m->bIsAccelerated, 0);
+    int ticks = 0;
+    for (; ticks < 100 && !m->bHasClearedTube; ++ticks) world.vTick();
+    EXPECT_TRUE(m->bHasClearedTube) << "still in the tube after " << ticks << " ticks";
+    // At 30 a tick it is out past both radii within a few ticks.
+    EXPECT_LE(ticks, 3);
+}
+
+TEST(Missile, ALauncherDyingWithTheMissileInTheTubeSetsItFree) {
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    d->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
+    d->pWeapon->vFire(2, d, nullptr, -1);
+    cssMissile* m = cssMissile::MissileList().front();
+    BodyRef<cssBodyTransform> hold(m);
+    BodyRef<cssBodyTransform> launcher(d);
+    ASSERT_FALSE(m->bHasClearedTube);
+    d->bDestroy(false);
+    const D3DVECTOR before = m->TranslationVector;
+    m->vUpdate(1.0f, nullptr);
+    EXPECT_TRUE(m->bHasClearedTube);
+    // It moved on along its own axis (here +z), with the launcher's speed added.
+    EXPECT_GT(m->TranslationVector.z, before.z);
+    EXPECT_GE(m->rTranslationSpeed.z, 2.0f);
 }
 
 TEST(Missile, FliesStraightForFourFifthsOfItsRange) {
