@@ -368,10 +368,7 @@ void cssBeam::vSaveReferences(cssStream& s) const {
 }
 
 void cssBeam::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, kBeamReferencesVersion);
+    if (!bReadVersion(s, kBeamReferencesVersion)) return;
     cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;

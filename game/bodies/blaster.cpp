@@ -195,10 +195,7 @@ void cssBlaster::vSaveReferences(cssStream& s) const {
 }
 
 void cssBlaster::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, kBlasterVersion);
+    if (!bReadVersion(s, kBlasterVersion)) return;
     cssBodyTransform::vLoadReferences(s);
     cssObjectRef r;
     s >> r;

@@ -451,10 +451,7 @@ void cssBody::vSaveReferences(cssStream& s) const {
 }
 
 void cssBody::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, kBodyReferencesVersion);
+    if (!bReadVersion(s, kBodyReferencesVersion)) return;
     cssBodyTransform::vLoadReferences(s);
     if (!s.bFailed()) s.vLoadEnd();
 }
@@ -510,11 +507,8 @@ void cssShip::vSaveReferences(cssStream& s) const {
 }
 
 void cssShip::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
+    if (!bReadVersion(s, kShipReferencesVersion)) return;
     cssObjectRef special;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, kShipReferencesVersion);
     s >> special;
     if (s.bFailed()) return;
     cssBody::vLoadReferences(s);

@@ -158,10 +158,7 @@ void cssEffectBody::vSaveReferences(cssStream& s) const {
 }
 
 void cssEffectBody::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, iReferencesVersion());
+    if (!bReadVersion(s, iReferencesVersion())) return;
     cssBody::vLoadReferences(s);
     cssObjectRef parent, attacker;
     s >> parent;

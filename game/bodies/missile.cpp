@@ -226,10 +226,7 @@ void cssMissile::vSaveReferences(cssStream& s) const {
 }
 
 void cssMissile::vLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(v, kMissileVersion);
+    if (!bReadVersion(s, kMissileVersion)) return;
     cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;

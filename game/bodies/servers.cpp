@@ -329,3 +329,11 @@ bool bSavedRangeValid(float range, float travelled) {
                    static_cast<double>(range), static_cast<double>(travelled));
     return false;
 }
+
+bool bReadVersion(cssStream& s, int current) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, current);
+    return true;
+}

@@ -150,6 +150,9 @@ cssObjectRef BodyReference(const cssBodyTransform* body);
 // start again at 0 (vCreateBodyServers does it first).
 void vResetBodyClassCounters();
 cssBody* pFindBodyByReference(const cssObjectRef& ref);
+// The version line of a record: false when the stream failed; another
+// version than `current` gives the one-time warning and reads on.
+bool bReadVersion(cssStream& s, int current);
 // A saved shot's range and distance flown: numbers, the range not negative;
 // otherwise a message, and false (the load refuses the record).
 bool bSavedRangeValid(float range, float travelled);
