@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -207,6 +208,15 @@ protected:
         return (ship->cssBodyTransform::vLoad(s), !s.bFailed());
     }
 };
+
+TEST_F(EditedRecord, ARecordWithoutAnAIOrderKeepsTheBodysOwn) {
+    ASSERT_NE(text.find(" AIVar: 0\n"), std::string::npos);
+    ship->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+    ship->pComputer->pAIOrder->iMembers = 3;
+    ASSERT_TRUE(bLoad(text));
+    ASSERT_NE(ship->pComputer->pAIOrder, nullptr);
+    EXPECT_EQ(ship->pComputer->pAIOrder->iMembers, 3);
+}
 
 TEST_F(EditedRecord, Version13HasNoDisableableRowAndWarnsOnce) {
     std::string old = Replace(text, "14\n", "13\n");
