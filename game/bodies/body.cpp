@@ -234,8 +234,10 @@ void cssBodyTransform::vShowHitEffect(float, cssBodyTransform* attacker) {
         return;
     }
     // A beam makes one impact where it ends on the body, for the body's owner.
-    if (attacker->iTransformType == TRANSFORMTYPE_BEAM)
-        cssImpact::pShowBeamHit(this, attacker, static_cast<const cssBeam*>(attacker)->rHitPoint - TranslationVector);
+    if (attacker->iTransformType != TRANSFORMTYPE_BEAM) return;
+    // (Only a beam body has an end point; a body merely marked as a beam has none.)
+    if (const auto* beam = dynamic_cast<const cssBeam*>(attacker))
+        cssImpact::pShowBeamHit(this, attacker, beam->rHitPoint - TranslationVector);
 }
 
 // --- Body -----------------------------------------------------------------------------------------
