@@ -337,7 +337,7 @@ void cssBeam::vUpdAliases(float dt) {
 
 const qel::RecordDescription<cssBeam>& cssBeam::Record() {
     static const qel::RecordDescription<cssBeam> record(
-        kBeamVersion, {
+        kBeamVersion, qel::baseRecord<cssBeam, cssBody>(), {
                           qel::field<&cssBeam::Damage>(" Damage: "),
                           qel::field<&cssBeam::fDamageValue>(" fDamageValue: "),
                           qel::field<&cssBeam::fBeamRadius>(" fBeamRadius: "),
@@ -354,40 +354,25 @@ const qel::RecordDescription<cssBeam>& cssBeam::Record() {
     return record;
 }
 
-void cssBeam::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kBeamVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kBeamVersion);
-    s.vSaveEnd();
+void cssBeam::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssBeam::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s) || !bFindBillboards(0)) s.vSetFailed();
 }
 
-bool cssBeam::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBeamVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, v)) return false;
-    if (!bFindBillboards(0)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssBeam::vSaveBeamReferences(cssStream& s) const {
+void cssBeam::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBeamReferencesVersion) << "\n";
-    vSaveReferences(s);
+    cssBody::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssBeam::bLoadBeamReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBeamReferencesVersion);
-    if (!bLoadReferences(s)) return false;
+void cssBeam::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kBeamReferencesVersion)) return;
+    cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     cssBody* shooter = pFindBodyByReference(parent);
     prParent.vSet(shooter);
     prTarget.vSet(pFindBodyByReference(target));
@@ -409,6 +394,13 @@ bool cssBeam::bLoadBeamReferences(cssStream& s) {
         const float sc = fLargest(shooter->ScaleVector);
         float m = w ? w->fGetMuzzleSize(iWeaponId, shooter) : 1.00001f;
         if (!(m > 0.0f)) m = 1.00001f;
+        // A load keeps the object's own limits and radius: the beam's are the
+        // shooter's limits (as every placing copies them) and the muzzle size.
+        fTranslationSpeedMax = shooter->fTranslationSpeedMax;
+        fTranslationAccelMax = shooter->fTranslationAccelMax;
+        fRotationSpeedMax = shooter->fRotationSpeedMax;
+        fRotationAccelMax = shooter->fRotationAccelMax;
+        fRadiusMax = m;
         if (apBillboards[2]) apBillboards[2]->fx.rBodyScale = D3DVECTOR(1.5f, sc * 1.5f * m, 1.0f);
         if (apBillboards[3]) {
             apBillboards[3]->fx.rBodyScale = D3DVECTOR(0.01f, sc * m * 0.01f, 1.0f);
@@ -420,5 +412,16 @@ bool cssBeam::bLoadBeamReferences(cssStream& s) {
         }
     }
     s.vLoadEnd();
-    return true;
+}
+
+void cssBeam::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vInt(iUpdates);
+    h.vVector(rHitPoint);
+    h.vFloat(Damage);
+    h.vFloat(fBeamBBScale);
+    h.vInt(m_iGlowHalf);
+    h.vInt(iWeaponId);
+    const cssBodyTransform* t = prTarget.get();
+    h.vInt(t ? t->iBodyTransformId : -1);
 }

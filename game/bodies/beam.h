@@ -60,12 +60,14 @@ public:
     // The half of its frames the end glow plays: 0 flying free, 1 hitting.
     int iGlowHalf() const { return m_iGlowHalf; }
 
-    // The beam record (version 1) and its references record; loading the
+    // The beam record (version 2: the body record, then its fields) and its
+    // references record (version 1); loading the
     // references re-binds the mount and the weapon's live-shot slot.
-    void vDump(cssStream& s) const;
-    bool bLoad(cssStream& s);
-    void vSaveBeamReferences(cssStream& s) const;
-    bool bLoadBeamReferences(cssStream& s);
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssBeam>& Record();
 
     static int32_t iBeamCounter;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,6 +207,42 @@ TEST(Beam, AnUnshieldedBodyIsHitOnlyWhereTheMeshesTouch) {
     EXPECT_LT(bare->fHull(), hull);
 }
 
+TEST(Beam, AHullHitMakesOneImpactAtTheBeamsEndForTheBodysOwner) {
+    BeamRange r;
+    cssShip* ship = r.Beamer();
+    cssShip* bare = r.Fighter(200.0f, false);
+    cssBeam* beam = r.Fire(ship);
+    ASSERT_NE(beam, nullptr);
+    BodyRef<cssBodyTransform> held(beam);
+    const float hull = bare->fHull();
+    const size_t events = r.world.players.events.size();
+    int most = 0;
+    cssImpact* seen = nullptr;
+    for (int t = 0; t < 10 && !beam->bDestroyed; ++t) {
+        r.world.vTick();
+        int live = 0;
+        for (cssBodyTransform* i : ImpactList())
+            if (!i->bDestroyed) {
+                ++live;
+                seen = static_cast<cssImpact*>(i);
+            }
+        most = std::max(most, live);
+    }
+    ASSERT_LT(bare->fHull(), hull);
+    // One impact for the whole beam, however many ticks it burns.
+    EXPECT_EQ(most, 1);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->prAgressor.get(), beam);
+    EXPECT_EQ(seen->prParent.get(), bare);
+    EXPECT_EQ(seen->iOwner, bare->iOwner);
+    // It sits where the beam ends on the body, not at the body's centre.
+    EXPECT_NEAR(seen->rPosOffset.z, beam->rHitPoint.z - bare->TranslationVector.z, 1e-3f);
+    bool posted = false;
+    for (size_t e = events; e < r.world.players.events.size(); ++e)
+        posted = posted || r.world.players.events[e].iEvent == EVENT_IMPACT;
+    EXPECT_TRUE(posted);
+}
+
 TEST(Beam, AModelWithoutItsBillboardsIsRefused) {
     BeamRange r;
     cssShip* ship = r.Beamer();
@@ -291,8 +328,8 @@ Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
             out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
             flash->vDump(out);
             beam->vDump(out);
-            flash->vSaveShieldReferences(out);
-            beam->vSaveBeamReferences(out);
+            flash->vSaveReferences(out);
+            beam->vSaveReferences(out);
             const std::string data = Text(out);
             if (saved) *saved = data;
             const cssBodyModel* shieldModel = r.world.effects.pGetModel(BodyEffects::MODEL_SHIELD, 0);
@@ -304,10 +341,10 @@ Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
             auto* loadedFlash = new cssShield(shieldModel, nullptr, 0);
             cssStream in(16);
             in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-            EXPECT_TRUE(loadedFlash->bLoad(in));
-            EXPECT_TRUE(loadedBeam->bLoad(in));
-            EXPECT_TRUE(loadedFlash->bLoadShieldReferences(in));
-            EXPECT_TRUE(loadedBeam->bLoadBeamReferences(in));
+            EXPECT_TRUE((loadedFlash->vLoad(in), !in.bFailed()));
+            EXPECT_TRUE((loadedBeam->vLoad(in), !in.bFailed()));
+            EXPECT_TRUE((loadedFlash->vLoadReferences(in), !in.bFailed()));
+            EXPECT_TRUE((loadedBeam->vLoadReferences(in), !in.bFailed()));
             EXPECT_EQ(ship->pWeapon->ppLiveShots[0].get(), loadedBeam);  // the mount is bound again
             EXPECT_EQ(loadedBeam->pMount, ship->pWeapon->pGetWeaponMount(0));
             EXPECT_EQ(loadedFlash->prParent.get(), target);

@@ -31,6 +31,8 @@ cssBlaster::cssBlaster(int owner, cssBodyTransform* shooter) : cssBodyTransform(
     iClassSerial = iBlasterCounter++;
     std::snprintf(acName, sizeof acName, "_%d", iClassSerial);
     bFirstFrame = 1;
+    // The bolt weighs what a body without unit type weighs, as a loaded one does.
+    vRefreshStats(this, nullptr);
     prParent.vSet(shooter);
     if (shooter) {
         fTranslationSpeedMax = shooter->fTranslationSpeedMax * 8.0f;
@@ -58,6 +60,7 @@ void cssBlaster::vSetup(int, cssBodyTransform* shooter, float x, float y, float 
                         float damage, float damageValue, int mount) {
     iClassSerial = iBlasterCounter++;
     std::snprintf(acName, sizeof acName, "_%d", iClassSerial);
+    vRefreshStats(this, nullptr);
     prParent.vSet(shooter);
     if (shooter) iRaceId = shooter->iRaceId;
     iWeaponId = mount;
@@ -71,14 +74,7 @@ void cssBlaster::vSetup(int, cssBodyTransform* shooter, float x, float y, float 
     rTranslationSpeed = rStartSpeed;
     rTranslationAccel = D3DVECTOR(0, 0, 0);
     const cssBodyWeapon* w = shooter ? shooter->pWeapon.get() : nullptr;
-    // The row of a mount that a saved record names may be gone: only rows the weapon has.
-    if (const cssWeaponStats* row = w ? w->pGetStats(mount) : nullptr) {
-        fTranslationSpeedMax = row->fMaxSpeed;
-        fTranslationAccelMax = row->fMaxAccel;
-    } else if (shooter) {
-        fTranslationSpeedMax = shooter->fTranslationSpeedMax * 8.0f;
-        fTranslationAccelMax = shooter->fTranslationAccelMax * 8.0f;
-    }
+    vTakeLimits(shooter, mount);
     fScalingAccelMax = (0.2f / fMass + 1.0f) * 20.0f;
     const float m = w ? w->fGetMuzzleSize(mount, shooter) : 1.00001f;
     vSetScale(D3DVECTOR(m, m, 1.0f));
@@ -90,6 +86,18 @@ void cssBlaster::vSetup(int, cssBodyTransform* shooter, float x, float y, float 
     vUpdTranslationMatrix();
     vSetAnglesToPoint(rStartPosition, rStartPosition + dir * 1000.0f);
     vUpdWorldMatrix();
+}
+
+void cssBlaster::vTakeLimits(const cssBodyTransform* shooter, int mount) {
+    const cssBodyWeapon* w = shooter ? shooter->pWeapon.get() : nullptr;
+    // The row of a mount that a saved record names may be gone: only rows the weapon has.
+    if (const cssWeaponStats* row = w ? w->pGetStats(mount) : nullptr) {
+        fTranslationSpeedMax = row->fMaxSpeed;
+        fTranslationAccelMax = row->fMaxAccel;
+    } else if (shooter) {
+        fTranslationSpeedMax = shooter->fTranslationSpeedMax * 8.0f;
+        fTranslationAccelMax = shooter->fTranslationAccelMax * 8.0f;
+    }
 }
 
 void cssBlaster::vOnDestroy() {
@@ -155,7 +163,7 @@ void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
 
 const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
     static const qel::RecordDescription<cssBlaster> record(
-        kBlasterVersion, {
+        kBlasterVersion, qel::baseRecord<cssBlaster, cssBodyTransform>(), {
                              qel::field<&cssBlaster::Damage>(" Damage: "),
                              qel::field<&cssBlaster::fDamageValue>(" fDamageValue: "),
                              qel::field<&cssBlaster::bFirstFrame>(" bFirstFrame: "),
@@ -168,41 +176,43 @@ const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
     return record;
 }
 
-void cssBlaster::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kBlasterVersion) << "\n";
-    vDumpBodyTransform(s);
-    Record().vDumpFields(*this, s, kBlasterVersion);
-    s.vSaveEnd();
+void cssBlaster::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssBlaster::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // A range that is no number would never end the bolt.
+    if (!bSavedRangeValid(fMaxDistance, 0.0f)) s.vSetFailed();
 }
 
-bool cssBlaster::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBlasterVersion);
-    if (!bLoadBodyTransform(s)) return false;
-    if (!Record().bLoadFields(*this, s, kBlasterVersion)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssBlaster::vSaveBlasterReferences(cssStream& s) const {
+void cssBlaster::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kBlasterVersion) << "\n";
-    vSaveReferences(s);
+    cssBodyTransform::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssBlaster::bLoadBlasterReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBlasterVersion);
-    if (!bLoadReferences(s)) return false;
+void cssBlaster::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kBlasterVersion)) return;
+    cssBodyTransform::vLoadReferences(s);
     cssObjectRef r;
     s >> r;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     prParent.vSet(pFindBodyByReference(r));
+    // A load keeps the limits of the object: the bolt takes them again from
+    // its mount's row (or its shooter), as when it was fired.
+    vTakeLimits(prParent.get(), iWeaponId);
     s.vLoadEnd();
-    return true;
+}
+
+void cssBlaster::vHashState(BodyHash& h) const {
+    cssBodyTransform::vHashState(h);
+    h.vInt(bFirstFrame);
+    h.vFloat(Damage);
+    h.vFloat(fDamageValue);
+    h.vFloat(fMaxDistance);
+    h.vVector(rStartPosition);
+    h.vInt(iWeaponId);
 }

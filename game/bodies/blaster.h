@@ -33,11 +33,13 @@ public:
     bool bDestroy(bool force) override;
     void vUpdate(float dt, D3DMATRIX* frame) override;
 
-    // The blaster record (version 1) and its references record.
-    void vDump(cssStream& s) const;
-    bool bLoad(cssStream& s);
-    void vSaveBlasterReferences(cssStream& s) const;
-    bool bLoadBlasterReferences(cssStream& s);
+    // The blaster record (version 1: the body-transform record, then its own
+    // fields) and its references record.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssBlaster>& Record();
 
     static int32_t iBlasterCounter;
@@ -45,6 +47,8 @@ public:
     static int64_t iConstructed;
 
 private:
+    // The speed and acceleration limits of a bolt of the shooter's mount.
+    void vTakeLimits(const cssBodyTransform* shooter, int mount);
     void vSetup(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy, float dz,
                 float damage, float damageValue, int mount);
 };

@@ -20,35 +20,32 @@ void BM_Tick8x250(benchmark::State& state) {
 BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
 
 // Everyone fighting on their own: 8 owners of 250 armed ships attack their
-// nearest enemies with the attack command, fire blasters and missiles, shields absorb, ships die. The first
-// 300 ticks (the closing in) run before the measurement.
+// nearest enemies with the attack command, fire blasters and missiles,
+// shields absorb, ships die. A ship lost is replaced at its owner's home, so
+// that 2,000 ships fight through the measured ticks. The first 300 ticks (the
+// closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
     FightScenario battle(8, 250, 7, 1500.0f);
+    battle.bReplaceLosses = true;
     for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
-    auto living = [&battle] {
-        int n = 0;
-        for (int p = 0; p < 8; ++p) n += battle.iLiving(p);
-        return n;
-    };
-    state.counters["ships_at_start"] = living();
+    state.counters["ships_at_start"] = battle.iLivingAll();
     for (auto _ : state) battle.vTick();
-    state.counters["ships_at_end"] = living();
+    state.counters["ships_at_end"] = battle.iLivingAll();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(300));
 
 // 8 x 250 with everyone firing: blasters, missiles and torpedoes, shields,
-// the pooled bolts. The first 300 ticks bring the groups into range.
+// the pooled bolts; losses replaced as above. The first 300 ticks bring the
+// groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
     BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    battle.bReplaceLosses = true;
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
+    state.counters["ships_at_start"] = battle.iAliveAll();
     for (auto _ : state) battle.vTick();
+    state.counters["ships_at_end"] = battle.iAliveAll();
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["alive"] = static_cast<double>([&] {
-        int n = 0;
-        for (int p = 0; p < 8; ++p) n += battle.iAlive(p);
-        return n;
-    }());
 }
 BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
@@ -71,7 +68,7 @@ void BM_CompactSave2000(benchmark::State& state) {
     for (auto _ : state) {
         cssStream s(1 << 20);
         s.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-        for (cssShip* ship : scenario.ships) ship->vDumpShip(s);
+        for (cssShip* ship : scenario.ships) ship->vDump(s);
         benchmark::DoNotOptimize(s.iGetLength());
     }
 }

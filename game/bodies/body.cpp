@@ -1,9 +1,13 @@
 #include "game/bodies/body.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
+#include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
@@ -60,10 +64,13 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
         iRaceId = players.iRace(owner);
     }
     if (inWorld) AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
-    if (!g_BodyTuning.bScenarioEditMode) {
-        iFogowar = 0;
-        if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
-    }
+    vKnownToOwnSide();
+}
+
+void cssBodyTransform::vKnownToOwnSide() {
+    if (g_BodyTuning.bScenarioEditMode) return;
+    iFogowar = 0;
+    if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
 }
 
 cssBodyTransform::~cssBodyTransform() {
@@ -83,7 +90,14 @@ void cssBodyTransform::vOnDestroy() {
     // The commands of a destroyed body end now: they let go of their targets
     // (and of the body itself), so that no two dead bodies keep each other.
     vClearMissions(true);
+    // The cached nearest enemy, prNoColDamage, the AI order's target and the
+    // parent go, so that two destroyed bodies cannot keep each other.
+    if (pComputer) {
+        pComputer->prProximityTarget.vSet(nullptr);
+        pComputer->bProximityValid = 0;
+    }
     prNoColDamage.vSet(nullptr);
+    if (pComputer && pComputer->pAIOrder) pComputer->pAIOrder->prTarget.vSet(nullptr);
     parent.vSet(nullptr);
 }
 
@@ -212,9 +226,18 @@ void cssBodyTransform::vOnTaskDone(int32_t last) {
 bool cssBodyTransform::bSetDisabled(int on, int check) { return bSetBodyDisabled(this, on != 0, check != 0); }
 
 void cssBodyTransform::vShowHitEffect(float, cssBodyTransform* attacker) {
+    if (!attacker) return;
     // A blaster's hit draws one explosion model (nothing is spawned yet); the
     // draw keeps every peer's game stream in step.
-    if (attacker && attacker->iTransformType == TRANSFORMTYPE_BLASTER) iGetRandomInt(0, 6);
+    if (attacker->iTransformType == TRANSFORMTYPE_BLASTER) {
+        iGetRandomInt(0, 6);
+        return;
+    }
+    // A beam makes one impact where it ends on the body, for the body's owner.
+    if (attacker->iTransformType != TRANSFORMTYPE_BEAM) return;
+    // (Only a beam body has an end point; a body merely marked as a beam has none.)
+    if (const auto* beam = dynamic_cast<const cssBeam*>(attacker))
+        cssImpact::pShowBeamHit(this, attacker, beam->rHitPoint - TranslationVector);
 }
 
 // --- Body -----------------------------------------------------------------------------------------
@@ -224,6 +247,54 @@ int32_t cssBody::iBodyIdCounter = 0;
 std::vector<cssBody*>& cssBody::AllBodies() {
     static std::vector<cssBody*> list;
     return list;
+}
+
+namespace {
+// The bodies of the list of all bodies by BodyId, the newest last (while a
+// world loads, two bodies may briefly share an id).
+std::unordered_map<int32_t, std::vector<cssBody*>>& BodiesById() {
+    static std::unordered_map<int32_t, std::vector<cssBody*>> index;
+    return index;
+}
+void vUnindex(cssBody* body, int32_t id) {
+    auto& index = BodiesById();
+    auto it = index.find(id);
+    if (it == index.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), body), v.end());
+    if (v.empty()) index.erase(it);
+}
+}  // namespace
+
+cssBody* cssBody::pFindById(int32_t id) {
+    auto& index = BodiesById();
+    auto it = index.find(id);
+    return it == index.end() || it->second.empty() ? nullptr : it->second.back();
+}
+
+void cssBody::vEnterAllBodies(cssBody* body) {
+    AllBodies().insert(AllBodies().begin(), body);
+    BodiesById()[body->BodyId].push_back(body);
+    body->bIndexed = true;
+}
+
+bool cssBody::bLeaveAllBodies(cssBody* body) {
+    if (body->bIndexed) vUnindex(body, body->BodyId);
+    body->bIndexed = false;
+    auto& all = AllBodies();
+    auto it = std::find(all.begin(), all.end(), body);
+    if (it == all.end()) return false;
+    all.erase(it);
+    return true;
+}
+
+void cssBody::vSetBodyId(int32_t id) {
+    if (bIndexed) {
+        vUnindex(this, BodyId);
+        BodiesById()[id].push_back(this);
+    }
+    BodyId = id;
+    if (id >= iBodyIdCounter) iBodyIdCounter = id + 1;
 }
 
 void cssBody::vBindModelStates(cssStates* base) {
@@ -283,10 +354,12 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
         }
     }
     if (unitType) iRaceId = unitType->iCategory;
-    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer)
+    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer) {
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+        pComputer->pAIOrder->iMembers = 1;
+    }
     if (registerFlag) {
-        AllBodies().insert(AllBodies().begin(), this);
+        vEnterAllBodies(this);
         Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);
     }
     if (owner >= 0 && owner < Players().iPlayerCount() && pComputer)
@@ -295,10 +368,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
 
 cssBody::~cssBody() {
     pModelStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, 0, 0);
-    auto& all = AllBodies();
-    auto it = std::find(all.begin(), all.end(), this);
-    if (it != all.end()) {
-        all.erase(it);
+    if (bLeaveAllBodies(this)) {
         vTrace("Body removed", iOwner, iIdentity);
     }
     vTrace("Body destroyed", iOwner, iIdentity);

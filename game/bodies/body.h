@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyhash.h"
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
@@ -126,19 +127,32 @@ public:
     int iGetUnitClass() const { return cssBodyFrame::iGetUnitClass(); }
     int iGetUnitType() const { return cssBodyFrame::iGetUnitType(); }
 
-    // Saved records: the body-transform record (version 14, the rows of the
-    // components a body has), its references record and the dynamic stats.
-    void vDumpBodyTransform(cssStream& s) const;
-    bool bLoadBodyTransform(cssStream& s);
-    void vSaveReferences(cssStream& s) const;
-    bool bLoadReferences(cssStream& s);
-    // The dynamic-stats record (version 1): the body's copies of its unit
-    // type's rows, component by component.
-    void vSaveDynStats(cssStream& s) const;
-    bool bLoadDynStats(cssStream& s);
+    // Saved records, each class through its own overrides: the object part
+    // (here the body-transform record, version 14, with the rows of the
+    // components a body has) through the transform's save slot, the
+    // references record and the dynamic stats (version 1: the body's copies
+    // of its unit type's rows, component by component). A reader that
+    // refuses what it read marks the stream failed; the body is then as it
+    // was before the record.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    virtual void vSaveReferences(cssStream& s) const;
+    virtual void vLoadReferences(cssStream& s);
+    virtual void vSaveDynStats(cssStream& s) const;
+    virtual void vLoadDynStats(cssStream& s);
     // The loaded marks of the torpedo tubes as the record's "visible" rows
     // hold them.
     void vApplyTubes(const std::vector<int32_t>& marks);
+
+    // What drives this body's simulation, added to the world's checksum:
+    // kind, serial, place, turn, speeds, scale, hull, shield, charges,
+    // power, missile stock, afterburner and the computer's state; each
+    // class adds its own.
+    virtual void vHashState(BodyHash& h) const;
+
+    // Unless the scenario editor runs: the detection mask holds only the
+    // owner's team's two bits, set (fully known to its own side).
+    void vKnownToOwnSide();
 
     // The list of all body transforms (newest first).
     static std::vector<cssBodyTransform*>& AllBodyTransforms();
@@ -146,6 +160,13 @@ public:
     static int32_t iStaggerCounter;
     // A world's creation: the serial and stagger counters start again.
     static void vResetSerialCounter();
+
+private:
+    // The readers behind vLoad, vLoadReferences and vLoadDynStats: false when
+    // the record was refused (nothing of the body changed).
+    bool bReadBodyTransform(cssStream& s);
+    bool bReadReferences(cssStream& s);
+    bool bReadDynStats(cssStream& s);
 };
 
 class cssBody : public cssBodyTransform, public cssMeshOwner {
@@ -215,14 +236,28 @@ public:
     // The detection state for a team index (0..7).
     int iGetDetection(int team) const { return static_cast<int>((iFogowar >> (team * 2)) & 3u); }
 
-    // The body record (version 2) and its references record.
-    void vDumpBody(cssStream& s) const;
-    bool bLoadBody(cssStream& s);
+    // The body record (version 2: the body's fields around the body-transform
+    // record) and its references record (version 1).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
 
     static int32_t iBodyIdCounter;
     static std::vector<cssBody*>& AllBodies();
+    // The body of the list of all bodies with this BodyId (the newest when
+    // two share it); null for none.
+    static cssBody* pFindById(int32_t id);
+    // Entering (at the head) and leaving the list of all bodies, with the
+    // index by id; leaving answers whether the body was in the list.
+    static void vEnterAllBodies(cssBody* body);
+    static bool bLeaveAllBodies(cssBody* body);
 
 private:
+    bool bReadBody(cssStream& s);
+    // A loaded BodyId: the index follows and the counter passes it.
+    void vSetBodyId(int32_t id);
+    bool bIndexed = false;
     void vBindModelStates(cssStates* base);
 };
 

@@ -16,6 +16,8 @@ namespace {
 constexpr int kBodyTransformVersion = 14;
 constexpr int kReferencesVersion = 4;
 constexpr int kBodyVersion = 2;
+constexpr int kBodyReferencesVersion = 1;
+constexpr int kShipReferencesVersion = 1;
 constexpr int kShipVersion = 2;
 constexpr int32_t kDoctrineNumber = 10;
 constexpr int32_t kUnusedMark = 391;
@@ -35,7 +37,7 @@ bool bCheckedCount(cssStream& s, int32_t count, int32_t max, const char* what) {
 
 // --- Body transform --------------------------------------------------------------------------
 
-void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
+void cssBodyTransform::vDump(cssStream& s) {
     const cssBodyComputer* c = pComputer.get();
     s << static_cast<int32_t>(kBodyTransformVersion) << "\n";
     s << " iOwner: " << iOwner << "\n";
@@ -87,7 +89,7 @@ void cssBodyTransform::vDumpBodyTransform(cssStream& s) const {
         for (float b : c->afPowerUpBonus) s << " afPowerUpBonus: " << b;
         s << "\n";
     }
-    const_cast<cssBodyTransform*>(this)->vSaveAI(s);
+    vSaveAI(s);
     s << " Parkings: " << int32_t{0} << "\n";
     s << " AttackParking: " << int32_t{0} << "\n";
     s << " Detachable: " << int32_t{0} << "\n";
@@ -153,7 +155,11 @@ private:
 };
 }  // namespace
 
-bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
+void cssBodyTransform::vLoad(cssStream& s) {
+    if (!bReadBodyTransform(s)) s.vSetFailed();
+}
+
+bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     int32_t v = 0;
     s >> v;
     if (s.bFailed()) return false;
@@ -274,12 +280,11 @@ bool cssBodyTransform::bLoadBodyTransform(cssStream& s) {
         int32_t aiVar = 0;
         r(" AIVar: ", aiVar);
         if (r.bFailed() || !bCheckedCount(s, aiVar, 1, "AIVar")) return fail();
+        // A record without an order keeps the body's own.
         if (aiVar) {
             auto order = std::make_unique<stcAIOrder>();
             if (!order->bLoad(s)) return fail();
             k.pAIOrder = std::move(order);
-        } else {
-            k.pAIOrder.reset();
         }
     }
     for (const char* decal : {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "}) {
@@ -349,7 +354,11 @@ void cssBodyTransform::vSaveReferences(cssStream& s) const {
     s.vSaveEnd();
 }
 
-bool cssBodyTransform::bLoadReferences(cssStream& s) {
+void cssBodyTransform::vLoadReferences(cssStream& s) {
+    if (!bReadReferences(s)) s.vSetFailed();
+}
+
+bool cssBodyTransform::bReadReferences(cssStream& s) {
     int32_t v = 0, aiVar = 0;
     cssObjectRef noCol, par;
     s >> v;
@@ -372,7 +381,7 @@ bool cssBodyTransform::bLoadReferences(cssStream& s) {
 
 // --- Body -------------------------------------------------------------------------------------------
 
-void cssBody::vDumpBody(cssStream& s) const {
+void cssBody::vDump(cssStream& s) {
     s << static_cast<int32_t>(kBodyVersion) << "\n";
     s << " BodyId: " << BodyId << " \"Nme\" " << " acName: " << "\"" << name.c_str() << "\"" << "\n";
     s << " Powerered Down: " << int32_t{0} << "\n";
@@ -382,7 +391,7 @@ void cssBody::vDumpBody(cssStream& s) const {
     s << "fMassFactor: " << " " << fMassFactor << "\n";
     s << "fForceFactor: " << " " << fForceFactor << "\n";
     s << "prSpermy: " << " " << int32_t{0} << "\n";
-    vDumpBodyTransform(s);
+    cssBodyTransform::vDump(s);
     s << "bIsVisibleInScenario: " << " " << bIsVisibleInScenario << "\n";
     cssObjectRef docked;
     docked.iType = pDockedIn ? 0 : -1;
@@ -396,7 +405,11 @@ void cssBody::vDumpBody(cssStream& s) const {
     s.vSaveEnd();
 }
 
-bool cssBody::bLoadBody(cssStream& s) {
+void cssBody::vLoad(cssStream& s) {
+    if (!bReadBody(s)) s.vSetFailed();
+}
+
+bool cssBody::bReadBody(cssStream& s) {
     int32_t v = 0, id = 0, poweredDown = 0, visible = 1, attraction = 0, spermy = 0, inScenario = 1;
     char nme[8], text[256], custom[256] = "";
     float distance = 1, mass = 1, force = 1;
@@ -406,13 +419,13 @@ bool cssBody::bLoadBody(cssStream& s) {
     s >> id >> nme >> text >> poweredDown >> visible >> attraction >> distance >> mass >> force >> spermy;
     // Trails belong to the effects: a saved trail cannot be read yet.
     if (!bCheckedCount(s, spermy, 0, "prSpermy")) return false;
-    if (!bLoadBodyTransform(s)) return false;
+    cssBodyTransform::vLoad(s);
+    if (s.bFailed()) return false;
     cssObjectRef docked;
     s >> inScenario >> docked;
     if (v >= 2) s >> custom;
     if (s.bFailed()) return false;
-    BodyId = id;
-    if (id >= iBodyIdCounter) iBodyIdCounter = id + 1;
+    vSetBodyId(id);
     name = text;
     std::snprintf(acName, sizeof acName, "%s", name.c_str());
     iDisplayFlag = visible;
@@ -429,6 +442,18 @@ bool cssBody::bLoadBody(cssStream& s) {
     s.vLoadEnd();
     if (iInWorld) qel::Installed<BodyPlayers>::get().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
     return true;
+}
+
+void cssBody::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kBodyReferencesVersion) << "\n";
+    cssBodyTransform::vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssBody::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kBodyReferencesVersion)) return;
+    cssBodyTransform::vLoadReferences(s);
+    if (!s.bFailed()) s.vLoadEnd();
 }
 
 // --- Ship ----------------------------------------------------------------------------------------------
@@ -453,25 +478,41 @@ const qel::RecordDescription<cssShip>& ShipRecord() {
         f.push_back(qel::field<&cssShip::fYForce>(" fYForce: "));
         f.push_back(qel::field<&cssShip::iMagma>(" iMagma: "));
         f.push_back(qel::field<&cssShip::auto_yup>(" auto_yup: ", qel::kRecordEndsLine, 2));
-        return qel::RecordDescription<cssShip>(kShipVersion, std::move(f));
+        return qel::RecordDescription<cssShip>(kShipVersion, qel::baseRecord<cssShip, cssBody>(false), std::move(f));
     }();
     return record;
 }
 }  // namespace
 
-void cssShip::vDumpShip(cssStream& s) const {
-    ShipRecord().vDump(*this, s);
-    vDumpBody(s);
-}
+void cssShip::vDump(cssStream& s) { ShipRecord().vDump(*this, s); }
 
-bool cssShip::bLoadShip(cssStream& s) {
-    if (!ShipRecord().bLoad(*this, s)) return false;
-    if (!bLoadBody(s)) return false;
+void cssShip::vLoad(cssStream& s) {
+    if (!ShipRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     BodyPlayers& players = qel::Installed<BodyPlayers>::get();
     // The docks ("sdck", "esdck") are no units of their player.
     if (iOwner >= 0 && iOwner < players.iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
         strcasecmp(model.name.c_str(), "esdck") != 0)
         players.vAddBodyTransform(this);
     players.vPostEvent(EVENT_POWERED_UP, iOwner, this);
-    return true;
+}
+
+void cssShip::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kShipReferencesVersion) << "\n";
+    s << " prSpecialRef: " << BodyReference(prSpecialRef.get()) << "\n";
+    cssBody::vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssShip::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kShipReferencesVersion)) return;
+    cssObjectRef special;
+    s >> special;
+    if (s.bFailed()) return;
+    cssBody::vLoadReferences(s);
+    if (s.bFailed()) return;
+    prSpecialRef.vSet(pFindBodyByReference(special));
+    s.vLoadEnd();
 }

@@ -308,6 +308,9 @@ void cssBodySystems::vCreateWeaponComponents(cssBodyModel* model, cssUnitType* u
 void cssBodySystems::vRefreshStats(cssBodyTransform* body, cssUnitType* unitType) {
     const float w = fGetUnitWeight();
     body->fMass = (w == 0.0f) ? 12.34567f : w;
+    // The weapons are counted again (a refreshed unit type may bring or take
+    // mounts' rows).
+    if (pWeapon) pWeapon->bHasWeapons = pWeapon->iMountCount != 0 ? 1 : 0;
     if (pEngine) pEngine->vApplyStats(body);
     if (pEngine && pEngine->bHasRecords()) {
         body->fTranslationSpeedMax = body->fSpeedValue;

@@ -304,7 +304,7 @@ TEST_F(ComputerWorld, AComputerPlayersBodyCarriesItsOrderThroughASave) {
     for (bool compact : {false, true}) {
         cssStream w(1 << 14);
         w.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        s->vDumpBodyTransform(w);
+        s->cssBodyTransform::vDump(w);
         s->vSaveReferences(w);
         const std::string data = Text(w);
         if (!compact) EXPECT_NE(data.find(" AIVar: 1\n3\n iAction: 8\n"), std::string::npos);
@@ -312,8 +312,8 @@ TEST_F(ComputerWorld, AComputerPlayersBodyCarriesItsOrderThroughASave) {
         copy->pComputer->pAIOrder.reset();
         cssStream r(16);
         r.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-        ASSERT_TRUE(copy->bLoadBodyTransform(r)) << compact;
-        ASSERT_TRUE(copy->bLoadReferences(r)) << compact;
+        ASSERT_TRUE((copy->cssBodyTransform::vLoad(r), !r.bFailed())) << compact;
+        ASSERT_TRUE((copy->vLoadReferences(r), !r.bFailed())) << compact;
         ASSERT_NE(copy->pComputer->pAIOrder, nullptr);
         EXPECT_EQ(copy->pComputer->pAIOrder->iAction, 8);
         EXPECT_EQ(copy->pComputer->pAIOrder->prTarget.get(), t);

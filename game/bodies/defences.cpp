@@ -161,11 +161,8 @@ void cssBodyDefence::vShowHit(int kind, cssBodyTransform* body, float value, css
         if (h == TRANSFORMTYPE_BLASTER || (h == TRANSFORMTYPE_SHIP && !hitter->bDestroyed)) {
             const int t = body->iTransformType;
             if (kind == 1 || t < 10 || t > 19) vOnHitPoint(body, value, hitter, p.x, p.y, p.z);
-        } else if (h == TRANSFORMTYPE_BEAM && ImpactServer) {
-            for (cssBodyTransform* i : ImpactList())
-                if (!i->bDestroyed && static_cast<cssImpact*>(i)->prAgressor.get() == hitter) return;
-            cssBodyServer::pSpawnAt(Effects().pGetModel(BodyEffects::MODEL_IMPACT, 0), nullptr, body->iOwner, body,
-                                    p.x, p.y, p.z, hitter, hitter);
+        } else if (h == TRANSFORMTYPE_BEAM) {
+            cssImpact::pShowBeamHit(body, hitter, p);
         }
         return;
     }

@@ -76,7 +76,11 @@ void cssBodyTransform::vSaveDynStats(cssStream& s) const {
     s.vSaveEnd();
 }
 
-bool cssBodyTransform::bLoadDynStats(cssStream& s) {
+void cssBodyTransform::vLoadDynStats(cssStream& s) {
+    if (!bReadDynStats(s)) s.vSetFailed();
+}
+
+bool cssBodyTransform::bReadDynStats(cssStream& s) {
     int32_t v = 0, has = 0;
     s >> v;
     if (s.bFailed()) return false;
@@ -118,4 +122,54 @@ bool cssBodyTransform::bLoadDynStats(cssStream& s) {
     s.vLoadEnd();
     vRefreshStats(this, nullptr);
     return true;
+}
+
+void cssBodyTransform::vHashState(BodyHash& h) const {
+    h.vInt(iTransformType);
+    h.vInt(iBodyTransformId);  // per world (the body serial never restarts)
+    h.vVector(TranslationVector);
+    const D3DMATRIX& r = RotationMatrix;
+    for (float v : {r._11, r._12, r._13, r._21, r._22, r._23, r._31, r._32, r._33}) h.vFloat(v);
+    h.vVector(rTranslationSpeed);
+    h.vFloat(fHull());
+    h.vFloat(pDefence ? pDefence->fGetShieldValue() : 0.0f);
+    if (pWeapon)
+        for (float c : pWeapon->pfCharge) h.vFloat(c);
+    h.vFloat(pGenerator ? pGenerator->charge.fGeneratorCharge : 0.0f);
+    h.vInt(iAfterBurner);
+    h.vInt(iAfterBurnerRecharge);
+    h.vVector(ScaleVector);
+    h.vVector(rRotationSpeed);
+    h.vFloat(fPowerLevel);
+    h.vInt(bIsPoweredup);
+    // The missile stock: the frame's missiles and mines, the loaded tubes.
+    h.vInt(frameStats.empty() ? -1 : frameStats[0].iNumberOfMissiles);
+    h.vInt(frameStats.empty() ? -1 : frameStats[0].iNumberOfMines);
+    if (pWeapon) {
+        h.vInt(pWeapon->bUseMissiles);
+        h.vInt(pWeapon->iNextMissileMount);
+        for (const BodyNode* m : pWeapon->ppMounts) h.vInt(m ? static_cast<int32_t>(m->uDrawFlags & 1u) : -1);
+    }
+    if (const cssBodyComputer* c = pComputer.get()) {
+        h.vInt(c->iDoctrine);
+        h.vInt(c->iDoctrineWait);
+        h.vInt(c->bDoctrineRequest);
+        h.vInt(c->iCapture);
+        h.vFloat(c->fCaptureAmount);
+        h.vInt(c->bIsDisabled);
+        h.vFloat(c->fDisabledAmount);
+        h.vFloat(c->fUpgradeProgress);
+        for (int p = 0; p < 8; ++p) h.vInt(c->aiIsAttacked[p]);
+        const cssBodyTransform* near = c->prProximityTarget.get();
+        h.vInt(near ? near->iBodyTransformId : -1);
+        h.vInt(c->bProximityValid);
+        h.vInt(c->iProximityCountdown);
+        if (const stcAIOrder* o = c->pAIOrder.get()) {
+            h.vInt(o->iAction);
+            h.vInt(o->iMembers);
+            h.vInt(o->iTypeBuilt);
+            const cssBodyTransform* t = o->prTarget.get();
+            h.vInt(t ? t->iBodyTransformId : -1);
+        }
+    }
 }

@@ -101,8 +101,13 @@ bool bLoadNodeEffect(BodyNode* node, cssStream& s) {
 cssEffectBody::cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* unitType, int owner,
                              std::vector<cssBodyTransform*>& list, const char* word)
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)), m_pList(&list), m_pcWord(word) {
-    // Made without an owner, so that no flash counts as a new unit.
+    // Made without an owner, so that no flash counts as a new unit; then it
+    // belongs to the owner's side and is seen by it.
+    const bool player = owner >= 0 && Players().bHasPlayer(owner);
     iOwner = owner;
+    iTeamId = player ? Players().iTeam(owner) : -1;
+    iRaceId = player ? Players().iRace(owner) : -1;
+    vKnownToOwnSide();
     iTransformType = kind;
     IsCollidable = 0;  // only the explosion records contacts
 }
@@ -133,6 +138,7 @@ void cssEffectBody::vTakeOwnerOf(cssBodyTransform* parent) {
     const bool player = parent && parent->iOwner >= 0 && Players().bHasPlayer(parent->iOwner);
     iTeamId = player ? Players().iTeam(parent->iOwner) : -1;
     iRaceId = player ? Players().iRace(parent->iOwner) : -1;
+    vKnownToOwnSide();
 }
 
 void cssEffectBody::vRideParent() {
@@ -142,30 +148,26 @@ void cssEffectBody::vRideParent() {
     vUpdTranslationMatrix();
 }
 
-void cssEffectBody::vSaveEffectReferences(cssStream& s, int version, bool withAttacker) const {
-    s << static_cast<int32_t>(version) << "\n";
-    vSaveReferences(s);
+void cssEffectBody::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(iReferencesVersion()) << "\n";
+    cssBody::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get());
-    if (withAttacker) s << " prAgressor: " << BodyReference(prAgressor.get());
+    if (bSavesAttacker()) s << " prAgressor: " << BodyReference(prAgressor.get());
     s << "\n";
     s.vSaveEnd();
 }
 
-bool cssEffectBody::bLoadEffectReferences(cssStream& s, int version, bool withAttacker) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, version);
-    if (!bLoadReferences(s)) return false;
+void cssEffectBody::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, iReferencesVersion())) return;
+    cssBody::vLoadReferences(s);
     cssObjectRef parent, attacker;
     s >> parent;
-    if (withAttacker) s >> attacker;
-    if (s.bFailed()) return false;
+    if (bSavesAttacker()) s >> attacker;
+    if (s.bFailed()) return;
     // Destroyed bodies resolve too; each found body gets a reference.
     prParent.vSet(pFindBodyByReference(parent));
-    if (withAttacker) prAgressor.vSet(pFindBodyByReference(attacker));
+    if (bSavesAttacker()) prAgressor.vSet(pFindBodyByReference(attacker));
     s.vLoadEnd();
-    return true;
 }
 
 // --- Shield flash ---------------------------------------------------------------------------------
@@ -303,40 +305,33 @@ void cssShield::vUpdAliases(float dt) {
 
 namespace {
 const qel::RecordDescription<cssShield>& ShieldRecord() {
-    static const qel::RecordDescription<cssShield> record(
-        kShieldVersion, {qel::field<&cssShield::rPosOffset, cssShield>(" rPosOffset: ", qel::kRecordEndsLine)});
+    static const qel::RecordDescription<cssShield> record = [] {
+        qel::RecordParent<cssShield> body = qel::baseRecord<cssShield, cssBody>();
+        // The dome's own record follows the fields.
+        body.dumpAfter = [](const cssShield& o, cssStream& s) { vDumpNodeEffect(o.pDome, s); };
+        body.loadAfter = [](cssShield& o, cssStream& s) {
+            o.pDome = cssBodyComponentLookup::pvGetComponent(&o.model, "DOME", MESHALIAS_UV, -1);
+            return bLoadNodeEffect(o.pDome, s);
+        };
+        return qel::RecordDescription<cssShield>(
+            kShieldVersion, body, {qel::field<&cssShield::rPosOffset, cssShield>(" rPosOffset: ", qel::kRecordEndsLine)});
+    }();
     return record;
 }
 }  // namespace
 
-void cssShield::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kShieldVersion) << "\n";
-    vDumpBody(s);
-    ShieldRecord().vDumpFields(*this, s, kShieldVersion);
-    vDumpNodeEffect(pDome, s);
-    s.vSaveEnd();
+void cssShield::vDump(cssStream& s) { ShieldRecord().vDump(*this, s); }
+
+void cssShield::vLoad(cssStream& s) {
+    if (!ShieldRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
-bool cssShield::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kShieldVersion);
-    if (!bLoadBody(s) || !ShieldRecord().bLoadFields(*this, s, v)) return false;
-    pDome = cssBodyComponentLookup::pvGetComponent(&model, "DOME", MESHALIAS_UV, -1);
-    if (!bLoadNodeEffect(pDome, s)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssShield::vSaveShieldReferences(cssStream& s) const { vSaveEffectReferences(s, kShieldVersion, true); }
-
-bool cssShield::bLoadShieldReferences(cssStream& s) {
-    if (!bLoadEffectReferences(s, kShieldVersion, true)) return false;
-    // A destroyed attacker is dropped; the flash shows its attacker's shot again.
-    if (prAgressor.get() && prAgressor.get()->bDestroyed) prAgressor.vSet(nullptr);
-    prSource.vSet(prAgressor.get());
-    return true;
+void cssShield::vLoadReferences(cssStream& s) {
+    cssEffectBody::vLoadReferences(s);
+    if (s.bFailed()) return;
+    // The attacker stays as saved (destroyed or not); the flash shows its
+    // attacker's shot again while that is in play.
+    prSource.vSet(prAgressor.pLive());
 }
 
 // --- Impact ---------------------------------------------------------------------------------------
@@ -415,9 +410,17 @@ void cssImpact::vUpdAliases(float dt) {
     cssBody::vUpdAliases(dt);
 }
 
+cssImpact* cssImpact::pShowBeamHit(cssBodyTransform* body, cssBodyTransform* beam, const D3DVECTOR& offset) {
+    if (!ImpactServer) return nullptr;
+    for (cssBodyTransform* i : ImpactList())
+        if (!i->bDestroyed && static_cast<cssImpact*>(i)->prAgressor.get() == beam) return nullptr;
+    return cssBodyServer::pSpawnAt(qel::Installed<BodyEffects>::get().pGetModel(BodyEffects::MODEL_IMPACT, 0),
+                                   nullptr, body->iOwner, body, offset.x, offset.y, offset.z, beam, beam);
+}
+
 const qel::RecordDescription<cssImpact>& cssImpact::Record() {
     static const qel::RecordDescription<cssImpact> record(
-        kImpactVersion, {
+        kImpactVersion, qel::baseRecord<cssImpact, cssBody>(), {
                             qel::field<&cssImpact::rPosOffset, cssImpact>(" rPosOffset: "),
                             qel::field<&cssImpact::fTurnFactor>(" fTurnFactor: "),
                             qel::field<&cssImpact::fGrowFactor>(" fGrowFactor: ", qel::kRecordEndsLine),
@@ -425,32 +428,20 @@ const qel::RecordDescription<cssImpact>& cssImpact::Record() {
     return record;
 }
 
-void cssImpact::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kImpactVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kImpactVersion);
-    s.vSaveEnd();
-}
+void cssImpact::vDump(cssStream& s) { Record().vDump(*this, s); }
 
-bool cssImpact::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kImpactVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, v)) return false;
+void cssImpact::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     pFlash = cssBodyComponentLookup::pvGetComponent(&model, "IMPA", MESHALIAS_UV, -1);
     pBillboard = cssBodyComponentLookup::pvGetComponent(&model, "IMPA", MESHALIAS_BILLBOARD, -1);
     if (pFlash) {
         pFlash->fx.iUVState = kUVRunning;
         pFlash->fx.bFinished = 0;
     }
-    s.vLoadEnd();
-    return true;
 }
-
-void cssImpact::vSaveImpactReferences(cssStream& s) const { vSaveEffectReferences(s, kImpactVersion, true); }
-
-bool cssImpact::bLoadImpactReferences(cssStream& s) { return bLoadEffectReferences(s, kImpactVersion, true); }
 
 // --- Explosion ------------------------------------------------------------------------------------
 
@@ -602,7 +593,7 @@ void cssExplosion::vUpdAliases(float dt) {
 
 const qel::RecordDescription<cssExplosion>& cssExplosion::Record() {
     static const qel::RecordDescription<cssExplosion> record(
-        kExplosionVersion, {
+        kExplosionVersion, qel::baseRecord<cssExplosion, cssBody>(), {
                                qel::field<&cssExplosion::Damage>(" Damage: "),
                                qel::field<&cssExplosion::rPosOffset, cssExplosion>(" rPosOffset: "),
                                qel::field<&cssExplosion::fTurnFactor>(" fTurnFactor: "),
@@ -611,19 +602,13 @@ const qel::RecordDescription<cssExplosion>& cssExplosion::Record() {
     return record;
 }
 
-void cssExplosion::vDump(cssStream& s) const {
-    s << static_cast<int32_t>(kExplosionVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kExplosionVersion);
-    s.vSaveEnd();
-}
+void cssExplosion::vDump(cssStream& s) { Record().vDump(*this, s); }
 
-bool cssExplosion::bLoad(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kExplosionVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, v)) return false;
+void cssExplosion::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     // The loader finds the ring under "EXPL" and falls back to "RING", the
     // name construction uses, so a model with either name works on both roads.
     pRing = cssBodyComponentLookup::pvGetComponent(&model, "EXPL", MESHALIAS_UV, -1);
@@ -634,14 +619,36 @@ bool cssExplosion::bLoad(cssStream& s) {
     }
     pLight = cssBodyComponentLookup::pvGetComponent(&model, "", MESHALIAS_LIGHT, -1);
     pBillboard = cssBodyComponentLookup::pvGetComponent(&model, "EXPL", MESHALIAS_BILLBOARD, -1);
-    s.vLoadEnd();
-    return true;
 }
 
-void cssExplosion::vSaveExplosionReferences(cssStream& s) const {
-    vSaveEffectReferences(s, kExplosionVersion, false);
+// --- Checksum -------------------------------------------------------------------------------------
+
+void cssEffectBody::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vVector(rPosOffset);
+    const cssBodyTransform* p = prParent.get();
+    h.vInt(p ? p->iBodyTransformId : -1);
 }
 
-bool cssExplosion::bLoadExplosionReferences(cssStream& s) {
-    return bLoadEffectReferences(s, kExplosionVersion, false);
+void cssShield::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(fIntensity);
+    h.vInt(pDome ? pDome->fx.iFrame : -1);
+    h.vInt(pDome ? pDome->fx.bFinished : -1);
+}
+
+void cssImpact::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(fTurnFactor);
+    h.vFloat(fGrowFactor);
+    h.vInt(pFlash ? pFlash->fx.iFrame : -1);
+}
+
+void cssExplosion::vHashState(BodyHash& h) const {
+    cssEffectBody::vHashState(h);
+    h.vFloat(Damage);
+    h.vFloat(fTurnFactor);
+    h.vFloat(fGrowFactor);
+    h.vInt(static_cast<int32_t>(references.size()));
+    h.vInt(pRing ? pRing->fx.iFrame : -1);
 }

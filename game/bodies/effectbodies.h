@@ -39,6 +39,13 @@ public:
     void vOnDestroy() override;
     bool bDestroy(bool force) override;
     virtual cssBodyServer* pServer() const = 0;
+    // The references record: version, the body references, prParent and
+    // (flashes and impacts) prAgressor.
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    virtual int iReferencesVersion() const { return 1; }
+    void vHashState(BodyHash& h) const override;
+    virtual bool bSavesAttacker() const { return true; }
 
 protected:
     cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* unitType, int owner,
@@ -48,10 +55,6 @@ protected:
     void vTakeOwnerOf(cssBodyTransform* parent);
     // Position and rPositionOld at the parent plus the offset.
     void vRideParent();
-    // The references record: version, the body references, prParent and
-    // (flashes and impacts) prAgressor.
-    void vSaveEffectReferences(cssStream& s, int version, bool withAttacker) const;
-    bool bLoadEffectReferences(cssStream& s, int version, bool withAttacker);
 
 private:
     std::vector<cssBodyTransform*>* m_pList;
@@ -77,11 +80,12 @@ public:
     void vUpdAliases(float dt) override;
     cssBodyServer* pServer() const override;
 
-    // The shield record (version 1) and its references record.
-    void vDump(cssStream& s) const;
-    bool bLoad(cssStream& s);
-    void vSaveShieldReferences(cssStream& s) const;
-    bool bLoadShieldReferences(cssStream& s);
+    // The shield record (version 1: the body record, rPosOffset, the dome's
+    // record) and its references record.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
 
     static int32_t iShieldCounter;
     static int64_t iConstructed;
@@ -107,11 +111,14 @@ public:
     void vUpdAliases(float dt) override;
     cssBodyServer* pServer() const override;
 
-    void vDump(cssStream& s) const;
-    bool bLoad(cssStream& s);
-    void vSaveImpactReferences(cssStream& s) const;
-    bool bLoadImpactReferences(cssStream& s);
+    // The impact record (version 1: the body record, then its fields).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssImpact>& Record();
+    // A beam's hit on a body: unless a live impact already shows this beam,
+    // the impact server makes one at the offset on the body, for its owner.
+    static cssImpact* pShowBeamHit(cssBodyTransform* body, cssBodyTransform* beam, const D3DVECTOR& offset);
 
     static int32_t iImpactCounter;
 
@@ -142,10 +149,12 @@ public:
     cssBodyServer* pServer() const override;
     bool bIsProbe() const;
 
-    void vDump(cssStream& s) const;
-    bool bLoad(cssStream& s);
-    void vSaveExplosionReferences(cssStream& s) const;
-    bool bLoadExplosionReferences(cssStream& s);
+    // The explosion record (version 1: the body record, then its fields);
+    // its references hold no attacker.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    bool bSavesAttacker() const override { return false; }
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssExplosion>& Record();
 
     static int32_t iExplosionCounter;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/bodies/blaster.h"
+#include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
@@ -241,8 +242,8 @@ TEST(EffectRecords, ExplosionAndImpactRecordsRoundTripAndFindTheirAliases) {
     out.bOpen(0, nullptr, STREAM_SEPARATORS);
     e->vDump(out);
     i->vDump(out);
-    e->vSaveExplosionReferences(out);
-    i->vSaveImpactReferences(out);
+    e->vSaveReferences(out);
+    i->vSaveReferences(out);
     std::string data(out.pcGetData(), static_cast<size_t>(out.iGetLength()));
     while (!data.empty() && data.back() == '\0') data.pop_back();
     for (const char* label : {" Damage: ", " rPosOffset: ", " fTurnFactor: ", " fGrowFactor: ", " prParent: ",
@@ -252,10 +253,10 @@ TEST(EffectRecords, ExplosionAndImpactRecordsRoundTripAndFindTheirAliases) {
     auto* i2 = new cssImpact(&Models().impact, nullptr, 0);
     cssStream in(16);
     in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
-    ASSERT_TRUE(e2->bLoad(in));
-    ASSERT_TRUE(i2->bLoad(in));
-    ASSERT_TRUE(e2->bLoadExplosionReferences(in));
-    ASSERT_TRUE(i2->bLoadImpactReferences(in));
+    ASSERT_TRUE((e2->vLoad(in), !in.bFailed()));
+    ASSERT_TRUE((i2->vLoad(in), !in.bFailed()));
+    ASSERT_TRUE((e2->vLoadReferences(in), !in.bFailed()));
+    ASSERT_TRUE((i2->vLoadReferences(in), !in.bFailed()));
     EXPECT_EQ(e2->Damage, 42.0f);
     EXPECT_NEAR(e2->fTurnFactor, e->fTurnFactor, 1e-4f);  // six digits in the text form
     EXPECT_NEAR(e2->rPosOffset.y, e->rPosOffset.y, 1e-5f);
@@ -271,3 +272,69 @@ TEST(EffectRecords, ExplosionAndImpactRecordsRoundTripAndFindTheirAliases) {
     EXPECT_NE(i2->pFlash, nullptr);
     EXPECT_NE(i2->pBillboard, nullptr);
 }
+
+namespace {
+
+TEST(BodyLifecycle, AComputerPlayersBodyHasAnAIOrderOfOneMember) {
+    WorldHarness world(2);
+    world.players.players[1].bComputer = true;
+    ArmedTypes armed;
+    cssShip* human = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssShip* ai = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 100}, {0, 0, 1});
+    EXPECT_EQ(human->pComputer->pAIOrder, nullptr);
+    ASSERT_NE(ai->pComputer->pAIOrder, nullptr);
+    EXPECT_EQ(ai->pComputer->pAIOrder->iMembers, 1);
+    EXPECT_EQ(ai->pComputer->pAIOrder->iTypeBuilt, -1);
+}
+
+TEST(BodyLifecycle, TwoDestroyedBodiesThatHoldEachOtherAreBothDeleted) {
+    WorldHarness world(2);
+    world.players.players[0].bComputer = true;
+    world.players.players[1].bComputer = true;
+    ArmedTypes armed;
+    cssShip* a = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssShip* b = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 100}, {0, 0, 1});
+    // Each one's cached nearest enemy and AI order target is the other.
+    a->pComputer->prProximityTarget.vSet(b);
+    b->pComputer->prProximityTarget.vSet(a);
+    a->pComputer->pAIOrder->prTarget.vSet(b);
+    b->pComputer->pAIOrder->prTarget.vSet(a);
+    cssHandle<cssShip> ha, hb;
+    ha.vSet(a);
+    hb.vSet(b);
+    a->bDestroy(false);
+    b->bDestroy(false);
+    for (int t = 0; t < 3; ++t) world.vTick();
+    EXPECT_EQ(ha.pGet(), nullptr);
+    EXPECT_EQ(hb.pGet(), nullptr);
+}
+
+TEST(BodyLifecycle, EffectBodiesBelongToTheirOwnersSideAndAreSeenByIt) {
+    WorldHarness world(3);
+    world.players.players[2].iTeam = 1;  // owner 2 plays in team 1
+    ArmedTypes armed;
+    cssShip* ship = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 2, {0, 0, 0}, {0, 0, 1});
+    cssShield* flash = cssBodyServer::pSpawn(&SharedEffectModels().shield, nullptr, 2, ship, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->iTeamId, 1);
+    EXPECT_EQ(flash->iFogowar, 0x0Cu);
+    EXPECT_EQ(flash->iGetDetection(1), 3);
+    auto* shield = new cssShield(&SharedEffectModels().shield, nullptr, 2);  // the loader's form
+    EXPECT_EQ(shield->iTeamId, 1);
+    EXPECT_EQ(shield->iFogowar, 0x0Cu);
+}
+
+TEST(BodyLifecycle, AServerEndingWithPooledBodiesCutsTheirHandlesFirst) {
+    WorldHarness world(2);
+    cssShield* flash = cssBodyServer::pSpawn(&SharedEffectModels().shield, nullptr, 0, nullptr, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(flash, nullptr);
+    cssHandle<cssShield> handle;
+    handle.vSet(flash);
+    flash->bDestroy(false);  // back to its pool
+    ASSERT_EQ(handle.pGet(), flash);
+    vFreeBodyServers();
+    EXPECT_EQ(handle.pGet(), nullptr);
+    vCreateBodyServers();
+}
+
+}  // namespace

@@ -70,8 +70,24 @@ void cssMissile::vEnd(const D3DVECTOR& offset) {
     if (!bDestroyed) bDestroy(false);
 }
 
+void cssMissile::vSetDrive(const D3DVECTOR& v) {
+    if (!bIsAccelerated)
+        rTranslationSpeed = v * (fTranslationSpeedMax * fTrnInc);
+    else
+        rTranslationAccel = v * (fTranslationAccelMax * fTrnInc);
+}
+
 void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;
+    if (cssBodyTransform* dead = prParent.get(); !bHasClearedTube && dead && dead->bDestroyed) {
+        // The launcher died with the missile in its tube: the launch ends at
+        // once and the missile flies on along its own axis.
+        bHasClearedTube = 1;
+        rTranslationSpeed += dead->rTranslationSpeed;
+        vSetDrive(D3DVECTOR(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33));
+        vUpdTranslation(dt, frame);
+        return;
+    }
     cssBodyTransform* launcher = prParent.pLive();
     if (!bHasClearedTube) {
         const cssBodyWeapon* w = launcher ? launcher->pWeapon.get() : nullptr;
@@ -84,7 +100,7 @@ void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
             cssBodyWeapon::vGetMountFrame(launcher, mount, &pivot, &dir);
             if (!bIsNullVector(dir)) fNormalize(dir);
             const D3DVECTOR before = TranslationVector;
-            rTranslationAccel = dir * fTranslationAccelMax;
+            vSetDrive(dir);
             vUpdTranslation(dt, frame);
             const float speed = Magnitude(rTranslationSpeed);
             rTranslationSpeed = dir * speed;
@@ -170,7 +186,7 @@ void cssMissile::vFreeFlight(float dt) {
         if (!bDestroyed) bDestroy(false);
     }
     const D3DVECTOR forward(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33);
-    rTranslationAccel = forward * fTranslationAccelMax;
+    vSetDrive(forward);
     vUpdTranslation(dt, nullptr);
     vUpdWorldMatrix();
 }
@@ -179,52 +195,55 @@ void cssMissile::vFreeFlight(float dt) {
 
 const qel::RecordDescription<cssMissile>& cssMissile::Record() {
     static const qel::RecordDescription<cssMissile> record(
-        kMissileVersion, {
-                             qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
-                             qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),
-                             qel::field<&cssMissile::iWeaponId>(" iWeaponId: "),
-                             qel::field<&cssMissile::bHasClearedTube>(" bHasClearedTube: "),
-                             qel::field<&cssMissile::fClearanceDistance>(" fClearanceDistance: "),
-                             qel::field<&cssMissile::fCharge>(" fCharge: ", qel::kRecordEndsLine),
-                         });
+        kMissileVersion, qel::baseRecord<cssMissile, cssBody>(),
+        {
+            qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
+            qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),
+            qel::field<&cssMissile::iWeaponId>(" iWeaponId: "),
+            qel::field<&cssMissile::bHasClearedTube>(" bHasClearedTube: "),
+            qel::field<&cssMissile::fClearanceDistance>(" fClearanceDistance: "),
+            qel::field<&cssMissile::fCharge>(" fCharge: ", qel::kRecordEndsLine),
+        });
     return record;
 }
 
-void cssMissile::vDumpMissile(cssStream& s) const {
-    s << static_cast<int32_t>(kMissileVersion) << "\n";
-    vDumpBody(s);
-    Record().vDumpFields(*this, s, kMissileVersion);
-    s.vSaveEnd();
+void cssMissile::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssMissile::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // A range that is no number would never end the missile.
+    if (!bSavedRangeValid(fMaxDistance, fTravelledDistance)) s.vSetFailed();
 }
 
-bool cssMissile::bLoadMissile(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kMissileVersion);
-    if (!bLoadBody(s) || !Record().bLoadFields(*this, s, kMissileVersion)) return false;
-    s.vLoadEnd();
-    return true;
-}
-
-void cssMissile::vSaveMissileReferences(cssStream& s) const {
+void cssMissile::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kMissileVersion) << "\n";
-    vSaveReferences(s);
+    cssBody::vSaveReferences(s);
     s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
-bool cssMissile::bLoadMissileReferences(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kMissileVersion);
-    if (!bLoadReferences(s)) return false;
+void cssMissile::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kMissileVersion)) return;
+    cssBody::vLoadReferences(s);
     cssObjectRef parent, target;
     s >> parent >> target;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return;
     prParent.vSet(pFindBodyByReference(parent));
     prTarget.vSet(pFindBodyByReference(target));
     s.vLoadEnd();
-    return true;
+}
+
+void cssMissile::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vFloat(fTravelledDistance);
+    h.vFloat(fMaxDistance);
+    h.vInt(bHasClearedTube);
+    h.vFloat(fClearanceDistance);
+    h.vFloat(fCharge);
+    h.vInt(iWeaponId);
+    const cssBodyTransform* t = prTarget.get();
+    h.vInt(t ? t->iBodyTransformId : -1);
 }

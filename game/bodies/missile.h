@@ -29,17 +29,22 @@ public:
     void vOnDestroy() override;
     void vUpdate(float dt, D3DMATRIX* frame) override;
 
-    // The missile record (version 1) and its references record.
-    void vDumpMissile(cssStream& s) const;
-    bool bLoadMissile(cssStream& s);
-    void vSaveMissileReferences(cssStream& s) const;
-    bool bLoadMissileReferences(cssStream& s);
+    // The missile record (version 1: the body record, then its own fields)
+    // and its references record (the body references, then its own).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssMissile>& Record();
 
     static int32_t iMissileCounter;
     static std::vector<cssMissile*>& MissileList();
 
 private:
+    // The drive along v: the speed (body_acceleration off) or the
+    // acceleration, at its limit times the turn increment.
+    void vSetDrive(const D3DVECTOR& v);
     void vLaunchStep(float dt);
     void vFreeFlight(float dt);
     void vEnd(const D3DVECTOR& offset);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -44,7 +45,7 @@ struct Fleet {
 std::string SaveAll(const std::vector<cssShip*>& ships, bool compact) {
     cssStream s(1 << 16);
     vOpen(s, compact);
-    for (cssShip* ship : ships) ship->vDumpShip(s);
+    for (cssShip* ship : ships) ship->vDump(s);
     for (cssShip* ship : ships) ship->vSaveReferences(s);
     for (cssShip* ship : ships) ship->vSaveDynStats(s);
     for (cssShip* ship : ships) ship->vSaveMissions(s);
@@ -56,11 +57,11 @@ int iLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool c
     cssStream s(16);
     vOpenOver(s, data, compact);
     for (cssShip* ship : ships)
-        if (!ship->bLoadShip(s)) return 1;
+        if (!(ship->vLoad(s), !s.bFailed())) return 1;
     for (cssShip* ship : ships)
-        if (!ship->bLoadReferences(s)) return 2;
+        if (!(ship->vLoadReferences(s), !s.bFailed())) return 2;
     for (cssShip* ship : ships)
-        if (!ship->bLoadDynStats(s)) return 5;
+        if (!(ship->vLoadDynStats(s), !s.bFailed())) return 5;
     for (cssShip* ship : ships)
         if (!ship->bLoadMissions(s, true)) return 3;
     return s.bFailed() ? 4 : 0;
@@ -138,7 +139,7 @@ TEST(BodyRecords, DynamicStatsRecordAndScratchEntries) {
         const std::string data = Text(out);
         cssStream in(16);
         vOpenOver(in, data, compact);
-        ASSERT_TRUE(other->bLoadDynStats(in)) << compact;
+        ASSERT_TRUE((other->vLoadDynStats(in), !in.bFailed())) << compact;
         int32_t next = 0;
         in >> next;
         EXPECT_EQ(next, 4242) << compact;
@@ -148,7 +149,7 @@ TEST(BodyRecords, DynamicStatsRecordAndScratchEntries) {
     corrupt.replace(corrupt.find(" iCount: 1"), 10, " iCount: 9999");
     cssStream in(16);
     vOpenOver(in, corrupt, false);
-    EXPECT_FALSE(ship->bLoadDynStats(in));
+    EXPECT_FALSE((ship->vLoadDynStats(in), !in.bFailed()));
 }
 
 // The body-transform record of a body without components, as the record's
@@ -159,7 +160,7 @@ TEST(BodyRecords, GoldenTextOfAPlainBody) {
     cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 3.0f, D3DVECTOR(0, 0, 0));
     cssStream s(256);
     vOpen(s, false);
-    rock->vDumpBodyTransform(s);
+    rock->cssBodyTransform::vDump(s);
     const std::string t = Text(s);
     const std::string head =
         "14\n iOwner: -1\n iTeamId: -1\n iRaceId: -1\n iBodyTransformId: 0\n Transform::Level: -1\n"
@@ -188,7 +189,7 @@ protected:
         ship->pComputer->bIsDisableable = 0;
         cssStream s(256);
         vOpen(s, false);
-        ship->vDumpBodyTransform(s);
+        ship->cssBodyTransform::vDump(s);
         text = Text(s);
         bSaveOutOfSyncWarned = false;
     }
@@ -204,9 +205,18 @@ protected:
     bool bLoad(const std::string& data) {
         cssStream s(16);
         vOpenOver(s, data, false);
-        return ship->bLoadBodyTransform(s);
+        return (ship->cssBodyTransform::vLoad(s), !s.bFailed());
     }
 };
+
+TEST_F(EditedRecord, ARecordWithoutAnAIOrderKeepsTheBodysOwn) {
+    ASSERT_NE(text.find(" AIVar: 0\n"), std::string::npos);
+    ship->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+    ship->pComputer->pAIOrder->iMembers = 3;
+    ASSERT_TRUE(bLoad(text));
+    ASSERT_NE(ship->pComputer->pAIOrder, nullptr);
+    EXPECT_EQ(ship->pComputer->pAIOrder->iMembers, 3);
+}
 
 TEST_F(EditedRecord, Version13HasNoDisableableRowAndWarnsOnce) {
     std::string old = Replace(text, "14\n", "13\n");
@@ -297,14 +307,14 @@ TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     ship->pEngine->iSetAllBoosterGlow(1.0f);
     cssStream s(256);
     vOpen(s, false);
-    ship->vDumpBody(s);
+    ship->cssBody::vDump(s);
     std::string text = Text(s);
     text = EditedRecord::Replace(text, " BodyId: " + std::to_string(ship->BodyId), " BodyId: 900000");
     text = EditedRecord::Replace(text, " Powerered Down: 0", " Powerered Down: 1");
     {
         cssStream in(16);
         vOpenOver(in, text, false);
-        ASSERT_TRUE(ship->bLoadBody(in));
+        ASSERT_TRUE((ship->cssBody::vLoad(in), !in.bFailed()));
     }
     EXPECT_EQ(ship->BodyId, 900000);
     EXPECT_EQ(cssBody::iBodyIdCounter, 900001);
@@ -315,7 +325,7 @@ TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     old = old.substr(0, old.rfind("customName: "));
     cssStream in(16);
     vOpenOver(in, old, false);
-    ASSERT_TRUE(ship->bLoadBody(in));
+    ASSERT_TRUE((ship->cssBody::vLoad(in), !in.bFailed()));
     EXPECT_EQ(ship->label, "");
 }
 
@@ -328,13 +338,13 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         auto* ship = new cssShip(&fleet.model, &fleet.fighter.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
         cssStream s(256);
         vOpen(s, true);
-        ship->vDumpShip(s);
+        ship->vDump(s);
         const std::string data = Text(s);
         world.players.players[1].bodies.clear();
         for (int twice = 0; twice < 2; ++twice) {
             cssStream in(16);
             vOpenOver(in, data, true);
-            ASSERT_TRUE(ship->bLoadShip(in)) << name;
+            ASSERT_TRUE((ship->vLoad(in), !in.bFailed())) << name;
         }
         const bool dock = std::string(name) != "fleet";
         EXPECT_EQ(world.players.players[1].bodies.size(), dock ? 0u : 1u) << name;

@@ -1,12 +1,15 @@
 #include "game/bodies/servers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 
@@ -29,11 +32,6 @@ void removeFrom(std::vector<cssBodyTransform*>& list, cssBodyTransform* b) {
     auto it = std::find(list.begin(), list.end(), b);
     if (it != list.end()) list.erase(it);
 }
-void removeBody(cssBodyTransform* b) {
-    auto& all = cssBody::AllBodies();
-    auto it = std::find(all.begin(), all.end(), static_cast<cssBody*>(b));
-    if (it != all.end()) all.erase(it);
-}
 }  // namespace
 
 BodyKindList& ShieldList() { static BodyKindList l; return l; }
@@ -49,13 +47,16 @@ cssBodyServer::cssBodyServer(int minimum, int capacity, int keep, int recycling,
 }
 
 cssBodyServer::~cssBodyServer() {
-    // Whatever holds them still, the pooled bodies end with the server.
+    // Whatever holds them still, the pooled bodies end with the server,
+    // through the deferred deletions: their handles read null before any
+    // destructor runs.
     while (!m_Free.empty()) {
         cssBodyTransform* b = m_Free.back().pBody;
         m_Free.pop_back();
         --iFreeCount;
-        delete b;
+        bQueueForDeletion(b);
     }
+    iFlushDeferredDeletes();
 }
 
 bool cssBodyServer::bTick() {
@@ -79,17 +80,14 @@ bool cssBodyServer::bMatches(const cssBodyTransform* b, const cssBodyModel* mode
 
 void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) {
     removeFrom(cssBodyTransform::AllBodyTransforms(), b);
-    if (b->iTransformType >= TRANSFORMTYPE_BODY) removeBody(b);
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::bLeaveAllBodies(static_cast<cssBody*>(b));
     if (kindList) removeFrom(*kindList, b);
 }
 
 void cssBodyServer::vPutBackInPlay(cssBodyTransform* b, BodyKindList* kindList) {
     auto& all = cssBodyTransform::AllBodyTransforms();
     all.insert(all.begin(), b);
-    if (b->iTransformType >= TRANSFORMTYPE_BODY) {
-        auto& bodies = cssBody::AllBodies();
-        bodies.insert(bodies.begin(), static_cast<cssBody*>(b));
-    }
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::vEnterAllBodies(static_cast<cssBody*>(b));
     if (kindList) kindList->insert(kindList->begin(), b);
 }
 
@@ -220,8 +218,19 @@ cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, f
 
 // --- Scene life cycle -------------------------------------------------------------------------
 
+void vResetBodyClassCounters() {
+    cssShip::iShipCounter = 0;
+    cssShield::iShieldCounter = 0;
+    cssImpact::iImpactCounter = 0;
+    cssExplosion::iExplosionCounter = 0;
+    cssBeam::iBeamCounter = 0;
+    cssBlaster::iBlasterCounter = 0;
+    cssMissile::iMissileCounter = 0;
+}
+
 void vCreateBodyServers() {
     vFreeBodyServers();
+    vResetBodyClassCounters();
     ShieldServer = new cssShieldServer(10, 100, 30, bRecycleShields, &ShieldList());
     ImpactServer = new cssImpactServer(40, 100, 50, bRecycleImpacts, &ImpactList());
     ExplosionServer = new cssExplosionServer(10, 100, 20, bRecycleExplosions, &ExplosionList());
@@ -311,8 +320,20 @@ cssObjectRef BodyReference(const cssBodyTransform* b) {
 }
 
 cssBody* pFindBodyByReference(const cssObjectRef& r) {
-    if (r.iType != 0) return nullptr;
-    for (cssBody* b : cssBody::AllBodies())
-        if (b->BodyId == r.iId) return b;
-    return nullptr;
+    return r.iType == 0 ? cssBody::pFindById(r.iId) : nullptr;
+}
+
+bool bSavedRangeValid(float range, float travelled) {
+    if (std::isfinite(range) && range >= 0.0f && std::isfinite(travelled)) return true;
+    WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a shot's range %g (flown %g) is no distance",
+                   static_cast<double>(range), static_cast<double>(travelled));
+    return false;
+}
+
+bool bReadVersion(cssStream& s, int current) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, current);
+    return true;
 }

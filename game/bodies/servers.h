@@ -145,4 +145,14 @@ void vSetRotationRows(D3DMATRIX* rotation, const D3DVECTOR& right, const D3DVECT
 // Saved references of the shots: a body's object reference, and the body a
 // reference names (destroyed bodies included; null when none).
 cssObjectRef BodyReference(const cssBodyTransform* body);
+// A world's creation and a saved game's loading: the class serial counters
+// of ships, shield flashes, impacts, explosions, beams, bolts and missiles
+// start again at 0 (vCreateBodyServers does it first).
+void vResetBodyClassCounters();
 cssBody* pFindBodyByReference(const cssObjectRef& ref);
+// The version line of a record: false when the stream failed; another
+// version than `current` gives the one-time warning and reads on.
+bool bReadVersion(cssStream& s, int current);
+// A saved shot's range and distance flown: numbers, the range not negative;
+// otherwise a message, and false (the load refuses the record).
+bool bSavedRangeValid(float range, float travelled);

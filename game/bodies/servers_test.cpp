@@ -16,6 +16,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/sceneconfig.h"
 
 namespace {
 
@@ -272,6 +273,46 @@ TEST(Missile, RangeChargeAndSpeedsFromTheLauncher) {
     EXPECT_EQ(n->fCharge, 123.4567f);
 }
 
+TEST(Missile, LeavesItsTubeWithoutAccelerationAtItsSpeedLimit) {
+    struct Guard {
+        int saved = g_SceneConfig.body_acceleration;
+        ~Guard() { g_SceneConfig.body_acceleration = saved; }
+    } guard;
+    g_SceneConfig.body_acceleration = 0;
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    d->pWeapon->vFire(2, d, nullptr, -1);
+    ASSERT_EQ(cssMissile::MissileList().size(), 1u);
+    cssMissile* m = cssMissile::MissileList().front();
+    BodyRef<cssBodyTransform> hold(m);
+    ASSERT_EQ(m->bIsAccelerated, 0);
+    int ticks = 0;
+    for (; ticks < 100 && !m->bHasClearedTube; ++ticks) world.vTick();
+    EXPECT_TRUE(m->bHasClearedTube) << "still in the tube after " << ticks << " ticks";
+    // At 30 a tick it is out past both radii within a few ticks.
+    EXPECT_LE(ticks, 3);
+}
+
+TEST(Missile, ALauncherDyingWithTheMissileInTheTubeSetsItFree) {
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    d->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
+    d->pWeapon->vFire(2, d, nullptr, -1);
+    cssMissile* m = cssMissile::MissileList().front();
+    BodyRef<cssBodyTransform> hold(m);
+    BodyRef<cssBodyTransform> launcher(d);
+    ASSERT_FALSE(m->bHasClearedTube);
+    d->bDestroy(false);
+    const D3DVECTOR before = m->TranslationVector;
+    m->vUpdate(1.0f, nullptr);
+    EXPECT_TRUE(m->bHasClearedTube);
+    // It moved on along its own axis (here +z), with the launcher's speed added.
+    EXPECT_GT(m->TranslationVector.z, before.z);
+    EXPECT_GE(m->rTranslationSpeed.z, 2.0f);
+}
+
 TEST(Missile, FliesStraightForFourFifthsOfItsRange) {
     WorldHarness world(1);
     ArmedTypes armed;
@@ -354,7 +395,7 @@ TEST(WeaponRecords, BlasterAndMissileRoundTripInBothForms) {
         cssStream s(1 << 16);
         s.bOpen(form, nullptr, STREAM_SEPARATORS);
         b->vDump(s);
-        m->vDumpMissile(s);
+        m->vDump(s);
         const std::string text(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
         if (form == 0) {
             for (const char* label : {" Damage: ", " fDamageValue: ", " bFirstFrame: ", " iWeaponId: ",
@@ -366,13 +407,13 @@ TEST(WeaponRecords, BlasterAndMissileRoundTripInBothForms) {
         cssStream in;
         in.bOpenBuffer(form, s.pcGetData(), static_cast<size_t>(s.iGetLength()), STREAM_SEPARATORS);
         auto* b2 = new cssBlaster(0, d);
-        ASSERT_TRUE(b2->bLoad(in)) << form;
+        ASSERT_TRUE((b2->vLoad(in), !in.bFailed())) << form;
         EXPECT_EQ(b2->bFirstFrame, 7);
         EXPECT_EQ(b2->fDamageValue, 0.25f);
         EXPECT_EQ(b2->iWeaponId, 0);
         EXPECT_EQ(b2->Damage, 10.0f);
         auto* m2 = new cssMissile(nullptr, nullptr, -1, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
-        ASSERT_TRUE(m2->bLoadMissile(in)) << form;
+        ASSERT_TRUE((m2->vLoad(in), !in.bFailed())) << form;
         EXPECT_EQ(m2->fTravelledDistance, 12.5f);
         EXPECT_EQ(m2->bHasClearedTube, 1);
         EXPECT_EQ(m2->iWeaponId, 2);
@@ -414,7 +455,7 @@ TEST(WeaponRecords, TheBodyRowsAndTheDynamicStatsCarryTheWeapons) {
         a->pDefence->pFirstDyn()->fEnergy = 42.0f;
         a->pSensor->ppSensorRanges[0].fRange = 1234.0f;
         const std::string text = Save([&](cssStream& s) {
-            a->vDumpBodyTransform(s);
+            a->cssBodyTransform::vDump(s);
             a->vSaveDynStats(s);
         }, compact);
         if (!compact) {
@@ -422,7 +463,7 @@ TEST(WeaponRecords, TheBodyRowsAndTheDynamicStatsCarryTheWeapons) {
             EXPECT_NE(text.find(" visible: 0"), std::string::npos);
             EXPECT_NE(text.find(" prBodyDynStats: 1"), std::string::npos);
         }
-        ASSERT_TRUE(Load(text, compact, [&](cssStream& s) { return b->bLoadBodyTransform(s) && b->bLoadDynStats(s); }))
+        ASSERT_TRUE(Load(text, compact, [&](cssStream& s) { return (b->cssBodyTransform::vLoad(s), !s.bFailed()) && (b->vLoadDynStats(s), !s.bFailed()); }))
             << compact;
         EXPECT_EQ(b->pWeapon->bUseMissiles, 0);
         EXPECT_EQ(b->pWeapon->ppMounts[3]->uDrawFlags & 1u, 0u);
@@ -440,13 +481,13 @@ TEST(WeaponRecords, ExtraStoredEntriesAreDroppedAndBadCountsRefused) {
     // Four weapons stored, one owned: read and dropped, the rest still in step.
     a->pSensor->ppSensorRanges[0].fRange = 777.0f;
     const std::string data = Save([&](cssStream& s) { a->vSaveDynStats(s); }, true);
-    ASSERT_TRUE(Load(data, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
+    ASSERT_TRUE(Load(data, true, [&](cssStream& s) { return (f->vLoadDynStats(s), !s.bFailed()); }));
     EXPECT_EQ(f->pSensor->ppSensorRanges[0].fRange, 777.0f);
     // A count no writer makes.
     const std::string bad = Save([&](cssStream& s) {
         s << int32_t{1} << int32_t{0} << int32_t{0} << int32_t{100000};
     }, true);
-    EXPECT_FALSE(Load(bad, true, [&](cssStream& s) { return f->bLoadDynStats(s); }));
+    EXPECT_FALSE(Load(bad, true, [&](cssStream& s) { return (f->vLoadDynStats(s), !s.bFailed()); }));
 }
 
 }  // namespace

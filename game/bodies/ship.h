@@ -57,9 +57,12 @@ public:
     static float fBankingChannel(float history[32], int32_t& direction, float value, float sample, float max,
                                  float factor);
 
-    // The ship record (version 2), written before the body record.
-    void vDumpShip(cssStream& s) const;
-    bool bLoadShip(cssStream& s);
+    // The ship record (version 2): its own fields, then the body record;
+    // its references (version 1): prSpecialRef, then the body references.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
 
     static int32_t iShipCounter;
     static std::vector<cssShip*>& AllShips();

@@ -53,6 +53,7 @@ TEST_F(Armed, ClassAffinityByUnitTypesMissilesAndArms) {
     EXPECT_EQ(iGetWeaponClass(9, true, f), WEAPONCLASS_TURRETED_TRACKING_BEAM);
     EXPECT_EQ(iGetWeaponClass(5, false, f), -1);
     EXPECT_EQ(iGetWeaponClass(0, false, d), WEAPONCLASS_MISSILE);  // it carries missiles
+    world.vClear();  // the unarmed ship's unit type ends with this test
 }
 
 TEST_F(Armed, EngagementValueDistanceBandAndMultiTargetDivision) {

@@ -155,7 +155,11 @@ void cssBodyWeapon::vRecharge(cssBodyTransform* body, cssBodyGenerator* generato
     for (int i = 0; i < iMountCount; ++i) {
         cssWeaponStats* S = pGetStats(i);
         cssWeaponDynamicStats* D = pGetDynStats(i);
-        if (!S || !D) continue;  // a mount without a weapon row has nothing to charge
+        if (!S || !D) {
+            // A mount without a weapon row stands fully charged.
+            if (static_cast<size_t>(i) < pfCharge.size()) pfCharge[static_cast<size_t>(i)] = 1.0f;
+            continue;
+        }
         float& charge = pfCharge[static_cast<size_t>(i)];
         int32_t& flash = aiFireFlash[static_cast<size_t>(i)];
         if (!(g_iWorldPause & 1) && flash > 0) --flash;

@@ -121,6 +121,18 @@ TEST(Recharge, BonusStatsOverrideAndDisabledComputer) {
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(w.pfCharge[static_cast<size_t>(i)], 1.0f) << i;
 }
 
+TEST(Recharge, AWeaponWithoutItsRowStandsFullyCharged) {
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssBodyWeapon& w = *d->pWeapon;
+    // The second gun has no row (a unit type whose list has a gap).
+    w.ppWeaponStats[1] = nullptr;
+    w.pfCharge[1] = 0.25f;
+    w.vRecharge(d, d->pGenerator.get());
+    EXPECT_FLOAT_EQ(w.pfCharge[1], 1.0f);
+}
+
 // --- Building, counts, ranges, muzzles, the hit roll -----------------------------------------
 
 TEST(Weapons, MountsInGroupOrderAndAMismatchIsBounded) {

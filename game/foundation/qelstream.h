@@ -189,9 +189,10 @@ public:
     // Failure state of the reads.
     bool bFailed() const { return bFail; }
     void vClearFailure() { bFail = false; }
-    // A loader that refuses what it read marks the stream failed, so that the
-    // loaders around it stop as they do on a short read.
-    void vFail() { bFail = true; }
+    // A reader that refuses what it read (a bad count, a record out of step,
+    // an unknown name) marks the stream failed, so that the loaders around it
+    // stop as they do on a short read and the file is refused.
+    void vSetFailed() { bFail = true; }
     // Set when a write could not get memory (or passed 1 GB): the data is
     // incomplete and bClose refuses to write it over the file.
     bool bWriteFailed() const { return bWriteFail; }

@@ -10,6 +10,14 @@
 // version, reads every field that version had, and changes the object only
 // when the whole record was read.
 //
+// A field may be conditional (`when`): it is written only while a test of
+// the object holds (a body that has the component the field belongs to) and
+// read only when the reading object passes the same test. A description may
+// have a parent slot: the record of the base class, written by the base's
+// own writer right after the version line or after the own fields; such a
+// record then ends with the stream's save-end and load-end hooks, and its
+// own fields are read under the version that was saved.
+//
 // Members may be int-like, float, vectors, matrices, texts (char arrays,
 // written between double quotes and read back bounded by the array) and
 // fixed arrays of numbers or vectors (each element written with the field's
@@ -49,8 +57,28 @@ struct RecordField {
     int dropped = 0;  // the record version that no longer saves it (0: still saved)
     int count = 1;    // elements of an array member (each saved with the label)
     size_t textCapacity = 0;  // texts: the member's size, terminator included
+    bool (*present)(const T&) = nullptr;  // set: the field exists only while this holds
 
     bool bInVersion(int version) const { return version >= added && (dropped == 0 || version < dropped); }
+    bool bPresentIn(const T* object) const { return !present || !object || present(*object); }
+};
+
+// The fields, each present only while `present` holds for the object.
+template <class T>
+std::vector<RecordField<T>> when(bool (*present)(const T&), std::vector<RecordField<T>> fields) {
+    for (RecordField<T>& f : fields) f.present = present;
+    return fields;
+}
+
+// The record of the base class inside a class's record, and what a class
+// writes after its own fields that is no field (a node's own record).
+template <class T>
+struct RecordParent {
+    void (*dump)(const T&, cssStream&) = nullptr;
+    bool (*load)(T&, cssStream&) = nullptr;
+    bool bFirst = true;  // right after the version line; false: after the own fields
+    void (*dumpAfter)(const T&, cssStream&) = nullptr;
+    bool (*loadAfter)(T&, cssStream&) = nullptr;
 };
 
 namespace record_detail {
@@ -158,18 +186,42 @@ std::vector<RecordField<C>> interleave(std::vector<std::vector<RecordField<C>>> 
     return out;
 }
 
+// The parent slot for the record of the base class B of T, written and
+// read by B's own vDump and vLoad (a load fails with the stream).
+template <class T, class B>
+RecordParent<T> baseRecord(bool first = true) {
+    RecordParent<T> p;
+    p.dump = [](const T& o, cssStream& s) { const_cast<T&>(o).B::vDump(s); };
+    p.load = [](T& o, cssStream& s) {
+        o.B::vLoad(s);
+        return !s.bFailed();
+    };
+    p.bFirst = first;
+    return p;
+}
+
 template <class T>
 class RecordDescription {
 public:
     RecordDescription(int version, std::vector<RecordField<T>> fields)
         : m_iVersion(version), m_Fields(std::move(fields)) {}
+    RecordDescription(int version, RecordParent<T> parent, std::vector<RecordField<T>> fields)
+        : m_iVersion(version), m_Fields(std::move(fields)), m_Parent(parent), m_bHasParent(true) {}
 
     int iVersion() const { return m_iVersion; }
     const std::vector<RecordField<T>>& fields() const { return m_Fields; }
 
     void vDump(const T& object, cssStream& s) const {
         s << static_cast<int32_t>(m_iVersion) << "\n";
+        if (!m_bHasParent) {
+            vDumpFields(object, s, m_iVersion);
+            return;
+        }
+        if (m_Parent.bFirst && m_Parent.dump) m_Parent.dump(object, s);
         vDumpFields(object, s, m_iVersion);
+        if (!m_Parent.bFirst && m_Parent.dump) m_Parent.dump(object, s);
+        if (m_Parent.dumpAfter) m_Parent.dumpAfter(object, s);
+        s.vSaveEnd();
     }
 
     // False when the record could not be read whole (the object is then
@@ -182,13 +234,21 @@ public:
         // A version no writer produced reads as the current one (the warning
         // has been shown).
         if (version < 1) version = m_iVersion;
-        return bLoadFields(object, s, version);
+        if (!m_bHasParent) return bLoadFields(object, s, version);
+        if (m_Parent.bFirst && m_Parent.load && !m_Parent.load(object, s)) return false;
+        std::vector<RecordValue> values;
+        if (!bReadValues(s, version, values, &object)) return false;
+        if (!m_Parent.bFirst && m_Parent.load && !m_Parent.load(object, s)) return false;
+        vStoreValues(object, version, values);
+        if (m_Parent.loadAfter && !m_Parent.loadAfter(object, s)) return false;
+        s.vLoadEnd();
+        return true;
     }
 
     // The fields of `version` without a version line.
     void vDumpFields(const T& object, cssStream& s, int version) const {
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version)) continue;
+            if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
             for (int i = 0; i < f.count; ++i) {
                 s << f.label;
                 vWriteValue(s, f, f.get(object, i));
@@ -198,11 +258,13 @@ public:
     }
 
     // Reads the fields `version` held into `values` (nothing is stored
-    // yet); false when the stream failed.
-    bool bReadValues(cssStream& s, int version, std::vector<RecordValue>& values) const {
+    // yet); false when the stream failed. Conditional fields are read when
+    // the object (if one is given) has them.
+    bool bReadValues(cssStream& s, int version, std::vector<RecordValue>& values,
+                     const T* object = nullptr) const {
         values.clear();
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version)) continue;
+            if (!f.bInVersion(version) || !f.bPresentIn(object)) continue;
             for (int i = 0; i < f.count; ++i) {
                 RecordValue v = f.empty;
                 vReadValue(s, f, v);
@@ -216,7 +278,7 @@ public:
     void vStoreValues(T& object, int version, const std::vector<RecordValue>& values) const {
         size_t k = 0;
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version)) continue;
+            if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
             for (int i = 0; i < f.count; ++i, ++k)
                 if (!(f.flags & kRecordDropped) && k < values.size()) f.set(object, i, values[k]);
         }
@@ -226,7 +288,7 @@ public:
     // the stream failed.
     bool bLoadFields(T& object, cssStream& s, int version) const {
         std::vector<RecordValue> values;
-        if (!bReadValues(s, version, values)) return false;
+        if (!bReadValues(s, version, values, &object)) return false;
         vStoreValues(object, version, values);
         return true;
     }
@@ -265,6 +327,8 @@ private:
 
     int m_iVersion;
     std::vector<RecordField<T>> m_Fields;
+    RecordParent<T> m_Parent;
+    bool m_bHasParent = false;
 };
 
 }  // namespace qel

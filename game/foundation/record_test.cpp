@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -171,6 +173,126 @@ TEST(RecordDescription, TextsAndArraysUnderAnOutsideVersion) {
     EXPECT_FALSE(describeText().bLoadFields(c, in, 4));
     EXPECT_STREQ(c.acName, "");
     EXPECT_EQ(c.afValue[0], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A class with a base record of its own and a part that exists only
+// sometimes (as a body's component does).
+struct Parent {
+    int32_t iId = 0;
+    bool bRefuse = false;  // the parent's reader refuses what it read
+    virtual ~Parent() = default;
+    virtual void vDump(cssStream& s) { qel::RecordDescription<Parent>(1, {qel::field<&Parent::iId>(" iId: ", qel::kRecordEndsLine)}).vDump(*this, s); }
+    virtual void vLoad(cssStream& s) {
+        if (!qel::RecordDescription<Parent>(1, {qel::field<&Parent::iId>(" iId: ", qel::kRecordEndsLine)}).bLoad(*this, s) || bRefuse)
+            s.vSetFailed();
+    }
+};
+
+struct Part {
+    float fValue = 0.0f;
+};
+
+struct Child : Parent {
+    std::unique_ptr<Part> pPart;
+    int32_t iOwn = 0;
+    int32_t iLater = 0;  // added in version 2
+};
+
+bool bHasPart(const Child& c) { return c.pPart != nullptr; }
+
+qel::RecordDescription<Child> describeChild(int version, bool parentFirst) {
+    std::vector<qel::RecordField<Child>> f = {qel::field<&Child::iOwn>(" iOwn: ")};
+    qel::RecordField<Child> part;
+    part.label = " fValue: ";
+    part.get = [](const Child& c, int) { return qel::RecordValue(c.pPart->fValue); };
+    part.set = [](Child& c, int, const qel::RecordValue& v) { c.pPart->fValue = std::get<float>(v); };
+    part.empty = qel::RecordValue(0.0f);
+    for (auto& x : qel::when<Child>(&bHasPart, {part})) f.push_back(x);
+    f.push_back(qel::field<&Child::iLater>(" iLater: ", qel::kRecordEndsLine, 2));
+    return qel::RecordDescription<Child>(version, qel::baseRecord<Child, Parent>(parentFirst), std::move(f));
+}
+
+TEST(RecordDescription, ConditionalFieldsAndTheParentRecordInBothOrders) {
+    for (bool first : {true, false}) {
+        Child a;
+        a.iId = 5;
+        a.iOwn = 6;
+        a.iLater = 8;
+        a.pPart = std::make_unique<Part>();
+        a.pPart->fValue = 7.5f;
+        cssStream s;
+        s.bOpen(0, nullptr, STREAM_SEPARATORS);
+        describeChild(2, first).vDump(a, s);
+        const std::string text = bytes(s);
+        EXPECT_EQ(text.substr(0, text.find('\0')),
+                  first ? "2\n1\n iId: 5\n iOwn: 6 fValue: 7.5 iLater: 8\n" : "2\n iOwn: 6 fValue: 7.5 iLater: 8\n1\n iId: 5\n");
+        // A reader with the part reads it; the parent reads its own record.
+        Child b;
+        b.pPart = std::make_unique<Part>();
+        cssStream in;
+        in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(describeChild(2, first).bLoad(b, in));
+        EXPECT_EQ(b.iId, 5);
+        EXPECT_EQ(b.iOwn, 6);
+        EXPECT_FLOAT_EQ(b.pPart->fValue, 7.5f);
+        EXPECT_EQ(b.iLater, 8);
+    }
+    // Without the part nothing of it is written.
+    Child c;
+    c.iOwn = 3;
+    for (bool compact : {true, false}) {
+        cssStream s;
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        describeChild(2, true).vDump(c, s);
+        const std::string data = bytes(s);
+        if (!compact) EXPECT_EQ(data.find("fValue"), std::string::npos);
+        Child d;
+        d.iOwn = 99;
+        cssStream in;
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(describeChild(2, true).bLoad(d, in)) << compact;
+        EXPECT_EQ(d.iOwn, 3);
+    }
+}
+
+TEST(RecordDescription, OwnFieldsAreReadUnderTheSavedVersion) {
+    // A version-1 record has no iLater: a version-2 reader leaves it as it was.
+    Child a;
+    a.iOwn = 4;
+    cssStream s;
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    describeChild(1, true).vDump(a, s);
+    const std::string text = bytes(s);
+    Child b;
+    b.iLater = 77;
+    cssStream in;
+    in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+    ASSERT_TRUE(describeChild(2, true).bLoad(b, in));
+    EXPECT_EQ(b.iOwn, 4);
+    EXPECT_EQ(b.iLater, 77);
+}
+
+TEST(RecordDescription, AParentThatRefusesItsRecordFailsTheWhole) {
+    for (bool first : {true, false}) {
+        Child a;
+        a.iOwn = 4;
+        cssStream s;
+        s.bOpen(0, nullptr, STREAM_SEPARATORS);
+        describeChild(2, first).vDump(a, s);
+        const std::string text = bytes(s);
+        Child b;
+        b.bRefuse = true;
+        b.iOwn = 1;
+        cssStream in;
+        in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+        EXPECT_FALSE(describeChild(2, first).bLoad(b, in));
+        // Own fields read after a refused parent are not stored.
+        if (!first) EXPECT_EQ(b.iOwn, 1);
+    }
 }
 
 }  // namespace

@@ -9,21 +9,40 @@ BattleScenario::BattleScenario(int players, int fighters, int destroyers, float 
     world.collisions.fProximityRange = 60.0f;
     const float bound = ring + 3000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    m_iPerOwner = fighters + destroyers;
+    m_iDestroyers = destroyers;
     for (int p = 0; p < players; ++p) {
         const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
-        const D3DVECTOR home(ring * detm::cosf(a), 0.0f, ring * detm::sinf(a));
-        const float spread = 40.0f * detm::sqrtf(static_cast<float>(fighters + destroyers));
+        m_Homes.push_back(D3DVECTOR(ring * detm::cosf(a), 0.0f, ring * detm::sinf(a)));
         for (int s = 0; s < fighters + destroyers; ++s) {
-            const D3DVECTOR at = home + rGetRandomD3DVECTOR<D3DVECTOR>(-spread, spread);
-            const bool big = s < destroyers;
-            cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
-                                           big ? &types.destroyer.type : &types.fighter.type, p, at,
-                                           D3DVECTOR(0, 0, 0));
             ships.emplace_back();
-            ships.back().vSet(ship);
+            ships.back().vSet(pNewShip(p, s < destroyers));
         }
     }
     m_Targets.resize(ships.size());
+}
+
+cssShip* BattleScenario::pNewShip(int owner, bool big) {
+    const float spread = 40.0f * detm::sqrtf(static_cast<float>(m_iPerOwner));
+    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner)] + rGetRandomD3DVECTOR<D3DVECTOR>(-spread, spread);
+    return world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
+                          big ? &types.destroyer.type : &types.fighter.type, owner, at, D3DVECTOR(0, 0, 0));
+}
+
+void BattleScenario::vReplaceLosses() {
+    for (size_t i = 0; i < ships.size(); ++i) {
+        if (pShip(i)) continue;
+        const int slot = m_iPerOwner > 0 ? static_cast<int>(i) % m_iPerOwner : 0;
+        const int owner = m_iPerOwner > 0 ? static_cast<int>(i) / m_iPerOwner : 0;
+        ships[i].vSet(pNewShip(owner, slot < m_iDestroyers));
+        m_Targets[i].vSet(nullptr);
+    }
+}
+
+int BattleScenario::iAliveAll() const {
+    int n = 0;
+    for (size_t i = 0; i < ships.size(); ++i) n += pShip(i) ? 1 : 0;
+    return n;
 }
 
 BattleScenario::~BattleScenario() {
@@ -50,6 +69,7 @@ cssBodyTransform* BattleScenario::pPickTarget(size_t i) {
 }
 
 void BattleScenario::vTick() {
+    if (bReplaceLosses) vReplaceLosses();
     for (size_t i = 0; i < ships.size(); ++i) {
         cssShip* s = pShip(i);
         if (!s) {

@@ -21,8 +21,12 @@ public:
 
     void vTick();
     std::vector<uint64_t> Run(int ticks);
-    // Live ships of a player.
+    // Live ships of a player, and of all.
     int iAlive(int player) const;
+    int iAliveAll() const;
+    // Set: every ship lost is replaced, before each tick, by a new one of
+    // the same owner and kind at its owner's home (a steady battle).
+    bool bReplaceLosses = false;
 
     ArmedTypes types;
     WorldHarness world;
@@ -36,4 +40,9 @@ public:
 private:
     std::vector<BodyRef<cssBodyTransform>> m_Targets;  // per ship
     cssBodyTransform* pPickTarget(size_t shooter);
+    cssShip* pNewShip(int owner, bool big);
+    void vReplaceLosses();
+    std::vector<D3DVECTOR> m_Homes;  // per owner
+    std::vector<float> m_Spreads;
+    int m_iPerOwner = 0, m_iDestroyers = 0;
 };

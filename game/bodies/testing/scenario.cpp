@@ -1,5 +1,7 @@
 #include "game/bodies/testing/scenario.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "game/behaviour/attack.h"
@@ -117,17 +119,34 @@ FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, floa
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     for (int p = 0; p < players; ++p) {
         const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
-        const D3DVECTOR home(ringRadius * detm::cosf(a), 0.0f, ringRadius * detm::sinf(a));
-        for (int s = 0; s < shipsPerPlayer; ++s) {
-            const D3DVECTOR at = home + rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
-            const bool big = s % 4 == 3;
-            cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
-                                           big ? &types.destroyer.type : &types.fighter.type, p, at,
-                                           D3DVECTOR(0, 0, 0));
-            ship->iFogowar = 0xFFFFFFFFu;
-            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(ship);
-        }
+        m_Homes.push_back(D3DVECTOR(ringRadius * detm::cosf(a), 0.0f, ringRadius * detm::sinf(a)));
+        for (int s = 0; s < shipsPerPlayer; ++s)
+            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(pNewShip(p, s % 4 == 3));
     }
+}
+
+cssShip* FightScenario::pNewShip(int owner, bool big) {
+    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner)] + rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
+    cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
+                                   big ? &types.destroyer.type : &types.fighter.type, owner, at, D3DVECTOR(0, 0, 0));
+    ship->iFogowar = 0xFFFFFFFFu;
+    return ship;
+}
+
+void FightScenario::vReplaceLosses() {
+    const int perOwner = static_cast<int>(ships.size() / std::max<size_t>(1, m_Homes.size()));
+    for (size_t i = 0; i < ships.size(); ++i) {
+        cssShip* s = ships[i].pGet();
+        if (s && !s->bDestroyed) continue;
+        const int owner = perOwner > 0 ? static_cast<int>(i) / perOwner : 0;
+        ships[i].vSet(pNewShip(owner, static_cast<int>(i) % perOwner % 4 == 3));
+    }
+}
+
+int FightScenario::iLivingAll() const {
+    int n = 0;
+    for (size_t p = 0; p < m_Homes.size(); ++p) n += iLiving(static_cast<int>(p));
+    return n;
 }
 
 FightScenario::~FightScenario() {
@@ -175,6 +194,7 @@ void FightScenario::vGiveAttacks() {
 }
 
 void FightScenario::vTick() {
+    if (bReplaceLosses) vReplaceLosses();
     if (world.iUpdateCounter % 10 == 0) vGiveAttacks();
     world.vTick();
 }

@@ -56,6 +56,10 @@ public:
     std::vector<uint64_t> Run(int ticks);
     // Ships of the owner still in play.
     int iLiving(int owner) const;
+    int iLivingAll() const;
+    // Set: every ship lost is replaced, before each tick, by a new one of
+    // the same owner and kind at its owner's home (a steady battle).
+    bool bReplaceLosses = false;
 
     CombatUnitTypes types;
     WorldHarness world;
@@ -65,4 +69,7 @@ public:
 
 private:
     void vGiveAttacks();
+    void vReplaceLosses();
+    cssShip* pNewShip(int owner, bool big);
+    std::vector<D3DVECTOR> m_Homes;  // per owner
 };

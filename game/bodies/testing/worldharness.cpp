@@ -304,51 +304,13 @@ void WorldHarness::vTick() {
     if (bFeedSound) Bodies_vFeedSound();
 }
 
-namespace {
-struct Fnv {
-    uint64_t h = 1469598103934665603ull;
-    void vBytes(const void* p, size_t n) {
-        const auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
-    void vInt(int32_t v) { vBytes(&v, sizeof v); }
-    void vFloat(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        vBytes(&u, sizeof u);
-    }
-    void vVector(const D3DVECTOR& v) {
-        vFloat(v.x);
-        vFloat(v.y);
-        vFloat(v.z);
-    }
-};
-}  // namespace
-
 uint64_t WorldHarness::ComputeChecksum() {
-    Fnv f;
-    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
-        if (t->bDestroyed) continue;
-        f.vInt(t->iTransformType);
-        f.vInt(t->iBodyTransformId);  // per world (the body serial never restarts)
-        f.vVector(t->TranslationVector);
-        const D3DMATRIX& r = t->RotationMatrix;
-        for (float v : {r._11, r._12, r._13, r._21, r._22, r._23, r._31, r._32, r._33}) f.vFloat(v);
-        f.vVector(t->rTranslationSpeed);
-        f.vFloat(t->fHull());
-        f.vFloat(t->pDefence ? t->pDefence->fGetShieldValue() : 0.0f);
-        if (t->pWeapon)
-            for (float c : t->pWeapon->pfCharge) f.vFloat(c);
-        f.vFloat(t->pGenerator ? t->pGenerator->charge.fGeneratorCharge : 0.0f);
-        f.vInt(t->iAfterBurner);
-        f.vInt(t->iAfterBurnerRecharge);
-    }
-    f.vInt(iGetRandomSeed());
-    f.vInt(iGetRandomCallCount());
-    return f.h;
+    BodyHash h;
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (!t->bDestroyed) t->vHashState(h);
+    h.vInt(iGetRandomSeed());
+    h.vInt(iGetRandomCallCount());
+    return h.h;
 }
 
 void WorldHarness::vClear() {

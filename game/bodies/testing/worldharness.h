@@ -84,9 +84,10 @@ public:
     // update counter; then the checksum.
     void vTick();
     uint64_t uChecksum() const { return m_uChecksum; }
-    // The checksum of the world now: kind, id, position, rotation, speed,
-    // hull, shield, charges of every body in list order, then the game
-    // random state and its draw count.
+    // The checksum of the world now: every body in play in list order adds
+    // its state (cssBodyTransform::vHashState: place, turn, speeds, scale,
+    // hull, shield, charges, power, missile stock, computer, and each effect
+    // body's own), then the game random state and its draw count.
     static uint64_t ComputeChecksum();
 
     // Destroys every body and drains the deletions.

@@ -575,14 +575,14 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
     const int type = iFindCommandName(name);
     if (type >= COMMAND_TYPE_COUNT) {
         vBehaviourReport("Saved order %s: unknown command \"%s\"; the load is refused", pGetName(), name);
-        s.vFail();
+        s.vSetFailed();
         return nullptr;
     }
     if (type != saved) vWarnSaveOutOfSync();
     const CommandLoadConstructor make = pGetCommandClass(type);
     if (!make) {
         vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
-        s.vFail();
+        s.vSetFailed();
         return nullptr;
     }
     cssCommand* c = make(type, id, priority, *this);
@@ -598,7 +598,7 @@ void cssOrder::vLoad(cssStream& s) {
     if (s.bFailed()) return;
     if (n < 0 || n > kMaxSavedCommands) {
         vBehaviourReport("Saved order %s: %d commands; the load is refused", pGetName(), n);
-        s.vFail();
+        s.vSetFailed();
         return;
     }
     vClearCommands(true);
@@ -826,7 +826,7 @@ bool cssMission::bLoadOrder(cssStream& s) {
     if (type != saved) vWarnSaveOutOfSync();
     if (type >= ORDER_TYPE_COUNT) {
         vBehaviourReport("Saved mission %s: unknown order \"%s\"; the load is refused", pGetName(), name);
-        s.vFail();
+        s.vSetFailed();
         return false;
     }
     // Every order read gets its own object, ORDER_FREE too: only the shared
@@ -853,7 +853,7 @@ void cssMission::vLoad(cssStream& s) {
     if (s.bFailed()) return;
     if (n < 0 || n > kMaxSavedOrders) {
         vBehaviourReport("Saved mission %s: %d orders; the load is refused", pGetName(), n);
-        s.vFail();
+        s.vSetFailed();
         return;
     }
     vClearOrders(true);

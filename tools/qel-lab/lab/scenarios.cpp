@@ -263,8 +263,8 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0xb374c668c7cacc23ull)
-            return "the battle's checksum after 3000 ticks moved from b374c668c7cacc23";
+        if (ticks == 3000 && battle.world.uChecksum() != 0x52c8f06c5ecc6db2ull)
+            return "the battle's checksum after 3000 ticks moved from 52c8f06c5ecc6db2";
         return {};
     }
 };

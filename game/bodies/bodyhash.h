@@ -1,0 +1,33 @@
+// The running hash of the world's checksum (64-bit FNV-1a over the bytes of
+// each value). Every body class adds what drives its simulation through
+// cssBodyTransform::vHashState; the lock-step checksum and the lab digest
+// walk the bodies in list order with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/math/d3dtypes.h"
+
+struct BodyHash {
+    uint64_t h = 1469598103934665603ull;
+    void vBytes(const void* p, size_t n) {
+        const auto* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    }
+    void vInt(int32_t v) { vBytes(&v, sizeof v); }
+    void vFloat(float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        vBytes(&u, sizeof u);
+    }
+    void vVector(const D3DVECTOR& v) {
+        vFloat(v.x);
+        vFloat(v.y);
+        vFloat(v.z);
+    }
+};

@@ -1,0 +1,160 @@
+// A world in the middle of a battle saved through every body's own save
+// slot, loaded by the saved-world loader into a fresh world and saved again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bodies/beam.h"
+#include "game/bodies/blaster.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/testing/battle.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/savedworld.h"
+#include "game/bodies/weapons.h"
+
+namespace {
+
+// A capital ship with one beam mount.
+struct Beamer {
+    cssWeaponStats row;
+    TestUnitType type{SHIP_CAPITAL, DESTROYER, 4000.0f, 4.0f, 2.5f, 6.0f, 8.0f};
+    cssBodyModel model;
+    Beamer() {
+        vSetWeaponRow(row, "BEAM", WEAPON_BEAM, 10.0f, 0.01f, 0.05f);
+        row.fMaxRange = 3000.0f;
+        model.name = "beamer";
+        model.fRadius = 20.0f;
+        model.nodes = {MakeNode("GUN01", MESHALIAS_TRANSFORM, {-0.2f, -0.2f, 0.0f}, {0.2f, 0.2f, 1.0f})};
+        type.type.aWeaponSlots[0].pWeapon = &row;
+    }
+};
+
+SavedWorldCatalogue Catalogue(ArmedTypes& armed, Beamer& beamer) {
+    const EffectModels& fx = SharedEffectModels();
+    SavedWorldCatalogue c;
+    c.models = {&armed.fighterModel, &armed.destroyerModel, &beamer.model, &fx.beam, &fx.shield, &fx.explosion,
+                &fx.impact};
+    c.unitTypes = {&armed.fighter.type, &armed.destroyer.type, &beamer.type.type};
+    return c;
+}
+
+// A missile that ended keeps the blast's size as its radius while something
+// still holds it; a load takes the radius from its size again.
+int iEndedMissilesHeld() {
+    int n = 0;
+    for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        n += t->iTransformType == TRANSFORMTYPE_MISSILE && t->bDestroyed ? 1 : 0;
+    return n;
+}
+
+int iCount(int kind) {
+    int n = 0;
+    for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        n += t->iTransformType == kind && !t->bDestroyed ? 1 : 0;
+    return n;
+}
+
+struct Saved {
+    std::string compact, text;
+};
+
+// Fights until bolts, missiles, beams and shield flashes are all in flight.
+Saved SaveMidBattle() {
+    BattleScenario battle(2, 5, 2, 900.0f, 11);
+    Beamer beamer;
+    cssShip* beamShip = battle.world.pAddShip(&beamer.model, &beamer.type.type, 1, {0, 0, 300}, {0, 0, 0});
+    SavedWorldCatalogue catalogue = Catalogue(battle.types, beamer);
+    for (int t = 0; t < 3000; ++t) {
+        battle.vTick();
+        cssBodyTransform* target = nullptr;
+        for (size_t i = 0; i < battle.ships.size() && !target; ++i)
+            if (cssShip* s = battle.pShip(i); s && s->iOwner == 0) target = s;
+        if (!beamShip->bDestroyed && target && !beamShip->pWeapon->ppLiveShots[0].get())
+            beamShip->pWeapon->vFire(0, beamShip, target, -1);
+        if (t > 50 && iCount(TRANSFORMTYPE_BLASTER) > 0 && iCount(TRANSFORMTYPE_MISSILE) > 0 &&
+            iCount(TRANSFORMTYPE_BEAM) > 0 && iCount(TRANSFORMTYPE_SHIELD) > 0 && iEndedMissilesHeld() == 0)
+            break;
+    }
+    EXPECT_GT(iCount(TRANSFORMTYPE_BLASTER), 0);
+    EXPECT_GT(iCount(TRANSFORMTYPE_MISSILE), 0);
+    EXPECT_GT(iCount(TRANSFORMTYPE_BEAM), 0);
+    EXPECT_GT(iCount(TRANSFORMTYPE_SHIELD), 0);
+    Saved saved{SaveWorld(catalogue, true), SaveWorld(catalogue, false)};
+    return saved;
+}
+
+TEST(SavedWorld, AMidBattleWorldLoadsThroughEveryClassAndSavesAgainByteForByte) {
+    const Saved saved = SaveMidBattle();
+    // The records carry their labels and every class wrote its own part.
+    for (const char* label : {" prSpecialRef: ", " fTravelledDistance: ", " fBeamRadius: ", " rStartSpeed: ",
+                              " rPosOffset: ", " iFogowar: ", " BodyId: ", " afPowerUpBonus: ", " parent: "})
+        EXPECT_NE(saved.text.find(label), std::string::npos) << label;
+    for (bool compact : {false, true}) {
+        const std::string& data = compact ? saved.compact : saved.text;
+        ArmedTypes armed;
+        Beamer beamer;
+        SavedWorldCatalogue catalogue = Catalogue(armed, beamer);
+        WorldHarness world(2, 99);
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << (compact ? "compact" : "text");
+        const std::string again = SaveWorld(catalogue, compact);
+        EXPECT_EQ(again.size(), data.size()) << (compact ? "compact" : "text");
+        if (again != data) {
+            size_t k = 0;
+            while (k < data.size() && k < again.size() && data[k] == again[k]) ++k;
+            const size_t head = compact ? std::string::npos : data.rfind(" Kind: ", k);
+            if (!compact) {
+                size_t n = 0, at = 0;
+                while ((at = data.find("MissionNumber:", at)) != std::string::npos && at < k) ++n, ++at;
+                std::vector<size_t> heads;
+                for (at = 0; (at = data.find(" Kind: ", at)) != std::string::npos; ++at) heads.push_back(at);
+                if (n > 0 && n - 1 < heads.size()) ADD_FAILURE() << "queue of " << data.substr(heads[n - 1], 60);
+            }
+            ADD_FAILURE() << (compact ? "compact" : "text") << ": first difference at " << k << " in "
+                          << (head == std::string::npos ? std::string() : data.substr(head, 60)) << ": \""
+                          << data.substr(k > 60 ? k - 60 : 0, 160) << "\" vs \""
+                          << again.substr(k > 60 ? k - 60 : 0, 160) << "\"";
+        }
+        world.vClear();
+    }
+}
+
+TEST(SavedWorld, AShotWhoseRangeIsNoNumberIsRefused) {
+    WorldHarness world(2);
+    ArmedTypes armed;
+    Beamer beamer;
+    SavedWorldCatalogue catalogue = Catalogue(armed, beamer);
+    auto* missile = new cssMissile(nullptr, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
+    std::string text = SaveWorld(catalogue, false);
+    missile->bDestroy(true);
+    world.vClear();
+    const size_t at = text.find(" fMaxDistance: ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find(' ', at + std::strlen(" fMaxDistance: "));
+    text.replace(at, end - at, " fMaxDistance: nan");
+    WorldHarness again(2);
+    EXPECT_FALSE(bLoadWorld(text, catalogue, false));
+    again.vClear();
+}
+
+TEST(SavedWorld, ClassCountersStartAgainInEveryWorld) {
+    for (int round = 0; round < 2; ++round) {
+        WorldHarness world(2);
+        auto* missile = new cssMissile(nullptr, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
+        cssBlaster* bolt = cssBodyServer::pSpawnBlaster(0, nullptr, 0, 0, 0, 0, 0, 1, 1.0f, 1.0f, -1);
+        cssShield* flash = cssBodyServer::pSpawn(&SharedEffectModels().shield, nullptr, 0, missile, 0, 0, 0,
+                                                 nullptr, nullptr);
+        EXPECT_EQ(missile->iClassSerial, 0) << round;
+        ASSERT_NE(bolt, nullptr);
+        EXPECT_EQ(bolt->iClassSerial, 0) << round;
+        ASSERT_NE(flash, nullptr);
+        EXPECT_EQ(flash->iClassSerial, 0) << round;
+        world.vClear();
+    }
+}
+
+}  // namespace

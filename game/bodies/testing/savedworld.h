@@ -1,0 +1,26 @@
+// A saved world for tests and tools until the world's own saved games land.
+// The writer walks the list of all body transforms oldest first and writes,
+// per body, a head (kind, model name, the index of its unit type in the
+// catalogue, owner) and its object part through the transform's save slot
+// (vDump); then, per body, its references, its dynamic stats and its mission
+// queue. The loader builds every body from its head with its class's
+// constructor, reads its object part through vLoad, and only once every body
+// exists reads the references, dynamic stats and queues, so that references
+// resolve. Nothing of a class is known here beyond its kind and constructor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class cssBodyModel;
+class cssUnitType;
+
+struct SavedWorldCatalogue {
+    std::vector<const cssBodyModel*> models;  // found by name
+    std::vector<cssUnitType*> unitTypes;      // saved by index
+};
+
+std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
+// False (with a message) when the data does not load whole; the bodies built
+// so far stay in the world.
+bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact);
