@@ -5,14 +5,17 @@
 // from the difference (so start-up and shut-down drop out).
 //
 // The machine may be busy with other work, which lengthens single runs at
-// random: many short rounds alternate off and on (in the order off-on, then
-// on-off, so a slow spell hits both alike), and the median of each side's
-// per-frame times counts.
+// random: many rounds alternate off and on (off-on, then on-off, so a slow
+// spell hits both alike) and the median of each side's per-frame times
+// counts. The processor time the game used (all its threads, from the
+// kernel's accounting of the child) is printed beside it.
 //   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
-// Prints the frames per second of both and the overlays' share of the frame;
+// Prints the frame time of both and the overlays' share of the frame;
 // exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
 // frame. --smoke runs one round of 20 frames and only checks the runs work.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +33,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Seconds one run of `frames` game frames took; negative when it failed.
-double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int frames) {
+struct RunTime {
+    double wall = -1.0;  // seconds; negative when the run failed
+    double cpu = -1.0;   // processor seconds of the game, user and system
+};
+
+// What one run of `frames` game frames took.
+RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int frames) {
     {
         std::error_code ec;
         fs::create_directories(work / "qeldata", ec);  // the game starts only beside its data folder
@@ -43,7 +51,7 @@ double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int fr
     }
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return -1.0;
+    if (pid < 0) return {};
     if (pid == 0) {
         if (chdir(work.c_str()) != 0) _exit(127);
         const int out = open("run.log", O_CREAT | O_TRUNC | O_WRONLY, 0644);
@@ -63,8 +71,13 @@ double timedRun(const fs::path& qel, const fs::path& work, bool overlays, int fr
         _exit(127);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    RunTime r;
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return r;
 }
 
 double median(std::vector<double> v) {
@@ -85,8 +98,8 @@ int main(int argc, char** argv) {
             args.emplace_back(argv[i]);
     }
     fs::path qel = args.size() > 0 ? fs::path(args[0]) : fs::path(argv[0]).parent_path() / "qel";
-    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 300;
-    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 15;
+    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 1000;
+    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 9;
     if (frames < 20 || rounds < 1) {
         std::fprintf(stderr, "bench_frame: give at least 20 frames and one round\n");
         return 1;
@@ -101,15 +114,16 @@ int main(int argc, char** argv) {
     if (!mkdtemp(tmpl)) return 1;
     const fs::path work = tmpl;
     const int shortRun = 10;
-    std::vector<double> ms[2];
+    std::vector<double> ms[2], wallMs[2];
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round)
         for (int k = 0; k < 2 && ok; ++k) {
             const int on = (round + k) % 2;
-            const double a = timedRun(qel, work, on == 1, shortRun);
-            const double b = timedRun(qel, work, on == 1, shortRun + frames);
-            ok = a >= 0.0 && b >= 0.0;
-            ms[on].push_back((b - a) * 1000.0 / frames);
+            const RunTime a = timedRun(qel, work, on == 1, shortRun);
+            const RunTime b = timedRun(qel, work, on == 1, shortRun + frames);
+            ok = a.wall >= 0.0 && b.wall >= 0.0;
+            ms[on].push_back((b.cpu - a.cpu) * 1000.0 / frames);
+            wallMs[on].push_back((b.wall - a.wall) * 1000.0 / frames);
         }
     if (!ok) {
         std::fprintf(stderr, "bench_frame: a run of the game failed (see %s/run.log)\n", work.c_str());
@@ -120,17 +134,19 @@ int main(int argc, char** argv) {
         std::printf("bench_frame: both runs work (smoke run, nothing measured)\n");
         return 0;
     }
-    const double off = median(ms[0]), on = median(ms[1]);
+    const double off = median(wallMs[0]), on = median(wallMs[1]);
     if (off <= 0.0 || on <= 0.0) {
         std::fprintf(stderr, "bench_frame: the machine is too busy to measure (median frame %.2f / %.2f ms); "
                              "give more frames or rounds\n", off, on);
         return 1;
     }
     const double share = (on - off) / on * 100.0;
-    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second), median of %d rounds\n", off,
-                1000.0 / off, rounds);
-    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second), median of %d rounds\n", on,
-                1000.0 / on, rounds);
+    std::printf("an empty frame 1024x768, median of %d rounds of %d frames (processor time of the game beside it):\n",
+                rounds, frames);
+    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second; processor %.2f ms)\n", off,
+                1000.0 / off, median(ms[0]));
+    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second; processor %.2f ms)\n", on,
+                1000.0 / on, median(ms[1]));
     std::printf("the overlays' share of the frame: %.1f%% (goal: under 20%%)\n", share);
     return 0;
 }
