@@ -83,7 +83,7 @@ int iShoot(const std::string& file) {
         scene.Camera.vSetPosAngles(D3DVECTOR(centre.x, centre.y, lo.z - extent * 1.1f), D3DVECTOR(0, 0, 0));
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
-            World_vRenderCamera(&scene.Camera, &scene, bodies);
+            scene.Camera.vRenderWorld(&scene, bodies);
             fw->iEndFrame();
             if (frame == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
             fw->iShowFrame();
@@ -165,6 +165,7 @@ int main(int argc, char** argv) {
         }
         // The run ends with the picture.
         Effects_vInstall();
+        World_vInstallCameraRenderer();
         options.iTicks = options.iShotAt;
         options.shot = [&shotRc, &shotFile](LabScenario&) { shotRc = iShoot(shotFile); };
     }

@@ -153,7 +153,7 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
     // The rotation record has no place for the renormalisation count: the
     // lab carries it, or a reloaded world renormalises on other ticks.
     for (const cssShip* ship : ships) s << " iRenormCount: " << ship->iRenormCount << "\n";
-    for (const cssShip* ship : ships) ship->vDumpShip(s);
+    for (cssShip* ship : ships) ship->vDump(s);
     for (const cssShip* ship : ships) ship->vSaveReferences(s);
     for (const cssShip* ship : ships) ship->vSaveDynStats(s);
     for (const cssShip* ship : ships) ship->vSaveMissions(s);
@@ -168,12 +168,13 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     for (int32_t& p : places) s >> p;
     for (int32_t& r : renorm) s >> r;
     if (s.bFailed()) return false;
-    for (cssShip* ship : ships)
-        if (!ship->bLoadShip(s)) return false;
-    for (cssShip* ship : ships)
-        if (!ship->bLoadReferences(s)) return false;
-    for (cssShip* ship : ships)
-        if (!ship->bLoadDynStats(s)) return false;
+    for (cssShip* ship : ships) {
+        ship->vLoad(s);
+        if (s.bFailed()) return false;
+    }
+    for (cssShip* ship : ships) ship->vLoadReferences(s);
+    for (cssShip* ship : ships) ship->vLoadDynStats(s);
+    if (s.bFailed()) return false;
     for (cssShip* ship : ships)
         if (!ship->bLoadMissions(s, true)) return false;
     if (s.bFailed()) return false;
