@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
-
 std::string Replace(std::string t, const std::string& from, const std::string& to) {
     const size_t at = t.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -34,7 +27,7 @@ protected:
         cssStream s(1024);
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         body->vSaveMissions(s);
-        return Text(s);
+        return sStreamWritten(s);
     }
     bool bLoad(cssTransformAI* body, const std::string& data, bool compact = false) {
         cssStream s(16);
@@ -175,7 +168,7 @@ TEST_F(Bodies, AnOldAIBlockLoadsAndIdentitiesRaiseTheCounter) {
     cssStream s(1024);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
     body->vSaveAI(s);
-    std::string text = Text(s);
+    std::string text = sStreamWritten(s);
     ASSERT_EQ(text.substr(0, 2), "2\n");
     std::string old = "1\n" + text.substr(2);
     old = Replace(old, " iPause 9\n", "");

@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    // The text form's buffer ends with a terminator; compact data keeps every byte.
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
-
 void vOpen(cssStream& s, bool compact) { s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS); }
 
 void vOpenOver(cssStream& s, const std::string& data, bool compact) {
@@ -49,7 +41,7 @@ std::string SaveAll(const std::vector<cssShip*>& ships, bool compact) {
     for (cssShip* ship : ships) ship->vSaveReferences(s);
     for (cssShip* ship : ships) ship->vSaveDynStats(s);
     for (cssShip* ship : ships) ship->vSaveMissions(s);
-    return Text(s);
+    return sStreamWritten(s);
 }
 
 // 0 when everything loaded; else which part failed (1 ships, 2 references, 3 missions).
@@ -116,7 +108,7 @@ TEST(BodyRecords, DynamicStatsRecordAndScratchEntries) {
     cssStream s(256);
     vOpen(s, false);
     ship->vSaveDynStats(s);
-    const std::string t = Text(s);
+    const std::string t = sStreamWritten(s);
     EXPECT_EQ(t.substr(0, 20), "1\n prBodyDynStats: 1");
     // Unit block, one frame entry, no weapons, defences, sensors, the two
     // reserved lists, one engine entry, one power plant.
@@ -136,7 +128,7 @@ TEST(BodyRecords, DynamicStatsRecordAndScratchEntries) {
         vOpen(out, compact);
         ship->vSaveDynStats(out);
         out << int32_t{4242};
-        const std::string data = Text(out);
+        const std::string data = sStreamWritten(out);
         cssStream in(16);
         vOpenOver(in, data, compact);
         ASSERT_TRUE((other->vLoadDynStats(in), !in.bFailed())) << compact;
@@ -161,7 +153,7 @@ TEST(BodyRecords, GoldenTextOfAPlainBody) {
     cssStream s(256);
     vOpen(s, false);
     rock->cssBodyTransform::vDump(s);
-    const std::string t = Text(s);
+    const std::string t = sStreamWritten(s);
     const std::string head =
         "14\n iOwner: -1\n iTeamId: -1\n iRaceId: -1\n iBodyTransformId: 0\n Transform::Level: -1\n"
         " dwBodyFlags: 0\n bIsInvincible: 0\n iPersistantDebris: 0\n bIsPoweredup: 1\n"
@@ -190,7 +182,7 @@ protected:
         cssStream s(256);
         vOpen(s, false);
         ship->cssBodyTransform::vDump(s);
-        text = Text(s);
+        text = sStreamWritten(s);
         bSaveOutOfSyncWarned = false;
     }
 public:
@@ -271,7 +263,7 @@ TEST_F(EditedRecord, CorruptCountsFailTheLoadAndChangeNothing) {
     cssStream m(256);
     vOpen(m, false);
     ship->vSaveMissions(m);
-    const std::string broken = Replace(Text(m), " MissionNumber: 1", " MissionNumber: 100000");
+    const std::string broken = Replace(sStreamWritten(m), " MissionNumber: 1", " MissionNumber: 100000");
     cssStream in(16);
     vOpenOver(in, broken, false);
     EXPECT_FALSE(ship->bLoadMissions(in, true));
@@ -284,7 +276,7 @@ TEST_F(EditedRecord, AMissionNamedOtherwiseThanItsNumberLoadsByName) {
     cssStream m(256);
     vOpen(m, false);
     ship->vSaveMissions(m);
-    const std::string edited = Replace(Text(m), "  MissionID: 7", "  MissionID: 9");
+    const std::string edited = Replace(sStreamWritten(m), "  MissionID: 7", "  MissionID: 9");
     ship->prGiveMission(MISSION_FREE);
     cssStream in(16);
     vOpenOver(in, edited, false);
@@ -308,7 +300,7 @@ TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     cssStream s(256);
     vOpen(s, false);
     ship->cssBody::vDump(s);
-    std::string text = Text(s);
+    std::string text = sStreamWritten(s);
     text = EditedRecord::Replace(text, " BodyId: " + std::to_string(ship->BodyId), " BodyId: 900000");
     text = EditedRecord::Replace(text, " Powerered Down: 0", " Powerered Down: 1");
     {
@@ -339,7 +331,7 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         cssStream s(256);
         vOpen(s, true);
         ship->vDump(s);
-        const std::string data = Text(s);
+        const std::string data = sStreamWritten(s);
         world.players.players[1].bodies.clear();
         for (int twice = 0; twice < 2; ++twice) {
             cssStream in(16);

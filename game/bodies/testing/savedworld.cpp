@@ -8,6 +8,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 
@@ -79,10 +80,7 @@ std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
     for (cssBodyTransform* b : bodies) b->vSaveReferences(s);
     for (cssBodyTransform* b : bodies) b->vSaveDynStats(s);
     for (cssBodyTransform* b : bodies) b->vSaveMissions(s);
-    std::string out(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!compact)
-        while (!out.empty() && out.back() == '\0') out.pop_back();
-    return out;
+    return sStreamWritten(s);
 }
 
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact) {

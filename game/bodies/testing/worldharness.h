@@ -7,12 +7,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/behaviour/planner.h"
 #include "game/bodies/ship.h"
+#include "game/foundation/qelstream.h"
 #include "game/players/players.h"
 #include "game/shell/audio/sound_world.h"
+
+// What a save stream holds: every byte of the compact form, the text form
+// without its terminator.
+inline std::string sStreamWritten(const cssStream& s) {
+    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
+    if (!s.bIsCompact())
+        while (!t.empty() && t.back() == '\0') t.pop_back();
+    return t;
+}
 
 struct EffectModels;
 

@@ -6,33 +6,12 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
+#include "game/bodies/bodyhash.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 
 namespace {
-
-struct Fnv {
-    uint64_t h = 1469598103934665603ull;
-    void vBytes(const void* p, size_t n) {
-        const auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
-    void vInt(int32_t v) { vBytes(&v, sizeof v); }
-    void vFloat(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        vBytes(&u, sizeof u);
-    }
-    void vVector(const D3DVECTOR& v) {
-        vFloat(v.x);
-        vFloat(v.y);
-        vFloat(v.z);
-    }
-};
 
 // A body's number within its world (the body ids run on across worlds of one process).
 int32_t iIdOf(const cssWorldTransform* w) {
@@ -40,7 +19,7 @@ int32_t iIdOf(const cssWorldTransform* w) {
     return b ? b->iBodyTransformId : -1;
 }
 
-void vDigestCommand(Fnv& f, const cssCommand& c) {
+void vDigestCommand(BodyHash& f, const cssCommand& c) {
     f.vInt(c.iType);
     f.vInt(c.iPriority);
     f.vInt(c.iCommandOp);
@@ -62,7 +41,7 @@ void vDigestCommand(Fnv& f, const cssCommand& c) {
 }  // namespace
 
 uint64_t LabDigest() {
-    Fnv f;
+    BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
@@ -128,10 +107,7 @@ LabSession::~LabSession() {
 void Lab_vEndTick() { vTrimItemServers(); }
 
 std::string LabStreamData(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
+    return sStreamWritten(s);
 }
 
 // --- Saved ship worlds ------------------------------------------------------------------------------
