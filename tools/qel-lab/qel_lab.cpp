@@ -95,11 +95,18 @@ int iShoot(const std::string& file) {
     return rc;
 }
 
+const char kUsage[] =
+    "usage: qel-lab list\n"
+    "       qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests]"
+    " [--pools on|off] [--shot OUT.png --at T]\n"
+    "list names the scenarios; run builds one headless with the game's own classes, ticks it,\n"
+    "checks what it observed and prints the world digest and \"result: pass\" or\n"
+    "\"result: FAIL: ...\" (exit code 0 or 1). --save-at K saves the world at tick K in the\n"
+    "given form, loads it into a fresh world and compares the final digest with a run that\n"
+    "never stopped; --digests prints every tick's digest; --shot draws tick T into a PNG.\n";
+
 int iUsage() {
-    std::fprintf(stderr,
-                 "usage: qel-lab list\n"
-                 "       qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests]"
-                 " [--pools on|off]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -116,6 +123,10 @@ int iNumber(const char* text) {
 int main(int argc, char** argv) {
     if (argc < 2) return iUsage();
     const std::string verb = argv[1];
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (verb == "list") {
         for (const LabScenarioInfo& i : LabScenarios())
             std::printf("%-10s %6d ticks  %s\n", i.pcName, i.iDefaultTicks, i.pcDescription);
