@@ -54,6 +54,8 @@ protected:
         g_pSoundBodies = &bodies;
     }
     void TearDown() override {
+        // The tests' bodies live on their own stacks and are gone by now.
+        bodies.clear();
         Audio_vRelease();
         g_pSoundView = nullptr;
         g_pSoundBodies = nullptr;
