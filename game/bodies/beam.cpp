@@ -422,6 +422,5 @@ void cssBeam::vHashState(BodyHash& h) const {
     h.vFloat(fBeamBBScale);
     h.vInt(m_iGlowHalf);
     h.vInt(iWeaponId);
-    const cssBodyTransform* t = prTarget.get();
-    h.vInt(t ? t->iBodyTransformId : -1);
+    h.vBody(prTarget.get());
 }

@@ -10,6 +10,8 @@
 
 #include "platform/math/d3dtypes.h"
 
+class cssBodyTransform;
+
 struct BodyHash {
     uint64_t h = 1469598103934665603ull;
     void vBytes(const void* p, size_t n) {
@@ -30,4 +32,6 @@ struct BodyHash {
         vFloat(v.y);
         vFloat(v.z);
     }
+    // A referenced body by its id (-1 for none).
+    void vBody(const cssBodyTransform* b);
 };

@@ -124,6 +124,8 @@ bool cssBodyTransform::bReadDynStats(cssStream& s) {
     return true;
 }
 
+void BodyHash::vBody(const cssBodyTransform* b) { vInt(b ? b->iBodyTransformId : -1); }
+
 void cssBodyTransform::vHashState(BodyHash& h) const {
     h.vInt(iTransformType);
     h.vInt(iBodyTransformId);  // per world (the body serial never restarts)
@@ -160,16 +162,14 @@ void cssBodyTransform::vHashState(BodyHash& h) const {
         h.vFloat(c->fDisabledAmount);
         h.vFloat(c->fUpgradeProgress);
         for (int p = 0; p < 8; ++p) h.vInt(c->aiIsAttacked[p]);
-        const cssBodyTransform* near = c->prProximityTarget.get();
-        h.vInt(near ? near->iBodyTransformId : -1);
+        h.vBody(c->prProximityTarget.get());
         h.vInt(c->bProximityValid);
         h.vInt(c->iProximityCountdown);
         if (const stcAIOrder* o = c->pAIOrder.get()) {
             h.vInt(o->iAction);
             h.vInt(o->iMembers);
             h.vInt(o->iTypeBuilt);
-            const cssBodyTransform* t = o->prTarget.get();
-            h.vInt(t ? t->iBodyTransformId : -1);
+            h.vBody(o->prTarget.get());
         }
     }
 }

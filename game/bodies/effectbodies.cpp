@@ -626,8 +626,7 @@ void cssExplosion::vLoad(cssStream& s) {
 void cssEffectBody::vHashState(BodyHash& h) const {
     cssBody::vHashState(h);
     h.vVector(rPosOffset);
-    const cssBodyTransform* p = prParent.get();
-    h.vInt(p ? p->iBodyTransformId : -1);
+    h.vBody(prParent.get());
 }
 
 void cssShield::vHashState(BodyHash& h) const {

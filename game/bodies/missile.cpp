@@ -244,6 +244,5 @@ void cssMissile::vHashState(BodyHash& h) const {
     h.vFloat(fClearanceDistance);
     h.vFloat(fCharge);
     h.vInt(iWeaponId);
-    const cssBodyTransform* t = prTarget.get();
-    h.vInt(t ? t->iBodyTransformId : -1);
+    h.vBody(prTarget.get());
 }
