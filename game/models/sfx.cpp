@@ -311,7 +311,7 @@ bool bWriteADI(const cssObject& object) {
 CIniFile* pOpenSfx(const char* name) {
     const std::string path = sCompanionPath(name, ".sfx");
     if (path.empty()) return nullptr;
-    return OpenIniFile(CompanionLookupScope::sResolve(path).c_str());
+    return CompanionLookupScope::pOpenIni(path);
 }
 
 std::vector<std::string> ReadInstanceModelLines(const char* name) {

@@ -42,10 +42,17 @@ public:
     CompanionLookupScope& operator=(const CompanionLookupScope&) = delete;
     // The path as found on disk (qel::fs::resolve), kept while a scope lasts.
     static std::string sResolve(const std::string& path);
+    // OpenIniFile of the path as found on disk. While a scope lasts and no
+    // companion is being written, the scope keeps each file it opened open,
+    // so that the later steps share it instead of reading it again; a path
+    // asked again in another case is the same file (the look-up and the
+    // shared list both ignore case).
+    static CIniFile* pOpenIni(const std::string& path);
 
 private:
     bool bActive = false;
     std::vector<std::pair<std::string, std::string>> looked;  // path, answer
+    std::vector<std::pair<std::string, CIniFile*>> held;      // path, the file kept open
 };
 
 // --- .sfx ------------------------------------------------------------------------

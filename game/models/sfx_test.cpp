@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "game/foundation/IniFile.h"
@@ -14,6 +17,7 @@
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/models/submask.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -131,6 +135,42 @@ TEST(AdiFile, DecalsGoToTheFirstMarkerOfTheFirstTypeOneChain) {
     std::strcpy(set.submeshes[0]->acName, "HULL01_S01");  // not a decal set: nothing moves
     vPlaceDamageDecals(object, set);
     EXPECT_FLOAT_EQ(set.submeshes[0]->vertices[0].x, 2.0f + 1.0f * 2.25f);
+}
+
+// One construction reads each companion once: the steps after the first share
+// the file (in either spelling of its name) until the scope ends; a step that
+// writes companions makes each open read the disk again.
+TEST(CompanionScope, AFileIsReadOnceWhileTheScopeLastsUnlessCompanionsAreWritten) {
+    char tmpl[] = "/tmp/qel_sfx_scope_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string savedFx = g_Settings.modelsfx_directory;
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", dir.c_str());
+    auto write = [&](const char* text) { std::ofstream(dir + "/ship.sfx", std::ios::trunc) << text; };
+    auto refIndex = [](CIniFile* f) { return f ? iReadIndexKey(*f, "RefModelIndex", -1) : -2; };
+    const int before = IniFile_iOpenCount();
+    for (int writes : {0, 1}) {
+        SCOPED_TRACE(writes);
+        g_Settings.Object.flag_write_pod_file = writes;
+        write("[Models Data]\nRefModelIndex=1\n");
+        {
+            CompanionLookupScope scope;
+            CIniFile* first = pOpenSfx("ship");
+            EXPECT_EQ(refIndex(first), 1);
+            CloseIniFile(first);
+            write("[Models Data]\nRefModelIndex=2\n");
+            CIniFile* again = pOpenSfx("SHIP");
+            EXPECT_EQ(refIndex(again), writes ? 2 : 1);
+            CloseIniFile(again);
+        }
+        EXPECT_EQ(IniFile_iOpenCount(), before);
+        CIniFile* after = pOpenSfx("ship");  // the scope's files are closed with it
+        EXPECT_EQ(refIndex(after), 2);
+        CloseIniFile(after);
+    }
+    g_Settings.Object.flag_write_pod_file = 0;
+    std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", savedFx.c_str());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
