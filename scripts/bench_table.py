@@ -140,7 +140,8 @@ share = re.search(r"share of the frame: (-?[0-9.]+)%", text)
 if not (off and on and share):
     raise SystemExit('bench_table.py: bench_frame printed no figures:\n' + text)
 at_most('bench_frame: the overlays\' share of an empty 1024x768 frame', float(share.group(1)),
-        f'{share.group(1)}% ({off.group(1)} ms off, {on.group(1)} ms on)', 20.0, '< 20%')
+        f'{share.group(1)}% (frame {off.group(1)} ms off, {on.group(1)} ms on; processor time of the game\'s thread)',
+        20.0, '< 20%')
 
 print('| Benchmark | Figure | Goal | Ratio (≤ 1.00 meets) |')
 print('|---|---|---|---|')

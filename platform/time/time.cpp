@@ -76,6 +76,17 @@ int64_t processClockMs() {
 
 uint64_t queryCycles() { return clock().cycles(); }
 
+namespace {
+uint64_t cpuNs(clockid_t id) {
+    timespec t{};
+    if (clock_gettime(id, &t) != 0) return 0;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+}  // namespace
+
+uint64_t threadCpuNs() { return cpuNs(CLOCK_THREAD_CPUTIME_ID); }
+uint64_t processCpuNs() { return cpuNs(CLOCK_PROCESS_CPUTIME_ID); }
+
 }  // namespace qel::time
 
 DWORD timeGetTime() { return static_cast<DWORD>(qel::time::clock().nowMs()); }

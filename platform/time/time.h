@@ -33,6 +33,12 @@ namespace qel::time {
 int64_t processClockMs();
 // Cycle counter for the profiler.
 uint64_t queryCycles();
+// Processor time in nanoseconds, from the kernel's accounting: of the calling
+// thread, and of the whole process (every thread). Time spent waiting for a
+// processor does not count, so the figures hold on a busy machine. These read
+// the real clocks, never the injectable one.
+uint64_t threadCpuNs();
+uint64_t processCpuNs();
 
 class Clock {
 public:

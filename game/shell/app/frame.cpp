@@ -10,7 +10,10 @@
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "platform/base/strings.h"
+#include "platform/fs/fs.h"
 #include "platform/time/time.h"
+
+#include <cstdio>
 
 float TimeFactor = 1.0f;
 float MeasuredFrameRate = 24.0f;
@@ -19,7 +22,24 @@ int LastGameSaveClock = 0;
 
 namespace {
 DWORD s_previousFrameTime = 0;
-}
+
+// The processor time of every pass of the main loop that drew a frame and of
+// the overlay pass inside it, for the timed frame tool: one line per frame,
+// "frame thread, frame process, overlays thread, overlays process" in
+// nanoseconds (thread: the game's own thread; process: every thread of the
+// program, the driver's among them).
+struct CpuMark {
+    uint64_t thread = qel::time::threadCpuNs();
+    uint64_t process = qel::time::processCpuNs();
+};
+struct FrameTimes {
+    FILE* file = nullptr;
+    CpuMark passStart;
+    bool drew = false;
+    uint64_t overlayThread = 0, overlayProcess = 0;
+};
+FrameTimes s_times;
+}  // namespace
 
 HRESULT App_vFrame() {
     if (!g_pDXFramework) return E_FAIL;
@@ -29,7 +49,16 @@ HRESULT App_vFrame() {
         return E_FAIL;
     }
     pGetViewingPlayer();
-    App_vDrawOverlays();
+    if (s_times.file) {
+        const CpuMark start;
+        App_vDrawOverlays();
+        const CpuMark end;
+        s_times.drew = true;
+        s_times.overlayThread += end.thread - start.thread;
+        s_times.overlayProcess += end.process - start.process;
+    } else {
+        App_vDrawOverlays();
+    }
 
     if (!FrontEndLoopFlags.bBackdropRuns && AppMode != 1) {
         HRESULT hr = g_pDXFramework->iShowFrame();
@@ -39,6 +68,31 @@ HRESULT App_vFrame() {
         }
     }
     return 0;
+}
+
+bool App_bRecordFrameTimes(const char* path) {
+    if (s_times.file) std::fclose(s_times.file);
+    s_times = FrameTimes();
+    s_times.file = path && *path ? qel::fs::open(path, "w") : nullptr;
+    return s_times.file != nullptr;
+}
+
+void App_vFramePassBegin() {
+    if (!s_times.file) return;
+    s_times.drew = false;
+    s_times.overlayThread = s_times.overlayProcess = 0;
+    s_times.passStart = CpuMark();
+}
+
+void App_vFramePassEnd() {
+    if (!s_times.file || !s_times.drew) return;
+    const CpuMark end;
+    std::fprintf(s_times.file, "%llu %llu %llu %llu\n",
+                 static_cast<unsigned long long>(end.thread - s_times.passStart.thread),
+                 static_cast<unsigned long long>(end.process - s_times.passStart.process),
+                 static_cast<unsigned long long>(s_times.overlayThread),
+                 static_cast<unsigned long long>(s_times.overlayProcess));
+    std::fflush(s_times.file);
 }
 
 int App_Render(void*, void*, RECT*) {

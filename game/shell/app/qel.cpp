@@ -346,12 +346,14 @@ int iMainLoop() {
             continue;
         }
         App_vResetFPU(&s_savedFPUWord);
+        App_vFramePassBegin();
         if (Movie_bIsPlaying())
             vMoviePass();
         else if (AppMode == 2)
             vGamePass();
         else
             vMenuPass();
+        App_vFramePassEnd();
     }
     // Orderly exit.
     if (NumericDialogBuffer) vFreeNumericDialogBuffer();
@@ -677,6 +679,8 @@ int Qel_iRun(const std::string& commandLine) {
         return 0;
     }
     if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
+    if (const char* times = std::getenv("QEL_FRAME_TIMES"); times && !App_bRecordFrameTimes(times))
+        std::fprintf(stderr, "QEL cannot write the frame times to %s\n", times);
     // Ctrl+C and SIGTERM close the window the normal way: the settings are saved.
     qel::window::closeOnSignals();
     if (qel::window::isHeadless()) {

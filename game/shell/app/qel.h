@@ -103,3 +103,10 @@ void Overlay_vDrawStatus(IDirectDrawSurface4* surface);
 // draws the information bar ("flag_infobar") and the status block
 // ("flag_fps") on the back buffer.
 void App_vDrawOverlays();
+// From now on every pass of the main loop that draws a frame writes its
+// processor time and that of its overlay pass to the file at `path` (the timed
+// frame tool's QEL_FRAME_TIMES); false when the file cannot be created.
+bool App_bRecordFrameTimes(const char* path);
+// Bracket one pass of the main loop for those frame times.
+void App_vFramePassBegin();
+void App_vFramePassEnd();

@@ -1,25 +1,27 @@
 // Timed tool: what the developer overlays (the status and frame-rate block
 // and the information bar) cost an empty game frame at 1024x768 on the GPU
 // path. Runs the game headless on the EGL device with both overlays on and
-// with both off, each for a short and a long run, and takes the frame time
-// from the difference (so start-up and shut-down drop out).
+// with both off, alternating (off-on, then on-off, so a slow spell hits both
+// alike).
 //
-// The machine may be busy with other work, which lengthens single runs at
-// random: many rounds alternate off and on (off-on, then on-off, so a slow
-// spell hits both alike) and the median of each side's per-frame times
-// counts. The processor time the game used (all its threads, from the
-// kernel's accounting of the child) is printed beside it.
+// The game times its own frames (QEL_FRAME_TIMES): for every frame the
+// processor time of the game's thread over the whole pass of its main loop
+// and over the overlay pass inside it. Processor time leaves out the time the
+// thread waits for a processor, and the overlays are measured in the same
+// frames as the frame itself, so the share holds on a busy machine where the
+// difference of two whole runs (start-up and all) does not. The first tenth
+// of each run's frames is left out as warm-up; each run gives its median
+// frame and median overlay pass, and the figure is the median over the runs
+// of the overlay pass's share of the frame. The frame times with the overlays
+// off are printed beside it, as is their difference from the frames with them
+// on (what the overlays add to a frame, measured the same way).
 //   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
-// Prints the frame time of both and the overlays' share of the frame;
-// exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
+// Exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
 // frame. --smoke runs one round of 20 frames and only checks the runs work.
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,12 +35,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The medians of one run's frames, in milliseconds of processor time.
 struct RunTime {
-    double wall = -1.0;  // seconds; negative when the run failed
-    double cpu = -1.0;   // processor seconds of the game, user and system
+    bool ok = false;
+    double frame = 0.0;     // the game's thread over one pass of its main loop
+    double overlays = 0.0;  // the same thread over the overlay pass inside it
+    int frames = 0;         // frames timed (after the warm-up)
 };
 
-// What one run of `frames` game frames took.
+double median(std::vector<double> v);
+
+// One run of `frames` game frames.
 RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int frames) {
     {
         std::error_code ec;
@@ -49,7 +56,9 @@ RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int f
             << "\nflag_infobar=" << (overlays ? 1 : 0) << "\n"
             << "[Settings]\ngame_mode=0\n[FrontEnd]\nload_menu=0\nfe_play_movies=0\n";
     }
-    const auto start = std::chrono::steady_clock::now();
+    const fs::path times = work / "frame_times.txt";
+    std::error_code ec;
+    fs::remove(times, ec);
     const pid_t pid = fork();
     if (pid < 0) return {};
     if (pid == 0) {
@@ -62,6 +71,7 @@ RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int f
         setenv("QEL_HEADLESS", "1", 1);
         setenv("QEL_GFX", "egl", 1);
         setenv("QEL_LOCK_DIR", work.c_str(), 1);
+        setenv("QEL_FRAME_TIMES", times.c_str(), 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         unsetenv("QEL_HEADLESS_FRAMES");
         unsetenv("QEL_GFX_FAIL");
@@ -71,16 +81,30 @@ RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int f
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    // One line per frame: frame thread, frame process, overlays thread,
+    // overlays process (nanoseconds).
+    std::ifstream in(times);
+    std::vector<double> frame, over;
+    unsigned long long ft = 0, fp = 0, ot = 0, op = 0;
+    while (in >> ft >> fp >> ot >> op) {
+        frame.push_back(static_cast<double>(ft) / 1e6);
+        over.push_back(static_cast<double>(ot) / 1e6);
+    }
+    const size_t warm = frame.size() / 10;
+    if (frame.size() - warm < 10) return {};
+    frame.erase(frame.begin(), frame.begin() + static_cast<ptrdiff_t>(warm));
+    over.erase(over.begin(), over.begin() + static_cast<ptrdiff_t>(warm));
     RunTime r;
-    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    r.ok = true;
+    r.frame = median(frame);
+    r.overlays = median(over);
+    r.frames = static_cast<int>(frame.size());
     return r;
 }
 
 double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
@@ -113,20 +137,20 @@ int main(int argc, char** argv) {
     char tmpl[] = "/tmp/qelbenchXXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const fs::path work = tmpl;
-    const int shortRun = 10;
-    std::vector<double> ms[2], wallMs[2];
+    std::vector<double> frame[2], overlays[2], share;
     bool ok = true;
     for (int round = 0; round < rounds && ok; ++round)
         for (int k = 0; k < 2 && ok; ++k) {
             const int on = (round + k) % 2;
-            const RunTime a = timedRun(qel, work, on == 1, shortRun);
-            const RunTime b = timedRun(qel, work, on == 1, shortRun + frames);
-            ok = a.wall >= 0.0 && b.wall >= 0.0;
-            ms[on].push_back((b.cpu - a.cpu) * 1000.0 / frames);
-            wallMs[on].push_back((b.wall - a.wall) * 1000.0 / frames);
+            const RunTime r = timedRun(qel, work, on == 1, frames);
+            ok = r.ok;
+            frame[on].push_back(r.frame);
+            overlays[on].push_back(r.overlays);
+            if (on && r.frame > 0.0) share.push_back(r.overlays / r.frame * 100.0);
         }
     if (!ok) {
-        std::fprintf(stderr, "bench_frame: a run of the game failed (see %s/run.log)\n", work.c_str());
+        std::fprintf(stderr, "bench_frame: a run of the game failed or timed no frames (see %s/run.log)\n",
+                     work.c_str());
         return 1;
     }
     fs::remove_all(work, ec);
@@ -134,19 +158,16 @@ int main(int argc, char** argv) {
         std::printf("bench_frame: both runs work (smoke run, nothing measured)\n");
         return 0;
     }
-    const double off = median(wallMs[0]), on = median(wallMs[1]);
-    if (off <= 0.0 || on <= 0.0) {
-        std::fprintf(stderr, "bench_frame: the machine is too busy to measure (median frame %.2f / %.2f ms); "
-                             "give more frames or rounds\n", off, on);
+    const double off = median(frame[0]), on = median(frame[1]);
+    if (share.empty() || off <= 0.0 || on <= 0.0) {
+        std::fprintf(stderr, "bench_frame: the game timed no frames with the overlays on\n");
         return 1;
     }
-    const double share = (on - off) / on * 100.0;
-    std::printf("an empty frame 1024x768, median of %d rounds of %d frames (processor time of the game beside it):\n",
-                rounds, frames);
-    std::printf("empty frame 1024x768, overlays off: %.2f ms (%.1f frames per second; processor %.2f ms)\n", off,
-                1000.0 / off, median(ms[0]));
-    std::printf("empty frame 1024x768, overlays on:  %.2f ms (%.1f frames per second; processor %.2f ms)\n", on,
-                1000.0 / on, median(ms[1]));
-    std::printf("the overlays' share of the frame: %.1f%% (goal: under 20%%)\n", share);
+    std::printf("an empty frame 1024x768, processor time of the game's thread per frame, median of %d rounds of %d "
+                "frames:\n", rounds, frames);
+    std::printf("empty frame 1024x768, overlays off: %.3f ms (overlay pass %.3f ms)\n", off, median(overlays[0]));
+    std::printf("empty frame 1024x768, overlays on:  %.3f ms (overlay pass %.3f ms; %+.3f ms against off)\n", on,
+                median(overlays[1]), on - off);
+    std::printf("the overlays' share of the frame: %.1f%% (goal: under 20%%)\n", median(share));
     return 0;
 }
