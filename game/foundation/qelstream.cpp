@@ -812,6 +812,12 @@ cssStream& cssStream::operator>>(cssObjectRef& ref) {
 }
 
 void cssStream::vReadFloats(float* out, int count) {
+    // Compact: the floats lie one after another, as bTake4 reads them.
+    if (bIsCompact() && count > 0 && !bFail && pcBuffer && iPos >= 0 && (iLength - iPos) / 4 >= count) {
+        std::memcpy(out, pcBuffer + iPos, static_cast<size_t>(count) * 4);
+        iPos += count * 4;
+        return;
+    }
     for (int i = 0; i < count; ++i) *this >> out[i];
 }
 
@@ -830,8 +836,10 @@ bool cssStream::bReadText(char* text, size_t capacity) {
         }
         terminator = '"';
     }
-    int end = iPos;
-    while (end < iLength && pcBuffer[end] != terminator) ++end;
+    const void* found = iPos >= 0 && iPos < iLength
+                            ? std::memchr(pcBuffer + iPos, terminator, static_cast<size_t>(iLength - iPos))
+                            : nullptr;
+    const int end = found ? static_cast<int>(static_cast<const char*>(found) - pcBuffer) : iLength;
     if (end >= iLength) {
         // No terminator inside the data.
         bFail = true;
