@@ -157,6 +157,26 @@ TEST_F(SkeletonRun, HeadlessRunsEndByThemselvesAndOnSignals) {
     }
 }
 
+// The timed frame tool reads these: one line per drawn frame, the frame's
+// processor time (thread, process) and its overlay pass's within it.
+TEST_F(SkeletonRun, FrameTimesGiveEveryFrameAndItsOverlayPass) {
+    writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=6\nflag_fps=1\nflag_infobar=1\n");
+    const fs::path times = dir / "times.txt";
+    RunResult r = run({}, {"QEL_FRAME_TIMES=" + times.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(readFile(times));
+    int lines = 0;
+    unsigned long long frameThread, frameProcess, overlayThread, overlayProcess;
+    while (in >> frameThread >> frameProcess >> overlayThread >> overlayProcess) {
+        ++lines;
+        EXPECT_GT(frameThread, 0u);
+        EXPECT_LE(overlayThread, frameThread);
+        EXPECT_LE(overlayProcess, frameProcess);
+    }
+    EXPECT_TRUE(in.eof()) << "a line that is not four numbers";
+    EXPECT_EQ(lines, 6);
+}
+
 TEST_F(SkeletonRun, SecondCopyStopsBeforeTouchingAnything) {
     writeFile(work / "QEL.INI", "[Debug]\nnum_test_frames=4\n");
     int fd = open((work / "qellock.lock").c_str(), O_CREAT | O_RDWR, 0600);  // the lock lives in the working folder
