@@ -86,7 +86,9 @@ void PodSubmesh::vCalcCentre() {
     rCentre = {lo.x + (hi.x - lo.x) / 2, lo.y + (hi.y - lo.y) / 2, lo.z + (hi.z - lo.z) / 2};
 }
 
-bool bCopySubmesh(PodSubmesh* d, const PodSubmesh* s) {
+namespace {
+// Everything of a submesh but its vertices and indices.
+void vCopySubmeshFields(PodSubmesh* d, const PodSubmesh* s) {
     if (s->iVertexCount() > 1024) StuffOut("********************* Warning: Sub[%s] has %d vertexes", s->acName, s->iVertexCount());
     std::memcpy(d->acName, s->acName, sizeof d->acName);
     std::memcpy(d->acTypeName, s->acTypeName, sizeof d->acTypeName);
@@ -106,15 +108,20 @@ bool bCopySubmesh(PodSubmesh* d, const PodSubmesh* s) {
     d->rDummyEnd = s->rDummyEnd;
     d->iMarkerCount = s->iMarkerCount;
     std::copy(std::begin(s->arMarkers), std::end(s->arMarkers), std::begin(d->arMarkers));
+    d->iId = s->iId;
+}
+}  // namespace
+
+bool bCopySubmesh(PodSubmesh* d, const PodSubmesh* s) {
+    vCopySubmeshFields(d, s);
     d->indices = s->indices;
     d->vertices = s->vertices;
-    d->iId = s->iId;
     return true;
 }
 
 bool bBuildSubmeshFromTemplate(PodSubmesh* d, const PodSubmesh* t, int vertexCount, const PodVertex* vertices,
                                int indexCount, const uint16_t* indices) {
-    bCopySubmesh(d, t);
+    vCopySubmeshFields(d, t);  // the template's own vertices and indices are not wanted
     d->vertices.assign(vertices, vertices + std::max(0, vertexCount));
     d->indices.assign(indices, indices + std::max(0, indexCount));
     return true;
