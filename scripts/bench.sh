@@ -6,13 +6,14 @@
 # Each Google Benchmark case runs QEL_BENCH_REPS times (default 3) and its
 # median counts; CPU time counts for computing cases, wall time for the ones
 # that wait on files. Every program is pinned to one core (QEL_BENCH_CPU,
-# default 0) as the goals are stated for one core. Raw results stay in
+# default the first core this script may run on, so `taskset -c 7
+# scripts/bench.sh` runs on core 7) as the goals are stated for one core. Raw results stay in
 # <build-dir>/bench/. Build the tree first (scripts/build.sh build).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 reps="${QEL_BENCH_REPS:-3}"
-cpu="${QEL_BENCH_CPU:-0}"
+cpu="${QEL_BENCH_CPU:-$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')}"
 out="$build/bench"
 mkdir -p "$out"
 export QEL_HEADLESS=1
