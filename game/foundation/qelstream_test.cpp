@@ -360,6 +360,25 @@ TEST(Stream, ReadsPastTheEndFailCleanly) {
     }
 }
 
+// A run of floats read whole, and one cut short: the floats that are there
+// are read, the rest give zero and the stream fails.
+TEST(Stream, CompactFloatRunsWholeAndCutShort) {
+    const float in[4] = {1.5f, -2.25f, 3.0f, 4.0f};
+    std::string bytes(reinterpret_cast<const char*>(in), sizeof in);
+    for (size_t size : {sizeof in, size_t(8), size_t(10)}) {
+        SCOPED_TRACE(size);
+        cssStream s;
+        s.bOpenBuffer(STREAM_COMPACT, bytes.data(), size, STREAM_SEPARATORS);
+        Vec v{9, 9, 9};
+        s >> v;
+        EXPECT_EQ(v.x, 1.5f);
+        EXPECT_EQ(v.y, -2.25f);
+        EXPECT_EQ(v.z, size >= 12 ? 3.0f : 0.0f);
+        EXPECT_EQ(s.bFailed(), size < 12);
+        EXPECT_EQ(s.iGetPos(), size >= 12 ? 12 : static_cast<int>(size));
+    }
+}
+
 TEST_F(StreamTest, TextFormReadsCrLfAsLfAndKeepsLoneCarriageReturns) {
     std::string file = path("crlf.txt");
     {
