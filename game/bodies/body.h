@@ -10,6 +10,7 @@
 
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/bodysaved.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
 #include "game/models/mesh.h"
@@ -38,6 +39,8 @@ public:
     // belongs to interior iInteriorCount() - formations.size() + k.
     std::vector<cssBodyTransform*> formations;
     int iDoorState = 0;
+    // The build queue, oldest first (loaded entries are appended).
+    std::vector<BuildOrder> queue;
 
     int iInteriorCount() const { return static_cast<int>(interiors.size()); }
     static int iCountInteriorBodies(const cssBodyDoor* door, int interior);
@@ -81,6 +84,8 @@ public:
     // Bodies_vFeedSound. iSoundEntry is its index in the fed list.
     SoundBody soundView;
     int32_t iSoundEntry = -1;
+    // The remembered camera view of this body (the interface fills it).
+    CUIBodyCamera bodyCamera;
 
     // owner -1: none; inWorld 0: a scratch object in no list.
     cssBodyTransform(int owner, int inWorld);
@@ -196,6 +201,8 @@ public:
     std::string label;
     int32_t bThreatNear = 0;
     cssBody* pDockedIn = nullptr;
+    // The trail of a "ghost" body (saved as prSpermy); null for none.
+    std::unique_ptr<cssParticleTrail> prSpermy;
     // The model instance: its nodes (components) and, for drawing, the state
     // object (world entry = this body) with its meshes, all owned.
     cssBodyModel model;
@@ -255,6 +262,8 @@ public:
 
 private:
     bool bReadBody(cssStream& s);
+    void vDumpModelInstance(cssStream& s) const;
+    bool bLoadModelInstance(cssStream& s);
     // A loaded BodyId: the index follows and the counter passes it.
     void vSetBodyId(int32_t id);
     bool bIndexed = false;

@@ -21,6 +21,7 @@ constexpr int kShipReferencesVersion = 1;
 constexpr int kShipVersion = 2;
 constexpr int32_t kDoctrineNumber = 10;
 constexpr int32_t kUnusedMark = 391;
+constexpr int32_t kModelInstanceVersion = 1;
 
 // A count read from a save must lie in 0..max; otherwise the load fails with
 // a message and nothing is read past it.
@@ -32,6 +33,15 @@ bool bCheckedCount(cssStream& s, int32_t count, int32_t max, const char* what) {
     }
     return true;
 }
+
+// The door component of a body (carriers only).
+cssBodyDoor* pDoorOf(const cssBodyTransform* t) {
+    const auto* b = dynamic_cast<const cssBody*>(t);
+    return b ? b->pDoor : nullptr;
+}
+
+constexpr int32_t kMaxSavedInteriors = 64;
+constexpr int32_t kMaxSavedQueue = 4096;
 
 }  // namespace
 
@@ -90,7 +100,15 @@ void cssBodyTransform::vDump(cssStream& s) {
         s << "\n";
     }
     vSaveAI(s);
+    const cssBodyDoor* door = pDoorOf(this);
     s << " Parkings: " << int32_t{0} << "\n";
+    if (door) {
+        s << " DoorParkings: " << int32_t{0} << "\n";
+        // The interiors hold no plot records yet: each is saved with none.
+        s << " InteriorParks: " << static_cast<int32_t>(door->interiors.size()) << "\n";
+        for (size_t i = 0; i < door->interiors.size(); ++i) s << " iInteriorPlots: " << int32_t{0} << "\n";
+        if (!door->interiors.empty()) s << " MaxMaxRadius: " << 0.0f << "\n";
+    }
     s << " AttackParking: " << int32_t{0} << "\n";
     s << " Detachable: " << int32_t{0} << "\n";
     if (pWeapon) {
@@ -98,6 +116,10 @@ void cssBodyTransform::vDump(cssStream& s) {
         for (int k = 0; k < pWeapon->iTorpedoMounts; ++k)
             s << " visible: " << static_cast<int32_t>(pWeapon->ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
         s << "\n";
+    }
+    if (door) {
+        s << " Queue: " << static_cast<int32_t>(door->queue.size()) << "\n";
+        for (const BuildOrder& o : door->queue) o.vDump(s);
     }
     if (c) {
         s << " AIVar: " << int32_t{c->pAIOrder ? 1 : 0} << "\n";
@@ -131,8 +153,9 @@ public:
         size_t n = std::strlen(label);
         while (n > 0 && label[n - 1] == ' ') --n;
         int pos = m_s.iPos;
-        // Blanks, line ends and the closing bracket of a vector stand between values.
-        while (pos < m_s.iLength && std::strchr(" \t\r\n)", m_s.pcBuffer[pos]) && m_s.pcBuffer[pos] != 0) ++pos;
+        // Blanks, line ends and the closing brackets of a vector or a
+        // reference stand between values.
+        while (pos < m_s.iLength && std::strchr(" \t\r\n)]", m_s.pcBuffer[pos]) && m_s.pcBuffer[pos] != 0) ++pos;
         if (m_s.iLength - pos < static_cast<int>(n) || std::strncmp(m_s.pcBuffer + pos, label, n) != 0) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: \"%.*s\" expected at %d",
                            static_cast<int>(n), label, pos);
@@ -265,6 +288,24 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     // Parking formations are built with the formation code: a saved parking
     // cannot be read into this body yet.
     if (r.bFailed() || !bCheckedCount(s, parkings, 0, "Parkings")) return fail();
+    cssBodyDoor* door = pDoorOf(this);
+    std::vector<BuildOrder> queued;
+    if (door) {
+        int32_t doorParkings = 0, interiors = 0;
+        r(" DoorParkings: ", doorParkings);
+        if (r.bFailed() || !bCheckedCount(s, doorParkings, 0, "DoorParkings")) return fail();
+        r(" InteriorParks: ", interiors);
+        if (r.bFailed() || !bCheckedCount(s, interiors, kMaxSavedInteriors, "InteriorParks")) return fail();
+        for (int i = 0; i < interiors; ++i) {
+            int32_t plots = 0;
+            r(" iInteriorPlots: ", plots);
+            if (r.bFailed() || !bCheckedCount(s, plots, 0, "iInteriorPlots")) return fail();
+        }
+        if (interiors > 0) {
+            float maxRadius = 0.0f;
+            r(" MaxMaxRadius: ", maxRadius);
+        }
+    }
     r(" AttackParking: ", attackParkings);
     if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
     r(" Detachable: ", detachable);
@@ -276,6 +317,26 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
         tubes.push_back(loaded);
     }
     if (r.bFailed()) return fail();
+    if (door) {
+        int32_t entries = 0;
+        r(" Queue: ", entries);
+        if (r.bFailed() || !bCheckedCount(s, entries, kMaxSavedQueue, "Queue")) return fail();
+        queued.resize(static_cast<size_t>(entries));
+        for (BuildOrder& o : queued)
+            if (!o.bLoad(s)) return fail();
+        if (v < 3) {
+            // Older records follow the queue with (text, int) pairs, dropped.
+            int32_t pairs = 0;
+            s >> pairs;
+            if (!bCheckedCount(s, pairs, kMaxSavedQueue, "Queue pairs")) return fail();
+            for (int i = 0; i < pairs; ++i) {
+                char text[256];
+                int32_t value = 0;
+                s >> text >> value;
+            }
+            if (s.bFailed()) return fail();
+        }
+    }
     if (c) {
         int32_t aiVar = 0;
         r(" AIVar: ", aiVar);
@@ -307,6 +368,7 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     if (r.bFailed()) return fail();
     // The whole record was read: apply it.
     if (c) *c = k;
+    if (door) door->queue.insert(door->queue.end(), queued.begin(), queued.end());
     for (int p = 0; p < kPlayerNumMax; ++p)
         if (p < players) aiScanned[p] = scanned[p];
     fCloakDuration = cloakDuration;
@@ -390,8 +452,11 @@ void cssBody::vDump(cssStream& s) {
     s << "fDistanceFactor: " << " " << fDistanceFactor << "\n";
     s << "fMassFactor: " << " " << fMassFactor << "\n";
     s << "fForceFactor: " << " " << fForceFactor << "\n";
-    s << "prSpermy: " << " " << int32_t{0} << "\n";
+    s << "prSpermy: " << " " << int32_t{prSpermy ? 1 : 0} << "\n";
+    if (prSpermy) prSpermy->vDumpTrail(s);
+    bodyCamera.vWrite(s);
     cssBodyTransform::vDump(s);
+    vDumpModelInstance(s);
     s << "bIsVisibleInScenario: " << " " << bIsVisibleInScenario << "\n";
     cssObjectRef docked;
     docked.iType = pDockedIn ? 0 : -1;
@@ -417,15 +482,25 @@ bool cssBody::bReadBody(cssStream& s) {
     if (s.bFailed()) return false;
     bCheckSaveVersion(v, kBodyVersion);
     s >> id >> nme >> text >> poweredDown >> visible >> attraction >> distance >> mass >> force >> spermy;
-    // Trails belong to the effects: a saved trail cannot be read yet.
-    if (!bCheckedCount(s, spermy, 0, "prSpermy")) return false;
+    if (!bCheckedCount(s, spermy, 1, "prSpermy")) return false;
+    std::unique_ptr<cssParticleTrail> trail;
+    if (spermy) {
+        trail = std::make_unique<cssParticleTrail>();
+        trail->vInit(this);
+        if (!trail->bLoadTrail(s)) return false;
+    }
+    CUIBodyCamera camera = bodyCamera;
+    if (!camera.bRead(s)) return false;
     cssBodyTransform::vLoad(s);
     if (s.bFailed()) return false;
+    if (!bLoadModelInstance(s)) return false;
     cssObjectRef docked;
     s >> inScenario >> docked;
     if (v >= 2) s >> custom;
     if (s.bFailed()) return false;
     vSetBodyId(id);
+    prSpermy = std::move(trail);
+    bodyCamera = camera;
     name = text;
     std::snprintf(acName, sizeof acName, "%s", name.c_str());
     iDisplayFlag = visible;
@@ -441,6 +516,29 @@ bool cssBody::bReadBody(cssStream& s) {
         label.clear();
     s.vLoadEnd();
     if (iInWorld) qel::Installed<BodyPlayers>::get().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
+    return true;
+}
+
+// The model instance's record: its version, model 0's record and the end
+// mark. The body keeps its model's effects in its own nodes, so model 0's
+// record holds no effect records.
+void cssBody::vDumpModelInstance(cssStream& s) const {
+    s << " " << kModelInstanceVersion << "\n";
+    s << " " << kModelInstanceVersion << "\n";
+    s << "\"EOJ\"\n";
+}
+
+bool cssBody::bLoadModelInstance(cssStream& s) {
+    int32_t version = 0, modelVersion = 0;
+    char mark[8] = "";
+    s >> version;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(version, kModelInstanceVersion);
+    s >> modelVersion >> mark;
+    if (s.bFailed() || std::strcmp(mark, "EOJ") != 0) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model instance record without its end mark");
+        return false;
+    }
     return true;
 }
 
