@@ -260,12 +260,13 @@ public:
     static void vEnterAllBodies(cssBody* body);
     static bool bLeaveAllBodies(cssBody* body);
 
-private:
-    bool bReadBody(cssStream& s);
+    // The model instance's record inside the body record.
     void vDumpModelInstance(cssStream& s) const;
     bool bLoadModelInstance(cssStream& s);
     // A loaded BodyId: the index follows and the counter passes it.
     void vSetBodyId(int32_t id);
+
+private:
     bool bIndexed = false;
     void vBindModelStates(cssStates* base);
 };
