@@ -103,6 +103,8 @@ public:
                                   cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
     // The hero value of a ship (set: a hero design); 0 for other bodies.
     virtual int32_t iHeroValue() const { return 0; }
+    // The state of an asteroid (its class answers); -1 for other bodies.
+    virtual int32_t iGetAsteroidState() const { return -1; }
     // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
     virtual int32_t iGetFormationUsage() const { return -1; }
     // Member i of a formation; null past the last member and for other bodies.
