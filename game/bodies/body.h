@@ -10,6 +10,7 @@
 
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/bodysaved.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
 #include "game/models/mesh.h"
@@ -38,6 +39,8 @@ public:
     // belongs to interior iInteriorCount() - formations.size() + k.
     std::vector<cssBodyTransform*> formations;
     int iDoorState = 0;
+    // The build queue, oldest first (loaded entries are appended).
+    std::vector<BuildOrder> queue;
 
     int iInteriorCount() const { return static_cast<int>(interiors.size()); }
     static int iCountInteriorBodies(const cssBodyDoor* door, int interior);
@@ -81,6 +84,8 @@ public:
     // Bodies_vFeedSound. iSoundEntry is its index in the fed list.
     SoundBody soundView;
     int32_t iSoundEntry = -1;
+    // The remembered camera view of this body (the interface fills it).
+    CUIBodyCamera bodyCamera;
 
     // owner -1: none; inWorld 0: a scratch object in no list.
     cssBodyTransform(int owner, int inWorld);
@@ -98,6 +103,8 @@ public:
                                   cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
     // The hero value of a ship (set: a hero design); 0 for other bodies.
     virtual int32_t iHeroValue() const { return 0; }
+    // The state of an asteroid (its class answers); -1 for other bodies.
+    virtual int32_t iGetAsteroidState() const { return -1; }
     // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
     virtual int32_t iGetFormationUsage() const { return -1; }
     // Member i of a formation; null past the last member and for other bodies.
@@ -196,6 +203,8 @@ public:
     std::string label;
     int32_t bThreatNear = 0;
     cssBody* pDockedIn = nullptr;
+    // The trail of a "ghost" body (saved as prSpermy); null for none.
+    std::unique_ptr<cssParticleTrail> prSpermy;
     // The model instance: its nodes (components) and, for drawing, the state
     // object (world entry = this body) with its meshes, all owned.
     cssBodyModel model;
@@ -253,10 +262,13 @@ public:
     static void vEnterAllBodies(cssBody* body);
     static bool bLeaveAllBodies(cssBody* body);
 
-private:
-    bool bReadBody(cssStream& s);
+    // The model instance's record inside the body record.
+    void vDumpModelInstance(cssStream& s) const;
+    bool bLoadModelInstance(cssStream& s);
     // A loaded BodyId: the index follows and the counter passes it.
     void vSetBodyId(int32_t id);
+
+private:
     bool bIndexed = false;
     void vBindModelStates(cssStates* base);
 };

@@ -21,6 +21,7 @@ constexpr int kShipReferencesVersion = 1;
 constexpr int kShipVersion = 2;
 constexpr int32_t kDoctrineNumber = 10;
 constexpr int32_t kUnusedMark = 391;
+constexpr int32_t kModelInstanceVersion = 1;
 
 // A count read from a save must lie in 0..max; otherwise the load fails with
 // a message and nothing is read past it.
@@ -33,307 +34,367 @@ bool bCheckedCount(cssStream& s, int32_t count, int32_t max, const char* what) {
     return true;
 }
 
+// The door component of a body (carriers only).
+cssBodyDoor* pDoorOf(const cssBodyTransform* t) {
+    const auto* b = dynamic_cast<const cssBody*>(t);
+    return b ? b->pDoor : nullptr;
+}
+
+constexpr int32_t kMaxSavedInteriors = 64;
+constexpr int32_t kMaxSavedQueue = 4096;
+
 }  // namespace
 
 // --- Body transform --------------------------------------------------------------------------
 
-void cssBodyTransform::vDump(cssStream& s) {
-    const cssBodyComputer* c = pComputer.get();
-    s << static_cast<int32_t>(kBodyTransformVersion) << "\n";
-    s << " iOwner: " << iOwner << "\n";
-    s << " iTeamId: " << iTeamId << "\n";
-    s << " iRaceId: " << iRaceId << "\n";
-    s << " iBodyTransformId: " << iBodyTransformId << "\n";
-    s << " Transform::Level: " << iListLevel << "\n";
-    s << " dwBodyFlags: " << dwBodyFlags << "\n";
-    s << " bIsInvincible: " << bIsInvincible << "\n";
-    s << " iPersistantDebris: " << iPersistantDebris << "\n";
-    if (c) {
-        s << " fCaptureAmount: " << c->fCaptureAmount << "\n";
-        s << " iCapture: " << c->iCapture << "\n";
-        s << " iDoctrine: " << c->iDoctrine << "\n";
-        s << " DOCTRINENUMBER: " << kDoctrineNumber << "\n";
-        for (int i = 0; i < kDoctrineNumber; ++i)
-            s << " afRetreatAtDamage: " << c->afRetreatAtDamage[i] << " aiRefit: " << c->aiRefit[i]
-              << " aiRepairRange: " << c->aiRepairRange[i] << "\n";
-        s << " prOrgDocPosition: " << c->prOrgDocPosition << "\n";
-        s << " fAIRange: " << c->fAIRange << "\n";
+namespace {
+using BT = cssBodyTransform;
+
+// Reads one labelled value (the label is checked in the text form).
+template <class V>
+bool bRead(cssStream& s, const char* label, V& value) {
+    if (!qel::bReadRecordLabel(s, label)) return false;
+    s >> value;
+    return !s.bFailed();
+}
+
+bool bHasComputer(const BT& b) { return b.pComputer != nullptr; }
+bool bHasWeapon(const BT& b) { return b.pWeapon != nullptr; }
+
+// A value of the body's computer, saved in the body-transform record.
+template <auto P>
+using ComputerValue = std::remove_cvref_t<decltype(std::declval<cssBodyComputer&>().*P)>;
+template <auto P>
+ComputerValue<P> computerGet(const BT& b) {
+    return (*b.pComputer).*P;
+}
+template <auto P>
+void computerSet(BT& b, const ComputerValue<P>& v) {
+    (*b.pComputer).*P = v;
+}
+template <auto P>
+qel::RecordField<BT> computerField(const char* label, unsigned flags = qel::kRecordEndsLine, int added = 1,
+                                   int dropped = 0) {
+    return qel::computed<&computerGet<P>, &computerSet<P>>(label, flags, added, dropped);
+}
+
+int32_t iGetId(const BT& b) { return b.iBodyTransformId; }
+void vSetId(BT& b, const int32_t& id) {
+    b.iBodyTransformId = id;
+    if (id >= BT::iBodyTransformIdCounter) BT::iBodyTransformIdCounter = id + 1;
+}
+int32_t iGetLevel(const BT& b) { return b.iListLevel; }
+void vSetLevel(BT& b, const int32_t& level) { b.iListLevel = level; }
+int32_t iGetUseMissiles(const BT& b) { return b.pWeapon->bUseMissiles; }
+void vSetUseMissiles(BT& b, const int32_t& v) { b.pWeapon->bUseMissiles = v; }
+int32_t iGetUnusedMark(const BT&) { return kUnusedMark; }
+int32_t iGetNothing(const BT&) { return 0; }
+int32_t iGetFogowar(const BT& b) { return static_cast<int32_t>(b.iFogowar); }
+void vSetFogowar(BT& b, const int32_t& v) { b.iFogowar = static_cast<uint32_t>(v); }
+
+// Row 12 to 14: the doctrine (mapped from version-1 records, applied only
+// over a doctrine of 0..9) and the per-doctrine rows.
+void vDumpDoctrines(const BT& b, cssStream& s) {
+    const cssBodyComputer& c = *b.pComputer;
+    s << " iDoctrine: " << c.iDoctrine << "\n";
+    s << " DOCTRINENUMBER: " << kDoctrineNumber << "\n";
+    for (int i = 0; i < kDoctrineNumber; ++i)
+        s << " afRetreatAtDamage: " << c.afRetreatAtDamage[i] << " aiRefit: " << c.aiRefit[i]
+          << " aiRepairRange: " << c.aiRepairRange[i] << "\n";
+}
+bool bLoadDoctrines(BT& b, cssStream& s, int v) {
+    cssBodyComputer& c = *b.pComputer;
+    int32_t doctrine = 0, rows = 0;
+    if (!bRead(s, " iDoctrine: ", doctrine) || !bRead(s, " DOCTRINENUMBER: ", rows)) return false;
+    if (!bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
+    for (int i = 0; i < rows; ++i)
+        if (!bRead(s, " afRetreatAtDamage: ", c.afRetreatAtDamage[i]) || !bRead(s, " aiRefit: ", c.aiRefit[i]) ||
+            !bRead(s, " aiRepairRange: ", c.aiRepairRange[i]))
+            return false;
+    if (v == 1) doctrine = (doctrine >= 0 && doctrine <= 6) ? doctrine - 1 : (doctrine == 7 ? 9 : doctrine);
+    if (c.iDoctrine >= 0 && c.iDoctrine <= 9) c.iDoctrine = doctrine;
+    return true;
+}
+
+// Row 15: records of version 9 and below carry a flag before the vector.
+void vDumpOrgPosition(const BT& b, cssStream& s) {
+    s << " prOrgDocPosition: " << b.pComputer->prOrgDocPosition << "\n";
+}
+bool bLoadOrgPosition(BT& b, cssStream& s, int v) {
+    if (v <= 9) {
+        int32_t has = 0;
+        s >> has;
+        if (s.bFailed()) return false;
+        if (!has) return true;
     }
-    s << " bIsPoweredup: " << bIsPoweredup << "\n";
-    if (pWeapon) s << " bUseMissiles: " << pWeapon->bUseMissiles << "\n";
-    if (c) {
-        s << " bIsDisabled: " << c->bIsDisabled << "\n";
-        s << " bIsDisableable: " << c->bIsDisableable << "\n";
-        s << " fDisabledAmount: " << c->fDisabledAmount << "\n";
-    }
-    s << " fCloakDuration: " << fCloakDuration << "\n";
-    s << " bCloaked: " << bCloaked << "\n";
-    s << kUnusedMark << "\n";
-    if (c) {
-        s << " fUpgradeProgress: " << c->fUpgradeProgress << "\n";
-        s << " fUpgradeCostSpent: " << c->fUpgradeCostSpent << "\n";
-        s << " bDoctrineRequest: " << c->bDoctrineRequest << "\n";
-        s << " iDoctrineWait: " << c->iDoctrineWait << "\n";
-        s << " iSUdiff: " << c->iSUdiff << "\n";
-        s << " bRefit: " << c->bRefit << " bRepair: " << c->bRepair << "\n";
-        s << " bAutoUndock: " << c->bAutoUndock << "\n";
-    }
-    s << " iFogowar: " << static_cast<int32_t>(iFogowar) << "\n";
+    return bRead(s, " prOrgDocPosition: ", b.pComputer->prOrgDocPosition);
+}
+
+// Row 33: the per-player rows (more rows than the game has players are read
+// and dropped; a count no writer makes is refused).
+void vDumpPlayers(const BT& b, cssStream& s) {
+    const cssBodyComputer* c = b.pComputer.get();
     s << " PLAYER_NUM_MAX: " << static_cast<int32_t>(kPlayerNumMax) << "\n";
     for (int p = 0; p < kPlayerNumMax; ++p) {
         if (c) s << " abBeCaptured: " << c->abBeCaptured[p] << " aiIsAttacked: " << c->aiIsAttacked[p];
-        s << " aiScanned: " << aiScanned[p] << "\n";
+        s << " aiScanned: " << b.aiScanned[p] << "\n";
     }
-    if (c) {
-        s << " BONUS_MAX: " << static_cast<int32_t>(cssBodyComputer::kBonusMax) << "\n";
-        for (float b : c->afPowerUpBonus) s << " afPowerUpBonus: " << b;
-        s << "\n";
+}
+bool bLoadPlayers(BT& b, cssStream& s, int v) {
+    cssBodyComputer* c = b.pComputer.get();
+    int32_t players = 0;
+    if (!bRead(s, " PLAYER_NUM_MAX: ", players) || !bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
+    for (int p = 0; p < players; ++p) {
+        int32_t captured = 0, attacked = 0, seen = 0;
+        if (c) {
+            if (!bRead(s, " abBeCaptured: ", captured)) return false;
+            if (v >= 11 && !bRead(s, " aiIsAttacked: ", attacked)) return false;
+        }
+        if (!bRead(s, " aiScanned: ", seen)) return false;
+        if (p >= kPlayerNumMax) continue;
+        if (c) {
+            c->abBeCaptured[p] = captured;
+            c->aiIsAttacked[p] = attacked;
+        }
+        b.aiScanned[p] = seen;
     }
-    vSaveAI(s);
-    s << " Parkings: " << int32_t{0} << "\n";
-    s << " AttackParking: " << int32_t{0} << "\n";
-    s << " Detachable: " << int32_t{0} << "\n";
-    if (pWeapon) {
-        const int first = pWeapon->iMountCount - pWeapon->iMineMounts - pWeapon->iTorpedoMounts;
-        for (int k = 0; k < pWeapon->iTorpedoMounts; ++k)
-            s << " visible: " << static_cast<int32_t>(pWeapon->ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
-        s << "\n";
-    }
-    if (c) {
-        s << " AIVar: " << int32_t{c->pAIOrder ? 1 : 0} << "\n";
-        if (c->pAIOrder) c->pAIOrder->vDump(s);
-    }
-    s << " prMeshHole: " << int32_t{0} << "\n";
-    s << " prMeshBurnMark: " << int32_t{0} << "\n";
-    s << " prMeshScar: " << int32_t{0} << "\n";
-    s << " prHoleScript: " << int32_t{0} << "\n";
-    s << " bAfterBurnerActive: " << static_cast<int32_t>(bAfterBurnerActive) << "\n";
-    s << " iAfterBurner: " << iAfterBurner << "\n";
-    s << " iAfterBurnerRecharge: " << iAfterBurnerRecharge << "\n";
-    s << " fAfterBurnerFactor: " << fAfterBurnerFactor << "\n";
-    s << " bIsJammed: " << bIsJammed << "\n";
-    s << " bCanBeAttacked: " << static_cast<int32_t>(bCanBeAttacked) << "\n";
-    s << "\n";
-    s.vSaveEnd();
+    return true;
 }
 
-namespace {
-// Reads labelled values. In the text form every label must stand where the
-// record puts it: a record that is out of step fails instead of reading
-// values into the wrong fields. The compact form carries no labels.
-class LabelledReader {
-public:
-    explicit LabelledReader(cssStream& s) : m_s(s) {}
-    bool bLabel(const char* label) {
-        if (m_s.bFailed()) return false;
-        if (m_s.bIsCompact()) return true;
-        while (*label == ' ') ++label;
-        size_t n = std::strlen(label);
-        while (n > 0 && label[n - 1] == ' ') --n;
-        int pos = m_s.iPos;
-        // Blanks, line ends and the closing bracket of a vector stand between values.
-        while (pos < m_s.iLength && std::strchr(" \t\r\n)", m_s.pcBuffer[pos]) && m_s.pcBuffer[pos] != 0) ++pos;
-        if (m_s.iLength - pos < static_cast<int>(n) || std::strncmp(m_s.pcBuffer + pos, label, n) != 0) {
-            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: \"%.*s\" expected at %d",
-                           static_cast<int>(n), label, pos);
-            m_bMisaligned = true;
-            return false;
-        }
-        m_s.iPos = pos + static_cast<int>(n);
-        return true;
-    }
-    template <class T>
-    LabelledReader& operator()(const char* label, T& value) {
-        if (bLabel(label)) m_s >> value;
-        return *this;
-    }
-    bool bFailed() const { return m_bMisaligned || m_s.bFailed(); }
+// Row 34: the power-up bonus row.
+void vDumpBonus(const BT& b, cssStream& s) {
+    s << " BONUS_MAX: " << static_cast<int32_t>(cssBodyComputer::kBonusMax) << "\n";
+    for (float x : b.pComputer->afPowerUpBonus) s << " afPowerUpBonus: " << x;
+    s << "\n";
+}
+bool bLoadBonus(BT& b, cssStream& s, int) {
+    int32_t bonus = 0;
+    if (!bRead(s, " BONUS_MAX: ", bonus) || !bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX"))
+        return false;
+    for (int i = 0; i < bonus; ++i)
+        if (!bRead(s, " afPowerUpBonus: ", b.pComputer->afPowerUpBonus[i])) return false;
+    return true;
+}
 
-private:
-    cssStream& m_s;
-    bool m_bMisaligned = false;
-};
+// Row 35: the transform-AI block, which ends with the world record's end line.
+void vDumpAI(const BT& b, cssStream& s) { const_cast<BT&>(b).vSaveAI(s); }
+bool bLoadAI(BT& b, cssStream& s, int) {
+    return b.bLoadAI(s) && qel::bReadRecordLabel(s, "========   End WorldTransform");
+}
+
+// Rows 36 to 40: the parkings, a door's parkings and interiors, the attack
+// parkings and the detachables. Parking formations, plots and detachables
+// are not built yet: their counts are 0, and a record that holds some is
+// refused.
+void vDumpParkings(const BT& b, cssStream& s) {
+    const cssBodyDoor* door = pDoorOf(&b);
+    s << " Parkings: " << int32_t{0} << "\n";
+    if (door) {
+        s << " DoorParkings: " << int32_t{0} << "\n";
+        s << " InteriorParks: " << static_cast<int32_t>(door->interiors.size()) << "\n";
+        for (size_t i = 0; i < door->interiors.size(); ++i) s << " iInteriorPlots: " << int32_t{0} << "\n";
+        if (!door->interiors.empty()) s << " MaxMaxRadius: " << 0.0f << "\n";
+    }
+    s << " AttackParking: " << int32_t{0} << "\n";
+    s << " Detachable: " << int32_t{0} << "\n";
+}
+bool bLoadParkings(BT& b, cssStream& s, int) {
+    int32_t parkings = 0, attackParkings = 0, detachable = 0;
+    if (!bRead(s, " Parkings: ", parkings) || !bCheckedCount(s, parkings, 0, "Parkings")) return false;
+    if (pDoorOf(&b)) {
+        int32_t doorParkings = 0, interiors = 0;
+        if (!bRead(s, " DoorParkings: ", doorParkings) || !bCheckedCount(s, doorParkings, 0, "DoorParkings"))
+            return false;
+        if (!bRead(s, " InteriorParks: ", interiors) ||
+            !bCheckedCount(s, interiors, kMaxSavedInteriors, "InteriorParks"))
+            return false;
+        for (int i = 0; i < interiors; ++i) {
+            int32_t plots = 0;
+            if (!bRead(s, " iInteriorPlots: ", plots) || !bCheckedCount(s, plots, 0, "iInteriorPlots")) return false;
+        }
+        float maxRadius = 0.0f;
+        if (interiors > 0 && !bRead(s, " MaxMaxRadius: ", maxRadius)) return false;
+    }
+    if (!bRead(s, " AttackParking: ", attackParkings) || !bCheckedCount(s, attackParkings, 0, "AttackParking"))
+        return false;
+    return bRead(s, " Detachable: ", detachable) && bCheckedCount(s, detachable, 0, "Detachable");
+}
+
+// Row 41: the loaded marks of the torpedo tubes (the reader's own count).
+void vDumpTubes(const BT& b, cssStream& s) {
+    const cssBodyWeapon& w = *b.pWeapon;
+    const int first = w.iMountCount - w.iMineMounts - w.iTorpedoMounts;
+    for (int k = 0; k < w.iTorpedoMounts; ++k)
+        s << " visible: " << static_cast<int32_t>(w.ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
+    s << "\n";
+}
+bool bLoadTubes(BT& b, cssStream& s, int) {
+    std::vector<int32_t> tubes(static_cast<size_t>(b.pWeapon->iTorpedoMounts));
+    for (int32_t& loaded : tubes)
+        if (!bRead(s, " visible: ", loaded)) return false;
+    b.vApplyTubes(tubes);
+    return true;
+}
+
+// Row 42: the build queue of a door (appended to the door's queue).
+void vDumpQueue(const BT& b, cssStream& s) {
+    const cssBodyDoor* door = pDoorOf(&b);
+    if (!door) return;
+    s << " Queue: " << static_cast<int32_t>(door->queue.size()) << "\n";
+    for (const BuildOrder& o : door->queue) o.vDump(s);
+}
+bool bLoadQueue(BT& b, cssStream& s, int v) {
+    cssBodyDoor* door = pDoorOf(&b);
+    if (!door) return true;
+    int32_t entries = 0;
+    if (!bRead(s, " Queue: ", entries) || !bCheckedCount(s, entries, kMaxSavedQueue, "Queue")) return false;
+    std::vector<BuildOrder> queued(static_cast<size_t>(entries));
+    for (BuildOrder& o : queued)
+        if (!o.bLoad(s)) return false;
+    if (v < 3) {
+        // Older records follow the queue with (text, int) pairs, dropped.
+        int32_t pairs = 0;
+        s >> pairs;
+        if (!bCheckedCount(s, pairs, kMaxSavedQueue, "Queue pairs")) return false;
+        for (int i = 0; i < pairs; ++i) {
+            char text[256];
+            int32_t value = 0;
+            s >> text >> value;
+        }
+        if (s.bFailed()) return false;
+    }
+    door->queue.insert(door->queue.end(), queued.begin(), queued.end());
+    return true;
+}
+
+// Row 43: the computer's AI order record (a record without one keeps the
+// body's own).
+void vDumpAIOrder(const BT& b, cssStream& s) {
+    const stcAIOrder* order = b.pComputer->pAIOrder.get();
+    s << " AIVar: " << int32_t{order ? 1 : 0} << "\n";
+    if (order) order->vDump(s);
+}
+bool bLoadAIOrder(BT& b, cssStream& s, int) {
+    int32_t aiVar = 0;
+    if (!bRead(s, " AIVar: ", aiVar) || !bCheckedCount(s, aiVar, 1, "AIVar")) return false;
+    if (!aiVar) return true;
+    auto order = std::make_unique<stcAIOrder>();
+    if (!order->bLoad(s)) return false;
+    b.pComputer->pAIOrder = std::move(order);
+    return true;
+}
+
+// Rows 44 to 47: the damage decals (none kept yet: a saved state value is
+// dropped) and the hole script (not built yet: refused).
+constexpr const char* kDecals[] = {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "};
+void vDumpDecals(const BT&, cssStream& s) {
+    for (const char* decal : kDecals) s << decal << int32_t{0} << "\n";
+    s << " prHoleScript: " << int32_t{0} << "\n";
+}
+bool bLoadDecals(BT&, cssStream& s, int) {
+    for (const char* decal : kDecals) {
+        int32_t has = 0, value = 0;
+        if (!bRead(s, decal, has)) return false;
+        if (has && !bRead(s, decal, value)) return false;
+    }
+    int32_t holeScript = 0;
+    return bRead(s, " prHoleScript: ", holeScript) && bCheckedCount(s, holeScript, 0, "prHoleScript");
+}
+
+// Row 54: the record's closing line end.
+void vDumpLineEnd(const BT&, cssStream& s) { s << "\n"; }
+bool bLoadNothing(BT&, cssStream&, int) { return true; }
+
+const qel::RecordDescription<BT>& BodyTransformRecord() {
+    static const qel::RecordDescription<BT> d = [] {
+        using qel::computed;
+        using qel::field;
+        constexpr unsigned E = qel::kRecordEndsLine;
+        std::vector<qel::RecordField<BT>> f = {
+            field<&BT::iOwner, BT>(" iOwner: ", E),
+            field<&BT::iTeamId, BT>(" iTeamId: ", E),
+            field<&BT::iRaceId, BT>(" iRaceId: ", E),
+            computed<&iGetId, &vSetId>(" iBodyTransformId: ", E),
+            computed<&iGetLevel, &vSetLevel>(" Transform::Level: ", E),
+            field<&BT::dwBodyFlags, BT>(" dwBodyFlags: ", E | qel::kRecordUnsigned),
+            field<&BT::bIsInvincible, BT>(" bIsInvincible: ", E),
+            field<&BT::iPersistantDebris, BT>(" iPersistantDebris: ", E),
+        };
+        auto add = [&f](std::vector<qel::RecordField<BT>> more) { f.insert(f.end(), more.begin(), more.end()); };
+        add(qel::when<BT>(&bHasComputer, {computerField<&cssBodyComputer::fCaptureAmount>(" fCaptureAmount: "),
+                                          computerField<&cssBodyComputer::iCapture>(" iCapture: "),
+                                          qel::block<BT>(&vDumpDoctrines, &bLoadDoctrines),
+                                          qel::block<BT>(&vDumpOrgPosition, &bLoadOrgPosition),
+                                          computerField<&cssBodyComputer::fAIRange>(" fAIRange: ")}));
+        f.push_back(field<&BT::bIsPoweredup, BT>(" bIsPoweredup: ", E));
+        add(qel::when<BT>(&bHasWeapon, {computed<&iGetUseMissiles, &vSetUseMissiles>(" bUseMissiles: ", E)}));
+        add(qel::when<BT>(&bHasComputer,
+                          {computerField<&cssBodyComputer::bIsDisabled>(" bIsDisabled: "),
+                           computerField<&cssBodyComputer::bIsDisableable>(" bIsDisableable: ", E, 14),
+                           computerField<&cssBodyComputer::fDisabledAmount>(" fDisabledAmount: ")}));
+        f.push_back(field<&BT::fCloakDuration, BT>(" fCloakDuration: ", E));
+        f.push_back(field<&BT::bCloaked, BT>(" bCloaked: ", E, 5));
+        f.push_back(computed<&iGetUnusedMark, nullptr>("", E));
+        add(qel::when<BT>(&bHasComputer,
+                          {computed<&iGetNothing, nullptr>("", 0, 1, 4),
+                           computerField<&cssBodyComputer::fUpgradeProgress>(" fUpgradeProgress: "),
+                           computerField<&cssBodyComputer::fUpgradeCostSpent>(" fUpgradeCostSpent: ", E, 9),
+                           computerField<&cssBodyComputer::bDoctrineRequest>(" bDoctrineRequest: "),
+                           computerField<&cssBodyComputer::iDoctrineWait>(" iDoctrineWait: ", E, 12),
+                           computerField<&cssBodyComputer::iSUdiff>(" iSUdiff: ", E, 13),
+                           computerField<&cssBodyComputer::bRefit>(" bRefit: ", 0),
+                           computerField<&cssBodyComputer::bRepair>(" bRepair: "),
+                           computerField<&cssBodyComputer::bAutoUndock>(" bAutoUndock: ", E, 8)}));
+        f.push_back(computed<&iGetFogowar, &vSetFogowar>(" iFogowar: ", E));
+        f.push_back(qel::block<BT>(&vDumpPlayers, &bLoadPlayers));
+        add(qel::when<BT>(&bHasComputer, {qel::block<BT>(&vDumpBonus, &bLoadBonus)}));
+        f.push_back(qel::block<BT>(&vDumpAI, &bLoadAI));
+        f.push_back(qel::block<BT>(&vDumpParkings, &bLoadParkings));
+        add(qel::when<BT>(&bHasWeapon, {qel::block<BT>(&vDumpTubes, &bLoadTubes)}));
+        f.push_back(qel::block<BT>(&vDumpQueue, &bLoadQueue));
+        add(qel::when<BT>(&bHasComputer, {qel::block<BT>(&vDumpAIOrder, &bLoadAIOrder)}));
+        f.push_back(qel::block<BT>(&vDumpDecals, &bLoadDecals));
+        f.push_back(field<&BT::bAfterBurnerActive, BT>(" bAfterBurnerActive: ", E));
+        f.push_back(field<&BT::iAfterBurner, BT>(" iAfterBurner: ", E));
+        f.push_back(field<&BT::iAfterBurnerRecharge, BT>(" iAfterBurnerRecharge: ", E));
+        f.push_back(field<&BT::fAfterBurnerFactor, BT>(" fAfterBurnerFactor: ", E));
+        f.push_back(field<&BT::bIsJammed, BT>(" bIsJammed: ", E, 6));
+        f.push_back(field<&BT::bCanBeAttacked, BT>(" bCanBeAttacked: ", E, 7));
+        f.push_back(qel::block<BT>(&vDumpLineEnd, &bLoadNothing));
+        return qel::RecordDescription<BT>(kBodyTransformVersion, std::move(f));
+    }();
+    return d;
+}
 }  // namespace
+
+void cssBodyTransform::vDump(cssStream& s) {
+    BodyTransformRecord().vDump(*this, s);
+    s.vSaveEnd();
+}
 
 void cssBodyTransform::vLoad(cssStream& s) {
     if (!bReadBodyTransform(s)) s.vSetFailed();
 }
 
 bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
-    int32_t v = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBodyTransformVersion);
-    LabelledReader r(s);
-    cssBodyComputer* c = pComputer.get();
-    int32_t owner = 0, team = 0, race = 0, id = 0, level = 0, invincible = 0, debris = 0;
-    uint32_t flags = 0;
-    r(" iOwner: ", owner)(" iTeamId: ", team)(" iRaceId: ", race)(" iBodyTransformId: ", id);
-    r(" Transform::Level: ", level)(" dwBodyFlags: ", flags)(" bIsInvincible: ", invincible);
-    r(" iPersistantDebris: ", debris);
-    // The computer's rows go to a copy: the body changes only when the whole record was read.
-    cssBodyComputer k = c ? *c : cssBodyComputer{};
-    if (c) {
-        int32_t doctrine = 0, rows = 0;
-        r(" fCaptureAmount: ", k.fCaptureAmount)(" iCapture: ", k.iCapture)(" iDoctrine: ", doctrine);
-        r(" DOCTRINENUMBER: ", rows);
-        if (r.bFailed() || !bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
-        for (int i = 0; i < rows; ++i)
-            r(" afRetreatAtDamage: ", k.afRetreatAtDamage[i])(" aiRefit: ", k.aiRefit[i])(" aiRepairRange: ",
-                                                                                      k.aiRepairRange[i]);
-        if (v == 1) doctrine = (doctrine >= 0 && doctrine <= 6) ? doctrine - 1 : (doctrine == 7 ? 9 : doctrine);
-        if (k.iDoctrine >= 0 && k.iDoctrine <= 9) k.iDoctrine = doctrine;
-        if (v <= 9) {
-            int32_t has = 0;
-            s >> has;
-            if (has) r(" prOrgDocPosition: ", k.prOrgDocPosition);
-        } else {
-            r(" prOrgDocPosition: ", k.prOrgDocPosition);
-        }
-        r(" fAIRange: ", k.fAIRange);
-    }
-    int32_t poweredUp = 1;
-    r(" bIsPoweredup: ", poweredUp);
-    int32_t useMissiles = pWeapon ? pWeapon->bUseMissiles : 1;
-    if (pWeapon) r(" bUseMissiles: ", useMissiles);
-    if (c) {
-        r(" bIsDisabled: ", k.bIsDisabled);
-        if (v >= 14) r(" bIsDisableable: ", k.bIsDisableable);
-        r(" fDisabledAmount: ", k.fDisabledAmount);
-    }
-    float cloakDuration = fCloakDuration;
-    int32_t cloaked = bCloaked;
-    r(" fCloakDuration: ", cloakDuration);
-    if (v >= 5) r(" bCloaked: ", cloaked);
-    int32_t mark = 0;
-    s >> mark;
-    if (c) {
-        if (v < 4) {
-            int32_t dropped = 0;
-            s >> dropped;
-        }
-        r(" fUpgradeProgress: ", k.fUpgradeProgress);
-        if (v >= 9) r(" fUpgradeCostSpent: ", k.fUpgradeCostSpent);
-        r(" bDoctrineRequest: ", k.bDoctrineRequest);
-        if (v >= 12) r(" iDoctrineWait: ", k.iDoctrineWait);
-        if (v >= 13) r(" iSUdiff: ", k.iSUdiff);
-        r(" bRefit: ", k.bRefit)(" bRepair: ", k.bRepair);
-        if (v >= 8) r(" bAutoUndock: ", k.bAutoUndock);
-    }
-    int32_t fog = 0, players = 0;
-    r(" iFogowar: ", fog)(" PLAYER_NUM_MAX: ", players);
-    // More rows than the game has players are read and dropped; a count no
-    // writer makes is refused.
-    if (r.bFailed() || !bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
-    int32_t scanned[kPlayerNumMax] = {};
-    for (int p = 0; p < players; ++p) {
-        int32_t captured = 0, attacked = 0, seen = 0;
-        if (c) {
-            r(" abBeCaptured: ", captured);
-            if (v >= 11) r(" aiIsAttacked: ", attacked);
-        }
-        r(" aiScanned: ", seen);
-        if (p < kPlayerNumMax) {
-            k.abBeCaptured[p] = captured;
-            k.aiIsAttacked[p] = attacked;
-            scanned[p] = seen;
-        }
-    }
-    if (c) {
-        int32_t bonus = 0;
-        r(" BONUS_MAX: ", bonus);
-        if (r.bFailed() || !bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX")) return false;
-        for (int i = 0; i < bonus; ++i) r(" afPowerUpBonus: ", k.afPowerUpBonus[i]);
-    }
-    if (r.bFailed()) return false;
-    // The AI block is applied as it is read: keep the current one so that a
-    // failure further on leaves the body as it was.
+    // The blocks change the body as they are read: keep the record as it
+    // is, so that a record refused half-way leaves the body as it was.
     cssStream kept;
     kept.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-    vSaveAI(kept);
-    auto fail = [&]() {
+    BodyTransformRecord().vDump(*this, kept);
+    cssBodyDoor* door = pDoorOf(this);
+    const size_t queued = door ? door->queue.size() : 0;
+    if (!BodyTransformRecord().bLoad(*this, s)) {
+        if (door) door->queue.resize(queued);
         cssStream restore;
         restore.bOpenBuffer(STREAM_COMPACT, kept.pcGetData(), static_cast<size_t>(kept.iGetLength()),
                             STREAM_SEPARATORS);
-        bLoadAI(restore);
+        BodyTransformRecord().bLoad(*this, restore);
+        if (door) door->queue.resize(queued);
         return false;
-    };
-    // The AI block ends with the world transform's closing line.
-    if (!bLoadAI(s) || !r.bLabel("========   End WorldTransform")) return fail();
-    int32_t parkings = 0, attackParkings = 0, detachable = 0;
-    r(" Parkings: ", parkings);
-    // Parking formations are built with the formation code: a saved parking
-    // cannot be read into this body yet.
-    if (r.bFailed() || !bCheckedCount(s, parkings, 0, "Parkings")) return fail();
-    r(" AttackParking: ", attackParkings);
-    if (r.bFailed() || !bCheckedCount(s, attackParkings, 0, "AttackParking")) return fail();
-    r(" Detachable: ", detachable);
-    if (r.bFailed() || !bCheckedCount(s, detachable, 0, "Detachable")) return fail();
-    std::vector<int32_t> tubes;
-    for (int k = 0; pWeapon && k < pWeapon->iTorpedoMounts; ++k) {
-        int32_t loaded = 0;
-        r(" visible: ", loaded);
-        tubes.push_back(loaded);
     }
-    if (r.bFailed()) return fail();
-    if (c) {
-        int32_t aiVar = 0;
-        r(" AIVar: ", aiVar);
-        if (r.bFailed() || !bCheckedCount(s, aiVar, 1, "AIVar")) return fail();
-        // A record without an order keeps the body's own.
-        if (aiVar) {
-            auto order = std::make_unique<stcAIOrder>();
-            if (!order->bLoad(s)) return fail();
-            k.pAIOrder = std::move(order);
-        }
-    }
-    for (const char* decal : {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "}) {
-        int32_t has = 0;
-        r(decal, has);
-        if (has) {
-            int32_t value = 0;
-            r(decal, value);  // the body has no decal meshes yet: dropped
-        }
-    }
-    int32_t holeScript = 0;
-    r(" prHoleScript: ", holeScript);
-    if (r.bFailed() || !bCheckedCount(s, holeScript, 0, "prHoleScript")) return fail();
-    int32_t active = 0, burner = 0, recharge = 0, jammed = 0, attackable = 1;
-    float factor = 0;
-    r(" bAfterBurnerActive: ", active)(" iAfterBurner: ", burner)(" iAfterBurnerRecharge: ", recharge);
-    r(" fAfterBurnerFactor: ", factor);
-    if (v >= 6) r(" bIsJammed: ", jammed);
-    if (v >= 7) r(" bCanBeAttacked: ", attackable);
-    if (r.bFailed()) return fail();
-    // The whole record was read: apply it.
-    if (c) *c = k;
-    for (int p = 0; p < kPlayerNumMax; ++p)
-        if (p < players) aiScanned[p] = scanned[p];
-    fCloakDuration = cloakDuration;
-    bCloaked = cloaked;
-    iOwner = owner;
-    iTeamId = team;
-    iRaceId = race;
-    iBodyTransformId = id;
-    if (id >= iBodyTransformIdCounter) iBodyTransformIdCounter = id + 1;
-    iListLevel = level;
-    dwBodyFlags = flags;
-    bIsInvincible = invincible;
-    iPersistantDebris = debris;
-    bIsPoweredup = poweredUp;
-    if (pWeapon) {
-        pWeapon->bUseMissiles = useMissiles;
-        vApplyTubes(tubes);
-    }
-    iFogowar = static_cast<uint32_t>(fog);
     fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
     fPowerRate = 0.0f;
-    bAfterBurnerActive = static_cast<uint8_t>(active);
-    iAfterBurner = burner;
-    iAfterBurnerRecharge = recharge;
-    fAfterBurnerFactor = factor;
-    if (v >= 6) bIsJammed = jammed;
-    if (v >= 7) bCanBeAttacked = static_cast<uint8_t>(attackable);
     // The technology bonuses are not saved: the owner gives them again.
     BodyPlayers& owners = qel::Installed<BodyPlayers>::get();
     if (owners.bHasPlayer(iOwner)) owners.vApplyTechBonuses(this);
@@ -381,66 +442,147 @@ bool cssBodyTransform::bReadReferences(cssStream& s) {
 
 // --- Body -------------------------------------------------------------------------------------------
 
-void cssBody::vDump(cssStream& s) {
-    s << static_cast<int32_t>(kBodyVersion) << "\n";
-    s << " BodyId: " << BodyId << " \"Nme\" " << " acName: " << "\"" << name.c_str() << "\"" << "\n";
-    s << " Powerered Down: " << int32_t{0} << "\n";
-    s << " bIsVisible: " << iDisplayFlag << "\n";
-    s << "bAttraction: " << " " << bAttraction << "\n";
-    s << "fDistanceFactor: " << " " << fDistanceFactor << "\n";
-    s << "fMassFactor: " << " " << fMassFactor << "\n";
-    s << "fForceFactor: " << " " << fForceFactor << "\n";
-    s << "prSpermy: " << " " << int32_t{0} << "\n";
-    cssBodyTransform::vDump(s);
-    s << "bIsVisibleInScenario: " << " " << bIsVisibleInScenario << "\n";
+namespace {
+using B = cssBody;
+
+int32_t iGetBodyId(const B& b) { return b.BodyId; }
+void vSetBodyId(B& b, const int32_t& id) { b.vSetBodyId(id); }
+std::string sGetNme(const B&) { return "Nme"; }
+std::string sGetName(const B& b) { return b.name; }
+void vSetName(B& b, const std::string& text) {
+    b.name = text;
+    std::snprintf(b.acName, sizeof b.acName, "%s", b.name.c_str());
+}
+// A saved body is never powered down; a loaded one that was switches its
+// boosters' glow off.
+int32_t iGetPoweredDown(const B&) { return 0; }
+void vSetPoweredDown(B& b, const int32_t& down) {
+    if (down && b.pEngine) b.pEngine->iSetAllBoosterGlow(0.0f);
+}
+
+// "prSpermy": the trail of a ghost, when the body has one.
+void vDumpTrail(const B& b, cssStream& s) {
+    s << "prSpermy: " << " " << int32_t{b.prSpermy ? 1 : 0} << "\n";
+    if (b.prSpermy) b.prSpermy->vDumpTrail(s);
+}
+bool bLoadTrail(B& b, cssStream& s, int) {
+    int32_t spermy = 0;
+    if (!qel::bReadRecordLabel(s, "prSpermy: ")) return false;
+    s >> spermy;
+    if (!bCheckedCount(s, spermy, 1, "prSpermy")) return false;
+    if (!spermy) {
+        b.prSpermy.reset();
+        return true;
+    }
+    auto trail = std::make_unique<cssParticleTrail>();
+    trail->vInit(&b);
+    if (!trail->bLoadTrail(s)) return false;
+    b.prSpermy = std::move(trail);
+    return true;
+}
+
+void vDumpCamera(const B& b, cssStream& s) { b.bodyCamera.vWrite(s); }
+bool bLoadCamera(B& b, cssStream& s, int) { return b.bodyCamera.bRead(s); }
+
+void vDumpBodyTransform(const B& b, cssStream& s) { const_cast<B&>(b).cssBodyTransform::vDump(s); }
+bool bLoadBodyTransform(B& b, cssStream& s, int) {
+    b.cssBodyTransform::vLoad(s);
+    return !s.bFailed();
+}
+
+void vDumpModel(const B& b, cssStream& s) { b.vDumpModelInstance(s); }
+bool bLoadModel(B& b, cssStream& s, int) { return b.bLoadModelInstance(s); }
+
+// The carrier is read and resolved, but the carrier's bays record docks
+// the body again: the reference is dropped.
+void vDumpDockedIn(const B& b, cssStream& s) {
     cssObjectRef docked;
-    docked.iType = pDockedIn ? 0 : -1;
-    docked.iId = pDockedIn ? pDockedIn->BodyId : -1;
+    docked.iType = b.pDockedIn ? 0 : -1;
+    docked.iId = b.pDockedIn ? b.pDockedIn->BodyId : -1;
     s << "dockedInBody: " << " " << docked << "\n";
-    // A double quote would end the quoted text early and shift every later
-    // value: it is saved as a single quote.
-    std::string saved = label;
-    std::replace(saved.begin(), saved.end(), '"', '\'');
-    s << "customName: " << "\"" << saved.c_str() << "\"" << "\n";
+}
+bool bLoadDockedIn(B&, cssStream& s, int) {
+    cssObjectRef docked;
+    if (!qel::bReadRecordLabel(s, "dockedInBody: ")) return false;
+    s >> docked;
+    return !s.bFailed();
+}
+
+// The label (version 2 on; a version-1 record clears it).
+void vDumpLabel(const B& b, cssStream& s) {
+    s << "customName: ";
+    s.vWriteQuoted(b.label.c_str());
+    s << "\n";
+}
+bool bLoadLabel(B& b, cssStream& s, int v) {
+    if (v < 2) {
+        b.label.clear();
+        return true;
+    }
+    char custom[256] = "";
+    if (!qel::bReadRecordLabel(s, "customName: ")) return false;
+    s >> custom;
+    if (s.bFailed()) return false;
+    b.pSetLabel(custom);
+    return true;
+}
+
+const qel::RecordDescription<B>& BodyRecord() {
+    static const qel::RecordDescription<B> d = [] {
+        using qel::block;
+        using qel::computed;
+        using qel::field;
+        constexpr unsigned E = qel::kRecordEndsLine;
+        return qel::RecordDescription<B>(
+            kBodyVersion,
+            {computed<&iGetBodyId, &vSetBodyId>(" BodyId: "), computed<&sGetNme, nullptr>(" "),
+             computed<&sGetName, &vSetName>("  acName: ", E),
+             computed<&iGetPoweredDown, &vSetPoweredDown>(" Powerered Down: ", E),
+             field<&B::iDisplayFlag>(" bIsVisible: ", E), field<&B::bAttraction>("bAttraction:  ", E),
+             field<&B::fDistanceFactor>("fDistanceFactor:  ", E), field<&B::fMassFactor>("fMassFactor:  ", E),
+             field<&B::fForceFactor>("fForceFactor:  ", E), block<B>(&vDumpTrail, &bLoadTrail),
+             block<B>(&vDumpCamera, &bLoadCamera), block<B>(&vDumpBodyTransform, &bLoadBodyTransform),
+             block<B>(&vDumpModel, &bLoadModel), field<&B::bIsVisibleInScenario>("bIsVisibleInScenario:  ", E),
+             block<B>(&vDumpDockedIn, &bLoadDockedIn), block<B>(&vDumpLabel, &bLoadLabel)});
+    }();
+    return d;
+}
+}  // namespace
+
+void cssBody::vDump(cssStream& s) {
+    BodyRecord().vDump(*this, s);
     s.vSaveEnd();
 }
 
 void cssBody::vLoad(cssStream& s) {
-    if (!bReadBody(s)) s.vSetFailed();
-}
-
-bool cssBody::bReadBody(cssStream& s) {
-    int32_t v = 0, id = 0, poweredDown = 0, visible = 1, attraction = 0, spermy = 0, inScenario = 1;
-    char nme[8], text[256], custom[256] = "";
-    float distance = 1, mass = 1, force = 1;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kBodyVersion);
-    s >> id >> nme >> text >> poweredDown >> visible >> attraction >> distance >> mass >> force >> spermy;
-    // Trails belong to the effects: a saved trail cannot be read yet.
-    if (!bCheckedCount(s, spermy, 0, "prSpermy")) return false;
-    cssBodyTransform::vLoad(s);
-    if (s.bFailed()) return false;
-    cssObjectRef docked;
-    s >> inScenario >> docked;
-    if (v >= 2) s >> custom;
-    if (s.bFailed()) return false;
-    vSetBodyId(id);
-    name = text;
-    std::snprintf(acName, sizeof acName, "%s", name.c_str());
-    iDisplayFlag = visible;
-    bAttraction = attraction;
-    fDistanceFactor = distance;
-    fMassFactor = mass;
-    fForceFactor = force;
-    if (poweredDown && pEngine) pEngine->iSetAllBoosterGlow(0.0f);
-    bIsVisibleInScenario = inScenario;
-    if (v >= 2)
-        pSetLabel(custom);
-    else
-        label.clear();
+    if (!BodyRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     s.vLoadEnd();
     if (iInWorld) qel::Installed<BodyPlayers>::get().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
+}
+
+// The model instance's record: its version, model 0's record and the end
+// mark. The body keeps its model's effects in its own nodes, so model 0's
+// record holds no effect records.
+void cssBody::vDumpModelInstance(cssStream& s) const {
+    s << " " << kModelInstanceVersion << "\n";
+    s << " " << kModelInstanceVersion << "\n";
+    s << "\"EOJ\"\n";
+}
+
+bool cssBody::bLoadModelInstance(cssStream& s) {
+    int32_t version = 0, modelVersion = 0;
+    char mark[8] = "";
+    s >> version;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(version, kModelInstanceVersion);
+    s >> modelVersion >> mark;
+    if (s.bFailed() || std::strcmp(mark, "EOJ") != 0) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model instance record without its end mark");
+        return false;
+    }
     return true;
 }
 

@@ -211,8 +211,10 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
         if (players.fAvailableResources(owner) < d * cost) return;
         fUpgradeCostSpent += d * cost;
         fUpgradeProgress += d;
+        // An asteroid base finishing its upgrade: 44 from an asteroid in
+        // state 3, else 45.
         if (fUpgradeProgress >= 1.0f && body->iTransformType == TRANSFORMTYPE_ASTEROID)
-            players.vPostEvent(45, owner, body);
+            players.vPostEvent(body->iGetAsteroidState() == 3 ? 44 : 45, owner, body);
     }
     const bool paid = cost != 0.0f && std::fabs(fUpgradeCostSpent - cost) <= 0.1f;
     if (fUpgradeProgress < 1.0f && !paid) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -199,6 +200,34 @@ TEST_F(ComputerWorld, ConstructionPaysByStepAndCompletes) {
     c->fUpgradeProgress = 0.5f;
     c->vDestroyBody(s);
     EXPECT_TRUE(world.players.players[0].bodies.empty());
+}
+
+// An asteroid base whose upgrade completes posts 44 when the asteroid is
+// in state 3, else 45, for its owner.
+struct UpgradingRock : cssShip {
+    int32_t iState = 0;
+    UpgradingRock(const cssBodyModel* m, cssUnitType* t)
+        : cssShip(m, t, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1) {
+        iTransformType = TRANSFORMTYPE_ASTEROID;
+    }
+    int32_t iGetAsteroidState() const override { return iState; }
+};
+
+TEST_F(ComputerWorld, AnAsteroidUpgradePostsEvent44InState3Else45) {
+    fighter.type.fTime = 1.0f;
+    fighter.type.fCost = 10.0f;
+    for (auto [state, event] : {std::pair{3, 44}, std::pair{1, 45}}) {
+        auto* rock = new UpgradingRock(&model, &fighter.type);
+        rock->iState = state;
+        world.players.players[0].fResources = 1000.0f;
+        rock->pComputer->fUpgradeProgress = 0.0f;
+        const size_t before = world.players.events.size();
+        rock->pComputer->vUpdateUpgrade(rock);
+        ASSERT_GT(world.players.events.size(), before) << state;
+        EXPECT_EQ(world.players.events[before].iEvent, event) << state;
+        EXPECT_EQ(world.players.events[before].iPlayer, 0);
+        rock->bDestroy(false);
+    }
 }
 
 TEST_F(ComputerWorld, AurasOfAlliesAndEnemies) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "game/bodies/servers.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 
@@ -343,6 +346,87 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         // Every load gave the owner's technology bonuses again.
         EXPECT_EQ(world.players.techBonusBodies.back(), ship);
     }
+}
+
+// The records a body carries for others: its remembered camera view, the
+// trail of a ghost, its model instance and a carrier's queue and interiors.
+// They load into another body of the same shape and save again unchanged,
+// in both forms; the text form carries them where the body record puts them.
+TEST(BodyRecords, CameraTrailModelInstanceAndQueueRoundTrip) {
+    Fleet fleet;
+    WorldHarness world(2);
+    // Two fighters: a load takes the limits of the reading ship's own type.
+    std::vector<cssShip*> all = fleet.Build(world, 3);
+    std::vector<cssShip*> ships = {all[1], all[2]};
+    cssBodyDoor doors[2];
+    for (int i = 0; i < 2; ++i) {
+        doors[i].interiors.resize(2);
+        ships[static_cast<size_t>(i)]->pDoor = &doors[i];
+    }
+    cssShip* a = ships[0];
+    a->bodyCamera.iMode = 3;
+    a->bodyCamera.rOffset = D3DVECTOR(1, 2, -40);
+    a->bodyCamera.rAngles = D3DVECTOR(0.5f, 0, 0);
+    a->bodyCamera.fFOV = 0.75f;
+    a->prSpermy = std::make_unique<cssParticleTrail>();
+    a->prSpermy->vInit(a);
+    a->prSpermy->followT = 0.25f;
+    a->prSpermy->numParticles = 2;
+    a->prSpermy->particles[1].pos = D3DVECTOR(7, 8, 9);
+    const int32_t builtId = ships[1]->BodyId;
+    BuildOrder order;
+    order.fTime = 12.5f;
+    order.iPlayer = 0;
+    std::snprintf(order.acUnitType, sizeof order.acUnitType, "%s", "Fighter");
+    order.Side = 1;
+    order.iTypeToBuild = 4;
+    order.rBody = BodyReference(ships[1]);
+    doors[0].queue.push_back(order);
+
+    cssStream t(256);
+    vOpen(t, false);
+    a->cssBody::vDump(t);
+    const std::string text = sStreamWritten(t);
+    for (const char* row : {"prSpermy:  1\n1\n bodySpeed: ", " numParticles: 2 size: ",
+                            "1\n\n Body Camera: \n3  ( 1. , 2. , -40. )   ( 0.5 , 0. , 0. )  0.75\n14\n", " DoorParkings: 0\n",
+                            " InteriorParks: 2\n iInteriorPlots: 0\n iInteriorPlots: 0\n MaxMaxRadius: 0.\n",
+                            " Queue: 1\n1\n fTime: 12.5 iPlayer: 0 \"Fighter\" Side: 1",
+                            " 1\n 1\n\"EOJ\"\nbIsVisibleInScenario: "})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+
+    for (bool compact : {false, true}) {
+        cssShip* b = ships[1];
+        doors[1].queue.clear();
+        cssStream s(256);
+        vOpen(s, compact);
+        a->cssBody::vDump(s);
+        const std::string first = sStreamWritten(s);
+        cssStream in(16);
+        vOpenOver(in, first, compact);
+        ASSERT_TRUE((b->cssBody::vLoad(in), !in.bFailed())) << compact;
+        EXPECT_EQ(b->bodyCamera.iMode, 3);
+        ASSERT_NE(b->prSpermy, nullptr);
+        EXPECT_EQ(b->prSpermy->pBody, b);
+        EXPECT_FLOAT_EQ(b->prSpermy->particles[1].pos.z, 9.0f);
+        ASSERT_EQ(doors[1].queue.size(), 1u);
+        EXPECT_STREQ(doors[1].queue[0].acUnitType, "Fighter");
+        EXPECT_EQ(doors[1].queue[0].rBody.iId, builtId);
+        cssStream again(256);
+        vOpen(again, compact);
+        b->cssBody::vDump(again);
+        const std::string second = sStreamWritten(again);
+        const size_t differ = std::mismatch(second.begin(), second.end(), first.begin(), first.end()).first -
+                              second.begin();
+        EXPECT_EQ(second, first) << compact << " from " << differ << ": " << second.substr(differ, 80);
+    }
+    // A trail of more particles than a trail holds is refused and changes nothing.
+    std::string broken = EditedRecord::Replace(text, " numParticles: 2", " numParticles: 300");
+    cssStream in(16);
+    vOpenOver(in, broken, false);
+    ships[1]->prSpermy.reset();
+    EXPECT_FALSE((ships[1]->cssBody::vLoad(in), !in.bFailed()));
+    EXPECT_EQ(ships[1]->prSpermy, nullptr);
+    for (cssShip* ship : ships) ship->pDoor = nullptr;
 }
 
 }  // namespace

@@ -466,9 +466,15 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
                 fNormalize(side);
                 rCrossProduct(up, forward, side);
                 vSetRotationRows(&missile->RotationMatrix, side, up, forward);
+            } else {
+                // A tube that points along the barrel (or sits at the centre)
+                // gives no side: the torpedo faces the barrel upright.
+                vOrientFromDirection(forward, &missile->RotationMatrix);
             }
             missile->vUpdWorldMatrix();
             if (!shooter->frameStats.empty()) shooter->frameStats[0].iNumberOfMissiles -= 1;
+            // Its systems run once at launch, so that it leaves armed and charged.
+            missile->vUpdateSystems(missile);
             mount->uDrawFlags &= ~1u;  // the tube is empty until the weapons are rebuilt
             Effects().vRegisterTrail(missile, S->iType);
             Players().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);

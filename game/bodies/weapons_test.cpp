@@ -312,6 +312,37 @@ TEST(Firing, ParticleShotsAlternateAndOnlyMount0Posts) {
     EXPECT_EQ(w.pfCharge[1], 1.0f);
 }
 
+// A tube at the body's centre gives no outward direction: the torpedo still
+// leaves with an upright frame facing along the barrel.
+TEST(Firing, ATorpedoFromACentredTubeFacesItsBarrelUpright) {
+    WorldHarness world(2);
+    ArmedTypes armed;
+    for (BodyNode& n : armed.destroyerModel.nodes)
+        if (n.name == "TPDO01") n.rMin = D3DVECTOR(-1, -1, -1), n.rMax = D3DVECTOR(1, 1, 1);
+    armed.destroyer.type.aWeaponSlots[3].pWeapon = &armed.armoury.torpedo;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    cssShip* enemy = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 1, {0, 0, 500}, {0, 0, 0});
+    cssBodyWeapon& w = *d->pWeapon;
+    int tube = -1;
+    for (int i = 0; i < w.iMountCount; ++i)
+        if (w.ppMounts[static_cast<size_t>(i)]->name == "TPDO01") tube = i;
+    ASSERT_GE(tube, 0);
+    w.vFire(tube, d, enemy, -1);
+    ASSERT_EQ(cssMissile::MissileList().size(), 1u);
+    const cssMissile* t = cssMissile::MissileList().front();
+    D3DVECTOR pivot, barrel;
+    cssBodyWeapon::vGetMountFrame(d, w.ppMounts[static_cast<size_t>(tube)], &pivot, &barrel);
+    fNormalize(barrel);
+    const D3DMATRIX& R = t->RotationMatrix;
+    EXPECT_NEAR(R._31, barrel.x, 1e-5f);
+    EXPECT_NEAR(R._32, barrel.y, 1e-5f);
+    EXPECT_NEAR(R._33, barrel.z, 1e-5f);
+    const D3DVECTOR side(R._11, R._12, R._13), up(R._21, R._22, R._23);
+    EXPECT_NEAR(Magnitude(side), 1.0f, 1e-5f);
+    EXPECT_NEAR(Magnitude(up), 1.0f, 1e-5f);
+    EXPECT_NEAR(side.y, 0.0f, 1e-5f);  // upright: the side stays level
+}
+
 TEST(Firing, MissilesTakeTurnsAndTorpedoesFireOncePerRebuild) {
     WorldHarness world(2);
     ArmedTypes armed;

@@ -58,6 +58,11 @@ struct RecordField {
     int count = 1;    // elements of an array member (each saved with the label)
     size_t textCapacity = 0;  // texts: the member's size, terminator included
     bool (*present)(const T&) = nullptr;  // set: the field exists only while this holds
+    // A block that is no single value (a nested record, rows whose count is
+    // saved): written and read by these at the field's place. A read block
+    // changes the object as it is read.
+    void (*dumpBlock)(const T&, cssStream&) = nullptr;
+    bool (*loadBlock)(T&, cssStream&, int version) = nullptr;
 
     bool bInVersion(int version) const { return version >= added && (dropped == 0 || version < dropped); }
     bool bPresentIn(const T* object) const { return !present || !object || present(*object); }
@@ -68,6 +73,22 @@ template <class T>
 std::vector<RecordField<T>> when(bool (*present)(const T&), std::vector<RecordField<T>> fields) {
     for (RecordField<T>& f : fields) f.present = present;
     return fields;
+}
+
+// A block at this place of the record: a nested record, or rows whose
+// count the record holds. Its reader gets the saved version of the record.
+template <class T>
+RecordField<T> block(void (*dump)(const T&, cssStream&), bool (*load)(T&, cssStream&, int), int added = 1,
+                     int dropped = 0) {
+    RecordField<T> f;
+    f.label = "";
+    f.get = [](const T&, int) -> RecordValue { return RecordValue(int32_t{0}); };
+    f.set = [](T&, int, const RecordValue&) {};
+    f.dumpBlock = dump;
+    f.loadBlock = load;
+    f.added = added;
+    f.dropped = dropped;
+    return f;
 }
 
 // The record of the base class inside a class's record, and what a class
@@ -90,20 +111,24 @@ struct Member<M C::*> {
     using Type = M;
 };
 template <class M>
-using Stored = std::conditional_t<std::is_same_v<M, bool> || std::is_integral_v<M>, int32_t, M>;
+using Stored = std::conditional_t<std::is_same_v<M, bool> || std::is_integral_v<M> || std::is_enum_v<M>, int32_t, M>;
 template <class M>
 constexpr bool kIsText = std::is_array_v<M> && std::is_same_v<std::remove_extent_t<M>, char>;
 
 template <class M>
 RecordValue toValue(const M& m) {
-    if constexpr (std::is_same_v<M, bool>)
+    if constexpr (std::is_same_v<M, std::string>)
+        return RecordValue(m);
+    else if constexpr (std::is_same_v<M, bool>)
         return RecordValue(static_cast<int32_t>(m ? 1 : 0));
     else
         return RecordValue(static_cast<Stored<M>>(m));
 }
 template <class M>
 void fromValue(M& m, const RecordValue& v) {
-    if constexpr (std::is_same_v<M, bool>)
+    if constexpr (std::is_same_v<M, std::string>)
+        m = std::get<std::string>(v);
+    else if constexpr (std::is_same_v<M, bool>)
         m = std::get<int32_t>(v) != 0;
     else
         m = static_cast<M>(std::get<Stored<M>>(v));
@@ -163,6 +188,54 @@ RecordField<C> element(const char* label, unsigned flags = 0, int added = 1, int
 }
 
 namespace record_detail {
+template <class F>
+struct Accessor;
+template <class C, class V>
+struct Accessor<V (*)(const C&)> {
+    using Class = C;
+    using Type = V;
+};
+}  // namespace record_detail
+
+// A field whose saved value is computed from the object (a colour kept in
+// another shape, a value of a component the object holds): Get reads it,
+// Set (null: the value is read and dropped) stores what was read.
+// computed<&getRange, &setRange>(" Range: ").
+template <auto Get, auto Set, class C = typename record_detail::Accessor<decltype(Get)>::Class>
+RecordField<C> computed(const char* label, unsigned flags = 0, int added = 1, int dropped = 0) {
+    using V = typename record_detail::Accessor<decltype(Get)>::Type;
+    RecordField<C> f;
+    f.label = label;
+    f.get = [](const C& o, int) -> RecordValue { return record_detail::toValue(Get(o)); };
+    if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) {
+        f.set = [](C&, int, const RecordValue&) {};
+        flags |= kRecordDropped;
+    } else {
+        f.set = [](C& o, int, const RecordValue& v) {
+            V value{};
+            record_detail::fromValue(value, v);
+            Set(o, value);
+        };
+    }
+    if constexpr (std::is_same_v<V, std::string>) {
+        f.empty = RecordValue(std::string());
+        f.textCapacity = 256;
+    } else {
+        f.empty = RecordValue(record_detail::Stored<V>{});
+    }
+    f.flags = flags;
+    f.added = added;
+    f.dropped = dropped;
+    return f;
+}
+
+// In the text form, moves the stream past the label that must stand next
+// (blanks, line ends and the closing bracket of a vector or a reference
+// may come first); false, with a message, when something else stands
+// there. A label of blanks only, and the compact form, check nothing.
+bool bReadRecordLabel(cssStream& s, const char* label);
+
+namespace record_detail {
 template <auto P, class C, size_t... I>
 std::vector<RecordField<C>> elements(const char* label, unsigned flags, int added, int dropped,
                                      std::index_sequence<I...>) {
@@ -208,11 +281,17 @@ public:
     RecordDescription(int version, RecordParent<T> parent, std::vector<RecordField<T>> fields)
         : m_iVersion(version), m_Fields(std::move(fields)), m_Parent(parent), m_bHasParent(true) {}
 
+    // What the text form writes before the version (" " in some records).
+    RecordDescription& lead(const char* text) {
+        m_pcLead = text;
+        return *this;
+    }
+
     int iVersion() const { return m_iVersion; }
     const std::vector<RecordField<T>>& fields() const { return m_Fields; }
 
     void vDump(const T& object, cssStream& s) const {
-        s << static_cast<int32_t>(m_iVersion) << "\n";
+        s << m_pcLead << static_cast<int32_t>(m_iVersion) << "\n";
         if (!m_bHasParent) {
             vDumpFields(object, s, m_iVersion);
             return;
@@ -249,6 +328,10 @@ public:
     void vDumpFields(const T& object, cssStream& s, int version) const {
         for (const RecordField<T>& f : m_Fields) {
             if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
+            if (f.dumpBlock) {
+                f.dumpBlock(object, s);
+                continue;
+            }
             for (int i = 0; i < f.count; ++i) {
                 s << f.label;
                 vWriteValue(s, f, f.get(object, i));
@@ -265,8 +348,17 @@ public:
         values.clear();
         for (const RecordField<T>& f : m_Fields) {
             if (!f.bInVersion(version) || !f.bPresentIn(object)) continue;
+            if (f.loadBlock) {
+                // A block is read into the object itself.
+                if (!object || !f.loadBlock(const_cast<T&>(*object), s, version)) {
+                    s.vSetFailed();
+                    return false;
+                }
+                continue;
+            }
             for (int i = 0; i < f.count; ++i) {
                 RecordValue v = f.empty;
+                if (!bReadRecordLabel(s, f.label)) return false;
                 vReadValue(s, f, v);
                 values.push_back(std::move(v));
             }
@@ -278,7 +370,7 @@ public:
     void vStoreValues(T& object, int version, const std::vector<RecordValue>& values) const {
         size_t k = 0;
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
+            if (!f.bInVersion(version) || !f.bPresentIn(&object) || f.loadBlock) continue;
             for (int i = 0; i < f.count; ++i, ++k)
                 if (!(f.flags & kRecordDropped) && k < values.size()) f.set(object, i, values[k]);
         }
@@ -326,6 +418,7 @@ private:
     }
 
     int m_iVersion;
+    const char* m_pcLead = "";
     std::vector<RecordField<T>> m_Fields;
     RecordParent<T> m_Parent;
     bool m_bHasParent = false;

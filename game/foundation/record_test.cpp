@@ -296,3 +296,79 @@ TEST(RecordDescription, AParentThatRefusesItsRecordFailsTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record with a computed value, a block of rows whose count it saves and
+// a version lead, as the body and device records use them.
+struct Rows {
+    int32_t iHue = 0;  // saved as a percentage
+    std::vector<int32_t> rows;
+    int32_t iAfter = 0;
+};
+int32_t iGetPercent(const Rows& r) { return r.iHue * 100; }
+void vSetPercent(Rows& r, const int32_t& v) { r.iHue = v / 100; }
+void vDumpRows(const Rows& r, cssStream& s) {
+    s << " Count: " << static_cast<int32_t>(r.rows.size()) << "\n";
+    for (int32_t v : r.rows) s << " Row: " << v;
+    s << "\n";
+}
+bool bLoadRows(Rows& r, cssStream& s, int) {
+    int32_t n = 0;
+    if (!qel::bReadRecordLabel(s, " Count: ")) return false;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > 16) return false;
+    r.rows.assign(static_cast<size_t>(n), 0);
+    for (int32_t& v : r.rows)
+        if (!qel::bReadRecordLabel(s, " Row: ") || !(s >> v, !s.bFailed())) return false;
+    return true;
+}
+const qel::RecordDescription<Rows>& RowsRecord() {
+    static const qel::RecordDescription<Rows> d =
+        qel::RecordDescription<Rows>(2, {qel::computed<&iGetPercent, &vSetPercent>(" Hue: "),
+                                         qel::block<Rows>(&vDumpRows, &bLoadRows),
+                                         qel::field<&Rows::iAfter>(" After: ", qel::kRecordEndsLine)})
+            .lead(" ");
+    return d;
+}
+
+TEST(RecordDescription, ComputedValuesBlocksAndTheVersionLead) {
+    Rows r;
+    r.iHue = 3;
+    r.rows = {7, 8};
+    r.iAfter = 9;
+    cssStream t(64);
+    t.bOpen(0, nullptr, STREAM_SEPARATORS);
+    RowsRecord().vDump(r, t);
+    const std::string text(t.pcGetData());
+    EXPECT_EQ(text, " 2\n Hue: 300 Count: 2\n Row: 7 Row: 8\n After: 9\n");
+    for (bool compact : {false, true}) {
+        cssStream s(64);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        RowsRecord().vDump(r, s);
+        Rows back;
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, s.pcGetData(), static_cast<size_t>(s.iGetLength()),
+                       STREAM_SEPARATORS);
+        ASSERT_TRUE(RowsRecord().bLoad(back, in)) << compact;
+        EXPECT_EQ(back.iHue, 3);
+        EXPECT_EQ(back.rows, r.rows);
+        EXPECT_EQ(back.iAfter, 9);
+    }
+}
+
+// In the text form every label must stand where the record puts it: a
+// record out of step fails instead of reading a value into the wrong field.
+TEST(RecordDescription, ATextRecordOutOfStepFailsOnTheNextLabel) {
+    const std::string misaligned = " 2\n Hue: 300 Count: 1\n Row: 7\n Later: 9\n";
+    Rows back;
+    back.iAfter = 5;
+    cssStream in(16);
+    in.bOpenBuffer(0, misaligned.data(), misaligned.size(), STREAM_SEPARATORS);
+    EXPECT_FALSE(RowsRecord().bLoad(back, in));
+    EXPECT_TRUE(in.bFailed());
+    EXPECT_EQ(back.iAfter, 5);
+    EXPECT_EQ(back.iHue, 0);  // values are stored only when the whole record was read
+}
+
+}  // namespace

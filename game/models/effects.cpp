@@ -673,8 +673,50 @@ int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
     return 1;
 }
 
+namespace {
+// The own fields of the translucency, the light, the transform and the
+// billboard, written inside their alias records (whose version line is
+// the alias's own).
+const qel::RecordDescription<cssMeshAliasTranslucent>& TranslucentFields() {
+    using A = cssMeshAliasTranslucent;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<A> d(
+        1, {qel::field<&A::iSrcBlend>(" iSrcBlend: ", E), qel::field<&A::iDestBlend>(" iDestBlend: ", E)});
+    return d;
+}
+const qel::RecordDescription<cssMeshAliasLight>& LightFields() {
+    using A = cssMeshAliasLight;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<A> d(
+        1, {qel::field<&A::iType>(" iType: ", E), qel::field<&A::rOffset>(" rOffset: ", E),
+            qel::field<&A::iLocation>(" iLocation: ", E), qel::field<&A::bStatus>(" bStatus: ", E)});
+    return d;
+}
+const qel::RecordDescription<cssMeshAliasTransform>& TransformFields() {
+    using A = cssMeshAliasTransform;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<A> d(
+        1, {field<&A::uiTransformFlags>(" uiTransformFlags: ", E | qel::kRecordUnsigned),
+            field<&A::rPositionZero>(" rPositionZero: ", E), field<&A::rPositionMin>(" rPositionMin: ", E),
+            field<&A::rPositionMax>(" rPositionMax: ", E), field<&A::rPositionInit>(" rPositionInit: ", E),
+            field<&A::rAngleMin>(" rAngleMin: ", E), field<&A::rAngleMax>(" rAngleMax: ", E),
+            field<&A::rAngleInit>(" rAngleInit: ", E), field<&A::rSizeMin>(" rSizeMin: ", E),
+            field<&A::rSizeMax>(" rSizeMax: ", E), field<&A::rSizeInit>(" rSizeInit: ", E),
+            field<&A::rPositionKeep>(" rPositionKeep: ", E)});
+    return d;
+}
+const qel::RecordDescription<cssMeshAliasBillboard>& BillboardFields() {
+    using A = cssMeshAliasBillboard;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<A> d(
+        1, {qel::field<&A::iType>(" iType: ", E), qel::field<&A::iSizeType>(" iSizeType: ", E)});
+    return d;
+}
+}  // namespace
+
 void cssMeshAliasTranslucent::vSaveFields(cssStream& s) {
-    s << " iSrcBlend: " << iSrcBlend << "\n" << " iDestBlend: " << iDestBlend << "\n";
+    TranslucentFields().vDumpFields(*this, s, 1);
     IntensityRecord().vDumpFields(I, s, 1);
     // The material's block in the device material's saved form.
     cssDeviceMaterial block;
@@ -692,7 +734,7 @@ void cssMeshAliasTranslucent::vSaveFields(cssStream& s) {
     block.vSave(s);
 }
 void cssMeshAliasTranslucent::vLoadFields(cssStream& s) {
-    s >> iSrcBlend >> iDestBlend;
+    TranslucentFields().bLoadFields(*this, s, 1);
     IntensityRecord().bLoadFields(I, s, 1);
     cssDeviceMaterial block;
     block.vLoad(s);
@@ -1032,8 +1074,7 @@ int cssMeshAliasLight::bUpdAlias(float, stcAliasUpdate* record) {
 }
 
 void cssMeshAliasLight::vSaveFields(cssStream& s) {
-    s << " iType: " << iType << "\n" << " rOffset: " << rOffset << "\n";
-    s << " iLocation: " << iLocation << "\n" << " bStatus: " << bStatus << "\n";
+    LightFields().vDumpFields(*this, s, 1);
     if (pLight) {
         pLight->vSave(s);
         return;
@@ -1043,7 +1084,7 @@ void cssMeshAliasLight::vSaveFields(cssStream& s) {
     none.vSave(s);
 }
 void cssMeshAliasLight::vLoadFields(cssStream& s) {
-    s >> iType >> rOffset >> iLocation >> bStatus;
+    LightFields().bLoadFields(*this, s, 1);
     cssDeviceLight scratch;
     cssDeviceLight& into = pLight ? *pLight : scratch;
     into.vLoad(s);  // marks it changed
@@ -1370,20 +1411,11 @@ int cssMeshAliasTransform::bUpdAlias(float t, stcAliasUpdate* record) {
 }
 
 void cssMeshAliasTransform::vSaveFields(cssStream& s) {
-    s << " uiTransformFlags: " << uiTransformFlags << "\n";
-    const D3DVECTOR* vs[] = {&rPositionZero, &rPositionMin, &rPositionMax, &rPositionInit, &rAngleMin, &rAngleMax,
-                             &rAngleInit,    &rSizeMin,     &rSizeMax,     &rSizeInit,     &rPositionKeep};
-    const char* labels[] = {" rPositionZero: ", " rPositionMin: ", " rPositionMax: ", " rPositionInit: ",
-                            " rAngleMin: ",     " rAngleMax: ",    " rAngleInit: ",   " rSizeMin: ",
-                            " rSizeMax: ",      " rSizeInit: ",    " rPositionKeep: "};
-    for (size_t i = 0; i < 11; ++i) s << labels[i] << *vs[i] << "\n";
+    TransformFields().vDumpFields(*this, s, 1);
     if (cssTransformAI* o = pGetMeshBody()) o->cssWorldTransform::vDump(s);
 }
 void cssMeshAliasTransform::vLoadFields(cssStream& s) {
-    s >> uiTransformFlags;
-    for (D3DVECTOR* v : {&rPositionZero, &rPositionMin, &rPositionMax, &rPositionInit, &rAngleMin, &rAngleMax,
-                         &rAngleInit, &rSizeMin, &rSizeMax, &rSizeInit, &rPositionKeep})
-        s >> *v;
+    TransformFields().bLoadFields(*this, s, 1);
     if (cssTransformAI* o = pGetMeshBody()) {
         o->cssWorldTransform::vLoad(s);
         o->vUpdMatrix();
@@ -1548,7 +1580,5 @@ int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
     return 0;
 }
 
-void cssMeshAliasBillboard::vSaveFields(cssStream& s) {
-    s << " iType: " << iType << "\n" << " iSizeType: " << iSizeType << "\n";
-}
-void cssMeshAliasBillboard::vLoadFields(cssStream& s) { s >> iType >> iSizeType; }
+void cssMeshAliasBillboard::vSaveFields(cssStream& s) { BillboardFields().vDumpFields(*this, s, 1); }
+void cssMeshAliasBillboard::vLoadFields(cssStream& s) { BillboardFields().bLoadFields(*this, s, 1); }

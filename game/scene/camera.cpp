@@ -1,5 +1,7 @@
 #include "game/scene/camera.h"
 
+#include "game/foundation/record.h"
+
 #include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
@@ -477,45 +479,49 @@ void cssCamera::vChangeFOV(float degrees) {
         vSetFOV(fFOV + degrees * 0.017453292f);
 }
 
-void cssCameraTransform::vDump(cssStream& s) {
-    s << " " << 1 << "\n" << " iMode: " << iMode << " fViewDist: " << fViewDist << " Pos: " << Pos << "\n";
-    cssWorldTransform::vDump(s);
+namespace {
+const qel::RecordDescription<cssCameraTransform>& CameraTransformRecord() {
+    using C = cssCameraTransform;
+    using qel::field;
+    static const qel::RecordDescription<C> d =
+        qel::RecordDescription<C>(1, qel::baseRecord<C, cssWorldTransform>(false),
+                                  {field<&C::iMode>(" iMode: "), field<&C::fViewDist>(" fViewDist: "),
+                                   field<&C::Pos>(" Pos: ", qel::kRecordEndsLine)})
+            .lead(" ");
+    return d;
 }
+
+const qel::RecordDescription<cssCamera>& CameraRecord() {
+    using C = cssCamera;
+    static const qel::RecordDescription<C> d = [] {
+        qel::RecordParent<C> parent = qel::baseRecord<C, cssCameraTransform>(false);
+        parent.dumpAfter = [](const C&, cssStream& s) { s << "==   End Camera\n"; };
+        return qel::RecordDescription<C>(1, parent, {qel::field<&C::fFOV>("== Begin Camera:FOV ")});
+    }();
+    return d;
+}
+}  // namespace
+
+void cssCameraTransform::vDump(cssStream& s) { CameraTransformRecord().vDump(*this, s); }
 
 void cssCameraTransform::vLoad(cssStream& s) {
-    int32_t version = 0, mode = 0;
-    float dist = 0.0f;
-    D3DVECTOR pos{};
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> mode >> dist >> pos;
-    if (s.bFailed()) return;
-    cssWorldTransform::vLoad(s);
-    if (s.bFailed()) return;
+    if (!CameraTransformRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     // a mode from outside the table would reach no placement rule
-    iMode = (mode >= CAMERA_MODE_FREE && mode <= CAMERA_MODE_FLYBY_YUP) ? mode : CAMERA_MODE_FREE;
-    fViewDist = dist;
-    Pos = pos;
+    if (iMode < CAMERA_MODE_FREE || iMode > CAMERA_MODE_FLYBY_YUP) iMode = CAMERA_MODE_FREE;
 }
 
-void cssCamera::vDump(cssStream& s) {
-    s << 1 << "\n" << "== Begin Camera:FOV " << fFOV;
-    cssCameraTransform::vDump(s);
-    s << "==   End Camera\n";
-}
+void cssCamera::vDump(cssStream& s) { CameraRecord().vDump(*this, s); }
 
 void cssCamera::vLoad(cssStream& s) {
-    int32_t version = 0;
-    float fov = 0.0f;
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> fov;
-    if (s.bFailed()) return;
-    cssCameraTransform::vLoad(s);
-    if (s.bFailed()) return;
-    if (!(fov >= kFOVMin)) fov = kFOVMin;  // NaN too
-    if (fov > kFOVMax) fov = kFOVMax;
-    fFOV = fov;
+    if (!CameraRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    if (!(fFOV >= kFOVMin)) fFOV = kFOVMin;  // NaN too
+    if (fFOV > kFOVMax) fFOV = kFOVMax;
 }
 
 void cssCamera::vRenderWorld(cssScene* scene, cssNode* bodies) {

@@ -1,5 +1,7 @@
 #include "game/scene/motion/transformai.h"
 
+#include "game/foundation/record.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -1264,36 +1266,28 @@ void cssTransformAI::vPopMission() {
 
 // --- The saved blocks -----------------------------------------------------------------------------------------
 
-void cssTransformAI::vSaveAI(cssStream& s) {
-    s << int32_t{2} << "\n";
-    s << " acName " << "\"" << acName << "\"" << "\n";
-    s << " bIsClickable " << bIsClickable << "\n";
-    s << " iIdentity " << iIdentity << "\n";
-    s << " iPause " << iPause << "\n";
-    s << " fRotAccOrg " << fRotAccOrg << "\n";
-    s << " fRotSpdOrg " << fRotSpdOrg << "\n";
-    cssWorldTransform::vDump(s);
+namespace {
+// The transform-AI block (version 2): name, clickable flag, identity, pause
+// and the original rotation limits, then the world record.
+const qel::RecordDescription<cssTransformAI>& AIRecord() {
+    using A = cssTransformAI;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<A> d(
+        2, qel::baseRecord<A, cssWorldTransform>(false),
+        {field<&A::acName>(" acName ", E), field<&A::bIsClickable>(" bIsClickable ", E),
+         field<&A::iIdentity>(" iIdentity ", E), field<&A::iPause>(" iPause ", E, 2),
+         field<&A::fRotAccOrg>(" fRotAccOrg ", E, 2), field<&A::fRotSpdOrg>(" fRotSpdOrg ", E, 2)});
+    return d;
 }
+}  // namespace
+
+void cssTransformAI::vSaveAI(cssStream& s) { AIRecord().vDump(*this, s); }
 
 bool cssTransformAI::bLoadAI(cssStream& s) {
-    int32_t v = 0, clickable = 0, identity = 0, pause = iPause;
-    float acc = fRotAccOrg, spd = fRotSpdOrg;
-    char name[sizeof acName];
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, 2);
-    s >> name >> clickable >> identity;
-    if (v >= 2) s >> pause >> acc >> spd;
-    if (s.bFailed()) return false;
-    std::memcpy(acName, name, sizeof acName);
-    bIsClickable = clickable;
-    iIdentity = identity;
-    if (iLastAIIdentity <= identity) iLastAIIdentity = identity + 1;
-    iPause = pause;
-    fRotAccOrg = acc;
-    fRotSpdOrg = spd;
-    cssWorldTransform::vLoad(s);
-    return !s.bFailed();
+    if (!AIRecord().bLoad(*this, s)) return false;
+    if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
+    return true;
 }
 
 void cssTransformAI::vSaveMissions(cssStream& s) const {

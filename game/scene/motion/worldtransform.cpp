@@ -1,5 +1,6 @@
 #include "game/scene/motion/worldtransform.h"
 
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 
 cssWorldTransform* pGetIdentityWorldTransform() {
@@ -78,15 +79,39 @@ void vSetWorldPosition(cssWorldTransform& w, const D3DVECTOR& position) {
     w.vUpdTranslationMatrix();
 }
 
-void cssWorldTransform::vDump(cssStream& s) {
-    s << 1 << "\n" << "======== Begin WorldTransform" << " IsClip: " << IsClip << " IsCollidable: " << IsCollidable
-      << " \n";
-    cssTransform::vDump(s);
-    cssTranslation::vDump(s);
-    cssRotation::vDump(s);
-    cssScaling::vDump(s);
-    s << "========   End WorldTransform\n";
+namespace {
+// The world record: the two switches between its begin and end lines
+// around the records of the base, translation, rotation and scaling.
+const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
+    using W = cssWorldTransform;
+    static const qel::RecordDescription<W> d = [] {
+        qel::RecordParent<W> parts;
+        parts.bFirst = false;
+        parts.dump = [](const W& o, cssStream& s) {
+            W& w = const_cast<W&>(o);
+            s << " \n";
+            w.cssTransform::vDump(s);
+            w.cssTranslation::vDump(s);
+            w.cssRotation::vDump(s);
+            w.cssScaling::vDump(s);
+            s << "========   End WorldTransform\n";
+        };
+        parts.load = [](W& w, cssStream& s) {
+            w.cssTransform::vLoad(s);
+            w.cssTranslation::vLoad(s);
+            w.cssRotation::vLoad(s);
+            w.cssScaling::vLoad(s);
+            return !s.bFailed();
+        };
+        return qel::RecordDescription<W>(1, parts,
+                                         {qel::field<&W::IsClip>("======== Begin WorldTransform IsClip: "),
+                                          qel::field<&W::IsCollidable>(" IsCollidable: ")});
+    }();
+    return d;
 }
+}  // namespace
+
+void cssWorldTransform::vDump(cssStream& s) { WorldRecord().vDump(*this, s); }
 
 void cssWorldTransform::vLoad(cssStream& s) {
     // Keep the current state so that a record that breaks off half-way
@@ -102,15 +127,5 @@ void cssWorldTransform::vLoad(cssStream& s) {
 }
 
 void cssWorldTransform::vLoadRecord(cssStream& s) {
-    int32_t version = 0, clip = 0, collidable = 0;
-    s >> version;
-    if (!s.bFailed()) bCheckSaveVersion(version, 1);
-    s >> clip >> collidable;
-    if (s.bFailed()) return;
-    IsClip = clip;
-    IsCollidable = collidable;
-    cssTransform::vLoad(s);
-    cssTranslation::vLoad(s);
-    cssRotation::vLoad(s);
-    cssScaling::vLoad(s);
+    if (!WorldRecord().bLoad(*this, s)) s.vSetFailed();
 }

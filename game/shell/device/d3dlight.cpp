@@ -2,6 +2,7 @@
 #include "game/shell/device/d3dlight.h"
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/shell/device/framewrk.h"
 
 #include <algorithm>
@@ -125,39 +126,89 @@ bool cssDeviceLight::bRegistered() const {
     return std::find(l.begin(), l.end(), this) != l.end();
 }
 
-void cssDeviceLight::vSave(cssStream& s) {
-    s << " " << 1 << "\n";
-    s << " Color: " << rgbOf(dlLight.dcvColor) << "\n";
-    s << " Position: " << dlLight.dvPosition << "\n";
-    s << " Direction: " << dlLight.dvDirection << "\n";
-    s << " Attenuation: " << D3DVECTOR(dlLight.dvAttenuation0, dlLight.dvAttenuation1, dlLight.dvAttenuation2)
-      << "\n";
-    s << " Range: " << dlLight.dvRange << "\n";
-    s << " Falloff: " << dlLight.dvFalloff << "\n";
-    s << " Umbra: " << dlLight.dvTheta << "\n";
-    s << " Penumbra: " << dlLight.dvPhi << "\n";
-    s << " Flags: " << static_cast<uint32_t>(dlLight.dwFlags) << "\n";
+namespace {
+using L = cssDeviceLight;
+D3DVECTOR lColor(const L& l) { return rgbOf(l.dlLight.dcvColor); }
+void lSetColor(L& l, const D3DVECTOR& v) { setRgb(l.dlLight.dcvColor, v); }
+D3DVECTOR lPosition(const L& l) { return l.dlLight.dvPosition; }
+void lSetPosition(L& l, const D3DVECTOR& v) { l.dlLight.dvPosition = v; }
+D3DVECTOR lDirection(const L& l) { return l.dlLight.dvDirection; }
+void lSetDirection(L& l, const D3DVECTOR& v) { l.dlLight.dvDirection = v; }
+D3DVECTOR lAttenuation(const L& l) {
+    return D3DVECTOR(l.dlLight.dvAttenuation0, l.dlLight.dvAttenuation1, l.dlLight.dvAttenuation2);
+}
+void lSetAttenuation(L& l, const D3DVECTOR& v) {
+    l.dlLight.dvAttenuation0 = v.x;
+    l.dlLight.dvAttenuation1 = v.y;
+    l.dlLight.dvAttenuation2 = v.z;
+}
+float lRange(const L& l) { return l.dlLight.dvRange; }
+void lSetRange(L& l, const float& v) { l.dlLight.dvRange = v; }
+float lFalloff(const L& l) { return l.dlLight.dvFalloff; }
+void lSetFalloff(L& l, const float& v) { l.dlLight.dvFalloff = v; }
+float lUmbra(const L& l) { return l.dlLight.dvTheta; }
+void lSetUmbra(L& l, const float& v) { l.dlLight.dvTheta = v; }
+float lPenumbra(const L& l) { return l.dlLight.dvPhi; }
+void lSetPenumbra(L& l, const float& v) { l.dlLight.dvPhi = v; }
+int32_t lFlags(const L& l) { return static_cast<int32_t>(l.dlLight.dwFlags); }
+void lSetFlags(L& l, const int32_t& v) { l.dlLight.dwFlags = static_cast<uint32_t>(v); }
+
+const qel::RecordDescription<L>& LightRecord() {
+    using qel::computed;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<L> d =
+        qel::RecordDescription<L>(1, {computed<&lColor, &lSetColor>(" Color: ", E),
+                                      computed<&lPosition, &lSetPosition>(" Position: ", E),
+                                      computed<&lDirection, &lSetDirection>(" Direction: ", E),
+                                      computed<&lAttenuation, &lSetAttenuation>(" Attenuation: ", E),
+                                      computed<&lRange, &lSetRange>(" Range: ", E),
+                                      computed<&lFalloff, &lSetFalloff>(" Falloff: ", E),
+                                      computed<&lUmbra, &lSetUmbra>(" Umbra: ", E),
+                                      computed<&lPenumbra, &lSetPenumbra>(" Penumbra: ", E),
+                                      computed<&lFlags, &lSetFlags>(" Flags: ", E | qel::kRecordUnsigned)})
+            .lead(" ");
+    return d;
 }
 
+using M = cssDeviceMaterial;
+D3DVECTOR mAmbient(const M& m) { return rgbOf(m.dmMaterial.ambient); }
+void mSetAmbient(M& m, const D3DVECTOR& v) { setRgb(m.dmMaterial.ambient, v); }
+D3DVECTOR mDiffuse(const M& m) { return rgbOf(m.dmMaterial.diffuse); }
+void mSetDiffuse(M& m, const D3DVECTOR& v) { setRgb(m.dmMaterial.diffuse, v); }
+D3DVECTOR mEmissive(const M& m) { return rgbOf(m.dmMaterial.emissive); }
+void mSetEmissive(M& m, const D3DVECTOR& v) { setRgb(m.dmMaterial.emissive, v); }
+D3DVECTOR mSpecular(const M& m) { return rgbOf(m.dmMaterial.specular); }
+void mSetSpecular(M& m, const D3DVECTOR& v) { setRgb(m.dmMaterial.specular, v); }
+float mAlpha(const M& m) { return m.dmMaterial.diffuse.a; }
+void mSetAlpha(M& m, const float& v) { m.dmMaterial.diffuse.a = v; }
+float mPower(const M& m) { return m.dmMaterial.power; }
+void mSetPower(M& m, const float& v) { m.dmMaterial.power = v; }
+int32_t mRamp(const M& m) { return static_cast<int32_t>(m.dmMaterial.dwRampSize); }
+void mSetRamp(M& m, const int32_t& v) { m.dmMaterial.dwRampSize = static_cast<uint32_t>(v); }
+
+const qel::RecordDescription<M>& MaterialRecord() {
+    using qel::computed;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<M> d =
+        qel::RecordDescription<M>(1, {computed<&mAmbient, &mSetAmbient>(" Ambient: ", E),
+                                      computed<&mDiffuse, &mSetDiffuse>(" Diffuse: ", E),
+                                      computed<&mEmissive, &mSetEmissive>(" Emissive: ", E),
+                                      computed<&mSpecular, &mSetSpecular>(" Specular: ", E),
+                                      computed<&mAlpha, &mSetAlpha>(" Alpha: ", E),
+                                      computed<&mPower, &mSetPower>(" Power: ", E),
+                                      computed<&mRamp, &mSetRamp>(" RampSize: ", E | qel::kRecordUnsigned)})
+            .lead(" ");
+    return d;
+}
+}  // namespace
+
+void cssDeviceLight::vSave(cssStream& s) { LightRecord().vDump(*this, s); }
+
 void cssDeviceLight::vLoad(cssStream& s) {
-    int32_t version = 0;
-    s >> version;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(version, 1);
-    D3DVECTOR v{};
-    s >> v;
-    setRgb(dlLight.dcvColor, v);
-    iChanged = 1;
-    s >> dlLight.dvPosition;
-    s >> dlLight.dvDirection;
-    s >> v;
-    dlLight.dvAttenuation0 = v.x;
-    dlLight.dvAttenuation1 = v.y;
-    dlLight.dvAttenuation2 = v.z;
-    s >> dlLight.dvRange >> dlLight.dvFalloff >> dlLight.dvTheta >> dlLight.dvPhi;
-    uint32_t flags = 0;
-    s >> flags;
-    dlLight.dwFlags = flags;
+    if (!LightRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     iChanged = 1;
 }
 
@@ -225,35 +276,13 @@ bool cssDeviceMaterial::bRegistered() const {
     return std::find(m.begin(), m.end(), this) != m.end();
 }
 
-void cssDeviceMaterial::vSave(cssStream& s) {
-    s << " " << 1 << "\n";
-    s << " Ambient: " << rgbOf(dmMaterial.ambient) << "\n";
-    s << " Diffuse: " << rgbOf(dmMaterial.diffuse) << "\n";
-    s << " Emissive: " << rgbOf(dmMaterial.emissive) << "\n";
-    s << " Specular: " << rgbOf(dmMaterial.specular) << "\n";
-    s << " Alpha: " << dmMaterial.diffuse.a << "\n";
-    s << " Power: " << dmMaterial.power << "\n";
-    s << " RampSize: " << static_cast<uint32_t>(dmMaterial.dwRampSize) << "\n";
-}
+void cssDeviceMaterial::vSave(cssStream& s) { MaterialRecord().vDump(*this, s); }
 
 void cssDeviceMaterial::vLoad(cssStream& s) {
-    int32_t version = 0;
-    s >> version;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(version, 1);
-    D3DVECTOR v{};
-    s >> v;
-    setRgb(dmMaterial.ambient, v);
-    s >> v;
-    setRgb(dmMaterial.diffuse, v);
-    s >> v;
-    setRgb(dmMaterial.emissive, v);
-    s >> v;
-    setRgb(dmMaterial.specular, v);
-    s >> dmMaterial.diffuse.a >> dmMaterial.power;
-    uint32_t ramp = 0;
-    s >> ramp;
-    dmMaterial.dwRampSize = ramp;
+    if (!MaterialRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     iChanged = 1;
 }
 
