@@ -196,19 +196,28 @@ bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
     return done;
 }
 
+// Version 2 adds the target (version 1 streams load without one).
+constexpr int32_t kStandinVersion = 2;
+
 void cssCommandStandin::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
+    vSaveHeader(s, kStandinVersion);
     vSaveBase(s);
     s << "  iFacing : " << iFacing << "\n";
     s << "  rPoint : " << rPoint << "\n";
     s << "  fRadius : " << fRadius << "\n";
+    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
 void cssCommandStandin::vLoad(cssStream& s) {
-    iLoadHeader(s, 1);
+    const int32_t version = iLoadHeader(s, kStandinVersion);
     vLoadBase(s);
     s >> iFacing >> rPoint >> fRadius;
+    if (version >= 2) {
+        cssObjectRef target;
+        s >> target;
+        if (!s.bFailed()) prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
+    }
     s.vLoadEnd();
 }
 

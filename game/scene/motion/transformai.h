@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/scene/motion/transformai_names.h"
 #include "game/scene/motion/transformai_pools.h"
@@ -410,6 +411,11 @@ public:
     virtual void vAttach(cssTransformAI* body, cssWorldTransform* reference) {}
     // True while a saved game or scenario loads (no systems update then).
     virtual bool bLoading() const { return false; }
+    // The saved reference of a world object ({-1, -1} for none), and the
+    // object a saved reference names after loading, destroyed ones included
+    // (null when none).
+    virtual cssObjectRef Reference(const cssWorldTransform* object) const { return {-1, -1}; }
+    virtual cssWorldTransform* pFindByReference(const cssObjectRef& ref) const { return nullptr; }
 };
 
 // The playable box that keeps bodies in play (the world sets it).
