@@ -144,6 +144,22 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
+cssTransformAI* cssBodyTransform::prUpdatingFormation() {
+    cssBodyTransform* formation = prGetParent(0);
+    return formation && formation->iGetFormationUsage() >= 3 ? formation : nullptr;
+}
+
+bool cssBodyTransform::bIsFirstMember(const cssTransformAI* member) const {
+    return member && const_cast<cssBodyTransform*>(this)->pGetMemberAt(0) == member;
+}
+
+bool cssBodyTransform::bArmSourceMarking() {
+    if (cssBodyComputer* c = pComputer.get())
+        if (!bIsNullVector(c->prOrgDocPosition)) c->prOrgDocPosition = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    BodyPlayers& players = Players();
+    return !players.bHasPlayer(iOwner) || !players.bIsComputer(iOwner);
+}
+
 bool cssBodyTransform::bIsDocked() const {
     // Fast docking keeps the carrier on the body; otherwise a body is docked
     // while a parking formation of an interior holds it (formations answer

@@ -103,6 +103,13 @@ public:
     // Member i of a formation; null past the last member and for other bodies.
     virtual cssBodyTransform* pGetMemberAt(int i) { return nullptr; }
     cssBodyTransform* pGetTopParent();
+    // The AI update hand-off: a parent formation of formation kind 3 or more
+    // runs the update of its members.
+    cssTransformAI* prUpdatingFormation() override;
+    bool bIsFirstMember(const cssTransformAI* member) const override;
+    // The source marking: the computer forgets its kept vector; armed only
+    // without an owner or for an owner that is not a computer player.
+    bool bArmSourceMarking() override;
 
     // The order acceptance: a body being built takes nothing; a captured,
     // disabled or docked body only the missions that suit its state.

@@ -59,6 +59,25 @@ TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
     }
 }
 
+// --- Source marking -------------------------------------------------------------------------------
+
+TEST(SourceMarking, AMissionReplacingAnAutomaticOneIsMarkedUnlessAComputerPlayerOwnsTheUnit) {
+    for (bool computer : {false, true}) {
+        Fighters f;
+        f.world.players.players[0].bComputer = computer;
+        cssShip* ship = f.Add();
+        cssMission* automatic = ship->prGiveMission(MISSION_PATROL);
+        ASSERT_TRUE(automatic);
+        automatic->iMissionSource = 1;
+        ship->pComputer->prOrgDocPosition = D3DVECTOR(1, 2, 3);
+        cssMission* given = ship->prGiveMission(MISSION_GUARD);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given->iMissionSource, computer ? 0 : 2) << computer;
+        // The computer forgets its kept vector either way.
+        EXPECT_EQ(ship->pComputer->prOrgDocPosition, D3DVECTOR(0, 0, 0));
+    }
+}
+
 // --- Order acceptance ---------------------------------------------------------------------------
 
 TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
