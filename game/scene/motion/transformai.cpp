@@ -1113,17 +1113,22 @@ const char* cssTransformAI::pGetCurrentMissionName() const {
 }
 
 bool cssTransformAI::bPreUpdMission(cssMission* m) {
-    // A ram whose target has gone ends (the board, build and retire rows
-    // come with their commands).
+    // A ram whose target has gone, and a retire whose carrier has gone, end
+    // (the build and board rows read bodies: cssBodyTransform adds them).
+    const cssCommand* c = m->prGetCommand(0);
+    bool ended = false;
     if (m->iType == MISSION_RAM || m->iType == MISSION_KAMIKAZE) {
-        const cssCommand* c = m->prGetCommand(0);
         if (c && (m->iType == MISSION_RAM || c->iType == COMMAND_FLYTHROUGH1)) {
             const auto* standin = dynamic_cast<const cssCommandStandin*>(c);
-            if (standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed) {
-                prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
-                return false;
-            }
+            ended = standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed;
         }
+    } else if (m->iType == MISSION_RETIRE && c && c->iType == COMMAND_FAST_DOCK) {
+        const cssWorldTransform* carrier = pCommandTarget(*c);
+        ended = carrier && carrier->bDestroyed;
+    }
+    if (ended) {
+        prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+        return false;
     }
     return true;
 }

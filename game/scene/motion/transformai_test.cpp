@@ -629,3 +629,21 @@ TEST(MissionQueue, AnAutomaticHeadMarksTheNextMissionOnlyWhileTheComputerSideArm
         EXPECT_EQ(unit.iArmAsked, 1);
     }
 }
+
+TEST(MissionQueue, ARetireWhoseCarrierHasGoneEndsBeforeItsUpdate) {
+    for (bool gone : {false, true}) {
+        cssTransformAI unit(1), carrier(1);
+        auto* m = new cssMission(MISSION_RETIRE);
+        auto* o = new cssOrder(ORDER_FAST_DOCK);
+        auto* c = new cssCommandStandin(COMMAND_FAST_DOCK);
+        c->prTarget.vSet(&carrier);
+        o->iAddCommand(c);
+        m->iAddOrder(o);
+        unit.iAddMission(m);
+        carrier.bDestroyed = gone;
+        unit.vUpdMissions(1.0f, nullptr);
+        EXPECT_EQ(unit.pGetMission(0)->iType, gone ? MISSION_FREE : MISSION_RETIRE) << gone;
+        carrier.bDestroyed = false;
+        unit.vClearMissions(true);
+    }
+}
