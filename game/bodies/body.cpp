@@ -167,6 +167,7 @@ constexpr int kLightCarrier = 88, kLightCarrier2 = 89;
 }  // namespace
 
 bool cssBodyTransform::bPreUpdMission(cssMission* m) {
+    if (m->iType != MISSION_BUILD && m->iType != MISSION_BOARD) return cssTransformAI::bPreUpdMission(m);
     const cssOrder* order = m->orders.empty() ? nullptr : &m->orders[0];
     const cssCommand* command = m->prGetCommand(0);
     auto* target = command ? dynamic_cast<cssBodyTransform*>(pCommandTarget(*command)) : nullptr;

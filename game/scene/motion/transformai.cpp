@@ -1115,6 +1115,7 @@ const char* cssTransformAI::pGetCurrentMissionName() const {
 bool cssTransformAI::bPreUpdMission(cssMission* m) {
     // A ram whose target has gone, and a retire whose carrier has gone, end
     // (the build and board rows read bodies: cssBodyTransform adds them).
+    if (m->iType != MISSION_RAM && m->iType != MISSION_KAMIKAZE && m->iType != MISSION_RETIRE) return true;
     const cssCommand* c = m->prGetCommand(0);
     bool ended = false;
     if (m->iType == MISSION_RAM || m->iType == MISSION_KAMIKAZE) {
