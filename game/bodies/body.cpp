@@ -144,6 +144,71 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
+cssTransformAI* cssBodyTransform::prUpdatingFormation() {
+    cssBodyTransform* formation = prGetParent(0);
+    return formation && formation->iGetFormationUsage() >= 3 ? formation : nullptr;
+}
+
+bool cssBodyTransform::bIsFirstMember(const cssTransformAI* member) const {
+    return member && const_cast<cssBodyTransform*>(this)->pGetMemberAt(0) == member;
+}
+
+bool cssBodyTransform::bArmSourceMarking() {
+    if (cssBodyComputer* c = pComputer.get())
+        if (!bIsNullVector(c->prOrgDocPosition)) c->prOrgDocPosition = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    BodyPlayers& players = Players();
+    return !players.bHasPlayer(iOwner) || !players.bIsComputer(iOwner);
+}
+
+namespace {
+// The unit types the boarding rules tell apart.
+constexpr int kTroopTransport = 60, kTroopTransportPod = 61, kTroopTransport2 = 62, kTroopTransport2Pod = 63;
+constexpr int kLightCarrier = 88, kLightCarrier2 = 89;
+}  // namespace
+
+bool cssBodyTransform::bPreUpdMission(cssMission* m) {
+    if (m->iType != MISSION_BUILD && m->iType != MISSION_BOARD) return cssTransformAI::bPreUpdMission(m);
+    const cssOrder* order = m->orders.empty() ? nullptr : &m->orders[0];
+    const cssCommand* command = m->prGetCommand(0);
+    auto* target = command ? dynamic_cast<cssBodyTransform*>(pCommandTarget(*command)) : nullptr;
+    if (m->iType == MISSION_BUILD) {
+        // The site is known to the builder and far enough built.
+        if (command && command->iType == COMMAND_REACH && target && iOwner >= 0 && iOwner < 8 &&
+            target->aiScanned[iOwner] == 1 && target->iGetBuildStage() >= 3)
+            return false;
+    } else if (m->iType == MISSION_BOARD && order && order->iType == ORDER_REPAIR) {
+        if (command && command->iType == COMMAND_REACH && target &&
+            (target->bDestroyed || target->fHull() >= target->fMaxHull())) {
+            iAddMission(prSharedFreeMission());
+            return false;
+        }
+    } else if (m->iType == MISSION_BOARD && order && order->iType == ORDER_STEAL) {
+        if (!command || (command->iType != COMMAND_FOLLOW && command->iType != COMMAND_REACH &&
+                         command->iType != COMMAND_REQUEST_ENTER_INTERIOR &&
+                         command->iType != COMMAND_DEPLOY_COMMANDO))
+            return true;
+        if (iTransformType < 3) return true;
+        // The boarding goes on while the target is an enemy that lives and
+        // has no working computer.
+        if (target && !target->bDestroyed && target->iTeamId != iTeamId &&
+            (!target->pComputer || target->pComputer->bIsDisabled))
+            return true;
+        const bool ours = target && !target->bDestroyed && target->iTeamId == iTeamId;
+        const int type = iGetUnitType();
+        if (type == kTroopTransport || type == kTroopTransport2) {
+            if (ours) prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
+        } else if (type == kTroopTransportPod || type == kTroopTransport2Pod) {
+            if (ours && pUnitDyn) pUnitDyn->fSpecial[0] = 0.0f;
+            const int targetType = target ? target->iGetUnitType() : -1;
+            if (target && !target->bDestroyed && (targetType == kLightCarrier || targetType == kLightCarrier2))
+                prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
+            iAddMission(new cssMission(MISSION_REATTACH, nullptr, nullptr, nullptr, this));
+        }
+        return false;
+    }
+    return cssTransformAI::bPreUpdMission(m);
+}
+
 bool cssBodyTransform::bIsDocked() const {
     // Fast docking keeps the carrier on the body; otherwise a body is docked
     // while a parking formation of an interior holds it (formations answer

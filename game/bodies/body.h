@@ -110,6 +110,19 @@ public:
     // Member i of a formation; null past the last member and for other bodies.
     virtual cssBodyTransform* pGetMemberAt(int i) { return nullptr; }
     cssBodyTransform* pGetTopParent();
+    // The AI update hand-off: a parent formation of formation kind 3 or more
+    // runs the update of its members.
+    cssTransformAI* prUpdatingFormation() override;
+    bool bIsFirstMember(const cssTransformAI* member) const override;
+    // The source marking: the computer forgets its kept vector; armed only
+    // without an owner or for an owner that is not a computer player.
+    bool bArmSourceMarking() override;
+    // The checks of the build and board missions before their update (the
+    // ram and retire checks are the queue's own).
+    bool bPreUpdMission(cssMission* m) override;
+    // The stage value of a build target (structures on asteroids answer;
+    // other bodies are at stage 0).
+    virtual int32_t iGetBuildStage() const { return 0; }
 
     // The order acceptance: a body being built takes nothing; a captured,
     // disabled or docked body only the missions that suit its state.

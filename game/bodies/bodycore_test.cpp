@@ -59,6 +59,90 @@ TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
     }
 }
 
+// --- Source marking -------------------------------------------------------------------------------
+
+TEST(SourceMarking, AMissionReplacingAnAutomaticOneIsMarkedUnlessAComputerPlayerOwnsTheUnit) {
+    for (bool computer : {false, true}) {
+        Fighters f;
+        f.world.players.players[0].bComputer = computer;
+        cssShip* ship = f.Add();
+        cssMission* automatic = ship->prGiveMission(MISSION_PATROL);
+        ASSERT_TRUE(automatic);
+        automatic->iMissionSource = 1;
+        ship->pComputer->prOrgDocPosition = D3DVECTOR(1, 2, 3);
+        cssMission* given = ship->prGiveMission(MISSION_GUARD);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(given->iMissionSource, computer ? 0 : 2) << computer;
+        // The computer forgets its kept vector either way.
+        EXPECT_EQ(ship->pComputer->prOrgDocPosition, D3DVECTOR(0, 0, 0));
+    }
+}
+
+// --- The checks before a mission's update -------------------------------------------------------
+
+// A mission of the type with one order whose one command (a stand-in) aims at the target.
+cssMission* MissionAt(cssBodyTransform* unit, int32_t mission, int32_t order, int32_t command,
+                      cssBodyTransform* target) {
+    auto* m = new cssMission(mission);
+    auto* o = new cssOrder(order);
+    auto* c = new cssCommandStandin(command);
+    c->prTarget.vSet(target);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    unit->iAddMission(m);
+    return m;
+}
+
+TEST(PreUpdate, ARepairBoardingEndsWhenTheTargetsHullIsFullOrItIsGone) {
+    struct Case {
+        float hull;
+        bool destroyed, ends;
+    } cases[] = {{100.0f, false, true}, {40.0f, false, false}, {40.0f, true, true}};
+    for (const Case& c : cases) {
+        Fighters f;
+        cssShip* repairer = f.Add();
+        cssShip* damaged = f.Add(D3DVECTOR(50, 0, 0));
+        damaged->frameStats[0].Hull = c.hull;
+        MissionAt(repairer, MISSION_BOARD, ORDER_REPAIR, COMMAND_REACH, damaged);
+        if (c.destroyed) damaged->bDestroyed = true;
+        repairer->vUpdMissions(1.0f, nullptr);
+        EXPECT_EQ(repairer->pGetMission(0)->iType, c.ends ? MISSION_FREE : MISSION_BOARD) << c.hull << c.destroyed;
+        damaged->bDestroyed = false;
+    }
+}
+
+TEST(PreUpdate, AStealBoardingGoesOnAgainstAnEnemyWithoutAWorkingComputerAndEndsByTheTransportsType) {
+    struct Case {
+        int unitType;
+        bool sameTeam, disabled;
+        int32_t head;   // the head mission after one update
+        bool reattach;  // a reattach mission is queued
+    } cases[] = {
+        {60, false, true, MISSION_BOARD, false},        // an enemy still disabled: boarding goes on
+        {60, true, false, MISSION_WAITON_EXIT, false},  // taken: the troops wait for the exit
+        {61, true, false, MISSION_REATTACH, true},      // a pod goes back to its carrier
+        {70, false, false, MISSION_FREE, false},        // an enemy with its computer: the boarding ends
+    };
+    for (const Case& c : cases) {
+        WorldHarness world(2);
+        TestUnitType transport(SHIP_FIGHTER, c.unitType, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+        TestUnitType prize(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+        cssBodyModel model = Plain();
+        cssShip* boarder = world.pAddShip(&model, &transport.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* target = world.pAddShip(&model, &prize.type, c.sameTeam ? 0 : 1, D3DVECTOR(40, 0, 0),
+                                         D3DVECTOR(40, 0, 1));
+        ASSERT_TRUE(target->pComputer);
+        target->pComputer->bIsDisabled = c.disabled ? 1 : 0;
+        MissionAt(boarder, MISSION_BOARD, ORDER_STEAL, COMMAND_REACH, target);
+        if (boarder->pUnitDyn) boarder->pUnitDyn->fSpecial[0] = 5.0f;
+        boarder->vUpdMissions(1.0f, nullptr);
+        EXPECT_EQ(boarder->pGetMission(0)->iType, c.head) << c.unitType << " " << c.sameTeam;
+        EXPECT_EQ(boarder->prFindMission(MISSION_REATTACH) != nullptr, c.reattach) << c.unitType;
+        if (c.unitType == 61 && boarder->pUnitDyn) EXPECT_EQ(boarder->pUnitDyn->fSpecial[0], 0.0f);
+        world.vClear();
+    }
+}
+
 // --- Order acceptance ---------------------------------------------------------------------------
 
 TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {

@@ -511,22 +511,41 @@ bool sevenDigits(float value, char digits[7], int& exponent) {
 
 }  // namespace
 
-int cssStream::iFormatFloat(float value, char* out) {
-    // A value the reader could not take back ("nan", "inf") would shift every
-    // later value: NaN is written as 0, infinities as the largest float.
-    if (std::isnan(value)) value = 0.0f;
-    if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
+namespace {
+
+// `count` (7 to 9) significant digits of |value| and its decimal exponent.
+// Seven go through the exact rounding above; more through the C library,
+// whose conversion is exact and rounds ties to even as well.
+void significantDigits(float value, int count, char digits[9], int& exponent) {
+    if (count <= 7) {
+        sevenDigits(value, digits, exponent);
+        return;
+    }
+    char sci[48];
+    std::snprintf(sci, sizeof(sci), "%.*e", count - 1, std::fabs(static_cast<double>(value)));
+    const char* p = sci;
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (isDigit(*p) && nd < count) digits[nd++] = *p;
+    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+}
+
+// The game's layout of a float of `count` significant digits: the exponent
+// form below 0.1 or from 10^7 on, else the fixed form; trailing zeros after
+// the point go, the point stays, except after seven digits before it.
+int formatDigits(float value, int count, char* out) {
     char* o = out;
     if (std::signbit(value)) *o++ = '-';
-    char digits[7];
+    char digits[9];
     int exponent = 0;
-    sevenDigits(value, digits, exponent);
+    significantDigits(value, count, digits, exponent);
     if (value == 0.0f) exponent = -1;  // 0 is "0."
+    const int lastDigit = count - 1;
     if (exponent < -1 || exponent >= 7) {
         // d.dddddde+ddd
         *o++ = digits[0];
         *o++ = '.';
-        int last = 6;
+        int last = lastDigit;
         while (last >= 1 && digits[last] == '0') --last;
         for (int i = 1; i <= last; ++i) *o++ = digits[i];
         *o++ = 'e';
@@ -542,20 +561,39 @@ int cssStream::iFormatFloat(float value, char* out) {
     if (before == 0) {
         *o++ = '0';
         *o++ = '.';
-        int last = 6;
+        int last = lastDigit;
         while (last >= 0 && digits[last] == '0') --last;
         for (int i = 0; i <= last; ++i) *o++ = digits[i];
     } else {
         for (int i = 0; i < before; ++i) *o++ = digits[i];
-        if (before < 7) {
+        int last = lastDigit;
+        while (last >= before && digits[last] == '0') --last;
+        if (before < 7 || last >= before) {
             *o++ = '.';
-            int last = 6;
-            while (last >= before && digits[last] == '0') --last;
             for (int i = before; i <= last; ++i) *o++ = digits[i];
         }
     }
     *o = 0;
     return static_cast<int>(o - out);
+}
+
+}  // namespace
+
+int cssStream::iFormatFloat(float value, char* out) {
+    // A value the reader could not take back ("nan", "inf") would shift every
+    // later value: NaN is written as 0, infinities as the largest float.
+    if (std::isnan(value)) value = 0.0f;
+    if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
+    // Seven significant digits; a value they do not give back exactly takes
+    // the fewest more (nine always do), so a text save loses nothing.
+    int n = 0;
+    for (int count = 7; count <= 9; ++count) {
+        n = formatDigits(value, count, out);
+        if (count == 9) break;
+        const float back = std::strtof(out, nullptr);
+        if (std::memcmp(&back, &value, sizeof value) == 0) break;
+    }
+    return n;
 }
 
 void cssStream::vWriteFloatText(float value) {

@@ -205,7 +205,9 @@ public:
     int iGetFlags() const { return iFlags; }
 
     // The float text form: seven significant digits, "100.", "5.e-002",
-    // "1234567". `out` needs 24 bytes; returns the length.
+    // "1234567"; a value that seven digits do not give back takes eight or
+    // nine ("0.33333334"), so the reader gets every bit back. `out` needs 24
+    // bytes; returns the length.
     static int iFormatFloat(float value, char* out);
 
     const char* pcSeparators = nullptr;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,35 +47,48 @@ std::string floatText(float f) {
     return out;
 }
 
-TEST(StreamFloatText, SevenSignificantDigitsWithTheGameExponentForm) {
+TEST(StreamFloatText, SevenSignificantDigitsWithTheGameExponentFormAndMoreWhereSevenLoseTheValue) {
     struct Case {
         float value;
         const char* text;
     } cases[] = {
         {0.05f, "5.e-002"},     {0.5f, "0.5"},           {0.1f, "0.1"},           {1.5f, "1.5"},
-        {100.0f, "100."},       {123.456f, "123.456"},   {1234567.0f, "1234567"}, {12345678.0f, "1.234568e+007"},
+        {100.0f, "100."},       {123.456f, "123.456"},   {1234567.0f, "1234567"}, {12345678.0f, "1.2345678e+007"},
         {-12.0f, "-12."},       {1e-7f, "1.e-007"},      {3.0e20f, "3.e+020"},    {0.0f, "0."},
-        {0.12345678f, "0.1234568"}, {0.099999999f, "0.1"}, {-0.0625f, "-6.25e-002"}, {2.5f, "2.5"},
-        {9999999.5f, "1.e+007"}, {1.0f / 3.0f, "0.3333333"},
+        {0.099999999f, "0.1"}, {-0.0625f, "-6.25e-002"}, {2.5f, "2.5"},
+        // Seven digits would read back as another float: eight or nine.
+        {0.12345678f, "0.12345678"}, {1.0f / 3.0f, "0.33333334"}, {9999999.0f, "9999999"}, {8388607.5f, "8388607.5"},
+        {1234567.5f, "1234567.5"}, {16777215.0f, "1.6777215e+007"}, {16777217.0f, "1.6777216e+007"},
+        {0.1f + 0.2f, "0.3"}, {1.0f + 1.1920929e-7f, "1.0000001"}, {3.14159274f, "3.1415927"},
+        {0.0123456789f, "1.2345679e-002"},
         // Not numbers the reader could take back: written as numbers it can.
-        {std::numeric_limits<float>::quiet_NaN(), "0."}, {-std::numeric_limits<float>::infinity(), "-3.402823e+038"},
+        {std::numeric_limits<float>::quiet_NaN(), "0."}, {-std::numeric_limits<float>::infinity(), "-3.4028235e+038"},
     };
     for (const Case& c : cases) EXPECT_EQ(floatText(c.value), c.text) << c.value;
 }
 
 // The float text form built the slow way, from the C library's correctly
-// rounded seven digits.
+// rounded digits: seven, or the fewest more that give the value back.
+std::string referenceFloatText(float value, int count);
 std::string referenceFloatText(float value) {
+    for (int count = 7; count < 9; ++count) {
+        const std::string t = referenceFloatText(value, count);
+        if (std::strtof(t.c_str(), nullptr) == value && std::signbit(std::strtof(t.c_str(), nullptr)) == std::signbit(value))
+            return t;
+    }
+    return referenceFloatText(value, 9);
+}
+std::string referenceFloatText(float value, int count) {
     char sci[40];
-    std::snprintf(sci, sizeof(sci), "%.6e", static_cast<double>(value));
+    std::snprintf(sci, sizeof(sci), "%.*e", count - 1, static_cast<double>(value));
     std::string s = sci;
     std::string sign;
     if (s[0] == '-') {
         sign = "-";
         s = s.substr(1);
     }
-    std::string digits = s.substr(0, 1) + s.substr(2, 6);
-    int exponent = std::atoi(s.c_str() + 9);
+    std::string digits = s.substr(0, 1) + s.substr(2, static_cast<size_t>(count - 1));
+    int exponent = std::atoi(s.c_str() + s.find('e') + 1);
     if (value == 0.0f) exponent = -1;
     std::string out;
     if (exponent < -1 || exponent >= 7) {
@@ -88,7 +102,7 @@ std::string referenceFloatText(float value) {
     std::string whole = before == 0 ? "0" : digits.substr(0, static_cast<size_t>(before));
     std::string frac = digits.substr(static_cast<size_t>(before));
     while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    return sign + whole + (before == 7 ? "" : "." + frac);
+    return sign + whole + (before == 7 && frac.empty() ? "" : "." + frac);
 }
 
 TEST(StreamFloatText, MatchesTheLibraryRoundingAcrossMagnitudes) {
@@ -114,9 +128,41 @@ TEST(StreamFloatText, MatchesTheLibraryRoundingAcrossMagnitudes) {
         }
     }
     EXPECT_GT(checked, 400000);
-    // Ties round to even: 1234567.5 and 1234568.5 (exact in float) both give 1234568.
-    EXPECT_EQ(floatText(1234567.5f), "1234568");
-    EXPECT_EQ(floatText(1234568.5f), "1234568");
+    // Ties round to even where seven digits suffice: 1234567.49 is not a
+    // float, 1234567.5 and 1234568.5 are and keep their half.
+    EXPECT_EQ(floatText(1234568.5f), "1234568.5");
+    EXPECT_EQ(floatText(1234568.0f), "1234568");
+}
+
+TEST(StreamFloatText, EveryFloatReadsBackBitForBit) {
+    // Every 997th finite bit pattern, both signs, through the stream's own reader.
+    for (uint64_t bits = 0; bits < 0x7F800000u; bits += 997) {
+        for (uint32_t sign : {0u, 0x80000000u}) {
+            const uint32_t u = static_cast<uint32_t>(bits) | sign;
+            float f;
+            std::memcpy(&f, &u, 4);
+            cssStream s(64);
+            s.bOpen(0, nullptr, STREAM_SEPARATORS);
+            s << " f: " << f;
+            const std::string text = data(s);
+            cssStream in(16);
+            in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+            float back = 0.0f;
+            in >> back;
+            uint32_t v;
+            std::memcpy(&v, &back, 4);
+            ASSERT_EQ(v, u) << text;
+        }
+    }
+    // A text of seven digits written before keeps reading as it did.
+    cssStream in(16);
+    const std::string old = " a: 0.3333333 b: 0.1234568 c: 1.234568e+007 ";
+    in.bOpenBuffer(0, old.data(), old.size(), STREAM_SEPARATORS);
+    float a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    EXPECT_EQ(a, 0.3333333f);
+    EXPECT_EQ(b, 0.1234568f);
+    EXPECT_EQ(c, 1.234568e7f);
 }
 
 // One record written by hand the way a saved class writes itself.
@@ -132,7 +178,7 @@ void writeRecord(cssStream& s) {
 const char kGolden[] =
     "1 iOwner: 3 fMass: 2.5 fSmall: 5.e-002 iNeg: -12 prTarget:  [ Type: 7 Id: 42 ]  rPos:  ( 1. , -0.5 , 100. ) "
     " acName: \"Bob\" mWorld: \n matrix: 1. 0. 0. 0.\n         0. 1. 0. 0.\n         0. 0. 1. 0.\n         "
-    "10. 20. 30. 1. fBig: 1.234568e+007 fSeven: 1234567\n";
+    "10. 20. 30. 1. fBig: 1.2345678e+007 fSeven: 1234567\n";
 
 void readRecord(cssStream& s) {
     int version = 0, owner = 0, neg = 0;

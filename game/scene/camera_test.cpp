@@ -241,24 +241,38 @@ TEST(Camera, TargetDestroyedByForceAndDeletedReadsNullAndKeepsTheView) {
     }
 }
 
+// The transform-AI step of a camera is the developer keys: a key pressed
+// moves it by hand.
+class CountedKeys : public DeveloperKeys {
+public:
+    int iAsked = 0;
+    bool bCommandPressed(int command) override {
+        ++iAsked;
+        return command == 61;  // "Debug TRFMAI Move Y Pos"
+    }
+};
+
 TEST(Camera, AiUpdateRunsOnlyInTheFreeModesWithTheIdleCommand) {
     SceneConfigGuard guard;
+    CountedKeys keys;
+    const qel::Installed<DeveloperKeys>::Scope scope(&keys);
     cssWorldTransform target;
     placeTarget(target);
     cssCamera cam;
-    cam.bIsBreaked = 0;
-    cam.rTranslationSpeed = D3DVECTOR(1.0f, 0.0f, 0.0f);
-    const float x0 = cam.TranslationVector.x;
-    cam.vUpdAI();  // mode 0, COMMAND_FREE at the head: one idle update
-    EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
+    cam.bIsAccelerated = 0;
+    cam.vUpdAI();  // mode 0, COMMAND_FREE at the head: the keys are read
+    EXPECT_GT(keys.iAsked, 0);
+    EXPECT_GT(cam.rTranslationSpeed.x * cam.RotationMatrix._21 + cam.rTranslationSpeed.y * cam.RotationMatrix._22 +
+                  cam.rTranslationSpeed.z * cam.RotationMatrix._23,
+              0.0f);  // along its own up axis
+    keys.iAsked = 0;
     cam.vPushCommand(COMMAND_MOV, 1);
     cam.vUpdAI();
-    EXPECT_EQ(cam.TranslationVector.x, x0 + 1.0f);
+    EXPECT_EQ(keys.iAsked, 0);
     cam.vPopMission();
     cam.vSetup(&target, CAMERA_MODE_TRACK, 1.0f);
-    const D3DVECTOR local = cam.TranslationVector;
     cam.vUpdAI();
-    EXPECT_EQ(cam.TranslationVector, local);
+    EXPECT_EQ(keys.iAsked, 0);
 }
 
 TEST(CameraRecord, BrokenRecordLeavesTheCameraAsItWas) {

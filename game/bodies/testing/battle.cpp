@@ -95,3 +95,19 @@ int BattleScenario::iAlive(int player) const {
         if (const cssShip* s = pShip(i); s && s->iOwner == player) ++n;
     return n;
 }
+
+std::vector<cssBodyTransform*> BattleScenario::Targets() const {
+    std::vector<cssBodyTransform*> out;
+    for (const BodyRef<cssBodyTransform>& t : m_Targets) out.push_back(t.get());
+    return out;
+}
+
+void BattleScenario::vSetTargets(const std::vector<cssBodyTransform*>& targets) {
+    m_Targets.resize(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) m_Targets[i].vSet(targets[i]);
+}
+
+void BattleScenario::vForgetBodies() {
+    for (BodyRef<cssBodyTransform>& t : m_Targets) t.vSet(nullptr);
+    for (cssHandle<cssShip>& s : ships) s.vSet(nullptr);
+}

@@ -37,6 +37,13 @@ public:
         return s && !s->bDestroyed ? s : nullptr;
     }
 
+    // The target of each ship slot (a saved battle carries them), and their
+    // restoring over a loaded world.
+    std::vector<cssBodyTransform*> Targets() const;
+    void vSetTargets(const std::vector<cssBodyTransform*>& targets);
+    // Lets go of every ship and target (before the world is cleared for a load).
+    void vForgetBodies();
+
 private:
     std::vector<BodyRef<cssBodyTransform>> m_Targets;  // per ship
     cssBodyTransform* pPickTarget(size_t shooter);

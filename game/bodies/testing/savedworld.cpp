@@ -7,6 +7,7 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelerror.h"
@@ -59,33 +60,100 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
     }
 }
 
+// The body servers in the saved order.
+std::vector<cssBodyServer*> Servers() {
+    return {ShieldServer, ImpactServer, ExplosionServer, ScannerServer, BeamServer, BlasterServer};
+}
+
+void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBodyTransform* b) {
+    const cssBodyModel* model = pBodyModel(b);
+    s << " Kind: " << b->iTransformType << " Model: ";
+    s.vWriteQuoted(model ? model->name.c_str() : "");
+    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner << "\n";
+}
+
+// A body from its head and record; null (with a message) when it does not load.
+cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i) {
+    int32_t kind = 0, type = -1, owner = -1;
+    char name[256] = "";
+    s >> kind;
+    s.bReadText(name, sizeof name);
+    s >> type >> owner;
+    if (s.bFailed() || type < -1 || type >= static_cast<int32_t>(catalogue.unitTypes.size())) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad head of body %d", i);
+        return nullptr;
+    }
+    const cssBodyModel* model = pFindModel(catalogue, name);
+    cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
+    cssBodyTransform* b = pBuild(kind, model, unitType, owner);
+    if (!b) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
+        return nullptr;
+    }
+    b->vLoad(s);
+    if (s.bFailed()) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: body %d (kind %d) refused", i, kind);
+        return nullptr;
+    }
+    return b;
+}
+
 }  // namespace
 
-std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
-    cssStream s(1 << 20);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
     // Oldest first: a loader that builds in this order gets the same list.
     std::vector<cssBodyTransform*> bodies(cssBodyTransform::AllBodyTransforms().rbegin(),
                                           cssBodyTransform::AllBodyTransforms().rend());
+    if (pools)
+        for (cssBodyServer* server : Servers())
+            if (server)
+                for (const cssBodyServer::FreeEntry& e : server->FreeList()) bodies.push_back(e.pBody);
+    return bodies;
+}
+
+bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
+    const std::vector<cssBodyTransform*> bodies = SavedWorldBodies(pools);
+    const size_t inPlay = cssBodyTransform::AllBodyTransforms().size();
     s << kSavedWorldVersion << "\n";
-    s << " Bodies: " << static_cast<int32_t>(bodies.size()) << "\n";
-    for (cssBodyTransform* b : bodies) {
-        const cssBodyModel* model = pBodyModel(b);
-        s << " Kind: " << b->iTransformType << " Model: ";
-        s.vWriteQuoted(model ? model->name.c_str() : "");
-        s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner
-          << "\n";
-        b->vDump(s);
+    s << " Bodies: " << static_cast<int32_t>(inPlay) << "\n";
+    for (size_t i = 0; i < inPlay; ++i) {
+        vWriteHead(s, catalogue, bodies[i]);
+        bodies[i]->vDump(s);
+    }
+    if (pools) {
+        const std::vector<cssBodyServer*> servers = Servers();
+        s << " Servers: " << static_cast<int32_t>(servers.size()) << "\n";
+        for (cssBodyServer* server : servers) {
+            s << " iTick: " << (server ? server->iTick : 0) << " Pooled: "
+              << static_cast<int32_t>(server ? server->FreeList().size() : 0) << "\n";
+            if (!server) continue;
+            for (const cssBodyServer::FreeEntry& e : server->FreeList()) {
+                s << " Stamp: " << e.iStamp;
+                vWriteHead(s, catalogue, e.pBody);
+                e.pBody->vDump(s);
+            }
+        }
     }
     for (cssBodyTransform* b : bodies) b->vSaveReferences(s);
     for (cssBodyTransform* b : bodies) b->vSaveDynStats(s);
     for (cssBodyTransform* b : bodies) b->vSaveMissions(s);
+    return !s.bWriteFailed();
+}
+
+std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
+    cssStream s(1 << 20);
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    bSaveWorldTo(s, catalogue, false);
     return sStreamWritten(s);
 }
 
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact) {
     cssStream s(16);
     s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    return bLoadWorldFrom(s, catalogue, false);
+}
+
+bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
     int32_t version = 0, count = 0;
     s >> version;
     bCheckSaveVersion(version, kSavedWorldVersion);
@@ -96,28 +164,44 @@ bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, b
     }
     std::vector<cssBodyTransform*> bodies;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t kind = 0, type = -1, owner = -1;
-        char name[256] = "";
-        s >> kind;
-        s.bReadText(name, sizeof name);
-        s >> type >> owner;
-        if (s.bFailed() || type < -1 || type >= static_cast<int32_t>(catalogue.unitTypes.size())) {
-            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad head of body %d", i);
-            return false;
-        }
-        const cssBodyModel* model = pFindModel(catalogue, name);
-        cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-        cssBodyTransform* b = pBuild(kind, model, unitType, owner);
-        if (!b) {
-            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
-            return false;
-        }
-        b->vLoad(s);
-        if (s.bFailed()) {
-            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: body %d (kind %d) refused", i, kind);
-            return false;
-        }
+        cssBodyTransform* b = pReadBody(s, catalogue, i);
+        if (!b) return false;
         bodies.push_back(b);
+    }
+    // The pooled bodies are read as bodies in play (the references of
+    // others resolve to them) and go into their servers once all is read.
+    struct Pooled {
+        cssBodyTransform* pBody;
+        cssBodyServer* pServer;
+        int32_t iStamp;
+    };
+    std::vector<Pooled> pooled;
+    if (pools) {
+        const std::vector<cssBodyServer*> servers = Servers();
+        int32_t serverCount = 0;
+        s >> serverCount;
+        if (s.bFailed() || serverCount != static_cast<int32_t>(servers.size())) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: %d body servers, not %d", serverCount,
+                           static_cast<int>(servers.size()));
+            return false;
+        }
+        for (cssBodyServer* server : servers) {
+            int32_t tick = 0, n = 0;
+            s >> tick >> n;
+            if (s.bFailed() || n < 0 || (n > 0 && (!server || n > server->iMaxFree))) {
+                WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad pool of %d bodies", n);
+                return false;
+            }
+            if (server) server->iTick = tick;
+            for (int32_t k = 0; k < n; ++k) {
+                int32_t stamp = 0;
+                s >> stamp;
+                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k);
+                if (!b) return false;
+                bodies.push_back(b);
+                pooled.push_back({b, server, stamp});
+            }
+        }
     }
 
     for (cssBodyTransform* b : bodies) b->vLoadReferences(s);
@@ -128,5 +212,18 @@ bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, b
         // the queue's reader gives an empty queue its free mission.
         if (b->bDestroyed) b->vClearMissions(true);
     }
-    return !s.bFailed();
+    if (s.bFailed()) return false;
+    // Into the pools, oldest first, each with the stamp it was pooled with.
+    const int32_t tick = g_iBodyUpdateTick;
+    for (const Pooled& p : pooled) {
+        g_iBodyUpdateTick = p.iStamp;
+        p.pBody->bDestroyed = false;
+        const bool taken = p.pServer->bRecycleBody(p.pBody);
+        g_iBodyUpdateTick = tick;
+        if (!taken) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a pooled body found no room in its pool");
+            return false;
+        }
+    }
+    return true;
 }

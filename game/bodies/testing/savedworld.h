@@ -13,6 +13,8 @@
 #include <vector>
 
 class cssBodyModel;
+class cssBodyTransform;
+class cssStream;
 class cssUnitType;
 
 struct SavedWorldCatalogue {
@@ -24,3 +26,13 @@ std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact);
 // False (with a message) when the data does not load whole; the bodies built
 // so far stay in the world.
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact);
+
+// The same on a stream the caller holds. With `pools` the body servers'
+// pooled bodies follow the bodies in play (each with its server, its pooling
+// stamp, its record, references, stats and queue) and the servers' trim
+// ticks, so that a reloaded world recycles its bodies as the saved one would.
+bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools);
+bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools);
+// Every body a saved world holds, in the stream's order: those in play
+// oldest first, then (with `pools`) each server's pooled bodies oldest first.
+std::vector<cssBodyTransform*> SavedWorldBodies(bool pools);

@@ -198,19 +198,28 @@ bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
     return done;
 }
 
+// Version 2 adds the target (version 1 streams load without one).
+constexpr int32_t kStandinVersion = 2;
+
 void cssCommandStandin::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
+    vSaveHeader(s, kStandinVersion);
     vSaveBase(s);
     s << "  iFacing : " << iFacing << "\n";
     s << "  rPoint : " << rPoint << "\n";
     s << "  fRadius : " << fRadius << "\n";
+    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
     s.vSaveEnd();
 }
 
 void cssCommandStandin::vLoad(cssStream& s) {
-    iLoadHeader(s, 1);
+    const int32_t version = iLoadHeader(s, kStandinVersion);
     vLoadBase(s);
     s >> iFacing >> rPoint >> fRadius;
+    if (version >= 2) {
+        cssObjectRef target;
+        s >> target;
+        if (!s.bFailed()) prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
+    }
     s.vLoadEnd();
 }
 
@@ -981,7 +990,10 @@ void cssTransformAI::vRemoveMissionsOfPriority(int32_t priority) {
     }
 }
 
-void cssTransformAI::vClearMissions(bool all) { listrules::vClear(missions.raw(), all); }
+void cssTransformAI::vClearMissions(bool all) {
+    listrules::vClear(missions.raw(), all);
+    if (iTransformType == TRANSFORMTYPE_ASTEROID) vResetAsteroidState();
+}
 
 void cssTransformAI::vReplaceMissions(cssMission* m) {
     vClearMissions(false);
@@ -1007,7 +1019,7 @@ cssMission* cssTransformAI::prGiveMission(int32_t type, cssWorldTransform* t1, c
     bool marking = false;
     if (clear) {
         if (bDetachOnNewMission) vLeaveFormation();
-        marking = !missions.empty() && missions.front().iMissionSource == 1;
+        marking = !missions.empty() && missions.front().iMissionSource == 1 && bArmSourceMarking();
         vClearMissions(false);
     }
     if ((type == MISSION_FREE || type == MISSION_DEFEND) && missions.size() == 1 &&
@@ -1103,22 +1115,135 @@ const char* cssTransformAI::pGetCurrentMissionName() const {
 }
 
 bool cssTransformAI::bPreUpdMission(cssMission* m) {
-    // A ram whose target has gone ends (the board, build and retire rows
-    // come with their commands).
+    // A ram whose target has gone, and a retire whose carrier has gone, end
+    // (the build and board rows read bodies: cssBodyTransform adds them).
+    if (m->iType != MISSION_RAM && m->iType != MISSION_KAMIKAZE && m->iType != MISSION_RETIRE) return true;
+    const cssCommand* c = m->prGetCommand(0);
+    bool ended = false;
     if (m->iType == MISSION_RAM || m->iType == MISSION_KAMIKAZE) {
-        const cssCommand* c = m->prGetCommand(0);
         if (c && (m->iType == MISSION_RAM || c->iType == COMMAND_FLYTHROUGH1)) {
             const auto* standin = dynamic_cast<const cssCommandStandin*>(c);
-            if (standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed) {
-                prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
-                return false;
-            }
+            ended = standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed;
         }
+    } else if (m->iType == MISSION_RETIRE && c && c->iType == COMMAND_FAST_DOCK) {
+        const cssWorldTransform* carrier = pCommandTarget(*c);
+        ended = carrier && carrier->bDestroyed;
+    }
+    if (ended) {
+        prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+        return false;
     }
     return true;
 }
 
-void cssTransformAI::vUpd(float dt) { vUpdMissions(dt, nullptr); }
+void cssTransformAI::vUpd(float) {
+    if (iTransformType >= 3) {
+        if (cssTransformAI* formation = prUpdatingFormation()) {
+            DeveloperKeys& keys = qel::Installed<DeveloperKeys>::get();
+            if (!keys.bScenarioEditMode() || formation->bIsFirstMember(this)) formation->vUpdFormationAI();
+            return;
+        }
+    }
+    DeveloperKeys& keys = qel::Installed<DeveloperKeys>::get();
+    if (!keys.bNetworkGame()) vApplyDeveloperKeys(keys);
+}
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+
+float fWrapAngleKey(float a) {
+    while (a >= kTwoPi) a -= kTwoPi;
+    while (a < 0.0f) a += kTwoPi;
+    return a;
+}
+
+D3DVECTOR rAxisRow(const D3DMATRIX& m, int row) {
+    if (row == 0) return D3DVECTOR(m._11, m._12, m._13);
+    if (row == 1) return D3DVECTOR(m._21, m._22, m._23);
+    return D3DVECTOR(m._31, m._32, m._33);
+}
+
+float& rComponent(D3DVECTOR& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
+}  // namespace
+
+void cssTransformAI::vApplyDeveloperKeys(DeveloperKeys& keys) {
+    const bool edit = keys.bScenarioEditMode();
+    const bool shift = keys.bShiftDown();
+    // The turns: yaw (angle Y) 53 minus, 54 plus; pitch (X) 55 plus, 56
+    // minus; roll (Z) 57 plus, 58 minus.
+    struct Turn {
+        int command, axis;
+        float sign;
+    };
+    static constexpr Turn kTurns[] = {{53, 1, -1.0f}, {54, 1, 1.0f}, {55, 0, 1.0f},
+                                      {56, 0, -1.0f}, {57, 2, 1.0f}, {58, 2, -1.0f}};
+    for (const Turn& t : kTurns) {
+        if (!keys.bCommandPressed(t.command)) continue;
+        const bool yaw = t.command == 53 || t.command == 54;
+        if (yaw && shift) {
+            // Shift with the yaw keys moves along X.
+            if (edit) {
+                rPositionOld = TranslationVector;
+                TranslationVector.x += t.sign * rPositionInc.x;
+                vUpdMatrix();
+            } else {
+                const D3DVECTOR axis = rAxisRow(RotationMatrix, 0);
+                if (bIsAccelerated)
+                    rTranslationAccel = axis * (t.sign * fTranslationAccelMax * fTrnInc);
+                else
+                    rTranslationSpeed = axis * (t.sign * fTranslationSpeedMax * fTrnInc);
+            }
+            continue;
+        }
+        if (edit) {
+            float& angle = rComponent(RotationVector, t.axis);
+            angle = fWrapAngleKey(angle + t.sign * rComponent(rAnglesInc, t.axis));
+            vUpdMatrix();
+            vUpdate(1.0f, nullptr);
+        } else if (bIsAccelerated) {
+            rComponent(rRotationAccel, t.axis) = t.sign * fRotInc * fRotationAccelMax;
+        } else {
+            rComponent(rRotationSpeed, t.axis) = t.sign * 10.0f * fRotationSpeedMax * fRotInc;
+        }
+    }
+    // The moves along Y (61 plus, 62 minus) and Z (63 plus, 64 minus).
+    struct Move {
+        int command, axis;
+        float sign;
+    };
+    static constexpr Move kMoves[] = {{61, 1, 1.0f}, {62, 1, -1.0f}, {63, 2, 1.0f}, {64, 2, -1.0f}};
+    for (const Move& m : kMoves) {
+        if (!keys.bCommandPressed(m.command)) continue;
+        if (edit) {
+            rPositionOld = TranslationVector;
+            rComponent(TranslationVector, m.axis) += m.sign * rComponent(rPositionInc, m.axis);
+            vUpdMatrix();
+        } else {
+            const D3DVECTOR axis = rAxisRow(RotationMatrix, m.axis);
+            if (bIsAccelerated)
+                rTranslationAccel = axis * (m.sign * fTranslationAccelMax * fTrnInc);
+            else
+                rTranslationSpeed = axis * (m.sign * fTranslationSpeedMax * fTrnInc);
+        }
+    }
+    if (keys.bCommandPressed(65)) {
+        // Level: pitch and roll 0, the yaw stays.
+        RotationVector.x = 0.0f;
+        RotationVector.z = 0.0f;
+        rAnglesOld = RotationVector;
+        vUpdRotationMatrixByMode();
+        if (edit) vUpdMatrix();
+    }
+    if (keys.bCommandPressed(66)) {
+        TranslationVector = rPositionOld = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        RotationVector = rAnglesOld = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        rRotationSpeed = rRotationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        rTranslationSpeed = rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        rScalingSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        ScaleVector = D3DVECTOR(1.0f, 1.0f, 1.0f);
+        vUpdMatrix();
+    }
+}
 
 void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;

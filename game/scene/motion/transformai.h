@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/scene/motion/transformai_names.h"
 #include "game/scene/motion/transformai_pools.h"
@@ -410,6 +411,26 @@ public:
     virtual void vAttach(cssTransformAI* body, cssWorldTransform* reference) {}
     // True while a saved game or scenario loads (no systems update then).
     virtual bool bLoading() const { return false; }
+    // The saved reference of a world object ({-1, -1} for none), and the
+    // object a saved reference names after loading, destroyed ones included
+    // (null when none).
+    virtual cssObjectRef Reference(const cssWorldTransform* object) const { return {-1, -1}; }
+    virtual cssWorldTransform* pFindByReference(const cssObjectRef& ref) const { return nullptr; }
+};
+
+// The developer keys that turn and move a transform by hand (key commands
+// 53 to 58 and 61 to 66 of the binding table). The shell installs the
+// keyboard; by default no key is pressed. A network game never asks.
+class DeveloperKeys {
+public:
+    virtual ~DeveloperKeys() = default;
+    // The key binding of the command was just pressed.
+    virtual bool bCommandPressed(int command) { return false; }
+    virtual bool bShiftDown() { return false; }
+    // A network game runs (its peers must see the same world: no keys then).
+    virtual bool bNetworkGame() { return false; }
+    // The scenario editor runs.
+    virtual bool bScenarioEditMode() { return false; }
 };
 
 // The playable box that keeps bodies in play (the world sets it).
@@ -455,6 +476,19 @@ public:
     // The body's side of giving a mission: leaving its formation and the
     // computer's marking (bodies override); the base does nothing.
     virtual void vLeaveFormation() {}
+    // The computer's side of the source marking of a new mission: clears
+    // what the computer keeps of the automatic task and answers whether the
+    // marking stays armed (bodies: only without a computer player as owner).
+    virtual bool bArmSourceMarking() { return true; }
+    // The asteroid's state value that a clearing of the queue sets back to 0
+    // (asteroids override).
+    virtual void vResetAsteroidState() {}
+    // The formation that takes over this body's AI update: one of formation
+    // kind 3 or more that the body belongs to (formations answer once they
+    // exist), else null; its AI update, and whether a member is its first.
+    virtual cssTransformAI* prUpdatingFormation() { return nullptr; }
+    virtual void vUpdFormationAI() {}
+    virtual bool bIsFirstMember(const cssTransformAI* member) const { return false; }
     // The mission-specific checks before a mission's update; true: update it now.
     virtual bool bPreUpdMission(cssMission* m);
 
@@ -490,8 +524,10 @@ public:
     const char* pGetCurrentMissionName() const;
     const cssOwnedList<cssMission>& Missions() const { return missions; }
 
-    // Per-tick update: the AI slot (runs the missions).
+    // The AI slot of the tick: a member of a formation hands its update to
+    // the formation; otherwise the developer keys (never in a network game).
     virtual void vUpd(float dt);
+    void vApplyDeveloperKeys(DeveloperKeys& keys);
     // The per-tick processing of the mission queue including the motion step.
     virtual void vUpdMissions(float dt, D3DMATRIX* frame);
     void vKeepInPlayArea();

@@ -3,6 +3,8 @@
 // queue's own rules (the idle mission, the defend short-cut, refusals).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -437,3 +439,211 @@ TEST(PoolsOff, WithoutPoolsEverythingUsesTheHeap) {
 }
 
 }  // namespace
+
+// --- The AI slot: the formation hand-off and the developer keys --------------------------------
+
+// Keys pressed by the test; it counts how often it was asked.
+class PressedKeys : public DeveloperKeys {
+public:
+    std::vector<int> pressed;
+    bool bShift = false, bNetwork = false, bEdit = false;
+    int iAsked = 0;
+    bool bCommandPressed(int command) override {
+        ++iAsked;
+        for (int p : pressed)
+            if (p == command) return true;
+        return false;
+    }
+    bool bShiftDown() override { return bShift; }
+    bool bNetworkGame() override { return bNetwork; }
+    bool bScenarioEditMode() override { return bEdit; }
+};
+
+// A transform turned a quarter about Y: its X axis is world -Z, its Z axis world X.
+struct KeyedTransform : cssTransformAI {
+    KeyedTransform() : cssTransformAI(1) {
+        fRotationSpeedMax = 0.25f;
+        fRotationAccelMax = 0.125f;
+        fTranslationSpeedMax = 8.0f;
+        fTranslationAccelMax = 2.0f;
+        fRotInc = 0.5f;
+        fTrnInc = 0.5f;
+        rPositionInc = D3DVECTOR(3.0f, 4.0f, 5.0f);
+        RotationVector = D3DVECTOR(0.0f, 1.5707964f, 0.0f);
+        vUpdRotationMatrixByMode();
+        TranslationVector = D3DVECTOR(10.0f, 20.0f, 30.0f);
+    }
+};
+
+bool bNear(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
+}
+
+TEST(DeveloperKeys, EachKeyTurnsOrMovesTheTransformAsItsModeSays) {
+    struct Case {
+        const char* what;
+        int key;
+        bool shift, edit, accelerated;
+        std::function<bool(const KeyedTransform&)> check;
+    };
+    const Case cases[] = {
+        {"yaw plus spins at ten times the limit", 54, false, false, false,
+         [](const KeyedTransform& t) { return bNear(t.rRotationSpeed, D3DVECTOR(0, 10 * 0.25f * 0.5f, 0)); }},
+        {"pitch minus of an accelerated transform", 56, false, false, true,
+         [](const KeyedTransform& t) { return bNear(t.rRotationAccel, D3DVECTOR(-0.5f * 0.125f, 0, 0)); }},
+        {"roll plus", 57, false, false, false,
+         [](const KeyedTransform& t) { return bNear(t.rRotationSpeed, D3DVECTOR(0, 0, 2.5f * 0.5f)); }},
+        {"shift yaw minus drives along minus the X axis", 53, true, false, false,
+         [](const KeyedTransform& t) { return bNear(t.rTranslationSpeed, D3DVECTOR(0, 0, 1) * (8.0f * 0.5f)); }},
+        {"move Z plus accelerates along the Z axis", 63, false, false, true,
+         [](const KeyedTransform& t) { return bNear(t.rTranslationAccel, D3DVECTOR(1, 0, 0) * (2.0f * 0.5f)); }},
+        {"edit mode: move Y minus steps the position", 62, false, true, false,
+         [](const KeyedTransform& t) {
+             return bNear(t.TranslationVector, D3DVECTOR(10, 16, 30)) && bNear(t.rPositionOld, D3DVECTOR(10, 20, 30));
+         }},
+        {"edit mode: shift yaw plus steps along world X", 54, true, true, false,
+         [](const KeyedTransform& t) { return bNear(t.TranslationVector, D3DVECTOR(13, 20, 30)); }},
+        {"edit mode: yaw plus turns by the yaw step", 54, false, true, false,
+         [](const KeyedTransform& t) { return std::fabs(t.RotationVector.y - (1.5707964f + 0.0349066f)) < 1e-5f; }},
+        {"reset position", 66, false, false, false,
+         [](const KeyedTransform& t) {
+             return bNear(t.TranslationVector, D3DVECTOR(0, 0, 0)) && bNear(t.RotationVector, D3DVECTOR(0, 0, 0)) &&
+                    bNear(t.ScaleVector, D3DVECTOR(1, 1, 1)) && bNear(t.rTranslationSpeed, D3DVECTOR(0, 0, 0));
+         }},
+    };
+    for (const Case& c : cases) {
+        PressedKeys keys;
+        keys.pressed = {c.key};
+        keys.bShift = c.shift;
+        keys.bEdit = c.edit;
+        const qel::Installed<DeveloperKeys>::Scope scope(&keys);
+        KeyedTransform t;
+        t.bIsAccelerated = c.accelerated ? 1 : 0;
+        t.vUpd(1.0f);
+        EXPECT_TRUE(c.check(t)) << c.what;
+    }
+}
+
+TEST(DeveloperKeys, AnEditModeYawWrapsIntoOneTurnAndALevelKeepsTheYaw) {
+    PressedKeys keys;
+    keys.bEdit = true;
+    keys.pressed = {53};
+    const qel::Installed<DeveloperKeys>::Scope scope(&keys);
+    KeyedTransform t;
+    t.RotationVector = D3DVECTOR(0.5f, 0.0f, 0.25f);
+    t.vUpd(1.0f);
+    EXPECT_NEAR(t.RotationVector.y, 6.2831855f - 0.0349066f, 1e-5f);
+    keys.pressed = {65};
+    t.vUpd(1.0f);
+    EXPECT_EQ(t.RotationVector.x, 0.0f);
+    EXPECT_EQ(t.RotationVector.z, 0.0f);
+    EXPECT_NEAR(t.RotationVector.y, 6.2831855f - 0.0349066f, 1e-5f);
+    EXPECT_TRUE(bNear(t.rAnglesOld, t.RotationVector));
+}
+
+TEST(DeveloperKeys, ANetworkGameNeverReadsTheKeys) {
+    PressedKeys keys;
+    keys.pressed = {54, 61, 66};
+    keys.bNetwork = true;
+    const qel::Installed<DeveloperKeys>::Scope scope(&keys);
+    KeyedTransform t;
+    t.vUpd(1.0f);
+    EXPECT_EQ(keys.iAsked, 0);
+    EXPECT_TRUE(bNear(t.TranslationVector, D3DVECTOR(10, 20, 30)));
+    EXPECT_TRUE(bNear(t.rRotationSpeed, D3DVECTOR(0, 0, 0)));
+}
+
+// A formation stand-in that counts its AI updates, and a member that belongs to it.
+struct CountingFormation : cssTransformAI {
+    int iUpdates = 0;
+    const cssTransformAI* pFirst = nullptr;
+    CountingFormation() : cssTransformAI(1) { iTransformType = 4; }
+    void vUpdFormationAI() override { ++iUpdates; }
+    bool bIsFirstMember(const cssTransformAI* member) const override { return member == pFirst; }
+};
+struct Member : cssTransformAI {
+    cssTransformAI* pFormation = nullptr;
+    Member() : cssTransformAI(1) { iTransformType = 22; }
+    cssTransformAI* prUpdatingFormation() override { return pFormation; }
+};
+
+TEST(AISlot, AMemberHandsItsUpdateToItsFormationOnlyAsFirstMemberInTheEditor) {
+    PressedKeys keys;
+    keys.pressed = {61};
+    const qel::Installed<DeveloperKeys>::Scope scope(&keys);
+    CountingFormation formation;
+    Member first, second;
+    first.pFormation = second.pFormation = &formation;
+    formation.pFirst = &first;
+    first.vUpd(1.0f);
+    second.vUpd(1.0f);
+    EXPECT_EQ(formation.iUpdates, 2);
+    EXPECT_EQ(keys.iAsked, 0);  // a handed-over update applies no keys
+    keys.bEdit = true;
+    first.vUpd(1.0f);
+    second.vUpd(1.0f);
+    EXPECT_EQ(formation.iUpdates, 3);
+    // Without a formation the member takes the keys itself.
+    second.pFormation = nullptr;
+    second.vUpd(1.0f);
+    EXPECT_GT(keys.iAsked, 0);
+}
+
+// --- Clearing side effects: the asteroid state and the source marking ---------------------------
+
+struct Rock : cssTransformAI {
+    int iResets = 0;
+    bool bArm = true;
+    int iArmAsked = 0;
+    Rock() : cssTransformAI(1) {}
+    void vResetAsteroidState() override { ++iResets; }
+    bool bArmSourceMarking() override {
+        ++iArmAsked;
+        return bArm;
+    }
+};
+
+TEST(MissionQueue, AnAsteroidsStateIsResetByEitherClearing) {
+    Rock rock;
+    rock.vClearMissions(false);
+    EXPECT_EQ(rock.iResets, 0);  // not an asteroid
+    rock.iTransformType = TRANSFORMTYPE_ASTEROID;
+    rock.vClearMissions(false);
+    rock.vClearMissions(true);
+    EXPECT_EQ(rock.iResets, 2);
+}
+
+TEST(MissionQueue, AnAutomaticHeadMarksTheNextMissionOnlyWhileTheComputerSideArmsIt) {
+    for (bool arm : {true, false}) {
+        Rock unit;
+        unit.bArm = arm;
+        cssMission* automatic = unit.prGiveMission(MISSION_PATROL);
+        ASSERT_TRUE(automatic);
+        automatic->iMissionSource = 1;
+        cssMission* given = unit.prGiveMission(MISSION_GUARD);
+        ASSERT_TRUE(given);
+        EXPECT_EQ(unit.iArmAsked, 1);
+        EXPECT_EQ(given->iMissionSource, arm ? 2 : 0) << arm;
+        // A head that the unit did not give itself asks nothing.
+        unit.prGiveMission(MISSION_PATROL);
+        EXPECT_EQ(unit.iArmAsked, 1);
+    }
+}
+
+TEST(MissionQueue, ARetireWhoseCarrierHasGoneEndsBeforeItsUpdate) {
+    for (bool gone : {false, true}) {
+        cssTransformAI unit(1), carrier(1);
+        auto* m = new cssMission(MISSION_RETIRE);
+        auto* o = new cssOrder(ORDER_FAST_DOCK);
+        auto* c = new cssCommandStandin(COMMAND_FAST_DOCK);
+        c->prTarget.vSet(&carrier);
+        o->iAddCommand(c);
+        m->iAddOrder(o);
+        unit.iAddMission(m);
+        carrier.bDestroyed = gone;
+        unit.vUpdMissions(1.0f, nullptr);
+        EXPECT_EQ(unit.pGetMission(0)->iType, gone ? MISSION_FREE : MISSION_RETIRE) << gone;
+        carrier.bDestroyed = false;
+        unit.vClearMissions(true);
+    }
+}

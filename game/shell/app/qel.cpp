@@ -21,6 +21,7 @@
 #include "game/scene/material.h"
 #include "game/scene/presets.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/device/d3denum.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/devtools/profiler_dialog.h"
@@ -28,6 +29,7 @@
 #include "platform/ui/resource.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/view.h"
+#include "game/shell/config/netlink.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/di_host.h"
@@ -212,6 +214,7 @@ RandomSwitches s_randomSwitches;
 
 void vInstallFoundationHooks() {
     App_vInstallFramework();
+    App_vInstallDeveloperKeys();
     // The subsystems' answers to the layers below them.
     Net_vInstallLink();
     UI_vInstall();
@@ -413,6 +416,23 @@ void App_vInstallFoundationHost() {
 void App_vInstallFramework() {
     static ProgramFramework framework;
     qel::Installed<FrameworkApp>::install(&framework);
+}
+
+namespace {
+// The developer keys of the transforms read from the key bindings; a
+// network game never gets this far (cssTransformAI::vUpd asks first).
+class KeyboardDeveloperKeys : public DeveloperKeys {
+public:
+    bool bCommandPressed(int command) override { return Keys_bCommandPressed(command); }
+    bool bShiftDown() override { return DI_bShiftDown(); }
+    bool bNetworkGame() override { return netLink().bNetworkGame(); }
+    bool bScenarioEditMode() override { return g_Settings.Scenario.flag_scenario_edit_mode != 0; }
+};
+}  // namespace
+
+void App_vInstallDeveloperKeys() {
+    static KeyboardDeveloperKeys keys;
+    qel::Installed<DeveloperKeys>::install(&keys);
 }
 
 

@@ -91,6 +91,8 @@ extern int HeadlessFrameLimit;
 // Installs the program's answers to the device framework (scene set-up,
 // display reload, window procedure, materials).
 void App_vInstallFramework();
+// The keyboard behind the developer keys that turn and move a transform.
+void App_vInstallDeveloperKeys();
 // Installs the program's answers to the foundation services.
 void App_vInstallFoundationHost();
 // The bitmaps the program carries, looked up before bitmap files by name.

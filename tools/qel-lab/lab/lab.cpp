@@ -6,8 +6,14 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
+#include "game/bodies/beam.h"
+#include "game/bodies/weapons.h"
+#include "game/bodies/blaster.h"
 #include "game/bodies/bodyhash.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 
@@ -87,6 +93,14 @@ void LabBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
     all.erase(self);
     all.insert(std::find(all.begin(), all.end(), r) + 1, b);
     b->iListLevel = r->iListLevel + 1;
+}
+
+cssObjectRef LabBodyList::Reference(const cssWorldTransform* object) const {
+    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
+}
+
+cssWorldTransform* LabBodyList::pFindByReference(const cssObjectRef& ref) const {
+    return pFindBodyByReference(ref);
 }
 
 LabSession::LabSession(bool pools)
@@ -181,6 +195,152 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     return true;
 }
 
+// --- Saved worlds of coming and going bodies ------------------------------------------------------
+
+namespace {
+// The bodies of the world last saved or loaded, in the stream's order.
+std::vector<cssBodyTransform*>& SavedOrder() {
+    static std::vector<cssBodyTransform*> order;
+    return order;
+}
+
+// The world's counters that the records leave to the world.
+struct WorldCounters {
+    int32_t* pValue;
+    const char* pcLabel;
+};
+std::vector<WorldCounters> Counters() {
+    return {{&iLastAIIdentity, " iLastAIIdentity: "},
+            {&iNextCommandId, " iNextCommandId: "},
+            {&cssBodyTransform::iBodyTransformIdCounter, " iBodyTransformIdCounter: "},
+            {&cssBodyTransform::iStaggerCounter, " iStaggerCounter: "},
+            {&cssBody::iBodyIdCounter, " iBodyIdCounter: "},
+            {&cssShip::iShipCounter, " iShipCounter: "},
+            {&cssShield::iShieldCounter, " iShieldCounter: "},
+            {&cssImpact::iImpactCounter, " iImpactCounter: "},
+            {&cssExplosion::iExplosionCounter, " iExplosionCounter: "},
+            {&cssBeam::iBeamCounter, " iBeamCounter: "},
+            {&cssBlaster::iBlasterCounter, " iBlasterCounter: "},
+            {&cssMissile::iMissileCounter, " iMissileCounter: "}};
+}
+constexpr int32_t kLabWorldVersion = 1;
+constexpr int32_t kMaxPlayerBodies = 1 << 20;
+}  // namespace
+
+int32_t Lab_iBodyIndex(const cssBodyTransform* body) {
+    if (!body) return -1;
+    const std::vector<cssBodyTransform*>& order = SavedOrder();
+    auto it = std::find(order.begin(), order.end(), body);
+    return it == order.end() ? -1 : static_cast<int32_t>(it - order.begin());
+}
+
+cssBodyTransform* Lab_pBodyAt(int32_t index) {
+    const std::vector<cssBodyTransform*>& order = SavedOrder();
+    return index >= 0 && static_cast<size_t>(index) < order.size() ? order[static_cast<size_t>(index)] : nullptr;
+}
+
+bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
+    s << " qelworld " << kLabWorldVersion << "\n";
+    s << " iUpdateCounter: " << world.iUpdateCounter << " iPauseWord: " << world.iPauseWord << "\n";
+    s << " iRandomSeed: " << iGetRandomSeed() << " iRandomCalls: " << static_cast<int32_t>(iGetRandomCallCount())
+      << "\n";
+    for (const WorldCounters& c : Counters()) s << c.pcLabel << *c.pValue << "\n";
+    SavedOrder() = SavedWorldBodies(true);
+    if (!bSaveWorldTo(s, catalogue, true)) return false;
+    for (const cssBodyTransform* b : SavedOrder()) {
+        s << " iRenormCount: " << b->iRenormCount << " iStaggerPhase: " << b->iStaggerPhase;
+        // The mounts' charges (the weapon component has no record of them).
+        s << " pfCharge: " << static_cast<int32_t>(b->pWeapon ? b->pWeapon->pfCharge.size() : 0);
+        if (b->pWeapon)
+            for (float c : b->pWeapon->pfCharge) s << " " << c;
+        // A shield flash's translucency as its defence last set it.
+        // An effect body's parent and attacker (a bolt has no saved reference).
+        if (const auto* fx = dynamic_cast<const cssEffectBody*>(b))
+            s << " prParent: " << Lab_iBodyIndex(fx->prParent.get()) << " prAgressor: "
+              << Lab_iBodyIndex(fx->prAgressor.get());
+        // and the shot it shows (its event source).
+        if (const auto* flash = dynamic_cast<const cssShield*>(b))
+            s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
+        s << "\n";
+    }
+    s << " nbPlayers: " << static_cast<int32_t>(world.players.players.size()) << "\n";
+    for (const PlayerRecord& p : world.players.players) {
+        s << " fResources: " << p.fResources << " iShipsBuilt: " << int32_t{p.iShipsBuilt}
+          << " iLargestFleet: " << int32_t{p.iLargestFleet} << " aiKills: " << int32_t{p.aiKills[0]} << " "
+          << int32_t{p.aiKills[1]} << " " << int32_t{p.aiKills[2]} << "\n";
+        // The units that are still in the world, in the list's order.
+        std::vector<int32_t> units;
+        for (const cssBodyTransform* b : p.bodies)
+            if (const int32_t i = Lab_iBodyIndex(b); i >= 0) units.push_back(i);
+        s << " nbUnits: " << static_cast<int32_t>(units.size());
+        for (int32_t i : units) s << " " << i;
+        s << "\n";
+    }
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue) {
+    int32_t version = 0, counter = 0, pause = 0, seed = 0, calls = 0;
+    s >> version >> counter >> pause >> seed >> calls;
+    if (s.bFailed() || version != kLabWorldVersion || calls < 0) return false;
+    const std::vector<WorldCounters> counters = Counters();
+    std::vector<int32_t> values(counters.size());
+    for (int32_t& v : values) s >> v;
+    if (s.bFailed()) return false;
+    world.iUpdateCounter = counter;
+    world.iPauseWord = pause;
+    g_iBodyUpdateTick = counter;
+    if (!bLoadWorldFrom(s, catalogue, true)) return false;
+    SavedOrder() = SavedWorldBodies(true);
+    for (cssBodyTransform* b : SavedOrder()) {
+        int32_t charges = 0;
+        s >> b->iRenormCount >> b->iStaggerPhase >> charges;
+        const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
+        if (s.bFailed() || charges != static_cast<int32_t>(mounts)) return false;
+        for (size_t m = 0; m < mounts; ++m) s >> b->pWeapon->pfCharge[m];
+        if (auto* fx = dynamic_cast<cssEffectBody*>(b)) {
+            int32_t parent = -1, attacker = -1;
+            s >> parent >> attacker;
+            fx->prParent.vSet(Lab_pBodyAt(parent));
+            fx->prAgressor.vSet(Lab_pBodyAt(attacker));
+        }
+        if (auto* flash = dynamic_cast<cssShield*>(b)) {
+            int32_t source = -1;
+            s >> flash->fIntensity >> source;
+            flash->prSource.vSet(Lab_pBodyAt(source));
+        }
+    }
+    int32_t players = 0;
+    s >> players;
+    if (s.bFailed() || players != static_cast<int32_t>(world.players.players.size())) return false;
+    for (PlayerRecord& p : world.players.players) {
+        int32_t built = 0, largest = 0, units = 0;
+        s >> p.fResources >> built >> largest >> p.aiKills[0] >> p.aiKills[1] >> p.aiKills[2] >> units;
+        if (s.bFailed() || units < 0 || units > kMaxPlayerBodies) return false;
+        p.iShipsBuilt = built;
+        p.iLargestFleet = largest;
+        p.bodies.clear();
+        for (int32_t k = 0; k < units; ++k) {
+            int32_t i = -1;
+            s >> i;
+            if (cssBodyTransform* b = Lab_pBodyAt(i)) p.bodies.push_back(b);
+        }
+    }
+    if (s.bFailed()) return false;
+    // The counters as the saved world left them (building the bodies moved them).
+    for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];
+    // The draws of this tick so far, then the stream where it stood.
+    vRandomNewFrame();
+    for (int32_t i = 0; i < calls; ++i) iRandom();
+    vSetRandomSeed(seed);
+    return true;
+}
+
+void Lab_vQueueUnheldDestroyed() {
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (b->bDestroyed && b->iRefCount == 0 && !b->bIsQueuedForDeletion()) bQueueForDeletion(b);
+}
+
 // --- The runner --------------------------------------------------------------------------------------
 
 namespace {
@@ -227,17 +387,6 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
             r.failure = std::string("the saved world did not load: ") + pcLastBehaviourReport();
             return r;
         }
-        if (!options.bCompact) {
-            // The text form keeps seven significant digits of a float: the
-            // reloaded world saves again to the same text.
-            cssStream again(1 << 16);
-            again.bOpen(0, nullptr, STREAM_SEPARATORS);
-            sc->bSave(again);
-            if (LabStreamData(again) != data) {
-                r.failure = "the reloaded world saves to another text";
-                return r;
-            }
-        }
         vRun(*sc, options.iSaveAt, ticks, r, options);
     }
     r.failure = sc->Check(ticks);
@@ -255,9 +404,6 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
     const LabResult straight = RunOnce(info, continuous, ticks);
     LabResult saved = RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
-    // Only the compact form carries every bit of a float: a text save
-    // continues from values rounded to seven digits.
-    if (!options.bCompact) return saved;
     for (size_t t = 0; t < saved.digests.size() && t < straight.digests.size(); ++t)
         if (saved.digests[t] != straight.digests[t]) {
             char text[160];

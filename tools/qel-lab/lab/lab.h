@@ -83,6 +83,8 @@ public:
     int iLevel(const cssTransformAI* body) const override;
     void vMove(cssTransformAI* body, int level) override;
     void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
+    cssObjectRef Reference(const cssWorldTransform* object) const override;
+    cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
 };
 
 class LabSession {
@@ -108,3 +110,20 @@ void Lab_vEndTick();
 // the order of the body list, then every ship's records and queue.
 bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships);
 bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships);
+
+// The whole saved world of a scenario whose bodies come and go (bolts,
+// missiles, shield flashes, the pooled bodies of the body servers): the
+// world's counters and random stream, every body through the saved-world
+// loader, what the records leave out (the rotation's renormalisation count,
+// the stagger phase), and the players' records and unit lists. The bodies
+// are numbered in the saved order: the scenario saves its own lists of
+// bodies with Lab_iBodyIndex and finds them again with Lab_pBodyAt.
+struct SavedWorldCatalogue;
+bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue);
+// Loads over a world whose bodies are gone (WorldHarness::vClear).
+bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue);
+int32_t Lab_iBodyIndex(const cssBodyTransform* body);  // -1: none or not saved
+cssBodyTransform* Lab_pBodyAt(int32_t index);           // null for -1 or out of range
+// Once the scenario holds its references again: the destroyed bodies that
+// nothing holds go to the deletions, as they had in the saved world.
+void Lab_vQueueUnheldDestroyed();

@@ -7,6 +7,8 @@
 #include "game/behaviour/colocate.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/testing/battle.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
@@ -241,6 +243,46 @@ public:
     void vTick() override { battle.vTick(); }
     void vObserve(int ticks) override {
         if (ticks == 1) uFirst = battle.world.uChecksum();
+    }
+    // The whole world with every bolt, missile and pooled body, then the
+    // ships of each slot and their targets.
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, battle.world, Catalogue())) return false;
+        const std::vector<cssBodyTransform*> targets = battle.Targets();
+        s << " nbSlots: " << static_cast<int32_t>(battle.ships.size()) << "\n";
+        for (size_t i = 0; i < battle.ships.size(); ++i)
+            s << " ship: " << Lab_iBodyIndex(battle.ships[i].pGet()) << " target: " << Lab_iBodyIndex(targets[i])
+              << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        battle.vForgetBodies();
+        battle.world.vClear();
+        if (!Lab_bLoadWorld(s, battle.world, Catalogue())) return false;
+        int32_t slots = 0;
+        s >> slots;
+        if (s.bFailed() || slots != static_cast<int32_t>(battle.ships.size())) return false;
+        std::vector<cssBodyTransform*> targets(battle.ships.size());
+        for (size_t i = 0; i < battle.ships.size(); ++i) {
+            int32_t ship = -1, target = -1;
+            s >> ship >> target;
+            battle.ships[i].vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(ship)));
+            targets[i] = Lab_pBodyAt(target);
+        }
+        if (s.bFailed()) return false;
+        battle.vSetTargets(targets);
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+private:
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&battle.types.fighterModel, &battle.types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion,
+                    &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&battle.types.fighter.type),
+                       const_cast<cssUnitType*>(&battle.types.destroyer.type)};
+        return c;
     }
 };
 
