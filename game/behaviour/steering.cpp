@@ -34,7 +34,6 @@ const cssBodyTransform* pAsBody(const cssWorldTransform* w) {
 namespace {
 
 using namespace steer;
-float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return fDotProduct(a, b); }
 
 cssWorldTransform* pFormationOf(cssWorldTransform* w) {
     const cssBodyTransform* b = pAsBody(w);
@@ -136,7 +135,7 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
                                           const D3DVECTOR& offset) {
     const SteeringTuning& t = g_SteeringTuning;
     const D3DVECTOR d = goal - body->TranslationVector;
-    const float dist2 = SquareMagnitude(d);
+    const float dist2 = Sq(d);
     if (dist2 < 0.0001f) return kZero;
     if (t.bAvoidNearOnly || dist2 <= t.fCollisionRange * t.fCollisionRange)
         return rAvoidNearBodies(body, goal, target, offset);
@@ -190,7 +189,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     if (!first) return kZero;
     const SteeringTuning& t = g_SteeringTuning;
     const D3DVECTOR d = goal - body->TranslationVector;
-    const float dist2 = SquareMagnitude(d);
+    const float dist2 = Sq(d);
     const float dist = detm::sqrtf(dist2);
     const D3DVECTOR dir = bNear(dist) ? d : d / dist;
     D3DVECTOR off = offset;
@@ -204,7 +203,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     const int32_t ownTeam = self ? self->iTeamId : -1;
     // The thrust scaling of obstacles in the body's own formation (or none).
     const float accelMax = body->fTranslationAccelMax;
-    const float ownScale = accelMax > 0.0f ? Magnitude(body->rTranslationAccel) / accelMax * 5.0f : 0.0f;
+    const float ownScale = accelMax > 0.0f ? Len(body->rTranslationAccel) / accelMax * 5.0f : 0.0f;
     D3DVECTOR sum = kZero;
     for (const stcProximity* p = first; p; p = p->pNext) {
         cssWorldTransform* other = p->prOther;
@@ -235,6 +234,7 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
         if (bSkipByFormation(body, other)) continue;
         if (probe && ob && ob->iTeamId != ownTeam) continue;
         D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
+        if (bZero(term)) continue;
         if (!t.bUserDefined2 && pFormationOf(other) == ownFormation) term = term * ownScale;
         sum += term;
     }
@@ -252,10 +252,10 @@ D3DVECTOR stcAvoidance::rAvoidObstacle(cssTransformAI* body, cssWorldTransform* 
     const float R = t.fAnyMinDistFactor * (rb + ro);
     const D3DVECTOR p = other->TranslationVector - body->TranslationVector;
     const D3DVECTOR X = Cross(p, d);
-    const float x2 = SquareMagnitude(X);
+    const float x2 = Sq(X);
     if (bNear(x2)) return kZero;
     if (R * R < x2 / (dist * dist)) return kZero;
-    const float pl = Magnitude(p);
+    const float pl = Len(p);
     const D3DVECTOR ph = bNear(pl) ? p : p / pl;
     const float gap = pl - (rb + ro);
     const float g = gap < 0.1f ? 0.1f : gap;
@@ -270,7 +270,7 @@ D3DVECTOR stcAvoidance::rAvoidObstacle(cssTransformAI* body, cssWorldTransform* 
     const float prod = pl * dist;
     const D3DVECTOR Xh = bNear(prod) ? X : X / prod;
     const D3DVECTOR S = Cross(Xh, dir);
-    const float sl = Magnitude(S);
+    const float sl = Len(S);
     if (bNear(sl)) return kZero;
     float k = (e - s) / (1.0f - s);
     if (touching && e < s) k = -k;
@@ -281,7 +281,7 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
     const SteeringTuning& t = g_SteeringTuning;
     const float ct = t.fTargetLimitCos;
     const D3DVECTOR G = target->TranslationVector - goal;
-    const float gl = Magnitude(G);
+    const float gl = Len(G);
     D3DVECTOR D, M;
     if (bUseOffsetDir) {
         D = Turn(rOffsetDir, target->RotationMatrix);
@@ -290,7 +290,7 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
         M = target->TranslationVector - body->TranslationVector;
         D = bNear(gl) ? G : G / gl;
     }
-    const float ml = Magnitude(M);
+    const float ml = Len(M);
     if (bNear(ml)) return kZero;
     const D3DVECTOR mh = M / ml;
     const float dot = Dot(mh, D);
