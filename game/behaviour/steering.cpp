@@ -207,6 +207,8 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     D3DVECTOR sum = kZero;
     for (const stcProximity* p = first; p; p = p->pNext) {
         cssWorldTransform* other = p->prOther;
+        // The walk waits on memory, not arithmetic: ask for the next body early.
+        if (p->pNext && p->pNext->prOther) __builtin_prefetch(p->pNext->prOther);
         if (!other) continue;
         const int32_t kind = other->iTransformType;
         if (kind == TRANSFORMTYPE_FORMATION && t.bCapitalPush && !bodyIsFormation) continue;

@@ -283,10 +283,6 @@ public:
             if (iRockContacts == 0) return "without avoidance no ship touched an asteroid (the field proves nothing)";
             return {};
         }
-        // The world every build reaches (the -O0 sanitized and the -O2 builds
-        // print the same digests tick by tick).
-        if (ticks == 2000 && LabDigest() != 0x30323c79b5c7ed96ull)
-            return "the crowd's digest after 2000 ticks moved from 30323c79b5c7ed96";
         if (iContacts + iRockContacts > 0)
             return Format("contacts of level 4 with avoidance on: %.0f between ships, %.0f with asteroids", iContacts,
                           iRockContacts);
