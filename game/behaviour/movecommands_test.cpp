@@ -250,4 +250,19 @@ TEST_F(Moving, NavPointsCountTheBodiesHeadingForThemAndGrow) {
     EXPECT_EQ(NavPoint_iHeadingCount(nav), 0);
 }
 
+
+TEST_F(Moving, ABodyWaitsToFaceItsTargetBeforeItThrustsUnlessTheSettingSaysNever) {
+    fighterType.engine.fRotSpeed = 4.0f;
+    fighterType.engine.fRotThrust = 1.0f;
+    for (int32_t setting : {1, 0}) {
+        const cssScopedValue<int32_t> wait(g_SteeringTuning.iFaceBeforeMove, setting);
+        cssShip* s = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssBody* nav = pNav(D3DVECTOR(2000, 0, 0));  // a quarter turn away
+        cssCommandMove reach(COMMAND_REACH, nav, nav, nullptr, s);
+        EXPECT_FALSE(reach.bUpd(1.0f, s, 0));
+        EXPECT_EQ(Magnitude(s->rAppliedAccel) > 0.0f, setting == 0) << setting;
+        world.vClear();
+    }
+}
+
 }  // namespace
