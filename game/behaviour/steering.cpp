@@ -108,7 +108,6 @@ void stcAvoidance::vAddAvoidance(cssTransformAI* body, const D3DVECTOR& goal, cs
 }
 
 void stcAvoidance::vSetAvoidanceBanking(cssTransformAI* body, const D3DVECTOR& a) const {
-    const SteeringTuning& t = g_SteeringTuning;
     auto bank = [&a](cssShip* ship, const D3DMATRIX& r, bool capital) {
         float x = r._33 < 0.0f ? -a.x : a.x;
         float y = r._32 < 0.0f ? -a.y : a.y;
@@ -128,7 +127,6 @@ void stcAvoidance::vSetAvoidanceBanking(cssTransformAI* body, const D3DVECTOR& a
         for (int i = 0; cssBodyTransform* m = formation->pGetMemberAt(i); ++i)
             if (m->iTransformType == TRANSFORMTYPE_SHIP) bank(static_cast<cssShip*>(m), body->RotationMatrix, false);
     }
-    (void)t;
 }
 
 D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR& goal, cssWorldTransform* target,
@@ -170,7 +168,8 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
 }
 
 bool stcAvoidance::bSkipByFormation(cssTransformAI* body, cssWorldTransform* other) const {
-    // A formation steers around everything but its own members.
+    // A formation steers around everything but its own members. (The skips
+    // of bodies docking at the other come with the docking bays.)
     if (body->iTransformType == TRANSFORMTYPE_FORMATION && other->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM) {
         auto* formation = static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body));
         for (int i = 0; cssBodyTransform* m = formation->pGetMemberAt(i); ++i) {
