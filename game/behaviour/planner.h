@@ -1,7 +1,7 @@
-// The mission planner of the unit behaviour: the missions bodies need today
-// are planned into their orders and commands (free, reach and reach nav
-// point with straight steering, ram, colocate, deployed, defend); every
-// other mission is queued and does nothing yet.
+// The mission planner of the unit behaviour: every mission type is planned
+// into its orders and every order built into its commands (recipes.h);
+// the defend and deployed commands still run on the stand-in until their
+// classes come.
 #pragma once
 
 #include "game/scene/motion/transformai.h"

@@ -311,8 +311,8 @@ TEST(Reach, ShipsOfTwoOwnersFlyToNavPointsAtTheirEngineSpeeds) {
     cssShip* b = world.pAddShip(&m, &slow.type, 1, D3DVECTOR(0, 100, 0), D3DVECTOR(0, 100, 1));
     cssBody* navA = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 600));
     cssBody* navB = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 100, -300));
-    ASSERT_NE(a->prGiveMission(MISSION_REACHNAVPOINT, navA), nullptr);
-    ASSERT_NE(b->prGiveMission(MISSION_REACH, navB), nullptr);
+    ASSERT_NE(a->prGiveMission(MISSION_REACHNAVPOINT, navA, navA), nullptr);
+    ASSERT_NE(b->prGiveMission(MISSION_REACH, navB, navB), nullptr);
     EXPECT_STREQ(a->pGetCurrentCommandName(), "COMMAND_REACH_NAVPOINT");
     EXPECT_NE(a->prFindActiveCommand(COMMAND_REACH_NAVPOINT), nullptr);
     EXPECT_NE(a->prFindActiveOrder(ORDER_REACH_NAVPOINT), nullptr);
@@ -328,8 +328,12 @@ TEST(Reach, ShipsOfTwoOwnersFlyToNavPointsAtTheirEngineSpeeds) {
     EXPECT_GT(topA, 5.0f);
     EXPECT_LE(topB, 2.0f + 1e-3f);
     EXPECT_GT(topB, 1.5f);
-    EXPECT_LT(Magnitude(a->TranslationVector - navA->TranslationVector), 7.0f);
-    EXPECT_LT(Magnitude(b->TranslationVector - navB->TranslationVector), 7.0f);
+    // Each stops at 2.8 times the two radii (a nav point it heads for grew
+    // by its radius), within its tolerance.
+    EXPECT_LT(Magnitude(a->TranslationVector - navA->TranslationVector),
+              (navA->fRadiusMax + a->fRadiusMax) * 2.8f + 1.5f);
+    EXPECT_LT(Magnitude(b->TranslationVector - navB->TranslationVector),
+              (navB->fRadiusMax + b->fRadiusMax) * 2.8f + 1.5f);
     EXPECT_STREQ(a->pGetCurrentMissionName(), "MISSION_FREE");
     EXPECT_EQ(world.players.EventsOf(0), std::vector<int>{34});  // a fighter's task done
     EXPECT_EQ(world.players.EventsOf(1), std::vector<int>{35});  // a capital ship's

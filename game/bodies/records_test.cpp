@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,11 +66,13 @@ int iLoadAll(const std::vector<cssShip*>& ships, const std::string& data, bool c
 TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
     Fleet fleet;
     std::string compact, text;
+    int32_t navId = 0;
     {
         WorldHarness world(2);
         std::vector<cssShip*> ships = fleet.Build(world, 50);
         cssBody* nav = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 2.0f, D3DVECTOR(0, 0, 900));
-        for (size_t i = 0; i < ships.size(); i += 2) ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav);
+        navId = nav->BodyId;
+        for (size_t i = 0; i < ships.size(); i += 2) ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
         ships[3]->parent.vSet(ships[4]);
         ships[5]->pSetLabel("Red Leader");
         ships[6]->pSetLabel("The \"Hammer\"");  // a quote must not break the record
@@ -83,6 +86,12 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
     for (bool fromCompact : {true, false}) {
         WorldHarness world(2);
         std::vector<cssShip*> ships = fleet.Build(world, 50);
+        // The nav point the saved move commands head for is part of the world
+        // under its saved number (as a world's loader gives it).
+        const int32_t counter = cssBody::iBodyIdCounter;
+        cssBody::iBodyIdCounter = navId;
+        world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 2.0f, D3DVECTOR(0, 0, 900));
+        cssBody::iBodyIdCounter = std::max(counter, navId + 1);
         ASSERT_EQ(iLoadAll(ships, fromCompact ? compact : text, fromCompact), 0) << fromCompact;
         // The text form keeps seven significant digits of a float, so each
         // form is compared with itself.
@@ -90,7 +99,10 @@ TEST(BodyRecords, FiftyShipsSaveLoadAndSaveAgainByteForByte) {
         const std::string again = SaveAll(ships, fromCompact);
         size_t diff = 0;
         while (diff < again.size() && diff < before.size() && again[diff] == before[diff]) ++diff;
-        EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff;
+        EXPECT_TRUE(again == before) << (fromCompact ? "compact" : "text") << ": first difference at byte " << diff
+                                     << (fromCompact ? std::string()
+                                                     : "\n" + before.substr(diff > 300 ? diff - 300 : 0, 400) +
+                                                           "\n---\n" + again.substr(diff > 300 ? diff - 300 : 0, 400) + "\n--- sizes " + std::to_string(before.size()) + " " + std::to_string(again.size()) + "\n" + again.substr(diff, 300));
         EXPECT_EQ(ships[5]->label, "Red Leader");
         EXPECT_EQ(ships[6]->label, "The 'Hammer'");
         EXPECT_EQ(ships[3]->pGetParent(), ships[4]);

@@ -2,7 +2,7 @@
 # outputs line by line: a simulation that reads anything outside the world
 # (addresses, clocks, the machine) gives itself away here.
 file(MAKE_DIRECTORY ${WORK})
-foreach(_s idle colocate duel)
+foreach(_s idle colocate duel crowd)
   foreach(_run a b)
     execute_process(COMMAND ${QEL_LAB} run ${_s} --ticks 400 --digests
                     OUTPUT_FILE ${WORK}/${_s}_${_run}.txt RESULT_VARIABLE _rc)
@@ -23,7 +23,7 @@ endforeach()
 
 # Recycling commands, orders and missions changes no simulation: 2,000 ticks
 # with the pools on and off end with the same digests, tick by tick.
-foreach(_s colocate duel)
+foreach(_s colocate duel crowd)
   foreach(_pools on off)
     execute_process(COMMAND ${QEL_LAB} run ${_s} --ticks 2000 --digests --pools ${_pools}
                     OUTPUT_FILE ${WORK}/${_s}_pools_${_pools}.txt RESULT_VARIABLE _rc)

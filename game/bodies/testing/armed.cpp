@@ -49,6 +49,11 @@ TestArmoury::TestArmoury() {
 ArmedTypes::ArmedTypes()
     : fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
       destroyer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f) {
+    // Turning rates a ship's steering can settle on (degrees per tick).
+    fighter.engine.fRotSpeed = 4.0f;
+    fighter.engine.fRotThrust = 1.0f;
+    destroyer.engine.fRotSpeed = 1.5f;
+    destroyer.engine.fRotThrust = 2.0f;
     const D3DVECTOR gunMin(-0.2f, -0.2f, 0.0f), gunMax(0.2f, 0.2f, 1.0f);
     fighterModel.name = "fighter";
     fighterModel.fRadius = 8.0f;

@@ -80,7 +80,7 @@ void BattleScenario::vTick() {
         if (!t) {
             t = pPickTarget(i);
             m_Targets[i].vSet(t);
-            if (t) s->prGiveMission(MISSION_REACH, t);
+            if (t) s->prGiveMission(MISSION_REACH, t, t);
         }
         iGunnery(s, t);
     }

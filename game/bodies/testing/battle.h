@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/behaviour/steering.h"
 #include "game/bodies/testing/armed.h"
 #include "game/foundation/reference.h"
 
@@ -28,6 +29,9 @@ public:
     // the same owner and kind at its owner's home (a steady battle).
     bool bReplaceLosses = false;
 
+    // The gunnery aims every ship itself: the ships move without waiting
+    // to face their targets first (the "face_before_move" setting 0).
+    cssScopedValue<int32_t> faceBeforeMove{g_SteeringTuning.iFaceBeforeMove, 0};
     ArmedTypes types;
     WorldHarness world;
     // Weak handles: a destroyed ship is deleted in the world's own time.

@@ -14,6 +14,11 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
     : world(players, seed),
       m_Fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f),
       m_Destroyer(SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f) {
+    // Turning rates a ship's steering can settle on (degrees per tick).
+    m_Fighter.engine.fRotSpeed = 4.0f;
+    m_Fighter.engine.fRotThrust = 1.0f;
+    m_Destroyer.engine.fRotSpeed = 1.5f;
+    m_Destroyer.engine.fRotThrust = 2.0f;
     m_Model.name = "crowd";
     m_Model.fRadius = 8.0f;
     m_Model.nodes.push_back(MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}));
@@ -32,8 +37,9 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
             TestUnitType& type = (s % 5 == 0) ? m_Destroyer : m_Fighter;
             cssShip* ship = world.pAddShip(&m_Model, &type.type, p, at, at + D3DVECTOR(0, 0, 1));
             ships.push_back(ship);
-            ship->prGiveMission(MISSION_REACHNAVPOINT,
-                                navPoints[static_cast<size_t>(iGetRandomInt(0, 15))]);
+            // A move to a point faces the point too (as the player's move orders give it).
+            cssBody* nav = navPoints[static_cast<size_t>(iGetRandomInt(0, 15))];
+            ship->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
         }
     }
 }
@@ -43,8 +49,10 @@ CrowdScenario::~CrowdScenario() { world.vClear(); }
 void CrowdScenario::vTick() {
     if (world.iUpdateCounter % 100 == 0) {
         for (cssShip* s : ships)
-            if (iGetRandomInt(0, 9) == 0)
-                s->prGiveMission(MISSION_REACHNAVPOINT, navPoints[static_cast<size_t>(iGetRandomInt(0, 15))]);
+            if (iGetRandomInt(0, 9) == 0) {
+                cssBody* nav = navPoints[static_cast<size_t>(iGetRandomInt(0, 15))];
+                s->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+            }
     }
     world.vTick();
 }

@@ -14,6 +14,7 @@
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/movescenarios.h"
 
 namespace {
 
@@ -87,9 +88,9 @@ public:
 
     ColocateScenario() {
         carrier = pAdd(carrierType, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        // The carrier is steered by the scenario (a mission no planner knows
-        // yet leaves its motion alone).
-        carrier->prGiveMission(MISSION_PATROL);
+        // The carrier is steered by the scenario (a held mission leaves its
+        // motion alone).
+        if (cssMission* m = carrier->prGiveMission(MISSION_PATROL)) m->iMissionFlow |= FLOW_HELD;
         rider = pAdd(fighter, 0, D3DVECTOR(30, 12, -40), D3DVECTOR(30, 12, 60));
         rider->prGiveMission(MISSION_COLOCATE, carrier, carrier);
         auto* k = dynamic_cast<cssCommandColocate*>(rider->prFindCommand(COMMAND_COLOCATE));
@@ -305,8 +306,8 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0x52c8f06c5ecc6db2ull)
-            return "the battle's checksum after 3000 ticks moved from 52c8f06c5ecc6db2";
+        if (ticks == 3000 && battle.world.uChecksum() != 0xc811e6ab4edca718ull)
+            return "the battle's checksum after 3000 ticks moved from c811e6ab4edca718";
         return {};
     }
 };
@@ -326,6 +327,11 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &Make<QueuesScenario>},
         {"duel", "two fighters and a destroyer a side fight it out", 6000, &Make<DuelScenario>},
         {"battle", "eight players of 250 ships fight for 3000 ticks", 3000, &Make<BigBattleScenario>},
+        {"reach", "a fighter flies to a nav point 5000 away and stops there", 1500, &LabMakeReach},
+        {"chase", "a fighter reaches a moving freighter and matches its speed", 1500, &LabMakeChase},
+        {"patrol", "a fighter patrols three nav points in turn", 3000, &LabMakePatrol},
+        {"crowd", "50 ships cross 40 asteroids to mirrored goals without a touch", 2000, &LabMakeCrowd},
+        {"crowd-blind", "the crowd without avoidance: ships touch asteroids", 1200, &LabMakeBlindCrowd},
     };
     return list;
 }

@@ -1,0 +1,423 @@
+#include "game/behaviour/movecommands.h"
+
+#include "game/behaviour/steermath.h"
+
+#include <unordered_map>
+
+#include "game/bodies/body.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/tables/records.h"
+
+namespace {
+
+using namespace steer;
+
+// The heading counts of the nav points.
+std::unordered_map<const cssWorldTransform*, int>& Heading() {
+    static std::unordered_map<const cssWorldTransform*, int> counts;
+    return counts;
+}
+void vChangeHeading(const cssWorldTransform* nav, int delta) {
+    auto& counts = Heading();
+    const int n = counts[nav] + delta;
+    if (n <= 0)
+        counts.erase(nav);
+    else
+        counts[nav] = n;
+}
+
+// The contact test of ram and the second fly-through: with a current
+// contact, one with the target of level 4 or more.
+bool bContactAtLeast(const cssTransformAI* body, const cssWorldTransform* target, int level) {
+    for (const stcContact* c = body->pContacts; c; c = c->pNext)
+        if (c->prOther == target && c->iKind >= level) return true;
+    return false;
+}
+
+}  // namespace
+
+int NavPoint_iHeadingCount(const cssWorldTransform* navPoint) {
+    auto it = Heading().find(navPoint);
+    return it == Heading().end() ? 0 : it->second;
+}
+
+// --- COMMAND_FACE ---------------------------------------------------------------------------------
+
+cssCommandFace::cssCommandFace(int32_t type, cssWorldTransform* face) : cssCommand(type), stcFace(face) {}
+cssCommandFace::cssCommandFace(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+
+bool cssCommandFace::bRefersTo(const cssWorldTransform* object) const { return stcFace::bRefersTo(object); }
+bool cssCommandFace::bReleaseDeadRefs() { return stcFace::bReleaseDeadRefs(); }
+bool cssCommandFace::bCheckLevel(cssTransformAI* body) {
+    return bDoCheckLevel ? stcFace::bCheckLevel(body) : false;
+}
+void cssCommandFace::vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform*, float,
+                                float, float, int, cssTransformAI*) {
+    stcFace::vSetTarget(face, fx, fy, fz);
+}
+bool cssCommandFace::bUpd(float dt, cssTransformAI* body, int value) {
+    bFirstUpd = 0;
+    return stcFace::bUpd(dt, body, value, bDoCheckLevel);
+}
+void cssCommandFace::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    vSaveBase(s);
+    stcFace::vSave(s);
+}
+void cssCommandFace::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    vLoadBase(s);
+    stcFace::vLoad(s);
+}
+
+// --- COMMAND_MOV ----------------------------------------------------------------------------------
+
+cssCommandMov::cssCommandMov(int32_t type, cssWorldTransform* move, const float* limits)
+    : cssCommand(type), stcMove(move, limits) {}
+cssCommandMov::cssCommandMov(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+
+bool cssCommandMov::bRefersTo(const cssWorldTransform* object) const { return stcMove::bRefersTo(object); }
+bool cssCommandMov::bReleaseDeadRefs() { return stcMove::bReleaseDeadRefs(); }
+bool cssCommandMov::bCheckLevel(cssTransformAI* body) {
+    if (!body && bDoCheckLevel) vBehaviourReport("stcMove::bCheckLevel: No reference");
+    return false;
+}
+void cssCommandMov::vSetTarget(cssWorldTransform*, float, float, float, cssWorldTransform* move, float mx, float my,
+                               float mz, int, cssTransformAI*) {
+    stcMove::vSetTarget(move, mx, my, mz);
+}
+bool cssCommandMov::bUpd(float dt, cssTransformAI* body, int value) {
+    bFirstUpd = 0;
+    return stcMove::bUpd(dt, body, value, bDoCheckLevel);
+}
+void cssCommandMov::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    vSaveBase(s);
+    stcMove::vSave(s);
+}
+void cssCommandMov::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    vLoadBase(s);
+    stcMove::vLoad(s);
+}
+
+// --- The move family ------------------------------------------------------------------------------
+
+cssCommandMove::cssCommandMove(int32_t type, cssWorldTransform* move, cssWorldTransform* face, const float* limits,
+                               cssTransformAI* body)
+    : cssCommand(type), stcMove(move, limits), stcFace(face) {
+    rBodyRefId.vSet(body);
+    stcMove::bIsOffsetRelative = 1;
+    stcFace::bIsOffsetRelative = 1;
+}
+
+cssCommandMove::cssCommandMove(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+
+// Guard formations and their members come with the formations: ending a
+// guarding command of a formation then restores it.
+cssCommandMove::~cssCommandMove() = default;
+
+bool cssCommandMove::bRefersTo(const cssWorldTransform* object) const {
+    return stcFace::bRefersTo(object) || stcMove::bRefersTo(object);
+}
+
+bool cssCommandMove::bReleaseDeadRefs() {
+    if (stcFace::bReleaseDeadRefs()) return true;
+    return stcMove::bReleaseDeadRefs();
+}
+
+bool cssCommandMove::bCheckLevel(cssTransformAI* body) {
+    if (!body) {
+        vBehaviourReport("cssCommandMove::bCheckLevel: No reference");
+        if (bDoCheckLevel) vBehaviourReport("stcMove::bCheckLevel: No reference");
+    }
+    return false;
+}
+
+void cssCommandMove::vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move,
+                                float mx, float my, float mz, int, cssTransformAI*) {
+    stcFace::vSetTarget(face, fx, fy, fz);
+    stcMove::vSetTarget(move, mx, my, mz);
+}
+
+bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
+    const ProfileSectionScope section(19);  // "    Update Command Move"
+    if (bReleaseDeadRefs() || bCheckLevel(body)) return true;
+    bFirstUpd = 0;
+    if (!body) return false;
+    bool done = false;
+    switch (iType) {
+        case COMMAND_REACH:
+        case COMMAND_MOVETO: done = bFaceAndMove(dt, body, 0, 1); break;
+        case COMMAND_GUARDING:
+        case COMMAND_FOLLOW_CLOSE: {
+            // A target that is docked (or whose docking is under way) is not followed in.
+            const cssBodyTransform* target = pAsBody(MovingObject());
+            if (target && target->bIsDocked()) {
+                body->vUpdTranslationScaling(dt);
+                break;
+            }
+            stcMove::fTolerance = 500.0f;
+            done = bFaceAndMove(dt, body, 0, 1);
+            break;
+        }
+        case COMMAND_REACH_NAVPOINT:
+        case COMMAND_TOW_REACH: done = bFaceAndMove(dt, body, 0, 1); break;
+        case COMMAND_GOTO: done = bGoto(dt, body); break;
+        case COMMAND_RAM: done = bRam(dt, body); break;
+        case COMMAND_FLYTHROUGH1:
+            done = bFlyThrough1(dt, body);
+            body->cssTranslation::vUpdTranslation(dt, nullptr);
+            break;
+        case COMMAND_FLYTHROUGH2:
+            done = bFlyThrough2(dt, body);
+            body->cssTranslation::vUpdTranslation(dt, nullptr);
+            break;
+        default: break;  // COMMAND_EVADE and any other: no step, never done by itself
+    }
+    body->cssScaling::vUpdScaling();
+    return done;
+}
+
+bool cssCommandMove::bFaceAndMove(float dt, cssTransformAI* body, int value, int wait) {
+    const SteeringTuning& t = g_SteeringTuning;
+    const bool faced = stcFace::bUpd(dt, body, value, 0);
+    if (bFaceBeforeMove) {
+        const cssBodyTransform* b = pAsBody(body);
+        const bool applies = t.iFaceBeforeMove == 1 ||
+                             (t.iFaceBeforeMove == 2 && body->iTransformType == TRANSFORMTYPE_SHIP && b &&
+                              b->iGetUnitClass() == SHIP_CAPITAL);
+        if (applies && wait && !faced && Magnitude(rDeltaAng) >= t.fTurnFaceAngle) {
+            body->vUpdTranslationScaling(dt);
+            body->cssTranslation::vUpdTranslation(dt, nullptr);
+            return false;
+        }
+        // Formations that still have members joining wait for them (with the formations).
+    }
+    const bool moved = stcMove::bUpd(dt, body, value, bDoCheckLevel);
+    return moved && (faced || !bReturnWhenFaced);
+}
+
+D3DVECTOR cssCommandMove::rOffsetGoal(const cssWorldTransform& target) const {
+    if (bZero(rRefMoveOffset)) return target.TranslationVector;
+    D3DVECTOR o = rRefMoveOffset * target.ScaleVector;
+    if (stcMove::bIsOffsetRelative) o = Turn(o, target.RotationMatrix);
+    return target.TranslationVector + o;
+}
+
+bool cssCommandMove::bImpact(cssTransformAI* body, cssWorldTransform* target) const {
+    if (!body->pStrongestContact) return false;
+    if (body->prStrongestOther == target && body->usStrongestKind >= 4) return true;
+    return bContactAtLeast(body, target, 4);
+}
+
+bool cssCommandMove::bGoto(float dt, cssTransformAI* body) {
+    const bool faced = stcFace::bUpd(dt, body, 0, 0);
+    cssWorldTransform* target = MovingObject();
+    {
+        const cssScopedValue<int32_t> quiet(bIsAvoiding, 0);
+        bMoveToObject(dt, body, 0);
+    }
+    if (target) {
+        const D3DVECTOR goal = target->TranslationVector + Turn(rRefMoveOffset, target->RotationMatrix);
+        const D3DVECTOR forward(body->RotationMatrix._31, body->RotationMatrix._32, body->RotationMatrix._33);
+        const float u = fDotProduct(Unit(goal - body->TranslationVector), forward);
+        // A target behind the body leaves almost no thrust while it turns.
+        const float factor = u > 0.9f ? u : (u + 1.0f) * 0.1f / 1.9f;
+        body->rTranslationAccel = body->rTranslationAccel * factor;
+        if (g_SteeringTuning.bIsBodyAvoiding && bIsAvoiding) vAddAvoidance(body, rPositionNew, target, rRefMoveOffset);
+    }
+    body->cssTranslation::vUpdTranslation(dt, nullptr);
+    return bMovingDone && (faced || !bReturnWhenFaced);
+}
+
+bool cssCommandMove::bRam(float dt, cssTransformAI* body) {
+    stcFace::bUpd(dt, body, 0, 0);
+    iMoveInSync = 2;
+    bComputeMoveInSync = 0;
+    bMovingDone = 0;
+    cssWorldTransform* target = MovingObject();
+    if (!target) return true;
+    if (bImpact(body, target)) bMovingDone = 1;
+    if (bMovingDone && !stcMove::bForever) return true;
+    // The goal lies beyond the target on the line of approach.
+    rRefMoveOffset = Unit(target->TranslationVector - body->TranslationVector) * (11.2f * target->fRadiusMax);
+    stcMove::bIsOffsetRelative = 0;
+    if (stcMove::bUpd(dt, body, 1, bDoCheckLevel)) return true;
+    bIsAvoiding = 1;
+    if (g_SteeringTuning.bIsBodyAvoiding) vAddAvoidance(body, rPositionNew, target, kZero);
+    return false;
+}
+
+bool cssCommandMove::bFlyThrough1(float dt, cssTransformAI* body) {
+    stcFace::bUpd(dt, body, 0, 0);
+    const float error = Magnitude(rDeltaAng);
+    if (iRamLocked == 1 && error > 1.3962634f)
+        iRamLocked = -1;
+    else if (iRamLocked == 0 && error < 0.34906584f)
+        iRamLocked = 1;
+    bMovingDone = 0;
+    cssWorldTransform* target = MovingObject();
+    if (!target) return true;
+    D3DVECTOR goal = rOffsetGoal(*target);
+    // Lead: chasing a target from behind aims two radii ahead of its nose.
+    const D3DVECTOR b = UnitOrZero(body->rTranslationSpeed);
+    const D3DVECTOR t = UnitOrZero(target->rTranslationSpeed);
+    const D3DVECTOR d = Unit(target->TranslationVector - body->TranslationVector);
+    if (fDotProduct(t, b) > 0.0f && fDotProduct(d, b) > 0.75f)
+        goal = target->TranslationVector +
+               Turn(D3DVECTOR(0.0f, 0.0f, 2.0f * target->fRadiusMax) * target->ScaleVector, target->RotationMatrix);
+    rPositionNew = goal;
+    body->rTranslationAccel = Unit(goal - body->TranslationVector) * body->fTranslationAccelMax;
+    if (iTolerence == 0) {
+        const bool anyLevel = target->sDetailFlags != 1 && body->sDetailFlags != 1;
+        for (const stcContact* c = body->pContacts; c; c = c->pNext)
+            if (c->prOther == target && (c->iKind >= 7 || anyLevel)) bMovingDone = 1;
+    } else if (Magnitude(goal - body->TranslationVector) < static_cast<float>(iTolerence) + body->fRadiusMax) {
+        bMovingDone = 1;
+    }
+    if (bMovingDone && !stcMove::bForever) return true;
+    if (g_SteeringTuning.bIsBodyAvoiding && bIsAvoiding && body->iTransformType != TRANSFORMTYPE_MISSILE)
+        vAddAvoidance(body, goal, target, rRefMoveOffset);
+    return false;
+}
+
+bool cssCommandMove::bFlyThrough2(float dt, cssTransformAI* body) {
+    stcFace::bUpd(dt, body, 0, 0);
+    const float error = Magnitude(rDeltaAng);
+    if (iRamLocked == 1 && error > 1.3962634f) return true;  // the run has passed its target
+    if (iRamLocked == 0 && error < 0.34906584f) iRamLocked = 1;
+    bMovingDone = 0;
+    cssWorldTransform* target = MovingObject();
+    if (!target) return true;
+    const D3DVECTOR goal = rOffsetGoal(*target);
+    rPositionNew = goal;
+    const D3DVECTOR toGoal = goal - body->TranslationVector;
+    fMoveDistance = Magnitude(toGoal);
+    const float accelMax = body->fTranslationAccelMax;
+    body->rTranslationAccel = Unit(toGoal) * accelMax;
+    const D3DVECTOR toTarget = target->TranslationVector - body->TranslationVector;
+    const float dist = Magnitude(toTarget);
+    float closing = 0.0f;
+    if (!bNear(dist)) {
+        const D3DVECTOR n = toTarget / dist;
+        closing = fDotProduct(body->rTranslationSpeed, n) - fDotProduct(target->rTranslationSpeed, n);
+    }
+    const float radii = body->fRadiusMax + target->fRadiusMax;
+    float stop = radii;
+    if (closing > 0.0f && accelMax > 0.0f) stop = closing * closing / (10.0f * accelMax) + radii;
+    if (iTolerence == 0) {
+        const float speed2 = SquareMagnitude(body->rTranslationSpeed);
+        float braking = accelMax > 0.0f ? speed2 / (2.0f * accelMax) : 0.0f;
+        const cssBodyTransform* b = pAsBody(body);
+        if (target->iTransformType == TRANSFORMTYPE_ZONE || (b && b->iGetUnitType() == DESTRUCTION_PROBE)) {
+            stop -= target->fRadiusMax;
+            braking = 0.0f;
+        }
+        if (braking + stop >= dist || bImpact(body, target)) bMovingDone = 1;
+    } else if (fMoveDistance < static_cast<float>(iTolerence) + body->fRadiusMax) {
+        bMovingDone = 1;
+    }
+    if (bMovingDone && !stcMove::bForever) return true;
+    if (g_SteeringTuning.bIsBodyAvoiding && bIsAvoiding) vAddAvoidance(body, goal, target, rRefMoveOffset);
+    return false;
+}
+
+void cssCommandMove::vSaveMove(cssStream& s) const {
+    vSaveHeader(s, 1);
+    vSaveBase(s);
+    stcMove::vSave(s);
+    stcFace::vSave(s);
+    s << " rBodyRefId: " << Steering_Reference(rBodyRefId.pGet()) << " iTolerence: " << iTolerence
+      << " bReturnWhenFaced: " << bReturnWhenFaced << " bFaceBeforeMove: " << bFaceBeforeMove
+      << " iRamLocked: " << iRamLocked << "\n";
+}
+
+void cssCommandMove::vLoadMove(cssStream& s) {
+    iLoadHeader(s, 1);
+    vLoadBase(s);
+    stcMove::vLoad(s);
+    stcFace::vLoad(s);
+    cssObjectRef body;
+    s >> body >> iTolerence >> bReturnWhenFaced >> bFaceBeforeMove >> iRamLocked;
+    if (s.bFailed()) return;
+    rBodyRefId.vSet(pFindBodyByReference(body));
+}
+
+void cssCommandMove::vSave(cssStream& s) const { vSaveMove(s); }
+void cssCommandMove::vLoad(cssStream& s) { vLoadMove(s); }
+
+// --- Nav point moves ------------------------------------------------------------------------------
+
+cssCommandMoveNavPoint::cssCommandMoveNavPoint(int32_t type, cssWorldTransform* navPoint, cssWorldTransform* face,
+                                               const float* limits, cssTransformAI* body)
+    : cssCommandMove(type, navPoint, face, limits, body) {
+    prNavpoint.vSet(navPoint);
+    if (navPoint && navPoint->iTransformType == TRANSFORMTYPE_NAVPOINT) {
+        vChangeHeading(navPoint, 1);
+        // The nav point grows by the radius of every body heading for it
+        // (each distinct member of a formation).
+        if (body && body->iTransformType == TRANSFORMTYPE_FORMATION) {
+            auto* formation = static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body));
+            for (int i = 0; i < 256; ++i) {
+                cssBodyTransform* m = formation->pGetMemberAt(i);
+                if (!m) break;
+                navPoint->fRadiusMax += m->fRadiusMax;
+            }
+        } else if (body) {
+            navPoint->fRadiusMax += body->fRadiusMax;
+        }
+    }
+}
+
+cssCommandMoveNavPoint::cssCommandMoveNavPoint(int32_t type, int32_t id, int32_t priority)
+    : cssCommandMove(type, id, priority) {}
+
+cssCommandMoveNavPoint::~cssCommandMoveNavPoint() {
+    cssWorldTransform* nav = prNavpoint.pGet();
+    if (nav && nav->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(nav, -1);
+}
+
+void cssCommandMoveNavPoint::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    vSaveMove(s);
+    s << "  prNavpoint: " << Steering_Reference(prNavpoint.pGet()) << "\n";
+}
+
+void cssCommandMoveNavPoint::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    vLoadMove(s);
+    cssObjectRef nav;
+    s >> nav;
+    if (s.bFailed()) return;
+    cssWorldTransform* found = pFindBodyByReference(nav);
+    prNavpoint.vSet(found);
+    // A nav point found again counts this body again (its radius is not raised again).
+    if (found && found->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(found, 1);
+}
+
+// --- The load factory -----------------------------------------------------------------------------
+
+namespace {
+template <class C>
+cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new C(type, id, priority);
+}
+// Type 11 is a nav point move inside a tow-to-nav-point order, a plain move elsewhere.
+cssCommand* MakeTowReach(int32_t type, int32_t id, int32_t priority, const cssOrder& order) {
+    if (order.iType == ORDER_TOW_REACH_NAVPOINT) return new cssCommandMoveNavPoint(type, id, priority);
+    return new cssCommandMove(type, id, priority);
+}
+}  // namespace
+
+void Behaviour_vRegisterMoveCommands() {
+    vRegisterCommandClass(COMMAND_FACE, &MakeLoaded<cssCommandFace>);
+    for (int t : {COMMAND_REACH, COMMAND_GUARDING, COMMAND_FOLLOW_CLOSE, COMMAND_MOVETO, COMMAND_GOTO, COMMAND_RAM,
+                  COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2, COMMAND_EVADE})
+        vRegisterCommandClass(t, &MakeLoaded<cssCommandMove>);
+    vRegisterCommandClass(COMMAND_REACH_NAVPOINT, &MakeLoaded<cssCommandMoveNavPoint>);
+    vRegisterCommandClass(COMMAND_TOW_REACH, &MakeTowReach);
+}

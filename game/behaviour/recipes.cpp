@@ -1,0 +1,598 @@
+#include "game/behaviour/recipes.h"
+
+#include "game/behaviour/attack.h"
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/movecommands.h"
+#include "game/bodies/body.h"
+#include "game/bodies/bodysystems.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/tables/records.h"
+
+// --- Pending commands -----------------------------------------------------------------------------
+
+cssCommandPending::cssCommandPending(const char* className, int32_t type, cssWorldTransform* t1,
+                                     cssWorldTransform* t2, cssWorldTransform* t3)
+    : cssCommand(type), pcClass(className) {
+    prTarget1.vSet(t1);
+    prTarget2.vSet(t2);
+    prTarget3.vSet(t3);
+}
+
+bool cssCommandPending::bRefersTo(const cssWorldTransform* object) const {
+    return object && (prTarget1.get() == object || prTarget2.get() == object || prTarget3.get() == object);
+}
+
+bool cssCommandPending::bUpd(float dt, cssTransformAI* body, int) {
+    bFirstUpd = 0;
+    if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return false;
+}
+
+void cssCommandPending::vSave(cssStream& s) const {
+    vBehaviourReport("%s (%s) cannot be saved yet: its class is not built", pcClass, pGetName());
+    s.vSetFailed();
+}
+
+cssObjectList::cssObjectList(const std::vector<cssWorldTransform*>& objects) : m_Objects(objects.size()) {
+    iTransformType = TRANSFORMTYPE_WORLDTRANSFORM;
+    IsCollidable = 0;
+    for (size_t i = 0; i < objects.size(); ++i) m_Objects[i].vSet(objects[i]);
+}
+
+namespace {
+
+const cssBodyTransform* pBody(const cssWorldTransform* w) { return pAsBody(w); }
+bool bIsKind(const cssWorldTransform* w, int kind) { return w && w->iTransformType == kind; }
+bool bIsNavPoint(const cssWorldTransform* w) { return bIsKind(w, TRANSFORMTYPE_NAVPOINT); }
+int iUnitType(const cssWorldTransform* w) {
+    const cssBodyTransform* b = pBody(w);
+    return b ? b->iGetUnitType() : -1;
+}
+
+cssCommand* Pending(const char* cls, int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
+                    cssWorldTransform* t3 = nullptr) {
+    return new cssCommandPending(cls, type, t1, t2, t3);
+}
+cssCommandMove* Move(int32_t type, cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body) {
+    return new cssCommandMove(type, move, face, nullptr, body);
+}
+cssCommandMove* NavMove(int32_t type, cssWorldTransform* nav, cssWorldTransform* face, cssTransformAI* body) {
+    return new cssCommandMoveNavPoint(type, nav, face, nullptr, body);
+}
+// A reach: to a nav point with the nav point command, to anything else with the plain one.
+cssCommandMove* Reach(cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body) {
+    return bIsNavPoint(move) ? NavMove(COMMAND_REACH_NAVPOINT, move, face, body)
+                             : Move(COMMAND_REACH, move, face, body);
+}
+cssCommand* Standin(int32_t type, cssWorldTransform* target) {
+    auto* c = new cssCommandStandin(type);
+    c->prTarget.vSet(target);
+    if (target) c->rPoint = target->TranslationVector;
+    return c;
+}
+cssCommand* Op(cssCommand* c, int32_t op) {
+    c->iCommandOp = op;
+    return c;
+}
+// A new group after everything built before.
+void vNew(cssOrder& o, cssCommand* c) { o.iAddCommand(c); }
+// Joins the last group.
+void vJoin(cssOrder& o, cssCommand* c) {
+    if (!o.vInsertMission(c, o.iGetLastPriority())) vDestroyEntry(c);
+}
+
+// The resource recipe: reach-and-stay request alone, then the move, the
+// wait, the pick-up or drop-off, the colocate request and the colocate.
+void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
+    cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
+    vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_INIT_REACH_STAY));
+    vNew(o, m);
+    vJoin(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME));
+    if (o.iType == ORDER_PICK_UP_RESOURCES)
+        vJoin(o, Op(Pending("cssCommandPickUpResources", COMMAND_PICK_UP_RESOURCES, t1), 2));
+    else if (o.iType == ORDER_DROP_OFF_RESOURCES)
+        vJoin(o, Op(Pending("cssCommandDropOffResources", COMMAND_DROP_OFF_RESOURCES), 2));
+    auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
+    vJoin(o, Op(Pending("cssCommandRequest", COMMAND_REQUEST_INIT_COLOCATE), 2));
+    vJoin(o, k);
+}
+
+// The mine recipe: the approach, the deploy or sweep command, and the orbit
+// about the mine target with it.
+void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                 cssTransformAI* body) {
+    // The mine group (found or made by the deploy-mines command, or the
+    // swept target) comes with the mine commands; until then the target.
+    cssWorldTransform* target = t1;
+    cssCommandMove* approach;
+    cssCommand* d;
+    if (o.iType == ORDER_DEPLOYMINES) {
+        d = Pending("cssCommandDeployMines", COMMAND_DEPLOYMINES, t1);
+        approach = bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, target, target, body)
+                                   : Move(COMMAND_REACH, target, target, body);
+    } else {
+        approach = Move(COMMAND_REACH, target, t2, body);
+        d = Pending("cssCommandMinesweep", COMMAND_MINESWEEP, target);
+        (void)t3;
+    }
+    vNew(o, approach);
+    vNew(o, d);
+    vJoin(o, Pending("cssCommandOrbit", COMMAND_ORBIT, target, target));
+    if (target) approach->stcMove::fTolerance = 2.5f * target->fRadiusMax;
+}
+
+}  // namespace
+
+bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                            cssTransformAI* body) {
+    o.vClearCommands(true);
+    const SteeringTuning& tune = g_SteeringTuning;
+    bool built = true;
+    switch (o.iType) {
+        case ORDER_NONE: vNew(o, new cssCommandNone(COMMAND_NONE)); break;
+        case ORDER_FREE: vNew(o, prSharedFreeCommand()); break;
+        case ORDER_FACE: vNew(o, new cssCommandFace(COMMAND_FACE, t2)); break;
+        case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2)); break;
+        case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
+        case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
+        case ORDER_FOLLOW: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body)); break;
+        case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body)); break;
+        case ORDER_FOLLOW_CLOSE: vNew(o, Move(COMMAND_FOLLOW_CLOSE, t1, t2, body)); break;
+        case ORDER_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body)); break;
+        case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body)); break;
+        case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body)); break;
+        case ORDER_JOINFORMATION:
+            vNew(o, Pending("cssCommandJoinFormation", COMMAND_JOINFORMATION, t1, t2, t3));
+            break;
+        case ORDER_MOVETO:
+        case ORDER_GOTO:
+            vNew(o, Move(o.iType == ORDER_MOVETO ? COMMAND_MOVETO : COMMAND_GOTO, t1, t2, body));
+            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3));
+            break;
+        case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
+        case ORDER_KAMIKAZE:
+            vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body));
+            vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body));
+            break;
+        case ORDER_FLYTHROUGH1: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
+        case ORDER_FLYTHROUGH2: vNew(o, Move(COMMAND_FLYTHROUGH2, t1, t2, body)); break;
+        case ORDER_PATROL:
+            // One repeating reach per point, each a group of its own.
+            if (const auto* list = dynamic_cast<const cssObjectList*>(t1))
+                for (int i = 0; i < list->iCount(); ++i)
+                    if (cssWorldTransform* e = list->pGet(i)) vNew(o, Op(Reach(e, e, body), 8));
+            break;
+        case ORDER_SHADOW: vNew(o, Pending("cssCommandShadow", COMMAND_SHADOW, t1, t2, t3)); break;
+        case ORDER_GUARD: vNew(o, Pending("cssCommandGuard", COMMAND_GUARD, t1, t2, t3)); break;
+        case ORDER_DEPLOYED: vNew(o, Standin(COMMAND_DEPLOYED, nullptr)); break;
+        case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body)); break;
+        case ORDER_ORBIT:
+        case ORDER_BELONG: vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3)); break;
+        case ORDER_ORBIT_POSsnap_FACEno:
+            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT_POSsnap_FACEno, t1, t2, t3));
+            break;
+        case ORDER_ORBIT_POSsnap_FACEsnap:
+            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT_POSsnap_FACEsnap, t1, t2, t3));
+            break;
+        case ORDER_BELONG_POSsnap_FACEno:
+        case ORDER_BELONG_POSsnap_FACEsnap:
+            vNew(o, Move(COMMAND_REACH, t1, t2, body));
+            vNew(o, Pending("cssCommandOrbit",
+                            o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
+                                                                   : COMMAND_ORBIT_POSsnap_FACEsnap,
+                            t1, t2, t3));
+            break;
+        case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
+        case ORDER_WAITON_FRAME: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME, t3)); break;
+        case ORDER_WAITFOR_SECONDS: vNew(o, Pending("cssCommandWait", COMMAND_WAITFOR_SECONDS, t3)); break;
+        case ORDER_WAITON_ENEMY: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ENEMY, t3)); break;
+        case ORDER_WAITON_EXIT: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_EXIT, nullptr, t3, t1)); break;
+        case ORDER_WAITON_HARVESTER:
+            vNew(o, Move(COMMAND_REACH, t1, t2, body));
+            vJoin(o, Op(Pending("cssCommandWait", COMMAND_WAITON_HARVESTER, nullptr, t3, t1), 2));
+            break;
+        case ORDER_REQUEST_UVANIM: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_UVANIM, t3)); break;
+        case ORDER_REQUEST_POWER: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_POWER, t3, t1, t1)); break;
+        case ORDER_REQUEST_IMPULSE:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_IMPULSE, t3, nullptr, t1));
+            break;
+        case ORDER_REQUEST_MEMBERSHIP:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_MEMBERSHIP, t1, t3));
+            break;
+        case ORDER_REQUEST_UNDOCK: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_UNDOCK, t1, t3)); break;
+        case ORDER_REQUEST_DOCK: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_DOCK, t1, t3)); break;
+        case ORDER_REQUEST_ENTER_INTERIOR:
+            if (tune.bFastDocking && !bIsKind(body, TRANSFORMTYPE_CHARACTER))
+                vNew(o, Pending("cssCommandFastDock", COMMAND_FAST_DOCK, body, t1));
+            else
+                vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_ENTER_INTERIOR, t1, t3));
+            break;
+        case ORDER_REQUEST_EXIT_INTERIOR: {
+            const int carrier = iUnitType(t1);
+            if (tune.bFastDocking && !bIsKind(body, TRANSFORMTYPE_CHARACTER) && t1 &&
+                t1->iTransformType >= TRANSFORMTYPE_BODY && carrier != SHIPYARD && carrier != SHIPYARD2 &&
+                carrier != SHIPYARD3)
+                vNew(o, Pending("cssCommandFastUndock", COMMAND_FAST_UNDOCK, t1, body));
+            else
+                vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_EXIT_INTERIOR, t1, t3));
+            break;
+        }
+        case ORDER_REQUEST_HARVEST_PICK_UP:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_PICK_UP, t1));
+            break;
+        case ORDER_REQUEST_HARVEST_DROP_OFF:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_DROP_OFF, t1));
+            break;
+        case ORDER_REQUEST_DROP_OFF_RESOURCES:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_DROP_OFF_RESOURCES, t1));
+            break;
+        case ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES:
+            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES, t1));
+            break;
+        case ORDER_PICK_UP_RESOURCES:
+        case ORDER_DROP_OFF_RESOURCES:
+        case ORDER_WAIT_ON_REPAIR: vResourceRecipe(o, t1, body); break;
+        case ORDER_PICK_UP_DEBRIS_RESOURCES: {
+            cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
+            m->stcFace::bForever = 1;
+            vNew(o, m);
+            vJoin(o, Op(Pending("cssCommandPickUpResources", COMMAND_PICK_UP_RESOURCES, t1), 2));
+            break;
+        }
+        case ORDER_COLOCATE: vNew(o, new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, body)); break;
+        case ORDER_CAMERA_SET: vNew(o, Pending("cssCommandCameraSet", COMMAND_CAMERA_SET, t1, t2, t3)); break;
+        case ORDER_GOSCAN:
+            for (int i = 0; i < 2; ++i) {
+                const int ut = iUnitType(body);
+                if (ut == 52 || ut == 53)
+                    vNew(o, Pending("cssCommandShadow", COMMAND_APPROACH, t1, t2, t3));
+                else
+                    vNew(o, Move(COMMAND_REACH, t1, t2, body));
+            }
+            vJoin(o, Op(Pending("cssCommandScan", COMMAND_SCAN, t1, body), 2));
+            break;
+        case ORDER_ATTACK: {
+            auto* self = dynamic_cast<cssBodyTransform*>(body);
+            auto* move = dynamic_cast<cssBodyTransform*>(t1);
+            if (bIsKind(t1, TRANSFORMTYPE_ASTEROID)) vNew(o, Move(COMMAND_REACH, t1, t2, body));
+            // Without a face target the attacker faces what it attacks.
+            auto* face = dynamic_cast<cssBodyTransform*>(t2);
+            if (self && move) vNew(o, cssCommandAttack::MakeCommand(move, face ? face : move, self));
+            break;
+        }
+        case ORDER_CAPITAL_ATTACK:
+            vNew(o, Pending("cssCommandShadow", COMMAND_CAPITAL_ATTACK, t1, t2, t3));
+            break;
+        case ORDER_WEAPONATTACK: {
+            // (target, target, the weapon-carrying body): the body's own first mount.
+            auto* carrier = dynamic_cast<cssBodyTransform*>(t3 ? t3 : body);
+            auto* target = dynamic_cast<cssBodyTransform*>(t2 ? t2 : t1);
+            if (carrier && carrier->pWeapon && carrier->pWeapon->iMountCount > 0)
+                vNew(o, cssCommandWeaponAttack::MakeCommand(target, carrier, 0));
+            break;
+        }
+        case ORDER_WEAPONRESET: vNew(o, Pending("cssCommandWeaponReset", COMMAND_WEAPONRESET, t2, t3)); break;
+        case ORDER_DEFEND: vNew(o, Standin(COMMAND_DEFEND, nullptr)); break;
+        case ORDER_ESCORT: vNew(o, Pending("cssCommandEscort", COMMAND_ESCORT, t1)); break;
+        case ORDER_DEPLOYING: vNew(o, Pending("cssCommandDeploy", COMMAND_DEPLOYING, t3)); break;
+        case ORDER_DEPLOYMINES:
+        case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, t3, body); break;
+        case ORDER_DEPLOY_SATELLITE:
+            vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body) : Move(COMMAND_REACH, t1, t2, body));
+            vNew(o, Pending("cssCommandDeploySatellite", COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
+            break;
+        case ORDER_TOW: vNew(o, Pending("cssCommandTow", COMMAND_TOW, t1, nullptr, t3)); break;
+        case ORDER_REQUEST_TOW_RETIRE:
+            vNew(o, Pending("cssCommandRequestTowRetire", COMMAND_REQUEST_TOW_RETIRE, t1));
+            break;
+        case ORDER_REPAIR:
+            vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
+            vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
+            vJoin(o, Op(Pending("cssCommandRepair", COMMAND_REPAIR, t1), 2));
+            break;
+        case ORDER_UNHIDE: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_DROP_OFF_ARTIFACT:
+            vNew(o, Pending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1));
+            break;
+        case ORDER_DISMANTLE: vNew(o, Pending("cssCommandDismantle", COMMAND_DISMANTLE, body)); break;
+        case ORDER_DISMANTLE_RESEARCH:
+            vNew(o, Pending("cssCommandDismantle", COMMAND_DISMANTLE_RESEARCH, body));
+            break;
+        case ORDER_INCORPORATE: vNew(o, Pending("cssCommandIncorporate", COMMAND_INCORPORATE, body)); break;
+        case ORDER_JUMP: vNew(o, Pending("cssCommandOpenPortal", COMMAND_OPEN_PORTAL, t1, t2, t3)); break;
+        case ORDER_SET_POSITION: vNew(o, Pending("cssCommandSetPosition", COMMAND_SET_POSITION, t3)); break;
+        case ORDER_CAMERA_TRACK: vNew(o, Pending("cssCommandCameraTrack", COMMAND_CAMERA_TRACK)); break;
+        case ORDER_CAMERA_ORBIT: vNew(o, Pending("cssCommandCameraOrbit", COMMAND_CAMERA_ORBIT)); break;
+        case ORDER_CAMERA_MOVE:
+        case ORDER_FAST_DOCK:
+        case ORDER_FAST_UNDOCK: built = false; break;
+        default:
+            // The door, interior and body-to-body recipes come with the docking.
+            built = false;
+            break;
+    }
+    o.vSetType(o.iType);
+    return built;
+}
+
+cssOrder* Behaviour_prMakeOrder(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                                cssTransformAI* body) {
+    auto* o = new cssOrder(type);
+    Behaviour_bCreateOrder(*o, t1, t2, t3, body);
+    return o;
+}
+
+int Behaviour_iAcknowledgement(int32_t type, const cssTransformAI* body) {
+    const cssBodyTransform* b = pAsBody(body);
+    if (!b || type == MISSION_FREE) return -1;
+    const int unitClass = b->iGetUnitClass(), unitType = b->iGetUnitType();
+    const int variant = unitClass == SHIP_CAPITAL ? 1
+                        : (unitClass == SHIP_FIGHTER || (unitType >= HEAVY_FIGHTER && unitType <= HEAVY_FIGHTER3)) ? 0
+                                                                                                                   : 2;
+    switch (type) {
+        case MISSION_ATTACK:
+        case MISSION_CAPITAL_ATTACK: return 24 + variant;
+        case MISSION_REACHNAVPOINT: return unitType == DESTRUCTION_PROBE ? 33 : 30 + variant;
+        case MISSION_BELONG:
+        case MISSION_EXIT_INTERIOR:
+        case MISSION_UNDOCK:
+        case MISSION_DEPLOYED: return -1;
+        default: return 27 + variant;
+    }
+}
+
+namespace {
+
+// Appends an order of the type built with the given targets.
+void vAdd(cssMission& m, int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+          cssTransformAI* body) {
+    m.iAddOrder(Behaviour_prMakeOrder(type, t1, t2, t3, body));
+}
+
+// The nearest asteroid or debris of another team within a radius of a
+// centre (no limit for a negative radius): the players' search until the
+// players carry it (first in list order among equals).
+cssWorldTransform* pNearestForeignAsteroid(const cssTransformAI* body, const D3DVECTOR& centre, float radius) {
+    const cssBodyTransform* self = pAsBody(body);
+    cssWorldTransform* best = nullptr;
+    float bestD2 = 0.0f;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (b->bDestroyed || (b->iTransformType != TRANSFORMTYPE_ASTEROID &&
+                              b->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS))
+            continue;
+        if (self && b->iTeamId == self->iTeamId && b->iTeamId >= 0) continue;
+        const float d2 = SquareMagnitude(b->TranslationVector - centre);
+        if (radius >= 0.0f && d2 > radius * radius) continue;
+        if (!best || d2 < bestD2) {
+            best = b;
+            bestD2 = d2;
+        }
+    }
+    return best;
+}
+
+bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                 cssTransformAI* body) {
+    const SteeringTuning& tune = g_SteeringTuning;
+    const bool fast = tune.bFastDocking != 0;
+    switch (m.iType) {
+        case MISSION_NONE: vAdd(m, ORDER_NONE, t1, t2, t3, body); return true;
+        case MISSION_FREE: m.iAddOrder(prSharedFreeOrder()); return true;
+        case MISSION_FACE: vAdd(m, ORDER_FACE, t1, t2, t3, body); return true;
+        case MISSION_MOV: vAdd(m, ORDER_MOV, t1, t2, t3, body); return true;
+        case MISSION_EXPLODE: vAdd(m, ORDER_EXPLODE, t1, t2, t3, body); return true;
+        case MISSION_CLOAK: vAdd(m, ORDER_CLOAK, t1, t2, t3, body); return true;
+        case MISSION_FOLLOW: vAdd(m, ORDER_FOLLOW, t1, t2, t3, body); return true;
+        case MISSION_REACH:
+        case MISSION_AVOID: vAdd(m, ORDER_REACH, t1, t2, t3, body); return true;
+        case MISSION_GUARDING: vAdd(m, ORDER_GUARDING, t1, t2, t3, body); return true;
+        case MISSION_FOLLOW_CLOSE: vAdd(m, ORDER_FOLLOW_CLOSE, t1, t2, t3, body); return true;
+        case MISSION_TOW_REACH: vAdd(m, ORDER_TOW_REACH, t1, t2, t3, body); return true;
+        case MISSION_MOVETO: vAdd(m, ORDER_MOVETO, t1, t2, t3, body); return true;
+        case MISSION_GOTO: vAdd(m, ORDER_GOTO, t1, t2, t3, body); return true;
+        case MISSION_RAM: vAdd(m, ORDER_RAM, t1, t2, t3, body); return true;
+        case MISSION_KAMIKAZE: vAdd(m, ORDER_KAMIKAZE, t1, t2, t3, body); return true;
+        case MISSION_FLYTHROUGH1: vAdd(m, ORDER_FLYTHROUGH1, t1, t2, t3, body); return true;
+        case MISSION_FLYTHROUGH2: vAdd(m, ORDER_FLYTHROUGH2, t1, t2, t3, body); return true;
+        case MISSION_EVADE: vAdd(m, ORDER_EVADE, t1, t2, t3, body); return true;
+        case MISSION_REACHNAVPOINT: vAdd(m, ORDER_REACH_NAVPOINT, t1, t2, t3, body); return true;
+        case MISSION_JOINFORMATION: vAdd(m, ORDER_JOINFORMATION, t1, t2, t3, body); return true;
+        case MISSION_TOWREACHNAVPOINT: vAdd(m, ORDER_TOW_REACH_NAVPOINT, t1, t2, t3, body); return true;
+        case MISSION_PATROL: vAdd(m, ORDER_PATROL, t1, t2, t3, body); return true;
+        case MISSION_SHADOW: vAdd(m, ORDER_SHADOW, t1, t2, t3, body); return true;
+        case MISSION_GUARD: vAdd(m, ORDER_GUARD, t1, t2, t3, body); return true;
+        case MISSION_ORBIT: vAdd(m, ORDER_ORBIT, t1, t2, t3, body); return true;
+        case MISSION_ORBIT_POSsnap_FACEno: vAdd(m, ORDER_ORBIT_POSsnap_FACEno, t1, t2, t3, body); return true;
+        case MISSION_ORBIT_POSsnap_FACEsnap: vAdd(m, ORDER_ORBIT_POSsnap_FACEsnap, t1, t2, t3, body); return true;
+        case MISSION_BELONG: vAdd(m, ORDER_BELONG, t1, t2, t3, body); return true;
+        case MISSION_BELONG_POSsnap_FACEno: vAdd(m, ORDER_BELONG_POSsnap_FACEno, t1, t2, t3, body); return true;
+        case MISSION_BELONG_POSsnap_FACEsnap: vAdd(m, ORDER_BELONG_POSsnap_FACEsnap, t1, t2, t3, body); return true;
+        case MISSION_COLOCATE: vAdd(m, ORDER_COLOCATE, t1, t2, t3, body); return true;
+        case MISSION_WAITON_ALIAS: vAdd(m, ORDER_WAITON_ALIAS, t1, t2, t3, body); return true;
+        case MISSION_WAITON_FRAME: vAdd(m, ORDER_WAITON_FRAME, t1, t2, t3, body); return true;
+        case MISSION_WAITFOR_SECONDS: vAdd(m, ORDER_WAITFOR_SECONDS, t1, t2, t3, body); return true;
+        case MISSION_WAITON_ENEMY: vAdd(m, ORDER_WAITON_ENEMY, t1, t2, t3, body); return true;
+        case MISSION_WAITON_EXIT: vAdd(m, ORDER_WAITON_EXIT, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_UVANIM: vAdd(m, ORDER_REQUEST_UVANIM, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_POWER: vAdd(m, ORDER_REQUEST_POWER, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_IMPULSE: vAdd(m, ORDER_REQUEST_IMPULSE, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_MEMBERSHIP: vAdd(m, ORDER_REQUEST_MEMBERSHIP, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_UNDOCK: vAdd(m, ORDER_REQUEST_UNDOCK, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_DOCK: vAdd(m, ORDER_REQUEST_DOCK, t1, t2, t3, body); return true;
+        case MISSION_CAMERA_MOVE: return false;
+        case MISSION_CAMERA_SET: vAdd(m, ORDER_CAMERA_SET, t1, t2, t3, body); return true;
+        case MISSION_ENTER_INTERIOR: vAdd(m, ORDER_ENTER_INTERIOR, t1, t2, t3, body); return true;
+        case MISSION_DOCK_INTERIOR:
+            // The second order's second target is the number 1 (with the door recipes).
+            vAdd(m, ORDER_ENTER_INTERIOR, t1, t2, t3, body);
+            vAdd(m, ORDER_DOCK_INTERIOR, t1, nullptr, t3, body);
+            return true;
+        case MISSION_DOCK:
+            vAdd(m, ORDER_REACH, t1, t2, t3, body);
+            vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+            return true;
+        case MISSION_DOCK_RESEARCH:
+            if (!fast) {
+                vAdd(m, ORDER_REACH, t1, t2, t3, body);
+                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+            } else {
+                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+                vAdd(m, ORDER_DISMANTLE_RESEARCH, t1, t2, t3, body);
+            }
+            return true;
+        case MISSION_DOCK_INCORPORATE:
+            if (t1) {
+                if (!fast) vAdd(m, ORDER_REACH, t1, t2, t3, body);
+                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+            }
+            vAdd(m, ORDER_INCORPORATE, t1, t2, t3, body);
+            return true;
+        case MISSION_EXIT_INTERIOR: vAdd(m, ORDER_EXIT_INTERIOR, t1, t2, t3, body); return true;
+        case MISSION_UNDOCK:
+            vAdd(m, ORDER_REQUEST_UNDOCK, t1, nullptr, t3, body);
+            vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+            return true;
+        case MISSION_DOCK_GARAGE:
+            vAdd(m, ORDER_REACH, t1, t2, t3, body);
+            vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+            m.iAddOrder(prSharedFreeOrder());
+            return true;
+        case MISSION_UNDOCK_GARAGE:
+        case MISSION_DOCKINTERIOR_GARAGE:
+        case MISSION_UNDOCKINTERIOR_GARAGE:
+            // Garages need a docking formation or a carrier's door with
+            // garage places: neither exists before the docking bays.
+            return false;
+        case MISSION_REFIT:
+            vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+            vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+            return true;
+        case MISSION_AUTOSCAN: {
+            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return false;
+            if (!t1) {
+                // The search centre is the origin (a previous scan mission
+                // hands on its own with the scan missions' class): no limit.
+                t1 = pNearestForeignAsteroid(body, D3DVECTOR(0.0f, 0.0f, 0.0f), -1.0f);
+                if (!t1) return false;
+                t2 = t1;
+            }
+            vAdd(m, ORDER_GOSCAN, t1, t2, nullptr, body);
+            return true;
+        }
+        case MISSION_RESCANDEBRIS:
+        case MISSION_SCANDEBRIS:
+            // Asteroid clusters come with the scan missions' classes.
+            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || !t1) return false;
+            vAdd(m, ORDER_GOSCAN, t1, t2, nullptr, body);
+            return true;
+        case MISSION_GOSCAN: vAdd(m, ORDER_GOSCAN, t1, t2, t3, body); return true;
+        case MISSION_ATTACK: {
+            // An attack needs a body to attack with and one to attack.
+            if (!dynamic_cast<cssBodyTransform*>(body) || !dynamic_cast<cssBodyTransform*>(t1)) return false;
+            vAdd(m, ORDER_ATTACK, t1, t2, t3, body);
+            return true;
+        }
+        case MISSION_CAPITAL_ATTACK: vAdd(m, ORDER_CAPITAL_ATTACK, t1, t2, t3, body); return true;
+        case MISSION_WEAPONATTACK: vAdd(m, ORDER_WEAPONATTACK, t1, t2, t3, body); return true;
+        case MISSION_WEAPONRESET: vAdd(m, ORDER_WEAPONRESET, t1, t2, t3, body); return true;
+        case MISSION_DEFEND: vAdd(m, ORDER_DEFEND, t1, t2, t3, body); return true;
+        case MISSION_ESCORT: vAdd(m, ORDER_ESCORT, t1, t2, t3, body); return true;
+        case MISSION_HARVEST: {
+            const int ut = iUnitType(body);
+            if (ut < CARGO1 || ut > CARGO3) return false;
+            // The players' choice of a resource and the cargo records come
+            // with the economy: a given resource is harvested into room.
+            if (!t1) return false;
+            if (t1->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS ||
+                t1->iTransformType == TRANSFORMTYPE_DEBRIS_CLOUD) {
+                vAdd(m, ORDER_REACH, t1, t1, t3, body);
+                vAdd(m, ORDER_PICK_UP_DEBRIS_RESOURCES, t1, t1, t3, body);
+            } else {
+                if (!fast) vAdd(m, ORDER_FLYTHROUGH2, t1, t1, t3, body);
+                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t1, t3, body);
+                vAdd(m, ORDER_PICK_UP_RESOURCES, t1, t1, t3, body);
+                vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t1, t3, body);
+            }
+            vAdd(m, ORDER_REQUEST_DROP_OFF_RESOURCES, body, nullptr, nullptr, body);
+            return true;
+        }
+        case MISSION_ESCORT_HARVEST:
+            if (!t1) return false;
+            vAdd(m, ORDER_FLYTHROUGH2, t1, t1, t3, body);
+            vAdd(m, ORDER_REQUEST_HARVEST_PICK_UP, t1, t1, t3, body);
+            vAdd(m, ORDER_WAITON_HARVESTER, t1, t1, t3, body);
+            vAdd(m, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, body, nullptr, nullptr, body);
+            return true;
+        case MISSION_DEPLOYED: vAdd(m, ORDER_DEPLOYED, t1, t2, t3, body); return true;
+        case MISSION_DEPLOYING: vAdd(m, ORDER_DEPLOYING, t1, t2, t3, body); return true;
+        case MISSION_REATTACH: vAdd(m, ORDER_REATTACH, t1, t2, t3, body); return true;
+        case MISSION_DEPLOYMINES: vAdd(m, ORDER_DEPLOYMINES, t1, t2, t3, body); return true;
+        case MISSION_MINESWEEP: vAdd(m, ORDER_MINESWEEP, t1, t2, t3, body); return true;
+        case MISSION_DEPLOY_SATELLITE: vAdd(m, ORDER_DEPLOY_SATELLITE, t1, t2, t3, body); return true;
+        case MISSION_TOW: vAdd(m, ORDER_TOW, t1, t2, t3, body); return true;
+        case MISSION_REQUEST_TOW_RETIRE: vAdd(m, ORDER_REQUEST_TOW_RETIRE, t1, t2, t3, body); return true;
+        case MISSION_BOARD: {
+            const cssBodyTransform* a = pAsBody(t1);
+            const cssBodyTransform* b = pAsBody(body);
+            const bool sameTeam = a && b && a->iTeamId == b->iTeamId;
+            vAdd(m, sameTeam ? ORDER_REPAIR : ORDER_STEAL, t1, t2, t3, body);
+            return true;
+        }
+        case MISSION_HIDE: vAdd(m, ORDER_HIDE, t1, t2, t3, body); return true;
+        case MISSION_UNHIDE: vAdd(m, ORDER_UNHIDE, t1, t2, t3, body); return true;
+        case MISSION_EXTRACT_ARTIFACT: vAdd(m, ORDER_EXTRACT_ARTIFACT, t1, t2, t3, body); return true;
+        case MISSION_BUILD: vAdd(m, ORDER_BUILD, t1, t2, t3, body); return true;
+        case MISSION_RETIRE: {
+            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return true;
+            const cssBodyTransform* b = pAsBody(body);
+            if (b->iGetUnitClass() == SHIP_CAPITAL) {
+                // The owner's key body comes with the players.
+                vAdd(m, ORDER_PARK, nullptr, t2, t3, body);
+                vAdd(m, ORDER_DISMANTLE, nullptr, t2, t3, body);
+                return true;
+            }
+            cssWorldTransform* base = t1;  // the players' nearest base comes with the players
+            if (!base) return false;
+            if (fast && body->iTransformType != TRANSFORMTYPE_CHARACTER) {
+                vAdd(m, ORDER_FAST_DOCK, body, base, t3, body);
+            } else {
+                vAdd(m, ORDER_REACH, base, base, t3, body);
+                vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, base, base, t3, body);
+            }
+            vAdd(m, ORDER_DISMANTLE, t1, t2, t3, body);
+            m.iAddOrder(prSharedFreeOrder());
+            return true;
+        }
+        case MISSION_JUMP: vAdd(m, ORDER_JUMP, t1, t2, t3, body); return true;
+        case MISSION_SET_POSITION: vAdd(m, ORDER_SET_POSITION, t1, t2, t3, body); return true;
+        case MISSION_CAMERA_TRACK: vAdd(m, ORDER_CAMERA_TRACK, t1, t2, t3, body); return true;
+        case MISSION_CAMERA_ORBIT: vAdd(m, ORDER_CAMERA_ORBIT, t1, t2, t3, body); return true;
+        case MISSION_FAST_DOCK:
+        case MISSION_FAST_UNDOCK: return true;  // the class plans itself
+        case MISSION_PARK: vAdd(m, ORDER_PARK, t1, t2, t3, body); return true;
+        case MISSION_LAUNCH_MISSILE:
+            vAdd(m, ORDER_REACH_NAVPOINT, t1, t2, t3, body);
+            vAdd(m, ORDER_EXPLODE, nullptr, nullptr, nullptr, body);
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool Behaviour_bPlanMission(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+                            cssTransformAI* body) {
+    if (!body && m.iType != MISSION_FREE) return false;
+    m.vClearOrders(true);
+    if (!bPlanOrders(m, t1, t2, t3, body)) return false;
+    m.vSetType(m.iType);
+    const int event = Behaviour_iAcknowledgement(m.iType, body);
+    if (event >= 0) {
+        auto* b = static_cast<cssBodyTransform*>(body);
+        qel::Installed<BodyPlayers>::get().vPostEvent(event, b->iOwner, b);
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+// The small vector rules the steering parts share: exact zero tests, the
+// 1e-8 rule of normalising, and row vectors turned by a rotation matrix.
+#pragma once
+
+#include "game/foundation/vecmath.h"
+#include "platform/math/d3dtypes.h"
+#include "platform/math/detm.h"
+
+namespace steer {
+
+inline const D3DVECTOR kZero(0.0f, 0.0f, 0.0f);
+
+// The geometry library's products, inline for the hot steps (the same
+// arithmetic in the same order, so the results are the library's).
+inline float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Sq(const D3DVECTOR& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+inline float Len(const D3DVECTOR& v) { return detm::sqrtf(Sq(v)); }
+
+inline bool bZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+inline bool bNear(float v) { return v > -kNullTolerance && v < kNullTolerance; }
+inline bool bNear(const D3DVECTOR& v) { return bNear(v.x) && bNear(v.y) && bNear(v.z); }
+// The unit vector, or the vector itself when its length lies within 1e-8 of zero.
+inline D3DVECTOR Unit(const D3DVECTOR& v) {
+    const float l = Len(v);
+    return bNear(l) ? v : v / l;
+}
+// The unit direction, or zero when every component lies within 1e-8 of zero.
+inline D3DVECTOR UnitOrZero(const D3DVECTOR& v) { return bNear(v) ? kZero : Unit(v); }
+inline D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return D3DVECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+// A row vector turned by a rotation matrix (its rows are the local axes).
+inline D3DVECTOR Turn(const D3DVECTOR& v, const D3DMATRIX& r) {
+    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
+                     v.x * r._13 + v.y * r._23 + v.z * r._33);
+}
+inline D3DVECTOR Row(const D3DMATRIX& m, int i) { return D3DVECTOR(m.m[i][0], m.m[i][1], m.m[i][2]); }
+
+}  // namespace steer
