@@ -103,20 +103,6 @@ uint32_t uColor(float r, float g, float b, float k) {
     return 0xFF000000u | (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-void vQuad(cssMesh* m, const D3DVECTOR& centre, const D3DVECTOR& a, const D3DVECTOR& b, uint32_t color) {
-    const auto base = static_cast<WORD>(m->vertices.size());
-    const D3DVECTOR corners[4] = {centre - a - b, centre + a - b, centre + a + b, centre - a + b};
-    const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int i = 0; i < 4; ++i) {
-        D3DLVERTEX v;
-        v.x = corners[i].x, v.y = corners[i].y, v.z = corners[i].z;
-        v.color = color;
-        v.tu = uv[i][0], v.tv = uv[i][1];
-        m->vertices.push_back(v);
-    }
-    for (WORD k : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<WORD>(base + k));
-}
-
 struct Rgb {
     float r, g, b;
 };

@@ -1,6 +1,7 @@
 #include "game/shell/audio/sound.h"
 
 #include "game/shell/audio/soundmgr.h"
+#include "platform/base/byteorder.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,12 +19,6 @@ constexpr uint32_t kTakeOverRewindBytes = 10000;
 
 bool any3DFlag(uint32_t flags) {
     return (flags & (SOUNDPARAM_POSITION | SOUNDPARAM_VELOCITY | SOUNDPARAM_MINDISTANCE | SOUNDPARAM_MAXDISTANCE)) != 0;
-}
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -214,16 +209,16 @@ HRESULT cssSoundSlot::iLoadOpenWave(IDirectSound* ds, bool space, int type, int 
         closeFile();
         return E_FAIL;
     }
-    Format.wFormatTag = le16(raw);
-    Format.nChannels = le16(raw + 2);
-    Format.nSamplesPerSec = le32(raw + 4);
-    Format.nAvgBytesPerSec = le32(raw + 8);
-    Format.nBlockAlign = le16(raw + 12);
-    Format.wBitsPerSample = le16(raw + 14);
+    Format.wFormatTag = qel::readLE16(raw);
+    Format.nChannels = qel::readLE16(raw + 2);
+    Format.nSamplesPerSec = qel::readLE32(raw + 4);
+    Format.nAvgBytesPerSec = qel::readLE32(raw + 8);
+    Format.nBlockAlign = qel::readLE16(raw + 12);
+    Format.wBitsPerSample = qel::readLE16(raw + 14);
     Format.cbSize = 0;
     if (Format.wFormatTag != WAVE_FORMAT_PCM && want == 18) {
         // Extra format bytes: they must lie inside the chunk.
-        uint16_t extra = le16(raw + 16);
+        uint16_t extra = qel::readLE16(raw + 16);
         if (static_cast<uint32_t>(extra) > ckIn.cksize - 18 || mmioSeek(hFile, extra, MMIO_SEEK_CUR) < 0) {
             closeFile();
             return E_FAIL;
