@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-SoundView* g_pSoundView = nullptr;
-std::vector<SoundBody*>* g_pSoundBodies = nullptr;
 HWND g_hSoundWindow = nullptr;
 
 namespace {
@@ -369,8 +367,8 @@ void cssSoundSlot::vSetParams(const stcSoundParams& params) {
 // --- positional play -------------------------------------------------------------------------
 
 bool Sound_bListenerRelative(const D3DVECTOR& w, D3DVECTOR& out) {
-    if (!g_pSoundView) return false;
-    const SoundView& v = *g_pSoundView;
+    if (!pSoundView()) return false;
+    const SoundView& v = *pSoundView();
     const float(*m)[4] = v.mCamera.m;
     if (v.bFullMap) {
         const float s = v.fSavedMapDistance;
@@ -388,8 +386,8 @@ bool Sound_bListenerRelative(const D3DVECTOR& w, D3DVECTOR& out) {
 }
 
 D3DVECTOR Sound_vListenerRelativeVelocity(const D3DVECTOR& d) {
-    if (!g_pSoundView) return D3DVECTOR{0.0f, 0.0f, 0.0f};
-    const float(*m)[4] = g_pSoundView->mCamera.m;
+    if (!pSoundView()) return D3DVECTOR{0.0f, 0.0f, 0.0f};
+    const float(*m)[4] = pSoundView()->mCamera.m;
     return D3DVECTOR{d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0], d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
                      d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
 }
@@ -407,7 +405,7 @@ void Sound_vPlaySlot(int slot) {
 
 void Sound_vUpdate3DSound(const D3DVECTOR& position, const D3DVECTOR& velocity, int slot, float minDistance,
                           float rangeFactor) {
-    if (!Sound_bChannelOn(SOUNDCH_3D) || !g_pSoundView) return;
+    if (!Sound_bChannelOn(SOUNDCH_3D) || !pSoundView()) return;
     cssSoundSlot* s = Sound_rManager().pSlot(slot);
     if (!s || !s->bIsLoaded() || !s->b3D || s->iType != 2) return;
     D3DVECTOR rel{};
