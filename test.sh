@@ -11,9 +11,11 @@ export QEL_HEADLESS=1
 jobs="${QEL_JOBS:-$(nproc)}"
 source scripts/ccache-env.sh
 stamp() { echo "== $(date -u +%H:%M:%S) $*"; }
+# Both builds treat every compiler warning as an error.
+werror=-DQEL_WERROR=ON
 
 stamp "plain build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
 stamp "plain tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 # Each test program once more as a whole in one process, in shuffled order:
@@ -24,7 +26,7 @@ bash scripts/run_shuffled.sh build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stamp "sanitizer build"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF "$werror"
 stamp "sanitizer tests"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
 stamp "done"

@@ -413,7 +413,7 @@ TEST(Beam, TrackingKindsAimAtTheirTargetTakeANewOneWhenItDiesAndFadeOnLowCharge)
         EXPECT_EQ(beam->prTarget.get(), tracking ? first : nullptr);
         first->bTakeDamage(1e6f, nullptr);
         r.Fire(ship, second);
-        if (tracking) EXPECT_EQ(beam->prTarget.get(), second);
+        if (tracking) { EXPECT_EQ(beam->prTarget.get(), second); }
         EXPECT_EQ(ship->pWeapon->ppLiveShots[0].get(), beam);  // still the one beam
         // A low charge lowers the growth (and dims a plain beam).
         // (The weapon's recharge runs before the beam's own update adds a tick.)
@@ -423,7 +423,7 @@ TEST(Beam, TrackingKindsAimAtTheirTargetTakeANewOneWhenItDiesAndFadeOnLowCharge)
         r.world.vTick();
         EXPECT_FALSE(beam->bDestroyed);
         EXPECT_EQ(beam->iUpdates, before - c.drop + 1) << c.kind;
-        if (c.kind == WEAPON_BEAM) EXPECT_EQ(beam->apTranslucent[0]->fx.iTransState, ALIASMODE_TRANS_DIMDOWN);
+        if (c.kind == WEAPON_BEAM) { EXPECT_EQ(beam->apTranslucent[0]->fx.iTransState, ALIASMODE_TRANS_DIMDOWN); }
     }
 }
 

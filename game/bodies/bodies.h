@@ -1,4 +1,6 @@
-// Stand-in for the body core and body types until they are built.
+// What the shell calls of the body library at start-up, shut-down and every
+// scene frame: the culling counters, the formation definitions (stand-ins in
+// bodies_standin.cpp until formations are built) and the body servers.
 #pragma once
 
 // Per-frame culling counters: objects total, culled, visible; polygons total,

@@ -485,7 +485,7 @@ void cssBody::vUpd(float dt, D3DMATRIX* frame) {
 
 void cssBody::vUpdCombatSpeed() {
     if (iTransformType != TRANSFORMTYPE_SHIP || !pEngine || !pEngine->bHasRecords()) return;
-    if (g_BodyTuning.bCheckBox6 && (!pUnitType || iGetUnitType() < 75)) return;
+    if (g_BodyTuning.bCheckBox6 && (!pUnitType || iGetUnitType() < LIGHT_FIGHTER)) return;
     bThreatNear = 0;
     const cssEngineDynamicStats& e = *pEngine->pEngineDynStats;
     // A body of mass 0 would give an infinite acceleration limit.

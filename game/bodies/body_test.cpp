@@ -352,10 +352,10 @@ TEST(World, PauseStopsMotionAndSoundSeesTheBodies) {
     world.iPauseWord = 0;
     world.vTick();
     EXPECT_EQ(world.iUpdateCounter, 1);
-    ASSERT_NE(g_pSoundBodies, nullptr);
-    ASSERT_EQ(g_pSoundBodies->size(), 1u);
-    EXPECT_EQ((*g_pSoundBodies)[0]->iTransformType, TRANSFORMTYPE_SHIP);
-    EXPECT_FLOAT_EQ((*g_pSoundBodies)[0]->vPosition.x, a->TranslationVector.x);
+    ASSERT_TRUE(qel::Installed<SoundBodies>::bInstalled());
+    ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);
+    EXPECT_EQ(qel::Installed<SoundBodies>::get().rBodies()[0]->iTransformType, TRANSFORMTYPE_SHIP);
+    EXPECT_FLOAT_EQ(qel::Installed<SoundBodies>::get().rBodies()[0]->vPosition.x, a->TranslationVector.x);
 }
 
 TEST(World, BoundsPushBodiesBackIn) {

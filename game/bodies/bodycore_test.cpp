@@ -367,8 +367,8 @@ TEST(Engine, CountsBoosterNodesOnly) {
         node.iAliasType = cssBodyModel::iAliasTypeForName(n);
         m.nodes.push_back(node);
     }
-    EXPECT_EQ(cssBodyEngine::vCountBoosters(&m), 2);
-    EXPECT_EQ(cssBodyEngine::vCountBoosters(nullptr), 0);
+    EXPECT_EQ(cssBodyEngine::iCountBoosters(&m), 2);
+    EXPECT_EQ(cssBodyEngine::iCountBoosters(nullptr), 0);
 }
 
 TEST(TimeToReach, CruiseAccelerationAndDegenerateMovers) {

@@ -62,7 +62,7 @@ TEST_F(BodyModelAdapter, NodesAreNamedUpToTheirTokenAndTypedByTheirEffects) {
     }
     // The guess from a name follows the token the same way.
     for (const auto& c : cases)
-        if (c.type != MESHALIAS_HOLDER) EXPECT_EQ(cssBodyModel::iAliasTypeForName(c.part), c.type) << c.part;
+        if (c.type != MESHALIAS_HOLDER) { EXPECT_EQ(cssBodyModel::iAliasTypeForName(c.part), c.type) << c.part; }
     // A name without a token is guessed from its tag.
     EXPECT_EQ(cssBodyModel::iAliasTypeForName("LITE01"), MESHALIAS_GLOW);
     EXPECT_EQ(cssBodyModel::iAliasTypeForName("GUN01"), MESHALIAS_TRANSFORM);
@@ -129,10 +129,17 @@ TEST_F(BodyModelAdapter, TheMeshSetAsReadGivesTheSameNodesWithoutPositions) {
 // Nodes made by hand know a name and their types: the counts of a tag take
 // them by name, the typed lookup leaves a gap where the type differs, and a
 // holder made by hand is looked through like a loaded one.
+BodyNode nodeByHand(const char* name, int32_t type) {
+    BodyNode node;
+    node.name = name;
+    node.iAliasType = type;
+    return node;
+}
+
 TEST(BodyModelNodesByHand, AnswerByNameAndLeaveAGapForAnotherType) {
     cssBodyModel m;
-    m.nodes.push_back(BodyNode{"BOOS01", MESHALIAS_GLOW});
-    m.nodes.push_back(BodyNode{"BOOS02", MESHALIAS_TRANSFORM});
+    m.nodes.push_back(nodeByHand("BOOS01", MESHALIAS_GLOW));
+    m.nodes.push_back(nodeByHand("BOOS02", MESHALIAS_TRANSFORM));
     EXPECT_EQ(L::pprGetComponents(&m, "BOOS", MESHALIAS_GLOW).size(), 2u);
     const std::vector<BodyNode*> typed = L::ppvGetTypedAliases(&m, "BOOS", MESHALIAS_GLOW);
     ASSERT_EQ(typed.size(), 2u);
@@ -143,7 +150,7 @@ TEST(BodyModelNodesByHand, AnswerByNameAndLeaveAGapForAnotherType) {
     EXPECT_EQ(m.pFindPrefix("boos"), &m.nodes[0]);
     EXPECT_EQ(m.iIndexOf(&m.nodes[1]), 1);
     EXPECT_EQ(m.iIndexOf(nullptr), -1);
-    BodyNode dome{"DOME01", MESHALIAS_HOLDER};
+    BodyNode dome = nodeByHand("DOME01", MESHALIAS_HOLDER);
     dome.aiHeldTypes = {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT};
     m.nodes.push_back(dome);
     EXPECT_EQ(L::ppvGetTypedAliases(&m, "DOME", MESHALIAS_TRANSLUSCENT), std::vector<BodyNode*>{&m.nodes[2]});

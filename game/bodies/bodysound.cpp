@@ -9,6 +9,11 @@ std::vector<SoundBody*>& FedList() {
     static std::vector<SoundBody*> list;
     return list;
 }
+// The fed list as the sound code hears it.
+SoundBodiesOf& FedBodies() {
+    static SoundBodiesOf heard(FedList());
+    return heard;
+}
 }  // namespace
 
 void Bodies_vFeedSound() {
@@ -32,11 +37,11 @@ void Bodies_vFeedSound() {
         t->iSoundEntry = static_cast<int32_t>(list.size());
         list.push_back(&s);
     }
-    g_pSoundBodies = &list;
+    qel::Installed<SoundBodies>::install(&FedBodies());
 }
 
 void Bodies_vStopFeedingSound() {
-    if (g_pSoundBodies == &FedList()) g_pSoundBodies = nullptr;
+    if (&qel::Installed<SoundBodies>::get() == &FedBodies()) qel::Installed<SoundBodies>::install(nullptr);
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) t->iSoundEntry = -1;
     FedList().clear();
 }

@@ -38,11 +38,11 @@ protected:
         ASSERT_TRUE(qel::fs::writeFileAtomic(sounds + "soundui.txt", ""));
         ASSERT_EQ(Audio_iInitialize(), 0);
         Audio_vApplySettings();
-        g_pSoundView = &view;  // the player camera at the origin, looking along +z
+        qel::Installed<SoundView>::install(&view);  // the player camera at the origin, looking along +z
     }
     void TearDown() override {
         Audio_vRelease();
-        g_pSoundView = nullptr;
+        qel::Installed<SoundView>::install(nullptr);
         g_Settings.Audio = AudioSettings{};
         qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, ".");
         qel::audio::setDeviceMode(qel::audio::DeviceMode::Automatic);
@@ -76,9 +76,9 @@ TEST_F(BodySound, AShipNearTheCameraHumsUntilItIsDestroyed) {
 
     EXPECT_FALSE(bHumPlays());
     world.vTick();  // feeds the sound world
-    ASSERT_NE(g_pSoundBodies, nullptr);
-    ASSERT_EQ(g_pSoundBodies->size(), 2u);
-    EXPECT_EQ((*g_pSoundBodies)[0], &quiet->soundView);  // newest first
+    ASSERT_TRUE(qel::Installed<SoundBodies>::bInstalled());
+    ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 2u);
+    EXPECT_EQ(qel::Installed<SoundBodies>::get().rBodies()[0], &quiet->soundView);  // newest first
     Audio_vUpdate();
     ASSERT_TRUE(bHumPlays());
     const auto& voice = Sound_rManager().aSlots[40].aBuffers[0].Params3D;
@@ -94,8 +94,8 @@ TEST_F(BodySound, AShipNearTheCameraHumsUntilItIsDestroyed) {
     world.vTick();
     Audio_vUpdate();
     EXPECT_FALSE(bHumPlays());
-    ASSERT_EQ(g_pSoundBodies->size(), 1u);
-    EXPECT_EQ((*g_pSoundBodies)[0], &quiet->soundView);
+    ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);
+    EXPECT_EQ(qel::Installed<SoundBodies>::get().rBodies()[0], &quiet->soundView);
 }
 
 TEST_F(BodySound, ADeletedBodyLeavesAHoleInTheFedList) {
@@ -107,14 +107,14 @@ TEST_F(BodySound, ADeletedBodyLeavesAHoleInTheFedList) {
     m.fRadius = 5.0f;
     cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 30), D3DVECTOR(0, 0, 31));
     Bodies_vFeedSound();
-    ASSERT_EQ(g_pSoundBodies->size(), 1u);
+    ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);
     // Deleted between the feed and the sound update (the end of a world):
     // the sound manager meets an empty entry, never a freed body.
     world.players.players[0].bodies.clear();
     ship->bDestroy(true);
     iFlushDeferredDeletes();
-    ASSERT_EQ(g_pSoundBodies->size(), 1u);
-    EXPECT_EQ((*g_pSoundBodies)[0], nullptr);
+    ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);
+    EXPECT_EQ(qel::Installed<SoundBodies>::get().rBodies()[0], nullptr);
     Audio_vUpdate();
     Sound_vDetachAllSounds();
     EXPECT_FALSE(bHumPlays());

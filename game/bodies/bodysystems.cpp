@@ -77,7 +77,7 @@ int cssBodyBooster::iSetAllBoosterGlow(float level) {
     return iBoosterCount();
 }
 
-int cssBodyEngine::vCountBoosters(const cssBodyModel* model) {
+int cssBodyEngine::iCountBoosters(const cssBodyModel* model) {
     return static_cast<int>(
         cssBodyComponentLookup::pprGetComponents(const_cast<cssBodyModel*>(model), "BOOS", MESHALIAS_GLOW).size());
 }
@@ -461,7 +461,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
                     else if (T->iTransformType == TRANSFORMTYPE_SATELLITE)
                         Players().vCountKill(A->iOwner, KILL_SATELLITE);
                 }
-                return vDestroyed(T, nullptr, 0.0f, A);
+                return iDestroyed(T, nullptr, 0.0f, A);
             }
         }
     }
@@ -501,7 +501,7 @@ int cssBodySystems::iDestructionScript(const cssFrameStats* f, int race, float r
     return c >= 0 ? 16 : 18;
 }
 
-int cssBodySystems::vDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size, cssBodyTransform* A) {
+int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size, cssBodyTransform* A) {
     if ((g_BodyTuning.bInvincible || B->bIsInvincible) && B->iTransformType != TRANSFORMTYPE_MISSILE) return 0;
     B->vOnDestroyedTurn();
     if (g_BodyTuning.bNoKills && B->iTransformType == TRANSFORMTYPE_SHIP) {
@@ -598,7 +598,7 @@ void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
                 head->orders.front().commands.empty() ||
                 !head->orders.front().commands.front().bRefersTo(port))
                 continue;
-            vDestroyed(nearest, nullptr, 0.0f, nullptr);
+            iDestroyed(nearest, nullptr, 0.0f, nullptr);
         }
     }
 }

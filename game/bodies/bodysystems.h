@@ -83,7 +83,7 @@ public:
     void vUpdate(cssBodyTransform* body, cssBodyGenerator* generator);
     bool bHasRecords() const { return pEngineDynStats != nullptr; }
     // Only counts the model's "BOOS" nodes (the design statistics).
-    static int vCountBoosters(const cssBodyModel* model);
+    static int iCountBoosters(const cssBodyModel* model);
 };
 
 // Hull and armour: the frame record and the body's copy of its changeable part.
@@ -166,7 +166,7 @@ public:
     // The damage entry: d to target T (this) from attacker A.
     int bTakeDamage(float d, cssBodyTransform* target, cssBodyTransform* attacker, int shieldFlag, int hullFlag);
     // Destruction of B; 1 when it was destroyed.
-    static int vDestroyed(cssBodyTransform* b, const D3DVECTOR* offset, float size, cssBodyTransform* attacker);
+    static int iDestroyed(cssBodyTransform* b, const D3DVECTOR* offset, float size, cssBodyTransform* attacker);
     static void vCountDeath(cssBodyTransform* b);
     // The destruction particle script of a frame record, -1 for none.
     static int iDestructionScript(const cssFrameStats* frame, int race, float radius, const char* bodyName);

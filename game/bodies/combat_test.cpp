@@ -58,10 +58,10 @@ TEST(Combat, TheAttackCountsOnATargetRiseAndFall) {
     EXPECT_EQ(a->pComputer->aiIsAttacked[1], 1);
     // Ten re-choices later the count is still one attack.
     for (int t = 0; t < 50; ++t) duel.vTick();
-    if (!b->bDestroyed) EXPECT_EQ(b->pComputer->aiIsAttacked[0], 1);
+    if (!b->bDestroyed) { EXPECT_EQ(b->pComputer->aiIsAttacked[0], 1); }
     // Ending the attack takes its count back.
     a->vClearMissions(true);
-    if (!b->bDestroyed) EXPECT_EQ(b->pComputer->aiIsAttacked[0], 0);
+    if (!b->bDestroyed) { EXPECT_EQ(b->pComputer->aiIsAttacked[0], 0); }
 }
 
 // The attack command's target list: at most 128 targets, dropped targets

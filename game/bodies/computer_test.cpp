@@ -336,7 +336,7 @@ TEST_F(ComputerWorld, AComputerPlayersBodyCarriesItsOrderThroughASave) {
         s->cssBodyTransform::vDump(w);
         s->vSaveReferences(w);
         const std::string data = Text(w);
-        if (!compact) EXPECT_NE(data.find(" AIVar: 1\n3\n iAction: 8\n"), std::string::npos);
+        if (!compact) { EXPECT_NE(data.find(" AIVar: 1\n3\n iAction: 8\n"), std::string::npos); }
         cssShip* copy = Ship(fighter, 1, 100);
         copy->pComputer->pAIOrder.reset();
         cssStream r(16);

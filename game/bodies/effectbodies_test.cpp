@@ -118,7 +118,7 @@ TEST(Impact, SizeFromTheShotAndTheDrawsInOrder) {
         EXPECT_FLOAT_EQ(i->ScaleVector.x, size);
         EXPECT_FLOAT_EQ(i->ScaleVector.y, size);
         EXPECT_EQ(i->fGrowFactor, grow);
-        if (c.shotScale == 0.01f) EXPECT_NEAR(size, 0.35f, 1e-6f);
+        if (c.shotScale == 0.01f) { EXPECT_NEAR(size, 0.35f, 1e-6f); }
         ASSERT_FALSE(world.players.EventsOf(0).empty());
         EXPECT_EQ(world.players.EventsOf(0).back(), EVENT_IMPACT);
     }

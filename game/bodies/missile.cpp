@@ -66,7 +66,7 @@ void cssMissile::vOnDestroy() {
 
 void cssMissile::vEnd(const D3DVECTOR& offset) {
     rTranslationSpeed = D3DVECTOR(0, 0, 0);
-    cssBodySystems::vDestroyed(this, &offset, fCharge, nullptr);
+    cssBodySystems::iDestroyed(this, &offset, fCharge, nullptr);
     if (!bDestroyed) bDestroy(false);
 }
 
@@ -182,7 +182,7 @@ void cssMissile::vFreeFlight(float dt) {
     // Straight on (also with a live target and an empty queue): four fifths of the range.
     if (fTravelledDistance > fMaxDistance - fMaxDistance / 5.0f) {
         fRadiusMax = fCharge;
-        cssBodySystems::vDestroyed(this, nullptr, fCharge, nullptr);
+        cssBodySystems::iDestroyed(this, nullptr, fCharge, nullptr);
         if (!bDestroyed) bDestroy(false);
     }
     const D3DVECTOR forward(RotationMatrix._31, RotationMatrix._32, RotationMatrix._33);

@@ -307,7 +307,10 @@ namespace {
 
 TEST(BodyRecords, BodyIdCounterLabelAndPoweredDown) {
     Fleet fleet;
-    fleet.model.nodes.push_back(BodyNode{"BOOS01", MESHALIAS_GLOW});
+    BodyNode booster;
+    booster.name = "BOOS01";
+    booster.iAliasType = MESHALIAS_GLOW;
+    fleet.model.nodes.push_back(booster);
     WorldHarness world(2);
     cssShip* ship = fleet.Build(world, 1)[0];
     ship->pSetLabel("Alpha");

@@ -20,8 +20,13 @@ extern cssCamera* g_pEffectCamera;
 // additive shapes, drawn in the owned-effects pass; the number drawn.
 int DrawEffectBodies(cssCamera* camera);
 
-// Pass trace: null (the default) records nothing.
-extern std::vector<std::string>* g_pEffectPassTrace;
+// Pass trace: each pass names itself as it runs. Nothing installed records
+// nothing.
+class EffectPassTrace {
+public:
+    virtual ~EffectPassTrace() = default;
+    virtual void vPass(const char* name) {}
+};
 
 void DrawEnvironmentMapPass();
 void DrawPlayerFlagPass();

@@ -2,6 +2,7 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/md5.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
@@ -22,19 +23,11 @@ namespace {
 constexpr DWORD kErrorTooManyOpenFiles = 4;
 constexpr DWORD kErrorReadFault = 30;
 
+using qel::readLE32;
+using qel::writeLE32;
+
 bool g_bModEnabled = false;
 std::string g_modFolder;
-
-uint32_t readLE32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void writeLE32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 uint32_t adlerFromZero(const unsigned char* data, size_t size) {
     // The format's checksum starts from 0, not from zlib's usual 1.

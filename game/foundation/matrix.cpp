@@ -61,7 +61,7 @@ float fEaseInOut(float t) {
     return r;
 }
 
-bool vSplineInterpolate(int n, const D3DVECTOR* P, float t, D3DVECTOR& out) {
+bool bSplineInterpolate(int n, const D3DVECTOR* P, float t, D3DVECTOR& out) {
     if (P == nullptr || n < 2 || n > kSplineMaxPoints) return false;
     // chord lengths and knots, in storage sized from the input
     float small[2 * 64];

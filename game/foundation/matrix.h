@@ -16,7 +16,7 @@ D3DVECTOR& rRotateAboutZ(D3DVECTOR& v, float angle);
 // Ease in and out: 2t^2 below 0.5, 1 - 2(1 - t)^2 from 0.5 on, clamped to [0, 1].
 float fEaseInOut(float t);
 
-// Longest path vSplineInterpolate accepts.
+// Longest path bSplineInterpolate accepts.
 constexpr int kSplineMaxPoints = 65536;
 
 // The point at t in [0, 1] of a smooth curve through the n points,
@@ -24,7 +24,7 @@ constexpr int kSplineMaxPoints = 65536;
 // input. Returns false and leaves out untouched when n < 2, n is above
 // kSplineMaxPoints or points is null. A t at or below 0, or a path whose
 // points all coincide, gives the first point.
-bool vSplineInterpolate(int n, const D3DVECTOR* points, float t, D3DVECTOR& out);
+bool bSplineInterpolate(int n, const D3DVECTOR* points, float t, D3DVECTOR& out);
 
 // A rotation frame (rows right, up, forward; no translation) looking along dir.
 D3DMATRIX* pBuildLookAtMatrix(D3DMATRIX* out, const D3DVECTOR& dir, const D3DVECTOR& up);

@@ -45,31 +45,31 @@ TEST(MatrixHelpers, SplineEndsLineAndRefusals) {
     const D3DVECTOR two[2] = {D3DVECTOR(0, 0, 0), D3DVECTOR(10, 0, 0)};
     D3DVECTOR out{};
     for (float t : {0.1f, 0.5f, 0.9f, 1.0f}) {
-        ASSERT_TRUE(vSplineInterpolate(2, two, t, out));
+        ASSERT_TRUE(bSplineInterpolate(2, two, t, out));
         expectVec(out, 10.0f * t, 0, 0, 1e-4f);
     }
     const D3DVECTOR path[4] = {D3DVECTOR(0, 0, 0), D3DVECTOR(1, 2, 0), D3DVECTOR(3, 2, 1), D3DVECTOR(4, 0, 5)};
-    ASSERT_TRUE(vSplineInterpolate(4, path, 1.0f, out));
+    ASSERT_TRUE(bSplineInterpolate(4, path, 1.0f, out));
     expectVec(out, 4, 0, 5, 1e-4f);
-    ASSERT_TRUE(vSplineInterpolate(4, path, 0.0f, out));  // t at 0: the first point, nothing before it read
+    ASSERT_TRUE(bSplineInterpolate(4, path, 0.0f, out));  // t at 0: the first point, nothing before it read
     expectVec(out, 0, 0, 0);
-    ASSERT_TRUE(vSplineInterpolate(4, path, -3.0f, out));
+    ASSERT_TRUE(bSplineInterpolate(4, path, -3.0f, out));
     expectVec(out, 0, 0, 0);
 
     // A path longer than the old fixed 1000-entry arrays works.
     std::vector<D3DVECTOR> longPath;
     for (int i = 0; i < 5000; ++i) longPath.push_back(D3DVECTOR(static_cast<float>(i), 0, 0));
-    ASSERT_TRUE(vSplineInterpolate(5000, longPath.data(), 0.5f, out));
+    ASSERT_TRUE(bSplineInterpolate(5000, longPath.data(), 0.5f, out));
     expectVec(out, 2499.5f, 0, 0, 0.5f);  // knots summed in float over 5000 points
     // Refused input leaves out untouched.
     out = D3DVECTOR(9, 9, 9);
-    EXPECT_FALSE(vSplineInterpolate(1, path, 0.5f, out));
-    EXPECT_FALSE(vSplineInterpolate(kSplineMaxPoints + 1, longPath.data(), 0.5f, out));
-    EXPECT_FALSE(vSplineInterpolate(4, nullptr, 0.5f, out));
+    EXPECT_FALSE(bSplineInterpolate(1, path, 0.5f, out));
+    EXPECT_FALSE(bSplineInterpolate(kSplineMaxPoints + 1, longPath.data(), 0.5f, out));
+    EXPECT_FALSE(bSplineInterpolate(4, nullptr, 0.5f, out));
     EXPECT_EQ(out, D3DVECTOR(9, 9, 9));
     // All points equal: no division by a zero length.
     const D3DVECTOR same[3] = {D3DVECTOR(1, 1, 1), D3DVECTOR(1, 1, 1), D3DVECTOR(1, 1, 1)};
-    ASSERT_TRUE(vSplineInterpolate(3, same, 0.5f, out));
+    ASSERT_TRUE(bSplineInterpolate(3, same, 0.5f, out));
     expectVec(out, 1, 1, 1);
 }
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-DebugSwitches s_defaultSwitches;
-
 // One topic file: its name and whether this run has written it yet (the
 // first line of a run truncates the file, later lines append).
 struct TopicFile {
@@ -88,7 +86,6 @@ void appendText(char* out, size_t capacity, const char* text) {
 
 }  // namespace
 
-DebugSwitches* g_pDebugSwitches = &s_defaultSwitches;
 
 void ComposeErrorReport(char* out, size_t capacity, bool fatal, const char* source, int line, int kind,
                         HRESULT hr, const char* message) {
@@ -124,7 +121,7 @@ static void reportV(bool fatal, const char* source, int line, int kind, HRESULT 
     qel::formatTextV(message, sizeof message, fmt ? fmt : "", args);
     char report[kTextMax];
     ComposeErrorReport(report, sizeof report, fatal, source, line, kind, hr, message);
-    if (!fatal || !g_pDebugSwitches->error_on) {
+    if (!fatal || !qel::Installed<DebugSwitches>::get().error_on) {
         StuffOut("%s", report);
         return;
     }
@@ -183,7 +180,7 @@ void DataWarning(const char* file, const char* fmt, ...) {
     const std::string shown = sShownText(text);
     std::fprintf(stderr, "qel: %s\n", shown.c_str());
     std::fflush(stderr);
-    if (g_pDebugSwitches->stuffout_on) writeTopicLine(s_stuff, shown.c_str());
+    if (qel::Installed<DebugSwitches>::get().stuffout_on) writeTopicLine(s_stuff, shown.c_str());
 }
 
 void vClearDataWarnings() { namedDataFiles().clear(); }
@@ -191,7 +188,7 @@ void vClearDataWarnings() { namedDataFiles().clear(); }
 int iDataWarningCount() { return static_cast<int>(namedDataFiles().size()); }
 
 void StuffOut(const char* fmt, ...) {
-    if (!g_pDebugSwitches->stuffout_on) return;
+    if (!qel::Installed<DebugSwitches>::get().stuffout_on) return;
     char line[kTextMax];
     va_list args;
     va_start(args, fmt);
@@ -208,7 +205,7 @@ void StuffOut(const char* fmt, ...) {
     void fn(const char* fmt, ...) {              \
         va_list args;                            \
         va_start(args, fmt);                     \
-        topicV(topic, g_pDebugSwitches->field, fmt, args); \
+        topicV(topic, qel::Installed<DebugSwitches>::get().field, fmt, args); \
         va_end(args);                            \
     }
 
@@ -230,7 +227,7 @@ void PrintTriggers(const char* fmt, ...) {
 }
 
 void TraceOut(const char* sourcePath, int line, int level) {
-    int on = g_pDebugSwitches->trace_on;
+    int on = qel::Installed<DebugSwitches>::get().trace_on;
     if (on != level && on != 10) return;
     const char* path = sourcePath ? sourcePath : "";
     const char* slash = std::strrchr(path, '\\');

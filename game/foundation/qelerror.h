@@ -1,10 +1,11 @@
 // Error reports and the debug topic files (stuff.txt, trace.txt, ...).
 #pragma once
 
+#include "game/foundation/installed.h"
 #include "platform/base/win32types.h"
 
 // The Debug switches that the reporters consult. The settings record's Debug
-// part derives from this and binds itself through g_pDebugSwitches when the
+// part derives from this and installs itself (qel::Installed<DebugSwitches>) when the
 // settings are loaded; until then every switch is off.
 struct DebugSwitches {
     int error_on = 0;
@@ -16,7 +17,6 @@ struct DebugSwitches {
     int print_on_ai_build = 0;
     int trace_on = 0;
 };
-extern DebugSwitches* g_pDebugSwitches;
 
 
 enum ErrorKind {

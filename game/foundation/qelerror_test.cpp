@@ -27,13 +27,13 @@ protected:
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
         switches = DebugSwitches{};
-        g_pDebugSwitches = &switches;
+        qel::Installed<DebugSwitches>::install(&switches);
         qel::Installed<FoundationHost>::install(nullptr);
         ResetTraceFiles();
     }
     void TearDown() override {
         static DebugSwitches off;
-        g_pDebugSwitches = &off;
+        qel::Installed<DebugSwitches>::install(&off);
         qel::Installed<FoundationHost>::install(nullptr);
         std::filesystem::current_path(old);
         std::filesystem::remove_all(dir);

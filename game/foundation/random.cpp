@@ -12,15 +12,11 @@
 
 namespace {
 
-RandomSwitches defaultSwitches;
-
-int64_t wallClockSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
-
 int drawCount = 0;
 bool traceStarted = false;
 std::string tracePath;
 
-const RandomSwitches& switches() { return g_pRandomSwitches ? *g_pRandomSwitches : defaultSwitches; }
+const RandomSwitches& switches() { return qel::Installed<RandomSwitches>::get(); }
 
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char* fmt, ...) {
@@ -60,8 +56,8 @@ float scaleFloat(float a, float b, int r) { return a + (b - a) * static_cast<flo
 
 }  // namespace
 
-RandomSwitches* g_pRandomSwitches = nullptr;
-PfnRandomClockSeconds g_pfnRandomClockSeconds = wallClockSeconds;
+int64_t RandomClock::iSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
 int32_t GameRandomState = 0;
 int32_t LocalRandomState = 0;
 
@@ -129,7 +125,7 @@ void vSeedLocalRandom(int value) {
     if (setting != 0)
         LocalRandomState = setting;
     else if (value == 0)
-        LocalRandomState = static_cast<int32_t>(g_pfnRandomClockSeconds ? g_pfnRandomClockSeconds() : 0);
+        LocalRandomState = static_cast<int32_t>(qel::Installed<RandomClock>::get().iSeconds());
     else
         LocalRandomState = value;
 }

@@ -5,21 +5,25 @@
 // bits 16..30 of the new state (0 .. 32767).
 #pragma once
 
+#include "game/foundation/installed.h"
+
 #include <cstdint>
 
 // The switches the random module reads. The settings record binds its own
-// copy through g_pRandomSwitches when the settings are loaded; until then the
+// copy (qel::Installed<RandomSwitches>) when the settings are loaded; until then the
 // defaults below hold.
 struct RandomSwitches {
     int net_global_random_seed = 0;  // [Multiplayer]; non-zero fixes the seeds
     int rand_trace_on = 1;           // trace game draws that name their caller to "rand.txt"
 };
-extern RandomSwitches* g_pRandomSwitches;
 
-// Wall clock in seconds for the clock seed of the local stream (tests install
-// their own).
-typedef int64_t (*PfnRandomClockSeconds)();
-extern PfnRandomClockSeconds g_pfnRandomClockSeconds;
+// Wall clock in seconds for the clock seed of the local stream. Nothing
+// installed: the system's clock (tests install their own).
+class RandomClock {
+public:
+    virtual ~RandomClock() = default;
+    virtual int64_t iSeconds();
+};
 
 // One step of the generator on `state`; returns the draw.
 int iRandomStep(int32_t& state);

@@ -32,11 +32,11 @@ protected:
     void SetUp() override {
         saved = GameRandomState;
         switches.rand_trace_on = 0;
-        g_pRandomSwitches = &switches;
+        qel::Installed<RandomSwitches>::install(&switches);
         vRandomNewFrame();
     }
     void TearDown() override {
-        g_pRandomSwitches = nullptr;
+        qel::Installed<RandomSwitches>::install(nullptr);
         GameRandomState = saved;
     }
     RandomSwitches switches;
@@ -124,7 +124,11 @@ TEST_F(RandomTest, SphericalVectorHasTheDrawnLength) {
 }
 
 TEST_F(RandomTest, LocalSeedPrefersTheSetting) {
-    g_pfnRandomClockSeconds = [] { return int64_t(1700000000); };
+    struct FixedClock : RandomClock {
+        int64_t iSeconds() override { return seconds; }
+        int64_t seconds = 1700000000;
+    } clock;
+    qel::Installed<RandomClock>::Scope installed(&clock);
     vSeedLocalRandom(0);
     EXPECT_EQ(LocalRandomState, 1700000000);
     vSeedLocalRandom(55);
@@ -137,7 +141,7 @@ TEST_F(RandomTest, LocalSeedPrefersTheSetting) {
     EXPECT_EQ(iSeedLocalRandom(55), 99);
     switches.net_global_random_seed = 0;
     EXPECT_EQ(iSeedLocalRandom(55), 55);
-    g_pfnRandomClockSeconds = nullptr;
+    clock.seconds = 0;
     vSeedLocalRandom(0);
     EXPECT_EQ(LocalRandomState, 0);
 }

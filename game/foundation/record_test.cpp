@@ -211,7 +211,8 @@ qel::RecordDescription<Child> describeChild(int version, bool parentFirst) {
     part.get = [](const Child& c, int) { return qel::RecordValue(c.pPart->fValue); };
     part.set = [](Child& c, int, const qel::RecordValue& v) { c.pPart->fValue = std::get<float>(v); };
     part.empty = qel::RecordValue(0.0f);
-    for (auto& x : qel::when<Child>(&bHasPart, {part})) f.push_back(x);
+    const std::vector<qel::RecordField<Child>> conditional = qel::when<Child>(&bHasPart, {part});
+    f.insert(f.end(), conditional.begin(), conditional.end());
     f.push_back(qel::field<&Child::iLater>(" iLater: ", qel::kRecordEndsLine, 2));
     return qel::RecordDescription<Child>(version, qel::baseRecord<Child, Parent>(parentFirst), std::move(f));
 }
@@ -249,7 +250,7 @@ TEST(RecordDescription, ConditionalFieldsAndTheParentRecordInBothOrders) {
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         describeChild(2, true).vDump(c, s);
         const std::string data = bytes(s);
-        if (!compact) EXPECT_EQ(data.find("fValue"), std::string::npos);
+        if (!compact) { EXPECT_EQ(data.find("fValue"), std::string::npos); }
         Child d;
         d.iOwn = 99;
         cssStream in;
@@ -291,7 +292,7 @@ TEST(RecordDescription, AParentThatRefusesItsRecordFailsTheWhole) {
         in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
         EXPECT_FALSE(describeChild(2, first).bLoad(b, in));
         // Own fields read after a refused parent are not stored.
-        if (!first) EXPECT_EQ(b.iOwn, 1);
+        if (!first) { EXPECT_EQ(b.iOwn, 1); }
     }
 }
 

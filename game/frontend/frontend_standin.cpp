@@ -1,9 +1,14 @@
+// Stand-in for the front end: its menu loop, its campaigns and the campaign
+// system's switch, until the front end defines them.
 #include "game/frontend/frontend.h"
 
+#include "game/frontend/campaign_progress.h"
 #include "game/shell/config/settings.h"
 #include "platform/window/window.h"
 
 FrontEndLoopFlagsRecord FrontEndLoopFlags;
+int bCampaignSystemOff = 1;
+CampaignProgress TutorialProgress = {};
 
 void InitMenu(const char*) { FrontEndLoopFlags.bMenusBuilt = 1; }
 void FE_vMenuFrame() {}

@@ -59,7 +59,7 @@ TEST(PixelPassTest, PixelsComeBackAsTheDepthKeepsThem) {
                 for (int b = 0; b < c.bits / 8 && b < 3; ++b) v |= uint32_t(p[b]) << (8 * b);
                 EXPECT_EQ(v, c.after) << x << "," << y;
             }
-        if (c.bits == 16) EXPECT_EQ(pixel16(img), c.after);
+        if (c.bits == 16) { EXPECT_EQ(pixel16(img), c.after); }
     }
 }
 

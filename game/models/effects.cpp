@@ -1573,9 +1573,9 @@ int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
     o->vUpdScaleMatrix();
     o->vPrepareWorldMatrix();
     if (parent)
-        parent->vScaleMatrix(&o->WorldMatrix);
+        parent->pScaleMatrix(&o->WorldMatrix);
     else if (owner)
-        owner->vScaleMatrix(&o->WorldMatrix);
+        owner->pScaleMatrix(&o->WorldMatrix);
     (void)t;
     return 0;
 }

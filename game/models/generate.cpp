@@ -11,6 +11,7 @@
 #include "game/models/sfx.h"
 #include "game/models/submask.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/byteorder.h"
 #include "platform/math/detm.h"
 
 namespace {
@@ -295,8 +296,9 @@ void vGenerateStarField(cssObjMesh& set, const char* name, StarType (&types)[kSt
         Pod_iAddTexture(st.acTexture, textureFlags);
         if (!big) {
             const PodVertex& p = s->vertices[0];
-            std::snprintf(s->acTypeName, sizeof s->acTypeName, "S%d%d%d", p.z >= 0.0f ? 0 : 1, iBand(p.y), iBand(p.x));
-            std::snprintf(s->acName, sizeof s->acName, "%s`", s->acTypeName);
+            const int side = p.z >= 0.0f ? 0 : 1, row = iBand(p.y), column = iBand(p.x);
+            std::snprintf(s->acTypeName, sizeof s->acTypeName, "S%d%d%d", side, row, column);
+            std::snprintf(s->acName, sizeof s->acName, "S%d%d%d`", side, row, column);
             s->uMask = SUBMASK_SORTFIRST | SUBMASK_TRANSLUFIXED | SUBMASK_ZBUFFEROFF;
         } else {
             int& counter = nameCounter[lightning ? 1 : 0];
@@ -312,7 +314,8 @@ void vGenerateStarField(cssObjMesh& set, const char* name, StarType (&types)[kSt
 
 namespace {
 void vDigestWord(MD5Context& ctx, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t b[4];
+    qel::writeLE32(b, v);
     MD5_vUpdate(&ctx, b, 4);
 }
 

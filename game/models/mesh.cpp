@@ -373,7 +373,7 @@ void cssMesh::vDraw(cssStates* cache) {
         if (const cssMesh* shape = pOwner->pMeshOwnerShapeMesh()) {
             // An asteroid draws its shared shape through its "ASS" meshes only.
             if (!bBegins(acName, "ASS", false) || !shape->pVTX) return;
-            shape->pVTX->vDraw(flags);
+            shape->pVTX->iDraw(flags);
             return;
         }
         float x = 1.0f;
@@ -394,7 +394,7 @@ void cssMesh::vDraw(cssStates* cache) {
             cssStates::vSetStaticState(STATE_KIND_LIGHT, D3DLIGHTSTATE_MATERIAL, StatePtr(m), 0);
     }
     if (buffer) {
-        buffer->vDraw(flags);
+        buffer->iDraw(flags);
         return;
     }
     // Geometry given by code.

@@ -255,7 +255,7 @@ TEST_F(MeshTest, CopiesShareBuffersUnlessTheyChangeVertices) {
         const cssMesh* a = source->pGetMeshAt(0, i);
         const cssMesh* b = copy.pGetMeshAt(0, i);
         EXPECT_EQ(a->pVTX == b->pVTX, !own[i]) << a->acName;
-        if (own[i]) EXPECT_EQ(b->pVTX->pSourceVTX, a->pVTX);
+        if (own[i]) { EXPECT_EQ(b->pVTX->pSourceVTX, a->pVTX); }
         EXPECT_NE(a->pStates, b->pStates);
     }
     EXPECT_EQ(copy.pSize, source->pSize);  // bounds shared

@@ -159,7 +159,7 @@ void BM_BareDrawLoop(benchmark::State& state) {
         for (const Draw& w : draws) {
             d->SetTransform(D3DTRANSFORMSTATE_WORLD, w.world);
             d->SetTexture(0, w.texture);
-            w.buffer->vDraw(8);
+            w.buffer->iDraw(8);
         }
         d->EndScene();
     }

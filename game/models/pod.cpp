@@ -6,6 +6,7 @@
 #include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr char kSource[] = "game\\models\\pod.cpp";
-
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void vSetText(char (&field)[kPodNameSize], const char* text) { qel::copyText(field, sizeof field, text); }
 
@@ -252,7 +249,7 @@ bool cssObjMesh::bLoadFromMemory(const unsigned char* data, size_t size, const c
     vSetNameAndHeader(data, name);
     cssByteReader reader(data, static_cast<int>(size));
     reader.vSetPos(kPodHeaderSize);
-    bReadBody(reader, le32(data + kPodHeaderSubmeshCount), archiveRoad);
+    bReadBody(reader, qel::readLE32(data + kPodHeaderSubmeshCount), archiveRoad);
     if (!sProblem.empty()) StuffOut("POD [%s] %s", name, sProblem.c_str());
     return sProblem.empty() || !submeshes.empty();
 }
@@ -286,8 +283,8 @@ void cssObjMesh::vSetNameAndHeader(const unsigned char* header, const char* path
         PrintObjects(" DAMAGE [%s]", name);
     }
     // The header's totals are kept until the submeshes are counted.
-    iTotalVertices = static_cast<int32_t>(std::min<uint32_t>(le32(header + kPodHeaderTotalVertices), INT32_MAX));
-    iTotalIndices = static_cast<int32_t>(std::min<uint32_t>(le32(header + kPodHeaderTotalIndices), INT32_MAX));
+    iTotalVertices = static_cast<int32_t>(std::min<uint32_t>(qel::readLE32(header + kPodHeaderTotalVertices), INT32_MAX));
+    iTotalIndices = static_cast<int32_t>(std::min<uint32_t>(qel::readLE32(header + kPodHeaderTotalIndices), INT32_MAX));
     iReduction = 0;
 }
 

@@ -42,7 +42,7 @@ TEST(PodTextureTable, SampleTexturesAreFoundWithTheirLoadFlags) {
         ASSERT_EQ(mesh.Mesh_LoadPOD(("qeldata\\models\\" + m.file).c_str()), &mesh);
         for (const PodSubmesh* s : mesh.submeshes) {
             EXPECT_GT(Textr_iFindTexture(s->acTexture), 0) << s->acName << " " << s->acTexture;
-            if (s->uMask & SUBMASK_GLOW) EXPECT_GT(Textr_iFindTexture(s->acTexture2), 0) << s->acTexture2;
+            if (s->uMask & SUBMASK_GLOW) { EXPECT_GT(Textr_iFindTexture(s->acTexture2), 0) << s->acTexture2; }
         }
     }
     const struct {

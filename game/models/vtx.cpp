@@ -148,7 +148,7 @@ bool cssVTX::bAllocArrays(int vertexCount, int indexCount, bool debugLine) {
     vertices.resize(static_cast<size_t>(vertexCount));
     indices.resize(static_cast<size_t>(indexCount));
     bOwnsArrays = 1;
-    if (debugLine) DebugOut("*** cssVTX::vAlloc(): VERTEXNBR[%d]", vertexCount);
+    if (debugLine) DebugOut("*** cssVTX::bAlloc(): VERTEXNBR[%d]", vertexCount);
     return true;
 }
 
@@ -161,7 +161,7 @@ void cssVTX::vFree() {
     vDeleteXYZHandler();
 }
 
-bool cssVTX::vAlloc(int vertexCount, int indexCount) {
+bool cssVTX::bAlloc(int vertexCount, int indexCount) {
     vFree();
     return bAllocArrays(vertexCount, indexCount, true);
 }
@@ -205,7 +205,7 @@ cssXYZHandler* cssVTX::pCreateXYZHandler() {
 
 void cssVTX::vDeleteXYZHandler() { pXYZHandler.reset(); }
 
-bool cssVTX::vSetData(const cssVertex* v, int vertexCount, const uint16_t* i, int indexCount) {
+bool cssVTX::bSetData(const cssVertex* v, int vertexCount, const uint16_t* i, int indexCount) {
     if (vertexCount < 0 || indexCount < 0 || vertexCount > iVertexCount() || indexCount > iIndexCount() ||
         (vertexCount && !v) || (indexCount && !i))
         return false;
@@ -239,7 +239,7 @@ void cssVTX::vTranslate(const D3DVECTOR& v) {
     }
 }
 
-int cssVTX::vDraw(uint32_t flags) const {
+int cssVTX::iDraw(uint32_t flags) const {
     if (!g_pDXFramework || !g_pDXFramework->m_pd3dDevice || vertices.empty() || indices.empty()) return 0;
     g_pDXFramework->m_pd3dDevice->DrawIndexedPrimitive(
         static_cast<D3DPRIMITIVETYPE>(iPrimitiveType), uVertexFormat,
@@ -255,7 +255,7 @@ void cssVTXL::vFree() {
     }
 }
 
-bool cssVTXL::vAlloc(int vertexCount, int indexCount) {
+bool cssVTXL::bAlloc(int vertexCount, int indexCount) {
     vFree();
     return bAllocArrays(vertexCount, indexCount, false);
 }

@@ -149,7 +149,7 @@ public:
 
     virtual void vFree();
     // False (and nothing allocated) for counts outside the limits.
-    virtual bool vAlloc(int vertexCount, int indexCount);
+    virtual bool bAlloc(int vertexCount, int indexCount);
     cssUVHandler* pCreateUVHandler();
     cssUVHandler* pCreateUVAnimation(int totalFrames, int totalRows, int framesPerRow, int play, int startFrame,
                                      int endFrame, float frameRate);
@@ -157,12 +157,12 @@ public:
     cssXYZHandler* pCreateXYZHandler();
     void vDeleteXYZHandler();
     // Copies into the existing arrays; false (nothing copied) when they are too small.
-    virtual bool vSetData(const cssVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
+    virtual bool bSetData(const cssVertex* vertices, int vertexCount, const uint16_t* indices, int indexCount);
     virtual void vComputeBounds();
     virtual float fComputeRadius();
     void vTranslate(const D3DVECTOR& v);
     // One indexed draw on the framework's device; 0.
-    int vDraw(uint32_t flags) const;
+    int iDraw(uint32_t flags) const;
 
     static int32_t s_iLiveCount;
 
@@ -177,7 +177,7 @@ class cssVTXL : public cssVTX {
 public:
     cssVTXL() { uVertexFormat = VTXL_FVF; }
     void vFree() override;
-    bool vAlloc(int vertexCount, int indexCount) override;
+    bool bAlloc(int vertexCount, int indexCount) override;
     void vCentre();
 };
 class cssVTXTL : public cssVTXL {

@@ -67,8 +67,8 @@ TEST(VertexBuffer, RefusesCountsBeyondItsLimitsAndChecksSetData) {
     auto b = Buffer(0, 1);
     auto more = Quad(5, 6);
     more.push_back(more[0]);
-    EXPECT_FALSE(b->vSetData(more.data(), 5, kQuadIndices.data(), 6));
-    EXPECT_TRUE(b->vSetData(more.data(), 4, kQuadIndices.data(), 6));
+    EXPECT_FALSE(b->bSetData(more.data(), 5, kQuadIndices.data(), 6));
+    EXPECT_TRUE(b->bSetData(more.data(), 4, kQuadIndices.data(), 6));
     EXPECT_EQ(b->vertices[0].y, 5.0f);
 }
 

@@ -194,7 +194,7 @@ void FreeMaterials() {
     for (auto& e : s_catalogue) e->material.vRelease();
 }
 
-void Materials_vInstall() {
+void Materials_vInstall(SceneMaterialsFramework* programAnswers) {
     static SceneMaterialsFramework framework;
-    qel::Installed<FrameworkApp>::install(&framework);
+    qel::Installed<FrameworkApp>::install(programAnswers ? programAnswers : &framework);
 }

@@ -75,8 +75,9 @@ public:
     int iCreateMaterials() override { return CreateMaterials(); }
     void vFreeMaterials() override { FreeMaterials(); }
 };
-// Installs SceneMaterialsFramework (for programs and tests without the
-// program's own answers).
-void Materials_vInstall();
+// The one installer of the framework's answers: the program's own (built on
+// SceneMaterialsFramework), or null for the plain SceneMaterialsFramework
+// (programs and tests without the program's own answers).
+void Materials_vInstall(SceneMaterialsFramework* programAnswers = nullptr);
 // Stores every preset's material in its D3DLIGHTSTATE_MATERIAL slot (except StatesUser).
 void BindNamedMaterials();

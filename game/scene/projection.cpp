@@ -10,7 +10,7 @@ cssProjection::cssProjection() {
 
 void cssProjection::vRebuild() { DXMath_iSetProjectionMatrix(&ProjectionMatrix, fFOV, fAspect, fNearPlane, fFarPlane); }
 
-int cssProjection::vSetFOV(float v) {
+int cssProjection::iSetFOV(float v) {
     if (v == fFOV) return 0;
     if (v < 0.0f) v = g_SceneConfig.field_of_vision;
     if (v < kFOVMin) v = kFOVMin;

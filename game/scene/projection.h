@@ -29,7 +29,7 @@ public:
         if (v > 1.0f) fFarPlane = v;
     }
     // 0 when unchanged; else stores the clamped value and returns 1 (the caller rebuilds).
-    int vSetFOV(float v);
+    int iSetFOV(float v);
     void vSetPlanes(float nearPlane, float farPlane, float fov);
 
 private:

@@ -88,14 +88,14 @@ TEST(Projection, DefaultsSettersAndFieldOfViewClamp) {
     EXPECT_NE(p.ProjectionMatrix, before);
 
     g_SceneConfig.field_of_vision = 1.2f;
-    EXPECT_EQ(p.vSetFOV(p.fGetFOV()), 0);
-    EXPECT_EQ(p.vSetFOV(-1.0f), 1);
+    EXPECT_EQ(p.iSetFOV(p.fGetFOV()), 0);
+    EXPECT_EQ(p.iSetFOV(-1.0f), 1);
     EXPECT_EQ(p.fGetFOV(), 1.2f);
-    p.vSetFOV(0.01f);
+    p.iSetFOV(0.01f);
     EXPECT_EQ(p.fGetFOV(), kFOVMin);
-    p.vSetFOV(3.2f);
+    p.iSetFOV(3.2f);
     EXPECT_EQ(p.fGetFOV(), kFOVMax);
-    p.vSetFOV(kFOVMin);
+    p.iSetFOV(kFOVMin);
     EXPECT_EQ(p.fGetFOV(), kFOVMin);
 }
 

@@ -55,7 +55,7 @@ int cssViewport::bSetViewport(int x, int y, int width, int height) {
     fInvHeight = 1.0f / h;
     fResThresholdX = g_Settings.Scene.res_threshold_x / w;
     fResThresholdY = g_Settings.Scene.res_threshold_y / h;
-    vSetFOV(-1.0f);
+    iSetFOV(-1.0f);
     vUpdMatrix();
     // The cone depends on the size too: recompute it even when the field of
     // view stayed the same.
@@ -64,7 +64,7 @@ int cssViewport::bSetViewport(int x, int y, int width, int height) {
 }
 
 void cssViewport::vSetViewFOV(float fov) {
-    if (vSetFOV(fov)) vComputeCone();
+    if (iSetFOV(fov)) vComputeCone();
 }
 
 void cssViewport::vComputeCone() {
@@ -154,7 +154,7 @@ int cssScene::iSetupRender(cssCamera* camera) {
     return 1;
 }
 
-int cssScene::vDrawRenderList() {
+int cssScene::iDrawRenderList() {
     int result = 1;
     for (int i = 0; i <= FrameLights.iLast; ++i) {
         auto* l = static_cast<cssDeviceLight*>(FrameLights.ppData[i]);

@@ -63,9 +63,9 @@ public:
     // Viewport, field of view, lights, view and projection, clear; 1.
     int iSetupRender(cssCamera* camera);
     // Removes this frame's lights from the device viewport; 0 when a removal failed.
-    int vDrawRenderList();
+    int iDrawRenderList();
     int bDrawRenderList() {
-        vDrawRenderList();
+        iDrawRenderList();
         return 1;
     }
 

@@ -152,7 +152,7 @@ TEST_P(SavedForms, FramesFindTheirCargoTypeAgain) {
     t = roundTrip(compact(), [&](cssStream& s) { d.vSave(s); }, [&](cssStream& s) { copy.vLoad(s); });
     EXPECT_EQ(t.after, 4711);
     EXPECT_EQ(copy.pCargo, nullptr);
-    if (!compact()) EXPECT_NE(t.text.find(" Cargo: \"NONE\"\n Cargo: 0\n"), std::string::npos) << t.text;
+    if (!compact()) { EXPECT_NE(t.text.find(" Cargo: \"NONE\"\n Cargo: 0\n"), std::string::npos) << t.text; }
 }
 
 TEST_P(SavedForms, HeroesAndTheUnitStateBlock) {

@@ -399,7 +399,7 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
     return true;
 }
 
-bool vLoadResearchTreeNodes(cssStream& s, std::vector<cssNode*>& players, cssResearchTrees& working) {
+bool bLoadResearchTreeNodes(cssStream& s, std::vector<cssNode*>& players, cssResearchTrees& working) {
     if (!g_Settings.Scenario.load_research_tree) return false;
     std::vector<cssNode*> read;
     if (!bReadResearchTrees(s, kMaxResearchPlayers, false, true, read)) return false;
@@ -416,7 +416,7 @@ bool vLoadResearchTreeNodes(cssStream& s, std::vector<cssNode*>& players, cssRes
     return true;
 }
 
-bool vLoadResearchTrees(cssStream& s, cssResearchTrees& trees) {
+bool bLoadResearchTrees(cssStream& s, cssResearchTrees& trees) {
     std::vector<cssNode*> read;
     if (!bReadResearchTrees(s, kMaxResearchTrees, true, false, read)) return false;
     vFreeResearchTrees(trees);
@@ -443,14 +443,14 @@ bool bLoadDefaultResearchFile(const char* path, int streamFlags, cssResearchTree
         vTableReport("the research file %s cannot be read", path ? path : "");
         return false;
     }
-    const bool ok = vLoadResearchTrees(s, trees);
+    const bool ok = bLoadResearchTrees(s, trees);
     s.vFree();
     return ok;
 }
 
 // --- "restree.txt" -------------------------------------------------------------------------
 
-bool vWriteResearchTreeText(const char* path, const cssNode* race0, const cssNode* race1) {
+bool bWriteResearchTreeText(const char* path, const cssNode* race0, const cssNode* race1) {
     static const char* const kHeadings[2] = {"---------------RUDIRI TREE--------------------",
                                              "---------------ZAVURUZI TREE--------------------"};
     cssStream s;

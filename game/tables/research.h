@@ -137,10 +137,10 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
 // players' trees replace `players` (the old lists are freed), and players 0
 // and 1's trees are copied into the working copies. Every list is linked.
 // False (nothing changed) when the stream is refused or reading is off.
-bool vLoadResearchTreeNodes(cssStream& s, std::vector<cssNode*>& players, cssResearchTrees& working = g_ResearchTrees);
+bool bLoadResearchTreeNodes(cssStream& s, std::vector<cssNode*>& players, cssResearchTrees& working = g_ResearchTrees);
 // The default research file: the trees replace the race default trees and
 // their working copies.
-bool vLoadResearchTrees(cssStream& s, cssResearchTrees& trees = g_ResearchTrees);
+bool bLoadResearchTrees(cssStream& s, cssResearchTrees& trees = g_ResearchTrees);
 
 // Files: the stream opened in the given form (0 text, STREAM_COMPACT); the
 // writer goes through a temporary file.
@@ -153,7 +153,7 @@ bool bLoadDefaultResearchFile(const char* path, int streamFlags, cssResearchTree
 extern const char* const kResearchTextSections[2];
 
 // Writes the names and descriptions of two trees (races 0 and 1).
-bool vWriteResearchTreeText(const char* path, const cssNode* race0, const cssNode* race1);
+bool bWriteResearchTreeText(const char* path, const cssNode* race0, const cssNode* race1);
 // Reads names and descriptions into the default trees in order (and the
 // same positions of their working copies). A missing file changes nothing.
 void vReadResearchTreeFile(const char* path, cssResearchTrees& trees = g_ResearchTrees);

@@ -66,14 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[0] & 2) {
             std::vector<cssNode*> players;
             cssResearchTrees working;
-            vLoadResearchTreeNodes(s, players, working);
+            bLoadResearchTreeNodes(s, players, working);
             for (cssNode*& p : players) {
                 for (cssNode* n = p; n; n = n->pNext) vSetResearchableTree(static_cast<cssResearchNode*>(n->pData), 1);
                 vFreeResearchList(p);
             }
             vFreeResearchTrees(working);
         } else {
-            vLoadResearchTrees(s, g_ResearchTrees);
+            bLoadResearchTrees(s, g_ResearchTrees);
         }
     }
     vClearTableReports();
@@ -107,7 +107,7 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     old.insert(old.end(), v2.begin(), v2.end());
     seeds.push_back(old);
     const std::string path = textPath();
-    vWriteResearchTreeText(path.c_str(), tree, tree);
+    bWriteResearchTreeText(path.c_str(), tree, tree);
     std::string text;
     qel::fs::readTextFile(path, text);
     std::vector<uint8_t> t{4};

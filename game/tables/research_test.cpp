@@ -114,7 +114,7 @@ protected:
     bool loadDefault(const cssStream& s, int flags) {
         cssStream in;
         in.bOpenBuffer(flags, s.pcGetData(), size_t(s.iGetLength()), STREAM_SEPARATORS);
-        return vLoadResearchTrees(in, trees);
+        return bLoadResearchTrees(in, trees);
     }
 
     // Two trees: race 0 with three items (3 needs 1 and 2), race 1 with one.
@@ -275,7 +275,7 @@ TEST_F(ResearchTest, AScenarioTreeMakesResearchedItemsResearchableAndFillsTheWor
     writeOldFile(s, 6, {{a}, {c}, {a, c}});
     cssStream in;
     in.bOpenBuffer(0, s.pcGetData(), size_t(s.iGetLength()), STREAM_SEPARATORS);
-    ASSERT_TRUE(vLoadResearchTreeNodes(in, players, trees));
+    ASSERT_TRUE(bLoadResearchTreeNodes(in, players, trees));
     ASSERT_EQ(players.size(), 3u);
     EXPECT_EQ(items(players[0])[0]->bResearchable, 1);
     EXPECT_EQ(items(players[1])[0]->bResearchable, 0);
@@ -289,7 +289,7 @@ TEST_F(ResearchTest, AScenarioTreeMakesResearchedItemsResearchableAndFillsTheWor
     g_Settings.Scenario.load_research_tree = 0;
     cssStream again;
     again.bOpenBuffer(0, s.pcGetData(), size_t(s.iGetLength()), STREAM_SEPARATORS);
-    EXPECT_FALSE(vLoadResearchTreeNodes(again, players, trees));
+    EXPECT_FALSE(bLoadResearchTreeNodes(again, players, trees));
     EXPECT_EQ(players.size(), 3u);
     g_Settings.Scenario.load_research_tree = 1;
 }
@@ -306,7 +306,7 @@ TEST_F(ResearchTest, BadCountsAndCutFilesAreRefusedAndTheTreesInUseStay) {
     for (int cut = 0; cut < good.iGetLength(); cut += 7) {
         cssStream in;
         in.bOpenBuffer(STREAM_COMPACT, good.pcGetData(), size_t(cut), STREAM_SEPARATORS);
-        EXPECT_FALSE(vLoadResearchTrees(in, trees)) << cut;
+        EXPECT_FALSE(bLoadResearchTrees(in, trees)) << cut;
         EXPECT_EQ(trees.apDefault[0], kept);
     }
     struct Case {
@@ -327,7 +327,7 @@ TEST_F(ResearchTest, BadCountsAndCutFilesAreRefusedAndTheTreesInUseStay) {
         vClearTableReports();
         cssStream in;
         in.bOpenBuffer(0, c.text.data(), c.text.size(), STREAM_SEPARATORS);
-        EXPECT_FALSE(vLoadResearchTrees(in, trees));
+        EXPECT_FALSE(bLoadResearchTrees(in, trees));
         EXPECT_EQ(trees.apDefault[0], kept);
     }
     // More than three default trees: the first three are read.
@@ -425,7 +425,7 @@ TEST_F(ResearchTest, ACopyIsUnlinkedAndSharesTheUnitTypes) {
 TEST_F(ResearchTest, TheTextFileGivesNamesAndDescriptionsPerRace) {
     makeTrees();
     const std::string path = (dir / "restree.txt").string();
-    ASSERT_TRUE(vWriteResearchTreeText(path.c_str(), source[0], source[1]));
+    ASSERT_TRUE(bWriteResearchTreeText(path.c_str(), source[0], source[1]));
     std::string text;
     ASSERT_TRUE(qel::fs::readTextFile(path, text));
     EXPECT_EQ(text.rfind(" Version: 1\r\n Players: 2\r\n\r\n\"---------------RUDIRI TREE--------------------\""

@@ -14,9 +14,7 @@ void vFreeNumericDialogBuffer();
 void vWriteDeviceCaps(void* device, void* framework, HWND hwnd, int a, int b, int c, int d);
 
 // Live-refresh hooks of the inspectors; each returns at once while its dialog
-// is closed (always, in the stand-in). With a trace installed each call
-// appends its name.
-extern std::vector<std::string>* g_pToolHookTrace;
+// is closed (always, in the stand-in).
 void vRefreshRenderListDlg();
 void vRefreshRenderStatsDlg();
 void vRefreshRenderStatesDlg();

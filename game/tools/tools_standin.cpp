@@ -8,18 +8,12 @@ INT_PTR SettingsBoxDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 void vFreeNumericDialogBuffer() {}
 void vWriteDeviceCaps(void*, void*, HWND, int, int, int, int) {}
 
-std::vector<std::string>* g_pToolHookTrace = nullptr;
-namespace {
-void vTrace(const char* name) {
-    if (g_pToolHookTrace) g_pToolHookTrace->emplace_back(name);
-}
-}  // namespace
-void vRefreshRenderListDlg() { vTrace("vRefreshRenderListDlg"); }
-void vRefreshRenderStatsDlg() { vTrace("vRefreshRenderStatsDlg"); }
-void vRefreshRenderStatesDlg() { vTrace("vRefreshRenderStatesDlg"); }
-void vRefreshRenderDlg() { vTrace("vRefreshRenderDlg"); }
-void vRefreshUpdateDlg() { vTrace("vRefreshUpdateDlg"); }
-void vRefreshAliasDlg() { vTrace("vRefreshAliasDlg"); }
+void vRefreshRenderListDlg() {}
+void vRefreshRenderStatsDlg() {}
+void vRefreshRenderStatesDlg() {}
+void vRefreshRenderDlg() {}
+void vRefreshUpdateDlg() {}
+void vRefreshAliasDlg() {}
 bool bRenderStatesDlgExists() { return false; }
 bool bRenderDlgExists() { return false; }
 bool bUpdateDlgExists() { return false; }

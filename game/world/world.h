@@ -3,6 +3,7 @@
 // begins the scene, clears it and ends it.
 #pragma once
 
+#include "game/foundation/installed.h"
 #include "game/foundation/ticks.h"
 #include "game/shell/device/dibimage.h"
 #include "platform/gfx/ddraw.h"
@@ -69,10 +70,15 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();
 // The collision manager's pair test: records the contacts of the pair in
-// their collision data. The stand-in finds none unless a test installs its own.
+// their collision data. The stand-in finds none unless a test installs its own
+// (qel::Installed<CollisionPairTest>).
 class cssWorldTransform;
 bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
-extern bool (*g_pfnCollisionTestPair)(cssWorldTransform* first, cssWorldTransform* second, bool forced);
+class CollisionPairTest {
+public:
+    virtual ~CollisionPairTest() = default;
+    virtual bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) { return false; }
+};
 // The interface's player camera is attached to a body.
 bool bPlayerCameraAttached();
 // The local player's index (detection bits).

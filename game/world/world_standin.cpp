@@ -93,9 +93,8 @@ void vSetSunLightColor(cssBody*, float, float, float, bool) {}
 void vRestoreSunLightColor(cssBody*) {}
 
 cssBody* pGetFirstFogBody() { return nullptr; }
-bool (*g_pfnCollisionTestPair)(cssWorldTransform*, cssWorldTransform*, bool) = nullptr;
 bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) {
-    return g_pfnCollisionTestPair ? g_pfnCollisionTestPair(first, second, forced) : false;
+    return qel::Installed<CollisionPairTest>::get().bTestPair(first, second, forced);
 }
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }

@@ -67,7 +67,7 @@ void vDrawWorld(cssCamera& camera, cssScene* scene, cssNode* bodies) {
     // 12. effect passes
     qel::Installed<WorldRenderPasses>::get().vDrawEffectPasses(scene, &camera);
     // 13. lights
-    scene->vDrawRenderList();
+    scene->iDrawRenderList();
     // 14. render time
     RenderTimeMs = GetTickCount() - start;
     // 15. tool hooks
@@ -82,7 +82,7 @@ void vDrawOneBody(cssCamera& camera, cssScene* scene, cssBody* body) {
     pRenderList->vSort(RENDERLIST_SORT_FRAME);
     scene->iSetupRender(&camera);
     pRenderList->vDraw(&StateCache);
-    scene->vDrawRenderList();
+    scene->iDrawRenderList();
 }
 
 bool bInList(cssNode* list, const cssBody* body) { return pFindNodeData(list, body) != nullptr; }

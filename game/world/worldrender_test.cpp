@@ -53,10 +53,10 @@ protected:
         dev_ = std::make_unique<DemoTextureDevice>();
         for (int i = 0; i < 3; ++i) dev_->iMakeTexture(0xFF000000u | (0x40u << (8 * i)), 0xFFFFFFFFu);
         scene_ = std::make_unique<cssScene>(0, 0, 320, 240);
-        g_pEffectPassTrace = &passes_;
+        qel::Installed<EffectPassTrace>::install(&trace_);
     }
     void TearDown() override {
-        g_pEffectPassTrace = nullptr;
+        qel::Installed<EffectPassTrace>::install(nullptr);
         vFreeDemoBodies(bodies_);
         scene_.reset();
         dev_.reset();
@@ -108,6 +108,11 @@ protected:
     std::unique_ptr<cssScene> scene_;
     cssNode* bodies_ = nullptr;
     std::vector<std::string> passes_;
+    struct PassRecorder : EffectPassTrace {
+        explicit PassRecorder(std::vector<std::string>& into) : passes(into) {}
+        void vPass(const char* name) override { passes.emplace_back(name); }
+        std::vector<std::string>& passes;
+    } trace_{passes_};
 };
 
 TEST_F(RenderWorldTest, FrameDrawsGroupsInOrderWithTexturesTogetherThenThePasses) {
@@ -301,6 +306,11 @@ bool bInsideCarrier(cssWorldTransform* first, cssWorldTransform* second, bool) {
     first->pContacts = &s_contact;
     return true;
 }
+struct InsideCarrier : CollisionPairTest {
+    bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) override {
+        return bInsideCarrier(first, second, forced);
+    }
+} s_insideCarrier;
 
 TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     auto saved = g_Settings.Scene.cam_interior;
@@ -314,7 +324,7 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;  // the eye is within its radius
-    g_pfnCollisionTestPair = bInsideCarrier;
+    qel::Installed<CollisionPairTest>::install(&s_insideCarrier);
     g_Settings.Scene.cam_interior = 0;
     EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
     EXPECT_EQ(scene_->Camera.bInInterior, 0);
@@ -330,7 +340,7 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     EXPECT_EQ(outside->bInView, 0);
     EXPECT_EQ(scene_->bDefaultLight, 0);  // kept: no displayed sun inside
     EXPECT_EQ(InteriorList, nullptr);      // freed with the frame
-    g_pfnCollisionTestPair = nullptr;
+    qel::Installed<CollisionPairTest>::install(nullptr);
     carrier->pDoor = nullptr;
     g_Settings.Scene.cam_interior = saved;
 }
@@ -416,13 +426,13 @@ TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;
-    g_pfnCollisionTestPair = bInsideCarrier;
+    qel::Installed<CollisionPairTest>::install(&s_insideCarrier);
     std::vector<int> drawn = drawnMeshes(frame());
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<int>{2, 4, 5, 6, 7}));
     EXPECT_EQ(outside->bInView, 0);
     EXPECT_EQ(scene_->Camera.bInInterior, 1);
-    g_pfnCollisionTestPair = nullptr;
+    qel::Installed<CollisionPairTest>::install(nullptr);
     carrier->pDoor = nullptr;
     g_Settings.Scene.cam_interior = saved;
 }

@@ -1,5 +1,7 @@
 #include "platform/audio/dsound.h"
 
+#include "platform/base/comobject.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -18,6 +20,8 @@ const GUID IID_IDirectSound3DListener = {0x51454C02, 0x0002, 0x4433, {0x51, 0x45
 
 namespace qel::audio {
 namespace {
+
+using qel::ComObject;
 
 DeviceMode g_mode = DeviceMode::Automatic;
 
@@ -116,7 +120,7 @@ int g_nextBufferId = 1;
 
 class SecondaryBuffer;
 
-class SoundDevice final : public IDirectSound {
+class SoundDevice final : public ComObject<IDirectSound> {
 public:
     SoundDevice(DeviceMode mode) : mode_(mode) {
         std::memset(&listener_, 0, sizeof listener_);
@@ -171,12 +175,6 @@ public:
 
     bool useAl() const { return context_ != nullptr; }
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT SetCooperativeLevel(HWND, DWORD level) override {
         if (level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) return DSERR_INVALIDPARAM;
         level_ = level;
@@ -211,22 +209,15 @@ public:
 private:
     DeviceMode mode_;
     ALCcontext* context_ = nullptr;
-    ULONG refs_ = 1;
 };
 
 // --- primary buffer and listener ------------------------------------------------------
 
-class PrimaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DListener {
+class PrimaryBuffer final : public ComObject<IDirectSoundBuffer, IDirectSound3DListener> {
 public:
     PrimaryBuffer(SoundDevice* dev, bool ctrl3D) : dev_(dev), ctrl3D_(ctrl3D) { dev_->AddRef(); }
     ~PrimaryBuffer() override { dev_->Release(); }
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -324,12 +315,11 @@ private:
     }
     SoundDevice* dev_;
     bool ctrl3D_;
-    ULONG refs_ = 1;
 };
 
 // --- secondary buffers -------------------------------------------------------------------
 
-class SecondaryBuffer final : public IDirectSoundBuffer, public IDirectSound3DBuffer {
+class SecondaryBuffer final : public ComObject<IDirectSoundBuffer, IDirectSound3DBuffer> {
 public:
     SecondaryBuffer(SoundDevice* dev, std::shared_ptr<Sample> sample, DWORD flags)
         : dev_(dev), sample_(std::move(sample)), flags_(flags), id_(g_nextBufferId++) {
@@ -368,12 +358,6 @@ public:
         playing_ = false;
     }
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -642,7 +626,6 @@ private:
     std::shared_ptr<Sample> sample_;
     DWORD flags_;
     int id_;
-    ULONG refs_ = 1;
     ALuint source_ = 0;
     unsigned attachedGeneration_ = 0;
     ALint pendingFrame_ = -1;

@@ -1,5 +1,6 @@
 #include "platform/audio/wavefile.h"
 
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 
 #include <cmath>
@@ -8,15 +9,9 @@
 namespace qel::audio {
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xFF));
-    out.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+void putTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
 }
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
 
 }  // namespace
 
@@ -37,18 +32,18 @@ std::vector<uint8_t> buildWave(const WAVEFORMATEX& f, const void* data, size_t b
     const uint32_t pad = static_cast<uint32_t>(bytes & 1u);
     out.reserve(44 + bytes + pad);
     putTag(out, "RIFF");
-    put32(out, static_cast<uint32_t>(4 + 8 + 16 + 8 + bytes + pad));
+    qel::appendLE32(out, static_cast<uint32_t>(4 + 8 + 16 + 8 + bytes + pad));
     putTag(out, "WAVE");
     putTag(out, "fmt ");
-    put32(out, 16);
-    put16(out, f.wFormatTag);
-    put16(out, f.nChannels);
-    put32(out, f.nSamplesPerSec);
-    put32(out, f.nAvgBytesPerSec);
-    put16(out, f.nBlockAlign);
-    put16(out, f.wBitsPerSample);
+    qel::appendLE32(out, 16);
+    qel::appendLE16(out, f.wFormatTag);
+    qel::appendLE16(out, f.nChannels);
+    qel::appendLE32(out, f.nSamplesPerSec);
+    qel::appendLE32(out, f.nAvgBytesPerSec);
+    qel::appendLE16(out, f.nBlockAlign);
+    qel::appendLE16(out, f.wBitsPerSample);
     putTag(out, "data");
-    put32(out, static_cast<uint32_t>(bytes));
+    qel::appendLE32(out, static_cast<uint32_t>(bytes));
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (bytes) out.insert(out.end(), p, p + bytes);
     if (pad) out.push_back(0);

@@ -1,5 +1,6 @@
 #include "platform/dbf/dbf.h"
 
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/safe_open.h"
 
@@ -44,12 +45,6 @@ int fail(CODE4* c4, int code, const std::string& text) {
         c4->errorText = text;
     }
     return code;
-}
-
-uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Every file the table library opens goes through these: a link at the name
@@ -247,9 +242,9 @@ bool dbf4checkImage(const unsigned char* data, size_t size, DbfLayout& layout, s
         why = "shorter than a table header";
         return false;
     }
-    const uint32_t records = u32(data + 4);
-    const int headerLength = u16(data + 8);
-    const int recordLength = u16(data + 10);
+    const uint32_t records = qel::readLE32(data + 4);
+    const int headerLength = qel::readLE16(data + 8);
+    const int recordLength = qel::readLE16(data + 10);
     if (headerLength < 33 || static_cast<size_t>(headerLength) > size) {
         why = "bad header length " + std::to_string(headerLength);
         return false;

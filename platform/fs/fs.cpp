@@ -50,8 +50,7 @@ bool findEntryNoCase(const std::string& dir, const std::string& name, std::strin
     }
     ::closedir(d);
     if (matches.empty()) return false;
-    std::sort(matches.begin(), matches.end());
-    found = matches.front();
+    found = *std::min_element(matches.begin(), matches.end());
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The GDI-shaped canvas (see gdi.h).
 #include "platform/gdi/gdi.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/pixelmask.h"
 #include "platform/fs/fs.h"
 
@@ -140,13 +141,10 @@ void plot(Dc* d, int x, int y, COLORREF c) {
               packChannel(GetBValue(c), p.bMask);
     uint8_t* at = static_cast<uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
     if (p.bits == 24) {
-        at[0] = static_cast<uint8_t>(v);
-        at[1] = static_cast<uint8_t>(v >> 8);
-        at[2] = static_cast<uint8_t>(v >> 16);
+        qel::writeLE24(at, v);
     } else if (p.bits == 16) {
         v |= p.aMask;
-        at[0] = static_cast<uint8_t>(v);
-        at[1] = static_cast<uint8_t>(v >> 8);
+        qel::writeLE16(at, v);
     } else if (p.aMask) {
         v |= p.aMask;  // drawn pixels are opaque
         std::memcpy(at, &v, 4);
@@ -170,9 +168,7 @@ COLORREF read(Dc* d, int x, int y) {
     if (x < 0 || y < 0 || x >= p.width || y >= p.height || !p.data) return CLR_INVALID;
     if (p.bits <= 8) return readIndexed(p, x, y);
     const uint8_t* at = static_cast<const uint8_t*>(p.data) + y * p.pitch + x * static_cast<int>(p.bits / 8);
-    DWORD v = p.bits == 16   ? DWORD(at[0] | (at[1] << 8))
-              : p.bits == 24 ? DWORD(at[0] | (at[1] << 8) | (at[2] << 16))
-                             : DWORD(at[0] | (at[1] << 8) | (at[2] << 16) | (DWORD(at[3]) << 24));
+    DWORD v = p.bits == 16 ? qel::readLE16(at) : p.bits == 24 ? qel::readLE24(at) : qel::readLE32(at);
     return RGB(BYTE(unpackChannel(v, p.rMask)), BYTE(unpackChannel(v, p.gMask)), BYTE(unpackChannel(v, p.bMask)));
 }
 
@@ -204,12 +200,8 @@ constexpr int kMaxBitmapSide = 16384;
 // ---- BMP files ---------------------------------------------------------------------
 struct Reader {
     const std::vector<unsigned char>& b;
-    uint32_t u16(size_t at) const { return at + 2 <= b.size() ? uint32_t(b[at] | (b[at + 1] << 8)) : 0; }
-    uint32_t u32(size_t at) const {
-        return at + 4 <= b.size() ? uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
-                                        (uint32_t(b[at + 3]) << 24)
-                                  : 0;
-    }
+    uint32_t u16(size_t at) const { return at + 2 <= b.size() ? qel::readLE16(&b[at]) : 0; }
+    uint32_t u32(size_t at) const { return at + 4 <= b.size() ? qel::readLE32(&b[at]) : 0; }
 };
 
 // The bitmap of a BMP file's bytes; null when they are not a bitmap this reads.

@@ -5,6 +5,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/window/window.h"
 
+#include "platform/base/comobject.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
@@ -129,20 +130,15 @@ struct Context {
 
 constexpr HRESULT E_NOINTERFACE_ = static_cast<HRESULT>(0x80004002u);
 
-template <class I>
-class ComObject : public I {
+// The shared reference count, and the count of the objects alive that the
+// tests read (liveObjects).
+template <class... I>
+class LiveObject : public qel::ComObject<I...> {
 public:
-    ComObject() { ++state().live; }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
+    LiveObject() { ++state().live; }
 
 protected:
-    ~ComObject() override { --state().live; }
-    ULONG refs_ = 1;
+    ~LiveObject() override { --state().live; }
 };
 
 void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) {
@@ -164,7 +160,7 @@ void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) {
 // ---------------------------------------------------------------------------
 // Clipper
 // ---------------------------------------------------------------------------
-class ClipperObj final : public ComObject<IDirectDrawClipper> {
+class ClipperObj final : public LiveObject<IDirectDrawClipper> {
 public:
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
@@ -193,7 +189,7 @@ private:
 // ---------------------------------------------------------------------------
 // Palette
 // ---------------------------------------------------------------------------
-class PaletteObj final : public ComObject<IDirectDrawPalette> {
+class PaletteObj final : public LiveObject<IDirectDrawPalette> {
 public:
     explicit PaletteObj(DWORD flags) : flags_(flags) {}
     HRESULT QueryInterface(const GUID& iid, void** out) override {
@@ -226,7 +222,7 @@ private:
 // ---------------------------------------------------------------------------
 // Surface
 // ---------------------------------------------------------------------------
-struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3DTexture2 {
+struct SurfaceObj final : public LiveObject<IDirectDrawSurface4, IDirect3DTexture2> {
     std::shared_ptr<Context> ctx;
     DDSURFACEDESC2 desc;
     SurfaceStore store;
@@ -295,8 +291,6 @@ struct SurfaceObj final : public ComObject<IDirectDrawSurface4>, public IDirect3
         *out = nullptr;
         return E_NOINTERFACE_;
     }
-    ULONG AddRef() override { return ComObject<IDirectDrawSurface4>::AddRef(); }
-    ULONG Release() override { return ComObject<IDirectDrawSurface4>::Release(); }
     IDirectDrawSurface4* Surface() override { return this; }
 
     HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out) override {
@@ -599,7 +593,7 @@ class DeviceObj;
 // ---------------------------------------------------------------------------
 // Light and material
 // ---------------------------------------------------------------------------
-class LightObj final : public ComObject<IDirect3DLight> {
+class LightObj final : public LiveObject<IDirect3DLight> {
 public:
     LightObj() {
         light_.dwSize = QEL_D3DLIGHT2_SIZE;
@@ -633,7 +627,7 @@ private:
     D3DLIGHT2 light_;
 };
 
-class MaterialObj final : public ComObject<IDirect3DMaterial3> {
+class MaterialObj final : public LiveObject<IDirect3DMaterial3> {
 public:
     MaterialObj() { material_.dwSize = QEL_D3DMATERIAL_SIZE; }
     ~MaterialObj() override {
@@ -689,7 +683,7 @@ const MaterialObj* findMaterial(DWORD handle) {
 // ---------------------------------------------------------------------------
 // Viewport
 // ---------------------------------------------------------------------------
-class ViewportObj final : public ComObject<IDirect3DViewport3> {
+class ViewportObj final : public LiveObject<IDirect3DViewport3> {
 public:
     explicit ViewportObj(std::shared_ptr<Context> c) : ctx_(std::move(c)) {}
     ~ViewportObj() override {
@@ -752,9 +746,9 @@ private:
 // ---------------------------------------------------------------------------
 // DirectDraw + Direct3D (one object, shared reference count)
 // ---------------------------------------------------------------------------
-class DirectDrawObj final : public IDirectDraw, public IDirectDraw4, public IDirect3D3 {
+class DirectDrawObj final : public LiveObject<IDirectDraw, IDirectDraw4, IDirect3D3> {
 public:
-    explicit DirectDrawObj(std::shared_ptr<Context> c) : ctx(std::move(c)) { ++state().live; }
+    explicit DirectDrawObj(std::shared_ptr<Context> c) : ctx(std::move(c)) {}
     std::shared_ptr<Context> ctx;
 
     HRESULT QueryInterface(const GUID& iid, void** out) override {
@@ -771,12 +765,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
     }
 
     // IDirectDraw4
@@ -955,15 +943,13 @@ private:
     ~DirectDrawObj() override {
         for (SurfaceObj* s : state().surfaces)
             if (s->owner == static_cast<IDirectDraw4*>(this)) s->owner = nullptr;
-        --state().live;
     }
-    ULONG refs_ = 1;
 };
 
 // ---------------------------------------------------------------------------
 // Device
 // ---------------------------------------------------------------------------
-class DeviceObj final : public ComObject<IDirect3DDevice3> {
+class DeviceObj final : public LiveObject<IDirect3DDevice3> {
 public:
     DeviceObj(DirectDrawObj* dd, const DeviceSpec& spec, SurfaceObj* target) : dd_(dd), spec_(spec), target_(target) {
         static_cast<IDirectDraw4*>(dd_)->AddRef();

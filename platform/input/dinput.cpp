@@ -1,5 +1,6 @@
 #include "platform/input/dinput.h"
 
+#include "platform/base/comobject.h"
 #include "platform/time/time.h"
 
 #include <SDL.h>
@@ -20,6 +21,8 @@ const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), sizeof(DIMOUSESTATE), 2}
 
 namespace qel::input {
 namespace {
+
+using qel::ComObject;
 
 struct DikPair {
     int sdl;
@@ -147,15 +150,9 @@ Backend* g_installed = nullptr;
 Backend* g_automatic = nullptr;
 
 // --- device objects --------------------------------------------------------------
-class InputDevice final : public IDirectInputDevice2A {
+class InputDevice final : public ComObject<IDirectInputDevice2A> {
 public:
     explicit InputDevice(Device kind) : kind_(kind) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
         if (iid == IID_IDirectInputDeviceA || iid == IID_IDirectInputDevice2A) {
@@ -209,19 +206,12 @@ public:
 
 private:
     Device kind_;
-    ULONG refs_ = 1;
     const DIDATAFORMAT* format_ = nullptr;
     bool acquired_ = false;
 };
 
-class DirectInput final : public IDirectInputA {
+class DirectInput final : public ComObject<IDirectInputA> {
 public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        ULONG r = --refs_;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT CreateDevice(const GUID& device, IDirectInputDeviceA** out, void* outer) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -236,7 +226,6 @@ public:
     }
 
 private:
-    ULONG refs_ = 1;
 };
 
 }  // namespace

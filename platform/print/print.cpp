@@ -1,17 +1,10 @@
 #include "platform/print/print.h"
 
 #include "platform/fs/fs.h"
-
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/fs/process.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
-
-extern char** environ;
 
 namespace qel::print {
 
@@ -146,16 +139,9 @@ bool PdfPrinter::textOut(int x, int y, const std::string& text, bool centred) {
 }
 
 std::string printQueueProgram() {
-    const char* path = std::getenv("PATH");
-    if (!path) return {};
     for (const char* name : {"lp", "lpr"}) {
-        std::stringstream dirs(path);
-        std::string dir;
-        while (std::getline(dirs, dir, ':')) {
-            if (dir.empty()) continue;
-            std::string full = dir + "/" + name;
-            if (::access(full.c_str(), X_OK) == 0) return full;
-        }
+        std::string full = qel::fs::findOnPath(name);
+        if (!full.empty()) return full;
     }
     return {};
 }
@@ -170,14 +156,7 @@ bool sendToPrintQueue(const std::string& path, const std::string& title) {
     } else {
         args.insert(args.end(), {"-T", title, path});
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return qel::fs::runProgram(args);
 }
 
 }  // namespace qel::print

@@ -205,7 +205,13 @@ void repaintHook(HWND h, UINT flags) {
 
 }  // namespace
 
-void installRepaintHook() { qel::window::setRepaintHook(&repaintHook); }
+void installRepaintHook() {
+    struct ControlRepaint final : qel::window::RepaintHook {
+        void vRepaint(HWND hwnd, UINT flags) override { repaintHook(hwnd, flags); }
+    };
+    static ControlRepaint repaint;
+    qel::Installed<qel::window::RepaintHook>::install(&repaint);
+}
 
 void invalidate(HWND hwnd, bool inside) {
     if (!control(hwnd)) return;

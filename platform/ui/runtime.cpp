@@ -27,7 +27,6 @@ struct State {
     uint64_t dialogOrder = 0;
     int pendingId = 0;
     bool pendingSet = false;
-    void (*idleHook)() = nullptr;
     std::map<std::pair<HWND, int>, SCROLLINFO> windowScroll;  // SB_HORZ/SB_VERT of other windows
 };
 
@@ -391,8 +390,6 @@ bool isModalDialog(HWND dlg) {
     return d && d->modal;
 }
 
-void setModalIdleHook(void (*hook)()) { st().idleHook = hook; }
-
 }  // namespace qel::ui
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
@@ -449,9 +446,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             EndDialog(h, -1);
             continue;
         }
-        if (s.idleHook)
-            s.idleHook();
-        else if (g_viewIdle)
+        if (g_viewIdle)
             g_viewIdle();
         else
             Sleep(10);

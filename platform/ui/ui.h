@@ -868,12 +868,6 @@ std::string listViewCellText(HWND listView, int row, int column);
 // fixed text given. Empty when no active tooltip window knows the control.
 std::string tooltipTextFor(HWND control);
 
-// Called by the modal loops while a dialog waits for the user and by the
-// game between frames: draws and presents with the view when one runs. The
-// game may replace it (for example to present its last frame under the
-// dialogs); null restores the default.
-void setModalIdleHook(void (*hook)());
-
 // A message box drawn by the runtime as the modal dialog "QEL_MESSAGEBOX"
 // (text in a static 65535, the buttons of the type with their usual ids);
 // returns the button's id, 0 when it could not be shown. MessageBoxA of the

@@ -92,7 +92,6 @@ struct State {
     UINT_PTR nextThreadTimerId = 0x7F00;
 
     std::vector<NativeEvent> injected;
-    std::function<void()> idleHook;
 
     bool keyDown[256] = {};     // as the native events arrive (GetAsyncKeyState)
     bool msgKeyDown[256] = {};  // as of the last key message taken (GetKeyState)
@@ -944,13 +943,9 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     return wasVisible;
 }
 
-namespace {
-void (*g_repaintHook)(HWND, UINT) = nullptr;
-}  // namespace
-
 BOOL UpdateWindow(HWND hwnd) {
     if (!find(hwnd)) return FALSE;
-    if (g_repaintHook) g_repaintHook(hwnd, RDW_UPDATENOW);
+    qel::Installed<qel::window::RepaintHook>::get().vRepaint(hwnd, RDW_UPDATENOW);
     return TRUE;
 }
 BOOL IsWindowVisible(HWND hwnd) {
@@ -1114,7 +1109,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT*, HRGN, UINT flags) {
     Window* w = find(hwnd);
     if (!w) return FALSE;
     ++w->redraws;
-    if (g_repaintHook) g_repaintHook(hwnd, flags);
+    qel::Installed<qel::window::RepaintHook>::get().vRepaint(hwnd, flags);
     return TRUE;
 }
 
@@ -1140,9 +1135,9 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         }
         int timeout = msToNextTimer();
         if (b.headless() || !s.started) {
-            if (s.idleHook && !hookCalled) {
+            if (qel::Installed<qel::window::IdleHook>::bInstalled() && !hookCalled) {
                 hookCalled = true;  // once per wait with nothing else to do
-                s.idleHook();
+                qel::Installed<qel::window::IdleHook>::get().vIdle();
                 continue;
             }
             if (timeout >= 0) {
@@ -1259,8 +1254,8 @@ BOOL WaitMessage() {
         if (!queueEmpty() || dueTimer(nullptr, 0, 0)) return TRUE;
         if (b.headless() || !s.started) {
             // Headless nothing arrives by itself: offer the idle hook, then return.
-            if (s.idleHook) {
-                s.idleHook();
+            if (qel::Installed<qel::window::IdleHook>::bInstalled()) {
+                qel::Installed<qel::window::IdleHook>::get().vIdle();
                 pumpNative();
             }
             return TRUE;
@@ -1532,7 +1527,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 
 namespace qel::window {
 
-void setRepaintHook(void (*hook)(HWND hwnd, UINT flags)) { g_repaintHook = hook; }
 
 bool isHeadless() { return backend().headless(); }
 
@@ -1584,7 +1578,7 @@ void shutdown() {
     }
     s.timers.clear();
     s.injected.clear();
-    s.idleHook = nullptr;
+    qel::Installed<qel::window::IdleHook>::install(nullptr);
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
     std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
     std::fill(std::begin(s.keyToggled), std::end(s.keyToggled), false);
@@ -1748,10 +1742,6 @@ void injectClose(HWND hwnd) {
     inject(std::move(e));
 }
 
-void setIdleHook(std::function<void()> hook) {
-    backend();
-    st().idleHook = std::move(hook);
-}
 
 const std::vector<MessageBoxRecord>& messageBoxes() { return st().boxes; }
 void clearMessageBoxes() { st().boxes.clear(); }

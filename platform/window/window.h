@@ -8,6 +8,7 @@
 // and PostQuitMessage may be called from other threads.
 #pragma once
 
+#include "platform/base/installed.h"
 #include "platform/base/win32types.h"
 #include "platform/window/keys.h"
 
@@ -523,8 +524,13 @@ std::string cursorName(HCURSOR cursor);
 
 // Called by RedrawWindow (with its flags) and UpdateWindow (with
 // RDW_UPDATENOW) for every window, so the dialog runtime can draw the
-// windows it keeps pixels for. Null: none.
-void setRepaintHook(void (*hook)(HWND hwnd, UINT flags));
+// windows it keeps pixels for (qel::Installed<qel::window::RepaintHook>).
+// Nothing installed: none.
+class RepaintHook {
+public:
+    virtual ~RepaintHook() = default;
+    virtual void vRepaint(HWND hwnd, UINT flags) {}
+};
 
 // Headless screen size (default 1920x1080); the work area leaves a 40-pixel
 // task bar at the bottom.
@@ -546,9 +552,14 @@ void injectSize(HWND hwnd, int clientWidth, int clientHeight);
 void injectClose(HWND hwnd);
 
 // Headless: called when GetMessageA or WaitMessage would block, so a test or
-// a scripted run can feed input. GetMessageA returns -1 when the queue is
-// still empty afterwards and no timer runs (rather than hanging).
-void setIdleHook(std::function<void()> hook);
+// a scripted run can feed input (qel::Installed<qel::window::IdleHook>).
+// GetMessageA returns -1 when the queue is still empty afterwards and no
+// timer runs (rather than hanging). Nothing installed: nothing is fed.
+class IdleHook {
+public:
+    virtual ~IdleHook() = default;
+    virtual void vIdle() {}
+};
 
 // Message boxes shown so far (headless: every box; SDL: also recorded).
 struct MessageBoxRecord {

@@ -266,11 +266,17 @@ TEST_F(WindowTest, HeadlessWaitAndGetNeverHang) {
     MSG msg{};
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1);  // nothing could ever come
     // The idle hook feeds input when the loop would block.
-    int calls = 0;
-    qel::window::setIdleHook([&] {
-        ++calls;
-        qel::window::injectKey(hwnd, VK_ESCAPE, true);
-    });
+    struct FeedEscape : qel::window::IdleHook {
+        explicit FeedEscape(HWND to) : hwnd(to) {}
+        void vIdle() override {
+            ++calls;
+            qel::window::injectKey(hwnd, VK_ESCAPE, true);
+        }
+        HWND hwnd;
+        int calls = 0;
+    } feed(hwnd);
+    qel::Installed<qel::window::IdleHook>::Scope installed(&feed);
+    const int& calls = feed.calls;
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(msg.message, WM_KEYDOWN);
     EXPECT_EQ(calls, 1);

@@ -1,5 +1,7 @@
 #include "tools/qel-pod/samples.h"
 
+#include "platform/base/byteorder.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -487,8 +489,8 @@ std::vector<unsigned char> Bmp24Pixels(int width, int height, const std::vector<
     const int stride = (width * 3 + 3) & ~3;
     const uint32_t imageSize = uint32_t(stride) * uint32_t(height), fileSize = 54 + imageSize;
     std::vector<unsigned char> f;
-    auto put16 = [&](uint32_t v) { f.push_back(uint8_t(v)), f.push_back(uint8_t(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    auto put16 = [&](uint32_t v) { qel::appendLE16(f, v); };
+    auto put32 = [&](uint32_t v) { qel::appendLE32(f, v); };
     f.push_back('B'), f.push_back('M');
     put32(fileSize), put32(0), put32(54);
     put32(40), put32(uint32_t(width)), put32(uint32_t(height)), put16(1), put16(24), put32(0), put32(imageSize);
@@ -496,7 +498,7 @@ std::vector<unsigned char> Bmp24Pixels(int width, int height, const std::vector<
     for (int y = height - 1; y >= 0; --y) {  // bottom-up rows
         for (int x = 0; x < width; ++x) {
             const uint32_t c = rgbTopDown[size_t(y) * size_t(width) + size_t(x)];
-            f.push_back(uint8_t(c)), f.push_back(uint8_t(c >> 8)), f.push_back(uint8_t(c >> 16));
+            put16(c & 0xFFFF), f.push_back(uint8_t(c >> 16));
         }
         f.insert(f.end(), size_t(stride - width * 3), 0);
     }

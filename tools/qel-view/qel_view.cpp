@@ -398,9 +398,9 @@ int main(int argc, char** argv) {
         } else if (a == "--data" || a == "--shot") {
             (a == "--data" ? data : shot) = argv[++i];
         } else if (a == "--log") {
-            g_pDebugSwitches->stuffout_on = 1;
-            g_pDebugSwitches->debugout_on = 1;
-            g_pDebugSwitches->print_on_obj = 1;
+            qel::Installed<DebugSwitches>::get().stuffout_on = 1;
+            qel::Installed<DebugSwitches>::get().debugout_on = 1;
+            qel::Installed<DebugSwitches>::get().print_on_obj = 1;
         } else if (a == "--decals") {
             decals = true;
         } else if (a == "--still") {
@@ -569,7 +569,7 @@ int main(int argc, char** argv) {
                 scene.iClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
                 scene.iSetupRender(&scene.Camera);
                 pRenderList->vDraw(&StateCache);
-                scene.vDrawRenderList();
+                scene.iDrawRenderList();
                 fw->iEndFrame();
                 if (overlay) App_vDrawOverlays();
                 if (!shot.empty() && frame == total - 1) {

@@ -1,52 +1,38 @@
 #include "tools/qeldatagen/gen_music.h"
 
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/fs/process.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int kRate = 22050;
 constexpr double kPi = 3.14159265358979323846;
 
-void put16(std::string& s, uint32_t v) {
-    s.push_back(char(v & 0xFF));
-    s.push_back(char((v >> 8) & 0xFF));
-}
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
 // A mono 16-bit PCM WAVE file.
 std::string wave(const std::vector<float>& samples) {
     std::string f = "RIFF";
-    put32(f, uint32_t(36 + samples.size() * 2));
+    qel::appendLE32(f, uint32_t(36 + samples.size() * 2));
     f += "WAVEfmt ";
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 1);
-    put32(f, kRate);
-    put32(f, kRate * 2);
-    put16(f, 2);
-    put16(f, 16);
+    qel::appendLE32(f, 16);
+    qel::appendLE16(f, 1);
+    qel::appendLE16(f, 1);
+    qel::appendLE32(f, kRate);
+    qel::appendLE32(f, kRate * 2);
+    qel::appendLE16(f, 2);
+    qel::appendLE16(f, 16);
     f += "data";
-    put32(f, uint32_t(samples.size() * 2));
+    qel::appendLE32(f, uint32_t(samples.size() * 2));
     for (float v : samples) {
         float c = v > 1.0f ? 1.0f : (v < -1.0f ? -1.0f : v);
-        put16(f, uint16_t(int16_t(std::lround(c * 30000.0f))));
+        qel::appendLE16(f, uint16_t(int16_t(std::lround(c * 30000.0f))));
     }
     return f;
 }
@@ -117,27 +103,10 @@ std::vector<float> toneLine(int index) {
     return out;
 }
 
-std::string findProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (!path) return {};
-    std::stringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-    return {};
-}
-
 // Speaks `text` into `wavPath` with espeak-ng (no shell involved).
 bool speak(const std::string& program, const std::string& text, const std::string& wavPath) {
     std::vector<std::string> args = {program, "-w", wavPath, "-s", "160", text};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && qel::fs::exists(wavPath);
+    return qel::fs::runProgram(args) && qel::fs::exists(wavPath);
 }
 
 }  // namespace
@@ -185,7 +154,7 @@ bool GenMusic(const std::string& dataRoot) {
         {"enemy_sighted", 1, "vo_enemy_1.wav", "Hostiles on the scanner."},
         {"attacked", 1, "vo_attacked_1.wav", "We are under attack."},
     };
-    std::string speaker = findProgram("espeak-ng");
+    std::string speaker = qel::fs::findOnPath("espeak-ng");
     std::string vo = "; Voice-over lines: event, race, file.\n";
     int index = 0;
     for (const Line& l : kLines) {

@@ -73,7 +73,7 @@ bool GenResearch(const std::string& dataRoot) {
     BuildSampleResearch(tables, trees);
     const cssNode* out[2] = {trees[0], trees[1]};
     bool ok = bSaveResearchTreeFile(rst.c_str(), STREAM_COMPACT, out, 2) &&
-              vWriteResearchTreeText(text.c_str(), trees[0], trees[1]);
+              bWriteResearchTreeText(text.c_str(), trees[0], trees[1]);
     if (!ok) std::fprintf(stderr, "research: cannot write %s or %s\n", rst.c_str(), text.c_str());
 
     // Read back as the game does, against the same unit types.

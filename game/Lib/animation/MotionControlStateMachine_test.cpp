@@ -291,7 +291,7 @@ TEST(StateMachineFiles, WrittenFilesReadBackTheSame) {
             EXPECT_STREQ(ta->pFinalState->pcName, tb->pFinalState->pcName);
             EXPECT_EQ(ta->fInterpolationTime, tb->fInterpolationTime);
             EXPECT_EQ(ta->pTiming != nullptr, tb->pTiming != nullptr);
-            if (ta->pTiming) EXPECT_EQ(ta->pTiming->fGetEntryTime(0), tb->pTiming->fGetEntryTime(0));
+            if (ta->pTiming) { EXPECT_EQ(ta->pTiming->fGetEntryTime(0), tb->pTiming->fGetEntryTime(0)); }
         }
     }
     EXPECT_EQ(b.state("Walk")->pMotion, b.state("Run")->pMotion);
@@ -410,7 +410,7 @@ TEST(StateMachineRunTime, InterruptingATransitionFadesOutThePoseItLeaves) {
         ASSERT_NE(m->fade.pImage, nullptr) << i;
     }
     l.advance(1.0f);
-    if (m->fade.pImage) EXPECT_LT(m->fade.fWeight, 1e-6f);
+    if (m->fade.pImage) { EXPECT_LT(m->fade.fWeight, 1e-6f); }
     l.advance(1.0f);
     EXPECT_EQ(m->fade.pImage, nullptr);
     for (Image* i : l.set->images) EXPECT_EQ(i->iRefCount, 1);

@@ -85,7 +85,8 @@ TEST(KeyframeTracks, SameTimeReplacesOutOfOrderKeysSortAndImpulsesAppend) {
     k->vGetImpulses(n, imp);
     EXPECT_EQ(n, 2);
     // Deleting every translation key keeps the kind.
-    k->vGetTranslationKeys(n, *reinterpret_cast<TranslationKey**>(&imp));
+    TranslationKey* moves;
+    k->vGetTranslationKeys(n, moves);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(k->iGetKind(), ANIMKEYS_ROTATION_TRANSLATION);
     EXPECT_EQ(k->pRemoveRotationKey(6.0f), k);

@@ -226,7 +226,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
         players.players[static_cast<size_t>(p)].iTeam = p;
         players.players[static_cast<size_t>(p)].iRace = p % 2;
     }
-    m_pPreviousSoundList = g_pSoundBodies;
+    m_pPreviousSoundList = &qel::Installed<SoundBodies>::get();
     g_PlayArea = PlayAreaRecord{};
     g_iBodyUpdateTick = 0;
     vCreateBodyServers();
@@ -235,7 +235,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
 WorldHarness::~WorldHarness() {
     vClear();
     vFreeBodyServers();
-    g_pSoundBodies = m_pPreviousSoundList;
+    qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
     g_PlayArea = PlayAreaRecord{};
 }
 
@@ -327,7 +327,7 @@ void WorldHarness::vClear() {
     g_bDestroyingBodies = 0;
     for (PlayerRecord& p : players.players) p.bodies.clear();
     Bodies_vStopFeedingSound();
-    g_pSoundBodies = m_pPreviousSoundList;
+    qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
 }
 
 TestUnitType::TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust,

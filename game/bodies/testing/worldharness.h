@@ -109,7 +109,7 @@ private:
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     uint64_t m_uChecksum = 0;
-    std::vector<SoundBody*>* m_pPreviousSoundList = nullptr;
+    SoundBodies* m_pPreviousSoundList = nullptr;
 };
 
 // Runs `tick` n times and returns the world's checksum after each.

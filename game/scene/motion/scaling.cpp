@@ -44,7 +44,7 @@ void cssScaling::vUpdRadius() {
     fRadiusMax = r;
 }
 
-D3DMATRIX* cssScaling::vScaleMatrix(D3DMATRIX* m) const {
+D3DMATRIX* cssScaling::pScaleMatrix(D3DMATRIX* m) const {
     if (bIsIdentity == 1) return m;
     for (int c = 0; c < 4; ++c) {
         m->m[0][c] *= ScaleVector.x;

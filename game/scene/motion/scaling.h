@@ -36,7 +36,7 @@ public:
     void vResetScale(float x, float y, float z);
     void vSetSize(float x, float y, float z);
     void vUpdRadius();
-    D3DMATRIX* vScaleMatrix(D3DMATRIX* m) const;
+    D3DMATRIX* pScaleMatrix(D3DMATRIX* m) const;
     void vStepScale(float dx, float dy, float dz);
     void vBrake();
     // The scaling step (one update); the matrix is rebuilt by vUpdScaleMatrix.

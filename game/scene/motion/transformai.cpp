@@ -449,7 +449,7 @@ cssCommand* cssOrder::prFindActiveCommand(int32_t type) const {
 
 int cssOrder::iAddCommand(cssCommand* c) { return listrules::iAppend(commands.raw(), c); }
 
-bool cssOrder::vInsertMission(cssCommand* c, int32_t priority) {
+bool cssOrder::bInsertMission(cssCommand* c, int32_t priority) {
     if (listrules::bInsertAt(commands.raw(), c, priority, listrules::Place::AtLeast,
                              listrules::Shift::AllButHeadJoiners))
         return true;
@@ -459,7 +459,7 @@ bool cssOrder::vInsertMission(cssCommand* c, int32_t priority) {
 
 void cssOrder::vInsertCommandNear(cssCommand* c, int32_t priority, bool after) {
     listrules::vInsertNear(
-        commands.raw(), c, priority, after, [this](cssCommand* x, int32_t p) { vInsertMission(x, p); },
+        commands.raw(), c, priority, after, [this](cssCommand* x, int32_t p) { bInsertMission(x, p); },
         [this](cssCommand* x) { iAddCommand(x); });
 }
 
@@ -621,7 +621,7 @@ void cssOrder::vLoad(cssStream& s) {
             return;
         }
         const int32_t priority = c->iPriority;
-        if (vInsertMission(c, priority)) {
+        if (bInsertMission(c, priority)) {
             c->iPriority = priority;
         } else {
             vDestroyEntry(c);
@@ -721,7 +721,7 @@ cssCommand* cssMission::prFindActiveCommand(int32_t type) const {
 
 int cssMission::iAddOrder(cssOrder* o) { return listrules::iAppend(orders.raw(), o); }
 
-bool cssMission::vInsertMission(cssOrder* o, int32_t priority) {
+bool cssMission::bInsertMission(cssOrder* o, int32_t priority) {
     if (listrules::bInsertAt(orders.raw(), o, priority, listrules::Place::Exactly,
                              listrules::Shift::AllButHeadJoiners))
         return true;
@@ -731,7 +731,7 @@ bool cssMission::vInsertMission(cssOrder* o, int32_t priority) {
 
 void cssMission::vInsertOrderNear(cssOrder* o, int32_t priority, bool above) {
     listrules::vInsertNear(
-        orders.raw(), o, priority, above, [this](cssOrder* x, int32_t p) { vInsertMission(x, p); },
+        orders.raw(), o, priority, above, [this](cssOrder* x, int32_t p) { bInsertMission(x, p); },
         [this](cssOrder* x) { iAddOrder(x); });
 }
 
@@ -848,7 +848,7 @@ bool cssMission::bLoadOrder(cssStream& s) {
         vDestroyEntry(o);
         return false;
     }
-    if (!vInsertMission(o, priority)) {
+    if (!bInsertMission(o, priority)) {
         vDestroyEntry(o);
         return true;
     }

@@ -275,7 +275,7 @@ public:
     cssCommand* prFindActiveCommand(int32_t type) const;
     int iAddCommand(cssCommand* c);
     // False (with a report) when no place exists; the command is then not taken.
-    bool vInsertMission(cssCommand* c, int32_t priority);
+    bool bInsertMission(cssCommand* c, int32_t priority);
     void vInsertCommandNear(cssCommand* c, int32_t priority, bool after);
     int iFindPriorityIndex(int32_t priority) const;
     void vClearCommands(bool all);
@@ -335,7 +335,7 @@ public:
     cssCommand* prFindActiveCommand(int32_t type) const;
     int iAddOrder(cssOrder* o);
     // False (with the report) when no order has the priority; the order is then not taken.
-    bool vInsertMission(cssOrder* o, int32_t priority);
+    bool bInsertMission(cssOrder* o, int32_t priority);
     void vInsertOrderNear(cssOrder* o, int32_t priority, bool above);
     void vSetOrderPriority(cssOrder* o, int32_t priority);
     void vRemoveOrderAt(int index, bool force);

@@ -85,7 +85,7 @@ public:
         auto* c = new ScriptedCommand(false);
         tags.resize(100, nullptr);
         tags[99] = c;
-        if (order.vInsertMission(c, p)) return true;
+        if (order.bInsertMission(c, p)) return true;
         delete c;
         return false;
     }
@@ -120,7 +120,7 @@ public:
         cssOrder* o = MakeOrder(false);
         tags.resize(100, nullptr);
         tags[99] = o;
-        if (mission.vInsertMission(o, p)) return true;
+        if (mission.bInsertMission(o, p)) return true;
         delete o;
         return false;
     }

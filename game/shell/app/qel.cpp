@@ -1,6 +1,7 @@
 // Program entry and main loop.
 #include "game/shell/app/qel.h"
 
+#include "game/behaviour/planner.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyservices.h"
 #include "game/editor/editor.h"
@@ -8,62 +9,49 @@
 #include "game/foundation/big_file.h"
 #include "game/foundation/host.h"
 #include "game/foundation/language.h"
-#include "game/foundation/profiler.h"
 #include "game/foundation/list.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
-#include "game/scripting/moviescript.h"
-#include "game/foundation/qelerror.h"
 #include "game/frontend/frontend.h"
+#include "game/frontend/surfacepixels.h"
 #include "game/interface/interface.h"
 #include "game/network/net.h"
 #include "game/players/players.h"
 #include "game/scene/material.h"
-#include "game/scene/presets.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/scene/presets.h"
+#include "game/scripting/moviescript.h"
 #include "game/scene/motion/transformai.h"
-#include "game/shell/device/d3denum.h"
-#include "game/shell/device/framewrk.h"
-#include "game/shell/devtools/profiler_dialog.h"
-#include "platform/gfx/present_hooks.h"
-#include "platform/ui/resource.h"
-#include "platform/ui/ui.h"
-#include "platform/ui/view.h"
 #include "game/shell/config/netlink.h"
-#include "game/shell/config/settings.h"
-#include "game/shell/input/di.h"
-#include "game/shell/input/di_host.h"
-#include "game/shell/audio/sound_world.h"
-#include "game/shell/input/keys.h"
 #include "game/shell/audio/movie.h"
 #include "game/shell/audio/music.h"
+#include "game/shell/audio/sound_world.h"
 #include "game/shell/audio/soundmgr.h"
-#include "game/shell/devtools/dialogs.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/d3denum.h"
 #include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/fonts.h"
+#include "game/shell/device/framewrk.h"
 #include "game/shell/device/logos.h"
+#include "game/shell/devtools/dialogs.h"
+#include "game/shell/devtools/profiler_dialog.h"
+#include "game/shell/input/di.h"
+#include "game/shell/input/di_host.h"
+#include "game/shell/input/keys.h"
 #include "game/tables/tables.h"
 #include "game/tools/tools.h"
 #include "game/world/world.h"
-#include "game/shell/config/settings.h"
-#include "game/shell/input/di.h"
-#include "game/shell/input/di_host.h"
-#include "game/shell/audio/sound_world.h"
-#include "game/shell/input/keys.h"
-#include "game/shell/audio/movie.h"
-#include "game/shell/audio/music.h"
-#include "game/shell/audio/soundmgr.h"
-#include "game/shell/devtools/dialogs.h"
-#include "game/shell/device/d3dtextr.h"
-#include "game/shell/device/fonts.h"
-#include "game/shell/device/logos.h"
-#include "game/tools/tools.h"
-#include "game/frontend/surfacepixels.h"
 #include "game/world/worldrender.h"
 #include "platform/base/strings.h"
 #include "platform/cpu/cpu.h"
 #include "platform/fs/fs.h"
+#include "platform/gfx/present_hooks.h"
 #include "platform/time/time.h"
+#include "platform/ui/resource.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/view.h"
 #include "platform/window/window.h"
 
 #include <cstdio>
@@ -212,6 +200,15 @@ void vFillSceneConfig() {
 // warning, and how a fatal error (with "error_on") ends the program.
 RandomSwitches s_randomSwitches;
 
+// Dialogs are drawn over the game frame in the window's GL context.
+class DialogsOverTheFrame final : public qel::gfx::PresentHooks {
+public:
+    void vContextCreated(SDL_Window* window, void* context) override { qel::ui::view::init(window, context); }
+    void vBeforeSwap() override {
+        if (qel::ui::view::running()) qel::ui::view::drawFrame();
+    }
+};
+
 void vInstallFoundationHooks() {
     App_vInstallFramework();
     App_vInstallDeveloperKeys();
@@ -223,16 +220,14 @@ void vInstallFoundationHooks() {
     FE_vInstallPixelPass();
     App_vInstallBitmapResources();
     Players_vInstall();
+    Behaviour_vInstall();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
-    g_pRandomSwitches = &s_randomSwitches;
+    qel::Installed<RandomSwitches>::install(&s_randomSwitches);
     App_vInstallFoundationHost();
-    // Dialogs are drawn over the game frame in the window's GL context.
-    qel::gfx::setContextCreatedHook([](SDL_Window* window, void* context) { qel::ui::view::init(window, context); });
-    qel::gfx::setBeforeSwapHook([] {
-        if (qel::ui::view::running()) qel::ui::view::drawFrame();
-    });
+    static DialogsOverTheFrame dialogs;
+    qel::Installed<qel::gfx::PresentHooks>::install(&dialogs);
 }
 
 int iFrameLimit() {
@@ -415,7 +410,7 @@ void App_vInstallFoundationHost() {
 
 void App_vInstallFramework() {
     static ProgramFramework framework;
-    qel::Installed<FrameworkApp>::install(&framework);
+    Materials_vInstall(&framework);
 }
 
 namespace {
@@ -561,7 +556,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     if (!bCreateAIPersonalities()) return 0;
     LoadGameTables();
     static DIWindowHost s_inputHost(g_pDXFramework->m_hWnd);
-    DI_vSetHost(&s_inputHost);
+    qel::Installed<DIHost>::install(&s_inputHost);
     g_hSoundWindow = g_pDXFramework->m_hWnd;
     DI_bCreate(instance, g_pDXFramework->m_hWnd);
     // 17-20.

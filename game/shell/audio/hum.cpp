@@ -26,8 +26,7 @@ cssSoundSlot* humSlot(int slot) {
 }
 
 void stopBodyHums() {
-    if (!g_pSoundBodies) return;
-    for (SoundBody* b : *g_pSoundBodies) {
+    for (SoundBody* b : qel::Installed<SoundBodies>::get().rBodies()) {
         if (!b || b->bDestroyed) continue;
         if (cssSoundSlot* s = humSlot(b->hum.iHumSlot)) s->iStop();
     }
@@ -45,7 +44,7 @@ bool bodyContributes(const SoundBody& b, uint32_t now) {
         if (!b.aiStateFlags[0] || !b.aiStateFlags[1]) return false;
         if (g_Settings.Interface.flag_fog_of_war && !g_Settings.Scenario.flag_scenario_edit_mode &&
             b.iTransformType != SOUND_TRANSFORMTYPE_ASTEROID && b.iTransformType != SOUND_TRANSFORMTYPE_NAVPOINT) {
-            int player = g_pSoundView ? g_pSoundView->iViewingPlayer : 0;
+            int player = qel::Installed<SoundView>::get().iViewingPlayer;
             if (player < 0 || player > 15) return false;
             if (((b.iDetection >> (player * 2)) & 3) == 0) return false;
         }
@@ -71,8 +70,7 @@ void Sound_vDetachSound(int slot, SoundBody* body) {
 }
 
 void Sound_vDetachAllSounds() {
-    if (!g_pSoundBodies) return;
-    for (SoundBody* b : *g_pSoundBodies)
+    for (SoundBody* b : qel::Installed<SoundBodies>::get().rBodies())
         if (b && !b->bDestroyed) b->hum.iHumSlot = -1;
 }
 
@@ -103,7 +101,7 @@ void Sound_vReleaseHum() {
 }
 
 void Sound_vUpdateHum() {
-    if (!Sound_bChannelOn(SOUNDCH_HUM) || !g_pSoundView) return;
+    if (!Sound_bChannelOn(SOUNDCH_HUM) || !qel::Installed<SoundView>::bInstalled()) return;
     for (stcHumAccumulator& a : g_aHumAccumulators) {
         a.bWasActive = a.bActive;
         a.bActive = 0;
@@ -115,8 +113,8 @@ void Sound_vUpdateHum() {
     }
     const uint32_t now = Audio_uMsCount();
 
-    if (g_pSoundBodies) {
-        for (SoundBody* b : *g_pSoundBodies) {
+    {
+        for (SoundBody* b : qel::Installed<SoundBodies>::get().rBodies()) {
             if (!b || !bodyContributes(*b, now)) continue;
             D3DVECTOR world = transformPoint(b->hum.vHumLocalPosition, b->mWorld);
             D3DVECTOR rel{};
@@ -169,7 +167,7 @@ void Sound_vUpdateHum() {
 }
 
 void Sound_vUpdateChatter() {
-    if (!Sound_bChannelOn(SOUNDCH_3D) || !g_pSoundView) return;
+    if (!Sound_bChannelOn(SOUNDCH_3D) || !qel::Installed<SoundView>::bInstalled()) return;
     const AudioSettings& c = g_Settings.Audio;
     if (!c.sound_chatter_enabled || c.sound_chatter_num < 1 || c.sound_chatter_start < 0 ||
         c.sound_chatter_start > SOUND_SLOT_COUNT - c.sound_chatter_num)
@@ -177,9 +175,10 @@ void Sound_vUpdateChatter() {
     cssSoundManager& m = Sound_rManager();
     for (cssSoundSlot& s : m.aSlots)
         if (s.bIsLoaded() && s.b3D && s.iType == 2 && s.bIsPlaying()) return;
-    if (g_pSoundView->selection.empty() || !g_pSoundView->selection[0]) return;
+    const SoundView& view = qel::Installed<SoundView>::get();
+    if (view.selection.empty() || !view.selection[0]) return;
     if ((localRandom() & 7u) != 0) return;
     const int slot = c.sound_chatter_start + static_cast<int>(localRandom() % static_cast<uint32_t>(c.sound_chatter_num));
-    const SoundBody& b = *g_pSoundView->selection[0];
+    const SoundBody& b = *view.selection[0];
     Sound_vUpdate3DSound(b.vPosition, b.vVelocity, slot, 4.0f * b.fRadiusMax, 4000.0f * b.fRadiusMax);
 }

@@ -35,12 +35,13 @@ void BM_HumStep(benchmark::State& state) {
         list.push_back(&b);
     }
     SoundView view;
-    g_pSoundView = &view;
-    g_pSoundBodies = &list;
+    qel::Installed<SoundView>::install(&view);
+    SoundBodiesOf heard(list);
+    qel::Installed<SoundBodies>::install(&heard);
     for (auto _ : state) Sound_vUpdateHum();
     state.SetItemsProcessed(state.iterations() * count);
-    g_pSoundView = nullptr;
-    g_pSoundBodies = nullptr;
+    qel::Installed<SoundView>::install(nullptr);
+    qel::Installed<SoundBodies>::install(nullptr);
     for (int s = 40; s < 46; ++s) m.aSlots[s].vRelease();
     ds->Release();
 }

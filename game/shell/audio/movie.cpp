@@ -28,11 +28,11 @@ struct MovieGlobals {
 };
 MovieGlobals g_movie;
 
-bool escapePressed() { return g_pfnMovieEscapePressed && g_pfnMovieEscapePressed(); }
+bool escapePressed() { return qel::Installed<MovieEscapeKey>::get().bPressed(); }
 
 }  // namespace
 
-bool (*g_pfnMovieEscapePressed)() = &escapeCommandPressed;
+bool MovieEscapeKey::bPressed() { return escapeCommandPressed(); }
 
 bool MemoryMovieSurface::create(uint32_t w, uint32_t h) {
     width = w;

@@ -3,6 +3,7 @@
 // off-screen surface of the movie's size and stretched onto the back buffer.
 #pragma once
 
+#include "game/foundation/installed.h"
 #include "platform/movie/movie.h"
 
 #include <cstdint>
@@ -68,9 +69,13 @@ void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)());
 // The surface of the open movie (null when none).
 MovieSurface* Movie_pSurface();
 
-// Whether the key command "Escape Screen" was just pressed (by default the
-// key bindings' answer for command 7). Null: never.
-extern bool (*g_pfnMovieEscapePressed)();
+// Whether the key command "Escape Screen" was just pressed. Nothing
+// installed: the key bindings' answer for command 7 (tests install their own).
+class MovieEscapeKey {
+public:
+    virtual ~MovieEscapeKey() = default;
+    virtual bool bPressed();
+};
 
 MovieHandle* Movie_pOpen(const char* path);
 void Movie_vClose();

@@ -45,15 +45,14 @@ protected:
         qel::stream::setBackend(&streams);
         g_endCalls = 0;
         g_escape = false;
-        saved = g_pfnMovieEscapePressed;
-        g_pfnMovieEscapePressed = &escapeQuery;
+        qel::Installed<MovieEscapeKey>::install(&escapeKey);
         g_Settings.Video.bit_depth = 32;
         Music_vStop();
     }
     void TearDown() override {
         Movie_vClose();
         Movie_vSetEndCallback(nullptr, nullptr);
-        g_pfnMovieEscapePressed = saved;
+        qel::Installed<MovieEscapeKey>::install(nullptr);
         qel::time::setClock(nullptr);
         qel::stream::setBackend(nullptr);
         Music_vRelease();
@@ -61,7 +60,9 @@ protected:
     MemoryMovieSurface* surface() { return static_cast<MemoryMovieSurface*>(Movie_pSurface()); }
 
     static fsys::path dir;
-    bool (*saved)() = nullptr;
+    struct TestEscapeKey : MovieEscapeKey {
+        bool bPressed() override { return escapeQuery(); }
+    } escapeKey;
     qel::time::FakeClock clock;
     qel::stream::FakeStreamBackend streams;
 };

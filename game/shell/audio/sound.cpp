@@ -1,12 +1,11 @@
 #include "game/shell/audio/sound.h"
 
 #include "game/shell/audio/soundmgr.h"
+#include "platform/base/byteorder.h"
 
 #include <cmath>
 #include <cstring>
 
-SoundView* g_pSoundView = nullptr;
-std::vector<SoundBody*>* g_pSoundBodies = nullptr;
 HWND g_hSoundWindow = nullptr;
 
 namespace {
@@ -18,12 +17,6 @@ constexpr uint32_t kTakeOverRewindBytes = 10000;
 
 bool any3DFlag(uint32_t flags) {
     return (flags & (SOUNDPARAM_POSITION | SOUNDPARAM_VELOCITY | SOUNDPARAM_MINDISTANCE | SOUNDPARAM_MAXDISTANCE)) != 0;
-}
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -214,16 +207,16 @@ HRESULT cssSoundSlot::iLoadOpenWave(IDirectSound* ds, bool space, int type, int 
         closeFile();
         return E_FAIL;
     }
-    Format.wFormatTag = le16(raw);
-    Format.nChannels = le16(raw + 2);
-    Format.nSamplesPerSec = le32(raw + 4);
-    Format.nAvgBytesPerSec = le32(raw + 8);
-    Format.nBlockAlign = le16(raw + 12);
-    Format.wBitsPerSample = le16(raw + 14);
+    Format.wFormatTag = qel::readLE16(raw);
+    Format.nChannels = qel::readLE16(raw + 2);
+    Format.nSamplesPerSec = qel::readLE32(raw + 4);
+    Format.nAvgBytesPerSec = qel::readLE32(raw + 8);
+    Format.nBlockAlign = qel::readLE16(raw + 12);
+    Format.wBitsPerSample = qel::readLE16(raw + 14);
     Format.cbSize = 0;
     if (Format.wFormatTag != WAVE_FORMAT_PCM && want == 18) {
         // Extra format bytes: they must lie inside the chunk.
-        uint16_t extra = le16(raw + 16);
+        uint16_t extra = qel::readLE16(raw + 16);
         if (static_cast<uint32_t>(extra) > ckIn.cksize - 18 || mmioSeek(hFile, extra, MMIO_SEEK_CUR) < 0) {
             closeFile();
             return E_FAIL;
@@ -374,8 +367,8 @@ void cssSoundSlot::vSetParams(const stcSoundParams& params) {
 // --- positional play -------------------------------------------------------------------------
 
 bool Sound_bListenerRelative(const D3DVECTOR& w, D3DVECTOR& out) {
-    if (!g_pSoundView) return false;
-    const SoundView& v = *g_pSoundView;
+    if (!pSoundView()) return false;
+    const SoundView& v = *pSoundView();
     const float(*m)[4] = v.mCamera.m;
     if (v.bFullMap) {
         const float s = v.fSavedMapDistance;
@@ -393,8 +386,8 @@ bool Sound_bListenerRelative(const D3DVECTOR& w, D3DVECTOR& out) {
 }
 
 D3DVECTOR Sound_vListenerRelativeVelocity(const D3DVECTOR& d) {
-    if (!g_pSoundView) return D3DVECTOR{0.0f, 0.0f, 0.0f};
-    const float(*m)[4] = g_pSoundView->mCamera.m;
+    if (!pSoundView()) return D3DVECTOR{0.0f, 0.0f, 0.0f};
+    const float(*m)[4] = pSoundView()->mCamera.m;
     return D3DVECTOR{d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0], d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1],
                      d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2]};
 }
@@ -412,7 +405,7 @@ void Sound_vPlaySlot(int slot) {
 
 void Sound_vUpdate3DSound(const D3DVECTOR& position, const D3DVECTOR& velocity, int slot, float minDistance,
                           float rangeFactor) {
-    if (!Sound_bChannelOn(SOUNDCH_3D) || !g_pSoundView) return;
+    if (!Sound_bChannelOn(SOUNDCH_3D) || !pSoundView()) return;
     cssSoundSlot* s = Sound_rManager().pSlot(slot);
     if (!s || !s->bIsLoaded() || !s->b3D || s->iType != 2) return;
     D3DVECTOR rel{};

@@ -50,15 +50,15 @@ protected:
         g_Settings.Interface.flag_fog_of_war = 0;
         g_Settings.Scenario.flag_scenario_edit_mode = 0;
         qel::audio::setDeviceMode(DeviceMode::Recording);
-        g_pSoundView = &view;
-        g_pSoundBodies = &bodies;
+        qel::Installed<SoundView>::install(&view);
+        qel::Installed<SoundBodies>::install(&heard);
     }
     void TearDown() override {
         // The tests' bodies live on their own stacks and are gone by now.
         bodies.clear();
         Audio_vRelease();
-        g_pSoundView = nullptr;
-        g_pSoundBodies = nullptr;
+        qel::Installed<SoundView>::install(nullptr);
+        qel::Installed<SoundBodies>::install(nullptr);
         qel::Installed<SoundRandom>::install(nullptr);
         qel::Installed<AudioStreams>::install(nullptr);
         g_Settings.Audio = AudioSettings{};
@@ -124,6 +124,7 @@ protected:
     std::string dir;
     SoundView view;
     std::vector<SoundBody*> bodies;
+    SoundBodiesOf heard{bodies};
 };
 
 TEST(VolumeTable, DesignedEntries) {
@@ -355,10 +356,10 @@ TEST_F(SoundTest, PositionalPlayRangeHeightAndListenerFrame) {
     Sound_vUpdate3DSound(still, still, 0, 10.0f, 100.0f);
     EXPECT_FALSE(slot(0).bIsPlaying());
     s.vStopAll();
-    g_pSoundView = nullptr;
+    qel::Installed<SoundView>::install(nullptr);
     Sound_vUpdate3DSound(still, still, 12, 10.0f, 100.0f);
     EXPECT_FALSE(s.bIsPlaying());
-    g_pSoundView = &view;
+    qel::Installed<SoundView>::install(&view);
     Sound_vEnable3DSounds(false);
     Sound_vUpdate3DSound(still, still, 12, 10.0f, 100.0f);
     EXPECT_FALSE(s.bIsPlaying());

@@ -43,8 +43,9 @@ struct SoundBody {
     HumAttachment hum;
 };
 
-// STAND-IN for the interface manager's camera and selection. Null while
-// there is no interface manager or no player camera.
+// STAND-IN for the interface manager's camera and selection, installed
+// (qel::Installed<SoundView>) while there is an interface manager with a
+// player camera.
 struct SoundView {
     SoundMatrix mCamera{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     D3DVECTOR vCameraPosition{0.0f, 0.0f, 0.0f};
@@ -54,10 +55,31 @@ struct SoundView {
     std::vector<SoundBody*> selection;
     int iViewingPlayer = 0;
 };
-extern SoundView* g_pSoundView;
+// The installed view; null when none is.
+inline SoundView* pSoundView() {
+    return qel::Installed<SoundView>::bInstalled() ? &qel::Installed<SoundView>::get() : nullptr;
+}
 
-// STAND-IN for the global list of all body transforms. Null: no bodies.
-extern std::vector<SoundBody*>* g_pSoundBodies;
+// STAND-IN for the global list of all body transforms: the bodies the sound
+// code hears. Nothing installed: no bodies.
+class SoundBodies {
+public:
+    virtual ~SoundBodies() = default;
+    virtual const std::vector<SoundBody*>& rBodies() {
+        static const std::vector<SoundBody*> none;
+        return none;
+    }
+};
+
+// A list kept elsewhere, heard as it is at each use.
+class SoundBodiesOf : public SoundBodies {
+public:
+    explicit SoundBodiesOf(const std::vector<SoundBody*>& list) : m_rList(list) {}
+    const std::vector<SoundBody*>& rBodies() override { return m_rList; }
+
+private:
+    const std::vector<SoundBody*>& m_rList;
+};
 
 // The local random stream as the chatter draws from it: a draw of 15 or more
 // bits. Nothing installed: the sound code's own generator.

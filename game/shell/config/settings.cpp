@@ -251,7 +251,7 @@ void Settings::vLoad(const char* workingFolder) {
     bReadAll(ini_path);
     if (!qel::fs::isDirectory(qel::fs::join(working_directory, data_directory)))
         loadWarning("the data folder %s is missing from %s", data_directory, working_directory);
-    if (this == &g_Settings) g_pDebugSwitches = &Debug;
+    if (this == &g_Settings) qel::Installed<DebugSwitches>::install(&Debug);
 }
 
 void Settings::vCheckSettingsFile() const {

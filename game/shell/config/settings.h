@@ -440,7 +440,7 @@ struct ScenarioSettings {
 };
 
 // Section "Debug". The switches the error reporters consult are the fields of
-// DebugSwitches; the settings bind g_pDebugSwitches to this part.
+// DebugSwitches; the settings install this part (qel::Installed<DebugSwitches>).
 struct DebugSettings : DebugSwitches {
     int warning_on = 1;
     int print_on_ai = 0;
@@ -616,7 +616,7 @@ struct Settings {
     Settings& operator=(const Settings&) = delete;
 
     // Tail defaults, the working folder and ini_path, the default paths, then
-    // bReadAll(ini_path); binds g_pDebugSwitches to Debug. The editor icon
+    // bReadAll(ini_path); installs Debug as the debug switches. The editor icon
     // lists, the folder preparation and the races archive are separate boot
     // steps of the program entry, run after the instance lock.
     void vLoad();

@@ -357,20 +357,20 @@ TEST_F(SettingsTest, GarbageFileLoadsWithoutCrashing) {
 }
 
 TEST_F(SettingsTest, GlobalRecordBindsTheDebugSwitches) {
-    DebugSwitches* before = g_pDebugSwitches;
+    DebugSwitches* before = &qel::Installed<DebugSwitches>::get();
     putIni("[Debug]\nstuffout_on=1\ntrace_on=1\nprint_on_ai_build=1\n");
     g_Settings.vLoad(dir_.c_str());
-    ASSERT_EQ(g_pDebugSwitches, static_cast<DebugSwitches*>(&g_Settings.Debug));
-    EXPECT_EQ(g_pDebugSwitches->stuffout_on, 1);
-    EXPECT_EQ(g_pDebugSwitches->trace_on, 1);
-    EXPECT_EQ(g_pDebugSwitches->print_on_ai_build, 1);
-    EXPECT_EQ(g_pDebugSwitches->error_on, 0);
+    ASSERT_EQ(&qel::Installed<DebugSwitches>::get(), static_cast<DebugSwitches*>(&g_Settings.Debug));
+    EXPECT_EQ(qel::Installed<DebugSwitches>::get().stuffout_on, 1);
+    EXPECT_EQ(qel::Installed<DebugSwitches>::get().trace_on, 1);
+    EXPECT_EQ(qel::Installed<DebugSwitches>::get().print_on_ai_build, 1);
+    EXPECT_EQ(qel::Installed<DebugSwitches>::get().error_on, 0);
 
     // A second record does not take the binding.
     auto other = std::make_unique<Settings>();
     other->vLoad(dir_.c_str());
-    EXPECT_EQ(g_pDebugSwitches, static_cast<DebugSwitches*>(&g_Settings.Debug));
-    g_pDebugSwitches = before;
+    EXPECT_EQ(&qel::Installed<DebugSwitches>::get(), static_cast<DebugSwitches*>(&g_Settings.Debug));
+    qel::Installed<DebugSwitches>::install(before);
 }
 
 TEST_F(SettingsTest, LoadFindsTheFileInTheCurrentFolderInAnyCase) {

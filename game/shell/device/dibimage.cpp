@@ -2,6 +2,7 @@
 
 #include "game/foundation/big_file.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 
 #include <climits>
@@ -13,15 +14,6 @@ std::string CurrentTextureFolder;
 
 namespace {
 
-uint16_t le16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t le32(const BYTE* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void put16(std::vector<BYTE>& out, uint32_t v) {
-    out.push_back(BYTE(v));
-    out.push_back(BYTE(v >> 8));
-}
-void put32(std::vector<BYTE>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(BYTE(v >> (8 * i)));
-}
 
 bool refuse(DibImage* image) {
     if (image && image->bValid) Dib_bDestroy(image);
@@ -32,17 +24,17 @@ bool refuse(DibImage* image) {
 bool validBits(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 void putHeader(std::vector<BYTE>& out, const BITMAPINFOHEADER& h) {
-    put32(out, h.biSize);
-    put32(out, uint32_t(h.biWidth));
-    put32(out, uint32_t(h.biHeight));
-    put16(out, h.biPlanes);
-    put16(out, h.biBitCount);
-    put32(out, h.biCompression);
-    put32(out, h.biSizeImage);
-    put32(out, uint32_t(h.biXPelsPerMeter));
-    put32(out, uint32_t(h.biYPelsPerMeter));
-    put32(out, h.biClrUsed);
-    put32(out, h.biClrImportant);
+    qel::appendLE32(out, h.biSize);
+    qel::appendLE32(out, uint32_t(h.biWidth));
+    qel::appendLE32(out, uint32_t(h.biHeight));
+    qel::appendLE16(out, h.biPlanes);
+    qel::appendLE16(out, h.biBitCount);
+    qel::appendLE32(out, h.biCompression);
+    qel::appendLE32(out, h.biSizeImage);
+    qel::appendLE32(out, uint32_t(h.biXPelsPerMeter));
+    qel::appendLE32(out, uint32_t(h.biYPelsPerMeter));
+    qel::appendLE32(out, h.biClrUsed);
+    qel::appendLE32(out, h.biClrImportant);
 }
 
 // Rows bottom-up with a positive height: the form files and the clipboard use.
@@ -262,16 +254,16 @@ bool Dib_bLoadBMPFromMemory(DibImage* image, const BYTE* p, size_t size) {
     if (!image) return false;
     *image = DibImage{};
     if (!p || size < 54 || p[0] != 'B' || p[1] != 'M') return refuse(image);
-    const uint32_t fileSize = le32(p + 2);
-    const uint32_t pixelOffset = le32(p + 10);
+    const uint32_t fileSize = qel::readLE32(p + 2);
+    const uint32_t pixelOffset = qel::readLE32(p + 10);
     if (pixelOffset >= fileSize) return refuse(image);
-    if (le32(p + 14) != 40) return refuse(image);
-    const int32_t width = int32_t(le32(p + 18));
-    const int32_t height = int32_t(le32(p + 22));
-    const int bits = le16(p + 28);
-    const uint32_t compression = le32(p + 30);
-    const uint32_t sizeImage = le32(p + 34);
-    const uint32_t clrUsed = le32(p + 46);
+    if (qel::readLE32(p + 14) != 40) return refuse(image);
+    const int32_t width = int32_t(qel::readLE32(p + 18));
+    const int32_t height = int32_t(qel::readLE32(p + 22));
+    const int bits = qel::readLE16(p + 28);
+    const uint32_t compression = qel::readLE32(p + 30);
+    const uint32_t sizeImage = qel::readLE32(p + 34);
+    const uint32_t clrUsed = qel::readLE32(p + 46);
     if (width < 1 || width > kDibMaxSide) return refuse(image);
     if (height == 0 || height == INT32_MIN || height > kDibMaxSide || height < -kDibMaxSide) return refuse(image);
     if (!validBits(bits)) return refuse(image);
@@ -315,10 +307,10 @@ bool Dib_bLoadTGAFromMemory(DibImage* image, const BYTE* p, size_t size) {
     const size_t idLength = p[0];  // unsigned: 0 to 255 bytes
     const int mapType = p[1];
     const int type = p[2];
-    const size_t mapLength = le16(p + 5);
+    const size_t mapLength = qel::readLE16(p + 5);
     const int mapEntryBits = p[7];
-    const int width = le16(p + 12);
-    const int height = le16(p + 14);
+    const int width = qel::readLE16(p + 12);
+    const int height = qel::readLE16(p + 14);
     const int bits = p[16];
     const int descriptor = p[17];
     if (mapType != 0 && mapType != 1) return refuse(image);
@@ -345,7 +337,7 @@ bool Dib_bLoadTGAFromMemory(DibImage* image, const BYTE* p, size_t size) {
         for (size_t i = 0; i < mapLength && i < 256; ++i) {
             const BYTE* e = map + i * entryBytes;
             if (entryBytes == 2) {
-                const unsigned v = le16(e);
+                const unsigned v = qel::readLE16(e);
                 const unsigned b = v & 31, g = (v >> 5) & 31, r = (v >> 10) & 31;
                 palette[3 * i] = BYTE((b << 3) | (b >> 2));
                 palette[3 * i + 1] = BYTE((g << 3) | (g >> 2));
@@ -379,10 +371,10 @@ bool Dib_bSaveBMP(const DibImage* image, const char* name) {
     out.reserve(54 + table + image->pixels.size());
     out.push_back('B');
     out.push_back('M');
-    put32(out, uint32_t(image->pixels.size()) + table + 54);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, table + 54);
+    qel::appendLE32(out, uint32_t(image->pixels.size()) + table + 54);
+    qel::appendLE16(out, 0);
+    qel::appendLE16(out, 0);
+    qel::appendLE32(out, table + 54);
     BITMAPINFOHEADER header = image->header;
     header.biXPelsPerMeter = kDibPixelsPerMetre;
     header.biYPelsPerMeter = kDibPixelsPerMetre;

@@ -114,9 +114,9 @@ TEST(DibImage, DrawingContextDrawsIntoThePixelsAndStretchesOut) {
         EXPECT_EQ(GetPixel(dc, 5, 0), RGB(255, 255, 255)) << bits;
         EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0)) << bits;
         // Row 0 of the pixels is the top row.
-        if (bits == 8) EXPECT_EQ(img.row(0)[5], 1);
-        if (bits == 24) EXPECT_EQ(img.row(0)[15], 255);
-        if (bits == 4) EXPECT_EQ(img.row(3)[0] >> 4, 1);
+        if (bits == 8) { EXPECT_EQ(img.row(0)[5], 1); }
+        if (bits == 24) { EXPECT_EQ(img.row(0)[15], 255); }
+        if (bits == 4) { EXPECT_EQ(img.row(3)[0] >> 4, 1); }
         // Stretched twice as large onto a 32-bit canvas.
         std::vector<uint32_t> canvas(size_t(12) * 8, 0x00808080u);
         qel::gdi::Pixels px;

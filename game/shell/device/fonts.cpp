@@ -12,6 +12,7 @@
 #include "game/shell/device/framewrk.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/statecache_hooks.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 
 #include <algorithm>
@@ -31,11 +32,6 @@ BitmapFont* s_current = nullptr;
 float s_height = 14.0f;
 DWORD s_color = 0xFFFFFFFFu;
 int s_mode = 0;
-
-int32_t readLE32(const unsigned char* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-                                (uint32_t(p[3]) << 24));
-}
 
 const BitmapGlyph* glyphOf(const BitmapFont* font, int ch) {
     ch &= 0xFF;
@@ -136,14 +132,14 @@ bool loadBitmap(BitmapFont* font, const char* name) {
 bool Font_bParseGlyphTable(const unsigned char* data, int size, BitmapFont* font) {
     if (!data || !font || size < FONT_TABLE_SIZE) return false;
     const unsigned char* blank = data + 32 * 16;
-    if (readLE32(blank + 12) == -1) return false;
+    if (qel::readLE32Signed(blank + 12) == -1) return false;
     font->iCount = FONT_GLYPHS;
-    font->iHeight = readLE32(blank + 12) - readLE32(blank + 4);
+    font->iHeight = qel::readLE32Signed(blank + 12) - qel::readLE32Signed(blank + 4);
     if (font->iHeight <= 0) return false;
     for (int i = 0; i < FONT_GLYPHS; ++i) {
         const unsigned char* r = data + i * 16;
         BitmapGlyph& g = font->glyphs[i];
-        const int32_t left = readLE32(r), top = readLE32(r + 4), right = readLE32(r + 8), bottom = readLE32(r + 12);
+        const int32_t left = qel::readLE32Signed(r), top = qel::readLE32Signed(r + 4), right = qel::readLE32Signed(r + 8), bottom = qel::readLE32Signed(r + 12);
         if (bottom == -1) {
             g.tu0 = g.tv0 = -1.0f;
             g.iWidth = -1;

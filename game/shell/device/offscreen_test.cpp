@@ -79,11 +79,11 @@ TEST(OffscreenTest, AFillWithoutPixelsIsReported) {
         const DibImage* pFind(const char*) override { return &s_empty; }
     } bitmaps;
     qel::Installed<BitmapResources>::Scope scope(&bitmaps);
-    const int savedStuff = g_pDebugSwitches->stuffout_on;
-    g_pDebugSwitches->stuffout_on = 1;
+    const int savedStuff = qel::Installed<DebugSwitches>::get().stuffout_on;
+    qel::Installed<DebugSwitches>::get().stuffout_on = 1;
     SurfaceBitmap picture;
     EXPECT_EQ(dev.fw()->LoadSurfBitmap4(&picture, "empty", 0, 0), 1);
-    g_pDebugSwitches->stuffout_on = savedStuff;
+    qel::Installed<DebugSwitches>::get().stuffout_on = savedStuff;
     ASSERT_NE(picture.pSurface, nullptr);
     EXPECT_EQ(picture.iWidth, 4);
     picture.pSurface->Release();

@@ -30,9 +30,6 @@ bool g_bCaptured = false;
 POINT g_CapturedPoint = {0, 0};
 DWORD g_dwEditClassStyle = 0;
 
-DIHost* g_pHost = nullptr;
-DIDefaultHost* g_pDefaultHost = nullptr;
-
 constexpr int kOnceKeys[] = {
     DIK_ESCAPE, DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7, DIK_8, DIK_9, DIK_0, DIK_MINUS, DIK_EQUALS,
     DIK_TAB, DIK_W, DIK_R, DIK_T, DIK_O, DIK_P, DIK_D, DIK_F, DIK_G, DIK_H, DIK_GRAVE, DIK_BACKSLASH, DIK_M,
@@ -191,13 +188,7 @@ void DIDefaultHost::setCursorPos(int x, int y) { qel::input::backend().warpCurso
 void DIDefaultHost::showCursor(bool show) { qel::input::backend().showCursor(show); }
 void DIDefaultHost::setRelativeMouse(bool on) { qel::input::backend().setRelativeMode(on); }
 
-void DI_vSetHost(DIHost* host) { g_pHost = host; }
-
-DIHost& DI_rGetHost() {
-    if (g_pHost) return *g_pHost;
-    if (!g_pDefaultHost) g_pDefaultHost = new DIDefaultHost();
-    return *g_pDefaultHost;
-}
+DIHost& DI_rGetHost() { return qel::Installed<DIHost>::get(); }
 
 // --- window-message key table ------------------------------------------------------
 

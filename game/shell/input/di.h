@@ -73,8 +73,8 @@ void Keys_vResetVirtualKeys();
 void Keys_vToggleLatchKeys();
 void Keys_vUpdateVirtualModifiers();
 
-// Window-system services; a DIDefaultHost is used until one is set. Not owned.
-void DI_vSetHost(DIHost* host);
+// Window-system services: the installed host (qel::Installed<DIHost>, see
+// di_host.h), a DIDefaultHost until one is installed.
 DIHost& DI_rGetHost();
 
 // Creates the DirectInput object and both devices. A failing DirectInput

@@ -2,10 +2,11 @@
 // keyboard and mouse code asks for (foreground and focus windows, the "Edit"
 // class, the cursor, system metrics and the keyboard repeat settings).
 // `DIDefaultHost` answers them for one game window from the input backend of
-// platform/input; the program entry may install another host (DI_vSetHost)
-// that forwards to platform/window.
+// platform/input; the program entry installs another host
+// (qel::Installed<DIHost>) that forwards to platform/window.
 #pragma once
 
+#include "platform/base/installed.h"
 #include "platform/base/win32types.h"
 
 class DIHost {
@@ -77,8 +78,14 @@ public:
     int screenHeight() override { return height; }
 };
 
+// Nothing installed: the default host answers for one game window.
+template <>
+struct qel::InstalledDefault<DIHost> {
+    using type = DIDefaultHost;
+};
+
 // The host over the window layer (platform/window): the program installs it
-// with DI_vSetHost once the game window exists. The layer has no class-style
+// (qel::Installed<DIHost>) once the game window exists. The layer has no class-style
 // query; a window of class "Edit" stands for the "Edit" class style.
 class DIWindowHost : public DIHost {
 public:

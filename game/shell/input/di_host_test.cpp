@@ -47,7 +47,7 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
     qel::window::injectActivate(game, true);
     pump();
     DIWindowHost host(game);
-    DI_vSetHost(&host);
+    qel::Installed<DIHost>::install(&host);
     ASSERT_TRUE(DI_bCreate(nullptr, game));
     EXPECT_EQ(g_uKeyRepeatDelay, 500u);  // the layer reports no keyboard settings
     EXPECT_EQ(g_uKeyRepeatInterval, 237u);
@@ -86,7 +86,7 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
     EXPECT_EQ(g_iVKShiftDown, 0);
 
     DI_vRelease();
-    DI_vSetHost(nullptr);
+    qel::Installed<DIHost>::install(nullptr);
     qel::input::setBackend(nullptr);
     qel::window::shutdown();
     qel::time::setClock(nullptr);

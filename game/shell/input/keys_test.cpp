@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         qel::time::setClock(&clock);
         qel::input::setBackend(&input);
-        DI_vSetHost(&host);
+        qel::Installed<DIHost>::install(&host);
         ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
         g_Settings.game_mode = 2;
         g_Settings.Scenario.flag_scenario_edit_mode = 0;
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         DI_vRelease();
-        DI_vSetHost(nullptr);
+        qel::Installed<DIHost>::install(nullptr);
         qel::input::setBackend(nullptr);
         qel::time::setClock(nullptr);
         Keys_vSetDefaults();

@@ -58,14 +58,14 @@ StuffScope::StuffScope() {
     char tmpl[] = "/tmp/qel_shell_testXXXXXX";
     dir_ = mkdtemp(tmpl);
     std::filesystem::current_path(dir_);
-    oldSwitches_ = g_pDebugSwitches;
+    oldSwitches_ = &qel::Installed<DebugSwitches>::get();
     switches_.stuffout_on = 1;
-    g_pDebugSwitches = &switches_;
+    qel::Installed<DebugSwitches>::install(&switches_);
     ResetTraceFiles();
 }
 
 StuffScope::~StuffScope() {
-    g_pDebugSwitches = oldSwitches_;
+    qel::Installed<DebugSwitches>::install(oldSwitches_);
     ResetTraceFiles();
     std::filesystem::current_path(oldDir_);
     std::error_code ec;

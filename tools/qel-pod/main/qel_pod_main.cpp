@@ -10,6 +10,7 @@
 //   qel-pod samples FOLDER                the sample models and their textures
 #include "game/foundation/big_file.h"
 #include "game/models/pod.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "tools/qel-pod/main/render.h"
@@ -109,10 +110,6 @@ std::string maskNames(uint32_t mask) {
     return out;
 }
 
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 int dump(const std::string& spec) {
     Source src;
     if (!bLoadSource(spec, src)) return 1;
@@ -128,8 +125,8 @@ int dump(const std::string& spec) {
         std::memcpy(tag, b, 3);
         std::printf("file %s (%zu bytes), %s\n", src.name.c_str(), src.bytes.size(),
                     src.archive ? "from the archive" : "a loose file");
-        std::printf("header: tag \"%s\", vertices %u, indices %u, submeshes %u\n", tag, le32(b + kPodHeaderTotalVertices),
-                    le32(b + kPodHeaderTotalIndices), le32(b + kPodHeaderSubmeshCount));
+        std::printf("header: tag \"%s\", vertices %u, indices %u, submeshes %u\n", tag, qel::readLE32(b + kPodHeaderTotalVertices),
+                    qel::readLE32(b + kPodHeaderTotalIndices), qel::readLE32(b + kPodHeaderSubmeshCount));
     }
     Registrations reg;
     PodTextureRegistry* old = Pod_pInstallTextureRegistry(&reg);

@@ -1,5 +1,7 @@
 #include "tools/qel-pod/main/render.h"
 
+#include "platform/base/byteorder.h"
+
 #include "tools/qel-pod/samples.h"
 
 #include <algorithm>
@@ -23,16 +25,12 @@ struct Image {
     }
 };
 
-uint32_t rd32(const std::vector<unsigned char>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
 // Only the plain 24-bit bottom-up files the sample generator writes.
 Image decode(const std::vector<unsigned char>& b) {
     Image img;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || (b[28] | b[29] << 8) != 24) return img;
-    const int w = int(rd32(b, 18)), h = int(rd32(b, 22));
-    const size_t off = rd32(b, 10), stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || qel::readLE16(&b[28]) != 24) return img;
+    const int w = int(qel::readLE32(&b[18])), h = int(qel::readLE32(&b[22]));
+    const size_t off = qel::readLE32(&b[10]), stride = (size_t(w) * 3 + 3) & ~size_t(3);
     if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || off + stride * size_t(h) > b.size()) return img;
     img.w = w, img.h = h;
     img.rgb.resize(size_t(w) * size_t(h));
