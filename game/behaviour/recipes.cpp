@@ -80,7 +80,7 @@ cssCommand* Op(cssCommand* c, int32_t op) {
 void vNew(cssOrder& o, cssCommand* c) { o.iAddCommand(c); }
 // Joins the last group.
 void vJoin(cssOrder& o, cssCommand* c) {
-    if (!o.vInsertMission(c, o.iGetLastPriority())) vDestroyEntry(c);
+    if (!o.bInsertMission(c, o.iGetLastPriority())) vDestroyEntry(c);
 }
 
 // The resource recipe: reach-and-stay request alone, then the move, the

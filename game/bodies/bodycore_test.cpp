@@ -138,7 +138,9 @@ TEST(PreUpdate, AStealBoardingGoesOnAgainstAnEnemyWithoutAWorkingComputerAndEnds
         boarder->vUpdMissions(1.0f, nullptr);
         EXPECT_EQ(boarder->pGetMission(0)->iType, c.head) << c.unitType << " " << c.sameTeam;
         EXPECT_EQ(boarder->prFindMission(MISSION_REATTACH) != nullptr, c.reattach) << c.unitType;
-        if (c.unitType == 61 && boarder->pUnitDyn) EXPECT_EQ(boarder->pUnitDyn->fSpecial[0], 0.0f);
+        if (c.unitType == 61 && boarder->pUnitDyn) {
+            EXPECT_EQ(boarder->pUnitDyn->fSpecial[0], 0.0f);
+        }
         world.vClear();
     }
 }
