@@ -8,8 +8,11 @@
 #   QEL_FUZZ_PARALLEL  targets run at the same time (default 2)
 #   QEL_FUZZ_TARGETS   run only these targets (space-separated)
 #   QEL_FUZZ_BUILD     build folder (default build-fuzz)
+#   QEL_FUZZ_TIMEOUT   seconds one input may take before it counts as a hang
+#                      (default 25; raise it on a machine others load heavily)
 # Crashing inputs are kept in <build>/fuzz-findings, logs in <build>/fuzz-logs;
-# each target runs in <build>/fuzz-work/<target>.
+# each target runs in <build>/fuzz-work/<target>. Inputs that were only slow
+# (libFuzzer's slow-unit files) are counted but are no finding.
 set -euo pipefail
 if [ $# -ne 1 ] || ! [[ "$1" =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
   echo "usage: scripts/fuzz.sh SECONDS" >&2
@@ -24,6 +27,11 @@ bash scripts/install-deps.sh clang libclang-rt-dev
 build="${QEL_FUZZ_BUILD:-build-fuzz}"
 jobs="${QEL_JOBS:-$(nproc)}"
 parallel="${QEL_FUZZ_PARALLEL:-2}"
+timeout="${QEL_FUZZ_TIMEOUT:-25}"
+if ! [[ "$timeout" =~ ^[0-9]+$ ]] || [ "$timeout" -lt 1 ]; then
+  echo "fuzz: QEL_FUZZ_TIMEOUT must be a number of seconds" >&2
+  exit 2
+fi
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQEL_FUZZ=ON -DQEL_SANITIZE=ON -DQEL_BUILD_TESTS=OFF -DBUILD_TESTING=OFF
@@ -48,7 +56,7 @@ run_one() {
   mkdir -p "$build/fuzz-work/$t"
   # The program writes its built-in seeds into the corpus folder first.
   (cd "$build/fuzz-work/$t" &&
-    "$build/bin/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$build/bin/$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t") > "$log" 2>&1
 }
 
@@ -67,7 +75,7 @@ for i in "${!pids[@]}"; do
 done
 
 failed=0
-printf '\n%-20s %8s %8s %8s %12s  %s\n' target cov ft corpus execs result
+printf '\n%-22s %8s %8s %8s %8s %12s  %s\n' target seconds cov ft corpus execs result
 for t in "${targets[@]}"; do
   log="$build/fuzz-logs/$t.log"
   last="$(grep -E '^#[0-9]+' "$log" | grep 'cov:' | tail -n 1 || true)"
@@ -75,12 +83,20 @@ for t in "${targets[@]}"; do
   ft="$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<< "$last")"
   corp="$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<< "$last")"
   execs="$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -n 1)"
+  ran="$(sed -nE 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/p' "$log" | tail -n 1)"
+  if [ -z "$ran" ]; then  # stopped by a finding: about its runs over its speed
+    rate="$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log" | tail -n 1)"
+    if [ -n "$execs" ] && [ -n "$rate" ] && [ "$rate" -gt 0 ]; then ran="~$((execs / rate))"; fi
+  fi
+  slow="$(find "$build/fuzz-findings" -maxdepth 1 -name "$t-slow-unit-*" | wc -l)"
+  findings="$(find "$build/fuzz-findings" -maxdepth 1 -name "$t-*" ! -name "$t-slow-unit-*" | wc -l)"
   result=ok
-  if [ "${status[$t]}" -ne 0 ] || ls "$build/fuzz-findings/$t-"* >/dev/null 2>&1; then
+  if [ "${status[$t]}" -ne 0 ] || [ "$findings" -gt 0 ]; then
     result="FINDING (see $log)"
     failed=1
   fi
-  printf '%-20s %8s %8s %8s %12s  %s\n' "$t" "${cov:--}" "${ft:--}" "${corp:--}" "${execs:--}" "$result"
+  if [ "$slow" -gt 0 ]; then result="$result, $slow slow inputs kept"; fi
+  printf '%-22s %8s %8s %8s %8s %12s  %s\n' "$t" "${ran:--}" "${cov:--}" "${ft:--}" "${corp:--}" "${execs:--}" "$result"
 done
 if [ "$failed" -ne 0 ]; then
   echo "fuzz: findings above" >&2

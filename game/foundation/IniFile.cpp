@@ -33,7 +33,8 @@ void CIniFile::vSetPath(const char* fmt, ...) {
 
 bool CIniFile::bReadFile() {
     std::string text;
-    if (!qel::fs::readTextFile(szPath, text)) return false;
+    bLoaded = qel::fs::readTextFile(szPath, text);
+    if (!bLoaded) return false;
     vParseText(text.data(), text.size());
     return true;
 }

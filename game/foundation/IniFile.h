@@ -28,6 +28,9 @@ public:
     int iKeyCount = 0;
     std::vector<std::string> ppKeyNames;  // parallel to aKeys
     const char* pcError = "";
+    // True once bReadFile has read the file (false for one missing, not a
+    // file, or unreadable).
+    bool bLoaded = false;
 
     // Sets the path from a printf-style format (cut to 1023 characters).
     void vSetPath(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

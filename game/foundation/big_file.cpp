@@ -1,6 +1,7 @@
 #include "game/foundation/big_file.h"
 
 #include "game/foundation/qelerror.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/md5.h"
 #include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
@@ -623,4 +624,19 @@ void FormatByteSize(int64_t size, char* text, size_t capacity) {
         qel::formatText(text, capacity, "%1.1f KB", double(size) / 1024.0);
     else
         qel::formatText(text, capacity, "%1.1f MB", double(size) / 1048576.0);
+}
+
+void BigFile_vNameUnopened(const char* path, const char* what, const char* consequence) {
+    const char* p = path ? path : "";
+    const std::string why = !qel::fs::exists(p)                 ? std::string("missing")
+                            : !BigFile_LastProblem().check.empty() ? "damaged: " + BigFile_LastProblem().check
+                                                                   : std::string("unreadable, not a file or damaged");
+    DataWarning(p, "%s %s: %s; %s", what ? what : "archive", p, why.c_str(), consequence ? consequence : "not used");
+}
+
+std::string BigFile_sMemberLabel(const char* member) {
+    const std::string name = member ? member : "";
+    const std::string& archive = OpenArchives.pcLastFoundArchive;
+    if (archive.empty()) return name;
+    return std::string(pBaseName(archive.c_str())) + ":" + name;
 }

@@ -123,6 +123,14 @@ const BigFileProblem& BigFile_LastProblem();
 // bytes outside printable ASCII, backslashes and quotes as \xNN.
 std::string BigFile_sPrintableName(const char* name);
 
+// Names an archive that could not be opened (missing, unreadable, not a file
+// or damaged; what BigFile_LastProblem found wrong is said) as a data
+// warning: "`what` PATH: ...; `consequence`".
+void BigFile_vNameUnopened(const char* path, const char* what, const char* consequence);
+// "archive.res:member" for a member the last BigFile_FindMember found (the
+// archive's file name only), or the member name alone when none was found.
+std::string BigFile_sMemberLabel(const char* member);
+
 // Checks a member name before it becomes a file name: refuses empty names,
 // folder separators, drive prefixes, "." and ".." and control characters.
 bool BigFile_bIsSafeMemberName(const char* name);

@@ -1,5 +1,7 @@
 #include "game/foundation/language.h"
 
+#include "game/foundation/datawarning.h"
+
 #include "platform/fs/fs.h"
 
 #include <cstdio>
@@ -132,7 +134,14 @@ bool Lang_Read(const char* languageName) {
     if (!languageName) return false;
     std::string path = std::string("./language/") + languageName + ".lang";
     FILE* f = qel::fs::open(path, "rb");
-    if (!f) return false;
+    if (!f) {
+        // No language file is the English game; one that is there but
+        // cannot be read is named.
+        if (qel::fs::exists(path))
+            DataWarning(path.c_str(), "language file %s: unreadable or not a file; texts stay in English",
+                        path.c_str());
+        return false;
+    }
     std::string english, translation, separator;
     while (readLine(f, english)) {
         if (!readLine(f, translation)) break;

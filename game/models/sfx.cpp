@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 
 #include "game/foundation/IniFile.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/models/effects.h"
@@ -288,14 +290,29 @@ std::string sWriteADI(const cssNavigationData& data, const D3DVECTOR& scale) {
     return text;
 }
 
+namespace {
+// A companion file is optional: only one that is there (a pipe, device,
+// folder or link of the name counts) but could not be used is named.
+bool bCompanionPresent(const std::string& real) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(real, ec));
+}
+}  // namespace
+
 void vReadADI(cssObject& object) {
     if (!object.pNavigation || !object.pNavigation->chains.empty()) return;
     const std::string path = sCompanionPath(object.acName, ".adi");
     if (path.empty()) return;
     std::string text;
-    if (!qel::fs::readTextFile(CompanionLookupScope::sResolve(path), text, 1u << 22)) return;
+    const std::string real = CompanionLookupScope::sResolve(path);
+    if (!qel::fs::readTextFile(real, text, 1u << 22)) {
+        if (bCompanionPresent(real))
+            DataWarning(path.c_str(), "marker file %s: unreadable, not a file or over 4 MB; no markers", path.c_str());
+        return;
+    }
     if (!bParseADI(text.data(), text.size(), object.rScale, *object.pNavigation))
-        StuffOut("Marker file [%s] refused: cut short or counts out of bounds", path.c_str());
+        DataWarning(path.c_str(), "marker file %s: refused (cut short or counts out of bounds); no markers",
+                    path.c_str());
     else
         object.bOwnsMarkers = 1;
 }
@@ -311,7 +328,11 @@ bool bWriteADI(const cssObject& object) {
 CIniFile* pOpenSfx(const char* name) {
     const std::string path = sCompanionPath(name, ".sfx");
     if (path.empty()) return nullptr;
-    return CompanionLookupScope::pOpenIni(path);
+    CIniFile* file = CompanionLookupScope::pOpenIni(path);
+    if (file && !file->bLoaded && bCompanionPresent(file->szPath))
+        DataWarning(path.c_str(), "model settings %s: unreadable or not a file; the model loads without them",
+                    path.c_str());
+    return file;
 }
 
 std::vector<std::string> ReadInstanceModelLines(const char* name) {

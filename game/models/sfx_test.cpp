@@ -6,18 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "game/foundation/IniFile.h"
+#include "game/foundation/datawarning.h"
 #include "game/models/effects.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/models/submask.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -170,6 +175,48 @@ TEST(CompanionScope, AFileIsReadOnceWhileTheScopeLastsUnlessCompanionsAreWritten
     }
     g_Settings.Object.flag_write_pod_file = 0;
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", savedFx.c_str());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+size_t timesShown(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+// Companion files are optional: a model without one loads quietly, but one
+// that is there and cannot be used (a pipe, a link to a device, a marker
+// file with impossible counts) is named where the player sees it, once.
+TEST(CompanionFiles, OnlyOnesThatAreThereButUnusableAreNamedOnce) {
+    char tmpl[] = "/tmp/qelsfxXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path dir = tmpl;
+    const std::string saved = g_Settings.modelsfx_directory;
+    qel::copyText(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, tmpl);
+    ASSERT_EQ(mkfifo((dir / "PIPE.sfx").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "ZERO.adi");
+    std::ofstream(dir / "BAD.adi") << " iAddedMarkers: 1\n NbrNavChains: 99999\n";
+    vClearDataWarnings();
+    ::testing::internal::CaptureStderr();
+    CloseIniFile(pOpenSfx("NONE"));
+    for (int twice = 0; twice < 2; ++twice) CloseIniFile(pOpenSfx("PIPE"));
+    for (const char* name : {"NONE", "ZERO", "BAD", "ZERO"}) {
+        cssObject object(static_cast<const cssObject*>(nullptr));
+        qel::copyText(object.acName, sizeof object.acName, name);
+        vReadADI(object);
+        EXPECT_TRUE(object.pNavigation->chains.empty()) << name;
+    }
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(timesShown(shown, "PIPE.sfx"), 1u) << shown;
+    EXPECT_EQ(timesShown(shown, "ZERO.adi"), 1u) << shown;
+    EXPECT_EQ(timesShown(shown, "BAD.adi"), 1u) << shown;
+    EXPECT_EQ(shown.find("NONE"), std::string::npos) << shown;
+    qel::copyText(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, saved.c_str());
+    vClearDataWarnings();
     std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,27 @@ std::vector<std::string>& reports() {
 }
 constexpr size_t kMaxReports = 500;
 
+// The private unpack folders in use, each with the archive name reports
+// show in its place.
+struct ShownFolder {
+    std::vector<std::string> prefixes;  // the folder as given and as on disk, each with its separator
+    std::string archive;
+};
+std::vector<ShownFolder>& shownFolders() {
+    static std::vector<ShownFolder> f;
+    return f;
+}
+
+std::string withArchiveNames(std::string text) {
+    for (const ShownFolder& f : shownFolders())
+        for (const std::string& prefix : f.prefixes)
+            for (size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+                text.replace(at, prefix.size(), f.archive + ":");
+                at += f.archive.size() + 1;
+            }
+    return text;
+}
+
 // The data file a report is about (the first word naming a table, archive or
 // text file), or the whole report when it names none.
 std::string reportedFile(const std::string& text) {
@@ -38,7 +59,7 @@ std::string reportedFile(const std::string& text) {
 void vTableReport(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    std::string text = qel::formatV(fmt, args);
+    std::string text = withArchiveNames(qel::formatV(fmt, args));
     va_end(args);
     WarningMessage("tables", 0, ERR_MESSAGE, 0, "%s", text.c_str());
     // The player sees it too, once per file.
@@ -47,6 +68,18 @@ void vTableReport(const char* fmt, ...) {
     if (r.size() >= kMaxReports) r.erase(r.begin());
     r.push_back(std::move(text));
 }
+
+TableArchiveScope::TableArchiveScope(const std::string& folder, const std::string& archiveName) {
+    ShownFolder f;
+    f.archive = archiveName;
+    const std::string onDisk = qel::fs::resolve(folder);
+    for (const std::string& base : {folder, onDisk})
+        for (const char* sep : {"\\", "/"})
+            if (!base.empty()) f.prefixes.push_back(base + sep);
+    shownFolders().push_back(std::move(f));
+}
+
+TableArchiveScope::~TableArchiveScope() { shownFolders().pop_back(); }
 
 const std::vector<std::string>& TableReports() { return reports(); }
 void vClearTableReports() {

@@ -21,6 +21,17 @@ void vTableReport(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const std::vector<std::string>& TableReports();
 void vClearTableReports();
 
+// While it lasts, reports name a table of `folder` (a private folder an
+// archive was unpacked into) as the archive's member, "dbf.res:frame.dbf",
+// rather than by its path there.
+class TableArchiveScope {
+public:
+    TableArchiveScope(const std::string& folder, const std::string& archiveName);
+    ~TableArchiveScope();
+    TableArchiveScope(const TableArchiveScope&) = delete;
+    TableArchiveScope& operator=(const TableArchiveScope&) = delete;
+};
+
 class cssDbfTable {
 public:
     cssDbfTable();

@@ -134,9 +134,15 @@ bool bLoadTableArchive(cssGameTables& t, const std::string& archive, const std::
         for (const BigFileMember& m : listing.members) members.emplace_back(m.acName);
         archiveOk = BigFile_bExtractAll(archive.c_str(), folder.c_str(), true);
     }
-    if (!archiveOk) vTableReport("the table archive %s is missing or damaged", archive.c_str());
-    const bool tablesOk = bReadTableSet(t, folder);
-    if (combatTable) LoadCombatTable(t, folder, combatTable);
+    bool tablesOk = false;
+    if (!archiveOk) {
+        // One report for the archive, none for each of its tables.
+        vTableReport("the table archive %s is missing or damaged; no tables read", archive.c_str());
+    } else {
+        TableArchiveScope shown(folder, pBaseName(archive.c_str()));
+        tablesOk = bReadTableSet(t, folder);
+        if (combatTable) LoadCombatTable(t, folder, combatTable);
+    }
     for (const std::string& name : members) {
         const std::string path = qel::fs::join(folder, name);
         if (qel::fs::exists(path) && !DeleteFileA(path.c_str()))

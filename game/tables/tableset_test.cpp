@@ -98,7 +98,9 @@ TEST_F(TableSet, ADamagedTableIsNamedWithDefaultSettings) {
     ::testing::internal::CaptureStderr();
     LoadGameTables();
     const std::string shown = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(shown.find(damaged), std::string::npos) << shown;
+    // Named as the archive's member, not by the private folder it was unpacked into.
+    EXPECT_NE(shown.find("dbf.res:" + damaged), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("qel-tables-"), std::string::npos) << shown;
     EXPECT_NE(shown.find("not usable"), std::string::npos) << shown;
     size_t times = 0;
     for (size_t at = 0; (at = shown.find(damaged, at)) != std::string::npos; at += damaged.size()) ++times;

@@ -3,6 +3,7 @@
 #include "platform/audio/dsound.h"
 
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 #include "platform/stream/avdecode.h"
 #include "platform/time/time.h"
 
@@ -187,7 +188,9 @@ class FileBackend : public Backend {
 public:
     std::unique_ptr<Stream> open(const std::string& path) override {
         std::string real = qel::fs::resolve(path);
-        if (!qel::fs::exists(real) || qel::fs::isDirectory(real)) return nullptr;
+        // The decoder opens the path itself: only a plain file gets that far
+        // (a pipe would hold it forever, a device feed it without end).
+        if (!qel::fs::isRegularFile(real)) return nullptr;
         auto dec = AudioDecoder::open(real);
         if (!dec) return nullptr;
         return std::make_unique<FileStream>(std::move(dec));

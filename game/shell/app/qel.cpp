@@ -7,6 +7,7 @@
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/host.h"
 #include "game/foundation/language.h"
 #include "game/foundation/list.h"
@@ -146,7 +147,7 @@ bool bBuildScenarioHeaderCache() {
         // also goes to the standard error stream.
         if (!BigFile_bExtractHeader(fd.cFileName, "headers", 1)) {
             WarningMessage("Qel", __LINE__, ERR_READ, 0, "scenario header of %s", fd.cFileName);
-            std::fprintf(stderr, "QEL: scenario %s left out: its header cannot be read\n", fd.cFileName);
+            DataWarning(fd.cFileName, "scenario %s: its header cannot be read; left out of the list", fd.cFileName);
         }
     } while (FindNextFileA(h, &fd));
     FindClose(h);

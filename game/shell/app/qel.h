@@ -65,6 +65,10 @@ bool App_bEmptyDataFolder(const char* folder);
 
 // --- scene -------------------------------------------------------------------
 void SceneInit(const char* scenarioPath);
+// Opens the in-game interface archive ("Ingame_ui.res") of the current
+// texture folder; one that cannot be opened is named as a data warning.
+struct BigFileArchive;
+BigFileArchive* App_pOpenInterfaceArchive();
 void SceneEnd();
 // When set, SceneInit and SceneEnd append the name of every service they call
 // (with the text of trace lines and loading messages) in their order.

@@ -4,6 +4,7 @@
 // and materials survive; the state cache is emptied so every state is sent
 // again.
 #include "game/foundation/big_file.h"
+#include "game/shell/app/qel.h"
 #include "game/interface/interface.h"
 #include "game/shell/device/d3dlight.h"
 #include "game/shell/device/d3dtextr.h"
@@ -62,7 +63,7 @@ bool App_bReloadVideo(DDSURFACEDESC2* pMode) {
     DeviceState_vResetCache();
     Textr_vReloadAll();
     CurrentTextureFolder = qel::format("%s\\%s\\", g_Settings.data_directory, g_Settings.ui_art);
-    BigFile_Open((CurrentTextureFolder + "Ingame_ui.res").c_str());
+    App_pOpenInterfaceArchive();
     Font_iLoadFonts();
     BigFile_Close(nullptr);
     if (g_pUIManager) {

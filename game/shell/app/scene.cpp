@@ -89,6 +89,13 @@ void vCreateFullScreenEditor(HWND owner) {
 
 }  // namespace
 
+BigFileArchive* App_pOpenInterfaceArchive() {
+    const std::string archive = CurrentTextureFolder + "Ingame_ui.res";
+    BigFileArchive* opened = BigFile_Open(archive.c_str());
+    if (!opened) BigFile_vNameUnopened(archive.c_str(), "interface archive", "no fonts or interface textures");
+    return opened;
+}
+
 void SceneInit(const char* scenarioPath) {
     bSceneInitialised = true;
     SCENE_CALL(vBeginLoadingScreen, 1, 1);
@@ -127,8 +134,8 @@ void SceneInit(const char* scenarioPath) {
     vTrace("UI Initialized");
     vSetTextureFolder("ui_art", g_Settings.ui_art);
     {
-        std::string archive = CurrentTextureFolder + "Ingame_ui.res";
-        SCENE_CALL(BigFile_Open, archive.c_str());
+        vLogCall("BigFile_Open");
+        App_pOpenInterfaceArchive();
         SCENE_CALL(Font_iLoadFonts);
         SCENE_CALL(vLoadUITextures);
         vTrace("UI Data Loaded");

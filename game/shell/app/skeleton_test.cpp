@@ -241,7 +241,7 @@ TEST_F(SkeletonRun, HeaderCacheReadsRealBundlesAndSkipsBrokenOnes) {
     writeFile(work / "qeldata/scenarios/broken.scn", "not an archive");
     RunResult r = run({});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("scenario broken.scn left out"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("scenario broken.scn: its header cannot be read; left out"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Duel.scn"), std::string::npos) << r.output;
     EXPECT_NE(readFile(work / "stuff.txt").find("SceneInit Out"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "platform/base/strings.h"
 #include "platform/base/win32types.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 #include "platform/stream/stream.h"
 
 #include <algorithm>
@@ -70,6 +71,17 @@ const char* const kEventNames[SPEECH_EVENTS] = {
 std::string dataPath(const std::string& relative) {
     const char* root = g_Settings.working_directory;
     return *root ? qel::fs::join(root, relative) : relative;
+}
+
+// A file a list names is checked when the list is read, so a missing or
+// unusable one is named at start rather than when (or if) it first plays.
+void vCheckListedFile(const char* what, const std::string& path) {
+    if (!qel::fs::isRegularFile(path)) DataWarning(path.c_str(), "%s %s: missing or not a file", what, path.c_str());
+}
+
+// A listed file that is there but does not open as sound.
+void vNameUnplayable(const char* what, const std::string& path) {
+    DataWarning(path.c_str(), "%s %s: missing, damaged or not a sound file; not played", what, path.c_str());
 }
 
 // --- list reading ------------------------------------------------------------------------
@@ -140,7 +152,10 @@ void Music_vOpenTrack(int stream, const char* name, int32_t position) {
     if (g_Music.ahStreams[stream]) return;
     std::string path = dataPath(std::string("qeldata\\MUSIC\\") + name);
     HSTREAM s = Stream_Open(path.c_str());
-    if (!s) return;
+    if (!s) {
+        vNameUnplayable("music track", path);
+        return;
+    }
     g_Music.ahStreams[stream] = s;
     g_Music.iState = MUSICSTATE_WAITING;
     Stream_SetMsPosition(s, position);
@@ -270,6 +285,8 @@ int Music_iLoadList() {
         return E_FAIL;
     }
     Music_vParseList(text.c_str());
+    for (int i = 0; i < g_Music.iTrackCount; ++i)
+        vCheckListedFile("music track", dataPath(std::string("qeldata\\MUSIC\\") + g_Music.aTracks[i].acFileName));
     return 0;
 }
 
@@ -465,6 +482,10 @@ void Speech_vLoadList() {
     const std::string path = dataPath("qeldata\\sounds\\voiceover.txt");
     if (qel::fs::readTextFile(path, text, size_t(1) << 20)) {
         Speech_vParseList(text.c_str());
+        for (const auto& race : g_Speech.aaLines)
+            for (const SpeechLines& lines : race)
+                for (int i = 0; i < lines.iCount; ++i)
+                    vCheckListedFile("voice-over", dataPath(std::string("qeldata\\sounds\\") + lines.aacNames[i]));
     } else {
         DataWarning(path.c_str(), "voice-over list %s: missing or unreadable; no speech", path.c_str());
         std::memset(g_Speech.aaLines, 0, sizeof(g_Speech.aaLines));
@@ -540,7 +561,10 @@ void Speech_vUpdate() {
         if (uint32_t(e.iStamp) + 120u < uint32_t(UpdateCounter) || !e.acName[0]) continue;
         std::string path = dataPath(std::string("qeldata\\sounds\\") + e.acName);
         HSTREAM s = Stream_Open(path.c_str());
-        if (!s) continue;
+        if (!s) {
+            vNameUnplayable("voice-over", path);
+            continue;
+        }
         g_Speech.hStream = s;
         Stream_SetVolume(s, g_Speech.iEffectiveVolume);
         Stream_Start(s);

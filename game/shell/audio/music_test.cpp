@@ -1,5 +1,6 @@
 #include "game/shell/audio/music.h"
 
+#include "game/foundation/datawarning.h"
 #include "game/foundation/random.h"
 #include "game/foundation/ticks.h"
 #include "game/shell/config/settings.h"
@@ -10,11 +11,14 @@
 #include "platform/stream/stream_fake.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -298,6 +302,46 @@ TEST_F(MusicTest, ListsLoadFromTheDataFolder) {
     Music_vUpdate();
     Music_iSetMood(MUSICMOOD_AMBIENT);
     EXPECT_EQ(fake.streams.back()->path, qel::fs::join(dir.string(), "qeldata\\MUSIC\\amb.wav"));
+    g_Settings.working_directory[0] = 0;
+    fsys::remove_all(dir);
+}
+
+// The files the lists name are checked when the lists are read: one missing,
+// a pipe or a link to a device is named at start, once, and a track that
+// does not open when it is due to play adds no second message.
+TEST_F(MusicTest, ListedFilesThatCannotPlayAreNamedWhenTheListsAreRead) {
+    namespace fsys = std::filesystem;
+    fsys::path dir = fsys::temp_directory_path() / ("qel_music_named_" + std::to_string(::getpid()));
+    fsys::create_directories(dir / "qeldata" / "MUSIC");
+    fsys::create_directories(dir / "qeldata" / "sounds");
+    std::snprintf(g_Settings.working_directory, sizeof(g_Settings.working_directory), "%s", dir.string().c_str());
+    std::ofstream(dir / "qeldata" / "MUSIC" / "music.txt") << "FrontEnd 0 good.wav\nFrontEnd 0 pipe.wav\n"
+                                                              "Ambient 0 gone.wav\nBattle 0 pipe.wav\n";
+    std::ofstream(dir / "qeldata" / "MUSIC" / "good.wav") << "RIFF";
+    ASSERT_EQ(mkfifo((dir / "qeldata" / "MUSIC" / "pipe.wav").c_str(), 0644), 0);
+    std::ofstream(dir / "qeldata" / "sounds" / "voiceover.txt") << "enemy_sighted 0 es.wav\nunit_lost 1 zero.wav\n";
+    std::ofstream(dir / "qeldata" / "sounds" / "es.wav") << "RIFF";
+    fsys::create_symlink("/dev/zero", dir / "qeldata" / "sounds" / "zero.wav");
+    vClearDataWarnings();
+    fake.opens = [](const std::string& p) { return p.find("good") != std::string::npos; };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Music_iLoadList(), 0);
+    Speech_vLoadList();
+    for (int i = 0; i < 20; ++i) Music_vUpdate();
+    Music_iSetMood(MUSICMOOD_AMBIENT);
+    for (int i = 0; i < 20; ++i) Music_vUpdate();
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    auto times = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = 0; (at = shown.find(what, at)) != std::string::npos; at += what.size()) ++n;
+        return n;
+    };
+    EXPECT_EQ(times("pipe.wav"), 1u) << shown;
+    EXPECT_EQ(times("gone.wav"), 1u) << shown;
+    EXPECT_EQ(times("zero.wav"), 1u) << shown;
+    EXPECT_EQ(times("good.wav"), 0u) << shown;
+    EXPECT_EQ(times("es.wav"), 0u) << shown;
+    vClearDataWarnings();
     g_Settings.working_directory[0] = 0;
     fsys::remove_all(dir);
 }

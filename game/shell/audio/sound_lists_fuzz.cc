@@ -1,6 +1,7 @@
 // Fuzz target: the sound lists ("music.txt", "voiceover.txt", "soundui.txt"
 // and the lines of "waves.txt"). The input becomes each list in a private
 // data folder and is read by the loader the game uses.
+#include "game/foundation/datawarning.h"
 #include "game/shell/audio/music.h"
 #include "game/shell/audio/soundmgr.h"
 #include "game/shell/config/settings.h"
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::fclose(f);
         }
     }
+    // Each input starts with no file named, so the named set stays small
+    // (the lists name files that do not exist here).
+    vClearDataWarnings();
     Music_iLoadList();
     Speech_vLoadList();
     Sound_vLoadUISounds();

@@ -190,9 +190,10 @@ bool cssSoundManager::bReadWaveList(const std::string& listPath, const std::stri
         s.iDelay = w.iDelay;
         HRESULT hr = s.iLoadWave(pDirectSound, path.c_str(), w.iSpace != 0, w.iType, w.iPriority);
         if (FAILED(hr) && !s.bIsLoaded())
-            StuffOut("Sound slot %d: \"%s\" not loaded (0x%08x)\n", w.iSlot, path.c_str(), static_cast<unsigned>(hr));
+            DataWarning(path.c_str(), "sound %s (slot %d): missing, damaged or not a wave file; not loaded",
+                        path.c_str(), w.iSlot);
         else if (FAILED(hr))
-            StuffOut("Sound slot %d: \"%s\" is cut short\n", w.iSlot, path.c_str());
+            DataWarning(path.c_str(), "sound %s (slot %d): cut short; what is there plays", path.c_str(), w.iSlot);
     }
     return true;
 }

@@ -50,8 +50,15 @@ void releaseSurfaces(TextureSlot& s) {
     s.pSurface = nullptr;
 }
 
+// Names a texture that could not be loaded; one found in an archive (and
+// damaged there) as the archive's member, "logos.res:1.bmp".
+void nameUnloaded(const char* name) {
+    const std::string label = BigFile_sMemberLabel(name);
+    DataWarning(label.c_str(), "texture %s: missing or damaged", label.c_str());
+}
+
 void noteMissing(const char* name) {
-    DataWarning(name, "texture %s: missing or damaged", name);
+    nameUnloaded(name);
     FILE* f = qel::fs::openLog("MissingTextures.txt", !s_missingWritten);
     if (!f) return;
     s_missingWritten = true;
@@ -391,6 +398,7 @@ bool loadSlot(TextureSlot& slot) {
         }
     } else if (qel::stricmp(ext, "tga") == 0) {
         if (!Dib_bLoadTGA(&img, name)) {
+            nameUnloaded(name);
             FatalError(kSource, __LINE__, ERR_READ, 0, "%s", name);
             return false;
         }

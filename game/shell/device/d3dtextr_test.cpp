@@ -1,5 +1,6 @@
 // The texture table on the recording device.
 #include "game/shell/device/d3dtextr.h"
+#include "game/foundation/datawarning.h"
 #include "game/shell/testing/device_test_support.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,29 @@ TEST_F(TextureTableTest, ColourKeysBecomeAlphaAndCoverageBecomesA4R4G4B4) {
     } covers[] = {{0, true, 0x0000},   {255, true, 0xFFFF}, {128, true, 0x8FFF}, {17, true, 0x1FFF},
                   {0, false, 0xF000},  {15, false, 0xF000}, {16, false, 0xE000}, {255, false, 0x0000}};
     for (const Cover& c : covers) EXPECT_EQ(Textr_wCoverageToA4R4G4B4(c.b, c.white), c.v) << int(c.b) << c.white;
+}
+
+// A bitmap that cannot be used is named where the player sees it, once: one
+// damaged inside an archive as the archive's member, one missing by its name.
+TEST_F(TextureTableTest, AnUnusableBitmapIsNamedOnceAndAnArchiveMemberByItsArchive) {
+    devtest::Device dev(BackendKind::Recording);
+    ASSERT_TRUE(dev.ok());
+    Textr_vDestroyTable();
+    Textr_vCreateTable();
+    const std::string junk = "BM but nothing a bitmap needs";
+    ASSERT_TRUE(devtest::writeArchive("logos.res", {{"7.bmp", std::vector<unsigned char>(junk.begin(), junk.end())}}));
+    ASSERT_NE(BigFile_Open("logos.res"), nullptr);
+    vClearDataWarnings();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Textr_iAddTexture("7.bmp", 0), 0);
+    EXPECT_EQ(Textr_iAddTexture("absent.bmp", 0), 0);
+    Textr_iAddTexture("absent.bmp", 0);  // found in its kept slot: not named again
+    const std::string shown = ::testing::internal::GetCapturedStderr();
+    BigFile_Close(nullptr);
+    EXPECT_NE(shown.find("texture logos.res:7.bmp: missing or damaged"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("texture absent.bmp: missing or damaged"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("absent.bmp"), shown.rfind("absent.bmp")) << shown;
+    vClearDataWarnings();
 }
 
 TEST_F(TextureTableTest, ReloadRebuildsEveryTextureFromItsFileOrArchiveWithTheSameHandles) {

@@ -4,6 +4,7 @@
 #include "game/foundation/installed.h"
 
 #include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/draw2d.h"
@@ -77,7 +78,9 @@ void freeFont(BitmapFont* f) {
 // The font texture from the bitmap's coverage bytes.
 bool loadBitmap(BitmapFont* font, const char* name) {
     DibImage img;
+    OpenArchives.pcLastFoundArchive.clear();
     if (!Dib_bLoadBMP(&img, name)) {
+        DataWarning(name, "font bitmap %s: missing or damaged; no text is drawn", BigFile_sMemberLabel(name).c_str());
         FatalError(kSource, __LINE__, ERR_READ, 0, "%s", name);
         return false;
     }
@@ -163,7 +166,11 @@ BitmapFont* Font_pLoadFont(const char* glyphTable, const char* bitmap) {
     if (s_count >= FONT_MAX_FONTS) return nullptr;
     unsigned char* data = nullptr;
     int size = 0;
+    OpenArchives.pcLastFoundArchive.clear();
     if (!BigFile_FindMember(pBaseName(glyphTable), &data, &size) || !data) {
+        const std::string label = BigFile_sMemberLabel(pBaseName(glyphTable));
+        DataWarning(pBaseName(glyphTable), "font %s: %s; no text is drawn", label.c_str(),
+                    data || !OpenArchives.pcLastFoundArchive.empty() ? "damaged" : "in no open archive");
         FatalError(kSource, __LINE__, ERR_READ, 0, "%s", glyphTable);
         return nullptr;
     }
@@ -174,6 +181,8 @@ BitmapFont* Font_pLoadFont(const char* glyphTable, const char* bitmap) {
     }
     const bool parsed = Font_bParseGlyphTable(data, size, font);
     if (!parsed) {
+        DataWarning(pBaseName(glyphTable), "font %s: damaged; no text is drawn",
+                    BigFile_sMemberLabel(pBaseName(glyphTable)).c_str());
         FatalError(kSource, __LINE__, ERR_READ, 0, "%s", glyphTable);
         freeFont(font);
         return nullptr;

@@ -1,5 +1,6 @@
 #include "game/shell/input/keys.h"
 
+#include "game/foundation/datawarning.h"
 #include "game/shell/config/netlink.h"
 #include "game/shell/input/di.h"
 #include "game/shell/config/settings.h"
@@ -254,11 +255,19 @@ bool Keys_bReadBindings(const char* path) {
     std::vector<unsigned char> bytes;
     // A bindings file never holds more than the table: read no further.
     FILE* f = qel::fs::open(path, "rb");
-    if (!f) return false;
+    if (!f) {
+        // No file keeps the bindings as they are; one that is there but
+        // cannot be read is named.
+        if (qel::fs::exists(path))
+            DataWarning(path, "key bindings %s: unreadable or not a file; the bindings are unchanged", path);
+        return false;
+    }
     bytes.resize(KEY_BINDINGS_FILE_SIZE);
     size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    return Keys_bParseBindings(bytes.data(), got, g_aKeyBindings, nullptr);
+    if (Keys_bParseBindings(bytes.data(), got, g_aKeyBindings, nullptr)) return true;
+    DataWarning(path, "key bindings %s: damaged; the bindings are unchanged", path);
+    return false;
 }
 
 bool Keys_bWriteBindings(const char* path) {
