@@ -1,4 +1,5 @@
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/shipworld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -415,4 +416,10 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
         }
     if (saved.uDigest != straight.uDigest) saved.failure = "the final digest differs from the continuous run's";
     return saved;
+}
+
+std::string LabFormat(const char* fmt, double a, double b, double c) {
+    char text[240];
+    std::snprintf(text, sizeof text, fmt, a, b, c);
+    return text;
 }

@@ -12,26 +12,17 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
-std::string Format(const char* fmt, double a, double b = 0.0, double c = 0.0) {
-    char text[240];
-    std::snprintf(text, sizeof text, fmt, a, b, c);
-    return text;
-}
-
 // Ships and markers; the ships are saved, the markers (nav points,
 // asteroids) stand still and are built again by the scenario.
-class MoveWorld : public LabScenario {
+class MoveWorld : public LabShipWorld {
 public:
-    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType freighter{SHIP_CORVETTE, 60, 200.0f, 1.0f, 2.0f, 3.0f, 4.0f};
-    cssBodyModel model;
-    WorldHarness world;
-    std::vector<cssShip*> ships;
 
-    explicit MoveWorld(int32_t seed = 7) : world(2, seed) {
+    explicit MoveWorld(int32_t seed = 7) : LabShipWorld(seed) {
         // The world's bodies are numbered from the start, so that a world
         // built again for a saved game finds its markers under the numbers
         // the saved commands name.
@@ -41,19 +32,7 @@ public:
             t->engine.fRotSpeed = 4.0f;
             t->engine.fRotThrust = 1.0f;
         }
-        model.name = "lab";
-        model.fRadius = 6.0f;
         world.bFeedSound = false;
-    }
-    ~MoveWorld() override { world.vClear(); }
-    WorldHarness& World() override { return world; }
-    void vTick() override { world.vTick(); }
-    bool bSave(cssStream& s) const override { return Lab_bSaveShips(s, world, ships); }
-    bool bLoad(cssStream& s) override { return Lab_bLoadShips(s, world, ships); }
-    cssShip* pAdd(TestUnitType& type, int owner, const D3DVECTOR& at, const D3DVECTOR& facing) {
-        cssShip* ship = world.pAddShip(&model, &type.type, owner, at, facing);
-        ships.push_back(ship);
-        return ship;
     }
     cssBody* pNav(const D3DVECTOR& at) { return world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at); }
     static bool bIdle(const cssShip* s) { return std::strcmp(s->pGetCurrentMissionName(), "MISSION_FREE") == 0; }
@@ -88,14 +67,14 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
-        if (iArrived < 0) return Format("the fighter has not arrived after %.0f ticks", ticks);
+        if (iArrived < 0) return LabFormat("the fighter has not arrived after %.0f ticks", ticks);
         // Arrival: within the stop distance (both radii, the nav point grown
         // by the fighter's, times 2.8) and the tolerance.
         const float stop = (nav->fRadiusMax + ship->fRadiusMax) * 2.8f + 1.0f;
         const float d = Magnitude(nav->TranslationVector - ship->TranslationVector);
-        if (d > stop + 1.0f) return Format("the fighter stopped %.1f from the nav point (stop %.1f)", d, stop);
+        if (d > stop + 1.0f) return LabFormat("the fighter stopped %.1f from the nav point (stop %.1f)", d, stop);
         if (ticks >= iArrived + 200 && Magnitude(ship->rTranslationSpeed) > 1e-3f)
-            return Format("the fighter still drifts at %g", Magnitude(ship->rTranslationSpeed));
+            return LabFormat("the fighter still drifts at %g", Magnitude(ship->rTranslationSpeed));
         if (NavPoint_iHeadingCount(nav) != 0) return "the nav point still counts a body heading for it";
         // The acknowledgement comes first; a task done (after a reload the
         // world was built again, which posted its acknowledgement again) after it.
@@ -142,12 +121,12 @@ public:
         return !s.bFailed();
     }
     std::string Check(int ticks) const override {
-        if (iCaught < 0) return Format("the fighter has not caught the freighter after %.0f ticks", ticks);
+        if (iCaught < 0) return LabFormat("the fighter has not caught the freighter after %.0f ticks", ticks);
         const float stop = (chaser->fRadiusMax + quarry->fRadiusMax) * 2.8f + 1.0f;
-        if (fDistance > stop + 1.0f) return Format("the chase ended %.1f away (stop %.1f)", fDistance, stop);
+        if (fDistance > stop + 1.0f) return LabFormat("the chase ended %.1f away (stop %.1f)", fDistance, stop);
         // Matched: the fighter arrives moving with its quarry, not racing past it.
         if (fRelativeSpeed > 1.0f)
-            return Format("the fighter arrived %.2f per tick off its quarry's speed", fRelativeSpeed);
+            return LabFormat("the fighter arrived %.2f per tick off its quarry's speed", fRelativeSpeed);
         if (Magnitude(quarry->rTranslationSpeed) < 1.0f) return "the freighter did not move";
         return {};
     }
@@ -216,7 +195,7 @@ public:
     std::string Check(int ticks) const override {
         if (bEmptied) return "the patrol order lost its points";
         if (ticks >= 3000 && visits.size() < 9)
-            return Format("only %.0f points visited in %.0f ticks", static_cast<double>(visits.size()), ticks);
+            return LabFormat("only %.0f points visited in %.0f ticks", static_cast<double>(visits.size()), ticks);
         for (size_t i = 0; i < visits.size(); ++i)
             if (visits[i] != static_cast<int>(i % 3)) return "the points were not visited in turn";
         return {};
@@ -284,12 +263,12 @@ public:
             return {};
         }
         if (iContacts + iRockContacts > 0)
-            return Format("contacts of level 4 with avoidance on: %.0f between ships, %.0f with asteroids", iContacts,
+            return LabFormat("contacts of level 4 with avoidance on: %.0f between ships, %.0f with asteroids", iContacts,
                           iRockContacts);
         int arrived = 0;
         for (const cssShip* s : ships) arrived += bIdle(s) ? 1 : 0;
         if (ticks >= 2000 && arrived < static_cast<int>(ships.size()))
-            return Format("only %.0f of %.0f ships arrived", arrived, static_cast<double>(ships.size()));
+            return LabFormat("only %.0f of %.0f ships arrived", arrived, static_cast<double>(ships.size()));
         return {};
     }
 };

@@ -15,39 +15,15 @@
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
+#include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
-std::string Format(const char* fmt, double a, double b = 0.0) {
-    char text[200];
-    std::snprintf(text, sizeof text, fmt, a, b);
-    return text;
-}
-
-
-// A world of ships of one unit type, saved and loaded as a whole.
-class ShipWorld : public LabScenario {
+// The ship world of the behaviour core's scenarios, with a carrier type.
+class ShipWorld : public LabShipWorld {
 public:
-    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType carrierType{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
-    cssBodyModel model;
-    WorldHarness world{2, 11};
-    std::vector<cssShip*> ships;
-
-    ShipWorld() {
-        model.name = "lab";
-        model.fRadius = 6.0f;
-    }
-    ~ShipWorld() override { world.vClear(); }
-    WorldHarness& World() override { return world; }
-    void vTick() override { world.vTick(); }
-    bool bSave(cssStream& s) const override { return Lab_bSaveShips(s, world, ships); }
-    bool bLoad(cssStream& s) override { return Lab_bLoadShips(s, world, ships); }
-    cssShip* pAdd(TestUnitType& type, int owner, const D3DVECTOR& at, const D3DVECTOR& facing) {
-        cssShip* ship = world.pAddShip(&model, &type.type, owner, at, facing);
-        ships.push_back(ship);
-        return ship;
-    }
+    ShipWorld() : LabShipWorld(11) {}
 };
 
 // --- idle: bodies set drifting come to rest -----------------------------------------------------------
@@ -69,7 +45,7 @@ public:
             fastest = std::max(fastest, Magnitude(s->rTranslationSpeed));
         }
         if (ticks >= 400 && fastest > 1e-3f)
-            return Format("after %.0f ticks a ship still drifts at %g per tick", ticks, fastest);
+            return LabFormat("after %.0f ticks a ship still drifts at %g per tick", ticks, fastest);
         return {};
     }
 
@@ -140,7 +116,7 @@ public:
 
     std::string Check(int ticks) const override {
         if (!rider->prFindCommand(COMMAND_COLOCATE)) return "the rider lost its colocate command";
-        if (fWorst > 1e-4f) return Format("the rider strayed %g from its place", fWorst);
+        if (fWorst > 1e-4f) return LabFormat("the rider strayed %g from its place", fWorst);
         if (ticks >= 100 && Magnitude(carrier->TranslationVector - rStart) < 50.0f) return "the carrier did not move";
         if (ticks >= 100 && std::fabs(carrier->RotationMatrix._31) < 0.05f && std::fabs(carrier->RotationMatrix._11 - 1.0f) < 0.01f)
             return "the carrier did not turn";
@@ -292,7 +268,7 @@ public:
     DuelScenario() : BattleLab(2, 2, 1, 2500.0f, 5) {}
     std::string Check(int ticks) const override {
         if (ticks >= 6000 && battle.iAlive(0) > 0 && battle.iAlive(1) > 0)
-            return Format("both sides still fight after %.0f ticks (%.0f alive)", ticks,
+            return LabFormat("both sides still fight after %.0f ticks (%.0f alive)", ticks,
                           battle.iAlive(0) + battle.iAlive(1));
         if (ticks >= 1500 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         return {};

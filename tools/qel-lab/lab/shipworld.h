@@ -1,0 +1,37 @@
+// A world of ships saved and loaded as a whole, the base of the lab's ship
+// scenarios, and the formatting of what a scenario observed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/bodies/bodymodel.h"
+#include "game/bodies/testing/worldharness.h"
+#include "tools/qel-lab/lab/lab.h"
+
+// What a scenario observed, with up to three figures.
+std::string LabFormat(const char* fmt, double a, double b = 0.0, double c = 0.0);
+
+class LabShipWorld : public LabScenario {
+public:
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel model;
+    WorldHarness world;
+    std::vector<cssShip*> ships;
+
+    explicit LabShipWorld(int32_t seed) : world(2, seed) {
+        model.name = "lab";
+        model.fRadius = 6.0f;
+    }
+    ~LabShipWorld() override { world.vClear(); }
+    WorldHarness& World() override { return world; }
+    void vTick() override { world.vTick(); }
+    bool bSave(cssStream& s) const override { return Lab_bSaveShips(s, world, ships); }
+    bool bLoad(cssStream& s) override { return Lab_bLoadShips(s, world, ships); }
+    cssShip* pAdd(TestUnitType& type, int owner, const D3DVECTOR& at, const D3DVECTOR& facing) {
+        cssShip* ship = world.pAddShip(&model, &type.type, owner, at, facing);
+        ships.push_back(ship);
+        return ship;
+    }
+};
