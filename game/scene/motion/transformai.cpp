@@ -503,8 +503,15 @@ bool cssOrder::bUpd(float dt, cssTransformAI* body, int value) {
     int32_t cur = l.front() ? l.front()->iPriority : -1;
     int finished = 0, holding = 0;
     bool changed = false;
+    // A repeating command goes behind the others once done; when that puts it
+    // back at the index being visited it has had its turn in this update.
+    std::vector<const cssCommand*> restarted;
     for (size_t i = 0; i < l.size() && l[i] && l[i]->iPriority == cur;) {
         cssCommand* c = l[i];
+        if (std::find(restarted.begin(), restarted.end(), c) != restarted.end()) {
+            ++i;
+            continue;
+        }
         if ((c->iCommandFlow & FLOW_JOIN_HEAD) && i + 1 < l.size() && l[i + 1] && l[i + 1]->iPriority > cur) {
             c->iPriority = l[i + 1]->iPriority;
             cur = c->iPriority;
@@ -538,6 +545,7 @@ bool cssOrder::bUpd(float dt, cssTransformAI* body, int value) {
                 } else {
                     c->vRestart(body, value);
                     iRequeueCommand(c);
+                    restarted.push_back(c);
                 }
                 break;
             case 2:
@@ -774,8 +782,13 @@ bool cssMission::bUpd(float dt, cssTransformAI* body, int) {
     int32_t cur = listrules::iHead(l);
     int finishing = 0, holding = 0;
     bool changed = false;
+    std::vector<const cssOrder*> restarted;  // as for the commands of an order
     for (size_t i = 0; i < l.size() && l[i] && l[i]->iPriority == cur;) {
         cssOrder* o = l[i];
+        if (std::find(restarted.begin(), restarted.end(), o) != restarted.end()) {
+            ++i;
+            continue;
+        }
         const bool done = o->bUpd(dt, body, 0);
         if (o->iPriority > cur) {
             cur = o->iPriority;
@@ -794,6 +807,7 @@ bool cssMission::bUpd(float dt, cssTransformAI* body, int) {
             case 8:
                 o->vRestart(body, 0);
                 vSetOrderPriority(o, -1);
+                restarted.push_back(o);
                 break;
             case 2: listrules::bRemoveAt(l, static_cast<int>(i), true); break;
             case 4: ++i; break;
@@ -1265,8 +1279,16 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
     // the queue meanwhile is destroyed when the walk is over.
     {
     const cssQueueWalk walk;
+    // A repeating mission that is done goes behind every other one; alone, or
+    // joining the last group, it lands where the walk goes on and would run
+    // again and again: it has had its turn in this tick.
+    std::vector<const cssMission*> restarted;
     for (size_t i = 0; i < l.size();) {
         cssMission* m = l[i];
+        if (std::find(restarted.begin(), restarted.end(), m) != restarted.end()) {
+            ++i;
+            continue;
+        }
         if (m->iPriority != current) {
             ++i;
             continue;
@@ -1318,6 +1340,7 @@ void cssTransformAI::vUpdMissions(float dt, D3DMATRIX* frame) {
             case 8:
                 m->vRestart(this, 0);
                 vSetMissionPriority(m, -1);
+                restarted.push_back(m);
                 break;
             case 2: {
                 const size_t before = l.size();

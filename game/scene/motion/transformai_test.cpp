@@ -3,7 +3,10 @@
 // queue's own rules (the idle mission, the defend short-cut, refusals).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -228,6 +231,35 @@ TEST_P(ListRules, AnOperation8EntryRequeuesAsItsOwnLastGroup) {
     level->vBuild({{0, 8, 0, true}, {1}, {2}});
     level->vTick();
     EXPECT_EQ(level->List(), (Listing{{1, 1}, {2, 2}, {0, 3}})) << level->pcName();
+}
+
+TEST_P(ListRules, AnOperation8EntryThatLandsWhereTheWalkGoesOnRunsOncePerTick) {
+    // Alone, or joining the last group, a requeued entry comes back at the
+    // index being visited with the current priority; it must not run again in
+    // the same tick (an endless update otherwise: the child is stopped).
+    struct Case {
+        std::vector<Entry> entries;
+        Listing after;
+    };
+    const Case cases[] = {
+        {{{0, 8, 0, true}}, {{0, 0}}},
+        {{{0, 8, FLOW_JOIN_TAIL, true}, {0, 1, 0, false}}, {{1, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        level = nullptr;
+        SetUp();
+        level->vBuild(c.entries);
+        ASSERT_EXIT(
+            {
+                alarm(10);
+                level->vTick();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << level->pcName() << ", " << c.entries.size() << " entries";
+        level->vTick();
+        EXPECT_EQ(level->List(), c.after) << level->pcName();
+    }
 }
 
 TEST_P(ListRules, ProtectedEntriesSurviveTheEndOfTheirGroupAndClearing) {
