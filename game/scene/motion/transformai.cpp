@@ -1398,7 +1398,7 @@ void cssTransformAI::vPushCommand(int32_t type, int32_t facing) {
     o->iAddCommand(c);
     m->iAddOrder(o);
     vTakeOutFree();
-    for (cssMission& q : missions) q.iPriority += 1;
+    for (cssMission& q : missions) listrules::vStep(q.iPriority, 1);
     m->iPriority = 0;
     missions.raw().insert(missions.raw().begin(), m);
 }

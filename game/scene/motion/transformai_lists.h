@@ -16,6 +16,12 @@
 
 namespace listrules {
 
+// Priorities come from saved games too, where any value can stand: a step
+// wraps around like the machine's own arithmetic instead of overflowing.
+inline void vStep(int32_t& priority, int32_t by) {
+    priority = static_cast<int32_t>(static_cast<uint32_t>(priority) + static_cast<uint32_t>(by));
+}
+
 inline int32_t Flow(const cssCommand& c) { return c.iCommandFlow; }
 inline int32_t Flow(const cssOrder& o) { return o.iOrderFlow; }
 inline int32_t Flow(const cssMission& m) { return m.iMissionFlow; }
@@ -72,13 +78,13 @@ bool bInsertAt(std::vector<T*>& list, T* e, int32_t p, Place place, Shift shift)
         if (index >= list.size()) return false;
         if (shift == Shift::QueueRule && p == head) {
             for (size_t k = index; k < list.size(); ++k)
-                if (!(Flow(*list[k]) & FLOW_JOIN_HEAD)) list[k]->iPriority += 1;
+                if (!(Flow(*list[k]) & FLOW_JOIN_HEAD)) vStep(list[k]->iPriority, 1);
             while (index < list.size() && (Flow(*list[index]) & FLOW_JOIN_HEAD)) ++index;
         } else if (shift == Shift::QueueRule) {
-            for (size_t k = index; k < list.size(); ++k) list[k]->iPriority += 1;
+            for (size_t k = index; k < list.size(); ++k) vStep(list[k]->iPriority, 1);
         } else {
             for (size_t k = index; k < list.size(); ++k)
-                if (!(Flow(*list[k]) & FLOW_JOIN_HEAD)) list[k]->iPriority += 1;
+                if (!(Flow(*list[k]) & FLOW_JOIN_HEAD)) vStep(list[k]->iPriority, 1);
         }
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), e);
         return true;
@@ -104,7 +110,7 @@ void vInsertNear(std::vector<T*>& list, T* e, int32_t p, bool above, Insert inse
         return;
     }
     e->iPriority = list[index]->iPriority;
-    for (size_t k = index; k < list.size(); ++k) list[k]->iPriority += 1;
+    for (size_t k = index; k < list.size(); ++k) vStep(list[k]->iPriority, 1);
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), e);
 }
 
@@ -127,7 +133,7 @@ void vSetPriority(std::vector<T*>& list, T* e, int32_t p, Append append) {
     for (size_t k = 0; k < list.size(); ++k) {
         T* o = list[k];
         if (o == e || o->iPriority < p || (Flow(*o) & FLOW_JOIN_HEAD)) continue;
-        o->iPriority += 1;
+        vStep(o->iPriority, 1);
         if (k < self && firstRaised == list.size()) firstRaised = k;
     }
     if (firstRaised < self) {
@@ -170,7 +176,7 @@ void vClear(std::vector<T*>& list, bool all) {
     if (all || list.empty()) return;
     const int32_t head = list.front()->iPriority;
     if (head != 0)
-        for (T* e : list) e->iPriority -= head;
+        for (T* e : list) vStep(e->iPriority, static_cast<int32_t>(0u - static_cast<uint32_t>(head)));
 }
 
 }  // namespace listrules
