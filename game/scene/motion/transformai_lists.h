@@ -40,7 +40,10 @@ template <class T>
 int32_t iAddPriority(const std::vector<T*>& list, int32_t flow) {
     if (flow & FLOW_JOIN_HEAD) return iHead(list);
     if (flow & FLOW_JOIN_TAIL) return iLast(list);
-    return list.empty() ? 0 : iLast(list) + 1;
+    if (list.empty()) return 0;
+    int32_t priority = iLast(list);
+    vStep(priority, 1);
+    return priority;
 }
 
 template <class T>
@@ -90,7 +93,7 @@ bool bInsertAt(std::vector<T*>& list, T* e, int32_t p, Place place, Shift shift)
         return true;
     }
     iAppend(list, e);
-    if (p <= last + 1) e->iPriority = p;
+    if (static_cast<int64_t>(p) <= static_cast<int64_t>(last) + 1) e->iPriority = p;
     return true;
 }
 
