@@ -68,7 +68,7 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
 }
 
 void cssBodyTransform::vKnownToOwnSide() {
-    if (g_BodyTuning.bScenarioEditMode) return;
+    if (g_BodySettings.bScenarioEditMode) return;
     iFogowar = 0;
     if (iTeamId >= 0 && iTeamId < 16) iFogowar |= 3u << (iTeamId * 2);
 }

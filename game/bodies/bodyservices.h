@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/foundation/installed.h"
+#include "game/shell/config/settings.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
@@ -151,12 +152,10 @@ struct BodyTuning {
     // World states the bodies read.
     int bNoKills = 0;          // the script action "NO KILLS"
     int bHoloMode = 0;         // holographic mode
-    int bScenarioEditMode = 0;
     int bFogOfWar = 1;
     int bShips = 1;            // "flag_ships"
     int bCapitalPush = 1;      // "flag_capital_push"
     int bFastDock = 0;
-    int bAutoYup = 1;          // "flag_auto_yup": idle ships level themselves
     // Banking of the drawn ship model (display only): "flag_banking",
     // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
     // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
@@ -174,6 +173,14 @@ struct BodyTuning {
     void vApplyNetworkProfile();
 };
 extern BodyTuning g_BodyTuning;
+
+// The settings the body code reads: a read-only view of the settings record.
+// Tests change a value by writing the record itself.
+struct BodySettings {
+    const int& bAutoYup = g_Settings.Bodies.flag_auto_yup;  // idle ships level themselves
+    const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+};
+inline constexpr BodySettings g_BodySettings{};
 
 // The world's pause word (bit 0: paused) the body systems read.
 extern int32_t g_iWorldPause;

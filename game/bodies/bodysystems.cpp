@@ -357,7 +357,7 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (pWeapon && pWeapon->bHasWeapons) pWeapon->vRecharge(body, pGenerator.get());
     if (pDefence && pDefence->bHasDefences) pDefence->vUpdate(1.0f, body, pGenerator.get());
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
-    if (!(pComputer && pComputer->bIsDisabled) && !g_BodyTuning.bScenarioEditMode) vUpdateFrame(body);
+    if (!(pComputer && pComputer->bIsDisabled) && !g_BodySettings.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
         fPowerLevel += fPowerRate;
         if (fPowerLevel < 0.0f) {

@@ -165,7 +165,7 @@ void vHoldProtectedMissions(cssBodyTransform* body, bool hold) {
 }  // namespace
 
 void cssBodyComputer::vUpdate(cssBodyTransform* body) {
-    if (g_BodyTuning.bScenarioEditMode) return;
+    if (g_BodySettings.bScenarioEditMode) return;
     if (!(g_iWorldPause & 1)) {
         if (!bIsDisabled) vUpdateUpgrade(body);
         if (!(g_iWorldPause & 1)) {

@@ -276,9 +276,9 @@ TEST(Missile, RangeChargeAndSpeedsFromTheLauncher) {
 TEST(Missile, LeavesItsTubeWithoutAccelerationAtItsSpeedLimit) {
     struct Guard {
         int saved = g_SceneConfig.body_acceleration;
-        ~Guard() { g_SceneConfig.body_acceleration = saved; }
+        ~Guard() { g_Settings.Bodies.body_acceleration = saved; }
     } guard;
-    g_SceneConfig.body_acceleration = 0;
+    g_Settings.Bodies.body_acceleration = 0;
     WorldHarness world(1);
     ArmedTypes armed;
     cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});

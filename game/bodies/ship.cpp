@@ -171,7 +171,7 @@ float fSignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
 }  // namespace
 
 void cssShip::vAutoLevel(float dt) {
-    if (!g_BodyTuning.bAutoYup || !auto_yup || g_BodyTuning.bScenarioEditMode || pDockedIn) return;
+    if (!g_BodySettings.bAutoYup || !auto_yup || g_BodySettings.bScenarioEditMode || pDockedIn) return;
     const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
     if (!head || (head->iType != MISSION_FREE && head->iType != MISSION_DEFEND) || iMissionCount() > 1) return;
     const D3DMATRIX& m = RotationMatrix;
@@ -213,10 +213,10 @@ void cssShip::vUpd(float dt, D3DMATRIX* frame) {
     vCaptureAlert();
     vAutoLevel(dt);
     // Attacking and harvesting ships turn without the angle limits this step.
-    const int limit = g_SceneConfig.body_limit_angles;
-    if (bFreeAngles()) g_SceneConfig.body_limit_angles = 0;
-    cssBody::vUpd(dt, frame);
-    g_SceneConfig.body_limit_angles = limit;
+    {
+        FreeAnglesScope freeAngles(bFreeAngles());
+        cssBody::vUpd(dt, frame);
+    }
     if (bDestroyed) return;
     vUpdMatrix();
     vUpdateBanking();

@@ -384,7 +384,7 @@ void cssBodyWeapon::vGetMountFrame(const cssBodyTransform* body, const BodyNode*
 void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* target, int kind) {
     cssWeaponStats* S = pGetStats(i);
     cssWeaponDynamicStats* D = pGetDynStats(i);
-    if (iMountCount == 0 || !S || !D || !shooter || g_BodyTuning.bScenarioEditMode) return;
+    if (iMountCount == 0 || !S || !D || !shooter || g_BodySettings.bScenarioEditMode) return;
     if (kind != -1 && kind != S->iType) return;
     if (shooter->iTransformType >= TRANSFORMTYPE_BODY && (shooter->bDestroyed || !shooter->iInWorld)) return;
     BodyNode* mount = ppMounts[static_cast<size_t>(i)];

@@ -19,7 +19,11 @@ namespace {
 
 struct TuningGuard {
     BodyTuning saved = g_BodyTuning;
-    ~TuningGuard() { g_BodyTuning = saved; }
+    int savedEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+    ~TuningGuard() {
+        g_BodyTuning = saved;
+        g_Settings.Scenario.flag_scenario_edit_mode = savedEditMode;
+    }
 };
 
 // A model with the given mounts ("GUN01" ...), each a unit box.
@@ -404,7 +408,7 @@ TEST(Firing, MissilesWaitForStockAndTheSwitches) {
     d->frameStats[0].iNumberOfMissiles = 0;
     w.vFire(2, d, nullptr, -1);
     EXPECT_TRUE(cssMissile::MissileList().empty());
-    g_BodyTuning.bScenarioEditMode = 1;
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
     w.vFire(0, d, nullptr, -1);
     EXPECT_TRUE(BlasterList().empty());
 }

@@ -23,9 +23,9 @@ public:
         qel::window::setHeadlessScreen(1280, 1040);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
         qel::gfx::setRecording(record);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = 320;
-        g_FrameworkConfig.screen_height = 240;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = 320;
+        g_Settings.Video.screen_height = 240;
         AppMode = 2;
         auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
         fw = std::make_unique<cssDXFramework>(instance);
@@ -38,7 +38,7 @@ public:
         g_pDXFramework = nullptr;
         qel::gfx::setRecording(false);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
     }
     RecordingFramework(const RecordingFramework&) = delete;
     RecordingFramework& operator=(const RecordingFramework&) = delete;

@@ -106,7 +106,7 @@ TEST(Camera, ModeNumbersOutOfRangeAndNoTarget) {
 
 TEST(Camera, NewCameraDefaults) {
     SceneConfigGuard guard;
-    g_SceneConfig.cam_dis = 15.0f;
+    g_Settings.Scene.cam_dis = 15.0f;
     cssCamera cam;
     EXPECT_EQ(cam.iGetMode(), CAMERA_MODE_FREE);
     EXPECT_EQ(cam.fViewDist, 10.0f);
@@ -139,7 +139,7 @@ TEST(Camera, ZoomClampStopsAtOneTenth) {
 
 TEST(Camera, FieldOfViewBounds) {
     SceneConfigGuard guard;
-    g_SceneConfig.field_of_vision = 0.9f;
+    g_Settings.Scene.field_of_vision = 0.9f;
     cssCamera cam;
     cam.vSetFOV(-5.0f);
     EXPECT_EQ(cam.fFOV, 0.9f);

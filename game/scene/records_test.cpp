@@ -207,6 +207,7 @@ TEST(CameraRecord, RoundTripsInBothForms) {
     }
     cssStream s;
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    g_Settings.Scene.field_of_vision = 0.92677f;  // a new camera takes the setting's view angle
     cssCamera c;
     c.vDump(s);
     const std::string t = text(s);

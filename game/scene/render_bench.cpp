@@ -63,8 +63,8 @@ struct World {
         qel::window::setHeadlessScreen(1280, 1040);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
         qel::gfx::setRecording(false);
-        g_FrameworkConfig.screen_width = 320;
-        g_FrameworkConfig.screen_height = 240;
+        g_Settings.Video.screen_width = 320;
+        g_Settings.Video.screen_height = 240;
         AppMode = 2;
         // The framework's materials step builds the preset catalogue the
         // bodies below take their states from.

@@ -21,7 +21,7 @@ TEST(TransformBase, DefaultsAndSettingsAtConstruction) {
     EXPECT_EQ(lone.bIsAccelerated, 1);
     cssWorldTransform w;
     EXPECT_VEC_NEAR(w.rRadius, 1.0f, 1.0f, 1.0f, 0.0f);  // the scaling part sets it
-    g_SceneConfig.body_acceleration = 0;
+    g_Settings.Bodies.body_acceleration = 0;
     cssRotation later;
     EXPECT_EQ(later.bIsAccelerated, 0);
     EXPECT_EQ(lone.bIsAccelerated, 1);  // built earlier: keeps its value
@@ -87,7 +87,7 @@ TEST(Projection, DefaultsSettersAndFieldOfViewClamp) {
     p.vUpdMatrix();
     EXPECT_NE(p.ProjectionMatrix, before);
 
-    g_SceneConfig.field_of_vision = 1.2f;
+    g_Settings.Scene.field_of_vision = 1.2f;
     EXPECT_EQ(p.iSetFOV(p.fGetFOV()), 0);
     EXPECT_EQ(p.iSetFOV(-1.0f), 1);
     EXPECT_EQ(p.fGetFOV(), 1.2f);

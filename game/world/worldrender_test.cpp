@@ -42,9 +42,9 @@ protected:
         qel::gfx::setInventory(nullptr);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
         qel::gfx::setRecording(true);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = 320;
-        g_FrameworkConfig.screen_height = 240;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = 320;
+        g_Settings.Video.screen_height = 240;
         AppMode = 2;
         fw_ = std::make_unique<cssDXFramework>(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)));
         g_pDXFramework = fw_.get();
@@ -67,7 +67,7 @@ protected:
         StateCache_vReset();
         g_Settings.States = saved_;
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
     }
 
     // Mesh number k draws 3 * k indices, so the log names it.
@@ -238,9 +238,9 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
     qel::window::setHeadlessScreen(1280, 1040);
     qel::gfx::resetInjections();
     qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
-    g_FrameworkConfig = FrameworkConfig();
-    g_FrameworkConfig.screen_width = 320;
-    g_FrameworkConfig.screen_height = 240;
+    FrameworkConfig_vRestoreDefaults();
+    g_Settings.Video.screen_width = 320;
+    g_Settings.Video.screen_height = 240;
     AppMode = 2;
     auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
     auto fw = std::make_unique<cssDXFramework>(instance);
@@ -291,7 +291,7 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
     g_pDXFramework = nullptr;
     StateCache_vReset();
     qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
-    g_FrameworkConfig = FrameworkConfig();
+    FrameworkConfig_vRestoreDefaults();
 }
 
 }  // namespace

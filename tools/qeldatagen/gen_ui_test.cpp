@@ -251,10 +251,10 @@ TEST_F(UiAssetsTest, DebugTextIsReadableInTheSdlWindow) {
     {
         qel::gfx::resetInjections();
         qel::gfx::setBackend(BackendKind::Sdl);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = 400;
-        g_FrameworkConfig.screen_height = 120;
-        g_FrameworkConfig.center_window = 1;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = 400;
+        g_Settings.Video.screen_height = 120;
+        g_Settings.Video.center_window = 1;
         AppMode = 2;
         Textr_vCreateTable();
         auto fw = std::make_unique<cssDXFramework>(devtest::Device::instance());
@@ -267,7 +267,7 @@ TEST_F(UiAssetsTest, DebugTextIsReadableInTheSdlWindow) {
         g_pDXFramework = nullptr;
         D3DEnum_FreeResources();
         qel::gfx::setBackend(BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
     }
     qel::window::shutdown();
     if (h)

@@ -235,7 +235,7 @@ int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position,
     rRotateVector(RotationMatrix, l, v);
     rGetAnglesToVector(angles, l);
     if (distance) *distance = Magnitude(l);
-    if (g_SceneConfig.body_limit_angles) {
+    if (SceneConfig_bLimitAngles()) {
         for (int i = 0; i < 3; ++i) {
             const float m = rDeltaAnglesMax[i];
             if (m >= 0.0f) {

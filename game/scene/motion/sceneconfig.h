@@ -1,26 +1,45 @@
-// The settings that the transform chain and the camera read. The settings
-// record (game/shell/settings.h) fills this at start-up and whenever it is
-// reloaded; until then the defaults of the settings file's key table hold.
-// Angles are in radians (the settings file gives degrees).
+// The settings that the transform chain and the camera read: a read-only
+// view of the settings record (game/shell/config/settings.h), so what they
+// read is always what the record holds, reloads and the settings tool
+// included. Angles are in radians (the settings file gives degrees).
+// Tests and tools change a value by writing the record itself.
 #pragma once
+
+#include "game/shell/config/settings.h"
 
 struct SceneConfig {
     // [Bodies]
-    int body_acceleration = 1;  // default acceleration flag of every new transform
-    int body_break = 1;         // default braking flag of every new transform
-    int body_limit_angles = 1;  // iFaceTarget clamps its angles by rDeltaAnglesMax
-    int body_Ybehaviour = 1;    // the steering levels the roll axis
-    float body_Yhover = 0.0f;   // radians, added to the levelling roll
+    const int& body_acceleration = g_Settings.Bodies.body_acceleration;  // default acceleration flag of a transform
+    const int& body_break = g_Settings.Bodies.body_break;                // default braking flag of a transform
+    const int& body_limit_angles = g_Settings.Bodies.body_limit_angles;  // iFaceTarget clamps by rDeltaAnglesMax
+    const int& body_Ybehaviour = g_Settings.Bodies.body_Ybehaviour;      // the steering levels the roll axis
+    const float& body_Yhover = g_Settings.Bodies.body_Yhover;            // radians, added to the levelling roll
     // [Scene]
-    int cam_mode = 2;
-    float cam_pitch = 0.10471976f;  // 6 degrees
-    float cam_yaw = 0.0f;
-    float cam_roll = 0.0f;
-    float cam_dis = 15.0f;
-    float field_of_vision = 0.92677f;  // 53.1 degrees
+    const int& cam_mode = g_Settings.Scene.cam_mode;
+    const float& cam_pitch = g_Settings.Scene.cam_pitch;
+    const float& cam_yaw = g_Settings.Scene.cam_yaw;
+    const float& cam_roll = g_Settings.Scene.cam_roll;
+    const float& cam_dis = g_Settings.Scene.cam_dis;
+    const float& field_of_vision = g_Settings.Scene.field_of_vision;
     // [Settings]
-    int bPause = 0;  // bit 0: the game is paused
+    const int& bPause = g_Settings.bPause;  // bit 0: the game is paused
 };
 
-// The one configuration the chain reads (constant-initialised, no start-up work).
-extern SceneConfig g_SceneConfig;
+// The one view the chain reads (constant-initialised, no start-up work).
+inline constexpr SceneConfig g_SceneConfig{};
+
+// Whether iFaceTarget clamps its angles this moment: the setting, unless a
+// FreeAnglesScope is open (an attacking or harvesting ship turns freely for
+// the length of its update; the setting itself stays as the player set it).
+bool SceneConfig_bLimitAngles();
+
+class FreeAnglesScope {
+public:
+    explicit FreeAnglesScope(bool bFree);
+    ~FreeAnglesScope();
+    FreeAnglesScope(const FreeAnglesScope&) = delete;
+    FreeAnglesScope& operator=(const FreeAnglesScope&) = delete;
+
+private:
+    bool m_bWasFree;
+};

@@ -154,10 +154,11 @@ bool bBuildScenarioHeaderCache() {
     return true;
 }
 
-// The framework takes its display and editor settings from this record. A
-// display size or depth that no display can have (a hand-edited QEL.INI)
-// falls back to the built-in 640 x 480 x 16 rather than failing the start.
-void vFillFrameworkConfig() {
+// The framework reads its display and editor settings through its view of
+// the settings record. A display size or depth that no display can have (a
+// hand-edited QEL.INI) falls back to the built-in 640 x 480 x 16 rather than
+// failing the start.
+void vCheckDisplaySettings() {
     VideoSettings& v = g_Settings.Video;
     if (v.screen_width < 320 || v.screen_width > 16384 || v.screen_height < 200 || v.screen_height > 16384) {
         WarningMessage("Qel", __LINE__, ERR_MESSAGE, 0, "display size %dx%d not usable, using 640x480", v.screen_width,
@@ -166,34 +167,6 @@ void vFillFrameworkConfig() {
         v.screen_height = 480;
     }
     if (v.bit_depth != 8 && v.bit_depth != 16 && v.bit_depth != 24 && v.bit_depth != 32) v.bit_depth = 16;
-    g_FrameworkConfig.screen_width = v.screen_width;
-    g_FrameworkConfig.screen_height = v.screen_height;
-    g_FrameworkConfig.bit_depth = v.bit_depth;
-    g_FrameworkConfig.flag_fullscreen = g_Settings.Video.flag_fullscreen;
-    g_FrameworkConfig.bWindowFrame = g_Settings.Video.bWindowFrame;
-    g_FrameworkConfig.center_window = g_Settings.Video.center_window;
-    g_FrameworkConfig.flag_scenario_edit_mode = g_Settings.Scenario.flag_scenario_edit_mode;
-    g_FrameworkConfig.dev_scenario_edit_mode = g_Settings.Scenario.dev_scenario_edit_mode;
-    g_FrameworkConfig.flag_always_scenario_edit_dialog = g_Settings.Scenario.flag_always_scenario_edit_dialog;
-}
-
-// The transform chain and the camera read their settings from this record.
-void vFillSceneConfig() {
-    g_SceneConfig.body_acceleration = g_Settings.Bodies.body_acceleration;
-    g_SceneConfig.body_break = g_Settings.Bodies.body_break;
-    g_SceneConfig.body_limit_angles = g_Settings.Bodies.body_limit_angles;
-    g_SceneConfig.body_Ybehaviour = g_Settings.Bodies.body_Ybehaviour;
-    g_SceneConfig.body_Yhover = g_Settings.Bodies.body_Yhover;
-    g_SceneConfig.cam_mode = g_Settings.Scene.cam_mode;
-    g_SceneConfig.cam_pitch = g_Settings.Scene.cam_pitch;
-    g_SceneConfig.cam_yaw = g_Settings.Scene.cam_yaw;
-    g_SceneConfig.cam_roll = g_Settings.Scene.cam_roll;
-    g_SceneConfig.cam_dis = g_Settings.Scene.cam_dis;
-    g_SceneConfig.field_of_vision = g_Settings.Scene.field_of_vision;
-    g_SceneConfig.bPause = g_Settings.bPause;
-    // The body code's own copies of the settings it reads.
-    g_BodyTuning.bAutoYup = g_Settings.Bodies.flag_auto_yup;
-    g_BodyTuning.bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
 }
 
 // The foundation asks the shell through these hooks: whether the game runs
@@ -275,7 +248,6 @@ void vMoviePass() {
 bool bNetworkGame() { return NetGameState.bNetworkGame != 0; }
 
 void vGamePass() {
-    g_SceneConfig.bPause = g_Settings.bPause;  // the pause can change at any time
     DWORD now = timeGetTime();
     bool active = g_pDXFramework && g_pDXFramework->m_bActive;
     bool runs = active || g_Settings.RunInBackground || bNetworkGame();
@@ -533,7 +505,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     Settings_vTraceLoadWarnings();
     vStuffoutMemoryStatus("Winmain: entering QEL");
     // 11. the framework
-    vFillFrameworkConfig();
+    vCheckDisplaySettings();
     g_pDXFramework = new (std::nothrow) cssDXFramework(instance);
     if (!g_pDXFramework) {
         FatalError("Qel", __LINE__, ERR_MEMORY, 7, "%s", "");
@@ -712,7 +684,6 @@ int Qel_iRun(const std::string& commandLine) {
     vCreateWorldScene();
     g_Settings.vLoad();
     BigFile_vSetModOverride(g_Settings.mod_enabled != 0, g_Settings.current_mod);
-    vFillSceneConfig();
     vInstallFoundationHooks();
     vStartNodeServer();
     States_vBuildCatalogue();  // the render-state presets and materials, before any device

@@ -36,9 +36,6 @@ bool App_bReloadVideo(DDSURFACEDESC2* pMode) {
     fw->m_iScreenWidth = w;
     fw->m_iScreenHeight = h;
     fw->m_rcClientRect = RECT{0, 0, w, h};
-    g_FrameworkConfig.screen_width = w;
-    g_FrameworkConfig.screen_height = h;
-    g_FrameworkConfig.flag_fullscreen = fw->m_bWindowed ? 0 : 1;
     g_Settings.Video.screen_width = w;
     g_Settings.Video.screen_height = h;
     g_Settings.Video.flag_fullscreen = fw->m_bWindowed ? 0 : 1;

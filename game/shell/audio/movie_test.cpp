@@ -168,9 +168,9 @@ protected:
         qel::gfx::resetInjections();
         qel::gfx::setBackend(BackendKind::Recording);
         qel::gfx::setRecording(true);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = 800;
-        g_FrameworkConfig.screen_height = 600;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = 800;
+        g_Settings.Video.screen_height = 600;
         fw = std::make_unique<cssDXFramework>(instance());
         g_pDXFramework = fw.get();
         ASSERT_EQ(fw->Initialize3DEnvironment(instance()), S_OK);
@@ -181,7 +181,7 @@ protected:
         g_pDXFramework = nullptr;
         D3DEnum_FreeResources();
         qel::gfx::setBackend(BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
     }
     static HINSTANCE instance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000)); }
     shelltest::StuffScope stuff;

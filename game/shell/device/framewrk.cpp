@@ -24,7 +24,24 @@ LRESULT frameworkWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 #include <cstring>
 
 cssDXFramework* g_pDXFramework = nullptr;
-FrameworkConfig g_FrameworkConfig;
+FrameworkWindowRecord g_FrameworkWindow;
+
+void FrameworkConfig_vRestoreDefaults() {
+    const VideoSettings video;
+    const ScenarioSettings scenario;
+    VideoSettings& v = g_Settings.Video;
+    v.screen_width = video.screen_width;
+    v.screen_height = video.screen_height;
+    v.bit_depth = video.bit_depth;
+    v.flag_fullscreen = video.flag_fullscreen;
+    v.bWindowFrame = video.bWindowFrame;
+    v.center_window = video.center_window;
+    ScenarioSettings& s = g_Settings.Scenario;
+    s.flag_scenario_edit_mode = scenario.flag_scenario_edit_mode;
+    s.dev_scenario_edit_mode = scenario.dev_scenario_edit_mode;
+    s.flag_always_scenario_edit_dialog = scenario.flag_always_scenario_edit_dialog;
+    g_FrameworkWindow = FrameworkWindowRecord{};
+}
 
 namespace {
 
@@ -136,7 +153,7 @@ void cssDXFramework::vConstructFramework() {
 // Window and start-up
 // ---------------------------------------------------------------------------
 HRESULT cssDXFramework::iCreateRenderWindow(HINSTANCE hInstance) {
-    FrameworkConfig& cfg = g_FrameworkConfig;
+    const FrameworkConfig& cfg = g_FrameworkConfig;
     const int cyCaption = GetSystemMetrics(SM_CYCAPTION);
     const int cxFrame = GetSystemMetrics(SM_CXFRAME);
     const int cyFrame = GetSystemMetrics(SM_CYFRAME);
@@ -181,12 +198,12 @@ HRESULT cssDXFramework::iCreateRenderWindow(HINSTANCE hInstance) {
         hWnd = CreateWindowExA(0, "Render Window", "Qel Scenario Editor",
                                WS_MAXIMIZE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, x, y, width - 10,
                                height - 10, nullptr, nullptr, hInstance, nullptr);
-        cfg.editor_window = 1;
+        g_FrameworkWindow.editor_window = 1;
     } else {
         DWORD style = (m_bWindowed && m_bFramed) ? WS_OVERLAPPED : WS_POPUP;
         hWnd = CreateWindowExA(0, "Render Window", "Qel", style, x, y, width, height, nullptr, nullptr, hInstance,
                                nullptr);
-        cfg.editor_window = 0;
+        g_FrameworkWindow.editor_window = 0;
     }
     if (!hWnd) {
         FatalError(kSource, __LINE__, ERR_MESSAGE, E_FAIL, "Create Window Error");
@@ -214,7 +231,7 @@ HRESULT cssDXFramework::iCreateRenderWindow(HINSTANCE hInstance) {
 }
 
 HRESULT cssDXFramework::Initialize3DEnvironment(HINSTANCE hInstance) {
-    FrameworkConfig& cfg = g_FrameworkConfig;
+    const FrameworkConfig& cfg = g_FrameworkConfig;
     HRESULT hr = iCreateRenderWindow(hInstance);
     if (FAILED(hr)) return hr;
 
@@ -247,8 +264,8 @@ HRESULT cssDXFramework::Initialize3DEnvironment(HINSTANCE hInstance) {
         FatalError(kSource, __LINE__, ERR_MESSAGE, hr, "Initialize 3D Environment Error");
     }
     m_bReady = 1;
-    cfg.main_instance = hInstance;
-    cfg.main_window = m_hWnd;
+    g_FrameworkWindow.main_instance = hInstance;
+    g_FrameworkWindow.main_window = m_hWnd;
     return hr;
 }
 

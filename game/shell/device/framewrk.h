@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/shell/config/runstate.h"
+#include "game/shell/config/settings.h"
 #include "game/shell/device/d3denum.h"
 #include "platform/gfx/ddraw.h"
 
@@ -51,28 +52,37 @@ using SurfacePixelApply = void (*)(BYTE* bgr);
 // Menu resource of the framed window.
 constexpr int IDR_MAINMENU = 102;
 
-// The settings the framework reads, and the program values it writes back.
-// The caller fills it from the settings record before constructing the
-// framework and keeps the live switches current.
+// The settings the framework reads: a read-only view of the settings
+// record's "Video" and scenario-editor values (the program checks the display
+// size and depth before the framework is made). Tests and tools change a
+// value by writing the record itself.
 struct FrameworkConfig {
     // "Video"
-    int screen_width = 640;
-    int screen_height = 480;
-    int bit_depth = 16;
-    int flag_fullscreen = 0;
-    int bWindowFrame = 0;
-    int center_window = 0;
+    const int& screen_width = g_Settings.Video.screen_width;
+    const int& screen_height = g_Settings.Video.screen_height;
+    const int& bit_depth = g_Settings.Video.bit_depth;
+    const int& flag_fullscreen = g_Settings.Video.flag_fullscreen;
+    const int& bWindowFrame = g_Settings.Video.bWindowFrame;
+    const int& center_window = g_Settings.Video.center_window;
     // Scenario editor
-    int flag_scenario_edit_mode = 0;
-    int dev_scenario_edit_mode = 0;
-    int flag_always_scenario_edit_dialog = 0;
-    // Written by Initialize3DEnvironment: the editor-window flag and the
-    // program's window record.
+    const int& flag_scenario_edit_mode = g_Settings.Scenario.flag_scenario_edit_mode;
+    const int& dev_scenario_edit_mode = g_Settings.Scenario.dev_scenario_edit_mode;
+    const int& flag_always_scenario_edit_dialog = g_Settings.Scenario.flag_always_scenario_edit_dialog;
+};
+inline constexpr FrameworkConfig g_FrameworkConfig{};
+
+// Puts the values the framework reads back to their built-in ones (a tool or
+// test that starts a framework of its own).
+void FrameworkConfig_vRestoreDefaults();
+
+// The program values Initialize3DEnvironment writes back: the editor-window
+// flag and the program's window record.
+struct FrameworkWindowRecord {
     int editor_window = 0;
     HINSTANCE main_instance = nullptr;
     HWND main_window = nullptr;
 };
-extern FrameworkConfig g_FrameworkConfig;
+extern FrameworkWindowRecord g_FrameworkWindow;
 
 class cssDXFramework {
 public:

@@ -28,7 +28,7 @@ protected:
         qel::gfx::setInventory(nullptr);
         qel::gfx::setBackend(BackendKind::Recording);
         qel::gfx::setRecording(true);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
         AppMode = 2;
     }
     void TearDown() override {
@@ -38,7 +38,7 @@ protected:
         qel::gfx::resetInjections();
         qel::gfx::setInventory(nullptr);
         qel::gfx::setBackend(BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
         AppMode = 2;
     }
     HRESULT start() {
@@ -64,11 +64,11 @@ TEST_F(FrameworkTest, ConstructorTakesTheSettings) {
     };
     const Case cases[] = {{0, 0, 1, 0, 0}, {0, 1, 1, 1, 0}, {1, 1, 0, 0, 32}};
     for (const Case& c : cases) {
-        g_FrameworkConfig.screen_width = 1024;
-        g_FrameworkConfig.screen_height = 768;
-        g_FrameworkConfig.bit_depth = 32;
-        g_FrameworkConfig.flag_fullscreen = c.fullscreen;
-        g_FrameworkConfig.bWindowFrame = c.frame;
+        g_Settings.Video.screen_width = 1024;
+        g_Settings.Video.screen_height = 768;
+        g_Settings.Video.bit_depth = 32;
+        g_Settings.Video.flag_fullscreen = c.fullscreen;
+        g_Settings.Video.bWindowFrame = c.frame;
         cssDXFramework fw(instance());
         EXPECT_EQ(fw.m_bWindowed, c.windowed);
         EXPECT_EQ(fw.m_bFramed, c.framed);
@@ -120,15 +120,15 @@ TEST_F(FrameworkTest, WindowGeometry) {
         destroy();
         D3DEnum_FreeResources();
         shelltest::resetDesktop();
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = c.w;
-        g_FrameworkConfig.screen_height = c.h;
-        g_FrameworkConfig.bit_depth = 16;
-        g_FrameworkConfig.flag_fullscreen = c.fullscreen;
-        g_FrameworkConfig.bWindowFrame = c.frame;
-        g_FrameworkConfig.center_window = c.centre;
-        g_FrameworkConfig.flag_scenario_edit_mode = c.editor;
-        g_FrameworkConfig.dev_scenario_edit_mode = c.devEditor;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = c.w;
+        g_Settings.Video.screen_height = c.h;
+        g_Settings.Video.bit_depth = 16;
+        g_Settings.Video.flag_fullscreen = c.fullscreen;
+        g_Settings.Video.bWindowFrame = c.frame;
+        g_Settings.Video.center_window = c.centre;
+        g_Settings.Scenario.flag_scenario_edit_mode = c.editor;
+        g_Settings.Scenario.dev_scenario_edit_mode = c.devEditor;
         ASSERT_EQ(start(), S_OK);
         const auto& d = shelltest::desktop();
         EXPECT_EQ(d.lastClass.style, 0x3003u);
@@ -158,9 +158,9 @@ TEST_F(FrameworkTest, WindowGeometry) {
         EXPECT_EQ(win().showCmd, c.showCmd);
         EXPECT_EQ(fw_->m_iScreenWidth, c.screenW);
         EXPECT_EQ(fw_->m_iScreenHeight, c.screenH);
-        EXPECT_EQ(g_FrameworkConfig.editor_window, c.editor && !c.fullscreen ? 1 : 0);
-        EXPECT_EQ(g_FrameworkConfig.main_window, fw_->m_hWnd);
-        EXPECT_EQ(g_FrameworkConfig.main_instance, instance());
+        EXPECT_EQ(g_FrameworkWindow.editor_window, c.editor && !c.fullscreen ? 1 : 0);
+        EXPECT_EQ(g_FrameworkWindow.main_window, fw_->m_hWnd);
+        EXPECT_EQ(g_FrameworkWindow.main_instance, instance());
         EXPECT_EQ(fw_->m_bReady, 1);
         EXPECT_EQ(fw_->m_bIsFullscreen, c.fullscreen);
         // The render target has the client size (windowed) or the mode size.
@@ -217,10 +217,10 @@ TEST_F(FrameworkTest, CreationSequenceOfAWindowedStart) {
 }
 
 TEST_F(FrameworkTest, FullScreenStartBuildsAFlippingChain) {
-    g_FrameworkConfig.flag_fullscreen = 1;
-    g_FrameworkConfig.screen_width = 640;
-    g_FrameworkConfig.screen_height = 480;
-    g_FrameworkConfig.bit_depth = 16;
+    g_Settings.Video.flag_fullscreen = 1;
+    g_Settings.Video.screen_width = 640;
+    g_Settings.Video.screen_height = 480;
+    g_Settings.Video.bit_depth = 16;
     ASSERT_EQ(start(), S_OK);
     EXPECT_EQ(qel::gfx::countCalls("SetCooperativeLevel 00000813"), 1);
     EXPECT_EQ(qel::gfx::countCalls("SetDisplayMode 640x480x16"), 1);
@@ -244,7 +244,7 @@ TEST_F(FrameworkTest, FullScreenStartBuildsAFlippingChain) {
     AppMode = 1;
     EXPECT_EQ(fw_->iShowFrame(), DD_OK);
     AppMode = 2;
-    g_FrameworkConfig.flag_always_scenario_edit_dialog = 1;
+    g_Settings.Scenario.flag_always_scenario_edit_dialog = 1;
     EXPECT_EQ(fw_->iShowFrame(), DD_OK);
     EXPECT_EQ(qel::gfx::countCalls("Blt (0,0,640,480) <- (0,0,640,480)"), 2);
     EXPECT_EQ(qel::gfx::countCalls("Flip"), 1);
@@ -349,9 +349,9 @@ TEST_F(FrameworkTest, EnumerationFailureStopsWithEnumDevicesError) {
 }
 
 TEST_F(FrameworkTest, WindowedPresentBlitsTheViewportToTheScreenAndFollowsMoves) {
-    g_FrameworkConfig.screen_width = 800;
-    g_FrameworkConfig.screen_height = 600;
-    g_FrameworkConfig.bWindowFrame = 1;
+    g_Settings.Video.screen_width = 800;
+    g_Settings.Video.screen_height = 600;
+    g_Settings.Video.bWindowFrame = 1;
     ASSERT_EQ(start(), S_OK);
     const int left = kFrame, top = kFrame + kCaption + kMenu;
     EXPECT_EQ(fw_->m_dwRenderWidth, 800u);
@@ -513,7 +513,7 @@ TEST_F(FrameworkTest, ZBufferFormatChoice) {
 }
 
 TEST_F(FrameworkTest, ChangeDisplayModeRebuildsTheEnvironment) {
-    g_FrameworkConfig.bWindowFrame = 1;
+    g_Settings.Video.bWindowFrame = 1;
     ASSERT_EQ(start(), S_OK);
     RECT wr = fw_->m_rcWindowRect;
     qel::gfx::clearRecordedCalls();
@@ -593,9 +593,9 @@ TEST(FrameworkHelpers, DescriptionRecords) {
 TEST_F(FrameworkTest, ClearedFrameReachesTheScreenOnEgl) {
     if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
     qel::gfx::setBackend(BackendKind::Egl);
-    g_FrameworkConfig.screen_width = 320;
-    g_FrameworkConfig.screen_height = 240;
-    g_FrameworkConfig.center_window = 1;
+    g_Settings.Video.screen_width = 320;
+    g_Settings.Video.screen_height = 240;
+    g_Settings.Video.center_window = 1;
     ASSERT_EQ(start(), S_OK);
     ASSERT_EQ(fw_->iBeginFrame(), S_OK);
     D3DRECT r{0, 0, 320, 240};

@@ -9,9 +9,9 @@
 #include "platform/window/window.h"
 
 std::unique_ptr<cssDXFramework> Framework_pStartWindowed(int width, int height) {
-    g_FrameworkConfig.screen_width = width;
-    g_FrameworkConfig.screen_height = height;
-    g_FrameworkConfig.center_window = 1;
+    g_Settings.Video.screen_width = width;
+    g_Settings.Video.screen_height = height;
+    g_Settings.Video.center_window = 1;
     AppMode = 2;
     auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
     auto fw = std::make_unique<cssDXFramework>(instance);

@@ -58,10 +58,10 @@ public:
         qel::gfx::resetInjections();
         qel::gfx::setBackend(kind);
         qel::gfx::setRecording(true);
-        g_FrameworkConfig = FrameworkConfig();
-        g_FrameworkConfig.screen_width = width;
-        g_FrameworkConfig.screen_height = height;
-        g_FrameworkConfig.bWindowFrame = framed ? 1 : 0;
+        FrameworkConfig_vRestoreDefaults();
+        g_Settings.Video.screen_width = width;
+        g_Settings.Video.screen_height = height;
+        g_Settings.Video.bWindowFrame = framed ? 1 : 0;
         AppMode = 2;
         Textr_vCreateTable();
         fw_ = std::make_unique<cssDXFramework>(instance());
@@ -84,7 +84,7 @@ public:
         qel::gfx::resetInjections();
         qel::gfx::setInventory(nullptr);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
-        g_FrameworkConfig = FrameworkConfig();
+        FrameworkConfig_vRestoreDefaults();
     }
     bool ok() const { return ok_; }
     cssDXFramework* fw() { return fw_.get(); }
