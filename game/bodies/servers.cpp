@@ -25,8 +25,10 @@ cssBlasterServer* BlasterServer = nullptr;
 
 namespace {
 // The recycling switches of the six servers; all on.
-int32_t bRecycleShields = 1, bRecycleImpacts = 1, bRecycleExplosions = 1, bRecycleScanners = 1, bRecycleBeams = 1,
-        bRecycleBlasters = 1;
+struct RecycleSwitches {
+    int32_t bShields = 1, bImpacts = 1, bExplosions = 1, bScanners = 1, bBeams = 1, bBlasters = 1;
+};
+RecycleSwitches s_Recycle;
 
 void removeFrom(std::vector<cssBodyTransform*>& list, cssBodyTransform* b) {
     auto it = std::find(list.begin(), list.end(), b);
@@ -231,12 +233,12 @@ void vResetBodyClassCounters() {
 void vCreateBodyServers() {
     vFreeBodyServers();
     vResetBodyClassCounters();
-    ShieldServer = new cssShieldServer(10, 100, 30, bRecycleShields, &ShieldList());
-    ImpactServer = new cssImpactServer(40, 100, 50, bRecycleImpacts, &ImpactList());
-    ExplosionServer = new cssExplosionServer(10, 100, 20, bRecycleExplosions, &ExplosionList());
-    ScannerServer = new cssScannerServer(10, 100, 20, bRecycleScanners, &ScannerList());
-    BeamServer = new cssBeamServer(10, 100, 90, bRecycleBeams, &BeamList());
-    BlasterServer = new cssBlasterServer(50, 400, 200, bRecycleBlasters, &BlasterList());
+    ShieldServer = new cssShieldServer(10, 100, 30, s_Recycle.bShields, &ShieldList());
+    ImpactServer = new cssImpactServer(40, 100, 50, s_Recycle.bImpacts, &ImpactList());
+    ExplosionServer = new cssExplosionServer(10, 100, 20, s_Recycle.bExplosions, &ExplosionList());
+    ScannerServer = new cssScannerServer(10, 100, 20, s_Recycle.bScanners, &ScannerList());
+    BeamServer = new cssBeamServer(10, 100, 90, s_Recycle.bBeams, &BeamList());
+    BlasterServer = new cssBlasterServer(50, 400, 200, s_Recycle.bBlasters, &BlasterList());
 }
 
 void vFreeBodyServers() {

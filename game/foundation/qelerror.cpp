@@ -22,20 +22,23 @@ struct TopicFile {
     bool written;
 };
 
-TopicFile s_stuff{"stuff.txt", false};
-TopicFile s_debug{"debug.txt", false};
-TopicFile s_print{"print.txt", false};
-TopicFile s_objects{"objects.txt", false};
-TopicFile s_debris{"debris.txt", false};
-TopicFile s_debrisNoHiding{"DebrisWithNoHiding.txt", false};
-TopicFile s_aiRes{"airesprint.txt", false};
-TopicFile s_aiBuild{"aibuildprint.txt", false};
-TopicFile s_triggers{"TriggersDebug.txt", false};
-TopicFile s_trace{"trace.txt", false};
-
-// Guards the StuffOut -> DebugOut -> FatalError chain: when neither file can be
-// opened, each writer reports once and the chain stops there.
-int s_reportDepth = 0;
+// The error module's state: the topic files and the report guard.
+struct ErrorState {
+    TopicFile stuff{"stuff.txt", false};
+    TopicFile debug{"debug.txt", false};
+    TopicFile print{"print.txt", false};
+    TopicFile objects{"objects.txt", false};
+    TopicFile debris{"debris.txt", false};
+    TopicFile debrisNoHiding{"DebrisWithNoHiding.txt", false};
+    TopicFile aiRes{"airesprint.txt", false};
+    TopicFile aiBuild{"aibuildprint.txt", false};
+    TopicFile triggers{"TriggersDebug.txt", false};
+    TopicFile trace{"trace.txt", false};
+    // Guards the StuffOut -> DebugOut -> FatalError chain: when neither file
+    // can be opened, each writer reports once and the chain stops there.
+    int reportDepth = 0;
+};
+ErrorState s_Error;
 
 constexpr size_t kTextMax = 300;  // formats and reports hold at most 299 characters
 
@@ -59,10 +62,10 @@ void topicV(TopicFile& topic, int switchValue, const char* fmt, va_list args) {
     if (!switchValue) return;
     char line[kTextMax];
     qel::formatTextV(line, sizeof line, fmt, args);
-    if (!writeTopicLine(topic, line) && s_reportDepth == 0) {
-        ++s_reportDepth;
+    if (!writeTopicLine(topic, line) && s_Error.reportDepth == 0) {
+        ++s_Error.reportDepth;
         FatalError("qelerror", 110, ERR_OPEN, 0, "%s", "");
-        --s_reportDepth;
+        --s_Error.reportDepth;
     }
 }
 
@@ -180,7 +183,7 @@ void DataWarning(const char* file, const char* fmt, ...) {
     const std::string shown = sShownText(text);
     std::fprintf(stderr, "qel: %s\n", shown.c_str());
     std::fflush(stderr);
-    if (qel::Installed<DebugSwitches>::get().stuffout_on) writeTopicLine(s_stuff, shown.c_str());
+    if (qel::Installed<DebugSwitches>::get().stuffout_on) writeTopicLine(s_Error.stuff, shown.c_str());
 }
 
 void vClearDataWarnings() { namedDataFiles().clear(); }
@@ -194,10 +197,10 @@ void StuffOut(const char* fmt, ...) {
     va_start(args, fmt);
     qel::formatTextV(line, sizeof line, fmt, args);
     va_end(args);
-    if (!writeTopicLine(s_stuff, line) && s_reportDepth == 0) {
-        ++s_reportDepth;
+    if (!writeTopicLine(s_Error.stuff, line) && s_Error.reportDepth == 0) {
+        ++s_Error.reportDepth;
         DebugOut("There was a fatal error");
-        --s_reportDepth;
+        --s_Error.reportDepth;
     }
 }
 
@@ -209,20 +212,20 @@ void StuffOut(const char* fmt, ...) {
         va_end(args);                            \
     }
 
-QEL_TOPIC_WRITER(DebugOut, s_debug, debugout_on)
-QEL_TOPIC_WRITER(PrintOut, s_print, print_on)
-QEL_TOPIC_WRITER(PrintObjects, s_objects, print_on_obj)
-QEL_TOPIC_WRITER(PrintDebris, s_debris, print_on_obj)
-QEL_TOPIC_WRITER(PrintDebrisNoHiding, s_debrisNoHiding, print_on_obj)
-QEL_TOPIC_WRITER(PrintAIRes, s_aiRes, print_on_ai_res)
-QEL_TOPIC_WRITER(PrintAIBuild, s_aiBuild, print_on_ai_build)
+QEL_TOPIC_WRITER(DebugOut, s_Error.debug, debugout_on)
+QEL_TOPIC_WRITER(PrintOut, s_Error.print, print_on)
+QEL_TOPIC_WRITER(PrintObjects, s_Error.objects, print_on_obj)
+QEL_TOPIC_WRITER(PrintDebris, s_Error.debris, print_on_obj)
+QEL_TOPIC_WRITER(PrintDebrisNoHiding, s_Error.debrisNoHiding, print_on_obj)
+QEL_TOPIC_WRITER(PrintAIRes, s_Error.aiRes, print_on_ai_res)
+QEL_TOPIC_WRITER(PrintAIBuild, s_Error.aiBuild, print_on_ai_build)
 #undef QEL_TOPIC_WRITER
 
 // The caller of PrintTriggers tests its own switch.
 void PrintTriggers(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
-    topicV(s_triggers, 1, fmt, args);
+    topicV(s_Error.triggers, 1, fmt, args);
     va_end(args);
 }
 
@@ -233,15 +236,15 @@ void TraceOut(const char* sourcePath, int line, int level) {
     const char* slash = std::strrchr(path, '\\');
     char text[kTextMax];
     qel::formatText(text, sizeof text, "%s [%d]", slash ? slash : path, line);
-    if (!writeTopicLine(s_trace, text) && s_reportDepth == 0) {
-        ++s_reportDepth;
+    if (!writeTopicLine(s_Error.trace, text) && s_Error.reportDepth == 0) {
+        ++s_Error.reportDepth;
         FatalError("qelerror", 73, ERR_OPEN, 0, "%s", "");
-        --s_reportDepth;
+        --s_Error.reportDepth;
     }
 }
 
 void ResetTraceFiles() {
-    for (TopicFile* t : {&s_stuff, &s_debug, &s_print, &s_objects, &s_debris, &s_debrisNoHiding, &s_aiRes,
-                         &s_aiBuild, &s_triggers, &s_trace})
+    for (TopicFile* t : {&s_Error.stuff, &s_Error.debug, &s_Error.print, &s_Error.objects, &s_Error.debris, &s_Error.debrisNoHiding, &s_Error.aiRes,
+                         &s_Error.aiBuild, &s_Error.triggers, &s_Error.trace})
         t->written = false;
 }

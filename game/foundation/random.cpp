@@ -12,35 +12,42 @@
 
 namespace {
 
-int drawCount = 0;
-bool traceStarted = false;
-std::string tracePath;
+// The random module's own state (the two streams themselves are the
+// program-wide GameRandomState and LocalRandomState): the draws of this
+// frame, the trace file, and the last generated name.
+struct RandomState {
+    int drawCount = 0;
+    bool traceStarted = false;
+    std::string tracePath;
+    char nameBuffer[64] = {};
+};
+RandomState s_Random;
 
 const RandomSwitches& switches() { return qel::Installed<RandomSwitches>::get(); }
 
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char* fmt, ...) {
     if (!switches().rand_trace_on) return;
-    if (!traceStarted) {
+    if (!s_Random.traceStarted) {
         std::error_code ec;
         std::filesystem::path folder = std::filesystem::current_path(ec);
-        tracePath = (folder / "rand.txt").string();
-        std::filesystem::remove(tracePath, ec);
-        traceStarted = true;
+        s_Random.tracePath = (folder / "rand.txt").string();
+        std::filesystem::remove(s_Random.tracePath, ec);
+        s_Random.traceStarted = true;
     }
     char line[512];
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(line, sizeof(line), fmt, args);
     va_end(args);
-    if (FILE* f = qel::fs::openLog(tracePath, false)) {
+    if (FILE* f = qel::fs::openLog(s_Random.tracePath, false)) {
         std::fprintf(f, "RAND: %s\n", line);
         std::fclose(f);
     }
 }
 
 int gameDraw() {
-    ++drawCount;
+    ++s_Random.drawCount;
     return iRandomStep(GameRandomState);
 }
 
@@ -114,9 +121,9 @@ void vGetRandomSphericalVector(float out[3], float a, float b, const char* calle
 
 void vSetRandomSeed(int32_t state) { GameRandomState = state; }
 int32_t iGetRandomSeed() { return GameRandomState; }
-void vRandomNewFrame() { drawCount = 0; }
-int iGetRandomCallCount() { return drawCount; }
-void vResetRandomTrace() { traceStarted = false; }
+void vRandomNewFrame() { s_Random.drawCount = 0; }
+int iGetRandomCallCount() { return s_Random.drawCount; }
+void vResetRandomTrace() { s_Random.traceStarted = false; }
 
 // --- Local stream --------------------------------------------------------------------
 
@@ -155,37 +162,35 @@ struct Syllable {
     const char* text;
     bool mayStart;
     bool mayEnd;
-    bool used;
 };
 
 constexpr bool S = true;
 constexpr bool E = true;
 constexpr bool no = false;
 
-Syllable consonants[37] = {
-    {"b", S, no, false},  {"bl", S, no, false}, {"br", S, no, false}, {"c", S, E, false},   {"cl", S, no, false},
-    {"ch", S, E, false},  {"cr", S, no, false}, {"d", S, E, false},   {"dr", S, no, false}, {"f", S, no, false},
-    {"fl", S, no, false}, {"fr", S, no, false}, {"g", S, no, false},  {"gr", S, no, false}, {"h", S, E, false},
-    {"j", S, no, false},  {"k", S, E, false},   {"l", S, E, false},   {"mn", no, no, false}, {"n", S, E, false},
-    {"p", S, E, false},   {"ph", S, E, false},  {"pl", S, no, false}, {"pr", S, no, false}, {"r", S, E, false},
-    {"s", S, E, false},   {"sc", S, no, false}, {"sh", S, E, false},  {"sk", S, no, false}, {"st", S, E, false},
-    {"t", S, E, false},   {"tr", S, no, false}, {"v", S, E, false},   {"w", S, no, false},  {"x", S, E, false},
-    {"y", S, E, false},   {"z", S, E, false},
+const Syllable consonants[37] = {
+    {"b", S, no},  {"bl", S, no}, {"br", S, no}, {"c", S, E},   {"cl", S, no},
+    {"ch", S, E},  {"cr", S, no}, {"d", S, E},   {"dr", S, no}, {"f", S, no},
+    {"fl", S, no}, {"fr", S, no}, {"g", S, no},  {"gr", S, no}, {"h", S, E},
+    {"j", S, no},  {"k", S, E},   {"l", S, E},   {"mn", no, no}, {"n", S, E},
+    {"p", S, E},   {"ph", S, E},  {"pl", S, no}, {"pr", S, no}, {"r", S, E},
+    {"s", S, E},   {"sc", S, no}, {"sh", S, E},  {"sk", S, no}, {"st", S, E},
+    {"t", S, E},   {"tr", S, no}, {"v", S, E},   {"w", S, no},  {"x", S, E},
+    {"y", S, E},   {"z", S, E},
 };
 
-Syllable vowels[11] = {
-    {"a", S, E, false},   {"ai", S, E, false}, {"e", S, E, false}, {"ea", no, E, false},
-    {"ee", no, E, false}, {"i", S, E, false},  {"ie", no, E, false}, {"o", S, E, false},
-    {"oo", S, E, false},  {"ou", S, no, false}, {"u", S, no, false},
+const Syllable vowels[11] = {
+    {"a", S, E},   {"ai", S, E}, {"e", S, E}, {"ea", no, E},
+    {"ee", no, E}, {"i", S, E},  {"ie", no, E}, {"o", S, E},
+    {"oo", S, E},  {"ou", S, no}, {"u", S, no},
 };
-
-char nameBuffer[64];
 
 }  // namespace
 
 const char* GenerateRandomName() {
-    for (Syllable& s : consonants) s.used = false;
-    for (Syllable& s : vowels) s.used = false;
+    // Which syllables this name has used, by table row.
+    bool usedConsonants[37] = {};
+    bool usedVowels[11] = {};
     int n = iRandom() % 7;
     bool useVowels = iRandom() % 2 == 1;
     int p = iRandom();
@@ -198,19 +203,21 @@ const char* GenerateRandomName() {
                 useVowels = iRandom() % 2 == 1;
             }
         }
-        Syllable* table = useVowels ? vowels : consonants;
+        const Syllable* table = useVowels ? vowels : consonants;
+        bool* used = useVowels ? usedVowels : usedConsonants;
         int rows = useVowels ? 11 : 37;
-        Syllable* pick = nullptr;
-        while (!pick) {
-            Syllable& row = table[iRandom() % rows];
-            if (row.used && iRandom() % 3 != 2) continue;
+        int pick = -1;
+        while (pick < 0) {
+            const int r = iRandom() % rows;
+            const Syllable& row = table[r];
+            if (used[r] && iRandom() % 3 != 2) continue;
             if (i == 0 && !row.mayStart) continue;
             if (i == last && !row.mayEnd) continue;
             if (row.text[1] != 0 && iRandom() % 4 != 0) continue;
-            pick = &row;
+            pick = r;
         }
-        name += pick->text;
-        pick->used = true;
+        name += table[pick].text;
+        used[pick] = true;
         useVowels = !useVowels;
     }
     for (size_t i = 0; i < name.size(); ++i) {
@@ -219,6 +226,6 @@ const char* GenerateRandomName() {
             if (c >= 'a' && c <= 'z') name[i] = static_cast<char>(c - 'a' + 'A');
         }
     }
-    std::snprintf(nameBuffer, sizeof(nameBuffer), "%s", name.c_str());
-    return nameBuffer;
+    std::snprintf(s_Random.nameBuffer, sizeof(s_Random.nameBuffer), "%s", name.c_str());
+    return s_Random.nameBuffer;
 }

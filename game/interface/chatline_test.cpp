@@ -256,13 +256,13 @@ protected:
         ChatSubmit::TearDown();
     }
     void release() {
-        for (stcKeyState& k : g_aKeyStates) k.state = KEYSTATE_UP;
-        g_iKeyModifiers = 0;
+        for (stcKeyState& k : g_Input.aKeyStates) k.state = KEYSTATE_UP;
+        g_Input.iKeyModifiers = 0;
     }
     // One frame with this key pressed.
     void frameWith(int dik) {
         release();
-        g_aKeyStates[dik].state = KEYSTATE_PRESSED;
+        g_Input.aKeyStates[dik].state = KEYSTATE_PRESSED;
         manager.bInput();
         release();
     }

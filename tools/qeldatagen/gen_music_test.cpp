@@ -28,7 +28,7 @@ TEST(GenMusic, TheGamePlaysWhatItWrites) {
     qel::time::FakeClock clock;
     qel::time::setClock(&clock);
     qel::stream::setDeviceEnabled(false);
-    std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
+    std::memset(g_SoundState.aSoundChannels, 0, sizeof g_SoundState.aSoundChannels);
 
     ASSERT_EQ(Music_iLoadList(), 0);
     EXPECT_GE(g_Music.iTrackCount, 6);

@@ -25,7 +25,7 @@ TEST(GenSounds, TheGameLoadsWhatItWrites) {
     qel::audio::setDeviceMode(qel::audio::DeviceMode::Recording);
     ASSERT_EQ(Audio_iInitialize(), 0);
     cssSoundManager& m = Sound_rManager();
-    for (int row = 0; row < UISOUND_COUNT; ++row) EXPECT_EQ(g_aiUISoundSlots[row], row) << Sound_pUISoundName(row);
+    for (int row = 0; row < UISOUND_COUNT; ++row) EXPECT_EQ(g_SoundState.aiUISoundSlots[row], row) << Sound_pUISoundName(row);
     for (int i = 30; i < 40; ++i) {
         EXPECT_TRUE(m.aSlots[i].bIsLoaded()) << i;
         EXPECT_EQ(m.aSlots[i].iType, 2);

@@ -83,8 +83,8 @@ LRESULT App_GameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_INITMENU:
     case WM_MENUSELECT:
-        g_MouseState.dx = g_MouseState.dy = 0;
-        g_MouseState.iButtons = g_MouseState.iPrevButtons = 0;
+        g_Input.MouseState.dx = g_Input.MouseState.dy = 0;
+        g_Input.MouseState.iButtons = g_Input.MouseState.iPrevButtons = 0;
         break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

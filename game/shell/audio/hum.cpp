@@ -76,12 +76,12 @@ void Sound_vDetachAllSounds() {
 
 int Sound_iEnableHumSounds(bool on) {
     if (!on) stopBodyHums();
-    g_aSoundChannels[SOUNDCH_HUM].bEnabled = on ? 1 : 0;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].bEnabled = on ? 1 : 0;
     return 0;
 }
 
 void Sound_vSetHumVolume(int index) {
-    g_aSoundChannels[SOUNDCH_HUM].iVolume = index;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].iVolume = index;
     stcSoundParams p{};
     p.dwFlags = SOUNDPARAM_VOLUME;
     p.iVolume = Sound_iVolumeOfIndex(index);
@@ -91,13 +91,13 @@ void Sound_vSetHumVolume(int index) {
 
 void Sound_vInitHum() {
     for (stcHumAccumulator& a : g_aHumAccumulators) a = stcHumAccumulator{0, 0, 0.0f, 0.0f, 0.0f, 0.0f, FLT_MAX};
-    g_aSoundChannels[SOUNDCH_HUM].bInitialised = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].bInitialised = 1;
 }
 
 void Sound_vReleaseHum() {
     stopBodyHums();
-    g_aSoundChannels[SOUNDCH_HUM].bEnabled = 0;
-    g_aSoundChannels[SOUNDCH_HUM].bInitialised = 0;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].bEnabled = 0;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].bInitialised = 0;
 }
 
 void Sound_vUpdateHum() {
@@ -155,7 +155,7 @@ void Sound_vUpdateHum() {
             p.vVelocity = D3DVECTOR{0.0f, 0.0f, 0.0f};
             p.fMinDistance = a.fRange;
             p.fMaxDistance = 500.0f * a.fRange;
-            p.iVolume = Sound_iVolumeOfIndex(g_aSoundChannels[SOUNDCH_HUM].iVolume);
+            p.iVolume = Sound_iVolumeOfIndex(g_SoundState.aSoundChannels[SOUNDCH_HUM].iVolume);
             if (p.fMaxDistance < n)
                 s->iStop();
             else

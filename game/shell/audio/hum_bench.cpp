@@ -21,7 +21,7 @@ void BM_HumStep(benchmark::State& state) {
     for (int s = 40; s < 46; ++s) m.aSlots[s].iLoadWaveImage(ds, wave.data(), wave.size(), true, 0, 1000000);
     Sound_vBuildVolumeTable();
     Sound_vInitHum();
-    g_aSoundChannels[SOUNDCH_HUM].bEnabled = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_HUM].bEnabled = 1;
 
     const int count = static_cast<int>(state.range(0));
     std::vector<SoundBody> bodies(static_cast<size_t>(count));

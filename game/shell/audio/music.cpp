@@ -23,8 +23,8 @@ SpeechGlobals g_Speech;
 
 namespace {
 
-stcSoundChannel& musicChannel() { return g_aSoundChannels[SOUNDCH_MUSIC]; }
-stcSoundChannel& speechChannel() { return g_aSoundChannels[SOUNDCH_SPEECH]; }
+stcSoundChannel& musicChannel() { return g_SoundState.aSoundChannels[SOUNDCH_MUSIC]; }
+stcSoundChannel& speechChannel() { return g_SoundState.aSoundChannels[SOUNDCH_SPEECH]; }
 
 const char* const kMoodNames[MUSIC_MOODS] = {"FrontEnd", "Ambient", "Spooky",  "Battle",  "Discovery",
                                              "Custom1",  "Custom2", "Custom3", "Custom4", "Custom5"};

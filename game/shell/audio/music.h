@@ -62,7 +62,7 @@ struct MusicGlobals {
 };
 extern MusicGlobals g_Music;
 // The music and speech channels' initialised and enabled flags are those of
-// the sound manager (g_aSoundChannels, soundmgr.h).
+// the sound manager (g_SoundState.aSoundChannels, soundmgr.h).
 
 const char* Music_pMoodName(int mood);
 int Music_iMoodOfName(const char* name);  // -1 when unknown

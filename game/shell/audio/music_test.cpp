@@ -33,7 +33,7 @@ protected:
         Speech_vRelease();
         g_Music = MusicGlobals{};
         g_Speech = SpeechGlobals{};
-        std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
+        std::memset(g_SoundState.aSoundChannels, 0, sizeof g_SoundState.aSoundChannels);
         UpdateCounter = 1000;
         g_Settings.working_directory[0] = 0;
     }
@@ -71,7 +71,7 @@ TEST_F(MusicTest, ListIsParsedSortedAndGrouped) {
     EXPECT_EQ(std::strlen(g_Music.aTracks[4].acFileName), 23u);
     EXPECT_EQ(g_Music.aTracks[5].iMood, MUSICMOOD_BATTLE);
     EXPECT_EQ(g_Music.aTracks[5].iGroupSize, 1);
-    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
+    EXPECT_TRUE(g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bInitialised);
     EXPECT_EQ(g_Music.iState, MUSICSTATE_START);
     EXPECT_EQ(g_Music.iRace, 0);
 }
@@ -256,7 +256,7 @@ TEST_F(MusicTest, EnableStopResume) {
     EXPECT_TRUE(Music_bIsEnabled());
     Music_iEnable(0);
     EXPECT_FALSE(Music_bIsEnabled());
-    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bEnabled);
+    EXPECT_FALSE(g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bEnabled);
     EXPECT_TRUE(fake.streams[0]->closed);
     Music_iEnable(1);
     EXPECT_EQ(g_Music.iState, MUSICSTATE_START);
@@ -286,9 +286,9 @@ TEST_F(MusicTest, ListsLoadFromTheDataFolder) {
     fsys::create_directories(dir / "qeldata" / "sounds");
     std::snprintf(g_Settings.working_directory, sizeof(g_Settings.working_directory), "%s", dir.string().c_str());
     EXPECT_EQ(Music_iLoadList(), E_FAIL);
-    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
+    EXPECT_FALSE(g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bInitialised);
     Speech_vLoadList();  // missing: initialised with no lines
-    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_SPEECH].bInitialised);
+    EXPECT_TRUE(g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bInitialised);
     FILE* f = std::fopen((dir / "qeldata" / "MUSIC" / "music.txt").string().c_str(), "wb");
     std::fputs("Ambient 0 amb.wav\n", f);
     std::fclose(f);
@@ -371,7 +371,7 @@ TEST_F(MusicTest, VoiceOverListAcceptsTheUnderscoreFormsOfSpacedNames) {
 
 TEST_F(MusicTest, SpeechAgesOutAfterOneHundredTwentyUpdates) {
     Speech_vParseList("");
-    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_iEnable(true);
     EXPECT_TRUE(Speech_bQueue("old.wav", UpdateCounter - 121));
     EXPECT_TRUE(Speech_bQueue("fresh.wav", UpdateCounter - 120));
@@ -389,7 +389,7 @@ TEST_F(MusicTest, SpeechAgesOutAfterOneHundredTwentyUpdates) {
 
 TEST_F(MusicTest, SpeechQueueHoldsSevenAndLinesNeverOverlap) {
     fake.opens = [](const std::string& p) { return p.find("missing") == std::string::npos; };
-    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_iEnable(true);
     EXPECT_FALSE(Speech_bQueue("", UpdateCounter));
     EXPECT_TRUE(Speech_bQueue("missing.wav", UpdateCounter));
@@ -411,7 +411,7 @@ TEST_F(MusicTest, SpeechQueueHoldsSevenAndLinesNeverOverlap) {
 
 TEST_F(MusicTest, PlayRandomQueuesAndPlaysAtOnce) {
     Speech_vParseList("enemy_sighted 1 e1.wav\nenemy_sighted 1 e2.wav\n");
-    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bInitialised = 1;
     Speech_vPlayRandom(23, 1);  // not enabled: nothing
     EXPECT_TRUE(fake.streams.empty());
     Speech_iEnable(true);
@@ -460,7 +460,7 @@ TEST_F(MusicTest, TheSoundManagerDrivesMusicAndSpeechThroughItsHooks) {
     EXPECT_TRUE(music->closed);
     EXPECT_FALSE(Music_bIsEnabled());
     Audio_vRelease();
-    EXPECT_FALSE(g_aSoundChannels[SOUNDCH_MUSIC].bInitialised);
+    EXPECT_FALSE(g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bInitialised);
     qel::Installed<AudioStreams>::install(nullptr);
     qel::audio::setDeviceMode(qel::audio::DeviceMode::Automatic);
     g_Settings.working_directory[0] = 0;

@@ -399,7 +399,7 @@ void Sound_vPlaySlot(int slot) {
     p.dwFlags = SOUNDPARAM_ALL;
     p.fMinDistance = 10.0f;
     p.fMaxDistance = 1000.0f;
-    p.iVolume = Sound_iVolumeOfIndex(g_aSoundChannels[SOUNDCH_3D].iVolume);
+    p.iVolume = Sound_iVolumeOfIndex(g_SoundState.aSoundChannels[SOUNDCH_3D].iVolume);
     s->vPlay(p, false);
 }
 
@@ -420,7 +420,7 @@ void Sound_vUpdate3DSound(const D3DVECTOR& position, const D3DVECTOR& velocity, 
     p.vVelocity = vel;
     p.fMinDistance = minDistance;
     p.fMaxDistance = range;
-    p.iVolume = Sound_iVolumeOfIndex(g_aSoundChannels[SOUNDCH_3D].iVolume);
+    p.iVolume = Sound_iVolumeOfIndex(g_SoundState.aSoundChannels[SOUNDCH_3D].iVolume);
     s->vPlay(p, false);
 }
 

@@ -130,7 +130,7 @@ protected:
 TEST(VolumeTable, DesignedEntries) {
     Sound_vBuildVolumeTable();
     const std::pair<int, int> expected[] = {{0, -10000}, {1, -7021}, {32, -2915}, {64, -1574}, {126, -19}, {127, 0}};
-    for (auto [index, volume] : expected) EXPECT_EQ(g_aiVolumeTable[index], volume) << index;
+    for (auto [index, volume] : expected) EXPECT_EQ(g_SoundState.aiVolumeTable[index], volume) << index;
     EXPECT_EQ(Sound_iVolumeOfIndex(500), 0);  // settings values out of range are clamped
     EXPECT_EQ(Sound_iVolumeOfIndex(-3), -10000);
 }
@@ -185,15 +185,15 @@ TEST_F(SoundTest, ListsLoadTheirWavesAndBindInterfaceRows) {
     EXPECT_EQ(slot(41).iDelay, 2000);
     EXPECT_FALSE(slot(5).bIsLoaded());
 
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_CLICK], 0);
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_HILITE], -1);
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_HILITE1], -1);
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_OPEN], 3);
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_CLOSE], 3);
-    EXPECT_EQ(g_aiUISoundSlots[UISOUND_ERROR], -1);
-    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_UI].bInitialised);
-    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_3D].bInitialised);
-    EXPECT_TRUE(g_aSoundChannels[SOUNDCH_HUM].bInitialised);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_CLICK], 0);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_HILITE], -1);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_HILITE1], -1);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_OPEN], 3);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_CLOSE], 3);
+    EXPECT_EQ(g_SoundState.aiUISoundSlots[UISOUND_ERROR], -1);
+    EXPECT_TRUE(g_SoundState.aSoundChannels[SOUNDCH_UI].bInitialised);
+    EXPECT_TRUE(g_SoundState.aSoundChannels[SOUNDCH_3D].bInitialised);
+    EXPECT_TRUE(g_SoundState.aSoundChannels[SOUNDCH_HUM].bInitialised);
 }
 
 TEST_F(SoundTest, WaveFilesGoodBadAndCutShort) {
@@ -261,16 +261,16 @@ TEST_F(SoundTest, InterfaceSoundsPlayFollowTheVolumeAndStop) {
     standardSet();
     start();
     Sound_vPlayUISound(UISOUND_CLICK);
-    EXPECT_EQ(g_iCurrentUISound, 0);
+    EXPECT_EQ(g_SoundState.iCurrentUISound, 0);
     ASSERT_TRUE(slot(0).bIsPlaying());
     EXPECT_EQ(volumeOf(slot(0).aBuffers[0]), -2915);  // "sound_ui_volume" 32
     Sound_iSetUIVolume(127);
     EXPECT_EQ(volumeOf(slot(0).aBuffers[0]), 0);
     Sound_vPlayUISound(UISOUND_HILITE);  // no slot: nothing
-    EXPECT_EQ(g_iCurrentUISound, 0);
+    EXPECT_EQ(g_SoundState.iCurrentUISound, 0);
     Sound_iEnableUISounds(false);
     EXPECT_FALSE(slot(0).bIsPlaying());
-    EXPECT_EQ(g_iCurrentUISound, -1);
+    EXPECT_EQ(g_SoundState.iCurrentUISound, -1);
     Sound_vPlayUISound(UISOUND_CLICK);
     EXPECT_FALSE(slot(0).bIsPlaying());
 }
@@ -279,10 +279,10 @@ TEST_F(SoundTest, OverrideReadsNothingAndSwitchesEverythingOff) {
     standardSet();
     g_Settings.Audio.flag_override_all_audio = 1;
     EXPECT_EQ(Audio_iInitialize(), 0);
-    EXPECT_EQ(g_iAudioInitialised, 0);
+    EXPECT_EQ(g_SoundState.iAudioInitialised, 0);
     EXPECT_FALSE(slot(0).bIsLoaded());
     Audio_vApplySettings();
-    for (const stcSoundChannel& c : g_aSoundChannels) EXPECT_EQ(c.bEnabled, 0);
+    for (const stcSoundChannel& c : g_SoundState.aSoundChannels) EXPECT_EQ(c.bEnabled, 0);
 }
 
 TEST_F(SoundTest, PositionalVoicesTakeOverTheFarthest) {
@@ -553,13 +553,13 @@ TEST_F(SoundTest, SettingsShutdownAndReleaseReachTheStreamsInOrder) {
     qel::Installed<AudioStreams>::Scope scope(&recorder);
 
     ASSERT_EQ(Audio_iInitialize(), 0);
-    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_aSoundChannels[ch].bEnabled, 0) << ch;
+    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_SoundState.aSoundChannels[ch].bEnabled, 0) << ch;
     g_Settings.Audio.sound_speech_enabled = 1;
     g_Settings.Audio.sound_3d_enabled = 0;
     Audio_vApplySettings();
-    EXPECT_EQ(g_aSoundChannels[SOUNDCH_3D].bEnabled, 0);
-    EXPECT_EQ(g_aSoundChannels[SOUNDCH_UI].bEnabled, 1);
-    EXPECT_EQ(g_aSoundChannels[SOUNDCH_HUM].iVolume, 127);
+    EXPECT_EQ(g_SoundState.aSoundChannels[SOUNDCH_3D].bEnabled, 0);
+    EXPECT_EQ(g_SoundState.aSoundChannels[SOUNDCH_UI].bEnabled, 1);
+    EXPECT_EQ(g_SoundState.aSoundChannels[SOUNDCH_HUM].iVolume, 127);
 
     SoundBody ship = shipAt(0.0f, 0.0f, 10.0f);
     bodies = {&ship};
@@ -571,9 +571,9 @@ TEST_F(SoundTest, SettingsShutdownAndReleaseReachTheStreamsInOrder) {
     EXPECT_FALSE(slot(40).bIsPlaying());
     EXPECT_FALSE(slot(0).bIsPlaying());
     EXPECT_EQ(ship.hum.iHumSlot, -1);
-    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_aSoundChannels[ch].bEnabled, 0) << ch;
+    for (int ch = 0; ch < SOUNDCH_COUNT; ++ch) EXPECT_EQ(g_SoundState.aSoundChannels[ch].bEnabled, 0) << ch;
     Audio_vRelease();
-    EXPECT_EQ(g_iAudioInitialised, 0);
+    EXPECT_EQ(g_SoundState.iAudioInitialised, 0);
     EXPECT_FALSE(slot(0).bIsLoaded());
 
     const std::vector<std::string> expected = {
@@ -595,7 +595,7 @@ TEST_F(SoundTest, AFailedStreamStartLeavesAudioOff) {
         } failing;
         qel::Installed<AudioStreams>::Scope scope(&failing);
         EXPECT_EQ(Audio_iInitialize(), -1);
-        EXPECT_EQ(g_iAudioInitialised, 0);
+        EXPECT_EQ(g_SoundState.iAudioInitialised, 0);
     }
     qel::audio::setDeviceMode(DeviceMode::None);  // no sound device
     EXPECT_EQ(Audio_iInitialize(), -1);

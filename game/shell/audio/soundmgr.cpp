@@ -18,12 +18,7 @@ namespace {
 AudioStreams& streams() { return qel::Installed<AudioStreams>::get(); }
 }  // namespace
 
-stcSoundChannel g_aSoundChannels[SOUNDCH_COUNT];
-int32_t g_iAudioInitialised = 0;
-int32_t g_aiVolumeTable[128];
-int32_t g_aiUISoundSlots[UISOUND_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                           -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-int32_t g_iCurrentUISound = -1;
+SoundManagerState g_SoundState;
 
 namespace {
 
@@ -35,7 +30,6 @@ constexpr const char* kUISoundNames[UISOUND_COUNT] = {
 constexpr size_t kMaxListFile = 1u << 20;
 constexpr int kMaxNameChars = 30;
 
-cssSoundManager* g_pManager = nullptr;
 
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
@@ -112,7 +106,7 @@ std::string dataPath(const char* relative) {
 
 bool Sound_bChannelOn(int channel) {
     if (channel < 0 || channel >= SOUNDCH_COUNT) return false;
-    return g_aSoundChannels[channel].bInitialised && g_aSoundChannels[channel].bEnabled;
+    return g_SoundState.aSoundChannels[channel].bInitialised && g_SoundState.aSoundChannels[channel].bEnabled;
 }
 
 void Sound_vBuildVolumeTable() {
@@ -121,21 +115,21 @@ void Sound_vBuildVolumeTable() {
         f = std::sqrt(f);
         f = std::sqrt(f);
         f = f * 10000.0f - 10000.0f;
-        g_aiVolumeTable[i] = static_cast<int32_t>(f);
+        g_SoundState.aiVolumeTable[i] = static_cast<int32_t>(f);
     }
 }
 
 int32_t Sound_iVolumeOfIndex(int index) {
     if (index < 0) index = 0;
     if (index > 127) index = 127;
-    return g_aiVolumeTable[index];
+    return g_SoundState.aiVolumeTable[index];
 }
 
 const char* Sound_pUISoundName(int row) { return (row >= 0 && row < UISOUND_COUNT) ? kUISoundNames[row] : nullptr; }
 
 cssSoundManager& Sound_rManager() {
-    if (!g_pManager) g_pManager = new cssSoundManager();
-    return *g_pManager;
+    if (!g_SoundState.pManager) g_SoundState.pManager = new cssSoundManager();
+    return *g_SoundState.pManager;
 }
 
 std::string Sound_sFolder() { return dataPath("qeldata\\sounds"); }
@@ -286,7 +280,7 @@ int cssSoundManager::iCreate(HWND window) {
 // --- interface sounds ----------------------------------------------------------------------------
 
 void Sound_vLoadUISounds() {
-    for (int32_t& s : g_aiUISoundSlots) s = -1;
+    for (int32_t& s : g_SoundState.aiUISoundSlots) s = -1;
     std::string text;
     if (!qel::fs::readTextFile(Sound_sFolder() + "\\soundui.txt", text, kMaxListFile)) {
         const std::string path = Sound_sFolder() + "\\soundui.txt";
@@ -304,46 +298,46 @@ void Sound_vLoadUISounds() {
         if (!readNumber(p, slot)) continue;
         for (int row = 0; row < UISOUND_COUNT; ++row) {
             if (qel::stricmp(name, kUISoundNames[row]) != 0) continue;
-            if (slot < SOUND_SLOT_COUNT && slotIsPlainType1(slot)) g_aiUISoundSlots[row] = slot;
+            if (slot < SOUND_SLOT_COUNT && slotIsPlainType1(slot)) g_SoundState.aiUISoundSlots[row] = slot;
             break;
         }
     }
-    g_iCurrentUISound = -1;
-    g_aSoundChannels[SOUNDCH_UI].bInitialised = 1;
+    g_SoundState.iCurrentUISound = -1;
+    g_SoundState.aSoundChannels[SOUNDCH_UI].bInitialised = 1;
 }
 
 void Sound_vReleaseUISounds() {
     Sound_vStopUISound();
-    for (int32_t& s : g_aiUISoundSlots) s = -1;
-    g_aSoundChannels[SOUNDCH_UI].bInitialised = 0;
+    for (int32_t& s : g_SoundState.aiUISoundSlots) s = -1;
+    g_SoundState.aSoundChannels[SOUNDCH_UI].bInitialised = 0;
 }
 
 void Sound_vStopUISound() {
-    cssSoundSlot* s = Sound_rManager().pSlot(g_iCurrentUISound);
+    cssSoundSlot* s = Sound_rManager().pSlot(g_SoundState.iCurrentUISound);
     if (s && s->bIsLoaded()) s->iStop();
-    g_iCurrentUISound = -1;
+    g_SoundState.iCurrentUISound = -1;
 }
 
 void Sound_vPlayUISound(int row) {
     if (!Sound_bChannelOn(SOUNDCH_UI) || row < 0 || row >= UISOUND_COUNT) return;
-    int slot = g_aiUISoundSlots[row];
+    int slot = g_SoundState.aiUISoundSlots[row];
     if (!slotIsPlainType1(slot)) return;
     stcSoundParams p{};
     p.dwFlags = SOUNDPARAM_VOLUME;
-    p.iVolume = Sound_iVolumeOfIndex(g_aSoundChannels[SOUNDCH_UI].iVolume);
+    p.iVolume = Sound_iVolumeOfIndex(g_SoundState.aSoundChannels[SOUNDCH_UI].iVolume);
     Sound_rManager().aSlots[slot].vPlay(p, false);
-    g_iCurrentUISound = slot;
+    g_SoundState.iCurrentUISound = slot;
 }
 
 int Sound_iEnableUISounds(bool on) {
     if (!on) Sound_vStopUISound();
-    g_aSoundChannels[SOUNDCH_UI].bEnabled = on ? 1 : 0;
+    g_SoundState.aSoundChannels[SOUNDCH_UI].bEnabled = on ? 1 : 0;
     return 0;
 }
 
 int Sound_iSetUIVolume(int index) {
-    g_aSoundChannels[SOUNDCH_UI].iVolume = index;
-    cssSoundSlot* s = Sound_rManager().pSlot(g_iCurrentUISound);
+    g_SoundState.aSoundChannels[SOUNDCH_UI].iVolume = index;
+    cssSoundSlot* s = Sound_rManager().pSlot(g_SoundState.iCurrentUISound);
     if (s && s->bIsLoaded()) {
         stcSoundParams p{};
         p.dwFlags = SOUNDPARAM_VOLUME;
@@ -353,21 +347,21 @@ int Sound_iSetUIVolume(int index) {
     return 0;
 }
 
-int Sound_iGetUIVolume() { return g_aSoundChannels[SOUNDCH_UI].iVolume; }
+int Sound_iGetUIVolume() { return g_SoundState.aSoundChannels[SOUNDCH_UI].iVolume; }
 
-void Sound_vEnable3DSounds(bool on) { g_aSoundChannels[SOUNDCH_3D].bEnabled = on ? 1 : 0; }
-void Sound_vSet3DVolume(int index) { g_aSoundChannels[SOUNDCH_3D].iVolume = index; }
-int Sound_iGet3DVolume() { return g_aSoundChannels[SOUNDCH_3D].iVolume; }
+void Sound_vEnable3DSounds(bool on) { g_SoundState.aSoundChannels[SOUNDCH_3D].bEnabled = on ? 1 : 0; }
+void Sound_vSet3DVolume(int index) { g_SoundState.aSoundChannels[SOUNDCH_3D].iVolume = index; }
+int Sound_iGet3DVolume() { return g_SoundState.aSoundChannels[SOUNDCH_3D].iVolume; }
 
 void Sound_vStopAllSlots() { Sound_rManager().vStopAll(); }
 
 void Sound_vEnableMusic(bool on) {
-    g_aSoundChannels[SOUNDCH_MUSIC].bEnabled = on ? 1 : 0;
+    g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bEnabled = on ? 1 : 0;
     streams().vEnableMusic(on);
 }
 
 int Sound_iEnableSpeech(bool on) {
-    g_aSoundChannels[SOUNDCH_SPEECH].bEnabled = on ? 1 : 0;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bEnabled = on ? 1 : 0;
     streams().vEnableSpeech(on);
     return 0;
 }
@@ -377,8 +371,8 @@ int Sound_iEnableSpeech(bool on) {
 uint32_t Audio_uMsCount() { return timeGetTime(); }
 
 int Audio_iInitialize() {
-    if (g_iAudioInitialised) return 0;
-    std::memset(g_aSoundChannels, 0, sizeof g_aSoundChannels);
+    if (g_SoundState.iAudioInitialised) return 0;
+    std::memset(g_SoundState.aSoundChannels, 0, sizeof g_SoundState.aSoundChannels);
     if (g_Settings.Audio.flag_override_all_audio) return 0;
     if (streams().iStartMiles() != 0) return -1;
     streams().vLoadSpeechList();
@@ -390,8 +384,8 @@ int Audio_iInitialize() {
     }
     Sound_vLoadUISounds();
     Sound_vInitHum();
-    g_aSoundChannels[SOUNDCH_3D].bInitialised = 1;
-    g_iAudioInitialised = 1;
+    g_SoundState.aSoundChannels[SOUNDCH_3D].bInitialised = 1;
+    g_SoundState.iAudioInitialised = 1;
     return 0;
 }
 
@@ -416,9 +410,9 @@ void AudioSettings::vApply() {
     Sound_iEnableUISounds(c.sound_ui_enabled != 0);
     Sound_iEnableHumSounds(c.sound_hum_enabled != 0);
     Sound_iEnableSpeech(c.sound_speech_enabled != 0);
-    g_aSoundChannels[SOUNDCH_MUSIC].iVolume = c.sound_music_volume;
+    g_SoundState.aSoundChannels[SOUNDCH_MUSIC].iVolume = c.sound_music_volume;
     streams().vSetMusicVolume(c.sound_music_volume);
-    g_aSoundChannels[SOUNDCH_SPEECH].iVolume = c.sound_speech_volume;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].iVolume = c.sound_speech_volume;
     streams().vSetSpeechVolume(c.sound_speech_volume);
     Sound_vSet3DVolume(c.sound_3d_volume);
     Sound_iSetUIVolume(c.sound_ui_volume);
@@ -426,7 +420,7 @@ void AudioSettings::vApply() {
 }
 
 void Audio_vUpdate() {
-    if (!g_iAudioInitialised) return;
+    if (!g_SoundState.iAudioInitialised) return;
     if (Sound_bChannelOn(SOUNDCH_3D)) Sound_vUpdateChatter();
     if (Sound_bChannelOn(SOUNDCH_HUM)) Sound_vUpdateHum();
     if (Sound_bChannelOn(SOUNDCH_SPEECH)) streams().vUpdateSpeech();
@@ -447,14 +441,14 @@ void Audio_Shutdown() {
 }
 
 void Audio_vRelease() {
-    g_aSoundChannels[SOUNDCH_3D].bInitialised = 0;
+    g_SoundState.aSoundChannels[SOUNDCH_3D].bInitialised = 0;
     Sound_vReleaseHum();
     Sound_vReleaseUISounds();
-    if (g_pManager) g_pManager->vRelease();
+    if (g_SoundState.pManager) g_SoundState.pManager->vRelease();
     streams().vReleaseMusic();
-    g_aSoundChannels[SOUNDCH_MUSIC].bInitialised = 0;
+    g_SoundState.aSoundChannels[SOUNDCH_MUSIC].bInitialised = 0;
     streams().vReleaseSpeech();
-    g_aSoundChannels[SOUNDCH_SPEECH].bInitialised = 0;
+    g_SoundState.aSoundChannels[SOUNDCH_SPEECH].bInitialised = 0;
     streams().vShutdownMiles();
-    g_iAudioInitialised = 0;
+    g_SoundState.iAudioInitialised = 0;
 }

@@ -22,12 +22,9 @@ struct stcSoundChannel {
     uint8_t bEnabled;
     int32_t iVolume;
 };
-extern stcSoundChannel g_aSoundChannels[SOUNDCH_COUNT];
-extern int32_t g_iAudioInitialised;
 bool Sound_bChannelOn(int channel);  // initialised and enabled
 
 // DirectSound volume of each index 0..127.
-extern int32_t g_aiVolumeTable[128];
 void Sound_vBuildVolumeTable();
 // The table entry of an index, the index clamped to 0..127.
 int32_t Sound_iVolumeOfIndex(int index);
@@ -39,8 +36,22 @@ enum UISound {
     UISOUND_NEWOBJECTIVE, UISOUND_NEWLOGENTRY, UISOUND_GOODCHAT, UISOUND_EVILCHAT, UISOUND_FX, UISOUND_UI,
     UISOUND_SPEECH, UISOUND_COUNT
 };
-extern int32_t g_aiUISoundSlots[UISOUND_COUNT];
-extern int32_t g_iCurrentUISound;
+
+class cssSoundManager;
+// All of the sound manager's state, one object owned by soundmgr.cpp: the
+// channels, the DirectSound volume of each index 0..127, the slot of each
+// interface sound and the one playing, and the manager itself (made on first
+// use).
+struct SoundManagerState {
+    stcSoundChannel aSoundChannels[SOUNDCH_COUNT] = {};
+    int32_t iAudioInitialised = 0;
+    int32_t aiVolumeTable[128] = {};
+    int32_t aiUISoundSlots[UISOUND_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t iCurrentUISound = -1;
+    cssSoundManager* pManager = nullptr;
+};
+extern SoundManagerState g_SoundState;
 const char* Sound_pUISoundName(int row);
 
 struct stcSoundDevice {

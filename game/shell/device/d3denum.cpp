@@ -10,15 +10,20 @@
 
 namespace {
 
-D3DEnum_DriverInfo* g_pFirstDriver = nullptr;
-D3DEnum_DriverInfo* g_pSelectedDriver = nullptr;
-D3DEnum_ConfirmFn g_pfnConfirm = nullptr;
-bool g_bDeviceEnumerated = false;
-bool g_bRefRastEnumerated = false;
-IDirectDraw4* g_pDDEnumerating = nullptr;
-int g_iPreferredWidth = 640;
-int g_iPreferredHeight = 480;
-int g_iPreferredBits = 16;
+// The enumeration's state: the driver list and its selection, the pass in
+// progress and the preferred display mode.
+struct DeviceEnumeration {
+    D3DEnum_DriverInfo* pFirstDriver = nullptr;
+    D3DEnum_DriverInfo* pSelectedDriver = nullptr;
+    D3DEnum_ConfirmFn pfnConfirm = nullptr;
+    bool bDeviceEnumerated = false;
+    bool bRefRastEnumerated = false;
+    IDirectDraw4* pDDEnumerating = nullptr;
+    int iPreferredWidth = 640;
+    int iPreferredHeight = 480;
+    int iPreferredBits = 16;
+};
+DeviceEnumeration s_Enum;
 
 template <class T>
 T* allocZeroed() {
@@ -80,8 +85,8 @@ HRESULT EnumDisplayModesCallback(DDSURFACEDESC2* ddsd, void* context) {
     D3DEnum_ModeInfo** tail = &dev->pFirstMode;
     while (*tail) tail = &(*tail)->pNext;
     *tail = mode;
-    if (static_cast<int>(ddsd->dwWidth) == g_iPreferredWidth && static_cast<int>(ddsd->dwHeight) == g_iPreferredHeight &&
-        static_cast<int>(bits) == g_iPreferredBits) {
+    if (static_cast<int>(ddsd->dwWidth) == s_Enum.iPreferredWidth && static_cast<int>(ddsd->dwHeight) == s_Enum.iPreferredHeight &&
+        static_cast<int>(bits) == s_Enum.iPreferredBits) {
         dev->pCurrentMode = mode;
     } else if (!dev->pCurrentMode) {
         dev->pCurrentMode = mode;
@@ -95,13 +100,13 @@ HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVI
     if (!guid || !description || !name || !hw || !sw || !ctx) return D3DENUMRET_CANCEL;
     StuffOut("[Enum3DDevicesCallback()]\t%s, %s", description, name);
     if (*guid == IID_IDirect3DNullDevice) return D3DENUMRET_OK;
-    g_bDeviceEnumerated = true;
+    s_Enum.bDeviceEnumerated = true;
 
     D3DEnum_DriverInfo* drv = ctx->driver;
     bool hardware = hw->dwFlags != 0;
     D3DDEVICEDESC* desc = hardware ? hw : sw;
     if (drv->pGUID && !hardware) return D3DENUMRET_OK;
-    if (g_pfnConfirm && g_pfnConfirm(&drv->ddDriverCaps, desc) < 0) return D3DENUMRET_OK;
+    if (s_Enum.pfnConfirm && s_Enum.pfnConfirm(&drv->ddDriverCaps, desc) < 0) return D3DENUMRET_OK;
 
     auto* dev = allocZeroed<D3DEnum_DeviceInfo>();
     if (!dev) {
@@ -123,11 +128,11 @@ HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVI
         StuffOut("[Enum3DDevicesCallback()]\t\tDevice is in RGB software");
     }
 
-    g_pDDEnumerating->EnumDisplayModes(0, nullptr, dev, EnumDisplayModesCallback);
+    s_Enum.pDDEnumerating->EnumDisplayModes(0, nullptr, dev, EnumDisplayModesCallback);
 
     DDSURFACEDESC2 desktop;
     desktop.dwSize = sizeof desktop;
-    if (SUCCEEDED(g_pDDEnumerating->GetDisplayMode(&desktop)) &&
+    if (SUCCEEDED(s_Enum.pDDEnumerating->GetDisplayMode(&desktop)) &&
         (drv->ddDriverCaps.dwCaps2 & DDCAPS2_CANRENDERWINDOWED)) {
         for (D3DEnum_ModeInfo* m = dev->pFirstMode; m; m = m->pNext) {
             if (bitsOf(m->ddsd) == bitsOf(desktop)) {
@@ -145,7 +150,7 @@ HRESULT Enum3DDevicesCallback(GUID* guid, LPSTR description, LPSTR name, D3DDEVI
         if (drv->pCurrentDevice == dev) drv->pCurrentDevice = previousCurrent;
         freeDevice(dev);
     }
-    if (*guid == IID_IDirect3DRefDevice) g_bRefRastEnumerated = true;
+    if (*guid == IID_IDirect3DRefDevice) s_Enum.bRefRastEnumerated = true;
     return D3DENUMRET_OK;
 }
 
@@ -181,16 +186,16 @@ BOOL EnumDriversCallback(GUID* guid, LPSTR description, LPSTR name, void* contex
     drv->ddHELCaps.dwSize = QEL_DDCAPS_SIZE;
     dd4->GetCaps(&drv->ddDriverCaps, &drv->ddHELCaps);
 
-    g_pDDEnumerating = dd4;
+    s_Enum.pDDEnumerating = dd4;
     DeviceContext ctx{drv, nullptr, false};
     d3d->EnumDevices(Enum3DDevicesCallback, &ctx);
-    g_pDDEnumerating = nullptr;
+    s_Enum.pDDEnumerating = nullptr;
 
     if (drv->pFirstDevice) {
-        D3DEnum_DriverInfo** tail = &g_pFirstDriver;
+        D3DEnum_DriverInfo** tail = &s_Enum.pFirstDriver;
         while (*tail) tail = &(*tail)->pNext;
         *tail = drv;
-        if (!drv->pGUID) g_pSelectedDriver = drv;
+        if (!drv->pGUID) s_Enum.pSelectedDriver = drv;
     } else {
         freeDriver(drv);
     }
@@ -205,22 +210,22 @@ BOOL EnumDriversCallback(GUID* guid, LPSTR description, LPSTR name, void* contex
 
 void selectDevice(D3DEnum_DriverInfo* drv, D3DEnum_DeviceInfo* dev) {
     drv->pCurrentDevice = dev;
-    g_pSelectedDriver = drv;
+    s_Enum.pSelectedDriver = drv;
 }
 
 }  // namespace
 
 void D3DEnum_SetPreferredMode(int width, int height, int bitDepth) {
-    g_iPreferredWidth = width;
-    g_iPreferredHeight = height;
-    g_iPreferredBits = bitDepth;
+    s_Enum.iPreferredWidth = width;
+    s_Enum.iPreferredHeight = height;
+    s_Enum.iPreferredBits = bitDepth;
 }
 
 HRESULT D3DEnum_EnumerateDevices(D3DEnum_ConfirmFn confirm) {
     D3DEnum_FreeResources();
-    g_pfnConfirm = confirm;
-    g_bRefRastEnumerated = false;
-    g_bDeviceEnumerated = false;
+    s_Enum.pfnConfirm = confirm;
+    s_Enum.bRefRastEnumerated = false;
+    s_Enum.bDeviceEnumerated = false;
     // The DirectDraw library is part of the program here, with the extended
     // enumeration.
     StuffOut("[D3DEnum_EnumerateDevices()]\tCall DLL DDraw enumeration fnc");
@@ -244,7 +249,7 @@ void D3DEnum_UpdateDesktopCompatibility() {
     dd4->Release();
     if (FAILED(hr)) return;
     DWORD bits = bitsOf(desktop);
-    for (D3DEnum_DriverInfo* drv = g_pFirstDriver; drv; drv = drv->pNext) {
+    for (D3DEnum_DriverInfo* drv = s_Enum.pFirstDriver; drv; drv = drv->pNext) {
         for (D3DEnum_DeviceInfo* dev = drv->pFirstDevice; dev; dev = dev->pNext) {
             dev->bCompatbileWithDesktop = 0;
             for (D3DEnum_ModeInfo* m = dev->pFirstMode; m; m = m->pNext)
@@ -263,7 +268,7 @@ HRESULT D3DEnum_SelectDefaultDriver(DWORD flags) {
         if (flags & D3DENUM_PRIMARYHAL) StuffOut("[D3DEnum_SelectDefaultDriver()] PRIMARYHAL");
         if (flags & D3DENUM_SECONDARYHAL) StuffOut("[D3DEnum_SelectDefaultDriver()] SECONDARYHAL");
         int index = 0;
-        for (D3DEnum_DriverInfo* drv = g_pFirstDriver; drv; drv = drv->pNext, ++index) {
+        for (D3DEnum_DriverInfo* drv = s_Enum.pFirstDriver; drv; drv = drv->pNext, ++index) {
             for (D3DEnum_DeviceInfo* dev = drv->pFirstDevice; dev; dev = dev->pNext) {
                 bool match = ((flags & D3DENUM_RGBEMULATION) && dev->guid == IID_IDirect3DRGBDevice) ||
                              ((flags & D3DENUM_REFERENCERAST) && dev->guid == IID_IDirect3DRefDevice) ||
@@ -287,7 +292,7 @@ HRESULT D3DEnum_SelectDefaultDriver(DWORD flags) {
     for (const Pass& pass : passes) {
         if ((flags & D3DENUM_SOFTWAREONLY) && pass.hardware) continue;
         if ((flags & D3DENUM_FULLSCREENONLY) && pass.windowed) continue;
-        for (D3DEnum_DriverInfo* drv = g_pFirstDriver; drv; drv = drv->pNext) {
+        for (D3DEnum_DriverInfo* drv = s_Enum.pFirstDriver; drv; drv = drv->pNext) {
             if (pass.windowed && !(drv->ddDriverCaps.dwCaps2 & DDCAPS2_CANRENDERWINDOWED)) continue;
             for (D3DEnum_DeviceInfo* dev = drv->pFirstDevice; dev; dev = dev->pNext) {
                 if (pass.windowed && !dev->bCompatbileWithDesktop) continue;
@@ -300,11 +305,11 @@ HRESULT D3DEnum_SelectDefaultDriver(DWORD flags) {
             }
         }
     }
-    if (!g_bDeviceEnumerated) {
+    if (!s_Enum.bDeviceEnumerated) {
         StuffOut("[D3DEnum_SelectDefaultDriver()] Enum Failed!");
         return D3DENUMERR_NODIRECTDRAW;
     }
-    if (g_bRefRastEnumerated) {
+    if (s_Enum.bRefRastEnumerated) {
         StuffOut("[D3DEnum_SelectDefaultDriver()] No Compatible Devices found!");
         return D3DENUMERR_SUGGESTREFRAST;
     }
@@ -313,21 +318,21 @@ HRESULT D3DEnum_SelectDefaultDriver(DWORD flags) {
 }
 
 HRESULT D3DEnum_GetSelectedDriver(D3DEnum_DriverInfo** driver, D3DEnum_DeviceInfo** device) {
-    if (!g_pSelectedDriver || !g_pSelectedDriver->pCurrentDevice) return D3DENUMERR_NODIRECTDRAW;
-    if (driver) *driver = g_pSelectedDriver;
-    if (device) *device = g_pSelectedDriver->pCurrentDevice;
+    if (!s_Enum.pSelectedDriver || !s_Enum.pSelectedDriver->pCurrentDevice) return D3DENUMERR_NODIRECTDRAW;
+    if (driver) *driver = s_Enum.pSelectedDriver;
+    if (device) *device = s_Enum.pSelectedDriver->pCurrentDevice;
     return S_OK;
 }
 
-D3DEnum_DriverInfo* D3DEnum_GetFirstDriver() { return g_pFirstDriver; }
+D3DEnum_DriverInfo* D3DEnum_GetFirstDriver() { return s_Enum.pFirstDriver; }
 
 void D3DEnum_FreeResources() {
-    D3DEnum_DriverInfo* drv = g_pFirstDriver;
+    D3DEnum_DriverInfo* drv = s_Enum.pFirstDriver;
     while (drv) {
         D3DEnum_DriverInfo* next = drv->pNext;
         freeDriver(drv);
         drv = next;
     }
-    g_pFirstDriver = nullptr;
-    g_pSelectedDriver = nullptr;
+    s_Enum.pFirstDriver = nullptr;
+    s_Enum.pSelectedDriver = nullptr;
 }

@@ -26,13 +26,18 @@ namespace {
 const char* const kSource = "fonts";
 constexpr int kProfileDrawText = 91;
 
-BitmapFont* s_fonts[FONT_MAX_FONTS] = {};
-char s_names[FONT_MAX_FONTS][128] = {};
-int s_count = 0;
-BitmapFont* s_current = nullptr;
-float s_height = 14.0f;
-DWORD s_color = 0xFFFFFFFFu;
-int s_mode = 0;
+// The font module's state: the loaded fonts by slot, their names, and the
+// current font, height, colour and drawing mode.
+struct FontState {
+    BitmapFont* fonts[FONT_MAX_FONTS] = {};
+    char names[FONT_MAX_FONTS][128] = {};
+    int count = 0;
+    BitmapFont* current = nullptr;
+    float height = 14.0f;
+    DWORD color = 0xFFFFFFFFu;
+    int mode = 0;
+};
+FontState s_Font;
 
 const BitmapGlyph* glyphOf(const BitmapFont* font, int ch) {
     ch &= 0xFF;
@@ -43,7 +48,7 @@ const BitmapGlyph* glyphOf(const BitmapFont* font, int ch) {
 // Scaled advance of a drawable glyph; 0 for a glyph the font lacks.
 float scaledWidth(const BitmapFont* font, const BitmapGlyph* g) {
     if (!font || g->iWidth < 0 || font->iHeight <= 0) return 0.0f;
-    return static_cast<float>(g->iWidth) * s_height / static_cast<float>(font->iHeight);
+    return static_cast<float>(g->iWidth) * s_Font.height / static_cast<float>(font->iHeight);
 }
 
 
@@ -61,9 +66,9 @@ void drawQuad(const BitmapGlyph* g, float left, float top, float right, float bo
 }
 
 void setFontTexture() {
-    if (!s_current) return;
+    if (!s_Font.current) return;
     DeviceState_vSetStatic(STATEKIND_TEXTURESTAGE, QEL_TSS_TEXTUREHANDLE,
-                           reinterpret_cast<D3DSTATEVALUE>(s_current->pTexture), 0);
+                           reinterpret_cast<D3DSTATEVALUE>(s_Font.current->pTexture), 0);
 }
 
 void clearTexture() { DeviceState_vSetStatic(STATEKIND_TEXTURESTAGE, QEL_TSS_TEXTUREID, 0, 0); }
@@ -163,7 +168,7 @@ bool Font_bParseGlyphTable(const unsigned char* data, int size, BitmapFont* font
 }
 
 BitmapFont* Font_pLoadFont(const char* glyphTable, const char* bitmap) {
-    if (s_count >= FONT_MAX_FONTS) return nullptr;
+    if (s_Font.count >= FONT_MAX_FONTS) return nullptr;
     unsigned char* data = nullptr;
     int size = 0;
     OpenArchives.pcLastFoundArchive.clear();
@@ -191,57 +196,57 @@ BitmapFont* Font_pLoadFont(const char* glyphTable, const char* bitmap) {
         freeFont(font);
         return nullptr;
     }
-    qel::copyText(s_names[s_count], sizeof s_names[s_count], pBaseName(bitmap));
-    s_fonts[s_count++] = font;
-    s_current = font;
+    qel::copyText(s_Font.names[s_Font.count], sizeof s_Font.names[s_Font.count], pBaseName(bitmap));
+    s_Font.fonts[s_Font.count++] = font;
+    s_Font.current = font;
     return font;
 }
 
 int Font_iLoadFonts() {
-    if (s_count > 0) return 1;
+    if (s_Font.count > 0) return 1;
     char path[256];
     qel::formatText(path, sizeof path, "%s\\%s\\%s", g_Settings.data_directory, g_Settings.ui_art, "fontx.dat");
     return Font_pLoadFont(path, "fontx.bmp") ? 1 : 0;
 }
 
 void Font_vFreeFonts() {
-    for (int i = 0; i < s_count; ++i) {
-        freeFont(s_fonts[i]);
-        s_fonts[i] = nullptr;
-        s_names[i][0] = '\0';
+    for (int i = 0; i < s_Font.count; ++i) {
+        freeFont(s_Font.fonts[i]);
+        s_Font.fonts[i] = nullptr;
+        s_Font.names[i][0] = '\0';
     }
-    s_count = 0;
-    s_current = nullptr;
+    s_Font.count = 0;
+    s_Font.current = nullptr;
 }
 
-int Font_iGetFontCount() { return s_count; }
-BitmapFont* Font_pGetCurrentFont() { return s_current; }
+int Font_iGetFontCount() { return s_Font.count; }
+BitmapFont* Font_pGetCurrentFont() { return s_Font.current; }
 
-void Font_vSetColor(DWORD argb) { s_color = argb; }
-DWORD Font_dwGetColor() { return s_color; }
-void Font_vSetMode(int mode) { s_mode = mode; }
+void Font_vSetColor(DWORD argb) { s_Font.color = argb; }
+DWORD Font_dwGetColor() { return s_Font.color; }
+void Font_vSetMode(int mode) { s_Font.mode = mode; }
 
 BitmapFont* Font_pSelectSize(float height) {
-    s_height = height;
+    s_Font.height = height;
     float best = 10000.0f;
-    for (int i = 0; i < s_count; ++i) {
-        float d = std::abs(static_cast<float>(s_fonts[i]->iHeight) - height);
+    for (int i = 0; i < s_Font.count; ++i) {
+        float d = std::abs(static_cast<float>(s_Font.fonts[i]->iHeight) - height);
         if (d < best) {
             best = d;
-            s_current = s_fonts[i];
+            s_Font.current = s_Font.fonts[i];
         }
     }
-    return s_current;
+    return s_Font.current;
 }
 
-float Font_fGetSize() { return s_height; }
+float Font_fGetSize() { return s_Font.height; }
 
 float Font_fGetCharWidth(int ch) {
     ch &= 0xFF;
     if (ch == 9) return 0.0f;
-    if (ch == 32) return s_height * 0.5f;
-    if (!s_current) return 0.0f;
-    return scaledWidth(s_current, glyphOf(s_current, ch));
+    if (ch == 32) return s_Font.height * 0.5f;
+    if (!s_Font.current) return 0.0f;
+    return scaledWidth(s_Font.current, glyphOf(s_Font.current, ch));
 }
 
 float Font_fGetTextWidth(const char* text, int length) {
@@ -272,7 +277,7 @@ void Font_vSetTextStates() {
     DeviceState_vSetStatic(STATEKIND_TEXTURESTAGE, D3DTSS_ADDRESS, D3DTADDRESS_BORDER, 0);
     DeviceState_vSetStatic(STATEKIND_TEXTURESTAGE, D3DTSS_COLOROP, D3DTOP_MODULATE, 0);
     DeviceState_vSetStatic(STATEKIND_TEXTURESTAGE, D3DTSS_ALPHAOP,
-                           (s_color >> 24) == 0xFF ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE, 0);
+                           (s_Font.color >> 24) == 0xFF ? D3DTOP_SELECTARG1 : D3DTOP_MODULATE, 0);
 }
 
 int Font_iDrawText(const char* text, int x, int y, int flags, int length) {
@@ -280,12 +285,12 @@ int Font_iDrawText(const char* text, int x, int y, int flags, int length) {
 }
 
 int Font_iDrawTextEx(const char* text, float x, float y, int flags, int length, float z, float w) {
-    if (!text || !s_current) return 0;
+    if (!text || !s_Font.current) return 0;
     const bool profiled = bProfilerOn != 0;
     if (profiled) vStartProfileSection(kProfileDrawText);
     Font_vSetTextStates();
     if (z != 0.5f || w != 0.5f) DeviceState_vSetStatic(STATEKIND_RENDER, D3DRENDERSTATE_ZENABLE, 1);
-    const float top = y, bottom = y + s_height;
+    const float top = y, bottom = y + s_Font.height;
     if (flags & FONT_CENTER) x -= Font_fGetTextWidth(text, length) * 0.5f;
     if (flags & FONT_BOX) {
         clearTexture();
@@ -297,26 +302,26 @@ int Font_iDrawTextEx(const char* text, float x, float y, int flags, int length, 
     for (int i = 0; (length < 0 || i < length) && text[i]; ++i) {
         const int ch = static_cast<unsigned char>(text[i]);
         if (ch == 32) {
-            x += s_height * 0.5f;
+            x += s_Font.height * 0.5f;
             continue;
         }
         if (ch == 9) {
             underline = true;
             continue;
         }
-        const BitmapGlyph* g = glyphOf(s_current, ch);
+        const BitmapGlyph* g = glyphOf(s_Font.current, ch);
         // A character the font lacks is neither drawn nor measured.
         if (g->iWidth < 0) continue;
-        const float right = x + scaledWidth(s_current, g);
+        const float right = x + scaledWidth(s_Font.current, g);
         if (flags & FONT_SHADOW) {
-            const DWORD shadow = s_color & 0xFF000000u;
+            const DWORD shadow = s_Font.color & 0xFF000000u;
             drawQuad(g, x + 1.0f, top + 1.0f, right + 1.0f, bottom + 1.0f, z, w, shadow, shadow);
         }
-        drawQuad(g, x, top, right, bottom, z, w, s_color, s_color);
+        drawQuad(g, x, top, right, bottom, z, w, s_Font.color, s_Font.color);
         if (underline) {
             underline = false;
             clearTexture();
-            vDrawLine2Df(x + 1.0f, bottom - 2.0f, right - 1.0f, bottom - 2.0f, s_color, 0.05f, 0.05f);
+            vDrawLine2Df(x + 1.0f, bottom - 2.0f, right - 1.0f, bottom - 2.0f, s_Font.color, 0.05f, 0.05f);
             setFontTexture();
         }
         x = right;
@@ -326,7 +331,7 @@ int Font_iDrawTextEx(const char* text, float x, float y, int flags, int length, 
 }
 
 bool Font_bDrawTextInRect(const char* text, int x, int y, int reveal, int fade, bool cursor) {
-    if (!text || !s_current) return false;
+    if (!text || !s_Font.current) return false;
     Font_vSetTextStates();
     const float z = 0.05f, w = 0.05f;
     setFontTexture();
@@ -339,7 +344,7 @@ bool Font_bDrawTextInRect(const char* text, int x, int y, int reveal, int fade, 
         p = std::min(1.0f, std::max(0.0f, p));
         DWORD out = 0xFF000000u;
         for (int shift = 0; shift <= 16; shift += 8) {
-            DWORD c = (s_color >> shift) & 0xFF;
+            DWORD c = (s_Font.color >> shift) & 0xFF;
             c = c + static_cast<DWORD>(static_cast<float>(255 - c) * p);
             out |= std::min<DWORD>(c, 255) << shift;
         }
@@ -349,19 +354,19 @@ bool Font_bDrawTextInRect(const char* text, int x, int y, int reveal, int fade, 
     for (; text[i]; ++i) {
         const int ch = static_cast<unsigned char>(text[i]);
         if (ch == 32) {
-            px += s_height * 0.5f;
+            px += s_Font.height * 0.5f;
             continue;
         }
         if (ch == 10) {
             px = startX;
-            top += s_height;
+            top += s_Font.height;
             continue;
         }
-        const BitmapGlyph* g = glyphOf(s_current, ch);
+        const BitmapGlyph* g = glyphOf(s_Font.current, ch);
         if (g->iWidth < 0) continue;
-        const float gw = scaledWidth(s_current, g);
-        const float bottom = top + s_height;
-        DWORD left = s_color, right = s_color;
+        const float gw = scaledWidth(s_Font.current, g);
+        const float bottom = top + s_Font.height;
+        DWORD left = s_Font.color, right = s_Font.color;
         if (drawn > r) {
             left = faded((drawn - r) / f);
             right = faded((drawn - r + gw) / f);
@@ -379,8 +384,8 @@ bool Font_bDrawTextInRect(const char* text, int x, int y, int reveal, int fade, 
     if (cursor && qel::Installed<FontCaret>::get().fBlinkPhase() <= 0.6f) {
         const int sw = g_pDXFramework ? static_cast<int>(g_pDXFramework->m_dwRenderWidth) : 0;
         vSet2DRenderStates();
-        vDrawRect2Df(px + 2.0f, top + static_cast<float>(sw * 2 / 1024), px + s_height / 2.0f,
-                     top + s_height - static_cast<float>(sw * 5 / 1024), s_color, z, w);
+        vDrawRect2Df(px + 2.0f, top + static_cast<float>(sw * 2 / 1024), px + s_Font.height / 2.0f,
+                     top + s_Font.height - static_cast<float>(sw * 5 / 1024), s_Font.color, z, w);
     }
     const bool whole = !stopped && text[i] == '\0';
     return whole && r >= drawn;

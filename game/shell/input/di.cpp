@@ -9,26 +9,10 @@
 
 #include <cstring>
 
-stcKeyState g_aKeyStates[256];
-int g_iKeyModifiers = 0;
-uint32_t g_uKeyRepeatDelay = 500;
-uint32_t g_uKeyRepeatInterval = 237;
-stcMouseState g_MouseState;
-stcWMKey g_aWMKeys[256];
-int32_t g_iVKShiftDown = 0;
-int32_t g_iVKCtrlDown = 0;
+InputState g_Input;
 
 namespace {
 
-IDirectInputA* g_pDI = nullptr;
-IDirectInputDevice2A* g_pKeyboard = nullptr;
-IDirectInputDevice2A* g_pMouse = nullptr;
-HWND g_hGameWindow = nullptr;
-bool g_bButtonsSwapped = false;
-bool g_bWheelPresent = false;
-bool g_bCaptured = false;
-POINT g_CapturedPoint = {0, 0};
-DWORD g_dwEditClassStyle = 0;
 
 constexpr int kOnceKeys[] = {
     DIK_ESCAPE, DIK_1, DIK_2, DIK_3, DIK_4, DIK_5, DIK_6, DIK_7, DIK_8, DIK_9, DIK_0, DIK_MINUS, DIK_EQUALS,
@@ -76,7 +60,7 @@ int pairedKey(int sc) {
 bool keyStateIs(int sc, bool pressedOnly) {
     if (sc < 0 || sc > 255) return false;
     auto test = [pressedOnly](int k) {
-        uint8_t s = g_aKeyStates[k].state;
+        uint8_t s = g_Input.aKeyStates[k].state;
         return pressedOnly ? s == KEYSTATE_PRESSED : (s == KEYSTATE_PRESSED || s == KEYSTATE_HELD);
     };
     bool suppressed = textEntryOpen();
@@ -108,7 +92,7 @@ void releaseDevice(IDirectInputDevice2A*& device) {
 bool createDevice(const GUID& guid, const DIDATAFORMAT& format, DWORD level, HWND window,
                   IDirectInputDevice2A*& out, const char* what) {
     IDirectInputDeviceA* first = nullptr;
-    HRESULT hr = g_pDI->CreateDevice(guid, &first, nullptr);
+    HRESULT hr = g_Input.pDI->CreateDevice(guid, &first, nullptr);
     if (FAILED(hr)) {
         FatalError(__FILE__, __LINE__, ERR_DIRECTX, hr, "CreateDevice (%s) failed", what);
         return false;
@@ -147,10 +131,10 @@ HRESULT fetchState(IDirectInputDevice2A* device, DWORD size, void* data) {
 }
 
 void clearMouseButtonsAndMotion() {
-    g_MouseState.iButtons = 0;
-    g_MouseState.iPrevButtons = 0;
-    g_MouseState.dx = 0;
-    g_MouseState.dy = 0;
+    g_Input.MouseState.iButtons = 0;
+    g_Input.MouseState.iPrevButtons = 0;
+    g_Input.MouseState.dx = 0;
+    g_Input.MouseState.dy = 0;
 }
 
 }  // namespace
@@ -194,28 +178,28 @@ DIHost& DI_rGetHost() { return qel::Installed<DIHost>::get(); }
 
 void Keys_vOnKeyDown(WPARAM vk) {
     if (vk > 255) return;
-    stcWMKey& k = g_aWMKeys[vk];
+    stcWMKey& k = g_Input.aWMKeys[vk];
     k.iDown = 1;
     if (k.iLatch) k.iPressedLatch = 1;
 }
 
 void Keys_vOnKeyUp(WPARAM vk) {
     if (vk > 255) return;
-    g_aWMKeys[vk].iDown = 0;
+    g_Input.aWMKeys[vk].iDown = 0;
 }
 
 void Keys_vResetVirtualKeys() {
-    std::memset(g_aWMKeys, 0, sizeof g_aWMKeys);
-    g_iVKShiftDown = 0;
-    g_iVKCtrlDown = 0;
+    std::memset(g_Input.aWMKeys, 0, sizeof g_Input.aWMKeys);
+    g_Input.iVKShiftDown = 0;
+    g_Input.iVKCtrlDown = 0;
 }
 
 void Keys_vToggleLatchKeys() {
-    for (int vk : kLatchVKeys) g_aWMKeys[vk].iLatch = !g_aWMKeys[vk].iLatch;
+    for (int vk : kLatchVKeys) g_Input.aWMKeys[vk].iLatch = !g_Input.aWMKeys[vk].iLatch;
 }
 
 static int32_t readVirtualKey(int vk) {
-    stcWMKey& k = g_aWMKeys[vk];
+    stcWMKey& k = g_Input.aWMKeys[vk];
     if (!k.iLatch) return k.iDown;
     int32_t v = k.iPressedLatch;
     k.iPressedLatch = 0;
@@ -223,21 +207,21 @@ static int32_t readVirtualKey(int vk) {
 }
 
 void Keys_vUpdateVirtualModifiers() {
-    g_iVKShiftDown = readVirtualKey(VK_SHIFT_CODE);
-    g_iVKCtrlDown = readVirtualKey(VK_CONTROL_CODE);
+    g_Input.iVKShiftDown = readVirtualKey(VK_SHIFT_CODE);
+    g_Input.iVKCtrlDown = readVirtualKey(VK_CONTROL_CODE);
 }
 
 // --- creation and release ------------------------------------------------------------
 
 bool DI_bCreate(HINSTANCE instance, HWND window) {
     DI_vRelease();
-    HRESULT hr = DirectInputCreateA(instance, DIRECTINPUT_VERSION_700, &g_pDI, nullptr);
+    HRESULT hr = DirectInputCreateA(instance, DIRECTINPUT_VERSION_700, &g_Input.pDI, nullptr);
     if (FAILED(hr)) {
         FatalError(__FILE__, __LINE__, ERR_DIRECTX, hr, "DirectInputCreate failed");
-        g_pDI = nullptr;
+        g_Input.pDI = nullptr;
         return false;
     }
-    if (!createDevice(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND, window, g_pKeyboard,
+    if (!createDevice(GUID_SysKeyboard, c_dfDIKeyboard, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND, window, g_Input.pKeyboard,
                       "keyboard")) {
         DI_vRelease();
         return false;
@@ -245,70 +229,70 @@ bool DI_bCreate(HINSTANCE instance, HWND window) {
 
     DIHost& host = DI_rGetHost();
     int value = 0;
-    g_uKeyRepeatDelay = host.keyboardDelay(value) ? static_cast<uint32_t>((value + 1) * 250) : 500u;
+    g_Input.uKeyRepeatDelay = host.keyboardDelay(value) ? static_cast<uint32_t>((value + 1) * 250) : 500u;
     if (!host.keyboardSpeed(value)) value = 15;
-    g_uKeyRepeatInterval = static_cast<uint32_t>(417 - 12 * value);
-    std::memset(g_aKeyStates, 0, sizeof g_aKeyStates);
-    for (int k : kOnceKeys) g_aKeyStates[k].repeatMode = KEYREPEAT_ONCE;
-    for (int k : kEveryFrameKeys) g_aKeyStates[k].repeatMode = KEYREPEAT_EVERY_FRAME;
+    g_Input.uKeyRepeatInterval = static_cast<uint32_t>(417 - 12 * value);
+    std::memset(g_Input.aKeyStates, 0, sizeof g_Input.aKeyStates);
+    for (int k : kOnceKeys) g_Input.aKeyStates[k].repeatMode = KEYREPEAT_ONCE;
+    for (int k : kEveryFrameKeys) g_Input.aKeyStates[k].repeatMode = KEYREPEAT_EVERY_FRAME;
 
-    if (!createDevice(GUID_SysMouse, c_dfDIMouse, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND, window, g_pMouse,
+    if (!createDevice(GUID_SysMouse, c_dfDIMouse, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND, window, g_Input.pMouse,
                       "mouse")) {
         DI_vRelease();
         return false;
     }
 
-    g_bButtonsSwapped = host.buttonsSwapped();
-    g_bWheelPresent = host.wheelPresent();
-    std::memset(&g_MouseState, 0, sizeof g_MouseState);
-    g_iKeyModifiers = 0;
-    g_bCaptured = false;
-    g_hGameWindow = window;
+    g_Input.bButtonsSwapped = host.buttonsSwapped();
+    g_Input.bWheelPresent = host.wheelPresent();
+    std::memset(&g_Input.MouseState, 0, sizeof g_Input.MouseState);
+    g_Input.iKeyModifiers = 0;
+    g_Input.bCaptured = false;
+    g_Input.hGameWindow = window;
     return true;
 }
 
 void DI_vRelease() {
-    releaseDevice(g_pMouse);
-    releaseDevice(g_pKeyboard);
-    if (g_pDI) {
-        g_pDI->Release();
-        g_pDI = nullptr;
+    releaseDevice(g_Input.pMouse);
+    releaseDevice(g_Input.pKeyboard);
+    if (g_Input.pDI) {
+        g_Input.pDI->Release();
+        g_Input.pDI = nullptr;
     }
 }
 
 // --- per-frame poll ----------------------------------------------------------------------
 
 void DI_vPoll() {
-    g_iKeyModifiers = 0;
+    g_Input.iKeyModifiers = 0;
     DIHost& host = DI_rGetHost();
     HWND foreground = host.foregroundWindow();
     HWND parent = foreground ? host.parentWindow(foreground) : nullptr;
     HWND focus = host.focusWindow();
 
-    if (g_dwEditClassStyle == 0 && focus) {
+    if (g_Input.dwEditClassStyle == 0 && focus) {
         char name[64] = {};
         if (host.className(focus, name, sizeof name) && qel::stricmp(name, "Edit") == 0)
-            g_dwEditClassStyle = host.classStyle(focus);
+            g_Input.dwEditClassStyle = host.classStyle(focus);
     }
 
-    bool focusOk = (focus == foreground) || (host.classStyle(focus) != g_dwEditClassStyle);
-    bool windowOk = foreground != nullptr && (foreground == g_hGameWindow || parent == g_hGameWindow);
-    if (!focusOk || !windowOk || !g_pKeyboard) {
-        for (stcKeyState& k : g_aKeyStates) k.state = KEYSTATE_UP;
+    bool focusOk = (focus == foreground) || (host.classStyle(focus) != g_Input.dwEditClassStyle);
+    bool windowOk = foreground != nullptr && (foreground == g_Input.hGameWindow || parent == g_Input.hGameWindow);
+    if (!focusOk || !windowOk || !g_Input.pKeyboard) {
+        for (stcKeyState& k : g_Input.aKeyStates) k.state = KEYSTATE_UP;
     } else {
         uint8_t keys[256];
-        HRESULT hr = fetchState(g_pKeyboard, sizeof keys, keys);
+        HRESULT hr = fetchState(g_Input.pKeyboard, sizeof keys, keys);
         bool keep = (hr == DIERR_NOTACQUIRED || hr == DIERR_INPUTLOST);
         if (!keep) {
             if (FAILED(hr)) std::memset(keys, 0, sizeof keys);
             uint32_t now = GetTickCount();
             for (int i = 0; i < 256; ++i) {
-                stcKeyState& k = g_aKeyStates[i];
+                stcKeyState& k = g_Input.aKeyStates[i];
                 if (!(keys[i] & 0x80)) {
                     k.state = KEYSTATE_UP;
                 } else if (k.state == KEYSTATE_UP) {
                     k.state = KEYSTATE_PRESSED;
-                    k.uNextRepeat = now + g_uKeyRepeatDelay;
+                    k.uNextRepeat = now + g_Input.uKeyRepeatDelay;
                 } else if (k.repeatMode == KEYREPEAT_ONCE) {
                     k.state = KEYSTATE_HELD;
                 } else if (k.repeatMode == KEYREPEAT_EVERY_FRAME) {
@@ -318,36 +302,36 @@ void DI_vPoll() {
                     // Unsigned difference: the tick counter wraps.
                     if (static_cast<int32_t>(now - k.uNextRepeat) >= 0) {
                         k.state = KEYSTATE_PRESSED;
-                        k.uNextRepeat = now + g_uKeyRepeatInterval;
+                        k.uNextRepeat = now + g_Input.uKeyRepeatInterval;
                     }
                 }
             }
         }
-        if (DI_bKeyPressed(DIK_LSHIFT) || DI_bKeyPressed(DIK_RSHIFT)) g_iKeyModifiers |= KEYMOD_SHIFT;
-        if (DI_bKeyPressed(DIK_LCONTROL) || DI_bKeyPressed(DIK_RCONTROL)) g_iKeyModifiers |= KEYMOD_CTRL;
-        if (DI_bKeyPressed(DIK_LMENU) || DI_bKeyPressed(DIK_RMENU)) g_iKeyModifiers |= KEYMOD_ALT;
+        if (DI_bKeyPressed(DIK_LSHIFT) || DI_bKeyPressed(DIK_RSHIFT)) g_Input.iKeyModifiers |= KEYMOD_SHIFT;
+        if (DI_bKeyPressed(DIK_LCONTROL) || DI_bKeyPressed(DIK_RCONTROL)) g_Input.iKeyModifiers |= KEYMOD_CTRL;
+        if (DI_bKeyPressed(DIK_LMENU) || DI_bKeyPressed(DIK_RMENU)) g_Input.iKeyModifiers |= KEYMOD_ALT;
     }
     DI_vPollMouse();
 }
 
 void DI_vPollMouse() {
     DIHost& host = DI_rGetHost();
-    if (host.foregroundWindow() != g_hGameWindow || host.focusWindow() != g_hGameWindow || !g_hGameWindow) {
+    if (host.foregroundWindow() != g_Input.hGameWindow || host.focusWindow() != g_Input.hGameWindow || !g_Input.hGameWindow) {
         clearMouseButtonsAndMotion();
         return;
     }
-    stcMouseState& m = g_MouseState;
-    if (g_bCaptured) {
-        m.x = m.iPrevX = g_CapturedPoint.x;
-        m.y = m.iPrevY = g_CapturedPoint.y;
+    stcMouseState& m = g_Input.MouseState;
+    if (g_Input.bCaptured) {
+        m.x = m.iPrevX = g_Input.CapturedPoint.x;
+        m.y = m.iPrevY = g_Input.CapturedPoint.y;
         m.dx = m.dy = 0;
     } else {
         POINT p{};
-        if (!host.cursorPos(p) || host.windowFromPoint(p) != g_hGameWindow) {
+        if (!host.cursorPos(p) || host.windowFromPoint(p) != g_Input.hGameWindow) {
             clearMouseButtonsAndMotion();
             return;
         }
-        host.screenToClient(g_hGameWindow, p);
+        host.screenToClient(g_Input.hGameWindow, p);
         m.iPrevX = m.x;
         m.iPrevY = m.y;
         m.x = p.x;
@@ -359,15 +343,15 @@ void DI_vPollMouse() {
     m.iPrevButtons = m.iButtons;
     m.iButtons = 0;
     m.iWheel = 0;
-    if (g_pMouse) {
+    if (g_Input.pMouse) {
         DIMOUSESTATE s{};
-        if (SUCCEEDED(fetchState(g_pMouse, sizeof s, &s))) {
+        if (SUCCEEDED(fetchState(g_Input.pMouse, sizeof s, &s))) {
             m.iWheel = s.lZ / 120;
-            if (s.rgbButtons[0] & 0x80) m.iButtons |= g_bButtonsSwapped ? 2 : 1;
-            if (s.rgbButtons[1] & 0x80) m.iButtons |= g_bButtonsSwapped ? 1 : 2;
+            if (s.rgbButtons[0] & 0x80) m.iButtons |= g_Input.bButtonsSwapped ? 2 : 1;
+            if (s.rgbButtons[1] & 0x80) m.iButtons |= g_Input.bButtonsSwapped ? 1 : 2;
             if (s.rgbButtons[2] & 0x80) m.iButtons |= 4;
             if (s.rgbButtons[3] & 0x80) m.iButtons |= 8;
-            if (g_bCaptured) {
+            if (g_Input.bCaptured) {
                 m.dx = s.lX;
                 m.dy = s.lY;
             }
@@ -401,9 +385,9 @@ bool DI_bKeyPressed(int scanCode) { return keyStateIs(scanCode, true); }
 bool DI_bKeyDown(int scanCode) { return keyStateIs(scanCode, false); }
 bool DI_bKeyComboPressed(int sc, int shift, int alt, int ctrl) { return comboPressed(sc, shift, alt, ctrl); }
 bool DI_bKeyComboTriggered(int sc, int shift, int alt, int ctrl) { return comboPressed(sc, shift, alt, ctrl); }
-bool DI_bShiftDown() { return (g_iKeyModifiers & KEYMOD_SHIFT) != 0; }
-bool DI_bCtrlDown() { return (g_iKeyModifiers & KEYMOD_CTRL) != 0; }
-bool DI_bAltDown() { return (g_iKeyModifiers & KEYMOD_ALT) != 0; }
+bool DI_bShiftDown() { return (g_Input.iKeyModifiers & KEYMOD_SHIFT) != 0; }
+bool DI_bCtrlDown() { return (g_Input.iKeyModifiers & KEYMOD_CTRL) != 0; }
+bool DI_bAltDown() { return (g_Input.iKeyModifiers & KEYMOD_ALT) != 0; }
 
 int DI_iGetAnyKey() {
     for (int sc = 0; sc < 256; ++sc) {
@@ -416,25 +400,25 @@ int DI_iGetAnyKey() {
 }
 
 void DI_vCaptureMouse(bool capture) {
-    if (capture == g_bCaptured) return;
+    if (capture == g_Input.bCaptured) return;
     DIHost& host = DI_rGetHost();
     if (capture) {
         host.showCursor(false);
         POINT p{};
-        if (host.cursorPos(p)) host.screenToClient(g_hGameWindow, p);
-        g_CapturedPoint = p;
+        if (host.cursorPos(p)) host.screenToClient(g_Input.hGameWindow, p);
+        g_Input.CapturedPoint = p;
         host.setRelativeMouse(true);
     } else {
         host.setRelativeMouse(false);
-        POINT p = g_CapturedPoint;
-        host.clientToScreen(g_hGameWindow, p);
+        POINT p = g_Input.CapturedPoint;
+        host.clientToScreen(g_Input.hGameWindow, p);
         host.setCursorPos(p.x, p.y);
         host.showCursor(true);
     }
-    g_bCaptured = capture;
+    g_Input.bCaptured = capture;
 }
 
-bool DI_bIsMouseCaptured() { return g_bCaptured; }
+bool DI_bIsMouseCaptured() { return g_Input.bCaptured; }
 
 void DI_vSetCursorPos(int x, int y) {
     DIHost& host = DI_rGetHost();
@@ -443,15 +427,15 @@ void DI_vSetCursorPos(int x, int y) {
     if (x < 0) x = 0;
     if (y > h - 1) y = h - 1;
     if (y < 0) y = 0;
-    if (g_bCaptured) {
-        g_CapturedPoint = POINT{x, y};
+    if (g_Input.bCaptured) {
+        g_Input.CapturedPoint = POINT{x, y};
     } else {
         POINT p{x, y};
-        host.clientToScreen(g_hGameWindow, p);
+        host.clientToScreen(g_Input.hGameWindow, p);
         host.setCursorPos(p.x, p.y);
     }
-    g_MouseState.x = x;
-    g_MouseState.y = y;
-    g_MouseState.dx = 0;
-    g_MouseState.dy = 0;
+    g_Input.MouseState.x = x;
+    g_Input.MouseState.y = y;
+    g_Input.MouseState.dx = 0;
+    g_Input.MouseState.dy = 0;
 }

@@ -27,17 +27,11 @@ struct stcKeyState {
     uint8_t repeatMode;   // KeyRepeatMode
     uint32_t uNextRepeat; // GetTickCount milliseconds
 };
-extern stcKeyState g_aKeyStates[256];
 
-// Modifier bits, read directly by the interface.
+// Modifier bits (InputState::iKeyModifiers), read directly by the interface.
 constexpr int KEYMOD_SHIFT = 1;
 constexpr int KEYMOD_CTRL = 2;
 constexpr int KEYMOD_ALT = 4;
-extern int g_iKeyModifiers;
-
-// Repeat timings in milliseconds, set at creation from the system settings.
-extern uint32_t g_uKeyRepeatDelay;
-extern uint32_t g_uKeyRepeatInterval;
 
 struct stcMouseState {
     int32_t x, y;            // client coordinates of the game window
@@ -51,7 +45,6 @@ struct stcMouseState {
     int32_t iFirstClickX, iFirstClickY;
     int32_t iFirstClickButtons;
 };
-extern stcMouseState g_MouseState;
 
 // Window-message key table by Windows virtual-key code. The game window
 // procedure writes it: on WM_KEYDOWN / WM_SYSKEYDOWN call Keys_vOnKeyDown
@@ -62,10 +55,33 @@ struct stcWMKey {
     int32_t iLatch;
     int32_t iPressedLatch;
 };
-extern stcWMKey g_aWMKeys[256];
-// The derived states that Keys_vUpdateVirtualModifiers refreshes once a frame.
-extern int32_t g_iVKShiftDown;
-extern int32_t g_iVKCtrlDown;
+
+// All of the input module's state, one object owned by di.cpp: the key
+// table, modifier bits and repeat timings in milliseconds (set at creation
+// from the system settings), the mouse, the window-message key table and the
+// derived states that Keys_vUpdateVirtualModifiers refreshes once a frame;
+// then the devices, the game window and the capture, which only di.cpp uses.
+struct InputState {
+    stcKeyState aKeyStates[256] = {};
+    int iKeyModifiers = 0;  // KEYMOD_ bits, read directly by the interface
+    uint32_t uKeyRepeatDelay = 500;
+    uint32_t uKeyRepeatInterval = 237;
+    stcMouseState MouseState = {};
+    stcWMKey aWMKeys[256] = {};
+    int32_t iVKShiftDown = 0;
+    int32_t iVKCtrlDown = 0;
+
+    IDirectInputA* pDI = nullptr;
+    IDirectInputDevice2A* pKeyboard = nullptr;
+    IDirectInputDevice2A* pMouse = nullptr;
+    HWND hGameWindow = nullptr;
+    bool bButtonsSwapped = false;
+    bool bWheelPresent = false;
+    bool bCaptured = false;
+    POINT CapturedPoint = {0, 0};
+    DWORD dwEditClassStyle = 0;
+};
+extern InputState g_Input;
 
 void Keys_vOnKeyDown(WPARAM vk);
 void Keys_vOnKeyUp(WPARAM vk);

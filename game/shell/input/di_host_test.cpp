@@ -49,16 +49,16 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
     DIWindowHost host(game);
     qel::Installed<DIHost>::install(&host);
     ASSERT_TRUE(DI_bCreate(nullptr, game));
-    EXPECT_EQ(g_uKeyRepeatDelay, 500u);  // the layer reports no keyboard settings
-    EXPECT_EQ(g_uKeyRepeatInterval, 237u);
+    EXPECT_EQ(g_Input.uKeyRepeatDelay, 500u);  // the layer reports no keyboard settings
+    EXPECT_EQ(g_Input.uKeyRepeatInterval, 237u);
 
     input.setKey(DIK_F5, true);
     qel::window::injectMouseMove(game, 120, 80);
     pump();
     DI_vPoll();
     EXPECT_TRUE(DI_bKeyPressed(DIK_F5));
-    EXPECT_EQ(g_MouseState.x, 120);
-    EXPECT_EQ(g_MouseState.y, 80);
+    EXPECT_EQ(g_Input.MouseState.x, 120);
+    EXPECT_EQ(g_Input.MouseState.y, 80);
 
     // A text field of the game window takes the focus: no keys.
     HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, game, nullptr, nullptr, nullptr);
@@ -79,11 +79,11 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
     qel::window::injectKey(game, VK_SHIFT, true);
     pump();
     Keys_vUpdateVirtualModifiers();
-    EXPECT_EQ(g_iVKShiftDown, 1);
+    EXPECT_EQ(g_Input.iVKShiftDown, 1);
     qel::window::injectKey(game, VK_SHIFT, false);
     pump();
     Keys_vUpdateVirtualModifiers();
-    EXPECT_EQ(g_iVKShiftDown, 0);
+    EXPECT_EQ(g_Input.iVKShiftDown, 0);
 
     DI_vRelease();
     qel::Installed<DIHost>::install(nullptr);

@@ -48,7 +48,7 @@ protected:
         std::string out;
         for (int i = 0; i < frames; ++i) {
             frame({key}, stepMs);
-            out += static_cast<char>('0' + g_aKeyStates[key].state);
+            out += static_cast<char>('0' + g_Input.aKeyStates[key].state);
         }
         return out;
     }
@@ -67,12 +67,12 @@ TEST_F(InputTest, RepeatModes) {
     frame({});
     // Keyboard repeat: pressed, held until the delay (500 ms), then pressed
     // every interval (237 ms when the system does not tell).
-    EXPECT_EQ(g_uKeyRepeatDelay, 500u);
-    EXPECT_EQ(g_uKeyRepeatInterval, 237u);
+    EXPECT_EQ(g_Input.uKeyRepeatDelay, 500u);
+    EXPECT_EQ(g_Input.uKeyRepeatInterval, 237u);
     std::string p = holdPattern(DIK_UP, 12, 100);  // t = 100, 200, ... 1200 after the press frame
     EXPECT_EQ(p, "122221221221");
     frame({});
-    EXPECT_EQ(g_aKeyStates[DIK_UP].state, KEYSTATE_UP);
+    EXPECT_EQ(g_Input.aKeyStates[DIK_UP].state, KEYSTATE_UP);
 }
 
 TEST_F(InputTest, ModifiersAndCombos) {
@@ -149,24 +149,24 @@ TEST_F(InputTest, EditFocusBlocksAllKeysAndAListBoxDoesNot) {
 
 TEST_F(InputTest, LostKeyboardKeepsStatesUntilItIsBack) {
     frame({DIK_W});
-    ASSERT_EQ(g_aKeyStates[DIK_W].state, KEYSTATE_PRESSED);
+    ASSERT_EQ(g_Input.aKeyStates[DIK_W].state, KEYSTATE_PRESSED);
     input.loseDevice(qel::input::Device::Keyboard, 1);
     frame({});  // lost and not yet back: the table stays
-    EXPECT_EQ(g_aKeyStates[DIK_W].state, KEYSTATE_PRESSED);
+    EXPECT_EQ(g_Input.aKeyStates[DIK_W].state, KEYSTATE_PRESSED);
     frame({});  // acquired again: W reads up
-    EXPECT_EQ(g_aKeyStates[DIK_W].state, KEYSTATE_UP);
+    EXPECT_EQ(g_Input.aKeyStates[DIK_W].state, KEYSTATE_UP);
 }
 
 TEST_F(InputTest, LostMouseReadsButtonsUp) {
     input.setButtons(1);
     frame({});
-    EXPECT_EQ(g_MouseState.iButtons, 1);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 1);
     input.loseDevice(qel::input::Device::Mouse, 1);
     frame({});
-    EXPECT_EQ(g_MouseState.iButtons, 0);
-    EXPECT_EQ(g_MouseState.iPrevButtons, 1);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 0);
+    EXPECT_EQ(g_Input.MouseState.iPrevButtons, 1);
     frame({});
-    EXPECT_EQ(g_MouseState.iButtons, 1);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 1);
 }
 
 TEST_F(InputTest, MousePositionMotionWheelAndSwappedButtons) {
@@ -176,17 +176,17 @@ TEST_F(InputTest, MousePositionMotionWheelAndSwappedButtons) {
     input.turnWheel(2);
     input.setButtons(0x2 | 0x8);
     frame({});
-    EXPECT_EQ(g_MouseState.x, 110);
-    EXPECT_EQ(g_MouseState.dx, 10);
-    EXPECT_EQ(g_MouseState.dy, -5);
-    EXPECT_EQ(g_MouseState.iWheel, 2);
-    EXPECT_EQ(g_MouseState.iButtons, 2 | 8);
+    EXPECT_EQ(g_Input.MouseState.x, 110);
+    EXPECT_EQ(g_Input.MouseState.dx, 10);
+    EXPECT_EQ(g_Input.MouseState.dy, -5);
+    EXPECT_EQ(g_Input.MouseState.iWheel, 2);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 2 | 8);
 
     // The cursor outside the game window: no buttons, no motion.
     input.setCursorInside(false);
     frame({});
-    EXPECT_EQ(g_MouseState.iButtons, 0);
-    EXPECT_EQ(g_MouseState.dx, 0);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 0);
+    EXPECT_EQ(g_Input.MouseState.dx, 0);
     input.setCursorInside(true);
 
     DI_vRelease();
@@ -194,7 +194,7 @@ TEST_F(InputTest, MousePositionMotionWheelAndSwappedButtons) {
     ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
     input.setButtons(0x1);
     frame({});
-    EXPECT_EQ(g_MouseState.iButtons, 2);
+    EXPECT_EQ(g_Input.MouseState.iButtons, 2);
 }
 
 TEST_F(InputTest, DoubleClicks) {
@@ -214,7 +214,7 @@ TEST_F(InputTest, DoubleClicks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_MouseState.uFirstClickTime = 0;
+        g_Input.MouseState.uFirstClickTime = 0;
         input.setButtons(0);
         input.setCursor(100, 100);
         frame({}, 1000);
@@ -227,10 +227,10 @@ TEST_F(InputTest, DoubleClicks) {
         frame({}, c.gapMs);
         input.setButtons(c.buttons2);
         frame({}, 16);
-        EXPECT_EQ(g_MouseState.bDoubleClick != 0, c.expect);
+        EXPECT_EQ(g_Input.MouseState.bDoubleClick != 0, c.expect);
         input.setButtons(0);
         frame({}, 16);
-        EXPECT_EQ(g_MouseState.bDoubleClick, 0);
+        EXPECT_EQ(g_Input.MouseState.bDoubleClick, 0);
     }
 }
 
@@ -243,12 +243,12 @@ TEST_F(InputTest, CaptureUsesRelativeMotionAndRestoresTheCursor) {
     EXPECT_TRUE(input.relativeMode());
     input.moveMouse(7, -3);
     frame({});
-    EXPECT_EQ(g_MouseState.x, 200);
-    EXPECT_EQ(g_MouseState.dx, 7);
-    EXPECT_EQ(g_MouseState.dy, -3);
+    EXPECT_EQ(g_Input.MouseState.x, 200);
+    EXPECT_EQ(g_Input.MouseState.dx, 7);
+    EXPECT_EQ(g_Input.MouseState.dy, -3);
     DI_vSetCursorPos(640, -5);  // clamped to the screen: 639, 0
-    EXPECT_EQ(g_MouseState.x, 639);
-    EXPECT_EQ(g_MouseState.y, 0);
+    EXPECT_EQ(g_Input.MouseState.x, 639);
+    EXPECT_EQ(g_Input.MouseState.y, 0);
     DI_vCaptureMouse(false);
     EXPECT_TRUE(input.cursorVisible());
     EXPECT_FALSE(input.relativeMode());
@@ -263,23 +263,23 @@ TEST(WindowMessageKeys, LatchAndDownFlags) {
     // Shift is no latch key: the derived state follows the down flag.
     Keys_vOnKeyDown(0x10);
     Keys_vUpdateVirtualModifiers();
-    EXPECT_EQ(g_iVKShiftDown, 1);
+    EXPECT_EQ(g_Input.iVKShiftDown, 1);
     Keys_vOnKeyUp(0x10);
     Keys_vUpdateVirtualModifiers();
-    EXPECT_EQ(g_iVKShiftDown, 0);
+    EXPECT_EQ(g_Input.iVKShiftDown, 0);
 
     Keys_vToggleLatchKeys();
-    EXPECT_EQ(g_aWMKeys['S'].iLatch, 1);
-    EXPECT_EQ(g_aWMKeys[61].iLatch, 1);
-    EXPECT_EQ(g_aWMKeys['A'].iLatch, 0);
+    EXPECT_EQ(g_Input.aWMKeys['S'].iLatch, 1);
+    EXPECT_EQ(g_Input.aWMKeys[61].iLatch, 1);
+    EXPECT_EQ(g_Input.aWMKeys['A'].iLatch, 0);
     Keys_vOnKeyDown('S');
-    EXPECT_EQ(g_aWMKeys['S'].iDown, 1);
-    EXPECT_EQ(g_aWMKeys['S'].iPressedLatch, 1);
+    EXPECT_EQ(g_Input.aWMKeys['S'].iDown, 1);
+    EXPECT_EQ(g_Input.aWMKeys['S'].iPressedLatch, 1);
     Keys_vOnKeyDown(0x1FF);  // out of the table: ignored
     Keys_vToggleLatchKeys();
-    EXPECT_EQ(g_aWMKeys['S'].iLatch, 0);
+    EXPECT_EQ(g_Input.aWMKeys['S'].iLatch, 0);
     Keys_vResetVirtualKeys();
-    EXPECT_EQ(g_aWMKeys['S'].iDown, 0);
+    EXPECT_EQ(g_Input.aWMKeys['S'].iDown, 0);
 }
 
 }  // namespace
