@@ -1,4 +1,7 @@
-#include "game/bodies/bodyservices.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/bodyplayers.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/worldpause.h"
 
 #include "game/bodies/body.h"
 

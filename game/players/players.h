@@ -42,7 +42,7 @@ extern PlayersStandinLogRecord PlayersStandinLog;
 // players with team, race, computer flag, doctrine defaults, resources, ship
 // statistics and unit lists, and a recorder of the game events posted.
 // ---------------------------------------------------------------------------
-#include "game/bodies/bodyservices.h"
+#include "game/bodies/bodyplayers.h"
 
 struct PlayerRecord {
     int iTeam = 0;

@@ -1,0 +1,31 @@
+// The effects and interface services the body code calls. The effects
+// install their implementation; the defaults do nothing, so a body works alone.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class cssBodyTransform;
+class cssBody;
+class cssBodyModel;
+
+// The effects and interface services the destruction road calls.
+class BodyEffects {
+public:
+    virtual ~BodyEffects() = default;
+    // A particle script of the table for the body; false when none was made.
+    virtual bool bCreateParticleScript(int index, cssBody* body, bool runOnce, float scale) { return false; }
+    virtual void vSpawnExplosion(int definition, float size, cssBodyTransform* body) {}
+    virtual void vSpawnDebris(cssBody* body, int mesh) {}
+    virtual void vAddFadeBody(cssBody* body) {}
+    virtual void vNotifyUnitAttacked(cssBodyTransform* body) {}
+    virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
+    // The models of the effect objects and weapon tables: shield effects by
+    // shield type, impacts, explosions, and the "Beam", "Missile" and
+    // "Torpedo" tables by blaster type; null when there is none.
+    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO };
+    virtual const cssBodyModel* pGetModel(int table, int index) { return nullptr; }
+    // Weapon events: game event 2 (fired) and 7 (missile away) go to the
+    // players' event log through vPostEvent; this one carries the trail of a
+    // missile (smoke or the random-offset record of launch kind 3).
+    virtual void vRegisterTrail(cssBody* missile, int kind) {}
+};

@@ -1,0 +1,44 @@
+// The kinds of world objects the body code adds to those of the motion layer.
+#pragma once
+
+#include <cstdint>
+
+// The kinds of world objects (TransformType) beyond those the motion layer
+// names. Kinds above 8 are bodies with a model.
+enum : int32_t {
+    TRANSFORMTYPE_TRANSFORMAI = 1,
+    TRANSFORMTYPE_BODYTRANSFORM = 3,
+    TRANSFORMTYPE_FORMATION = 4,
+    TRANSFORMTYPE_BLASTER = 5,
+    TRANSFORMTYPE_SHOCK = 6,
+    TRANSFORMTYPE_REPAIR = 7,
+    TRANSFORMTYPE_SCRIPT = 8,
+    TRANSFORMTYPE_FOG = 10,
+    TRANSFORMTYPE_DUST = 11,
+    TRANSFORMTYPE_MIST = 12,
+    TRANSFORMTYPE_SPECIAL = 13,
+    TRANSFORMTYPE_DEBRIS_CLOUD = 14,
+    TRANSFORMTYPE_STARFIELD = 15,
+    TRANSFORMTYPE_PARTICLE_DEBRIS = 19,
+    TRANSFORMTYPE_SPACEPORT = 20,
+    TRANSFORMTYPE_SATELLITE = 21,
+    TRANSFORMTYPE_SHIP = 22,
+    TRANSFORMTYPE_CHARACTER = 23,
+    TRANSFORMTYPE_MINE = 24,
+    TRANSFORMTYPE_MISSILE = 25,
+    TRANSFORMTYPE_BEAM = 26,
+    TRANSFORMTYPE_SHIELD = 27,
+    TRANSFORMTYPE_TRACTOR = 28,
+    TRANSFORMTYPE_PORTAL = 29,
+    TRANSFORMTYPE_EXPLOSION = 37,
+    TRANSFORMTYPE_ENERGYSPHERE = 38,
+    TRANSFORMTYPE_IMPACT = 39,
+    TRANSFORMTYPE_SCANNER = 40,
+    TRANSFORMTYPE_ZONE = 42,
+    TRANSFORMTYPE_ASTEROIDCLUSTER = 43,
+    TRANSFORMTYPE_MINEGROUP = 44,
+    TRANSFORMTYPE_DEBUG = 45,
+    TRANSFORMTYPE_COUNT = 46,
+};
+// The kind's name as scenario and saved-game files store it; null outside 0..45.
+const char* pcTransformTypeName(int kind);

@@ -1,0 +1,54 @@
+// The simulation tuning values the body code reads, and its read-only view
+// of the settings record.
+#pragma once
+
+#include "game/shell/config/settings.h"
+
+// The simulation tuning values (the settings tool's switches and the combat
+// values). All are simulation inputs: a network game runs the network profile.
+struct BodyTuning {
+    int bOverrideAi = 0, bOverrideDoctrine = 0, bOverrideStats = 0, bOverrideExpl = 0, bOverrideDebris = 0;
+    int bOverrideBuildSize = 0;
+    int bInvincible = 0;
+    int bFriendlyFire = 0;
+    int bFriendlyCollisionDamage = 0;
+    int bCheckBox6 = 0;
+    float fReduceShockwaveFactor = 1.0f;
+    float fBankMaxMass = 500.0f;
+    float fDeltaAngCap = 0.1f, fDeltaAngDest = 0.1f, fDeltaAngSCap = 0.1f;
+    float fDamageRatio = 0.25f;
+    float fFormTranslationSpeedFactor = 0.35f;  // the combat speed factor
+    float fFormTranslationAccelFactor = 0.5f;   // the combat acceleration factor
+    float fDocProxCheck = 0.0f;
+    // World states the bodies read.
+    int bNoKills = 0;          // the script action "NO KILLS"
+    int bHoloMode = 0;         // holographic mode
+    int bFogOfWar = 1;
+    int bShips = 1;            // "flag_ships"
+    int bCapitalPush = 1;      // "flag_capital_push"
+    int bFastDock = 0;
+    // Banking of the drawn ship model (display only): "flag_banking",
+    // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
+    // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
+    int bBanking = 0;
+    float fBankingFactorRot = 10.0f, fBankingFactorAv = 1.0f, fBankingFactorAvX = 1.0f;
+    float fBankingMaxRoll = 1.0471976f, fBankingMaxPitch = 1.0471976f, fBankingMaxYaw = 1.0471976f;
+    // The weapon switches of the settings tool: hits pass shields whole; no
+    // missiles are launched.
+    int bOverrideShields = 0, bOverrideMissiles = 0;
+    // "flag_blaster": bolts move and hit only while it is on (every peer of
+    // a network game keeps it on).
+    int bBlasters = 1;
+
+    // The values every peer of a network game starts from.
+    void vApplyNetworkProfile();
+};
+extern BodyTuning g_BodyTuning;
+
+// The settings the body code reads: a read-only view of the settings record.
+// Tests change a value by writing the record itself.
+struct BodySettings {
+    const int& bAutoYup = g_Settings.Bodies.flag_auto_yup;  // idle ships level themselves
+    const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+};
+inline constexpr BodySettings g_BodySettings{};
