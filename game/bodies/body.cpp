@@ -599,6 +599,13 @@ void vApplyBodyDisplaySwitches(const BodiesSettings& s, cssNode* bodies) {
     }
 }
 
+BodyLink::BodyLink(cssBody* body) { vSet(body); }
+
+BodyLink& BodyLink::operator=(cssBody* body) {
+    vSet(body);
+    return *this;
+}
+
 int cssBodyDoor::iCountInteriorBodies(const cssBodyDoor* door, int i) {
     if (!door || i < 0 || i >= door->iInteriorCount()) return 0;
     return static_cast<int>(door->interiors[static_cast<size_t>(i)].size());

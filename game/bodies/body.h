@@ -28,13 +28,23 @@ struct cssNode;
 class cssBody;
 class cssBodyTransform;
 
+// A weak handle to a body (the foundation's weak cssHandle): set from and read
+// as a plain pointer, it reads null once the body has been deleted, so a
+// holder never reaches freed memory after a forced destroy.
+class BodyLink : public cssHandle<cssBody> {
+public:
+    BodyLink(cssBody* body = nullptr);  // NOLINT: a pointer converts
+    BodyLink& operator=(cssBody* body);
+    operator cssBody*() const { return pGet(); }  // NOLINT: reads as a pointer
+};
+
 // The door component of a carrier: its interiors with their occupants, its
 // docking slots and the state of its doors. (The door code replaces this
 // record; the drawing of interiors reads it.)
 class cssBodyDoor {
 public:
-    std::vector<std::vector<cssBody*>> interiors;  // occupant lists
-    std::vector<cssBody*> docked;                  // docking slots (null: empty)
+    std::vector<std::vector<BodyLink>> interiors;  // occupant lists
+    std::vector<BodyLink> docked;                  // docking slots (null: empty)
     // The formations linked to the last interiors, in interior order: entry k
     // belongs to interior iInteriorCount() - formations.size() + k.
     std::vector<cssBodyTransform*> formations;
@@ -52,7 +62,7 @@ public:
 // An attached body and the kind of its attachment.
 struct BodyAttachment {
     int iKind = 0;
-    cssBody* pBody = nullptr;
+    BodyLink pBody;
 };
 
 // A counted reference to a body (a counted handle: null after a forced destroy).
@@ -215,7 +225,7 @@ public:
     int32_t iCloakFade = 0;
     std::string label;
     int32_t bThreatNear = 0;
-    cssBody* pDockedIn = nullptr;
+    BodyLink pDockedIn;
     // The trail of a "ghost" body (saved as prSpermy); null for none.
     std::unique_ptr<cssParticleTrail> prSpermy;
     // The model instance: its nodes (components) and, for drawing, the state
