@@ -3,7 +3,6 @@
 
 #include "game/behaviour/planner.h"
 #include "game/bodies/bodies.h"
-#include "game/bodies/bodyservices.h"
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
@@ -41,6 +40,7 @@
 #include "game/shell/input/di.h"
 #include "game/shell/input/di_host.h"
 #include "game/shell/input/keys.h"
+#include "game/models/model.h"
 #include "game/tables/tables.h"
 #include "game/tools/tools.h"
 #include "game/world/world.h"
@@ -200,6 +200,8 @@ void vInstallFoundationHooks() {
     s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
     qel::Installed<RandomSwitches>::install(&s_randomSwitches);
     App_vInstallFoundationHost();
+    App_vInstallChatterRandom();
+    App_vInstallModelCatalogue();
     static DialogsOverTheFrame dialogs;
     qel::Installed<qel::gfx::PresentHooks>::install(&dialogs);
 }
@@ -397,6 +399,36 @@ public:
     bool bScenarioEditMode() override { return g_Settings.Scenario.flag_scenario_edit_mode != 0; }
 };
 }  // namespace
+
+namespace {
+// The chatter draws from the local random stream: what is only heard never
+// touches the game stream.
+class LocalStreamChatterRandom final : public SoundRandom {
+public:
+    bool bDraw(uint32_t* value) override {
+        *value = static_cast<uint32_t>(iLocalRandom());
+        return true;
+    }
+};
+
+// The tables find a race's unit type by its model's name. The shared world
+// models (sun, planets, moons, asteroids, jump gate) are not named here: the
+// world keeps no list of them yet, so world objects find no type by model.
+class ModelNameCatalogue final : public UnitModelCatalogue {
+public:
+    const char* pcModelName(const cssModel* model) const override { return model ? model->acName : nullptr; }
+};
+}  // namespace
+
+void App_vInstallChatterRandom() {
+    static LocalStreamChatterRandom random;
+    qel::Installed<SoundRandom>::install(&random);
+}
+
+void App_vInstallModelCatalogue() {
+    static ModelNameCatalogue catalogue;
+    installUnitModelCatalogue(&catalogue);
+}
 
 void App_vInstallDeveloperKeys() {
     static KeyboardDeveloperKeys keys;

@@ -99,6 +99,10 @@ void App_vInstallFramework();
 void App_vInstallDeveloperKeys();
 // Installs the program's answers to the foundation services.
 void App_vInstallFoundationHost();
+// The chatter's random draws come from the local random stream.
+void App_vInstallChatterRandom();
+// The tables' view of loaded models: a model's name.
+void App_vInstallModelCatalogue();
 // The bitmaps the program carries, looked up before bitmap files by name.
 void App_vInstallBitmapResources();
 
