@@ -23,6 +23,7 @@ public:
     ~cssCommandColocate() override;
 
     cssWorldTransform* prGetMoveRef() const { return m_Move.pGet(); }
+    cssWorldTransform* prGetTarget() const override { return prGetMoveRef(); }
     cssWorldTransform* prGetFaceRef() const { return m_Face.pGet(); }
 
     bool bRefersTo(const cssWorldTransform* object) const override;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "game/bodies/body.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
@@ -169,6 +170,7 @@ bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
         case COMMAND_GOTO: done = bGoto(dt, body); break;
         case COMMAND_RAM: done = bRam(dt, body); break;
         case COMMAND_FLYTHROUGH1:
+            vClearCaptureMark(body);
             done = bFlyThrough1(dt, body);
             body->cssTranslation::vUpdTranslation(dt, nullptr);
             break;
@@ -180,6 +182,15 @@ bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
     }
     body->cssScaling::vUpdScaling();
     return done;
+}
+
+void cssCommandMove::vClearCaptureMark(const cssTransformAI* body) const {
+    // A unit that flies through its target no longer means to capture it.
+    auto* target = dynamic_cast<cssBodyTransform*>(MovingObject());
+    const cssBodyTransform* self = pAsBody(body);
+    if (!target || !self || body->iTransformType == TRANSFORMTYPE_MISSILE) return;
+    cssBodyComputer* computer = target->pComputer.get();
+    if (computer && self->iOwner >= 0 && self->iOwner < 8) computer->abBeCaptured[self->iOwner] = 0;
 }
 
 bool cssCommandMove::bFaceAndMove(float dt, cssTransformAI* body, int value, int wait) {

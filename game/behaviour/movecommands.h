@@ -29,6 +29,8 @@ public:
     cssCommandMov(int32_t type, cssWorldTransform* move, const float* limits = nullptr);
     cssCommandMov(int32_t type, int32_t id, int32_t priority);
 
+    cssWorldTransform* prGetTarget() const override { return MovingObject(); }
+
     bool bRefersTo(const cssWorldTransform* object) const override;
     bool bReleaseDeadRefs() override;
     bool bCheckLevel(cssTransformAI* body) override;
@@ -53,6 +55,8 @@ public:
                    cssTransformAI* body);
     cssCommandMove(int32_t type, int32_t id, int32_t priority);
     ~cssCommandMove() override;
+
+    cssWorldTransform* prGetTarget() const override { return MovingObject(); }
 
     bool bRefersTo(const cssWorldTransform* object) const override;
     bool bReleaseDeadRefs() override;
@@ -79,6 +83,8 @@ private:
     // turned when relative).
     D3DVECTOR rOffsetGoal(const cssWorldTransform& target) const;
     bool bImpact(cssTransformAI* body, cssWorldTransform* target) const;
+    // The first fly-through clears its target's capture mark for the body's owner.
+    void vClearCaptureMark(const cssTransformAI* body) const;
 };
 
 // A move command that keeps count on the nav point it heads for.

@@ -121,6 +121,36 @@ TEST_F(Moving, FlyThroughLeadsATargetItChasesAndAimsAtOneItMeets) {
     }
 }
 
+TEST_F(Moving, TheFirstFlyThroughClearsItsTargetsCaptureMarkForItsOwnerOnly) {
+    cssShip* s = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* target = pShip(D3DVECTOR(0, 0, 400), D3DVECTOR(0, 0, 800), 1);
+    ASSERT_NE(target->pComputer, nullptr);
+    for (int32_t type : {COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2}) {
+        target->pComputer->abBeCaptured[0] = 1;
+        target->pComputer->abBeCaptured[1] = 1;
+        cssCommandMove run(type, target, target, nullptr, s);
+        run.bUpd(1.0f, s, 0);
+        EXPECT_EQ(target->pComputer->abBeCaptured[0], type == COMMAND_FLYTHROUGH1 ? 0 : 1) << type;
+        EXPECT_EQ(target->pComputer->abBeCaptured[1], 1) << type;
+    }
+}
+
+TEST_F(Moving, ARamOrKamikazeWhoseTargetIsDestroyedGoesFreeWithoutExploding) {
+    for (int32_t mission : {MISSION_RAM, MISSION_KAMIKAZE}) {
+        cssShip* s = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* target = pShip(D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 4000), 1);
+        ASSERT_NE(s->prGiveMission(mission, target, target), nullptr);
+        world.vTick();
+        ASSERT_EQ(s->pGetCurrentMissionName(), std::string(pcMissionName(mission)));
+        target->bDestroy(true);
+        world.vTick();
+        EXPECT_EQ(s->pGetCurrentMissionName(), std::string("MISSION_FREE")) << pcMissionName(mission);
+        EXPECT_EQ(s->prFindCommand(COMMAND_EXPLODE), nullptr) << pcMissionName(mission);
+        EXPECT_FALSE(s->bDestroyed) << pcMissionName(mission);
+        world.vClear();
+    }
+}
+
 TEST_F(Moving, GotoGivesNoThrustTowardsATargetStraightBehind) {
     const struct {
         D3DVECTOR at;

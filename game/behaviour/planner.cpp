@@ -4,7 +4,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 
-bool BehaviourPlanner::bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool BehaviourPlanner::bPlan(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                              cssTransformAI* object) {
     return Behaviour_bPlanMission(m, t1, t2, t3, object);
 }

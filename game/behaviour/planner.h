@@ -8,7 +8,7 @@
 
 class BehaviourPlanner : public MissionPlanner {
 public:
-    bool bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+    bool bPlan(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                cssTransformAI* object) override;
     bool bIsUnplanned(int32_t missionType) const override;
     bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) override;

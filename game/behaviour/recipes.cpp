@@ -24,6 +24,10 @@ bool cssCommandPending::bRefersTo(const cssWorldTransform* object) const {
     return object && (prTarget1.get() == object || prTarget2.get() == object || prTarget3.get() == object);
 }
 
+cssWorldTransform* cssCommandPending::prGetTarget() const {
+    return iType == COMMAND_FAST_DOCK ? prTarget2.get() : prTarget1.get();
+}
+
 bool cssCommandPending::bUpd(float dt, cssTransformAI* body, int) {
     bFirstUpd = 0;
     if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
@@ -33,12 +37,6 @@ bool cssCommandPending::bUpd(float dt, cssTransformAI* body, int) {
 void cssCommandPending::vSave(cssStream& s) const {
     vBehaviourReport("%s (%s) cannot be saved yet: its class is not built", pcClass, pGetName());
     s.vSetFailed();
-}
-
-cssObjectList::cssObjectList(const std::vector<cssWorldTransform*>& objects) : m_Objects(objects.size()) {
-    iTransformType = TRANSFORMTYPE_WORLDTRANSFORM;
-    IsCollidable = 0;
-    for (size_t i = 0; i < objects.size(); ++i) m_Objects[i].vSet(objects[i]);
 }
 
 namespace {
@@ -55,16 +53,21 @@ cssCommand* Pending(const char* cls, int32_t type, cssWorldTransform* t1 = nullp
                     cssWorldTransform* t3 = nullptr) {
     return new cssCommandPending(cls, type, t1, t2, t3);
 }
-cssCommandMove* Move(int32_t type, cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body) {
-    return new cssCommandMove(type, move, face, nullptr, body);
+// The move family takes the speed limits (fMaxSpeed, fMaxAccel) that a
+// recipe's third target may carry.
+cssCommandMove* Move(int32_t type, cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body,
+                     const float* limits = nullptr) {
+    return new cssCommandMove(type, move, face, limits, body);
 }
-cssCommandMove* NavMove(int32_t type, cssWorldTransform* nav, cssWorldTransform* face, cssTransformAI* body) {
-    return new cssCommandMoveNavPoint(type, nav, face, nullptr, body);
+cssCommandMove* NavMove(int32_t type, cssWorldTransform* nav, cssWorldTransform* face, cssTransformAI* body,
+                        const float* limits = nullptr) {
+    return new cssCommandMoveNavPoint(type, nav, face, limits, body);
 }
 // A reach: to a nav point with the nav point command, to anything else with the plain one.
-cssCommandMove* Reach(cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body) {
-    return bIsNavPoint(move) ? NavMove(COMMAND_REACH_NAVPOINT, move, face, body)
-                             : Move(COMMAND_REACH, move, face, body);
+cssCommandMove* Reach(cssWorldTransform* move, cssWorldTransform* face, cssTransformAI* body,
+                      const float* limits = nullptr) {
+    return bIsNavPoint(move) ? NavMove(COMMAND_REACH_NAVPOINT, move, face, body, limits)
+                             : Move(COMMAND_REACH, move, face, body, limits);
 }
 cssCommand* Standin(int32_t type, cssWorldTransform* target) {
     auto* c = new cssCommandStandin(type);
@@ -101,7 +104,7 @@ void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
 
 // The mine recipe: the approach, the deploy or sweep command, and the orbit
 // about the mine target with it.
-void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const float* limits,
                  cssTransformAI* body) {
     // The mine group (found or made by the deploy-mines command, or the
     // swept target) comes with the mine commands; until then the target.
@@ -113,9 +116,8 @@ void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssW
         approach = bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, target, target, body)
                                    : Move(COMMAND_REACH, target, target, body);
     } else {
-        approach = Move(COMMAND_REACH, target, t2, body);
+        approach = Move(COMMAND_REACH, target, t2, body, limits);
         d = Pending("cssCommandMinesweep", COMMAND_MINESWEEP, target);
-        (void)t3;
     }
     vNew(o, approach);
     vNew(o, d);
@@ -125,8 +127,12 @@ void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssW
 
 }  // namespace
 
-bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
                             cssTransformAI* body) {
+    cssWorldTransform* t1 = a1.pObject();
+    cssWorldTransform* t2 = a2.pObject();
+    cssWorldTransform* t3 = a3.pObject();
+    const float* lim = a3.pFloats();
     o.vClearCommands(true);
     const SteeringTuning& tune = g_SteeringTuning;
     bool built = true;
@@ -134,22 +140,22 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
         case ORDER_NONE: vNew(o, new cssCommandNone(COMMAND_NONE)); break;
         case ORDER_FREE: vNew(o, prSharedFreeCommand()); break;
         case ORDER_FACE: vNew(o, new cssCommandFace(COMMAND_FACE, t2)); break;
-        case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2)); break;
+        case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2, lim)); break;
         case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
         case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
         case ORDER_FOLLOW: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
-        case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body)); break;
-        case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body)); break;
-        case ORDER_FOLLOW_CLOSE: vNew(o, Move(COMMAND_FOLLOW_CLOSE, t1, t2, body)); break;
-        case ORDER_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body)); break;
-        case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body)); break;
-        case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body)); break;
+        case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body, lim)); break;
+        case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body, lim)); break;
+        case ORDER_FOLLOW_CLOSE: vNew(o, Move(COMMAND_FOLLOW_CLOSE, t1, t2, body, lim)); break;
+        case ORDER_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body, lim)); break;
+        case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
+        case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_JOINFORMATION:
             vNew(o, Pending("cssCommandJoinFormation", COMMAND_JOINFORMATION, t1, t2, t3));
             break;
         case ORDER_MOVETO:
         case ORDER_GOTO:
-            vNew(o, Move(o.iType == ORDER_MOVETO ? COMMAND_MOVETO : COMMAND_GOTO, t1, t2, body));
+            vNew(o, Move(o.iType == ORDER_MOVETO ? COMMAND_MOVETO : COMMAND_GOTO, t1, t2, body, lim));
             vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3));
             break;
         case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
@@ -157,18 +163,17 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
             vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body));
             vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body));
             break;
-        case ORDER_FLYTHROUGH1: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
-        case ORDER_FLYTHROUGH2: vNew(o, Move(COMMAND_FLYTHROUGH2, t1, t2, body)); break;
+        case ORDER_FLYTHROUGH1: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body, lim)); break;
+        case ORDER_FLYTHROUGH2: vNew(o, Move(COMMAND_FLYTHROUGH2, t1, t2, body, lim)); break;
         case ORDER_PATROL:
             // One repeating reach per point, each a group of its own.
-            if (const auto* list = dynamic_cast<const cssObjectList*>(t1))
-                for (int i = 0; i < list->iCount(); ++i)
-                    if (cssWorldTransform* e = list->pGet(i)) vNew(o, Op(Reach(e, e, body), 8));
+            for (int i = 0; i < a1.iObjectCount(); ++i)
+                if (cssWorldTransform* e = a1.pObjectAt(i)) vNew(o, Op(Reach(e, e, body, lim), 8));
             break;
         case ORDER_SHADOW: vNew(o, Pending("cssCommandShadow", COMMAND_SHADOW, t1, t2, t3)); break;
         case ORDER_GUARD: vNew(o, Pending("cssCommandGuard", COMMAND_GUARD, t1, t2, t3)); break;
         case ORDER_DEPLOYED: vNew(o, Standin(COMMAND_DEPLOYED, nullptr)); break;
-        case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body)); break;
+        case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body, lim)); break;
         case ORDER_ORBIT:
         case ORDER_BELONG: vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3)); break;
         case ORDER_ORBIT_POSsnap_FACEno:
@@ -179,7 +184,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
             break;
         case ORDER_BELONG_POSsnap_FACEno:
         case ORDER_BELONG_POSsnap_FACEsnap:
-            vNew(o, Move(COMMAND_REACH, t1, t2, body));
+            vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             vNew(o, Pending("cssCommandOrbit",
                             o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
                                                                    : COMMAND_ORBIT_POSsnap_FACEsnap,
@@ -250,7 +255,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
                 if (ut == 52 || ut == 53)
                     vNew(o, Pending("cssCommandShadow", COMMAND_APPROACH, t1, t2, t3));
                 else
-                    vNew(o, Move(COMMAND_REACH, t1, t2, body));
+                    vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             }
             vJoin(o, Op(Pending("cssCommandScan", COMMAND_SCAN, t1, body), 2));
             break;
@@ -279,9 +284,10 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
         case ORDER_ESCORT: vNew(o, Pending("cssCommandEscort", COMMAND_ESCORT, t1)); break;
         case ORDER_DEPLOYING: vNew(o, Pending("cssCommandDeploy", COMMAND_DEPLOYING, t3)); break;
         case ORDER_DEPLOYMINES:
-        case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, t3, body); break;
+        case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, lim, body); break;
         case ORDER_DEPLOY_SATELLITE:
-            vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body) : Move(COMMAND_REACH, t1, t2, body));
+            vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body, lim)
+                                    : Move(COMMAND_REACH, t1, t2, body, lim));
             vNew(o, Pending("cssCommandDeploySatellite", COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
             break;
         case ORDER_TOW: vNew(o, Pending("cssCommandTow", COMMAND_TOW, t1, nullptr, t3)); break;
@@ -318,8 +324,8 @@ bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransfor
     return built;
 }
 
-cssOrder* Behaviour_prMakeOrder(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
-                                cssTransformAI* body) {
+cssOrder* Behaviour_prMakeOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                const cssTargetArg& t3, cssTransformAI* body) {
     auto* o = new cssOrder(type);
     Behaviour_bCreateOrder(*o, t1, t2, t3, body);
     return o;
@@ -347,7 +353,7 @@ int Behaviour_iAcknowledgement(int32_t type, const cssTransformAI* body) {
 namespace {
 
 // Appends an order of the type built with the given targets.
-void vAdd(cssMission& m, int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+void vAdd(cssMission& m, int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
           cssTransformAI* body) {
     m.iAddOrder(Behaviour_prMakeOrder(type, t1, t2, t3, body));
 }
@@ -374,8 +380,10 @@ cssWorldTransform* pNearestForeignAsteroid(const cssTransformAI* body, const D3D
     return best;
 }
 
-bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
                  cssTransformAI* body) {
+    // Most plans hand the mission's targets on as they came.
+    const cssTargetArg &t1 = a1, &t2 = a2, &t3 = a3;
     const SteeringTuning& tune = g_SteeringTuning;
     const bool fast = tune.bFastDocking != 0;
     switch (m.iType) {
@@ -426,9 +434,9 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
         case MISSION_CAMERA_SET: vAdd(m, ORDER_CAMERA_SET, t1, t2, t3, body); return true;
         case MISSION_ENTER_INTERIOR: vAdd(m, ORDER_ENTER_INTERIOR, t1, t2, t3, body); return true;
         case MISSION_DOCK_INTERIOR:
-            // The second order's second target is the number 1 (with the door recipes).
+            // The second order's second target is the number 1.
             vAdd(m, ORDER_ENTER_INTERIOR, t1, t2, t3, body);
-            vAdd(m, ORDER_DOCK_INTERIOR, t1, nullptr, t3, body);
+            vAdd(m, ORDER_DOCK_INTERIOR, t1, cssTargetArg::Int(1), t3, body);
             return true;
         case MISSION_DOCK:
             vAdd(m, ORDER_REACH, t1, t2, t3, body);
@@ -444,7 +452,7 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
             }
             return true;
         case MISSION_DOCK_INCORPORATE:
-            if (t1) {
+            if (a1.pObject()) {
                 if (!fast) vAdd(m, ORDER_REACH, t1, t2, t3, body);
                 vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
             }
@@ -466,32 +474,39 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
             // Garages need a docking formation or a carrier's door with
             // garage places: neither exists before the docking bays.
             return false;
-        case MISSION_REFIT:
+        case MISSION_REFIT: {
             vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
-            vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+            cssOrder* exit = Behaviour_prMakeOrder(ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+            // After a refit the unit rejoins its carrier's escort.
+            if (auto* undock = dynamic_cast<cssCommandPending*>(exit->prFindCommand(COMMAND_FAST_UNDOCK)))
+                undock->iFlags |= 0x1;
+            m.iAddOrder(exit);
             return true;
+        }
         case MISSION_AUTOSCAN: {
             if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return false;
-            if (!t1) {
+            cssWorldTransform* found = a1.pObject();
+            if (!found) {
                 // The search centre is the origin (a previous scan mission
                 // hands on its own with the scan missions' class): no limit.
-                t1 = pNearestForeignAsteroid(body, D3DVECTOR(0.0f, 0.0f, 0.0f), -1.0f);
-                if (!t1) return false;
-                t2 = t1;
+                found = pNearestForeignAsteroid(body, D3DVECTOR(0.0f, 0.0f, 0.0f), -1.0f);
+                if (!found) return false;
+                vAdd(m, ORDER_GOSCAN, found, found, {}, body);
+                return true;
             }
-            vAdd(m, ORDER_GOSCAN, t1, t2, nullptr, body);
+            vAdd(m, ORDER_GOSCAN, t1, t2, {}, body);
             return true;
         }
         case MISSION_RESCANDEBRIS:
         case MISSION_SCANDEBRIS:
             // Asteroid clusters come with the scan missions' classes.
-            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || !t1) return false;
-            vAdd(m, ORDER_GOSCAN, t1, t2, nullptr, body);
+            if (!body || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || !a1.pObject()) return false;
+            vAdd(m, ORDER_GOSCAN, t1, t2, {}, body);
             return true;
         case MISSION_GOSCAN: vAdd(m, ORDER_GOSCAN, t1, t2, t3, body); return true;
         case MISSION_ATTACK: {
             // An attack needs a body to attack with and one to attack.
-            if (!dynamic_cast<cssBodyTransform*>(body) || !dynamic_cast<cssBodyTransform*>(t1)) return false;
+            if (!dynamic_cast<cssBodyTransform*>(body) || !dynamic_cast<cssBodyTransform*>(a1.pObject())) return false;
             vAdd(m, ORDER_ATTACK, t1, t2, t3, body);
             return true;
         }
@@ -505,9 +520,10 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
             if (ut < CARGO1 || ut > CARGO3) return false;
             // The players' choice of a resource and the cargo records come
             // with the economy: a given resource is harvested into room.
-            if (!t1) return false;
-            if (t1->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS ||
-                t1->iTransformType == TRANSFORMTYPE_DEBRIS_CLOUD) {
+            const cssWorldTransform* resource = a1.pObject();
+            if (!resource) return false;
+            if (resource->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS ||
+                resource->iTransformType == TRANSFORMTYPE_DEBRIS_CLOUD) {
                 vAdd(m, ORDER_REACH, t1, t1, t3, body);
                 vAdd(m, ORDER_PICK_UP_DEBRIS_RESOURCES, t1, t1, t3, body);
             } else {
@@ -516,15 +532,15 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
                 vAdd(m, ORDER_PICK_UP_RESOURCES, t1, t1, t3, body);
                 vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t1, t3, body);
             }
-            vAdd(m, ORDER_REQUEST_DROP_OFF_RESOURCES, body, nullptr, nullptr, body);
+            vAdd(m, ORDER_REQUEST_DROP_OFF_RESOURCES, body, {}, {}, body);
             return true;
         }
         case MISSION_ESCORT_HARVEST:
-            if (!t1) return false;
+            if (!a1.pObject()) return false;
             vAdd(m, ORDER_FLYTHROUGH2, t1, t1, t3, body);
             vAdd(m, ORDER_REQUEST_HARVEST_PICK_UP, t1, t1, t3, body);
             vAdd(m, ORDER_WAITON_HARVESTER, t1, t1, t3, body);
-            vAdd(m, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, body, nullptr, nullptr, body);
+            vAdd(m, ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES, body, {}, {}, body);
             return true;
         case MISSION_DEPLOYED: vAdd(m, ORDER_DEPLOYED, t1, t2, t3, body); return true;
         case MISSION_DEPLOYING: vAdd(m, ORDER_DEPLOYING, t1, t2, t3, body); return true;
@@ -535,7 +551,7 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
         case MISSION_TOW: vAdd(m, ORDER_TOW, t1, t2, t3, body); return true;
         case MISSION_REQUEST_TOW_RETIRE: vAdd(m, ORDER_REQUEST_TOW_RETIRE, t1, t2, t3, body); return true;
         case MISSION_BOARD: {
-            const cssBodyTransform* a = pAsBody(t1);
+            const cssBodyTransform* a = pAsBody(a1.pObject());
             const cssBodyTransform* b = pAsBody(body);
             const bool sameTeam = a && b && a->iTeamId == b->iTeamId;
             vAdd(m, sameTeam ? ORDER_REPAIR : ORDER_STEAL, t1, t2, t3, body);
@@ -550,11 +566,11 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
             const cssBodyTransform* b = pAsBody(body);
             if (b->iGetUnitClass() == SHIP_CAPITAL) {
                 // The owner's key body comes with the players.
-                vAdd(m, ORDER_PARK, nullptr, t2, t3, body);
-                vAdd(m, ORDER_DISMANTLE, nullptr, t2, t3, body);
+                vAdd(m, ORDER_PARK, {}, t2, t3, body);
+                vAdd(m, ORDER_DISMANTLE, {}, t2, t3, body);
                 return true;
             }
-            cssWorldTransform* base = t1;  // the players' nearest base comes with the players
+            cssWorldTransform* base = a1.pObject();  // the players' nearest base comes with the players
             if (!base) return false;
             if (fast && body->iTransformType != TRANSFORMTYPE_CHARACTER) {
                 vAdd(m, ORDER_FAST_DOCK, body, base, t3, body);
@@ -575,7 +591,7 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
         case MISSION_PARK: vAdd(m, ORDER_PARK, t1, t2, t3, body); return true;
         case MISSION_LAUNCH_MISSILE:
             vAdd(m, ORDER_REACH_NAVPOINT, t1, t2, t3, body);
-            vAdd(m, ORDER_EXPLODE, nullptr, nullptr, nullptr, body);
+            vAdd(m, ORDER_EXPLODE, {}, {}, {}, body);
             return true;
         default: return false;
     }
@@ -583,7 +599,7 @@ bool bPlanOrders(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cs
 
 }  // namespace
 
-bool Behaviour_bPlanMission(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool Behaviour_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                             cssTransformAI* body) {
     if (!body && m.iType != MISSION_FREE) return false;
     m.vClearOrders(true);

@@ -5,8 +5,6 @@
 // never finish, and refuse to be saved.
 #pragma once
 
-#include <vector>
-
 #include "game/scene/motion/transformai.h"
 
 // A command whose class is not built yet.
@@ -14,38 +12,29 @@ class cssCommandPending : public cssCommand {
 public:
     const char* pcClass;  // the class that will run the command
     TargetRef prTarget1, prTarget2, prTarget3;
+    int32_t iFlags = 0;  // the flag word of the classes that carry one (the fast undock's)
 
     cssCommandPending(const char* className, int32_t type, cssWorldTransform* t1 = nullptr,
                       cssWorldTransform* t2 = nullptr, cssWorldTransform* t3 = nullptr);
 
     bool bRefersTo(const cssWorldTransform* object) const override;
+    // The first target; a fast dock's is its carrier (the second).
+    cssWorldTransform* prGetTarget() const override;
     // Never done: the body moves on as it moves.
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     // Refused with a message; the stream is marked failed.
     void vSave(cssStream& s) const override;
 };
 
-// A null-terminated list of objects handed as a mission's first target (the
-// points of a patrol). It holds counted references to its objects.
-class cssObjectList : public cssWorldTransform {
-public:
-    explicit cssObjectList(const std::vector<cssWorldTransform*>& objects);
-    int iCount() const { return static_cast<int>(m_Objects.size()); }
-    cssWorldTransform* pGet(int i) const { return m_Objects[static_cast<size_t>(i)].get(); }
-
-private:
-    std::vector<TargetRef> m_Objects;
-};
-
 // Plans a mission's orders from its type (the mission's own planning step):
 // false when planning failed.
-bool Behaviour_bPlanMission(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool Behaviour_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                             cssTransformAI* body);
 // Builds an order's commands from its type; false for the types that build nothing.
-bool Behaviour_bCreateOrder(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                             cssTransformAI* body);
 // A new order of a type with its commands built.
-cssOrder* Behaviour_prMakeOrder(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
-                                cssTransformAI* body);
+cssOrder* Behaviour_prMakeOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                const cssTargetArg& t3, cssTransformAI* body);
 // The acknowledgement event a body posts for a mission type (-1: none).
 int Behaviour_iAcknowledgement(int32_t missionType, const cssTransformAI* body);

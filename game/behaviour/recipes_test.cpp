@@ -243,14 +243,14 @@ protected:
         for (const cssCommand& c : o.commands) text += (text.empty() ? "" : "; ") + Describe(c);
         return text;
     }
-    std::string Build(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3 = nullptr) {
+    std::string Build(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3 = {}) {
         cssOrder* o = Behaviour_prMakeOrder(type, t1, t2, t3, S);
         const std::string text = Describe(*o);
         vDestroyEntry(o);
         return text;
     }
-    std::string Plan(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2) {
-        cssMission* m = new cssMission(type, t1, t2, nullptr, S);
+    std::string Plan(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2) {
+        cssMission* m = new cssMission(type, t1, t2, {}, S);
         std::string text = m->iType != type ? "fails" : "";
         if (m->iType == type)
             for (const cssOrder& o : m->orders) text += (text.empty() ? "" : " ") + std::string(o.pGetName());
@@ -274,13 +274,23 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
     cssBody* nav2 = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 5.0f, D3DVECTOR(200, 0, 0));
     cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 30.0f, D3DVECTOR(0, 300, 0));
     extra = {{nav, "N"}, {nav2, "M"}, {rock, "R"}};
-    cssObjectList points({nav, A, nav2});
-    cssObjectList none({});
+    cssWorldTransform* const points[] = {nav, A, nav2};
     // A patrol: one repeating command per point, of the class that fits it, each its own group.
-    EXPECT_EQ(Build(ORDER_PATROL, &points, nullptr),
+    EXPECT_EQ(Build(ORDER_PATROL, cssTargetArg::Objects(points, 3), {}),
               "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op8 m=N f=N; cssCommandMove COMMAND_REACH p1 op8 m=A "
               "f=A; cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p2 op8 m=M f=M");
-    EXPECT_EQ(Build(ORDER_PATROL, &none, nullptr), "");
+    EXPECT_EQ(Build(ORDER_PATROL, cssTargetArg::Objects(points, 0), {}), "");
+    // A third target of two floats gives a move its speed limits (fMaxSpeed, fMaxAccel).
+    for (int32_t type : {ORDER_REACH, ORDER_REACH_NAVPOINT, ORDER_MOV}) {
+        cssOrder* limited = Behaviour_prMakeOrder(type, nav, nav, cssTargetArg::Floats(50.0f, 0.25f), S);
+        auto* move = dynamic_cast<stcMove*>(limited->prGetCommand(0));
+        ASSERT_NE(move, nullptr) << pcOrderName(type);
+        EXPECT_EQ(move->fMaxSpeed, 50.0f) << pcOrderName(type);
+        EXPECT_EQ(move->fMaxAccel, 0.25f) << pcOrderName(type);
+        vDestroyEntry(limited);
+    }
+    // A slot that holds a number is no object to any recipe.
+    EXPECT_EQ(Build(ORDER_REACH, cssTargetArg::Int(7), B), "cssCommandMove COMMAND_REACH p0 op1 m=- f=B");
     // An asteroid is reached before it is attacked.
     EXPECT_EQ(Build(ORDER_ATTACK, rock, B), "cssCommandMove COMMAND_REACH p0 op1 m=R f=B; cssCommandAttack COMMAND_ATTACK p1 op1");
     // A satellite deployed at a nav point gets no target.
@@ -294,6 +304,14 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
         // With fast docking the research dock plans no reach and ends with the research dismantling.
         EXPECT_EQ(Plan(MISSION_DOCK_RESEARCH, A, B), "ORDER_REQUEST_ENTER_INTERIOR ORDER_DISMANTLE_RESEARCH");
         EXPECT_EQ(Plan(MISSION_DOCK_INCORPORATE, A, B), "ORDER_REQUEST_ENTER_INTERIOR ORDER_INCORPORATE");
+        // A refit undocks with the flag that sends the unit back to its carrier's escort; a plain undock without it.
+        for (int32_t mission : {MISSION_REFIT, MISSION_UNDOCK}) {
+            cssMission* m = new cssMission(mission, A, B, {}, S);
+            auto* undock = dynamic_cast<cssCommandPending*>(m->prFindCommand(COMMAND_FAST_UNDOCK));
+            ASSERT_NE(undock, nullptr) << pcMissionName(mission);
+            EXPECT_EQ(undock->iFlags, mission == MISSION_REFIT ? 0x1 : 0) << pcMissionName(mission);
+            vDestroyEntry(m);
+        }
     }
     // The ships of one team repair each other; another team's are stolen.
     A->iTeamId = S->iTeamId;

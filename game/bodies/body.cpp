@@ -164,6 +164,18 @@ namespace {
 // The unit types the boarding rules tell apart.
 constexpr int kTroopTransport = 60, kTroopTransportPod = 61, kTroopTransport2 = 62, kTroopTransport2Pod = 63;
 constexpr int kLightCarrier = 88, kLightCarrier2 = 89;
+
+// The bodies a carrier holds: its interiors' occupants and its filled docking slots.
+int iCountOccupants(const cssBodyTransform* carrier) {
+    const auto* b = dynamic_cast<const cssBody*>(carrier);
+    const cssBodyDoor* door = b ? b->pDoor : nullptr;
+    if (!door) return 0;
+    int n = 0;
+    for (const auto& interior : door->interiors)
+        for (const cssBody* occupant : interior) n += occupant ? 1 : 0;
+    for (const cssBody* docked : door->docked) n += docked ? 1 : 0;
+    return n;
+}
 }  // namespace
 
 bool cssBodyTransform::bPreUpdMission(cssMission* m) {
@@ -200,7 +212,9 @@ bool cssBodyTransform::bPreUpdMission(cssMission* m) {
         } else if (type == kTroopTransportPod || type == kTroopTransport2Pod) {
             if (ours && pUnitDyn) pUnitDyn->fSpecial[0] = 0.0f;
             const int targetType = target ? target->iGetUnitType() : -1;
-            if (target && !target->bDestroyed && (targetType == kLightCarrier || targetType == kLightCarrier2))
+            // A light carrier with room for the pod waits for it to come out.
+            if (target && !target->bDestroyed && (targetType == kLightCarrier || targetType == kLightCarrier2) &&
+                iCountOccupants(target) <= 1)
                 prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
             iAddMission(new cssMission(MISSION_REATTACH, nullptr, nullptr, nullptr, this));
         }

@@ -117,22 +117,33 @@ TEST(PreUpdate, AStealBoardingGoesOnAgainstAnEnemyWithoutAWorkingComputerAndEnds
         bool sameTeam, disabled;
         int32_t head;   // the head mission after one update
         bool reattach;  // a reattach mission is queued
+        int prizeType = 75;
+        int occupants = 0;  // bodies in the prize's interior
     } cases[] = {
         {60, false, true, MISSION_BOARD, false},        // an enemy still disabled: boarding goes on
         {60, true, false, MISSION_WAITON_EXIT, false},  // taken: the troops wait for the exit
         {61, true, false, MISSION_REATTACH, true},      // a pod goes back to its carrier
         {70, false, false, MISSION_FREE, false},        // an enemy with its computer: the boarding ends
+        // A pod at a light carrier waits for the exit while the carrier holds at most one body.
+        {61, true, false, MISSION_WAITON_EXIT, true, 88, 1},
+        {61, true, false, MISSION_REATTACH, true, 89, 2},
     };
     for (const Case& c : cases) {
         WorldHarness world(2);
         TestUnitType transport(SHIP_FIGHTER, c.unitType, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
-        TestUnitType prize(SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
+        TestUnitType prize(SHIP_FIGHTER, c.prizeType, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
         cssBodyModel model = Plain();
         cssShip* boarder = world.pAddShip(&model, &transport.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         cssShip* target = world.pAddShip(&model, &prize.type, c.sameTeam ? 0 : 1, D3DVECTOR(40, 0, 0),
                                          D3DVECTOR(40, 0, 1));
         ASSERT_TRUE(target->pComputer);
         target->pComputer->bIsDisabled = c.disabled ? 1 : 0;
+        cssBodyDoor door;
+        door.interiors.resize(1);
+        for (int i = 0; i < c.occupants; ++i)
+            door.interiors[0].push_back(world.pAddShip(&model, &prize.type, 0, D3DVECTOR(40, 10.0f * i, 0),
+                                                       D3DVECTOR(40, 10.0f * i, 1)));
+        target->pDoor = &door;
         MissionAt(boarder, MISSION_BOARD, ORDER_STEAL, COMMAND_REACH, target);
         if (boarder->pUnitDyn) boarder->pUnitDyn->fSpecial[0] = 5.0f;
         boarder->vUpdMissions(1.0f, nullptr);
@@ -141,6 +152,7 @@ TEST(PreUpdate, AStealBoardingGoesOnAgainstAnEnemyWithoutAWorkingComputerAndEnds
         if (c.unitType == 61 && boarder->pUnitDyn) {
             EXPECT_EQ(boarder->pUnitDyn->fSpecial[0], 0.0f);
         }
+        target->pDoor = nullptr;
         world.vClear();
     }
 }

@@ -223,10 +223,7 @@ void cssCommandStandin::vLoad(cssStream& s) {
     s.vLoadEnd();
 }
 
-cssWorldTransform* pCommandTarget(const cssCommand& c) {
-    const auto* standin = dynamic_cast<const cssCommandStandin*>(&c);
-    return standin ? standin->prTarget.get() : nullptr;
-}
+cssWorldTransform* pCommandTarget(const cssCommand& c) { return c.prGetTarget(); }
 
 // --- The load factory -----------------------------------------------------------------------------------
 
@@ -648,20 +645,20 @@ cssMission::cssMission(int32_t type) {
     orders.raw() = g_OrderLists.Take(POOL_MISSION, 4);
 }
 
-cssMission::cssMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+cssMission::cssMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                        cssTransformAI* body)
     : cssMission(type) {
     vPlan(t1, t2, t3, body);
 }
 
-void cssMission::vPlan(cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3, cssTransformAI* body) {
+void cssMission::vPlan(const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3, cssTransformAI* body) {
     MissionPlanner& planner = qel::Installed<MissionPlanner>::get();
     if (!planner.bPlan(*this, t1, t2, t3, body)) {
         bFailed = 1;
         vClearOrders(true);
         bUnplanned = 0;
         iType = MISSION_NONE;
-        planner.bPlan(*this, nullptr, nullptr, nullptr, body);
+        planner.bPlan(*this, {}, {}, {}, body);
     }
     pcName = kMissionNames[iType];
 }
@@ -889,7 +886,7 @@ void cssMission::vLoad(cssStream& s) {
 
 // --- The default planner -----------------------------------------------------------------------------------
 
-bool MissionPlanner::bPlan(cssMission& m, cssWorldTransform*, cssWorldTransform*, cssWorldTransform*,
+bool MissionPlanner::bPlan(cssMission& m, const cssTargetArg&, const cssTargetArg&, const cssTargetArg&,
                            cssTransformAI*) {
     if (m.iType == MISSION_FREE) {
         m.iAddOrder(prSharedFreeOrder());
@@ -1023,8 +1020,8 @@ int iCompareMissionPriority(const cssMission* a, const cssMission* b) {
     return a->iPriority > b->iPriority ? 1 : (a->iPriority < b->iPriority ? -1 : 0);
 }
 
-cssMission* cssTransformAI::prGiveMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2,
-                                          cssWorldTransform* t3, int bReplace, int bCheck) {
+cssMission* cssTransformAI::prGiveMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                          const cssTargetArg& t3, int bReplace, int bCheck) {
     if (iTransformType >= 3 && bCheck && !bCanTakeOrder(type)) return nullptr;
     bool clear = true;
     if (!bReplace && !missions.empty() && missions.front().iType != MISSION_FREE &&
@@ -1136,8 +1133,9 @@ bool cssTransformAI::bPreUpdMission(cssMission* m) {
     bool ended = false;
     if (m->iType == MISSION_RAM || m->iType == MISSION_KAMIKAZE) {
         if (c && (m->iType == MISSION_RAM || c->iType == COMMAND_FLYTHROUGH1)) {
-            const auto* standin = dynamic_cast<const cssCommandStandin*>(c);
-            ended = standin && standin->prTarget.get() && standin->prTarget.get()->bDestroyed;
+            // A target that is destroyed, or already released, is gone.
+            const cssWorldTransform* target = c->prGetTarget();
+            ended = !target || target->bDestroyed;
         }
     } else if (m->iType == MISSION_RETIRE && c && c->iType == COMMAND_FAST_DOCK) {
         const cssWorldTransform* carrier = pCommandTarget(*c);

@@ -17,6 +17,7 @@
 #include "game/foundation/installed.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/transformai_args.h"
 #include "game/scene/motion/transformai_names.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/scene/motion/worldtransform.h"
@@ -150,6 +151,9 @@ public:
 
     virtual void vSetFlow(int32_t mask, cssTransformAI* body, int set);
     virtual bool bRefersTo(const cssWorldTransform* object) const;
+    // The object the command acts on (its move target for the move family),
+    // destroyed or not; null when it has none or it was released.
+    virtual cssWorldTransform* prGetTarget() const { return nullptr; }
     // Releases references to destroyed objects; true when one the command needs went.
     virtual bool bReleaseDeadRefs();
     // Keeps the body just after its reference in the update order; true
@@ -224,12 +228,13 @@ public:
     cssCommandStandin(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
     ~cssCommandStandin() override;
     bool bRefersTo(const cssWorldTransform* object) const override;
+    cssWorldTransform* prGetTarget() const override { return prTarget.get(); }
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
 };
 
-// The target of a stand-in command (null for other classes).
+// The target of a command (cssCommand::prGetTarget).
 cssWorldTransform* pCommandTarget(const cssCommand& c);
 
 // The load factory: the class of each command type, by its load constructor.
@@ -308,7 +313,7 @@ public:
 
     // (type, targets, body): plans at once through the installed planner; a
     // failed plan leaves a MISSION_NONE planned without targets.
-    cssMission(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+    cssMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                cssTransformAI* body);
     // An empty mission of a type (the loader's).
     explicit cssMission(int32_t type);
@@ -347,7 +352,7 @@ public:
     bool bLoadOrder(cssStream& s);
 
 private:
-    void vPlan(cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3, cssTransformAI* body);
+    void vPlan(const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3, cssTransformAI* body);
 };
 
 // The shared default objects of every idle queue: made on first use (or by
@@ -392,7 +397,7 @@ class MissionPlanner {
 public:
     virtual ~MissionPlanner() = default;
     // False when planning failed (the mission becomes MISSION_NONE).
-    virtual bool bPlan(cssMission& m, cssWorldTransform* t1, cssWorldTransform* t2, cssWorldTransform* t3,
+    virtual bool bPlan(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                        cssTransformAI* object);
     // True when the planner makes no orders for the type yet (such a
     // mission stays queued and does nothing).
@@ -492,9 +497,10 @@ public:
     // The mission-specific checks before a mission's update; true: update it now.
     virtual bool bPreUpdMission(cssMission* m);
 
-    // Gives a mission (see the queue rules); null when refused.
-    cssMission* prGiveMission(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
-                              cssWorldTransform* t3 = nullptr, int bReplace = 1, int bCheck = 1);
+    // Gives a mission (see the queue rules); null when refused. Each target
+    // slot says what it holds (an object converts by itself).
+    cssMission* prGiveMission(int32_t type, const cssTargetArg& t1 = {}, const cssTargetArg& t2 = {},
+                              const cssTargetArg& t3 = {}, int bReplace = 1, int bCheck = 1);
     void vReplaceMissions(cssMission* m);
     int iAddMission(cssMission* m);
     void vInsertMission(cssMission* m, int32_t priority);

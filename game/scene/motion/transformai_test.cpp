@@ -679,3 +679,34 @@ TEST(MissionQueue, ARetireWhoseCarrierHasGoneEndsBeforeItsUpdate) {
         unit.vClearMissions(true);
     }
 }
+
+namespace {
+
+// Each target slot says what it holds: an object is only an object, a number
+// only a number, and a list, point or pair keeps its own values.
+TEST(TargetArguments, EachSlotGivesBackOnlyWhatItHolds) {
+    cssWorldTransform a, b;
+    cssWorldTransform* const list[] = {&a, &b};
+    const cssTargetArg object(&a), none(nullptr), number = cssTargetArg::Int(-20);
+    const cssTargetArg pair = cssTargetArg::Pair16(3, -2), objects = cssTargetArg::Objects(list, 2);
+    const cssTargetArg point = cssTargetArg::Point(D3DVECTOR(1, 2, 3)), floats = cssTargetArg::Floats(0.5f, 4.0f);
+    EXPECT_EQ(object.pObject(), &a);
+    EXPECT_TRUE(none.bEmpty());
+    EXPECT_EQ(number.pObject(), nullptr);
+    EXPECT_EQ(number.iValue(), -20);
+    EXPECT_EQ(object.iValue(7), 7);  // an object is no number
+    EXPECT_EQ(pair.iHigh16(), 3);
+    EXPECT_EQ(pair.iLow16(), -2);
+    EXPECT_EQ(objects.iObjectCount(), 2);
+    EXPECT_EQ(objects.pObjectAt(1), &b);
+    EXPECT_EQ(objects.pObjectAt(2), nullptr);
+    EXPECT_EQ(objects.pObject(), nullptr);
+    ASSERT_NE(point.pPoint(), nullptr);
+    EXPECT_EQ(point.pPoint()->y, 2.0f);
+    EXPECT_EQ(object.pPoint(), nullptr);
+    ASSERT_NE(floats.pFloats(), nullptr);
+    EXPECT_EQ(floats.pFloats()[1], 4.0f);
+    EXPECT_EQ(cssTargetArg::Mission(nullptr).eKind(), cssTargetArg::ARG_NONE);
+}
+
+}  // namespace

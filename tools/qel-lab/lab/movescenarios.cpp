@@ -138,7 +138,6 @@ class PatrolScenario : public MoveWorld {
 public:
     cssShip* ship;
     cssBody* points[3];
-    std::unique_ptr<cssObjectList> list;
     std::vector<int> visits;  // the points whose commands finished, in order
     const cssWorldTransform* pLast = nullptr;
     bool bEmptied = false;
@@ -148,8 +147,8 @@ public:
         points[0] = pNav(D3DVECTOR(0, 0, 1200));
         points[1] = pNav(D3DVECTOR(1100, 100, 600));
         points[2] = pNav(D3DVECTOR(900, -100, -500));
-        list = std::make_unique<cssObjectList>(std::vector<cssWorldTransform*>{points[0], points[1], points[2]});
-        ship->prGiveMission(MISSION_PATROL, list.get(), nullptr);
+        cssWorldTransform* const route[] = {points[0], points[1], points[2]};
+        ship->prGiveMission(MISSION_PATROL, cssTargetArg::Objects(route, 3));
         pLast = pHeading();
     }
     const cssWorldTransform* pHeading() const {
