@@ -427,6 +427,7 @@ bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
         vJitterRecharge(body, true);
     vSetFormationById(iFormation, 1);
     vUpdateSpeeds();
+    vBindShields();
     return true;
 }
 
@@ -488,6 +489,7 @@ bool cssFormation::bRemoveMember(cssBodyTransform* body) {
     vDropReference(body);
     vSetFormationById(iFormation, 1);
     vUpdateSpeeds();
+    vBindShields();
     return true;
 }
 
@@ -501,6 +503,7 @@ void cssFormation::vRemoveAllMembers() {
 
 void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
     members.clear();
+    vBindShields();
     bIsDoneWithRanking = 0;
     bHasGathering = true;
     gathering = bodies;
@@ -756,6 +759,131 @@ void cssFormation::vRankMembers() {
 
 // --- Damage and forwarding ------------------------------------------------------------------------
 
+void cssFormation::vBindShields() {
+    if (iFormationUsage == 1) return;
+    pBindedShieldRow.reset();
+    pGeneratorRow.reset();
+    if (pDefence) {
+        pDefence->ppDefenceStats.clear();
+        pDefence->ppDefenceDynStats.clear();
+        pDefence->pfShieldCharge.clear();
+        pDefence->bHasDefences = 0;
+    }
+    if (pGenerator) {
+        pGenerator->pPowerPlant = nullptr;
+        pGenerator->charge = cssPowerPlantDynamicStats();
+        pGenerator->bActive = 0;
+    }
+    if (members.empty()) return;
+    bool bindable = false;
+    for (cssBodyTransform* m : members)
+        if (m && m->pDefence && m->pDefence->pFirstDyn() && m->pDefence->pFirstStats() &&
+            m->pDefence->pFirstStats()->iBindable)
+            bindable = true;
+    if (!bindable) return;
+    auto row = std::make_unique<cssDefenseStats>();
+    std::snprintf(row->acName, sizeof row->acName, "%s", "FORMATION BINDED SHIELD");
+    auto plant = std::make_unique<cssPowerPlantStats>();
+    std::snprintf(plant->acName, sizeof plant->acName, "%s", "FORMATION GENERATOR");
+    float efficiency = 0.0f, recharge = 0.0f, maintenance = 0.0f, regen = 0.0f;
+    for (cssBodyTransform* m : members) {
+        if (!m || !m->pDefence || !m->pDefence->pFirstDyn() || !m->pGenerator) continue;
+        const cssDefenseDynamicStats* d = m->pDefence->pFirstDyn();
+        const cssDefenseStats* r = m->pDefence->pFirstStats();
+        row->fEnergy += d->fEnergy;
+        efficiency += d->fEfficiency;
+        recharge += d->fRecharge;
+        maintenance += d->fMaintenance;
+        if (r) {
+            row->iType = r->iType;
+            row->iClass = r->iClass;
+            row->iShieldType = r->iShieldType;
+            if (r->iSolar) row->iSolar = 1;
+        }
+        plant->fGeneratorCharge += m->pGenerator->charge.fGeneratorCharge;
+        regen += m->pGenerator->charge.fRegenRate;
+    }
+    const float n = static_cast<float>(members.size());
+    row->fEfficiency = efficiency / n;
+    row->fRecharge = recharge / n;
+    row->fMaintenance = maintenance / n;
+    row->iBindable = 1;
+    plant->fRegenRate = regen / n;
+    if (!pDefence) pDefence = std::make_unique<cssBodyDefence>();
+    if (!pGenerator) pGenerator = std::make_unique<cssBodyGenerator>();
+    pDefence->ppDefenceStats = {row.get()};
+    pDefence->ppDefenceDynStats.clear();
+    pDefence->ppDefenceDynStats.push_back(std::make_unique<cssDefenseDynamicStats>(row.get()));
+    pDefence->pfShieldCharge = {1.0f};
+    pDefence->bHasDefences = 1;
+    pGenerator->pPowerPlant = plant.get();
+    pGenerator->charge = cssPowerPlantDynamicStats(plant.get());
+    for (float& share : pGenerator->afShare) share = 1.0f;
+    pGenerator->bActive = 1;
+    pBindedShieldRow = std::move(row);
+    pGeneratorRow = std::move(plant);
+}
+
+void cssFormation::vUpdShield(float dt) {
+    if (members.empty() || !pBindedShieldRow || !pDefence) return;
+    pDefence->vUpdate(dt, this, pGenerator.get());
+    // The binded shield replaces the members' own.
+    for (cssBodyTransform* m : members) {
+        if (!m || !m->pDefence) continue;
+        if (cssDefenseDynamicStats* d = m->pDefence->pFirstDyn()) d->fEnergy = 0.0f;
+        for (float& c : m->pDefence->pfShieldCharge) c = 0.0f;
+    }
+}
+
+bool cssFormation::bHasWeaponKind(int kind) const {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon && m->pWeapon->bHasWeaponKind(kind)) return true;
+    return false;
+}
+
+bool cssFormation::bGetRangeBand(int kind, float* minimum, float* maximum) const {
+    float lo = 10000000.0f, hi = 0.0f;
+    for (cssBodyTransform* m : members) {
+        float a = 0.0f, b = 0.0f;
+        if (!m || !m->pWeapon || !m->pWeapon->bGetRangeBand(kind, &a, &b)) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (members.empty() || hi < lo) {
+        if (minimum) *minimum = 0.0f;
+        if (maximum) *maximum = 0.0f;
+        return false;
+    }
+    if (minimum) *minimum = lo;
+    if (maximum) *maximum = hi;
+    return true;
+}
+
+void cssFormation::vFire(int mount, cssBodyTransform* target, int kind) {
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pWeapon) m->pWeapon->vFire(mount, m, target, kind);
+}
+void cssFormation::iFireAll(cssBodyTransform* target, int) {
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pWeapon) m->pWeapon->iFireAll(m, target, -1);
+}
+void cssFormation::vStopBeam(int mount) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->vStopBeam(mount);
+}
+void cssFormation::iStopAllBeams() {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->iStopAllBeams();
+}
+void cssFormation::vSetMountActive(int mount, int active) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->vSetMountActive(mount, active);
+}
+void cssFormation::iSetAllMountsActive(int active) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->iSetAllMountsActive(active);
+}
+
 bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
     if (members.empty() || !bHasLiveFormationShield(this)) return false;
     float sum = 0.0f;
@@ -817,6 +945,7 @@ void cssFormation::vUpd(float dt) {
     }
     vUpdMissions(dt, nullptr);
     vUpdWorldMatrix();
+    vUpdShield(dt);
     // Calling back former members.
     const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
     if (!OldMembers.empty() && !attacking && iJoiningCount == 0) {
@@ -1086,6 +1215,7 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     ScaleVector = D3DVECTOR(1.0f, 1.0f, 1.0f);
     vUpdateSize();
     vUpdateSpeeds();
+    vBindShields();
     return true;
 }
 
@@ -1129,6 +1259,7 @@ bool cssFixedFormation::bAddMember(cssBodyTransform* body, int) {
     slotIndices.push_back(s >= 0 ? s : iMemberCount() - 1);
     vSetFormation(body, slotIndices.back());
     vUpdateSpeeds();
+    vBindShields();
     return true;
 }
 
@@ -1146,6 +1277,7 @@ bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
     if (e < static_cast<int>(slotIndices.size())) slotIndices.erase(slotIndices.begin() + e);
     if (cssMission* m = pGetMemberMission(body)) body->vRemoveMission(m, true);
     vUpdateSpeeds();
+    vBindShields();
     return true;
 }
 

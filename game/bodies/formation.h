@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,9 @@ public:
     std::vector<cssBodyTransform*> ranked;
     std::vector<BodyRef<cssBodyTransform>> referenced;
     std::vector<BodyRef<cssBodyTransform>> OldMembers;
+    // The rows of the binded shield and the formation generator (owned).
+    std::unique_ptr<cssDefenseStats> pBindedShieldRow;
+    std::unique_ptr<cssPowerPlantStats> pGeneratorRow;
 
     // (owner, shape id, position, the point it faces, bodies, snapped).
     cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
@@ -211,8 +215,21 @@ public:
     std::vector<D3DVECTOR> BuildSlotPositions(const std::vector<cssBodyTransform*>& bodies, bool rotate);
     void vRankMembers();
 
+    // The binded shield: when a member's shield is bindable, the formation
+    // carries one shield and one generator made of its members' (their sums
+    // and means), which replaces the members' own shields.
+    void vBindShields();
+    void vUpdShield(float dt);
     // Damage and forwarding.
     bool bSpreadDamage(float amount, cssBodyTransform* attacker);
+    bool bHasWeaponKind(int kind) const;
+    bool bGetRangeBand(int kind, float* minimum, float* maximum) const;
+    void vFire(int mount, cssBodyTransform* target, int kind);
+    void iFireAll(cssBodyTransform* target, int kind);
+    void vStopBeam(int mount);
+    void iStopAllBeams();
+    void vSetMountActive(int mount, int active);
+    void iSetAllMountsActive(int active);
     int iGetUnitClassOfMembers() const;
     int iGetUnitTypeOfMembers() const;
 

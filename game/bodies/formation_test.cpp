@@ -10,10 +10,14 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/testing/armed.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 
 namespace {
@@ -282,6 +286,84 @@ TEST(FormationBehaviour, MembersReachTheirSlotsAndStayWithTheFormation) {
         ASSERT_NE(k, nullptr);
         EXPECT_LT(Magnitude(k->rGoal() - f->pGetMember(i)->TranslationVector), 1.0f) << i;
     }
+}
+
+// Armed fighters whose shields may be bound.
+struct ArmedGroup {
+    WorldHarness world{2};
+    ArmedTypes types;
+    std::vector<cssBodyTransform*> ships;
+    explicit ArmedGroup(bool bindable, int n = 3) {
+        vCreateFormationDefinitions();
+        types.armoury.shield.iBindable = bindable ? 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+            ships.push_back(world.pAddShip(&types.fighterModel, &types.fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        }
+    }
+    ~ArmedGroup() { world.vClear(); }
+};
+
+TEST(FormationBody, BindableShieldsBecomeOneShieldThatSharesTheDamage) {
+    ArmedGroup g(true);
+    float energy = 0.0f;
+    for (cssBodyTransform* s : g.ships) {
+        ASSERT_NE(s->pDefence, nullptr);
+        ASSERT_NE(s->pDefence->pFirstDyn(), nullptr);
+        energy += s->pDefence->pFirstDyn()->fEnergy;
+    }
+    ASSERT_GT(energy, 0.0f);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    ASSERT_NE(f->pDefence, nullptr);
+    ASSERT_NE(f->pDefence->pFirstStats(), nullptr);
+    EXPECT_STREQ(f->pDefence->pFirstStats()->acName, "FORMATION BINDED SHIELD");
+    EXPECT_FLOAT_EQ(f->pDefence->pFirstDyn()->fEnergy, energy);
+    EXPECT_TRUE(bHasLiveFormationShield(f));
+    ASSERT_NE(f->pGenerator, nullptr);
+    EXPECT_EQ(f->pGenerator->bActive, 1);
+    // The binded shield replaces the members' own.
+    f->vUpdShield(1.0f);
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(s->pDefence->fGetShieldValue(), 0.0f);
+    // Damage is shared by slot distance and evenly; the members' hulls take it.
+    std::vector<float> before;
+    for (cssBodyTransform* s : g.ships) before.push_back(s->fHull());
+    f->bSpreadDamage(40.0f, nullptr);
+    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
+}
+
+TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
+    ArmedGroup g(false);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    EXPECT_FALSE(bHasLiveFormationShield(f));
+    const float hull = g.ships[0]->fHull();
+    EXPECT_FALSE(f->bSpreadDamage(40.0f, nullptr));
+    EXPECT_EQ(g.ships[0]->fHull(), hull);
+}
+
+TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {
+    ArmedGroup g(false);
+    cssWeaponStats* row = g.ships[0]->pWeapon->pGetStats(0);
+    ASSERT_NE(row, nullptr);
+    const int64_t draws = iGetRandomCallCount();
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    EXPECT_GT(iGetRandomCallCount(), draws);  // the name and the jitter come from the game stream
+    for (cssBodyTransform* s : g.ships) {
+        const float rate = s->pWeapon->pGetDynStats(0)->fRechargeRate;
+        EXPECT_GE(rate, row->fRechargeRate * 0.75f);
+        EXPECT_LE(rate, row->fRechargeRate * 1.25f);
+    }
+    EXPECT_TRUE(f->bHasWeaponKind(row->iType));
+    float lo = 0.0f, hi = 0.0f;
+    EXPECT_TRUE(f->bGetRangeBand(row->iType, &lo, &hi));
+    EXPECT_GT(hi, 0.0f);
+    // Leaving gives the row's rate back.
+    ASSERT_TRUE(f->bRemoveMember(g.ships[1]));
+    EXPECT_EQ(g.ships[1]->pWeapon->pGetDynStats(0)->fRechargeRate, row->fRechargeRate);
+    // A group without armed members has no range band.
+    Group plain;
+    cssFormation* unarmed = plain.pMake(FORMATION_ARROW, 2);
+    EXPECT_FALSE(unarmed->bGetRangeBand(row->iType, &lo, &hi));
+    EXPECT_EQ(hi, 0.0f);
 }
 
 // --- Fixed formations -------------------------------------------------------------------------------
