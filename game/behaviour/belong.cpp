@@ -54,7 +54,8 @@ bool cssCommandOrbit::bCheckLevel(cssTransformAI* body) {
     if (!body || !f) return true;
     if (bDoCheckLevel) {
         BehaviourWorld& world = qel::Installed<BehaviourWorld>::get();
-        auto* ref = dynamic_cast<cssTransformAI*>(f);
+        // Bodies are transform-AI objects; other references keep no level.
+        auto* ref = f->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssTransformAI*>(f) : nullptr;
         const int refLevel = ref ? world.iLevel(ref) : -1;
         if (world.iLevel(body) != refLevel + 1) world.vAttach(body, f);
     }

@@ -1015,10 +1015,10 @@ void cssFormation::vUpd(float dt) {
 void cssFormation::vFlyNicely() {
     bool enemy = false;
     for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        if (p->fDist2 > 1e8f) continue;
-        auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
-        if (!b || b->bDestroyed || b->iTransformType < 3 || !b->pWeapon || b->pWeapon->iWeaponCount() == 0) continue;
-        if (b->iTeamId >= 0 && iTeamId >= 0 && b->iTeamId != iTeamId) enemy = true;
+        if (p->fDist2 > 1e8f || !p->prOther || p->prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+        const auto* b = static_cast<const cssBodyTransform*>(static_cast<const cssTransformAI*>(p->prOther));
+        if (b->bDestroyed || b->iTeamId < 0 || iTeamId < 0 || b->iTeamId == iTeamId) continue;
+        if (b->pWeapon && b->pWeapon->iWeaponCount() > 0) enemy = true;
     }
     const float limit = 0.05f * fRotationSpeedMax;
     const bool turning = rRotationSpeed.x * rRotationSpeed.x + rRotationSpeed.y * rRotationSpeed.y > limit * limit;
