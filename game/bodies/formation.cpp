@@ -375,30 +375,32 @@ cssBodyTransform* cssFormation::pFindMemberById(int32_t id) const {
 
 const char* cssFormation::pGetFormationName() const { return FormationDefinition(iFormation).pcName.c_str(); }
 
-cssMission* cssFormation::pGetMemberMission(cssBodyTransform* body) const {
+namespace {
+// The first belong mission of the body holding an order of the belong kinds
+// with an orbit command on the formation, with that command.
+cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command) {
     if (!body) return nullptr;
     for (const cssMission& m : body->Missions()) {
         if (!bIsBelongMission(m.iType)) continue;
         for (const cssOrder& o : m.orders) {
             if (!bIsBelongOrder(o.iType)) continue;
             for (const cssCommand& c : o.commands)
-                if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == this) return const_cast<cssMission*>(&m);
+                if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == f) {
+                    if (command) *command = const_cast<cssCommand*>(&c);
+                    return const_cast<cssMission*>(&m);
+                }
         }
     }
     return nullptr;
 }
+}  // namespace
+
+cssMission* cssFormation::pGetMemberMission(cssBodyTransform* body) const { return pFindBelong(this, body, nullptr); }
 
 cssCommand* cssFormation::pGetBelongCommand(cssBodyTransform* body) const {
-    if (!body) return nullptr;
-    for (const cssMission& m : body->Missions()) {
-        if (!bIsBelongMission(m.iType)) continue;
-        for (const cssOrder& o : m.orders) {
-            if (!bIsBelongOrder(o.iType)) continue;
-            for (const cssCommand& c : o.commands)
-                if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == this) return const_cast<cssCommand*>(&c);
-        }
-    }
-    return nullptr;
+    cssCommand* c = nullptr;
+    pFindBelong(this, body, &c);
+    return c;
 }
 
 cssSlotKeeper* cssFormation::pGetSlotKeeper(cssBodyTransform* body) const {
