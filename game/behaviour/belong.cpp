@@ -1,5 +1,7 @@
 #include "game/behaviour/belong.h"
 
+#include "game/behaviour/attack.h"
+
 #include <algorithm>
 
 #include "game/foundation/qelstream.h"
@@ -204,9 +206,29 @@ template <class C>
 cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
     return new C(type, id, priority);
 }
+
+// The targets of the attack commands as the formations see them.
+class AttackTargetView : public FormationCommandView {
+public:
+    int iAttackTargets(const cssCommand& command, cssBodyTransform** out, int max) override {
+        const auto* attack = dynamic_cast<const cssCommandAttack*>(&command);
+        if (!attack) return 0;
+        int n = 0;
+        const int count = std::min(attack->iTargetsNbr, static_cast<int32_t>(attack->Target.size()));
+        for (int i = 0; i < count && n < max; ++i)
+            if (cssBodyTransform* t = attack->Target[static_cast<size_t>(i)].pLive()) out[n++] = t;
+        // A formation carries no weapons of its own, so its list may stay
+        // empty: the target it approaches is then the one to split against.
+        if (n == 0 && max > 0)
+            if (cssBodyTransform* t = attack->prMove.MovingObject.pLive()) out[n++] = t;
+        return n;
+    }
+};
 }  // namespace
 
 void Behaviour_vRegisterFormationCommands() {
+    static AttackTargetView view;
+    qel::Installed<FormationCommandView>::install(&view);
     for (int32_t t : {COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap})
         vRegisterCommandClass(t, &MakeLoaded<cssCommandOrbit>);
     vRegisterCommandClass(COMMAND_JOINFORMATION, &MakeLoaded<cssCommandJoinFormation>);

@@ -945,6 +945,10 @@ void cssFormation::vUpd(float dt) {
             iFaceTarget(&target, &TranslationVector, nullptr, nullptr, nullptr, 0.0f);
         }
     }
+    // Splitting to attack: the members go for the targets themselves. The
+    // group looks at its attack before the mission runs: an attack command
+    // ends at once for a group that holds no weapons of its own.
+    vSplitToAttack();
     vUpdMissions(dt, nullptr);
     vUpdWorldMatrix();
     vUpdShield(dt);
@@ -994,21 +998,32 @@ void cssFormation::vUpd(float dt) {
         }
     }
     if (iFormationUsage >= 2) vFlyNicely();
-    // Splitting to attack: the members go for the targets themselves.
+}
+
+void cssFormation::vSplitToAttack() {
+    const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
     if (iFormationUsage > 1 && iJoiningCount == 0 && attacking) {
         cssMission* m = pGetMission(0);
         const cssCommand* c = pGetCurrentCommand();
-        cssWorldTransform* target = c && c->iType == COMMAND_ATTACK ? pCommandTarget(*c) : nullptr;
-        if (target && !target->bDestroyed && target->iTransformType > 2) {
+        cssBodyTransform* found[256];
+        const int n = c && c->iType == COMMAND_ATTACK
+                          ? qel::Installed<FormationCommandView>::get().iAttackTargets(*c, found, 256)
+                          : 0;
+        std::vector<cssBodyTransform*> targets;
+        for (int i = 0; i < n; ++i)
+            if (bAlive(found[i]) && found[i]->iTransformType > 2) targets.push_back(found[i]);
+        if (!targets.empty()) {
             vRemoveMission(m, true);
+            // The owner splits its groups against the targets: fighters,
+            // capital ships and unit types 85 to 87 in groups of their own
+            // (until the players' split lands, each of them attacks on its
+            // own); every other member leaves and attacks.
             const std::vector<cssBodyTransform*> leaving = members;
+            size_t next = 0;
             for (cssBodyTransform* b : leaving) {
-                if (b->iTransformType > 8 && b->pUnitType &&
-                    (b->iGetUnitClass() == 2 || b->iGetUnitClass() == 4 || b->iGetUnitType() == 85 ||
-                     b->iGetUnitType() == 86 || b->iGetUnitType() == 87))
-                    continue;
                 bRemoveMember(b);
-                b->prGiveMission(MISSION_ATTACK, target, target);
+                cssBodyTransform* t = targets[next++ % targets.size()];
+                b->prGiveMission(MISSION_ATTACK, t, t);
             }
         }
     }

@@ -130,6 +130,15 @@ public:
     virtual void vSetSnapped(int32_t snapped) = 0;
 };
 
+// What the formations ask of the unit behaviour's commands (the behaviour
+// installs it): the living targets of an attack command.
+class FormationCommandView {
+public:
+    virtual ~FormationCommandView() = default;
+    // Writes at most `max` targets; 0 for a command that attacks nothing.
+    virtual int iAttackTargets(const cssCommand& command, cssBodyTransform** out, int max) { return 0; }
+};
+
 // --- The formation body --------------------------------------------------------------------------
 
 class cssFormation : public cssBodyTransform {
@@ -237,6 +246,7 @@ public:
     void vUpdate(float dt, D3DMATRIX* frame) override;
     virtual void vUpd(float dt);
     void vFlyNicely();
+    void vSplitToAttack();
 
     // Records: the formation data (version 1) through the transform's save
     // slot, the references (version 3) and the member list (version 1).

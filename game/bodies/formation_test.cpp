@@ -366,6 +366,59 @@ TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {
     EXPECT_EQ(hi, 0.0f);
 }
 
+TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
+    Group g;
+    cssFormation* home = g.pMake(FORMATION_ARROW, 3);
+    g.vAdd(2);
+    std::vector<cssBodyTransform*> away(g.ships.begin() + 3, g.ships.end());
+    auto* elsewhere = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(400, 0, 0), D3DVECTOR(400, 0, 1), away, 0);
+    cssBodyTransform* stray = away[0];
+    ASSERT_EQ(stray->pGetParent(), elsewhere);
+    home->OldMembers.emplace_back(stray);
+    g.world.vTick();
+    EXPECT_TRUE(home->OldMembers.empty());
+    EXPECT_EQ(elsewhere->iGetMemberIndex(stray), -1);
+    ASSERT_NE(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+    EXPECT_EQ(home->iJoiningCount, 1);
+    for (int t = 0; t < 400 && home->iGetMemberIndex(stray) < 0; ++t) g.world.vTick();
+    EXPECT_EQ(home->iGetMemberIndex(stray), 3);
+    EXPECT_EQ(home->iJoiningCount, 0);
+    EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+}
+
+TEST(FormationBehaviour, AnAttackingGroupSplitsAndItsMembersAttack) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
+    f->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    ASSERT_NE(f->pGetCurrentCommand(), nullptr);
+    ASSERT_EQ(f->pGetCurrentCommand()->iType, COMMAND_ATTACK);
+    g.world.vTick();
+    EXPECT_EQ(f->iMemberCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g.ships[static_cast<size_t>(i)]->pGetParent(), nullptr) << i;
+        EXPECT_NE(g.ships[static_cast<size_t>(i)]->prFindMission(MISSION_ATTACK), nullptr) << i;
+    }
+}
+
+TEST(FormationBehaviour, GatheredBodiesAreRankedOntoTheNearestSlots) {
+    Group g;
+    g.vAdd(4);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    // Each body placed (far off, all shifted alike) on the slot of another index.
+    f->vSetMembers(g.ships);
+    const std::vector<D3DVECTOR> slots = f->BuildSlotPositions(g.ships, true);
+    ASSERT_EQ(slots.size(), 4u);
+    const int placeOf[4] = {2, 0, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+        g.ships[static_cast<size_t>(i)]->TranslationVector =
+            slots[static_cast<size_t>(placeOf[i])] + D3DVECTOR(5000, 0, 0);
+    }
+    f->vRankMembers();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f->ranked[static_cast<size_t>(placeOf[i])], g.ships[static_cast<size_t>(i)]) << i;
+    EXPECT_GT(f->fFormRadiusMax, 0.0f);
+}
+
 // --- Fixed formations -------------------------------------------------------------------------------
 
 TEST(FixedFormation, JoinersTakeTheLowestFreeSlot) {
