@@ -323,9 +323,18 @@ cssFormation::~cssFormation() {
 }
 
 void cssFormation::vOnDestroy() {
-    // The members' back-references and this formation's references end with it.
-    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+    // The members leave (their belong missions end) unless the world is torn
+    // down; the back-references and this formation's references end with it,
+    // so that no member and formation keep each other.
+    vHandOverOldMembers();
+    if (!g_bDestroyingBodies) vRemoveAllMembers();
+    for (cssBodyTransform* m : members)
         if (m && m->parent.get() == this) m->parent.vSet(nullptr);
+    members.clear();
+    gathering.clear();
+    ranked.clear();
+    referenced.clear();
+    OldMembers.clear();
     cssBodyTransform::vOnDestroy();
 }
 
@@ -926,6 +935,20 @@ void cssFormation::vUpd(float dt) {
         vHandOverOldMembers();
         vRemoveAllMembers();
         return;
+    }
+    // A destroyed member leaves: the rings close over its slot.
+    bool dropped = false;
+    for (size_t i = members.size(); i-- > 0;) {
+        cssBodyTransform* m = members[i];
+        if (m && !m->bDestroyed) continue;
+        iDropMember(m);
+        if (m) vDropReference(m);
+        dropped = true;
+    }
+    if (dropped) {
+        vSetFormationById(iFormation, 1);
+        vUpdateSpeeds();
+        vBindShields();
     }
     // Dissolving: an empty group, or an idle one of one member.
     if (iFormationUsage > 1 && iJoiningCount == 0) {

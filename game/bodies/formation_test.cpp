@@ -366,6 +366,24 @@ TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {
     EXPECT_EQ(hi, 0.0f);
 }
 
+TEST(FormationBehaviour, ADestroyedMemberLeavesAndTheRingsClose) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 6);
+    std::vector<cssBodyTransform*> m = g.ships;
+    m[1]->bDestroy(false);
+    g.world.vTick();
+    // m4 (slot 1, one ring out) moves in; m5 (the last) fills the last gap.
+    const std::vector<cssBodyTransform*> expected = {m[0], m[4], m[2], m[3], m[5]};
+    EXPECT_EQ(f->pGetMembers(), expected);
+    // The formation lets go of it: the dead body is deleted.
+    for (int t = 0; t < 3; ++t) g.world.vTick();
+    EXPECT_EQ(f->referenced.size(), 5u);
+    // A destroyed formation lets its members go.
+    f->bDestroy(false);
+    EXPECT_EQ(m[0]->pGetParent(), nullptr);
+    EXPECT_EQ(m[0]->prFindMission(MISSION_BELONG), nullptr);
+}
+
 TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     Group g;
     cssFormation* home = g.pMake(FORMATION_ARROW, 3);
