@@ -1,7 +1,10 @@
 #include "game/behaviour/movecommands.h"
 
+#include "game/bodies/navpoint.h"
+
 #include "game/behaviour/steermath.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "game/bodies/body.h"
@@ -22,6 +25,9 @@ std::unordered_map<const cssWorldTransform*, int>& Heading() {
     return counts;
 }
 void vChangeHeading(const cssWorldTransform* nav, int delta) {
+    // The nav point's own use count follows the commands heading for it.
+    if (auto* point = dynamic_cast<cssNavPoint*>(const_cast<cssWorldTransform*>(nav)))
+        point->iUseCount = std::max(0, point->iUseCount + delta);
     auto& counts = Heading();
     const int n = counts[nav] + delta;
     if (n <= 0)

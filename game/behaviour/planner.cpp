@@ -1,5 +1,7 @@
 #include "game/behaviour/planner.h"
 
+#include "game/behaviour/belong.h"
+
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -26,7 +28,8 @@ bool BehaviourPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformA
 
 BehaviourPlanner& Behaviour_Planner() {
     // The planner's commands load through the factory from the first use on.
-    static const bool registered = (Behaviour_vRegisterCommandClasses(), Behaviour_vRegisterMoveCommands(), true);
+    static const bool registered = (Behaviour_vRegisterCommandClasses(), Behaviour_vRegisterMoveCommands(),
+                                    Behaviour_vRegisterFormationCommands(), true);
     (void)registered;
     static BehaviourPlanner planner;
     return planner;

@@ -1,6 +1,7 @@
 #include "game/behaviour/recipes.h"
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/body.h"
@@ -151,7 +152,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_JOINFORMATION:
-            vNew(o, Pending("cssCommandJoinFormation", COMMAND_JOINFORMATION, t1, t2, t3));
+            vNew(o, new cssCommandJoinFormation(t1));
             break;
         case ORDER_MOVETO:
         case ORDER_GOTO:
@@ -175,20 +176,15 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_DEPLOYED: vNew(o, Standin(COMMAND_DEPLOYED, nullptr)); break;
         case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body, lim)); break;
         case ORDER_ORBIT:
-        case ORDER_BELONG: vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3)); break;
-        case ORDER_ORBIT_POSsnap_FACEno:
-            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT_POSsnap_FACEno, t1, t2, t3));
-            break;
-        case ORDER_ORBIT_POSsnap_FACEsnap:
-            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT_POSsnap_FACEsnap, t1, t2, t3));
-            break;
+        case ORDER_BELONG: vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1)); break;
+        case ORDER_ORBIT_POSsnap_FACEno: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEno, t1)); break;
+        case ORDER_ORBIT_POSsnap_FACEsnap: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEsnap, t1)); break;
         case ORDER_BELONG_POSsnap_FACEno:
         case ORDER_BELONG_POSsnap_FACEsnap:
             vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
-            vNew(o, Pending("cssCommandOrbit",
-                            o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
-                                                                   : COMMAND_ORBIT_POSsnap_FACEsnap,
-                            t1, t2, t3));
+            vNew(o, new cssCommandOrbit(o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
+                                                                              : COMMAND_ORBIT_POSsnap_FACEsnap,
+                                        t1));
             break;
         case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
         case ORDER_WAITON_FRAME: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME, t3)); break;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -31,7 +32,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 10 ORDER_REACH_NAVPOINT */ "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op1 m=A f=B",
     /* 11 ORDER_TOW_REACH */ "cssCommandMove COMMAND_TOW_REACH p0 op1 m=A f=B",
     /* 12 ORDER_TOW_REACH_NAVPOINT */ "cssCommandMoveNavPoint COMMAND_TOW_REACH p0 op1 m=A f=B",
-    /* 13 ORDER_JOINFORMATION */ "cssCommandJoinFormation COMMAND_JOINFORMATION p0 op1 (A,B,-)",
+    /* 13 ORDER_JOINFORMATION */ "cssCommandJoinFormation COMMAND_JOINFORMATION p0 op1 t=A",
     /* 14 ORDER_MOVETO */ "cssCommandMove COMMAND_MOVETO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
     /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
     /* 16 ORDER_RAM */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
@@ -44,14 +45,14 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 22 ORDER_GUARD */ "cssCommandGuard COMMAND_GUARD p0 op1 (A,B,-)",
     /* 23 ORDER_DEPLOYED */ "stand-in COMMAND_DEPLOYED p0 op1",
     /* 24 ORDER_EVADE */ "cssCommandMove COMMAND_EVADE p0 op1 m=A f=B",
-    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 (A,B,-)",
-    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 (A,B,-)",
-    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 (A,B,-)",
-    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 (A,B,-)",
+    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
+    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 t=A",
+    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 t=A",
+    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
     /* 29 ORDER_BELONG_POSsnap_FACEno */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 (A,B,-)",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A",
     /* 30 ORDER_BELONG_POSsnap_FACEsnap */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 (A,B,-)",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A",
     /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 (-,-,-)",
     /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 (-,-,-)",
     /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 (-,-,-)",
@@ -228,6 +229,12 @@ protected:
             cls = "cssCommandAttack";
         } else if (dynamic_cast<const cssCommandWeaponAttack*>(&c)) {
             cls = "cssCommandWeaponAttack";
+        } else if (const auto* o = dynamic_cast<const cssCommandOrbit*>(&c)) {
+            cls = "cssCommandOrbit";
+            detail = " t=" + Name(o->prTarget.get());
+        } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
+            cls = "cssCommandJoinFormation";
+            detail = " t=" + Name(j->prTarget.get());
         } else if (dynamic_cast<const cssCommandStandin*>(&c)) {
             cls = "stand-in";
         } else if (dynamic_cast<const cssCommandNone*>(&c)) {

@@ -373,7 +373,7 @@ void cssBeam::vLoadReferences(cssStream& s) {
     cssObjectRef parent, target;
     s >> parent >> target;
     if (s.bFailed()) return;
-    cssBody* shooter = pFindBodyByReference(parent);
+    cssBody* shooter = dynamic_cast<cssBody*>(pFindBodyByReference(parent));
     prParent.vSet(shooter);
     prTarget.vSet(pFindBodyByReference(target));
     pMount = nullptr;

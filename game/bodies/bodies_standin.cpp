@@ -1,4 +1,2 @@
 #include "game/bodies/bodies.h"
 CullingCountersRecord CullingCounters;
-void vCreateFormationDefinitions() {}
-void vFreeFormationDefinitions() {}

@@ -318,10 +318,20 @@ cssObjectRef BodyReference(const cssBodyTransform* b) {
     const auto* body = dynamic_cast<const cssBody*>(b);
     r.iType = body ? 0 : -1;
     r.iId = body ? body->BodyId : -1;
+    // A formation has no model: it is named by its body-transform serial.
+    if (!body && b && b->iTransformType == TRANSFORMTYPE_FORMATION) {
+        r.iType = 1;
+        r.iId = b->iBodyTransformId;
+    }
     return r;
 }
 
-cssBody* pFindBodyByReference(const cssObjectRef& r) {
+cssBodyTransform* pFindBodyByReference(const cssObjectRef& r) {
+    if (r.iType == 1) {
+        for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+            if (t->iTransformType == TRANSFORMTYPE_FORMATION && t->iBodyTransformId == r.iId) return t;
+        return nullptr;
+    }
     return r.iType == 0 ? cssBody::pFindById(r.iId) : nullptr;
 }
 

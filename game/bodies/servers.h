@@ -149,7 +149,8 @@ cssObjectRef BodyReference(const cssBodyTransform* body);
 // of ships, shield flashes, impacts, explosions, beams, bolts and missiles
 // start again at 0 (vCreateBodyServers does it first).
 void vResetBodyClassCounters();
-cssBody* pFindBodyByReference(const cssObjectRef& ref);
+// Formations (no model) are referenced by type 1 and their body-transform serial.
+cssBodyTransform* pFindBodyByReference(const cssObjectRef& ref);
 // The version line of a record: false when the stream failed; another
 // version than `current` gives the one-time warning and reads on.
 bool bReadVersion(cssStream& s, int current);

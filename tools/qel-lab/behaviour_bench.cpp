@@ -13,6 +13,7 @@
 #include <new>
 
 #include "game/behaviour/steering.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "tools/qel-lab/lab/lab.h"
 
@@ -190,6 +191,54 @@ BENCHMARK(BM_MovingCrowdBehaviourStep1000)->UseManualTime()->Unit(benchmark::kMi
 
 void BM_MovingCrowdBehaviourStep1000FastAvoidance(benchmark::State& state) { vMovingCrowd(state, true); }
 BENCHMARK(BM_MovingCrowdBehaviourStep1000FastAvoidance)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// Formations under way: 100 formations of 20 fighters each fly to their nav
+// points, every member on its slot. Each iteration is one whole world tick
+// (the goal: at least 200 ticks per second on one core).
+struct FormationWorld {
+    LabSession session;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel model;
+    WorldHarness world{2, 5};
+    std::vector<cssBody*> goals;
+
+    FormationWorld() {
+        model.name = "wing";
+        model.fRadius = 6.0f;
+        fighter.engine.fRotSpeed = 4.0f;
+        fighter.engine.fRotThrust = 1.0f;
+        world.bFeedSound = false;
+        world.collisions.fProximityRange = 150.0f;
+        vCreateFormationDefinitions();
+        for (int f = 0; f < 100; ++f) {
+            const D3DVECTOR centre(static_cast<float>(f % 10) * 1500.0f, static_cast<float>(f / 10) * 1500.0f, 0.0f);
+            std::vector<cssBodyTransform*> members;
+            for (int i = 0; i < 20; ++i) {
+                const D3DVECTOR at = centre + D3DVECTOR(static_cast<float>(i % 5) * 50.0f - 100.0f,
+                                                        static_cast<float>(i / 5) * 50.0f - 100.0f, 0.0f);
+                members.push_back(world.pAddShip(&model, &fighter.type, f % 2, at, at + D3DVECTOR(0, 0, 1)));
+            }
+            auto* formation = new cssFormation(f % 2, 1 + f % 28, centre, centre + D3DVECTOR(0, 0, 1), members, 0);
+            cssBody* goal = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, centre + D3DVECTOR(0.0f, 0.0f, 200000.0f));
+            goals.push_back(goal);
+            formation->prGiveMission(MISSION_REACHNAVPOINT, goal, goal);
+        }
+        // Gathered and under way.
+        for (int t = 0; t < 60; ++t) vTick();
+    }
+    ~FormationWorld() { world.vClear(); }
+    void vTick() {
+        world.vTick();
+        Lab_vEndTick();
+    }
+};
+
+void BM_FormationWorldTick100x20(benchmark::State& state) {
+    FormationWorld w;
+    for (auto _ : state) w.vTick();
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FormationWorldTick100x20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

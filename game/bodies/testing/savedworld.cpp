@@ -6,7 +6,9 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/worldharness.h"
@@ -51,6 +53,10 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssBlaster(owner, nullptr);
         case TRANSFORMTYPE_MISSILE:
             return new cssMissile(model, type, owner, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
+        case TRANSFORMTYPE_FORMATION:
+            return new cssFormation(owner);
+        case TRANSFORMTYPE_NAVPOINT:
+            return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         default: {
             if (kind < TRANSFORMTYPE_BODY) return nullptr;
             auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -137,6 +143,9 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     for (cssBodyTransform* b : bodies) b->vSaveReferences(s);
     for (cssBodyTransform* b : bodies) b->vSaveDynStats(s);
     for (cssBodyTransform* b : bodies) b->vSaveMissions(s);
+    // The formations' member lists, once every queue is read.
+    for (cssBodyTransform* b : bodies)
+        if (auto* f = dynamic_cast<cssFormation*>(b)) f->vSaveMembers(s);
     return !s.bWriteFailed();
 }
 
@@ -212,6 +221,11 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         // the queue's reader gives an empty queue its free mission.
         if (b->bDestroyed) b->vClearMissions(true);
     }
+    for (cssBodyTransform* b : bodies)
+        if (auto* f = dynamic_cast<cssFormation*>(b); f && !f->bLoadMembers(s)) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a formation's member list does not load");
+            return false;
+        }
     if (s.bFailed()) return false;
     // Into the pools, oldest first, each with the stamp it was pooled with.
     const int32_t tick = g_iBodyUpdateTick;

@@ -1,4 +1,7 @@
 #include "tools/qel-lab/lab/lab.h"
+
+#include "game/bodies/formation.h"
+#include "game/bodies/navpoint.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 #include <algorithm>
@@ -222,7 +225,9 @@ std::vector<WorldCounters> Counters() {
             {&cssExplosion::iExplosionCounter, " iExplosionCounter: "},
             {&cssBeam::iBeamCounter, " iBeamCounter: "},
             {&cssBlaster::iBlasterCounter, " iBlasterCounter: "},
-            {&cssMissile::iMissileCounter, " iMissileCounter: "}};
+            {&cssMissile::iMissileCounter, " iMissileCounter: "},
+            {&cssFormation::iFormationCounter, " iFormationCounter: "},
+            {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "}};
 }
 constexpr int32_t kLabWorldVersion = 1;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
@@ -262,6 +267,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         // and the shot it shows (its event source).
         if (const auto* flash = dynamic_cast<const cssShield*>(b))
             s << " fIntensity: " << flash->fIntensity << " prSource: " << Lab_iBodyIndex(flash->prSource.get());
+        // A nav point's radius as the bodies heading for it have grown it.
+        if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
         s << "\n";
     }
     s << " nbPlayers: " << static_cast<int32_t>(world.players.players.size()) << "\n";
@@ -310,6 +317,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s >> flash->fIntensity >> source;
             flash->prSource.vSet(Lab_pBodyAt(source));
         }
+        if (dynamic_cast<cssNavPoint*>(b)) s >> b->fRadiusMax;
     }
     int32_t players = 0;
     s >> players;

@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -308,6 +309,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"patrol", "a fighter patrols three nav points in turn", 3000, &LabMakePatrol},
         {"crowd", "50 ships cross 40 asteroids to mirrored goals without a touch", 2000, &LabMakeCrowd},
         {"crowd-blind", "the crowd without avoidance: ships touch asteroids", 1200, &LabMakeBlindCrowd},
+        {"formation-shapes", "every shape lays out 7 and 20 members as the ring rule says", 700,
+         &LabMakeFormationShapes},
+        {"formation-fly", "a formation of ten flies as one shape to a nav point and loses member 2", 1600,
+         &LabMakeFormationFly},
     };
     return list;
 }

@@ -1,0 +1,1364 @@
+#include "game/bodies/formation.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/bodies/computer.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
+#include "platform/math/detm.h"
+
+FormationTuning g_FormationTuning;
+
+// --- The static table -----------------------------------------------------------------------------
+
+namespace {
+
+// The program-wide slot vectors; rows share them.
+const D3DVECTOR kO(0.0f, 0.0f, 0.0f);
+const D3DVECTOR kF(0.0f, 0.0f, 1.0f), kB(0.0f, 0.0f, -1.0f), kU(0.0f, 1.0f, 0.0f), kD(0.0f, -1.0f, 0.0f);
+const D3DVECTOR kL(-1.0f, 0.0f, 0.0f), kR(1.0f, 0.0f, 0.0f);
+const D3DVECTOR kArrowUp(0.0f, 0.707f, -0.707f), kArrowL(-0.866f, -0.5f, -0.707f), kArrowR(0.866f, -0.5f, -0.707f);
+const D3DVECTOR kXul(-1.0f, 1.0f, 0.0f), kXur(1.0f, 1.0f, 0.0f), kXdl(-1.0f, -1.0f, 0.0f), kXdr(1.0f, -1.0f, 0.0f);
+const D3DVECTOR kC1(-1.0f, 1.0f, 1.0f), kC2(1.0f, 1.0f, 1.0f), kC3(-1.0f, -1.0f, 1.0f), kC4(1.0f, -1.0f, 1.0f);
+const D3DVECTOR kC5(-1.0f, 1.0f, -1.0f), kC6(1.0f, 1.0f, -1.0f), kC7(-1.0f, -1.0f, -1.0f), kC8(1.0f, -1.0f, -1.0f);
+const D3DVECTOR kS2(0.866f, -0.5f, 0.707f), kS3(-0.866f, 0.5f, 0.707f), kS5(-0.866f, -0.5f, -0.707f);
+const D3DVECTOR kS8(0.866f, -0.5f, -0.707f);
+const D3DVECTOR kH1(1.0f, 0.0f, -1.0f), kH2(1.0f, 0.0f, 1.0f), kH3(-1.0f, 0.0f, 1.0f), kH4(-1.0f, 0.0f, -1.0f);
+const D3DVECTOR kO1(-0.382683f, 0.0f, -0.92388f), kO2(0.382683f, 0.0f, -0.92388f), kO3(0.92388f, 0.0f, -0.382683f);
+const D3DVECTOR kO4(0.92388f, 0.0f, 0.382683f), kO5(0.382683f, 0.0f, 0.92388f), kO6(-0.382683f, 0.0f, 0.92388f);
+const D3DVECTOR kO7(-0.92388f, 0.0f, 0.382683f), kO8(-0.92388f, 0.0f, -0.382683f);
+const D3DVECTOR kW1(0.866f, 0.5f, -0.707f), kW2(-0.866f, 0.5f, -0.707f), kP2(0.0f, 0.707f, -0.707f);
+const D3DVECTOR kT7(0.0f, -0.707f, 0.707f);
+
+// The custom rows own their twelve vectors.
+D3DVECTOR g_Custom[2][kCustomFormationSlots];
+
+std::vector<FormationTableRow> BuildTable() {
+    auto row = [](int specials, std::vector<const D3DVECTOR*> slots, const char* name) {
+        FormationTableRow r;
+        r.iSpecials = specials;
+        r.slots = std::move(slots);
+        r.pcName = name;
+        return r;
+    };
+    std::vector<FormationTableRow> t;
+    t.push_back(row(0, {&kO}, "FORMATION_NONE"));
+    t.push_back(row(1, {&kF, &kArrowUp, &kArrowL, &kArrowR}, "FORMATION_ARROW"));
+    t.push_back(row(2, {&kO, &kF, &kArrowUp, &kArrowL, &kArrowR}, "FORMATION_ARROW_CENTERED"));
+    t.push_back(row(0, {&kXul, &kXur, &kXdl, &kXdr}, "FORMATION_X"));
+    t.push_back(row(1, {&kO, &kXul, &kXur, &kXdl, &kXdr}, "FORMATION_X_CENTERED"));
+    t.push_back(row(0, {&kF, &kB, &kD, &kU, &kL, &kR}, "FORMATION_DIAMOND"));
+    t.push_back(row(1, {&kO, &kF, &kB, &kD, &kU, &kL, &kR}, "FORMATION_DIAMOND_CENTERED"));
+    t.push_back(row(0, {&kC1, &kC2, &kC3, &kC4, &kC5, &kC6, &kC7, &kC8}, "FORMATION_CUBIC"));
+    t.push_back(row(1, {&kO, &kC1, &kC2, &kC3, &kC4, &kC5, &kC6, &kC7, &kC8}, "FORMATION_CUBIC_CENTERED"));
+    t.push_back(row(1, {&kO, &kC1, &kS2, &kS3, &kC4, &kS5, &kC6, &kC7, &kS8}, "FORMATION_STAR_CENTERED"));
+    t.push_back(row(1, {&kO, &kL, &kR}, "FORMATION_LINE_CENTERED"));
+    t.push_back(row(1, {&kO, &kB}, "FORMATION_LINE_BACK"));
+    t.push_back(row(1, {&kO, &kF}, "FORMATION_LINE_FRONT"));
+    t.push_back(row(1, {&kO, &kL}, "FORMATION_LINE_LEFT"));
+    t.push_back(row(1, {&kO, &kR}, "FORMATION_LINE_RIGHT"));
+    t.push_back(row(1, {&kO, &kU}, "FORMATION_LINE_UP"));
+    t.push_back(row(1, {&kO, &kD}, "FORMATION_LINE_DOWN"));
+    t.push_back(row(0, {&kD, &kU, &kL, &kR, &kXdl, &kXdr, &kXul, &kXur}, "FORMATION_FLAT_STAR"));
+    t.push_back(row(1, {&kO, &kD, &kU, &kL, &kR, &kXdl, &kXdr, &kXul, &kXur}, "FORMATION_FLAT_STAR_CENTERED"));
+    t.push_back(row(0, {&kB, &kH1, &kR, &kH2, &kF, &kH3, &kL, &kH4}, "FORMATION_FLAT_STARHOR"));
+    t.push_back(row(1, {&kO, &kB, &kH1, &kR, &kH2, &kF, &kH3, &kL, &kH4}, "FORMATION_FLAT_STARHOR_CENTERED"));
+    t.push_back(row(0, {&kO1, &kO2, &kO3, &kO4, &kO5, &kO6, &kO7, &kO8}, "FORMATION_FLAT_OCTOGON"));
+    t.push_back(row(1, {&kO, &kO1, &kO2, &kO3, &kO4, &kO5, &kO6, &kO7, &kO8}, "FORMATION_FLAT_OCTOGON_CENTERED"));
+    t.push_back(row(4, {&kB, &kO, &kD, &kU, &kL, &kR, &kXdl, &kXdr, &kXul, &kXur}, "FORMATION_TOWING_LINE"));
+    t.push_back(row(1,
+                    {&kO, &kF, &kC1, &kC2, &kC3, &kC4, &kD, &kU, &kL, &kR, &kXdl, &kXdr, &kXul, &kXur, &kB, &kC5,
+                     &kC6, &kC7, &kC8},
+                    "FORMATION_ESCORT"));
+    t.push_back(row(1, {&kO, &kW1, &kW2}, "FORMATION_WEDGE"));
+    t.push_back(row(1, {&kO, &kW1, &kW2, &kC3, &kC4}, "FORMATION_TILTED_X"));
+    t.push_back(row(1, {&kO, &kW1, &kP2, &kW2}, "FORMATION_PRONG"));
+    t.push_back(row(1, {&kO, &kR, &kW1, &kP2, &kW2, &kL, &kC3, &kT7, &kC4}, "FORMATION_TILTED_STAR"));
+    for (int c = 0; c < 2; ++c) {
+        std::vector<const D3DVECTOR*> slots;
+        for (D3DVECTOR& v : g_Custom[c]) slots.push_back(&v);
+        t.push_back(row(0, std::move(slots), c == 0 ? "FORMATION_CUSTOM1" : "FORMATION_CUSTOM2"));
+    }
+    return t;
+}
+
+void vReportRow(const char* where, const char* name, int id) {
+    FatalError("game/body", __LINE__, ERR_MESSAGE, 0, "%s: Formation definition %s - %d erroneous", where, name, id);
+}
+
+}  // namespace
+
+std::vector<FormationTableRow>& FormationTable() {
+    static std::vector<FormationTableRow> table = BuildTable();
+    return table;
+}
+
+bool bSetCustomFormation(int id, const D3DVECTOR (&vectors)[kCustomFormationSlots], int count, int specials,
+                         std::string* error) {
+    auto fail = [error](const char* text) {
+        if (error) *error = text;
+        return false;
+    };
+    if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) return fail("only the two custom formations can be set");
+    if (count < 1 || count > kCustomFormationSlots) return fail("a custom formation holds 1 to 12 slots");
+    if (specials < 0 || specials > count) return fail("a custom formation has 0 up to its slot count of specials");
+    if (specials == count)
+        return fail("a custom formation needs more slots than specials: its outer rings repeat the slots after the "
+                    "specials");
+    for (int i = 0; i < kCustomFormationSlots; ++i)
+        for (float c : {vectors[i].x, vectors[i].y, vectors[i].z})
+            if (!(c == c) || c > 1e6f || c < -1e6f) return fail("a custom formation slot is no finite vector");
+    D3DVECTOR* own = g_Custom[id - FORMATION_CUSTOM1];
+    FormationTableRow& row = FormationTable()[static_cast<size_t>(id)];
+    row.slots.clear();
+    for (int i = 0; i < kCustomFormationSlots; ++i) {
+        own[i] = vectors[i];
+        if (i < count) row.slots.push_back(&own[i]);
+    }
+    row.iSpecials = specials;
+    return true;
+}
+
+void vResetCustomFormations() {
+    const D3DVECTOR zero[kCustomFormationSlots] = {};
+    bSetCustomFormation(FORMATION_CUSTOM1, zero, kCustomFormationSlots, 0);
+    bSetCustomFormation(FORMATION_CUSTOM2, zero, kCustomFormationSlots, 0);
+}
+
+namespace {
+const char* pcCustomLabel(int id) { return id == FORMATION_CUSTOM1 ? "Formation One: " : "Formation Two: "; }
+}  // namespace
+
+void vWriteCustomFormation(cssStream& s, int id) {
+    if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) return;
+    const FormationTableRow& row = FormationTable()[static_cast<size_t>(id)];
+    s << pcCustomLabel(id) << "\n";
+    for (const D3DVECTOR& v : g_Custom[id - FORMATION_CUSTOM1]) s << " " << v << "\n";
+    s << " " << row.iSpecials << " " << static_cast<int32_t>(row.slots.size()) << "\n";
+}
+
+bool bReadCustomFormation(cssStream& s, int id, std::string* error) {
+    if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) {
+        if (error) *error = "only the two custom formations can be read";
+        return false;
+    }
+    if (!qel::bReadRecordLabel(s, pcCustomLabel(id))) {
+        if (error) *error = std::string("the row does not start with \"") + pcCustomLabel(id) + "\"";
+        return false;
+    }
+    D3DVECTOR v[kCustomFormationSlots];
+    for (D3DVECTOR& x : v) s >> x;
+    int32_t specials = 0, count = 0;
+    s >> specials >> count;
+    if (s.bFailed()) {
+        if (error) *error = "the row ends early";
+        return false;
+    }
+    std::string why;
+    if (!bSetCustomFormation(id, v, count, specials, &why)) {
+        WarningMessage("game/body", __LINE__, ERR_MESSAGE, 0, "%s refused: %s", pcCustomLabel(id), why.c_str());
+        if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+stcFormation::stcFormation(int id, int specials, const char* name, const std::vector<const D3DVECTOR*>& slots)
+    : iFormation(id), pcName(name ? name : ""), iSlots(static_cast<int32_t>(slots.size())), iSpecials(specials) {
+    if (bErroneous()) vReportRow("stcFormation::stcFormation", pcName.c_str(), id);
+    prSlots.reserve(slots.size());
+    for (const D3DVECTOR* v : slots) prSlots.push_back(*v);
+}
+
+std::vector<stcFormation>& FormationDefinitions() {
+    static std::vector<stcFormation> list;
+    return list;
+}
+
+void vCreateFormationDefinitions() {
+    std::vector<stcFormation>& list = FormationDefinitions();
+    list.clear();
+    const std::vector<FormationTableRow>& table = FormationTable();
+    // Each row goes to the head: the list runs from id 30 down to id 0.
+    for (size_t id = table.size(); id-- > 0;)
+        list.emplace_back(static_cast<int>(id), table[id].iSpecials, table[id].pcName, table[id].slots);
+}
+
+void vFreeFormationDefinitions() { FormationDefinitions().clear(); }
+
+int iClampFormationId(int id) {
+    if (id < 0) return FORMATION_CUSTOM2;
+    if (id > FORMATION_CUSTOM2) return FORMATION_NONE;
+    return id;
+}
+
+const stcFormation& FormationDefinition(int id) {
+    id = iClampFormationId(id);
+    if (FormationDefinitions().empty()) vCreateFormationDefinitions();
+    for (const stcFormation& f : FormationDefinitions())
+        if (f.iFormation == id) return f;
+    return FormationDefinitions().back();
+}
+
+int iFormationSlotOf(int i, int n, int p) {
+    if (i < n) return i;
+    // A row whose specials fill it has no ring to repeat: the last slot.
+    if (n - p <= 0) return n > 0 ? n - 1 : 0;
+    return p + (i - p) % (n - p);
+}
+
+int iFormationRingOf(int i, int n, int p) {
+    if (i < n || n - p <= 0) return 1;
+    return (i - p) / (n - p) + 1;
+}
+
+D3DVECTOR stcSlotTemplate::rOffset() const {
+    // The inverse of the angles that turn +Z towards a vector.
+    const float sx = detm::sinf(rAngles.x), cx = detm::cosf(rAngles.x);
+    const float sy = detm::sinf(rAngles.y), cy = detm::cosf(rAngles.y);
+    return D3DVECTOR(sy, -cy * sx, cy * cx) * fDistance;
+}
+
+// --- The formation body ---------------------------------------------------------------------------
+
+int32_t cssFormation::iFormationCounter = 0;
+
+std::vector<cssFormation*>& cssFormation::AllFormations() {
+    static std::vector<cssFormation*> list;
+    return list;
+}
+
+namespace {
+constexpr float kNoMemberSpeed = 321.987f;
+constexpr float kNoMemberAccel = 1.05f;
+constexpr float kNoMemberRotSpeed = 0.2617994f;
+constexpr float kNoMemberRotAccel = 0.004363323f;
+
+bool bIsBelongMission(int t) { return t >= MISSION_BELONG && t <= MISSION_BELONG_POSsnap_FACEsnap; }
+bool bIsBelongOrder(int t) { return t >= ORDER_BELONG && t <= ORDER_BELONG_POSsnap_FACEsnap; }
+bool bIsOrbitCommand(int t) { return t >= COMMAND_ORBIT && t <= COMMAND_ORBIT_POSsnap_FACEsnap; }
+
+// A row vector turned by a rotation matrix (its rows are the local axes).
+D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
+    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
+                     v.x * r._13 + v.y * r._23 + v.z * r._33);
+}
+D3DVECTOR rUnturn(const D3DVECTOR& v, const D3DMATRIX& r) {
+    return D3DVECTOR(v.x * r._11 + v.y * r._12 + v.z * r._13, v.x * r._21 + v.y * r._22 + v.z * r._23,
+                     v.x * r._31 + v.y * r._32 + v.z * r._33);
+}
+bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+bool bAlive(const cssBodyTransform* b) { return b && !b->bDestroyed; }
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+
+// Members' weapons fire out of step: each gun's recharge rate is jittered
+// on joining (a game-stream draw per weapon) and restored on leaving.
+void vJitterRecharge(cssBodyTransform* body, bool join) {
+    cssBodyWeapon* w = body->pWeapon.get();
+    if (!w) return;
+    for (int i = 0; i < w->iWeaponCount(); ++i) {
+        const cssWeaponStats* stats = w->pGetStats(i);
+        cssWeaponDynamicStats* dyn = w->pGetDynStats(i);
+        if (!stats || !dyn || stats->iType < 0 || stats->iType > 4) continue;
+        if (join)
+            dyn->fRechargeRate *= fGetRandomFloat(0.75f, 1.25f);
+        else
+            dyn->fRechargeRate = stats->fRechargeRate;
+    }
+}
+}  // namespace
+
+void cssFormation::vInitCommon() {
+    iTransformType = TRANSFORMTYPE_FORMATION;
+    ScaleVector = D3DVECTOR(50.0f, 50.0f, 50.0f);
+    vRefreshStats(this, nullptr);
+    fMass = 100.12346f;
+    AllFormations().insert(AllFormations().begin(), this);
+}
+
+cssFormation::cssFormation(int owner) : cssBodyTransform(owner, 1) {
+    vInitCommon();
+    iFormationId = iFormationCounter++;
+    std::snprintf(acName, sizeof acName, "_%d", iFormationId);
+}
+
+cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                           const std::vector<cssBodyTransform*>& bodies, int snapped)
+    : cssBodyTransform(owner, 1) {
+    vInitCommon();
+    iFormationId = iFormationCounter++;
+    if (iMovieFlag) iFormationId += 1000000;
+    std::snprintf(acName, sizeof acName, "%s_%d", GenerateRandomName(), iFormationId);
+    TranslationVector = position;
+    rPositionOld = position;
+    vUpdTranslationMatrix();
+    if (!(facing.x == position.x && facing.y == position.y && facing.z == position.z))
+        vSetAnglesToPoint(position, facing);
+    bIsSnapped = snapped ? 1 : 0;
+    vUpdateSpeeds();
+    for (cssBodyTransform* b : bodies) bAddMember(b, -1);
+    const stcFormation& def = FormationDefinition(shape);
+    iFormation = def.iFormation;
+    iFormationSpecials = def.iSpecials;
+    vSetSlots(1);
+    vUpdateSpeeds();
+    vUpdWorldMatrix();
+}
+
+cssFormation::~cssFormation() {
+    members.clear();
+    auto& all = AllFormations();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) all.erase(it);
+    vHandOverOldMembers();
+    OldMembers.clear();
+    referenced.clear();
+    StuffOut("Formation destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+}
+
+void cssFormation::vOnDestroy() {
+    // The members leave (their belong missions end) unless the world is torn
+    // down; the back-references and this formation's references end with it,
+    // so that no member and formation keep each other.
+    vHandOverOldMembers();
+    if (!g_bDestroyingBodies) vRemoveAllMembers();
+    for (cssBodyTransform* m : members)
+        if (m && m->parent.get() == this) m->parent.vSet(nullptr);
+    members.clear();
+    gathering.clear();
+    ranked.clear();
+    referenced.clear();
+    OldMembers.clear();
+    cssBodyTransform::vOnDestroy();
+}
+
+void cssFormation::vHandOverOldMembers() {
+    // At the first living old member that now belongs to another formation,
+    // that formation takes the call-backs (appended, so none is lost).
+    for (const BodyRef<cssBodyTransform>& r : OldMembers) {
+        cssBodyTransform* b = r.pLive();
+        if (!b) continue;
+        auto* other = dynamic_cast<cssFormation*>(b->prGetParent(0));
+        if (!other || other == this) continue;
+        for (BodyRef<cssBodyTransform>& o : OldMembers) other->OldMembers.emplace_back(o.get());
+        OldMembers.clear();
+        return;
+    }
+}
+
+void cssFormation::vTakeReference(cssBodyTransform* body) {
+    for (const BodyRef<cssBodyTransform>& r : referenced)
+        if (r.get() == body) return;
+    referenced.emplace_back(body);
+}
+
+void cssFormation::vDropReference(cssBodyTransform* body) {
+    for (size_t i = 0; i < referenced.size(); ++i)
+        if (referenced[i].get() == body) {
+            referenced.erase(referenced.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+int cssFormation::iGetMemberIndex(const cssBodyTransform* body) const {
+    for (size_t i = 0; i < members.size(); ++i)
+        if (members[i] == body) return static_cast<int>(i);
+    return -1;
+}
+
+cssBodyTransform* cssFormation::pFindMemberById(int32_t id) const {
+    for (cssBodyTransform* m : members) {
+        if (!m) continue;
+        if (m->iBodyTransformId == id) return m;
+        if (auto* f = dynamic_cast<cssFormation*>(m))
+            if (cssBodyTransform* found = f->pFindMemberById(id)) return found;
+    }
+    return nullptr;
+}
+
+const char* cssFormation::pGetFormationName() const { return FormationDefinition(iFormation).pcName.c_str(); }
+
+namespace {
+// The first belong mission of the body holding an order of the belong kinds
+// with an orbit command on the formation, with that command.
+cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command) {
+    if (!body) return nullptr;
+    for (const cssMission& m : body->Missions()) {
+        if (!bIsBelongMission(m.iType)) continue;
+        for (const cssOrder& o : m.orders) {
+            if (!bIsBelongOrder(o.iType)) continue;
+            for (const cssCommand& c : o.commands)
+                if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == f) {
+                    if (command) *command = const_cast<cssCommand*>(&c);
+                    return const_cast<cssMission*>(&m);
+                }
+        }
+    }
+    return nullptr;
+}
+}  // namespace
+
+cssMission* cssFormation::pGetMemberMission(cssBodyTransform* body) const { return pFindBelong(this, body, nullptr); }
+
+cssCommand* cssFormation::pGetBelongCommand(cssBodyTransform* body) const {
+    cssCommand* c = nullptr;
+    pFindBelong(this, body, &c);
+    return c;
+}
+
+cssSlotKeeper* cssFormation::pGetSlotKeeper(cssBodyTransform* body) const {
+    return dynamic_cast<cssSlotKeeper*>(pGetBelongCommand(body));
+}
+
+float cssFormation::fGetSlotDistance(cssBodyTransform* body) const {
+    const cssSlotKeeper* k = pGetSlotKeeper(body);
+    return k ? k->Slot().fDistance : 0.0f;
+}
+
+// --- Membership -----------------------------------------------------------------------------------
+
+bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
+    if (!body) return false;
+    if (pGetMemberMission(body))
+        FatalError("game/body", __LINE__, ERR_MESSAGE, 0, "cssFormation::bAddMember: Body already member of formation");
+    vTakeReference(body);
+    body->parent.vSet(this);
+    if (index < 0 || index > iMemberCount())
+        members.push_back(body);
+    else
+        members.insert(members.begin() + index, body);
+    // A loaded formation takes its members back with the jitter they had.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && !qel::Installed<BehaviourWorld>::get().bLoading())
+        vJitterRecharge(body, true);
+    vSetFormationById(iFormation, 1);
+    vUpdateSpeeds();
+    vBindShields();
+    return true;
+}
+
+bool cssFormation::bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority) {
+    if (!bAddMember(body, index)) return false;
+    if (cssMission* m = pGetMemberMission(body)) {
+        cssMission* taken = nullptr;
+        for (int i = 0; i < body->iMissionCount(); ++i)
+            if (body->pGetMission(i) == m) taken = body->prRemoveMissionAt(i);
+        if (taken) body->vInsertMission(taken, priority);
+    }
+    return true;
+}
+
+int cssFormation::iDropMember(cssBodyTransform* body) {
+    const int e = iGetMemberIndex(body);
+    if (e < 0) return -1;
+    const stcFormation& def = FormationDefinition(iFormation);
+    const int L = def.iSlots - def.iSpecials;
+    const int count = iMemberCount();
+    std::vector<cssBodyTransform*> out(members.begin(), members.begin() + e);
+    if (L > 0) {
+        // Each ring's member on the freed slot moves one ring in; the last
+        // member fills the last gap.
+        int hole = e;
+        while (hole + L < count) {
+            out.push_back(members[static_cast<size_t>(hole + L)]);
+            for (int k = hole + 1; k < hole + L; ++k) out.push_back(members[static_cast<size_t>(k)]);
+            hole += L;
+        }
+        const int a = hole + 1;
+        if (count - 1 >= a) {
+            out.push_back(members[static_cast<size_t>(count - 1)]);
+            for (int k = a; k < count - 1; ++k) out.push_back(members[static_cast<size_t>(k)]);
+        }
+    } else {
+        for (int k = e + 1; k < count; ++k) out.push_back(members[static_cast<size_t>(k)]);
+    }
+    members = std::move(out);
+    return e;
+}
+
+bool cssFormation::bRemoveMember(cssBodyTransform* body) {
+    if (!body) return false;
+    for (auto* list : {&gathering, &ranked})
+        for (cssBodyTransform*& b : *list)
+            if (b == body) b = nullptr;
+    if (body->parent.get() == this) body->parent.vSet(nullptr);
+    if (iDropMember(body) < 0) {
+        vDropReference(body);
+        return false;
+    }
+    if (iFormationUsage == 5) {
+        body->prGiveMission(MISSION_FREE);
+    } else if (cssMission* m = pGetMemberMission(body)) {
+        body->vRemoveMission(m, true);
+    }
+    if (iFormationUsage == 2 || iFormationUsage == 3) vJitterRecharge(body, false);
+    vDropReference(body);
+    vSetFormationById(iFormation, 1);
+    vUpdateSpeeds();
+    vBindShields();
+    return true;
+}
+
+void cssFormation::vRemoveAllMembers() {
+    // Take the head until none is left (a refused removal drops it anyway).
+    while (!members.empty()) {
+        cssBodyTransform* head = members.front();
+        if (!bRemoveMember(head) && !members.empty() && members.front() == head) members.erase(members.begin());
+    }
+}
+
+void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
+    members.clear();
+    vBindShields();
+    bIsDoneWithRanking = 0;
+    bHasGathering = true;
+    gathering = bodies;
+    ranked.assign(bodies.size(), nullptr);
+    vUpdateSpeeds();
+}
+
+// --- Laying out -----------------------------------------------------------------------------------
+
+void cssFormation::vPlaceMember(cssBodyTransform* body, const stcSlotTemplate& slot, bool clearFree) {
+    if (clearFree && body->iMissionCount() > 0 && body->pGetMission(0)->iType == MISSION_FREE)
+        body->vClearMissions(true);
+    cssSlotKeeper* keeper = pGetSlotKeeper(body);
+    if (!keeper) {
+        const int32_t type = bIsSnapped ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG;
+        auto* m = new cssMission(type, this, this, nullptr, body);
+        body->iAddMission(m);
+        keeper = pGetSlotKeeper(body);
+    }
+    if (!keeper) return;
+    keeper->vInitSlot(slot, body, this);
+    if (bIsSnapped) keeper->vSetSnapped(1);
+}
+
+void cssFormation::vSetSlots(int mode) {
+    if (members.empty() || bDestroyed) return;
+    const stcFormation& def = FormationDefinition(iFormation);
+    const int n = def.iSlots, p = def.iSpecials;
+    float R = 0.0f;
+    if (iFormation != FORMATION_NONE)
+        for (int i = 0; i < n && i < iMemberCount(); ++i)
+            if (members[static_cast<size_t>(i)]) R = std::max(R, members[static_cast<size_t>(i)]->fRadiusMax);
+    for (int i = 0; i < iMemberCount(); ++i) {
+        cssBodyTransform* m = members[static_cast<size_t>(i)];
+        if (!m) break;
+        stcSlotTemplate slot;
+        slot.bRotating = mode;
+        if (iFormation == FORMATION_NONE) {
+            const D3DVECTOR local = rUnturn(m->TranslationVector - TranslationVector, RotationMatrix);
+            rGetAnglesToVector(slot.rAngles, local);
+            slot.fDistance = Magnitude(local);
+        } else {
+            const D3DVECTOR& v = def.prSlots.empty() ? kO : def.prSlots[static_cast<size_t>(iFormationSlotOf(i, n, p))];
+            const bool zero = bIsZero(v);
+            if (!zero) rGetAnglesToVector(slot.rAngles, v);
+            if (i < n) {
+                slot.fDistance = zero ? 0.0f : (R + m->fRadiusMax) * fRadiusFactor;
+            } else {
+                cssBodyTransform* inner = members[static_cast<size_t>(i - (n - p > 0 ? n - p : n))];
+                slot.fDistance = fGetSlotDistance(inner) + fRadiusFactor * (m->fRadiusMax + inner->fRadiusMax);
+            }
+        }
+        if (m->iMissionCount() > 0 && m->pGetMission(0)->iType == MISSION_FREE) m->vClearMissions(true);
+        if (m->bDestroyed) return;
+        vPlaceMember(m, slot, false);
+    }
+    vUpdateSize();
+    if (auto* up = dynamic_cast<cssFormation*>(prGetParent(0))) up->vSetFormationById(up->iFormation, 1);
+}
+
+void cssFormation::vSetFormationById(int id, int mode) {
+    const stcFormation& def = FormationDefinition(id);
+    iFormation = def.iFormation;
+    iFormationSpecials = def.iSpecials;
+    vSetSlots(mode);
+}
+
+void cssFormation::vUpdateSize() {
+    float size = iFormationUsage == 1 ? 0.05f : 50.0f;
+    for (cssBodyTransform* m : members)
+        if (bAlive(m)) size = std::max(size, fGetSlotDistance(m) + m->fRadiusMax);
+    ScaleVector = D3DVECTOR(size, size, size);
+    fRadiusMax = size;
+}
+
+void cssFormation::vUpdateMeans() {
+    if (members.empty()) {
+        rPosMean = TranslationVector;
+        rDirMean = RotationVector;
+        return;
+    }
+    D3DVECTOR p(0, 0, 0), a(0, 0, 0);
+    for (cssBodyTransform* m : members) {
+        p += m->TranslationVector;
+        a += m->RotationVector;
+    }
+    const float k = 1.0f / static_cast<float>(members.size());
+    rPosMean = p * k;
+    rDirMean = a * k;
+    for (int i = 0; i < 3; ++i) {
+        float& v = rDirMean[i];
+        while (v < 0.0f) v += 6.2831855f;
+        while (v >= 6.2831855f) v -= 6.2831855f;
+    }
+}
+
+void cssFormation::vSetSnapped(int32_t snapped) {
+    bIsSnapped = snapped ? 1 : 0;
+    for (cssBodyTransform* m : members) {
+        cssMission* mission = pGetMemberMission(m);
+        if (!mission) continue;
+        const bool plain = mission->iType == MISSION_BELONG;
+        if (bIsSnapped && plain) mission->iType = MISSION_BELONG_POSsnap_FACEsnap;
+        if (!bIsSnapped && mission->iType == MISSION_BELONG_POSsnap_FACEsnap) mission->iType = MISSION_BELONG;
+        for (cssOrder& o : mission->orders) {
+            if (bIsSnapped && o.iType == ORDER_BELONG) o.iType = ORDER_BELONG_POSsnap_FACEsnap;
+            if (!bIsSnapped && o.iType == ORDER_BELONG_POSsnap_FACEsnap) o.iType = ORDER_BELONG;
+        }
+        if (cssCommand* c = pGetBelongCommand(m)) {
+            if (bIsSnapped && c->iType == COMMAND_ORBIT) c->iType = COMMAND_ORBIT_POSsnap_FACEsnap;
+            if (!bIsSnapped && c->iType == COMMAND_ORBIT_POSsnap_FACEsnap) c->iType = COMMAND_ORBIT;
+        }
+        if (cssSlotKeeper* k = pGetSlotKeeper(m)) k->vSetSnapped(bIsSnapped);
+    }
+}
+
+void cssFormation::vUpdateSpeeds() {
+    float ts, ta, rs, ra;
+    auto lower = [&](const cssBodyTransform* b) {
+        ts = std::min(ts, b->fTranslationSpeedMax);
+        ta = std::min(ta, b->fTranslationAccelMax);
+        rs = std::min(rs, b->fRotationSpeedMax);
+        ra = std::min(ra, b->fRotationAccelMax);
+    };
+    if (members.empty()) {
+        ts = kNoMemberSpeed, ta = kNoMemberAccel, rs = kNoMemberRotSpeed, ra = kNoMemberRotAccel;
+    } else {
+        ts = 10000.0f, ta = 1000.0f, rs = 10000.0f, ra = 1000.0f;
+        for (cssBodyTransform* m : members)
+            if (m) lower(m);
+    }
+    for (cssBodyTransform* g : gathering)
+        if (g && iGetMemberIndex(g) < 0) lower(g);
+    for (cssBodyTransform* b : members)
+        if (b) b->fTrnInc = fTrnInc, b->fRotInc = fRotInc, b->fScaInc = fScaInc;
+    for (cssBodyTransform* b : gathering)
+        if (b) b->fTrnInc = fTrnInc, b->fRotInc = fRotInc, b->fScaInc = fScaInc;
+    // A member far out must sweep its slot round as the formation turns.
+    float rsm = 999999.875f, ram = 999999.875f;
+    for (cssBodyTransform* m : members) {
+        if (!bAlive(m)) continue;
+        const float d = fGetSlotDistance(m);
+        rsm = std::min(rsm, d > 1.0f ? m->fTranslationSpeedMax / d : m->fRotationSpeedMax);
+        ram = std::min(ram, d > 1.0f ? m->fTranslationAccelMax / d : m->fRotationAccelMax);
+    }
+    fRotationSpeedMax = std::min(rsm, rs) * g_FormationTuning.fRotSpeedFactor;
+    fRotationAccelMax = std::min(ram, ra) * g_FormationTuning.fRotAccelFactor;
+    const bool alert = bEnemyNear || bTurning;
+    fTranslationSpeedMax = ts * (alert ? g_FormationTuning.fTransSpeedFactor : g_FormationTuning.fCruiseSpeedFactor);
+    fTranslationAccelMax = ta * (alert ? g_FormationTuning.fTransAccelFactor : g_FormationTuning.fCruiseAccelFactor);
+}
+
+float cssFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
+    if (!body || iGetMemberIndex(body) >= 0) return fRadiusMax;
+    float distance = 0.0f;
+    if (iFormation != FORMATION_NONE) {
+        const stcFormation& def = FormationDefinition(iFormation);
+        if (def.bErroneous())
+            FatalError("game/body", __LINE__, ERR_MESSAGE, 0,
+                       "cssFormation::fGetRadiusMaxWith: Formation definition %d erroneous", iFormation);
+        const int n = def.iSlots, p = def.iSpecials, count = iMemberCount();
+        float R = body->fRadiusMax;
+        for (int i = 0; i <= n && i < count; ++i)
+            if (members[static_cast<size_t>(i)]) R = std::max(R, members[static_cast<size_t>(i)]->fRadiusMax);
+        const D3DVECTOR& v = def.prSlots.empty() ? kO : def.prSlots[static_cast<size_t>(iFormationSlotOf(count, n, p))];
+        if (count >= n && n - p > 0) {
+            cssBodyTransform* inner = members[static_cast<size_t>(count - (n - p))];
+            distance = fGetSlotDistance(inner) + fRadiusFactor * (body->fRadiusMax + inner->fRadiusMax);
+        } else if (!(count < n && bIsZero(v))) {
+            distance = (body->fRadiusMax + R) * fRadiusFactor;
+        }
+    } else {
+        distance = Magnitude(body->TranslationVector - TranslationVector);
+    }
+    return std::max(distance + body->fRadiusMax, fRadiusMax);
+}
+
+std::vector<D3DVECTOR> cssFormation::BuildSlotPositions(const std::vector<cssBodyTransform*>& bodies, bool rotate) {
+    std::vector<D3DVECTOR> out;
+    fFormRadiusMax = 0.0f;
+    if (iFormation == FORMATION_NONE) return out;
+    const stcFormation& def = FormationDefinition(iFormation);
+    const int n = def.iSlots, p = def.iSpecials, L = n - p > 0 ? n - p : n;
+    float R = 0.0f;
+    for (int i = 0; i < n && i < static_cast<int>(bodies.size()); ++i)
+        if (bodies[static_cast<size_t>(i)]) R = std::max(R, bodies[static_cast<size_t>(i)]->fRadiusMax);
+    out.assign(bodies.size(), D3DVECTOR(0, 0, 0));
+    std::vector<float> dist(bodies.size(), 0.0f);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        cssBodyTransform* b = bodies[i];
+        if (!b) continue;
+        const int ii = static_cast<int>(i);
+        const D3DVECTOR& v = def.prSlots.empty() ? kO : def.prSlots[static_cast<size_t>(iFormationSlotOf(ii, n, p))];
+        D3DVECTOR dir = bIsZero(v) ? D3DVECTOR(0.0f, 0.0f, 1.0f) : v;
+        fNormalize(dir);
+        float d;
+        if (ii < n) {
+            d = bIsZero(v) ? 0.0f : (R + b->fRadiusMax) * fRadiusFactor;
+        } else {
+            const size_t in = static_cast<size_t>(ii - L);
+            const float innerRadius = bodies[in] ? bodies[in]->fRadiusMax : 0.0f;
+            d = dist[in] + fRadiusFactor * (b->fRadiusMax + innerRadius);
+        }
+        dist[i] = d;
+        out[i] = rotate ? rTurn(dir * d, RotationMatrix) : dir * d;
+        fFormRadiusMax = std::max(fFormRadiusMax, d + b->fRadiusMax);
+    }
+    return out;
+}
+
+void cssFormation::vRankMembers() {
+    if (gathering.size() < 2) return;
+    std::vector<D3DVECTOR> slots = BuildSlotPositions(gathering, true);
+    if (slots.empty()) return;
+    ranked.assign(gathering.size(), nullptr);
+    std::vector<bool> open(slots.size(), true);
+    D3DVECTOR A(0, 0, 0), B(0, 0, 0);
+    int na = 0;
+    for (size_t i = 0; i < gathering.size(); ++i) {
+        if (!gathering[i]) {
+            open[i] = false;
+            continue;
+        }
+        A += slots[i];
+        B += gathering[i]->TranslationVector;
+        ++na;
+    }
+    if (na == 0) return;
+    A = A / static_cast<float>(na);
+    B = B / static_cast<float>(na);
+    for (size_t i = 0; i < open.size() && i < members.size(); ++i)
+        if (members[i]) open[i] = false;
+    std::vector<bool> placed(gathering.size(), false);
+    size_t bestSlot = 0, bestBody = 0;
+    for (size_t pass = 0; pass < gathering.size(); ++pass) {
+        float best = 1e29f;
+        bool found = false;
+        for (size_t b = 0; b < gathering.size(); ++b) {
+            if (!gathering[b] || placed[b] || iGetMemberIndex(gathering[b]) >= 0) continue;
+            const D3DVECTOR at = gathering[b]->TranslationVector + (A - B);
+            for (size_t s = 0; s < slots.size(); ++s) {
+                if (!open[s]) continue;
+                const float d2 = SquareMagnitude(slots[s] - at);
+                if (d2 < best) best = d2, bestSlot = s, bestBody = b, found = true;
+            }
+        }
+        if (!found && pass == 0) break;
+        ranked[bestSlot] = gathering[bestBody];
+        placed[bestBody] = true;
+        open[bestSlot] = false;
+    }
+}
+
+// --- Damage and forwarding ------------------------------------------------------------------------
+
+void cssFormation::vBindShields() {
+    if (iFormationUsage == 1) return;
+    pBindedShieldRow.reset();
+    pGeneratorRow.reset();
+    if (pDefence) {
+        pDefence->ppDefenceStats.clear();
+        pDefence->ppDefenceDynStats.clear();
+        pDefence->pfShieldCharge.clear();
+        pDefence->bHasDefences = 0;
+    }
+    if (pGenerator) {
+        pGenerator->pPowerPlant = nullptr;
+        pGenerator->charge = cssPowerPlantDynamicStats();
+        pGenerator->bActive = 0;
+    }
+    if (members.empty()) return;
+    bool bindable = false;
+    for (cssBodyTransform* m : members)
+        if (m && m->pDefence && m->pDefence->pFirstDyn() && m->pDefence->pFirstStats() &&
+            m->pDefence->pFirstStats()->iBindable)
+            bindable = true;
+    if (!bindable) return;
+    auto row = std::make_unique<cssDefenseStats>();
+    std::snprintf(row->acName, sizeof row->acName, "%s", "FORMATION BINDED SHIELD");
+    auto plant = std::make_unique<cssPowerPlantStats>();
+    std::snprintf(plant->acName, sizeof plant->acName, "%s", "FORMATION GENERATOR");
+    float efficiency = 0.0f, recharge = 0.0f, maintenance = 0.0f, regen = 0.0f;
+    for (cssBodyTransform* m : members) {
+        if (!m || !m->pDefence || !m->pDefence->pFirstDyn() || !m->pGenerator) continue;
+        const cssDefenseDynamicStats* d = m->pDefence->pFirstDyn();
+        const cssDefenseStats* r = m->pDefence->pFirstStats();
+        row->fEnergy += d->fEnergy;
+        efficiency += d->fEfficiency;
+        recharge += d->fRecharge;
+        maintenance += d->fMaintenance;
+        if (r) {
+            row->iType = r->iType;
+            row->iClass = r->iClass;
+            row->iShieldType = r->iShieldType;
+            if (r->iSolar) row->iSolar = 1;
+        }
+        plant->fGeneratorCharge += m->pGenerator->charge.fGeneratorCharge;
+        regen += m->pGenerator->charge.fRegenRate;
+    }
+    const float n = static_cast<float>(members.size());
+    row->fEfficiency = efficiency / n;
+    row->fRecharge = recharge / n;
+    row->fMaintenance = maintenance / n;
+    row->iBindable = 1;
+    plant->fRegenRate = regen / n;
+    if (!pDefence) pDefence = std::make_unique<cssBodyDefence>();
+    if (!pGenerator) pGenerator = std::make_unique<cssBodyGenerator>();
+    pDefence->ppDefenceStats = {row.get()};
+    pDefence->ppDefenceDynStats.clear();
+    pDefence->ppDefenceDynStats.push_back(std::make_unique<cssDefenseDynamicStats>(row.get()));
+    pDefence->pfShieldCharge = {1.0f};
+    pDefence->bHasDefences = 1;
+    pGenerator->pPowerPlant = plant.get();
+    pGenerator->charge = cssPowerPlantDynamicStats(plant.get());
+    for (float& share : pGenerator->afShare) share = 1.0f;
+    pGenerator->bActive = 1;
+    pBindedShieldRow = std::move(row);
+    pGeneratorRow = std::move(plant);
+}
+
+void cssFormation::vUpdShield(float dt) {
+    if (members.empty() || !pBindedShieldRow || !pDefence) return;
+    pDefence->vUpdate(dt, this, pGenerator.get());
+    // The binded shield replaces the members' own.
+    for (cssBodyTransform* m : members) {
+        if (!m || !m->pDefence) continue;
+        if (cssDefenseDynamicStats* d = m->pDefence->pFirstDyn()) d->fEnergy = 0.0f;
+        for (float& c : m->pDefence->pfShieldCharge) c = 0.0f;
+    }
+}
+
+bool cssFormation::bHasWeaponKind(int kind) const {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon && m->pWeapon->bHasWeaponKind(kind)) return true;
+    return false;
+}
+
+bool cssFormation::bGetRangeBand(int kind, float* minimum, float* maximum) const {
+    float lo = 10000000.0f, hi = 0.0f;
+    for (cssBodyTransform* m : members) {
+        float a = 0.0f, b = 0.0f;
+        if (!m || !m->pWeapon || !m->pWeapon->bGetRangeBand(kind, &a, &b)) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (members.empty() || hi < lo) {
+        if (minimum) *minimum = 0.0f;
+        if (maximum) *maximum = 0.0f;
+        return false;
+    }
+    if (minimum) *minimum = lo;
+    if (maximum) *maximum = hi;
+    return true;
+}
+
+void cssFormation::vFire(int mount, cssBodyTransform* target, int kind) {
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pWeapon) m->pWeapon->vFire(mount, m, target, kind);
+}
+void cssFormation::iFireAll(cssBodyTransform* target, int) {
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pWeapon) m->pWeapon->iFireAll(m, target, -1);
+}
+void cssFormation::vStopBeam(int mount) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->vStopBeam(mount);
+}
+void cssFormation::iStopAllBeams() {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->iStopAllBeams();
+}
+void cssFormation::vSetMountActive(int mount, int active) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->vSetMountActive(mount, active);
+}
+void cssFormation::iSetAllMountsActive(int active) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pWeapon) m->pWeapon->iSetAllMountsActive(active);
+}
+
+bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
+    if (members.empty() || !bHasLiveFormationShield(this)) return false;
+    float sum = 0.0f;
+    for (cssBodyTransform* m : members) sum += fGetSlotDistance(m);
+    const float r = g_FormationTuning.fDamageRatio;
+    const float share = amount * r / static_cast<float>(members.size());
+    bool any = false;
+    const std::vector<cssBodyTransform*> snapshot = members;
+    for (cssBodyTransform* m : snapshot) {
+        if (!bAlive(m)) continue;
+        const float d = (sum > 0.0f ? fGetSlotDistance(m) * amount * (1.0f - r) / sum : 0.0f) + share;
+        any = m->bTakeDamage(d, attacker, 0, 1) || any;
+    }
+    bTakeDamage(amount, attacker);
+    return any;
+}
+
+int cssFormation::iGetUnitClassOfMembers() const {
+    int best = -1;
+    for (cssBodyTransform* m : members)
+        if (m && m->pUnitType) best = std::max(best, m->iGetUnitClass());
+    return best;
+}
+
+int cssFormation::iGetUnitTypeOfMembers() const {
+    int best = -1;
+    for (cssBodyTransform* m : members)
+        if (m && m->pUnitType) best = std::max(best, m->iGetUnitType());
+    return best;
+}
+
+// --- Per tick -------------------------------------------------------------------------------------
+
+void cssFormation::vUpdate(float dt, D3DMATRIX*) { vUpd(dt); }
+
+void cssFormation::vUpd(float dt) {
+    if (bDestroyed) {
+        vHandOverOldMembers();
+        vRemoveAllMembers();
+        return;
+    }
+    // A destroyed member leaves: the rings close over its slot.
+    bool dropped = false;
+    for (size_t i = members.size(); i-- > 0;) {
+        cssBodyTransform* m = members[i];
+        if (m && !m->bDestroyed) continue;
+        iDropMember(m);
+        if (m) vDropReference(m);
+        dropped = true;
+    }
+    if (dropped) {
+        vSetFormationById(iFormation, 1);
+        vUpdateSpeeds();
+        vBindShields();
+    }
+    // Dissolving: an empty group, or an idle one of one member.
+    if (iFormationUsage > 1 && iJoiningCount == 0) {
+        const bool idle = iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE;
+        if (members.empty() || (idle && iMemberCount() <= 1)) {
+            vRemoveAllMembers();
+            Players().vRemoveBody(iOwner, this, 1);
+            return;
+        }
+    }
+    // Levelling out when idle: face a point ahead on the horizontal plane.
+    if (iFormationUsage > 2 && iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE) {
+        D3DVECTOR ahead(RotationMatrix._31, 0.0f, RotationMatrix._33);
+        if (!bIsZero(ahead)) {
+            fNormalize(ahead);
+            const D3DVECTOR target = TranslationVector + ahead * 1000.0f;
+            iFaceTarget(&target, &TranslationVector, nullptr, nullptr, nullptr, 0.0f);
+        }
+    }
+    // Splitting to attack: the members go for the targets themselves. The
+    // group looks at its attack before the mission runs: an attack command
+    // ends at once for a group that holds no weapons of its own.
+    vSplitToAttack();
+    vUpdMissions(dt, nullptr);
+    vUpdWorldMatrix();
+    vUpdShield(dt);
+    // Calling back former members.
+    const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
+    if (!OldMembers.empty() && !attacking && iJoiningCount == 0) {
+        const std::vector<BodyRef<cssBodyTransform>> old = std::move(OldMembers);
+        OldMembers.clear();
+        for (const BodyRef<cssBodyTransform>& r : old) {
+            cssBodyTransform* b = r.pLive();
+            if (!b) continue;
+            if (auto* other = dynamic_cast<cssFormation*>(b->prGetParent(0)); other && other != this)
+                other->bRemoveMember(b);
+            b->prGiveMission(MISSION_JOINFORMATION, this, this);
+        }
+    }
+    // Means and mass.
+    vUpdateMeans();
+    if (!members.empty()) {
+        D3DVECTOR d(0, 0, 0);
+        float mass = 0.0f;
+        for (cssBodyTransform* m : members) {
+            d += D3DVECTOR(m->RotationMatrix._31, m->RotationMatrix._32, m->RotationMatrix._33);
+            mass += m->fMass;
+        }
+        if (Magnitude(d) > 1e-8f) fNormalize(d);
+        rDirMean = d;
+        fMass = mass * 2.0f;
+    } else {
+        fMass = 100.12346f;
+    }
+    // Gathering: joining bodies ranked into slots.
+    if (bHasGathering && iFormationUsage != 1) {
+        for (cssBodyTransform*& g : gathering)
+            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) g = nullptr;
+        gathering.erase(std::remove(gathering.begin(), gathering.end(), nullptr), gathering.end());
+        if (!bIsDoneWithRanking) {
+            vRankMembers();
+            bIsDoneWithRanking = 1;
+        }
+        if (iJoiningCount == 0) {
+            bHasGathering = false;
+            gathering.clear();
+            ranked.clear();
+            bIsDoneWithRanking = 0;
+            vUpdateSize();
+        }
+    }
+    if (iFormationUsage >= 2) vFlyNicely();
+}
+
+void cssFormation::vSplitToAttack() {
+    const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
+    if (iFormationUsage > 1 && iJoiningCount == 0 && attacking) {
+        cssMission* m = pGetMission(0);
+        const cssCommand* c = pGetCurrentCommand();
+        cssBodyTransform* found[256];
+        const int n = c && c->iType == COMMAND_ATTACK
+                          ? qel::Installed<FormationCommandView>::get().iAttackTargets(*c, found, 256)
+                          : 0;
+        std::vector<cssBodyTransform*> targets;
+        for (int i = 0; i < n; ++i)
+            if (bAlive(found[i]) && found[i]->iTransformType > 2) targets.push_back(found[i]);
+        if (!targets.empty()) {
+            vRemoveMission(m, true);
+            // The owner splits its groups against the targets: fighters,
+            // capital ships and unit types 85 to 87 in groups of their own
+            // (until the players' split lands, each of them attacks on its
+            // own); every other member leaves and attacks.
+            const std::vector<cssBodyTransform*> leaving = members;
+            size_t next = 0;
+            for (cssBodyTransform* b : leaving) {
+                bRemoveMember(b);
+                cssBodyTransform* t = targets[next++ % targets.size()];
+                b->prGiveMission(MISSION_ATTACK, t, t);
+            }
+        }
+    }
+}
+
+void cssFormation::vFlyNicely() {
+    bool enemy = false;
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        if (p->fDist2 > 1e8f || !p->prOther || p->prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+        const auto* b = static_cast<const cssBodyTransform*>(static_cast<const cssTransformAI*>(p->prOther));
+        if (b->bDestroyed || b->iTeamId < 0 || iTeamId < 0 || b->iTeamId == iTeamId) continue;
+        if (b->pWeapon && b->pWeapon->iWeaponCount() > 0) enemy = true;
+    }
+    const float limit = 0.05f * fRotationSpeedMax;
+    const bool turning = rRotationSpeed.x * rRotationSpeed.x + rRotationSpeed.y * rRotationSpeed.y > limit * limit;
+    if (enemy != (bEnemyNear != 0) || turning != (bTurning != 0)) {
+        bEnemyNear = enemy ? 1 : 0;
+        bTurning = turning ? 1 : 0;
+        vUpdateSpeeds();
+    }
+    if (iSlowTicks > 0) {
+        for (cssBodyTransform* m : members) {
+            if (!m) continue;
+            const float cap = 0.8f * m->fRotationSpeedMax;
+            m->rRotationSpeed.z = std::clamp(m->rRotationSpeed.z, -cap, cap);
+            m->rRotationAccel.z = 0.2f * m->fRotationAccelMax;
+        }
+        --iSlowTicks;
+    } else {
+        for (cssBodyTransform* m : members)
+            if (m) m->rRotationAccel.z = 0.0f;
+    }
+    const float factor = bEnemyNear ? 0.4f : 0.9f;
+    if (bTurning) {
+        auto cap = [factor](cssBodyTransform* b) {
+            const float s = SquareMagnitude(b->rTranslationSpeed);
+            const float c = (factor * b->fTranslationSpeedMax) * (factor * b->fTranslationSpeedMax);
+            if (s > c && s > 0.0f) b->rTranslationSpeed = b->rTranslationSpeed * (c / s);
+        };
+        cap(this);
+        for (cssBodyTransform* m : members)
+            if (m) cap(m);
+    }
+}
+
+// --- Records --------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kFormationVersion = 1;
+constexpr int kFormationRefsVersion = 3;
+constexpr int kMemberListVersion = 1;
+constexpr int32_t kMaxListCount = 1 << 16;
+
+void vDumpBooster(const cssFormation&, cssStream& s) { s << "particleBooster: " << int32_t{0} << "\n"; }
+bool bLoadBooster(cssFormation&, cssStream& s, int) {
+    int32_t flag = 0;
+    if (!qel::bReadRecordLabel(s, "particleBooster: ")) return false;
+    s >> flag;
+    // A formation has no particle booster to read a trail into.
+    return !s.bFailed() && flag == 0;
+}
+
+void vWriteRefs(cssStream& s, const std::vector<cssBodyTransform*>& list) {
+    s << static_cast<int32_t>(list.size()) << "\n";
+    for (cssBodyTransform* b : list) s << BodyReference(b) << "\n";
+}
+
+bool bReadRefs(cssStream& s, std::vector<cssBodyTransform*>& list) {
+    int32_t n = 0;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > kMaxListCount) return false;
+    list.assign(static_cast<size_t>(n), nullptr);
+    for (cssBodyTransform*& b : list) {
+        cssObjectRef r;
+        s >> r;
+        if (s.bFailed()) return false;
+        b = dynamic_cast<cssBodyTransform*>(pFindBodyByReference(r));
+    }
+    return true;
+}
+}  // namespace
+
+const qel::RecordDescription<cssFormation>& cssFormation::Record() {
+    static const qel::RecordDescription<cssFormation> record(
+        kFormationVersion, qel::baseRecord<cssFormation, cssBodyTransform>(false),
+        {
+            qel::field<&cssFormation::iFormationId>(" iFormationId: "),
+            qel::field<&cssFormation::iFormationUsage>(" iFormationUsage: "),
+            qel::field<&cssFormation::iFormationUsageType>(" iFormationUsageType: "),
+            qel::field<&cssFormation::iFormation>(" iFormation: "),
+            qel::field<&cssFormation::iFormationSpecials>(" iFormationSpecials: "),
+            qel::field<&cssFormation::bIsSnapped>(" bIsSnapped: "),
+            qel::field<&cssFormation::fRadiusFactor>(" fRadiusFactor: ", qel::kRecordEndsLine),
+            qel::field<&cssFormation::rPosMean>(" rPosMean: "),
+            qel::field<&cssFormation::rDirMean>(" rDirMean: ", qel::kRecordEndsLine),
+            qel::field<&cssFormation::bIsDoneWithRanking>(" bIsDoneWithRanking: "),
+            qel::field<&cssFormation::fFormRadiusMax>(" fFormRadiusMax: ", qel::kRecordEndsLine),
+            qel::block<cssFormation>(&vDumpBooster, &bLoadBooster),
+        });
+    return record;
+}
+
+void cssFormation::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssFormation::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    iFormation = iClampFormationId(iFormation);
+    if (iFormationCounter <= iFormationId % 1000000) iFormationCounter = iFormationId % 1000000 + 1;
+    if (iFormationUsage > 2) Players().vAddBodyTransform(this);
+}
+
+void cssFormation::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kFormationRefsVersion) << "\n";
+    s << " " << bWaitForJoiners << "\n";
+    s << " OldMembers: " << static_cast<int32_t>(OldMembers.size()) << "\n";
+    for (const BodyRef<cssBodyTransform>& r : OldMembers) s << BodyReference(r.get()) << "\n";
+    static const std::vector<cssBodyTransform*> none;
+    vWriteRefs(s, bHasGathering ? gathering : none);
+    vWriteRefs(s, bHasGathering ? ranked : none);
+    std::vector<cssBodyTransform*> refs;
+    for (const BodyRef<cssBodyTransform>& r : referenced) refs.push_back(r.get());
+    vWriteRefs(s, refs);
+    cssBodyTransform::vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssFormation::vLoadReferences(cssStream& s) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(version, kFormationRefsVersion);
+    int32_t wait = 1;
+    std::vector<cssBodyTransform*> old, gather, rank, refs;
+    s >> wait;
+    if (!qel::bReadRecordLabel(s, " OldMembers: ") || !bReadRefs(s, old) || !bReadRefs(s, gather)) {
+        s.vSetFailed();
+        return;
+    }
+    if (version < 2) {
+        // The ranked list as raw values: nothing to resolve.
+        int32_t n = 0;
+        s >> n;
+        if (s.bFailed() || n < 0 || n > kMaxListCount) return s.vSetFailed();
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t raw = 0;
+            s >> raw;
+        }
+        rank.assign(static_cast<size_t>(n), nullptr);
+    } else if (!bReadRefs(s, rank)) {
+        return s.vSetFailed();
+    }
+    if (version >= 3) {
+        if (!bReadRefs(s, refs)) return s.vSetFailed();
+    } else {
+        for (auto* list : {&gather, &rank})
+            for (cssBodyTransform* b : *list)
+                if (b && std::find(refs.begin(), refs.end(), b) == refs.end()) refs.push_back(b);
+    }
+    cssBodyTransform::vLoadReferences(s);
+    if (s.bFailed()) return;
+    bWaitForJoiners = wait;
+    OldMembers.clear();
+    for (cssBodyTransform* b : old) OldMembers.emplace_back(b);
+    bHasGathering = !gather.empty() || !rank.empty();
+    gathering = std::move(gather);
+    ranked = std::move(rank);
+    referenced.clear();
+    for (cssBodyTransform* b : refs)
+        if (b) referenced.emplace_back(b);
+    s.vLoadEnd();
+}
+
+void cssFormation::vSaveMembers(cssStream& s) const {
+    s << static_cast<int32_t>(kMemberListVersion) << "\n";
+    s << " Members: " << static_cast<int32_t>(members.size()) - 1 << "\n";
+    for (cssBodyTransform* m : members) s << BodyReference(m) << "\n";
+}
+
+bool cssFormation::bLoadMembers(cssStream& s) {
+    int32_t version = 0, last = -1;
+    s >> version;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(version, kMemberListVersion);
+    if (!qel::bReadRecordLabel(s, " Members: ")) return false;
+    s >> last;
+    if (s.bFailed() || last < -1 || last >= kMaxListCount) return false;
+    std::vector<cssBodyTransform*> list;
+    for (int32_t i = 0; i <= last; ++i) {
+        cssObjectRef r;
+        s >> r;
+        if (s.bFailed()) return false;
+        list.push_back(dynamic_cast<cssBodyTransform*>(pFindBodyByReference(r)));
+    }
+    // The members come back at the end, each once; their belong commands
+    // (read with their queues) keep the slots they had.
+    members.clear();
+    for (cssBodyTransform* b : list) {
+        if (!b || iGetMemberIndex(b) >= 0) continue;
+        vTakeReference(b);
+        b->parent.vSet(this);
+        members.push_back(b);
+    }
+    ScaleVector = D3DVECTOR(1.0f, 1.0f, 1.0f);
+    vUpdateSize();
+    vUpdateSpeeds();
+    vBindShields();
+    return true;
+}
+
+void cssFormation::vHashState(BodyHash& h) const {
+    cssBodyTransform::vHashState(h);
+    h.vInt(iFormation);
+    h.vInt(iFormationUsage);
+    h.vInt(static_cast<int32_t>(members.size()));
+    for (cssBodyTransform* m : members) h.vInt(m ? m->iBodyTransformId : -1);
+    h.vVector(rPosMean);
+    h.vVector(rDirMean);
+    h.vInt(bEnemyNear);
+    h.vInt(bTurning);
+}
+
+// --- The fixed formation --------------------------------------------------------------------------
+
+cssFixedFormation::cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position,
+                                     const D3DVECTOR& facing, int snapped)
+    : cssFormation(owner, shape, position, facing, {}, snapped), fSlotSpacing(spacing) {}
+
+int cssFixedFormation::iGetFreeSlot() const {
+    if (members.empty()) return -1;
+    if (members.size() == 1 && (slotIndices.empty() || slotIndices[0] != 0)) return 0;
+    std::vector<int32_t> used(slotIndices.begin(),
+                              slotIndices.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(slotIndices.size(), 4096)));
+    std::stable_sort(used.begin(), used.end());
+    size_t i = 0;
+    while (i < used.size() && (used[i] == -1 || used[i] == static_cast<int32_t>(i))) ++i;
+    return static_cast<int>(i) <= iMemberCount() - 1 ? static_cast<int>(i) : -1;
+}
+
+bool cssFixedFormation::bAddMember(cssBodyTransform* body, int) {
+    if (!body) return false;
+    if (pGetMemberMission(body))
+        FatalError("game/body", __LINE__, ERR_MESSAGE, 0, "cssFormation::bAddMember: Body already member of formation");
+    vTakeReference(body);
+    body->parent.vSet(this);
+    members.push_back(body);
+    const int s = iGetFreeSlot();
+    slotIndices.push_back(s >= 0 ? s : iMemberCount() - 1);
+    vSetFormation(body, slotIndices.back());
+    vUpdateSpeeds();
+    vBindShields();
+    return true;
+}
+
+bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
+    if (!body) return false;
+    for (auto* list : {&gathering, &ranked})
+        for (cssBodyTransform*& b : *list)
+            if (b == body) b = nullptr;
+    vDropReference(body);
+    if (body->parent.get() == this) body->parent.vSet(nullptr);
+    const int e = iGetMemberIndex(body);
+    if (e < 0) return false;
+    // The others keep their slots: both arrays close the gap.
+    members.erase(members.begin() + e);
+    if (e < static_cast<int>(slotIndices.size())) slotIndices.erase(slotIndices.begin() + e);
+    if (cssMission* m = pGetMemberMission(body)) body->vRemoveMission(m, true);
+    vUpdateSpeeds();
+    vBindShields();
+    return true;
+}
+
+float cssFixedFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
+    if (iGetFreeSlot() >= 0) return fRadiusMax;
+    return cssFormation::fGetRadiusMaxWith(body);
+}
+
+void cssFixedFormation::vSetFormation(cssBodyTransform* body, int k) {
+    if (members.empty() || k < 0 || !body) return;
+    if (iFormation == FORMATION_NONE) {
+        vSetFormationById(FORMATION_NONE, 0);
+    } else {
+        const stcFormation& def = FormationDefinition(iFormation);
+        if (def.bErroneous())
+            FatalError("game/body", __LINE__, ERR_MESSAGE, 0,
+                       "cssFormation::vSetFormation: Formation definition %s - %d erroneous", def.pcName.c_str(),
+                       iFormation);
+        const int n = def.iSlots, p = def.iSpecials;
+        const D3DVECTOR v = def.prSlots.empty() ? D3DVECTOR(0, 0, 0)
+                                                : def.prSlots[static_cast<size_t>(iFormationSlotOf(k, n, p))];
+        const int ring = iFormationRingOf(k, n, p);
+        stcSlotTemplate slot;
+        slot.bRotating = 1;
+        if (!bIsZero(v)) rGetAnglesToVector(slot.rAngles, v);
+        // Here the length of the slot vector counts, the radii do not.
+        slot.fDistance = Magnitude(v * (fRadiusFactor * fSlotSpacing * static_cast<float>(ring)));
+        if (body->iMissionCount() > 0 && body->pGetMission(0)->iType == MISSION_FREE) body->vClearMissions(true);
+        // A new belong mission every time (a body that joins twice holds two).
+        const int32_t type = bIsSnapped ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG;
+        auto* m = new cssMission(type, this, this, nullptr, body);
+        if (!bIsSnapped && iFormationUsage == 3)
+            if (cssCommand* c = m->prGetCommand(0)) c->iType = COMMAND_ORBIT_POSsnap_FACEsnap;
+        body->iAddMission(m);
+        for (cssOrder& o : m->orders)
+            for (cssCommand& c : o.commands)
+                if (auto* keeper = dynamic_cast<cssSlotKeeper*>(&c)) {
+                    keeper->vInitSlot(slot, body, this);
+                    keeper->vSetSnapped(bIsSnapped);
+                }
+    }
+    vUpdateSize();
+    if (auto* up = dynamic_cast<cssFormation*>(prGetParent(0))) up->vSetFormationById(up->iFormation, 1);
+}

@@ -1,0 +1,307 @@
+// Formations: the catalogue of slot shapes, the formation body that moves a
+// group of bodies as one shape, and the fixed formation whose members keep
+// the slot they joined on (carriers' docking and parking groups).
+//
+// A member holds a belong mission whose orbit command keeps it on its slot
+// relative to the formation; the formation moves, the members follow. The
+// orbit command belongs to the unit behaviour: the formation reaches it
+// through cssSlotKeeper.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/bodies/bodies.h"
+#include "game/bodies/body.h"
+#include "game/foundation/record.h"
+
+// --- Definitions ----------------------------------------------------------------------------------
+
+enum FormationId : int32_t {
+    FORMATION_NONE = 0,
+    FORMATION_ARROW,
+    FORMATION_ARROW_CENTERED,
+    FORMATION_X,
+    FORMATION_X_CENTERED,
+    FORMATION_DIAMOND,
+    FORMATION_DIAMOND_CENTERED,
+    FORMATION_CUBIC,
+    FORMATION_CUBIC_CENTERED,
+    FORMATION_STAR_CENTERED,
+    FORMATION_LINE_CENTERED,
+    FORMATION_LINE_BACK,
+    FORMATION_LINE_FRONT,
+    FORMATION_LINE_LEFT,
+    FORMATION_LINE_RIGHT,
+    FORMATION_LINE_UP,
+    FORMATION_LINE_DOWN,
+    FORMATION_FLAT_STAR,
+    FORMATION_FLAT_STAR_CENTERED,
+    FORMATION_FLAT_STARHOR,
+    FORMATION_FLAT_STARHOR_CENTERED,
+    FORMATION_FLAT_OCTOGON,
+    FORMATION_FLAT_OCTOGON_CENTERED,
+    FORMATION_TOWING_LINE,
+    FORMATION_ESCORT,
+    FORMATION_WEDGE,
+    FORMATION_TILTED_X,
+    FORMATION_PRONG,
+    FORMATION_TILTED_STAR,
+    FORMATION_CUSTOM1,
+    FORMATION_CUSTOM2,
+    FORMATION_COUNT
+};
+
+// One row of the static table: specials count, slot list, name.
+struct FormationTableRow {
+    int32_t iSpecials = 0;
+    std::vector<const D3DVECTOR*> slots;  // shared program-wide vectors (the custom rows own theirs)
+    const char* pcName = nullptr;
+};
+// The static table, filled before the program's main entry; the scenario
+// header and the formation editor write its two custom rows.
+std::vector<FormationTableRow>& FormationTable();
+
+// The two custom rows (id 29 or 30): `count` of the twelve vectors in use and
+// the specials count. False, with a message in `error`, for another id, a
+// count outside 1..12, a specials count outside 0..count, or a row whose
+// specials equal its slots (a member beyond the last slot would have no
+// repeating slot); the row is then unchanged.
+constexpr int kCustomFormationSlots = 12;
+bool bSetCustomFormation(int id, const D3DVECTOR (&vectors)[kCustomFormationSlots], int count, int specials,
+                         std::string* error = nullptr);
+// The custom rows back to twelve zero vectors without specials (a new scenario).
+void vResetCustomFormations();
+// A custom row as the scenario header holds it: its label ("Formation One:"
+// or "Formation Two:"), the twelve vectors, the specials count and the
+// number of vectors in use. Reading checks the row as bSetCustomFormation
+// does and leaves the row unchanged (false, with a message) when it is refused.
+void vWriteCustomFormation(cssStream& s, int id);
+bool bReadCustomFormation(cssStream& s, int id, std::string* error = nullptr);
+
+// One definition of the running scene (a copy of a table row).
+struct stcFormation {
+    int32_t iFormation = 0;
+    std::string pcName;
+    int32_t iSlots = 0;
+    int32_t iSpecials = 0;
+    std::vector<D3DVECTOR> prSlots;
+
+    stcFormation(int id, int specials, const char* name, const std::vector<const D3DVECTOR*>& slots);
+    // A row without slots or with fewer slots than specials.
+    bool bErroneous() const { return iSlots == 0 || iSlots < iSpecials; }
+};
+
+// The definitions of the running scene, head first (id 30 down to id 0).
+std::vector<stcFormation>& FormationDefinitions();
+// The definition of an id (clamped as the formations clamp it); built from
+// the table when the scene has none yet.
+const stcFormation& FormationDefinition(int id);
+// An id from outside: below 0 becomes 30, above 30 becomes 0.
+int iClampFormationId(int id);
+// The slot of member index i on a row of n slots and p specials, and the
+// ring it stands on (1 for the first).
+int iFormationSlotOf(int i, int n, int p);
+int iFormationRingOf(int i, int n, int p);
+
+// --- The slot seam -------------------------------------------------------------------------------
+
+// The slot of a member: a direction from the formation's centre (as the
+// angles that turn +Z towards it) and a distance. With bRotating the slot
+// turns with the formation; otherwise its direction keeps world axes.
+struct stcSlotTemplate {
+    D3DVECTOR rAngles{0.0f, 0.0f, 0.0f};
+    float fDistance = 0.0f;
+    int32_t bRotating = 1;
+    int32_t bPlaceAtOnce = 0;
+    int32_t bKeepDistance = 1;
+    // The offset from the formation's centre in the formation's frame.
+    D3DVECTOR rOffset() const;
+};
+
+// What a member's belong (orbit) command offers its formation.
+class cssSlotKeeper {
+public:
+    virtual ~cssSlotKeeper() = default;
+    virtual void vInitSlot(const stcSlotTemplate& slot, cssTransformAI* body, cssWorldTransform* formation) = 0;
+    virtual const stcSlotTemplate& Slot() const = 0;
+    virtual void vSetSnapped(int32_t snapped) = 0;
+};
+
+// What the formations ask of the unit behaviour's commands (the behaviour
+// installs it): the living targets of an attack command.
+class FormationCommandView {
+public:
+    virtual ~FormationCommandView() = default;
+    // Writes at most `max` targets; 0 for a command that attacks nothing.
+    virtual int iAttackTargets(const cssCommand& command, cssBodyTransform** out, int max) { return 0; }
+};
+
+// --- The formation body --------------------------------------------------------------------------
+
+class cssFormation : public cssBodyTransform {
+public:
+    int32_t iFormationId = 0;
+    int32_t iFormationUsage = 3;
+    int32_t iFormationUsageType = 1;
+    int32_t iFormation = 0;
+    int32_t iFormationSpecials = 0;
+    float fRadiusFactor = 2.0f;
+    int32_t bIsSnapped = 0;
+    D3DVECTOR rPosMean{0.0f, 0.0f, 0.0f};
+    D3DVECTOR rDirMean{0.0f, 0.0f, 0.0f};
+    int32_t iJoiningCount = 0;
+    int32_t bIsDoneWithRanking = 0;
+    float fFormRadiusMax = 0.0f;
+    int32_t bEnemyNear = 0;
+    int32_t bTurning = 0;
+    int32_t iSlowTicks = 0;
+    int32_t bWaitForJoiners = 1;
+    // Lists of bodies; a hole is null. Present only while joining bodies gather.
+    bool bHasGathering = false;
+    std::vector<cssBodyTransform*> gathering;
+    std::vector<cssBodyTransform*> ranked;
+    std::vector<BodyRef<cssBodyTransform>> referenced;
+    std::vector<BodyRef<cssBodyTransform>> OldMembers;
+    // The rows of the binded shield and the formation generator (owned).
+    std::unique_ptr<cssDefenseStats> pBindedShieldRow;
+    std::unique_ptr<cssPowerPlantStats> pGeneratorRow;
+
+    // (owner, shape id, position, the point it faces, bodies, snapped).
+    cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                 const std::vector<cssBodyTransform*>& bodies, int snapped);
+    // The loader's form: no name drawn, no member; the records follow.
+    explicit cssFormation(int owner);
+    ~cssFormation() override;
+
+    void vOnDestroy() override;
+
+    static std::vector<cssFormation*>& AllFormations();
+    static int32_t iFormationCounter;
+
+    // Membership.
+    virtual bool bAddMember(cssBodyTransform* body, int index = -1);
+    bool bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority);
+    virtual int iDropMember(cssBodyTransform* body);
+    virtual bool bRemoveMember(cssBodyTransform* body);
+    void vSetMembers(const std::vector<cssBodyTransform*>& bodies);
+
+    // Queries.
+    bool bIsKind(int kind, int state) const {
+        return iFormationUsage == kind && (state < 0 || iFormationUsageType == state);
+    }
+    int32_t iGetFormationUsage() const override { return iFormationUsage; }
+    const std::vector<cssBodyTransform*>& pGetMembers() const { return members; }
+    int iMemberCount() const { return static_cast<int>(members.size()); }
+    cssBodyTransform* pGetMember(int i) const {
+        return i >= 0 && i < iMemberCount() ? members[static_cast<size_t>(i)] : nullptr;
+    }
+    cssBodyTransform* pGetMemberAt(int i) override { return pGetMember(i); }
+    int iGetMemberIndex(const cssBodyTransform* body) const;
+    cssBodyTransform* pFindMemberById(int32_t id) const;
+    const char* pGetFormationName() const;
+    // The belong mission, order and orbit command of a member towards this
+    // formation (null when none).
+    cssMission* pGetMemberMission(cssBodyTransform* body) const;
+    cssCommand* pGetBelongCommand(cssBodyTransform* body) const;
+    cssSlotKeeper* pGetSlotKeeper(cssBodyTransform* body) const;
+    // The slot distance of a member (its belong command's), 0 when none.
+    float fGetSlotDistance(cssBodyTransform* body) const;
+    void vSetSnapped(int32_t snapped);
+    void vUpdateMeans();
+    void vUpdateSize();
+
+    // Laying out.
+    virtual void vSetSlots(int mode);
+    virtual void vSetFormationById(int id, int mode);
+    virtual void vUpdateSpeeds();
+    virtual float fGetRadiusMaxWith(cssBodyTransform* body);
+    // The slot positions bodies would take (null entries stay null), in the
+    // formation's frame, turned by the formation with `rotate`;
+    // fFormRadiusMax is set. Empty for FORMATION_NONE.
+    std::vector<D3DVECTOR> BuildSlotPositions(const std::vector<cssBodyTransform*>& bodies, bool rotate);
+    void vRankMembers();
+
+    // The binded shield: when a member's shield is bindable, the formation
+    // carries one shield and one generator made of its members' (their sums
+    // and means), which replaces the members' own shields.
+    void vBindShields();
+    void vUpdShield(float dt);
+    // Damage and forwarding.
+    bool bSpreadDamage(float amount, cssBodyTransform* attacker);
+    bool bHasWeaponKind(int kind) const;
+    bool bGetRangeBand(int kind, float* minimum, float* maximum) const;
+    void vFire(int mount, cssBodyTransform* target, int kind);
+    void iFireAll(cssBodyTransform* target, int kind);
+    void vStopBeam(int mount);
+    void iStopAllBeams();
+    void vSetMountActive(int mount, int active);
+    void iSetAllMountsActive(int active);
+    int iGetUnitClassOfMembers() const;
+    int iGetUnitTypeOfMembers() const;
+
+    // Per tick.
+    void vUpdate(float dt, D3DMATRIX* frame) override;
+    virtual void vUpd(float dt);
+    void vFlyNicely();
+    void vSplitToAttack();
+
+    // Records: the formation data (version 1) through the transform's save
+    // slot, the references (version 3) and the member list (version 1).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vSaveMembers(cssStream& s) const;
+    bool bLoadMembers(cssStream& s);
+    void vHashState(BodyHash& h) const override;
+    static const qel::RecordDescription<cssFormation>& Record();
+
+protected:
+    std::vector<cssBodyTransform*> members;
+    // The slot of member i laid out with the template, through its belong
+    // mission (made when missing).
+    void vPlaceMember(cssBodyTransform* body, const stcSlotTemplate& slot, bool clearFree);
+    void vRemoveAllMembers();
+    void vHandOverOldMembers();
+    void vTakeReference(cssBodyTransform* body);
+    void vDropReference(cssBodyTransform* body);
+
+private:
+    void vInitCommon();
+};
+
+// --- The fixed formation --------------------------------------------------------------------------
+
+class cssFixedFormation : public cssFormation {
+public:
+    float fSlotSpacing = 1.0f;
+    std::vector<int32_t> slotIndices;
+
+    cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                      int snapped);
+
+    bool bAddMember(cssBodyTransform* body, int index = -1) override;
+    bool bRemoveMember(cssBodyTransform* body) override;
+    float fGetRadiusMaxWith(cssBodyTransform* body) override;
+    int iGetFreeSlot() const;
+    void vSetFormation(cssBodyTransform* body, int slot);
+    int iGetSlotIndex(int member) const {
+        return member >= 0 && member < static_cast<int>(slotIndices.size()) ? slotIndices[static_cast<size_t>(member)]
+                                                                             : -1;
+    }
+};
+
+// The combat tuning values the formations read.
+struct FormationTuning {
+    float fRotSpeedFactor = 1.0f;      // "Form. Rot. Speed Factor"
+    float fRotAccelFactor = 1.0f;      // "Form. Rot Accel Factor"
+    float fTransSpeedFactor = 0.35f;   // "Form. Translation Speed Factor"
+    float fTransAccelFactor = 0.5f;    // "Form. Translation AccelFactor"
+    float fCruiseSpeedFactor = 0.75f;
+    float fCruiseAccelFactor = 0.75f;
+    float fDamageRatio = 0.25f;        // "Damage Ratio"
+};
+extern FormationTuning g_FormationTuning;

@@ -1,0 +1,572 @@
+// Formations: the catalogue of shapes and its custom rows, the ring rule, the
+// layout of members on slots, closing the gap after a removal, the fixed
+// formation's slots, dissolving, the saved records; and the nav point's use
+// count, rally flag, riding and record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/behaviour/belong.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/navpoint.h"
+#include "game/bodies/testing/armed.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/weapons.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/host.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+
+cssBodyModel Plain(float radius, const char* name = "ship") {
+    cssBodyModel m;
+    m.name = name;
+    m.fRadius = radius;
+    return m;
+}
+
+// Ships of one player and a formation made of them.
+struct Group {
+    WorldHarness world{2};
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssBodyModel model = Plain(10.0f);
+    std::vector<cssBodyTransform*> ships;
+
+    Group() { vCreateFormationDefinitions(); }
+    ~Group() { world.vClear(); }
+    void vAdd(int n, float spread = 100.0f) {
+        for (int i = 0; i < n; ++i) {
+            const D3DVECTOR at(spread * static_cast<float>(i), 0.0f, 0.0f);
+            ships.push_back(world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        }
+    }
+    cssFormation* pMake(int shape, int n) {
+        vAdd(n);
+        return new cssFormation(0, shape, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), ships, 0);
+    }
+};
+
+std::string sText(const cssStream& s) { return sStreamWritten(s); }
+
+// Catches the fatal-error reports (the game goes on after them).
+struct Reports : FoundationHost {
+    std::vector<std::string> seen;
+    DebugSwitches switches;
+    qel::Installed<DebugSwitches>::Scope switchScope{&switches};
+    qel::Installed<FoundationHost>::Scope hostScope{this};
+    Reports() { switches.error_on = 1; }
+    void vFatalShutdown(const char* report, bool before) override {
+        if (before) seen.emplace_back(report);
+    }
+};
+
+// --- Definitions ------------------------------------------------------------------------------------
+
+TEST(FormationDefinitions, ListRunsFromTheSecondCustomRowDownToNone) {
+    vCreateFormationDefinitions();
+    const std::vector<stcFormation>& list = FormationDefinitions();
+    ASSERT_EQ(list.size(), 31u);
+    EXPECT_EQ(list.front().iFormation, FORMATION_CUSTOM2);
+    EXPECT_EQ(list.front().pcName, "FORMATION_CUSTOM2");
+    EXPECT_EQ(list.back().iFormation, FORMATION_NONE);
+    EXPECT_EQ(FormationDefinition(FORMATION_ARROW).iSlots, 4);
+    EXPECT_EQ(FormationDefinition(FORMATION_ESCORT).iSlots, 19);
+    // Every static row has more slots than specials.
+    for (const stcFormation& f : list) EXPECT_GT(f.iSlots, f.iSpecials) << f.pcName;
+    EXPECT_EQ(iClampFormationId(31), FORMATION_NONE);
+    EXPECT_EQ(iClampFormationId(-1), FORMATION_CUSTOM2);
+}
+
+TEST(FormationDefinitions, RingRuleUsesSpecialsOnceAndRepeatsTheRest) {
+    struct Case {
+        int shape, members;
+        std::vector<int> slots;
+    } cases[] = {
+        {FORMATION_ARROW, 7, {0, 1, 2, 3, 1, 2, 3}},
+        {FORMATION_TOWING_LINE, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 4, 5}},
+        {FORMATION_X, 6, {0, 1, 2, 3, 0, 1}},
+        {FORMATION_LINE_CENTERED, 6, {0, 1, 2, 1, 2, 1}},
+    };
+    for (const Case& c : cases) {
+        const stcFormation& def = FormationDefinition(c.shape);
+        for (int i = 0; i < c.members; ++i)
+            EXPECT_EQ(iFormationSlotOf(i, def.iSlots, def.iSpecials), c.slots[static_cast<size_t>(i)])
+                << def.pcName << " member " << i;
+    }
+    // On the arrow the member at index 4 stands one ring out from the one at 1.
+    EXPECT_EQ(iFormationRingOf(1, 4, 1), 1);
+    EXPECT_EQ(iFormationRingOf(4, 4, 1), 2);
+    EXPECT_EQ(iFormationRingOf(7, 4, 1), 3);
+}
+
+TEST(FormationDefinitions, CustomRowsAreWrittenReadAndCheckedByTheHeaderForm) {
+    D3DVECTOR v[kCustomFormationSlots] = {};
+    for (int i = 0; i < kCustomFormationSlots; ++i) v[i] = D3DVECTOR(static_cast<float>(i), 1.0f, -2.0f);
+    ASSERT_TRUE(bSetCustomFormation(FORMATION_CUSTOM1, v, 5, 2));
+    cssStream out(1 << 12);
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    vWriteCustomFormation(out, FORMATION_CUSTOM1);
+    const std::string written = sText(out);
+    EXPECT_EQ(written.rfind("Formation One: ", 0), 0u) << written;
+
+    // A row whose specials fill all its slots is refused with a message and
+    // the row stays as it was; a sound row is taken.
+    struct Case {
+        int count, specials;
+        bool taken;
+    } cases[] = {{5, 5, false}, {12, 12, false}, {0, 0, false}, {13, 1, false}, {5, 6, false}, {3, 2, true}};
+    for (const Case& c : cases) {
+        std::string error;
+        const bool taken = bSetCustomFormation(FORMATION_CUSTOM2, v, c.count, c.specials, &error);
+        EXPECT_EQ(taken, c.taken) << c.count << "/" << c.specials;
+        if (!c.taken) EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_FALSE(bSetCustomFormation(FORMATION_CUSTOM2, v, 4, 4, &error));
+    EXPECT_NE(error.find("more slots than specials"), std::string::npos) << error;
+
+    // The written row read back into the second custom row's place of a
+    // header (the label names the row, so it is read back as row one).
+    vResetCustomFormations();
+    cssStream in(16);
+    in.bOpenBuffer(0, written.data(), written.size(), STREAM_SEPARATORS);
+    ASSERT_TRUE(bReadCustomFormation(in, FORMATION_CUSTOM1, &error)) << error;
+    vCreateFormationDefinitions();
+    const stcFormation& def = FormationDefinition(FORMATION_CUSTOM1);
+    EXPECT_EQ(def.iSlots, 5);
+    EXPECT_EQ(def.iSpecials, 2);
+    EXPECT_FLOAT_EQ(def.prSlots[3].x, 3.0f);
+
+    // A refused row in a header: the message, and the row unchanged.
+    std::string bad = written;
+    bad.replace(bad.rfind(" 2 5"), 4, " 5 5");
+    cssStream badIn(16);
+    badIn.bOpenBuffer(0, bad.data(), bad.size(), STREAM_SEPARATORS);
+    EXPECT_FALSE(bReadCustomFormation(badIn, FORMATION_CUSTOM1, &error));
+    EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].slots.size(), 5u);
+    EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].iSpecials, 2);
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+}
+
+// --- Layout ------------------------------------------------------------------------------------------
+
+TEST(FormationLayout, ArrowOfSevenEqualMembersStandsOnTwoRings) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 7);
+    ASSERT_EQ(f->iMemberCount(), 7);
+    const float expected[] = {40, 40, 40, 40, 80, 80, 80};
+    for (int i = 0; i < 7; ++i) {
+        cssSlotKeeper* k = f->pGetSlotKeeper(f->pGetMember(i));
+        ASSERT_NE(k, nullptr) << i;
+        EXPECT_FLOAT_EQ(k->Slot().fDistance, expected[i]) << i;
+    }
+    // Member 0 leads along +Z; member 4 shares member 1's direction.
+    const D3DVECTOR lead = f->pGetSlotKeeper(f->pGetMember(0))->Slot().rOffset();
+    EXPECT_NEAR(lead.z, 40.0f, 1e-3f);
+    EXPECT_NEAR(lead.x, 0.0f, 1e-4f);
+    D3DVECTOR a = f->pGetSlotKeeper(f->pGetMember(1))->Slot().rOffset();
+    D3DVECTOR b = f->pGetSlotKeeper(f->pGetMember(4))->Slot().rOffset();
+    fNormalize(a);
+    fNormalize(b);
+    EXPECT_NEAR(Magnitude(a - b), 0.0f, 1e-4f);
+    // The slot vector (0, 0.707, -0.707) points up and back.
+    EXPECT_NEAR(a.y, 0.70710677f, 1e-3f);
+    EXPECT_NEAR(a.z, -0.70710677f, 1e-3f);
+    // The size covers the outer ring.
+    EXPECT_FLOAT_EQ(f->fRadiusMax, 90.0f);
+}
+
+TEST(FormationLayout, ZeroSlotsSitAtTheCentreUntilTheRingRepeats) {
+    Group g;
+    D3DVECTOR zero[kCustomFormationSlots] = {};
+    ASSERT_TRUE(bSetCustomFormation(FORMATION_CUSTOM1, zero, 12, 0));
+    vCreateFormationDefinitions();
+    cssFormation* f = g.pMake(FORMATION_CUSTOM1, 13);
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(f->fGetSlotDistance(f->pGetMember(i)), 0.0f) << i;
+    // The thirteenth stands fRadiusFactor x (its radius + member 0's) along +Z.
+    const D3DVECTOR o = f->pGetSlotKeeper(f->pGetMember(12))->Slot().rOffset();
+    EXPECT_NEAR(o.z, 40.0f, 1e-3f);
+    EXPECT_NEAR(o.x, 0.0f, 1e-4f);
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+}
+
+TEST(FormationLayout, RemovingMemberTwoOfTenOnTheArrowClosesTheRingsInwards) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 10);
+    std::vector<cssBodyTransform*> m = g.ships;
+    ASSERT_TRUE(f->bRemoveMember(m[2]));
+    const std::vector<cssBodyTransform*> expected = {m[0], m[1], m[5], m[3], m[4], m[8], m[6], m[7], m[9]};
+    EXPECT_EQ(f->pGetMembers(), expected);
+    // The removed body holds no belong mission and no back-reference.
+    EXPECT_EQ(f->pGetMemberMission(m[2]), nullptr);
+    EXPECT_EQ(m[2]->pGetParent(), nullptr);
+    // Removing the last member keeps the order of the rest.
+    ASSERT_TRUE(f->bRemoveMember(m[9]));
+    const std::vector<cssBodyTransform*> rest = {m[0], m[1], m[5], m[3], m[4], m[8], m[6], m[7]};
+    EXPECT_EQ(f->pGetMembers(), rest);
+    EXPECT_FALSE(f->bRemoveMember(m[2]));
+    EXPECT_EQ(f->pGetMember(-1), nullptr);
+    EXPECT_EQ(f->pGetMember(f->iMemberCount()), nullptr);
+}
+
+TEST(FormationLayout, ShapeIdsOutsideTheTableWrapAround) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    f->vSetFormationById(31, 1);
+    EXPECT_EQ(f->iFormation, FORMATION_NONE);
+    f->vSetFormationById(-1, 1);
+    EXPECT_EQ(f->iFormation, FORMATION_CUSTOM2);
+}
+
+TEST(FormationBody, ABodyAddedTwiceIsReportedAndStandsTwice) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    Reports reports;
+    EXPECT_TRUE(f->bAddMember(g.ships[0]));
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_NE(reports.seen[0].find("cssFormation::bAddMember: Body already member of formation"), std::string::npos);
+    EXPECT_EQ(f->iMemberCount(), 3);
+    EXPECT_EQ(f->pGetMember(2), g.ships[0]);
+}
+
+TEST(FormationBody, AnEmptyFormationHasItsDefaultSizeAndSpeeds) {
+    Group g;
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    EXPECT_FLOAT_EQ(f->ScaleVector.x, 50.0f);
+    EXPECT_FLOAT_EQ(f->fTranslationSpeedMax, 0.75f * 321.987f);
+    EXPECT_FLOAT_EQ(f->fTranslationAccelMax, 0.75f * 1.05f);
+    EXPECT_LE(f->fRotationSpeedMax, 0.2617994f);
+    // An armed hostile near: the alert factors replace the cruise factors.
+    f->bEnemyNear = 1;
+    f->vUpdateSpeeds();
+    EXPECT_FLOAT_EQ(f->fTranslationSpeedMax, 0.35f * 321.987f);
+    EXPECT_FLOAT_EQ(f->fTranslationAccelMax, 0.5f * 1.05f);
+    // A formation without binded shield shares no damage.
+    EXPECT_FALSE(f->bSpreadDamage(10.0f, nullptr));
+}
+
+TEST(FormationBody, MembersSlowTheFormationToWhatTheSlowestCanFollow) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    float slowest = 1e9f;
+    for (cssBodyTransform* s : g.ships) slowest = std::min(slowest, s->fTranslationSpeedMax);
+    EXPECT_FLOAT_EQ(f->fTranslationSpeedMax, slowest * 0.75f);
+    EXPECT_EQ(g.ships[0]->pGetParent(), f);
+    cssMission* m = nullptr;
+    EXPECT_EQ(g.ships[1]->prGetParent(0, -1, &m, nullptr, nullptr), f);
+    EXPECT_EQ(m, f->pGetMemberMission(static_cast<cssBodyTransform*>(g.ships[1])));
+}
+
+TEST(FormationBehaviour, AnIdleFormationOfOneDissolvesAndOfTwoDoesNot) {
+    for (int n : {1, 2}) {
+        Group g;
+        cssFormation* f = g.pMake(FORMATION_ARROW, n);
+        g.world.vTick();
+        EXPECT_EQ(f->bDestroyed, n == 1) << n;
+        if (n == 1) {
+            EXPECT_EQ(g.ships[0]->pGetParent(), nullptr);
+            EXPECT_EQ(g.ships[0]->prFindMission(MISSION_BELONG), nullptr);
+        }
+    }
+}
+
+TEST(FormationBehaviour, MembersReachTheirSlotsAndStayWithTheFormation) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 5);
+    f->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+    for (int t = 0; t < 600; ++t) g.world.vTick();
+    for (int i = 0; i < f->iMemberCount(); ++i) {
+        auto* k = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(f->pGetMember(i)));
+        ASSERT_NE(k, nullptr);
+        EXPECT_LT(Magnitude(k->rGoal() - f->pGetMember(i)->TranslationVector), 1.0f) << i;
+    }
+}
+
+// Armed fighters whose shields may be bound.
+struct ArmedGroup {
+    WorldHarness world{2};
+    ArmedTypes types;
+    std::vector<cssBodyTransform*> ships;
+    explicit ArmedGroup(bool bindable, int n = 3) {
+        vCreateFormationDefinitions();
+        types.armoury.shield.iBindable = bindable ? 1 : 0;
+        for (int i = 0; i < n; ++i) {
+            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+            ships.push_back(world.pAddShip(&types.fighterModel, &types.fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        }
+    }
+    ~ArmedGroup() { world.vClear(); }
+};
+
+TEST(FormationBody, BindableShieldsBecomeOneShieldThatSharesTheDamage) {
+    ArmedGroup g(true);
+    float energy = 0.0f;
+    for (cssBodyTransform* s : g.ships) {
+        ASSERT_NE(s->pDefence, nullptr);
+        ASSERT_NE(s->pDefence->pFirstDyn(), nullptr);
+        energy += s->pDefence->pFirstDyn()->fEnergy;
+    }
+    ASSERT_GT(energy, 0.0f);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    ASSERT_NE(f->pDefence, nullptr);
+    ASSERT_NE(f->pDefence->pFirstStats(), nullptr);
+    EXPECT_STREQ(f->pDefence->pFirstStats()->acName, "FORMATION BINDED SHIELD");
+    EXPECT_FLOAT_EQ(f->pDefence->pFirstDyn()->fEnergy, energy);
+    EXPECT_TRUE(bHasLiveFormationShield(f));
+    ASSERT_NE(f->pGenerator, nullptr);
+    EXPECT_EQ(f->pGenerator->bActive, 1);
+    // The binded shield replaces the members' own.
+    f->vUpdShield(1.0f);
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(s->pDefence->fGetShieldValue(), 0.0f);
+    // Damage is shared by slot distance and evenly; the members' hulls take it.
+    std::vector<float> before;
+    for (cssBodyTransform* s : g.ships) before.push_back(s->fHull());
+    f->bSpreadDamage(40.0f, nullptr);
+    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
+}
+
+TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
+    ArmedGroup g(false);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    EXPECT_FALSE(bHasLiveFormationShield(f));
+    const float hull = g.ships[0]->fHull();
+    EXPECT_FALSE(f->bSpreadDamage(40.0f, nullptr));
+    EXPECT_EQ(g.ships[0]->fHull(), hull);
+}
+
+TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {
+    ArmedGroup g(false);
+    cssWeaponStats* row = g.ships[0]->pWeapon->pGetStats(0);
+    ASSERT_NE(row, nullptr);
+    const int64_t draws = iGetRandomCallCount();
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    EXPECT_GT(iGetRandomCallCount(), draws);  // the name and the jitter come from the game stream
+    for (cssBodyTransform* s : g.ships) {
+        const float rate = s->pWeapon->pGetDynStats(0)->fRechargeRate;
+        EXPECT_GE(rate, row->fRechargeRate * 0.75f);
+        EXPECT_LE(rate, row->fRechargeRate * 1.25f);
+    }
+    EXPECT_TRUE(f->bHasWeaponKind(row->iType));
+    float lo = 0.0f, hi = 0.0f;
+    EXPECT_TRUE(f->bGetRangeBand(row->iType, &lo, &hi));
+    EXPECT_GT(hi, 0.0f);
+    // Leaving gives the row's rate back.
+    ASSERT_TRUE(f->bRemoveMember(g.ships[1]));
+    EXPECT_EQ(g.ships[1]->pWeapon->pGetDynStats(0)->fRechargeRate, row->fRechargeRate);
+    // A group without armed members has no range band.
+    Group plain;
+    cssFormation* unarmed = plain.pMake(FORMATION_ARROW, 2);
+    EXPECT_FALSE(unarmed->bGetRangeBand(row->iType, &lo, &hi));
+    EXPECT_EQ(hi, 0.0f);
+}
+
+TEST(FormationBehaviour, ADestroyedMemberLeavesAndTheRingsClose) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 6);
+    std::vector<cssBodyTransform*> m = g.ships;
+    m[1]->bDestroy(false);
+    g.world.vTick();
+    // m4 (slot 1, one ring out) moves in; m5 (the last) fills the last gap.
+    const std::vector<cssBodyTransform*> expected = {m[0], m[4], m[2], m[3], m[5]};
+    EXPECT_EQ(f->pGetMembers(), expected);
+    // The formation lets go of it: the dead body is deleted.
+    for (int t = 0; t < 3; ++t) g.world.vTick();
+    EXPECT_EQ(f->referenced.size(), 5u);
+    // A destroyed formation lets its members go.
+    f->bDestroy(false);
+    EXPECT_EQ(m[0]->pGetParent(), nullptr);
+    EXPECT_EQ(m[0]->prFindMission(MISSION_BELONG), nullptr);
+}
+
+TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
+    Group g;
+    cssFormation* home = g.pMake(FORMATION_ARROW, 3);
+    g.vAdd(2);
+    std::vector<cssBodyTransform*> away(g.ships.begin() + 3, g.ships.end());
+    auto* elsewhere = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(400, 0, 0), D3DVECTOR(400, 0, 1), away, 0);
+    cssBodyTransform* stray = away[0];
+    ASSERT_EQ(stray->pGetParent(), elsewhere);
+    home->OldMembers.emplace_back(stray);
+    g.world.vTick();
+    EXPECT_TRUE(home->OldMembers.empty());
+    EXPECT_EQ(elsewhere->iGetMemberIndex(stray), -1);
+    ASSERT_NE(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+    EXPECT_EQ(home->iJoiningCount, 1);
+    for (int t = 0; t < 400 && home->iGetMemberIndex(stray) < 0; ++t) g.world.vTick();
+    EXPECT_EQ(home->iGetMemberIndex(stray), 3);
+    EXPECT_EQ(home->iJoiningCount, 0);
+    EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+}
+
+TEST(FormationBehaviour, AnAttackingGroupSplitsAndItsMembersAttack) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
+    f->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    ASSERT_NE(f->pGetCurrentCommand(), nullptr);
+    ASSERT_EQ(f->pGetCurrentCommand()->iType, COMMAND_ATTACK);
+    g.world.vTick();
+    EXPECT_EQ(f->iMemberCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(g.ships[static_cast<size_t>(i)]->pGetParent(), nullptr) << i;
+        EXPECT_NE(g.ships[static_cast<size_t>(i)]->prFindMission(MISSION_ATTACK), nullptr) << i;
+    }
+}
+
+TEST(FormationBehaviour, GatheredBodiesAreRankedOntoTheNearestSlots) {
+    Group g;
+    g.vAdd(4);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    // Each body placed (far off, all shifted alike) on the slot of another index.
+    f->vSetMembers(g.ships);
+    const std::vector<D3DVECTOR> slots = f->BuildSlotPositions(g.ships, true);
+    ASSERT_EQ(slots.size(), 4u);
+    const int placeOf[4] = {2, 0, 3, 1};
+    for (int i = 0; i < 4; ++i) {
+        g.ships[static_cast<size_t>(i)]->TranslationVector =
+            slots[static_cast<size_t>(placeOf[i])] + D3DVECTOR(5000, 0, 0);
+    }
+    f->vRankMembers();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f->ranked[static_cast<size_t>(placeOf[i])], g.ships[static_cast<size_t>(i)]) << i;
+    EXPECT_GT(f->fFormRadiusMax, 0.0f);
+}
+
+// --- Fixed formations -------------------------------------------------------------------------------
+
+TEST(FixedFormation, JoinersTakeTheLowestFreeSlot) {
+    Group g;
+    g.vAdd(4);
+    auto* f = new cssFixedFormation(0, 20.0f, FORMATION_FLAT_OCTOGON_CENTERED, D3DVECTOR(0, 0, 0),
+                                    D3DVECTOR(0, 0, 1), 0);
+    f->iFormationUsage = 1;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(f->bAddMember(g.ships[static_cast<size_t>(i)]));
+    EXPECT_EQ(f->slotIndices, (std::vector<int32_t>{0, 1, 2}));
+    ASSERT_TRUE(f->bRemoveMember(g.ships[1]));
+    EXPECT_EQ(f->slotIndices, (std::vector<int32_t>{0, 2}));
+    ASSERT_TRUE(f->bAddMember(g.ships[3]));
+    EXPECT_EQ(f->slotIndices, (std::vector<int32_t>{0, 2, 1}));
+}
+
+TEST(FixedFormation, SlotDistancesFollowTheSpacingAndTheVectorLength) {
+    Group g;
+    g.vAdd(2);
+    auto* f = new cssFixedFormation(0, 100.0f, FORMATION_CUBIC_CENTERED, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+    f->iFormationUsage = 1;
+    ASSERT_TRUE(f->bAddMember(g.ships[0]));
+    ASSERT_TRUE(f->bAddMember(g.ships[1]));
+    EXPECT_FLOAT_EQ(f->fGetSlotDistance(g.ships[0]), 0.0f);
+    EXPECT_NEAR(f->fGetSlotDistance(g.ships[1]), 200.0f * std::sqrt(3.0f), 0.01f);
+    // A body that joins twice is reported and holds a second belong mission.
+    Reports reports;
+    ASSERT_TRUE(f->bAddMember(g.ships[1]));
+    EXPECT_EQ(reports.seen.size(), 1u);
+    int belongs = 0;
+    for (const cssMission& m : g.ships[1]->Missions()) belongs += m.iType == MISSION_BELONG ? 1 : 0;
+    EXPECT_EQ(belongs, 2);
+}
+
+// --- Records ----------------------------------------------------------------------------------------
+
+TEST(FormationRecords, TheFormationDataRecordHasItsLabelsInOrder) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    cssStream s(1 << 16);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    f->vDump(s);
+    const std::string t = sText(s);
+    size_t at = 0;
+    for (const char* label : {" iFormationId: ", " iFormationUsage: ", " iFormationUsageType: ", " iFormation: ",
+                              " iFormationSpecials: ", " bIsSnapped: ", " fRadiusFactor: ", " rPosMean: ",
+                              " rDirMean: ", " bIsDoneWithRanking: ", " fFormRadiusMax: ", "particleBooster: 0"}) {
+        const size_t next = t.find(label, at);
+        ASSERT_NE(next, std::string::npos) << label << " in\n" << t;
+        at = next;
+    }
+    EXPECT_EQ(t.rfind("1\n", 0), 0u);
+}
+
+// --- Nav points -------------------------------------------------------------------------------------
+
+TEST(NavPoint, APointNoCommandUsesGoesUnlessItIsARallyPoint) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    auto* plain = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    auto* rally = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(0, 0, 1));
+    rally->bIsRallyPoint = 1;
+    auto* used = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(0, 0, 1));
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, -5000), D3DVECTOR(0, 0, 1));
+    ship->prGiveMission(MISSION_REACHNAVPOINT, used, used);
+    EXPECT_EQ(used->iUseCount, 1);
+    world.vTick();
+    EXPECT_TRUE(plain->bDestroyed);
+    EXPECT_FALSE(rally->bDestroyed);
+    EXPECT_FALSE(used->bDestroyed);
+    // The command ends: the point goes on the next update.
+    ship->prGiveMission(MISSION_FREE);
+    EXPECT_EQ(used->iUseCount, 0);
+    world.vTick();
+    EXPECT_TRUE(used->bDestroyed);
+}
+
+TEST(NavPoint, ARidingPointFollowsItsBodyAndGoesWithIt) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    // The point is older than its body: the body moves first in a tick.
+    auto* nav = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(30, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    nav->bIsRallyPoint = 1;
+    nav->vAttachTo(ship);
+    ship->rTranslationSpeed = D3DVECTOR(1, 2, 3);
+    world.vTick();
+    EXPECT_GT(Magnitude(ship->TranslationVector), 0.5f);
+    EXPECT_NEAR(Magnitude(nav->TranslationVector - (ship->TranslationVector + D3DVECTOR(30, 0, 0))), 0.0f, 1e-4f);
+    EXPECT_EQ(nav->rTranslationSpeed.x, ship->rTranslationSpeed.x);
+    EXPECT_EQ(nav->rTranslationSpeed.z, ship->rTranslationSpeed.z);
+    ship->bDestroy(false);
+    world.vTick();
+    EXPECT_TRUE(nav->bDestroyed);
+}
+
+TEST(NavPoint, AVersionOneRecordKeepsTheLaterFieldsAsConstructed) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    auto* nav = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    nav->bIsRallyPoint = 1;
+    nav->bRetreatable = 0;
+    nav->bIsMissilePoint = 1;
+    nav->rRelativePos = D3DVECTOR(1, 2, 3);
+    cssStream s(1 << 16);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    nav->vDump(s);
+    std::string t = sText(s);
+    ASSERT_EQ(t.rfind("3\n", 0), 0u) << t;
+    // Make it a version-1 record: no bRetreatable, no bIsMissilePoint.
+    t.replace(0, 1, "1");
+    auto cut = [&t](const char* label) {
+        const size_t at = t.find(label);
+        ASSERT_NE(at, std::string::npos) << label;
+        const size_t end = t.find_first_of(" \n", at + std::strlen(label));
+        t.erase(at, end - at);
+    };
+    cut(" bRetreatable: ");
+    cut(" bIsMissilePoint: ");
+    auto* loaded = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssStream in(16);
+    in.bOpenBuffer(0, t.data(), t.size(), STREAM_SEPARATORS);
+    loaded->vLoad(in);
+    ASSERT_FALSE(in.bFailed()) << t;
+    EXPECT_EQ(loaded->bIsRallyPoint, 1);
+    EXPECT_EQ(loaded->bRetreatable, 1);
+    EXPECT_EQ(loaded->bIsMissilePoint, 0);
+    EXPECT_FLOAT_EQ(loaded->rRelativePos.z, 3.0f);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "game/bodies/navpoint.h"
+
+#include <algorithm>
+
+#include "game/bodies/servers.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
+
+int32_t cssNavPoint::iNavPointCounter = 0;
+
+std::vector<cssNavPoint*>& cssNavPoint::NavPoints() {
+    static std::vector<cssNavPoint*> list;
+    return list;
+}
+
+cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int, const D3DVECTOR& position,
+                         const D3DVECTOR& facing, const D3DVECTOR* scale)
+    : cssBody(model, unitType, owner, 1, position, facing) {
+    iTransformType = TRANSFORMTYPE_NAVPOINT;
+    iClassSerial = iNavPointCounter++;
+    vAppendNameNumber(iClassSerial);
+    if (scale) {
+        ScaleVector = *scale;
+        vUpdWorldMatrix();
+    }
+    IsCollidable = 0;
+    NavPoints().insert(NavPoints().begin(), this);
+}
+
+cssNavPoint::~cssNavPoint() {
+    auto& list = NavPoints();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) list.erase(it);
+}
+
+void cssNavPoint::vAttachTo(cssBodyTransform* body) {
+    prRelativeToBody.vSet(body);
+    if (body) rRelativePos = TranslationVector - body->TranslationVector;
+}
+
+void cssNavPoint::vOnDestroy() {
+    auto& list = NavPoints();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) {
+        list.erase(it);
+        StuffOut("NavPoint removed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    }
+    prRelativeToBody.vSet(nullptr);
+    StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    cssBody::vOnDestroy();
+}
+
+void cssNavPoint::vUpd(float, D3DMATRIX*) {
+    if (bDestroyed) return;
+    if (iUseCount <= 0) {
+        if (!bIsRallyPoint) {
+            bDestroy(false);
+            return;
+        }
+        fRadiusMax = model.fRadius;
+    }
+    if (prRelativeToBody.get()) {
+        cssBodyTransform* body = prRelativeToBody.pLive();
+        if (!body) {
+            bDestroy(false);
+            return;
+        }
+        TranslationVector = body->TranslationVector + rRelativePos;
+        rPositionOld = TranslationVector;
+        vUpdTranslationMatrix();
+        rPositionInc = body->rPositionInc;
+        fTranslationSpeedMax = body->fTranslationSpeedMax;
+        rTranslationSpeed = body->rTranslationSpeed;
+        fTranslationAccelMax = body->fTranslationAccelMax;
+        rTranslationAccel = body->rTranslationAccel;
+        rAppliedAccel = body->rAppliedAccel;
+        bDoesStopJiggle = body->bDoesStopJiggle;
+        bDoesBreakFast = body->bDoesBreakFast;
+        fFwdThrustFactor = body->fFwdThrustFactor;
+    }
+    vUpdWorldMatrix();
+}
+
+// --- Records --------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kNavPointVersion = 3;
+constexpr int kNavPointReferencesVersion = 1;
+}  // namespace
+
+const qel::RecordDescription<cssNavPoint>& cssNavPoint::Record() {
+    static const qel::RecordDescription<cssNavPoint> record(
+        kNavPointVersion, qel::baseRecord<cssNavPoint, cssBody>(false),
+        {
+            qel::field<&cssNavPoint::bIsRallyPoint>(" bIsRallyPoint: "),
+            qel::field<&cssNavPoint::bRetreatable>(" bRetreatable: ", 0, 3),
+            qel::field<&cssNavPoint::bNavPointVisible>(" bNavPointVisible: "),
+            qel::field<&cssNavPoint::rRelativePos>(" rRelativePos: "),
+            qel::field<&cssNavPoint::bIsMissilePoint>(" bIsMissilePoint: ", qel::kRecordEndsLine, 2),
+        });
+    return record;
+}
+
+void cssNavPoint::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssNavPoint::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
+}
+
+void cssNavPoint::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kNavPointReferencesVersion) << "\n";
+    s << " prRelativeToBody: " << BodyReference(prRelativeToBody.get()) << "\n";
+    cssBody::vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssNavPoint::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kNavPointReferencesVersion)) return;
+    cssObjectRef r;
+    s >> r;
+    if (s.bFailed()) return;
+    cssBody::vLoadReferences(s);
+    if (s.bFailed()) return;
+    prRelativeToBody.vSet(pFindBodyByReference(r));
+    s.vLoadEnd();
+}
+
+void cssNavPoint::vHashState(BodyHash& h) const {
+    cssBody::vHashState(h);
+    h.vInt(bIsRallyPoint);
+    h.vInt(bIsMissilePoint);
+    h.vVector(rRelativePos);
+}

@@ -1,0 +1,47 @@
+// The navigation point (kind 41): a small body that marks a point in space,
+// the target of the navigation missions, a rally or retreat point, a
+// missile's aim point or a waypoint marker. It may ride along with another
+// body at a fixed offset. A point that no command uses any more destroys
+// itself, unless it is a rally point.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/foundation/record.h"
+
+class cssNavPoint : public cssBody {
+public:
+    int32_t iClassSerial = 0;
+    int32_t iUseCount = 0;  // users of the point (the commands heading for it); not saved
+    int32_t bIsMissilePoint = 0;
+    int32_t bIsRallyPoint = 0;
+    int32_t bRetreatable = 1;
+    int32_t bNavPointVisible = 0;
+    BodyRef<cssBodyTransform> prRelativeToBody;
+    D3DVECTOR rRelativePos{0.0f, 0.0f, 0.0f};
+
+    // (owner, model, unit type, register flag, position, point to face, scale factors).
+    cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int registerFlag,
+                const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR* scale = nullptr);
+    ~cssNavPoint() override;
+
+    // Rides with the body from now on, at the present offset.
+    void vAttachTo(cssBodyTransform* body);
+    void vOnDestroy() override;
+    void vUpd(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float) override {}
+
+    // The record (version 3: the point's own fields, then the body record)
+    // and the references (version 1: the body it rides with, then the body's).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
+    static const qel::RecordDescription<cssNavPoint>& Record();
+
+    static std::vector<cssNavPoint*>& NavPoints();
+    static int32_t iNavPointCounter;
+};
