@@ -272,8 +272,7 @@ bool cssBodyTransform::bUpdSystems() {
     if (bCloaked || prFindCommand(COMMAND_CLOAK)) return false;
     if (iOwner < 0) return false;
     if (pComputer->iDoctrineWait != 0) return false;
-    // The doctrine upkeep of the computer is built with the AI reactions.
-    return false;
+    return pComputer->bUpdateDoctrine(this);
 }
 
 void cssBodyTransform::vOnTaskDone(int32_t last) {
