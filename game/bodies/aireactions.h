@@ -38,12 +38,17 @@ public:
     virtual bool bIsRetreatable(const cssBodyTransform* nav) { return false; }
     // A new navigation point of the owner at the point (null: none made).
     virtual cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) { return nullptr; }
+    // The owner's AI mode value: 2 lets only idle ships react.
+    virtual int iShipAutonomy(int player) { return 0; }
+    // The owner's personality: below this hull share a fighter rams.
+    virtual float fKamikazeFactor(int player) { return 0.0f; }
 };
 AIReactionServices& AIServices();
 
 // The settings of the reactions (settings tool; simulation inputs).
 struct AIReactionTuning {
-    int bNoSpotSearch = 0;  // the launch-spot search is off
+    int bNoSpotSearch = 0;             // the launch-spot search is off
+    int bDoctrineReturnToPosition = 0; // "Doctrine return to position"
 };
 extern AIReactionTuning g_AIReactionTuning;
 

@@ -448,6 +448,8 @@ void cssBody::vOnDestroy() {
 void cssBody::vUpd(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;
     if (iCloakFade != 0) --iCloakFade;
+    // The proximity check answered for the last frame.
+    if (pComputer) pComputer->bProximityValid = 0;
     if (pEngine) {
         // Afterburner: needs the computer's proximity check of the AI
         // reactions; until then only the recharge runs.

@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -308,6 +309,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"patrol", "a fighter patrols three nav points in turn", 3000, &LabMakePatrol},
         {"crowd", "50 ships cross 40 asteroids to mirrored goals without a touch", 2000, &LabMakeCrowd},
         {"crowd-blind", "the crowd without avoidance: ships touch asteroids", 1200, &LabMakeBlindCrowd},
+        {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
+         1800, &LabMakeDoctrine},
     };
     return list;
 }
