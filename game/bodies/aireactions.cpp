@@ -89,28 +89,23 @@ bool bInRangeBand(int band, float d2) {
     }
 }
 
-float fAISensorRange(const cssBodyTransform* b) {
+namespace {
+// The range of sensor k: a formation's largest among its members.
+float fSensorRange(const cssBodyTransform* b, size_t k) {
     if (!b) return 0.0f;
     if (b->iTransformType == TRANSFORMTYPE_FORMATION) {
         float r = 0.0f;
         auto* f = const_cast<cssBodyTransform*>(b);
-        for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) r = std::max(r, fAISensorRange(m));
-        return r;
-    }
-    return b->pSensor ? b->pSensor->fGetRange() : 0.0f;
-}
-
-float fAISensor2Range(const cssBodyTransform* b) {
-    if (!b) return 0.0f;
-    if (b->iTransformType == TRANSFORMTYPE_FORMATION) {
-        float r = 0.0f;
-        auto* f = const_cast<cssBodyTransform*>(b);
-        for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) r = std::max(r, fAISensor2Range(m));
+        for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) r = std::max(r, fSensorRange(m, k));
         return r;
     }
     const cssBodySensor* s = b->pSensor.get();
-    return s && s->ppSensorRanges.size() > 1 ? s->ppSensorRanges[1].fRange : 0.0f;
+    return s && s->ppSensorRanges.size() > k ? s->ppSensorRanges[k].fRange : 0.0f;
 }
+}  // namespace
+
+float fAISensorRange(const cssBodyTransform* b) { return fSensorRange(b, 0); }
+float fAISensor2Range(const cssBodyTransform* b) { return fSensorRange(b, 1); }
 
 // --- Idle, special formation, attackable, out of the attack -----------------------------------------
 

@@ -300,11 +300,13 @@ TEST_F(Reactions, ProximityCheckByDoctrine) {
 // --- Doctrine upkeep, retreat and fall-back ----------------------------------------------------------
 
 struct Bases : AIReactionServices {
+    explicit Bases(WorldHarness& w) : world(&w) {}
     cssBodyTransform* base = nullptr;
     std::vector<cssBodyTransform*> navs;
     std::vector<cssBodyTransform*> made;
     cssBodyModel marker;
-    WorldHarness* world = nullptr;
+    WorldHarness* world;
+    qel::Installed<AIReactionServices>::Scope scope{this};
     cssBodyTransform* prFindNearestBase(cssBodyTransform*, bool) override { return base; }
     int iNavPointCount() override { return static_cast<int>(navs.size()); }
     cssBodyTransform* pNavPointAt(int i) override { return navs[static_cast<size_t>(i)]; }
@@ -319,9 +321,7 @@ struct Bases : AIReactionServices {
 };
 
 TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
-    Bases bases;
-    bases.world = &world;
-    qel::Installed<AIReactionServices>::Scope scope(&bases);
+    Bases bases(world);
     cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
     cssShip* base = Fighter(0, D3DVECTOR(0, 0, 20000));
     bases.base = base;
@@ -351,9 +351,7 @@ TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
 }
 
 TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
-    Bases bases;
-    bases.world = &world;
-    qel::Installed<AIReactionServices>::Scope scope(&bases);
+    Bases bases(world);
     cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
     cssShip* t = Fighter(1, D3DVECTOR(0, 0, 1000));
     // As fast: a nav point one sensor range (3000) away from the threat.
@@ -374,9 +372,7 @@ TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
 }
 
 TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
-    Bases bases;
-    bases.world = &world;
-    qel::Installed<AIReactionServices>::Scope scope(&bases);
+    Bases bases(world);
     cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
     bases.base = Fighter(0, D3DVECTOR(0, 0, 5000));
     cssBodyComputer* c = x->pComputer.get();
