@@ -286,8 +286,7 @@ bool cssBodyTransform::bUpdSystems() {
     if (bCloaked || prFindCommand(COMMAND_CLOAK)) return false;
     if (iOwner < 0) return false;
     if (pComputer->iDoctrineWait != 0) return false;
-    // The doctrine upkeep of the computer is built with the AI reactions.
-    return false;
+    return pComputer->bUpdateDoctrine(this);
 }
 
 void cssBodyTransform::vOnTaskDone(int32_t last) {
@@ -463,6 +462,8 @@ void cssBody::vOnDestroy() {
 void cssBody::vUpd(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;
     if (iCloakFade != 0) --iCloakFade;
+    // The proximity check answered for the last frame.
+    if (pComputer) pComputer->bProximityValid = 0;
     if (pEngine) {
         // Afterburner: needs the computer's proximity check of the AI
         // reactions; until then only the recharge runs.

@@ -117,6 +117,8 @@ public:
     virtual int32_t iGetAsteroidState() const { return -1; }
     // The formation kind (iFormationUsage) of a formation; -1 for other bodies.
     virtual int32_t iGetFormationUsage() const { return -1; }
+    // The state of a formation (iFormationUsageType); -1 for other bodies.
+    virtual int32_t iGetFormationUsageType() const { return -1; }
     // Member i of a formation; null past the last member and for other bodies.
     virtual cssBodyTransform* pGetMemberAt(int i) { return nullptr; }
     cssBodyTransform* pGetTopParent();
@@ -144,6 +146,22 @@ public:
     bool bUpdateBody() override { return bUpdSystems(); }
     // The task-done alert of ships (events 34, 35, 36).
     void vOnTaskDone(int32_t lastType) override;
+
+    // The AI reactions (aireactions.cpp). Idle: no mission, the free or a
+    // lone defend mission, or parked in a docking formation at rest.
+    static bool bIsFree(cssBodyTransform* body);
+    // The parent formation is of formation kind 3 or more.
+    static bool bIsInSpecialFormation(cssBodyTransform* body);
+    // Not tied into an attack (its own or its formation's).
+    static bool bIsOutOfAttack(cssBodyTransform* body);
+    // Retreat to the nearest base or rally point within the range band (-1:
+    // the doctrine's repair band); 1 when a base was chosen or none found.
+    static int iReactToThreat(cssBodyTransform* body, int band, cssBodyTransform* base, bool refit);
+    // The first launch spot of kind 3 (spy satellites) or 2 (platforms) of
+    // the carrier's model that no unit heading for it holds; the zero vector
+    // when none.
+    static D3DVECTOR rGetFreeSpot3(cssBodyTransform* carrier, bool countHeld);
+    static D3DVECTOR rGetFreeSpot2(cssBodyTransform* carrier, bool countHeld);
 
     // Damage through the body systems.
     int bTakeDamage(float d, cssBodyTransform* attacker, int shieldFlag = 1, int hullFlag = 1) {

@@ -91,6 +91,16 @@ std::vector<int32_t> EffectsOfMesh(const cssModel& model, const cssMesh* mesh) {
     return kinds;
 }
 
+// The rotation limits of the mesh's transform effect (a holder's child too).
+void vSetArcs(BodyNode& node, const cssModel& model, const cssMesh* mesh) {
+    const auto* t = dynamic_cast<const cssMeshAliasTransform*>(model.pFindAlias(MESHALIAS_TRANSFORM, mesh));
+    if (!t) return;
+    node.bHasArcs = 1;
+    node.rAngleMin = t->rAngleMin;
+    node.rAngleMax = t->rAngleMax;
+    node.rAngleInit = t->rAngleInit;
+}
+
 template <class Vertices>
 void vSetBounds(BodyNode& node, const Vertices& vertices) {
     bool first = true;
@@ -153,6 +163,7 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, co
             node.partName = mesh->acName;
             node.name = sBaseName(mesh->acName);
             vSetTypes(node, EffectsOfMesh(source, mesh));
+            vSetArcs(node, source, mesh);
             node.iVertexCount = mesh->iVertexCount();
             if (mesh->pVTX)
                 vSetBounds(node, mesh->pVTX->vertices);

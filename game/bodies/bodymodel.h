@@ -72,9 +72,22 @@ struct BodyNode {
     int32_t iParent = -1;   // index of the parent node, -1 for none
     D3DVECTOR rPivot{0, 0, 0};
     uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
+    // The rotation limits of the transform effect on the node's mesh (the
+    // arcs of a turret's parts): set when it has one; minimum, maximum and
+    // base angles in radians.
+    int32_t bHasArcs = 0;
+    D3DVECTOR rAngleMin{0, 0, 0}, rAngleMax{0, 0, 0}, rAngleInit{0, 0, 0};
 
     // True when the node is of the type or holds an effect of it.
     bool bHasAliasType(int type) const;
+};
+
+// One group of a model's spot list: where a carrier puts the units it
+// launches (kind 2 platforms, kind 3 spy satellites).
+struct BodySpotGroup {
+    int32_t iKind = 0;
+    int32_t iCount = 0;  // as the model gives it; the points are what exists
+    std::vector<D3DVECTOR> points;
 };
 
 class cssBodyModel {
@@ -82,6 +95,7 @@ public:
     std::string name;
     float fRadius = 1.0f;
     std::vector<BodyNode> nodes;
+    std::vector<BodySpotGroup> spots;
 
     // The nodes of a model instance as the game built it (model 0, after the
     // reader's fix-ups and the merges), with the types of its mesh effects.

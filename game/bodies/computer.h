@@ -193,6 +193,18 @@ public:
     // The nearest living enemy ship, satellite, space port, character, mine,
     // missile or owned asteroid within range in the body's proximity list.
     static cssBodyTransform* pGetNearestEnemy(cssBodyTransform* body, float range);
+
+    // The AI reactions (aireactions.cpp). The hostile the body reacts to:
+    // the best engagement among the attackable, fully detected enemies of
+    // its proximity list within its reach; kept for the frame and rechecked
+    // only every "Doc Prox check" ticks unless it died.
+    cssBodyTransform* prCheckProximityForAI(cssBodyTransform* body);
+    // The refit and retreat upkeep of the doctrine; false while the body's
+    // own or given task holds it.
+    bool bUpdateDoctrine(cssBodyTransform* body);
+    // Falls back from the threat to a navigation point one sensor range
+    // away (a slower body retreats instead).
+    void vCheckFallBack(cssBodyTransform* body, cssBodyTransform* threat);
 };
 
 // The disabled state of a body: disable (with check: only a body that can

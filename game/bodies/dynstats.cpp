@@ -163,7 +163,10 @@ void cssBodyTransform::vHashState(BodyHash& h) const {
         h.vFloat(c->fUpgradeProgress);
         for (int p = 0; p < 8; ++p) h.vInt(c->aiIsAttacked[p]);
         h.vBody(c->prProximityTarget.get());
-        h.vInt(c->bProximityValid);
+        // Whether the proximity check already answered this frame is no
+        // state (every frame starts without it): its place holds 0, so that
+        // the checksums keep their layout.
+        h.vInt(0);
         h.vInt(c->iProximityCountdown);
         if (const stcAIOrder* o = c->pAIOrder.get()) {
             h.vInt(o->iAction);

@@ -33,6 +33,11 @@ public:
     ~cssShip() override;
 
     void vOnDestroy() override;
+    // The per-tick systems operation: the body's upkeep, then the reaction
+    // of the ship's doctrine to the hostile its computer sees (shipdoctrine.cpp).
+    bool bUpdateBody() override { return bUpdateShip(); }
+    bool bUpdateShip();
+    void vFighterDoctrineAI(cssMission* firstBusy);
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float dt) override;
     void vOnDestroyedTurn() override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "game/bodies/aireactions.h"
 #include "game/bodies/body.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
@@ -121,7 +123,22 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
     } else if (bCarriesMissiles(a)) {
         k = a->iGetUnitClass() == SHIP_CORVETTE ? 99 : 98;
     }
-    // (A formation attacker scans its members; formations come later.)
+    if (a->iTransformType == TRANSFORMTYPE_FORMATION) {
+        // A formation fights with its members' torpedoes and missiles.
+        auto* f = const_cast<cssBodyTransform*>(a);
+        for (int i = 0; const cssBodyTransform* m = f->pGetMemberAt(i); ++i) {
+            const cssBodyWeapon* mw = m->pWeapon.get();
+            if (mw && mw->iTorpedoMounts > 0 && mw->bUseMissiles) {
+                if (bHasLoadedTorpedo(mw)) {
+                    k = 99;
+                    break;
+                }
+            } else if (bCarriesMissiles(m)) {
+                k = m->iGetUnitClass() == SHIP_CORVETTE ? 99 : 98;
+                break;
+            }
+        }
+    }
     const int row = iAttackerRow(k);
     const int col = iTargetGroup(b->iGetUnitType());
     if (row < 0 || col < 0) return 0.0f;
@@ -135,39 +152,67 @@ namespace {
 float fFacing(const D3DVECTOR& d, const D3DVECTOR& f) { return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f; }
 }  // namespace
 
-float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
-    if (!S || !T || !S->pWeapon || T->iTransformType < 3) return -1.0f;
+namespace {
+// The first mount with a weapon row among the first 80 (0 when none).
+int iFirstRowMount(const cssBodyWeapon* w) {
+    for (int k = 0; k < w->iMountCount && k < 80; ++k)
+        if (w->pGetStats(k)) return k;
+    return 0;
+}
+
+// The engagement value of mount i of shooter S against T.
+float fEngagement(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
     const cssBodyWeapon* w = S->pWeapon.get();
-    if (i < 0) {
-        if (w->iMountCount == 0) return -1000.0f;
-        i = 0;
-        for (int k = 0; k < w->iMountCount && k < 80; ++k)
-            if (w->pGetStats(k)) {
-                i = k;
-                break;
-            }
-    }
-    const bool turreted = false;  // the mounts of the bodies hang from the hull
+    const bool turreted = w->bIsNonGunMount(S, i);
     const int c = iGetWeaponClass(w->iGetMountKind(i), turreted, S);
     if (c < 0) return -1000.0f;
     float lo = 0.0f, R = 0.0f;
     w->vGetMountRange(i, &lo, &R);
     if (R == 0.0f) return 0.0f;
     const WeaponWeights W = vGetWeaponWeights(c);
-    D3DVECTOR P, F;
-    cssBodyWeapon::vGetMountFrame(S, w->pGetWeaponMount(i), &P, &F);
+    D3DVECTOR P, F0;
+    cssBodyWeapon::vGetMountFrame(S, w->pGetWeaponMount(i), &P, &F0);
     D3DVECTOR D = T->TranslationVector - P;
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
-    const float a0 = fFacing(D, F);
-    const float a1 = a0;  // not turreted: both facing terms use the barrel
+    const float a0 = fFacing(D, F0);
+    // A fixed mount faces along its barrel; a turret along its mount's axis,
+    // which is the barrel at rest (the shooter is a body, never a formation).
+    const float a1 = a0;
     const float d = len - T->fRadiusMax;
     const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
     const float maxHull = T->fMaxHull();
     // A frame without a hull has no damage term.
     const float a3 = maxHull > 0.0f ? 1.0f - T->fHull() / maxHull : 0.0f;
     const float a5 = fGetClassAffinity(S, T);
-    float v = W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
+    return W.angle * a0 + W.angleZero * a1 + W.distance * a2 + W.hits * a3 + W.weapons * 0.0f + W.cls * a5;
+}
+}  // namespace
+
+float fGetEngagementValue(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
+    if (!S || !T || T->iTransformType < 3) return -1.0f;
+    const bool formation = S->iTransformType == TRANSFORMTYPE_FORMATION;
+    if (!S->pWeapon && !formation) return -1.0f;
+    float v;
+    if (formation && !S->pWeapon) {
+        // The first member with weapon rows shoots for the formation.
+        const cssBodyTransform* shooter = nullptr;
+        auto* f = const_cast<cssBodyTransform*>(S);
+        for (int k = 0; const cssBodyTransform* m = f->pGetMemberAt(k); ++k)
+            if (m->pWeapon && !m->pWeapon->ppWeaponStats.empty()) {
+                shooter = m;
+                break;
+            }
+        if (!shooter) return -1000.0f;
+        v = fEngagement(shooter, T, i < 0 ? iFirstRowMount(shooter->pWeapon.get()) : i);
+    } else {
+        const cssBodyWeapon* w = S->pWeapon.get();
+        if (i < 0) {
+            if (w->iMountCount == 0) return -1000.0f;
+            i = iFirstRowMount(w);
+        }
+        v = fEngagement(S, T, i);
+    }
     const float f = g_CombatTargeting.fMultiTargetFactor;
     if (T->pComputer && S->iOwner >= 0 && S->iOwner < 8) {
         const int n = T->pComputer->aiIsAttacked[S->iOwner];
@@ -215,7 +260,7 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
     const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
     if (!body || !body->pProximities || !body->pSensor || !w || !w->pGetStats(i) || !w->pGetWeaponMount(i))
         return false;
-    const int c = iGetWeaponClass(w->iGetMountKind(i), false, body);
+    const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;
     *W = vGetWeaponWeights(c, x);
     float lo = 0.0f;
@@ -249,26 +294,45 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
     if (!bMountTerms(body, i, x, &W, &R) || !body->pComputer) return nullptr;
     const float range = body->pSensor->fGetRange();
     const bool exclusive = g_CombatTargeting.bExclusiveCapTarg != 0;
+    const float capFactor = g_CombatTargeting.fCapTargFac;
+    // The capital attack's preference: its listed targets count more.
+    const cssCommand* capital =
+        capFactor != 1.0f && !exclusive ? body->prFindCommand(COMMAND_CAPITAL_ATTACK) : nullptr;
+    std::vector<cssBodyTransform*> listed;
+    if (capital) qel::Installed<TargetingCommands>::get().vCapitalTargets(*capital, listed);
+    const bool turreted = body->pWeapon->bIsNonGunMount(body, i);
+    const bool aiming = aimMode != 0 || exclusive;
     cssBodyTransform *best = nullptr, *aimable = nullptr;
     float bestScore = -9.99999e30f, aimScore = -9.99999e30f;
     for (stcProximity* p = body->pProximities; p; p = p->pNext) {
         auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
-        if (!bIsCandidate(body, e, p->fDist2, range) || !e->bCanBeAttacked) continue;
-        // (The capital attack's preference needs its target list: capital
-        // attacks are not built yet.)
-        const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (!bIsCandidate(body, e, p->fDist2, range) || !CanBeAttacked(body, e, true)) continue;
+        float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
+        if (capital) {
+            if (std::find(listed.begin(), listed.end(), e) != listed.end()) {
+                const float a5 = fGetClassAffinity(body, e);
+                if (a5 < 0.0f) score -= a5 * W.cls;
+                score *= capFactor;
+            } else if (capFactor <= 0.0f) {
+                score = -1000.0f;
+            }
+        }
         if (score > bestScore) {
             bestScore = score;
             best = e;
         }
-        // The mounts hang from the hull: none is turreted, so only the
-        // switch makes a candidate the aimable best.
-        if ((aimMode != 0 || exclusive) && exclusive && score > aimScore) {
+        if (!aiming || score <= aimScore) continue;
+        bool take = exclusive;
+        if (!take && aimMode == 1 && turreted) {
+            float d = 0.0f;
+            take = bCanAim(i, body, e, &d);
+        }
+        if (take) {
             aimScore = score;
             aimable = e;
         }
     }
-    if ((aimMode != 0 || exclusive) && aimable) return aimable;
+    if (aiming && aimable) return aimable;
     return best;
 }
 
@@ -324,4 +388,68 @@ float fGetInterceptTime(const cssBodyTransform* shooter, const cssBodyTransform*
     if (t1 > 0.0f) return t1;
     if (t2 > 0.0f) return t2;
     return -1.0f;
+}
+
+// --- Turret arcs --------------------------------------------------------------------------------
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+
+// The arc from a minimum to a maximum angle (through the wrap when a > b).
+float fSpan(float a, float b) { return a > b ? kTwoPi - (a - b) : b - a; }
+
+D3DVECTOR rRow(const D3DMATRIX& m, int r) {
+    return r == 0 ? D3DVECTOR(m._11, m._12, m._13) : r == 1 ? D3DVECTOR(m._21, m._22, m._23) : D3DVECTOR(m._31, m._32, m._33);
+}
+
+// The angle between two unit vectors (3.14 and 0 at the ends).
+float fAngle(const D3DVECTOR& a, const D3DVECTOR& b) {
+    const float c = a.x * b.x + a.y * b.y + a.z * b.z;
+    if (c <= -1.0f) return 3.14f;
+    if (c >= 1.0f) return 0.0f;
+    return detm::acosf(c);
+}
+
+// The forward row of the frame built from a direction and up (0, 1, 0),
+// turned about its own axis (x or y) by an angle.
+D3DVECTOR rTurnedForward(const D3DVECTOR& forward, const D3DVECTOR& angles) {
+    const cssRotation frame(forward, D3DVECTOR(0, 1, 0), true, false);
+    const cssRotation turn(angles);
+    const D3DMATRIX& t = turn.RotationMatrix;
+    const D3DMATRIX& f = frame.RotationMatrix;
+    return rRow(f, 0) * t._31 + rRow(f, 1) * t._32 + rRow(f, 2) * t._33;
+}
+}  // namespace
+
+bool bCanAim(int i, const cssBodyTransform* body, const cssBodyTransform* target, float* distance) {
+    if (!body || !target || body->iTransformType < TRANSFORMTYPE_BODY || !body->pWeapon) return false;
+    const BodyNode* mount = body->pWeapon->pGetWeaponMount(i);
+    const BodyNode* a1 = pGetParentNode(body, mount);
+    const BodyNode* a2 = pGetParentNode(body, a1);
+    if (!mount || !a1 || !a2 || !a1->bHasArcs || !a2->bHasArcs) return false;
+    D3DVECTOR pivot, barrel;
+    cssBodyWeapon::vGetMountFrame(body, mount, &pivot, &barrel);
+    const D3DVECTOR v = target->TranslationVector - (pivot + barrel);
+    if (distance) *distance = Magnitude(v);
+    const D3DMATRIX& R = body->RotationMatrix;
+    D3DVECTOR n(fDot(v, rRow(R, 0)), fDot(v, rRow(R, 1)), fDot(v, rRow(R, 2)));
+    if (bIsNullVector(n)) return false;
+    fNormalize(n);
+    const bool a1x = a1->rAngleMin.x != a1->rAngleMax.x, a2y = a2->rAngleMin.y != a2->rAngleMax.y;
+    // Layout Y turns in yaw below and pitch above, layout P the other way;
+    // a turret of neither layout is not known to reach anything.
+    if (a1x != a2y) return false;
+    const bool yaw = a1x;
+    const cssRotation rest(a2->rAngleInit);
+    const float half1 = 0.5f * (yaw ? fSpan(a2->rAngleMin.y, a2->rAngleMax.y) : fSpan(a2->rAngleMin.x, a2->rAngleMax.x));
+    const float half2 = 0.5f * (yaw ? fSpan(a1->rAngleMin.x, a1->rAngleMax.x) : fSpan(a1->rAngleMin.y, a1->rAngleMax.y));
+    D3DVECTOR flat = yaw ? D3DVECTOR(n.x, 0.0f, n.z) : D3DVECTOR(0.0f, n.y, n.z);
+    // Straight along the turned-away axis the first arc decides nothing: no aim.
+    if (bIsNullVector(flat)) return false;
+    fNormalize(flat);
+    if (fAngle(flat, rRow(rest.RotationMatrix, 2)) > half1) return false;
+    const D3DVECTOR turn = yaw ? D3DVECTOR(a1->rAngleInit.x, 0, 0) : D3DVECTOR(0, a1->rAngleInit.y, 0);
+    D3DVECTOR f = rTurnedForward(flat, turn);
+    if (!bIsNullVector(f)) fNormalize(f);
+    return fAngle(f, n) <= half2;
 }

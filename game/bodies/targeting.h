@@ -4,7 +4,12 @@
 // time of a shot.
 #pragma once
 
+#include <vector>
+
+#include "game/foundation/installed.h"
+
 class cssBodyTransform;
+class cssCommand;
 
 // The weapon classes that select a weight row.
 enum WeaponClass : int {
@@ -52,6 +57,20 @@ float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* 
 // "Exclusive Cap Targ", prefers a target the mount can aim at.
 cssBodyTransform* pSelectTarget(cssBodyTransform* body, int mount, const WeaponWeights* multipliers);
 cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int mount, const WeaponWeights* multipliers, int aimMode);
+// What the choosers read of the attack commands above the bodies: the
+// target list of a capital attack (the default knows none).
+class TargetingCommands {
+public:
+    virtual ~TargetingCommands() = default;
+    virtual void vCapitalTargets(const cssCommand& capitalAttack, std::vector<cssBodyTransform*>& out) {}
+};
+
+// Can mount i of the body turn its turret onto the target? The turret's two
+// parts (the mount's parent and grandparent) each have their rotation arcs;
+// the distance from the muzzle to the target goes to the out value. False
+// for a body of kind below 9, without weapons, or whose mount does not sit
+// under two parts with arcs of a known layout.
+bool bCanAim(int mount, const cssBodyTransform* body, const cssBodyTransform* target, float* distance);
 // The target's centre lies within k radii of the body's forward line.
 bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k);
 // The time after which a shot of the shooter's velocity plus the extra one

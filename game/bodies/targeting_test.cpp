@@ -139,8 +139,10 @@ TEST_F(Armed, AWeaponAttackFiresItsMountWhenLinedUp) {
     EXPECT_STREQ(f->pGetCurrentCommandName(), "COMMAND_WEAPONATTACK");
     const size_t before = world.players.events.size();
     world.vTick();
-    ASSERT_GT(world.players.events.size(), before);
-    EXPECT_EQ(world.players.events[before].iEvent, EVENT_WEAPON_FIRED);
+    // (The fighter's aggressive doctrine also answers the enemy it sees.)
+    bool fired = false;
+    for (size_t k = before; k < world.players.events.size(); ++k) fired = fired || world.players.events[k].iEvent == EVENT_WEAPON_FIRED;
+    EXPECT_TRUE(fired);
     // The target dies: the weapon attack is done.
     e->bDestroy(false);
     world.vTick();

@@ -1,6 +1,7 @@
 #include "game/bodies/weapons.h"
 
 #include <algorithm>
+#include <strings.h>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
@@ -314,9 +315,24 @@ bool cssBodyWeapon::bIsMountReady(int i) const {
 
 bool cssBodyWeapon::bIsMountAimedAt(int, const cssBodyTransform*) const { return false; }
 
-bool cssBodyWeapon::bIsNonGunMount(const cssBodyTransform* body, int) const {
-    (void)body;
-    return false;
+const BodyNode* pGetParentNode(const cssBodyTransform* body, const BodyNode* node) {
+    const auto* b = dynamic_cast<const cssBody*>(body);
+    if (!b || !node || node->iParent < 0 || static_cast<size_t>(node->iParent) >= b->model.nodes.size())
+        return nullptr;
+    return &b->model.nodes[static_cast<size_t>(node->iParent)];
+}
+
+bool cssBodyWeapon::bIsNonGunMount(const cssBodyTransform* body, int index) const {
+    if (iMountCount == 0) return false;
+    if (index < 0) {
+        for (int i = 0; i < iMountCount; ++i)
+            if (bIsNonGunMount(body, i)) return true;
+        return false;
+    }
+    // A mount on a turret: its mesh hangs from a part that carries a body
+    // and is not itself a gun.
+    const BodyNode* parent = pGetParentNode(body, pGetWeaponMount(index));
+    return parent && parent->bHasBody && strncasecmp(parent->name.c_str(), "GUN", 3) != 0;
 }
 
 BodyNode* cssBodyWeapon::pGetMountOfTransform(const cssBodyTransform*) const { return nullptr; }

@@ -12,6 +12,9 @@
 
 class cssBodyTransform;
 
+// The model node a node hangs from on the body (null: none, or no model).
+const BodyNode* pGetParentNode(const cssBodyTransform* body, const BodyNode* node);
+
 // The default ranges and bonus stats of the weapon kinds.
 struct WeaponKindInfo {
     float fMinRange;

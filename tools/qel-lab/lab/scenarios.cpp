@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
@@ -313,6 +314,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeFormationShapes},
         {"formation-fly", "a formation of ten flies as one shape to a nav point and loses member 2", 1600,
          &LabMakeFormationFly},
+        {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
+         1800, &LabMakeDoctrine},
     };
     return list;
 }

@@ -1,0 +1,485 @@
+#include "game/bodies/aireactions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/targeting.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/vecmath.h"
+
+AIReactionTuning g_AIReactionTuning;
+
+namespace {
+// The profiler's sections of the reactions.
+constexpr int kSectionFreeCheck = 75;
+constexpr int kSectionProximity = 80;
+constexpr int kSectionCanBeAttacked = 81;
+
+BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
+ComputerServices& Computers() { return qel::Installed<ComputerServices>::get(); }
+
+bool bIsOrbitCommand(int type) { return type >= COMMAND_ORBIT && type <= COMMAND_ORBIT_POSsnap_FACEsnap; }
+
+// The formation a belong mission's first command orbits (null: none).
+cssBodyTransform* pBelongFormation(const cssMission* m) {
+    if (!m || m->iType != MISSION_BELONG) return nullptr;
+    const cssCommand* c = m->prGetCommand(0);
+    if (!c || !bIsOrbitCommand(c->iType)) return nullptr;
+    auto* f = dynamic_cast<cssBodyTransform*>(pCommandTarget(*c));
+    return f && f->iTransformType == TRANSFORMTYPE_FORMATION ? f : nullptr;
+}
+
+// A docking, parking or portal formation (kind 1) in state 1.
+bool bIsDockingAtRest(const cssBodyTransform* f) {
+    return f && f->iGetFormationUsage() == 1 && f->iGetFormationUsageType() == 1;
+}
+
+// The doctrine the reactions read: a custom doctrine (6..8) stands for its owner's mapping.
+int iStandardDoctrine(const cssBodyTransform* x) {
+    const int d = x->pComputer ? x->pComputer->iDoctrine : -1;
+    if (d >= 6 && d <= 8) return Computers().iSubDoctrine(x->iOwner, d);
+    return d;
+}
+
+bool bInPlay(const cssBodyTransform* b) { return b && !b->bDestroyed; }
+
+int iDetection(const cssBodyTransform* b, int team) {
+    if (team < 0 || team >= 16) return 0;
+    return static_cast<int>((b->iFogowar >> (team * 2)) & 3u);
+}
+
+float fDistance2(const cssBodyTransform* a, const cssBodyTransform* b) {
+    return SquareMagnitude(b->TranslationVector - a->TranslationVector);
+}
+float fDistance2(const cssBodyTransform* a, const D3DVECTOR& p) { return SquareMagnitude(p - a->TranslationVector); }
+
+int iDoctrineIndex(const cssBodyComputer* c) { return c->iDoctrine >= 0 && c->iDoctrine < kDoctrineCount ? c->iDoctrine : 0; }
+}  // namespace
+
+// --- Services --------------------------------------------------------------------------------------
+
+bool AIReactionServices::bClampToWorldBounds(D3DVECTOR& p) {
+    if (!g_PlayArea.bActive) return false;
+    const D3DVECTOR q(std::clamp(p.x, g_PlayArea.rMin.x, g_PlayArea.rMax.x),
+                      std::clamp(p.y, g_PlayArea.rMin.y, g_PlayArea.rMax.y),
+                      std::clamp(p.z, g_PlayArea.rMin.z, g_PlayArea.rMax.z));
+    const bool moved = q.x != p.x || q.y != p.y || q.z != p.z;
+    p = q;
+    return moved;
+}
+
+bool AIReactionServices::bIsInPlayArea(const D3DVECTOR& p) {
+    D3DVECTOR q = p;
+    return !bClampToWorldBounds(q);
+}
+
+AIReactionServices& AIServices() { return qel::Installed<AIReactionServices>::get(); }
+
+bool bInRangeBand(int band, float d2) {
+    switch (band) {
+        case 0: return false;
+        case 1: return d2 <= 1e8f;
+        case 2: return d2 <= 2.5e9f;
+        case 3: return d2 <= 4e10f;
+        default: return true;
+    }
+}
+
+namespace {
+// The range of sensor k: a formation's largest among its members.
+float fSensorRange(const cssBodyTransform* b, size_t k) {
+    if (!b) return 0.0f;
+    if (b->iTransformType == TRANSFORMTYPE_FORMATION) {
+        float r = 0.0f;
+        auto* f = const_cast<cssBodyTransform*>(b);
+        for (int i = 0; cssBodyTransform* m = f->pGetMemberAt(i); ++i) r = std::max(r, fSensorRange(m, k));
+        return r;
+    }
+    const cssBodySensor* s = b->pSensor.get();
+    return s && s->ppSensorRanges.size() > k ? s->ppSensorRanges[k].fRange : 0.0f;
+}
+}  // namespace
+
+float fAISensorRange(const cssBodyTransform* b) { return fSensorRange(b, 0); }
+float fAISensor2Range(const cssBodyTransform* b) { return fSensorRange(b, 1); }
+
+// --- Idle, special formation, attackable, out of the attack -----------------------------------------
+
+bool cssBodyTransform::bIsFree(cssBodyTransform* b) {
+    ProfileSectionScope section(kSectionFreeCheck);
+    if (!b || b->bDestroyed) return false;
+    if (b->iMissionCount() == 0) return true;
+    const cssMission* h = b->pGetMission(0);
+    if (h->iType == MISSION_FREE || (h->iType == MISSION_DEFEND && b->iMissionCount() < 2)) return true;
+    if (h->iType == MISSION_JOINFORMATION) return false;
+    const cssMission* judged = h->iType == MISSION_DEFEND ? b->pGetMission(1) : h;
+    const cssBodyTransform* f = pBelongFormation(judged);
+    return bIsDockingAtRest(f);
+}
+
+bool cssBodyTransform::bIsInSpecialFormation(cssBodyTransform* b) {
+    const cssBodyTransform* f = b ? b->prGetParent(0) : nullptr;
+    return f && f->iGetFormationUsage() > 2;
+}
+
+bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool honourCapture) {
+    ProfileSectionScope section(kSectionCanBeAttacked);
+    if (!b || b->bDestroyed || !b->bCanBeAttacked || b->iGetUnitType() == ESCAPE_POD) return false;
+    if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+        const auto* body = dynamic_cast<const cssBody*>(b);
+        if (!b->iInWorld || (body && body->iDisplayFlag == 0)) return false;
+    }
+    if (b->fCloakDuration != -1.0f && b->bCloaked == 1) return false;
+    if (b->bIsDocked()) return false;
+    if (honourCapture && a && b->pComputer && a->iOwner >= 0 && a->iOwner < 8 &&
+        b->pComputer->abBeCaptured[a->iOwner] && b->pComputer->bIsDisabled)
+        return false;
+    if (b->iMissionCount() == 0) return true;
+    // A member is judged by its formation's task.
+    auto* self = const_cast<cssBodyTransform*>(b);
+    const cssBodyTransform* f = self->prGetParent(0);
+    const cssMission* m = f && f->iMissionCount() > 0 ? f->pGetMission(0) : b->pGetMission(0);
+    if (!m) return true;
+    const cssOrder* o = m->orders.empty() ? nullptr : &m->orders[0];
+    switch (m->iType) {
+        case MISSION_ENTER_INTERIOR:
+        case MISSION_DOCK_INTERIOR:
+        case MISSION_DOCK_RESEARCH:
+        case MISSION_DOCK_INCORPORATE:
+        case MISSION_EXIT_INTERIOR:
+        case MISSION_UNDOCK:
+        case MISSION_UNHIDE: return false;
+        case MISSION_REFIT:
+        case MISSION_HARVEST: return !(o && (o->iType == ORDER_EXIT_INTERIOR || o->iType == ORDER_ENTER_INTERIOR));
+        case MISSION_FAST_DOCK:
+        case MISSION_FAST_UNDOCK: {
+            // The fast docking commands keep their stage in their own class;
+            // until it exists both stand at their first stage (0): a body
+            // coming in can be attacked, one going out cannot.
+            const cssCommand* c = m->prFindCommand(m->iType == MISSION_FAST_DOCK ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK);
+            if (!c) return true;
+            const int stage = 0;
+            return m->iType == MISSION_FAST_DOCK ? !(stage > 2) : !(stage <= 2);
+        }
+        default: return true;
+    }
+}
+
+bool cssBodyTransform::bIsOutOfAttack(cssBodyTransform* b) {
+    if (!b || b->bDestroyed) return false;
+    if (b->iMissionCount() == 0) return true;
+    const cssMission* h = b->pGetMission(0);
+    const cssMission* second = b->pGetMission(1);
+    if (h->iType != MISSION_ATTACK && !(second && second->iType == MISSION_ATTACK)) return true;
+    if (h->iType >= MISSION_ORBIT && h->iType <= MISSION_ORBIT_POSsnap_FACEsnap) {
+        // An orbit that does not move (no distance or no rate) is no attack.
+        // (The orbit stand-in keeps its distance; its rate comes with the
+        // orbit command's class.)
+        const auto* c = dynamic_cast<const cssCommandStandin*>(h->prGetCommand(0));
+        if (c && c->fRadius * 6.2831855f == 0.0f) return true;
+    }
+    const cssMission* judged = h->iType == MISSION_DEFEND ? second : h;
+    if (!judged) return false;
+    cssBodyTransform* f = pBelongFormation(judged);
+    if (!f) return false;
+    if (bIsDockingAtRest(f)) return true;
+    if (f->iMissionCount() > 0 && f->pGetMission(0)->iType == MISSION_ATTACK) return false;
+    return true;
+}
+
+bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, bool capital, const cssMission* m2) {
+    if (!body || !m) return false;
+    const cssCommand* c = nullptr;
+    if (capital) {
+        if (m->iType == MISSION_CAPITAL_ATTACK)
+            c = m->prGetCommand(0);
+        else if (m2 && m2->iType == MISSION_CAPITAL_ATTACK)
+            c = m2->prGetCommand(0);
+        else
+            return false;
+    } else {
+        // The command linked from the first command: the commands keep no
+        // links yet, so there is none.
+        return false;
+    }
+    const auto* t = c ? dynamic_cast<const cssBodyTransform*>(pCommandTarget(*c)) : nullptr;
+    if (!t || t == body || body->iGetUnitClass() <= 0) return false;
+    if (t->iTransformType != TRANSFORMTYPE_SHIP) return true;
+    return t->iGetUnitType() < body->iGetUnitType();
+}
+
+// --- The proximity check -----------------------------------------------------------------------------
+
+cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
+    ProfileSectionScope section(kSectionProximity);
+    if (bProximityValid) return prProximityTarget.get();
+    if (!x || !x->pComputer) return nullptr;
+    const float check = g_BodyTuning.fDocProxCheck;
+    cssBodyTransform* cached = prProximityTarget.get();
+    if (static_cast<float>(iProximityCountdown) < check && (!cached || !cached->bDestroyed)) return cached;
+    prProximityTarget.vSet(nullptr);
+    BodyPlayers& players = Players();
+    const bool player = players.bHasPlayer(x->iOwner);
+    const int doctrine = iStandardDoctrine(x);
+    const bool anchored = doctrine == 1 || doctrine == 2;
+    AIReactionServices& services = AIServices();
+    if (fAIRange == 0.0f) {
+        if (player && anchored) {
+            fAIRange = fAISensor2Range(x);
+            for (stcProximity* p = x->pProximities; p; p = p->pNext) {
+                auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+                if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
+                if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
+                if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
+                    e->pComputer->abBeCaptured[x->iOwner])
+                    continue;
+                if (!CanBeAttacked(x, e, true) || !services.bIsInPlayArea(e->TranslationVector)) continue;
+                if (p->fDist2 > fAIRange * fAIRange) fAIRange = std::max(fAIRange, fAISensor2Range(e));
+            }
+        } else {
+            fAIRange = -1.0f;
+        }
+    }
+    const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
+    cssBodyTransform* best = nullptr;
+    float bestValue = -1000000.0f;
+    for (stcProximity* p = x->pProximities; p; p = p->pNext) {
+        auto* f = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
+        if (f->pComputer && f->pComputer->iCapture == 1) continue;
+        if (iDetection(f, x->iTeamId) != 3) continue;
+        if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
+            !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
+            continue;
+        if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
+        if (!CanBeAttacked(x, f, true)) continue;
+        if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
+        if (f->iGetUnitClass() <= 0) continue;
+        const float v = fGetEngagementValue(x, f, -1);
+        if (v > bestValue) {
+            bestValue = v;
+            best = f;
+        }
+    }
+    if (!best) fAIRange = 0.0f;
+    prProximityTarget.vSet(best);
+    bProximityValid = 1;
+    return best;
+}
+
+// --- Doctrine upkeep, threat reaction and fall-back --------------------------------------------------
+
+namespace {
+// The first queued mission that is neither a defend nor the free mission.
+cssMission* pFirstBusyMission(cssBodyTransform* b) {
+    for (int i = 0; i < b->iMissionCount(); ++i) {
+        cssMission* m = b->pGetMission(i);
+        if (m->iType != MISSION_DEFEND && m->iType != MISSION_FREE) return m;
+    }
+    return nullptr;
+}
+
+bool bHoldsUpkeep(const cssMission* h) {
+    return h && (h->iMissionSource == 2 || h->iType == MISSION_DOCK_INTERIOR || h->iType == MISSION_DOCK ||
+                 h->iType == MISSION_REFIT);
+}
+
+bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
+    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
+        if (i >= 0 && w->bIsMountReady(i)) return true;
+    return false;
+}
+
+void vMarkHead(cssBodyTransform* b) {
+    if (cssMission* h = b->pGetMission(0)) h->iMissionSource = 1;
+}
+}  // namespace
+
+bool cssBodyComputer::bUpdateDoctrine(cssBodyTransform* b) {
+    if (!b) return false;
+    cssMission* h = b->pGetMission(0);
+    if (h && h->iType == MISSION_DEFEND) h = b->pGetMission(1);
+    if (bHoldsUpkeep(h)) return false;
+    if (!bRefit || b->iGetUnitClass() == 4) return true;
+    cssBodyTransform* parent = b->prGetParent(0);
+    if (parent && parent->iGetFormationUsage() > 2 && bHoldsUpkeep(parent->pGetMission(0))) return false;
+    const int doctrine = iDoctrineIndex(this);
+    AIReactionServices& services = AIServices();
+    cssBodyTransform* base = services.prFindNearestBase(b, true);
+    if (h && h->iType == MISSION_BELONG && parent && parent->iGetFormationUsage() == 1) base = nullptr;
+    if (base && !bInRangeBand(aiRefit[doctrine], fDistance2(b, base))) base = nullptr;
+    const cssBodyWeapon* w = b->pWeapon.get();
+    const bool carriesMissiles = b->pFrameRecord && b->pFrameRecord->iMissiles != 0;
+    const bool outOfMissiles = !b->frameStats.empty() && b->frameStats[0].iNumberOfMissiles <= 0;
+    if (b->pEngine && b->pEngine->bHasRecords() && carriesMissiles && outOfMissiles && w && w->bUseMissiles &&
+        aiRefit[doctrine] != 0 && base) {
+        b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1);
+        if (cssMission* m = pFirstBusyMission(b)) m->iMissionSource = 1;
+        return false;
+    }
+    if (w && w->iTorpedoMounts > 0 && !bHasLoadedTorpedo(w) && base) {
+        b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1);
+        vMarkHead(b);
+        return false;
+    }
+    const float maxHull = b->fMaxHull();
+    const float health = maxHull > 0.0f ? b->fHull() / maxHull : 1.0f;
+    if (1.0f - afRetreatAtDamage[doctrine] > health)
+        return cssBodyTransform::iReactToThreat(b, aiRepairRange[doctrine], services.prFindNearestBase(b, true),
+                                                true) != 0;
+    return true;
+}
+
+namespace {
+// A retreat under way: a reach or nav-point reach the AI gave.
+bool bRetreating(const cssBodyTransform* x) {
+    for (int i = 0; i < x->iMissionCount(); ++i) {
+        const cssMission* m = x->pGetMission(i);
+        if ((m->iType == MISSION_REACHNAVPOINT || m->iType == MISSION_REACH) && m->iMissionSource == 1) return true;
+    }
+    return false;
+}
+}  // namespace
+
+int cssBodyTransform::iReactToThreat(cssBodyTransform* x, int band, cssBodyTransform* base, bool refit) {
+    if (!x || !x->pComputer || bRetreating(x)) return 0;
+    AIReactionServices& services = AIServices();
+    if (!base || band < 0) base = services.prFindNearestBase(x, false);
+    if (band == -1) band = x->pComputer->aiRepairRange[iDoctrineIndex(x->pComputer.get())];
+    if (base && !bInRangeBand(band, fDistance2(x, base))) base = nullptr;
+    float best = base ? fDistance2(x, base) : 1e30f;
+    cssBodyTransform* target = base;
+    const float r = fAISensorRange(x);
+    const float r2 = r * r;
+    for (int i = 0, n = services.iNavPointCount(); i < n; ++i) {
+        cssBodyTransform* nav = services.pNavPointAt(i);
+        if (!nav || nav->bDestroyed || nav->iTeamId != x->iTeamId) continue;
+        if (!services.bIsRallyPoint(nav) || !services.bIsRetreatable(nav)) continue;
+        const float d2 = fDistance2(x, nav);
+        if (d2 > best) continue;
+        D3DVECTOR at = nav->TranslationVector;
+        if (services.bClampToWorldBounds(at)) continue;
+        if (d2 <= r2 || !bInRangeBand(band, d2)) continue;
+        // A rally point with enemies near it is no refuge.
+        bool threatened = false;
+        for (cssBodyTransform* e : cssBodyTransform::AllBodyTransforms()) {
+            if (!bInPlay(e) || e->iOwner < 0 || e->iOwner == x->iOwner || iDetection(e, x->iTeamId) != 3) continue;
+            if (fDistance2(e, nav->TranslationVector) <= r2) {
+                threatened = true;
+                break;
+            }
+        }
+        if (threatened) continue;
+        target = nav;
+        best = d2;
+    }
+    if (!target) return 1;
+    if (target != base) {
+        if (fDistance2(x, target) > r2) {
+            x->prGiveMission(MISSION_REACHNAVPOINT, target, target, nullptr, 1, 1);
+            vMarkHead(x);
+        }
+        return 0;
+    }
+    const auto* carrier = dynamic_cast<const cssBody*>(base);
+    const int type = refit && carrier && carrier->pDoor ? MISSION_REFIT : MISSION_REACH;
+    if (x->prGiveMission(type, base, base, nullptr, 1, 1)) vMarkHead(x);
+    return 1;
+}
+
+void cssBodyComputer::vCheckFallBack(cssBodyTransform* x, cssBodyTransform* t) {
+    if (!x || !t) return;
+    if (x->fSpeedValue < t->fSpeedValue) {
+        cssBodyTransform::iReactToThreat(x, -1, nullptr, false);
+        return;
+    }
+    for (int i = 0; i < x->iMissionCount(); ++i) {
+        const cssMission* m = x->pGetMission(i);
+        if (m->iType == MISSION_REACHNAVPOINT && m->iMissionSource == 1) return;
+    }
+    D3DVECTOR d = x->TranslationVector - t->TranslationVector;
+    if (!bIsNullVector(d)) fNormalize(d);
+    D3DVECTOR at = x->TranslationVector + d * fAISensorRange(x);
+    AIReactionServices& services = AIServices();
+    services.bClampToWorldBounds(at);
+    // The order is asked first: a point nobody takes is never made.
+    if (!x->bCanTakeOrder(MISSION_REACHNAVPOINT)) return;
+    cssBodyTransform* nav = services.prCreateNavPoint(x->iOwner, at);
+    if (!nav) return;
+    auto* m = new cssMission(MISSION_REACHNAVPOINT, nav, nav, nullptr, x);
+    m->iMissionSource = 1;
+    x->vInsertMission(m, x->iGetCurrentPriority() - 1);
+}
+
+// --- Launch spots --------------------------------------------------------------------------------
+
+namespace {
+// Does the body head for the carrier's spot in a reach mission?
+bool bHeadsForSpot(const cssBodyTransform* b, const cssBodyTransform* carrier, const D3DVECTOR& spot) {
+    for (int i = 0; i < b->iMissionCount(); ++i) {
+        const cssMission* m = b->pGetMission(i);
+        if (m->iType != MISSION_REACH) continue;
+        for (const cssOrder& o : m->orders) {
+            if (o.iType != ORDER_REACH) continue;
+            for (const cssCommand& c : o.commands) {
+                if (c.iType != COMMAND_REACH) continue;
+                const auto* s = dynamic_cast<const cssCommandStandin*>(&c);
+                if (s && s->prTarget.get() == carrier && s->rPoint.x == spot.x && s->rPoint.y == spot.y &&
+                    s->rPoint.z == spot.z)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, int typeLo, int typeHi) {
+    const D3DVECTOR none(0, 0, 0);
+    const auto* body = dynamic_cast<const cssBody*>(carrier);
+    if (!body || g_AIReactionTuning.bNoSpotSearch || body->model.spots.empty()) return none;
+    auto claims = [&](const cssBodyTransform* b) {
+        if (b == carrier || !b || b->bDestroyed) return false;
+        const bool tow = b->iTransformType == TRANSFORMTYPE_FORMATION && b->iGetFormationUsage() == 4;
+        const int type = b->iGetUnitType();
+        return tow || (b->iTransformType >= TRANSFORMTYPE_BODY && type >= typeLo && type <= typeHi);
+    };
+    // The units the carrier holds each use up one spot as well.
+    int held = 0;
+    if (countHeld && body->pDoor)
+        for (const auto& interior : body->pDoor->interiors)
+            for (const cssBody* q : interior)
+                if (q && q->iGetUnitType() >= typeLo && q->iGetUnitType() <= typeHi) ++held;
+    for (const BodySpotGroup& g : body->model.spots) {
+        if (g.iKind != spotKind) continue;
+        // The group's count names its last spot; only the points that exist are read.
+        const size_t n = std::min(g.points.size(), static_cast<size_t>(std::max(g.iCount, 0)) + 1);
+        for (size_t k = 0; k < n; ++k) {
+            bool taken = false;
+            for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+                if (claims(b) && bHeadsForSpot(b, carrier, g.points[k])) {
+                    taken = true;
+                    break;
+                }
+            if (taken) continue;
+            if (held > 0) {
+                --held;
+                continue;
+            }
+            return g.points[k];
+        }
+    }
+    return none;
+}
+}  // namespace
+
+D3DVECTOR cssBodyTransform::rGetFreeSpot3(cssBodyTransform* carrier, bool countHeld) {
+    return rGetFreeSpot(carrier, countHeld, 3, 45, 45);
+}
+
+D3DVECTOR cssBodyTransform::rGetFreeSpot2(cssBodyTransform* carrier, bool countHeld) {
+    return rGetFreeSpot(carrier, countHeld, 2, 71, 74);
+}

@@ -1,0 +1,425 @@
+// Target choice cases, turret arcs and the AI reactions on armed ships of
+// the fighting fixture.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "game/bodies/aireactions.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/targeting.h"
+#include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/scenario.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+
+struct Reactions : ::testing::Test {
+    CombatUnitTypes types;
+    WorldHarness world{3};
+    CombatTargeting saved = g_CombatTargeting;
+    BodyTuning savedTuning = g_BodyTuning;
+    Reactions() { world.collisions.fProximityRange = 5000.0f; }
+    ~Reactions() override {
+        world.vClear();
+        g_CombatTargeting = saved;
+        g_BodyTuning = savedTuning;
+    }
+    cssShip* Ship(TestUnitType& type, cssBodyModel& model, int owner, const D3DVECTOR& at, const D3DVECTOR& facing) {
+        cssShip* s = world.pAddShip(&model, &type.type, owner, at, facing);
+        s->iFogowar = 0xFFFFFFFFu;
+        return s;
+    }
+    cssShip* Fighter(int owner, const D3DVECTOR& at, const D3DVECTOR& facing = D3DVECTOR(0, 0, 0)) {
+        return Ship(types.fighter, types.fighterModel, owner, at, facing);
+    }
+    void vNear() { world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms()); }
+};
+
+// --- Target choice: the cases the weight table decides ------------------------------------------
+
+// Each case places enemies around a fighter at the origin facing +z and
+// names the one its first mount must choose (-1: none).
+struct ChoiceCase {
+    const char* what;
+    std::function<void(Reactions&, std::vector<cssShip*>&)> build;
+    int expected;
+};
+
+TEST_F(Reactions, TargetChoiceCases) {
+    TestUnitType unarmedType(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    unarmedType.type.apSensor[0] = &types.sensor;
+    const ChoiceCase cases[] = {
+        {"a damaged enemy before a sound one at the same distance",
+         [](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Fighter(1, D3DVECTOR(-40, 0, 400)));
+             e.push_back(r.Fighter(1, D3DVECTOR(40, 0, 400)));
+             e[1]->frameStats[0].Hull = 10.0f;
+         },
+         1},
+        {"an armed enemy before a nearer unarmed one (class -6)",
+         [&](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Ship(unarmedType, r.types.fighterModel, 1, D3DVECTOR(0, 0, 200), D3DVECTOR(0, 0, 0)));
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, 900)));
+         },
+         1},
+        {"an enemy ahead before one behind",
+         [](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, -500)));
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, 500)));
+         },
+         1},
+        {"an enemy past the first sensor's range is no candidate",
+         [](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, 3500)));
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, -2000)));
+         },
+         1},
+        {"friends and the dead are never chosen",
+         [](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Fighter(0, D3DVECTOR(0, 0, 300)));
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, 400)));
+             e[1]->bDestroy(false);
+         },
+         -1},
+        {"a disabled enemy the owner is capturing is passed over",
+         [](Reactions& r, std::vector<cssShip*>& e) {
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, 300)));
+             e.push_back(r.Fighter(1, D3DVECTOR(0, 0, -300)));
+             e[0]->pComputer->bIsDisabled = 1;
+             e[0]->pComputer->abBeCaptured[0] = 1;
+         },
+         1},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+        std::vector<cssShip*> enemies;
+        c.build(*this, enemies);
+        vNear();
+        cssBodyTransform* expected = c.expected < 0 ? nullptr : enemies[static_cast<size_t>(c.expected)];
+        EXPECT_EQ(pSelectTarget(f, 0, nullptr), expected);
+        // The attack chooser agrees where every candidate can be attacked.
+        EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), expected);
+        world.vClear();
+    }
+}
+
+// The capital attack's listed targets, as the attack commands would give them.
+struct ListedTargets : TargetingCommands {
+    std::vector<cssBodyTransform*> list;
+    void vCapitalTargets(const cssCommand&, std::vector<cssBodyTransform*>& out) override { out = list; }
+};
+
+TEST_F(Reactions, CapitalAttackPreferenceAndAttackability) {
+    cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* best = Fighter(1, D3DVECTOR(0, 0, 300));
+    cssShip* listed = Fighter(1, D3DVECTOR(0, 0, -900));
+    vNear();
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), best);
+    ListedTargets commands;
+    commands.list = {listed};
+    qel::Installed<TargetingCommands>::Scope scope(&commands);
+    auto* capital = new cssCommandStandin(COMMAND_CAPITAL_ATTACK);
+    f->vPushCommand(COMMAND_NONE, 1);
+    f->pGetMission(0)->orders[0].iAddCommand(capital);
+    // "Cap Targ Fac" 0 or below: only the listed targets count.
+    g_CombatTargeting.fCapTargFac = 0.0f;
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), listed);
+    // At 1.0 the preference is off.
+    g_CombatTargeting.fCapTargFac = 1.0f;
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), best);
+    // A target leaving its interior cannot be attacked: the other one is chosen.
+    g_CombatTargeting.fCapTargFac = 1.1f;
+    best->prGiveMission(MISSION_UNDOCK, nullptr, nullptr, nullptr, 1, 0);
+    EXPECT_FALSE(CanBeAttacked(f, best, true));
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), listed);
+    // Docking itself does not protect.
+    best->prGiveMission(MISSION_DOCK, listed, nullptr, nullptr, 1, 0);
+    EXPECT_TRUE(CanBeAttacked(f, best, true));
+    // A cloak with its timer running hides it; refusing attacks does too.
+    best->fCloakDuration = 10.0f;
+    best->bCloaked = 1;
+    EXPECT_FALSE(CanBeAttacked(f, best, true));
+    best->fCloakDuration = -1.0f;
+    best->bCanBeAttacked = 0;
+    EXPECT_FALSE(CanBeAttacked(f, best, true));
+    best->bCanBeAttacked = 1;
+    // A disabled target its owner is capturing is spared only with the flag.
+    best->pComputer->bIsDisabled = 1;
+    best->pComputer->abBeCaptured[0] = 1;
+    EXPECT_FALSE(CanBeAttacked(f, best, true));
+    EXPECT_TRUE(CanBeAttacked(f, best, false));
+}
+
+// --- Turret arcs ------------------------------------------------------------------------------------
+
+// A turret of two parts with arcs (base and barrel holder) carrying "GUN01".
+cssBodyModel TurretModel(const D3DVECTOR& baseMin, const D3DVECTOR& baseMax, const D3DVECTOR& armMin,
+                         const D3DVECTOR& armMax) {
+    cssBodyModel m;
+    m.name = "turret";
+    m.fRadius = 10.0f;
+    BodyNode base = MakeNode("TURB01", MESHALIAS_TRANSFORM, {}, {});
+    base.bHasArcs = base.bHasBody = 1;
+    base.rAngleMin = baseMin;
+    base.rAngleMax = baseMax;
+    BodyNode arm = MakeNode("TURA01", MESHALIAS_TRANSFORM, {}, {});
+    arm.bHasArcs = arm.bHasBody = 1;
+    arm.rAngleMin = armMin;
+    arm.rAngleMax = armMax;
+    arm.iParent = 0;
+    BodyNode gun = MakeNode("GUN01", MESHALIAS_TRANSFORM, {-0.1f, -0.1f, 0}, {0.1f, 0.1f, 0.2f});
+    gun.iParent = 1;
+    m.nodes = {base, arm, gun, MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {})};
+    return m;
+}
+
+TEST_F(Reactions, TurretArcsOfBothLayouts) {
+    // Layout Y: the base turns in yaw (+-1 rad), the arm in pitch (+-0.5 rad).
+    cssBodyModel yaw = TurretModel({0, -1, 0}, {0, 1, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0});
+    // Layout P: the base turns about x (+-1 rad), the arm about y (+-0.5 rad).
+    cssBodyModel pitch = TurretModel({-1, 0, 0}, {1, 0, 0}, {0, -0.5f, 0}, {0, 0.5f, 0});
+    // Neither layout: no known arcs.
+    cssBodyModel odd = TurretModel({0, -1, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0});
+    struct Aim {
+        const char* what;
+        cssBodyModel* model;
+        D3DVECTOR target;
+        bool can;
+    };
+    const Aim aims[] = {
+        {"Y: ahead", &yaw, {0, 0, 1000}, true},
+        {"Y: 45 degrees aside", &yaw, {1000, 0, 1000}, true},
+        {"Y: 80 degrees aside, past the yaw arc", &yaw, {1000, 0, 176}, false},
+        {"Y: 20 degrees up", &yaw, {0, 364, 1000}, true},
+        {"Y: 40 degrees up, past the pitch arc", &yaw, {0, 839, 1000}, false},
+        {"Y: behind", &yaw, {0, 0, -1000}, false},
+        {"P: ahead", &pitch, {0, 0, 1000}, true},
+        {"P: 45 degrees up", &pitch, {0, 1000, 1000}, true},
+        {"P: 80 degrees up, past the first arc", &pitch, {0, 1000, 176}, false},
+        {"P: 20 degrees aside", &pitch, {364, 0, 1000}, true},
+        {"P: 40 degrees aside, past the second arc", &pitch, {839, 0, 1000}, false},
+        {"neither layout", &odd, {0, 0, 1000}, false},
+    };
+    for (const Aim& a : aims) {
+        SCOPED_TRACE(a.what);
+        cssShip* s = Ship(types.fighter, *a.model, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+        cssShip* t = Fighter(1, a.target);
+        ASSERT_TRUE(s->pWeapon && s->pWeapon->iMountCount > 0);
+        EXPECT_TRUE(s->pWeapon->bIsNonGunMount(s, 0));
+        float d = 0.0f;
+        EXPECT_EQ(bCanAim(0, s, t, &d), a.can);
+        EXPECT_NEAR(d, Magnitude(a.target), 2.0f);  // from the muzzle
+        world.vClear();
+    }
+    // A mount straight on the hull has no turret to aim.
+    cssShip* plain = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* t = Fighter(1, D3DVECTOR(0, 0, 500));
+    EXPECT_FALSE(plain->pWeapon->bIsNonGunMount(plain, 0));
+    EXPECT_FALSE(bCanAim(0, plain, t, nullptr));
+}
+
+TEST_F(Reactions, InterceptTimeWithBothRootsFarOffIsCapped) {
+    cssShip* s = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* t = Fighter(1, D3DVECTOR(0, 100000, 0));
+    s->rTranslationSpeed = D3DVECTOR(0.0f, 0.001f, 0.0f);
+    t->rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.5f);
+    const float time = fGetInterceptTime(s, t, 0.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(time == -1.0f || (time > 0.0f && time <= 10000.0f)) << time;
+}
+
+// --- Idle and attack tests -------------------------------------------------------------------------
+
+TEST_F(Reactions, IdleAndOutOfAttack) {
+    cssShip* s = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = Fighter(1, D3DVECTOR(0, 0, 500));
+    EXPECT_TRUE(cssBodyTransform::bIsFree(s));
+    EXPECT_TRUE(cssBodyTransform::bIsOutOfAttack(s));
+    s->prGiveMission(MISSION_DEFEND, nullptr, nullptr, nullptr, 1, 0);
+    EXPECT_TRUE(cssBodyTransform::bIsFree(s));  // a lone defend is idle
+    s->prGiveMission(MISSION_REACH, e, e, nullptr, 0, 0);
+    EXPECT_FALSE(cssBodyTransform::bIsFree(s));
+    s->prGiveMission(MISSION_ATTACK, e, e, nullptr, 1, 0);
+    EXPECT_FALSE(cssBodyTransform::bIsFree(s));
+    EXPECT_FALSE(cssBodyTransform::bIsOutOfAttack(s));  // an attacker is never out of the attack
+    s->bDestroy(false);
+    EXPECT_FALSE(cssBodyTransform::bIsFree(s));
+    EXPECT_FALSE(cssBodyTransform::bIsInSpecialFormation(e));
+}
+
+// --- The proximity check -----------------------------------------------------------------------------
+
+TEST_F(Reactions, ProximityCheckByDoctrine) {
+    cssSensorStats wide = types.sensor;
+    wide.fRange = 1000.0f;  // the second sensor
+    types.fighter.type.apSensor[1] = &wide;
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* sound = Fighter(1, D3DVECTOR(0, 0, 600));
+    cssShip* hurt = Fighter(1, D3DVECTOR(0, 0, -2500));
+    hurt->frameStats[0].Hull = 5.0f;
+    cssShip* hidden = Fighter(1, D3DVECTOR(0, 0, 300));
+    hidden->vKnownToOwnSide();  // not detected by team 0
+    vNear();
+    cssBodyComputer* c = x->pComputer.get();
+    // Aggressive: no range limit, the best engagement value wins.
+    const float vs = fGetEngagementValue(x, sound, -1), vh = fGetEngagementValue(x, hurt, -1);
+    cssBodyTransform* h = c->prCheckProximityForAI(x);
+    EXPECT_EQ(c->fAIRange, -1.0f);
+    EXPECT_EQ(h, vs > vh ? static_cast<cssBodyTransform*>(sound) : hurt);
+    EXPECT_NE(h, hidden);
+    // The answer stands for the frame.
+    sound->bDestroy(false);
+    EXPECT_EQ(c->prCheckProximityForAI(x), h);
+    c->bProximityValid = 0;
+    // With a recheck period the cache holds while its target lives.
+    g_BodyTuning.fDocProxCheck = 25.0f;
+    if (h == hurt) {
+        EXPECT_EQ(c->prCheckProximityForAI(x), hurt);
+    } else {
+        EXPECT_EQ(c->prCheckProximityForAI(x), hurt);  // the cached one died: rechecked
+    }
+    c->bProximityValid = 0;
+    g_BodyTuning.fDocProxCheck = 0.0f;
+    // Neutral with an anchor: within the second sensor's reach of the body
+    // (1000), and of the anchor too.
+    cssShip* close = Fighter(1, D3DVECTOR(0, 0, -800));
+    vNear();
+    c->iDoctrine = DOCTRINE_NEUTRAL;
+    c->fAIRange = 0.0f;
+    c->prOrgDocPosition = D3DVECTOR(0, 0, 500);
+    EXPECT_EQ(c->prCheckProximityForAI(x), nullptr);  // 1300 from the anchor
+    EXPECT_EQ(c->fAIRange, 0.0f);  // nothing found: worked out again next time
+    c->bProximityValid = 0;
+    c->prOrgDocPosition = D3DVECTOR(0, 0, -1500);
+    EXPECT_EQ(c->prCheckProximityForAI(x), close);  // the hurt one lies out of reach
+    EXPECT_EQ(c->fAIRange, 1000.0f);
+}
+
+// --- Doctrine upkeep, retreat and fall-back ----------------------------------------------------------
+
+struct Bases : AIReactionServices {
+    explicit Bases(WorldHarness& w) : world(&w) {}
+    cssBodyTransform* base = nullptr;
+    std::vector<cssBodyTransform*> navs;
+    std::vector<cssBodyTransform*> made;
+    cssBodyModel marker;
+    WorldHarness* world;
+    qel::Installed<AIReactionServices>::Scope scope{this};
+    cssBodyTransform* prFindNearestBase(cssBodyTransform*, bool) override { return base; }
+    int iNavPointCount() override { return static_cast<int>(navs.size()); }
+    cssBodyTransform* pNavPointAt(int i) override { return navs[static_cast<size_t>(i)]; }
+    bool bIsRallyPoint(const cssBodyTransform*) override { return true; }
+    bool bIsRetreatable(const cssBodyTransform*) override { return true; }
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
+        cssBody* nav = world->pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at);
+        nav->iOwner = owner;
+        made.push_back(nav);
+        return nav;
+    }
+};
+
+TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
+    Bases bases(world);
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* base = Fighter(0, D3DVECTOR(0, 0, 20000));
+    bases.base = base;
+    // Band 0: never a base or a rally point; the answer is 1.
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 0, nullptr, false), 1);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+    // Band 1 (10000): the base is too far; band 2 (50000) takes it.
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 1, base, false), 1);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 1);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
+    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    // A retreat under way blocks a second one.
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 0);
+    // A nearer rally point of the team wins over the base, outside the sensor range.
+    x->prGiveMission(MISSION_FREE);
+    cssBody* rally = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 8000));
+    rally->iTeamId = x->iTeamId;
+    bases.navs = {rally};
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 0);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACHNAVPOINT);
+    // An enemy near the rally point makes it no refuge.
+    x->prGiveMission(MISSION_FREE);
+    Fighter(1, D3DVECTOR(0, 0, 8100));
+    EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 1);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
+}
+
+TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
+    Bases bases(world);
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* t = Fighter(1, D3DVECTOR(0, 0, 1000));
+    // As fast: a nav point one sensor range (3000) away from the threat.
+    x->pComputer->vCheckFallBack(x, t);
+    ASSERT_EQ(bases.made.size(), 1u);
+    EXPECT_NEAR(bases.made[0]->TranslationVector.z, -3000.0f, 1e-3f);
+    ASSERT_EQ(x->pGetMission(0)->iType, MISSION_REACHNAVPOINT);
+    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    // Once under way nothing more is made.
+    x->pComputer->vCheckFallBack(x, t);
+    EXPECT_EQ(bases.made.size(), 1u);
+    // A faster threat: a retreat instead (no base here: nothing is given).
+    x->prGiveMission(MISSION_FREE);
+    t->fSpeedValue = x->fSpeedValue + 1.0f;
+    x->pComputer->vCheckFallBack(x, t);
+    EXPECT_EQ(bases.made.size(), 1u);
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+}
+
+TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
+    Bases bases(world);
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
+    bases.base = Fighter(0, D3DVECTOR(0, 0, 5000));
+    cssBodyComputer* c = x->pComputer.get();
+    c->afRetreatAtDamage[0] = 0.5f;
+    c->aiRepairRange[0] = 1;
+    EXPECT_TRUE(c->bUpdateDoctrine(x));  // sound: keep going
+    x->frameStats[0].Hull = 20.0f;       // a third of its hull
+    EXPECT_TRUE(c->bUpdateDoctrine(x));
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
+    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    // A task the player gave (source 2) is never overridden.
+    x->prGiveMission(MISSION_FREE);
+    x->prGiveMission(MISSION_PATROL)->iMissionSource = 2;
+    EXPECT_FALSE(c->bUpdateDoctrine(x));
+    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_PATROL);
+}
+
+// --- Launch spots ------------------------------------------------------------------------------------
+
+TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
+    cssBodyModel carrierModel = types.fighterModel;
+    carrierModel.name = "carrier";
+    BodySpotGroup spies;
+    spies.iKind = 3;
+    spies.iCount = 5;  // more than the points it has
+    spies.points = {D3DVECTOR(10, 0, 0), D3DVECTOR(-10, 0, 0)};
+    carrierModel.spots = {BodySpotGroup{2, 0, {D3DVECTOR(0, 10, 0)}}, spies};
+    cssShip* carrier = Ship(types.fighter, carrierModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, 10.0f);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot2(carrier, false).y, 10.0f);
+    // A spy satellite heading for the first spot takes it.
+    TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* spy = Ship(spyType, types.fighterModel, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0));
+    auto* m = new cssMission(MISSION_REACH);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* reach = new cssCommandStandin(COMMAND_REACH);
+    reach->prTarget.vSet(carrier);
+    reach->rPoint = D3DVECTOR(10, 0, 0);
+    o->iAddCommand(reach);
+    m->iAddOrder(o);
+    spy->iAddMission(m);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, -10.0f);
+    // The switch turns the search off.
+    g_AIReactionTuning.bNoSpotSearch = 1;
+    EXPECT_TRUE(bIsNullVector(cssBodyTransform::rGetFreeSpot3(carrier, false)));
+    g_AIReactionTuning.bNoSpotSearch = 0;
+    world.vClear();
+}
+
+}  // namespace
