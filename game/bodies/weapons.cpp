@@ -370,6 +370,19 @@ bool cssBodyWeapon::bRollHit(cssBodyTransform* target) const {
 void cssBodyWeapon::vGetMountFrame(const cssBodyTransform* body, const BodyNode* mount, D3DVECTOR* pivot,
                                    D3DVECTOR* barrel) {
     const D3DMATRIX& R = body->RotationMatrix;
+    if (mount && mount->bHasTip) {
+        // The mount's barrel pivot through the body's scale, turn and place,
+        // and the line from pivot to tip turned the same way (not normalised).
+        D3DVECTOR p, b;
+        vTransformPoint(R, body->TranslationVector, p, mount->rBarrelPivot * body->ScaleVector);
+        vRotateVector(R, b, (mount->rTip - mount->rBarrelPivot) * body->ScaleVector);
+        if (!bIsNullVector(b)) {
+            if (pivot) *pivot = p;
+            if (barrel) *barrel = b;
+            return;
+        }
+    }
+    // A mount without a tip: its box centre, firing along the hull's forward axis.
     const D3DVECTOR forward(R._31, R._32, R._33);
     D3DVECTOR centre = mount ? (mount->rMin + mount->rMax) * 0.5f : D3DVECTOR(0, 0, 0);
     centre = centre * body->ScaleVector;
