@@ -80,6 +80,8 @@ public:
     virtual int iPlayerCount() { return 0; }
     // The player whose view is drawn (the fog of war of the drawing); -1 none.
     virtual int iViewingPlayer() { return -1; }
+    // The eye of the viewing player's camera (drawing only); false without one.
+    virtual bool bGetViewerEye(D3DVECTOR* eye) { return false; }
     virtual bool bHasPlayer(int player) { return false; }
     virtual int iTeam(int player) { return -1; }
     virtual int iRace(int player) { return -1; }
@@ -126,7 +128,7 @@ public:
     // The models of the effect objects and weapon tables: shield effects by
     // shield type, impacts, explosions, and the "Beam", "Missile" and
     // "Torpedo" tables by blaster type; null when there is none.
-    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO };
+    enum ModelTable { MODEL_SHIELD, MODEL_IMPACT, MODEL_EXPLOSION, MODEL_BEAM, MODEL_MISSILE, MODEL_TORPEDO, MODEL_SCANNER };
     virtual const cssBodyModel* pGetModel(int table, int index) { return nullptr; }
     // Weapon events: game event 2 (fired) and 7 (missile away) go to the
     // players' event log through vPostEvent; this one carries the trail of a
