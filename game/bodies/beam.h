@@ -51,6 +51,7 @@ public:
     bool bDestroy(bool force) override;
     void vUpdate(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float dt) override;
+    using cssBody::bIsInView;
     int bIsInView() override;
 
     // The beam's hit rule for one of its contacts.

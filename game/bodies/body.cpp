@@ -1,6 +1,7 @@
 #include "game/bodies/body.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "game/models/mesh.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
+#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 
 namespace {
@@ -638,4 +640,244 @@ cssBody* cssBodyDoor::pGetDocked(const cssBodyDoor* door, int slot) {
 
 void cssBodyDoor::vOpenAllDoors(cssBodyDoor* door, int state) {
     if (door) door->iDoorState = state;
+}
+
+// --- View, level of detail, pick test ---------------------------------------------------------
+
+namespace {
+// The view's slopes: x / z and y / z at the edges of the field of view.
+void vViewSlopes(const cssScene* view, float* sx, float* sy) {
+    float tx = view ? view->fTanHalfFov : 0.0f;
+    float ty = view ? view->fTanHalfFovY : 0.0f;
+    if (tx <= 0.0f) tx = std::tan((view ? view->fFOV : 0.92677f) * 0.5f);
+    if (ty <= 0.0f) ty = tx;
+    *sx = tx;
+    *sy = ty;
+}
+
+// The eight corners of a box in view space, through the body's world matrix
+// (scale, turn, place) and the camera's view matrix.
+void vBoxInView(const cssBody& body, const D3DVECTOR& lo, const D3DVECTOR& hi, const D3DMATRIX& viewMatrix,
+                D3DVECTOR out[8]) {
+    for (int c = 0; c < 8; ++c) {
+        const D3DVECTOR p((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+        out[c] = (p * body.WorldMatrix) * viewMatrix;
+    }
+}
+
+// The mesh flags of linked meshes: carried by another body, following a turret.
+constexpr uint32_t kMeshLinkedToBody = 0x10000u, kMeshFollowsTurret = 0x8000u;
+
+float fLargest(const D3DVECTOR& v) { return std::max(v.x, std::max(v.y, v.z)); }
+float fSmallest(const D3DVECTOR& v) { return std::min(v.x, std::min(v.y, v.z)); }
+}  // namespace
+
+int cssBody::bIsInView(cssCamera* camera, cssScene* view) {
+    int result = 0;
+    if (bDestroyed || !camera) {
+        bInView = iPrepareLODMeshes(0, camera);
+        return bInView;
+    }
+    // Seen by the viewer: always without fog of war or in the editor;
+    // asteroids and nav points always, others once the viewer's team knows them.
+    bool seen = !g_BodyTuning.bFogOfWar || g_BodyTuning.bScenarioEditMode ||
+                iTransformType == TRANSFORMTYPE_ASTEROID || iTransformType == TRANSFORMTYPE_NAVPOINT;
+    if (!seen) {
+        const int viewer = Players().iViewingPlayer();
+        const int team = viewer >= 0 && Players().bHasPlayer(viewer) ? Players().iTeam(viewer) : -1;
+        seen = viewer < 0 || (team >= 0 && team < 16 && ((iFogowar >> (team * 2)) & 3u) != 0);
+    }
+    if (!seen) {
+        bInView = iPrepareLODMeshes(0, camera);
+        return bInView;
+    }
+    const D3DVECTOR v = TranslationVector * camera->mView;
+    if (!IsClip) {
+        vUpdMeshDistances(camera, view, v);
+        pVisibility = pAddVisibilityRecord(this, v.x, v.y, v.z);
+        bInView = iPrepareLODMeshes(2, camera);
+        return bInView;
+    }
+    fProjectedWidth = fProjectedHeight = fProjectedSize = 0.0f;
+    D3DVECTOR lo, hi;
+    model.vGetBox(lo, hi);
+    D3DVECTOR corner[8];
+    vBoxInView(*this, lo, hi, camera->mView, corner);
+    float sx, sy;
+    vViewSlopes(view, &sx, &sy);
+    const float nearPlane = view ? view->fNearPlane : 1.0f, farPlane = view ? view->fFarPlane : 100000.0f;
+    // Outside when every corner lies beyond one plane of the frustum; wholly
+    // inside when every corner lies within all of them.
+    int beyond[6] = {};
+    int inside = 0;
+    D3DVECTOR bmin = corner[0], bmax = corner[0];
+    for (const D3DVECTOR& c : corner) {
+        const bool l = c.x < -c.z * sx, r = c.x > c.z * sx, b = c.y < -c.z * sy, t = c.y > c.z * sy;
+        const bool n = c.z < nearPlane, f = c.z > farPlane;
+        beyond[0] += l, beyond[1] += r, beyond[2] += b, beyond[3] += t, beyond[4] += n, beyond[5] += f;
+        if (!l && !r && !b && !t && !n && !f) ++inside;
+        bmin = D3DVECTOR(std::min(bmin.x, c.x), std::min(bmin.y, c.y), std::min(bmin.z, c.z));
+        bmax = D3DVECTOR(std::max(bmax.x, c.x), std::max(bmax.y, c.y), std::max(bmax.z, c.z));
+    }
+    const bool outside = std::any_of(std::begin(beyond), std::end(beyond), [](int k) { return k == 8; });
+    if (outside) {
+        fSurfaceDistance = Magnitude(v) - fLargest(ScaleVector) * model.fRadius;
+        bInView = iPrepareLODMeshes(0, camera);
+        return bInView;
+    }
+    // The projected extent: the half extents over the slopes at the body's
+    // depth (the nearest depth in front of the eye when the centre is not).
+    const float z = std::max(v.z, std::max(bmin.z, nearPlane));
+    fProjectedWidth = std::fabs((bmax.x - bmin.x) * 0.5f / (z * sx));
+    fProjectedHeight = std::fabs((bmax.y - bmin.y) * 0.5f / (z * sy));
+    fProjectedSize = fProjectedWidth * fProjectedHeight;
+    result = inside == 8 ? 1 : 2;
+    if (g_BodyTuning.bCullSmallBodies) {
+        // Minimum sizes are pixels: the view's inverse width and height turn
+        // them into fractions of the screen.
+        float mx = g_BodyTuning.fMinScreenX, my = g_BodyTuning.fMinScreenY;
+        if (pUnitType && pUnitType->fResThresholdX > 0.0f && pUnitType->fResThresholdY > 0.0f) {
+            mx = pUnitType->fResThresholdX;
+            my = pUnitType->fResThresholdY;
+        }
+        if (mx > 0.0f && my > 0.0f) {
+            const float fx = view && view->fInvWidth > 0.0f ? view->fInvWidth : 1.0f;
+            const float fy = view && view->fInvHeight > 0.0f ? view->fInvHeight : 1.0f;
+            if (fProjectedWidth < mx * fx && fProjectedHeight < my * fy) result = 0;
+        }
+    }
+    if (result != 0) {
+        vUpdMeshDistances(camera, view, v);
+        pVisibility = pAddVisibilityRecord(this, v.x, v.y, v.z);
+    }
+    bInView = iPrepareLODMeshes(result, camera);
+    return bInView;
+}
+
+void cssBody::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition) {
+    const float largest = fLargest(ScaleVector);
+    fSurfaceDistance = Magnitude(viewPosition) - largest * model.fRadius;
+    const bool moveNear = iDisplayFlag != 0 && view != nullptr;
+    if (moveNear && fSurfaceDistance > 0.0f && fSurfaceDistance < view->fNearPlane) view->vSetNearPlane(fSurfaceDistance);
+    if (!camera) return;
+    for (int m = 0; m < model.iModels(); ++m) {
+        for (BodyNode& node : model.pGetModel(m)->nodes) {
+            const D3DVECTOR centre = (node.rMin + node.rMax) * 0.5f;
+            const D3DVECTOR half = (node.rMax - node.rMin) * 0.5f;
+            const D3DVECTOR c = (centre * WorldMatrix) * camera->mView;
+            float d;
+            if (node.uMeshFlags & kMeshLinkedToBody) {
+                // Linked to another body: from its pivot, less the largest scaled extent.
+                const D3DVECTOR p = (node.rPivot * WorldMatrix) * camera->mView;
+                d = Magnitude(p) - largest * fLargest(half);
+            } else if (node.uMeshFlags & kMeshFollowsTurret) {
+                // A mesh that follows a turret: less the smallest scale of the body's radius.
+                d = Magnitude(c) - fSmallest(ScaleVector) * model.fRadius - 0.00001f;
+                if (d < 0.0f) d = view ? view->fNearPlane : 1.0f;
+            } else {
+                d = Magnitude(c) - largest * Magnitude(half);
+            }
+            node.fCameraDistance = d;
+            if (moveNear && d > 0.0f && d < view->fNearPlane) view->vSetNearPlane(d);
+        }
+    }
+}
+
+int cssBody::vSelectLOD(cssCamera* camera) {
+    const int n = model.iModels();
+    int level;
+    auto fromTable = [&](const float* table, int entries) {
+        int k = 0;
+        // The 0.0 that ends the table is no threshold: k is then the count.
+        while (k < entries && table[k] != 0.0f && table[k] > fProjectedSize) ++k;
+        int l = k;
+        if (l < g_BodyTuning.iMinLOD) l = g_BodyTuning.iMinLOD;
+        if (l > g_BodyTuning.iMaxLOD) l = g_BodyTuning.iMaxLOD;
+        return l;
+    };
+    if (g_BodyTuning.bFixedLOD) {
+        if (g_BodyTuning.iFixedLOD < 0) {
+            // A fixed level below 0 turns the switch off for one choice.
+            g_BodyTuning.bFixedLOD = 0;
+            vSelectLOD(camera);
+            g_BodyTuning.bFixedLOD = 1;
+            return n;
+        }
+        level = g_BodyTuning.iFixedLOD < n ? g_BodyTuning.iFixedLOD : iLevelOfDetail;
+    } else if (pUnitType && pUnitType->aiLOD[0]) {
+        level = pUnitType->aiLOD[1] < n ? pUnitType->aiLOD[1] : iLevelOfDetail;
+    } else if (pUnitType) {
+        level = fromTable(pUnitType->afLOD, kLodThresholds + 1);
+    } else {
+        level = fromTable(g_BodyTuning.afLOD, 9);
+    }
+    if (level >= n) level = n - 1;
+    if (level < 0) level = 0;
+    iLevelOfDetail = level;
+    return n;
+}
+
+int cssBody::iPrepareLODMeshes(int value, cssCamera* camera) {
+    vSelectLOD(camera);
+    if (cssBodyModel* m = model.pGetModel(iLevelOfDetail))
+        for (BodyNode& node : m->nodes) node.iRenderState = 2;
+    return value;
+}
+
+float cssBody::fHitTest(int, int, float x, float y, cssCamera* camera, cssScene* view) {
+    if (!iDisplayFlag || bInView == 0 || !camera) return -1.0f;
+    const D3DVECTOR v = TranslationVector * camera->mView;
+    cssBodyModel* m = model.pGetModel(iLevelOfDetail);
+    if (!m) m = &model;
+    D3DVECTOR lo, hi;
+    m->vGetBox(lo, hi);
+    D3DVECTOR corner[8];
+    vBoxInView(*this, lo, hi, camera->mView, corner);
+    D3DVECTOR bmin = corner[0], bmax = corner[0];
+    for (const D3DVECTOR& c : corner) {
+        bmin = D3DVECTOR(std::min(bmin.x, c.x), std::min(bmin.y, c.y), std::min(bmin.z, c.z));
+        bmax = D3DVECTOR(std::max(bmax.x, c.x), std::max(bmax.y, c.y), std::max(bmax.z, c.z));
+    }
+    const float depthExtent = (bmax.z - bmin.z) * 0.5f;
+    const float front = v.z - depthExtent;
+    if (front <= 0.0f) return -1.0f;
+    // The screen point at the front's depth: pixels from the view's centre
+    // over the focal length (else over the slopes of a view without size).
+    float px, py;
+    if (view && view->fFocalLength > 0.0f) {
+        px = (x - view->fHalfWidth) * front / view->fFocalLength;
+        py = (view->fHalfHeight - y) * front / view->fFocalLength;
+    } else {
+        float sx, sy;
+        vViewSlopes(view, &sx, &sy);
+        px = x * sx * front;
+        py = y * sy * front;
+    }
+    if (px < bmin.x || px > bmax.x || py < bmin.y || py > bmax.y) return -1.0f;
+    return std::fabs(v.z - depthExtent);
+}
+
+void cssBody::vSetMeshOwner() {
+    for (cssMesh* m : meshes) m->pOwner = this;
+}
+
+BodyNode* cssBody::pStartUVAlias(int number, const char* tag) {
+    BodyNode* node = cssBodyComponentLookup::pvGetComponent(&model, tag, MESHALIAS_UV, number);
+    if (!node) return nullptr;
+    // Restart the frame animation from its first frame.
+    node->fx.iFrame = node->fx.iDirection < 0 ? node->fx.iFrameEnd : node->fx.iFrameStart;
+    node->fx.bFinished = 0;
+    node->fx.iUVState = 27;
+    return node;
+}
+
+cssBody* cssBody::pGetBillboardAlias(int number, const char* tag) {
+    BodyNode* node = cssBodyComponentLookup::pvGetComponent(&model, tag, MESHALIAS_BILLBOARD, number);
+    // The billboard's mesh carries the body that owns the mesh.
+    return node && node->bHasBody ? this : nullptr;
+}
+
+int cssBody::iGetLightAliasValue(int number, const char* tag) {
+    BodyNode* node = cssBodyComponentLookup::pvGetComponent(&model, tag, MESHALIAS_LIGHT, number);
+    return node ? node->fx.bLight : 0;
 }

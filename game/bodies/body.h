@@ -236,6 +236,7 @@ public:
     // The body's own fields.
     int32_t iLevelOfDetail = 0;
     float fSurfaceDistance = 10.0f;
+    float fProjectedWidth = 0.0f, fProjectedHeight = 0.0f;
     float fProjectedSize = 1.0f;
     int32_t bAttraction = 0;
     float fDistanceFactor = 1.0f, fMassFactor = 1.0f, fForceFactor = 1.0f;
@@ -279,6 +280,39 @@ public:
     virtual void vAddToRenderList(cssScene* scene, cssCamera* camera);
     virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
     virtual int bIsInView() { return bInView; }
+
+    // The view and the level of detail for the viewer's camera and view.
+    // bIsInView: 0 not in view (hidden by the fog of war, outside the
+    // frustum, or too small on screen), 1 wholly inside, 2 partly inside or
+    // not clipped; the result is the body's in-view state (bInView). It
+    // sets the projected width, height and size (fractions of the screen)
+    // and the surface distance, adds a visibility record and chooses the
+    // level of detail.
+    virtual int bIsInView(cssCamera* camera, cssScene* view);
+    // The surface distance and every mesh's camera distance; a displayed
+    // body moves the view's near plane in to what is nearest.
+    virtual void vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECTOR& viewPosition);
+    // Chooses iLevelOfDetail from the projected size; answers the number of
+    // models of the instance.
+    virtual int vSelectLOD(cssCamera* camera);
+    // vSelectLOD, then the meshes of the chosen model get render state 2;
+    // answers its value unchanged.
+    int iPrepareLODMeshes(int value, cssCamera* camera = nullptr);
+    // The pick test at screen point (x, y) (pixels of the view): the depth of
+    // the front of the body's box there, -1 on a miss or when the body is
+    // not drawn.
+    virtual float fHitTest(int, int, float x, float y, cssCamera* camera, cssScene* view);
+    // Every mesh of the body names the body as its owner.
+    void vSetMeshOwner();
+
+    // The alias queries (model 0; number n >= 0 is node n + 1 of the tag, a
+    // negative number the first that exists). pStartUVAlias restarts the
+    // frame animation of the UV alias (state 27, counter 0); null without
+    // one. pGetBillboardAlias: the body carried by the billboard's mesh.
+    // iGetLightAliasValue: the light alias's value, 0 without one.
+    BodyNode* pStartUVAlias(int number, const char* tag);
+    cssBody* pGetBillboardAlias(int number, const char* tag);
+    int iGetLightAliasValue(int number, const char* tag);
     bool bMeshOwnerCloaked() const override { return iCloakLevel != 0 || bCloak != 0; }
     // Out of view (the world's visibility step) the translucent parts stand still.
     bool bMeshOwnerInView() const override { return bInView != 0; }

@@ -26,6 +26,8 @@ bool bStartsWith(const std::string& s, const char* prefix) {
 // of a node made by hand.
 const std::string& sPart(const BodyNode& n) { return n.partName.empty() ? n.name : n.partName; }
 
+bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
 void vReport(const char* message) { FatalError(__FILE__, __LINE__, ERR_MESSAGE, 0, "%s", message); }
 
 // The index of the name's token (the first of the token table found anywhere
@@ -173,6 +175,15 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, co
             // Parents are indices within the level.
             node.iParent = mesh->iParent >= 0 && mesh->iParent < level->iMeshCount() ? first + mesh->iParent : -1;
             node.rPivot = mesh->rPivot;
+            node.rTip = mesh->rDummyEnd;
+            node.bHasTip = !bIsZero(mesh->rDummyEnd);
+            node.rBarrelPivot = bIsZero(mesh->rDummyStart) ? (node.rMin + node.rMax) * 0.5f : mesh->rDummyStart;
+            if (bStartsWith(node.partName, "BCAP")) {
+                if (mesh->pVTX)
+                    for (const auto& v : mesh->pVTX->vertices) node.points.push_back(D3DVECTOR{v.x, v.y, v.z});
+                else
+                    for (const auto& v : mesh->vertices) node.points.push_back(D3DVECTOR{v.x, v.y, v.z});
+            }
             node.uMeshFlags = mesh->uFlags;
             model->nodes.push_back(std::move(node));
         }
@@ -185,6 +196,9 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromObject(const cssObject& object) 
     if (!m) return nullptr;
     std::shared_ptr<cssBodyModel> model = FromModel(*m, object.acName);
     if (const cssModel* ref = object.pGetRefModel(); ref && ref->fRadius > 0.0f) model->fRadius = ref->fRadius;
+    // The coarser models of the instance, for the level of detail.
+    for (int i = 1; i < object.iModels(); ++i)
+        if (const cssModel* other = object.pGetModel(i)) model->otherModels.push_back(*FromModel(*other, object.acName));
     return model;
 }
 
@@ -207,12 +221,42 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromPod(const cssObjMesh& mesh, cons
         node.uDrawFlags = 3;
         node.iParent = sub->iParent >= 0 && static_cast<size_t>(sub->iParent) < index.size() ? index[sub->iParent] : -1;
         node.rPivot = sub->rAttach;
+        node.rTip = sub->rDummyEnd;
+        node.bHasTip = sub->bHasDummyEnd;
+        node.rBarrelPivot = sub->bHasDummyStart ? sub->rDummyStart : (node.rMin + node.rMax) * 0.5f;
+        if (bStartsWith(node.partName, "BCAP"))
+            for (const PodVertex& v : sub->vertices) node.points.push_back(D3DVECTOR{v.x, v.y, v.z});
         node.uMeshFlags = sub->uMask;
         for (const PodVertex& v : sub->vertices) radius2 = std::max(radius2, v.x * v.x + v.y * v.y + v.z * v.z);
         model->nodes.push_back(std::move(node));
     }
     if (radius2 > 0.0f) model->fRadius = std::sqrt(radius2);
     return model;
+}
+
+cssBodyModel* cssBodyModel::pGetModel(int m) {
+    if (m == 0) return this;
+    if (m < 0 || m > static_cast<int>(otherModels.size())) return nullptr;
+    return &otherModels[static_cast<size_t>(m - 1)];
+}
+
+void cssBodyModel::vGetBox(D3DVECTOR& min, D3DVECTOR& max) const {
+    bool any = false;
+    for (const BodyNode& n : nodes) {
+        if (n.iVertexCount <= 0 && n.rMin.x == n.rMax.x && n.rMin.y == n.rMax.y && n.rMin.z == n.rMax.z) continue;
+        if (!any) {
+            min = n.rMin;
+            max = n.rMax;
+            any = true;
+            continue;
+        }
+        min = D3DVECTOR{std::min(min.x, n.rMin.x), std::min(min.y, n.rMin.y), std::min(min.z, n.rMin.z)};
+        max = D3DVECTOR{std::max(max.x, n.rMax.x), std::max(max.y, n.rMax.y), std::max(max.z, n.rMax.z)};
+    }
+    if (!any) {
+        min = D3DVECTOR{-fRadius, -fRadius, -fRadius};
+        max = D3DVECTOR{fRadius, fRadius, fRadius};
+    }
 }
 
 BodyNode* cssBodyModel::pFind(const std::string& nodeName) {

@@ -71,12 +71,27 @@ struct BodyNode {
     std::string partName;   // the whole mesh name ("GUN01!S01"); empty for a node made by hand
     int32_t iParent = -1;   // index of the parent node, -1 for none
     D3DVECTOR rPivot{0, 0, 0};
+    // The barrel of a mesh with dummy points (a weapon mount's firing line):
+    // from its pivot point (the first dummy point, else the box centre) to
+    // its tip (the second), in the frame of the vertices. bHasTip is 0 for a
+    // mesh without a tip.
+    D3DVECTOR rBarrelPivot{0, 0, 0};
+    D3DVECTOR rTip{0, 0, 0};
+    int32_t bHasTip = 0;
+    // The vertex positions of a booster-cap mesh ("BCAP"), in order: the
+    // exhaust points take them in groups. Empty for other meshes.
+    std::vector<D3DVECTOR> points;
     uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
     // The rotation limits of the transform effect on the node's mesh (the
     // arcs of a turret's parts): set when it has one; minimum, maximum and
     // base angles in radians.
     int32_t bHasArcs = 0;
     D3DVECTOR rAngleMin{0, 0, 0}, rAngleMax{0, 0, 0}, rAngleInit{0, 0, 0};
+    // Drawing only: the distance from the viewing camera to the mesh's
+    // surface, and the render state the level-of-detail step gave (2: to be
+    // drawn this frame).
+    float fCameraDistance = 0.0f;
+    int32_t iRenderState = 0;
 
     // True when the node is of the type or holds an effect of it.
     bool bHasAliasType(int type) const;
@@ -96,6 +111,17 @@ public:
     float fRadius = 1.0f;
     std::vector<BodyNode> nodes;
     std::vector<BodySpotGroup> spots;
+    // The instance's other models (levels of detail 1, 2, ...), each with
+    // its own nodes and radius; empty for an instance of one model.
+    std::vector<cssBodyModel> otherModels;
+
+    // How many models the instance has (at least 1).
+    int iModels() const { return 1 + static_cast<int>(otherModels.size()); }
+    // Model m of the instance (0: this one); null for a missing model.
+    cssBodyModel* pGetModel(int m);
+    // The box around every node's vertices; a cube of the radius for a model
+    // without vertices.
+    void vGetBox(D3DVECTOR& min, D3DVECTOR& max) const;
 
     // The nodes of a model instance as the game built it (model 0, after the
     // reader's fix-ups and the merges), with the types of its mesh effects.
@@ -126,7 +152,8 @@ public:
 // "GUN01" .. "GUN09", "GUN10": the tag and the number.
 std::string NumberedNodeName(const char* tag, int number);
 
-// The component lookups. The model index is 0 (one model in this adapter).
+// The component lookups, in model 0 of the instance or, with a model index,
+// in that model (nothing for a missing model).
 struct cssBodyComponentLookup {
     // Numbered nodes of the tag of the type (or holding it; a node made by
     // hand counts by its name), from number 1 on, until the first missing
@@ -140,4 +167,17 @@ struct cssBodyComponentLookup {
     // Every node whose part name begins with the prefix (case ignored) and
     // whose flag word is 0 or shares a bit with the mask, in model order.
     static std::vector<BodyNode*> ppvGetMeshes(cssBodyModel* model, const char* prefix, uint32_t mask);
+
+    static std::vector<BodyNode*> pprGetComponents(cssBodyModel* model, int index, const char* tag, int type) {
+        return pprGetComponents(model ? model->pGetModel(index) : nullptr, tag, type);
+    }
+    static std::vector<BodyNode*> ppvGetTypedAliases(cssBodyModel* model, int index, const char* tag, int type) {
+        return ppvGetTypedAliases(model ? model->pGetModel(index) : nullptr, tag, type);
+    }
+    static BodyNode* pvGetComponent(cssBodyModel* model, int index, const char* tag, int type, int n) {
+        return pvGetComponent(model ? model->pGetModel(index) : nullptr, tag, type, n);
+    }
+    static std::vector<BodyNode*> ppvGetMeshes(cssBodyModel* model, int index, const char* prefix, uint32_t mask) {
+        return ppvGetMeshes(model ? model->pGetModel(index) : nullptr, prefix, mask);
+    }
 };

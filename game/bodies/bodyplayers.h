@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
 class cssUnitType;
@@ -16,6 +17,10 @@ class BodyPlayers {
 public:
     virtual ~BodyPlayers() = default;
     virtual int iPlayerCount() { return 0; }
+    // The player whose view is drawn (the fog of war of the drawing); -1 none.
+    virtual int iViewingPlayer() { return -1; }
+    // The eye of the viewing player's camera (drawing only); false without one.
+    virtual bool bGetViewerEye(D3DVECTOR* eye) { return false; }
     virtual bool bHasPlayer(int player) { return false; }
     virtual int iTeam(int player) { return -1; }
     virtual int iRace(int player) { return -1; }

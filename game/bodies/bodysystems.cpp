@@ -1,5 +1,6 @@
 #include "game/bodies/bodysystems.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -97,11 +98,22 @@ void cssBodyExhaust::vInitExhaust(cssBodyModel* model, float bodyRadius) {
     pBoosterCapMesh->uDrawFlags &= ~1u;
     const D3DVECTOR& a = pBoosterCapMesh->rMin;
     const D3DVECTOR& b = pBoosterCapMesh->rMax;
+    const std::vector<D3DVECTOR>& v = pBoosterCapMesh->points;
     for (int i = 0; i < iExhaustPoints; ++i) {
-        // The adapter keeps one box for the cap: every point takes its centre.
+        // The box of the point's group of vertices; a cap known only by its
+        // box (no vertex positions) gives every point that box.
+        D3DVECTOR lo = a, hi = b;
+        const size_t first = static_cast<size_t>(i) * static_cast<size_t>(group);
+        if (first + static_cast<size_t>(group) <= v.size()) {
+            lo = hi = v[first];
+            for (size_t k = first + 1; k < first + static_cast<size_t>(group); ++k) {
+                lo = D3DVECTOR(std::min(lo.x, v[k].x), std::min(lo.y, v[k].y), std::min(lo.z, v[k].z));
+                hi = D3DVECTOR(std::max(hi.x, v[k].x), std::max(hi.y, v[k].y), std::max(hi.z, v[k].z));
+            }
+        }
         ExhaustPoint p;
-        p.rCentre = D3DVECTOR((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f + 0.05f * bodyRadius);
-        const float ex = b.x - a.x, ey = b.y - a.y;
+        p.rCentre = D3DVECTOR((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f + 0.05f * bodyRadius);
+        const float ex = hi.x - lo.x, ey = hi.y - lo.y;
         p.fSize = ex < ey ? ex : ey;
         pExhaustPoints.push_back(p);
     }

@@ -39,6 +39,15 @@ struct BodyTuning {
     // "flag_blaster": bolts move and hit only while it is on (every peer of
     // a network game keeps it on).
     int bBlasters = 1;
+    // The level of detail of the settings tool: with bFixedLOD set the level
+    // iFixedLOD, else the first threshold of afLOD (ended by 0.0) at or below
+    // a body's projected size, kept within iMinLOD..iMaxLOD. With
+    // bCullSmallBodies set, bodies smaller on screen than their unit type's
+    // minimum sizes (else fMinScreenX by fMinScreenY, pixels) are not drawn.
+    int bFixedLOD = 0, iFixedLOD = 0, iMinLOD = 0, iMaxLOD = 8;
+    float afLOD[9] = {0.05f, 0.01f, 0.005f, 0.001f, 0.0005f, 0.0001f, 5e-05f, 0.0f, 0.0f};
+    int bCullSmallBodies = 0;
+    float fMinScreenX = 0.0f, fMinScreenY = 0.0f;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

@@ -10,6 +10,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/battle.h"
@@ -34,11 +35,24 @@ struct Beamer {
     }
 };
 
+// The energy sphere's model: one "BLAS" node that is both a frame
+// animation and a see-through part.
+const cssBodyModel& SphereModel() {
+    static const cssBodyModel model = [] {
+        cssBodyModel m;
+        m.name = "esphere";
+        m.nodes = {MakeNode("BLAS01", MESHALIAS_HOLDER, {-1, -1, 0}, {1, 1, 0})};
+        m.nodes[0].aiHeldTypes = {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT};
+        return m;
+    }();
+    return model;
+}
+
 SavedWorldCatalogue Catalogue(ArmedTypes& armed, Beamer& beamer) {
     const EffectModels& fx = SharedEffectModels();
     SavedWorldCatalogue c;
     c.models = {&armed.fighterModel, &armed.destroyerModel, &beamer.model, &fx.beam, &fx.shield, &fx.explosion,
-                &fx.impact};
+                &fx.impact, &SphereModel()};
     c.unitTypes = {&armed.fighter.type, &armed.destroyer.type, &beamer.type.type};
     return c;
 }
@@ -84,6 +98,13 @@ Saved SaveMidBattle() {
     EXPECT_GT(iCount(TRANSFORMTYPE_MISSILE), 0);
     EXPECT_GT(iCount(TRANSFORMTYPE_BEAM), 0);
     EXPECT_GT(iCount(TRANSFORMTYPE_SHIELD), 0);
+    // An energy sphere grows around a ship that lives.
+    for (size_t i = 0; i < battle.ships.size(); ++i)
+        if (cssShip* s = battle.pShip(i)) {
+            new cssEnergySphere(&SphereModel(), nullptr, s->iOwner, s, 1.0f, 0.0f, 200.0f, 1.01f, D3DVECTOR(0, 0, 0));
+            break;
+        }
+    EXPECT_GT(iCount(TRANSFORMTYPE_ENERGYSPHERE), 0);
     Saved saved{SaveWorld(catalogue, true), SaveWorld(catalogue, false)};
     return saved;
 }

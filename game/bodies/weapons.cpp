@@ -5,10 +5,12 @@
 
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/tables/tables.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -386,6 +388,19 @@ bool cssBodyWeapon::bRollHit(cssBodyTransform* target) const {
 void cssBodyWeapon::vGetMountFrame(const cssBodyTransform* body, const BodyNode* mount, D3DVECTOR* pivot,
                                    D3DVECTOR* barrel) {
     const D3DMATRIX& R = body->RotationMatrix;
+    if (mount && mount->bHasTip) {
+        // The mount's barrel pivot through the body's scale, turn and place,
+        // and the line from pivot to tip turned the same way (not normalised).
+        D3DVECTOR p, b;
+        vTransformPoint(R, body->TranslationVector, p, mount->rBarrelPivot * body->ScaleVector);
+        vRotateVector(R, b, (mount->rTip - mount->rBarrelPivot) * body->ScaleVector);
+        if (!bIsNullVector(b)) {
+            if (pivot) *pivot = p;
+            if (barrel) *barrel = b;
+            return;
+        }
+    }
+    // A mount without a tip: its box centre, firing along the hull's forward axis.
     const D3DVECTOR forward(R._31, R._32, R._33);
     D3DVECTOR centre = mount ? (mount->rMin + mount->rMax) * 0.5f : D3DVECTOR(0, 0, 0);
     centre = centre * body->ScaleVector;
@@ -396,6 +411,14 @@ void cssBodyWeapon::vGetMountFrame(const cssBodyTransform* body, const BodyNode*
 }
 
 // --- Firing ---------------------------------------------------------------------------------
+
+namespace {
+// The unit type of a shot's model, found by the model's name in the tables
+// (a beam's among the world objects, a missile's in the races first).
+cssUnitType* pShotUnitType(const cssBodyModel* model, int category) {
+    return model ? pGetUnitTypeByModelName(model->name.c_str(), category) : nullptr;
+}
+}  // namespace
 
 void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* target, int kind) {
     cssWeaponStats* S = pGetStats(i);
@@ -442,7 +465,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
                 pfCharge[static_cast<size_t>(m)] = 0.0f;
             if (++iNextMissileMount >= first + iMissileMounts) iNextMissileMount = first;
             const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_MISSILE, S->iBlasterType);
-            auto* missile = new cssMissile(model, nullptr, owner, shooter, start.x, start.y, start.z, barrel.x,
+            auto* missile = new cssMissile(model, pShotUnitType(model, -1), owner, shooter, start.x, start.y, start.z, barrel.x,
                                            barrel.y, barrel.z, target, i);
             shooter->frameStats[0].iNumberOfMissiles -= 1;
             if (S->iType == WEAPON_MISSILE_SPHERE) missile->bHasOffsetRecord = 1;
@@ -469,7 +492,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             vRotateVector(shooter->RotationMatrix, outward, outward);
             if (!bIsNullVector(outward)) fNormalize(outward);
             const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_TORPEDO, S->iBlasterType);
-            auto* missile = new cssMissile(model, nullptr, owner, shooter, pivot.x, pivot.y, pivot.z, barrel.x,
+            auto* missile = new cssMissile(model, pShotUnitType(model, -1), owner, shooter, pivot.x, pivot.y, pivot.z, barrel.x,
                                            barrel.y, barrel.z, target, i);
             D3DVECTOR forward = barrel;
             if (bIsNullVector(forward))
@@ -515,7 +538,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             drain(D->fMinActivation * D->fEnergy);
             const bool tracking = S->iType != WEAPON_BEAM;
             const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_BEAM, S->iBlasterType);
-            cssBeam* beam = cssBodyServer::pSpawnProjectile(model, nullptr, owner, shooter, mount,
+            cssBeam* beam = cssBodyServer::pSpawnProjectile(model, pShotUnitType(model, kWorldObjectCategory), owner, shooter, mount,
                                                             D->fMinActivation * D->fEnergy, D->fMinActivation, i,
                                                             tracking ? target : nullptr);
             if (!beam) return;  // a beam model without its billboards fires nothing
@@ -525,9 +548,18 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             Players().vPostEvent(EVENT_WEAPON_FIRED, owner, beam);
             return;
         }
+        case WEAPON_ENERGY_SPHERE: {
+            if (charge < std::max(D->fMinActivation, D->fLockTime)) return;
+            charge -= D->fMinActivation;
+            drain(D->fMinActivation * D->fEnergy);
+            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_SCANNER, 5);
+            auto* sphere = new cssEnergySphere(model, nullptr, owner, shooter, D->fMinActivation * D->fEnergy,
+                                               D->fMinRange, D->fMaxRange, D->fMaxSpeed, D3DVECTOR(0, 0, 0));
+            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, sphere);
+            return;
+        }
         default:
-            // Energy spheres are fired by their own bodies' code;
-            // mines are laid by the mine groups; repair and tractor beams fire nothing.
+            // Mines are laid by the mine groups; repair and tractor beams fire nothing.
             (void)shooterBody;
             return;
     }

@@ -203,6 +203,12 @@ cssUnitType* pGetUnitTypeByName(const char* name, int category);
 // letter case), that is bound to a model and has no hero; a negative
 // category tries the races in order and then the world objects.
 cssUnitType* pGetUnitTypeByModel(cssModel* model, int category);
+// The same look-up by the model's name, for bodies that know their model by
+// name only (shots): category 5 the world-object type whose model name is
+// that name; 0 .. 4 the first type of that race with that model name and no
+// hero; a negative category the races in order, then the world objects. No
+// letter case; null for a null or empty name.
+cssUnitType* pGetUnitTypeByModelName(const char* modelName, int category);
 // The world-object type of one of the world's shared models, which becomes
 // its bound model; null when none.
 cssUnitType* pGetWorldObjectType(cssModel* model);

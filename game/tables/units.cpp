@@ -413,6 +413,20 @@ cssUnitType* pGetUnitTypeByModel(cssModel* model, int category) {
     return pGetWorldObjectType(model);
 }
 
+cssUnitType* pGetUnitTypeByModelName(const char* modelName, int category) {
+    if (!modelName || !*modelName || category >= kUnitCategories) return nullptr;
+    auto named = [&](cssNode* list, bool noHero) {
+        return pFindInList<cssUnitType>(list, nullptr, [&](const cssUnitType& u) {
+            return (!noHero || !u.pHero) && qel::stricmp(u.acModelName, modelName) == 0;
+        });
+    };
+    if (category == kWorldObjectCategory) return named(g_GameTables.apUnitTypes[kWorldObjectCategory], false);
+    if (category >= 0) return named(g_GameTables.apUnitTypes[category], true);
+    for (int race = 0; race < kRaceCategories; ++race)
+        if (cssUnitType* u = named(g_GameTables.apUnitTypes[race], true)) return u;
+    return named(g_GameTables.apUnitTypes[kWorldObjectCategory], false);
+}
+
 // --- Clearing references ---------------------------------------------------------------------
 
 namespace {

@@ -6,6 +6,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/energysphere.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
@@ -57,6 +58,8 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssFormation(owner);
         case TRANSFORMTYPE_NAVPOINT:
             return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        case TRANSFORMTYPE_ENERGYSPHERE:
+            return new cssEnergySphere(model, type, owner);
         default: {
             if (kind < TRANSFORMTYPE_BODY) return nullptr;
             auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
