@@ -1,3 +1,20 @@
+# qel_sanitized_program(<target>): in the sanitizer build, a program links the
+# checked memmove that moves at the C library's speed (CMakeLists.txt).
+function(qel_sanitized_program target)
+  if(TARGET qel_asan_memmove)
+    target_link_libraries(${target} PRIVATE qel_asan_memmove)
+  endif()
+endfunction()
+
+# qel_test_flags(<target>): in the sanitizer build the test programs' own
+# sources are compiled at -O0: they are most of that build's compile time and
+# little of its run time (the libraries they test stay at -O1).
+function(qel_test_flags target)
+  if(QEL_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # qel_module(<target> [DEPS <targets...>] [SYSTEM <libs...>])
 #
 # One static library per folder: every *.cpp of the folder except *_test.cpp
@@ -33,6 +50,8 @@ function(qel_module target)
     add_executable(${target}_tests ${_tests})
     set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    qel_test_flags(${target}_tests)
+    qel_sanitized_program(${target}_tests)
     # Tests find the built programs and the sources through these. Only the
     # files that use them get them: the folders are absolute, and a
     # definition naming a folder keeps ccache from serving the object to a
@@ -71,6 +90,7 @@ function(qel_program name)
   set_property(GLOBAL APPEND PROPERTY QEL_PROGRAM_RECORDS "${name}|${_deps}")
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Q_DEPS})
+  qel_sanitized_program(${name})
 endfunction()
 
 # qel_fuzz_target(<name> SOURCES <x_fuzz.cc...> DEPS <targets...> [INSTRUMENT <libraries...>])
@@ -121,6 +141,7 @@ function(qel_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY QEL_FUZZ_TARGETS ${name})
   else()
     add_executable(${name} ${Q_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/fuzz/replay_main.cpp)
+    qel_sanitized_program(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(BUILD_TESTING)
       add_test(NAME ${name}.seeds COMMAND ${name})
