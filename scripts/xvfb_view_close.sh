@@ -26,7 +26,9 @@ for how in wm-close sigterm sigint escape; do
   "$view" lfgt01 > view-\$how.log 2>&1 &
   pid=\$!
   wid=""
-  for i in \$(seq 1 100); do
+  # Start-up (data loading, a software GL context) can take many seconds on
+  # a busy two-core machine; the window gets up to a minute to appear.
+  for i in \$(seq 1 300); do
     wid=\$(xdotool search --onlyvisible --pid \$pid 2>/dev/null | head -1)
     [ -n "\$wid" ] && break
     kill -0 \$pid 2>/dev/null || break
@@ -58,4 +60,4 @@ done
 exit \$status
 EOS
 chmod +x session.sh
-timeout 200 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh
+timeout 400 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh
