@@ -1,5 +1,6 @@
 #include "game/frontend/campaign_progress.h"
 
+#include "game/foundation/datawarning.h"
 #include "platform/fs/fs.h"
 
 #include <cstring>
@@ -21,7 +22,21 @@ void Campaign_vInitProgress(CampaignProgress* record, Campaign* campaign) {
 bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Campaign* campaign) {
     if (!path || !record) return false;
     std::vector<unsigned char> data;
-    if (!qel::fs::readFile(path, data, kCampaignProgressFileSize + 1) || data.size() != size_t(kCampaignProgressFileSize)) {
+    // No file is a campaign not played yet; one that is there but cannot
+    // serve is named, once, and the player's standing in it is not taken from it.
+    if (!qel::fs::exists(path)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    if (!qel::fs::readFile(path, data, kCampaignProgressFileSize + 1)) {
+        DataWarning(path, "campaign progress %s cannot be read (not a file, or larger than %d bytes): it is not used",
+                    path, kCampaignProgressFileSize);
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    if (data.size() != size_t(kCampaignProgressFileSize)) {
+        DataWarning(path, "campaign progress %s is damaged: %zu bytes where %d belong; it is not used", path,
+                    data.size(), kCampaignProgressFileSize);
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -31,6 +46,8 @@ bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Camp
         states[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
         if (states[i] != MISSIONSTATE_NONE && states[i] != MISSIONSTATE_WON && states[i] != MISSIONSTATE_LOCKED &&
             states[i] != MISSIONSTATE_OPEN) {
+            DataWarning(path, "campaign progress %s is damaged: mission %d has state %d; it is not used", path, i + 1,
+                        int(states[i]));
             SetLastError(ERROR_INVALID_DATA);
             return false;
         }

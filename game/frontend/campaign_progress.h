@@ -33,6 +33,8 @@ void Campaign_vInitProgress(CampaignProgress* record, Campaign* campaign);
 // states of 0, 1, 6 or 7 (anything else refuses the file and leaves the record
 // as it was). With a campaign, states beyond its missions are cleared and a
 // mission without a state reads as locked; pCampaign becomes `campaign`.
+// A file that is there but refused is named once (DataWarning); a missing
+// one is not: the campaign was not played yet.
 bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Campaign* campaign);
 // Writes the 32 states and 4 zero bytes, to a temporary name renamed into place.
 bool Campaign_bWriteProgressFile(const char* path, const CampaignProgress* record);

@@ -1,7 +1,10 @@
 #include "game/frontend/campaign_progress.h"
 
+#include "game/foundation/datawarning.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -158,6 +161,46 @@ TEST_F(CampaignFiles, StatesReadFromAFileAreValidated) {
     writeStates("odd.cmp", {1, 0, 7, 6, 7});
     ASSERT_TRUE(Campaign_bReadProgressFile((dir / "odd.cmp").c_str(), &record, &campaign));
     EXPECT_EQ(statesOf(record), expected({1, 6, 7}));
+}
+
+TEST_F(CampaignFiles, ARefusedFileIsNamedOnceAndAMissingOneIsNot) {
+    Campaign campaign;
+    campaign.iMissionCount = 3;
+    writeStates("state.cmp", {7, 2, 6});
+    writeStates("short.cmp", {7, 6, 6}, 131);
+    std::ofstream(dir / "huge.cmp", std::ios::binary) << std::string(1 << 20, '\x07');
+    stdfs::create_directories(dir / "folder.cmp");
+    ASSERT_EQ(::mkfifo((dir / "pipe.cmp").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        const char* says;  // empty: nothing is said
+    };
+    const Case cases[] = {
+        {"state.cmp", "mission 2 has state 2"},
+        {"short.cmp", "131 bytes where 132 belong"},
+        {"huge.cmp", "cannot be read"},
+        {"folder.cmp", "cannot be read"},
+        {"pipe.cmp", "cannot be read"},
+        {"missing.cmp", ""},
+    };
+    for (const Case& c : cases) {
+        vClearDataWarnings();
+        const std::string path = (dir / c.name).string();
+        ::testing::internal::CaptureStderr();
+        CampaignProgress record;
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(Campaign_bReadProgressFile(path.c_str(), &record, &campaign)) << c.name;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (*c.says) {
+            EXPECT_EQ(iDataWarningCount(), 1) << c.name;
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            EXPECT_EQ(said.find(path), said.rfind(path)) << "named twice: " << said;
+        } else {
+            EXPECT_EQ(iDataWarningCount(), 0) << c.name;
+            EXPECT_EQ(said, "") << c.name;
+        }
+    }
+    vClearDataWarnings();
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::string withArchiveNames(std::string text) {
 std::string reportedFile(const std::string& text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* ext : {".dbf", ".res", ".txt", ".bin"}) {
+    for (const char* ext : {".dbf", ".res", ".txt", ".bin", ".rst"}) {
         for (size_t at = 0; (at = lower.find(ext, at)) != std::string::npos; at += 4) {
             const size_t end = at + 4;
             if (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) continue;

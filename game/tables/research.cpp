@@ -8,6 +8,7 @@
 #include "platform/fs/fs.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 cssResearchTrees g_ResearchTrees;
@@ -46,12 +47,19 @@ const qel::RecordDescription<N>& nodeHead() {
     return d;
 }
 
+// How the reports name a stream: its file when it came from one, so the
+// player learns which file is damaged.
+std::string shownStream(const cssStream& s) {
+    const char* file = s.pcGetFileName();
+    return file && *file ? std::string("research file ") + file : std::string("research file");
+}
+
 // Reads a count; false (reported) when it is negative or above the limit.
 bool readCount(cssStream& s, const char* what, int limit, int32_t& count) {
     s >> count;
     if (s.bFailed()) return false;
     if (count < 0 || count > limit) {
-        vTableReport("research file: %d %s (at most %d); the file is refused", count, what, limit);
+        vTableReport("%s: %d %s (at most %d); the file is refused", shownStream(s).c_str(), count, what, limit);
         return false;
     }
     return true;
@@ -98,7 +106,7 @@ bool readTypes(cssStream& s, const char* what, std::vector<cssUnitType*>& types,
         if (cssUnitType* u = pGetUnitTypeByName(name, category))
             types.push_back(u);
         else if (++unknown <= kNamedDrops)
-            vTableReport("research file: the unit type \"%s\" (category %d) does not exist; dropped", name, category);
+            vTableReport("%s: the unit type \"%s\" (category %d) does not exist; dropped", shownStream(s).c_str(), name, category);
     }
     return true;
 }
@@ -357,18 +365,18 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
     int32_t version = 0;
     s >> version;
     if (s.bFailed()) {
-        vTableReport("research file: no version; the file is refused");
+        vTableReport("%s: no version; the file is refused", shownStream(s).c_str());
         return false;
     }
     bCheckSaveVersion(version, kResearchSaveVersion);
     int32_t count = 0;
     s >> count;
     if (s.bFailed() || count < 0 || (!keepFirst && count > maxTrees)) {
-        vTableReport("research file: %d trees (at most %d); the file is refused", count, maxTrees);
+        vTableReport("%s: %d trees (at most %d); the file is refused", shownStream(s).c_str(), count, maxTrees);
         return false;
     }
     if (count > maxTrees) {
-        vTableReport("research file: %d trees; the trees after the first %d are ignored", count, maxTrees);
+        vTableReport("%s: %d trees; the trees after the first %d are ignored", shownStream(s).c_str(), count, maxTrees);
         count = maxTrees;
     }
     int unknownTypes = 0;
@@ -388,13 +396,13 @@ bool bReadResearchTrees(cssStream& s, int maxTrees, bool keepFirst, bool researc
         }
         trees.push_back(list);
         if (!ok) {
-            if (s.bFailed()) vTableReport("research file: tree %d is cut short or damaged; the file is refused", t);
+            if (s.bFailed()) vTableReport("%s: tree %d is cut short or damaged; the file is refused", shownStream(s).c_str(), t);
             freeTrees(trees);
             return false;
         }
     }
     if (unknownTypes > kNamedDrops)
-        vTableReport("research file: %d unit types in all do not exist; dropped", unknownTypes);
+        vTableReport("%s: %d unit types in all do not exist; dropped", shownStream(s).c_str(), unknownTypes);
     s.vLoadEnd();
     return true;
 }
@@ -477,7 +485,10 @@ namespace {
 
 bool openText(cssStream& s, const char* path) {
     if (!path || !qel::fs::exists(path)) return false;
-    return s.bOpen(STREAM_LOAD, path, " \t\r\n");
+    if (s.bOpen(STREAM_LOAD, path, " \t\r\n")) return true;
+    // There but not readable (a folder, a pipe, a device): named, not taken.
+    vTableReport("the research text file %s cannot be read; the names and descriptions stay as they are", path);
+    return false;
 }
 
 // Reads the name and description of each item of `tree` in order into the

@@ -1,12 +1,16 @@
 // Research trees: the ".rst" stream of every version, the research text file,
 // linking and the recursive flag setters.
 #include "game/tables/research.h"
+#include "game/foundation/datawarning.h"
 
 #include "game/shell/config/settings.h"
 #include "game/tables/tables_test_support.h"
 #include "platform/base/strings.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -471,6 +475,45 @@ TEST_F(ResearchTest, FilesAreWrittenAndReadInTheCompactForm) {
     EXPECT_EQ(iCountNodes(trees.apDefault[0]), 3);
     EXPECT_FALSE(bLoadDefaultResearchFile((dir / "missing.rst").string().c_str(), STREAM_COMPACT, trees));
     EXPECT_EQ(iCountNodes(trees.apDefault[0]), 3);
+    freeSource();
+}
+
+// The research files come out of the races archive into the temporary
+// folder: one there but unusable is named to the player once, with the
+// default settings, and changes nothing.
+TEST_F(ResearchTest, AnUnusableResearchFileIsNamedOnce) {
+    makeTrees();
+    const std::string good = (dir / "good.rst").string();
+    ASSERT_TRUE(bSaveResearchTreeFile(good.c_str(), STREAM_COMPACT, source, 2));
+    ASSERT_TRUE(bLoadDefaultResearchFile(good.c_str(), STREAM_COMPACT, trees));
+    std::ofstream(dir / "junk.rst", std::ios::binary) << "\x01\x02junk";
+    std::filesystem::create_directories(dir / "folder.rst");
+    std::filesystem::create_directories(dir / "folder.txt");
+    ASSERT_EQ(::mkfifo((dir / "pipe.rst").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    cssNode* const kept = trees.apDefault[0];
+    const std::string keptName = items(kept)[0]->acName;
+    for (const char* name : {"junk.rst", "folder.rst", "pipe.rst", "folder.txt", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        vClearDataWarnings();
+        const std::string path = (dir / name).string();
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 2; ++i) {
+            if (std::filesystem::path(name).extension() == ".rst") {
+                EXPECT_FALSE(bLoadDefaultResearchFile(path.c_str(), STREAM_COMPACT, trees));
+            } else {
+                vReadResearchTreeFile(path.c_str(), trees);
+                vReadResearchTreeFile(path.c_str(), std::vector<cssResearchPlayerTree>{{0, trees.apWorking[0], nullptr}});
+            }
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(iDataWarningCount(), 1) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << "named twice: " << said;
+        EXPECT_EQ(trees.apDefault[0], kept);
+        EXPECT_EQ(items(trees.apDefault[0])[0]->acName, keptName);
+    }
+    vClearDataWarnings();
     freeSource();
 }
 

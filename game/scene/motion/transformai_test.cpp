@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -280,6 +281,48 @@ TEST_P(ListRules, HeldEntriesAreNotUpdated) {
     level->vBuild({{0, 1, FLOW_HELD, true}, {1}});
     level->vTick();
     EXPECT_EQ(level->List(), (Listing{{0, 0}, {1, 1}})) << level->pcName();
+}
+
+TEST_P(ListRules, PrioritiesAtTheEndsOfTheirRangeWrapInsteadOfOverflowing) {
+    // A saved game can hold any priority: stepping one past the largest, or
+    // renumbering from the smallest, wraps like the machine's arithmetic
+    // (the sanitizer build stops on an overflow), and the walk still ends.
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        bool clear;          // clear the unprotected entries, else insert at `at`
+        int32_t at;
+        Listing after;
+    };
+    const Case cases[] = {
+        {"appended at the largest", {{0}, {kMax}}, false, kMax, {{0, 0}, {1, kMax}, {99, kMax}}},
+        {"inserted at the head", {{0}, {kMax}}, false, 0, {{99, 0}, {0, 1}, {1, kMin}}},
+        {"renumbered from the smallest",
+         {{kMin, 1, FLOW_PROTECTED}, {0}, {kMax, 1, FLOW_PROTECTED}},
+         true,
+         0,
+         {{0, 0}, {2, -1}}},
+    };
+    for (const Case& c : cases) {
+        level = nullptr;
+        SetUp();
+        level->vBuild(c.entries);
+        if (c.clear)
+            level->vClearUnprotected();
+        else
+            ASSERT_TRUE(level->bInsert(c.at)) << c.what;
+        EXPECT_EQ(level->List(), c.after) << level->pcName() << ": " << c.what;
+        ASSERT_EXIT(
+            {
+                alarm(10);
+                level->vTick();
+                level->vTick();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << level->pcName() << ": " << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeLevels, ListRules, ::testing::Values(0, 1, 2),
