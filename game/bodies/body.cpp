@@ -680,7 +680,7 @@ int cssBody::bIsInView(cssCamera* camera, cssScene* view) {
     }
     // Seen by the viewer: always without fog of war or in the editor;
     // asteroids and nav points always, others once the viewer's team knows them.
-    bool seen = !g_BodyTuning.bFogOfWar || g_BodyTuning.bScenarioEditMode ||
+    bool seen = !g_BodyTuning.bFogOfWar || g_BodySettings.bScenarioEditMode ||
                 iTransformType == TRANSFORMTYPE_ASTEROID || iTransformType == TRANSFORMTYPE_NAVPOINT;
     if (!seen) {
         const int viewer = Players().iViewingPlayer();
