@@ -47,9 +47,13 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QEL_HEADLESS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
+# Each run leaves its exit status in <build>/fuzz-logs/<target>.rc: the shell
+# may already have forgotten a target that ended while the next ones were
+# waiting for a free slot, so `wait PID` cannot be asked for it afterwards.
 run_one() {
   local t="$1"
   local log="$build/fuzz-logs/$t.log"
+  local rc=0
   rm -f "$build/fuzz-findings/$t-"*
   # Each target runs in a folder of its own, so the files a parser writes
   # beside itself (error and trace files) stay out of the source tree.
@@ -57,21 +61,22 @@ run_one() {
   # The program writes its built-in seeds into the corpus folder first.
   (cd "$build/fuzz-work/$t" &&
     "$build/bin/$t" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t") > "$log" 2>&1
+      -artifact_prefix="$build/fuzz-findings/$t-" "$build/fuzz-corpus/$t") > "$log" 2>&1 || rc=$?
+  echo "$rc" > "$build/fuzz-logs/$t.rc"
 }
 
 declare -A status
-pids=()
-names=()
+for t in "${targets[@]}"; do rm -f "$build/fuzz-logs/$t.rc"; done
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do sleep 1; done
   echo "fuzzing $t for ${seconds}s"
   run_one "$t" &
-  pids+=($!)
-  names+=("$t")
 done
-for i in "${!pids[@]}"; do
-  if wait "${pids[$i]}"; then status[${names[$i]}]=0; else status[${names[$i]}]=1; fi
+wait || true
+for t in "${targets[@]}"; do
+  # No status file: the run itself was stopped (counted as a finding).
+  rc="$(cat "$build/fuzz-logs/$t.rc" 2>/dev/null || echo 1)"
+  if [ "$rc" = 0 ]; then status[$t]=0; else status[$t]=1; fi
 done
 
 failed=0
