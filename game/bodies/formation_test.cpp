@@ -123,7 +123,9 @@ TEST(FormationDefinitions, CustomRowsAreWrittenReadAndCheckedByTheHeaderForm) {
         std::string error;
         const bool taken = bSetCustomFormation(FORMATION_CUSTOM2, v, c.count, c.specials, &error);
         EXPECT_EQ(taken, c.taken) << c.count << "/" << c.specials;
-        if (!c.taken) EXPECT_FALSE(error.empty());
+        if (!c.taken) {
+            EXPECT_FALSE(error.empty());
+        }
     }
     std::string error;
     EXPECT_FALSE(bSetCustomFormation(FORMATION_CUSTOM2, v, 4, 4, &error));

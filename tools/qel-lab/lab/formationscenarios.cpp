@@ -77,11 +77,6 @@ std::vector<D3DVECTOR> RingRule(int shape, const std::vector<float>& radii, floa
     return out;
 }
 
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
-
 // --- formation-shapes: every shape with 7 and 20 members -------------------------------------------
 
 class ShapesScenario : public FormationWorld {
