@@ -1067,6 +1067,12 @@ void cssFormation::vFlyNicely() {
         bTurning = turning ? 1 : 0;
         vUpdateSpeeds();
     }
+    // Attacking with a hostile near and not turning: a 10-in-1000 chance to
+    // hold the members back. The draw is made (peers draw alike) but arms no
+    // hold-back: no length of it was ever settled.
+    if (iSlowTicks == 0 && bEnemyNear && !bTurning && iMissionCount() > 0 &&
+        pGetMission(0)->iType == MISSION_ATTACK && iGetRandomInt(0, 999) < 10)
+        iSlowTicks = 0;
     if (iSlowTicks > 0) {
         for (cssBodyTransform* m : members) {
             if (!m) continue;
