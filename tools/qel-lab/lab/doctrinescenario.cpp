@@ -10,6 +10,7 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-// The navigation points the reactions make: plain markers of the owner.
+// The navigation points of the scenario and those the reactions make.
 class MarkerNavPoints : public AIReactionServices {
 public:
     cssBodyModel marker;
@@ -28,12 +29,12 @@ public:
         marker.name = "marker";
         marker.fRadius = 1.0f;
     }
-    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
-        auto* nav = new cssBody(&marker, nullptr, owner, 1, at, at);
-        nav->iTransformType = TRANSFORMTYPE_NAVPOINT;
+    cssNavPoint* pMake(int owner, const D3DVECTOR& at) {
+        auto* nav = new cssNavPoint(owner, &marker, nullptr, 1, at, at);
         nav->IsCollidable = 0;
         return nav;
     }
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override { return pMake(owner, at); }
 };
 
 class DoctrineScenario : public LabScenario {
@@ -83,7 +84,7 @@ public:
         // The group is out of sight until the scenario's sweep finds it, all at once.
         for (int e = 0; e < 3; ++e) group[static_cast<size_t>(e)]->vKnownToOwnSide();
         vKeep(enemies, group);
-        cssBody* goal = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(1000, 0, 0));
+        cssBody* goal = navPoints.pMake(-1, D3DVECTOR(1000, 0, 0));
         for (int i = 0; i < 3; ++i) {
             cssShip* a = pShip(types.fighter, types.fighterModel, kAggressive, D3DVECTOR(-1500, 0, -200.0f + 200.0f * i));
             a->prGiveMission(MISSION_REACHNAVPOINT, goal, goal);
@@ -153,13 +154,6 @@ public:
         s << " firstTargets:";
         for (int32_t t : firstTargets) s << " " << t;
         s << "\n iNeutralAttacks: " << iNeutralAttacks << " iFreighterBeforeArmed: " << iFreighterBeforeArmed << "\n";
-        // What the records leave out: a nav point's radius, grown by the
-        // bodies heading for it (a load keeps the model's).
-        std::vector<const cssBodyTransform*> navs;
-        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b->iTransformType == TRANSFORMTYPE_NAVPOINT && Lab_iBodyIndex(b) >= 0) navs.push_back(b);
-        s << " navPoints: " << static_cast<int32_t>(navs.size()) << "\n";
-        for (const cssBodyTransform* b : navs) s << " nav: " << Lab_iBodyIndex(b) << " fRadiusMax: " << b->fRadiusMax << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
@@ -182,16 +176,6 @@ public:
         vKeep(enemies, {all.begin() + 5, all.end()});
         for (int32_t& t : firstTargets) s >> t;
         s >> iNeutralAttacks >> iFreighterBeforeArmed;
-        int32_t navs = 0;
-        s >> navs;
-        if (s.bFailed() || navs < 0 || navs > 64) return false;
-        for (int32_t i = 0; i < navs; ++i) {
-            int32_t index = -1;
-            float radius = 0.0f;
-            s >> index >> radius;
-            if (cssBodyTransform* b = Lab_pBodyAt(index); b && b->iTransformType == TRANSFORMTYPE_NAVPOINT)
-                b->fRadiusMax = radius;
-        }
         if (s.bFailed()) return false;
 
         Lab_vQueueUnheldDestroyed();
