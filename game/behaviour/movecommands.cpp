@@ -9,6 +9,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
@@ -123,9 +124,36 @@ cssCommandMove::cssCommandMove(int32_t type, cssWorldTransform* move, cssWorldTr
 
 cssCommandMove::cssCommandMove(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
 
-// Guard formations and their members come with the formations: ending a
-// guarding command of a formation then restores it.
-cssCommandMove::~cssCommandMove() = default;
+// A guard group whose guarding ends is an ordinary group again: its doctrine
+// applies anew and each member gives up one guard mission.
+cssCommandMove::~cssCommandMove() {
+    // (Not while the world is torn down: the group goes with it.)
+    if (iType != COMMAND_GUARDING || g_bDestroyingBodies) return;
+    auto* formation = dynamic_cast<cssFormation*>(rBodyRefId.pGet());
+    if (!formation || formation->bDestroyed) return;
+    formation->iFormationUsage = 3;
+    if (cssBodyComputer* computer = formation->pComputer.get())
+        computer->vSetDoctrine(formation, computer->iGetDoctrine(), 0);
+    for (int i = 0; cssBodyTransform* member = formation->pGetMember(i); ++i) {
+        if (member->bDestroyed) continue;
+        if (cssMission* guard = member->prFindMission(MISSION_GUARD)) member->vRemoveMission(guard, false);
+    }
+}
+
+namespace {
+// A missile's aim point is reached once the missile touches a body (a
+// detailed contact with a living body of kind 9 to 23).
+bool bTouchesAtMissilePoint(const cssTransformAI* body, const cssWorldTransform* target) {
+    const auto* point = dynamic_cast<const cssNavPoint*>(target);
+    if (!body || body->bDestroyed || !point || !point->bIsMissilePoint) return false;
+    for (const stcContact* c = body->pContacts; c; c = c->pNext) {
+        const auto* other = dynamic_cast<const cssBodyTransform*>(c->prOther);
+        if (c->iKind >= 7 && other && !other->bDestroyed && other->iTransformType >= 9 && other->iTransformType <= 23)
+            return true;
+    }
+    return false;
+}
+}  // namespace
 
 bool cssCommandMove::bRefersTo(const cssWorldTransform* object) const {
     return stcFace::bRefersTo(object) || stcMove::bRefersTo(object);
@@ -172,6 +200,9 @@ bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
             break;
         }
         case COMMAND_REACH_NAVPOINT:
+            done = bFaceAndMove(dt, body, 0, 1);
+            done = bTouchesAtMissilePoint(body, MovingObject()) || done;
+            break;
         case COMMAND_TOW_REACH: done = bFaceAndMove(dt, body, 0, 1); break;
         case COMMAND_GOTO: done = bGoto(dt, body); break;
         case COMMAND_RAM: done = bRam(dt, body); break;

@@ -9,6 +9,8 @@
 
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -280,6 +282,53 @@ TEST_F(Moving, NavPointsCountTheBodiesHeadingForThemAndGrow) {
     EXPECT_EQ(NavPoint_iHeadingCount(nav), 0);
 }
 
+
+TEST_F(Moving, EndingAGroupsGuardingMakesItAnOrdinaryGroupAndItsMembersStopGuarding) {
+    vCreateFormationDefinitions();
+    cssShip* a = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* b = pShip(D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
+    cssShip* ward = pShip(D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, 3000));
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {a, b}, 0);
+    f->iFormationUsage = 5;
+    ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
+    ASSERT_NE(a->prFindMission(MISSION_GUARD), nullptr);
+    // Another kind of move ending leaves the group as it is.
+    delete new cssCommandMove(COMMAND_REACH, ward, ward, nullptr, f);
+    EXPECT_EQ(f->iFormationUsage, 5);
+    EXPECT_NE(a->prFindMission(MISSION_GUARD), nullptr);
+    delete new cssCommandMove(COMMAND_GUARDING, ward, ward, nullptr, f);
+    EXPECT_EQ(f->iFormationUsage, 3);
+    EXPECT_EQ(a->prFindMission(MISSION_GUARD), nullptr);
+    EXPECT_EQ(f->iMemberCount(), 2);  // the members stay in the group
+    // A guarding ship (no group) changes nothing when its guarding ends.
+    delete new cssCommandMove(COMMAND_GUARDING, ward, ward, nullptr, b);
+    EXPECT_EQ(f->iFormationUsage, 3);
+}
+
+TEST_F(Moving, AMissileAimPointIsReachedOnTouchingABody) {
+    cssShip* s = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* rock = pShip(D3DVECTOR(0, 0, 20), D3DVECTOR(0, 0, 40), 1);
+    static cssBodyModel marker;
+    marker.name = "marker";
+    marker.fRadius = 1.0f;
+    auto* point = new cssNavPoint(0, &marker, nullptr, 1, D3DVECTOR(0, 0, 5000), D3DVECTOR(0, 0, 6000));
+    cssCommandMoveNavPoint command(COMMAND_REACH_NAVPOINT, point, point, nullptr, s);
+    struct Case {
+        int missilePoint, level;
+        bool done;
+    };
+    for (const Case& c : {Case{1, 7, true}, Case{1, 4, false}, Case{0, 7, false}}) {
+        point->bIsMissilePoint = c.missilePoint;
+        ContactScope touch(s, rock, c.level);
+        EXPECT_EQ(command.bUpd(1.0f, s, 0), c.done) << c.missilePoint << " " << c.level;
+    }
+    // A destroyed body touched is no aim reached.
+    point->bIsMissilePoint = 1;
+    rock->bDestroyed = true;
+    ContactScope touch(s, rock, 7);
+    EXPECT_FALSE(command.bUpd(1.0f, s, 0));
+    rock->bDestroyed = false;
+}
 
 TEST_F(Moving, ABodyWaitsToFaceItsTargetBeforeItThrustsUnlessTheSettingSaysNever) {
     fighterType.engine.fRotSpeed = 4.0f;

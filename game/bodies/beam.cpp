@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/bodies/defences.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
@@ -303,7 +304,7 @@ void cssBeam::vUpdate(float, D3DMATRIX*) {
             rHitPoint = a + v * (2.0f * fBeamRadius * t);
             auto* hit = static_cast<cssBodyTransform*>(nearest->prOther);
             const float stat = shooter->pComputer ? shooter->pComputer->fGetStat(kStatBeamDamage) : 0.0f;
-            hit->bTakeDamage(Damage + Damage * stat, this, 1, 1);
+            iTakeShotDamage(hit, Damage + Damage * stat, this);
             half = 1;
             if (bDestroyed) return;
         }

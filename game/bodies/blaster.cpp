@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/bodies/defences.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
@@ -138,7 +139,7 @@ void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
     if (hit) {
         if (hit->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS) {
             const float stat = shooter && shooter->pComputer ? shooter->pComputer->fGetStat(kStatBlasterDamage) : 0.0f;
-            hit->bTakeDamage(Damage + Damage * stat, this, 1, 1);
+            iTakeShotDamage(hit, Damage + Damage * stat, this);
         }
         vReturnViewFromShot(this, shooter);
         bDestroy(false);

@@ -586,7 +586,9 @@ void cssFormation::vUpdateSize() {
     float size = iFormationUsage == 1 ? 0.05f : 50.0f;
     for (cssBodyTransform* m : members)
         if (bAlive(m)) size = std::max(size, fGetSlotDistance(m) + m->fRadiusMax);
+    // The radius follows the scale (as a loaded scale's does).
     ScaleVector = D3DVECTOR(size, size, size);
+    vUpdRadius();
     fRadiusMax = size;
 }
 
@@ -910,6 +912,12 @@ bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
     }
     bTakeDamage(amount, attacker);
     return any;
+}
+
+int iTakeShotDamage(cssBodyTransform* hit, float amount, cssBodyTransform* shot) {
+    if (auto* f = dynamic_cast<cssFormation*>(hit); f && f->iMemberCount() > 0 && bHasLiveFormationShield(f))
+        return f->bSpreadDamage(amount, shot) ? 1 : 0;
+    return hit->bTakeDamage(amount, shot, 1, 1);
 }
 
 int cssFormation::iGetUnitClassOfMembers() const {
@@ -1262,7 +1270,57 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     vUpdateSize();
     vUpdateSpeeds();
     vBindShields();
+    // The members' own shields were emptied by the binded one: its energy
+    // (and the generator's charge) is the one that was saved. The shield's
+    // capacity is never below what it held.
+    if (pLoadedShield && pBindedShieldRow && pDefence && pDefence->pFirstDyn()) {
+        *pDefence->pFirstDyn() = *pLoadedShield;
+        pBindedShieldRow->fEnergy = std::max(pBindedShieldRow->fEnergy, pLoadedShield->fEnergy);
+    }
+    if (pLoadedCharge && pGeneratorRow && pGenerator) pGenerator->charge = *pLoadedCharge;
+    pLoadedShield.reset();
+    pLoadedCharge.reset();
     return true;
+}
+
+void cssFormation::vLoadDynStats(cssStream& s) {
+    // Until the members are back the formation has no shield of its own: a
+    // stand-in shield and generator take the stored entries.
+    pLoadedShield.reset();
+    pLoadedCharge.reset();
+    cssDefenseStats row;
+    cssPowerPlantStats plant;
+    auto shield = std::make_unique<cssDefenseDynamicStats>(&row);
+    cssDefenseDynamicStats* read = shield.get();
+    constexpr float kUnread = -1.0e30f;
+    read->fEnergy = kUnread;
+    const bool hadDefence = pDefence != nullptr, hadGenerator = pGenerator != nullptr;
+    if (!hadDefence) pDefence = std::make_unique<cssBodyDefence>();
+    if (!hadGenerator) pGenerator = std::make_unique<cssBodyGenerator>();
+    pDefence->ppDefenceStats = {&row};
+    pDefence->ppDefenceDynStats.clear();
+    pDefence->ppDefenceDynStats.push_back(std::move(shield));
+    pDefence->pfShieldCharge = {1.0f};
+    pGenerator->pPowerPlant = &plant;
+    pGenerator->charge = cssPowerPlantDynamicStats();
+    pGenerator->charge.fGeneratorCharge = kUnread;
+    // The formation's mass is its members' (not its own components').
+    const float mass = fMass;
+    cssBodyTransform::vLoadDynStats(s);
+    fMass = mass;
+    if (!s.bFailed() && read->fEnergy != kUnread) pLoadedShield = std::make_unique<cssDefenseDynamicStats>(*read);
+    if (!s.bFailed() && pGenerator->charge.fGeneratorCharge != kUnread)
+        pLoadedCharge = std::make_unique<cssPowerPlantDynamicStats>(pGenerator->charge);
+    // Back to no shield: the member list binds it again.
+    pDefence->ppDefenceStats.clear();
+    pDefence->ppDefenceDynStats.clear();
+    pDefence->pfShieldCharge.clear();
+    pDefence->bHasDefences = 0;
+    pGenerator->pPowerPlant = nullptr;
+    pGenerator->charge = cssPowerPlantDynamicStats();
+    pGenerator->bActive = 0;
+    if (!hadDefence) pDefence.reset();
+    if (!hadGenerator) pGenerator.reset();
 }
 
 void cssFormation::vHashState(BodyHash& h) const {

@@ -168,6 +168,9 @@ public:
     // The rows of the binded shield and the formation generator (owned).
     std::unique_ptr<cssDefenseStats> pBindedShieldRow;
     std::unique_ptr<cssPowerPlantStats> pGeneratorRow;
+    // Read by vLoadDynStats, put back by bLoadMembers (null when none was saved).
+    std::unique_ptr<cssDefenseDynamicStats> pLoadedShield;
+    std::unique_ptr<cssPowerPlantDynamicStats> pLoadedCharge;
 
     // (owner, shape id, position, the point it faces, bodies, snapped).
     cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
@@ -256,6 +259,9 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vSaveMembers(cssStream& s) const;
     bool bLoadMembers(cssStream& s);
+    // The binded shield is bound again only when the member list is read:
+    // its stored energy and the generator's charge wait until then.
+    void vLoadDynStats(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssFormation>& Record();
 
@@ -293,6 +299,10 @@ public:
                                                                              : -1;
     }
 };
+
+// A shot's damage to the body it hit: a formation whose binded shield holds
+// shares it among its members (bSpreadDamage); any other body takes it itself.
+int iTakeShotDamage(cssBodyTransform* hit, float amount, cssBodyTransform* shot);
 
 // The combat tuning values the formations read.
 struct FormationTuning {

@@ -10,7 +10,9 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/savedworld.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/testing/worldharness.h"
@@ -340,6 +342,78 @@ TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
     const float hull = g.ships[0]->fHull();
     EXPECT_FALSE(f->bSpreadDamage(40.0f, nullptr));
     EXPECT_EQ(g.ships[0]->fHull(), hull);
+    // A shot's damage is then the formation's own: no member shares it.
+    EXPECT_EQ(iTakeShotDamage(f, 40.0f, nullptr), 0);
+    EXPECT_EQ(g.ships[0]->fHull(), hull);
+}
+
+TEST(FormationBody, ABoltThatHitsABindedShieldSharesItsDamageAmongTheMembers) {
+    ArmedGroup g(true);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    cssShip* shooter = g.world.pAddShip(&g.types.destroyerModel, &g.types.destroyer.type, 1, {0, 0, 900}, {0, 0, 0});
+    ASSERT_TRUE(bHasLiveFormationShield(f));
+    std::vector<float> before;
+    for (cssBodyTransform* s : g.ships) before.push_back(s->fHull());
+    const float shield = f->pDefence->pFirstDyn()->fEnergy;
+    cssBodyServer::pSpawnBlaster(1, shooter, 0, 0, 400, 0, 0, -1, 30.0f, 1.0f, 0);
+    for (int t = 0; t < 200 && !BlasterList().empty(); ++t) g.world.vTick();
+    ASSERT_TRUE(BlasterList().empty());
+    // The bubble took the hit and every member a share of it on its hull.
+    EXPECT_LT(f->pDefence->pFirstDyn()->fEnergy, shield);
+    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
+}
+
+// The formation of a saved world, found by its serial.
+cssFormation* pSavedFormation(int32_t id) {
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        if (auto* f = dynamic_cast<cssFormation*>(b); f && f->iFormationId == id) return f;
+    return nullptr;
+}
+
+TEST(FormationBody, ASavedBindedShieldComesBackWithItsEnergyAndCharge) {
+    // The members' own shields are emptied by the binded one, so the energy
+    // lives only in the formation's shield: it must come back from the save.
+    std::string saved[2];
+    int32_t id = -1;
+    {
+        ArmedGroup g(true);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        id = f->iFormationId;
+        f->vUpdShield(1.0f);
+        ASSERT_NE(f->pDefence, nullptr);
+        f->pDefence->pFirstDyn()->fEnergy = 123.5f;
+        f->pGenerator->charge.fGeneratorCharge = 77.25f;
+        SavedWorldCatalogue catalogue{{&g.types.fighterModel}, {&g.types.fighter.type}};
+        saved[0] = SaveWorld(catalogue, false);
+        saved[1] = SaveWorld(catalogue, true);
+    }
+    for (bool compact : {false, true}) {
+        const std::string& data = saved[compact ? 1 : 0];
+        ArmedTypes types;
+        types.armoury.shield.iBindable = 1;
+        SavedWorldCatalogue catalogue{{&types.fighterModel}, {&types.fighter.type}};
+        WorldHarness world(2, 99);
+        vCreateFormationDefinitions();
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        cssFormation* f = pSavedFormation(id);
+        ASSERT_NE(f, nullptr) << compact;
+        EXPECT_EQ(f->iMemberCount(), 3) << compact;
+        ASSERT_TRUE(bHasLiveFormationShield(f)) << compact;
+        EXPECT_STREQ(f->pDefence->pFirstStats()->acName, "FORMATION BINDED SHIELD");
+        EXPECT_FLOAT_EQ(f->pDefence->pFirstDyn()->fEnergy, 123.5f) << compact;
+        ASSERT_NE(f->pGenerator, nullptr);
+        EXPECT_FLOAT_EQ(f->pGenerator->charge.fGeneratorCharge, 77.25f) << compact;
+        const std::string again = SaveWorld(catalogue, compact);
+        size_t k = 0;
+        while (k < data.size() && k < again.size() && data[k] == again[k]) ++k;
+        EXPECT_EQ(k, data.size()) << compact << ": \"" << data.substr(k > 80 ? k - 80 : 0, 160) << "\" vs \""
+                                  << again.substr(k > 80 ? k - 80 : 0, 160) << "\"";
+        EXPECT_EQ(again.size(), data.size()) << compact;
+        // The shield's capacity holds what came back: upkeep does not empty it.
+        f->vUpdShield(1.0f);
+        EXPECT_GE(f->pDefence->pFirstDyn()->fEnergy, 123.5f) << compact;
+        world.vClear();
+    }
 }
 
 TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {

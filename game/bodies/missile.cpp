@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/bodies/defences.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
@@ -162,7 +163,7 @@ void cssMissile::vFreeFlight(float dt) {
         float damage = fCharge;
         if (launcher && launcher->pComputer) damage *= 1.0f + launcher->pComputer->fGetStat(kStatMissileDamage);
         fRadiusMax = damage;
-        other->bTakeDamage(damage, this, 1, 1);
+        iTakeShotDamage(other, damage, this);
         vEnd(-offset);
         return;
     }
