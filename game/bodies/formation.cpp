@@ -5,6 +5,7 @@
 
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
@@ -913,6 +914,73 @@ bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
     bTakeDamage(amount, attacker);
     return any;
 }
+
+bool cssFormation::bSetMountTarget(int mount, cssBodyTransform* target) {
+    bool all = true;
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pComputer) all = m->pComputer->bSetMountTarget(m, mount, target) && all;
+    return all;
+}
+bool cssFormation::bSetAllMountTargets(cssBodyTransform* target) {
+    bool all = true;
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pComputer) all = m->pComputer->bSetAllMountTargets(m, target) && all;
+    return all;
+}
+void cssFormation::vFireAtContact(cssBodyTransform* target) {
+    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
+        if (m && m->pComputer) m->pComputer->vFireAtContact(m, target);
+}
+void cssFormation::vSetBoosterGlow(int index, float level) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pEngine) m->pEngine->vSetBoosterGlow(index, level);
+}
+void cssFormation::iSetAllBoosterGlow(float level) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pEngine) m->pEngine->iSetAllBoosterGlow(level);
+}
+void cssFormation::vSetBoosterState(int index, int value) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pEngine) m->pEngine->vSetBoosterState(index, value);
+}
+void cssFormation::iSetAllBoosterStates(int value) {
+    for (cssBodyTransform* m : members)
+        if (m && m->pEngine) m->pEngine->iSetAllBoosterStates(value);
+}
+
+int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const {
+    int at = start;
+    if (!out || n <= 0 || start < 0 || start >= n) return start;
+    for (cssBodyTransform* m : members) {
+        if (!m || at >= n - 1) break;
+        if (const auto* sub = dynamic_cast<const cssFormation*>(m))
+            at = sub->iGetAllMembers(out, n, at);
+        else
+            out[at++] = m;
+    }
+    out[at] = nullptr;
+    return at;
+}
+
+namespace {
+// The largest range of sensor `k` over a formation's members.
+float fMaxSensorRange(const std::vector<cssBodyTransform*>& members, size_t k) {
+    float best = 0.0f;
+    for (cssBodyTransform* m : members) {
+        if (!m) continue;
+        float r = 0.0f;
+        if (const auto* sub = dynamic_cast<const cssFormation*>(m))
+            r = k == 0 ? sub->fGetMaxSensorRange() : sub->fGetMaxSensor2Range();
+        else if (m->pSensor && m->pSensor->ppSensorRanges.size() > k)
+            r = m->pSensor->ppSensorRanges[k].fRange;
+        best = std::max(best, r);
+    }
+    return best;
+}
+}  // namespace
+
+float cssFormation::fGetMaxSensorRange() const { return fMaxSensorRange(members, 0); }
+float cssFormation::fGetMaxSensor2Range() const { return fMaxSensorRange(members, 1); }
 
 int iTakeShotDamage(cssBodyTransform* hit, float amount, cssBodyTransform* shot) {
     if (auto* f = dynamic_cast<cssFormation*>(hit); f && f->iMemberCount() > 0 && bHasLiveFormationShield(f))

@@ -205,6 +205,14 @@ public:
     int iGetMemberIndex(const cssBodyTransform* body) const;
     cssBodyTransform* pFindMemberById(int32_t id) const;
     const char* pGetFormationName() const;
+    // The members, member formations descended into, written into `out` from
+    // `start` on (at most n - 1 entries, then a null); the count written up
+    // to there (start plus the entries).
+    int iGetAllMembers(cssBodyTransform** out, int n, int start) const;
+    // The largest range of the members' first / second sensor (member
+    // formations descended into); 0 for none.
+    float fGetMaxSensorRange() const;
+    float fGetMaxSensor2Range() const;
     // The belong mission, order and orbit command of a member towards this
     // formation (null when none).
     cssMission* pGetMemberMission(cssBodyTransform* body) const;
@@ -242,6 +250,13 @@ public:
     void iStopAllBeams();
     void vSetMountActive(int mount, int active);
     void iSetAllMountsActive(int active);
+    bool bSetMountTarget(int mount, cssBodyTransform* target);
+    bool bSetAllMountTargets(cssBodyTransform* target);
+    void vFireAtContact(cssBodyTransform* target);
+    void vSetBoosterGlow(int index, float level);
+    void iSetAllBoosterGlow(float level);
+    void vSetBoosterState(int index, int value);
+    void iSetAllBoosterStates(int value);
     int iGetUnitClassOfMembers() const;
     int iGetUnitTypeOfMembers() const;
 

@@ -363,6 +363,34 @@ TEST(FormationBody, ABoltThatHitsABindedShieldSharesItsDamageAmongTheMembers) {
     for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
 }
 
+TEST(FormationBody, QueriesAndOrdersReachTheMembersOfMemberFormations) {
+    ArmedGroup g(false, 4);
+    const std::vector<cssBodyTransform*> pair{g.ships[2], g.ships[3]};
+    auto* inner = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), pair, 0);
+    auto* outer = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                   {g.ships[0], g.ships[1], inner}, 0);
+    ASSERT_EQ(outer->iMemberCount(), 3);
+    cssBodyTransform* all[8];
+    EXPECT_EQ(outer->iGetAllMembers(all, 8, 0), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(all[i], g.ships[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(all[4], nullptr);
+    // A short array takes n - 1 bodies and its end.
+    EXPECT_EQ(outer->iGetAllMembers(all, 3, 0), 2);
+    EXPECT_EQ(all[2], nullptr);
+    // The farthest-seeing member counts, also inside a member formation; the
+    // fighters carry no second sensor.
+    ASSERT_NE(g.ships[3]->pSensor, nullptr);
+    g.ships[3]->pSensor->ppSensorRanges[0].fRange = 4000.0f;
+    EXPECT_FLOAT_EQ(outer->fGetMaxSensorRange(), 4000.0f);
+    EXPECT_FLOAT_EQ(inner->fGetMaxSensorRange(), 4000.0f);
+    EXPECT_FLOAT_EQ(outer->fGetMaxSensor2Range(), 0.0f);
+    // Mount targets go to every armed member (the member formation has no mounts).
+    cssShip* enemy = g.world.pAddShip(&g.types.fighterModel, &g.types.fighter.type, 1, {0, 0, 900}, {0, 0, 0});
+    EXPECT_TRUE(inner->bSetAllMountTargets(enemy));
+    EXPECT_TRUE(inner->bSetMountTarget(0, enemy));
+    EXPECT_FALSE(inner->bSetMountTarget(7, enemy));  // no such mount
+}
+
 // The formation of a saved world, found by its serial.
 cssFormation* pSavedFormation(int32_t id) {
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
