@@ -10,6 +10,7 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/savedworld.h"
