@@ -873,29 +873,36 @@ bool cssFormation::bGetRangeBand(int kind, float* minimum, float* maximum) const
     return true;
 }
 
-void cssFormation::vFire(int mount, cssBodyTransform* target, int kind) {
+namespace {
+// Calls `call` (component, member) for every member that has the component.
+template <class Part, class Call>
+void vForward(const std::vector<cssBodyTransform*>& members, std::unique_ptr<Part> cssBodySystems::*part, Call call) {
     for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
-        if (m && m->pWeapon) m->pWeapon->vFire(mount, m, target, kind);
+        if (m && m->*part) call(*(m->*part), m);
+}
+}  // namespace
+
+void cssFormation::vFire(int mount, cssBodyTransform* target, int kind) {
+    vForward(members, &cssBodySystems::pWeapon,
+             [&](cssBodyWeapon& w, cssBodyTransform* m) { w.vFire(mount, m, target, kind); });
 }
 void cssFormation::iFireAll(cssBodyTransform* target, int) {
-    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
-        if (m && m->pWeapon) m->pWeapon->iFireAll(m, target, -1);
+    vForward(members, &cssBodySystems::pWeapon,
+             [&](cssBodyWeapon& w, cssBodyTransform* m) { w.iFireAll(m, target, -1); });
 }
 void cssFormation::vStopBeam(int mount) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pWeapon) m->pWeapon->vStopBeam(mount);
+    vForward(members, &cssBodySystems::pWeapon, [&](cssBodyWeapon& w, cssBodyTransform*) { w.vStopBeam(mount); });
 }
 void cssFormation::iStopAllBeams() {
-    for (cssBodyTransform* m : members)
-        if (m && m->pWeapon) m->pWeapon->iStopAllBeams();
+    vForward(members, &cssBodySystems::pWeapon, [](cssBodyWeapon& w, cssBodyTransform*) { w.iStopAllBeams(); });
 }
 void cssFormation::vSetMountActive(int mount, int active) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pWeapon) m->pWeapon->vSetMountActive(mount, active);
+    vForward(members, &cssBodySystems::pWeapon,
+             [&](cssBodyWeapon& w, cssBodyTransform*) { w.vSetMountActive(mount, active); });
 }
 void cssFormation::iSetAllMountsActive(int active) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pWeapon) m->pWeapon->iSetAllMountsActive(active);
+    vForward(members, &cssBodySystems::pWeapon,
+             [&](cssBodyWeapon& w, cssBodyTransform*) { w.iSetAllMountsActive(active); });
 }
 
 bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
@@ -917,35 +924,35 @@ bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
 
 bool cssFormation::bSetMountTarget(int mount, cssBodyTransform* target) {
     bool all = true;
-    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
-        if (m && m->pComputer) all = m->pComputer->bSetMountTarget(m, mount, target) && all;
+    vForward(members, &cssBodySystems::pComputer,
+             [&](cssBodyComputer& c, cssBodyTransform* m) { all = c.bSetMountTarget(m, mount, target) && all; });
     return all;
 }
 bool cssFormation::bSetAllMountTargets(cssBodyTransform* target) {
     bool all = true;
-    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
-        if (m && m->pComputer) all = m->pComputer->bSetAllMountTargets(m, target) && all;
+    vForward(members, &cssBodySystems::pComputer,
+             [&](cssBodyComputer& c, cssBodyTransform* m) { all = c.bSetAllMountTargets(m, target) && all; });
     return all;
 }
 void cssFormation::vFireAtContact(cssBodyTransform* target) {
-    for (cssBodyTransform* m : std::vector<cssBodyTransform*>(members))
-        if (m && m->pComputer) m->pComputer->vFireAtContact(m, target);
+    vForward(members, &cssBodySystems::pComputer,
+             [&](cssBodyComputer& c, cssBodyTransform* m) { c.vFireAtContact(m, target); });
 }
 void cssFormation::vSetBoosterGlow(int index, float level) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pEngine) m->pEngine->vSetBoosterGlow(index, level);
+    vForward(members, &cssBodySystems::pEngine,
+             [&](cssBodyEngine& e, cssBodyTransform*) { e.vSetBoosterGlow(index, level); });
 }
 void cssFormation::iSetAllBoosterGlow(float level) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pEngine) m->pEngine->iSetAllBoosterGlow(level);
+    vForward(members, &cssBodySystems::pEngine,
+             [&](cssBodyEngine& e, cssBodyTransform*) { e.iSetAllBoosterGlow(level); });
 }
 void cssFormation::vSetBoosterState(int index, int value) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pEngine) m->pEngine->vSetBoosterState(index, value);
+    vForward(members, &cssBodySystems::pEngine,
+             [&](cssBodyEngine& e, cssBodyTransform*) { e.vSetBoosterState(index, value); });
 }
 void cssFormation::iSetAllBoosterStates(int value) {
-    for (cssBodyTransform* m : members)
-        if (m && m->pEngine) m->pEngine->iSetAllBoosterStates(value);
+    vForward(members, &cssBodySystems::pEngine,
+             [&](cssBodyEngine& e, cssBodyTransform*) { e.iSetAllBoosterStates(value); });
 }
 
 int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const {
