@@ -15,9 +15,6 @@ bool BehaviourPlanner::bIsUnplanned(int32_t) const { return false; }
 
 bool BehaviourPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) {
     switch (c.iType) {
-        case COMMAND_DEFEND:
-            // Runs beside the unit's other missions: it moves nothing itself.
-            return false;
         case COMMAND_DEPLOYED:
             object->cssTranslation::vBrake();
             object->cssWorldTransform::vUpdMotion(dt, nullptr);

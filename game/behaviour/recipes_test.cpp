@@ -179,6 +179,13 @@ const char* const kPlans[MISSION_TYPE_COUNT] = {
 class Recipes : public ::testing::Test {
 protected:
     TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    // The other unit types the tests give ships: they live as long as the
+    // world, whose ships point at them until the fixture clears it.
+    TestUnitType capital{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
+    TestUnitType cargo{SHIP_MINING, CARGO1, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
+    TestUnitType frigate{SHIP_CORVETTE, 60, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
+    TestUnitType heavy{SHIP_CORVETTE, HEAVY_FIGHTER, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
+    TestUnitType probe{SHIP_CORVETTE, DESTRUCTION_PROBE, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     cssBodyModel model;
     WorldHarness world{2};
     cssShip* S;
@@ -330,8 +337,6 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
 }
 
 TEST_F(Recipes, PlansOfCapitalAndCargoShips) {
-    TestUnitType capital{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
-    TestUnitType cargo{SHIP_MINING, CARGO1, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     cssShip* big = world.pAddShip(&model, &capital.type, 0, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
     cssShip* hauler = world.pAddShip(&model, &cargo.type, 0, D3DVECTOR(80, 0, 0), D3DVECTOR(80, 0, 1));
     cssMission* retire = new cssMission(MISSION_RETIRE, nullptr, nullptr, nullptr, big);
@@ -346,10 +351,6 @@ TEST_F(Recipes, PlansOfCapitalAndCargoShips) {
 }
 
 TEST_F(Recipes, AcknowledgementsByUnitClass) {
-    TestUnitType capital{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
-    TestUnitType frigate{SHIP_CORVETTE, 60, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
-    TestUnitType heavy{SHIP_CORVETTE, HEAVY_FIGHTER, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
-    TestUnitType probe{SHIP_CORVETTE, DESTRUCTION_PROBE, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     cssShip* big = world.pAddShip(&model, &capital.type, 1, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
     cssShip* mid = world.pAddShip(&model, &frigate.type, 1, D3DVECTOR(80, 0, 0), D3DVECTOR(80, 0, 1));
     cssShip* hf = world.pAddShip(&model, &heavy.type, 1, D3DVECTOR(90, 0, 0), D3DVECTOR(90, 0, 1));

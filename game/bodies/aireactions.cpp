@@ -294,8 +294,11 @@ bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
     return false;
 }
 
-void vMarkHead(cssBodyTransform* b) {
-    if (cssMission* h = b->pGetMission(0)) h->iMissionSource = 1;
+// Marks the mission the AI has just given as its own. An armed body's defend
+// keeps the head of its queue, so the given mission is marked, not the head:
+// a marked defend would hide a retreat under way and let a second one start.
+void vMarkGiven(cssMission* m) {
+    if (m) m->iMissionSource = 1;
 }
 }  // namespace
 
@@ -322,8 +325,7 @@ bool cssBodyComputer::bUpdateDoctrine(cssBodyTransform* b) {
         return false;
     }
     if (w && w->iTorpedoMounts > 0 && !bHasLoadedTorpedo(w) && base) {
-        b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1);
-        vMarkHead(b);
+        vMarkGiven(b->prGiveMission(MISSION_REFIT, base, base, nullptr, 1, 1));
         return false;
     }
     const float maxHull = b->fMaxHull();
@@ -380,14 +382,13 @@ int cssBodyTransform::iReactToThreat(cssBodyTransform* x, int band, cssBodyTrans
     if (!target) return 1;
     if (target != base) {
         if (fDistance2(x, target) > r2) {
-            x->prGiveMission(MISSION_REACHNAVPOINT, target, target, nullptr, 1, 1);
-            vMarkHead(x);
+            vMarkGiven(x->prGiveMission(MISSION_REACHNAVPOINT, target, target, nullptr, 1, 1));
         }
         return 0;
     }
     const auto* carrier = dynamic_cast<const cssBody*>(base);
     const int type = refit && carrier && carrier->pDoor ? MISSION_REFIT : MISSION_REACH;
-    if (x->prGiveMission(type, base, base, nullptr, 1, 1)) vMarkHead(x);
+    vMarkGiven(x->prGiveMission(type, base, base, nullptr, 1, 1));
     return 1;
 }
 

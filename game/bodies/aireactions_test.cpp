@@ -15,6 +15,18 @@
 
 namespace {
 
+// The task of an armed ship: the first mission beside the defend that heads
+// its queue; a lone defend is idle, as the free mission is.
+const cssMission* pTask(const cssBodyTransform* x) {
+    for (int i = 0; i < x->iMissionCount(); ++i)
+        if (x->pGetMission(i)->iType != MISSION_DEFEND) return x->pGetMission(i);
+    return nullptr;
+}
+int iTask(const cssBodyTransform* x) {
+    const cssMission* m = pTask(x);
+    return m ? m->iType : MISSION_FREE;
+}
+
 struct Reactions : ::testing::Test {
     CombatUnitTypes types;
     WorldHarness world{3};
@@ -132,6 +144,12 @@ TEST_F(Reactions, CapitalAttackPreferenceAndAttackability) {
     EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), best);
     // A target leaving its interior cannot be attacked: the other one is chosen.
     g_CombatTargeting.fCapTargFac = 1.1f;
+    // The head mission is judged: behind its defend an armed ship is still
+    // judged by the defend; as the head the undocking protects.
+    best->prGiveMission(MISSION_UNDOCK, nullptr, nullptr, nullptr, 1, 0);
+    ASSERT_EQ(best->pGetMission(0)->iType, MISSION_DEFEND);
+    EXPECT_TRUE(CanBeAttacked(f, best, true));
+    best->vClearMissions(true);
     best->prGiveMission(MISSION_UNDOCK, nullptr, nullptr, nullptr, 1, 0);
     EXPECT_FALSE(CanBeAttacked(f, best, true));
     EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), listed);
@@ -327,13 +345,13 @@ TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
     bases.base = base;
     // Band 0: never a base or a rally point; the answer is 1.
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 0, nullptr, false), 1);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+    EXPECT_EQ(iTask(x), MISSION_FREE);
     // Band 1 (10000): the base is too far; band 2 (50000) takes it.
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 1, base, false), 1);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+    EXPECT_EQ(iTask(x), MISSION_FREE);
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 1);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
-    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    EXPECT_EQ(iTask(x), MISSION_REACH);
+    EXPECT_EQ(pTask(x)->iMissionSource, 1);
     // A retreat under way blocks a second one.
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 0);
     // A nearer rally point of the team wins over the base, outside the sensor range.
@@ -342,12 +360,12 @@ TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
     rally->iTeamId = x->iTeamId;
     bases.navs = {rally};
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 0);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACHNAVPOINT);
+    EXPECT_EQ(iTask(x), MISSION_REACHNAVPOINT);
     // An enemy near the rally point makes it no refuge.
     x->prGiveMission(MISSION_FREE);
     Fighter(1, D3DVECTOR(0, 0, 8100));
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 1);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
+    EXPECT_EQ(iTask(x), MISSION_REACH);
 }
 
 TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
@@ -358,8 +376,8 @@ TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
     x->pComputer->vCheckFallBack(x, t);
     ASSERT_EQ(bases.made.size(), 1u);
     EXPECT_NEAR(bases.made[0]->TranslationVector.z, -3000.0f, 1e-3f);
-    ASSERT_EQ(x->pGetMission(0)->iType, MISSION_REACHNAVPOINT);
-    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    ASSERT_EQ(iTask(x), MISSION_REACHNAVPOINT);
+    EXPECT_EQ(pTask(x)->iMissionSource, 1);
     // Once under way nothing more is made.
     x->pComputer->vCheckFallBack(x, t);
     EXPECT_EQ(bases.made.size(), 1u);
@@ -368,7 +386,7 @@ TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
     t->fSpeedValue = x->fSpeedValue + 1.0f;
     x->pComputer->vCheckFallBack(x, t);
     EXPECT_EQ(bases.made.size(), 1u);
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_FREE);
+    EXPECT_EQ(iTask(x), MISSION_FREE);
 }
 
 TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
@@ -381,13 +399,13 @@ TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
     EXPECT_TRUE(c->bUpdateDoctrine(x));  // sound: keep going
     x->frameStats[0].Hull = 20.0f;       // a third of its hull
     EXPECT_TRUE(c->bUpdateDoctrine(x));
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_REACH);
-    EXPECT_EQ(x->pGetMission(0)->iMissionSource, 1);
+    EXPECT_EQ(iTask(x), MISSION_REACH);
+    EXPECT_EQ(pTask(x)->iMissionSource, 1);
     // A task the player gave (source 2) is never overridden.
     x->prGiveMission(MISSION_FREE);
     x->prGiveMission(MISSION_PATROL)->iMissionSource = 2;
     EXPECT_FALSE(c->bUpdateDoctrine(x));
-    EXPECT_EQ(x->pGetMission(0)->iType, MISSION_PATROL);
+    EXPECT_EQ(iTask(x), MISSION_PATROL);
 }
 
 // --- Launch spots ------------------------------------------------------------------------------------

@@ -322,7 +322,14 @@ void cssBodySystems::vRefreshStats(cssBodyTransform* body, cssUnitType* unitType
     body->fMass = (w == 0.0f) ? 12.34567f : w;
     // The weapons are counted again (a refreshed unit type may bring or take
     // mounts' rows).
-    if (pWeapon) pWeapon->bHasWeapons = pWeapon->iMountCount != 0 ? 1 : 0;
+    if (pWeapon) {
+        pWeapon->bHasWeapons = pWeapon->iMountCount != 0 ? 1 : 0;
+        // An armed body defends itself beside whatever else it is told; the
+        // commandos fight on foot and are left out.
+        const int kind = iGetUnitType();
+        if (pWeapon->bHasWeapons && (kind < 64 || kind > 68) && !body->prFindMission(MISSION_DEFEND))
+            body->prGiveMission(MISSION_DEFEND, nullptr, nullptr, nullptr, 1, 1);
+    }
     if (pEngine) pEngine->vApplyStats(body);
     if (pEngine && pEngine->bHasRecords()) {
         body->fTranslationSpeedMax = body->fSpeedValue;

@@ -79,7 +79,9 @@ TEST(Combat, TheAttackTargetListAndItsRhythm) {
     std::vector<cssShip*> enemies;
     for (int i = 0; i < 130; ++i) enemies.push_back(add(1, 100.0f + 10.0f * static_cast<float>(i)));
     ASSERT_NE(a->prGiveMission(MISSION_ATTACK, enemies[0], enemies[0]), nullptr);
-    cssCommandAttack* attack = cssCommandAttack::pFindActive(a);
+    // The armed fighter's defend stays at the head until the next tick joins
+    // it to the attack's priority: the attack is queued, not yet current.
+    cssCommandAttack* attack = dynamic_cast<cssCommandAttack*>(a->prFindCommand(COMMAND_ATTACK));
     ASSERT_NE(attack, nullptr);
     EXPECT_EQ(attack->iTargetsNbr, 1);
     for (int i = 1; i < 130; ++i) attack->bAddTarget(enemies[static_cast<size_t>(i)]);

@@ -6,6 +6,7 @@
 #include "game/bodies/targeting.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/vecmath.h"
 
 namespace {
 
@@ -136,7 +137,10 @@ TEST_F(Armed, AWeaponAttackFiresItsMountWhenLinedUp) {
     cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
     cssShip* e = Fighter(1, D3DVECTOR(0, 0, 300), D3DVECTOR(0, 0, 0));
     ASSERT_NE(f->prGiveMission(MISSION_WEAPONATTACK, e, e, f), nullptr);
-    EXPECT_STREQ(f->pGetCurrentCommandName(), "COMMAND_WEAPONATTACK");
+    // The fighter's own defend heads the queue; the weapon attack runs beside it.
+    EXPECT_STREQ(f->pGetCurrentCommandName(), "COMMAND_DEFEND");
+    ASSERT_EQ(f->iMissionCount(), 2);
+    EXPECT_STREQ(f->pGetMission(1)->pGetName(), "MISSION_WEAPONATTACK");
     const size_t before = world.players.events.size();
     world.vTick();
     // (The fighter's aggressive doctrine also answers the enemy it sees.)
@@ -148,6 +152,95 @@ TEST_F(Armed, AWeaponAttackFiresItsMountWhenLinedUp) {
     world.vTick();
     world.vTick();
     EXPECT_EQ(f->prFindCommand(COMMAND_WEAPONATTACK), nullptr);
+}
+
+// --- Self-defence ----------------------------------------------------------------------------------
+
+// Armed ships carry a protected defend mission that runs with the head group;
+// commandos and unarmed ships do not.
+TEST_F(Armed, ArmedShipsButNotCommandosDefendThemselves) {
+    TestUnitType commando(SHIP_FIGHTER, 66, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    commando.type.apDefense[0] = types.fighter.type.apDefense[0];
+    commando.type.apSensor[0] = types.fighter.type.apSensor[0];
+    commando.type.aWeaponSlots[0].pWeapon = types.fighter.type.aWeaponSlots[0].pWeapon;
+    TestUnitType unarmed(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    unarmed.type.apSensor[0] = types.fighter.type.apSensor[0];
+    struct Case {
+        const char* name;
+        const cssBodyModel* model;
+        cssUnitType* type;
+        bool defends;
+    } cases[] = {
+        {"fighter", &types.fighterModel, &types.fighter.type, true},
+        {"destroyer", &types.destroyerModel, &types.destroyer.type, true},
+        {"commando", &types.fighterModel, &commando.type, false},
+        {"unarmed", &types.fighterModel, &unarmed.type, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cssShip* s = world.pAddShip(c.model, c.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+        ASSERT_EQ(s->iMissionCount(), 1);
+        const cssMission* head = s->pGetMission(0);
+        if (!c.defends) {
+            EXPECT_EQ(head->iType, MISSION_FREE);
+            continue;
+        }
+        EXPECT_EQ(head->iType, MISSION_DEFEND);
+        EXPECT_EQ(head->iMissionFlow & (FLOW_PROTECTED | FLOW_JOIN_HEAD), FLOW_PROTECTED | FLOW_JOIN_HEAD);
+        EXPECT_NE(s->prFindCommand(COMMAND_DEFEND), nullptr);
+        // A refresh of the stats gives no second one.
+        s->vRefreshStats(s, nullptr);
+        EXPECT_EQ(s->iMissionCount(), 1);
+        // Idle orders give back the lone defend itself.
+        EXPECT_EQ(s->prGiveMission(MISSION_FREE), head);
+        EXPECT_EQ(s->prGiveMission(MISSION_DEFEND), head);
+    }
+}
+
+// A later mission passes the defend at the head: the defend joins its
+// priority and runs beside it, and is alone again when it has ended.
+TEST_F(Armed, ALaterMissionRunsBesideTheDefendWhichOutlivesItAndClearing) {
+    cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssBody* out = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 600));
+    cssBody* back = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 0));
+    ASSERT_EQ(f->pGetMission(0)->iType, MISSION_DEFEND);
+    const cssMission* defend = f->pGetMission(0);
+    for (int replace : {1, 0}) {
+        SCOPED_TRACE(replace);
+        cssBody* nav = replace ? out : back;
+        cssMission* reach = f->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, nullptr, replace, 1);
+        ASSERT_NE(reach, nullptr);
+        ASSERT_EQ(f->iMissionCount(), 2);
+        EXPECT_EQ(f->pGetMission(0), defend);
+        EXPECT_EQ(f->pGetMission(1), reach);
+        EXPECT_FALSE(cssBodyTransform::bIsFree(f));
+        const D3DVECTOR start = f->TranslationVector;
+        world.vTick();
+        // The defend took the reach's priority: both are current.
+        EXPECT_EQ(defend->iPriority, reach->iPriority);
+        EXPECT_EQ(f->iGetCurrentPriority(), reach->iPriority);
+        int ticks = 0;
+        while (f->iMissionCount() > 1 && ticks < 4000) {
+            world.vTick();
+            ++ticks;
+        }
+        EXPECT_LT(ticks, 4000);
+        EXPECT_GT(Magnitude(f->TranslationVector - start), 100.0f);  // the reach moved it
+        ASSERT_EQ(f->iMissionCount(), 1);
+        EXPECT_EQ(f->pGetMission(0), defend);
+        EXPECT_TRUE(cssBodyTransform::bIsFree(f));
+    }
+    // Clearing keeps the defend and renumbers it to the head's priority 0;
+    // clearing all takes it out.
+    f->prGiveMission(MISSION_REACHNAVPOINT, out, out, nullptr, 0, 1);
+    f->prGiveMission(MISSION_REACHNAVPOINT, back, back, nullptr, 0, 1);
+    f->vClearMissions(false);
+    ASSERT_EQ(f->iMissionCount(), 1);
+    EXPECT_EQ(f->pGetMission(0), defend);
+    EXPECT_EQ(defend->iPriority, 0);
+    f->vClearMissions(true);
+    EXPECT_EQ(f->iMissionCount(), 0);
+    f->prGiveMission(MISSION_FREE);
 }
 
 }  // namespace

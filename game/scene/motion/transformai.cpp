@@ -900,9 +900,20 @@ bool MissionPlanner::bIsUnplanned(int32_t missionType) const {
     return missionType != MISSION_NONE && missionType != MISSION_FREE;
 }
 
-bool MissionPlanner::bRunCommand(cssCommandStandin&, float dt, cssTransformAI* object) {
+bool MissionPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) {
+    if (!object) return false;
+    if (c.iType == COMMAND_DEFEND) {
+        // The defend runs beside the unit's other missions and moves nothing
+        // itself; alone in the queue it lets the unit drift on, as the free
+        // mission would.
+        if (object->iMissionCount() == 1) {
+            object->vUpdTranslationScaling(dt);
+            object->cssWorldTransform::vUpdMotion(dt, nullptr);
+        }
+        return false;
+    }
     // A command nobody runs yet: the object moves on.
-    if (object) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    object->cssWorldTransform::vUpdMotion(dt, nullptr);
     return false;
 }
 
@@ -1049,7 +1060,9 @@ cssMission* cssTransformAI::prGiveMission(int32_t type, const cssTargetArg& t1, 
     iAddMission(m);
     if (marking && type != MISSION_FREE && type != MISSION_PATROL && type != MISSION_AUTOSCAN &&
         type != MISSION_RESCANDEBRIS && type != MISSION_SCANDEBRIS && type != MISSION_HARVEST)
-        missions.front().iMissionSource = 2;
+        // The new mission is the head unless a protected one (a defend) stayed
+        // in front of it: the mark goes to the given mission either way.
+        m->iMissionSource = 2;
     return m;
 }
 
