@@ -27,8 +27,9 @@ for how in wm-close sigterm sigint escape; do
   pid=\$!
   wid=""
   # Start-up (data loading, a software GL context) can take many seconds on
-  # a busy two-core machine; the window gets up to a minute to appear.
-  for i in \$(seq 1 300); do
+  # a busy two-core machine (and longer in the sanitizer build); the window
+  # gets up to two minutes to appear. The check runs alone (RUN_SERIAL).
+  for i in \$(seq 1 600); do
     wid=\$(xdotool search --onlyvisible --pid \$pid 2>/dev/null | head -1)
     [ -n "\$wid" ] && break
     kill -0 \$pid 2>/dev/null || break
@@ -60,4 +61,4 @@ done
 exit \$status
 EOS
 chmod +x session.sh
-timeout 400 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh
+timeout 800 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh

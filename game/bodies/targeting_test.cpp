@@ -165,6 +165,11 @@ TEST_F(Armed, ArmedShipsButNotCommandosDefendThemselves) {
     commando.type.aWeaponSlots[0].pWeapon = types.fighter.type.aWeaponSlots[0].pWeapon;
     TestUnitType unarmed(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
     unarmed.type.apSensor[0] = types.fighter.type.apSensor[0];
+    // The ships point at the unit types above: the world goes before they do.
+    struct ClearWorldFirst {
+        WorldHarness& w;
+        ~ClearWorldFirst() { w.vClear(); }
+    } clearFirst{world};
     struct Case {
         const char* name;
         const cssBodyModel* model;
