@@ -14,6 +14,7 @@
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
+#include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
@@ -316,6 +317,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeFormationFly},
         {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
          1800, &LabMakeDoctrine},
+        LabFollowScenarios[0], LabFollowScenarios[1], LabFollowScenarios[2],
     };
     return list;
 }
