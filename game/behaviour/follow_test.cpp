@@ -304,6 +304,34 @@ TEST_F(Shadowing, CapitalAttackPointsAreBoundedAndInTheBand) {
     delete c;
 }
 
+TEST_F(Shadowing, ACapitalAttackWithNoSpanDrawsItsPointsAndGoesOn) {
+    const float oldSpan = g_Settings.Bodies.fCapitalAttackSpan;
+    const int oldStay = g_Settings.Bodies.capital_stay_on_target;
+    g_Settings.Bodies.fCapitalAttackSpan = 0.0f;
+    g_Settings.Bodies.capital_stay_on_target = 5;
+    cssShip* d = pDestroyer(D3DVECTOR(0, 0, 0));
+    // A ship of the same side: its range is half the first sensor's (the
+    // test ships carry no second sensor), within the weapons' reach.
+    cssShip* t = pDestroyer(D3DVECTOR(0, 0, 300));
+    auto* c = new cssCommandShadow(COMMAND_CAPITAL_ATTACK, t, t, nullptr, 0, d);
+    const float r = c->fRange(d, t);
+    ASSERT_GT(r, 300.0f / 0.65f);
+    int drawn = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        EXPECT_FALSE(c->bUpd(1.0f, d, 0));
+        if (bIsNullVector(c->rRefMoveOffset)) continue;
+        ++drawn;
+        // No point leans out of the plane by less than no angle: the draw is
+        // brought into the plane, half way into the band.
+        EXPECT_EQ(c->rRefMoveOffset.y, 0.0f);
+        EXPECT_NEAR(Magnitude(c->rRefMoveOffset), 0.475f * r, 1e-2f * r);
+    }
+    EXPECT_GT(drawn, 0);
+    g_Settings.Bodies.fCapitalAttackSpan = oldSpan;
+    g_Settings.Bodies.capital_stay_on_target = oldStay;
+    delete c;
+}
+
 TEST_F(Shadowing, GuardsMakeOneFormationAndFormationsBreakUp) {
     cssShip* ward = pDestroyer(D3DVECTOR(0, 0, 0));
     cssShip* a = pFighter(D3DVECTOR(500, 0, 0));
