@@ -1,7 +1,6 @@
 #include "game/behaviour/follow.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "game/behaviour/behaviourconfig.h"
 #include "game/behaviour/steermath.h"
@@ -14,12 +13,7 @@ using namespace steer;
 
 namespace {
 
-float fClamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-D3DVECTOR rMul(const D3DVECTOR& a, const D3DVECTOR& b) { return D3DVECTOR(a.x * b.x, a.y * b.y, a.z * b.z); }
-// A world vector in the frame of a rotation (the inverse turn).
-D3DVECTOR rIntoFrame(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(Dot(v, Row(r, 0)), Dot(v, Row(r, 1)), Dot(v, Row(r, 2)));
-}
+float fClamp(float v, float lo, float hi) { return std::clamp(v, lo, hi); }
 const D3DVECTOR kUnitScale(1.0f, 1.0f, 1.0f);
 
 }  // namespace
@@ -127,7 +121,7 @@ void stcFollow::vInsertMarkers(int32_t n, const D3DVECTOR* m, const cssWorldTran
     // The shortest leg of non-zero length: a leg of no length gets no markers.
     float shortest = 1e9f;
     for (int32_t j = 1; j < n; ++j) {
-        const float len = Len(rMul(m[j] - m[j - 1], scale));
+        const float len = Len(MulAxes(m[j] - m[j - 1], scale));
         if (len > 0.0f && len < shortest) shortest = len;
     }
     int k = Follow_iBodyAddedMarkers(followed);
@@ -136,7 +130,7 @@ void stcFollow::vInsertMarkers(int32_t n, const D3DVECTOR* m, const cssWorldTran
     // Markers inserted per leg; the whole path stays within kMaxMarkers.
     int64_t total = n;
     auto added = [&](int32_t j) -> int64_t {
-        const float len = Len(rMul(m[j] - m[j - 1], scale));
+        const float len = Len(MulAxes(m[j] - m[j - 1], scale));
         if (len <= 0.0f) return 0;
         const float ratio = len / shortest;
         const int64_t whole = ratio >= 1e9f ? int64_t{1000000000} : static_cast<int64_t>(ratio);
@@ -312,9 +306,9 @@ void cssCommandFollow::vRestartPath(cssTransformAI*, const stcFollow* path) {
 D3DVECTOR cssCommandFollow::rGetMarkerPosition(int index) const {
     const cssWorldTransform* f = MovingObject();
     if (!pMarkers || index < 0 || index >= iMarkersNbr) return f ? f->TranslationVector : rMarkersOffset;
-    const D3DVECTOR m = rMul(pMarkers[index], rMarkersScale);
+    const D3DVECTOR m = MulAxes(pMarkers[index], rMarkersScale);
     if (!f) return m + rMarkersOffset;
-    D3DVECTOR v = rMul(m, f->ScaleVector);
+    D3DVECTOR v = MulAxes(m, f->ScaleVector);
     if (bIsMarkerRelative) v = Turn(v, f->RotationMatrix);
     return v + f->TranslationVector;
 }
@@ -329,8 +323,8 @@ float cssCommandFollow::fGetLegLength(float distance) const {
     if (bAtStart() || !pMarkers || prev < 0 || prev >= iMarkersNbr || iCurrentMarker < 0 ||
         iCurrentMarker >= iMarkersNbr)
         return distance;
-    D3DVECTOR v = rMul(pMarkers[iCurrentMarker] - pMarkers[prev], rMarkersScale);
-    if (const cssWorldTransform* f = MovingObject()) v = rMul(v, f->ScaleVector);
+    D3DVECTOR v = MulAxes(pMarkers[iCurrentMarker] - pMarkers[prev], rMarkersScale);
+    if (const cssWorldTransform* f = MovingObject()) v = MulAxes(v, f->ScaleVector);
     return Len(v);
 }
 
@@ -386,7 +380,7 @@ bool cssCommandFollow::bUpdFast(float dt, cssTransformAI* body) {
         bMovingDone = 1;
         return true;
     }
-    D3DVECTOR w = rMul(pMarkers[iCurrentMarker], f->ScaleVector);
+    D3DVECTOR w = MulAxes(pMarkers[iCurrentMarker], f->ScaleVector);
     if (bIsMarkerRelative)
         w = Turn(w, f->RotationMatrix);
     else
@@ -408,7 +402,7 @@ bool cssCommandFollow::bUpdFast(float dt, cssTransformAI* body) {
         const cssMission* head = body->pGetMission(0);
         if (head && (head->iType == MISSION_HIDE || head->iType == MISSION_DOCK_INTERIOR)) {
             // The body leaves with the motion of the point where it stopped.
-            const D3DVECTOR local = rIntoFrame(body->TranslationVector - f->TranslationVector, f->RotationMatrix);
+            const D3DVECTOR local = IntoFrame(body->TranslationVector - f->TranslationVector, f->RotationMatrix);
             body->rTranslationSpeed = f->rTranslationSpeed + Turn(Cross(f->rRotationSpeed, local), f->RotationMatrix);
             body->rTranslationAccel = kZero;
         }
@@ -428,7 +422,7 @@ bool cssCommandFollow::bUpdSteered(float dt, cssTransformAI* body) {
     if (f) {
         vref = f->rTranslationSpeed;
         if (bIsMarkerRelative) {
-            const D3DVECTOR m = rMul(rMul(pMarkers[iCurrentMarker], rMarkersScale), f->ScaleVector);
+            const D3DVECTOR m = MulAxes(MulAxes(pMarkers[iCurrentMarker], rMarkersScale), f->ScaleVector);
             vref += Turn(Cross(f->rRotationSpeed, m), f->RotationMatrix);
         }
     }
@@ -528,16 +522,13 @@ bool cssCommandFollow::bUpdSteered(float dt, cssTransformAI* body) {
         if (start) {
             bUseOffsetDir = 0;
             if (f)
-                vAddAvoidance(body, T, f, rIntoFrame(T - f->TranslationVector, f->RotationMatrix));
+                vAddAvoidance(body, T, f, IntoFrame(T - f->TranslationVector, f->RotationMatrix));
             else
                 vAddAvoidance(body, T, nullptr, rRefMoveOffset);
         } else if (f) {
             bUseOffsetDir = 1;
-            D3DVECTOR dir = rIntoFrame(rGetLegDirection(Du, &T, L), f->RotationMatrix);
-            const D3DVECTOR s = f->ScaleVector;
-            dir = D3DVECTOR(s.x != 0.0f ? dir.x / s.x : dir.x, s.y != 0.0f ? dir.y / s.y : dir.y,
-                            s.z != 0.0f ? dir.z / s.z : dir.z);
-            rOffsetDir = Unit(dir);
+            D3DVECTOR dir = IntoFrame(rGetLegDirection(Du, &T, L), f->RotationMatrix);
+            rOffsetDir = Unit(DivAxes(dir, f->ScaleVector));
             vAddAvoidance(body, T, f, T - f->TranslationVector);
         } else {
             vAddAvoidance(body, T, nullptr, rRefMoveOffset);

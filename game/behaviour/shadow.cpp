@@ -24,10 +24,6 @@ namespace {
 // The saved lists of targets are bounded: no selection holds more.
 constexpr int32_t kMaxSavedTargets = 1024;
 
-D3DVECTOR rDivide(const D3DVECTOR& v, const D3DVECTOR& s) {
-    return D3DVECTOR(s.x != 0.0f ? v.x / s.x : v.x, s.y != 0.0f ? v.y / s.y : v.y, s.z != 0.0f ? v.z / s.z : v.z);
-}
-
 // May the body keep the entry on its list of targets?
 bool bAcceptable(const cssWorldTransform* w, const cssTransformAI* body) {
     if (!w || w->bDestroyed) return false;
@@ -185,7 +181,7 @@ void cssCommandShadow::vRenewOffset(cssTransformAI* body, cssWorldTransform* tar
     fOldRange = r;
     rOldVec = u;
     stcMove::bIsOffsetRelative = 0;
-    rRefMoveOffset = rDivide(u * (r * factor), target->ScaleVector);
+    rRefMoveOffset = DivAxes(u * (r * factor), target->ScaleVector);
     if (face) rRefFaceOffset = rRefMoveOffset;
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/behaviour/follow.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/steermath.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/savedworld.h"
@@ -75,11 +76,6 @@ public:
     }
 };
 
-D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
-}
-
 // --- follow-carrier: a path carried by a moving, turning carrier -----------------------------------
 
 class FollowCarrierScenario : public ArmedWorld {
@@ -113,7 +109,7 @@ public:
     std::vector<cssBodyTransform**> Bodies() override { return {&carrier, &fast, &steered}; }
 
     D3DVECTOR rLastMarker() const {
-        return carrier->TranslationVector + rTurn(path[kMarkers - 1], carrier->RotationMatrix);
+        return carrier->TranslationVector + steer::Turn(path[kMarkers - 1], carrier->RotationMatrix);
     }
 
     void vTick() override {
