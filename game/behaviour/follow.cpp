@@ -268,9 +268,8 @@ cssCommandFollow::cssCommandFollow(int32_t type, cssWorldTransform* followed, cs
 
 cssCommandFollow::cssCommandFollow(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
 
-bool cssCommandFollow::bRefersTo(const cssWorldTransform* object) const {
-    return object && (stcFace::prRefFace() == object || MovingObject() == object);
-}
+// The command answers as the base does, whichever part it is asked through.
+bool cssCommandFollow::bRefersTo(const cssWorldTransform* object) const { return cssCommand::bRefersTo(object); }
 
 bool cssCommandFollow::bReleaseDeadRefs() {
     // Only the followed object's death ends the walk.
@@ -280,10 +279,7 @@ bool cssCommandFollow::bReleaseDeadRefs() {
     return true;
 }
 
-bool cssCommandFollow::bCheckLevel(cssTransformAI* body) {
-    if (!body) vBehaviourReport("stcMove::bCheckLevel: No reference");
-    return false;
-}
+bool cssCommandFollow::bCheckLevel(cssTransformAI* body) { return cssCommand::bCheckLevel(body); }
 
 void cssCommandFollow::vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move,
                                   float mx, float my, float mz, int, cssTransformAI* body) {
