@@ -23,6 +23,10 @@ cssOrbit::cssOrbit(int32_t hasPos, int32_t face, float turnToDo, int32_t, int32_
     : bHasPos(hasPos), bFace(face), fTurnToDo(turnToDo) {
     iRotationMode = 1;
     bIsBreaked = 0;  // the turning rate is never braked away
+    // The frame is never renormalised on a count of its own: the count is not
+    // saved, and a reloaded orbit would renormalise on another step than one
+    // that never stopped.
+    iRenormCount = -1;
     TranslationVector = D3DVECTOR(0.0f, 0.0f, 2000.0f);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
