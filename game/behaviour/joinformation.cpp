@@ -84,10 +84,10 @@ bool cssCommandJoinFormation::bBind(cssFormation& f, cssBodyTransform& b) {
                 break;
             }
         }
-        if (join)
-            f.bAddMemberWithPriority(&b, -1, join->iPriority + 1);
-        else
-            f.bAddMember(&b, -1);
+        // The belong mission is appended behind the queue's last group, which
+        // puts it right after a join mission that heads the queue alone.
+        (void)join;
+        f.bAddMember(&b, -1);
     }
     if (!dynamic_cast<cssCommandOrbit*>(f.pGetBelongCommand(&b))) {
         vBehaviourReport("cssCommandJoinFormation::bUpd: Can't find belong command");
