@@ -227,9 +227,13 @@ void cssCommandJoinFormation::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    // The body stays a joiner: its registration in the formation's joining
-    // list and its parent reference come back with the formation and the
-    // body themselves. (Making it a member here would add it twice once it binds.)
+    // The body on its way in has the formation as its parent again (the
+    // body's record does not carry it). It stays a joiner: its place in the
+    // joining list comes back with the formation, and making it a member here
+    // would add it twice once it binds.
+    cssFormation* f = pAsFormation(MovingObject());
+    cssBodyTransform* b = pAsBody(rBodyRefId.pGet());
+    if (f && b && b->parent.get() != f) b->parent.vSet(f);
 }
 
 // --- The deployed command -------------------------------------------------------------------------
