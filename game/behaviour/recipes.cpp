@@ -5,6 +5,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
@@ -156,12 +157,12 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_JOINFORMATION:
-            vNew(o, new cssCommandJoinFormation(t1));
+            vNew(o, new cssCommandJoinFormation(COMMAND_JOINFORMATION, t1, t2, a3.iValue(0), body));
             break;
         case ORDER_MOVETO:
         case ORDER_GOTO:
             vNew(o, Move(o.iType == ORDER_MOVETO ? COMMAND_MOVETO : COMMAND_GOTO, t1, t2, body, lim));
-            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3));
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1, t2, a3.pOrbit(), body));
             break;
         case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
         case ORDER_KAMIKAZE:
@@ -177,18 +178,22 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             break;
         case ORDER_SHADOW: vNew(o, new cssCommandShadow(COMMAND_SHADOW, t1, t2, nullptr, 0, body)); break;
         case ORDER_GUARD: vNew(o, new cssCommandGuard(COMMAND_GUARD, t1, a2, body)); break;
-        case ORDER_DEPLOYED: vNew(o, Standin(COMMAND_DEPLOYED, nullptr)); break;
+        case ORDER_DEPLOYED: vNew(o, new cssCommandDeployed(COMMAND_DEPLOYED, t1, t2, a3.iValue(0), body)); break;
         case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body, lim)); break;
         case ORDER_ORBIT:
-        case ORDER_BELONG: vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1)); break;
-        case ORDER_ORBIT_POSsnap_FACEno: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEno, t1)); break;
-        case ORDER_ORBIT_POSsnap_FACEsnap: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEsnap, t1)); break;
+        case ORDER_BELONG: vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1, t2, a3.pOrbit(), body)); break;
+        case ORDER_ORBIT_POSsnap_FACEno:
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEno, t1, t2, a3.pOrbit(), body));
+            break;
+        case ORDER_ORBIT_POSsnap_FACEsnap:
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEsnap, t1, t2, a3.pOrbit(), body));
+            break;
         case ORDER_BELONG_POSsnap_FACEno:
         case ORDER_BELONG_POSsnap_FACEsnap:
             vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             vNew(o, new cssCommandOrbit(o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
                                                                               : COMMAND_ORBIT_POSsnap_FACEsnap,
-                                        t1));
+                                        t1, t2, a3.pOrbit(), body));
             break;
         case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
         case ORDER_WAITON_FRAME: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME, t3)); break;
@@ -333,9 +338,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
 
 cssOrder* Behaviour_prMakeOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
                                 const cssTargetArg& t3, cssTransformAI* body) {
-    auto* o = new cssOrder(type);
-    Behaviour_bCreateOrder(*o, t1, t2, t3, body);
-    return o;
+    return Behaviour_prNewOrder(type, t1, t2, t3, body);
 }
 
 int Behaviour_iAcknowledgement(int32_t type, const cssTransformAI* body) {

@@ -9,6 +9,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -35,8 +36,8 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 11 ORDER_TOW_REACH */ "cssCommandMove COMMAND_TOW_REACH p0 op1 m=A f=B",
     /* 12 ORDER_TOW_REACH_NAVPOINT */ "cssCommandMoveNavPoint COMMAND_TOW_REACH p0 op1 m=A f=B",
     /* 13 ORDER_JOINFORMATION */ "cssCommandJoinFormation COMMAND_JOINFORMATION p0 op1 t=A",
-    /* 14 ORDER_MOVETO */ "cssCommandMove COMMAND_MOVETO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
-    /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
+    /* 14 ORDER_MOVETO */ "cssCommandMove COMMAND_MOVETO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=B",
+    /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=B",
     /* 16 ORDER_RAM */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
     /* 17 ORDER_KAMIKAZE */
     "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B; cssCommandExplode COMMAND_EXPLODE p1 op1 (S,-,-)",
@@ -45,16 +46,16 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 20 ORDER_PATROL */ "",  // A is no list of points (the list case below)
     /* 21 ORDER_SHADOW */ "cssCommandShadow COMMAND_SHADOW p0 op1 m=A f=B",
     /* 22 ORDER_GUARD */ "cssCommandGuard COMMAND_GUARD p0 op1",
-    /* 23 ORDER_DEPLOYED */ "stand-in COMMAND_DEPLOYED p0 op1",
+    /* 23 ORDER_DEPLOYED */ "cssCommandDeployed COMMAND_DEPLOYED p0 op1 m=A",
     /* 24 ORDER_EVADE */ "cssCommandMove COMMAND_EVADE p0 op1 m=A f=B",
-    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
-    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 t=A",
-    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 t=A",
-    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
+    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A f=B",
+    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 t=A f=B",
+    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 t=A f=B",
+    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A f=B",
     /* 29 ORDER_BELONG_POSsnap_FACEno */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A f=B",
     /* 30 ORDER_BELONG_POSsnap_FACEsnap */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A f=B",
     /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 (-,-,-)",
     /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 (-,-,-)",
     /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 (-,-,-)",
@@ -220,6 +221,12 @@ protected:
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
+        } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
+            cls = "cssCommandJoinFormation";
+            detail = " t=" + Name(j->MovingObject());
+        } else if (const auto* d = dynamic_cast<const cssCommandDeployed*>(&c)) {
+            cls = "cssCommandDeployed";
+            detail = " m=" + Name(d->MovingObject());
         } else if (const auto* sh = dynamic_cast<const cssCommandShadow*>(&c)) {
             cls = "cssCommandShadow";
             detail = " m=" + Name(sh->MovingObject()) + " f=" + Name(sh->prRefFace());
@@ -248,10 +255,7 @@ protected:
             cls = "cssCommandWeaponAttack";
         } else if (const auto* o = dynamic_cast<const cssCommandOrbit*>(&c)) {
             cls = "cssCommandOrbit";
-            detail = " t=" + Name(o->prTarget.get());
-        } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
-            cls = "cssCommandJoinFormation";
-            detail = " t=" + Name(j->prTarget.get());
+            detail = " t=" + Name(o->MovingObj.get()) + " f=" + Name(o->prRefFace());
         } else if (dynamic_cast<const cssCommandStandin*>(&c)) {
             cls = "stand-in";
         } else if (dynamic_cast<const cssCommandNone*>(&c)) {
