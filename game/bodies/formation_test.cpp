@@ -10,6 +10,7 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
@@ -890,6 +891,38 @@ TEST(NavPoint, APointIsDrawnOnlyWhenShownAndItsDrawingSwitchesNeverStopItsUpdate
     EXPECT_TRUE(nav->bDestroyed);
     g_Settings.Bodies.flag_navpoint = was;
     CullingCounters.vReset();
+}
+
+TEST(Satellite, ItsRecordFollowsTheBodyRecordAndKeepsItsPlaceAndPortId) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "sat");
+    TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
+    auto* sat = new cssSatellite(&m, &type.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1), D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(sat->iTransformType, TRANSFORMTYPE_SATELLITE);
+    EXPECT_EQ(sat->bIsInPlace, 0);
+    ASSERT_NE(sat->pComputer, nullptr);
+    EXPECT_EQ(sat->pComputer->iDoctrine, DOCTRINE_NONE);
+    sat->bIsInPlace = 1;
+    sat->iSpaceportId = 7;
+    cssStream s(1 << 16);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    sat->vDump(s);
+    const std::string t = sText(s);
+    ASSERT_EQ(t.rfind("1\n", 0), 0u) << t;
+    const size_t place = t.find("bIsInPlace: 1"), port = t.find("iSpaceportId: 7");
+    ASSERT_NE(place, std::string::npos) << t;
+    ASSERT_NE(port, std::string::npos) << t;
+    EXPECT_LT(place, port);
+    EXPECT_NE(t[place - 1], ' ');  // written without a leading blank, after the body record
+    EXPECT_GT(place, t.find("iOwner"));
+    auto* loaded = new cssSatellite(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    cssStream in(16);
+    in.bOpenBuffer(0, t.data(), t.size(), STREAM_SEPARATORS);
+    loaded->vLoad(in);
+    ASSERT_FALSE(in.bFailed()) << t;
+    EXPECT_EQ(loaded->bIsInPlace, 1);
+    EXPECT_EQ(loaded->iSpaceportId, 7);
+    world.vClear();
 }
 
 }  // namespace
