@@ -514,6 +514,7 @@ TEST_F(Reactions, AFreeBuilderGoesToRepairTheNearestDamagedShipOfItsSideThatIsOu
     const int queued = builder->iMissionCount();
     builder->vBuilderDoctrineAI();
     EXPECT_EQ(builder->iMissionCount(), queued);
+    world.vClear();  // before the builder's unit type goes
 }
 
 // --- Launch spots ------------------------------------------------------------------------------------
