@@ -453,8 +453,9 @@ TEST_F(Reactions, CapitalShipsReactWithTheirCapitalAttackAndDreadnaughtsMayRam) 
             EXPECT_EQ(iTask(x), c.iExpectedHead) << c.what;
             EXPECT_EQ(x->prFindMission(MISSION_RAM), nullptr) << c.what;
         }
-        if (c.iExpectedHead != MISSION_RAM && c.bQueuedCapitalAttack)
+        if (c.iExpectedHead != MISSION_RAM && c.bQueuedCapitalAttack) {
             EXPECT_EQ(x->iMissionCount(), before) << c.what << ": the capital attack on the hostile runs on";
+        }
         if (c.iExpectedHead == MISSION_CAPITAL_ATTACK && !c.bQueuedCapitalAttack) {
             EXPECT_EQ(pCommandTarget(*pTask(x)->prGetCommand(0)), h) << c.what;
             EXPECT_EQ(pTask(x)->iMissionSource, 1) << c.what;
