@@ -59,5 +59,7 @@ extern BodyTuning g_BodyTuning;
 struct BodySettings {
     const int& bAutoYup = g_Settings.Bodies.flag_auto_yup;  // idle ships level themselves
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+    // The nearest the near plane is set by the bodies' distances alone.
+    const float& fMinNearClip = g_Settings.Scene.min_near_clip;
 };
 inline constexpr BodySettings g_BodySettings{};
