@@ -579,8 +579,16 @@ float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* tar
     return time < 1.0f ? 0.0f : time;
 }
 
-void cssBody::vUpdAliases(float) {
+void cssBody::vUpdAliases(float dt) {
     if (bDestroyed) return;
+    // The drawn model's effects (glows, texture frames, turning parts) step
+    // with the body; they only change what is seen.
+    if (pInstance) {
+        stcAliasUpdate record;
+        cssMeshAlias::vInitCursor(record, this);
+        record.bPaused = g_iWorldPause & 1;
+        pInstance->bUpdAliases(&record, dt);
+    }
     if (!(g_iWorldPause & 1)) vUpdateSystems(this);
 }
 

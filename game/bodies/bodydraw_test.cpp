@@ -150,6 +150,12 @@ TEST(BodyDrawing, ModelZerosLightsJoinTheFrameAndBoosterGlowReachesTheDrawnModel
     boosters.vSetBoosterGlow(0, 0.25f);
     EXPECT_FLOAT_EQ(glow->I.fIntensity, 0.25f);
     EXPECT_FLOAT_EQ(booster->fGlow, 0.25f);
+    // The alias step of the body runs the drawn model's effects: a glow on
+    // its own fade brightens by its step each update.
+    glow->I.fIntensityInc = 0.125f;
+    glow->vSetMode(ALIASMODE_GLOW_AUTO);
+    body->vUpdAliases(1.0f);
+    EXPECT_FLOAT_EQ(glow->I.fIntensity, 0.375f);
     world.vClear();
 }
 
