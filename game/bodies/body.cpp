@@ -8,8 +8,10 @@
 
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
+#include "game/foundation/installed.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
@@ -502,6 +504,7 @@ void cssBody::vUpd(float dt, D3DMATRIX* frame) {
         }
     }
     cssTransformAI::vUpdMissions(dt, frame);
+    if (prSpermy && !bDestroyed) qel::Installed<BodyEffects>::get().vBuildTrail(this);
 }
 
 void cssBody::vUpdAfterBurner() {

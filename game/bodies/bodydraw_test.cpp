@@ -1,7 +1,7 @@
 // What a body with a drawn model instance gives the frame: the model of its
 // level of detail with model 0's booster and atmosphere meshes, the lights
 // of model 0, the glow its boosters set on the drawn model, and the far
-// meshes' distances; and the afterburner's burn while a hostile is near.
+// meshes' distances; and the trail of a "ghost" body that follows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/models/object.h"
@@ -176,5 +177,23 @@ TEST(BodyDrawing, AFarMeshIsAMillionUnitsFartherAndNeverPullsTheNearPlaneIn) {
     body->vUpdMeshDistances(&camera, &scene, D3DVECTOR(0, 0, 100));
     EXPECT_NEAR(body->model.nodes[1].fCameraDistance - body->model.nodes[0].fCameraDistance, 1000000.0f, 1.0f);
     EXPECT_LT(scene.fGetNearPlane(), 100.0f);  // pulled in by the hull alone
+    world.vClear();
+}
+
+TEST(BodyDrawing, AGhostBodysTrailFollowsItEveryFrame) {
+    struct Trails : BodyEffects {
+        std::vector<cssBody*> built;
+        void vBuildTrail(cssBody* body) override { built.push_back(body); }
+    } trails;
+    WorldHarness world(1);
+    qel::Installed<BodyEffects>::Scope scope(&trails);
+    cssBody* plain = world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(0, 0, 0));
+    cssBody* ghost = world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(10, 0, 0));
+    ghost->prSpermy = std::make_unique<cssParticleTrail>();
+    ghost->prSpermy->vInit(ghost);
+    plain->vUpd(1.0f, nullptr);
+    ghost->vUpd(1.0f, nullptr);
+    ghost->vUpd(1.0f, nullptr);
+    EXPECT_EQ(trails.built, (std::vector<cssBody*>{ghost, ghost}));
     world.vClear();
 }
