@@ -282,8 +282,12 @@ public:
 
     // A mesh of the model: flags, stage-0 texture id (-1: none); owned by the body.
     cssMesh* pAddMesh(uint32_t flags, int textureId);
-    // Appends the meshes to the global render list when displayed and in
-    // view; counts objects and polygons in CullingCounters.
+    // The lights of the drawn model 0 join the scene's frame lights; when
+    // displayed and in view the body's own meshes and its instance's model
+    // of the current level (from level 1 on with model 0's "BOST" and
+    // "ATMO" meshes) go to the global render list, with the states the
+    // components set on the nodes; counts objects and polygons in
+    // CullingCounters.
     virtual void vAddToRenderList(cssScene* scene, cssCamera* camera);
     virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
     virtual int bIsInView() { return bInView; }
