@@ -316,6 +316,52 @@ TEST_F(Reactions, ProximityCheckByDoctrine) {
     EXPECT_EQ(c->fAIRange, 1000.0f);
 }
 
+// --- The afterburner ----------------------------------------------------------------------------------
+
+// With a hostile in reach and no attack of its own, each tick burns one
+// charge and raises the engine limits by the afterburner factor; an empty
+// afterburner recharges; with nobody near it recharges up to its maximum.
+TEST_F(Reactions, TheAfterburnerBurnsWhileAHostileIsNear) {
+    types.fighter.engine.fSpeed = 10.0f;
+    types.fighter.engine.fThrust = 4.0f;
+    types.fighter.engine.iAfterBurner = 2;
+    types.fighter.engine.iAfterBurnerRecharge = 5;
+    types.fighter.engine.fAfterBurnerFactor = 1.5f;
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    ASSERT_TRUE(x->pEngine && x->pComputer);
+    ASSERT_EQ(x->iAfterBurner, 2);
+    x->iAfterBurnerRecharge = 3;
+    // Alone: the recharge climbs to its maximum and stops there.
+    for (int i = 0; i < 4; ++i) x->vUpdAfterBurner();
+    EXPECT_EQ(x->iAfterBurnerRecharge, 5);
+    EXPECT_EQ(x->iAfterBurner, 2);
+    Fighter(1, D3DVECTOR(0, 0, 600));
+    vNear();
+    const float mass = x->fMass != 0.0f ? x->fMass : 12.34567f;
+    x->pComputer->bProximityValid = 0;
+    x->vUpdAfterBurner();
+    EXPECT_EQ(x->iAfterBurner, 1);
+    EXPECT_EQ(x->bAfterBurnerActive, 1);
+    EXPECT_FLOAT_EQ(x->fTranslationSpeedMax, 2.5f * 10.0f);
+    EXPECT_FLOAT_EQ(x->fTranslationAccelMax, 2.5f * 4.0f / mass);
+    x->pComputer->bProximityValid = 0;
+    x->vUpdAfterBurner();  // the last charge: spent, the recharge starts from 0
+    EXPECT_EQ(x->iAfterBurner, 0);
+    EXPECT_EQ(x->bAfterBurnerActive, 0);
+    EXPECT_EQ(x->iAfterBurnerRecharge, 0);
+    for (int i = 0; i < 5; ++i) {
+        x->pComputer->bProximityValid = 0;
+        x->vUpdAfterBurner();
+    }
+    EXPECT_EQ(x->iAfterBurnerRecharge, 5);
+    EXPECT_EQ(x->iAfterBurner, 2);  // charged again
+    // On an attack of its own it does not burn.
+    x->prGiveMission(MISSION_ATTACK, nullptr, nullptr, nullptr, 1, 0);
+    x->pComputer->bProximityValid = 0;
+    x->vUpdAfterBurner();
+    EXPECT_EQ(x->iAfterBurner, 2);
+}
+
 // --- Doctrine upkeep, retreat and fall-back ----------------------------------------------------------
 
 struct Bases : AIReactionServices {

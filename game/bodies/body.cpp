@@ -4,17 +4,23 @@
 #include <cmath>
 #include <unordered_map>
 #include <cstdio>
+#include <cstring>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
+#include "game/foundation/installed.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/effects.h"
 #include "game/models/mesh.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
@@ -454,6 +460,10 @@ cssBody::~cssBody() {
         vTrace("Body removed", iOwner, iIdentity);
     }
     vTrace("Body destroyed", iOwner, iIdentity);
+    if (pInstance && pInstance->pStates)
+        pInstance->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, 0, 0);
+    model.iBindInstance(nullptr);
+    pInstance.reset();
     for (cssMesh* m : meshes) delete m;
     delete pModelStates;
 }
@@ -468,11 +478,7 @@ void cssBody::vUpd(float dt, D3DMATRIX* frame) {
     if (iCloakFade != 0) --iCloakFade;
     // The proximity check answered for the last frame.
     if (pComputer) pComputer->bProximityValid = 0;
-    if (pEngine) {
-        // Afterburner: needs the computer's proximity check of the AI
-        // reactions; until then only the recharge runs.
-        if (iAfterBurnerRecharge < iGetAfterBurnerRechargeMax()) ++iAfterBurnerRecharge;
-    }
+    if (pEngine) vUpdAfterBurner();
     vUpdCombatSpeed();
     if (bAttraction) {
         // Walk a snapshot: the pull never changes the list, but other code may.
@@ -500,6 +506,32 @@ void cssBody::vUpd(float dt, D3DMATRIX* frame) {
         }
     }
     cssTransformAI::vUpdMissions(dt, frame);
+    if (prSpermy && !bDestroyed) qel::Installed<BodyEffects>::get().vBuildTrail(this);
+}
+
+void cssBody::vUpdAfterBurner() {
+    // Burning: a hostile in reach of the AI reactions while the body is not
+    // on an attack of its own. Each tick of burn spends one charge and
+    // raises the engine limits by the afterburner factor; an empty
+    // afterburner recharges instead.
+    cssBodyTransform* hostile = nullptr;
+    if (pComputer && !prFindMission(MISSION_ATTACK)) hostile = pComputer->prCheckProximityForAI(this);
+    if (!hostile) {
+        if (iAfterBurnerRecharge < iGetAfterBurnerRechargeMax()) ++iAfterBurnerRecharge;
+        return;
+    }
+    if (iAfterBurner <= 0) {
+        vSetAfterBurnerRecharge(iAfterBurnerRecharge + 1);
+        return;
+    }
+    vSetAfterBurner(iAfterBurner - 1);
+    if (!pEngine->bHasRecords()) return;
+    const cssEngineDynamicStats& e = *pEngine->pEngineDynStats;
+    // A body of mass 0 would give an infinite acceleration limit.
+    const float mass = fMass != 0.0f ? fMass : 12.34567f;
+    const float m = fGetAfterBurnerFactor() + 1.0f;
+    fTranslationSpeedMax = m * e.fSpeed;
+    fTranslationAccelMax = m * e.fThrust / mass;
 }
 
 void cssBody::vUpdCombatSpeed() {
@@ -552,8 +584,16 @@ float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* tar
     return time < 1.0f ? 0.0f : time;
 }
 
-void cssBody::vUpdAliases(float) {
+void cssBody::vUpdAliases(float dt) {
     if (bDestroyed) return;
+    // The drawn model's effects (glows, texture frames, turning parts) step
+    // with the body; they only change what is seen.
+    if (pInstance) {
+        stcAliasUpdate record;
+        cssMeshAlias::vInitCursor(record, this);
+        record.bPaused = g_iWorldPause & 1;
+        pInstance->bUpdAliases(&record, dt);
+    }
     if (!(g_iWorldPause & 1)) vUpdateSystems(this);
 }
 
@@ -580,8 +620,35 @@ cssMesh* cssBody::pAddMesh(uint32_t flags, int textureId) {
     return mesh;
 }
 
-void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
+namespace {
+// Meshes of model 0 that are drawn with every coarser model too (boosters'
+// flames, atmospheres).
+bool bDrawnWithEveryLevel(const cssMesh* m) {
+    return std::strncmp(m->acName, "BOST", 4) == 0 || std::strncmp(m->acName, "ATMO", 4) == 0;
+}
+
+void vCountPolygons(int polygons) {
+    CullingCounters.iPolygonsTotal += polygons;
+    CullingCounters.iPolygonsVisible += polygons;
+}
+
+// What the components set on the nodes reaches the drawn meshes: the first
+// draw flag and, for the effect, its enabled flag.
+void vPushNodeStates(cssBodyModel& model) {
+    for (BodyNode& node : model.nodes) {
+        if (!node.pMesh) continue;
+        node.pMesh->bDrawEnabled = static_cast<int32_t>(node.uDrawFlags & 1u);
+        if (node.pEffect) node.pEffect->bIsUpdatable = node.bEnabled;
+    }
+}
+}  // namespace
+
+void cssBody::vAddToRenderList(cssScene* scene, cssCamera*) {
     if (bDestroyed) return;
+    // The lights of model 0 (also those held by holders) light the frame
+    // whether or not the body itself is drawn.
+    cssModel* first = pInstance ? pInstance->pGetModel(0) : nullptr;
+    if (first && scene) iCollectAliasLights(first->effects, scene->FrameLights);
     ++CullingCounters.iObjectsTotal;
     if (!bInView || !iDisplayFlag) {
         ++CullingCounters.iObjectsCulled;
@@ -589,11 +656,32 @@ void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
     }
     ++CullingCounters.iObjectsVisible;
     for (cssMesh* m : meshes) {
-        int polygons = static_cast<int>(m->indices.size() / 3);
-        CullingCounters.iPolygonsTotal += polygons;
-        CullingCounters.iPolygonsVisible += polygons;
+        vCountPolygons(static_cast<int>(m->indices.size() / 3));
         m->vAddToRenderList(pRenderList);
     }
+    if (!pInstance) return;
+    for (int m = 0; m < model.iModels(); ++m) vPushNodeStates(*model.pGetModel(m));
+    // The model of the chosen level; from level 1 on, model 0's booster and
+    // atmosphere meshes go with it.
+    const int level = iLevelOfDetail;
+    if (cssModel* drawn = pInstance->pGetModel(level)) vCountPolygons(drawn->iTotalIndices / 3);
+    pInstance->iAddToRenderList(pRenderList, level);
+    if (level == 0 || !first) return;
+    for (const cssModelLevel* l : first->levels) {
+        if (!l) continue;
+        for (cssMesh* m : l->meshes)
+            if (m && bDrawnWithEveryLevel(m)) m->vAddToRenderList(pRenderList);
+    }
+}
+
+void cssBody::vSetModelInstance(std::unique_ptr<cssObject> instance) {
+    model.iBindInstance(nullptr);
+    pInstance = std::move(instance);
+    if (!pInstance) return;
+    if (pInstance->pStates)
+        pInstance->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
+    vSetMeshOwner();
+    model.iBindInstance(pInstance.get());
 }
 
 namespace {
@@ -690,6 +778,10 @@ void vBoxInView(const cssBody& body, const D3DVECTOR& lo, const D3DVECTOR& hi, c
 
 // The mesh flags of linked meshes: carried by another body, following a turret.
 constexpr uint32_t kMeshLinkedToBody = 0x10000u, kMeshFollowsTurret = 0x8000u;
+// A mesh drawn behind everything else of the body (the "far" flag): its
+// camera distance is pushed out so that it never pulls the near plane in.
+constexpr uint32_t kMeshFar = 0x1000000u;
+constexpr float kFarMeshDistance = 1000000.0f;
 
 float fLargest(const D3DVECTOR& v) { return std::max(v.x, std::max(v.y, v.z)); }
 float fSmallest(const D3DVECTOR& v) { return std::min(v.x, std::min(v.y, v.z)); }
@@ -728,7 +820,11 @@ int cssBody::bIsInView(cssCamera* camera, cssScene* view) {
     vBoxInView(*this, lo, hi, camera->mView, corner);
     float sx, sy;
     vViewSlopes(view, &sx, &sy);
-    const float nearPlane = view ? view->fNearPlane : 1.0f, farPlane = view ? view->fFarPlane : 100000.0f;
+    // The world's visibility step pushes the view's near plane out before the
+    // bodies pull it in to what is nearest: the frustum's front is then the
+    // nearest the near plane comes by the settings.
+    const float nearPlane = view ? std::min(view->fNearPlane, g_BodySettings.fMinNearClip) : 1.0f;
+    const float farPlane = view ? view->fFarPlane : 100000.0f;
     // Outside when every corner lies beyond one plane of the frustum; wholly
     // inside when every corner lies within all of them.
     int beyond[6] = {};
@@ -800,6 +896,7 @@ void cssBody::vUpdMeshDistances(cssCamera* camera, cssScene* view, const D3DVECT
             } else {
                 d = Magnitude(c) - largest * Magnitude(half);
             }
+            if (node.uMeshFlags & kMeshFar) d += kFarMeshDistance;
             node.fCameraDistance = d;
             if (moveNear && d > 0.0f && d < view->fNearPlane) view->vSetNearPlane(d);
         }
@@ -882,6 +979,12 @@ float cssBody::fHitTest(int, int, float x, float y, cssCamera* camera, cssScene*
 
 void cssBody::vSetMeshOwner() {
     for (cssMesh* m : meshes) m->pOwner = this;
+    if (!pInstance) return;
+    for (int i = 0; i < pInstance->iModels(); ++i)
+        for (cssModelLevel* l : pInstance->pGetModel(i)->levels)
+            if (l)
+                for (cssMesh* m : l->meshes)
+                    if (m) m->pOwner = this;
 }
 
 BodyNode* cssBody::pStartUVAlias(int number, const char* tag) {

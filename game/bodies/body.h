@@ -19,6 +19,7 @@
 
 class cssCamera;
 class cssMesh;
+class cssObject;
 class cssScene;
 class cssStatesObject;
 class cssStates;
@@ -252,6 +253,10 @@ public:
     cssBodyModel model;
     cssStatesObject* pModelStates = nullptr;
     std::vector<cssMesh*> meshes;
+    // The model instance the body draws, owned: its current level's model
+    // goes to the render list. Null for a body that draws only its own
+    // meshes (effect cards, the tools' stand-in hulls).
+    std::unique_ptr<cssObject> pInstance;
 
     // A drawing-only body of a kind: not in the world, no owner, no
     // components, fully detected (the scene's tests and demo scenes).
@@ -269,14 +274,20 @@ public:
     // The alias and systems step.
     virtual void vUpdAliases(float dt);
     void vUpdCombatSpeed();
+    // The afterburner step of the per-frame update (bodies with an engine).
+    void vUpdAfterBurner();
 
     const char* pSetLabel(const char* text);
     void vAppendNameNumber(int number);
 
     // A mesh of the model: flags, stage-0 texture id (-1: none); owned by the body.
     cssMesh* pAddMesh(uint32_t flags, int textureId);
-    // Appends the meshes to the global render list when displayed and in
-    // view; counts objects and polygons in CullingCounters.
+    // The lights of the drawn model 0 join the scene's frame lights; when
+    // displayed and in view the body's own meshes and its instance's model
+    // of the current level (from level 1 on with model 0's "BOST" and
+    // "ATMO" meshes) go to the global render list, with the states the
+    // components set on the nodes; counts objects and polygons in
+    // CullingCounters.
     virtual void vAddToRenderList(cssScene* scene, cssCamera* camera);
     virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
     virtual int bIsInView() { return bInView; }
@@ -302,8 +313,14 @@ public:
     // the front of the body's box there, -1 on a miss or when the body is
     // not drawn.
     virtual float fHitTest(int, int, float x, float y, cssCamera* camera, cssScene* view);
-    // Every mesh of the body names the body as its owner.
+    // Every mesh of the body (its own and its instance's) names the body as
+    // its owner.
     void vSetMeshOwner();
+    // Takes the model instance the body draws: the instance's state object
+    // places it with the body, its meshes name the body as owner, and the
+    // nodes of the body's models reach their meshes and effects (glows set
+    // by the components land on the drawn model).
+    void vSetModelInstance(std::unique_ptr<cssObject> instance);
 
     // The alias queries (model 0; number n >= 0 is node n + 1 of the tag, a
     // negative number the first that exists). pStartUVAlias restarts the

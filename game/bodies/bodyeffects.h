@@ -28,4 +28,6 @@ public:
     // players' event log through vPostEvent; this one carries the trail of a
     // missile (smoke or the random-offset record of launch kind 3).
     virtual void vRegisterTrail(cssBody* missile, int kind) {}
+    // The particle trail of a "ghost" body follows it one frame further.
+    virtual void vBuildTrail(cssBody* body) {}
 };

@@ -127,6 +127,48 @@ bool BodyNode::bHasAliasType(int type) const {
     return false;
 }
 
+cssMeshAliasGlow* BodyNode::pGlowEffect() const {
+    if (!pEffect) return nullptr;
+    if (pEffect->iGetType() == MESHALIAS_GLOW) return static_cast<cssMeshAliasGlow*>(pEffect);
+    if (pEffect->iGetType() != MESHALIAS_HOLDER) return nullptr;
+    for (cssMeshAlias* c : static_cast<cssMeshAliasHolder*>(pEffect)->children)
+        if (c && c->iGetType() == MESHALIAS_GLOW) return static_cast<cssMeshAliasGlow*>(c);
+    return nullptr;
+}
+
+int cssBodyModel::iBindModel(cssModel* source) {
+    int bound = 0;
+    size_t k = 0;
+    // The nodes were made from the levels' meshes in this order (FromModel).
+    if (source)
+        for (const cssModelLevel* level : source->levels) {
+            if (!level) continue;
+            for (cssMesh* mesh : level->meshes) {
+                if (!mesh) continue;
+                if (k >= nodes.size()) break;
+                BodyNode& node = nodes[k++];
+                // A node made by hand, or of another model, stays unbound.
+                if (node.partName != mesh->acName) continue;
+                node.pMesh = mesh;
+                node.pEffect = nullptr;
+                for (cssMeshAlias* a : source->effects)
+                    if (a && a->pMesh == mesh) {
+                        node.pEffect = a;
+                        break;
+                    }
+                ++bound;
+            }
+        }
+    for (; k < nodes.size(); ++k) nodes[k].pMesh = nullptr, nodes[k].pEffect = nullptr;
+    return bound;
+}
+
+int cssBodyModel::iBindInstance(const cssObject* instance) {
+    int bound = 0;
+    for (int m = 0; m < iModels(); ++m) bound += pGetModel(m)->iBindModel(instance ? instance->pGetModel(m) : nullptr);
+    return bound;
+}
+
 int32_t cssBodyModel::iAliasTypeForName(const char* name) {
     const char* s = name ? name : "";
     const int token = iTokenOf(s);

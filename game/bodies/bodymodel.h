@@ -92,6 +92,16 @@ struct BodyNode {
     // drawn this frame).
     float fCameraDistance = 0.0f;
     int32_t iRenderState = 0;
+    // Drawing only: the mesh of the body's own model instance that the node
+    // stands for, and that mesh's entry in the model's effect list (a holder
+    // for a mesh of two effects). Null for the nodes of a shared model and
+    // of a body that draws no instance; the body binds them.
+    cssMesh* pMesh = nullptr;
+    cssMeshAlias* pEffect = nullptr;
+
+    // The glow effect of the node's mesh (also one inside a holder); null
+    // without one.
+    cssMeshAliasGlow* pGlowEffect() const;
 
     // True when the node is of the type or holds an effect of it.
     bool bHasAliasType(int type) const;
@@ -138,6 +148,13 @@ public:
     // glows, "HULL01_S01" has none); a name without a token (a node made by
     // hand) is guessed from its tag.
     static int32_t iAliasTypeForName(const char* name);
+
+    // Binds the nodes of every model of this instance to the meshes and
+    // effects of the same models of a drawn model instance (null: unbinds
+    // them): node by node in the order FromModel made them, each only when
+    // its part name is its mesh's. The number of nodes bound.
+    int iBindInstance(const cssObject* instance);
+    int iBindModel(cssModel* source);
 
     // The first node of the name (the name up to the token, or the whole part name).
     BodyNode* pFind(const std::string& nodeName);

@@ -70,7 +70,10 @@ void cssBodyBooster::vSetBoosterGlow(int index, float level) {
     if (index < 0 || index >= iBoosterCount()) return;
     if (level < 0.0f) level = 0.0f;
     if (level > 1.0f) level = 1.0f;
-    ppBoosters[static_cast<size_t>(index)]->fGlow = level;
+    BodyNode* booster = ppBoosters[static_cast<size_t>(index)];
+    booster->fGlow = level;
+    // The drawn model's glow shows it.
+    if (cssMeshAliasGlow* glow = booster->pGlowEffect()) glow->vSetIntensity(level);
 }
 
 int cssBodyBooster::iSetAllBoosterGlow(float level) {

@@ -62,5 +62,7 @@ struct BodySettings {
     const float& fDreadnaughtRamFactor = g_Settings.Bodies.dreadnaught_ram_factor;  // "dreadnaught_ram_factor"
     const int& bDrawNavPoints = g_Settings.Bodies.flag_navpoint;  // "flag_navpoint" (drawing only)
     const int& bFormationYup = g_Settings.Bodies.bFormationYupInCombat;  // "Formation Yup": an attacking formation levels its roll
+    // The nearest the near plane is set by the bodies' distances alone.
+    const float& fMinNearClip = g_Settings.Scene.min_near_clip;
 };
 inline constexpr BodySettings g_BodySettings{};

@@ -50,8 +50,12 @@ void cssEnergySphere::vSetUp() {
     iTransformType = TRANSFORMTYPE_ENERGYSPHERE;
     iClassSerial = iSphereCounter++;
     vAppendNameNumber(iSphereCounter);
+    // Collides as its sphere alone: no box tests against its meshes.
+    sDetailFlags = 0;
     bIsClickable = 0;
     IsCollidable = 1;
+    pContacts = nullptr;
+    pProximities = nullptr;
     bIsAccelerated = 0;
     bIsBreaked = 0;
     vSetSize(1.0f, 1.0f, 1.0f);

@@ -43,6 +43,10 @@ TEST(EnergySphere, GrowsFromItsParentsRadiusAndEndsPastItsMaximum) {
     EXPECT_NEAR(sphere->fRadius, 110.0f, 1e-3f);  // one step at construction
     EXPECT_NEAR(sphere->fRadiusMax, 110.0f, 1e-3f);
     EXPECT_FLOAT_EQ(sphere->TranslationVector.y, 1.0f);
+    // It collides as its sphere: no box tests against its meshes; a plain body keeps them.
+    EXPECT_EQ(sphere->sDetailFlags, 0);
+    EXPECT_EQ(parent->sDetailFlags, 1);
+    EXPECT_EQ(sphere->bIsClickable, 0);
     ASSERT_NE(sphere->pFlash, nullptr);
     EXPECT_EQ(sphere->pFlash->fx.iUVState, 25);
     ASSERT_NE(sphere->pFade, nullptr);

@@ -61,11 +61,14 @@ bool bGetSunOcclusion(cssBody* body, float* factor);
 // Sets the colour of a sun's light (saving the old one) and restores it.
 void vSetSunLightColor(cssBody* sun, float r, float g, float b, bool save);
 void vRestoreSunLightColor(cssBody* sun);
-// The visibility step: empties the visibility records, and for every body
-// that is displayed and in front of the camera takes a record and sets its
-// in-view flag and its clearance from the eye. Every body of the list lets go
-// of last check's record first; past the 4096th record a body in view has
-// none.
+// The visibility step: empties the visibility records; every body of the
+// list lets go of last check's record. The near plane is pushed out, then
+// every live body with a model (not a formation) notes its clearance from
+// the eye and runs its own view test (fog of war, frustum, size on screen,
+// level of detail), which takes a record when the body is in view (past the
+// 4096th record it has none) and pulls the near plane in to the nearest
+// surface. The near plane ends at most at "max_near_clip"; a near plane not
+// in front of the far plane is reported.
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();

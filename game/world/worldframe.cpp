@@ -8,7 +8,14 @@
 #include "game/scene/camera.h"
 #include "game/scene/viewport.h"
 #include "game/shell/audio/soundmgr.h"
+#include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
+#include "game/foundation/qelerror.h"
+
+namespace {
+// The near plane before the bodies pull it in: farther than anything drawn.
+constexpr float kNoNearBody = 9999999.0f;
+}  // namespace
 
 void vWorldFrame() {
     ++g_WorldStandinLog.iFrames;
@@ -31,28 +38,35 @@ void vWorldFrame() {
 
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {
     vResetVisibilityRecords();
+    // The records are this check's alone: a body that gets none this time
+    // must not keep the one it had, which now describes another body.
+    for (cssNode* n = bodies; n; n = n->pNext)
+        if (auto* body = static_cast<cssBody*>(n->pData)) body->pVisibility = nullptr;
+    if (!scene || !bodies) return;
+    cssCamera& camera = scene->Camera;
+    // Every body in view pulls the near plane in to its nearest surface.
+    scene->vSetNearPlane(kNoNearBody);
     for (cssNode* n = bodies; n; n = n->pNext) {
         auto* body = static_cast<cssBody*>(n->pData);
-        if (!body) continue;
-        // The records are this check's alone: a body that gets none this time
-        // must not keep the one it had, which now describes another body.
-        body->pVisibility = nullptr;
-        if (body->bDestroyed || !scene) continue;
-        const cssCamera& camera = scene->Camera;
-        D3DVECTOR p = body->TranslationVector * camera.mView;
-        float dx = body->TranslationVector.x - camera.rEye.x, dy = body->TranslationVector.y - camera.rEye.y,
-              dz = body->TranslationVector.z - camera.rEye.z;
-        float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (!body || body->bDestroyed) continue;
+        // Transforms without a model and formations are not drawn.
+        if (body->iTransformType <= TRANSFORMTYPE_CAMERATRANSFORM || body->iTransformType == TRANSFORMTYPE_FORMATION)
+            continue;
+        const float dx = body->TranslationVector.x - camera.rEye.x, dy = body->TranslationVector.y - camera.rEye.y,
+                    dz = body->TranslationVector.z - camera.rEye.z;
+        const float dist = std::sqrt(dx * dx + dy * dy + dz * dz);
         body->fClearance = dist - body->fRadiusMax;
         body->fDistanceFromCamera = dist;
-        if (p.z + body->fRadiusMax <= 0.0f) {
-            body->bInView = 0;
-            continue;
+        // The body's own test: fog of war, frustum, size on screen, level of
+        // detail; it takes its visibility record when it is in view.
+        body->bIsInView(&camera, scene);
+        if (VisibilityRecord* record = body->pVisibility) {
+            const float z = record->z > 0.01f ? record->z : 0.01f;
+            record->fRadius = body->fRadiusMax / z * scene->fFocalLength;
         }
-        VisibilityRecord* record = pAddVisibilityRecord(body, p.x, p.y, p.z);
-        body->pVisibility = record;  // null once the table is full
-        body->bInView = 1;
-        if (record) record->fRadius = body->fRadiusMax / (p.z > 0.01f ? p.z : 0.01f) * scene->fFocalLength;
     }
+    const float maxNear = g_Settings.Scene.max_near_clip;
+    if (!(scene->fGetNearPlane() < maxNear)) scene->vSetNearPlane(maxNear);
+    if (!(scene->fGetFarPlane() > scene->fGetNearPlane()))
+        FatalError("game\\World", __LINE__, ERR_MESSAGE, 0, "Error - vChkBodiesVisibility: Front clip bigger than back clip");
 }
-

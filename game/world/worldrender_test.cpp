@@ -438,3 +438,37 @@ TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The visibility step runs each body's own view test: a body behind the eye
+// is out of view, the ones ahead take records, and the near plane comes in
+// to the nearest surface in view, never farther out than "max_near_clip".
+TEST_F(RenderWorldTest, TheVisibilityStepRunsEachBodysViewTestAndPullsTheNearPlaneIn) {
+    auto at = [&](float z) {
+        cssBody* b = body(1, 0, 1);
+        vSetWorldPosition(*b, D3DVECTOR(0.0f, 0.0f, z));
+        b->vUpdMatrix();
+        return b;
+    };
+    cssBody* behind = at(-50.0f);
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_EQ(behind->bInView, 0);
+    EXPECT_EQ(behind->pVisibility, nullptr);
+    EXPECT_FLOAT_EQ(scene_->fGetNearPlane(), g_Settings.Scene.max_near_clip);  // nothing in view
+    cssBody* far = at(5000.0f);
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_NE(far->bInView, 0);
+    ASSERT_NE(far->pVisibility, nullptr);
+    EXPECT_FLOAT_EQ(scene_->fGetNearPlane(), g_Settings.Scene.max_near_clip);
+    cssBody* ahead = at(50.0f);
+    vChkBodiesVisibility(scene_.get(), bodies_);
+    EXPECT_NE(ahead->bInView, 0);
+    ASSERT_NE(ahead->pVisibility, nullptr);
+    EXPECT_GT(ahead->pVisibility->fRadius, far->pVisibility->fRadius);
+    EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
+    EXPECT_LT(scene_->fGetNearPlane(), 50.0f);  // its surface, not its centre
+    EXPECT_FLOAT_EQ(ahead->fClearance, 50.0f - ahead->fRadiusMax);
+}
+
+}  // namespace

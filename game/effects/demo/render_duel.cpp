@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
         // The sample ships: a Vazod destroyer against Zavuruzi fighters.
         if (!bGiveSampleHull(ship, "dstr01.pod") || !bGiveSampleHull(shielded, "ehfgt01.pod") ||
             !bGiveSampleHull(victim, "elfgt01.pod")) {
+            world.vClear();
             Framework_vStop(fw);
             return 1;
         }
@@ -245,6 +246,10 @@ int main(int argc, char** argv) {
         for (cssBody* b : cssBody::AllBodies()) b->iDisplayFlag = shown[i++];
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
+        // The ships go before the unit types they point at (the wreck too,
+        // once nothing holds it).
+        victimRef.vSet(nullptr);
+        world.vClear();
     }
     Framework_vStop(fw);
     return rc;
