@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -316,6 +317,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeFormationFly},
         {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
          1800, &LabMakeDoctrine},
+        {"dogfight", "two fighters with manoeuvres attack a lone one and kill it", 3000, &LabMakeDogfight},
     };
     return list;
 }
