@@ -424,7 +424,6 @@ void cssCommandAttack::vSetFlow(int32_t mask, cssTransformAI* body, int set) {
     if (!b || !b->pWeapon) return;
     // Holding the command stands the mounts down (their beams end); going on engages them.
     b->pWeapon->iSetAllMountsActive(set ? 0 : 1);
-    if (set) b->pWeapon->iStopAllBeams();
 }
 
 void cssCommandAttack::vSetAgressor(cssBodyTransform* face, cssBodyTransform*, cssBodyTransform* body) {

@@ -284,3 +284,47 @@ TEST_F(Attack, ABrokenTargetCountIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A formation attack that splits hands every member an attack of its own on
+// the target, in front of what the member was doing; one that does not
+// split keeps fighting as one body and ends cleanly.
+TEST_F(Attack, ASplittingFormationAttackGivesEveryMemberItsOwnAttack) {
+    std::vector<cssBodyTransform*> members = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(40, 0, 0)),
+                                              pShip(0, D3DVECTOR(80, 0, 0))};
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 900));
+    auto* f = new cssFormation(0, 0, D3DVECTOR(40, 0, 0), D3DVECTOR(40, 0, 1), members, 0);
+    f->iFormationUsage = 3;
+    f->iJoiningCount = 0;
+    for (cssBodyTransform* m : members)
+        if (m->iMissionCount() == 0 || m->pGetMission(0)->orders.empty()) m->prGiveMission(MISSION_BELONG, f, f);
+    for (int split : {1, 0}) {
+        SCOPED_TRACE(split);
+        auto* c = new cssCommandAttack(COMMAND_ATTACK, e, e, nullptr, f);
+        EXPECT_EQ(c->prFormationAgressor.pGet(), f);
+        c->bFormationSplit = split;
+        ASSERT_NE(c->prMove, nullptr);
+        if (split) {
+            EXPECT_TRUE(c->bRetarget());
+            for (cssBodyTransform* m : members) {
+                const cssMission* mission = m->pGetMission(0);
+                ASSERT_NE(mission, nullptr);
+                const auto* own = dynamic_cast<const cssCommandAttack*>(mission->orders.front().commands.ptr(0));
+                ASSERT_NE(own, nullptr);
+                EXPECT_EQ(own->prGetMoveTarget(), e);
+                EXPECT_EQ(own->prAgressor.get(), m);
+            }
+        } else {
+            // One body: a tick steers the formation and the command stays.
+            EXPECT_FALSE(c->bUpd(1.0f, f, 0));
+        }
+        delete c;
+        // The members' three attacks count; the formation's own is gone.
+        EXPECT_EQ(e->pComputer->aiIsAttacked[0], 3);
+    }
+    for (cssBodyTransform* m : members) m->vClearMissions(true);
+    EXPECT_EQ(e->pComputer->aiIsAttacked[0], 0);
+}
+
+}  // namespace
