@@ -156,6 +156,7 @@ TEST_F(Attack, TheReChoiceRhythmFollowsTheUnitTypes) {
     const size_t first = static_cast<size_t>(std::find(seen.begin(), seen.end(), 0) - seen.begin());
     ASSERT_LT(first + 5, seen.size());
     for (size_t i = 1; i <= 5; ++i) EXPECT_EQ(seen[first + i], i < 5 ? static_cast<int32_t>(i) : 0) << i;
+    world.vClear();  // before the heavy type goes
 }
 
 TEST_F(Attack, TheAttackerCountsReturnToZeroWhenAttacksEnd) {
