@@ -235,11 +235,9 @@ cssCommandMove* cssCommandAttack::prBuildApproach(cssBodyTransform* t, cssBodyTr
             reach = k.fCarrierAproachFactor == 0.0f;
     }
     if (!reach) return new cssCommandMove(COMMAND_RAM, t, f, nullptr, b);
+    // The shortest maximum reach of the listed mounts, then the target's radius.
     float r = 1000000.0f;
-    bool armed = false;
-    if (b && b->pWeapon) {
-        armed = true;
-        const cssBodyWeapon* w = b->pWeapon.get();
+    auto shortest = [&r, t](const cssBodyWeapon* w) {
         for (int j = 0; j < w->iMountCount; ++j) {
             if (!w->pGetStats(j)) continue;
             float lo = 0.0f, hi = 0.0f;
@@ -247,19 +245,16 @@ cssCommandMove* cssCommandAttack::prBuildApproach(cssBodyTransform* t, cssBodyTr
             r = std::min(r, hi);
         }
         r += t->fRadiusMax;
+    };
+    bool armed = false;
+    if (b && b->pWeapon) {
+        armed = true;
+        shortest(b->pWeapon.get());
     } else if (cssFormation* form = pAsFormation(b)) {
         armed = true;
-        for (cssBodyTransform* m : form->ranked) {
-            if (!m || !m->pWeapon) continue;
-            const cssBodyWeapon* w = m->pWeapon.get();
-            for (int j = 0; j < w->iMountCount; ++j) {
-                if (!w->pGetStats(j)) continue;
-                float lo = 0.0f, hi = 0.0f;
-                w->vGetMountRange(j, &lo, &hi);
-                r = std::min(r, hi);
-            }
-            r += t->fRadiusMax;
-        }
+        // Member by member in rank order: each further member compares against the radius already added.
+        for (cssBodyTransform* m : form->ranked)
+            if (m && m->pWeapon) shortest(m->pWeapon.get());
     }
     D3DVECTOR u(0, 0, 0);
     if (armed && b) u = Unit(b->TranslationVector - t->TranslationVector);

@@ -12,6 +12,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/targeting.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -326,6 +327,46 @@ TEST_F(Attack, ASplittingFormationAttackGivesEveryMemberItsOwnAttack) {
     }
     for (cssBodyTransform* m : members) m->vClearMissions(true);
     EXPECT_EQ(e->pComputer->aiIsAttacked[0], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Large ships are rammed with the default factors; a factor of 0 makes the
+// attackers reach for a point at 80 per cent of their shortest reach, with
+// no approach tolerance.
+TEST_F(Attack, AZeroApproachFactorTurnsTheRamRunIntoAReach) {
+    TestUnitType dreadnaught(SHIP_CAPITAL, DREADNAUGHT, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
+    const float old = g_Settings.Bodies.fDreadnaughtAproachFactor;
+    for (float factor : {1.1f, 0.0f}) {
+        SCOPED_TRACE(factor);
+        g_Settings.Bodies.fDreadnaughtAproachFactor = factor;
+        cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+        cssShip* d = pShip(1, D3DVECTOR(0, 0, 3000), &dreadnaught);
+        cssCommandAttack* c = pAttack(a, {d});
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->prMove, nullptr);
+        if (factor != 0.0f) {
+            EXPECT_EQ(c->prMove->iType, COMMAND_RAM);
+        } else {
+            EXPECT_EQ(c->prMove->iType, COMMAND_REACH);
+            float shortest = 1e6f;
+            for (int j = 0; j < a->pWeapon->iMountCount; ++j) {
+                float lo = 0.0f, hi = 0.0f;
+                if (!a->pWeapon->pGetStats(j)) continue;
+                a->pWeapon->vGetMountRange(j, &lo, &hi);
+                shortest = std::min(shortest, hi);
+            }
+            const float z = -(shortest + d->fRadiusMax) * 0.8f / d->ScaleVector.z;
+            EXPECT_NEAR(c->prMove->rRefMoveOffset.z, z, 1e-3f);
+            EXPECT_EQ(c->prMove->stcMove::bForever, 1);
+            c->vUpdApproachTolerance(a, a->fRadiusMax + d->fRadiusMax);
+            EXPECT_EQ(c->prMove->stcMove::fTolerance, 0.0f);
+        }
+        world.vClear();
+    }
+    g_Settings.Bodies.fDreadnaughtAproachFactor = old;
 }
 
 }  // namespace
