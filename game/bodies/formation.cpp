@@ -513,6 +513,19 @@ void cssFormation::vRemoveAllMembers() {
     }
 }
 
+void cssFormation::vTakeJoiner(cssBodyTransform* body) {
+    if (!body || bDestroyed) return;
+    if (std::find(gathering.begin(), gathering.end(), body) == gathering.end()) {
+        if (!bHasGathering) {
+            bHasGathering = true;
+            bIsDoneWithRanking = 0;
+        }
+        gathering.push_back(body);
+        vTakeReference(body);
+        body->parent.vSet(this);
+    }
+}
+
 void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
     members.clear();
     vBindShields();
@@ -591,6 +604,25 @@ void cssFormation::vUpdateSize() {
     ScaleVector = D3DVECTOR(size, size, size);
     vUpdRadius();
     fRadiusMax = size;
+}
+
+void cssFormation::vScaleSlots(float x, float y, float z, int keepOffset) {
+    if (bDestroyed) return;
+    for (cssBodyTransform* m : members) {
+        if (!m) continue;
+        // The member's current orbit command when it runs one, else its belong command.
+        cssSlotKeeper* k = nullptr;
+        if (cssCommand* c = m->pGetCurrentCommand(); c && bIsOrbitCommand(c->iType))
+            k = dynamic_cast<cssSlotKeeper*>(c);
+        if (!k) k = pGetSlotKeeper(m);
+        if (!k) continue;
+        D3DVECTOR v(x / ScaleVector.x, y / ScaleVector.y, z / ScaleVector.z);
+        if (keepOffset) {
+            const D3DVECTOR d = m->TranslationVector - TranslationVector;
+            v += D3DVECTOR(d.x / ScaleVector.x, d.y / ScaleVector.y, d.z / ScaleVector.z);
+        }
+        k->vSetSlotScale(v);
+    }
 }
 
 void cssFormation::vUpdateMeans() {
@@ -1089,13 +1121,20 @@ void cssFormation::vUpd(float dt) {
     // Gathering: joining bodies ranked into slots.
     if (bHasGathering && iFormationUsage != 1) {
         for (cssBodyTransform*& g : gathering)
-            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) g = nullptr;
+            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) {
+                // A joiner that died on its way holds the formation's reference no longer.
+                if (g->bDestroyed && iGetMemberIndex(g) < 0) vDropReference(g);
+                g = nullptr;
+            }
         gathering.erase(std::remove(gathering.begin(), gathering.end(), nullptr), gathering.end());
         if (!bIsDoneWithRanking) {
             vRankMembers();
             bIsDoneWithRanking = 1;
         }
         if (iJoiningCount == 0) {
+            // Joiners that never bound are no longer held.
+            for (cssBodyTransform* g : gathering)
+                if (g && iGetMemberIndex(g) < 0) vDropReference(g);
             bHasGathering = false;
             gathering.clear();
             ranked.clear();
