@@ -3,17 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/behaviour/movecommands.h"
+#include "game/behaviour/steermath.h"
+#include "game/bodies/aireactions.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/rotation.h"
+#include "game/shell/config/settings.h"
 
 AttackTuning g_AttackTuning;
+AttackSwitches g_AttackSwitches;
 
 namespace {
-constexpr float kFixedCone = 0.2617994f;  // 15 degrees
+using steer::Cross;
+using steer::Dot;
+using steer::Row;
+using steer::Unit;
 
-float fDistance(const cssBodyTransform* a, const cssBodyTransform* b) {
+constexpr float kFixedCone = 0.2617994f;      // 15 degrees
+constexpr float kFaceTolerance = 0.08726646f;  // 5 degrees
+constexpr float kDegrees = 0.017453292f;
+// Unit types the body code does not name.
+constexpr int RESEARCH_BASE = 33, CONTAINER = 38, HEAVY_CRUISER = 96;
+
+const BodiesSettings& Tuning() { return g_Settings.Bodies; }
+
+float fDistance(const cssWorldTransform* a, const cssWorldTransform* b) {
     return Magnitude(b->TranslationVector - a->TranslationVector);
 }
 
@@ -22,93 +42,290 @@ D3DVECTOR rUnscale(const D3DVECTOR& v, const D3DVECTOR& s) {
     return D3DVECTOR(s.x != 0.0f ? v.x / s.x : v.x, s.y != 0.0f ? v.y / s.y : v.y, s.z != 0.0f ? v.z / s.z : v.z);
 }
 
-// The weapon families of the attack's ranges: (kind, raising kinds).
-bool bKindRange(const cssBodyWeapon* w, int kind, float* lo, float* hi) {
-    *lo = *hi = 0.0f;
-    return w->bGetRangeBand(kind, lo, hi);
+cssFormation* pAsFormation(cssWorldTransform* w) {
+    return w && w->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(w) : nullptr;
 }
-void vFamilyRange(const cssBodyWeapon* w, int kind, std::initializer_list<int> raisers, float* lo, float* hi) {
-    bKindRange(w, kind, lo, hi);
+
+// The reach of one weapon kind, from the weapon component or, for a
+// formation without one, from its members.
+bool bKindRange(const cssBodyTransform* q, int kind, float* lo, float* hi) {
+    *lo = *hi = 0.0f;
+    if (q->pWeapon) return q->pWeapon->bGetRangeBand(kind, lo, hi);
+    if (const auto* f = dynamic_cast<const cssFormation*>(q)) return f->bGetRangeBand(kind, lo, hi);
+    return false;
+}
+void vFamilyRange(const cssBodyTransform* q, int kind, std::initializer_list<int> raisers, float* lo, float* hi) {
+    bKindRange(q, kind, lo, hi);
     for (int k : raisers) {
         float a = 0.0f, b = 0.0f;
-        if (!bKindRange(w, k, &a, &b)) continue;
+        if (!bKindRange(q, k, &a, &b)) continue;
         *lo = std::max(*lo, a);
         *hi = std::max(*hi, b);
     }
 }
+
+bool bCarriesEnergySphere(const cssBodyTransform* q) {
+    float lo = 0.0f, hi = 0.0f;
+    return q && bKindRange(q, WEAPON_ENERGY_SPHERE, &lo, &hi);
+}
+
+float fCharge(const cssBodyTransform* b) { return b && b->pWeapon ? b->pWeapon->fGetCharge(0) : 0.0f; }
+
+// The first command of the first order of a body's first mission.
+cssCommand* pFirstCommand(cssTransformAI* body) {
+    if (!body || body->iMissionCount() == 0) return nullptr;
+    cssMission* m = body->pGetMission(0);
+    cssOrder* o = m ? m->orders.ptr(0) : nullptr;
+    return o ? o->commands.ptr(0) : nullptr;
+}
+
+// The face offsets of the members' belong commands: v divided by the
+// formation's scale, plus (flag) the formation's offset from the member.
+void vSetMembersFaceOffset(cssFormation* f, const D3DVECTOR& v, int flag) {
+    if (!f) return;
+    for (cssBodyTransform* m : f->pGetMembers()) {
+        if (!m) continue;
+        auto* face = dynamic_cast<stcFace*>(f->pGetBelongCommand(m));
+        if (!face) continue;
+        D3DVECTOR o = rUnscale(v, f->ScaleVector);
+        if (flag) o += rUnscale(f->TranslationVector - m->TranslationVector, f->ScaleVector);
+        face->rRefFaceOffset = o;
+    }
+}
+
+// The move family offsets that a target switch carries over.
+D3DVECTOR rFaceOffset(const cssCommandMove* m) { return m ? m->rRefFaceOffset : D3DVECTOR(0, 0, 0); }
+D3DVECTOR rMoveOffset(const cssCommandMove* m) { return m ? m->rRefMoveOffset : D3DVECTOR(0, 0, 0); }
 }  // namespace
 
-cssCommandAttack::cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body)
-    : cssCommand(COMMAND_ATTACK), Target(kMaxTargets) {
-    std::vector<cssBodyTransform*> list;
-    if (move) list.push_back(move);
-    vSetTargetList(list, false, body);
+// --- The manoeuvre path ---------------------------------------------------------------------------
+
+void cssAttackManeuver::vSetPath(cssWorldTransform* face, const std::vector<D3DVECTOR>& markers,
+                                 const D3DVECTOR& scale) {
+    stcFace::vSetTarget(face, 0.0f, 0.0f, 0.0f);
+    Markers = markers;
+    iMarkersNbr = static_cast<int32_t>(Markers.size());
+    rMarkersScale = scale;
+    MarkerDistances.assign(Markers.size(), 0.0f);
+    float sum = 0.0f;
+    for (size_t i = 1; i < Markers.size(); ++i) {
+        MarkerDistances[i] = Magnitude(Markers[i] - Markers[i - 1]);
+        sum += MarkerDistances[i];
+    }
+    rMarkersMeanDist = Markers.size() > 1 ? sum / static_cast<float>(Markers.size() - 1) : 0.0f;
+    iCurrentMarker = 0;
+}
+
+void cssAttackManeuver::vClearPath() {
+    Markers.clear();
+    MarkerDistances.clear();
+}
+
+D3DVECTOR cssAttackManeuver::rMarkerPoint(int i) const {
+    const D3DVECTOR& m = Markers[static_cast<size_t>(i)];
+    return rMarkersOffset + D3DVECTOR(m.x * rMarkersScale.x, m.y * rMarkersScale.y, m.z * rMarkersScale.z);
+}
+
+bool cssAttackManeuver::bUpd(float dt, cssTransformAI* body) {
+    if (!body || Markers.empty() || iCurrentMarker < 0 || iCurrentMarker >= iMarkersNbr) return true;
+    if (prRefFace()) stcFace::bUpd(dt, body, 0, 0);
+    const D3DVECTOR goal = rMarkerPoint(iCurrentMarker);
+    // A marker is passed within the body's reach of one tick and its size.
+    const float reached = body->fRadiusMax * 2.8f + Magnitude(body->rTranslationSpeed);
+    if (Magnitude(goal - body->TranslationVector) <= reached) {
+        iCurrentMarker += bMarkersDir ? 1 : -1;
+        if (iCurrentMarker < 0 || iCurrentMarker >= iMarkersNbr) return true;
+    }
+    body->iSteerTo(rMarkerPoint(iCurrentMarker), 0.0f, D3DVECTOR(0, 0, 0), 0.0f, nullptr);
+    body->vUpdTranslationScaling(dt);
+    body->cssTranslation::vUpdTranslation(dt, nullptr);
+    return false;
+}
+
+void cssAttackManeuver::vSave(cssStream& s) const {
+    s << " " << int32_t{1} << "\n";
+    stcFace::vSave(s);
+    s << " iMarkersNbr: " << iMarkersNbr << " iCurrentMarker: " << iCurrentMarker << " bMarkersDir: " << bMarkersDir
+      << " rMarkersMeanDist: " << rMarkersMeanDist << "\n";
+    s << " rMarkersScale: " << rMarkersScale << " rMarkersOffset: " << rMarkersOffset << "\n";
+    s << " nbMarkers: " << static_cast<int32_t>(Markers.size()) << "\n";
+    for (size_t i = 0; i < Markers.size(); ++i)
+        s << " Marker: " << Markers[i] << " Distance: " << MarkerDistances[i] << "\n";
+}
+
+void cssAttackManeuver::vLoad(cssStream& s) {
+    Steering_vReadVersion(s);
+    stcFace::vLoad(s);
+    int32_t n = 0;
+    s >> iMarkersNbr >> iCurrentMarker >> bMarkersDir >> rMarkersMeanDist >> rMarkersScale >> rMarkersOffset >> n;
+    if (s.bFailed()) return;
+    // A path holds a handful of markers: a count beyond reason is a broken file.
+    if (n < 0 || n > 4096) {
+        vBehaviourReport("cssAttackManeuver::vLoad: bad marker count %d", n);
+        s.vSetFailed();
+        return;
+    }
+    Markers.assign(static_cast<size_t>(n), D3DVECTOR(0, 0, 0));
+    MarkerDistances.assign(static_cast<size_t>(n), 0.0f);
+    for (int32_t i = 0; i < n; ++i) s >> Markers[static_cast<size_t>(i)] >> MarkerDistances[static_cast<size_t>(i)];
+}
+
+// --- The attack command ----------------------------------------------------------------------------
+
+cssCommandAttack::cssCommandAttack(int32_t type, cssBodyTransform* move, cssBodyTransform* face,
+                                   const std::vector<cssBodyTransform*>* list, cssBodyTransform* body)
+    : cssCommand(type), Target(kMaxTargets) {
+    bFormationSplit = Tuning().formation_split ? 1 : 0;
+    if (list) {
+        vSetTargetList(list, false, body);
+        if (cssBodyTransform* kept = prGetTarget(iTargetCurrent))
+            move = face = kept;
+        else
+            move = nullptr;
+    } else {
+        std::vector<cssBodyTransform*> one;
+        if (move) one.push_back(move);
+        vSetTargetList(&one, false, body);
+    }
+    prFollow = new cssAttackManeuver();
     if (move) {
-        bHasMove = true;
-        prMove.MovingObject.vSet(move);
-        prMove.prRefFace.vSet(face);
+        prMove = prBuildApproach(move, face, body);
+        prMove->bDoCheckLevel = 0;
         vSetAgressor(face, move, body);
     }
     if (cssBodyTransform* chosen = prChooseTarget()) vSwitchTarget(chosen);
 }
 
 cssCommandAttack::cssCommandAttack(int32_t type, int32_t id, int32_t priority)
-    : cssCommand(type, id, priority), Target(kMaxTargets) {}
+    : cssCommand(type, id, priority), Target(kMaxTargets) {
+    prFollow = new cssAttackManeuver();
+}
 
 // Ending gives the targets their attacker counts back and stands the
 // weapons down; while the world is torn down nothing is left to tell.
 cssCommandAttack::~cssCommandAttack() {
     if (!g_bDestroyingBodies) bEnd();
+    delete prMove;
+    delete prFollow;
+    delete prShadow;
 }
 
 cssCommand* cssCommandAttack::MakeCommand(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body) {
     return new cssCommandAttack(move, face, body);
 }
 
+cssCommandMove* cssCommandAttack::prBuildApproach(cssBodyTransform* t, cssBodyTransform* f, cssBodyTransform* b) {
+    const BodiesSettings& k = Tuning();
+    bool reach = false;
+    if (t && t->iTransformType >= TRANSFORMTYPE_BODY) {
+        const int type = t->iGetUnitType();
+        if (t->iTransformType == TRANSFORMTYPE_ASTEROID)
+            reach = k.fBaseAproachFactor == 0.0f;
+        else if (type == SPACEPORT || type == RESEARCH_BASE)
+            reach = k.fSpaceportAproachFactor == 0.0f;
+        else if (type >= DREADNAUGHT)
+            reach = k.fDreadnaughtAproachFactor == 0.0f;
+        else if (type == HEAVY_CRUISER)
+            reach = k.fHeavyCruiserAproachFactor == 0.0f;
+        else if (type >= 92 && type <= 95)
+            reach = k.fBattleCruiserAproachFactor == 0.0f;
+        else if (type == 90 || type == 91)
+            reach = k.fDestroyerAproachFactor == 0.0f;
+        else if (type == 88 || type == 89)
+            reach = k.fCarrierAproachFactor == 0.0f;
+    }
+    if (!reach) return new cssCommandMove(COMMAND_RAM, t, f, nullptr, b);
+    // The shortest maximum reach of the listed mounts, then the target's radius.
+    float r = 1000000.0f;
+    auto shortest = [&r, t](const cssBodyWeapon* w) {
+        for (int j = 0; j < w->iMountCount; ++j) {
+            if (!w->pGetStats(j)) continue;
+            float lo = 0.0f, hi = 0.0f;
+            w->vGetMountRange(j, &lo, &hi);
+            r = std::min(r, hi);
+        }
+        r += t->fRadiusMax;
+    };
+    bool armed = false;
+    if (b && b->pWeapon) {
+        armed = true;
+        shortest(b->pWeapon.get());
+    } else if (cssFormation* form = pAsFormation(b)) {
+        armed = true;
+        // Member by member in rank order: each further member compares against the radius already added.
+        for (cssBodyTransform* m : form->ranked)
+            if (m && m->pWeapon) shortest(m->pWeapon.get());
+    }
+    D3DVECTOR u(0, 0, 0);
+    if (armed && b) u = Unit(b->TranslationVector - t->TranslationVector);
+    auto* m = new cssCommandMove(COMMAND_REACH, t, f, nullptr, b);
+    m->rRefMoveOffset = rUnscale(u * (r * 0.8f), t->ScaleVector);
+    m->stcMove::bIsOffsetRelative = 0;
+    m->stcMove::bForever = 1;
+    return m;
+}
+
 bool cssCommandAttack::bRefersTo(const cssWorldTransform* object) const {
     if (!object) return false;
-    if (prMove.MovingObject.get() == object || prMove.prRefFace.get() == object) return true;
+    if (prMove && prMove->bRefersTo(object)) return true;
+    if (prFollow && prFollow->stcFace::bRefersTo(object)) return true;
+    if (prShadow && prShadow->bRefersTo(object)) return true;
+    if (prAgressor.get() == object) return true;
     for (const auto& t : Target)
         if (t.get() == object) return true;
     return false;
+}
+
+cssBodyTransform* cssCommandAttack::prGetMoveTarget() const {
+    return prMove ? pAsBody(prMove->MovingObject()) : nullptr;
+}
+cssBodyTransform* cssCommandAttack::prGetFaceTarget() const {
+    return prMove ? pAsBody(prMove->prRefFace()) : nullptr;
 }
 
 cssCommandAttack* cssCommandAttack::pFindActive(const cssTransformAI* body) {
     return body ? dynamic_cast<cssCommandAttack*>(body->prFindActiveCommand(COMMAND_ATTACK)) : nullptr;
 }
 
+bool cssCommandAttack::bHiddenFrom(const cssBodyTransform* t, const cssBodyTransform* a) {
+    // The cloak hides a body from every other player.
+    return t && a && t->iTransformType >= 3 && t->pComputer && t->bCloaked && t->iOwner != a->iOwner;
+}
+
 bool cssCommandAttack::bAttackable(const cssBodyTransform* a, const cssBodyTransform* t) {
     if (!t || t->bDestroyed) return false;
-    if (t->iTransformType < 3 || !a || !a->pComputer) return true;
-    // The target refuses attacks, or is disabled and to be captured by the attacker's player.
-    if (!t->bCanBeAttacked) return false;
-    const cssBodyComputer* c = t->pComputer.get();
-    return !(c && c->bIsDisabled && a->iOwner >= 0 && a->iOwner < 8 && c->abBeCaptured[a->iOwner]);
+    if (t->iTransformType < 3) return true;
+    if (bHiddenFrom(t, a)) return false;
+    return !a || !a->pComputer || CanBeAttacked(a, t, true);
 }
 
 void cssCommandAttack::vChangeAttackCount(cssBodyTransform* t, int delta) const {
     const cssBodyTransform* a = prAgressor.get();
     if (!t || !t->pComputer || !a || a->iOwner < 0 || a->iOwner >= 8) return;
     int32_t& n = t->pComputer->aiIsAttacked[a->iOwner];
-    // A count never goes below 0: a retarget moves the command without
-    // counting the new target, its end still lowers it.
+    // A count never goes below 0.
     n = std::max(0, n + delta);
 }
 
-void cssCommandAttack::vSetTargetList(const std::vector<cssBodyTransform*>& list, bool retarget,
+void cssCommandAttack::vSetTargetList(const std::vector<cssBodyTransform*>* list, bool retarget,
                                       cssBodyTransform* body) {
     for (auto& slot : Target) slot.vSet(nullptr);
     iTargetsNbr = 0;
     iTargetCurrent = 0;
-    if (list.empty() || !body) return;
-    for (cssBodyTransform* t : list) {
+    if (!list || list->empty() || !body) return;
+    for (cssBodyTransform* t : *list) {
+        if (!t) break;
         if (iTargetsNbr >= kMaxTargets) break;
         if (bAttackable(body, t)) Target[static_cast<size_t>(iTargetsNbr++)].vSet(t);
     }
-    if (retarget && iTargetsNbr > 0) {
-        cssBodyTransform* t = Target[static_cast<size_t>(iTargetCurrent)].get();
-        vSetTarget(t, t, body);
-    }
+    if (retarget && iTargetsNbr > 0) vSetTargetAt(prGetTarget(iTargetCurrent), body);
+}
+
+// The command's own vSetTarget with a target as face and move target and
+// the approach's two offsets.
+void cssCommandAttack::vSetTargetAt(cssBodyTransform* t, cssBodyTransform* body) {
+    const D3DVECTOR f = rFaceOffset(prMove), m = rMoveOffset(prMove);
+    vSetTarget(t, f.x, f.y, f.z, t, m.x, m.y, m.z, 0, body);
 }
 
 bool cssCommandAttack::bAddTarget(cssBodyTransform* t) {
@@ -121,7 +338,7 @@ bool cssCommandAttack::bAddTarget(cssBodyTransform* t) {
 
 cssBodyTransform* cssCommandAttack::prGetTarget(int index) const {
     if (index < 0) index = iTargetCurrent;
-    if (index >= iTargetsNbr) return nullptr;
+    if (index >= iTargetsNbr || index >= kMaxTargets) return nullptr;
     return Target[static_cast<size_t>(index)].get();
 }
 
@@ -133,9 +350,9 @@ cssBodyTransform* cssCommandAttack::prChooseTarget() {
         BodyRef<cssBodyTransform>& slot = Target[static_cast<size_t>(i)];
         cssBodyTransform* t = slot.get();
         if (!t) continue;
-        bool keep = !t->bDestroyed && bAttackable(a, t) && t->iTeamId != team;
-        if (keep && g_BodyTuning.bFogOfWar && team >= 0 && team < 16)
-            keep = ((t->iFogowar >> (team * 2)) & 3u) == 3u;
+        bool keep = !t->bDestroyed && bAttackable(a, t) && !(a && t->iTeamId == team);
+        // Without fog of war every body counts as fully detected.
+        if (keep && g_BodyTuning.bFogOfWar && team >= 0 && team < 16) keep = ((t->iFogowar >> (team * 2)) & 3u) == 3u;
         if (!keep) slot.vSet(nullptr);
     }
     int winner = -1;
@@ -147,10 +364,9 @@ cssBodyTransform* cssCommandAttack::prChooseTarget() {
             winner = i;
             break;
         }
+        // The first of equal scores wins: a later one must score strictly more.
         const float v = fGetEngagementValue(a, t, -1);
-        if (winner < 0 || v > best) {
-            // The starting best is minus one million: a lower score never wins.
-            if (v <= best) continue;
+        if (v > best) {
             best = v;
             winner = i;
         }
@@ -160,149 +376,301 @@ cssBodyTransform* cssCommandAttack::prChooseTarget() {
     return Target[static_cast<size_t>(winner)].get();
 }
 
-void cssCommandAttack::vSetTarget(cssBodyTransform* face, cssBodyTransform* move, cssBodyTransform* body) {
-    if (!move) {
-        bHasMove = false;
+bool cssCommandAttack::bRemoveTarget(cssBodyTransform* t) {
+    if (!t) return false;
+    for (int i = 0; i < iTargetsNbr; ++i) {
+        if (Target[static_cast<size_t>(i)].get() != t) continue;
+        Target[static_cast<size_t>(i)].vSet(nullptr);
+        if (i == iTargetCurrent) vSetTargetAt(prChooseTarget(), prAgressor.get());
+        return true;
+    }
+    return false;
+}
+
+void cssCommandAttack::vClearTargets() {
+    for (auto& slot : Target) slot.vSet(nullptr);
+    iTargetsNbr = 0;
+    iTargetCurrent = 0;
+}
+
+void cssCommandAttack::vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move,
+                                  float mx, float my, float mz, int value, cssTransformAI* body) {
+    if (prMove) {
+        delete prMove;
+        prMove = nullptr;
+        if (prShadow) prShadow->vSetTarget(face, fx, fy, fz, move, mx, my, mz, value, body);
+    }
+    cssBodyTransform* m = pAsBody(move);
+    if (!m) {
         iFrameCounter = 0;
         return;
     }
-    prMove = Approach();
-    bHasMove = true;
-    prMove.MovingObject.vSet(move);
-    prMove.prRefFace.vSet(face);
-    vSetAgressor(face, move, body);
+    cssBodyTransform* f = pAsBody(face);
+    cssBodyTransform* b = pAsBody(body);
+    prMove = prBuildApproach(m, f, b);
+    prMove->bDoCheckLevel = 0;
+    vSetAgressor(f, m, b);
     iFrameCounter = 0;
 }
 
+void cssCommandAttack::vSetFlow(int32_t mask, cssTransformAI* body, int set) {
+    cssCommand::vSetFlow(mask, body, set);
+    cssBodyTransform* b = pAsBody(body);
+    if (!b || !b->pWeapon) return;
+    // Holding the command stands the mounts down (their beams end); going on engages them.
+    b->pWeapon->iSetAllMountsActive(set ? 0 : 1);
+}
+
 void cssCommandAttack::vSetAgressor(cssBodyTransform* face, cssBodyTransform*, cssBodyTransform* body) {
-    prAgressor.vSet(body);
     iFrameCounter = 0;
-    if (bHasMove) {
+    prFormationAgressor.vSet(nullptr);
+    prAgressor.vSet(body);
+    cssFormation* f = pAsFormation(body);
+    if (f && f->iFormationUsage > 2) prFormationAgressor.vSet(f);
+    if (prFormationAgressor.pGet() && bFormationSplit && iTargetCurrent == iTargetsNbr - 1) {
+        const cssBodyTransform* last = prGetTarget(iTargetCurrent);
+        if (last && (!last->pWeapon || last->pWeapon->iMountCount == 0)) bFormationSplit = 0;
+    }
+    if (prMove) {
         bUpdWeapons(prAgressor.get(), face, false);
-        vUpdApproach();
+        vUpdApproach(prAgressor.get());
     }
 }
 
 void cssCommandAttack::vSwitchTarget(cssBodyTransform* t) {
-    const int32_t done = prMove.bMovingDone;
-    vSetTarget(t, t, prAgressor.get());
+    const int32_t done = prMove ? prMove->stcMove::bMovingDone : 0;
+    auto* shadow = dynamic_cast<stcMove*>(prShadow);
+    const D3DVECTOR shadowOffset = shadow ? shadow->rRefMoveOffset : D3DVECTOR(0, 0, 0);
+    const int32_t shadowDone = shadow ? shadow->bMovingDone : 0;
+    vSetTargetAt(t, prAgressor.get());
     vChangeAttackCount(t, +1);
-    prMove.bMovingDone = done;
+    if (prMove) prMove->stcMove::bMovingDone = done;
+    if (shadow) {
+        shadow->rRefMoveOffset = shadowOffset;
+        shadow->bMovingDone = shadowDone;
+    }
 }
 
 bool cssCommandAttack::bRetarget() {
     cssBodyTransform* a = prAgressor.get();
-    if (cssBodyTransform* p = prMove.prRefFace.get(); p && !p->bDestroyed) {
-        if (p->iTransformType < 3) return false;
-        if (!a || !a->pComputer || bAttackable(a, p)) return false;
+    cssBodyTransform* p = prGetFaceTarget();
+    auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    if (!f || !bFormationSplit) {
+        if (p && !p->bDestroyed) {
+            if (p->iTransformType < 3) return false;
+            if (!bHiddenFrom(p, a) && (!a || !a->pComputer || CanBeAttacked(a, p, true))) return false;
+        }
+        cssBodyTransform* t = prChooseTarget();
+        if (!t) return false;
+        vSetTargetAt(t, a);
+        return true;
     }
-    cssBodyTransform* t = prChooseTarget();
-    if (!t) return false;
-    vSetTarget(t, t, a);
+    if (f->iMemberCount() == 0) return false;
+    if (!p || p->bDestroyed ||
+        (p->iTransformType >= 3 && (bHiddenFrom(p, f) || (f->pComputer && !CanBeAttacked(f, p, true))))) {
+        p = prChooseTarget();
+        if (!p) return false;
+    }
+    if (p->iTransformType != TRANSFORMTYPE_FORMATION) vSetTargetAt(p, f);
+    const D3DVECTOR fo = rFaceOffset(prMove), mo = rMoveOffset(prMove);
+    // A snapshot: inserting attacks changes no member list, but keep the walk safe.
+    const std::vector<cssBodyTransform*> members = f->pGetMembers();
+    for (cssBodyTransform* m : members) {
+        if (!m || m->bDestroyed) continue;
+        cssCommand* first = pFirstCommand(m);
+        if (auto* own = dynamic_cast<cssCommandAttack*>(first)) {
+            if (!(own->prMove && prMove && own->prMove->prRefFace() == prMove->prRefFace()))
+                own->vSetTarget(p, fo.x, fo.y, fo.z, p, mo.x, mo.y, mo.z, 0, m);
+            continue;
+        }
+        cssMission* mission = m->iMissionCount() > 0 ? m->pGetMission(0) : nullptr;
+        cssOrder* order = mission ? mission->orders.ptr(0) : nullptr;
+        if (!order) continue;
+        auto* c = new cssCommandAttack(COMMAND_ATTACK, p, p, nullptr, m);
+        if (!order->bInsertMission(c, -1)) delete c;
+    }
     return true;
 }
 
-int cssCommandAttack::iGetRetargetPeriod(const cssBodyTransform* b) const {
-    const int type = b ? b->iGetUnitType() : -1;
-    if (b && b->iTransformType >= TRANSFORMTYPE_BODY && type >= 85 && type <= 87)
-        return g_AttackTuning.iCapitalStayOnTarget;
-    return g_AttackTuning.iSameTargetFrames;
+int cssCommandAttack::iGetRetargetPeriod(const cssBodyTransform* b, const cssBodyTransform* formation) const {
+    const BodiesSettings& k = Tuning();
+    auto heavy = [](const cssBodyTransform* x) {
+        const int type = x->iGetUnitType();
+        return type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3;
+    };
+    int period = k.same_target_nbr_frames;
+    if (b && b->iTransformType >= TRANSFORMTYPE_BODY && heavy(b)) period = k.capital_stay_on_target;
+    if (const auto* f = dynamic_cast<const cssFormation*>(formation)) {
+        bool all = f->iMemberCount() > 0;
+        for (const cssBodyTransform* m : f->pGetMembers())
+            if (!m || !heavy(m)) all = false;
+        if (all) return k.capital_stay_on_target;
+    }
+    return period;
 }
 
 bool cssCommandAttack::bEnd() {
+    auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    if (f && !bFormationSplit) vSetMembersFaceOffset(f, D3DVECTOR(0, 0, 0), 0);
     if (cssBodyTransform* a = prAgressor.get()) {
-        vChangeAttackCount(prGetTarget(-1), -1);
+        vChangeAttackCount(prGetTarget(iTargetCurrent), -1);
         bUpdWeapons(a, a, true);
         prAgressor.vSet(nullptr);
+        prFormationAgressor.vSet(nullptr);
     }
-    vSetTargetList({}, true, nullptr);
+    vSetTargetList(nullptr, true, nullptr);
     return true;
 }
 
-bool cssCommandAttack::bUpdWeapons(cssBodyTransform*, cssBodyTransform*, bool) {
+bool cssCommandAttack::bUpdWeapons(cssBodyTransform* a, cssBodyTransform* w, bool releasing) {
     cssBodyTransform* q = prAgressor.get();
-    if (!q || q->bDestroyed || !q->pWeapon) return false;
-    const cssBodyWeapon* w = q->pWeapon.get();
-    bKindRange(w, WEAPON_PARTICLE, &fMinBlasterRange, &fMaxBlasterRange);
-    vFamilyRange(w, WEAPON_BEAM, {WEAPON_LIGHTNING, WEAPON_TRACKING_BEAM, WEAPON_BUBBLE_BEAM}, &fMinBeamRange,
+    if (!q || q->bDestroyed) return false;
+    cssFormation* qf = pAsFormation(q);
+    if (!q->pWeapon && !qf) return false;
+    bKindRange(q, WEAPON_PARTICLE, &fMinBlasterRange, &fMaxBlasterRange);
+    vFamilyRange(q, WEAPON_BEAM, {WEAPON_LIGHTNING, WEAPON_BUBBLE_BEAM, WEAPON_TRACKING_BEAM}, &fMinBeamRange,
                  &fMaxBeamRange);
-    vFamilyRange(w, WEAPON_MISSILE, {WEAPON_MISSILE_SPHERE}, &fMinMissileRange, &fMaxMissileRange);
-    bKindRange(w, WEAPON_TORPEDO, &fMinTorpedoRange, &fMaxTorpedoRange);
+    vFamilyRange(q, WEAPON_MISSILE, {WEAPON_MISSILE_SPHERE}, &fMinMissileRange, &fMaxMissileRange);
+    bKindRange(q, WEAPON_TORPEDO, &fMinTorpedoRange, &fMaxTorpedoRange);
     fMinRange = std::max(fMinBlasterRange, fMinBeamRange);
     if (fMinRange == 0.0f) fMinRange = std::max(fMinMissileRange, fMinTorpedoRange);
     fMaxRange = std::max(fMaxBlasterRange, fMaxBeamRange);
     if (fMaxRange == 0.0f) fMaxRange = std::max(fMaxMissileRange, fMaxTorpedoRange);
     rPosOffset = D3DVECTOR(0, 0, 0);
-    // Turret targets go to mounts that sit on turrets; the mounts of the
-    // bodies hang from the hull, so the fixed weapons are fired here.
-    if (cssBodyTransform* t = prMove.MovingObject.get())
-        prMove.fTolerance = (t->fRadiusMax + q->fRadiusMax) * 2.8f + fMinRange;
+    auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    cssBodyTransform* t = prGetMoveTarget();
+    const bool split = f && bFormationSplit;
+    if (split) {
+        for (cssBodyTransform* m : f->pGetMembers())
+            if (auto* face = m ? dynamic_cast<stcFace*>(f->pGetBelongCommand(m)) : nullptr) {
+                const D3DVECTOR o = face->rRefFaceOffset;
+                face->vSetTarget(w, o.x, o.y, o.z);
+            }
+    } else {
+        if (f && releasing)
+            for (cssBodyTransform* m : f->pGetMembers()) {
+                cssCommand* first = pFirstCommand(m);
+                if (!first || first->iType != COMMAND_ATTACK) continue;
+                if (auto* face = dynamic_cast<stcFace*>(f->pGetBelongCommand(m))) face->rRefFaceOffset = D3DVECTOR(0, 0, 0);
+            }
+        // The turrets: the move target, or none when the attack ends.
+        if (q->pComputer) {
+            cssBodyTransform* handed = a == w ? nullptr : t;
+            auto onTurret = [](cssBodyTransform* b) {
+                return b && b->pWeapon && b->pWeapon->iMountCount > 0 && b->pWeapon->bIsNonGunMount(b, 0);
+            };
+            if (g_AttackSwitches.bUseWA) {
+                if (qf)
+                    for (cssBodyTransform* m : qf->pGetMembers()) {
+                        if (m && m->pComputer) m->pComputer->bSetAllMountTargets(m, handed);
+                    }
+                else
+                    q->pComputer->bSetAllMountTargets(q, handed);
+            } else if (qf) {
+                for (int i = 2; i < qf->iMemberCount(); ++i) {
+                    cssBodyTransform* m = qf->pGetMember(i);
+                    if (onTurret(m) && m->pComputer) m->pComputer->bSetAllMountTargets(m, handed);
+                }
+            } else if (onTurret(q)) {
+                q->pComputer->bSetAllMountTargets(q, handed);
+            }
+        }
+    }
+    if (prMove) {
+        if (!split) {
+            if (t) prMove->stcMove::fTolerance = (t->fRadiusMax + (a ? a->fRadiusMax : 0.0f)) * 2.8f + fMinRange;
+        } else if (cssBodyTransform* first = f->pGetMember(0)) {
+            if (cssCommand* c = pFirstCommand(first)) {
+                if (c->iType != COMMAND_ATTACK)
+                    prMove->stcMove::fTolerance = 2.0f * fMaxRange;
+                else if (t)
+                    prMove->stcMove::fTolerance = t->fRadiusMax + (a ? a->fRadiusMax : 0.0f) + fMinRange;
+            }
+        }
+    }
     return true;
 }
 
 void cssCommandAttack::vFireFixedWeapons() {
-    cssBodyTransform* s = prAgressor.get();
-    cssBodyTransform* t = prMove.MovingObject.get();
-    if (!s || !t || !s->pWeapon || s->bDestroyed || t->bDestroyed) return;
-    cssBodyWeapon* w = s->pWeapon.get();
-    const int n = std::min(w->iMountCount, 80);
-    int first = -1;
-    for (int j = 0; j < n && first < 0; ++j)
-        if (w->pGetStats(j)) first = j;
-    if (first < 0) return;
-    const float d = fDistance(s, t);
-    const float k = g_AttackTuning.fTargetingRadiusFactor;
-    if (w->iGetMountKind(first) == WEAPON_ENERGY_SPHERE) {
-        for (int j = 0; j < n; ++j)
-            if (w->pGetStats(j)) w->bFireIfInRange(j, s, t, d);
-        return;
-    }
-    const bool lined = s->pComputer && bIsInLineOfFire(s, t, k);
-    if (!bIsMoving || s->iTransformType < 3 || t->iTransformType < 3) {
-        if (!lined) return;
-        for (int j = 0; j < n; ++j)
-            if (w->pGetStats(j)) w->bFireIfInRange(j, s, t, d);
-        return;
-    }
-    const float e = std::max(std::fabs(prMove.rDeltaAng.x), std::fabs(prMove.rDeltaAng.y));
-    if (e >= kFixedCone) return;
-    const float hull = t->frameStats.empty() ? 0.0f : t->frameStats[0].Hull;
-    for (int j = 0; j < n; ++j) {
-        const cssWeaponStats* stats = w->pGetStats(j);
-        if (!stats) continue;
-        // Missile restraint: no missile at a target that is nearly done.
-        if (stats->iType == WEAPON_MISSILE && stats->fEnergy * g_AttackTuning.fMissilePowerFactor > hull) return;
-        if (prMove.bFacingDone || lined) w->bFireIfInRange(j, s, t, d);
+    const ProfileSectionScope section(21);  // "    Update Command Weapon Attack"
+    if (g_AttackSwitches.bUseWA || !prMove) return;
+    cssBodyTransform* t = prGetMoveTarget();
+    cssBodyTransform* agg = prAgressor.get();
+    if (!t || !agg || t->bDestroyed) return;
+    std::vector<cssBodyTransform*> shooters;
+    if (auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet()))
+        shooters = f->pGetMembers();
+    else
+        shooters.push_back(agg);
+    const float k = Tuning().targeting_radius_factor;
+    for (cssBodyTransform* s : shooters) {
+        if (!s || s->bDestroyed || !s->pWeapon) continue;
+        cssBodyWeapon* w = s->pWeapon.get();
+        const int n = std::min(w->iMountCount, 80);
+        int first = -1;
+        for (int j = 0; j < n && first < 0; ++j)
+            if (w->pGetStats(j)) first = j;
+        if (first < 0) continue;
+        const float d = fDistance(s, t);
+        if (w->iGetMountKind(first) == WEAPON_ENERGY_SPHERE) {
+            for (int j = 0; j < w->iMountCount; ++j)
+                if (w->pGetStats(j)) w->bFireIfInRange(j, s, t, d);
+            continue;
+        }
+        if (w->bIsNonGunMount(s, first)) continue;
+        if (!bIsMoving || agg->iTransformType < 3 || t->iTransformType < 3) {
+            if (!s->pComputer || !bIsInLineOfFire(s, t, k)) continue;
+            for (int j = 0; j < w->iMountCount; ++j)
+                if (w->pGetStats(j)) w->bFireIfInRange(j, s, t, d);
+            continue;
+        }
+        const float e = std::max(std::fabs(prMove->rDeltaAng.x), std::fabs(prMove->rDeltaAng.y));
+        if (e >= kFixedCone) continue;
+        const float hull = t->frameStats.empty() ? 0.0f : t->frameStats[0].Hull;
+        for (int j = 0; j < w->iMountCount; ++j) {
+            const cssWeaponStats* stats = w->pGetStats(j);
+            if (!stats) continue;
+            // Missile restraint: no missile at a target that is nearly done.
+            if (stats->iType == WEAPON_MISSILE && stats->fEnergy * Tuning().fMissilePowerFactor > hull) break;
+            if (prMove->bFacingDone || (s->pComputer && bIsInLineOfFire(s, t, k))) w->bFireIfInRange(j, s, t, d);
+        }
     }
 }
 
-void cssCommandAttack::vUpdApproach() {
-    cssBodyTransform* a = prAgressor.get();
-    cssBodyTransform* t = prMove.MovingObject.get();
-    if (!a || !t) return;
-    prMove.fStopDistance = std::max(fMinRange, 2.8f * (t->fRadiusMax + a->fRadiusMax));
+void cssCommandAttack::vUpdApproach(cssBodyTransform* a) {
+    cssBodyTransform* t = prGetMoveTarget();
+    if (!prMove || !a || !t) return;
+    if (t->iTransformType < TRANSFORMTYPE_BODY || !prMove->stcMove::bForever) {
+        prMove->rRefMoveOffset = D3DVECTOR(0, 0, 0);
+        prMove->stcMove::bIsOffsetRelative = 0;
+        prMove->bComputeStopDistance = 0;
+        prMove->fStopDistance = std::max(fMinRange, 2.8f * (t->fRadiusMax + a->fRadiusMax));
+    }
     vUpdLead();
 }
 
 void cssCommandAttack::vUpdLead() {
-    cssBodyTransform* r = prMove.prRefFace.get();
+    cssBodyTransform* r = prGetFaceTarget();
     cssBodyTransform* a = prAgressor.get();
     if (!r || !a) return;
+    prMove->stcFace::bIsOffsetRelative = 0;
     float t = 40.0f;
     if (fMinBlasterRange == fMaxBlasterRange && fMaxBlasterRange <= 0.0f && fMinMissileRange == fMaxMissileRange &&
         fMaxMissileRange <= 0.0f)
         t = 1.0f;
     const D3DVECTOR dv = r->rTranslationSpeed - a->rTranslationSpeed;
-    prMove.rRefFaceOffset = rUnscale(dv * t, r->ScaleVector);
+    prMove->rRefFaceOffset = rUnscale(dv * t, r->ScaleVector);
     if (fMinRange == 0.0f) {
-        prMove.fFaceTolerance = 0.08726646f;
+        prMove->stcFace::fTolerance = kFaceTolerance;
     } else {
         const float w = fDistance(a, r) / fMinRange;
-        prMove.fFaceTolerance = w <= 1.0f ? 0.08726646f * (1.0f - w) : 0.0f;
+        prMove->stcFace::fTolerance = w <= 1.0f ? kFaceTolerance * (1.0f - w) : 0.0f;
     }
     if (t == 1.0f) return;
     float v = 0.0f;
-    if (const cssBodyWeapon* w = a->pWeapon.get()) {
+    auto speeds = [&v](const cssBodyTransform* b) {
+        const cssBodyWeapon* w = b ? b->pWeapon.get() : nullptr;
+        if (!w) return;
         for (int pass = 0; pass < 2 && v == 0.0f; ++pass)
             for (int j = 0; j < w->iMountCount; ++j) {
                 const int kind = w->iGetMountKind(j);
@@ -310,85 +678,234 @@ void cssCommandAttack::vUpdLead() {
                 if (match)
                     if (const cssWeaponDynamicStats* d = w->pGetDynStats(j)) v = d->fMaxSpeed;
             }
+    };
+    auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    if (a->iTransformType < TRANSFORMTYPE_BODY && f) {
+        for (cssBodyTransform* m : f->pGetMembers()) speeds(m);
+    } else {
+        speeds(a);
     }
     if (a->pComputer) {
-        const D3DMATRIX& m = a->RotationMatrix;
-        const D3DVECTOR extra = D3DVECTOR(m._31, m._32, m._33) * v + a->rTranslationSpeed;
+        const D3DVECTOR extra = Row(a->RotationMatrix, 2) * v + a->rTranslationSpeed;
         t = fGetInterceptTime(a, r, extra.x, extra.y, extra.z);
     }
-    if (t >= 0.0f) prMove.rRefFaceOffset = rUnscale(dv * t, r->ScaleVector);
+    if (t >= 0.0f) prMove->rRefFaceOffset = rUnscale(dv * t, r->ScaleVector);
 }
 
 void cssCommandAttack::vUpdApproachTolerance(cssBodyTransform* b, float a) {
-    cssBodyTransform* t = prMove.MovingObject.get();
-    if (!t) return;
+    cssBodyTransform* t = prGetMoveTarget();
+    if (!t || !prMove) return;
+    const BodiesSettings& k = Tuning();
     const float r = t->fRadiusMax;
-    prMove.fTolerance = (r + b->fRadiusMax) * 2.8f + a * 2.5f + fMinRange;
-    if (b->iGetUnitType() >= 85) prMove.fTolerance += b->fRadiusMax * 5.0f;
-    prMove.fStopDistance = fMinRange;
-    const bool large = (t->iTransformType == TRANSFORMTYPE_SHIP &&
-                        (t->iGetUnitClass() == SHIP_CAPITAL || t->iGetUnitType() == CARGO1 ||
-                         t->iGetUnitType() == CARGO2)) ||
-                       (t->iTransformType == TRANSFORMTYPE_SATELLITE && t->iGetUnitType() == SPACEPORT) ||
-                       t->iTransformType == TRANSFORMTYPE_ASTEROID;
-    if (!large) return;
+    float tol = (r + b->fRadiusMax) * 2.8f + a * 2.5f + fMinRange;
+    if (b->iGetUnitType() >= HEAVY_FIGHTER) tol += b->fRadiusMax * 5.0f;
+    if (cssFormation* f = pAsFormation(b))
+        if (cssBodyTransform* m = f->pGetMember(0)) {
+            const int type = m->iGetUnitType();
+            if (type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3)
+                tol -= static_cast<float>(f->iMemberCount() - 1) * m->fRadiusMax * 7.0f;
+        }
+    prMove->stcMove::fTolerance = tol;
+    prMove->bComputeStopDistance = 0;
+    prMove->fStopDistance = fMinRange;
     const int type = t->iGetUnitType();
-    // The approach factors of the settings (their defaults).
-    float q = 5.0f;
-    if (t->iTransformType == TRANSFORMTYPE_SATELLITE)
-        q = 1.5f;
+    const bool satellite = t->iTransformType == TRANSFORMTYPE_SATELLITE && (type == SPACEPORT || type == RESEARCH_BASE);
+    const bool asteroid = t->iTransformType == TRANSFORMTYPE_ASTEROID;
+    const bool ship = t->iTransformType == TRANSFORMTYPE_SHIP &&
+                      (t->iGetUnitClass() == SHIP_CAPITAL || type == CARGO1 || type == CARGO2 || type == CONTAINER);
+    if (!satellite && !asteroid && !ship) return;
+    const D3DVECTOR u = Unit(t->TranslationVector - b->TranslationVector);
+    float q = k.fLargeSupportApproachFactor;
+    bool zeroable = true;
+    if (satellite)
+        q = k.fSpaceportAproachFactor;
+    else if (asteroid)
+        q = k.fBaseAproachFactor;
+    else if (type >= DREADNAUGHT)
+        q = k.fDreadnaughtAproachFactor;
+    else if (type == HEAVY_CRUISER)
+        q = k.fHeavyCruiserAproachFactor;
+    else if (type >= 92 && type <= 95)
+        q = k.fBattleCruiserAproachFactor;
+    else if (type == 90 || type == 91)
+        q = k.fDestroyerAproachFactor;
+    else if (type == 88 || type == 89)
+        q = k.fCarrierAproachFactor;
+    else
+        zeroable = false;
+    if (q == 0.0f && zeroable) {
+        prMove->stcMove::fTolerance = 0.0f;
+        return;
+    }
+    tol = Magnitude(u * (11.2f * r)) + r * q;
+    prMove->rRefMoveOffset = D3DVECTOR(0, 0, 0);
+    const D3DVECTOR& tv = t->rTranslationSpeed;
+    const D3DVECTOR& bv = b->rTranslationSpeed;
+    if (!steer::bNear(tv) && !steer::bNear(bv) && Dot(Unit(tv), Unit(bv)) < -0.70710677f)
+        tol += q * r * k.same_direction_approach;
+    prMove->stcMove::fTolerance = tol;
+}
+
+float cssCommandAttack::fGetBreakOffDistance(float a) const {
+    const float p = Tuning().fBreakOffPadding;
+    float best = -1.0f;
+    if (fMaxBlasterRange > 0.0f) best = p * (a + fMaxBlasterRange);
+    if (fMaxBeamRange > 0.0f) {
+        const float c = p * (a + fMaxBeamRange);
+        best = best < 0.0f ? c : std::min(best, c);
+    }
+    if (best >= 0.0f) return best;
+    const cssBodyTransform* t = prGetMoveTarget();
+    const float sx = t ? t->ScaleVector.x : 1.0f;
+    return 0.75f * sx * static_cast<float>(prFollow->iMarkersNbr) * prFollow->rMarkersScale.x *
+           prFollow->rMarkersMeanDist;
+}
+
+void cssCommandAttack::vStartManeuver() {
+    if (prFollow->bHasPath()) return;
+    if (prFormationAgressor.pGet() && bFormationSplit) return;
+    cssBodyTransform* a = prAgressor.get();
+    cssBodyTransform* t = prGetMoveTarget();
+    if (!a || !t) return;
+    const BodiesSettings& k = Tuning();
+    bIsMoving = 0;
+    // A body that cannot accelerate has no stopping length.
+    const float s = a->fTranslationAccelMax != 0.0f ? a->fTranslationSpeedMax / a->fTranslationAccelMax : 0.0f;
+    const float radii = a->fRadiusMax + t->fRadiusMax;
+    const float dx = a->TranslationVector.x - t->TranslationVector.x;
+    const float dz = a->TranslationVector.z - t->TranslationVector.z;
+    float g = g_AttackSwitches.fManeuverBreakAngle;
+    if (dx < 0.0f) g = 90.0f - g;
+    float b = -g * kDegrees;
+    const float spread = g_AttackSwitches.fManeuverSpreadAngle;
+    float q;
+    if (iOldAngle == 0)
+        q = fGetRandomFloat(-spread, spread, "cssCommandAttack::vStartManeuver", __LINE__);
+    else if (iOldAngle < 0)
+        q = fGetRandomFloat(-spread * 0.5f, spread, "cssCommandAttack::vStartManeuver", __LINE__);
+    else
+        q = fGetRandomFloat(-spread, spread * 0.5f, "cssCommandAttack::vStartManeuver", __LINE__);
+    iOldAngle = q > spread * 0.5f ? -1 : (q < -spread * 0.5f ? 1 : 0);
+    q *= kDegrees;
+    if (dz > 0.0f && dx != 0.0f) {
+        b = (g + 90.0f) * kDegrees;
+        iOldAngle = -iOldAngle;
+    }
+    const cssRotation turn(D3DVECTOR(q, b, 0.0f));
+    const D3DMATRIX& ar = a->RotationMatrix;
+    std::vector<D3DVECTOR> markers;
+    for (const D3DVECTOR& m0 : {D3DVECTOR(0.707f, 0.0f, 0.707f), D3DVECTOR(1.507f, 0.0f, 1.307f)}) {
+        const D3DVECTOR m1 = steer::Turn(m0, turn.RotationMatrix);
+        markers.push_back(D3DVECTOR(Dot(m1, Row(ar, 0)), Dot(m1, Row(ar, 1)), Dot(m1, Row(ar, 2))));
+    }
+    const float kScale = (s + fMinRange + radii) * 1.7320508f;
+    prFollow->vSetPath(t, markers, D3DVECTOR(kScale, kScale, kScale));
+    prFollow->iCurrentMarker = prFollow->bMarkersDir == 0 ? prFollow->iMarkersNbr - 1 : 0;
+    prFollow->rMarkersOffset = a->TranslationVector;
+    const int type = t->iGetUnitType();
+    float factor = -1.0f;
+    if (t->iTransformType == TRANSFORMTYPE_SATELLITE && (type == SPACEPORT || type == RESEARCH_BASE))
+        factor = k.fSpaceportBreakOffFactor;
     else if (t->iTransformType == TRANSFORMTYPE_ASTEROID)
-        q = 0.1f;
-    else if (type >= 97)
-        q = 1.1f;
-    else if (type == 96)
-        q = 1.75f;
-    else if (type >= 92)
-        q = 2.1f;
-    else if (type >= 90)
-        q = 2.5f;
-    else if (type >= 88)
-        q = 2.5f;
-    prMove.fTolerance = 11.2f * r + r * q;
+        factor = k.fBaseBreakOffFactor;
+    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type >= DREADNAUGHT)
+        factor = k.fDreadnaughtBreakOffFactor;
+    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type == HEAVY_CRUISER)
+        factor = k.fHeavyCruiserBreakOffFactor;
+    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type >= 92 && type <= 95)
+        factor = k.fBattleCruiserBreakOffFactor;
+    else if (t->iTransformType == TRANSFORMTYPE_SHIP && (type == 90 || type == 91))
+        factor = k.fDestroyerBreakOffFactor;
+    else if (t->iTransformType == TRANSFORMTYPE_SHIP && (type == 88 || type == 89))
+        factor = k.fCarrierBreakOffFactor;
+    if (factor >= 0.0f) {
+        prFollow->rMarkersScale = prFollow->rMarkersScale * factor;
+    } else {
+        float scale = std::max(fMaxBlasterRange, fMaxBeamRange);
+        if (scale <= 0.0f) {
+            if (fMaxRange < 2500.0f) fMaxRange = 2500.0f;
+            scale = fMaxRange;
+        }
+        prFollow->rMarkersScale = D3DVECTOR(scale, scale, scale);
+    }
+    const auto* fa = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    const cssBodyTransform* lead = fa ? fa->pGetMember(0) : nullptr;
+    if (a->iRaceId == 4 || (lead && lead->iRaceId == 4)) prFollow->rMarkersScale = prFollow->rMarkersScale * 3.0f;
+    // The markers turned into the frame whose z axis points at the target.
+    D3DVECTOR z = t->TranslationVector - a->TranslationVector;
+    z = steer::bNear(Magnitude(z)) ? D3DVECTOR(0, 0, 1) : z / Magnitude(z);
+    const D3DVECTOR up = Row(ar, 1);
+    D3DVECTOR x = Cross(up, z), y;
+    if (Magnitude(x) < 0.0001f) {
+        const D3DVECTOR w = Unit(D3DVECTOR(up.z, up.x, up.y));
+        y = Cross(z, w);
+        x = Unit(Cross(y, z));
+    } else {
+        x = Unit(x);
+        y = Cross(z, x);
+    }
+    for (D3DVECTOR& m : prFollow->Markers) m = x * m.x + y * m.y + z * m.z;
 }
 
-void cssCommandAttack::vUpdMove(float dt, cssBodyTransform* b) {
-    cssBodyTransform* t = prMove.MovingObject.get();
-    cssBodyTransform* f = prMove.prRefFace.get();
-    if (f) {
-        float distance = 0.0f;
-        D3DVECTOR angles(0, 0, 0);
-        prMove.bFacingDone = b->iFaceTarget(&f->TranslationVector, &b->TranslationVector, &distance, &angles,
-                                            &prMove.rRefFaceOffset, prMove.fFaceTolerance);
-        prMove.rDeltaAng = angles;
-        prMove.fFaceDistance = distance;
+void cssCommandAttack::vBreakOff() {
+    prFollow->vClearPath();
+    bIsMoving = 1;
+    if (prMove) {
+        prMove->stcMove::bMovingDone = 0;
+        prMove->rDeltaAng.y = 3.1415927f;
     }
-    if (t) {
-        const float d = fDistance(b, t);
-        if (d <= prMove.fTolerance) prMove.bMovingDone = 1;
-        // A ram run: at full speed up to the stop distance from the target's surface.
-        if (b->iSteerTo(t->TranslationVector, prMove.fStopDistance + t->fRadiusMax + b->fRadiusMax,
-                        t->rTranslationSpeed, 0.0f, nullptr))
-            b->cssTranslation::vBrake();
-    }
-    b->cssWorldTransform::vUpdMotion(dt, nullptr);
+    if (auto* shadow = dynamic_cast<stcMove*>(prShadow)) shadow->bMovingDone = 0;
 }
 
-bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int) {
-    auto* b = dynamic_cast<cssBodyTransform*>(object);
-    if (!b || !bHasMove) return bEnd();
-    cssBodyTransform* t = prMove.MovingObject.pLive();
-    cssBodyTransform* p = prMove.prRefFace.pLive();
-    bool lost = !t || !p;
-    if (!lost && t->iTransformType >= 3 && b->pComputer && !bAttackable(b, t))
+// The target attacks this attacker back: its own attack (or its
+// formation's) heads for the attacker or one of its members.
+bool cssCommandAttack::bTargetAttacksBack(cssBodyTransform* t) const {
+    const cssBodyTransform* a = prAgressor.get();
+    auto heads = [a](const cssCommandAttack* c) {
+        const cssBodyTransform* m = c ? c->prGetMoveTarget() : nullptr;
+        if (!m || !a) return false;
+        if (m == a) return true;
+        const auto* f = dynamic_cast<const cssFormation*>(a);
+        return f && f->iGetMemberIndex(m) >= 0;
+    };
+    const cssCommandAttack* c = pFindActive(t);
+    if (!heads(c)) c = pFindActive(pAsFormation(t->prGetParent(0)));
+    return heads(c) ? true : false;
+}
+
+bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int x) {
+    const ProfileSectionScope section(20);  // "    Update Command Attack"
+    auto* b = pAsBody(object);
+    if (!b || !prMove) return bEnd();
+    // The target check.
+    cssBodyTransform* t = prGetMoveTarget();
+    cssBodyTransform* p = prGetFaceTarget();
+    bool lost = !t || t->bDestroyed || !p || p->bDestroyed;
+    if (!lost && t->iTransformType >= 3 && (bHiddenFrom(t, b) || (b->pComputer && !CanBeAttacked(b, t, true))))
         lost = !(t->iTransformType >= TRANSFORMTYPE_BODY && t->bCloaked);
     if (lost && !bRetarget()) return bEnd();
+    auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet());
+    t = prGetMoveTarget();
+    if (!t) return bEnd();
+    if (f) {
+        if (f->iMemberCount() == 0 && f->iJoiningCount == 0) return bEnd();
+        if (f->iJoiningCount > 0 && t->iTransformType == TRANSFORMTYPE_ASTEROID) {
+            b->vUpdTranslationScaling(dt);
+            return false;
+        }
+    }
     b->bDoesStopJiggle = 1;
     b->bDoesBreakFast = 1;
-    const int period = iGetRetargetPeriod(b);
-    if (iFrameCounter++ >= period) {
+    if (cssFormation* bf = pAsFormation(b))
+        for (cssBodyTransform* m : bf->pGetMembers())
+            if (m) {
+                m->bDoesStopJiggle = 1;
+                m->bDoesBreakFast = 1;
+            }
+    // The re-choice rhythm.
+    if (iFrameCounter++ >= iGetRetargetPeriod(b, f)) {
         iFrameCounter = 0;
-        cssBodyTransform* current = prMove.MovingObject.get();
+        cssBodyTransform* current = prGetMoveTarget();
         vChangeAttackCount(current, -1);
         cssBodyTransform* chosen = prChooseTarget();
         if (!chosen) return bEnd();
@@ -398,20 +915,221 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int) {
             vSwitchTarget(chosen);
         }
     }
-    vUpdApproach();
-    t = prMove.MovingObject.get();
     cssBodyTransform* a = prAgressor.get();
-    if (!t || !a) return bEnd();
-    const D3DVECTOR scaled = prMove.rRefFaceOffset * t->ScaleVector;
-    if (Magnitude(scaled) > fDistance(t, a)) prMove.rRefFaceOffset = prMove.rRefFaceOffset * -1.0f;
-    vUpdApproachTolerance(b, t->fRadiusMax + a->fRadiusMax);
-    // Combat manoeuvres are off ("body_UseCombatManeuvers" 0): the attacker
-    // stays in its approach and fires whenever it is lined up.
-    vFireFixedWeapons();
-    bIsMoving = 1;
-    if (!b->bDestroyed) vUpdMove(dt, b);
-    bCheckEnemyMove = 0;
+    if (!a || !prMove) return bEnd();
+    vUpdApproach(a);
+    t = prGetMoveTarget();
+    if (!t) return bEnd();
+    if (Magnitude(prMove->rRefFaceOffset * t->ScaleVector) > fDistance(t, a))
+        prMove->rRefFaceOffset = prMove->rRefFaceOffset * -1.0f;
+    if (f && !bFormationSplit && f->iJoiningCount > 0) bUpdWeapons(a, t, false);
+    const float radii = t->fRadiusMax + a->fRadiusMax;
+    vUpdApproachTolerance(b, radii);
+    if (f && t->iTransformType == TRANSFORMTYPE_FORMATION && bFormationSplit) {
+        // Hold: the formation turns to its target and stays.
+        prMove->stcFace::bUpd(dt, b, x, 0);
+        f->vUpdTranslationMatrix();
+    } else if (prMove->stcMove::bMovingDone && Tuning().body_UseCombatManeuvers) {
+        if (f && !bFormationSplit) vSetMembersFaceOffset(f, D3DVECTOR(0, 0, 0), 0);
+        vStartManeuver();
+        if (!prFollow->prRefFace()) prMove->stcFace::bUpd(dt, a, x, 0);
+        if (f && bFormationSplit) {
+            f->vUpdTranslationMatrix();
+        } else {
+            const float breakOff = fGetBreakOffDistance(radii);
+            const float d = fDistance(b, t);
+            const bool finished = prFollow->bUpd(dt, a);
+            bool brk = breakOff < d;
+            if (!brk && !prShadow && bTargetAttacksBack(t)) {
+                const cssCommandAttack* back = pFindActive(t);
+                if (!back || !back->prMove) back = pFindActive(pAsFormation(t->prGetParent(0)));
+                if (back && back->prMove && back->prMove->stcMove::bMovingDone)
+                    bCheckEnemyMove = 1;
+                else if (bCheckEnemyMove)
+                    brk = true;
+            }
+            if (brk || finished || t->bDestroyed) vBreakOff();
+        }
+    } else {
+        auto* shadow = dynamic_cast<stcMove*>(prShadow);
+        if (f && !bFormationSplit) {
+            if (shadow && !shadow->bMovingDone)
+                vSetMembersFaceOffset(f, D3DVECTOR(0, 0, 0), 0);
+            else
+                vSetMembersFaceOffset(f, t->TranslationVector - f->TranslationVector + prMove->rRefFaceOffset, 1);
+        }
+        vFireFixedWeapons();
+        if (shadow && !shadow->bMovingDone) {
+            bIsMoving = 0;
+            prShadow->bUpd(dt, a, x);
+            bool charged = false;
+            if (cssFormation* af = pAsFormation(a)) {
+                for (cssBodyTransform* m : af->pGetMembers())
+                    if (fCharge(m) >= 1.0f) {
+                        charged = true;
+                        break;
+                    }
+            } else {
+                charged = fCharge(a) >= 1.0f;
+            }
+            if (charged) shadow->bMovingDone = 1;
+        } else {
+            bIsMoving = 1;
+            const bool done = prMove->bUpd(dt, a, x);
+            if (!done && bCarriesEnergySphere(a)) {
+                if (cssFormation* af = pAsFormation(a)) {
+                    bool any = false;
+                    for (cssBodyTransform* m : af->pGetMembers())
+                        if (m && m->pWeapon && fCharge(m) >= 1.0f) any = true;
+                    if (!any) prMove->stcMove::bMovingDone = 1;
+                } else if (fCharge(a) < 1.0f) {
+                    prMove->stcMove::bMovingDone = 1;
+                }
+            }
+        }
+        bCheckEnemyMove = 0;
+    }
+    if (prMove && prMove->stcMove::bMovingDone && f && bFormationSplit) bRetarget();
     return false;
+}
+
+// --- The saved form ------------------------------------------------------------------------------
+
+void cssCommandAttack::vSave(cssStream& s) const {
+    vSaveHeader(s, kVersion);
+    s << "      rPosOffset: " << rPosOffset << "\n";
+    s << "  prAgressor: " << Steering_Reference(prAgressor.get()) << "\n";
+    s << "  prFormationAgressor: " << Steering_Reference(prFormationAgressor.pGet()) << "\n";
+    s << "      bIsMoving: " << bIsMoving << "\n";
+    s << "      bCheckEnemyMove: " << bCheckEnemyMove << "\n";
+    s << "      bFormationSplit: " << bFormationSplit << "\n";
+    s << "      iTargetsNbr: " << iTargetsNbr << "\n";
+    s << "      iTargetCurrent: " << iTargetCurrent << "\n";
+    for (int i = 0; i < iTargetsNbr; ++i) s << "  Target: " << Steering_Reference(prGetTarget(i)) << "\n";
+    if (prFollow) {
+        s << " prFollow: " << int32_t{1} << " Command: " << int32_t{COMMAND_FOLLOW} << "\n";
+        prFollow->vSave(s);
+    } else {
+        s << " prFollow: " << int32_t{0} << "\n";
+    }
+    for (const auto& [label, c] : {std::pair<const char*, const cssCommand*>{" prMove: ", prMove},
+                                   std::pair<const char*, const cssCommand*>{" prShadow: ", prShadow}}) {
+        if (!c) {
+            s << label << int32_t{0} << "\n";
+            continue;
+        }
+        s << label << int32_t{1} << " Command: " << c->iType << "\n";
+        c->vSave(s);
+    }
+    s << "      fMaxRange: " << fMaxRange << "\n";
+    s << "      fMinRange: " << fMinRange << "\n";
+    s << "      fMinBlasterRange: " << fMinBlasterRange << "\n";
+    s << "      fMaxBlasterRange: " << fMaxBlasterRange << "\n";
+    s << "      fMinBeamRange: " << fMinBeamRange << "\n";
+    s << "      fMaxBeamRange: " << fMaxBeamRange << "\n";
+    s << "      fMinMissileRange: " << fMinMissileRange << "\n";
+    s << "      fMaxMissileRange: " << fMaxMissileRange << "\n";
+    s << "      fMinTorpedoRange: " << fMinTorpedoRange << "\n";
+    s << "      fMaxTorpedoRange: " << fMaxTorpedoRange << "\n";
+    s << "      iFrameCounter: " << iFrameCounter << "\n";
+    s << "      iOldAngle: " << iOldAngle << "\n";
+    cssCommand::vSave(s);
+}
+
+void cssCommandAttack::vLoad(cssStream& s) {
+    const int32_t v = iLoadHeader(s, kVersion);
+    cssObjectRef agg, formation;
+    int32_t n = 0;
+    s >> rPosOffset >> agg >> formation >> bIsMoving >> bCheckEnemyMove >> bFormationSplit >> n >> iTargetCurrent;
+    if (s.bFailed()) return;
+    // Up to 128 targets are kept; a negative count or one beyond any list is a broken file.
+    if (n < 0 || n > 65536 || iTargetCurrent < 0) {
+        vBehaviourReport("cssCommandAttack::vLoad: bad target count %d", n);
+        s.vSetFailed();
+        return;
+    }
+    prAgressor.vSet(pAsBody(pFindBodyByReference(agg)));
+    prFormationAgressor.vSet(pAsBody(pFindBodyByReference(formation)));
+    for (auto& slot : Target) slot.vSet(nullptr);
+    iTargetsNbr = std::min(n, static_cast<int32_t>(kMaxTargets));
+    for (int32_t i = 0; i < n; ++i) {
+        cssObjectRef ref;
+        s >> ref;
+        if (s.bFailed()) return;
+        if (i < kMaxTargets) Target[static_cast<size_t>(i)].vSet(pAsBody(pFindBodyByReference(ref)));
+    }
+    // A sub-command block: its present flag (from version 3 on) and type.
+    auto present = [&s, v](int32_t* type) {
+        int32_t flag = 1;
+        if (v >= 3) s >> flag;
+        if (flag) s >> *type;
+        return !s.bFailed() && flag != 0;
+    };
+    int32_t type = 0;
+    delete prFollow;
+    prFollow = nullptr;
+    if (present(&type)) {
+        prFollow = new cssAttackManeuver();
+        prFollow->vLoad(s);
+    }
+    delete prMove;
+    prMove = nullptr;
+    if (present(&type)) {
+        prMove = new cssCommandMove(type, 0, 0);
+        prMove->vLoad(s);
+    }
+    if (v == 1) {
+        // The first version kept a second follow block, of no use now.
+        int32_t flag = 0;
+        s >> flag;
+        if (flag) {
+            s >> type;
+            cssAttackManeuver old;
+            old.vLoad(s);
+        }
+    }
+    delete prShadow;
+    prShadow = nullptr;
+    int32_t flag = 0;
+    s >> flag;
+    if (flag) {
+        s >> type;
+        CommandLoadConstructor make = s.bFailed() ? nullptr : pGetCommandClass(type);
+        if (!make) {
+            vBehaviourReport("cssCommandAttack::vLoad: no class for the shadow command %d", type);
+            s.vSetFailed();
+            return;
+        }
+        const cssOrder none(ORDER_ATTACK);
+        prShadow = make(type, 0, 0, none);
+        prShadow->vLoad(s);
+    }
+    if (!prFollow) prFollow = new cssAttackManeuver();
+    s >> fMaxRange >> fMinRange >> fMinBlasterRange >> fMaxBlasterRange >> fMinBeamRange >> fMaxBeamRange >>
+        fMinMissileRange >> fMaxMissileRange >> fMinTorpedoRange >> fMaxTorpedoRange >> iFrameCounter;
+    if (v >= 4) s >> iOldAngle;
+    cssCommand::vLoad(s);
+}
+
+// The capital attack's preferred targets as the targeting reads them: the
+// listed targets of an attack command, or the one target of another command.
+namespace {
+class AttackTargeting : public TargetingCommands {
+public:
+    void vCapitalTargets(const cssCommand& c, std::vector<cssBodyTransform*>& out) override {
+        if (const auto* attack = dynamic_cast<const cssCommandAttack*>(&c)) {
+            for (int i = 0; i < attack->iTargetsNbr; ++i)
+                if (cssBodyTransform* t = attack->prGetTarget(i); t && !t->bDestroyed) out.push_back(t);
+            return;
+        }
+        if (cssBodyTransform* t = pAsBody(c.prGetTarget()); t && !t->bDestroyed) out.push_back(t);
+    }
+};
+}  // namespace
+
+void Behaviour_vRegisterAttackCommands() {
+    static AttackTargeting targeting;
+    qel::Installed<TargetingCommands>::install(&targeting);
 }
 
 // --- Weapon attack ------------------------------------------------------------------------------
@@ -498,7 +1216,8 @@ bool cssCommandWeaponAttack::bUpdWeapon() {
     if (!stats) return false;
     const int kind = stats->iType;
     const float d = fDistance(b, t);
-    const float e = a ? std::max(std::fabs(a->prMove.rDeltaAng.x), std::fabs(a->prMove.rDeltaAng.y)) : 0.0f;
+    const cssCommandMove* approach = a ? a->prMove : nullptr;
+    const float e = approach ? std::max(std::fabs(approach->rDeltaAng.x), std::fabs(approach->rDeltaAng.y)) : 0.0f;
     if (kind == WEAPON_ENERGY_SPHERE) {
         vFireAt(b, t, d);
         return false;
@@ -516,7 +1235,7 @@ bool cssCommandWeaponAttack::bUpdWeapon() {
     if (!a->bIsMoving || b->iTransformType < 3 || t->iTransformType < 3 || e >= kFixedCone) return false;
     const float hull = t->frameStats.empty() ? 0.0f : t->frameStats[0].Hull;
     if (kind == WEAPON_MISSILE && stats->fEnergy * 10.0f > hull) return false;
-    if (!a->prMove.bFacingDone && !lined) return false;
-    vFireAt(b, t, a->prMove.fFaceDistance);
+    if (!(approach && approach->bFacingDone) && !lined) return false;
+    vFireAt(b, t, approach ? approach->fFaceDistance : d);
     return false;
 }

@@ -8,35 +8,65 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/behaviour/steering.h"
 #include "game/bodies/body.h"
+
+class cssCommandMove;
+
+// The manoeuvre an attacker flies about its target after a run: a path of
+// markers (placed about the attacker when the manoeuvre starts) flown in
+// turn while the body keeps facing the target with its face part.
+class cssAttackManeuver : public stcFace {
+public:
+    int32_t iMarkersNbr = 0;
+    int32_t iCurrentMarker = 0;
+    int32_t bMarkersDir = 0;  // 0: from the last marker to the first
+    float rMarkersMeanDist = 0.0f;
+    D3DVECTOR rMarkersScale{1.0f, 1.0f, 1.0f};
+    D3DVECTOR rMarkersOffset{0.0f, 0.0f, 0.0f};
+    std::vector<D3DVECTOR> Markers;
+    std::vector<float> MarkerDistances;
+
+    cssAttackManeuver() = default;
+
+    bool bHasPath() const { return !Markers.empty(); }
+    // (face object, the markers, their scale, the flying body).
+    void vSetPath(cssWorldTransform* face, const std::vector<D3DVECTOR>& markers, const D3DVECTOR& scale);
+    void vClearPath();
+    // The marker's place in the world.
+    D3DVECTOR rMarkerPoint(int i) const;
+    // One tick; true when the path is flown (or there is none).
+    bool bUpd(float dt, cssTransformAI* body);
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+};
+
+// The developer switches of the attack (the internal combat settings box;
+// the network start-up sets them too): the manoeuvre angles in degrees,
+// and "Use WA" (turrets get the whole body's target, no fixed fire).
+struct AttackSwitches {
+    float fManeuverBreakAngle = 0.0f;
+    float fManeuverSpreadAngle = 0.0f;
+    int32_t bUseWA = 0;
+};
+extern AttackSwitches g_AttackSwitches;
 
 class cssCommandAttack : public cssCommand, public cssPooled<POOL_COMMAND_ATTACK> {
 public:
     static constexpr int kMaxTargets = 128;
-
-    // The approach move (a ram run at the target): its targets, the lead of
-    // its facing and what its last update reported.
-    struct Approach {
-        BodyRef<cssBodyTransform> MovingObject;  // the move target
-        BodyRef<cssBodyTransform> prRefFace;     // the face target
-        D3DVECTOR rRefFaceOffset{0, 0, 0};
-        float fTolerance = 0.0f;                 // arrival tolerance of the move
-        float fStopDistance = 0.0f;
-        float fFaceTolerance = 0.08726646f;
-        D3DVECTOR rDeltaAng{0, 0, 0};            // the turn still to make
-        float fFaceDistance = 0.0f;
-        int32_t bMovingDone = 0;
-        int32_t bFacingDone = 0;
-    };
+    static constexpr int32_t kVersion = 4;
 
     BodyRef<cssBodyTransform> prAgressor;
+    cssHandle<cssBodyTransform> prFormationAgressor;  // weak: the attacker again when a formation
+    int32_t bFormationSplit = 0;
     int32_t iTargetsNbr = 0;
     int32_t iTargetCurrent = 0;
     std::vector<BodyRef<cssBodyTransform>> Target;  // kMaxTargets slots
     int32_t bIsMoving = 1;
     int32_t bCheckEnemyMove = 0;
-    bool bHasMove = false;
-    Approach prMove;
+    cssCommandMove* prMove = nullptr;      // owned: the approach (COMMAND_RAM or COMMAND_REACH)
+    cssAttackManeuver* prFollow = nullptr; // owned: the manoeuvre
+    cssCommand* prShadow = nullptr;        // owned: the shadowing of an energy-sphere attacker
     float fMinRange = 0, fMaxRange = 0;
     float fMinBlasterRange = 0, fMaxBlasterRange = 0, fMinBeamRange = 0, fMaxBeamRange = 0;
     float fMinMissileRange = 0, fMaxMissileRange = 0, fMinTorpedoRange = 0, fMaxTorpedoRange = 0;
@@ -44,10 +74,13 @@ public:
     int32_t iFrameCounter = 0;
     int32_t iOldAngle = 0;
 
-    // (move target, face target, body); the one-entry list of the move target.
-    cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
-    // The load constructor. Until the attack's own fields are saved, a saved
-    // attack command carries the base block alone and ends at its first update.
+    // (type, move target, face target, target list (null entries end it), body).
+    cssCommandAttack(int32_t type, cssBodyTransform* move, cssBodyTransform* face,
+                     const std::vector<cssBodyTransform*>* list, cssBodyTransform* body);
+    // (move target, face target, body): the one-entry list of the move target.
+    cssCommandAttack(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body)
+        : cssCommandAttack(COMMAND_ATTACK, move, face, nullptr, body) {}
+    // The load constructor.
     cssCommandAttack(int32_t type, int32_t id, int32_t priority);
     ~cssCommandAttack() override;
 
@@ -56,31 +89,52 @@ public:
     // The attack command in force on a body (the first active one), or null.
     static cssCommandAttack* pFindActive(const cssTransformAI* body);
 
-    // A target attackable for the attacker (not destroyed, not refused).
+    // A target attackable for the attacker (not destroyed, not hidden from
+    // its player, not refused).
     static bool bAttackable(const cssBodyTransform* attacker, const cssBodyTransform* target);
+    // The target is hidden from the attacker's player by its cloak.
+    static bool bHiddenFrom(const cssBodyTransform* target, const cssBodyTransform* attacker);
 
-    void vSetTargetList(const std::vector<cssBodyTransform*>& list, bool retarget, cssBodyTransform* body);
+    // The approach's move and face targets (null without an approach).
+    cssBodyTransform* prGetMoveTarget() const;
+    cssBodyTransform* prGetFaceTarget() const;
+
+    void vSetTargetList(const std::vector<cssBodyTransform*>* list, bool retarget, cssBodyTransform* body);
     bool bAddTarget(cssBodyTransform* target);
     cssBodyTransform* prChooseTarget();
+    bool bRemoveTarget(cssBodyTransform* target);
+    void vClearTargets();
     cssBodyTransform* prGetTarget(int index) const;
-    void vSetTarget(cssBodyTransform* face, cssBodyTransform* move, cssBodyTransform* body);
+    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx,
+                    float my, float mz, int value, cssTransformAI* body) override;
+    void vSetFlow(int32_t mask, cssTransformAI* body, int set) override;
     void vSetAgressor(cssBodyTransform* face, cssBodyTransform* move, cssBodyTransform* body);
     void vSwitchTarget(cssBodyTransform* target);
     bool bRetarget();
-    int iGetRetargetPeriod(const cssBodyTransform* body) const;
+    int iGetRetargetPeriod(const cssBodyTransform* body, const cssBodyTransform* formation = nullptr) const;
     bool bEnd();
     bool bUpdWeapons(cssBodyTransform* a, cssBodyTransform* w, bool releasing);
     void vFireFixedWeapons();
-    void vUpdApproach();
+    void vUpdApproach(cssBodyTransform* attacker);
     void vUpdLead();
     void vUpdApproachTolerance(cssBodyTransform* body, float radii);
+    float fGetBreakOffDistance(float radii) const;
+    void vStartManeuver();
     // One tick; true when the command has ended.
     bool bUpd(float dt, cssTransformAI* object, int value) override;
     bool bRefersTo(const cssWorldTransform* object) const override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+
+    // The approach move for (move target, face target, body): a ram run, or
+    // a reach to a point within the attacker's shortest reach of a large target.
+    static cssCommandMove* prBuildApproach(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
 
 private:
     void vChangeAttackCount(cssBodyTransform* target, int delta) const;
-    void vUpdMove(float dt, cssBodyTransform* body);
+    void vSetTargetAt(cssBodyTransform* target, cssBodyTransform* body);
+    void vBreakOff();
+    bool bTargetAttacksBack(cssBodyTransform* target) const;
 };
 
 // Retuning values of the attack (settings "Bodies").
@@ -127,6 +181,10 @@ private:
     bool bUpdWeapon();
     void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
 };
+
+// Installs what the attack command answers for the bodies (the capital
+// attack's listed targets).
+void Behaviour_vRegisterAttackCommands();
 
 // The turret settings (section "Bodies"): ticks a turret keeps its target.
 extern int g_iTurretSameTargetFrames;  // "turret_same_target_nbr_frames"

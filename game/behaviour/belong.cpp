@@ -251,7 +251,7 @@ public:
         // A formation carries no weapons of its own, so its list may stay
         // empty: the target it approaches is then the one to split against.
         if (n == 0 && max > 0)
-            if (cssBodyTransform* t = attack->prMove.MovingObject.pLive()) out[n++] = t;
+            if (cssBodyTransform* t = attack->prGetMoveTarget(); t && !t->bDestroyed) out[n++] = t;
         return n;
     }
 };

@@ -148,4 +148,5 @@ void Behaviour_vRegisterCommandClasses() {
     vRegisterCommandClass(COMMAND_COLOCATE, &MakeLoaded<cssCommandColocate>);
     vRegisterCommandClass(COMMAND_ATTACK, &MakeLoaded<cssCommandAttack>);
     vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoaded<cssCommandWeaponAttack>);
+    Behaviour_vRegisterAttackCommands();
 }

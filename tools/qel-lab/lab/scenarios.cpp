@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
@@ -323,6 +324,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"formation-join", "fighters join formations by both procedures, ranked, snapped and mid-destruction", 1800, &LabMakeFormationJoin},
         {"orbit", "a move-to ends in an orbit about a planet; snapped riders stay on their orbit points", 1400, &LabMakeOrbit},
         LabFollowScenarios[0], LabFollowScenarios[1], LabFollowScenarios[2],
+        {"dogfight", "two fighters with manoeuvres attack a lone one and kill it", 3000, &LabMakeDogfight},
     };
     return list;
 }
