@@ -3,6 +3,7 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
@@ -142,8 +143,10 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_FREE: vNew(o, prSharedFreeCommand()); break;
         case ORDER_FACE: vNew(o, new cssCommandFace(COMMAND_FACE, t2)); break;
         case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2, lim)); break;
-        case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
-        case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
+        case ORDER_EXPLODE: vNew(o, new cssCommandExplode(COMMAND_EXPLODE, dynamic_cast<cssBodyTransform*>(body))); break;
+        case ORDER_CLOAK:
+            vNew(o, new cssCommandCloak(COMMAND_CLOAK, a3.iValue(), dynamic_cast<cssBodyTransform*>(body)));
+            break;
         case ORDER_FOLLOW: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
         case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body, lim)); break;
         case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body, lim)); break;
@@ -162,7 +165,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
         case ORDER_KAMIKAZE:
             vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body));
-            vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body));
+            vNew(o, new cssCommandExplode(COMMAND_EXPLODE, dynamic_cast<cssBodyTransform*>(body)));
             break;
         case ORDER_FLYTHROUGH1: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body, lim)); break;
         case ORDER_FLYTHROUGH2: vNew(o, Move(COMMAND_FLYTHROUGH2, t1, t2, body, lim)); break;
@@ -275,8 +278,14 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                 vNew(o, cssCommandWeaponAttack::MakeCommand(target, carrier, 0));
             break;
         }
-        case ORDER_WEAPONRESET: vNew(o, Pending("cssCommandWeaponReset", COMMAND_WEAPONRESET, t2, t3)); break;
-        case ORDER_DEFEND: vNew(o, Standin(COMMAND_DEFEND, nullptr)); break;
+        case ORDER_WEAPONRESET: {
+            // (nothing, the weapon-carrying body, base flag): the body's own first mount.
+            auto* carrier = dynamic_cast<cssBodyTransform*>(t2 ? t2 : body);
+            if (carrier && carrier->pWeapon && carrier->pWeapon->iMountCount > 0)
+                vNew(o, cssCommandWeaponReset::MakeCommand(carrier, 0, a3.iValue()));
+            break;
+        }
+        case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;
         case ORDER_ESCORT: vNew(o, Pending("cssCommandEscort", COMMAND_ESCORT, t1)); break;
         case ORDER_DEPLOYING: vNew(o, Pending("cssCommandDeploy", COMMAND_DEPLOYING, t3)); break;
         case ORDER_DEPLOYMINES:

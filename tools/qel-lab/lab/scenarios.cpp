@@ -15,6 +15,7 @@
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
+#include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -316,6 +317,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeFormationFly},
         {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
          1800, &LabMakeDoctrine},
+        {"turrets", "a destroyer's turret keeps its gun on three attacking fighters inside its arcs", 1500, &LabMakeTurrets},
+        {"defend", "a defending destroyer hands its mounts targets every period + 1 ticks", 1000, &LabMakeDefend},
+        {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,
+         &LabMakeExplodeFormation},
     };
     return list;
 }
