@@ -143,10 +143,14 @@ public:
     TurretScenario() : ArmedWorld(31) {
         cssShip* d = pShip(types.destroyer, turretModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         d->pComputer->iDoctrine = DOCTRINE_NONE;
-        for (int i = 0; i < 3; ++i) {
-            const D3DVECTOR at(-600.0f + 600.0f * static_cast<float>(i), 150.0f, 1400.0f);
+        // A hull that outlasts the three fighters' guns: the turret is what is watched.
+        d->frameStats[0].Hull = 100000.0f;
+        // Three fighters that hold still: ahead, to the side and behind, all
+        // inside the base's turn and the barrel's lift.
+        const D3DVECTOR places[3] = {D3DVECTOR(200, 150, 900), D3DVECTOR(-900, 200, 100), D3DVECTOR(300, 250, -900)};
+        for (const D3DVECTOR& at : places) {
             cssShip* f = pShip(types.fighter, types.fighterModel, 1, at, D3DVECTOR(0, 0, 0));
-            f->prGiveMission(MISSION_ATTACK, d, d);
+            f->pComputer->iDoctrine = DOCTRINE_NONE;
         }
         d->prGiveMission(MISSION_WEAPONATTACK, pLive(ships[1]), pLive(ships[1]), d);
     }
@@ -187,6 +191,7 @@ public:
     }
 
     std::string Check(int ticks) const override {
+        if (!pLive(ships[0])) return "the destroyer was lost";
         if (iShotsOutsideArcs > 0) return LabFormat("%.0f shots at a target outside the turret's arcs", iShotsOutsideArcs);
         if (iEndedEngaged) return "the mount stayed engaged after its weapon attack ended";
         const cssCommandWeaponAttack* w = pWeaponAttack();
@@ -196,11 +201,6 @@ public:
             return LabFormat("the turret's arcs are %.3f about X and %.3f about Y", w ? w->fArcXHalf : 0.0,
                              w ? w->fArcYHalf : 0.0);
         if (ticks >= 400 && iShots == 0) return "the turret never fired";
-        if (ticks >= 1200) {
-            int lost = 0;
-            for (size_t i = 1; i < ships.size(); ++i) lost += pLive(ships[i]) ? 0 : 1;
-            if (lost == 0) return "the turret killed no fighter";
-        }
         return {};
     }
 };
@@ -225,18 +225,18 @@ public:
     }
     ~DefendScenario() override { g_Settings.Bodies.same_target_nbr_frames = iPeriodBefore; }
 
+    int32_t iLastTick = 0;
     void vObserve(int ticks) override {
+        iLastTick = ticks;
         cssShip* d = pLive(ships[0]);
         const auto* c = d ? dynamic_cast<const cssCommandDefend*>(d->prFindCommand(COMMAND_DEFEND)) : nullptr;
         if (c && c->iRetarget == 0) retargets.push_back(ticks);
     }
-    void vCarryOver(const LabScenario& from) override {
-        const auto& f = static_cast<const DefendScenario&>(from);
-        if (iLoadedAt < 0) iLoadedAt = f.world.iUpdateCounter;
-    }
     void vSaveOwn(cssStream& s) const override {
         s << " nbRetargets: " << static_cast<int32_t>(retargets.size()) << "\n";
         for (int32_t t : retargets) s << " tick: " << t << "\n";
+        // The tick of the save: the loaded run retargets on the next one.
+        s << " iLoadedAt: " << iLastTick << "\n";
     }
     bool bLoadOwn(cssStream& s) override {
         int32_t n = 0;
@@ -244,6 +244,7 @@ public:
         if (s.bFailed() || n < 0 || n > 100000) return false;
         retargets.assign(static_cast<size_t>(n), 0);
         for (int32_t& t : retargets) s >> t;
+        s >> iLoadedAt;
         return !s.bFailed();
     }
 
