@@ -1,5 +1,7 @@
 #include "game/behaviour/defendcommands.h"
 
+#include "game/behaviour/commandrecord.h"
+
 #include "game/behaviour/weaponcommands.h"
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/formation.h"
@@ -121,31 +123,10 @@ using CD = cssCommandDefend;
 using CE = cssCommandExplode;
 using CC = cssCommandCloak;
 
-template <class C>
-qel::RecordParent<C> CommandBase() {
-    qel::RecordParent<C> p;
-    p.bFirst = true;
-    p.dump = [](const C& c, cssStream& s) { c.vSaveBaseBlock(s); };
-    p.load = [](C& c, cssStream& s) {
-        c.vLoadBaseBlock(s);
-        return !s.bFailed();
-    };
-    return p;
-}
-
 // An object reference at its place in a record.
 template <class C>
 qel::RecordField<C> Reference(void (*dump)(const C&, cssStream&), bool (*load)(C&, cssStream&, int)) {
     return qel::block<C>(dump, load);
-}
-
-bool bReadReference(cssStream& s, const char* label, cssBodyTransform** out) {
-    cssObjectRef r;
-    if (!qel::bReadRecordLabel(s, label)) return false;
-    s >> r;
-    if (s.bFailed()) return false;
-    *out = pFindBodyByReference(r);
-    return true;
 }
 
 constexpr const char* kDefender = "  Defender : ";
@@ -154,11 +135,11 @@ constexpr const char* kTargetObject = "  TargetObject : ";
 const qel::RecordDescription<CD>& DefendRecord() {
     static const qel::RecordDescription<CD> d = [] {
         qel::RecordDescription<CD> r(
-            CD::kVersion, CommandBase<CD>(),
+            CD::kVersion, CommandBaseParent<CD>(true),
             {Reference<CD>([](const CD& c, cssStream& s) { s << kDefender << BodyReference(c.prDefender.pGet()) << "\n"; },
                            [](CD& c, cssStream& s, int) {
                                cssBodyTransform* b = nullptr;
-                               if (!bReadReference(s, kDefender, &b)) return false;
+                               if (!bReadBodyReference(s, kDefender, &b)) return false;
                                c.prDefender.vSet(b);
                                return true;
                            })});
@@ -174,7 +155,7 @@ qel::RecordField<C> TargetObjectField() {
         [](const C& c, cssStream& s) { s << kTargetObject << BodyReference(c.TargetObject.get()) << "\n"; },
         [](C& c, cssStream& s, int) {
             cssBodyTransform* b = nullptr;
-            if (!bReadReference(s, kTargetObject, &b)) return false;
+            if (!bReadBodyReference(s, kTargetObject, &b)) return false;
             c.TargetObject.vSet(b);
             return true;
         });
@@ -182,7 +163,7 @@ qel::RecordField<C> TargetObjectField() {
 
 const qel::RecordDescription<CE>& ExplodeRecord() {
     static const qel::RecordDescription<CE> d = [] {
-        qel::RecordDescription<CE> r(CE::kVersion, CommandBase<CE>(), {TargetObjectField<CE>()});
+        qel::RecordDescription<CE> r(CE::kVersion, CommandBaseParent<CE>(true), {TargetObjectField<CE>()});
         r.lead(" ");
         return r;
     }();
@@ -191,7 +172,7 @@ const qel::RecordDescription<CE>& ExplodeRecord() {
 
 const qel::RecordDescription<CC>& CloakRecord() {
     static const qel::RecordDescription<CC> d = [] {
-        qel::RecordDescription<CC> r(CC::kVersion, CommandBase<CC>(),
+        qel::RecordDescription<CC> r(CC::kVersion, CommandBaseParent<CC>(true),
                                      {TargetObjectField<CC>(), qel::field<&CC::iCloak>("  iCloak : ", qel::kRecordEndsLine)});
         r.lead(" ");
         return r;
@@ -199,10 +180,6 @@ const qel::RecordDescription<CC>& CloakRecord() {
     return d;
 }
 
-template <class C>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
 }  // namespace
 
 void cssCommandDefend::vSave(cssStream& s) const { DefendRecord().vDump(*this, s); }
@@ -300,7 +277,7 @@ void cssCommandCloak::vLoad(cssStream& s) {
 }
 
 void Behaviour_vRegisterDefendCommands() {
-    vRegisterCommandClass(COMMAND_DEFEND, &MakeLoaded<cssCommandDefend>);
-    vRegisterCommandClass(COMMAND_EXPLODE, &MakeLoaded<cssCommandExplode>);
-    vRegisterCommandClass(COMMAND_CLOAK, &MakeLoaded<cssCommandCloak>);
+    vRegisterCommandClass(COMMAND_DEFEND, &MakeLoadedCommand<cssCommandDefend>);
+    vRegisterCommandClass(COMMAND_EXPLODE, &MakeLoadedCommand<cssCommandExplode>);
+    vRegisterCommandClass(COMMAND_CLOAK, &MakeLoadedCommand<cssCommandCloak>);
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/commandrecord.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
@@ -73,11 +74,9 @@ template <class C, BodyRef<cssBodyTransform> C::*P>
 struct Reference {
     static void vDump(const C& c, cssStream& s, const char* label) { s << label << BodyReference((c.*P).get()); }
     static bool bLoad(C& c, cssStream& s, const char* label) {
-        cssObjectRef r;
-        if (!qel::bReadRecordLabel(s, label)) return false;
-        s >> r;
-        if (s.bFailed()) return false;
-        (c.*P).vSet(pFindBodyByReference(r));
+        cssBodyTransform* b = nullptr;
+        if (!bReadBodyReference(s, label, &b)) return false;
+        (c.*P).vSet(b);
         return true;
     }
 };
@@ -332,13 +331,7 @@ using WA = cssCommandWeaponAttack;
 const qel::RecordDescription<WA>& WeaponAttackRecord() {
     using qel::field;
     static const qel::RecordDescription<WA> d = [] {
-        qel::RecordParent<WA> parent;
-        parent.bFirst = false;
-        parent.dump = [](const WA& c, cssStream& s) { c.vSaveBaseBlock(s); };
-        parent.load = [](WA& c, cssStream& s) {
-            c.vLoadBaseBlock(s);
-            return !s.bFailed();
-        };
+        const qel::RecordParent<WA> parent = CommandBaseParent<WA>(false);
         qel::RecordDescription<WA> r(
             WA::kVersion, parent,
             {field<&WA::bIsAttached>(" bIsAttached: "), field<&WA::bIsAttachedToGun>(" bIsAttachedToGun: "),
@@ -347,11 +340,7 @@ const qel::RecordDescription<WA>& WeaponAttackRecord() {
              qel::block<WA>([](const WA& c, cssStream& s) { Reference<WA, &WA::prWeaponOwner>::vDump(c, s, " WeaponOwnerID: "); },
                             [](WA& c, cssStream& s, int) {
                                 // The body that carries the mount; the owner itself is read below.
-                                cssObjectRef r;
-                                if (!qel::bReadRecordLabel(s, " WeaponOwnerID: ")) return false;
-                                s >> r;
-                                c.pLoadedCarrier = pFindBodyByReference(r);
-                                return !s.bFailed();
+                                return bReadBodyReference(s, " WeaponOwnerID: ", &c.pLoadedCarrier);
                             }),
              field<&WA::iWeaponID>(" WeaponID: "),
              qel::block<WA>(
@@ -429,18 +418,15 @@ namespace {
 using WR = cssCommandWeaponReset;
 const qel::RecordDescription<WR>& WeaponResetRecord() {
     static const qel::RecordDescription<WR> d = [] {
-        qel::RecordParent<WR> parent;
-        parent.bFirst = false;
-        parent.dump = [](const WR& c, cssStream& s) { c.vSaveBaseBlock(s); };
-        parent.load = [](WR& c, cssStream& s) {
-            c.vLoadBaseBlock(s);
-            return !s.bFailed();
-        };
+        const qel::RecordParent<WR> parent = CommandBaseParent<WR>(false);
         qel::RecordDescription<WR> r(
             WR::kVersion, parent,
-            {qel::field<&WR::iWeaponID>("iWeaponID: "),
+            {qel::field<&WR::iWeaponID>("iWeaponID: ", qel::kRecordEndsLine),
              qel::block<WR>(
-                 [](const WR& c, cssStream& s) { Reference<WR, &WR::prWeaponOwner>::vDump(c, s, "rWeaponOwnerID: "); },
+                 [](const WR& c, cssStream& s) {
+                     Reference<WR, &WR::prWeaponOwner>::vDump(c, s, "rWeaponOwnerID: ");
+                     s << "\n";
+                 },
                  [](WR& c, cssStream& s, int) { return Reference<WR, &WR::prWeaponOwner>::bLoad(c, s, "rWeaponOwnerID: "); })});
         r.lead(" ");
         return r;
@@ -448,10 +434,6 @@ const qel::RecordDescription<WR>& WeaponResetRecord() {
     return d;
 }
 
-template <class C>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
 }  // namespace
 
 void cssCommandWeaponReset::vSave(cssStream& s) const { WeaponResetRecord().vDump(*this, s); }
@@ -461,6 +443,6 @@ void cssCommandWeaponReset::vLoad(cssStream& s) {
 }
 
 void Behaviour_vRegisterWeaponCommands() {
-    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoaded<cssCommandWeaponAttack>);
-    vRegisterCommandClass(COMMAND_WEAPONRESET, &MakeLoaded<cssCommandWeaponReset>);
+    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoadedCommand<cssCommandWeaponAttack>);
+    vRegisterCommandClass(COMMAND_WEAPONRESET, &MakeLoadedCommand<cssCommandWeaponReset>);
 }
