@@ -1,6 +1,8 @@
 #include "game/bodies/testing/worldharness.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_set>
@@ -352,4 +354,15 @@ TestUnitType::TestUnitType(int unitClass, int unitTypeId, float hull, float armo
     type.pEngine = &engine;
     type.pPowerPlant = &plant;
     std::strcpy(type.acName, "test unit");
+}
+
+TestUnitType::~TestUnitType() {
+    for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
+        if (t->pUnitType != &type) continue;
+        std::fprintf(stderr,
+                     "a test unit type (class %d, type %d) goes while body %d still uses it: "
+                     "clear the world before the unit types\n",
+                     frame.iType, frame.iSpecType, t->iIdentity);
+        std::abort();
+    }
 }

@@ -133,4 +133,11 @@ struct TestUnitType {
     cssPowerPlantStats plant;
     // unitClass, unitTypeId, hull, armour, speed, thrust, weight.
     TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust, float weight);
+    // Ships keep a plain pointer to their unit type and read it until they
+    // are deleted: a unit type that goes while a body still uses it aborts
+    // the test here, with the body named, instead of reading freed memory
+    // later. Clear the world before the test's unit types go.
+    ~TestUnitType();
+    TestUnitType(const TestUnitType&) = delete;
+    TestUnitType& operator=(const TestUnitType&) = delete;
 };
