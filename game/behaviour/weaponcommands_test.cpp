@@ -98,7 +98,9 @@ TEST_F(WeaponCommands, ATurretFiresOnlyAtATargetInsideItsArcs) {
     fighter->TranslationVector = D3DVECTOR(0, 10, -900);
     for (int t = 0; t < 40; ++t) {
         world.vTick();
-        if (cssCommandWeaponAttack* w = weaponAttack()) EXPECT_EQ(w->bIsFiring, 0);
+        if (cssCommandWeaponAttack* w = weaponAttack()) {
+            EXPECT_EQ(w->bIsFiring, 0);
+        }
     }
 }
 
