@@ -1,8 +1,6 @@
 #include "game/bodies/testing/worldharness.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <unordered_set>
@@ -357,12 +355,8 @@ TestUnitType::TestUnitType(int unitClass, int unitTypeId, float hull, float armo
 }
 
 TestUnitType::~TestUnitType() {
-    for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
-        if (t->pUnitType != &type) continue;
-        std::fprintf(stderr,
-                     "a test unit type (class %d, type %d) goes while body %d still uses it: "
-                     "clear the world before the unit types\n",
-                     frame.iType, frame.iSpecType, t->iIdentity);
-        std::abort();
-    }
+    // Bodies that still use the type give up their components with it, as a
+    // table reload does for a type that is gone, so no body reads it later.
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (t->pUnitType == &type) t->vFreeComponents();
 }

@@ -134,9 +134,9 @@ struct TestUnitType {
     // unitClass, unitTypeId, hull, armour, speed, thrust, weight.
     TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust, float weight);
     // Ships keep a plain pointer to their unit type and read it until they
-    // are deleted: a unit type that goes while a body still uses it aborts
-    // the test here, with the body named, instead of reading freed memory
-    // later. Clear the world before the test's unit types go.
+    // are deleted: a unit type that goes while bodies still use it takes
+    // their components with it, so the world's later teardown reads no
+    // freed memory whatever order a fixture declares its members in.
     ~TestUnitType();
     TestUnitType(const TestUnitType&) = delete;
     TestUnitType& operator=(const TestUnitType&) = delete;
