@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/behaviour/steering.h"
+#include "game/behaviour/weaponcommands.h"
 #include "game/bodies/body.h"
 
 class cssCommandMove;
@@ -146,45 +147,6 @@ struct AttackTuning {
 };
 extern AttackTuning g_AttackTuning;
 
-// The weapon attack (COMMAND_WEAPONATTACK): keeps one mount on one target,
-// asks the body's computer for a new target at a fixed rhythm and decides
-// every tick whether the mount fires. The mounts of the bodies hang from the
-// hull (no turret levels): a weapon attack runs on the weapon-carrying body
-// itself and fires like a fixed weapon, in step with the body's attack.
-class cssCommandWeaponAttack : public cssCommand, public cssPooled<POOL_COMMAND_WEAPONATTACK> {
-public:
-    int32_t iWeaponID = 0;
-    int32_t bIsAttached = 0;
-    int32_t bIsAttachedToGun = 0;
-    int32_t bIsSpecialGun = 0;
-    BodyRef<cssBodyTransform> prCurrentTarget;
-    BodyRef<cssBodyTransform> prWeaponOwner;
-    int32_t bIsFiring = 0;
-    float fWeaponEffectSize = 0.0f;
-    float fMinRange = 0.0f, fMaxRange = 0.0f;
-    int32_t iTargetFrames = 0;
-
-    cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount);
-    // The load constructor (the base block alone, as for the attack command).
-    cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority);
-    ~cssCommandWeaponAttack() override;
-    static cssCommand* MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
-
-    void vSetWeapon(cssBodyTransform* target, cssBodyTransform* body, int mount);
-    bool bRetarget();
-    bool bEnd();
-    // One tick; true when the command has ended (the body moves on while it runs).
-    bool bUpd(float dt, cssTransformAI* object, int value) override;
-    bool bRefersTo(const cssWorldTransform* object) const override;
-
-private:
-    bool bUpdWeapon();
-    void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
-};
-
 // Installs what the attack command answers for the bodies (the capital
 // attack's listed targets).
 void Behaviour_vRegisterAttackCommands();
-
-// The turret settings (section "Bodies"): ticks a turret keeps its target.
-extern int g_iTurretSameTargetFrames;  // "turret_same_target_nbr_frames"

@@ -1,6 +1,7 @@
 #include "game/behaviour/colocate.h"
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/defendcommands.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
@@ -147,6 +148,7 @@ cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrde
 void Behaviour_vRegisterCommandClasses() {
     vRegisterCommandClass(COMMAND_COLOCATE, &MakeLoaded<cssCommandColocate>);
     vRegisterCommandClass(COMMAND_ATTACK, &MakeLoaded<cssCommandAttack>);
-    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoaded<cssCommandWeaponAttack>);
     Behaviour_vRegisterAttackCommands();
+    Behaviour_vRegisterWeaponCommands();
+    Behaviour_vRegisterDefendCommands();
 }

@@ -7,6 +7,7 @@
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
+#include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
@@ -75,12 +76,6 @@ cssCommandMove* Reach(cssWorldTransform* move, cssWorldTransform* face, cssTrans
     return bIsNavPoint(move) ? NavMove(COMMAND_REACH_NAVPOINT, move, face, body, limits)
                              : Move(COMMAND_REACH, move, face, body, limits);
 }
-cssCommand* Standin(int32_t type, cssWorldTransform* target) {
-    auto* c = new cssCommandStandin(type);
-    c->prTarget.vSet(target);
-    if (target) c->rPoint = target->TranslationVector;
-    return c;
-}
 cssCommand* Op(cssCommand* c, int32_t op) {
     c->iCommandOp = op;
     return c;
@@ -147,8 +142,10 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_FREE: vNew(o, prSharedFreeCommand()); break;
         case ORDER_FACE: vNew(o, new cssCommandFace(COMMAND_FACE, t2)); break;
         case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2, lim)); break;
-        case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
-        case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
+        case ORDER_EXPLODE: vNew(o, new cssCommandExplode(COMMAND_EXPLODE, dynamic_cast<cssBodyTransform*>(body))); break;
+        case ORDER_CLOAK:
+            vNew(o, new cssCommandCloak(COMMAND_CLOAK, a3.iValue(), dynamic_cast<cssBodyTransform*>(body)));
+            break;
         case ORDER_FOLLOW: vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, 0)); break;
         case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body, lim)); break;
         case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body, lim)); break;
@@ -167,7 +164,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
         case ORDER_KAMIKAZE:
             vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body));
-            vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body));
+            vNew(o, new cssCommandExplode(COMMAND_EXPLODE, dynamic_cast<cssBodyTransform*>(body)));
             break;
         case ORDER_FLYTHROUGH1: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body, lim)); break;
         case ORDER_FLYTHROUGH2: vNew(o, Move(COMMAND_FLYTHROUGH2, t1, t2, body, lim)); break;
@@ -289,8 +286,14 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                 vNew(o, cssCommandWeaponAttack::MakeCommand(target, carrier, 0));
             break;
         }
-        case ORDER_WEAPONRESET: vNew(o, Pending("cssCommandWeaponReset", COMMAND_WEAPONRESET, t2, t3)); break;
-        case ORDER_DEFEND: vNew(o, Standin(COMMAND_DEFEND, nullptr)); break;
+        case ORDER_WEAPONRESET: {
+            // (nothing, the weapon-carrying body, base flag): the body's own first mount.
+            auto* carrier = dynamic_cast<cssBodyTransform*>(t2 ? t2 : body);
+            if (carrier && carrier->pWeapon && carrier->pWeapon->iMountCount > 0)
+                vNew(o, cssCommandWeaponReset::MakeCommand(carrier, 0, a3.iValue()));
+            break;
+        }
+        case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;
         case ORDER_ESCORT: vNew(o, Pending("cssCommandEscort", COMMAND_ESCORT, t1)); break;
         case ORDER_DEPLOYING: vNew(o, Pending("cssCommandDeploy", COMMAND_DEPLOYING, t3)); break;
         case ORDER_DEPLOYMINES:

@@ -11,6 +11,7 @@
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
+#include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/shadow.h"
@@ -26,8 +27,8 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 1 ORDER_FREE */ "cssCommandFree COMMAND_FREE p0 op1",
     /* 2 ORDER_FACE */ "cssCommandFace COMMAND_FACE p0 op1 f=B",
     /* 3 ORDER_MOV */ "cssCommandMov COMMAND_MOV p0 op1 m=B",
-    /* 4 ORDER_EXPLODE */ "cssCommandExplode COMMAND_EXPLODE p0 op1 (S,-,-)",
-    /* 5 ORDER_CLOAK */ "cssCommandCloak COMMAND_CLOAK p0 op1 (S,-,-)",
+    /* 4 ORDER_EXPLODE */ "cssCommandExplode COMMAND_EXPLODE p0 op1 t=S",
+    /* 5 ORDER_CLOAK */ "cssCommandCloak COMMAND_CLOAK p0 op1 t=S",
     /* 6 ORDER_FOLLOW */ "cssCommandFollow COMMAND_FOLLOW p0 op1 m=A f=B",
     /* 7 ORDER_REACH */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B",
     /* 8 ORDER_GUARDING */ "cssCommandMove COMMAND_GUARDING p0 op1 m=A f=B",
@@ -40,7 +41,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=B",
     /* 16 ORDER_RAM */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
     /* 17 ORDER_KAMIKAZE */
-    "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B; cssCommandExplode COMMAND_EXPLODE p1 op1 (S,-,-)",
+    "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B; cssCommandExplode COMMAND_EXPLODE p1 op1 t=S",
     /* 18 ORDER_FLYTHROUGH1 */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
     /* 19 ORDER_FLYTHROUGH2 */ "cssCommandMove COMMAND_FLYTHROUGH2 p0 op1 m=A f=B",
     /* 20 ORDER_PATROL */ "",  // A is no list of points (the list case below)
@@ -106,8 +107,8 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 61 ORDER_ATTACK */ "cssCommandAttack COMMAND_ATTACK p0 op1",
     /* 62 ORDER_CAPITAL_ATTACK */ "cssCommandShadow COMMAND_CAPITAL_ATTACK p0 op1 m=A f=B",
     /* 63 ORDER_WEAPONATTACK */ "",  // the fixture ship has no weapon mount
-    /* 64 ORDER_WEAPONRESET */ "cssCommandWeaponReset COMMAND_WEAPONRESET p0 op1 (B,-,-)",
-    /* 65 ORDER_DEFEND */ "stand-in COMMAND_DEFEND p0 op1",
+    /* 64 ORDER_WEAPONRESET */ "",  // the fixture ship has no weapon mount
+    /* 65 ORDER_DEFEND */ "cssCommandDefend COMMAND_DEFEND p0 op1 d=S",
     /* 66 ORDER_ESCORT */ "cssCommandEscort COMMAND_ESCORT p0 op1 (A,-,-)",
     /* 67 ORDER_DEPLOYING */ "cssCommandDeploy COMMAND_DEPLOYING p0 op1 (-,-,-)",
     /* 68 ORDER_REATTACH */ "",
@@ -253,6 +254,15 @@ protected:
             cls = "cssCommandAttack";
         } else if (dynamic_cast<const cssCommandWeaponAttack*>(&c)) {
             cls = "cssCommandWeaponAttack";
+        } else if (const auto* x = dynamic_cast<const cssCommandExplode*>(&c)) {
+            cls = "cssCommandExplode";
+            detail = " t=" + Name(x->TargetObject.get());
+        } else if (const auto* k = dynamic_cast<const cssCommandCloak*>(&c)) {
+            cls = "cssCommandCloak";
+            detail = " t=" + Name(k->TargetObject.get());
+        } else if (const auto* d = dynamic_cast<const cssCommandDefend*>(&c)) {
+            cls = "cssCommandDefend";
+            detail = " d=" + Name(d->prDefender.pGet());
         } else if (const auto* o = dynamic_cast<const cssCommandOrbit*>(&c)) {
             cls = "cssCommandOrbit";
             detail = " t=" + Name(o->MovingObj.get()) + " f=" + Name(o->prRefFace());

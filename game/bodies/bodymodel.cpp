@@ -98,6 +98,8 @@ void vSetArcs(BodyNode& node, const cssModel& model, const cssMesh* mesh) {
     const auto* t = dynamic_cast<const cssMeshAliasTransform*>(model.pFindAlias(MESHALIAS_TRANSFORM, mesh));
     if (!t) return;
     node.bHasArcs = 1;
+    // A turning part with a body of its own (a turret level).
+    if (mesh && mesh->pGetBody()) node.bHasBody = 1;
     node.rAngleMin = t->rAngleMin;
     node.rAngleMax = t->rAngleMax;
     node.rAngleInit = t->rAngleInit;

@@ -172,7 +172,7 @@ shape box at=0,-0.45,0.8 size=0.3,0.15,0.6
 // Destroyers are command ships: no marker pass, and their guns and launchers
 // are animated parts as stored. The Vazod launchers are stored under the
 // numbers the reader renumbers from ("MISS06" becomes "MISS01").
-const char kDestroyer0[] = R"(# Vazod destroyer: an armoured block with a wedge prow, a bridge tower, two gun turrets, launchers and a beam nozzle
+const char kDestroyer0[] = R"(# Vazod destroyer: an armoured block with a wedge prow, a bridge tower, two gun turrets (the fore one turning on a base and a barrel holder), launchers and a beam nozzle
 submesh HULL01_S01 texture=DSTR01.BMP
 shape box at=0,0,-1 size=2.4,1.3,8
 shape wedge at=0,0,4.5 size=2.4,1.3,3
@@ -198,8 +198,11 @@ submesh LITE01*S01 parent=0 texture=LITE.BMP
 shape sphere at=-2.85,-0.2,-4.3 size=0.12,0.12,0.12 segments=8 rings=4
 shape sphere at=2.85,-0.2,-4.3 size=0.12,0.12,0.12 segments=8 rings=4
 shape sphere at=0,2.0,-3.1 size=0.12,0.12,0.12 segments=8 rings=4
-submesh GUN01!S01 parent=0 texture=DSTR01.BMP attach=0,0.7,1.8
+submesh TURB01!S01 parent=0 texture=DSTR01.BMP attach=0,0.65,1.8
 shape cylinder at=0,0.8,1.8 size=0.45,0.45,0.3 axis=y segments=16
+submesh TURA01!S01 parent=9 texture=DSTR01.BMP attach=0,0.9,1.8
+shape box at=0,0.9,1.8 size=0.5,0.25,0.3
+submesh GUN01!S01 parent=10 texture=DSTR01.BMP attach=0,0.9,1.9
 shape box at=-0.15,0.9,2.6 size=0.12,0.12,1.4
 shape box at=0.15,0.9,2.6 size=0.12,0.12,1.4
 submesh GUN02!S01 parent=0 texture=DSTR01.BMP attach=0,0.7,-0.3

@@ -31,6 +31,16 @@ constexpr const char* kLamp =
 constexpr const char* kTurn =
     "D3DTRANSFORMSTATE_WORLD AUTO ROT NOACC NOBREAK INC 0.000000 3.000000 0.000000 MIN 0.000000 0.000000 0.000000 "
     "MAX 0.000000 359.000000 0.000000 INIT 0.000000 0.000000 0.000000 ";
+// The Vazod destroyer's fore turret: the base turns about Y through 344
+// degrees of its 360, the barrel holder about X from 10 degrees down to 60 up.
+// Angles stand as the reader keeps them, from 0 to 360 (the minimum above the
+// maximum: the turn runs through 0).
+constexpr const char* kTurretBase =
+    "D3DTRANSFORMSTATE_WORLD NONE ROT ACC BREAK INC 0.000000 0.000000 0.000000 MIN 0.000000 188.000000 0.000000 "
+    "MAX 0.000000 172.000000 0.000000 INIT 0.000000 0.000000 0.000000 ";
+constexpr const char* kTurretBarrel =
+    "D3DTRANSFORMSTATE_WORLD NONE ROT ACC BREAK INC 0.000000 0.000000 0.000000 MIN 300.000000 0.000000 0.000000 "
+    "MAX 10.000000 0.000000 0.000000 INIT 0.000000 0.000000 0.000000 ";
 constexpr const char* kDoor =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.250000 ";
 constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
@@ -53,6 +63,10 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"LFGT010", "LITE01*S010", kBlink},
                         {"LFGT010", "LITE01*S011", kLamp},
                         {"LFGT010", "GUN01!S010", kTurn}}),
+        // The destroyer's turret of two levels carrying its first gun.
+        Make("DSTR01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {"DSTR010", "TURB01!S010", kTurretBase},
+                        {"DSTR010", "TURA01!S010", kTurretBarrel}}),
         // Every kind on one model: the radar dish carries a searchlight that
         // circles with it, the door's frames play on a card that turns about
         // the port's axis towards the viewer (its key takes the billboard's

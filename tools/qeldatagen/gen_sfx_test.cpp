@@ -13,7 +13,7 @@
 
 TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
     const auto files = SampleSfxFiles();
-    ASSERT_EQ(files.size(), 7u);
+    ASSERT_EQ(files.size(), 8u);
     int lines = 0;
     for (const SampleSfx& f : files) {
         SCOPED_TRACE(f.name);
@@ -52,5 +52,5 @@ TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
             ++lines;
         }
     }
-    EXPECT_EQ(lines, 14);
+    EXPECT_EQ(lines, 16);
 }

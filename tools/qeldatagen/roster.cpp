@@ -21,6 +21,12 @@ SampleComponents destroyer() {
     c.radars = 1, c.shields = 1, c.armour = 1;
     return c;
 }
+// The Vazod destroyer's fore gun sits on a turret of two levels.
+SampleComponents turretDestroyer() {
+    SampleComponents c = destroyer();
+    c.turretLevels = 2;
+    return c;
+}
 SampleComponents port() {
     SampleComponents c;
     c.guns = 1, c.lights = 1, c.doors = 1;
@@ -45,7 +51,7 @@ const std::vector<SampleUnit>& SampleRoster(int race) {
         {"Vazod Heavy Fighter", "hfgt01", "Heavy Fighter Frame", "ENG-S", "PP-S", "SHIELD-M", "SEN-S", 180.0f, 15,
          kHeavyText, {"BL1", "BL1", "MS1"}, heavyFighter(), "fighter"},
         {"Vazod Destroyer", "dstr01", "Destroyer Frame", "ENG-L", "PP-L", "SHIELD-L", "SEN-L", 900.0f, 40,
-         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, destroyer(), "stellar"},
+         kDestroyerText, {"BM1", "BM1", "MS1", "MS1", "TP1"}, turretDestroyer(), "stellar"},
     };
     static const std::vector<SampleUnit> zavuruzi = {
         {"Zavuruzi Fighter", "elfgt01", "Fighter Frame", "ENG-S", "PP-S", "SHIELD-S", "SEN-S", 100.0f, 10,

@@ -28,6 +28,7 @@ struct SampleComponents {
     int armour = 0;     // "ARMO" transform nodes
     int glass = 0;      // "GLAS" translucent nodes
     int doors = 0;      // "ENRG", "DOOI" texture-frame nodes
+    int turretLevels = 0;  // turning parts with arcs and a body that carry a part (a turret's levels)
 };
 
 struct SampleUnit {

@@ -45,6 +45,7 @@ constexpr Row kRows[] = {
     {"armour nodes (ARMO)", &SampleComponents::armour},
     {"canopy glass (GLAS)", &SampleComponents::glass},
     {"doors (ENRG, DOOI)", &SampleComponents::doors},
+    {"turret levels", &SampleComponents::turretLevels},
 };
 
 // "<name> (<file>): <have> <what> found, <need> needed".
@@ -104,6 +105,16 @@ SampleComponents CountComponents(cssBodyModel& model) {
     c.armour = static_cast<int>(L::pprGetComponents(&model, "ARMO", MESHALIAS_TRANSFORM).size());
     c.glass = iCount(model, "GLAS", MESHALIAS_TRANSLUSCENT);
     for (const char* tag : {"ENRG", "DOOI"}) c.doors += iCount(model, tag, MESHALIAS_UV);
+    // A turret level: a turning part with arcs and a body that carries another part.
+    for (const BodyNode& n : model.nodes) {
+        if (!n.bHasArcs || !n.bHasBody) continue;
+        const int index = model.iIndexOf(&n);
+        for (const BodyNode& child : model.nodes)
+            if (child.iParent == index) {
+                ++c.turretLevels;
+                break;
+            }
+    }
     return c;
 }
 
@@ -176,9 +187,9 @@ bool bCheckRoster(const std::string& dataRoot, const std::vector<SampleUnit>& un
         if (report)
             std::fprintf(report,
                          "roster: %-24s %-12s guns %d, launchers %d, tubes %d, nozzles %d, boosters %d, lights %d, "
-                         "caps %d, radars %d, shields %d, armour %d, glass %d, doors %d\n",
+                         "caps %d, radars %d, shields %d, armour %d, glass %d, doors %d, turret levels %d\n",
                          unit.name, file.c_str(), c.guns, c.launchers, c.tubes, c.nozzles, c.boosters, c.lights,
-                         c.exhaustCaps, c.radars, c.shields, c.armour, c.glass, c.doors);
+                         c.exhaustCaps, c.radars, c.shields, c.armour, c.glass, c.doors, c.turretLevels);
         for (std::string& p : MissingComponents(unit, c)) problems.push_back(std::move(p));
     });
 }

@@ -216,8 +216,11 @@ TEST_F(RosterCheck, TheBodiesSeeEachSampleUnitsPartsThroughItsModelAdapter) {
             if (!n.bHasAliasType(MESHALIAS_TRANSFORM) || n.iParent < 0) continue;
             ASSERT_LT(size_t(n.iParent), model->nodes.size()) << n.partName;
             EXPECT_NE(size_t(n.iParent), i) << n.partName;
-            EXPECT_FALSE(model->nodes[size_t(n.iParent)].bHasAliasType(MESHALIAS_TRANSFORM))
-                << n.partName << " hangs from " << model->nodes[size_t(n.iParent)].partName;
+            // Moving parts hang from the hull, or from a turret level (a
+            // turning part with arcs and a body of its own).
+            const BodyNode& parent = model->nodes[size_t(n.iParent)];
+            EXPECT_TRUE(!parent.bHasAliasType(MESHALIAS_TRANSFORM) || (parent.bHasArcs && parent.bHasBody))
+                << n.partName << " hangs from " << parent.partName;
         }
         // The boosters show: the engine lights a booster whose mesh is visible.
         for (BodyNode* b : L::ppvGetTypedAliases(model.get(), "BOOS", MESHALIAS_GLOW)) EXPECT_TRUE(b->uDrawFlags & 2u);
@@ -239,3 +242,41 @@ TEST_F(RosterCheck, TheBodiesSeeEachSampleUnitsPartsThroughItsModelAdapter) {
 }
 
 }  // namespace
+
+// The Vazod destroyer's first gun rides a turret of two levels: the barrel
+// holder turns about X, the base it stands on about Y through more than half
+// a turn; both carry bodies, so the weapon commands see the gun as turreted.
+TEST_F(RosterCheck, TheSampleDestroyersFirstGunRidesATwoLevelTurret) {
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    ASSERT_TRUE(GenSfxFiles(root.string()));
+    ModelReader reader(root.string());
+    ASSERT_EQ(reader.problem, "");
+    std::string why;
+    std::unique_ptr<cssObject> object = reader.pLoad("dstr01.pod", why);
+    ASSERT_TRUE(object) << why;
+    std::shared_ptr<cssBodyModel> model = cssBodyModel::FromObject(*object);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(CountComponents(*model).turretLevels, 2);
+    const BodyNode* gun = cssBodyComponentLookup::pvGetComponent(model.get(), "GUN", MESHALIAS_TRANSFORM, 0);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_GE(gun->iParent, 0);
+    const BodyNode& barrel = model->nodes[size_t(gun->iParent)];
+    ASSERT_GE(barrel.iParent, 0);
+    const BodyNode& base = model->nodes[size_t(barrel.iParent)];
+    EXPECT_EQ(barrel.name, "TURA01");
+    EXPECT_EQ(base.name, "TURB01");
+    for (const BodyNode* level : {&barrel, &base}) {
+        EXPECT_TRUE(level->bHasArcs && level->bHasBody) << level->name;
+    }
+    EXPECT_NE(barrel.rAngleMin.x, barrel.rAngleMax.x);
+    EXPECT_EQ(barrel.rAngleMin.y, barrel.rAngleMax.y);
+    EXPECT_NE(base.rAngleMin.y, base.rAngleMax.y);
+    EXPECT_EQ(base.rAngleMin.x, base.rAngleMax.x);
+    // The span runs through the wrap where the stored minimum is the larger.
+    const float lo = base.rAngleMin.y, hi = base.rAngleMax.y;
+    EXPECT_GE(lo <= hi ? hi - lo : 6.2831855f - (lo - hi), 3.1415927f);
+    // The second gun stands on the hull.
+    const BodyNode* second = cssBodyComponentLookup::pvGetComponent(model.get(), "GUN", MESHALIAS_TRANSFORM, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->iParent >= 0 && model->nodes[size_t(second->iParent)].bHasBody);
+}

@@ -94,3 +94,26 @@ int iGunnery(cssShip* ship, cssBodyTransform* target) {
         if (ship->pWeapon->bFireIfInRange(i, ship, target, distance)) ++fired;
     return fired;
 }
+
+cssBodyModel TurretDestroyerModel(const cssBodyModel& plain) {
+    cssBodyModel m = plain;
+    m.name = "turret-destroyer";
+    BodyNode hull = MakeNode("HULL01", MESHALIAS_NONE, {-10, -5, -20}, {10, 5, 20});
+    BodyNode base = MakeNode("TURB01", MESHALIAS_TRANSFORM, {-2, 5, -2}, {2, 7, 2});
+    base.bHasArcs = base.bHasBody = 1;
+    base.rAngleMin = D3DVECTOR(0, -3.0f, 0);
+    base.rAngleMax = D3DVECTOR(0, 3.0f, 0);
+    base.iParent = 0;
+    BodyNode arm = MakeNode("TURA01", MESHALIAS_TRANSFORM, {-1, 7, -1}, {1, 8, 1});
+    arm.bHasArcs = arm.bHasBody = 1;
+    arm.rAngleMin = D3DVECTOR(-1.2f, 0, 0);
+    arm.rAngleMax = D3DVECTOR(0.3f, 0, 0);
+    arm.iParent = 1;
+    std::vector<BodyNode> nodes = {hull, base, arm};
+    for (BodyNode n : plain.nodes) {
+        if (n.name == "GUN01") n.iParent = 2;
+        nodes.push_back(n);
+    }
+    m.nodes = nodes;
+    return m;
+}

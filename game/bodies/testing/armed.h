@@ -37,6 +37,12 @@ struct ArmedTypes {
     ArmedTypes& operator=(const ArmedTypes&) = delete;
 };
 
+// The destroyer's model with "GUN01" on a two-level turret: "TURB01" (the
+// base, on the hull "HULL01", turning about Y from -3.0 to 3.0 radians)
+// carries "TURA01" (the barrel holder, turning about X from -1.2 to 0.3),
+// which carries the gun. Both levels carry bodies and arcs.
+cssBodyModel TurretDestroyerModel(const cssBodyModel& plain);
+
 // A scripted gunner until the attack commands drive the weapons: the ship
 // closes on its target and fires every mount in range. Returns the number of
 // mounts that fired (or tried to).

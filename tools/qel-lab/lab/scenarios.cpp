@@ -18,6 +18,7 @@
 #include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
+#include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -325,6 +326,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"orbit", "a move-to ends in an orbit about a planet; snapped riders stay on their orbit points", 1400, &LabMakeOrbit},
         LabFollowScenarios[0], LabFollowScenarios[1], LabFollowScenarios[2],
         {"dogfight", "two fighters with manoeuvres attack a lone one and kill it", 3000, &LabMakeDogfight},
+        {"turrets", "a destroyer's turret keeps its gun on three attacking fighters inside its arcs", 1500, &LabMakeTurrets},
+        {"defend", "a defending destroyer hands its mounts targets every period + 1 ticks", 1000, &LabMakeDefend},
+        {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,
+         &LabMakeExplodeFormation},
     };
     return list;
 }

@@ -1,0 +1,40 @@
+// Helpers shared by the saved records of the combat commands: the command's
+// base block as the record's parent, the load constructor for the class
+// table, and a body reference read after its label.
+#pragma once
+
+#include <cstdint>
+
+#include "game/bodies/body.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/record.h"
+
+// The base block inside a command's record, before (first) or after its own
+// fields. C answers vSaveBaseBlock and vLoadBaseBlock.
+template <class C>
+qel::RecordParent<C> CommandBaseParent(bool first) {
+    qel::RecordParent<C> p;
+    p.bFirst = first;
+    p.dump = [](const C& c, cssStream& s) { c.vSaveBaseBlock(s); };
+    p.load = [](C& c, cssStream& s) {
+        c.vLoadBaseBlock(s);
+        return !s.bFailed();
+    };
+    return p;
+}
+
+// The load constructor of a command class for the class table.
+template <class C>
+cssCommand* MakeLoadedCommand(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new C(type, id, priority);
+}
+
+// Reads the label and a saved body reference; false when the stream failed.
+inline bool bReadBodyReference(cssStream& s, const char* label, cssBodyTransform** out) {
+    cssObjectRef r;
+    if (!qel::bReadRecordLabel(s, label)) return false;
+    s >> r;
+    if (s.bFailed()) return false;
+    *out = pFindBodyByReference(r);
+    return true;
+}

@@ -1,0 +1,449 @@
+#include "game/behaviour/weaponcommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <strings.h>
+
+#include "game/behaviour/attack.h"
+#include "game/behaviour/commandrecord.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/targeting.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/record.h"
+#include "game/foundation/vecmath.h"
+#include "game/scene/motion/rotation.h"
+#include "platform/math/detm.h"
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kFixedCone = 0.2617994f;    // 15 degrees
+constexpr float kSpecialCone = 0.7853982f;  // 45 degrees
+constexpr float kMissileRestraint = 10.0f;  // times the weapon's energy against the target's hull
+constexpr int kMountEngaged = 18, kMountFree = 17;
+
+float fDistance(const cssBodyTransform* a, const cssBodyTransform* b) {
+    return Magnitude(b->TranslationVector - a->TranslationVector);
+}
+
+float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+D3DVECTOR rRow(const D3DMATRIX& m, int r) {
+    return r == 0 ? D3DVECTOR(m._11, m._12, m._13)
+                  : r == 1 ? D3DVECTOR(m._21, m._22, m._23) : D3DVECTOR(m._31, m._32, m._33);
+}
+
+// The angle between two unit vectors, with the ends held at 3.14 and 0.
+float fArcAngle(const D3DVECTOR& a, const D3DVECTOR& b) {
+    const float c = fDot(a, b);
+    if (c <= -1.0f) return 3.14f;
+    if (c >= 1.0f) return 0.0f;
+    return std::fabs(detm::acosf(c));
+}
+
+D3DVECTOR rUnit(const D3DVECTOR& v) {
+    D3DVECTOR u = v;
+    if (!bIsNullVector(u)) fNormalize(u);
+    return u;
+}
+
+bool bHasXRange(const BodyNode* n) { return n && n->rAngleMin.x != n->rAngleMax.x; }
+bool bHasYRange(const BodyNode* n) { return n && n->rAngleMin.y != n->rAngleMax.y; }
+
+// The node's name begins with "GUN" (any case).
+// The mount's lingering effect (a beam still alive).
+bool bHasLiveShot(const cssBodyWeapon* w, int i) {
+    if (i < 0 || static_cast<size_t>(i) >= w->ppLiveShots.size()) return false;
+    const cssBodyTransform* shot = w->ppLiveShots[static_cast<size_t>(i)].get();
+    return shot && !shot->bDestroyed;
+}
+
+bool bIsGunNode(const BodyNode* n) { return n && strncasecmp(n->name.c_str(), "GUN", 3) == 0; }
+
+const cssBody* pAsModelBody(const cssBodyTransform* b) { return dynamic_cast<const cssBody*>(b); }
+
+const BodyNode* pParentNode(const cssBodyTransform* body, const BodyNode* node) {
+    const cssBody* b = pAsModelBody(body);
+    if (!b || !node || node->iParent < 0 || static_cast<size_t>(node->iParent) >= b->model.nodes.size())
+        return nullptr;
+    return &b->model.nodes[static_cast<size_t>(node->iParent)];
+}
+
+// The saved object references of the weapon commands, written and read at
+// their place in the record.
+template <class C, BodyRef<cssBodyTransform> C::*P>
+struct Reference {
+    static void vDump(const C& c, cssStream& s, const char* label) { s << label << BodyReference((c.*P).get()); }
+    static bool bLoad(C& c, cssStream& s, const char* label) {
+        cssBodyTransform* b = nullptr;
+        if (!bReadBodyReference(s, label, &b)) return false;
+        (c.*P).vSet(b);
+        return true;
+    }
+};
+}  // namespace
+
+float fTurretSpan(float minimum, float maximum) {
+    return minimum <= maximum ? maximum - minimum : kTwoPi - (minimum - maximum);
+}
+
+TurretLevels TurretLevels::Find(const cssBodyTransform* body, int mount) {
+    TurretLevels t;
+    if (!body || !body->pWeapon) return t;
+    const BodyNode* m = body->pWeapon->pGetWeaponMount(mount);
+    t.apNode[0] = m;
+    // Every node above the mount that itself has a parent is a level.
+    for (const BodyNode* n = pParentNode(body, m); n && pParentNode(body, n); n = pParentNode(body, n)) {
+        if (t.iLevels == kMaxTurretLevels) {
+            t.bTruncated = true;
+            break;
+        }
+        t.apNode[++t.iLevels] = n;
+    }
+    return t;
+}
+
+// --- Weapon attack ------------------------------------------------------------------------------
+
+cssCommandWeaponAttack::cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount)
+    : cssCommand(COMMAND_WEAPONATTACK) {
+    vSetWeapon(target, body, mount);
+}
+
+cssCommandWeaponAttack::cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority) {}
+
+cssCommandWeaponAttack::~cssCommandWeaponAttack() {
+    if (!g_bDestroyingBodies) bEnd();
+}
+
+cssCommand* cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
+    return new cssCommandWeaponAttack(target, body, mount);
+}
+
+bool cssCommandWeaponAttack::bRefersTo(const cssWorldTransform* object) const {
+    return object && (prCurrentTarget.get() == object || prWeaponOwner.get() == object);
+}
+
+void cssCommandWeaponAttack::vSetWeapon(cssBodyTransform* t, cssBodyTransform* b, int mount) {
+    if (!b || b->iTransformType < TRANSFORMTYPE_BODY || !b->pWeapon) return;
+    const bool first = !prWeaponOwner.get();
+    prWeaponOwner.vSet(b);
+    if (prCurrentTarget.get() != t) prCurrentTarget.vSet(t);
+    if (!first) return;
+    cssBodyWeapon* w = b->pWeapon.get();
+    iWeaponID = mount;
+    fWeaponEffectSize = w->fGetMuzzleSize(mount, b);
+    w->vGetMountRange(mount, &fMinRange, &fMaxRange);
+    const int kind = w->iGetMountKind(mount);
+    bIsSpecialGun = (kind == WEAPON_LIGHTNING || kind == WEAPON_TRACKING_BEAM || kind == WEAPON_BUBBLE_BEAM) ? 1 : 0;
+    w->vSetMountMode(mount, kMountEngaged);
+    const BodyNode* parent = pParentNode(b, w->pGetWeaponMount(mount));
+    bIsAttached = 0;
+    bIsAttachedToGun = 0;
+    if (!parent || !parent->bHasBody) return;
+    bIsAttached = 1;
+    if (bIsGunNode(parent)) {
+        bIsAttachedToGun = 1;
+        return;
+    }
+    // The next update asks for a target at once.
+    iTargetFrames = g_CombatSettings.iTurretSameTargetFrames;
+    vBindLevels(b);
+}
+
+void cssCommandWeaponAttack::vBindLevels(cssBodyTransform* b) {
+    const TurretLevels levels = TurretLevels::Find(b, iWeaponID);
+    if (levels.bTruncated)
+        vBehaviourReport("cssCommandWeaponAttack: the turret of mount %d has more than %d levels", iWeaponID,
+                         TurretLevels::kMaxTurretLevels);
+    // The arcs, from the first two levels: one turning about X and one about Y.
+    const BodyNode* l1 = levels.iLevels >= 1 ? levels.apNode[1] : nullptr;
+    const BodyNode* l2 = levels.iLevels >= 2 ? levels.apNode[2] : nullptr;
+    fArcXHalf = fArcYHalf = 0.0f;
+    bBaseInY = 0;
+    if (!l1 || !l2) return;
+    if (!bHasXRange(l1) && !bHasYRange(l2)) {
+        bBaseInY = 0;
+        fArcXHalf = 0.5f * fTurretSpan(l2->rAngleMin.x, l2->rAngleMax.x);
+        fArcYHalf = 0.5f * fTurretSpan(l1->rAngleMin.y, l1->rAngleMax.y);
+    } else if (bHasXRange(l1) && bHasYRange(l2)) {
+        bBaseInY = 1;
+        fArcXHalf = 0.5f * fTurretSpan(l1->rAngleMin.x, l1->rAngleMax.x);
+        fArcYHalf = 0.5f * fTurretSpan(l2->rAngleMin.y, l2->rAngleMax.y);
+    } else {
+        // Neither arrangement: no arcs (nothing lies inside them).
+        return;
+    }
+    const cssRotation base(l2->rAngleInit);
+    rDirZeroBase = rRow(base.RotationMatrix, 2);
+}
+
+bool cssCommandWeaponAttack::bAim(const cssBodyTransform* t, float* distance) const {
+    const cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || !t || !b->pWeapon) return false;
+    const TurretLevels levels = TurretLevels::Find(b, iWeaponID);
+    const BodyNode* m = levels.apNode[0];
+    if (!m) return false;
+    D3DVECTOR pivot, barrel;
+    cssBodyWeapon::vGetMountFrame(b, m, &pivot, &barrel);
+    const D3DVECTOR D = t->TranslationVector - (pivot + barrel);
+    float d = Magnitude(D);
+    const D3DMATRIX& R = b->RotationMatrix;
+    const D3DVECTOR l(fDot(D, rRow(R, 0)), fDot(D, rRow(R, 1)), fDot(D, rRow(R, 2)));
+    if (d == 0.0f) d = Magnitude(l);
+    if (distance) *distance = d;
+    const D3DVECTOR lu = std::fabs(d) <= 1e-8f ? l : l * (1.0f / d);
+    const float r = t->fRadiusMax;
+    if (r > d) return true;
+    float a = 0.0f;
+    if (std::fabs(d) > 1e-8f) {
+        const float ratio = r / d;
+        a = ratio >= 1.0f ? 1.57f : std::fabs(detm::asinf(ratio));
+    }
+    const BodyNode* l1 = levels.iLevels >= 1 ? levels.apNode[1] : nullptr;
+    const float firstHalf = bBaseInY ? fArcYHalf : fArcXHalf;
+    const float secondHalf = bBaseInY ? fArcXHalf : fArcYHalf;
+    const D3DVECTOR v = rUnit(bBaseInY ? D3DVECTOR(lu.x, 0.0f, lu.z) : D3DVECTOR(0.0f, lu.y, lu.z));
+    if (a + firstHalf < fArcAngle(v, rDirZeroBase)) return false;
+    const cssRotation frame(v, D3DVECTOR(0, 1, 0), true, false);
+    D3DVECTOR turnAngles(0, 0, 0);
+    if (l1) turnAngles = bBaseInY ? D3DVECTOR(l1->rAngleInit.x, 0, 0) : D3DVECTOR(0, l1->rAngleInit.y, 0);
+    const cssRotation turn(turnAngles);
+    const D3DMATRIX& T = turn.RotationMatrix;
+    const D3DMATRIX& F = frame.RotationMatrix;
+    const D3DVECTOR forward = rRow(F, 0) * T._31 + rRow(F, 1) * T._32 + rRow(F, 2) * T._33;
+    return !(a + secondHalf < fArcAngle(forward, lu));
+}
+
+bool cssCommandWeaponAttack::bRetarget() {
+    if (cssBodyTransform* t = prCurrentTarget.get(); t && !t->bDestroyed)
+        if (iTargetFrames++ < g_CombatSettings.iTurretSameTargetFrames) return true;
+    iTargetFrames = 0;
+    cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || !b->pComputer) return false;
+    cssBodyTransform* choice = pSelectTarget2(b, iWeaponID, nullptr, 1);
+    if (!choice) return false;
+    if (choice != prCurrentTarget.get()) {
+        vSetWeapon(choice, b, iWeaponID);
+        // A turret's new binding asks again on the next update.
+        if (bIsAttached && !bIsAttachedToGun) iTargetFrames = g_CombatSettings.iTurretSameTargetFrames;
+    }
+    return true;
+}
+
+bool cssCommandWeaponAttack::bEnd() {
+    if (cssBodyTransform* b = prWeaponOwner.get(); b && b->pWeapon) {
+        b->pWeapon->vStopBeam(iWeaponID);
+        b->pWeapon->vSetMountMode(iWeaponID, kMountFree);
+    }
+    prCurrentTarget.vSet(nullptr);
+    prWeaponOwner.vSet(nullptr);
+    return true;
+}
+
+cssCommandAttack* cssCommandWeaponAttack::pFindDrivingAttack(cssBodyTransform* owner, bool* fromFormation) {
+    if (fromFormation) *fromFormation = false;
+    if (!owner) return nullptr;
+    if (cssCommandAttack* a = cssCommandAttack::pFindActive(owner)) return a;
+    for (cssBodyTransform* f = owner->pGetParent(); f; f = f->pGetParent()) {
+        if (cssCommandAttack* a = cssCommandAttack::pFindActive(f)) {
+            if (fromFormation) *fromFormation = true;
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+void cssCommandWeaponAttack::vFireAt(cssBodyTransform* b, cssBodyTransform* t, float d) {
+    if (!b->bCloaked && b->pWeapon->bFireIfInRange(iWeaponID, b, t, d)) bIsFiring = 1;
+}
+
+bool cssCommandWeaponAttack::bUpd(float dt, cssTransformAI* object, int) {
+    const bool done = bUpdWeapon();
+    // The mount decides whether it fires; the body carrying the command moves on.
+    if (!done && object) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return done;
+}
+
+bool cssCommandWeaponAttack::bUpdWeapon() {
+    if (!bRetarget()) return bEnd();
+    bIsFiring = 0;
+    cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || b->bDestroyed || !b->pWeapon) return bEnd();
+    cssBodyTransform* t = prCurrentTarget.get();
+    if (!t || t->bDestroyed) return true;
+    cssBodyWeapon* w = b->pWeapon.get();
+    bool fromFormation = false;
+    cssCommandAttack* a = pFindDrivingAttack(b, &fromFormation);
+    if (a && !a->prMove) a = nullptr;  // an attack without its approach move drives nothing yet
+    const cssWeaponStats* stats = w->pGetStats(iWeaponID);
+    const int kind = stats ? stats->iType : -1;
+    const float e = a ? std::max(std::fabs(a->prMove->rDeltaAng.x), std::fabs(a->prMove->rDeltaAng.y)) : 0.0f;
+    const bool turret = bIsAttached && !bIsAttachedToGun;
+    float aimed = 0.0f;
+    if (stats && kind == WEAPON_ENERGY_SPHERE) {
+        if (turret && bAim(t, &aimed))
+            vFireAt(b, t, aimed);
+        else if (!bIsAttached && a)
+            vFireAt(b, t, a->prMove->fFaceDistance);
+        else
+            vFireAt(b, t, fDistance(b, t));
+        return false;
+    }
+    if (stats && bIsSpecialGun) {
+        if (bIsAttachedToGun) return false;  // rides a gun: fires with it (no gun bodies here)
+        if (bIsAttached) {
+            if (bAim(t, &aimed)) {
+                if (!bHasLiveShot(w, iWeaponID)) vFireAt(b, t, aimed);
+            } else if (bHasLiveShot(w, iWeaponID)) {
+                w->vStopBeam(iWeaponID);
+            }
+            return false;
+        }
+        if (a) vFireAt(b, t, e < kSpecialCone ? a->prMove->fFaceDistance : fDistance(b, t));
+        return false;
+    }
+    const float f = kind == WEAPON_BEAM ? g_CombatSettings.fBeamTargetingRadiusFactor
+                                        : g_CombatSettings.fTargetingRadiusFactor;
+    if (turret) {
+        // The levels face the target while it lies inside the arcs.
+        if (bAim(t, &aimed)) vFireAt(b, t, aimed);
+        return false;
+    }
+    if (bIsAttachedToGun) return false;
+    const bool lined = b->pComputer && bIsInLineOfFire(b, t, f);
+    if (!a) {
+        if (lined) vFireAt(b, t, fDistance(b, t));
+        return false;
+    }
+    if (!a->bIsMoving || b->iTransformType < 3 || t->iTransformType < 3) return false;
+    if (fromFormation && b->prFindActiveCommand(COMMAND_JOINFORMATION)) return false;
+    if (e >= kFixedCone) return false;
+    const float hull = t->frameStats.empty() ? 0.0f : t->frameStats[0].Hull;
+    if (kind == WEAPON_MISSILE && stats && stats->fEnergy * kMissileRestraint > hull) return false;
+    if (!a->prMove->bFacingDone && !lined) return false;
+    vFireAt(b, t, a->prMove->fFaceDistance);
+    return false;
+}
+
+namespace {
+using WA = cssCommandWeaponAttack;
+
+const qel::RecordDescription<WA>& WeaponAttackRecord() {
+    using qel::field;
+    static const qel::RecordDescription<WA> d = [] {
+        const qel::RecordParent<WA> parent = CommandBaseParent<WA>(false);
+        qel::RecordDescription<WA> r(
+            WA::kVersion, parent,
+            {field<&WA::bIsAttached>(" bIsAttached: "), field<&WA::bIsAttachedToGun>(" bIsAttachedToGun: "),
+             field<&WA::bIsFiring>(" bIsFiring: "), field<&WA::fMinRange>(" fMinRange: "),
+             field<&WA::fMaxRange>(" fMaxRange: "),
+             qel::block<WA>([](const WA& c, cssStream& s) { Reference<WA, &WA::prWeaponOwner>::vDump(c, s, " WeaponOwnerID: "); },
+                            [](WA& c, cssStream& s, int) {
+                                // The body that carries the mount; the owner itself is read below.
+                                return bReadBodyReference(s, " WeaponOwnerID: ", &c.pLoadedCarrier);
+                            }),
+             field<&WA::iWeaponID>(" WeaponID: "),
+             qel::block<WA>(
+                 [](const WA& c, cssStream& s) { Reference<WA, &WA::prCurrentTarget>::vDump(c, s, " rCurrentTargetID: "); },
+                 [](WA& c, cssStream& s, int) { return Reference<WA, &WA::prCurrentTarget>::bLoad(c, s, " rCurrentTargetID: "); }),
+             qel::block<WA>(
+                 [](const WA& c, cssStream& s) { Reference<WA, &WA::prWeaponOwner>::vDump(c, s, " rAgressorID: "); },
+                 [](WA& c, cssStream& s, int) { return Reference<WA, &WA::prWeaponOwner>::bLoad(c, s, " rAgressorID: "); }),
+             field<&WA::bIsSpecialGun>(" bIsSpecialGun: "), field<&WA::fWeaponEffectSize>(" fWeaponEffectSize: "),
+             field<&WA::rDirZeroBase>(" rDirZeroBase: "), field<&WA::bBaseInY>(" bBaseInY: "),
+             field<&WA::fArcXHalf>(" fArcXHalf: "), field<&WA::fArcYHalf>(" fArcYHalf: "),
+             qel::block<WA>([](const WA&, cssStream& s) { s << " \n"; }, [](WA&, cssStream&, int) { return true; })});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
+}
+}  // namespace
+
+void cssCommandWeaponAttack::vSave(cssStream& s) const { WeaponAttackRecord().vDump(*this, s); }
+
+void cssCommandWeaponAttack::vLoad(cssStream& s) {
+    pLoadedCarrier = nullptr;
+    if (!WeaponAttackRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    iTargetFrames = 0;
+    // The carrier's mount is engaged again.
+    if (pLoadedCarrier && pLoadedCarrier->pWeapon) pLoadedCarrier->pWeapon->vSetMountMode(iWeaponID, kMountEngaged);
+    pLoadedCarrier = nullptr;
+}
+
+// --- Weapon reset -------------------------------------------------------------------------------
+
+cssCommandWeaponReset::cssCommandWeaponReset(cssBodyTransform* body, int mount, int base)
+    : cssCommand(COMMAND_WEAPONRESET) {
+    vSetWeapon(body, mount, base);
+}
+
+cssCommandWeaponReset::cssCommandWeaponReset(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority) {}
+
+cssCommand* cssCommandWeaponReset::MakeCommand(cssBodyTransform* body, int mount, int base) {
+    return new cssCommandWeaponReset(body, mount, base);
+}
+
+bool cssCommandWeaponReset::bRefersTo(const cssWorldTransform* object) const {
+    return object && prWeaponOwner.get() == object;
+}
+
+void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int) {
+    if (!b || !b->pWeapon || !b->pWeapon->pGetWeaponMount(mount)) return;
+    // A mount that rides a gun turns with that gun: nothing to reset.
+    const BodyNode* parent = pParentNode(b, b->pWeapon->pGetWeaponMount(mount));
+    if (!parent || bIsGunNode(parent)) return;
+    prWeaponOwner.vSet(b);
+    iWeaponID = mount;
+    b->pWeapon->vSetMountMode(mount, kMountEngaged);
+}
+
+// The turret's levels face their rest at once (they carry no bodies that
+// turn): the mount is free again and its lingering effect ends.
+bool cssCommandWeaponReset::bUpd(float dt, cssTransformAI* object, int) {
+    if (cssBodyTransform* b = prWeaponOwner.get(); b && !b->bDestroyed && b->pWeapon) {
+        b->pWeapon->vStopBeam(iWeaponID);
+        b->pWeapon->vSetMountMode(iWeaponID, kMountFree);
+    }
+    prWeaponOwner.vSet(nullptr);
+    if (object) object->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return true;
+}
+
+namespace {
+using WR = cssCommandWeaponReset;
+const qel::RecordDescription<WR>& WeaponResetRecord() {
+    static const qel::RecordDescription<WR> d = [] {
+        const qel::RecordParent<WR> parent = CommandBaseParent<WR>(false);
+        qel::RecordDescription<WR> r(
+            WR::kVersion, parent,
+            {qel::field<&WR::iWeaponID>("iWeaponID: ", qel::kRecordEndsLine),
+             qel::block<WR>(
+                 [](const WR& c, cssStream& s) {
+                     Reference<WR, &WR::prWeaponOwner>::vDump(c, s, "rWeaponOwnerID: ");
+                     s << "\n";
+                 },
+                 [](WR& c, cssStream& s, int) { return Reference<WR, &WR::prWeaponOwner>::bLoad(c, s, "rWeaponOwnerID: "); })});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
+}
+
+}  // namespace
+
+void cssCommandWeaponReset::vSave(cssStream& s) const { WeaponResetRecord().vDump(*this, s); }
+
+void cssCommandWeaponReset::vLoad(cssStream& s) {
+    if (!WeaponResetRecord().bLoad(*this, s)) s.vSetFailed();
+}
+
+void Behaviour_vRegisterWeaponCommands() {
+    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoadedCommand<cssCommandWeaponAttack>);
+    vRegisterCommandClass(COMMAND_WEAPONRESET, &MakeLoadedCommand<cssCommandWeaponReset>);
+}

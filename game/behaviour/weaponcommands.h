@@ -1,0 +1,128 @@
+// The weapon commands of a mount: the weapon attack (COMMAND_WEAPONATTACK)
+// keeps one mount on one target, asks the body's computer for a new target
+// at a fixed rhythm and decides every tick whether the mount fires; the
+// weapon reset (COMMAND_WEAPONRESET) stands a mount down and ends its
+// lingering weapon effect.
+//
+// A turret is the chain of model nodes above the mount's node (its parent,
+// that node's parent and so on, the top node excluded). Its levels are
+// re-found from the model every tick: nothing points into another queue.
+// The levels carry no bodies of their own in this model adapter, so a
+// turret level is taken to face its target as soon as the target lies
+// inside the turret's arcs; a turret therefore never stands at a limit.
+#pragma once
+
+#include <cstdint>
+
+#include "game/bodies/body.h"
+#include "game/shell/config/settings.h"
+
+class cssCommandAttack;
+
+// The combat settings of unit behaviour (section "Bodies"): a read-only
+// view of the settings record.
+struct CombatSettings {
+    const int& iTurretSameTargetFrames = g_Settings.Bodies.turret_same_target_nbr_frames;
+    const int& iSameTargetFrames = g_Settings.Bodies.same_target_nbr_frames;
+    const float& fTargetingRadiusFactor = g_Settings.Bodies.targeting_radius_factor;
+    const float& fBeamTargetingRadiusFactor = g_Settings.Bodies.fBeamTargetingRadiusFactor;
+};
+inline constexpr CombatSettings g_CombatSettings{};
+
+// The turret levels of a mount, from the mount upwards: entry 0 is the
+// mount's own node, then one entry per level, at most kMaxTurretLevels.
+struct TurretLevels {
+    static constexpr int kMaxTurretLevels = 4;
+    const BodyNode* apNode[kMaxTurretLevels + 1] = {};
+    int iLevels = 0;
+    // The chain had more levels than the data model holds (the rest are
+    // left out).
+    bool bTruncated = false;
+
+    // The levels of mount i of the body (none for a mount straight on the hull).
+    static TurretLevels Find(const cssBodyTransform* body, int mount);
+};
+
+// The span of an axis's turn: maximum minus minimum, through the wrap when
+// the minimum is the larger.
+float fTurretSpan(float minimum, float maximum);
+
+class cssCommandWeaponAttack : public cssCommand, public cssPooled<POOL_COMMAND_WEAPONATTACK> {
+public:
+    static constexpr int kVersion = 2;
+
+    int32_t iWeaponID = 0;
+    int32_t bIsAttached = 0;
+    int32_t bIsAttachedToGun = 0;
+    int32_t bIsSpecialGun = 0;
+    BodyRef<cssBodyTransform> prCurrentTarget;
+    BodyRef<cssBodyTransform> prWeaponOwner;
+    int32_t bIsFiring = 0;
+    float fWeaponEffectSize = 0.0f;
+    float fMinRange = 0.0f, fMaxRange = 0.0f;
+    int32_t iTargetFrames = 0;  // not saved
+    D3DVECTOR rDirZeroBase{0, 0, 1};
+    int32_t bBaseInY = 0;
+    float fArcXHalf = 0.0f, fArcYHalf = 0.0f;
+
+    // (target, weapon-carrying body, mount index).
+    cssCommandWeaponAttack(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    // The load constructor.
+    cssCommandWeaponAttack(int32_t type, int32_t id, int32_t priority);
+    ~cssCommandWeaponAttack() override;
+    static cssCommand* MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
+
+    // Binds the mount (first call) and points it at the target.
+    void vSetWeapon(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    // Keeps the target for its ticks, then asks the computer again; false
+    // when the owner has no computer or the computer finds nothing.
+    bool bRetarget();
+    // True when the target lies inside the mount's firing arcs; writes the
+    // distance from the muzzle to it.
+    bool bAim(const cssBodyTransform* target, float* distance) const;
+    // Stands the mount down and drops the references; true.
+    bool bEnd();
+    bool bUpd(float dt, cssTransformAI* object, int value) override;
+    bool bRefersTo(const cssWorldTransform* object) const override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+
+    // The base block of the command inside the record.
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    // Only while a load runs: the body whose mount the record names.
+    cssBodyTransform* pLoadedCarrier = nullptr;
+
+    // The driving attack of the owner: its own active attack command, else
+    // that of the first enclosing formation whose attack does not split it.
+    static cssCommandAttack* pFindDrivingAttack(cssBodyTransform* owner, bool* fromFormation);
+
+private:
+    void vBindLevels(cssBodyTransform* body);
+    void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
+    bool bUpdWeapon();
+};
+
+class cssCommandWeaponReset : public cssCommand, public cssPooled<POOL_COMMAND_WEAPONRESET> {
+public:
+    static constexpr int kVersion = 1;
+
+    int32_t iWeaponID = 0;
+    BodyRef<cssBodyTransform> prWeaponOwner;
+
+    // (weapon-carrying body, mount index, base flag).
+    cssCommandWeaponReset(cssBodyTransform* body, int mount, int base);
+    cssCommandWeaponReset(int32_t type, int32_t id, int32_t priority);
+    static cssCommand* MakeCommand(cssBodyTransform* body, int mount, int base);
+
+    void vSetWeapon(cssBodyTransform* body, int mount, int base);
+    bool bUpd(float dt, cssTransformAI* object, int value) override;
+    bool bRefersTo(const cssWorldTransform* object) const override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+};
+
+// The loaders of both classes.
+void Behaviour_vRegisterWeaponCommands();
