@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/movecommands.h"
 #include "game/behaviour/commandrecord.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
