@@ -1,10 +1,14 @@
 #include "game/behaviour/recipes.h"
 
+#include <vector>
+
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/weapons.h"
@@ -145,7 +149,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2, lim)); break;
         case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
         case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
-        case ORDER_FOLLOW: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_FOLLOW: vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, 0)); break;
         case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body, lim)); break;
         case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body, lim)); break;
         case ORDER_FOLLOW_CLOSE: vNew(o, Move(COMMAND_FOLLOW_CLOSE, t1, t2, body, lim)); break;
@@ -172,8 +176,8 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             for (int i = 0; i < a1.iObjectCount(); ++i)
                 if (cssWorldTransform* e = a1.pObjectAt(i)) vNew(o, Op(Reach(e, e, body, lim), 8));
             break;
-        case ORDER_SHADOW: vNew(o, Pending("cssCommandShadow", COMMAND_SHADOW, t1, t2, t3)); break;
-        case ORDER_GUARD: vNew(o, Pending("cssCommandGuard", COMMAND_GUARD, t1, t2, t3)); break;
+        case ORDER_SHADOW: vNew(o, new cssCommandShadow(COMMAND_SHADOW, t1, t2, nullptr, 0, body)); break;
+        case ORDER_GUARD: vNew(o, new cssCommandGuard(COMMAND_GUARD, t1, a2, body)); break;
         case ORDER_DEPLOYED: vNew(o, new cssCommandDeployed(COMMAND_DEPLOYED, t1, t2, a3.iValue(0), body)); break;
         case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body, lim)); break;
         case ORDER_ORBIT:
@@ -254,7 +258,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             for (int i = 0; i < 2; ++i) {
                 const int ut = iUnitType(body);
                 if (ut == 52 || ut == 53)
-                    vNew(o, Pending("cssCommandShadow", COMMAND_APPROACH, t1, t2, t3));
+                    vNew(o, new cssCommandShadow(COMMAND_APPROACH, t1, t2, nullptr, 0, body));
                 else
                     vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             }
@@ -269,9 +273,14 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             if (self && move) vNew(o, cssCommandAttack::MakeCommand(move, face ? face : move, self));
             break;
         }
-        case ORDER_CAPITAL_ATTACK:
-            vNew(o, Pending("cssCommandShadow", COMMAND_CAPITAL_ATTACK, t1, t2, t3));
+        case ORDER_CAPITAL_ATTACK: {
+            // The third target may list the ships to attack in turn.
+            std::vector<cssWorldTransform*> list;
+            for (int i = 0; i < a3.iObjectCount(); ++i) list.push_back(a3.pObjectAt(i));
+            vNew(o, new cssCommandShadow(COMMAND_CAPITAL_ATTACK, t1, t2, list.data(), static_cast<int>(list.size()),
+                                         body));
             break;
+        }
         case ORDER_WEAPONATTACK: {
             // (target, target, the weapon-carrying body): the body's own first mount.
             auto* carrier = dynamic_cast<cssBodyTransform*>(t3 ? t3 : body);
@@ -300,7 +309,9 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
             vJoin(o, Op(Pending("cssCommandRepair", COMMAND_REPAIR, t1), 2));
             break;
-        case ORDER_UNHIDE: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_UNHIDE:
+            vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, tune.bFastFollow));
+            break;
         case ORDER_DROP_OFF_ARTIFACT:
             vNew(o, Pending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1));
             break;

@@ -275,6 +275,14 @@ public:
     virtual void vUpd(float dt);
     void vFlyNicely();
     void vSplitToAttack();
+    // The afterburner step: with a hostile within reach the group burns
+    // while it has charge (its limits times the smallest afterburner factor
+    // of itself and its bodies, plus one), else it charges up.
+    void vUpdAfterBurner();
+    // The bodies the afterburner looks at: the gathering ones while bodies
+    // gather, else the members.
+    const std::vector<cssBodyTransform*>& AfterBurnerBodies() const;
+    float fGetGroupAfterBurnerFactor() const;
 
     // Records: the formation data (version 1) through the transform's save
     // slot, the references (version 3) and the member list (version 1).
@@ -302,6 +310,9 @@ protected:
 
 private:
     void vInitCommon();
+    // The owner's doctrine settings copied into the computer; a computer
+    // player's formation gets an order record.
+    void vSetUpComputer();
 };
 
 // --- The fixed formation --------------------------------------------------------------------------

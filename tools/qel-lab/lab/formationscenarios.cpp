@@ -178,6 +178,11 @@ public:
     BodyRef<cssBodyTransform> formationRef;
     BodyRef<cssBodyTransform> navRef;  // counted: the point stays readable once it went
     std::vector<cssShip*> crew;
+    // The game's interface shows the waypoints it marks; so does the lab.
+    struct ShownWaypoints : WaypointDisplay {
+        bool bShowsWaypoints() override { return true; }
+    } shown;
+    qel::Installed<WaypointDisplay>::Scope shownScope{&shown};
     std::vector<int32_t> orderAfterRemoval;  // crew indices of the members after the removal
     float fWorstGap = 0.0f;                   // a member's largest distance from its slot once settled
     int iArrived = -1;
@@ -191,6 +196,7 @@ public:
         formation = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 30, 0), D3DVECTOR(0, 30, 1),
                                      std::vector<cssBodyTransform*>(crew.begin(), crew.end()), 0);
         auto* nav = new cssNavPoint(0, &navModel, nullptr, 0, D3DVECTOR(300, 100, 5000), D3DVECTOR(300, 100, 5001));
+        nav->bNavPointVisible = 1;
         formationRef.vSet(formation);
         navRef.vSet(nav);
         formation->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
