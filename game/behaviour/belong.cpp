@@ -4,6 +4,7 @@
 
 #include "game/behaviour/attack.h"
 #include "game/behaviour/joinformation.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -26,7 +27,7 @@ cssCommandOrbit::cssCommandOrbit(int32_t type, cssWorldTransform* moving, cssWor
     : cssCommand(type), stcFace(face), cssOrbit(1, 0, -1.0f) {
     MovingObj.vSet(moving);
     stcFace::bIsOffsetRelative = 0;
-    if (tmpl && body) vInitOrbit(tmpl, body, moving);
+    if (tmpl && body) vFitToBody(*tmpl, body);
 }
 
 cssCommandOrbit::cssCommandOrbit(int32_t type, int32_t id, int32_t priority)
@@ -67,13 +68,32 @@ bool cssCommandOrbit::bCheckLevel(cssTransformAI* body) {
     return false;
 }
 
+void cssCommandOrbit::vFitToBody(const cssOrbit& tmpl, cssTransformAI* body) {
+    cssWorldTransform* m = MovingObj.get();
+    vInitOrbit(&tmpl, body, m);
+    // A frame laid through the body's position is in world axes; an orbit
+    // that turns with its reference takes it in the reference's axes, so that
+    // the body starts where it stands.
+    if (!m || bCreatePos || !bIsRefRelative) return;
+    for (int r = 0; r < 3; ++r) {
+        const D3DVECTOR world = rRow(RotationMatrix, r);
+        D3DVECTOR local;
+        ::rRotateVector(m->RotationMatrix, local, world);
+        RotationMatrix.m[r][0] = local.x;
+        RotationMatrix.m[r][1] = local.y;
+        RotationMatrix.m[r][2] = local.z;
+    }
+    vGetEulerAngles(&RotationVector, EULER_XYZ_R);
+    rAnglesOld = RotationVector;
+}
+
 void cssCommandOrbit::vSetTarget(cssWorldTransform*, float, float, float, cssWorldTransform*, float, float, float, int,
                                  cssTransformAI* body) {
     if (!body) return;
     // A fresh default orbit measured from where the body stands: it keeps
     // its offset, stops turning and counts its turns again.
     const cssOrbit fresh(0, 0, -1.0f);
-    vInitOrbit(&fresh, body, MovingObj.get());
+    vFitToBody(fresh, body);
 }
 
 bool cssCommandOrbit::bTurnsDone(float, cssTransformAI*) const { return cssOrbit::bTurnsDone(); }
@@ -190,13 +210,13 @@ void cssCommandOrbit::vSetSnapped(int32_t snapped) {
 
 namespace {
 using C = cssCommandOrbit;
-void vDumpMoving(const C& c, cssStream& s) { s << "      MovingObj: " << World().Reference(c.MovingObj.get()); }
+void vDumpMoving(const C& c, cssStream& s) { s << "      MovingObj: " << Steering_Reference(c.MovingObj.get()); }
 bool bLoadMoving(C& c, cssStream& s, int) {
     cssObjectRef ref;
     if (!qel::bReadRecordLabel(s, "      MovingObj: ")) return false;
     s >> ref;
     if (s.bFailed()) return false;
-    c.MovingObj.vSet(World().pFindByReference(ref));
+    c.MovingObj.vSet(pFindBodyByReference(ref));
     return true;
 }
 

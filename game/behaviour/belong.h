@@ -61,6 +61,9 @@ protected:
 private:
     mutable stcSlotTemplate m_Slot;  // Slot()'s answer, read off the orbit
     void vFreeOrbitStep(float dt, cssTransformAI* body);
+    // vInitOrbit for the body about MovingObj, the frame taken in MovingObj's
+    // axes when the orbit turns with it.
+    void vFitToBody(const cssOrbit& tmpl, cssTransformAI* body);
 };
 
 // Registers the orbit command's classes with the load factory and the

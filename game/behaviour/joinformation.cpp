@@ -6,6 +6,7 @@
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
+#include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -434,7 +435,7 @@ cssOrderJoinFormation::~cssOrderJoinFormation() {
 void cssOrderJoinFormation::vSave(cssStream& s) const {
     s << int32_t{1} << "\n";
     cssOrder::vSave(s);
-    s << "  JoinForm: " << World().Reference(prJoinForm.pGet()) << "\n";
+    s << "  JoinForm: " << Steering_Reference(prJoinForm.pGet()) << "\n";
 }
 
 void cssOrderJoinFormation::vLoad(cssStream& s) {
@@ -448,7 +449,7 @@ void cssOrderJoinFormation::vLoad(cssStream& s) {
     cssObjectRef ref;
     s >> ref;
     if (s.bFailed()) return;
-    if (cssFormation* f = pAsFormation(World().pFindByReference(ref))) {
+    if (cssFormation* f = pAsFormation(pFindBodyByReference(ref))) {
         prJoinForm.vSet(f);
         ++f->iJoiningCount;
     }

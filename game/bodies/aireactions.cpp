@@ -10,6 +10,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/orbit.h"
 
 AIReactionTuning g_AIReactionTuning;
 
@@ -177,10 +178,8 @@ bool cssBodyTransform::bIsOutOfAttack(cssBodyTransform* b) {
     if (h->iType != MISSION_ATTACK && !(second && second->iType == MISSION_ATTACK)) return true;
     if (h->iType >= MISSION_ORBIT && h->iType <= MISSION_ORBIT_POSsnap_FACEsnap) {
         // An orbit that does not move (no distance or no rate) is no attack.
-        // (The orbit stand-in keeps its distance; its rate comes with the
-        // orbit command's class.)
-        const auto* c = dynamic_cast<const cssCommandStandin*>(h->prGetCommand(0));
-        if (c && c->fRadius * 6.2831855f == 0.0f) return true;
+        const auto* c = dynamic_cast<const cssOrbit*>(h->prGetCommand(0));
+        if (c && c->fGetDistance() * c->fTurnInc * 6.2831855f == 0.0f) return true;
     }
     const cssMission* judged = h->iType == MISSION_DEFEND ? second : h;
     if (!judged) return false;

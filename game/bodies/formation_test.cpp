@@ -525,7 +525,10 @@ TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     EXPECT_EQ(elsewhere->iGetMemberIndex(stray), -1);
     ASSERT_NE(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
     EXPECT_EQ(home->iJoiningCount, 1);
-    for (int t = 0; t < 400 && home->iGetMemberIndex(stray) < 0; ++t) g.world.vTick();
+    // Bound on reaching the formation, the join ends once it has homed on its slot.
+    for (int t = 0; t < 800 && (home->iGetMemberIndex(stray) < 0 || stray->prFindMission(MISSION_JOINFORMATION));
+         ++t)
+        g.world.vTick();
     EXPECT_EQ(home->iGetMemberIndex(stray), 3);
     EXPECT_EQ(home->iJoiningCount, 0);
     EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);

@@ -5,6 +5,7 @@
 #include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/projection.h"
+#include "game/scene/motion/orbit.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/foundation/dxmath.h"
 
@@ -151,9 +152,13 @@ void cssCameraTransform::vClampViewDist() {
 }
 
 D3DVECTOR cssCameraTransform::rOrbitEye(const cssWorldTransform& t) const {
-    const D3DVECTOR offset = row(RotationMatrix, 2) * -fViewDist;
+    // The eye rides an orbit about its target: the camera's own frame laid
+    // about the target, the view distance behind the way it looks.
+    cssOrbit orbit(1, 0, -1.0f);
+    orbit.vSetDistance(-fViewDist);
+    orbit.RotationMatrix = RotationMatrix;
     D3DVECTOR out;
-    return ::vTransformPoint(t, out, offset);  // target position + offset x Rt
+    return ::vTransformPoint(t, out, orbit.rOffset());  // target position + offset x Rt
 }
 
 void cssCameraTransform::vPlace(cssWorldTransform* t) {
