@@ -353,3 +353,10 @@ TestUnitType::TestUnitType(int unitClass, int unitTypeId, float hull, float armo
     type.pPowerPlant = &plant;
     std::strcpy(type.acName, "test unit");
 }
+
+TestUnitType::~TestUnitType() {
+    // Bodies that still use the type give up their components with it, as a
+    // table reload does for a type that is gone, so no body reads it later.
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (t->pUnitType == &type) t->vFreeComponents();
+}

@@ -133,4 +133,11 @@ struct TestUnitType {
     cssPowerPlantStats plant;
     // unitClass, unitTypeId, hull, armour, speed, thrust, weight.
     TestUnitType(int unitClass, int unitTypeId, float hull, float armour, float speed, float thrust, float weight);
+    // Ships keep a plain pointer to their unit type and read it until they
+    // are deleted: a unit type that goes while bodies still use it takes
+    // their components with it, so the world's later teardown reads no
+    // freed memory whatever order a fixture declares its members in.
+    ~TestUnitType();
+    TestUnitType(const TestUnitType&) = delete;
+    TestUnitType& operator=(const TestUnitType&) = delete;
 };

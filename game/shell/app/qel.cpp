@@ -3,6 +3,7 @@
 
 #include "game/behaviour/planner.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/tablereload.h"
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"
 #include "game/foundation/big_file.h"
@@ -202,6 +203,7 @@ void vInstallFoundationHooks() {
     App_vInstallFoundationHost();
     App_vInstallChatterRandom();
     App_vInstallModelCatalogue();
+    App_vInstallTableReload();
     static DialogsOverTheFrame dialogs;
     qel::Installed<qel::gfx::PresentHooks>::install(&dialogs);
 }
@@ -429,6 +431,8 @@ void App_vInstallModelCatalogue() {
     static ModelNameCatalogue catalogue;
     installUnitModelCatalogue(&catalogue);
 }
+
+void App_vInstallTableReload() { installTableReloadHooks(&Bodies_rTableReload()); }
 
 void App_vInstallDeveloperKeys() {
     static KeyboardDeveloperKeys keys;

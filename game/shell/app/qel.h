@@ -103,6 +103,8 @@ void App_vInstallFoundationHost();
 void App_vInstallChatterRandom();
 // The tables' view of loaded models: a model's name.
 void App_vInstallModelCatalogue();
+// The bodies follow a reload of the game tables (new unit types, components built again).
+void App_vInstallTableReload();
 // The bitmaps the program carries, looked up before bitmap files by name.
 void App_vInstallBitmapResources();
 

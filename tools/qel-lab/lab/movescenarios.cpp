@@ -34,6 +34,8 @@ public:
         }
         world.bFeedSound = false;
     }
+    // The freighter type goes before the base clears the world.
+    ~MoveWorld() override { world.vClear(); }
     cssBody* pNav(const D3DVECTOR& at) { return world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at); }
     static bool bIdle(const cssShip* s) { return std::strcmp(s->pGetCurrentMissionName(), "MISSION_FREE") == 0; }
 };

@@ -26,6 +26,8 @@ class ShipWorld : public LabShipWorld {
 public:
     TestUnitType carrierType{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
     ShipWorld() : LabShipWorld(11) {}
+    // The carrier type goes before the base clears the world.
+    ~ShipWorld() override { world.vClear(); }
 };
 
 // --- idle: bodies set drifting come to rest -----------------------------------------------------------
