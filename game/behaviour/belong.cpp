@@ -1,210 +1,241 @@
 #include "game/behaviour/belong.h"
 
-#include "game/behaviour/attack.h"
-
 #include <algorithm>
 
+#include "game/behaviour/attack.h"
+#include "game/behaviour/joinformation.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 
 namespace {
+D3DVECTOR rRow(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
 // A row vector turned by a rotation matrix (its rows are the local axes).
 D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
-    return D3DVECTOR(v.x * r._11 + v.y * r._21 + v.z * r._31, v.x * r._12 + v.y * r._22 + v.z * r._32,
-                     v.x * r._13 + v.y * r._23 + v.z * r._33);
+    D3DVECTOR out;
+    return ::vRotateVector(r, out, v);
 }
-D3DVECTOR rClamp(const D3DVECTOR& v, float limit) {
-    const float l = Magnitude(v);
-    return l > limit && l > 0.0f ? v * (limit / l) : v;
-}
+BehaviourWorld& World() { return qel::Installed<BehaviourWorld>::get(); }
 }  // namespace
 
-// --- The orbit command ----------------------------------------------------------------------------
+// --- Construction ---------------------------------------------------------------------------------
 
-cssCommandOrbit::cssCommandOrbit(int32_t type, cssWorldTransform* reference) : cssCommandStandin(type) {
-    prTarget.vSet(reference);
-    bSnapped = type == COMMAND_ORBIT_POSsnap_FACEsnap ? 1 : 0;
+cssCommandOrbit::cssCommandOrbit(int32_t type, cssWorldTransform* moving, cssWorldTransform* face,
+                                 const cssOrbit* tmpl, cssTransformAI* body)
+    : cssCommand(type), stcFace(face), cssOrbit(1, 0, -1.0f) {
+    MovingObj.vSet(moving);
+    stcFace::bIsOffsetRelative = 0;
+    if (tmpl && body) vInitOrbit(tmpl, body, moving);
 }
 
-cssCommandOrbit::cssCommandOrbit(int32_t type, int32_t id, int32_t priority) : cssCommandStandin(type, id, priority) {}
-
-void cssCommandOrbit::vInitSlot(const stcSlotTemplate& s, cssTransformAI*, cssWorldTransform* formation) {
-    slot = s;
-    bHasSlot = 1;
-    if (formation) prTarget.vSet(formation);
+cssCommandOrbit::cssCommandOrbit(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority), cssOrbit(1, 0, -1.0f) {
+    stcFace::bIsOffsetRelative = 0;
 }
 
-D3DVECTOR cssCommandOrbit::rGoal() const {
-    const cssWorldTransform* f = prTarget.get();
-    if (!f) return D3DVECTOR(0, 0, 0);
-    const D3DVECTOR local = slot.rOffset();
-    return f->TranslationVector + (slot.bRotating ? rTurn(local, f->RotationMatrix) : local);
+cssCommandOrbit::~cssCommandOrbit() { MovingObj.vSet(nullptr); }
+
+// --- References -----------------------------------------------------------------------------------
+
+bool cssCommandOrbit::bRefersTo(const cssWorldTransform* object) const {
+    return object && (object == prRefFace() || object == MovingObj.get());
 }
 
 bool cssCommandOrbit::bReleaseDeadRefs() {
-    cssWorldTransform* f = prTarget.get();
-    if (f && f->bDestroyed) {
-        prTarget.vSet(nullptr);
+    if (cssWorldTransform* f = prRefFace(); f && f->bDestroyed) vReleaseFace();
+    cssWorldTransform* m = MovingObj.get();
+    if (m && m->bDestroyed) {
+        MovingObj.vSet(nullptr);
         return true;
     }
-    return !f;
+    return false;
 }
 
 bool cssCommandOrbit::bCheckLevel(cssTransformAI* body) {
-    cssWorldTransform* f = prTarget.get();
-    if (!body || !f) return true;
+    if (!body) {
+        vBehaviourReport("cssCommandOrbit::bCheckLevel: No reference");
+        return false;
+    }
+    cssWorldTransform* m = MovingObj.get();
+    if (!m) return true;
     if (bDoCheckLevel) {
-        BehaviourWorld& world = qel::Installed<BehaviourWorld>::get();
-        // Bodies are transform-AI objects; other references keep no level.
-        auto* ref = f->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssTransformAI*>(f) : nullptr;
-        const int refLevel = ref ? world.iLevel(ref) : -1;
-        if (world.iLevel(body) != refLevel + 1) world.vAttach(body, f);
+        auto* ref = dynamic_cast<cssTransformAI*>(m);
+        const int refLevel = ref ? World().iLevel(ref) : -1;
+        if (World().iLevel(body) != refLevel + 1) World().vAttach(body, m);
     }
     return false;
+}
+
+void cssCommandOrbit::vSetTarget(cssWorldTransform*, float, float, float, cssWorldTransform*, float, float, float, int,
+                                 cssTransformAI* body) {
+    if (!body) return;
+    // A fresh default orbit measured from where the body stands: it keeps
+    // its offset, stops turning and counts its turns again.
+    const cssOrbit fresh(0, 0, -1.0f);
+    vInitOrbit(&fresh, body, MovingObj.get());
+}
+
+bool cssCommandOrbit::bTurnsDone(float, cssTransformAI*) const { return cssOrbit::bTurnsDone(); }
+
+// --- The step -------------------------------------------------------------------------------------
+
+D3DVECTOR cssCommandOrbit::rOrbitPoint(const D3DVECTOR& orbitOffset) const {
+    const cssWorldTransform* m = MovingObj.get();
+    if (!m) return orbitOffset;
+    return m->TranslationVector + (bIsRefRelative ? rTurn(orbitOffset, m->RotationMatrix) : orbitOffset);
+}
+
+void cssCommandOrbit::vFreeOrbitStep(float dt, cssTransformAI* body) {
+    cssWorldTransform* m = MovingObj.get();
+    if (prRefFace()) {
+        bFaceRefFacing = bFace;
+        if (bFaceAlongOrbit) {
+            // The body's place about the reference, a little ahead along the orbit.
+            D3DVECTOR rel = body->TranslationVector - m->TranslationVector;
+            rel = D3DVECTOR(rel.x / m->ScaleVector.x, rel.y / m->ScaleVector.y, rel.z / m->ScaleVector.z);
+            cssRotation turn(D3DVECTOR(0.0f, -0.2617994f, 0.0f));
+            turn.iRotationMode = 1;
+            turn.vUpdRotationMatrixYXZ();
+            rRefFaceOffset = rTurn(rel, turn.RotationMatrix);
+        }
+        if (bFaceAway) rRefFaceOffset = rRefFaceOffset * -1.0f;
+        bFaceTarget(dt, body, 0);
+    }
+    D3DVECTOR orbitOffset;
+    vAdvance(&orbitOffset, dt);
+    const D3DVECTOR point = rOrbitPoint(orbitOffset);
+    // Keeps pace with a moving reference. The hard brake of a formation
+    // member is left out of this step: braked ten times over it reverses the
+    // member's speed every tick and leaves it shaking in place beside its slot.
+    const cssScopedValue<int32_t> noHardBrake(body->bDoesBreakFast, 0);
+    body->iMoveTo(point, 0.0f, m->rTranslationSpeed, 0.0f, nullptr);
 }
 
 bool cssCommandOrbit::bUpd(float dt, cssTransformAI* body, int) {
     bFirstUpd = 0;
-    if (bReleaseDeadRefs() || bCheckLevel(body)) return true;
-    if (!bHasSlot) {
+    if (bReleaseDeadRefs() || (bDoCheckLevel && bCheckLevel(body))) return true;
+    cssWorldTransform* m = MovingObj.get();
+    if (!body || !m) return true;
+    if (m->iTransformType == TRANSFORMTYPE_FORMATION) {
+        body->bDoesStopJiggle = 1;
+        body->bDoesBreakFast = 1;
+    }
+    if (iType == COMMAND_ORBIT) {
+        vFreeOrbitStep(dt, body);
         body->cssWorldTransform::vUpdMotion(dt, nullptr);
-        return false;
+        return bTurnsDone(dt, body);
     }
-    cssWorldTransform* f = prTarget.get();
-    const D3DVECTOR goal = rGoal();
-    const D3DVECTOR forward(f->RotationMatrix._31, f->RotationMatrix._32, f->RotationMatrix._33);
-    if (bSnapped || iType == COMMAND_ORBIT_POSsnap_FACEsnap) {
-        // Locked to the slot: the body stands where the slot is and faces the formation's way.
-        const D3DVECTOR old = body->TranslationVector;
-        body->TranslationVector = goal;
-        body->rPositionOld = goal;
-        body->vUpdTranslationMatrix();
-        body->rTranslationSpeed = goal - old;
-        body->cssRotation::vCopy(*f);
-        body->rRotationSpeed = f->rRotationSpeed;
-        return false;
-    }
-    // Steered: the formation's speed plus a closing speed that shrinks as
-    // the slot comes near, within what the body's engine gives.
-    const D3DVECTOR gap = goal - body->TranslationVector;
-    const float maxSpeed = std::max(body->fTranslationSpeedMax, 0.0f);
-    const float maxAccel = std::max(body->fTranslationAccelMax * body->fTrnInc, 0.0f);
-    // The closing speed that can still be braked over the gap.
-    const float gapLength = Magnitude(gap);
-    const float brake = maxAccel > 0.0f ? detm::sqrtf(2.0f * maxAccel * gapLength) : 0.0f;
-    const D3DVECTOR closing = gapLength > 0.0f ? gap * (std::min({brake, gapLength * 0.5f, maxSpeed}) / gapLength)
-                                               : D3DVECTOR(0, 0, 0);
-    const D3DVECTOR wanted = rClamp(f->rTranslationSpeed + closing, maxSpeed);
-    const D3DVECTOR change = rClamp(wanted - body->rTranslationSpeed, maxAccel);
-    body->rTranslationAccel = D3DVECTOR(0, 0, 0);
-    body->rTranslationSpeed = body->rTranslationSpeed + change;
-    // Facing: the formation's way, from a point far ahead of the body.
-    const D3DVECTOR ahead = body->TranslationVector + forward * 10000.0f;
-    body->iFaceTarget(&ahead, &body->TranslationVector, nullptr, nullptr, nullptr, 0.0f);
-    body->cssWorldTransform::vUpdMotion(dt, nullptr);
-    return false;
+    D3DVECTOR orbitOffset;
+    vAdvance(&orbitOffset, dt);
+    const D3DVECTOR point = rOrbitPoint(orbitOffset);
+    body->rTranslationSpeed = point - body->TranslationVector;
+    body->rPositionOld = point;
+    vSetWorldPosition(*body, point);
+    if (iType == COMMAND_ORBIT_POSsnap_FACEno)
+        body->cssRotation::vUpdRotation();
+    else if (prRefFace())
+        bFaceSnapped(dt, body, 0);
+    return bTurnsDone(dt, body);
 }
+
+// --- The formation's seam -------------------------------------------------------------------------
+
+void cssCommandOrbit::vInitSlot(const stcSlotTemplate& slot, cssTransformAI* body, cssWorldTransform* formation) {
+    if (formation) MovingObj.vSet(formation);
+    cssWorldTransform* f = MovingObj.get();
+    if (!body || !f) return;
+    // The slot as a template orbit: its direction as the frame's third row,
+    // its distance as the radius, laid in the formation's frame when the
+    // slot turns with the formation.
+    cssOrbit tmpl(1, 0, -1.0f);
+    tmpl.vSetDistance(slot.fDistance);
+    D3DVECTOR dir = slot.rOffset();
+    if (fNormalize(dir) > 1e-8f) {
+        vSetLookDirection(tmpl, dir, D3DVECTOR(0.0f, 1.0f, 0.0f), true);
+        tmpl.vGetEulerAngles(&tmpl.RotationVector, EULER_XYZ_R);
+    }
+    tmpl.bCreatePos = 1;
+    tmpl.bCreateRefPos = slot.bPlaceAtOnce;
+    tmpl.bCreateRefRelativePos = slot.bRotating;
+    vInitOrbit(&tmpl, body, f);
+    bIsRefRelative = slot.bRotating;
+    // A member looks the formation's way: at a point far ahead of its slot.
+    const D3DVECTOR place = slot.rOffset();
+    const D3DVECTOR ahead(place.x, place.y, place.z + 100.0f * std::max(f->fRadiusMax, 1.0f));
+    rRefFaceOffset = D3DVECTOR(ahead.x / f->ScaleVector.x, ahead.y / f->ScaleVector.y, ahead.z / f->ScaleVector.z);
+    stcFace::bIsOffsetRelative = slot.bRotating;
+    bFacingDone = 0;
+}
+
+const stcSlotTemplate& cssCommandOrbit::Slot() const {
+    const D3DVECTOR dir = rRow(RotationMatrix, 2);
+    rGetAnglesToVector(m_Slot.rAngles, dir);
+    m_Slot.fDistance = fGetDistance();
+    m_Slot.bRotating = bIsRefRelative;
+    m_Slot.bPlaceAtOnce = bCreateRefPos;
+    m_Slot.bKeepDistance = 1;
+    return m_Slot;
+}
+
+void cssCommandOrbit::vSetSnapped(int32_t snapped) {
+    // A snapped member stands on its slot and takes its formation's facing.
+    if (snapped) {
+        bFaceRefFacing = 1;
+        rRefFaceOffset = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    }
+}
+
+// --- The saved record -----------------------------------------------------------------------------
+
+namespace {
+using C = cssCommandOrbit;
+void vDumpMoving(const C& c, cssStream& s) { s << "      MovingObj: " << World().Reference(c.MovingObj.get()); }
+bool bLoadMoving(C& c, cssStream& s, int) {
+    cssObjectRef ref;
+    if (!qel::bReadRecordLabel(s, "      MovingObj: ")) return false;
+    s >> ref;
+    if (s.bFailed()) return false;
+    c.MovingObj.vSet(World().pFindByReference(ref));
+    return true;
+}
+
+const qel::RecordDescription<C>& OrbitCommandFields() {
+    using qel::field;
+    static const qel::RecordDescription<C> d(
+        1, {field<&C::IsStarted, C>("      IsStarted: "), qel::block<C>(&vDumpMoving, &bLoadMoving),
+            field<&C::offset, C>(" offset "), field<&C::bIsRefRelative, C>(" \n"),
+            field<&C::bFaceAlongOrbit, C>(" ", qel::kRecordEndsLine)});
+    return d;
+}
+}  // namespace
 
 void cssCommandOrbit::vSave(cssStream& s) const {
     vSaveHeader(s, 1);
     vSaveBase(s);
-    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
-    s << "  rAngles : " << slot.rAngles << "  fDistance : " << slot.fDistance << "\n";
-    s << "  bRotating : " << slot.bRotating << "  bPlaceAtOnce : " << slot.bPlaceAtOnce
-      << "  bKeepDistance : " << slot.bKeepDistance << "  bSnapped : " << bSnapped << "  bHasSlot : " << bHasSlot << "\n";
-    s.vSaveEnd();
+    OrbitCommandFields().vDumpFields(*this, s, 1);
+    stcFace::vSave(s);
+    const_cast<cssCommandOrbit*>(this)->cssOrbit::vDump(s);
 }
 
 void cssCommandOrbit::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
     vLoadBase(s);
-    cssObjectRef target;
-    stcSlotTemplate read;
-    int32_t snapped = 0, has = 0;
-    s >> target >> read.rAngles >> read.fDistance >> read.bRotating >> read.bPlaceAtOnce >> read.bKeepDistance >>
-        snapped >> has;
+    if (s.bFailed() || !OrbitCommandFields().bLoadFields(*this, s, 1)) {
+        s.vSetFailed();
+        return;
+    }
+    stcFace::vLoad(s);
     if (s.bFailed()) return;
-    slot = read;
-    bSnapped = snapped;
-    bHasSlot = has;
-    prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
-    s.vLoadEnd();
+    cssOrbit::vLoad(s);
 }
 
-// --- The join command -----------------------------------------------------------------------------
-
-cssCommandJoinFormation::cssCommandJoinFormation(cssWorldTransform* formation)
-    : cssCommandStandin(COMMAND_JOINFORMATION) {
-    prTarget.vSet(formation);
-    vCount(true);
-}
-
-cssCommandJoinFormation::cssCommandJoinFormation(int32_t type, int32_t id, int32_t priority)
-    : cssCommandStandin(type, id, priority) {}
-
-cssCommandJoinFormation::~cssCommandJoinFormation() { vCount(false); }
-
-void cssCommandJoinFormation::vCount(bool on) {
-    auto* f = dynamic_cast<cssFormation*>(prTarget.get());
-    if (on && !bCounted && f) {
-        ++f->iJoiningCount;
-        bCounted = 1;
-    } else if (!on && bCounted) {
-        if (f && f->iJoiningCount > 0) --f->iJoiningCount;
-        bCounted = 0;
-    }
-}
-
-bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
-    bFirstUpd = 0;
-    auto* f = dynamic_cast<cssFormation*>(prTarget.get());
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    if (!f || f->bDestroyed || !b) {
-        vCount(false);
-        return true;
-    }
-    // Close enough to take a slot: the body joins (its belong mission moves
-    // it onto the slot from the next tick).
-    const float reach = f->fGetRadiusMaxWith(b) + b->fRadiusMax;
-    if (SquareMagnitude(f->TranslationVector - b->TranslationVector) <= reach * reach) {
-        vCount(false);
-        if (f->iGetMemberIndex(b) < 0) f->bAddMember(b, -1);
-        return true;
-    }
-    const D3DVECTOR gap = f->TranslationVector - b->TranslationVector;
-    const float maxAccel = b->fTranslationAccelMax * b->fTrnInc;
-    const D3DVECTOR wanted = rClamp(f->rTranslationSpeed + gap * 0.05f, b->fTranslationSpeedMax);
-    b->rTranslationAccel = D3DVECTOR(0, 0, 0);
-    b->rTranslationSpeed = b->rTranslationSpeed + rClamp(wanted - b->rTranslationSpeed, maxAccel);
-    b->iFaceTarget(&f->TranslationVector, &b->TranslationVector, nullptr, nullptr, nullptr, 0.0f);
-    b->cssWorldTransform::vUpdMotion(dt, nullptr);
-    return false;
-}
-
-void cssCommandJoinFormation::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
-    s.vSaveEnd();
-}
-
-void cssCommandJoinFormation::vLoad(cssStream& s) {
-    iLoadHeader(s, 1);
-    vLoadBase(s);
-    cssObjectRef target;
-    s >> target;
-    if (s.bFailed()) return;
-    prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
-    // A loaded join counts again with its formation.
-    vCount(true);
-    s.vLoadEnd();
-}
+// --- Registration ---------------------------------------------------------------------------------
 
 namespace {
-template <class C>
+template <class K>
 cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
+    return new K(type, id, priority);
 }
 
 // The targets of the attack commands as the formations see them.
@@ -231,5 +262,5 @@ void Behaviour_vRegisterFormationCommands() {
     qel::Installed<FormationCommandView>::install(&view);
     for (int32_t t : {COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap})
         vRegisterCommandClass(t, &MakeLoaded<cssCommandOrbit>);
-    vRegisterCommandClass(COMMAND_JOINFORMATION, &MakeLoaded<cssCommandJoinFormation>);
+    Behaviour_vRegisterJoinCommands();
 }

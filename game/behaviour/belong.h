@@ -1,58 +1,68 @@
-// The commands that keep a body on its slot of a formation: the orbit
-// command of a belong mission (COMMAND_ORBIT and its two snapped kinds) and
-// the join-formation command that brings a body in. These are the least
-// that moves members into their slots: they steer straight for the slot
-// (or place the body on it when snapped) and face the formation's way.
+// The orbit command: keeps a body on an orbit about a reference object for
+// as long as its order runs. COMMAND_ORBIT steers the body after its orbit
+// point and turns it to its face target; COMMAND_ORBIT_POSsnap_FACEno puts it
+// exactly on the point; COMMAND_ORBIT_POSsnap_FACEsnap also snaps its facing.
+// A formation member's belong command is one of these about its formation:
+// its orbit carries the member's slot (direction and distance).
 #pragma once
 
+#include "game/behaviour/steering.h"
 #include "game/bodies/formation.h"
+#include "game/scene/motion/orbit.h"
 
-class cssCommandOrbit : public cssCommandStandin, public cssSlotKeeper {
+class cssCommandOrbit : public cssCommand, public stcFace, public cssOrbit, public cssSlotKeeper {
 public:
-    stcSlotTemplate slot;
-    int32_t bSnapped = 0;
-    int32_t bHasSlot = 0;  // until a formation gives a slot the body drifts on
+    int32_t IsStarted = 0;
+    TargetRef MovingObj;                 // the reference orbited (counted)
+    D3DVECTOR offset{0.0f, 0.0f, 0.0f};  // the place offset of a docked body (the formation's slot scales)
+    int32_t bIsRefRelative = 1;          // the offset turns with MovingObj
+    int32_t bFaceAlongOrbit = 0;
 
-    // (type, reference, body).
-    cssCommandOrbit(int32_t type, cssWorldTransform* reference);
+    // (type, reference, face target, template orbit or null, body or null):
+    // with a template and a body the orbit is fitted at once.
+    cssCommandOrbit(int32_t type, cssWorldTransform* moving, cssWorldTransform* face, const cssOrbit* tmpl,
+                    cssTransformAI* body);
+    // The pool's and the loader's form: no targets, no orbit set up.
     cssCommandOrbit(int32_t type, int32_t id, int32_t priority);
+    ~cssCommandOrbit() override;
 
     static void* operator new(size_t size) { return pPoolAllocate(POOL_COMMAND_ORBIT, size); }
     static void operator delete(void* block, size_t size) { vPoolRelease(POOL_COMMAND_ORBIT, block, size); }
 
-    void vInitSlot(const stcSlotTemplate& slot, cssTransformAI* body, cssWorldTransform* formation) override;
-    const stcSlotTemplate& Slot() const override { return slot; }
-    void vSetSnapped(int32_t snapped) override { bSnapped = snapped ? 1 : 0; }
-
-    // The slot's place in the world now.
-    D3DVECTOR rGoal() const;
+    cssWorldTransform* prGetTarget() const override { return MovingObj.get(); }
+    bool bRefersTo(const cssWorldTransform* object) const override;
     bool bReleaseDeadRefs() override;
     bool bCheckLevel(cssTransformAI* body) override;
+    // Ignores the targets: the orbit is fitted afresh to the body where it stands.
+    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
+                    float mz, int value, cssTransformAI* body) override;
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
-};
+    // The transform's record is the whole command's.
+    void vDump(cssStream& s) override { vSave(s); }
+    virtual bool bTurnsDone(float dt, cssTransformAI* body) const;
 
-// COMMAND_JOINFORMATION: flies to the formation and joins it (the formation
-// counts it as joining while it flies).
-class cssCommandJoinFormation : public cssCommandStandin {
-public:
-    int32_t bCounted = 0;
+    // Where the orbit point stands now for the given offset.
+    D3DVECTOR rOrbitPoint(const D3DVECTOR& orbitOffset) const;
+    // The orbit point (a member's slot) where it stands now.
+    D3DVECTOR rGoal() const { return rOrbitPoint(rOffset()); }
 
-    explicit cssCommandJoinFormation(cssWorldTransform* formation);
-    cssCommandJoinFormation(int32_t type, int32_t id, int32_t priority);
-    ~cssCommandJoinFormation() override;
+    // The formation's seam.
+    void vInitSlot(const stcSlotTemplate& slot, cssTransformAI* body, cssWorldTransform* formation) override;
+    const stcSlotTemplate& Slot() const override;
+    void vSetSnapped(int32_t snapped) override;
+    void vSetSlotScale(const D3DVECTOR& scale) override { offset = scale; }
+    D3DVECTOR rGetSlotScale() const override { return offset; }
 
-    static void* operator new(size_t size) { return pPoolAllocate(POOL_COMMAND_JOINFORMATION, size); }
-    static void operator delete(void* block, size_t size) { vPoolRelease(POOL_COMMAND_JOINFORMATION, block, size); }
-
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
+protected:
+    bool bOwnsTransformBase() const override { return false; }
 
 private:
-    void vCount(bool on);
+    mutable stcSlotTemplate m_Slot;  // Slot()'s answer, read off the orbit
+    void vFreeOrbitStep(float dt, cssTransformAI* body);
 };
 
-// Registers the two classes with the load factory.
+// Registers the orbit command's classes with the load factory and the
+// formations' view of the attack commands.
 void Behaviour_vRegisterFormationCommands();

@@ -10,6 +10,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
@@ -155,6 +156,17 @@ bool bTouchesAtMissilePoint(const cssTransformAI* body, const cssWorldTransform*
 }
 }  // namespace
 
+namespace {
+// A tow that has brought its load: a satellite in front of a towing
+// formation now stands in place.
+void vMarkTowedInPlace(cssTransformAI* body) {
+    const auto* tow = dynamic_cast<const cssFormation*>(body);
+    if (!tow || tow->iFormationUsage != 4) return;
+    if (auto* satellite = dynamic_cast<cssSatellite*>(tow->pGetMember(0)))
+        satellite->bIsInPlace = 1;
+}
+}  // namespace
+
 bool cssCommandMove::bRefersTo(const cssWorldTransform* object) const {
     return stcFace::bRefersTo(object) || stcMove::bRefersTo(object);
 }
@@ -203,7 +215,10 @@ bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
             done = bFaceAndMove(dt, body, 0, 1);
             done = bTouchesAtMissilePoint(body, MovingObject()) || done;
             break;
-        case COMMAND_TOW_REACH: done = bFaceAndMove(dt, body, 0, 1); break;
+        case COMMAND_TOW_REACH:
+            done = bFaceAndMove(dt, body, 0, 1);
+            if (done) vMarkTowedInPlace(body);
+            break;
         case COMMAND_GOTO: done = bGoto(dt, body); break;
         case COMMAND_RAM: done = bRam(dt, body); break;
         case COMMAND_FLYTHROUGH1:

@@ -11,6 +11,7 @@
 #include "game/behaviour/recipes.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -340,6 +341,34 @@ TEST_F(Moving, ABodyWaitsToFaceItsTargetBeforeItThrustsUnlessTheSettingSaysNever
         cssCommandMove reach(COMMAND_REACH, nav, nav, nullptr, s);
         EXPECT_FALSE(reach.bUpd(1.0f, s, 0));
         EXPECT_EQ(Magnitude(s->rAppliedAccel) > 0.0f, setting == 0) << setting;
+        world.vClear();
+    }
+}
+
+TEST_F(Moving, ATowThatReachesItsPointPutsTheSatelliteItLeadsInPlace) {
+    vCreateFormationDefinitions();
+    struct Case {
+        int iUsage;
+        bool bSatelliteFirst;
+        bool bInPlace;
+    };
+    for (const Case& c : {Case{4, true, true}, Case{3, true, false}, Case{4, false, false}}) {
+        cssShip* tug = pShip(D3DVECTOR(0, 0, -60), D3DVECTOR(0, 0, 1));
+        auto* satellite = new cssSatellite(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 60), D3DVECTOR(0, 0, 100),
+                                           D3DVECTOR(0, 0, 0));
+        ASSERT_EQ(satellite->iTransformType, TRANSFORMTYPE_SATELLITE);
+        ASSERT_EQ(satellite->bIsInPlace, 0);
+        std::vector<cssBodyTransform*> load = {satellite, tug};
+        if (!c.bSatelliteFirst) std::swap(load[0], load[1]);
+        auto* tow = new cssFormation(0, FORMATION_TOWING_LINE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), load, 0);
+        tow->iFormationUsage = c.iUsage;
+        // The point lies where the tow already is: the step is done at once.
+        cssBody* point = pNav(D3DVECTOR(0, 0, 0));
+        cssCommandMove command(COMMAND_TOW_REACH, point, point, nullptr, tow);
+        bool done = false;
+        for (int t = 0; t < 50 && !done; ++t) done = command.bUpd(1.0f, tow, 0);
+        ASSERT_TRUE(done) << c.iUsage << c.bSatelliteFirst;
+        EXPECT_EQ(satellite->bIsInPlace != 0, c.bInPlace) << c.iUsage << c.bSatelliteFirst;
         world.vClear();
     }
 }

@@ -3,8 +3,10 @@
 #include "game/behaviour/belong.h"
 
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/shadow.h"
 
 bool BehaviourPlanner::bPlan(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                              cssTransformAI* object) {
@@ -26,7 +28,8 @@ bool BehaviourPlanner::bRunCommand(cssCommandStandin& c, float dt, cssTransformA
 BehaviourPlanner& Behaviour_Planner() {
     // The planner's commands load through the factory from the first use on.
     static const bool registered = (Behaviour_vRegisterCommandClasses(), Behaviour_vRegisterMoveCommands(),
-                                    Behaviour_vRegisterFormationCommands(), true);
+                                    Behaviour_vRegisterFormationCommands(), Behaviour_vRegisterFollowCommands(),
+                                    Behaviour_vRegisterShadowCommands(), true);
     (void)registered;
     static BehaviourPlanner planner;
     return planner;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/planner.h"
+#include "game/behaviour/shadow.h"
 #include "game/foundation/qelstream.h"
 
 namespace {
@@ -122,6 +124,15 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     m->iAddOrder(o);
     m->iMissionOp = 4;
     object.iAddMission(m);
+    // A walk saved mid-path (its markers and distances) beside a shadow.
+    auto* walking = new cssMission(MISSION_FOLLOW);
+    auto* wo = new cssOrder(ORDER_FOLLOW);
+    const D3DVECTOR markers[] = {{0, 0, 0}, {0, 0, 10}, {5, 0, 30}};
+    stcFollow walk(0, 1, 3, markers);
+    wo->iAddCommand(new cssCommandFollow(COMMAND_FOLLOW, nullptr, nullptr, &walk, &object, 0));
+    wo->iAddCommand(new cssCommandShadow(COMMAND_SHADOW, nullptr, nullptr, nullptr, 0, &object));
+    walking->iAddOrder(wo);
+    object.iAddMission(walking);
     object.prGiveMission(MISSION_PATROL, nullptr, nullptr, nullptr, 0, 1);
     object.prGiveMission(MISSION_DEFEND, nullptr, nullptr, nullptr, 0, 1);
     save();

@@ -1,9 +1,14 @@
 #include "game/behaviour/recipes.h"
 
+#include <vector>
+
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/weapons.h"
@@ -144,7 +149,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_MOV: vNew(o, new cssCommandMov(COMMAND_MOV, t2, lim)); break;
         case ORDER_EXPLODE: vNew(o, Pending("cssCommandExplode", COMMAND_EXPLODE, body)); break;
         case ORDER_CLOAK: vNew(o, Pending("cssCommandCloak", COMMAND_CLOAK, body, nullptr, t3)); break;
-        case ORDER_FOLLOW: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_FOLLOW: vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, 0)); break;
         case ORDER_REACH: vNew(o, Move(COMMAND_REACH, t1, t2, body, lim)); break;
         case ORDER_GUARDING: vNew(o, Move(COMMAND_GUARDING, t1, t2, body, lim)); break;
         case ORDER_FOLLOW_CLOSE: vNew(o, Move(COMMAND_FOLLOW_CLOSE, t1, t2, body, lim)); break;
@@ -152,12 +157,12 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_TOW_REACH: vNew(o, Move(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_TOW_REACH_NAVPOINT: vNew(o, NavMove(COMMAND_TOW_REACH, t1, t2, body, lim)); break;
         case ORDER_JOINFORMATION:
-            vNew(o, new cssCommandJoinFormation(t1));
+            vNew(o, new cssCommandJoinFormation(COMMAND_JOINFORMATION, t1, t2, a3.iValue(0), body));
             break;
         case ORDER_MOVETO:
         case ORDER_GOTO:
             vNew(o, Move(o.iType == ORDER_MOVETO ? COMMAND_MOVETO : COMMAND_GOTO, t1, t2, body, lim));
-            vNew(o, Pending("cssCommandOrbit", COMMAND_ORBIT, t1, t2, t3));
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1, t2, a3.pOrbit(), body));
             break;
         case ORDER_RAM: vNew(o, Move(COMMAND_FLYTHROUGH1, t1, t2, body)); break;
         case ORDER_KAMIKAZE:
@@ -171,20 +176,24 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             for (int i = 0; i < a1.iObjectCount(); ++i)
                 if (cssWorldTransform* e = a1.pObjectAt(i)) vNew(o, Op(Reach(e, e, body, lim), 8));
             break;
-        case ORDER_SHADOW: vNew(o, Pending("cssCommandShadow", COMMAND_SHADOW, t1, t2, t3)); break;
-        case ORDER_GUARD: vNew(o, Pending("cssCommandGuard", COMMAND_GUARD, t1, t2, t3)); break;
-        case ORDER_DEPLOYED: vNew(o, Standin(COMMAND_DEPLOYED, nullptr)); break;
+        case ORDER_SHADOW: vNew(o, new cssCommandShadow(COMMAND_SHADOW, t1, t2, nullptr, 0, body)); break;
+        case ORDER_GUARD: vNew(o, new cssCommandGuard(COMMAND_GUARD, t1, a2, body)); break;
+        case ORDER_DEPLOYED: vNew(o, new cssCommandDeployed(COMMAND_DEPLOYED, t1, t2, a3.iValue(0), body)); break;
         case ORDER_EVADE: vNew(o, Move(COMMAND_EVADE, t1, t2, body, lim)); break;
         case ORDER_ORBIT:
-        case ORDER_BELONG: vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1)); break;
-        case ORDER_ORBIT_POSsnap_FACEno: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEno, t1)); break;
-        case ORDER_ORBIT_POSsnap_FACEsnap: vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEsnap, t1)); break;
+        case ORDER_BELONG: vNew(o, new cssCommandOrbit(COMMAND_ORBIT, t1, t2, a3.pOrbit(), body)); break;
+        case ORDER_ORBIT_POSsnap_FACEno:
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEno, t1, t2, a3.pOrbit(), body));
+            break;
+        case ORDER_ORBIT_POSsnap_FACEsnap:
+            vNew(o, new cssCommandOrbit(COMMAND_ORBIT_POSsnap_FACEsnap, t1, t2, a3.pOrbit(), body));
+            break;
         case ORDER_BELONG_POSsnap_FACEno:
         case ORDER_BELONG_POSsnap_FACEsnap:
             vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             vNew(o, new cssCommandOrbit(o.iType == ORDER_BELONG_POSsnap_FACEno ? COMMAND_ORBIT_POSsnap_FACEno
                                                                               : COMMAND_ORBIT_POSsnap_FACEsnap,
-                                        t1));
+                                        t1, t2, a3.pOrbit(), body));
             break;
         case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
         case ORDER_WAITON_FRAME: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME, t3)); break;
@@ -249,7 +258,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             for (int i = 0; i < 2; ++i) {
                 const int ut = iUnitType(body);
                 if (ut == 52 || ut == 53)
-                    vNew(o, Pending("cssCommandShadow", COMMAND_APPROACH, t1, t2, t3));
+                    vNew(o, new cssCommandShadow(COMMAND_APPROACH, t1, t2, nullptr, 0, body));
                 else
                     vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             }
@@ -264,9 +273,14 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             if (self && move) vNew(o, cssCommandAttack::MakeCommand(move, face ? face : move, self));
             break;
         }
-        case ORDER_CAPITAL_ATTACK:
-            vNew(o, Pending("cssCommandShadow", COMMAND_CAPITAL_ATTACK, t1, t2, t3));
+        case ORDER_CAPITAL_ATTACK: {
+            // The third target may list the ships to attack in turn.
+            std::vector<cssWorldTransform*> list;
+            for (int i = 0; i < a3.iObjectCount(); ++i) list.push_back(a3.pObjectAt(i));
+            vNew(o, new cssCommandShadow(COMMAND_CAPITAL_ATTACK, t1, t2, list.data(), static_cast<int>(list.size()),
+                                         body));
             break;
+        }
         case ORDER_WEAPONATTACK: {
             // (target, target, the weapon-carrying body): the body's own first mount.
             auto* carrier = dynamic_cast<cssBodyTransform*>(t3 ? t3 : body);
@@ -295,7 +309,9 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
             vJoin(o, Op(Pending("cssCommandRepair", COMMAND_REPAIR, t1), 2));
             break;
-        case ORDER_UNHIDE: vNew(o, Pending("cssCommandFollow", COMMAND_FOLLOW, t1, t2, t3)); break;
+        case ORDER_UNHIDE:
+            vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, tune.bFastFollow));
+            break;
         case ORDER_DROP_OFF_ARTIFACT:
             vNew(o, Pending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1));
             break;
@@ -322,9 +338,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
 
 cssOrder* Behaviour_prMakeOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
                                 const cssTargetArg& t3, cssTransformAI* body) {
-    auto* o = new cssOrder(type);
-    Behaviour_bCreateOrder(*o, t1, t2, t3, body);
-    return o;
+    return Behaviour_prNewOrder(type, t1, t2, t3, body);
 }
 
 int Behaviour_iAcknowledgement(int32_t type, const cssTransformAI* body) {

@@ -9,8 +9,11 @@
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/shadow.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 
@@ -25,7 +28,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 3 ORDER_MOV */ "cssCommandMov COMMAND_MOV p0 op1 m=B",
     /* 4 ORDER_EXPLODE */ "cssCommandExplode COMMAND_EXPLODE p0 op1 (S,-,-)",
     /* 5 ORDER_CLOAK */ "cssCommandCloak COMMAND_CLOAK p0 op1 (S,-,-)",
-    /* 6 ORDER_FOLLOW */ "cssCommandFollow COMMAND_FOLLOW p0 op1 (A,B,-)",
+    /* 6 ORDER_FOLLOW */ "cssCommandFollow COMMAND_FOLLOW p0 op1 m=A f=B",
     /* 7 ORDER_REACH */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B",
     /* 8 ORDER_GUARDING */ "cssCommandMove COMMAND_GUARDING p0 op1 m=A f=B",
     /* 9 ORDER_FOLLOW_CLOSE */ "cssCommandMove COMMAND_FOLLOW_CLOSE p0 op1 m=A f=B",
@@ -33,26 +36,26 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 11 ORDER_TOW_REACH */ "cssCommandMove COMMAND_TOW_REACH p0 op1 m=A f=B",
     /* 12 ORDER_TOW_REACH_NAVPOINT */ "cssCommandMoveNavPoint COMMAND_TOW_REACH p0 op1 m=A f=B",
     /* 13 ORDER_JOINFORMATION */ "cssCommandJoinFormation COMMAND_JOINFORMATION p0 op1 t=A",
-    /* 14 ORDER_MOVETO */ "cssCommandMove COMMAND_MOVETO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
-    /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 (A,B,-)",
+    /* 14 ORDER_MOVETO */ "cssCommandMove COMMAND_MOVETO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=B",
+    /* 15 ORDER_GOTO */ "cssCommandMove COMMAND_GOTO p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=B",
     /* 16 ORDER_RAM */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
     /* 17 ORDER_KAMIKAZE */
     "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B; cssCommandExplode COMMAND_EXPLODE p1 op1 (S,-,-)",
     /* 18 ORDER_FLYTHROUGH1 */ "cssCommandMove COMMAND_FLYTHROUGH1 p0 op1 m=A f=B",
     /* 19 ORDER_FLYTHROUGH2 */ "cssCommandMove COMMAND_FLYTHROUGH2 p0 op1 m=A f=B",
     /* 20 ORDER_PATROL */ "",  // A is no list of points (the list case below)
-    /* 21 ORDER_SHADOW */ "cssCommandShadow COMMAND_SHADOW p0 op1 (A,B,-)",
-    /* 22 ORDER_GUARD */ "cssCommandGuard COMMAND_GUARD p0 op1 (A,B,-)",
-    /* 23 ORDER_DEPLOYED */ "stand-in COMMAND_DEPLOYED p0 op1",
+    /* 21 ORDER_SHADOW */ "cssCommandShadow COMMAND_SHADOW p0 op1 m=A f=B",
+    /* 22 ORDER_GUARD */ "cssCommandGuard COMMAND_GUARD p0 op1",
+    /* 23 ORDER_DEPLOYED */ "cssCommandDeployed COMMAND_DEPLOYED p0 op1 m=A",
     /* 24 ORDER_EVADE */ "cssCommandMove COMMAND_EVADE p0 op1 m=A f=B",
-    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
-    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 t=A",
-    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 t=A",
-    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A",
+    /* 25 ORDER_ORBIT */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A f=B",
+    /* 26 ORDER_ORBIT_POSsnap_FACEno */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p0 op1 t=A f=B",
+    /* 27 ORDER_ORBIT_POSsnap_FACEsnap */ "cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p0 op1 t=A f=B",
+    /* 28 ORDER_BELONG */ "cssCommandOrbit COMMAND_ORBIT p0 op1 t=A f=B",
     /* 29 ORDER_BELONG_POSsnap_FACEno */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEno p1 op1 t=A f=B",
     /* 30 ORDER_BELONG_POSsnap_FACEsnap */
-    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A",
+    "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A f=B",
     /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 (-,-,-)",
     /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 (-,-,-)",
     /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 (-,-,-)",
@@ -101,7 +104,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
     "cssCommandScan COMMAND_SCAN p1 op2 (A,S,-)",
     /* 61 ORDER_ATTACK */ "cssCommandAttack COMMAND_ATTACK p0 op1",
-    /* 62 ORDER_CAPITAL_ATTACK */ "cssCommandShadow COMMAND_CAPITAL_ATTACK p0 op1 (A,B,-)",
+    /* 62 ORDER_CAPITAL_ATTACK */ "cssCommandShadow COMMAND_CAPITAL_ATTACK p0 op1 m=A f=B",
     /* 63 ORDER_WEAPONATTACK */ "",  // the fixture ship has no weapon mount
     /* 64 ORDER_WEAPONRESET */ "cssCommandWeaponReset COMMAND_WEAPONRESET p0 op1 (B,-,-)",
     /* 65 ORDER_DEFEND */ "stand-in COMMAND_DEFEND p0 op1",
@@ -123,7 +126,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
     "cssCommandRepair COMMAND_REPAIR p1 op2 (A,-,-)",
     /* 76 ORDER_HIDE */ "",
-    /* 77 ORDER_UNHIDE */ "cssCommandFollow COMMAND_FOLLOW p0 op1 (A,B,-)",
+    /* 77 ORDER_UNHIDE */ "cssCommandFollow COMMAND_FOLLOW p0 op1 m=A f=B",
     /* 78 ORDER_EXTRACT_ARTIFACT */ "",
     /* 79 ORDER_DROP_OFF_ARTIFACT */ "cssCommandDropOffArtifact COMMAND_DROP_OFF_ARTIFACT p0 op1 (A,-,-)",
     /* 80 ORDER_BUILD */ "",
@@ -218,6 +221,20 @@ protected:
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
+        } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
+            cls = "cssCommandJoinFormation";
+            detail = " t=" + Name(j->MovingObject());
+        } else if (const auto* d = dynamic_cast<const cssCommandDeployed*>(&c)) {
+            cls = "cssCommandDeployed";
+            detail = " m=" + Name(d->MovingObject());
+        } else if (const auto* sh = dynamic_cast<const cssCommandShadow*>(&c)) {
+            cls = "cssCommandShadow";
+            detail = " m=" + Name(sh->MovingObject()) + " f=" + Name(sh->prRefFace());
+        } else if (const auto* fo = dynamic_cast<const cssCommandFollow*>(&c)) {
+            cls = "cssCommandFollow";
+            detail = " m=" + Name(fo->Followed()) + " f=" + Name(fo->prRefFace());
+        } else if (dynamic_cast<const cssCommandGuard*>(&c)) {
+            cls = "cssCommandGuard";
         } else if (const auto* m = dynamic_cast<const cssCommandMove*>(&c)) {
             cls = dynamic_cast<const cssCommandMoveNavPoint*>(&c) ? "cssCommandMoveNavPoint" : "cssCommandMove";
             detail = " m=" + Name(m->MovingObject()) + " f=" + Name(m->prRefFace());
@@ -238,10 +255,7 @@ protected:
             cls = "cssCommandWeaponAttack";
         } else if (const auto* o = dynamic_cast<const cssCommandOrbit*>(&c)) {
             cls = "cssCommandOrbit";
-            detail = " t=" + Name(o->prTarget.get());
-        } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
-            cls = "cssCommandJoinFormation";
-            detail = " t=" + Name(j->prTarget.get());
+            detail = " t=" + Name(o->MovingObj.get()) + " f=" + Name(o->prRefFace());
         } else if (dynamic_cast<const cssCommandStandin*>(&c)) {
             cls = "stand-in";
         } else if (dynamic_cast<const cssCommandNone*>(&c)) {
@@ -377,11 +391,11 @@ TEST_F(Recipes, AcknowledgementsByUnitClass) {
 }
 
 TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
-    S->prGiveMission(MISSION_SHADOW, A, B);
-    cssCommand* c = S->prFindCommand(COMMAND_SHADOW);
+    S->prGiveMission(MISSION_ESCORT, A, B);
+    cssCommand* c = S->prFindCommand(COMMAND_ESCORT);
     ASSERT_NE(c, nullptr);
     for (int t = 0; t < 5; ++t) world.vTick();
-    EXPECT_EQ(S->prFindCommand(COMMAND_SHADOW), c);
+    EXPECT_EQ(S->prFindCommand(COMMAND_ESCORT), c);
     EXPECT_TRUE(c->bRefersTo(A));
     cssStream s(1024);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
@@ -389,7 +403,7 @@ TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     S->vSaveMissions(s);
     EXPECT_TRUE(s.bFailed());
     EXPECT_GT(iBehaviourReportCount(), reports);
-    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandShadow"), std::string::npos);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandEscort"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/sceneconfig.h"
 #include "game/tables/records.h"
 #include "platform/math/detm.h"
 
@@ -685,7 +686,7 @@ bool stcFace::bFaceSnapped(float, cssTransformAI* body, int) {
         D3DVECTOR forward = D / l;
         if (bFaceAway) forward = -forward;
         D3DVECTOR right, up;
-        if (!bFaceRefFacing && offsetZero && g_SteeringTuning.bBodyYBehaviour)
+        if (!bFaceRefFacing && offsetZero && SceneConfig_iUpSwitch(g_SteeringTuning.bBodyYBehaviour))
             right = Unit(Cross(D3DVECTOR(0.0f, 1.0f, 0.0f), forward));
         else
             right = Unit(Cross(Row(body->RotationMatrix, 1), forward));

@@ -35,5 +35,14 @@ inline D3DVECTOR Turn(const D3DVECTOR& v, const D3DMATRIX& r) {
                      v.x * r._13 + v.y * r._23 + v.z * r._33);
 }
 inline D3DVECTOR Row(const D3DMATRIX& m, int i) { return D3DVECTOR(m.m[i][0], m.m[i][1], m.m[i][2]); }
+// A world vector taken into the frame of a rotation (the inverse turn).
+inline D3DVECTOR IntoFrame(const D3DVECTOR& v, const D3DMATRIX& r) {
+    return D3DVECTOR(Dot(v, Row(r, 0)), Dot(v, Row(r, 1)), Dot(v, Row(r, 2)));
+}
+// Axis by axis products and quotients (a zero axis of the divisor leaves the axis undivided).
+inline D3DVECTOR MulAxes(const D3DVECTOR& a, const D3DVECTOR& b) { return D3DVECTOR(a.x * b.x, a.y * b.y, a.z * b.z); }
+inline D3DVECTOR DivAxes(const D3DVECTOR& v, const D3DVECTOR& s) {
+    return D3DVECTOR(s.x != 0.0f ? v.x / s.x : v.x, s.y != 0.0f ? v.y / s.y : v.y, s.z != 0.0f ? v.z / s.z : v.z);
+}
 
 }  // namespace steer

@@ -10,6 +10,7 @@
 #include "game/bodies/targeting.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/scenario.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
 
@@ -406,6 +407,115 @@ TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
     x->prGiveMission(MISSION_PATROL)->iMissionSource = 2;
     EXPECT_FALSE(c->bUpdateDoctrine(x));
     EXPECT_EQ(iTask(x), MISSION_PATROL);
+}
+
+// --- Doctrine reactions beyond fighters ---------------------------------------------------------------
+
+TEST_F(Reactions, CapitalShipsReactWithTheirCapitalAttackAndDreadnaughtsMayRam) {
+    const float savedRam = g_Settings.Bodies.dreadnaught_ram_factor;
+    struct Case {
+        const char* what;
+        int iType, iDoctrine;
+        bool bQueuedCapitalAttack;
+        float fRamFactor;
+        int iExpectedHead;  // the task (beside the defend) afterwards, or the ram queued
+        bool bAnchored;     // the anchor now holds the hostile's position
+    };
+    const Case cases[] = {
+        {"aggressive: a capital attack on the hostile", DESTROYER, 0, false, 0.0f, MISSION_CAPITAL_ATTACK, false},
+        {"always attack: the same, anchored", DESTROYER, 1, false, 0.0f, MISSION_CAPITAL_ATTACK, true},
+        {"a dreadnaught already attacking rams on a sure draw", DREADNAUGHT, 0, true, 1.0f, MISSION_RAM, false},
+        {"a dreadnaught already attacking keeps it on a failed draw", DREADNAUGHT, 0, true, -1.0f,
+         MISSION_CAPITAL_ATTACK, false},
+    };
+    for (const Case& c : cases) {
+        g_Settings.Bodies.dreadnaught_ram_factor = c.fRamFactor;
+        TestUnitType big(SHIP_CAPITAL, c.iType, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f);
+        big.type.apSensor[0] = &types.sensor;
+        big.type.apDefense[0] = &types.shield;
+        big.type.aWeaponSlots[0].pWeapon = &types.blaster;
+        cssShip* x = Ship(big, types.destroyerModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+        cssShip* h = Fighter(1, D3DVECTOR(0, 0, 600));
+        vNear();
+        ASSERT_NE(x->pWeapon, nullptr) << c.what;
+        cssBodyComputer* comp = x->pComputer.get();
+        comp->iDoctrine = c.iDoctrine;
+        if (c.bQueuedCapitalAttack) {
+            auto* m = new cssMission(MISSION_CAPITAL_ATTACK, h, h, nullptr, x);
+            x->vInsertMission(m, x->iGetCurrentPriority() - 1);
+        }
+        const int before = x->iMissionCount();
+        x->vCapitalDoctrineAI(const_cast<cssMission*>(pTask(x)));
+        ASSERT_NE(pTask(x), nullptr) << c.what;
+        if (c.iExpectedHead == MISSION_RAM) {
+            EXPECT_NE(x->prFindMission(MISSION_RAM), nullptr) << c.what;
+        } else {
+            EXPECT_EQ(iTask(x), c.iExpectedHead) << c.what;
+            EXPECT_EQ(x->prFindMission(MISSION_RAM), nullptr) << c.what;
+        }
+        if (c.iExpectedHead != MISSION_RAM && c.bQueuedCapitalAttack) {
+            EXPECT_EQ(x->iMissionCount(), before) << c.what << ": the capital attack on the hostile runs on";
+        }
+        if (c.iExpectedHead == MISSION_CAPITAL_ATTACK && !c.bQueuedCapitalAttack) {
+            EXPECT_EQ(pCommandTarget(*pTask(x)->prGetCommand(0)), h) << c.what;
+            EXPECT_EQ(pTask(x)->iMissionSource, 1) << c.what;
+            EXPECT_EQ(comp->bDoctrineRequest, 1) << c.what;
+        }
+        EXPECT_EQ(!bIsNullVector(comp->prOrgDocPosition), c.bAnchored) << c.what;
+        world.vClear();
+    }
+    g_Settings.Bodies.dreadnaught_ram_factor = savedRam;
+}
+
+TEST_F(Reactions, TheAnchorCallsBackFightersAndCapitalShipsByTheirOwnRules) {
+    // No hostile, an anchor stored, a defend and one task queued: a
+    // fighter heads home; a capital ship counts its
+    // defend and keeps the task (its owner is no computer and the return
+    // setting is off). Both forget the anchor.
+    Bases bases(world);
+    cssShip* fighter = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* capital = Ship(types.destroyer, types.destroyerModel, 0, D3DVECTOR(0, 0, 5000), D3DVECTOR(0, 0, 0));
+    for (cssShip* s : {fighter, capital}) {
+        ASSERT_NE(s->prFindMission(MISSION_DEFEND), nullptr);
+        s->vInsertMission(new cssMission(MISSION_PATROL, nullptr, nullptr, nullptr, s), s->iGetCurrentPriority() - 1);
+        s->pComputer->iDoctrine = 1;
+        s->pComputer->prOrgDocPosition = D3DVECTOR(100, 0, 100);
+    }
+    fighter->vFighterDoctrineAI(const_cast<cssMission*>(pTask(fighter)));
+    capital->vCapitalDoctrineAI(const_cast<cssMission*>(pTask(capital)));
+    const cssMission* home = fighter->prFindMission(MISSION_REACHNAVPOINT);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->iMissionSource, 1);
+    EXPECT_EQ(capital->prFindMission(MISSION_REACHNAVPOINT), nullptr);
+    EXPECT_EQ(capital->iMissionCount(), 2);
+    EXPECT_EQ(iTask(capital), MISSION_PATROL);
+    EXPECT_EQ(bases.made.size(), 1u);
+    for (cssShip* s : {fighter, capital}) EXPECT_TRUE(bIsNullVector(s->pComputer->prOrgDocPosition));
+}
+
+TEST_F(Reactions, AFreeBuilderGoesToRepairTheNearestDamagedShipOfItsSideThatIsOutOfTheFight) {
+    TestUnitType builderType(SHIP_SPECIAL, BUILDER, 80.0f, 1.0f, 3.0f, 3.0f, 4.0f);
+    builderType.type.apSensor[0] = &types.sensor;
+    cssShip* builder = Ship(builderType, types.fighterModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* sound = Fighter(0, D3DVECTOR(0, 0, 300));
+    cssShip* fighting = Fighter(0, D3DVECTOR(0, 0, 400));
+    cssShip* enemy = Fighter(1, D3DVECTOR(0, 0, 500));
+    cssShip* far = Fighter(0, D3DVECTOR(0, 0, 2500));
+    cssShip* hurt = Fighter(0, D3DVECTOR(0, 0, 1500));
+    for (cssShip* s : {fighting, enemy, far, hurt}) s->frameStats[0].Hull = 10.0f;
+    fighting->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    vNear();
+    ASSERT_EQ(builder->iGetUnitType(), BUILDER);
+    builder->vBuilderDoctrineAI();
+    ASSERT_EQ(iTask(builder), MISSION_BOARD);
+    EXPECT_EQ(pCommandTarget(*pTask(builder)->prGetCommand(0)), hurt);
+    EXPECT_EQ(pTask(builder)->iMissionSource, 1);
+    (void)sound;
+    // A busy builder goes nowhere.
+    const int queued = builder->iMissionCount();
+    builder->vBuilderDoctrineAI();
+    EXPECT_EQ(builder->iMissionCount(), queued);
+    world.vClear();  // before the builder's unit type goes
 }
 
 // --- Launch spots ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/bodies/blaster.h"
+#include "game/bodies/checksum_test_support.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/battle.h"
@@ -76,20 +77,30 @@ TEST(Duel, TwoRunsGiveTheSameChecksumsEveryTick) {
 }
 
 TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
+    constexpr int kTicks = 3000;
+    // A second process fights the same battle beside this one: the battle
+    // reads nothing of its process (addresses, clocks, leftovers).
+    ChildRun child([] {
+        BattleScenario battle(8, 200, 50, 1500.0f, 3);
+        return battle.Run(kTicks);
+    });
     std::vector<uint64_t> a, b;
     int64_t bolts = 0;
     {
         BattleScenario battle(8, 200, 50, 1500.0f, 3);
         const int64_t before = cssBlaster::iConstructed;
-        a = battle.Run(3000);
+        a = battle.Run(kTicks);
         bolts = cssBlaster::iConstructed - before;
     }
     {
         BattleScenario battle(8, 200, 50, 1500.0f, 3);
-        b = battle.Run(3000);
+        b = battle.Run(kTicks);
     }
     ASSERT_EQ(a.size(), b.size());
     for (size_t t = 0; t < a.size(); ++t) ASSERT_EQ(a[t], b[t]) << "tick " << t;
+    const std::vector<uint64_t> other = child.Collect(kTicks);
+    ASSERT_EQ(other.size(), a.size()) << "the second process gave no full answer";
+    for (size_t t = 0; t < a.size(); ++t) ASSERT_EQ(a[t], other[t]) << "tick " << t << " of the second process";
     // Ships fought (the pool keeps at most 400 bolts, so a battle this size
     // still makes new ones while thousands fly).
     EXPECT_GT(bolts, 0);

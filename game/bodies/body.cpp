@@ -14,10 +14,12 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/mesh.h"
+#include "game/scene/motion/sceneconfig.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
+#include "platform/math/detm.h"
 
 namespace {
 BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
@@ -592,6 +594,27 @@ void cssBody::vAddToRenderList(cssScene*, cssCamera*) {
         CullingCounters.iPolygonsVisible += polygons;
         m->vAddToRenderList(pRenderList);
     }
+}
+
+namespace {
+float fSignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
+}  // namespace
+
+void vTurnLevel(cssBodyTransform* body, float dt) {
+    const D3DMATRIX& m = body->RotationMatrix;
+    const D3DVECTOR& p = body->TranslationVector;
+    // A point 1000 ahead along the forward axis, at the body's height.
+    const D3DVECTOR ahead(p.x + 1000.0f * m._31, p.y, p.z + 1000.0f * m._33);
+    D3DVECTOR angles;
+    body->vGetLocalAnglesTo(&angles, p, ahead, nullptr);
+    const float fy = m._32, uy = m._22, ry = m._12;
+    float c = detm::sqrtf(fy * fy + uy * uy);
+    if (c > 1.0f) c = 1.0f;
+    c *= fSignOf(uy);
+    const float a = c <= -1.0f ? 3.14f : c >= 1.0f ? 0.0f : detm::acosf(c);
+    const float e = -(a * fSignOf(ry));
+    const float roll = e + fSignOf(e) * g_SceneConfig.body_Yhover;
+    body->bTurnTowards(D3DVECTOR(angles.x, angles.y, roll), dt);
 }
 
 bool bBodyDrawsOwnSphere(cssBody*) { return false; }

@@ -362,6 +362,11 @@ void Bodies_vStopFeedingSound();
 // A body transform leaving memory takes its copy out of the fed list.
 void vForgetSoundEntry(cssBodyTransform* body);
 
+// Turns the body towards level flight: facing a point ahead on the
+// horizontal plane, rolled back upright, the "Up" angle added to the roll
+// (idle ships and idle formations level themselves out).
+void vTurnLevel(cssBodyTransform* body, float dt);
+
 // Body-type services the render list asks (no sphere-drawn planets and no
 // batched asteroids yet).
 bool bBodyDrawsOwnSphere(cssBody* planet);

@@ -49,6 +49,8 @@ public:
     virtual void vCountShipBuilt(int player, int fleetCandidate) {}
     virtual int iShipCount(int player) { return 0; }
     virtual bool bIsAlly(int player, int other) { return false; }
+    // The player's reference unit type of the combat values; null none.
+    virtual const cssUnitType* pReferenceUnitType(int player) { return nullptr; }
     // Rebuilds the technology bonus row of a body's computer (after a load).
     virtual void vApplyTechBonuses(cssBodyTransform* body) {}
 };

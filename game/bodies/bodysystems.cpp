@@ -432,14 +432,25 @@ int cssBodySystems::iGetAfterBurnerRechargeMax() const {
 
 // --- Damage -----------------------------------------------------------------------------------------
 
+bool bFriendlyShotRefused(const cssBodyTransform* T, const cssBodyTransform* A) {
+    if (!A || A->iOwner != T->iOwner) return false;
+    const int k = A->iTransformType;
+    return !g_BodyTuning.bFriendlyFire && (k == TRANSFORMTYPE_BLASTER || k == TRANSFORMTYPE_MISSILE ||
+                                           k == TRANSFORMTYPE_BEAM || k == TRANSFORMTYPE_ENERGYSPHERE);
+}
+
+bool bFriendlyCollisionRefused(const cssBodyTransform* T, const cssBodyTransform* A) {
+    if (!A || A->iOwner != T->iOwner) return false;
+    const int k = A->iTransformType;
+    return !g_BodyTuning.bFriendlyCollisionDamage && k >= 18 && k <= 23;
+}
+
 int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
     bool allowed = true;
     if (A && A->iOwner == T->iOwner) {
         const int k = A->iTransformType;
-        if (!g_BodyTuning.bFriendlyFire && (k == TRANSFORMTYPE_BLASTER || k == TRANSFORMTYPE_MISSILE ||
-                                            k == TRANSFORMTYPE_BEAM || k == TRANSFORMTYPE_ENERGYSPHERE))
-            allowed = false;
-        if (!g_BodyTuning.bFriendlyCollisionDamage && k >= 18 && k <= 23) {
+        if (bFriendlyShotRefused(T, A)) allowed = false;
+        if (bFriendlyCollisionRefused(T, A)) {
             allowed = false;
             shieldFlag = 0;
         }

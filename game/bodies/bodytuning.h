@@ -59,5 +59,8 @@ extern BodyTuning g_BodyTuning;
 struct BodySettings {
     const int& bAutoYup = g_Settings.Bodies.flag_auto_yup;  // idle ships level themselves
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+    const float& fDreadnaughtRamFactor = g_Settings.Bodies.dreadnaught_ram_factor;  // "dreadnaught_ram_factor"
+    const int& bDrawNavPoints = g_Settings.Bodies.flag_navpoint;  // "flag_navpoint" (drawing only)
+    const int& bFormationYup = g_Settings.Bodies.bFormationYupInCombat;  // "Formation Yup": an attacking formation levels its roll
 };
 inline constexpr BodySettings g_BodySettings{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
@@ -12,6 +13,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/sceneconfig.h"
 #include "platform/math/detm.h"
 
 FormationTuning g_FormationTuning;
@@ -280,7 +282,21 @@ void cssFormation::vInitCommon() {
     ScaleVector = D3DVECTOR(50.0f, 50.0f, 50.0f);
     vRefreshStats(this, nullptr);
     fMass = 100.12346f;
+    // The formation always has a computer of its own: its doctrine, its
+    // doctrine settings and the computer player's order record (a loaded
+    // formation reads them back into it).
+    if (!pComputer) pComputer = std::make_unique<cssBodyComputer>();
+    pComputer->vInit();
     AllFormations().insert(AllFormations().begin(), this);
+}
+
+void cssFormation::vSetUpComputer() {
+    if (iOwner < 0 || iOwner >= Players().iPlayerCount()) return;
+    Players().bDoctrineTables(iOwner, pComputer->afRetreatAtDamage, pComputer->aiRefit, pComputer->aiRepairRange);
+    if (Players().bIsComputer(iOwner)) {
+        pComputer->pAIOrder = std::make_unique<stcAIOrder>();
+        pComputer->pAIOrder->iMembers = 1;
+    }
 }
 
 cssFormation::cssFormation(int owner) : cssBodyTransform(owner, 1) {
@@ -310,6 +326,7 @@ cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, cons
     vSetSlots(1);
     vUpdateSpeeds();
     vUpdWorldMatrix();
+    vSetUpComputer();
 }
 
 cssFormation::~cssFormation() {
@@ -513,6 +530,19 @@ void cssFormation::vRemoveAllMembers() {
     }
 }
 
+void cssFormation::vTakeJoiner(cssBodyTransform* body) {
+    if (!body || bDestroyed) return;
+    if (std::find(gathering.begin(), gathering.end(), body) == gathering.end()) {
+        if (!bHasGathering) {
+            bHasGathering = true;
+            bIsDoneWithRanking = 0;
+        }
+        gathering.push_back(body);
+        vTakeReference(body);
+        body->parent.vSet(this);
+    }
+}
+
 void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
     members.clear();
     vBindShields();
@@ -593,6 +623,25 @@ void cssFormation::vUpdateSize() {
     fRadiusMax = size;
 }
 
+void cssFormation::vScaleSlots(float x, float y, float z, int keepOffset) {
+    if (bDestroyed) return;
+    for (cssBodyTransform* m : members) {
+        if (!m) continue;
+        // The member's current orbit command when it runs one, else its belong command.
+        cssSlotKeeper* k = nullptr;
+        if (cssCommand* c = m->pGetCurrentCommand(); c && bIsOrbitCommand(c->iType))
+            k = dynamic_cast<cssSlotKeeper*>(c);
+        if (!k) k = pGetSlotKeeper(m);
+        if (!k) continue;
+        D3DVECTOR v(x / ScaleVector.x, y / ScaleVector.y, z / ScaleVector.z);
+        if (keepOffset) {
+            const D3DVECTOR d = m->TranslationVector - TranslationVector;
+            v += D3DVECTOR(d.x / ScaleVector.x, d.y / ScaleVector.y, d.z / ScaleVector.z);
+        }
+        k->vSetSlotScale(v);
+    }
+}
+
 void cssFormation::vUpdateMeans() {
     if (members.empty()) {
         rPosMean = TranslationVector;
@@ -668,6 +717,11 @@ void cssFormation::vUpdateSpeeds() {
     const bool alert = bEnemyNear || bTurning;
     fTranslationSpeedMax = ts * (alert ? g_FormationTuning.fTransSpeedFactor : g_FormationTuning.fCruiseSpeedFactor);
     fTranslationAccelMax = ta * (alert ? g_FormationTuning.fTransAccelFactor : g_FormationTuning.fCruiseAccelFactor);
+    if (bAfterBurnerActive) {
+        const float k = fGetGroupAfterBurnerFactor() + 1.0f;
+        fTranslationSpeedMax *= k;
+        fTranslationAccelMax *= k;
+    }
 }
 
 float cssFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
@@ -907,18 +961,29 @@ void cssFormation::iSetAllMountsActive(int active) {
 
 bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
     if (members.empty() || !bHasLiveFormationShield(this)) return false;
+    // The binded shield stands in front of the members: it takes the hit and
+    // only what it lets pass reaches them (their own shields stand aside),
+    // shared by slot distance and evenly. The hit is counted once.
+    const cssDefenseStats* row = pDefence->pFirstStats();
+    const float shield = pDefence->fGetShieldValue();
+    // A friendly hit the switches refuse leaves the shield as it is.
+    const bool refused = bFriendlyShotRefused(this, attacker) || bFriendlyCollisionRefused(this, attacker);
+    const float pass = refused ? amount : pDefence->fAbsorbDamage(amount, this);
+    bTakeDamage(amount, attacker, 0, 0);  // the formation's own notices
+    if (row && pass != amount)
+        pDefence->vShowHit(row->iType + 2, this, amount, attacker, row->fEnergy != 0.0f ? shield / row->fEnergy : 0.0f);
+    if (pass <= 0.0f) return false;
     float sum = 0.0f;
     for (cssBodyTransform* m : members) sum += fGetSlotDistance(m);
     const float r = g_FormationTuning.fDamageRatio;
-    const float share = amount * r / static_cast<float>(members.size());
+    const float share = pass * r / static_cast<float>(members.size());
     bool any = false;
     const std::vector<cssBodyTransform*> snapshot = members;
     for (cssBodyTransform* m : snapshot) {
         if (!bAlive(m)) continue;
-        const float d = (sum > 0.0f ? fGetSlotDistance(m) * amount * (1.0f - r) / sum : 0.0f) + share;
+        const float d = (sum > 0.0f ? fGetSlotDistance(m) * pass * (1.0f - r) / sum : 0.0f) + share;
         any = m->bTakeDamage(d, attacker, 0, 1) || any;
     }
-    bTakeDamage(amount, attacker);
     return any;
 }
 
@@ -1014,6 +1079,8 @@ int cssFormation::iGetUnitTypeOfMembers() const {
 void cssFormation::vUpdate(float dt, D3DMATRIX*) { vUpd(dt); }
 
 void cssFormation::vUpd(float dt) {
+    // The proximity check answered for the last tick.
+    if (pComputer) pComputer->bProximityValid = 0;
     if (bDestroyed) {
         vHandOverOldMembers();
         vRemoveAllMembers();
@@ -1042,15 +1109,17 @@ void cssFormation::vUpd(float dt) {
             return;
         }
     }
-    // Levelling out when idle: face a point ahead on the horizontal plane.
-    if (iFormationUsage > 2 && iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE) {
-        D3DVECTOR ahead(RotationMatrix._31, 0.0f, RotationMatrix._33);
-        if (!bIsZero(ahead)) {
-            fNormalize(ahead);
-            const D3DVECTOR target = TranslationVector + ahead * 1000.0f;
-            iFaceTarget(&target, &TranslationVector, nullptr, nullptr, nullptr, 0.0f);
-        }
-    }
+    if (pComputer && pComputer->pAIOrder) pComputer->pAIOrder->iMembers = iMemberCount();
+    // An attacking group steers its roll by "Formation Yup" for the rest of
+    // this update.
+    const bool attackingNow = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
+    std::optional<UpSwitchScope> up;
+    if (attackingNow) up.emplace(g_BodySettings.bFormationYup);
+    // Levelling out when idle: face a point ahead on the horizontal plane,
+    // rolled back upright.
+    if (iFormationUsage > 2 && g_BodySettings.bAutoYup && !g_BodySettings.bScenarioEditMode && iMissionCount() == 1 &&
+        pGetMission(0)->iType == MISSION_FREE)
+        vTurnLevel(this, dt);
     // Splitting to attack: the members go for the targets themselves. The
     // group looks at its attack before the mission runs: an attack command
     // ends at once for a group that holds no weapons of its own.
@@ -1089,13 +1158,20 @@ void cssFormation::vUpd(float dt) {
     // Gathering: joining bodies ranked into slots.
     if (bHasGathering && iFormationUsage != 1) {
         for (cssBodyTransform*& g : gathering)
-            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) g = nullptr;
+            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) {
+                // A joiner that died on its way holds the formation's reference no longer.
+                if (g->bDestroyed && iGetMemberIndex(g) < 0) vDropReference(g);
+                g = nullptr;
+            }
         gathering.erase(std::remove(gathering.begin(), gathering.end(), nullptr), gathering.end());
         if (!bIsDoneWithRanking) {
             vRankMembers();
             bIsDoneWithRanking = 1;
         }
         if (iJoiningCount == 0) {
+            // Joiners that never bound are no longer held.
+            for (cssBodyTransform* g : gathering)
+                if (g && iGetMemberIndex(g) < 0) vDropReference(g);
             bHasGathering = false;
             gathering.clear();
             ranked.clear();
@@ -1103,7 +1179,46 @@ void cssFormation::vUpd(float dt) {
             vUpdateSize();
         }
     }
+    vUpdAfterBurner();
     if (iFormationUsage >= 2) vFlyNicely();
+}
+
+const std::vector<cssBodyTransform*>& cssFormation::AfterBurnerBodies() const {
+    return bHasGathering ? gathering : members;
+}
+
+float cssFormation::fGetGroupAfterBurnerFactor() const {
+    float m = fGetAfterBurnerFactor();
+    for (cssBodyTransform* b : AfterBurnerBodies())
+        if (b) m = std::min(m, b->fGetAfterBurnerFactor());
+    return m;
+}
+
+void cssFormation::vUpdAfterBurner() {
+    // A hostile within reach (and no attack of its own queued): the group
+    // burns while it has charge, else charges up.
+    if (!prFindMission(MISSION_ATTACK) && pComputer && pComputer->prCheckProximityForAI(this)) {
+        // The speeds apply a burn already under way; a burn that starts now
+        // is applied here, so that it counts once.
+        const bool applied = bAfterBurnerActive != 0;
+        vUpdateSpeeds();
+        if (iAfterBurner < 1) {
+            vSetAfterBurnerRecharge(iAfterBurnerRecharge + 1);
+        } else {
+            vSetAfterBurner(iAfterBurner - 1);
+            if (!applied) {
+                const float k = fGetGroupAfterBurnerFactor() + 1.0f;
+                fTranslationSpeedMax *= k;
+                fTranslationAccelMax *= k;
+            }
+        }
+        return;
+    }
+    // Charging, up to the group's slowest recharge.
+    int limit = iGetAfterBurnerRechargeMax();
+    for (cssBodyTransform* b : AfterBurnerBodies())
+        if (b) limit = std::min(limit, b->iGetAfterBurnerRechargeMax());
+    if (iAfterBurnerRecharge < limit) vSetAfterBurnerRecharge(iAfterBurnerRecharge + 1);
 }
 
 void cssFormation::vSplitToAttack() {

@@ -128,6 +128,9 @@ public:
     virtual void vInitSlot(const stcSlotTemplate& slot, cssTransformAI* body, cssWorldTransform* formation) = 0;
     virtual const stcSlotTemplate& Slot() const = 0;
     virtual void vSetSnapped(int32_t snapped) = 0;
+    // The slot scale values (the place offset a docked member snaps to).
+    virtual void vSetSlotScale(const D3DVECTOR& scale) = 0;
+    virtual D3DVECTOR rGetSlotScale() const = 0;
 };
 
 // What the formations ask of the unit behaviour's commands (the behaviour
@@ -190,6 +193,9 @@ public:
     virtual int iDropMember(cssBodyTransform* body);
     virtual bool bRemoveMember(cssBodyTransform* body);
     void vSetMembers(const std::vector<cssBodyTransform*>& bodies);
+    // A body on its way in: it stands once in the joining list (the
+    // formation holds a reference on it) and the formation becomes its parent.
+    void vTakeJoiner(cssBodyTransform* body);
 
     // Queries.
     bool bIsKind(int kind, int state) const {
@@ -221,6 +227,10 @@ public:
     // The slot distance of a member (its belong command's), 0 when none.
     float fGetSlotDistance(cssBodyTransform* body) const;
     void vSetSnapped(int32_t snapped);
+    // Every member's slot scale values become (x, y, z) divided by the
+    // formation's scale, plus with `keepOffset` the member's present offset
+    // from the formation divided the same way. Nothing while dead.
+    void vScaleSlots(float x, float y, float z, int keepOffset);
     void vUpdateMeans();
     void vUpdateSize();
 
@@ -265,6 +275,14 @@ public:
     virtual void vUpd(float dt);
     void vFlyNicely();
     void vSplitToAttack();
+    // The afterburner step: with a hostile within reach the group burns
+    // while it has charge (its limits times the smallest afterburner factor
+    // of itself and its bodies, plus one), else it charges up.
+    void vUpdAfterBurner();
+    // The bodies the afterburner looks at: the gathering ones while bodies
+    // gather, else the members.
+    const std::vector<cssBodyTransform*>& AfterBurnerBodies() const;
+    float fGetGroupAfterBurnerFactor() const;
 
     // Records: the formation data (version 1) through the transform's save
     // slot, the references (version 3) and the member list (version 1).
@@ -292,6 +310,9 @@ protected:
 
 private:
     void vInitCommon();
+    // The owner's doctrine settings copied into the computer; a computer
+    // player's formation gets an order record.
+    void vSetUpComputer();
 };
 
 // --- The fixed formation --------------------------------------------------------------------------

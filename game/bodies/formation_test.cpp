@@ -10,6 +10,7 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
@@ -329,11 +330,26 @@ TEST(FormationBody, BindableShieldsBecomeOneShieldThatSharesTheDamage) {
     // The binded shield replaces the members' own.
     f->vUpdShield(1.0f);
     for (cssBodyTransform* s : g.ships) EXPECT_EQ(s->pDefence->fGetShieldValue(), 0.0f);
-    // Damage is shared by slot distance and evenly; the members' hulls take it.
+    // A hit the shield holds stays on the shield: the members' hulls keep
+    // theirs, and the hit is counted once.
     std::vector<float> before;
     for (cssBodyTransform* s : g.ships) before.push_back(s->fHull());
-    f->bSpreadDamage(40.0f, nullptr);
-    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
+    EXPECT_FALSE(f->bSpreadDamage(40.0f, nullptr));
+    EXPECT_FLOAT_EQ(f->pDefence->pFirstDyn()->fEnergy, energy - 40.0f);
+    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_EQ(g.ships[i]->fHull(), before[i]) << i;
+    // What passes the shield is shared by slot distance and evenly (the
+    // arrow's first three slots lie equally far out: a third each); each
+    // member's hull takes its share as a lone twin takes it.
+    cssShip* twin = g.world.pAddShip(&g.types.fighterModel, &g.types.fighter.type, 0, {0, 0, -900}, {0, 0, 0});
+    const float twinHull = twin->fHull();
+    const float left = f->pDefence->pFirstDyn()->fEnergy;
+    const float through = 30.0f;
+    f->bSpreadDamage(left + through, nullptr);
+    EXPECT_EQ(f->pDefence->pFirstDyn()->fEnergy, 0.0f);
+    twin->bTakeDamage(through / 3.0f, nullptr, 0, 1);
+    ASSERT_LT(twin->fHull(), twinHull);
+    for (size_t i = 0; i < g.ships.size(); ++i)
+        EXPECT_NEAR(before[i] - g.ships[i]->fHull(), twinHull - twin->fHull(), 0.01f) << i;
 }
 
 TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
@@ -359,8 +375,14 @@ TEST(FormationBody, ABoltThatHitsABindedShieldSharesItsDamageAmongTheMembers) {
     cssBodyServer::pSpawnBlaster(1, shooter, 0, 0, 400, 0, 0, -1, 30.0f, 1.0f, 0);
     for (int t = 0; t < 200 && !BlasterList().empty(); ++t) g.world.vTick();
     ASSERT_TRUE(BlasterList().empty());
-    // The bubble took the hit and every member a share of it on its hull.
+    // The bubble took the hit; while it holds, no member's hull does.
     EXPECT_LT(f->pDefence->pFirstDyn()->fEnergy, shield);
+    for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_EQ(g.ships[i]->fHull(), before[i]) << i;
+    // An empty bubble lets the next bolt through to the members' hulls.
+    f->pDefence->pFirstDyn()->fEnergy = 0.0f;
+    cssBodyServer::pSpawnBlaster(1, shooter, 0, 0, 400, 0, 0, -1, 30.0f, 1.0f, 0);
+    for (int t = 0; t < 200 && !BlasterList().empty(); ++t) g.world.vTick();
+    ASSERT_TRUE(BlasterList().empty());
     for (size_t i = 0; i < g.ships.size(); ++i) EXPECT_LT(g.ships[i]->fHull(), before[i]) << i;
 }
 
@@ -672,6 +694,235 @@ TEST(NavPoint, AVersionOneRecordKeepsTheLaterFieldsAsConstructed) {
     EXPECT_EQ(loaded->bRetreatable, 1);
     EXPECT_EQ(loaded->bIsMissilePoint, 0);
     EXPECT_FLOAT_EQ(loaded->rRelativePos.z, 3.0f);
+}
+
+// --- The formation's computer, afterburner and levelling -----------------------------------------
+
+TEST(FormationComputer, EveryFormationHasOneAndAComputerPlayersCarriesAnOrderRecordThatIsSaved) {
+    std::string saved[2];
+    int32_t id = -1, human = -1;
+    {
+        Group g;
+        g.world.players.players[0].bComputer = true;
+        cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+        id = f->iFormationId;
+        ASSERT_NE(f->pComputer, nullptr);
+        ASSERT_NE(f->pComputer->pAIOrder, nullptr);
+        EXPECT_EQ(f->pComputer->pAIOrder->iMembers, 1);
+        // A human player's formation has a computer but no order record.
+        auto* other = new cssFormation(1, FORMATION_LINE_LEFT, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 901), {}, 0);
+        human = other->iFormationId;
+        ASSERT_NE(other->pComputer, nullptr);
+        EXPECT_EQ(other->pComputer->pAIOrder, nullptr);
+        // The order record counts the members every tick.
+        f->vUpd(1.0f);
+        EXPECT_EQ(f->pComputer->pAIOrder->iMembers, 3);
+        stcAIOrder& order = *f->pComputer->pAIOrder;
+        order.iAction = 3;
+        order.iTypeBuilt = 1;
+        order.rOrigin = D3DVECTOR(1, 2, 3);
+        order.prTarget.vSet(g.ships[1]);
+        f->pComputer->iDoctrine = 3;
+        f->pComputer->prOrgDocPosition = D3DVECTOR(7, 8, 9);
+        SavedWorldCatalogue catalogue{{&g.model}, {&g.type.type}};
+        saved[0] = SaveWorld(catalogue, false);
+        saved[1] = SaveWorld(catalogue, true);
+    }
+    for (bool compact : {false, true}) {
+        const std::string& data = saved[compact ? 1 : 0];
+        TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+        cssBodyModel model = Plain(10.0f);
+        SavedWorldCatalogue catalogue{{&model}, {&type.type}};
+        WorldHarness world(2, 99);
+        world.players.players[0].bComputer = true;
+        vCreateFormationDefinitions();
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        cssFormation* f = pSavedFormation(id);
+        ASSERT_NE(f, nullptr) << compact;
+        ASSERT_NE(f->pComputer, nullptr);
+        ASSERT_NE(f->pComputer->pAIOrder, nullptr) << compact;
+        const stcAIOrder& order = *f->pComputer->pAIOrder;
+        EXPECT_EQ(order.iAction, 3) << compact;
+        EXPECT_EQ(order.iTypeBuilt, 1) << compact;
+        EXPECT_EQ(order.iMembers, 3) << compact;
+        EXPECT_FLOAT_EQ(order.rOrigin.z, 3.0f) << compact;
+        ASSERT_NE(order.prTarget.get(), nullptr) << compact;
+        EXPECT_EQ(order.prTarget.get(), f->pGetMember(1)) << compact;
+        EXPECT_EQ(f->pComputer->iDoctrine, 3) << compact;
+        EXPECT_FLOAT_EQ(f->pComputer->prOrgDocPosition.y, 8.0f) << compact;
+        cssFormation* other = pSavedFormation(human);
+        ASSERT_NE(other, nullptr) << compact;
+        ASSERT_NE(other->pComputer, nullptr);
+        EXPECT_EQ(other->pComputer->pAIOrder, nullptr) << compact;
+        world.vClear();
+    }
+}
+
+// A hostile the formation's computer keeps seeing: the cached answer of its
+// proximity check, rechecked only every ten ticks.
+struct HostileInSight {
+    float fWas = g_BodyTuning.fDocProxCheck;
+    explicit HostileInSight(cssFormation* f, cssBodyTransform* hostile) {
+        g_BodyTuning.fDocProxCheck = 10.0f;
+        f->pComputer->prProximityTarget.vSet(hostile);
+        f->pComputer->iProximityCountdown = 0;
+    }
+    ~HostileInSight() { g_BodyTuning.fDocProxCheck = fWas; }
+};
+
+TEST(FormationBehaviour, TheAfterburnerBurnsOnceItsFactorWhileAHostileIsNearAndChargesOtherwise) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    cssShip* hostile = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
+    // The members burn at factor 3 and recharge in 40 ticks.
+    for (cssBodyTransform* s : g.ships) {
+        ASSERT_NE(s->pEngine, nullptr);
+        s->pEngine->pEngineDynStats->iAfterBurnerRecharge = 40;
+        s->fAfterBurnerFactor = 3.0f;
+    }
+    f->vUpdateSpeeds();
+    const float speed = f->fTranslationSpeedMax, accel = f->fTranslationAccelMax;
+    ASSERT_GT(speed, 0.0f);
+    // Charged for two ticks; the group's smallest factor is the formation's own 1.
+    f->iAfterBurner = 2;
+    f->fAfterBurnerFactor = 1.0f;
+    {
+        HostileInSight sight(f, hostile);
+        struct Tick {
+            int32_t iLeft;
+            float fSpeedFactor;
+        };
+        // The burn starts, runs (counted once, not twice) and ends; then the
+        // group charges again at cruise speed.
+        for (const Tick& t : {Tick{1, 2.0f}, Tick{0, 2.0f}, Tick{0, 1.0f}}) {
+            f->vUpd(1.0f);
+            EXPECT_EQ(f->iAfterBurner, t.iLeft);
+            EXPECT_FLOAT_EQ(f->fTranslationSpeedMax, speed * t.fSpeedFactor);
+            EXPECT_FLOAT_EQ(f->fTranslationAccelMax, accel * t.fSpeedFactor);
+        }
+        EXPECT_EQ(f->bAfterBurnerActive, 0);
+        EXPECT_EQ(f->iAfterBurnerRecharge, 1);
+    }
+    // No hostile: the charge grows up to the group's slowest recharge.
+    f->pComputer->prProximityTarget.vSet(nullptr);
+    f->vUpd(1.0f);
+    EXPECT_EQ(f->iAfterBurnerRecharge, 2);
+    f->iAfterBurnerRecharge = 40;
+    f->vUpd(1.0f);
+    EXPECT_EQ(f->iAfterBurnerRecharge, 40);
+}
+
+TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
+    struct Case {
+        int iAutoYup;
+        int iEditMode;
+        bool bLevels;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
+        const int wasAuto = g_Settings.Bodies.flag_auto_yup, wasEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+        g_Settings.Bodies.flag_auto_yup = c.iAutoYup;
+        g_Settings.Scenario.flag_scenario_edit_mode = c.iEditMode;
+        {
+            Group g;
+            cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+            f->prGiveMission(MISSION_FREE);
+            // Rolled well past the levelling tolerance.
+            f->vRotateZ(2.5f);
+            f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+            f->rRotationAccel = D3DVECTOR(0, 0, 0);
+            f->vUpd(1.0f);
+            EXPECT_EQ(f->rRotationAccel.z != 0.0f || f->rRotationSpeed.z != 0.0f, c.bLevels)
+                << c.iAutoYup << c.iEditMode;
+            g.world.vClear();
+        }
+        g_Settings.Bodies.flag_auto_yup = wasAuto;
+        g_Settings.Scenario.flag_scenario_edit_mode = wasEdit;
+    }
+}
+
+TEST(NavPoint, AComputerPlayersPointInsideAnAsteroidMovesToItsSurface) {
+    struct Case {
+        int iOwner;
+        bool bComputer;
+        float fX;  // where the point ends
+    };
+    // Owner 0 is never moved: only owners above 0 are.
+    for (const Case& c : {Case{1, true, 500.0f}, Case{1, false, 100.0f}, Case{0, true, 100.0f}}) {
+        WorldHarness world(2);
+        world.players.players[static_cast<size_t>(c.iOwner)].bComputer = c.bComputer;
+        world.pAddMarker(TRANSFORMTYPE_ASTEROID, 500.0f, D3DVECTOR(0, 0, 0));
+        world.pAddMarker(TRANSFORMTYPE_ASTEROID, 50.0f, D3DVECTOR(5000, 0, 0));
+        cssBodyModel m = Plain(5.0f, "nav");
+        auto* nav = new cssNavPoint(c.iOwner, &m, nullptr, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
+        EXPECT_FLOAT_EQ(nav->TranslationVector.x, c.fX) << c.iOwner << c.bComputer;
+        EXPECT_FLOAT_EQ(nav->rPositionOld.x, c.fX) << c.iOwner << c.bComputer;
+        world.vClear();
+    }
+}
+
+TEST(NavPoint, APointIsDrawnOnlyWhenShownAndItsDrawingSwitchesNeverStopItsUpdate) {
+    struct Waypoints : WaypointDisplay {
+        bool bShown = false;
+        bool bShowsWaypoints() override { return bShown; }
+    } waypoints;
+    qel::Installed<WaypointDisplay>::Scope scope(&waypoints);
+    const int was = g_Settings.Bodies.flag_navpoint;
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    auto* nav = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    nav->bIsRallyPoint = 1;
+    struct Case {
+        int iSwitch, iVisible;
+        bool bShown, bDrawn;
+    };
+    for (const Case& c : {Case{1, 1, true, true}, Case{0, 1, true, false}, Case{1, 0, true, false},
+                          Case{1, 1, false, false}}) {
+        g_Settings.Bodies.flag_navpoint = c.iSwitch;
+        nav->bNavPointVisible = c.iVisible;
+        waypoints.bShown = c.bShown;
+        CullingCounters.vReset();
+        nav->vAddToRenderList(nullptr, nullptr);
+        EXPECT_EQ(CullingCounters.iObjectsTotal, c.bDrawn ? 1 : 0) << c.iSwitch << c.iVisible << c.bShown;
+    }
+    // With the switch off an unused point still goes.
+    g_Settings.Bodies.flag_navpoint = 0;
+    nav->bIsRallyPoint = 0;
+    world.vTick();
+    EXPECT_TRUE(nav->bDestroyed);
+    g_Settings.Bodies.flag_navpoint = was;
+    CullingCounters.vReset();
+}
+
+TEST(Satellite, ItsRecordFollowsTheBodyRecordAndKeepsItsPlaceAndPortId) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "sat");
+    TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
+    auto* sat = new cssSatellite(&m, &type.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1), D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(sat->iTransformType, TRANSFORMTYPE_SATELLITE);
+    EXPECT_EQ(sat->bIsInPlace, 0);
+    ASSERT_NE(sat->pComputer, nullptr);
+    EXPECT_EQ(sat->pComputer->iDoctrine, DOCTRINE_NONE);
+    sat->bIsInPlace = 1;
+    sat->iSpaceportId = 7;
+    cssStream s(1 << 16);
+    s.bOpen(0, nullptr, STREAM_SEPARATORS);
+    sat->vDump(s);
+    const std::string t = sText(s);
+    ASSERT_EQ(t.rfind("1\n", 0), 0u) << t;
+    const size_t place = t.find("bIsInPlace: 1"), port = t.find("iSpaceportId: 7");
+    ASSERT_NE(place, std::string::npos) << t;
+    ASSERT_NE(port, std::string::npos) << t;
+    EXPECT_LT(place, port);
+    EXPECT_NE(t[place - 1], ' ');  // written without a leading blank, after the body record
+    EXPECT_GT(place, t.find("iOwner"));
+    auto* loaded = new cssSatellite(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    cssStream in(16);
+    in.bOpenBuffer(0, t.data(), t.size(), STREAM_SEPARATORS);
+    loaded->vLoad(in);
+    ASSERT_FALSE(in.bFailed()) << t;
+    EXPECT_EQ(loaded->bIsInPlace, 1);
+    EXPECT_EQ(loaded->iSpaceportId, 7);
+    world.vClear();
 }
 
 }  // namespace

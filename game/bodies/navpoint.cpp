@@ -5,6 +5,8 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/bodies/bodyservices.h"
 
 int32_t cssNavPoint::iNavPointCounter = 0;
 
@@ -25,6 +27,22 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     }
     IsCollidable = 0;
     NavPoints().insert(NavPoints().begin(), this);
+    // A computer player's point never lies inside an asteroid: it moves out
+    // to the asteroid's surface along the asteroid's x axis (the asteroids
+    // in list order; later ones see the moved point).
+    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    if (owner > 0 && owner < players.iPlayerCount() && players.bIsComputer(owner)) {
+        for (cssBodyTransform* rock : AllBodyTransforms()) {
+            if (rock == this || rock->bDestroyed || rock->iTransformType != TRANSFORMTYPE_ASTEROID) continue;
+            if (SquareMagnitude(TranslationVector - rock->TranslationVector) >= rock->fRadiusMax * rock->fRadiusMax)
+                continue;
+            const D3DMATRIX& r = rock->RotationMatrix;
+            TranslationVector = rock->TranslationVector + D3DVECTOR(r._11, r._12, r._13) * rock->fRadiusMax;
+            rPositionOld = TranslationVector;
+            vUpdTranslationMatrix();
+        }
+        vUpdWorldMatrix();
+    }
 }
 
 cssNavPoint::~cssNavPoint() {
@@ -48,6 +66,12 @@ void cssNavPoint::vOnDestroy() {
     prRelativeToBody.vSet(nullptr);
     StuffOut("NavPoint destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
     cssBody::vOnDestroy();
+}
+
+void cssNavPoint::vAddToRenderList(cssScene* scene, cssCamera* camera) {
+    if (!g_BodySettings.bDrawNavPoints || bDestroyed || !bNavPointVisible) return;
+    if (!qel::Installed<WaypointDisplay>::get().bShowsWaypoints()) return;
+    cssBody::vAddToRenderList(scene, camera);
 }
 
 void cssNavPoint::vUpd(float, D3DMATRIX*) {

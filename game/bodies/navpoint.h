@@ -9,7 +9,17 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/foundation/installed.h"
 #include "game/foundation/record.h"
+
+// What drawing a nav point asks of the interface above the bodies: whether
+// the interface manager shows waypoints (either of its two waypoint display
+// switches). The interface installs it; without one no waypoint is drawn.
+class WaypointDisplay {
+public:
+    virtual ~WaypointDisplay() = default;
+    virtual bool bShowsWaypoints() { return false; }
+};
 
 class cssNavPoint : public cssBody {
 public:
@@ -32,6 +42,10 @@ public:
     void vOnDestroy() override;
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float) override {}
+    // Drawn only while "flag_navpoint" is on, the point is visible and the
+    // interface shows waypoints. Drawing only: the point's update never
+    // reads a display switch.
+    void vAddToRenderList(cssScene* scene, cssCamera* camera) override;
 
     // The record (version 3: the point's own fields, then the body record)
     // and the references (version 1: the body it rides with, then the body's).

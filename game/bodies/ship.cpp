@@ -166,28 +166,11 @@ void cssShip::vReattachPod() {
     prGiveMission(MISSION_REATTACH, nullptr, nullptr, nullptr, 1, 1);
 }
 
-namespace {
-float fSignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }
-}  // namespace
-
 void cssShip::vAutoLevel(float dt) {
     if (!g_BodySettings.bAutoYup || !auto_yup || g_BodySettings.bScenarioEditMode || pDockedIn) return;
     const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
     if (!head || (head->iType != MISSION_FREE && head->iType != MISSION_DEFEND) || iMissionCount() > 1) return;
-    const D3DMATRIX& m = RotationMatrix;
-    const D3DVECTOR& p = TranslationVector;
-    // A point 1000 ahead along the forward axis, at the ship's height.
-    const D3DVECTOR ahead(p.x + 1000.0f * m._31, p.y, p.z + 1000.0f * m._33);
-    D3DVECTOR angles;
-    vGetLocalAnglesTo(&angles, p, ahead, nullptr);
-    const float fy = m._32, uy = m._22, ry = m._12;
-    float c = detm::sqrtf(fy * fy + uy * uy);
-    if (c > 1.0f) c = 1.0f;
-    c *= fSignOf(uy);
-    const float a = c <= -1.0f ? 3.14f : c >= 1.0f ? 0.0f : detm::acosf(c);
-    const float e = -(a * fSignOf(ry));
-    const float roll = e + fSignOf(e) * g_SceneConfig.body_Yhover;
-    bTurnTowards(D3DVECTOR(angles.x, angles.y, roll), dt);
+    vTurnLevel(this, dt);
 }
 
 bool cssShip::bFreeAngles() const {

@@ -37,8 +37,26 @@ public:
     // of the ship's doctrine to the hostile its computer sees (shipdoctrine.cpp).
     bool bUpdateBody() override { return bUpdateShip(); }
     bool bUpdateShip();
+    // The reactions by unit type (firstBusy: the first queued mission that
+    // is neither a defend nor the free mission).
     void vFighterDoctrineAI(cssMission* firstBusy);
+    void vCapitalDoctrineAI(cssMission* firstBusy);
+    void vTroopTransportDoctrineAI();
+    void vBuilderDoctrineAI();
+    // Any other ship: a hostile marks it engaged; an evasive one retreats.
+    void vNoticeThreat();
+    // Sides weighed by the combat values of the bodies around: 1 when the
+    // enemies weigh at least as much as the friends, else -1.
+    int iCombatBalance() const;
     void vUpd(float dt, D3DMATRIX* frame) override;
+
+private:
+    // The fighter's and the capital ship's reaction (their steps differ in
+    // the attack kind, the anchor's return and the dreadnaught's ram).
+    void vDoctrineReaction(cssMission* firstBusy, bool capital);
+    void vReaimCapitalAttack(cssMission* capitalAttack, cssBodyTransform* hostile);
+
+public:
     void vUpdAliases(float dt) override;
     void vOnDestroyedTurn() override;
     int32_t iHeroValue() const override { return iIsHeroShip; }

@@ -33,6 +33,10 @@ public:
     unsigned char m_bTutorialMsgOpen = 0;
     unsigned char m_bNameBodyOpen = 0;
     unsigned char m_bLoadScreenOpen = 0;
+    // The two waypoint display switches: nav points marked visible are drawn
+    // while either is on (waypoint mode, or the waypoint markers shown).
+    unsigned char m_bWaypointMode = 0;
+    unsigned char m_bShowWaypoints = 1;
     float m_fBlinkPhase = 0.0f;  // 0..1 and back, 0.05 every 20 ms
     uint32_t m_uBlinkTick = 0;
     int m_iBlinkDirection = 1;

@@ -3,6 +3,7 @@
 // the layers below it.
 #include "game/interface/interface.h"
 
+#include "game/bodies/navpoint.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/draw2d.h"
@@ -99,8 +100,11 @@ void vDrawPanelBoxf(float x0, float y0, float x1, float y1) {
 
 namespace {
 // The interface's answers to the world frame, the input and the fonts.
-class InterfaceHooks final : public WorldFrameHooks, public InputFocus, public FontCaret {
+class InterfaceHooks final : public WorldFrameHooks, public InputFocus, public FontCaret, public WaypointDisplay {
 public:
+    bool bShowsWaypoints() override {
+        return g_pUIManager && (g_pUIManager->m_bWaypointMode || g_pUIManager->m_bShowWaypoints);
+    }
     void vInterfaceWorldHook() override {
         if (g_pUIManager) g_pUIManager->vWorldHook();
     }
@@ -120,4 +124,5 @@ void UI_vInstall() {
     qel::Installed<WorldFrameHooks>::install(&hooks);
     qel::Installed<InputFocus>::install(&hooks);
     qel::Installed<FontCaret>::install(&hooks);
+    qel::Installed<WaypointDisplay>::install(&hooks);
 }

@@ -4,6 +4,7 @@
 
 #include "game/foundation/vecmath.h"
 #include "game/scene/testing/testsupport_test.h"
+#include "game/scene/motion/sceneconfig.h"
 #include "game/scene/motion/worldtransform.h"
 
 namespace {
@@ -99,6 +100,41 @@ TEST(Kinematics, RotationTurnsToFaceATarget) {
         EXPECT_GT(fDotProduct(fwd, dir), 0.995f) << target.x << "," << target.y << "," << target.z;
         EXPECT_NEAR(Magnitude(fwd), 1.0f, 1e-4f);
         EXPECT_NEAR(w.RotationMatrix._12, 0.0f, 0.05f);  // kept level: right axis horizontal
+    }
+}
+
+TEST(Kinematics, AnUpSwitchScopeDecidesTheRollLevellingWhileItIsOpen) {
+    SceneConfigGuard guard;
+    // Rolled well off level, asked to turn its roll back: only with the
+    // "Up" switch on does the roll axis steer.
+    auto rollSteers = [] {
+        cssWorldTransform w;
+        w.vRotateZ(1.0f);
+        w.bTurnTowards(D3DVECTOR(0.0f, 0.0f, -1.0f), 0.01f);
+        return w.rRotationAccel.z != 0.0f || w.rRotationSpeed.z != 0.0f;
+    };
+    struct Case {
+        int iSetting;
+        int iScope;  // -1: no scope open
+        bool bSteers;
+    };
+    for (const Case& c : {Case{1, -1, true}, Case{0, -1, false}, Case{1, 0, false}, Case{0, 1, true}}) {
+        g_Settings.Bodies.body_Ybehaviour = c.iSetting;
+        if (c.iScope < 0) {
+            EXPECT_EQ(rollSteers(), c.bSteers) << c.iSetting;
+            continue;
+        }
+        {
+            UpSwitchScope scope(c.iScope);
+            EXPECT_EQ(rollSteers(), c.bSteers) << c.iSetting << c.iScope;
+            {
+                // Scopes nest and give back what they found.
+                UpSwitchScope inner(!c.iScope);
+                EXPECT_EQ(rollSteers(), !c.bSteers) << c.iSetting << c.iScope;
+            }
+            EXPECT_EQ(rollSteers(), c.bSteers) << c.iSetting << c.iScope;
+        }
+        EXPECT_EQ(rollSteers(), c.iSetting != 0) << "closed";
     }
 }
 

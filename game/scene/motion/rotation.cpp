@@ -219,7 +219,7 @@ int cssRotation::iTurnAxis(int i, const D3DVECTOR& d, float b, float t) {
 int cssRotation::bTurnTowards(const D3DVECTOR& d, float tolerance) {
     const float b = fRotationAccelMax * fRotInc;
     const float t = tolerance + kFaceTolerance;
-    const int z = (bKeepLevel == 1 && g_SceneConfig.body_Ybehaviour) ? iTurnAxisZ(d, b, t) : 1;
+    const int z = (bKeepLevel == 1 && SceneConfig_iUpSwitch(g_SceneConfig.body_Ybehaviour)) ? iTurnAxisZ(d, b, t) : 1;
     const int y = iTurnAxisY(d, b, t);
     const int x = iTurnAxisX(d, b, t);
     return (x && y && z) ? 1 : 0;
@@ -244,7 +244,7 @@ int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position,
             }
         }
     }
-    const bool level = bKeepLevel == 1 && g_SceneConfig.body_Ybehaviour;
+    const bool level = bKeepLevel == 1 && SceneConfig_iUpSwitch(g_SceneConfig.body_Ybehaviour);
     if (level) {
         D3DVECTOR r1 = row(RotationMatrix, 0), r2 = row(RotationMatrix, 1), r3 = row(RotationMatrix, 2);
         const cssRotation* ref = g_pFaceReferenceRotation;

@@ -33,6 +33,23 @@ inline constexpr SceneConfig g_SceneConfig{};
 // the length of its update; the setting itself stays as the player set it).
 bool SceneConfig_bLimitAngles();
 
+// Whether the steering levels the roll axis this moment (the "Up" switch):
+// the setting `fallback` the caller reads, unless an UpSwitchScope is open.
+int SceneConfig_iUpSwitch(int fallback);
+
+// An attacking formation steers with its own "Up" value (its "Formation Yup"
+// setting) for the length of its update; the setting itself stays.
+class UpSwitchScope {
+public:
+    explicit UpSwitchScope(int up);
+    ~UpSwitchScope();
+    UpSwitchScope(const UpSwitchScope&) = delete;
+    UpSwitchScope& operator=(const UpSwitchScope&) = delete;
+
+private:
+    int m_iWas;
+};
+
 class FreeAnglesScope {
 public:
     explicit FreeAnglesScope(bool bFree);

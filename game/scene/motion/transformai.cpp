@@ -839,6 +839,17 @@ void cssMission::vSave(cssStream& s) const {
     }
 }
 
+namespace {
+OrderLoadConstructor* OrderClasses() {
+    static OrderLoadConstructor table[ORDER_TYPE_COUNT] = {};
+    return table;
+}
+}  // namespace
+
+void vRegisterOrderClass(int32_t type, OrderLoadConstructor make) {
+    if (type >= 0 && type < ORDER_TYPE_COUNT) OrderClasses()[type] = make;
+}
+
 bool cssMission::bLoadOrder(cssStream& s) {
     int32_t saved = 0, priority = 0;
     char name[64];
@@ -853,7 +864,8 @@ bool cssMission::bLoadOrder(cssStream& s) {
     }
     // Every order read gets its own object, ORDER_FREE too: only the shared
     // idle mission holds the shared idle order.
-    auto* o = new cssOrder(type, priority);
+    const OrderLoadConstructor make = OrderClasses()[type];
+    cssOrder* o = make ? make(type, priority) : new cssOrder(type, priority);
     o->vLoad(s);
     if (s.bFailed()) {
         vDestroyEntry(o);

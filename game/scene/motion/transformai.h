@@ -243,6 +243,9 @@ cssWorldTransform* pCommandTarget(const cssCommand& c);
 using CommandLoadConstructor = cssCommand* (*)(int32_t type, int32_t id, int32_t priority, const cssOrder& order);
 void vRegisterCommandClass(int32_t type, CommandLoadConstructor make);
 CommandLoadConstructor pGetCommandClass(int32_t type);
+// The order classes of the loader: a type without one loads as a plain cssOrder.
+using OrderLoadConstructor = cssOrder* (*)(int32_t type, int32_t priority);
+void vRegisterOrderClass(int32_t type, OrderLoadConstructor make);
 
 // --- Orders --------------------------------------------------------------------------------------
 

@@ -178,6 +178,11 @@ public:
     BodyRef<cssBodyTransform> formationRef;
     BodyRef<cssBodyTransform> navRef;  // counted: the point stays readable once it went
     std::vector<cssShip*> crew;
+    // The game's interface shows the waypoints it marks; so does the lab.
+    struct ShownWaypoints : WaypointDisplay {
+        bool bShowsWaypoints() override { return true; }
+    } shown;
+    qel::Installed<WaypointDisplay>::Scope shownScope{&shown};
     std::vector<int32_t> orderAfterRemoval;  // crew indices of the members after the removal
     float fWorstGap = 0.0f;                   // a member's largest distance from its slot once settled
     int iArrived = -1;
@@ -191,6 +196,7 @@ public:
         formation = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 30, 0), D3DVECTOR(0, 30, 1),
                                      std::vector<cssBodyTransform*>(crew.begin(), crew.end()), 0);
         auto* nav = new cssNavPoint(0, &navModel, nullptr, 0, D3DVECTOR(300, 100, 5000), D3DVECTOR(300, 100, 5001));
+        nav->bNavPointVisible = 1;
         formationRef.vSet(formation);
         navRef.vSet(nav);
         formation->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
@@ -267,8 +273,10 @@ public:
             if (orderAfterRemoval != expected) return "removing member 2 did not give m0 m1 m5 m3 m4 m8 m6 m7 m9";
             if (crew[2]->pGetParent() || formation->pGetMemberMission(crew[2])) return "member 2 still belongs";
         }
-        // No member leaves its slot by more than its own radius (6).
-        if (fWorstGap > 6.0f) return LabFormat("a member strayed %.2f from its slot in flight", fWorstGap);
+        // No member leaves its slot by more than one and a half times its own
+        // radius (6): a steered member trails its slot a little while the
+        // formation speeds up or turns.
+        if (fWorstGap > 9.0f) return LabFormat("a member strayed %.2f from its slot in flight", fWorstGap);
         if (ticks >= 1500) {
             if (iArrived < 0) return LabFormat("the formation has not arrived after %.0f ticks", ticks);
             const float d = Magnitude(formation->TranslationVector - D3DVECTOR(300, 100, 5000));

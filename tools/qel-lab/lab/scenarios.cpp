@@ -14,7 +14,9 @@
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
+#include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
+#include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -318,6 +320,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeFormationFly},
         {"doctrine", "aggressive fighters attack the enemy the weight table ranks first; neutral ones go back to their anchor",
          1800, &LabMakeDoctrine},
+        {"formation-join", "fighters join formations by both procedures, ranked, snapped and mid-destruction", 1800, &LabMakeFormationJoin},
+        {"orbit", "a move-to ends in an orbit about a planet; snapped riders stay on their orbit points", 1400, &LabMakeOrbit},
+        LabFollowScenarios[0], LabFollowScenarios[1], LabFollowScenarios[2],
     };
     return list;
 }

@@ -1,0 +1,484 @@
+#include "game/behaviour/joinformation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/behaviour/recipes.h"
+#include "game/bodies/body.h"
+#include "game/bodies/bodymodel.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+D3DVECTOR rRow(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
+void vSetRow(D3DMATRIX& m, int r, const D3DVECTOR& v) {
+    m.m[r][0] = v.x;
+    m.m[r][1] = v.y;
+    m.m[r][2] = v.z;
+}
+D3DVECTOR rDivide(const D3DVECTOR& v, const D3DVECTOR& by) { return D3DVECTOR(v.x / by.x, v.y / by.y, v.z / by.z); }
+D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
+    D3DVECTOR out;
+    return ::vRotateVector(r, out, v);
+}
+float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+BehaviourWorld& World() { return qel::Installed<BehaviourWorld>::get(); }
+
+cssFormation* pAsFormation(cssWorldTransform* w) {
+    return w && w->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(w) : nullptr;
+}
+
+// The slot offset of a member: its belong orbit's radius along the orbit's
+// third row, in the formation's scale.
+D3DVECTOR rSlotOffset(const cssCommandOrbit& belong, const cssFormation& f) {
+    return rDivide(rRow(belong.RotationMatrix, 2) * belong.fGetDistance(), f.ScaleVector);
+}
+
+// Unit types whose launches the deployed command knows.
+constexpr int kTroopTransport = 60, kTroopTransport2 = 62, kMineLayer = 69, kMineLayer2 = 70;
+}  // namespace
+
+// --- The join-formation command -------------------------------------------------------------------
+
+cssCommandJoinFormation::cssCommandJoinFormation(int32_t type, cssWorldTransform* formation, cssWorldTransform* face,
+                                                 int32_t useOld, cssTransformAI* body)
+    : cssCommandMove(type, formation, face, nullptr, body), bUseOld(useOld) {
+    cssFormation* f = pAsFormation(formation);
+    if (!f) return;
+    const float radius = body ? body->fRadiusMax : 0.0f;
+    bComputeStopDistance = 0;
+    fStopDistance = 2.0f * f->fRadiusMax + radius;
+    stcMove::fTolerance = fStopDistance;
+    if (f->bIsKind(1, 2)) {
+        // A docking formation: avoid along its forward axis, taken in the
+        // frame of the body it docks at.
+        bUseOffsetDir = 1;
+        const D3DVECTOR forward = rRow(f->RotationMatrix, 2);
+        const cssCommand* c = f->pGetCurrentCommand();
+        const cssWorldTransform* ref = c ? c->prGetTarget() : nullptr;
+        rOffsetDir = ref ? D3DVECTOR(fDot(forward, rRow(ref->RotationMatrix, 0)),
+                                     fDot(forward, rRow(ref->RotationMatrix, 1)),
+                                     fDot(forward, rRow(ref->RotationMatrix, 2)))
+                         : forward;
+    }
+}
+
+cssCommandJoinFormation::cssCommandJoinFormation(int32_t type, int32_t id, int32_t priority)
+    : cssCommandMove(type, id, priority), bUseOld(0) {}
+
+bool cssCommandJoinFormation::bSnapping(const cssFormation& f) const {
+    return g_JoinSettings.bFormationSnapped != 0 && f.iFormationUsage != 1;
+}
+
+bool cssCommandJoinFormation::bBind(cssFormation& f, cssBodyTransform& b) {
+    if (!f.pGetBelongCommand(&b)) {
+        // Joining under a join-formation mission: the belong mission comes right after it.
+        cssMission* join = nullptr;
+        const int32_t head = b.iMissionCount() > 0 ? b.pGetMission(0)->iPriority : 0;
+        for (int i = 0; i < b.iMissionCount(); ++i) {
+            cssMission* m = b.pGetMission(i);
+            if (!m || m->iPriority != head) break;
+            if (m->iType == MISSION_JOINFORMATION) {
+                join = m;
+                break;
+            }
+        }
+        // The belong mission is appended behind the queue's last group, which
+        // puts it right after a join mission that heads the queue alone.
+        (void)join;
+        f.bAddMember(&b, -1);
+    }
+    if (!dynamic_cast<cssCommandOrbit*>(f.pGetBelongCommand(&b))) {
+        vBehaviourReport("cssCommandJoinFormation::bUpd: Can't find belong command");
+        return false;
+    }
+    return true;
+}
+
+void cssCommandJoinFormation::vLevelFormation(cssFormation& f) const {
+    if (f.iMemberCount() == 0) return;
+    D3DVECTOR forward(0.0f, 0.0f, 0.0f);
+    for (cssBodyTransform* m : f.pGetMembers())
+        if (m) forward += rRow(m->RotationMatrix, 2);
+    forward = forward * (1.0f / static_cast<float>(f.iMemberCount()));
+    if (fNormalize(forward) <= 1e-8f) forward = D3DVECTOR(0.0f, 0.0f, 1.0f);
+    const D3DVECTOR up(0.0f, 1.0f, 0.0f);
+    D3DVECTOR right, upRow;
+    rCrossProduct(right, up, forward);
+    if (fNormalize(right) < 0.0001f) {
+        rCrossProduct(upRow, forward, D3DVECTOR(0.0f, 0.0f, 1.0f));
+        rCrossProduct(right, upRow, forward);
+        fNormalize(right);
+    } else {
+        rCrossProduct(upRow, forward, right);
+    }
+    vSetRow(f.RotationMatrix, 0, right);
+    vSetRow(f.RotationMatrix, 1, upRow);
+    vSetRow(f.RotationMatrix, 2, forward);
+    f.cssRotation::bIsIdentity = 0;
+    f.vGetEulerAngles(&f.RotationVector, EULER_XYZ_R);
+    f.rAnglesOld = f.RotationVector;
+}
+
+bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
+    bFirstUpd = 0;
+    cssFormation* f = pAsFormation(MovingObject());
+    cssBodyTransform* b = pAsBody(body);
+    if (!f || !b) return true;
+    if (cssCommandMove::bReleaseDeadRefs()) return true;
+    if (bDoCheckLevel && cssCommandMove::bCheckLevel(body)) return true;
+    const bool snapping = bSnapping(*f);
+    const float radius = b->fRadiusMax;
+    const float speed = Magnitude(b->rTranslationSpeed);
+    const float speedFactor = speed >= 1.0f ? speed : 1.0f;
+    auto* belong = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(b));
+    D3DVECTOR slot(0.0f, 0.0f, 0.0f);
+
+    if (!bReachingDone) {
+        if (!bUseOld) {
+            bComputeStopDistance = 0;
+            fStopDistance = 2.0f * f->fRadiusMax + radius;
+            stcMove::fTolerance = fStopDistance;
+        }
+    } else {
+        if (!belong) return true;
+        if (snapping) stcMove::bIsSnapped = 1;
+        slot = rSlotOffset(*belong, *f);
+        rRefMoveOffset = slot;
+        if (snapping)
+            rRefFaceOffset = D3DVECTOR(0.0f, 0.0f, 100.0f * f->fRadiusMax);
+        else
+            rRefFaceOffset = bUseOld ? slot + D3DVECTOR(0.1f, 0.1f, 0.1f) : D3DVECTOR(slot.x, slot.y, radius * speedFactor);
+    }
+    if (!bUseOld) iMoveInSync = 0;
+    if (!bFaceAndMove(dt, body, 0, 0)) {
+        b->vUpdScaling();
+        return false;
+    }
+
+    if (!bReachingDone) {
+        // Bodies of the ranked list bind in its order: each when exactly as
+        // many members as its index stand in the formation. A ranked body
+        // before it that is gone or left no longer holds it up.
+        if (!bUseOld && f->bHasGathering && !f->ranked.empty()) {
+            if (f->ranked.size() < static_cast<size_t>(f->iMemberCount())) {
+                f->ranked.clear();
+            } else {
+                const auto at = std::find(f->ranked.begin(), f->ranked.end(), b);
+                if (at != f->ranked.end()) {
+                    const int index = static_cast<int>(at - f->ranked.begin());
+                    bool waiting = false;
+                    for (auto it = f->ranked.begin(); it != at && !waiting; ++it)
+                        waiting = *it && !(*it)->bDestroyed && f->iGetMemberIndex(*it) < 0;
+                    if (waiting && index != f->iMemberCount()) {
+                        b->vUpdScaling();
+                        return false;
+                    }
+                }
+            }
+        }
+        if (!bBind(*f, *b)) return true;
+        belong = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(b));
+        if (!bUseOld && f->bHasGathering && !f->ranked.empty())
+            f->vSetSize(f->fFormRadiusMax, f->fFormRadiusMax, f->fFormRadiusMax);
+        slot = rSlotOffset(*belong, *f);
+        bMovingDone = 0;
+        bComputeStopDistance = 0;
+        fStopDistance = bUseOld ? 4.0f * radius : radius;
+        stcMove::fTolerance = snapping ? 0.25f * radius : fStopDistance;
+        stcMove::bIsOffsetRelative = 1;
+        rRefMoveOffset = slot;
+        rRefFaceOffset = bUseOld ? slot + D3DVECTOR(0.1f, 0.1f, 0.1f) : D3DVECTOR(slot.x, slot.y, radius * speedFactor);
+        bReachingDone = 1;
+        b->vUpdScaling();
+        return false;
+    }
+
+    b->vUpdScaling();
+    if (bUseOld) vLevelFormation(*f);
+    if (!snapping) return true;
+    if (!stcFace::bFacingDone && Magnitude(rDeltaAng) >= 0.1f) return false;
+    // Settled: the member stays snapped on its slot, facing the formation's way.
+    belong->vSetType(COMMAND_ORBIT_POSsnap_FACEsnap);
+    belong->bFaceRefFacing = 1;
+    return true;
+}
+
+namespace {
+using J = cssCommandJoinFormation;
+const qel::RecordDescription<J>& JoinFields() {
+    static const qel::RecordDescription<J> d(
+        1, {qel::field<&J::bReachingDone, J>(" bReachingDone: "), qel::field<&J::bUseOld, J>(" bUseOld: ")});
+    return d;
+}
+}  // namespace
+
+void cssCommandJoinFormation::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommandMove::vSave(s);
+    JoinFields().vDumpFields(*this, s, 1);
+}
+
+void cssCommandJoinFormation::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommandMove::vLoad(s);
+    if (s.bFailed() || !JoinFields().bLoadFields(*this, s, 1)) {
+        s.vSetFailed();
+        return;
+    }
+    // The body on its way in has the formation as its parent again (the
+    // body's record does not carry it). It stays a joiner: its place in the
+    // joining list comes back with the formation, and making it a member here
+    // would add it twice once it binds.
+    cssFormation* f = pAsFormation(MovingObject());
+    cssBodyTransform* b = pAsBody(rBodyRefId.pGet());
+    if (f && b && b->parent.get() != f) b->parent.vSet(f);
+}
+
+// --- The deployed command -------------------------------------------------------------------------
+
+cssCommandDeployed::cssCommandDeployed(int32_t type, cssWorldTransform* carrier, cssWorldTransform* face,
+                                       int32_t silo, cssTransformAI* body)
+    : cssCommandMove(type, carrier, face, nullptr, body), iDetach(silo) {
+    bIsAvoiding = 0;
+    vFindLaunchNode();
+}
+
+cssCommandDeployed::cssCommandDeployed(int32_t type, int32_t id, int32_t priority)
+    : cssCommandMove(type, id, priority) {}
+
+void cssCommandDeployed::vFindLaunchNode() {
+    m_bHasNode = false;
+    D3DVECTOR p, d;
+    m_bHasNode = bLaunchNode(&p, &d);
+}
+
+bool cssCommandDeployed::bLaunchNode(D3DVECTOR* position, D3DVECTOR* direction) const {
+    auto* carrier = dynamic_cast<cssBody*>(MovingObject());
+    if (!carrier) return false;
+    const int unitType = carrier->iGetUnitType();
+    const BodyNode* node = nullptr;
+    if (unitType == kMineLayer || unitType == kMineLayer2) {
+        const std::vector<BodyNode*> meshes =
+            cssBodyComponentLookup::ppvGetMeshes(const_cast<cssBodyModel*>(&carrier->model), "MINE", 0xFFFFFFFFu);
+        for (const BodyNode* n : meshes)
+            if (n && n->name == "MINE") {
+                node = n;
+                break;
+            }
+        if (!node && !meshes.empty()) node = meshes.front();
+    } else if (unitType == kTroopTransport || unitType == kTroopTransport2) {
+        // The transports' pod silos are the detachable component's, which the
+        // bodies do not carry yet: no launch node.
+        return false;
+    }
+    if (!node) return false;
+    // The node's line (pivot to tip, else along the carrier's forward axis)
+    // taken into the world by the carrier.
+    const D3DVECTOR pivot = node->bHasTip ? node->rBarrelPivot : node->rPivot;
+    D3DVECTOR along = node->bHasTip ? node->rTip - node->rBarrelPivot : D3DVECTOR(0.0f, 0.0f, 1.0f);
+    const D3DVECTOR scaled(pivot.x * carrier->ScaleVector.x, pivot.y * carrier->ScaleVector.y,
+                           pivot.z * carrier->ScaleVector.z);
+    *position = carrier->TranslationVector + rTurn(scaled, carrier->RotationMatrix);
+    *direction = rTurn(along, carrier->RotationMatrix);
+    return true;
+}
+
+bool cssCommandDeployed::bUpd(float dt, cssTransformAI* body, int) {
+    bFirstUpd = 0;
+    if (bCheckLevel(body)) return true;
+    cssWorldTransform* carrier = MovingObject();
+    if (!carrier || !m_bHasNode || !body) return false;
+    auto thrust = [body](const D3DVECTOR& u) {
+        if (body->bIsAccelerated)
+            body->rTranslationAccel = u * (body->fTranslationAccelMax * body->fTrnInc);
+        else
+            body->rTranslationSpeed = u * (body->fTranslationSpeedMax * body->fTrnInc);
+    };
+    if (carrier->bDestroyed) {
+        // The carrier is gone mid-launch: straight on.
+        thrust(rRow(body->RotationMatrix, 2));
+        body->vUpdTranslation(dt, nullptr);
+        return true;
+    }
+    auto* ref = dynamic_cast<cssTransformAI*>(carrier);
+    const int carrierLevel = ref ? World().iLevel(ref) : -1;
+    if (World().iLevel(body) < carrierLevel + 1) {
+        World().vAttach(body, carrier);
+        return false;
+    }
+    D3DVECTOR p, u;
+    if (!bLaunchNode(&p, &u)) return false;
+    fNormalize(u);
+    const D3DVECTOR before = body->TranslationVector;
+    thrust(u);
+    body->vUpdTranslation(dt, nullptr);
+    body->vUpdTranslationMatrix();
+    body->rTranslationSpeed = u * Magnitude(body->rTranslationSpeed);
+    fClearanceDistance += Magnitude(body->TranslationVector - before);
+    // Facing along the launch line.
+    D3DVECTOR forward = bIsNullVector(u) ? D3DVECTOR(0.0f, 0.0f, 1.0f) : u;
+    D3DVECTOR up = rRow(body->RotationMatrix, 1), right;
+    rCrossProduct(right, up, forward);
+    if (fNormalize(right) < 0.0001f) {
+        D3DVECTOR other(up.z, up.x, up.y);
+        fNormalize(other);
+        rCrossProduct(up, forward, other);
+        rCrossProduct(right, up, forward);
+        fNormalize(right);
+    } else {
+        rCrossProduct(up, forward, right);
+    }
+    vSetRow(body->RotationMatrix, 0, right);
+    vSetRow(body->RotationMatrix, 1, up);
+    vSetRow(body->RotationMatrix, 2, forward);
+    body->vGetEulerAngles(&body->RotationVector, EULER_XYZ_R);
+    body->rAnglesOld = body->RotationVector;
+    const D3DVECTOR at = p + u * (1.0f + fClearanceDistance);
+    vSetWorldPosition(*body, at);
+    body->rPositionOld = at;
+    body->vUpdWorldMatrix();
+    if (fClearanceDistance > carrier->fRadiusMax + body->fRadiusMax) {
+        body->rTranslationSpeed += carrier->rTranslationSpeed;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+using D = cssCommandDeployed;
+const qel::RecordDescription<D>& DeployedFields() {
+    static const qel::RecordDescription<D> d(1, {qel::field<&D::fClearanceDistance, D>(" fClearanceDistance: "),
+                                                 qel::field<&D::iDetach, D>(" iDetach: ")});
+    return d;
+}
+}  // namespace
+
+void cssCommandDeployed::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommandMove::vSave(s);
+    DeployedFields().vDumpFields(*this, s, 1);
+}
+
+void cssCommandDeployed::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommandMove::vLoad(s);
+    if (s.bFailed() || !DeployedFields().bLoadFields(*this, s, 1)) {
+        s.vSetFailed();
+        return;
+    }
+    vFindLaunchNode();
+}
+
+// --- The move-to order ----------------------------------------------------------------------------
+
+cssOrderMoveTo::cssOrderMoveTo(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                               cssTransformAI* body)
+    : cssOrder(type) {
+    Behaviour_bCreateOrder(*this, t1, t2, t3, body);
+}
+
+bool cssOrderMoveTo::bUpd(float dt, cssTransformAI* body, int value) {
+    const cssCommand* first = prGetCommand(0);
+    if (cssOrder::bUpd(dt, body, value)) return true;
+    cssCommand* now = prGetCommand(0);
+    if (!now || now == first) return false;
+    if (now->iType != COMMAND_ORBIT && now->iType != COMMAND_ORBIT_POSsnap_FACEno &&
+        now->iType != COMMAND_ORBIT_POSsnap_FACEsnap)
+        return false;
+    auto* orbit = dynamic_cast<cssCommandOrbit*>(now);
+    if (!orbit || !body) return false;
+    // The move has just ended: the orbit starts where the unit stands.
+    cssOrbit tmpl(1, 0, -1.0f);
+    tmpl.vSetAngularSpeed(0.0f, 0.0005f, 0.0f);
+    orbit->vInitOrbit(&tmpl, body, orbit->MovingObj.get());
+    orbit->bIsRefRelative = 0;
+    return false;
+}
+
+void cssOrderMoveTo::vSave(cssStream& s) const {
+    s << int32_t{1} << "\n";
+    cssOrder::vSave(s);
+}
+
+void cssOrderMoveTo::vLoad(cssStream& s) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(version, 1);
+    cssOrder::vLoad(s);
+    s.vLoadEnd();
+}
+
+// --- The join-formation order ---------------------------------------------------------------------
+
+cssOrderJoinFormation::cssOrderJoinFormation(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
+                                             const cssTargetArg& t3, cssTransformAI* body)
+    : cssOrder(type) {
+    Behaviour_bCreateOrder(*this, t1, t2, t3, body);
+    cssFormation* f = pAsFormation(t1.pObject());
+    if (!f) return;
+    prJoinForm.vSet(f);
+    ++f->iJoiningCount;
+    if (cssBodyTransform* b = pAsBody(body)) f->vTakeJoiner(b);
+}
+
+cssOrderJoinFormation::~cssOrderJoinFormation() {
+    // A formation already deleted reads null: its count is never touched then.
+    if (cssFormation* f = prJoinForm.pGet())
+        if (f->iJoiningCount > 0) --f->iJoiningCount;
+    prJoinForm.vReset();
+}
+
+void cssOrderJoinFormation::vSave(cssStream& s) const {
+    s << int32_t{1} << "\n";
+    cssOrder::vSave(s);
+    s << "  JoinForm: " << World().Reference(prJoinForm.pGet()) << "\n";
+}
+
+void cssOrderJoinFormation::vLoad(cssStream& s) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) return;
+    bCheckSaveVersion(version, 1);
+    cssOrder::vLoad(s);
+    if (s.bFailed()) return;
+    s.vLoadEnd();
+    cssObjectRef ref;
+    s >> ref;
+    if (s.bFailed()) return;
+    if (cssFormation* f = pAsFormation(World().pFindByReference(ref))) {
+        prJoinForm.vSet(f);
+        ++f->iJoiningCount;
+    }
+}
+
+// --- Factories ------------------------------------------------------------------------------------
+
+cssOrder* Behaviour_prNewOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                               cssTransformAI* body) {
+    if (type == ORDER_MOVETO) return new cssOrderMoveTo(type, t1, t2, t3, body);
+    if (type == ORDER_JOINFORMATION) return new cssOrderJoinFormation(type, t1, t2, t3, body);
+    auto* o = new cssOrder(type);
+    Behaviour_bCreateOrder(*o, t1, t2, t3, body);
+    return o;
+}
+
+namespace {
+template <class K>
+cssCommand* MakeLoadedCommand(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new K(type, id, priority);
+}
+template <class K>
+cssOrder* MakeLoadedOrder(int32_t type, int32_t priority) {
+    return new K(type, priority);
+}
+}  // namespace
+
+void Behaviour_vRegisterJoinCommands() {
+    vRegisterCommandClass(COMMAND_JOINFORMATION, &MakeLoadedCommand<cssCommandJoinFormation>);
+    vRegisterCommandClass(COMMAND_DEPLOYED, &MakeLoadedCommand<cssCommandDeployed>);
+    vRegisterOrderClass(ORDER_MOVETO, &MakeLoadedOrder<cssOrderMoveTo>);
+    vRegisterOrderClass(ORDER_JOINFORMATION, &MakeLoadedOrder<cssOrderJoinFormation>);
+}

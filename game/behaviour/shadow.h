@@ -1,0 +1,80 @@
+// Shadowing and guarding. The shadow command keeps a body in a band just
+// inside the range its sensors give against a target (COMMAND_SHADOW),
+// closes in to that range and ends (COMMAND_APPROACH), or flies the attack
+// run of a large ship (COMMAND_CAPITAL_ATTACK): it holds at weapon range and
+// circles a large target by random attack points about it. The guard
+// command does its work when it is built: a capital ship takes a guarding
+// post, a formation breaks up into single guards, any other body makes or
+// joins its owner's guard formation around the guarded object.
+#pragma once
+
+#include <cstdint>
+
+#include "game/behaviour/movecommands.h"
+
+class cssCommandShadow : public cssCommandMove {
+public:
+    // Attempts at drawing a capital attack point before the last draw is
+    // brought into the band.
+    static constexpr int kMaxAttackPointDraws = 1000;
+
+    int32_t iTargetsNbr = 0;
+    TargetRef* aprTargets = nullptr;  // owned: iTargetsNbr entries, or none
+    D3DVECTOR rOldVec{0.0f, 0.0f, 0.0f};
+    float fOldRange = 0.0f;
+    int32_t iStayCount = 0;  // not saved
+
+    // (type, move target, face target, the capital attack's targets
+    // (count entries; none: the move target alone), body).
+    cssCommandShadow(int32_t type, cssWorldTransform* move, cssWorldTransform* face,
+                     cssWorldTransform* const* targets, int count, cssTransformAI* body);
+    cssCommandShadow(int32_t type, int32_t id, int32_t priority);
+    ~cssCommandShadow() override;
+
+    static void* operator new(size_t size) { return pPoolAllocate(POOL_COMMAND_SHADOW, size); }
+    static void operator delete(void* block, size_t size) { vPoolRelease(POOL_COMMAND_SHADOW, block, size); }
+
+    void vSetTargets(cssWorldTransform* const* list, int count, cssTransformAI* body);
+    void vPruneTargets(cssTransformAI* body);
+    cssWorldTransform* prTargetAt(int i) const;
+    bool bRefersTo(const cssWorldTransform* object) const override;
+
+    // The range the body keeps from its target (sensors, weapons, radius).
+    float fRange(cssTransformAI* body, cssWorldTransform* target) const;
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
+    void vSave(cssStream& s) const override;
+    void vLoad(cssStream& s) override;
+
+    // A capital attack point about a target of range r, drawn from the game
+    // stream (bounded: after kMaxAttackPointDraws draws the last is brought
+    // into the band in the horizontal plane).
+    static D3DVECTOR rDrawAttackPoint(float r, float span);
+
+private:
+    bool bShadowStep(float dt, cssTransformAI* body, cssWorldTransform* target, float r, float d);
+    bool bCapitalStep(float dt, cssTransformAI* body, cssWorldTransform* target, float r, float d);
+    // A new offset about the target when the direction or the range moved.
+    void vRenewOffset(cssTransformAI* body, cssWorldTransform* target, float r, float factor, bool face);
+    // The body is not steered this tick: it drifts, turns and moves on.
+    void vHold(float dt, cssTransformAI* body, bool turn);
+};
+
+// COMMAND_GUARD: acts when it is built, then stays as a marker until its order ends.
+class cssCommandGuard : public cssCommand {
+public:
+    // (type, guarded object, point value, ignored, body).
+    cssCommandGuard(int32_t type, cssWorldTransform* guarded, const cssTargetArg& point, cssTransformAI* body);
+    cssCommandGuard(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+    bool bUpd(float dt, cssTransformAI* body, int value) override;
+};
+
+// The developer's formation size switch: guards join only formations with
+// fewer members than the maximum while it is on (off in a normal game).
+struct GuardTuning {
+    int32_t bFormationSizeLimit = 0;
+    int32_t iFormationSizeMax = 0;
+};
+extern GuardTuning g_GuardTuning;
+
+// Registers the shadow and guard commands with the load factory.
+void Behaviour_vRegisterShadowCommands();

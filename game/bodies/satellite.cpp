@@ -1,0 +1,94 @@
+#include "game/bodies/satellite.h"
+
+#include <algorithm>
+
+#include "game/bodies/bodyservices.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
+
+int32_t cssSatellite::iSatelliteCounter = 0;
+
+std::vector<cssSatellite*>& cssSatellite::Satellites() {
+    static std::vector<cssSatellite*> list;
+    return list;
+}
+
+cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
+                           const D3DVECTOR& facing, const D3DVECTOR& angles, const D3DVECTOR* scale)
+    : cssBody(model, unitType, owner, 1, position, facing) {
+    iTransformType = TRANSFORMTYPE_SATELLITE;
+    iClassSerial = iSatelliteCounter++;
+    if (pComputer) pComputer->iChangeDoctrine(DOCTRINE_NONE);
+    if (iTeamId >= 0 && iTeamId < 8) aiScanned[iTeamId] = 1;
+    vAppendNameNumber(owner);
+    TranslationVector = position;
+    rPositionOld = position;
+    vUpdTranslationMatrix();
+    RotationVector = angles;
+    rAnglesOld = angles;
+    vUpdRotationMatrix();
+    if (scale) ScaleVector = *scale;
+    vUpdWorldMatrix();
+    Satellites().insert(Satellites().begin(), this);
+}
+
+cssSatellite::~cssSatellite() {
+    auto& list = Satellites();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) list.erase(it);
+}
+
+void cssSatellite::vOnDestroy() {
+    auto& list = Satellites();
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end()) {
+        list.erase(it);
+        StuffOut("Satellite removed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    }
+    StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
+    cssBody::vOnDestroy();
+}
+
+// --- Records --------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kSatelliteVersion = 1;
+constexpr int kSatelliteReferencesVersion = 1;
+}  // namespace
+
+const qel::RecordDescription<cssSatellite>& cssSatellite::Record() {
+    static const qel::RecordDescription<cssSatellite> record(
+        kSatelliteVersion, qel::baseRecord<cssSatellite, cssBody>(true),
+        {
+            qel::field<&cssSatellite::bIsInPlace>("bIsInPlace: ", qel::kRecordEndsLine),
+            qel::field<&cssSatellite::iSpaceportId>("iSpaceportId: ", qel::kRecordEndsLine),
+        });
+    return record;
+}
+
+void cssSatellite::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssSatellite::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // Space ports stay out of their owner's lists.
+    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    if (players.bHasPlayer(iOwner) && iGetUnitType() != SPACEPORT) players.vAddBodyTransform(this);
+}
+
+void cssSatellite::vSaveReferences(cssStream& s) const {
+    s << static_cast<int32_t>(kSatelliteReferencesVersion) << "\n";
+    cssBody::vSaveReferences(s);
+    s.vSaveEnd();
+}
+
+void cssSatellite::vLoadReferences(cssStream& s) {
+    if (!bReadVersion(s, kSatelliteReferencesVersion)) return;
+    cssBody::vLoadReferences(s);
+    if (s.bFailed()) return;
+    s.vLoadEnd();
+}

@@ -1,0 +1,36 @@
+// The satellite (kind 21): the body of every orbiting or placed unit of the
+// satellite class; space ports are satellites of the space-port unit type.
+// Placed satellites only so far: the orbiting form comes with the orbit
+// command.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/foundation/record.h"
+
+class cssSatellite : public cssBody {
+public:
+    int32_t iClassSerial = 0;
+    int32_t iSpaceportId = 0;  // the space-port dialog's grouping
+    int32_t bIsInPlace = 0;    // 1 once placed (by its owner, the editor or the tow that brought it)
+
+    // The placed form: (model, unit type, owner, position, point to face,
+    // rotation angles, scale factors or null).
+    cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
+                 const D3DVECTOR& facing, const D3DVECTOR& angles, const D3DVECTOR* scale = nullptr);
+    ~cssSatellite() override;
+    void vOnDestroy() override;
+
+    // The record (version 1: the body record, then its own two fields) and
+    // the references (version 1: nothing of its own, then the body's).
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    static const qel::RecordDescription<cssSatellite>& Record();
+
+    static std::vector<cssSatellite*>& Satellites();
+    static int32_t iSatelliteCounter;
+};
