@@ -132,6 +132,27 @@ for case, what in (('BM_CreateDestroy10k', 'create and destroy 10,000 bodies'),
                    ('BM_CompactSave2000', 'compact save of 2,000 ships')):
     report(f'bench_bodies: {what}', f'{ms("bench_bodies", case):.1f} ms')
 
+for case, what in (('BM_StartLoadThreeMegabyteIni', 'settings load at start, 3 MB QEL.INI'),
+                   ('BM_ExitSaveThreeMegabyteIni', 'settings save at exit, 3 MB QEL.INI')):
+    t = ms('bench_settings', case, wall=True)
+    at_most(f'bench_settings: {what}', t, f'{t:.0f} ms', 1000.0, '< 1 s')
+
+for case, what in (('BM_IdleBehaviourStep2000', '2,000 idle ships, behaviour step'),
+                   ('BM_IdleWorldTick2000', '2,000 idle ships, world tick')):
+    b = results('bench_behaviour')[case]
+    t = ms('bench_behaviour', case)
+    report(f'bench_behaviour: {what}', f'{short(t) if t < 1 else f"{t:.2f} ms"}, '
+                                       f'{b.get("allocations/tick", 0):.0f} allocations per tick')
+for case, what in (('BM_MovingCrowdBehaviourStep1000', 'moving crowd of 1,000, behaviour step'),
+                   ('BM_MovingCrowdBehaviourStep1000FastAvoidance', 'moving crowd of 1,000, fast avoidance')):
+    cases = results('bench_behaviour')
+    b = next(v for k, v in cases.items() if k == case or k.startswith(case + '/'))
+    at_most(f'bench_behaviour: {what}, mean', b['mean_ms'], f'{b["mean_ms"]:.2f} ms per tick', 2.0, '≤ 2 ms')
+    at_most(f'bench_behaviour: {what}, 99th percentile', b['p99_ms'], f'{b["p99_ms"]:.2f} ms', 4.0, '≤ 4 ms')
+t = ms('bench_behaviour', 'BM_FormationWorldTick100x20')
+at_least('bench_behaviour: 100 formations of 20, world tick', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s',
+         200.0, '≥ 200 ticks/s')
+
 with open(os.path.join(folder, 'bench_frame.txt')) as f:
     text = f.read()
 off = re.search(r'overlays off: ([0-9.]+) ms', text)

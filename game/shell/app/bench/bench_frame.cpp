@@ -14,7 +14,9 @@
 // frame and median overlay pass, and the figure is the median over the runs
 // of the overlay pass's share of the frame. The frame times with the overlays
 // off are printed beside it, as is their difference from the frames with them
-// on (what the overlays add to a frame, measured the same way).
+// on (what the overlays add to a frame, measured the same way). By default
+// 15 rounds of 300 frames each way: many short rounds, so a slow spell of
+// the machine spoils few of them and the medians pass over it.
 //   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
 // Exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
 // frame. --smoke runs one round of 20 frames and only checks the runs work.
@@ -122,8 +124,8 @@ int main(int argc, char** argv) {
             args.emplace_back(argv[i]);
     }
     fs::path qel = args.size() > 0 ? fs::path(args[0]) : fs::path(argv[0]).parent_path() / "qel";
-    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 1000;
-    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 9;
+    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 300;
+    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 15;
     if (frames < 20 || rounds < 1) {
         std::fprintf(stderr, "bench_frame: give at least 20 frames and one round\n");
         return 1;
