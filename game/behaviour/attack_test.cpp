@@ -14,6 +14,7 @@
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/testing/scenario.h"
+#include "game/bodies/testing/textedit.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
@@ -52,13 +53,6 @@ protected:
         return body->bLoadMissions(s, true);
     }
 };
-
-std::string Replace(std::string t, const std::string& from, const std::string& to) {
-    const size_t at = t.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) t.replace(at, from.size(), to);
-    return t;
-}
 
 TEST_F(Attack, TheListKeeps128TargetsAndRefusesMoreAndRepeats) {
     cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
@@ -255,13 +249,13 @@ TEST_F(Attack, HandWrittenOlderBlocksLoad) {
     pAttack(a, {e});
     world.vTick();
     const std::string v4 = Queue(a, false);
-    std::string v3 = Replace(v4, "      iOldAngle: 0\n", "");
-    v3 = Replace(v3, " 4\n      rPosOffset:", " 3\n      rPosOffset:");
-    std::string v2 = Replace(v3, " prFollow: 1 Command: ", " prFollow: ");
-    v2 = Replace(v2, " prMove: 1 Command: ", " prMove: ");
-    v2 = Replace(v2, " 3\n      rPosOffset:", " 2\n      rPosOffset:");
-    std::string v1 = Replace(v2, " prShadow: 0", " prFollow: 0\n prShadow: 0");
-    v1 = Replace(v1, " 2\n      rPosOffset:", " 1\n      rPosOffset:");
+    std::string v3 = ReplaceFirst(v4, "      iOldAngle: 0\n", "");
+    v3 = ReplaceFirst(v3, " 4\n      rPosOffset:", " 3\n      rPosOffset:");
+    std::string v2 = ReplaceFirst(v3, " prFollow: 1 Command: ", " prFollow: ");
+    v2 = ReplaceFirst(v2, " prMove: 1 Command: ", " prMove: ");
+    v2 = ReplaceFirst(v2, " 3\n      rPosOffset:", " 2\n      rPosOffset:");
+    std::string v1 = ReplaceFirst(v2, " prShadow: 0", " prFollow: 0\n prShadow: 0");
+    v1 = ReplaceFirst(v1, " 2\n      rPosOffset:", " 1\n      rPosOffset:");
     for (const std::string& old : {v3, v2, v1}) {
         a->prGiveMission(MISSION_FREE);
         bSaveOutOfSyncWarned = false;
@@ -282,7 +276,7 @@ TEST_F(Attack, ABrokenTargetCountIsRefused) {
     cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
     pAttack(a, {e});
     const std::string v4 = Queue(a, false);
-    EXPECT_FALSE(bLoad(a, Replace(v4, "      iTargetsNbr: 1\n", "      iTargetsNbr: -3\n"), false));
+    EXPECT_FALSE(bLoad(a, ReplaceFirst(v4, "      iTargetsNbr: 1\n", "      iTargetsNbr: -3\n"), false));
 }
 
 }  // namespace

@@ -6,17 +6,11 @@
 #include <string>
 
 #include "game/behaviour/colocate.h"
+#include "game/bodies/testing/textedit.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 
 namespace {
-
-std::string Replace(std::string t, const std::string& from, const std::string& to) {
-    const size_t at = t.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) t.replace(at, from.size(), to);
-    return t;
-}
 
 class Bodies : public ::testing::Test {
 protected:
@@ -131,7 +125,7 @@ TEST_F(Bodies, ANameThatDisagreesWithItsNumberWarnsAndTheNameWins) {
     body->prGiveMission(MISSION_COLOCATE, carrier, nullptr);
     const std::string text = Queue(body);
     bSaveOutOfSyncWarned = false;
-    ASSERT_TRUE(bLoad(body, Replace(text, " iCommand: 52 ", " iCommand: 7 ")));
+    ASSERT_TRUE(bLoad(body, ReplaceFirst(text, " iCommand: 52 ", " iCommand: 7 ")));
     EXPECT_TRUE(bSaveOutOfSyncWarned);
     EXPECT_STREQ(body->pGetCurrentCommandName(), "COMMAND_COLOCATE");
 }
@@ -151,7 +145,7 @@ TEST_F(Bodies, UnknownAndClasslessCommandsAreRefusedAndTheQueueStays) {
                 {" nbCommand: 1", " nbCommand: 100000", "100000 commands"}};
     for (const auto& row : rows) {
         const int reports = iBehaviourReportCount();
-        EXPECT_FALSE(bLoad(body, Replace(text, row.from, row.to))) << row.to;
+        EXPECT_FALSE(bLoad(body, ReplaceFirst(text, row.from, row.to))) << row.to;
         EXPECT_EQ(iBehaviourReportCount(), reports + 1) << row.to;
         EXPECT_NE(std::string(pcLastBehaviourReport()).find(row.message), std::string::npos) << pcLastBehaviourReport();
         EXPECT_EQ(Queue(body), text) << row.to;
@@ -171,9 +165,9 @@ TEST_F(Bodies, AnOldAIBlockLoadsAndIdentitiesRaiseTheCounter) {
     std::string text = sStreamWritten(s);
     ASSERT_EQ(text.substr(0, 2), "2\n");
     std::string old = "1\n" + text.substr(2);
-    old = Replace(old, " iPause 9\n", "");
-    old = Replace(old, " fRotAccOrg 0.\n", "");
-    old = Replace(old, " fRotSpdOrg 0.\n", "");
+    old = ReplaceFirst(old, " iPause 9\n", "");
+    old = ReplaceFirst(old, " fRotAccOrg 0.\n", "");
+    old = ReplaceFirst(old, " fRotSpdOrg 0.\n", "");
     body->iPause = 77;
     iLastAIIdentity = 12;
     bSaveOutOfSyncWarned = false;

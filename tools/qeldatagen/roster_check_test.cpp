@@ -241,8 +241,6 @@ TEST_F(RosterCheck, TheBodiesSeeEachSampleUnitsPartsThroughItsModelAdapter) {
     EXPECT_EQ(L::ppvGetTypedAliases(model.get(), "LITE", MESHALIAS_GLOW), std::vector<BodyNode*>{glow});
 }
 
-}  // namespace
-
 // The Vazod destroyer's first gun rides a turret of two levels: the barrel
 // holder turns about X, the base it stands on about Y through more than half
 // a turn; both carry bodies, so the weapon commands see the gun as turreted.
@@ -280,3 +278,5 @@ TEST_F(RosterCheck, TheSampleDestroyersFirstGunRidesATwoLevelTurret) {
     ASSERT_NE(second, nullptr);
     EXPECT_FALSE(second->iParent >= 0 && model->nodes[size_t(second->iParent)].bHasBody);
 }
+
+}  // namespace
