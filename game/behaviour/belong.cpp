@@ -11,7 +11,6 @@
 #include "platform/math/detm.h"
 
 namespace {
-D3DVECTOR rRow(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
 // A row vector turned by a rotation matrix (its rows are the local axes).
 D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     D3DVECTOR out;
@@ -76,7 +75,7 @@ void cssCommandOrbit::vFitToBody(const cssOrbit& tmpl, cssTransformAI* body) {
     // the body starts where it stands.
     if (!m || bCreatePos || !bIsRefRelative) return;
     for (int r = 0; r < 3; ++r) {
-        const D3DVECTOR world = rRow(RotationMatrix, r);
+        const D3DVECTOR world = rMatrixRow(RotationMatrix, r);
         D3DVECTOR local;
         ::rRotateVector(m->RotationMatrix, local, world);
         RotationMatrix.m[r][0] = local.x;
@@ -189,7 +188,7 @@ void cssCommandOrbit::vInitSlot(const stcSlotTemplate& slot, cssTransformAI* bod
 }
 
 const stcSlotTemplate& cssCommandOrbit::Slot() const {
-    const D3DVECTOR dir = rRow(RotationMatrix, 2);
+    const D3DVECTOR dir = rMatrixRow(RotationMatrix, 2);
     rGetAnglesToVector(m_Slot.rAngles, dir);
     m_Slot.fDistance = fGetDistance();
     m_Slot.bRotating = bIsRefRelative;

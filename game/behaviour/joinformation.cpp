@@ -12,12 +12,6 @@
 #include "game/foundation/vecmath.h"
 
 namespace {
-D3DVECTOR rRow(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
-void vSetRow(D3DMATRIX& m, int r, const D3DVECTOR& v) {
-    m.m[r][0] = v.x;
-    m.m[r][1] = v.y;
-    m.m[r][2] = v.z;
-}
 D3DVECTOR rDivide(const D3DVECTOR& v, const D3DVECTOR& by) { return D3DVECTOR(v.x / by.x, v.y / by.y, v.z / by.z); }
 D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     D3DVECTOR out;
@@ -33,7 +27,7 @@ cssFormation* pAsFormation(cssWorldTransform* w) {
 // The slot offset of a member: its belong orbit's radius along the orbit's
 // third row, in the formation's scale.
 D3DVECTOR rSlotOffset(const cssCommandOrbit& belong, const cssFormation& f) {
-    return rDivide(rRow(belong.RotationMatrix, 2) * belong.fGetDistance(), f.ScaleVector);
+    return rDivide(rMatrixRow(belong.RotationMatrix, 2) * belong.fGetDistance(), f.ScaleVector);
 }
 
 // Unit types whose launches the deployed command knows.
@@ -55,12 +49,12 @@ cssCommandJoinFormation::cssCommandJoinFormation(int32_t type, cssWorldTransform
         // A docking formation: avoid along its forward axis, taken in the
         // frame of the body it docks at.
         bUseOffsetDir = 1;
-        const D3DVECTOR forward = rRow(f->RotationMatrix, 2);
+        const D3DVECTOR forward = rMatrixRow(f->RotationMatrix, 2);
         const cssCommand* c = f->pGetCurrentCommand();
         const cssWorldTransform* ref = c ? c->prGetTarget() : nullptr;
-        rOffsetDir = ref ? D3DVECTOR(fDot(forward, rRow(ref->RotationMatrix, 0)),
-                                     fDot(forward, rRow(ref->RotationMatrix, 1)),
-                                     fDot(forward, rRow(ref->RotationMatrix, 2)))
+        rOffsetDir = ref ? D3DVECTOR(fDot(forward, rMatrixRow(ref->RotationMatrix, 0)),
+                                     fDot(forward, rMatrixRow(ref->RotationMatrix, 1)),
+                                     fDot(forward, rMatrixRow(ref->RotationMatrix, 2)))
                          : forward;
     }
 }
@@ -101,7 +95,7 @@ void cssCommandJoinFormation::vLevelFormation(cssFormation& f) const {
     if (f.iMemberCount() == 0) return;
     D3DVECTOR forward(0.0f, 0.0f, 0.0f);
     for (cssBodyTransform* m : f.pGetMembers())
-        if (m) forward += rRow(m->RotationMatrix, 2);
+        if (m) forward += rMatrixRow(m->RotationMatrix, 2);
     forward = forward * (1.0f / static_cast<float>(f.iMemberCount()));
     if (fNormalize(forward) <= 1e-8f) forward = D3DVECTOR(0.0f, 0.0f, 1.0f);
     const D3DVECTOR up(0.0f, 1.0f, 0.0f);
@@ -114,9 +108,9 @@ void cssCommandJoinFormation::vLevelFormation(cssFormation& f) const {
     } else {
         rCrossProduct(upRow, forward, right);
     }
-    vSetRow(f.RotationMatrix, 0, right);
-    vSetRow(f.RotationMatrix, 1, upRow);
-    vSetRow(f.RotationMatrix, 2, forward);
+    vSetMatrixRow(f.RotationMatrix, 0, right);
+    vSetMatrixRow(f.RotationMatrix, 1, upRow);
+    vSetMatrixRow(f.RotationMatrix, 2, forward);
     f.cssRotation::bIsIdentity = 0;
     f.vGetEulerAngles(&f.RotationVector, EULER_XYZ_R);
     f.rAnglesOld = f.RotationVector;
@@ -299,7 +293,7 @@ bool cssCommandDeployed::bUpd(float dt, cssTransformAI* body, int) {
     };
     if (carrier->bDestroyed) {
         // The carrier is gone mid-launch: straight on.
-        thrust(rRow(body->RotationMatrix, 2));
+        thrust(rMatrixRow(body->RotationMatrix, 2));
         body->vUpdTranslation(dt, nullptr);
         return true;
     }
@@ -319,21 +313,8 @@ bool cssCommandDeployed::bUpd(float dt, cssTransformAI* body, int) {
     body->rTranslationSpeed = u * Magnitude(body->rTranslationSpeed);
     fClearanceDistance += Magnitude(body->TranslationVector - before);
     // Facing along the launch line.
-    D3DVECTOR forward = bIsNullVector(u) ? D3DVECTOR(0.0f, 0.0f, 1.0f) : u;
-    D3DVECTOR up = rRow(body->RotationMatrix, 1), right;
-    rCrossProduct(right, up, forward);
-    if (fNormalize(right) < 0.0001f) {
-        D3DVECTOR other(up.z, up.x, up.y);
-        fNormalize(other);
-        rCrossProduct(up, forward, other);
-        rCrossProduct(right, up, forward);
-        fNormalize(right);
-    } else {
-        rCrossProduct(up, forward, right);
-    }
-    vSetRow(body->RotationMatrix, 0, right);
-    vSetRow(body->RotationMatrix, 1, up);
-    vSetRow(body->RotationMatrix, 2, forward);
+    const D3DVECTOR up = rMatrixRow(body->RotationMatrix, 1);
+    vSetLookDirection(body->RotationMatrix, u, up, true);
     body->vGetEulerAngles(&body->RotationVector, EULER_XYZ_R);
     body->rAnglesOld = body->RotationVector;
     const D3DVECTOR at = p + u * (1.0f + fClearanceDistance);

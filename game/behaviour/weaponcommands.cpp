@@ -28,19 +28,6 @@ float fDistance(const cssBodyTransform* a, const cssBodyTransform* b) {
 
 float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-D3DVECTOR rRow(const D3DMATRIX& m, int r) {
-    return r == 0 ? D3DVECTOR(m._11, m._12, m._13)
-                  : r == 1 ? D3DVECTOR(m._21, m._22, m._23) : D3DVECTOR(m._31, m._32, m._33);
-}
-
-// The angle between two unit vectors, with the ends held at 3.14 and 0.
-float fArcAngle(const D3DVECTOR& a, const D3DVECTOR& b) {
-    const float c = fDot(a, b);
-    if (c <= -1.0f) return 3.14f;
-    if (c >= 1.0f) return 0.0f;
-    return std::fabs(detm::acosf(c));
-}
-
 D3DVECTOR rUnit(const D3DVECTOR& v) {
     D3DVECTOR u = v;
     if (!bIsNullVector(u)) fNormalize(u);
@@ -176,7 +163,7 @@ void cssCommandWeaponAttack::vBindLevels(cssBodyTransform* b) {
         return;
     }
     const cssRotation base(l2->rAngleInit);
-    rDirZeroBase = rRow(base.RotationMatrix, 2);
+    rDirZeroBase = rMatrixRow(base.RotationMatrix, 2);
 }
 
 bool cssCommandWeaponAttack::bAim(const cssBodyTransform* t, float* distance) const {
@@ -190,7 +177,7 @@ bool cssCommandWeaponAttack::bAim(const cssBodyTransform* t, float* distance) co
     const D3DVECTOR D = t->TranslationVector - (pivot + barrel);
     float d = Magnitude(D);
     const D3DMATRIX& R = b->RotationMatrix;
-    const D3DVECTOR l(fDot(D, rRow(R, 0)), fDot(D, rRow(R, 1)), fDot(D, rRow(R, 2)));
+    const D3DVECTOR l(fDot(D, rMatrixRow(R, 0)), fDot(D, rMatrixRow(R, 1)), fDot(D, rMatrixRow(R, 2)));
     if (d == 0.0f) d = Magnitude(l);
     if (distance) *distance = d;
     const D3DVECTOR lu = std::fabs(d) <= 1e-8f ? l : l * (1.0f / d);
@@ -205,15 +192,11 @@ bool cssCommandWeaponAttack::bAim(const cssBodyTransform* t, float* distance) co
     const float firstHalf = bBaseInY ? fArcYHalf : fArcXHalf;
     const float secondHalf = bBaseInY ? fArcXHalf : fArcYHalf;
     const D3DVECTOR v = rUnit(bBaseInY ? D3DVECTOR(lu.x, 0.0f, lu.z) : D3DVECTOR(0.0f, lu.y, lu.z));
-    if (a + firstHalf < fArcAngle(v, rDirZeroBase)) return false;
-    const cssRotation frame(v, D3DVECTOR(0, 1, 0), true, false);
+    if (a + firstHalf < fUnitAngle(v, rDirZeroBase)) return false;
     D3DVECTOR turnAngles(0, 0, 0);
     if (l1) turnAngles = bBaseInY ? D3DVECTOR(l1->rAngleInit.x, 0, 0) : D3DVECTOR(0, l1->rAngleInit.y, 0);
-    const cssRotation turn(turnAngles);
-    const D3DMATRIX& T = turn.RotationMatrix;
-    const D3DMATRIX& F = frame.RotationMatrix;
-    const D3DVECTOR forward = rRow(F, 0) * T._31 + rRow(F, 1) * T._32 + rRow(F, 2) * T._33;
-    return !(a + secondHalf < fArcAngle(forward, lu));
+    const D3DVECTOR forward = rTurnedForward(v, turnAngles);
+    return !(a + secondHalf < fUnitAngle(forward, lu));
 }
 
 bool cssCommandWeaponAttack::bRetarget() {

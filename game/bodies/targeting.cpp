@@ -397,18 +397,7 @@ constexpr float kTwoPi = 6.2831855f;
 
 // The arc from a minimum to a maximum angle (through the wrap when a > b).
 float fSpan(float a, float b) { return a > b ? kTwoPi - (a - b) : b - a; }
-
-D3DVECTOR rRow(const D3DMATRIX& m, int r) {
-    return r == 0 ? D3DVECTOR(m._11, m._12, m._13) : r == 1 ? D3DVECTOR(m._21, m._22, m._23) : D3DVECTOR(m._31, m._32, m._33);
-}
-
-// The angle between two unit vectors (3.14 and 0 at the ends).
-float fAngle(const D3DVECTOR& a, const D3DVECTOR& b) {
-    const float c = a.x * b.x + a.y * b.y + a.z * b.z;
-    if (c <= -1.0f) return 3.14f;
-    if (c >= 1.0f) return 0.0f;
-    return detm::acosf(c);
-}
+}  // namespace
 
 // The forward row of the frame built from a direction and up (0, 1, 0),
 // turned about its own axis (x or y) by an angle.
@@ -417,9 +406,8 @@ D3DVECTOR rTurnedForward(const D3DVECTOR& forward, const D3DVECTOR& angles) {
     const cssRotation turn(angles);
     const D3DMATRIX& t = turn.RotationMatrix;
     const D3DMATRIX& f = frame.RotationMatrix;
-    return rRow(f, 0) * t._31 + rRow(f, 1) * t._32 + rRow(f, 2) * t._33;
+    return rMatrixRow(f, 0) * t._31 + rMatrixRow(f, 1) * t._32 + rMatrixRow(f, 2) * t._33;
 }
-}  // namespace
 
 bool bCanAim(int i, const cssBodyTransform* body, const cssBodyTransform* target, float* distance) {
     if (!body || !target || body->iTransformType < TRANSFORMTYPE_BODY || !body->pWeapon) return false;
@@ -432,7 +420,7 @@ bool bCanAim(int i, const cssBodyTransform* body, const cssBodyTransform* target
     const D3DVECTOR v = target->TranslationVector - (pivot + barrel);
     if (distance) *distance = Magnitude(v);
     const D3DMATRIX& R = body->RotationMatrix;
-    D3DVECTOR n(fDot(v, rRow(R, 0)), fDot(v, rRow(R, 1)), fDot(v, rRow(R, 2)));
+    D3DVECTOR n(fDot(v, rMatrixRow(R, 0)), fDot(v, rMatrixRow(R, 1)), fDot(v, rMatrixRow(R, 2)));
     if (bIsNullVector(n)) return false;
     fNormalize(n);
     const bool a1x = a1->rAngleMin.x != a1->rAngleMax.x, a2y = a2->rAngleMin.y != a2->rAngleMax.y;
@@ -447,9 +435,9 @@ bool bCanAim(int i, const cssBodyTransform* body, const cssBodyTransform* target
     // Straight along the turned-away axis the first arc decides nothing: no aim.
     if (bIsNullVector(flat)) return false;
     fNormalize(flat);
-    if (fAngle(flat, rRow(rest.RotationMatrix, 2)) > half1) return false;
+    if (fUnitAngle(flat, rMatrixRow(rest.RotationMatrix, 2)) > half1) return false;
     const D3DVECTOR turn = yaw ? D3DVECTOR(a1->rAngleInit.x, 0, 0) : D3DVECTOR(0, a1->rAngleInit.y, 0);
     D3DVECTOR f = rTurnedForward(flat, turn);
     if (!bIsNullVector(f)) fNormalize(f);
-    return fAngle(f, n) <= half2;
+    return fUnitAngle(f, n) <= half2;
 }

@@ -71,6 +71,10 @@ public:
 // for a body of kind below 9, without weapons, or whose mount does not sit
 // under two parts with arcs of a known layout.
 bool bCanAim(int mount, const cssBodyTransform* body, const cssBodyTransform* target, float* distance);
+// The forward row of the frame built from a direction and up (0, 1, 0),
+// turned about its own axis (x or y) by the angles: where a turret level
+// resting at those angles points.
+D3DVECTOR rTurnedForward(const D3DVECTOR& forward, const D3DVECTOR& angles);
 // The target's centre lies within k radii of the body's forward line.
 bool bIsInLineOfFire(const cssBodyTransform* body, const cssBodyTransform* target, float k);
 // The time after which a shot of the shooter's velocity plus the extra one

@@ -189,11 +189,6 @@ const Ramp kImpact{{{0.0f, {1.0f, 1.0f, 0.9f}},
                     {0.6f, {0.9f, 0.45f, 0.1f}},
                     {1.0f, {0.0f, 0.0f, 0.0f}}}};
 
-D3DVECTOR rRow(const D3DMATRIX& m, int row) {
-    return row == 0 ? D3DVECTOR(m._11, m._12, m._13) : row == 1 ? D3DVECTOR(m._21, m._22, m._23)
-                                                     : D3DVECTOR(m._31, m._32, m._33);
-}
-
 // How far a node's frame animation has run, 0 to 1 (0 without a node).
 float fFrameProgress(const BodyNode* node) {
     if (!node) return 0.0f;
@@ -224,7 +219,7 @@ int DrawEffectBodies(cssCamera* camera) {
         for (cssBodyTransform* t : BeamList()) {
             auto* beam = static_cast<cssBeam*>(t);
             if (beam->bDestroyed) continue;
-            const D3DVECTOR start = beam->TranslationVector, forward = rRow(beam->RotationMatrix, 2);
+            const D3DVECTOR start = beam->TranslationVector, forward = rMatrixRow(beam->RotationMatrix, 2);
             const float length = 2.0f * beam->fBeamRadius * beam->fBeamBBScale;
             const D3DVECTOR end = start + forward * length;
             const float width = std::max(beam->ScaleVector.x * 2.0f, pixel(start + forward * (length * 0.5f)) * 9.0f);

@@ -81,12 +81,6 @@ D3DVECTOR& vTransformPoint(const D3DMATRIX& R, const D3DVECTOR& position, D3DVEC
     return vTranslatePoint(position, out, r);
 }
 
-static void setRow(D3DMATRIX& M, int row, const D3DVECTOR& v) {
-    M.m[row][0] = v.x;
-    M.m[row][1] = v.y;
-    M.m[row][2] = v.z;
-}
-
 void vSetLookDirection(D3DMATRIX& R, const D3DVECTOR& forward, const D3DVECTOR& up, bool forwardIsUnit) {
     D3DVECTOR f;
     if (bIsNullVector(forward)) {
@@ -107,9 +101,16 @@ void vSetLookDirection(D3DMATRIX& R, const D3DVECTOR& forward, const D3DVECTOR& 
     } else {
         rCrossProduct(upRow, f, right);
     }
-    setRow(R, 0, right);
-    setRow(R, 1, upRow);
-    setRow(R, 2, f);
+    vSetMatrixRow(R, 0, right);
+    vSetMatrixRow(R, 1, upRow);
+    vSetMatrixRow(R, 2, f);
+}
+
+float fUnitAngle(const D3DVECTOR& a, const D3DVECTOR& b) {
+    const float c = a.x * b.x + a.y * b.y + a.z * b.z;
+    if (c <= -1.0f) return 3.14f;
+    if (c >= 1.0f) return 0.0f;
+    return detm::acosf(c);
 }
 
 float fClampedAcos(float v) {

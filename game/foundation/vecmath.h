@@ -40,6 +40,15 @@ D3DVECTOR& vTranslatePoint(const D3DVECTOR& position, D3DVECTOR& out, const D3DV
 D3DVECTOR& vTransformPoint(const D3DMATRIX& R, const D3DVECTOR& position, D3DVECTOR& out, const D3DVECTOR& v);
 // Rebuilds the rotation rows (right, up, forward) of R from a look direction.
 void vSetLookDirection(D3DMATRIX& R, const D3DVECTOR& forward, const D3DVECTOR& up, bool forwardIsUnit);
+// Row r (0 right, 1 up, 2 forward) of a rotation matrix, read and written.
+inline D3DVECTOR rMatrixRow(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
+inline void vSetMatrixRow(D3DMATRIX& m, int r, const D3DVECTOR& v) {
+    m.m[r][0] = v.x;
+    m.m[r][1] = v.y;
+    m.m[r][2] = v.z;
+}
+// The angle between two unit vectors, held at 3.14 and 0 at the ends.
+float fUnitAngle(const D3DVECTOR& a, const D3DVECTOR& b);
 // Euler angles (x, y, 0) that turn +Z towards v.
 D3DVECTOR& rGetAnglesToVector(D3DVECTOR& out, const D3DVECTOR& v);
 float fGetAngleYZ(const D3DVECTOR& v);

@@ -5,12 +5,6 @@
 #include "platform/math/detm.h"
 
 namespace {
-D3DVECTOR row(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
-void vSetRow(D3DMATRIX& m, int r, const D3DVECTOR& v) {
-    m.m[r][0] = v.x;
-    m.m[r][1] = v.y;
-    m.m[r][2] = v.z;
-}
 float fWrapOnce(float a) {
     if (a < 0.0f) return a + detm::kTwoPi;
     if (a >= detm::kTwoPi) return a - detm::kTwoPi;
@@ -114,7 +108,7 @@ void cssOrbit::vInitOrbit(const cssOrbit* tmpl, cssWorldTransform* body, cssWorl
         vRotateX(fPlaneAngX);
         vRotate(RotationVector);
         if (bCreateRefPos) {
-            const D3DVECTOR offset = row(RotationMatrix, 2) * TranslationVector.z;
+            const D3DVECTOR offset = rMatrixRow(RotationMatrix, 2) * TranslationVector.z;
             D3DVECTOR point;
             if (bCreateRefRelativePos) {
                 D3DVECTOR turned;
@@ -129,13 +123,13 @@ void cssOrbit::vInitOrbit(const cssOrbit* tmpl, cssWorldTransform* body, cssWorl
         D3DVECTOR z = body->TranslationVector - reference->TranslationVector;
         fNormalize(z);
         D3DVECTOR y, x;
-        rCrossProduct(y, z, row(body->RotationMatrix, 0) * -1.0f);
+        rCrossProduct(y, z, rMatrixRow(body->RotationMatrix, 0) * -1.0f);
         fNormalize(y);
         rCrossProduct(x, y, z);
         fNormalize(x);
-        vSetRow(RotationMatrix, 0, x);
-        vSetRow(RotationMatrix, 1, y);
-        vSetRow(RotationMatrix, 2, z);
+        vSetMatrixRow(RotationMatrix, 0, x);
+        vSetMatrixRow(RotationMatrix, 1, y);
+        vSetMatrixRow(RotationMatrix, 2, z);
         cssRotation::bIsIdentity = 0;
     }
     vGetEulerAngles(&RotationVector, EULER_XYZ_R);
