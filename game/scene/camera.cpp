@@ -10,7 +10,6 @@
 #include "game/foundation/dxmath.h"
 
 namespace {
-D3DVECTOR row(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
 // Row vector times the 3x3 block.
 D3DVECTOR times(const D3DVECTOR& v, const D3DMATRIX& m) {
     D3DVECTOR out;
@@ -173,7 +172,7 @@ void cssCameraTransform::vPlace(cssWorldTransform* t) {
             break;
         case CAMERA_MODE_WORLD:
             vClampViewDist();
-            Pos = t->TranslationVector + row(RotationMatrix, 2) * -fViewDist;
+            Pos = t->TranslationVector + rMatrixRow(RotationMatrix, 2) * -fViewDist;
             break;
         case CAMERA_MODE_FLYBY:
         case CAMERA_MODE_FLYBY_YUP: {
@@ -184,7 +183,7 @@ void cssCameraTransform::vPlace(cssWorldTransform* t) {
                 fwd = D3DVECTOR(0.0f, 0.0f, 1.0f);
             else
                 fNormalize(fwd);
-            const D3DVECTOR up = mode == CAMERA_MODE_FLYBY ? row(RotationMatrix, 1) : D3DVECTOR(0.0f, 1.0f, 0.0f);
+            const D3DVECTOR up = mode == CAMERA_MODE_FLYBY ? rMatrixRow(RotationMatrix, 1) : D3DVECTOR(0.0f, 1.0f, 0.0f);
             vSetLookDirection(RotationMatrix, fwd, up, true);
             break;
         }
@@ -228,7 +227,7 @@ void cssCameraTransform::vUpdMotion(float dt, D3DMATRIX* frame) {
 void cssCameraTransform::vUpdView() {
     vUpdWorldMatrix();
     cssWorldTransform* t = prGetTarget();
-    const D3DVECTOR fwd = row(RotationMatrix, 2), up = row(RotationMatrix, 1);
+    const D3DVECTOR fwd = rMatrixRow(RotationMatrix, 2), up = rMatrixRow(RotationMatrix, 1);
     const D3DVECTOR& P = TranslationVector;
     const int mode = (t || iMode == CAMERA_MODE_FREE) ? iMode : -1;
     switch (mode) {

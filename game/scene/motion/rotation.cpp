@@ -12,12 +12,6 @@ namespace {
 constexpr float kFaceTolerance = 0.0008726646f;  // 0.05 degree
 inline float absf(float v) { return v < 0.0f ? -v : v; }
 inline bool nearZero(float v) { return v > -kNullTolerance && v < kNullTolerance; }
-D3DVECTOR row(const D3DMATRIX& m, int r) { return D3DVECTOR(m.m[r][0], m.m[r][1], m.m[r][2]); }
-void setRow(D3DMATRIX& m, int r, const D3DVECTOR& v) {
-    m.m[r][0] = v.x;
-    m.m[r][1] = v.y;
-    m.m[r][2] = v.z;
-}
 // Normalises unless the length lies within 1e-8 of zero (then unchanged).
 void normalizeRow(D3DVECTOR& v) { fNormalize(v); }
 }  // namespace
@@ -75,15 +69,15 @@ void cssRotation::vUpdRotation() {
 }
 
 void cssRotation::vRenormalize() {
-    D3DVECTOR r1 = row(RotationMatrix, 0), r2 = row(RotationMatrix, 1), r3 = row(RotationMatrix, 2);
+    D3DVECTOR r1 = rMatrixRow(RotationMatrix, 0), r2 = rMatrixRow(RotationMatrix, 1), r3 = rMatrixRow(RotationMatrix, 2);
     normalizeRow(r3);
     rCrossProduct(r1, r2, r3);
     normalizeRow(r1);
     rCrossProduct(r2, r3, r1);
     normalizeRow(r2);
-    setRow(RotationMatrix, 0, r1);
-    setRow(RotationMatrix, 1, r2);
-    setRow(RotationMatrix, 2, r3);
+    vSetMatrixRow(RotationMatrix, 0, r1);
+    vSetMatrixRow(RotationMatrix, 1, r2);
+    vSetMatrixRow(RotationMatrix, 2, r3);
 }
 
 void cssRotation::vUpdRotationMatrixByMode() {
@@ -246,7 +240,7 @@ int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position,
     }
     const bool level = bKeepLevel == 1 && SceneConfig_iUpSwitch(g_SceneConfig.body_Ybehaviour);
     if (level) {
-        D3DVECTOR r1 = row(RotationMatrix, 0), r2 = row(RotationMatrix, 1), r3 = row(RotationMatrix, 2);
+        D3DVECTOR r1 = rMatrixRow(RotationMatrix, 0), r2 = rMatrixRow(RotationMatrix, 1), r3 = rMatrixRow(RotationMatrix, 2);
         const cssRotation* ref = g_pFaceReferenceRotation;
         if (ref && rDeltaAnglesMax.x < 0.0f && rDeltaAnglesMax.y < 0.0f && rDeltaAnglesMax.z < 0.0f) {
             D3DVECTOR t;
