@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/shadow.h"
 #include "game/behaviour/steermath.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/formation.h"
@@ -93,82 +95,18 @@ void vSetMembersFaceOffset(cssFormation* f, const D3DVECTOR& v, int flag) {
     }
 }
 
+// A holding formation stays at its anchor: its position and old position
+// become the anchor and its translation matrix follows.
+void vHoldAtAnchor(cssFormation* f) {
+    f->TranslationVector = f->rAnchorPosition;
+    f->rPositionOld = f->rAnchorPosition;
+    f->vUpdTranslationMatrix();
+}
+
 // The move family offsets that a target switch carries over.
 D3DVECTOR rFaceOffset(const cssCommandMove* m) { return m ? m->rRefFaceOffset : D3DVECTOR(0, 0, 0); }
 D3DVECTOR rMoveOffset(const cssCommandMove* m) { return m ? m->rRefMoveOffset : D3DVECTOR(0, 0, 0); }
 }  // namespace
-
-// --- The manoeuvre path ---------------------------------------------------------------------------
-
-void cssAttackManeuver::vSetPath(cssWorldTransform* face, const std::vector<D3DVECTOR>& markers,
-                                 const D3DVECTOR& scale) {
-    stcFace::vSetTarget(face, 0.0f, 0.0f, 0.0f);
-    Markers = markers;
-    iMarkersNbr = static_cast<int32_t>(Markers.size());
-    rMarkersScale = scale;
-    MarkerDistances.assign(Markers.size(), 0.0f);
-    float sum = 0.0f;
-    for (size_t i = 1; i < Markers.size(); ++i) {
-        MarkerDistances[i] = Magnitude(Markers[i] - Markers[i - 1]);
-        sum += MarkerDistances[i];
-    }
-    rMarkersMeanDist = Markers.size() > 1 ? sum / static_cast<float>(Markers.size() - 1) : 0.0f;
-    iCurrentMarker = 0;
-}
-
-void cssAttackManeuver::vClearPath() {
-    Markers.clear();
-    MarkerDistances.clear();
-}
-
-D3DVECTOR cssAttackManeuver::rMarkerPoint(int i) const {
-    const D3DVECTOR& m = Markers[static_cast<size_t>(i)];
-    return rMarkersOffset + D3DVECTOR(m.x * rMarkersScale.x, m.y * rMarkersScale.y, m.z * rMarkersScale.z);
-}
-
-bool cssAttackManeuver::bUpd(float dt, cssTransformAI* body) {
-    if (!body || Markers.empty() || iCurrentMarker < 0 || iCurrentMarker >= iMarkersNbr) return true;
-    if (prRefFace()) stcFace::bUpd(dt, body, 0, 0);
-    const D3DVECTOR goal = rMarkerPoint(iCurrentMarker);
-    // A marker is passed within the body's reach of one tick and its size.
-    const float reached = body->fRadiusMax * 2.8f + Magnitude(body->rTranslationSpeed);
-    if (Magnitude(goal - body->TranslationVector) <= reached) {
-        iCurrentMarker += bMarkersDir ? 1 : -1;
-        if (iCurrentMarker < 0 || iCurrentMarker >= iMarkersNbr) return true;
-    }
-    body->iSteerTo(rMarkerPoint(iCurrentMarker), 0.0f, D3DVECTOR(0, 0, 0), 0.0f, nullptr);
-    body->vUpdTranslationScaling(dt);
-    body->cssTranslation::vUpdTranslation(dt, nullptr);
-    return false;
-}
-
-void cssAttackManeuver::vSave(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    stcFace::vSave(s);
-    s << " iMarkersNbr: " << iMarkersNbr << " iCurrentMarker: " << iCurrentMarker << " bMarkersDir: " << bMarkersDir
-      << " rMarkersMeanDist: " << rMarkersMeanDist << "\n";
-    s << " rMarkersScale: " << rMarkersScale << " rMarkersOffset: " << rMarkersOffset << "\n";
-    s << " nbMarkers: " << static_cast<int32_t>(Markers.size()) << "\n";
-    for (size_t i = 0; i < Markers.size(); ++i)
-        s << " Marker: " << Markers[i] << " Distance: " << MarkerDistances[i] << "\n";
-}
-
-void cssAttackManeuver::vLoad(cssStream& s) {
-    Steering_vReadVersion(s);
-    stcFace::vLoad(s);
-    int32_t n = 0;
-    s >> iMarkersNbr >> iCurrentMarker >> bMarkersDir >> rMarkersMeanDist >> rMarkersScale >> rMarkersOffset >> n;
-    if (s.bFailed()) return;
-    // A path holds a handful of markers: a count beyond reason is a broken file.
-    if (n < 0 || n > 4096) {
-        vBehaviourReport("cssAttackManeuver::vLoad: bad marker count %d", n);
-        s.vSetFailed();
-        return;
-    }
-    Markers.assign(static_cast<size_t>(n), D3DVECTOR(0, 0, 0));
-    MarkerDistances.assign(static_cast<size_t>(n), 0.0f);
-    for (int32_t i = 0; i < n; ++i) s >> Markers[static_cast<size_t>(i)] >> MarkerDistances[static_cast<size_t>(i)];
-}
 
 // --- The attack command ----------------------------------------------------------------------------
 
@@ -187,19 +125,31 @@ cssCommandAttack::cssCommandAttack(int32_t type, cssBodyTransform* move, cssBody
         if (move) one.push_back(move);
         vSetTargetList(&one, false, body);
     }
-    prFollow = new cssAttackManeuver();
+    vNewFollow();
     if (move) {
         prMove = prBuildApproach(move, face, body);
         prMove->bDoCheckLevel = 0;
+        // An energy-sphere attacker shadows its target until its weapon is charged.
+        if (bCarriesEnergySphere(body)) prShadow = new cssCommandShadow(COMMAND_SHADOW, move, move, nullptr, 0, body);
         vSetAgressor(face, move, body);
     }
+    // A formation sent to re-form takes up the fight as it stands.
+    if (cssFormation* f = pAsFormation(prAgressor.get())) f->bReForm = 0;
     if (cssBodyTransform* chosen = prChooseTarget()) vSwitchTarget(chosen);
 }
 
 cssCommandAttack::cssCommandAttack(int32_t type, int32_t id, int32_t priority)
     : cssCommand(type, id, priority), Target(kMaxTargets) {
-    prFollow = new cssAttackManeuver();
+    vNewFollow();
 }
+
+void cssCommandAttack::vNewFollow() {
+    delete prFollow;
+    prFollow = new cssCommandFollow(COMMAND_FOLLOW, nullptr, nullptr, nullptr, nullptr, 0);
+    prFollow->bDoCheckLevel = 0;
+}
+
+bool cssCommandAttack::bHasManoeuvrePath() const { return prFollow && prFollow->pMarkers; }
 
 // Ending gives the targets their attacker counts back and stands the
 // weapons down; while the world is torn down nothing is left to tell.
@@ -268,7 +218,7 @@ cssCommandMove* cssCommandAttack::prBuildApproach(cssBodyTransform* t, cssBodyTr
 bool cssCommandAttack::bRefersTo(const cssWorldTransform* object) const {
     if (!object) return false;
     if (prMove && prMove->bRefersTo(object)) return true;
-    if (prFollow && prFollow->stcFace::bRefersTo(object)) return true;
+    if (prFollow && (prFollow->stcFace::bRefersTo(object) || prFollow->bRefersTo(object))) return true;
     if (prShadow && prShadow->bRefersTo(object)) return true;
     if (prAgressor.get() == object) return true;
     for (const auto& t : Target)
@@ -288,8 +238,9 @@ cssCommandAttack* cssCommandAttack::pFindActive(const cssTransformAI* body) {
 }
 
 bool cssCommandAttack::bHiddenFrom(const cssBodyTransform* t, const cssBodyTransform* a) {
-    // The cloak hides a body from every other player.
-    return t && a && t->iTransformType >= 3 && t->pComputer && t->bCloaked && t->iOwner != a->iOwner;
+    // Hidden: the target's cloak switch is on and its flag for the attacker's player is set.
+    if (!t || !a || t->iTransformType < 3 || !t->pComputer || a->iOwner < 0 || a->iOwner >= 8) return false;
+    return t->pComputer->bCloakSwitch && t->pComputer->abHiddenFrom[a->iOwner];
 }
 
 bool cssCommandAttack::bAttackable(const cssBodyTransform* a, const cssBodyTransform* t) {
@@ -439,15 +390,15 @@ void cssCommandAttack::vSetAgressor(cssBodyTransform* face, cssBodyTransform*, c
 
 void cssCommandAttack::vSwitchTarget(cssBodyTransform* t) {
     const int32_t done = prMove ? prMove->stcMove::bMovingDone : 0;
-    auto* shadow = dynamic_cast<stcMove*>(prShadow);
+    cssCommandShadow* shadow = prShadow;
     const D3DVECTOR shadowOffset = shadow ? shadow->rRefMoveOffset : D3DVECTOR(0, 0, 0);
-    const int32_t shadowDone = shadow ? shadow->bMovingDone : 0;
+    const int32_t shadowDone = shadow ? shadow->stcMove::bMovingDone : 0;
     vSetTargetAt(t, prAgressor.get());
     vChangeAttackCount(t, +1);
     if (prMove) prMove->stcMove::bMovingDone = done;
     if (shadow) {
         shadow->rRefMoveOffset = shadowOffset;
-        shadow->bMovingDone = shadowDone;
+        shadow->stcMove::bMovingDone = shadowDone;
     }
 }
 
@@ -762,7 +713,8 @@ float cssCommandAttack::fGetBreakOffDistance(float a) const {
 }
 
 void cssCommandAttack::vStartManeuver() {
-    if (prFollow->bHasPath()) return;
+    if (!prFollow) vNewFollow();
+    if (prFollow->pMarkers) return;
     if (prFormationAgressor.pGet() && bFormationSplit) return;
     cssBodyTransform* a = prAgressor.get();
     cssBodyTransform* t = prGetMoveTarget();
@@ -793,13 +745,17 @@ void cssCommandAttack::vStartManeuver() {
     }
     const cssRotation turn(D3DVECTOR(q, b, 0.0f));
     const D3DMATRIX& ar = a->RotationMatrix;
-    std::vector<D3DVECTOR> markers;
+    D3DVECTOR markers[2];
+    int n = 0;
     for (const D3DVECTOR& m0 : {D3DVECTOR(0.707f, 0.0f, 0.707f), D3DVECTOR(1.507f, 0.0f, 1.307f)}) {
         const D3DVECTOR m1 = steer::Turn(m0, turn.RotationMatrix);
-        markers.push_back(D3DVECTOR(Dot(m1, Row(ar, 0)), Dot(m1, Row(ar, 1)), Dot(m1, Row(ar, 2))));
+        markers[n++] = D3DVECTOR(Dot(m1, Row(ar, 0)), Dot(m1, Row(ar, 1)), Dot(m1, Row(ar, 2)));
     }
+    // The template path: the two markers, walked forward, in world space.
+    stcFollow path(1, 0, 2, markers);
     const float kScale = (s + fMinRange + radii) * 1.7320508f;
-    prFollow->vSetPath(t, markers, D3DVECTOR(kScale, kScale, kScale));
+    path.rMarkersScale = D3DVECTOR(kScale, kScale, kScale);
+    prFollow->vSetTargetPath(t, D3DVECTOR(0, 0, 0), nullptr, D3DVECTOR(0, 0, 0), &path, a);
     prFollow->iCurrentMarker = prFollow->bMarkersDir == 0 ? prFollow->iMarkersNbr - 1 : 0;
     prFollow->rMarkersOffset = a->TranslationVector;
     const int type = t->iGetUnitType();
@@ -844,17 +800,22 @@ void cssCommandAttack::vStartManeuver() {
         x = Unit(x);
         y = Cross(z, x);
     }
-    for (D3DVECTOR& m : prFollow->Markers) m = x * m.x + y * m.y + z * m.z;
+    for (int i = 0; prFollow->pMarkers && i < prFollow->iMarkersNbr; ++i) {
+        D3DVECTOR& m = prFollow->pMarkers[i];
+        m = x * m.x + y * m.y + z * m.z;
+    }
 }
 
 void cssCommandAttack::vBreakOff() {
-    prFollow->vClearPath();
+    // The path's lists go; its count, scale and mean leg stay (the break-off
+    // distance of a missile attacker reads them).
+    if (prFollow) prFollow->vFreeMarkers();
     bIsMoving = 1;
     if (prMove) {
         prMove->stcMove::bMovingDone = 0;
         prMove->rDeltaAng.y = 3.1415927f;
     }
-    if (auto* shadow = dynamic_cast<stcMove*>(prShadow)) shadow->bMovingDone = 0;
+    if (prShadow) prShadow->stcMove::bMovingDone = 0;
 }
 
 // The target attacks this attacker back: its own attack (or its
@@ -926,19 +887,19 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int x) {
     const float radii = t->fRadiusMax + a->fRadiusMax;
     vUpdApproachTolerance(b, radii);
     if (f && t->iTransformType == TRANSFORMTYPE_FORMATION && bFormationSplit) {
-        // Hold: the formation turns to its target and stays.
+        // Hold: the formation turns to its target and stays at its anchor.
         prMove->stcFace::bUpd(dt, b, x, 0);
-        f->vUpdTranslationMatrix();
+        vHoldAtAnchor(f);
     } else if (prMove->stcMove::bMovingDone && Tuning().body_UseCombatManeuvers) {
         if (f && !bFormationSplit) vSetMembersFaceOffset(f, D3DVECTOR(0, 0, 0), 0);
         vStartManeuver();
-        if (!prFollow->prRefFace()) prMove->stcFace::bUpd(dt, a, x, 0);
+        if (!prFollow->stcFace::prRefFace()) prMove->stcFace::bUpd(dt, a, x, 0);
         if (f && bFormationSplit) {
-            f->vUpdTranslationMatrix();
+            vHoldAtAnchor(f);
         } else {
             const float breakOff = fGetBreakOffDistance(radii);
             const float d = fDistance(b, t);
-            const bool finished = prFollow->bUpd(dt, a);
+            const bool finished = prFollow->bUpd(dt, a, x);
             bool brk = breakOff < d;
             if (!brk && !prShadow && bTargetAttacksBack(t)) {
                 const cssCommandAttack* back = pFindActive(t);
@@ -951,15 +912,15 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int x) {
             if (brk || finished || t->bDestroyed) vBreakOff();
         }
     } else {
-        auto* shadow = dynamic_cast<stcMove*>(prShadow);
+        cssCommandShadow* shadow = prShadow;
         if (f && !bFormationSplit) {
-            if (shadow && !shadow->bMovingDone)
+            if (shadow && !shadow->stcMove::bMovingDone)
                 vSetMembersFaceOffset(f, D3DVECTOR(0, 0, 0), 0);
             else
                 vSetMembersFaceOffset(f, t->TranslationVector - f->TranslationVector + prMove->rRefFaceOffset, 1);
         }
         vFireFixedWeapons();
-        if (shadow && !shadow->bMovingDone) {
+        if (shadow && !shadow->stcMove::bMovingDone) {
             bIsMoving = 0;
             prShadow->bUpd(dt, a, x);
             bool charged = false;
@@ -972,7 +933,7 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int x) {
             } else {
                 charged = fCharge(a) >= 1.0f;
             }
-            if (charged) shadow->bMovingDone = 1;
+            if (charged) shadow->stcMove::bMovingDone = 1;
         } else {
             bIsMoving = 1;
             const bool done = prMove->bUpd(dt, a, x);
@@ -1006,13 +967,8 @@ void cssCommandAttack::vSave(cssStream& s) const {
     s << "      iTargetsNbr: " << iTargetsNbr << "\n";
     s << "      iTargetCurrent: " << iTargetCurrent << "\n";
     for (int i = 0; i < iTargetsNbr; ++i) s << "  Target: " << Steering_Reference(prGetTarget(i)) << "\n";
-    if (prFollow) {
-        s << " prFollow: " << int32_t{1} << " Command: " << int32_t{COMMAND_FOLLOW} << "\n";
-        prFollow->vSave(s);
-    } else {
-        s << " prFollow: " << int32_t{0} << "\n";
-    }
-    for (const auto& [label, c] : {std::pair<const char*, const cssCommand*>{" prMove: ", prMove},
+    for (const auto& [label, c] : {std::pair<const char*, const cssCommand*>{" prFollow: ", prFollow},
+                                   std::pair<const char*, const cssCommand*>{" prMove: ", prMove},
                                    std::pair<const char*, const cssCommand*>{" prShadow: ", prShadow}}) {
         if (!c) {
             s << label << int32_t{0} << "\n";
@@ -1069,7 +1025,7 @@ void cssCommandAttack::vLoad(cssStream& s) {
     delete prFollow;
     prFollow = nullptr;
     if (present(&type)) {
-        prFollow = new cssAttackManeuver();
+        prFollow = new cssCommandFollow(type, 0, 0);
         prFollow->vLoad(s);
     }
     delete prMove;
@@ -1084,8 +1040,9 @@ void cssCommandAttack::vLoad(cssStream& s) {
         s >> flag;
         if (flag) {
             s >> type;
-            cssAttackManeuver old;
-            old.vLoad(s);
+            auto* old = new cssCommandFollow(type, 0, 0);
+            old->vLoad(s);
+            delete old;
         }
     }
     delete prShadow;
@@ -1094,17 +1051,13 @@ void cssCommandAttack::vLoad(cssStream& s) {
     s >> flag;
     if (flag) {
         s >> type;
-        CommandLoadConstructor make = s.bFailed() ? nullptr : pGetCommandClass(type);
-        if (!make) {
-            vBehaviourReport("cssCommandAttack::vLoad: no class for the shadow command %d", type);
-            s.vSetFailed();
-            return;
-        }
-        const cssOrder none(ORDER_ATTACK);
-        prShadow = make(type, 0, 0, none);
+        if (s.bFailed()) return;
+        prShadow = new cssCommandShadow(type, 0, 0);
         prShadow->vLoad(s);
     }
-    if (!prFollow) prFollow = new cssAttackManeuver();
+    if (s.bFailed()) return;
+    // An attack saved without its manoeuvre gets an empty one.
+    if (!prFollow) vNewFollow();
     s >> fMaxRange >> fMinRange >> fMinBlasterRange >> fMaxBlasterRange >> fMinBeamRange >> fMaxBeamRange >>
         fMinMissileRange >> fMaxMissileRange >> fMinTorpedoRange >> fMaxTorpedoRange >> iFrameCounter;
     if (v >= 4) s >> iOldAngle;
@@ -1123,6 +1076,10 @@ public:
             return;
         }
         if (cssBodyTransform* t = pAsBody(c.prGetTarget()); t && !t->bDestroyed) out.push_back(t);
+    }
+    bool bAddAttackTarget(cssCommand& c, cssBodyTransform* target) override {
+        auto* attack = dynamic_cast<cssCommandAttack*>(&c);
+        return attack && attack->bAddTarget(target);
     }
 };
 }  // namespace

@@ -13,34 +13,8 @@
 #include "game/bodies/body.h"
 
 class cssCommandMove;
-
-// The manoeuvre an attacker flies about its target after a run: a path of
-// markers (placed about the attacker when the manoeuvre starts) flown in
-// turn while the body keeps facing the target with its face part.
-class cssAttackManeuver : public stcFace {
-public:
-    int32_t iMarkersNbr = 0;
-    int32_t iCurrentMarker = 0;
-    int32_t bMarkersDir = 0;  // 0: from the last marker to the first
-    float rMarkersMeanDist = 0.0f;
-    D3DVECTOR rMarkersScale{1.0f, 1.0f, 1.0f};
-    D3DVECTOR rMarkersOffset{0.0f, 0.0f, 0.0f};
-    std::vector<D3DVECTOR> Markers;
-    std::vector<float> MarkerDistances;
-
-    cssAttackManeuver() = default;
-
-    bool bHasPath() const { return !Markers.empty(); }
-    // (face object, the markers, their scale, the flying body).
-    void vSetPath(cssWorldTransform* face, const std::vector<D3DVECTOR>& markers, const D3DVECTOR& scale);
-    void vClearPath();
-    // The marker's place in the world.
-    D3DVECTOR rMarkerPoint(int i) const;
-    // One tick; true when the path is flown (or there is none).
-    bool bUpd(float dt, cssTransformAI* body);
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
-};
+class cssCommandFollow;
+class cssCommandShadow;
 
 // The developer switches of the attack (the internal combat settings box;
 // the network start-up sets them too): the manoeuvre angles in degrees,
@@ -66,8 +40,8 @@ public:
     int32_t bIsMoving = 1;
     int32_t bCheckEnemyMove = 0;
     cssCommandMove* prMove = nullptr;      // owned: the approach (COMMAND_RAM or COMMAND_REACH)
-    cssAttackManeuver* prFollow = nullptr; // owned: the manoeuvre
-    cssCommand* prShadow = nullptr;        // owned: the shadowing of an energy-sphere attacker
+    cssCommandFollow* prFollow = nullptr;  // owned: the manoeuvre (COMMAND_FOLLOW on a two-marker path)
+    cssCommandShadow* prShadow = nullptr;  // owned: the shadowing of an energy-sphere attacker (COMMAND_SHADOW)
     float fMinRange = 0, fMaxRange = 0;
     float fMinBlasterRange = 0, fMaxBlasterRange = 0, fMinBeamRange = 0, fMaxBeamRange = 0;
     float fMinMissileRange = 0, fMaxMissileRange = 0, fMinTorpedoRange = 0, fMaxTorpedoRange = 0;
@@ -121,6 +95,8 @@ public:
     void vUpdApproachTolerance(cssBodyTransform* body, float radii);
     float fGetBreakOffDistance(float radii) const;
     void vStartManeuver();
+    // The manoeuvre holds a marker path (it flies one, or will on its next tick).
+    bool bHasManoeuvrePath() const;
     // One tick; true when the command has ended.
     bool bUpd(float dt, cssTransformAI* object, int value) override;
     bool bRefersTo(const cssWorldTransform* object) const override;
@@ -136,6 +112,8 @@ private:
     void vSetTargetAt(cssBodyTransform* target, cssBodyTransform* body);
     void vBreakOff();
     bool bTargetAttacksBack(cssBodyTransform* target) const;
+    // The manoeuvre sub-command as it is built and rebuilt (no path yet).
+    void vNewFollow();
 };
 
 // Retuning values of the attack (settings "Bodies").

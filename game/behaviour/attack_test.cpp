@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/shadow.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
+#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/testing/textedit.h"
 #include "game/bodies/testing/worldharness.h"
@@ -84,7 +87,14 @@ TEST_F(Attack, AChoiceDropsTargetsThatCannotBeAttackedAndKeepsTheirSlots) {
     };
     const Case cases[] = {
         {"destroyed", [](cssShip* t, cssShip*) { t->bDestroy(false); }},
-        {"cloaked", [](cssShip* t, cssShip*) { t->bCloaked = 1; }},
+        {"cloaked", [](cssShip* t, cssShip*) {
+             t->bCloaked = 1;
+             t->fCloakDuration = 0.0f;
+         }},
+        {"hidden from the attacker's player", [](cssShip* t, cssShip* a) {
+             t->pComputer->bCloakSwitch = 1;
+             t->pComputer->abHiddenFrom[a->iOwner] = 1;
+         }},
         {"same team", [](cssShip* t, cssShip* a) { t->iTeamId = a->iTeamId; }},
         {"not fully detected", [](cssShip* t, cssShip* a) { t->iFogowar &= ~(3u << (a->iTeamId * 2)); }},
     };
@@ -185,14 +195,15 @@ TEST_F(Attack, BreakOffDistancesAndTheManoeuvreScale) {
     c->prFollow->rMarkersMeanDist = 1.2f;
     EXPECT_FLOAT_EQ(c->fGetBreakOffDistance(radii), 0.75f * e->ScaleVector.x * 2.0f * 300.0f * 1.2f);
     // A small ship without blaster or beam reach: the reach is raised to 2500.
-    c->prFollow->vClearPath();
+    c->prFollow->vFreeMarkers();
     c->fMaxRange = 900.0f;
     c->vStartManeuver();
     EXPECT_FLOAT_EQ(c->fMaxRange, 2500.0f);
     EXPECT_FLOAT_EQ(c->prFollow->rMarkersScale.x, 2500.0f);
-    ASSERT_EQ(c->prFollow->Markers.size(), 2u);
+    ASSERT_EQ(c->prFollow->iMarkersNbr, 2);
+    ASSERT_TRUE(c->bHasManoeuvrePath());
     // Race 4 flies three times as wide.
-    c->prFollow->vClearPath();
+    c->prFollow->vFreeMarkers();
     a->iRaceId = 4;
     c->vStartManeuver();
     EXPECT_FLOAT_EQ(c->prFollow->rMarkersScale.x, 7500.0f);
@@ -361,6 +372,254 @@ TEST_F(Attack, AZeroApproachFactorTurnsTheRamRunIntoAReach) {
         world.vClear();
     }
     g_Settings.Bodies.fDreadnaughtAproachFactor = old;
+}
+
+}  // namespace
+
+namespace {
+
+// A hidden-from flag hides a body only from its own player, and only while
+// the cloak switch is on.
+TEST_F(Attack, AHiddenFromFlagHidesOnlyFromThatPlayerWhileTheSwitchIsOn) {
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    EXPECT_TRUE(cssCommandAttack::bAttackable(a, e));
+    e->pComputer->abHiddenFrom[a->iOwner] = 1;
+    EXPECT_TRUE(cssCommandAttack::bAttackable(a, e));
+    e->pComputer->bCloakSwitch = 1;
+    EXPECT_FALSE(cssCommandAttack::bAttackable(a, e));
+    e->pComputer->abHiddenFrom[a->iOwner] = 0;
+    e->pComputer->abHiddenFrom[5] = 1;
+    EXPECT_TRUE(cssCommandAttack::bAttackable(a, e));
+}
+
+// With combat manoeuvres on, a finished approach flies the follow command
+// on its two markers about the target; the path survives a save and reload
+// in both forms, and flying beyond the break-off distance ends it.
+TEST_F(Attack, AManoeuvreFliesTheFollowCommandAndBreaksOff) {
+    const int32_t old = g_Settings.Bodies.body_UseCombatManeuvers;
+    g_Settings.Bodies.body_UseCombatManeuvers = 1;
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    cssCommandAttack* c = pAttack(a, {e});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->prFollow, nullptr);
+    EXPECT_FALSE(c->bHasManoeuvrePath());
+    c->prMove->stcMove::bMovingDone = 1;
+    world.vTick();
+    c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(c->bHasManoeuvrePath());
+    EXPECT_EQ(c->prFollow->iType, COMMAND_FOLLOW);
+    EXPECT_EQ(c->prFollow->iMarkersNbr, 2);
+    EXPECT_EQ(c->prFollow->stcFace::prRefFace(), e);
+    EXPECT_EQ(c->prFollow->Followed(), nullptr);
+    EXPECT_EQ(c->bIsMoving, 0);
+    for (bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        const std::string saved = Queue(a, compact);
+        a->prGiveMission(MISSION_FREE);
+        ASSERT_TRUE(bLoad(a, saved, compact));
+        auto* again = cssCommandAttack::pFindActive(a);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->bHasManoeuvrePath());
+        EXPECT_EQ(again->prFollow->stcFace::prRefFace(), e);
+        EXPECT_EQ(Queue(a, compact), saved);
+    }
+    // The target far beyond the break-off distance: the path goes, the approach comes back.
+    e->TranslationVector = D3DVECTOR(0, 0, 20000);
+    e->rPositionOld = e->TranslationVector;
+    world.vTick();
+    c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->bHasManoeuvrePath());
+    EXPECT_EQ(c->bIsMoving, 1);
+    EXPECT_EQ(c->prMove->stcMove::bMovingDone, 0);
+    g_Settings.Bodies.body_UseCombatManeuvers = old;
+}
+
+// An energy-sphere attacker shadows its target while its weapon charges,
+// then approaches; a plain fighter has no shadow.
+TEST_F(Attack, AnEnergySphereAttackerShadowsItsTargetUntilCharged) {
+    cssWeaponStats sphere;
+    vSetWeaponRow(sphere, "SPHERE", WEAPON_ENERGY_SPHERE, 50.0f, 0.01f, 1.0f);
+    sphere.fMinRange = 100.0f;
+    sphere.fMaxRange = 1200.0f;
+    TestUnitType sphereFighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    sphereFighter.type.apSensor[0] = &types.sensor;
+    sphereFighter.type.aWeaponSlots[0].pWeapon = &sphere;
+    cssShip* plain = pShip(0, D3DVECTOR(-200, 0, 0));
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0), &sphereFighter);
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 5000));
+    ASSERT_NE(a->pWeapon, nullptr);
+    cssCommandAttack* other = pAttack(plain, {e});
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->prShadow, nullptr);
+    cssCommandAttack* c = pAttack(a, {e});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->prShadow, nullptr);
+    EXPECT_EQ(c->prShadow->iType, COMMAND_SHADOW);
+    EXPECT_EQ(c->prShadow->MovingObject(), e);
+    // Empty: it shadows.
+    for (int t = 0; t < 3; ++t) {
+        a->pWeapon->pfCharge[0] = 0.0f;
+        world.vTick();
+        c = cssCommandAttack::pFindActive(a);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->bIsMoving, 0);
+        EXPECT_EQ(c->prShadow->stcMove::bMovingDone, 0);
+    }
+    // The shadow and its state go through a save and reload.
+    const std::string saved = Queue(a, true);
+    a->prGiveMission(MISSION_FREE);
+    ASSERT_TRUE(bLoad(a, saved, true));
+    EXPECT_EQ(Queue(a, true), saved);
+    // Charged: the shadow is done and the approach takes over.
+    a->pWeapon->pfCharge[0] = 1.0f;
+    world.vTick();
+    c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->prShadow->stcMove::bMovingDone, 1);
+    a->pWeapon->pfCharge[0] = 1.0f;
+    world.vTick();
+    c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->bIsMoving, 1);
+    world.vClear();  // before the sphere fighter's type goes
+}
+
+// A formation attack on a formation that splits holds the attacking group
+// at its anchor; taking up the attack clears the group's re-form flag.
+TEST_F(Attack, AHoldingFormationStaysAtItsAnchorAndItsReFormFlagIsCleared) {
+    std::vector<cssBodyTransform*> members = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(40, 0, 0))};
+    auto* f = new cssFormation(0, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1), members, 0);
+    auto* g = new cssFormation(1, 0, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 2999), {pShip(1, D3DVECTOR(0, 0, 3000))}, 0);
+    g->iFogowar = 0xFFFFFFFFu;
+    f->iFormationUsage = 3;
+    f->iJoiningCount = 0;
+    f->bReForm = 1;
+    auto* c = new cssCommandAttack(COMMAND_ATTACK, g, g, nullptr, f);
+    EXPECT_EQ(f->bReForm, 0);
+    ASSERT_NE(c->prMove, nullptr);
+    ASSERT_EQ(c->prFormationAgressor.pGet(), f);
+    c->bFormationSplit = 1;
+    const D3DVECTOR anchor(10.0f, 20.0f, 30.0f);
+    f->rAnchorPosition = anchor;
+    f->TranslationVector = D3DVECTOR(500, 0, 0);
+    EXPECT_FALSE(c->bUpd(1.0f, f, 0));
+    EXPECT_EQ(f->TranslationVector, anchor);
+    EXPECT_EQ(f->rPositionOld, anchor);
+    delete c;
+    for (cssBodyTransform* m : members) m->vClearMissions(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A running attack takes on the hostiles around its ship: an enemy in
+// sight joins the list; a friend, an enemy not fully known and one whose
+// cloak runs do not.
+TEST_F(Attack, ARunningAttackTakesOnTheHostilesAround) {
+    world.collisions.fProximityRange = 4000.0f;
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* target = pShip(1, D3DVECTOR(0, 0, 900));
+    cssShip* near = pShip(1, D3DVECTOR(300, 0, 700));
+    cssShip* hidden = pShip(1, D3DVECTOR(-300, 0, 700));
+    cssShip* cloaked = pShip(1, D3DVECTOR(0, 300, 700));
+    cssShip* friendly = pShip(0, D3DVECTOR(0, -300, 700));
+    hidden->iFogowar = 0;
+    cloaked->bCloaked = 1;
+    cloaked->fCloakDuration = 0.0f;
+    // Always attack: the attack it has keeps it busy (no doctrine, no reactions at all).
+    a->pComputer->iDoctrine = 1;
+    ASSERT_NE(pAttack(a, {target}), nullptr);
+    world.vTick();
+    cssCommandAttack* c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    std::vector<cssBodyTransform*> listed;
+    for (int i = 0; i < c->iTargetsNbr; ++i)
+        if (cssBodyTransform* t = c->prGetTarget(i)) listed.push_back(t);
+    auto holds = [&listed](const cssBodyTransform* b) {
+        return std::find(listed.begin(), listed.end(), b) != listed.end();
+    };
+    EXPECT_TRUE(holds(target));
+    EXPECT_TRUE(holds(near));
+    EXPECT_FALSE(holds(hidden));
+    EXPECT_FALSE(holds(cloaked));
+    EXPECT_FALSE(holds(friendly));
+}
+
+// Attacking fighters of one type and doctrine within sensor range gather
+// into one group once they are as many as the owner's doctrine table asks;
+// with no group size (or fewer ships) nothing is made.
+TEST_F(Attack, AttackingFightersGatherIntoDoctrineGroups) {
+    for (float size : {0.0f, 3.0f, 4.0f}) {
+        SCOPED_TRACE(size);
+        world.players.players[0].afGroupAttackValue[1] = size;
+        cssShip* e = pShip(1, D3DVECTOR(0, 0, 5000));
+        std::vector<cssShip*> fighters = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(200, 0, 0)),
+                                          pShip(0, D3DVECTOR(-200, 0, 0))};
+        for (cssShip* f : fighters) {
+            f->pComputer->iDoctrine = 1;
+            ASSERT_NE(pAttack(f, {e}), nullptr);
+        }
+        const size_t before = cssFormation::AllFormations().size();
+        world.vTick();
+        const size_t made = cssFormation::AllFormations().size() - before;
+        if (size == 3.0f) {
+            EXPECT_EQ(made, 1u);
+            const cssBodyTransform* group = fighters[0]->prGetParent(0);
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->iTransformType, TRANSFORMTYPE_FORMATION);
+            for (cssShip* f : fighters) {
+                EXPECT_NE(f->prFindMission(MISSION_JOINFORMATION), nullptr);
+                EXPECT_EQ(f->prGetParent(0), group);
+            }
+        } else {
+            EXPECT_EQ(made, 0u);
+            for (cssShip* f : fighters) EXPECT_NE(cssCommandAttack::pFindActive(f), nullptr);
+        }
+        world.vClear();
+    }
+    world.players.players[0].afGroupAttackValue[1] = 0.0f;
+}
+
+// A fighter in a parking group when a hostile comes leaves it with its free
+// kin of the same type for a new group under its doctrine; members of other
+// types stay.
+TEST_F(Attack, AFighterLeavesItsParkingGroupWithItsKin) {
+    world.collisions.fProximityRange = 4000.0f;
+    cssShip* f1 = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* f2 = pShip(0, D3DVECTOR(60, 0, 0));
+    cssShip* big = pShip(0, D3DVECTOR(-300, 0, 0), &types.destroyer);
+    big->pComputer->iDoctrine = DOCTRINE_NONE;
+    auto* parking = new cssFormation(0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {f1, f2, big}, 0);
+    parking->iFormationUsage = 1;
+    parking->iFormationUsageType = 1;
+    for (cssShip* m : {f1, f2, big}) {
+        if (!parking->pGetBelongCommand(m)) m->prGiveMission(MISSION_BELONG, parking, parking);
+        ASSERT_NE(parking->pGetBelongCommand(m), nullptr);
+        ASSERT_GE(parking->iGetMemberIndex(m), 0);
+    }
+    for (cssShip* f : {f1, f2}) {
+        ASSERT_TRUE(cssBodyTransform::bIsFree(f)) << f->pGetMission(0)->iType << " " << f->iMissionCount() << " "
+                                                   << (f->iMissionCount() > 1 ? f->pGetMission(1)->iType : -1);
+        f->pComputer->iDoctrine = 1;
+    }
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 1500));
+    e->pComputer->iDoctrine = DOCTRINE_NONE;
+    world.vTick();
+    cssBodyTransform* group = f1->prGetParent(0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group, parking);
+    EXPECT_EQ(f2->prGetParent(0), group);
+    EXPECT_EQ(parking->iGetMemberIndex(f1), -1);
+    EXPECT_EQ(parking->iGetMemberIndex(f2), -1);
+    EXPECT_GE(parking->iGetMemberIndex(big), 0);
+    EXPECT_NE(f1->prFindMission(MISSION_JOINFORMATION), nullptr);
+    ASSERT_NE(group->pComputer, nullptr);
+    EXPECT_EQ(group->pComputer->iDoctrine, 1);
 }
 
 }  // namespace

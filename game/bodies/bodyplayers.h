@@ -53,4 +53,10 @@ public:
     virtual const cssUnitType* pReferenceUnitType(int player) { return nullptr; }
     // Rebuilds the technology bonus row of a body's computer (after a load).
     virtual void vApplyTechBonuses(cssBodyTransform* body) {}
+    // The owner's doctrine table as its groups read it: how many ships of one
+    // type and doctrine make an attack group (below 2: no groups; the
+    // default, without player records, makes none) and the shape a group of
+    // that doctrine flies in (the built-in default of the doctrine).
+    virtual float fGroupAttackValue(int player, int doctrine) { return 0.0f; }
+    virtual int iDefaultFormation(int player, int doctrine);
 };

@@ -24,6 +24,13 @@ void BodyPlayers::vRemoveBody(int, cssBodyTransform* body, int destroy) {
     if (destroy && body) body->bDestroy(false);
 }
 
+int BodyPlayers::iDefaultFormation(int, int doctrine) {
+    // The built-in shapes of the doctrines 0 to 9 (tilted X, tilted X, wedge,
+    // arrow, X, arrow, prong, tilted star, centred X, wedge).
+    static const int kShapes[10] = {26, 26, 25, 1, 3, 1, 27, 28, 4, 25};
+    return doctrine >= 0 && doctrine < 10 ? kShapes[doctrine] : 25;
+}
+
 namespace {
 const char* const kTransformTypeNames[TRANSFORMTYPE_COUNT] = {
     "TRANSFORMTYPE_WORLDTRANSFORM", "TRANSFORMTYPE_TRANSFORMAI", "TRANSFORMTYPE_CAMERATRANSFORM",

@@ -130,6 +130,10 @@ public:
     int32_t iCapture = 0;
     int32_t abBeCaptured[8] = {};
     int32_t aiIsAttacked[8] = {};
+    // The cloak as each player sees it: while the cloak switch is on the
+    // body is hidden from every player whose flag is set.
+    int32_t bCloakSwitch = 0;
+    int32_t abHiddenFrom[8] = {};
     int32_t bIsDisabled = 0;
     int32_t bIsDisableable = 1;
     float fDisabledAmount = 100.0f;

@@ -1124,6 +1124,7 @@ void cssFormation::vUpd(float dt) {
     // group looks at its attack before the mission runs: an attack command
     // ends at once for a group that holds no weapons of its own.
     vSplitToAttack();
+    rAnchorPosition = TranslationVector;
     vUpdMissions(dt, nullptr);
     vUpdWorldMatrix();
     vUpdShield(dt);

@@ -162,6 +162,12 @@ public:
     int32_t bTurning = 0;
     int32_t iSlowTicks = 0;
     int32_t bWaitForJoiners = 1;
+    // Where the group stands as its tick begins: an attack that holds the
+    // group keeps it there (set every tick, so not saved).
+    D3DVECTOR rAnchorPosition{0.0f, 0.0f, 0.0f};
+    // Set by the owner when it splits mixed groups and sends them to
+    // re-form; an attack taken up by the group clears it.
+    int32_t bReForm = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
     std::vector<cssBodyTransform*> gathering;
@@ -202,6 +208,7 @@ public:
         return iFormationUsage == kind && (state < 0 || iFormationUsageType == state);
     }
     int32_t iGetFormationUsage() const override { return iFormationUsage; }
+    int32_t iGetFormationUsageType() const override { return iFormationUsageType; }
     const std::vector<cssBodyTransform*>& pGetMembers() const { return members; }
     int iMemberCount() const { return static_cast<int>(members.size()); }
     cssBodyTransform* pGetMember(int i) const {

@@ -7,6 +7,8 @@
 
 #include "game/bodies/body.h"
 
+class cssFormation;
+
 class cssShip : public cssBody {
 public:
     int32_t iClassSerial = 0;
@@ -55,6 +57,15 @@ private:
     // the attack kind, the anchor's return and the dreadnaught's ram).
     void vDoctrineReaction(cssMission* firstBusy, bool capital);
     void vReaimCapitalAttack(cssMission* capitalAttack, cssBodyTransform* hostile);
+    // The doctrine groups: attacking fighters of one type and doctrine
+    // within sensor range join one new group once they are as many as the
+    // owner's doctrine table asks.
+    void vGatherAttackGroup();
+    // The hostiles around join the list of the head mission's attack.
+    void vAddAttackTargets();
+    // A fighter in a group when a hostile comes: it and its free kin of the
+    // group leave for a new group under its doctrine.
+    void vLeaveGroup(cssFormation* group);
 
 public:
     void vUpdAliases(float dt) override;

@@ -3,19 +3,21 @@
 // hold their anchor, fall back or retreat as their doctrine says; capital
 // ships do the same with their capital attack (a dreadnaught may ram);
 // builders go to repair a damaged ship of their own side; every other ship
-// only marks itself engaged (and an evasive one retreats).
+// only marks itself engaged (and an evasive one retreats). Fighters of one
+// type and doctrine attacking near each other gather into attack groups; a
+// fighter in a group when a hostile comes takes its free kin out into a
+// group of their own; a running attack takes on the hostiles around.
 //
-// Not here yet: the doctrine groups and a fighter's split from its parking
-// group (they need the players' formations and the formations' doctrine),
-// the targets added to a running attack (the attack command's list belongs
-// to the behaviour above the bodies), and the troop transports' boarding (it
-// needs the detachable pods and the parking slots).
+// Not here yet: the troop transports' boarding (it needs the detachable
+// pods and the parking slots).
 #include <vector>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
@@ -50,6 +52,30 @@ bool bBoundToOwnSide(const cssShip* s) {
 
 bool bIdleType(const cssMission* m) { return !m || m->iType == MISSION_DEFEND || m->iType == MISSION_FREE; }
 
+// The range of a ship's first sensor (0 without one).
+float fFirstSensorRange(const cssShip* s) {
+    return s->pSensor && !s->pSensor->ppSensorRanges.empty() ? s->pSensor->ppSensorRanges[0].fRange : 0.0f;
+}
+
+bool bFighterType(int type) { return type >= 75 && type <= 87; }
+
+// A new group of the owner at the point, facing +Z, with the shape of the doctrine.
+cssFormation* pNewGroup(int owner, int doctrine, const D3DVECTOR& at) {
+    const int shape = Players().iDefaultFormation(owner, doctrine);
+    return new cssFormation(owner, shape, at, at + D3DVECTOR(0, 0, 1), {}, 0);
+}
+
+// A hostile around the ship that its running attack may take on.
+bool bAttackCandidate(const cssShip* s, const cssBodyTransform* b) {
+    if (!b || b->bDestroyed || b->iTransformType < TRANSFORMTYPE_BODY || !b->pComputer) return false;
+    if (s->iTeamId >= 0 && ((b->iFogowar >> (2 * s->iTeamId)) & 3u) != 3u) return false;
+    if (b->fCloakDuration != -1.0f || b->iOwner < 0 || b->iTeamId == s->iTeamId) return false;
+    const cssBodyComputer* c = b->pComputer.get();
+    if (c->iCapture == 1) return false;
+    if (c->bIsDisabled && s->iOwner >= 0 && s->iOwner < 8 && c->abBeCaptured[s->iOwner]) return false;
+    return CanBeAttacked(s, b, true) && AIServices().bIsInPlayArea(b->TranslationVector);
+}
+
 // A mission built here and inserted one below the head's priority.
 cssMission* pInsert(cssShip* s, int type, cssBodyTransform* target) {
     auto* m = new cssMission(type, target, target, nullptr, s);
@@ -75,11 +101,13 @@ bool cssShip::bUpdateShip() {
     }
     if (prFindMission(MISSION_JUMP)) return false;
     if (c->pAIOrder && prFindMission(MISSION_FAST_DOCK)) return false;
+    if (!bIsInSpecialFormation(this)) vGatherAttackGroup();
     cssMission* first = pFirstBusy(this);
     AIReactionServices& services = AIServices();
     const int autonomy = services.iShipAutonomy(iOwner);
     const bool free = bIsFree(this);
     if (!free && autonomy == 2) return true;
+    if (c->iProximityCountdown == static_cast<int32_t>(g_BodyTuning.fDocProxCheck)) vAddAttackTargets();
     const bool held = first && !bIdleType(first) && first->iMissionSource == 2;
     if (held || c->bDoctrineRequest) {
         if (!c->prCheckProximityForAI(this)) c->bDoctrineRequest = c->iDoctrineWait = 0;
@@ -183,10 +211,11 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
         }
         return;
     }
-    if (!capital && (bIsInSpecialFormation(this) || prGetParent(0))) {
-        // Splitting a fighter group off its formation comes with the
-        // players' formations; until then the formation keeps it.
-        return;
+    if (!capital) {
+        if (auto* group = dynamic_cast<cssFormation*>(prGetParent(0))) {
+            vLeaveGroup(group);
+            return;
+        }
     }
     // A capital ship reacts only while its guns are mounted.
     if (!capital || (pWeapon && pWeapon->bHasWeapons)) {
@@ -243,6 +272,73 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
         }
     }
     c->bDoctrineRequest = 1;
+}
+
+void cssShip::vGatherAttackGroup() {
+    // Fighters of one type and doctrine attacking within this one's sensor
+    // range make a group once there are as many as the owner's doctrine table asks.
+    const cssBodyComputer* c = pComputer.get();
+    const int type = iGetUnitType();
+    if (!c || !bFighterType(type) || !prFindMission(MISSION_ATTACK)) return;
+    const float size = Players().fGroupAttackValue(iOwner, c->iDoctrine);
+    // A group of one is no group: it would dissolve and be made again every tick.
+    if (size < 2.0f) return;
+    const float range = fFirstSensorRange(this);
+    auto matches = [&](const cssShip* s) {
+        if (!s || s->bDestroyed || s->iOwner != iOwner || s->iGetUnitType() != type || !s->pComputer) return false;
+        if (s->pComputer->iDoctrine != c->iDoctrine || !s->prFindMission(MISSION_ATTACK)) return false;
+        return range * range > SquareMagnitude(s->TranslationVector - TranslationVector);
+    };
+    // A snapshot: the joins below change no ship list, but keep the walk safe.
+    const std::vector<cssShip*> ships = AllShips();
+    int count = 0;
+    for (const cssShip* s : ships)
+        if (matches(s) && static_cast<float>(++count) >= size) break;
+    if (static_cast<float>(count) < size) return;
+    cssFormation* group = pNewGroup(iOwner, c->iDoctrine, TranslationVector);
+    int sent = 0;
+    for (cssShip* s : ships) {
+        if (static_cast<float>(sent) >= size) break;
+        if (!matches(s)) continue;
+        s->prGiveMission(MISSION_JOINFORMATION, group, group);
+        ++sent;
+    }
+}
+
+void cssShip::vAddAttackTargets() {
+    // The hostiles around a ship whose head mission is an attack join its
+    // list. Every armed ship keeps a defence at the head of its queue: the
+    // attack behind it counts as the head (as the doctrine upkeep judges it).
+    cssMission* head = pGetMission(0);
+    if (head && head->iType == MISSION_DEFEND) head = pGetMission(1);
+    if (!head || head->iType != MISSION_ATTACK) return;
+    cssCommand* attack = head->prGetCommand(0);
+    if (!attack || attack->iType != COMMAND_ATTACK) return;
+    TargetingCommands& commands = qel::Installed<TargetingCommands>::get();
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        auto* b = dynamic_cast<cssBodyTransform*>(p->prOther);
+        if (bAttackCandidate(this, b)) commands.bAddAttackTarget(*attack, b);
+    }
+}
+
+void cssShip::vLeaveGroup(cssFormation* old) {
+    // The ship's free kin in the group (the ship among them) leave it for a
+    // group of their own under the ship's doctrine. With none free nothing
+    // is made (an empty group would only dissolve again).
+    cssBodyComputer* c = pComputer.get();
+    if (!c) return;
+    const int type = iGetUnitType();
+    std::vector<cssBodyTransform*> leaving;
+    for (cssBodyTransform* m : old->pGetMembers())
+        if (m && !m->bDestroyed && m->iGetUnitType() == type && m->pComputer && bIsFree(m)) leaving.push_back(m);
+    if (leaving.empty()) return;
+    cssFormation* group = pNewGroup(iOwner, c->iDoctrine, TranslationVector);
+    if (group->pComputer) group->pComputer->vSetDoctrine(group, c->iDoctrine, 0);
+    group->prGiveMission(MISSION_FREE);
+    for (cssBodyTransform* m : leaving) {
+        if (!old->bRemoveMember(m)) continue;
+        m->iAddMission(new cssMission(MISSION_JOINFORMATION, group, group, nullptr, m));
+    }
 }
 
 void cssShip::vReaimCapitalAttack(cssMission* capitalAttack, cssBodyTransform* h) {

@@ -63,6 +63,8 @@ class TargetingCommands {
 public:
     virtual ~TargetingCommands() = default;
     virtual void vCapitalTargets(const cssCommand& capitalAttack, std::vector<cssBodyTransform*>& out) {}
+    // Adds a target to a running attack command's list; true when added.
+    virtual bool bAddAttackTarget(cssCommand& attack, cssBodyTransform* target) { return false; }
 };
 
 // Can mount i of the body turn its turret onto the target? The turret's two

@@ -49,6 +49,8 @@ struct PlayerRecord {
     int iRace = 0;
     bool bComputer = false;
     int aiDefaultDoctrine[3] = {-1, -1, -1};
+    // Per doctrine: how many ships make an attack group (0: none).
+    float afGroupAttackValue[10] = {};
     float fResources = 0.0f;
     int iShipsBuilt = 0;
     int iLargestFleet = 0;
@@ -75,6 +77,11 @@ public:
     int iRace(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iRace : -1; }
     bool bIsComputer(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bComputer; }
     int iDefaultDoctrine(int p, int which) override;
+    float fGroupAttackValue(int p, int doctrine) override {
+        return bHasPlayer(p) && doctrine >= 0 && doctrine < 10
+                   ? players[static_cast<size_t>(p)].afGroupAttackValue[doctrine]
+                   : 0.0f;
+    }
     void vPostEvent(int event, int player, cssBodyTransform* body) override;
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
     void vCountKill(int player, int what) override;

@@ -139,7 +139,7 @@ public:
                 lastChoice[i] = ticks;
                 ++iChoices;
             }
-            const bool path = c->prFollow && c->prFollow->bHasPath();
+            const bool path = c->bHasManoeuvrePath();
             if (path) ++iManoeuvreTicks;
             if (onPath[i] && !path) ++iBreakOffs;
             onPath[i] = path ? 1 : 0;
