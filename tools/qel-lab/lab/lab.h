@@ -60,6 +60,13 @@ struct LabOptions {
     // Called with the scenario after this many ticks (a picture of the world).
     int iShotAt = -1;
     std::function<void(LabScenario&)> shot;
+    // A continuous run that passes writes its digests here (when not empty),
+    // for the saved runs of the same scenario to compare with.
+    std::string continuousOut;
+    // A run with a save compares with the digests a continuous run wrote
+    // here, when they are this program's digests of the same run (same
+    // scenario, ticks, pools); otherwise it runs the continuous run itself.
+    std::string continuousIn;
 };
 
 struct LabResult {
