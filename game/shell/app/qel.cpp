@@ -363,6 +363,7 @@ class ProgramFoundation final : public FoundationHost {
 public:
     bool bWindowed() override { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; }
     bool bMovieScriptPlaying() override { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; }
+    int iMovieScriptState() override { return g_pMovieScript != nullptr ? g_pMovieScript->iState : 0; }
     void vWarningBox(const char* text, const char* title) override {
         ShowCursor(TRUE);
         MessageBoxA(nullptr, text, title, MB_OK);
