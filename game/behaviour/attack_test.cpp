@@ -55,6 +55,13 @@ protected:
         s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
         return body->bLoadMissions(s, true);
     }
+    // The body's queue saved, replaced by the free mission and loaded back:
+    // its attack then (null when the load failed or none came back).
+    cssCommandAttack* pReloaded(cssTransformAI* body, bool compact, std::string* saved) {
+        *saved = Queue(body, compact);
+        body->prGiveMission(MISSION_FREE);
+        return bLoad(body, *saved, compact) ? cssCommandAttack::pFindActive(body) : nullptr;
+    }
 };
 
 TEST_F(Attack, TheListKeeps128TargetsAndRefusesMoreAndRepeats) {
@@ -236,10 +243,8 @@ TEST_F(Attack, TheSavedFormRoundTripsWithEmptySlotsInBothForms) {
     cssBodyTransform* target = c->prGetMoveTarget();
     for (bool compact : {true, false}) {
         SCOPED_TRACE(compact ? "compact" : "text");
-        const std::string saved = Queue(a, compact);
-        a->prGiveMission(MISSION_FREE);
-        ASSERT_TRUE(bLoad(a, saved, compact));
-        auto* again = cssCommandAttack::pFindActive(a);
+        std::string saved;
+        cssCommandAttack* again = pReloaded(a, compact, &saved);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->iTargetsNbr, 3);
         EXPECT_EQ(again->prGetTarget(1), nullptr);
@@ -417,10 +422,8 @@ TEST_F(Attack, AManoeuvreFliesTheFollowCommandAndBreaksOff) {
     EXPECT_EQ(c->bIsMoving, 0);
     for (bool compact : {true, false}) {
         SCOPED_TRACE(compact ? "compact" : "text");
-        const std::string saved = Queue(a, compact);
-        a->prGiveMission(MISSION_FREE);
-        ASSERT_TRUE(bLoad(a, saved, compact));
-        auto* again = cssCommandAttack::pFindActive(a);
+        std::string saved;
+        cssCommandAttack* again = pReloaded(a, compact, &saved);
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(again->bHasManoeuvrePath());
         EXPECT_EQ(again->prFollow->stcFace::prRefFace(), e);
@@ -470,9 +473,8 @@ TEST_F(Attack, AnEnergySphereAttackerShadowsItsTargetUntilCharged) {
         EXPECT_EQ(c->prShadow->stcMove::bMovingDone, 0);
     }
     // The shadow and its state go through a save and reload.
-    const std::string saved = Queue(a, true);
-    a->prGiveMission(MISSION_FREE);
-    ASSERT_TRUE(bLoad(a, saved, true));
+    std::string saved;
+    ASSERT_NE(pReloaded(a, true, &saved), nullptr);
     EXPECT_EQ(Queue(a, true), saved);
     // Charged: the shadow is done and the approach takes over.
     a->pWeapon->pfCharge[0] = 1.0f;
