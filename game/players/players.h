@@ -54,6 +54,14 @@ struct PlayerRecord {
     int iLargestFleet = 0;
     int aiKills[3] = {};
     std::vector<cssBodyTransform*> bodies;  // the player's units, newest first
+    // What the builders' queues ask of the player.
+    int iFreeSupportUnits = 1000;
+    int iUnitLimit = 1000;
+    float fBuildSpeed = 1.0f;
+    bool bBuildHalt = false;
+    bool bTeamBuildHalt = false;
+    float fTotalSpent = 0.0f;
+    int iLogo = -2;  // -2: the player's index
 };
 
 struct PostedEvent {
@@ -94,6 +102,17 @@ public:
     // The technology bonuses are not modelled: the bodies asked for are recorded.
     std::vector<cssBodyTransform*> techBonusBodies;
     void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
+    int iGetFreeSupportUnits(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iFreeSupportUnits : 0; }
+    bool bBelowUnitLimit(int p) override;
+    float fBuildSpeedFactor(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].fBuildSpeed : 1.0f; }
+    bool bBuildHalted(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bBuildHalt; }
+    bool bTeamBuildHalted(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bTeamBuildHalt; }
+    void vAddTotalSpent(int p, float amount) override {
+        if (bHasPlayer(p)) players[static_cast<size_t>(p)].fTotalSpent += amount;
+    }
+    int iGetLogo(int p) override;
+    // A finished unit: made as any new unit, beside its builder.
+    cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
