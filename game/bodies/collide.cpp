@@ -18,22 +18,22 @@ namespace {
 
 constexpr float kCollideEpsilon = 1e-8f;
 
-bool bIsZero(float v) { return v <= kCollideEpsilon && v >= -kCollideEpsilon; }
-bool bIsZero(const D3DVECTOR& v) { return bIsZero(v.x) && bIsZero(v.y) && bIsZero(v.z); }
+bool bCollideZero(float v) { return v <= kCollideEpsilon && v >= -kCollideEpsilon; }
+bool bCollideZero(const D3DVECTOR& v) { return bCollideZero(v.x) && bCollideZero(v.y) && bCollideZero(v.z); }
 float fCollideLength(const D3DVECTOR& v) { return detm::sqrtf(v.x * v.x + v.y * v.y + v.z * v.z); }
 D3DVECTOR rCollideCross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return D3DVECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
 // The head mission of a body, past a head defend mission when one follows.
-cssMission* pHeadMission(const cssBodyTransform* b, bool skipDefend) {
+cssMission* pCollideHeadMission(const cssBodyTransform* b, bool skipDefend) {
     if (!b || b->iMissionCount() == 0) return nullptr;
     cssMission* m = b->pGetMission(0);
     if (skipDefend && m && m->iType == MISSION_DEFEND && b->iMissionCount() > 1) m = b->pGetMission(1);
     return m;
 }
 
-bool bPassesThrough(const cssMission* m) {
+bool bCollidePassesThrough(const cssMission* m) {
     if (!m) return false;
     const int t = m->iType;
     return t == MISSION_ENTER_INTERIOR || t == MISSION_DOCK_INTERIOR ||
@@ -41,15 +41,15 @@ bool bPassesThrough(const cssMission* m) {
 }
 
 // The head mission is of the type and its current command aims at `other`.
-bool bHeadAims(const cssBodyTransform* b, int missionType, const cssWorldTransform* other, bool skipDefend) {
-    const cssMission* m = pHeadMission(b, skipDefend);
+bool bCollideHeadAims(const cssBodyTransform* b, int missionType, const cssWorldTransform* other, bool skipDefend) {
+    const cssMission* m = pCollideHeadMission(b, skipDefend);
     if (!m || m->iType != missionType) return false;
     const cssCommand* c = b->pGetCurrentCommand();
     return c && c->prGetTarget() == other;
 }
 
 // A docking formation (kind 1) above the body whose colocation aims at `other`.
-bool bDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
+bool bCollideDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
     for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p; p = p->pGetParent()) {
         if (p->iGetFormationUsage() != 1) continue;
         const cssCommand* c = p->prFindActiveCommand(COMMAND_COLOCATE);
@@ -59,9 +59,9 @@ bool bDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
     return false;
 }
 
-int iAttachLevel(const cssBodyTransform* b) { return qel::Installed<BehaviourWorld>::get().iLevel(b); }
+int iCollideAttachLevel(const cssBodyTransform* b) { return qel::Installed<BehaviourWorld>::get().iLevel(b); }
 
-bool bTouchesPortal(const cssBodyTransform* m) {
+bool bCollideTouchesPortal(const cssBodyTransform* m) {
     for (const stcContact* c = m->pContacts; c; c = c->pNext)
         if (c->iKind >= 7 && c->prOther && c->prOther->iTransformType == TRANSFORMTYPE_PORTAL) return true;
     return false;
@@ -69,13 +69,13 @@ bool bTouchesPortal(const cssBodyTransform* m) {
 
 // The speed ratio of the glance and the bounce: the mass ratio (0 below
 // 0.01) with the mass switch on, else 10.
-float fMassRatio(const cssBodyTransform* num, const cssBodyTransform* den) {
+float fCollideMassRatio(const cssBodyTransform* num, const cssBodyTransform* den) {
     if (!g_Settings.Bodies.flag_use_ship_collision_mass) return 10.0f;
     const float r = den->fMass != 0.0f ? num->fMass / den->fMass : 0.0f;
     return r < 0.01f ? 0.0f : r;
 }
 
-D3DVECTOR rCapped(const D3DVECTOR& v, float limit) {
+D3DVECTOR rCollideCapped(const D3DVECTOR& v, float limit) {
     const float length = fCollideLength(v);
     if (length > limit && length > 0.0f) return v * (limit / length);
     return v;
@@ -83,17 +83,17 @@ D3DVECTOR rCapped(const D3DVECTOR& v, float limit) {
 
 // The glance direction: 0.9 x (b x v) with b = normalise(v x n), n the unit
 // vector from M to where T will be; false on a degenerate geometry.
-bool bGlance(const cssBodyTransform* t, const cssBodyTransform* m, float depth, D3DVECTOR* g) {
+bool bCollideGlance(const cssBodyTransform* t, const cssBodyTransform* m, float depth, D3DVECTOR* g) {
     const D3DVECTOR v = t->rTranslationSpeed;
     D3DVECTOR p = t->TranslationVector + v * depth - m->TranslationVector;
-    if (bIsZero(p)) return false;
+    if (bCollideZero(p)) return false;
     const float pl = fCollideLength(p);
-    const D3DVECTOR n = bIsZero(pl) ? p : p / pl;
+    const D3DVECTOR n = bCollideZero(pl) ? p : p / pl;
     D3DVECTOR b = rCollideCross(v, n);
-    if (bIsZero(b)) return false;
+    if (bCollideZero(b)) return false;
     b = b / fCollideLength(b);
     *g = rCollideCross(b, v) * 0.9f;
-    return !bIsZero(*g);
+    return !bCollideZero(*g);
 }
 
 }  // namespace
@@ -113,28 +113,28 @@ bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
     cssBodyTransform* mp = m->pGetParent();
     if (!g_CollideTuning.bCheckBox2 && tp && tp == mp) return true;
     if (t->iGetUnitType() == DESTRUCTION_PROBE || m->iGetUnitType() == DESTRUCTION_PROBE) return true;
-    if (bPassesThrough(pHeadMission(t, true)) || bPassesThrough(pHeadMission(m, true)) ||
-        bPassesThrough(pHeadMission(tp, false)) || bPassesThrough(pHeadMission(mp, false)))
+    if (bCollidePassesThrough(pCollideHeadMission(t, true)) || bCollidePassesThrough(pCollideHeadMission(m, true)) ||
+        bCollidePassesThrough(pCollideHeadMission(tp, false)) || bCollidePassesThrough(pCollideHeadMission(mp, false)))
         return true;
-    if (bHeadAims(t, MISSION_REATTACH, m, true) || bHeadAims(m, MISSION_REATTACH, t, true)) return true;
-    if (bHeadAims(t, MISSION_JOINFORMATION, m, true) || bHeadAims(m, MISSION_JOINFORMATION, t, true) ||
-        bHeadAims(tp, MISSION_JOINFORMATION, m, false) || bHeadAims(mp, MISSION_JOINFORMATION, t, false))
+    if (bCollideHeadAims(t, MISSION_REATTACH, m, true) || bCollideHeadAims(m, MISSION_REATTACH, t, true)) return true;
+    if (bCollideHeadAims(t, MISSION_JOINFORMATION, m, true) || bCollideHeadAims(m, MISSION_JOINFORMATION, t, true) ||
+        bCollideHeadAims(tp, MISSION_JOINFORMATION, m, false) || bCollideHeadAims(mp, MISSION_JOINFORMATION, t, false))
         return true;
     if (tp) {
-        const cssMission* build = pHeadMission(tp, false);
+        const cssMission* build = pCollideHeadMission(tp, false);
         const cssCommand* c = build && build->iType == MISSION_BUILD ? tp->pGetCurrentCommand() : nullptr;
         if (c && (c->iType == COMMAND_REACH || c->iType == COMMAND_BUILD || c->iType == COMMAND_FOLLOW) &&
             c->prGetTarget() == m)
             return true;
     }
-    if (bDockingAbove(t, m) || bDockingAbove(m, t)) return true;
+    if (bCollideDockingAbove(t, m) || bCollideDockingAbove(m, t)) return true;
     if (t->prNoColDamage.get() == m || m->prNoColDamage.get() == t) return true;
     if ((tp && tp->prNoColDamage.get() == m) || (mp && mp->prNoColDamage.get() == t)) return true;
     if (t->prFindCommand(COMMAND_FAST_DOCK) && m->prFindCommand(COMMAND_FAST_DOCK)) return true;
     if (t->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS && m->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS &&
         t->pGetParent() == m->pGetParent())
         return true;
-    if (bTouchesPortal(m)) return true;
+    if (bCollideTouchesPortal(m)) return true;
     const auto* tb = dynamic_cast<const cssBody*>(t);
     const auto* mb = dynamic_cast<const cssBody*>(m);
     if (tb && mb && (tb->pDockedIn.pGet() == mb || mb->pDockedIn.pGet() == tb)) return true;
@@ -160,23 +160,23 @@ void cssBody::vCollide(stcContact* contact) {
         if (!m->bDestroyed) {
             const bool exposed = contact->iKind == 7 && (t->sHullExposed == 1 || m->sHullExposed == 1);
             m->bTakeDamage(x, t, 1, exposed ? 1 : 0);
-            if (m->bDestroyed && iAttachLevel(t) < iAttachLevel(m))
+            if (m->bDestroyed && iCollideAttachLevel(t) < iCollideAttachLevel(m))
                 t->bTakeDamage(d * m->fMass * K / 10.0f, m, 1, 1);
         }
-        if (m->bDestroyed || bIsZero(t->rTranslationSpeed)) return;
+        if (m->bDestroyed || bCollideZero(t->rTranslationSpeed)) return;
         D3DVECTOR g;
-        if (!bGlance(t, m, depth, &g)) return;
-        const float r = fMassRatio(m, t);
+        if (!bCollideGlance(t, m, depth, &g)) return;
+        const float r = fCollideMassRatio(m, t);
         const D3DVECTOR v = t->rTranslationSpeed;
         const float s = fCollideLength(v - m->rTranslationSpeed);
         D3DVECTOR v2 = v + g * (s * t->fTrnInc * K * r * 0.05f);
         const float limit = std::min(2.0f * fCollideLength(v), t->fTranslationSpeedMax);
-        v2 = rCapped(v2, limit);
+        v2 = rCollideCapped(v2, limit);
         t->rTranslationSpeed = v2;
-        if (bIsZero(m->rTranslationSpeed)) {
-            const float r2 = fMassRatio(t, m);
+        if (bCollideZero(m->rTranslationSpeed)) {
+            const float r2 = fCollideMassRatio(t, m);
             const D3DVECTOR pushed = g * (-(s * m->fTrnInc * r2 * 0.05f));
-            m->rTranslationSpeed = rCapped(pushed, std::min(2.0f * fCollideLength(v2), m->fTranslationSpeedMax));
+            m->rTranslationSpeed = rCollideCapped(pushed, std::min(2.0f * fCollideLength(v2), m->fTranslationSpeedMax));
         }
         return;
     }
@@ -189,16 +189,16 @@ void cssBody::vCollide(stcContact* contact) {
         m->bTakeDamage(hit, t, 1, 1);
     }
     if (m->bDestroyed) return;
-    if (bIsZero(t->rTranslationSpeed)) {
+    if (bCollideZero(t->rTranslationSpeed)) {
         t->rTranslationSpeed = m->rTranslationSpeed * 1.5f;
         return;
     }
     D3DVECTOR g;
-    if (!bGlance(t, m, depth, &g)) return;
+    if (!bCollideGlance(t, m, depth, &g)) return;
     const D3DVECTOR rel = t->rTranslationSpeed - m->rTranslationSpeed;
-    if (bIsZero(rel)) return;
+    if (bCollideZero(rel)) return;
     const float u = fCollideLength(rel) * t->fTrnInc;
-    t->rTranslationSpeed = rCapped(g * (u * K * 0.05f), t->fTranslationSpeedMax);
+    t->rTranslationSpeed = rCollideCapped(g * (u * K * 0.05f), t->fTranslationSpeedMax);
 }
 
 void cssBody::vRespondToContacts() {

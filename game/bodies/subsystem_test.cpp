@@ -18,11 +18,10 @@
 
 namespace {
 
+// A node of the name that is also its mesh's part name.
 BodyNode SubNode(const std::string& name, int type, int vertices = 0) {
-    BodyNode n;
-    n.name = name;
+    BodyNode n = MakeNode(name.c_str(), type, D3DVECTOR(0, 0, 0), D3DVECTOR(1, 1, 1));
     n.partName = name;
-    n.iAliasType = type;
     n.iVertexCount = vertices;
     return n;
 }
