@@ -6,6 +6,7 @@
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/installed.h"
@@ -14,7 +15,6 @@
 namespace {
 constexpr int kMountEngaged = 18, kMountFree = 17;
 constexpr int kMaxFormationMembers = 512;
-constexpr int kCloakEvent = 4;
 
 cssBodyTransform* pBodyOf(cssTransformAI* o) {
     auto* b = dynamic_cast<cssBodyTransform*>(o);
@@ -246,24 +246,7 @@ cssCommandCloak::cssCommandCloak(int32_t type, int32_t cloak, cssBodyTransform* 
     TargetObject.vSet(target);
 }
 
-void cssCommandCloak::vSetCloak(cssBodyTransform* b, bool on) {
-    if (!b || (on ? 1 : 0) == b->bCloaked) return;
-    if (b->frameStats.empty() || b->frameStats[0].fCloakingDuration == 0.0f) return;
-    const cssBodyComputer* c = b->pComputer.get();
-    if (on && c && !c->bIsDisabled) {
-        if (auto* f = dynamic_cast<cssFormation*>(b))
-            f->iStopAllBeams();
-        else if (b->pWeapon)
-            b->pWeapon->iStopAllBeams();
-        b->fCloakDuration = 0.0f;
-        b->bCloaked = 1;
-        qel::Installed<BodyPlayers>::get().vPostEvent(kCloakEvent, b->iOwner, b);
-    } else {
-        b->bCloaked = 0;
-    }
-    if (b->iTransformType > 8)
-        if (auto* body = dynamic_cast<cssBody*>(b)) body->iCloakFade = 100;
-}
+void cssCommandCloak::vSetCloak(cssBodyTransform* b, bool on) { cssBodySubSystem::vSetCloak(b, on); }
 
 bool cssCommandCloak::bUpd(float, cssTransformAI* object, int) {
     if (bReleaseDeadRefs() || bCheckLevel(object)) return true;

@@ -7,6 +7,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -264,9 +265,10 @@ bool cssCommandDeployed::bLaunchNode(D3DVECTOR* position, D3DVECTOR* direction) 
             }
         if (!node && !meshes.empty()) node = meshes.front();
     } else if (unitType == kTroopTransport || unitType == kTroopTransport2) {
-        // The transports' pod silos are the detachable component's, which the
-        // bodies do not carry yet: no launch node.
-        return false;
+        // The transports launch from the pod silo the command names.
+        const cssBodyDetachable* pods = carrier->pSubSystem ? carrier->pSubSystem->pDetachable.get() : nullptr;
+        if (!pods || iDetach < 0 || iDetach >= pods->iSlots()) return false;
+        node = pods->ppPods[static_cast<size_t>(iDetach)];
     }
     if (!node) return false;
     // The node's line (pivot to tip, else along the carrier's forward axis)

@@ -469,6 +469,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
     if (registerFlag) {
         vCreateComponents(&model, unitType, fRadiusMax);
         vRefreshStats(this, unitType);
+        vBindSubSystem();
         if (pComputer && owner != -1 && pComputer->iDoctrine >= 0 && pComputer->iDoctrine <= 9) {
             const int cls = iGetUnitClass();
             const int kind = iGetUnitType();

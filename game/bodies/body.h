@@ -25,6 +25,7 @@ class cssStatesObject;
 class cssStates;
 struct VisibilityRecord;
 struct cssNode;
+struct stcContact;
 
 class cssBody;
 class cssBodyTransform;
@@ -355,6 +356,15 @@ public:
     // Entering (at the head) and leaving the list of all bodies, with the
     // index by id; leaving answers whether the body was in the list.
     static void vEnterAllBodies(cssBody* body);
+    // The response to one contact (collide.cpp).
+    virtual void vCollide(stcContact* contact);
+    // Ships and satellites in their update: the response to the strongest
+    // contact with another body (the first touching one when none is marked),
+    // with the setting "flag_ship_collision" on.
+    void vRespondToContacts();
+    // The door and logo of the body's sub-system taken up after its
+    // components were (re)built: the door component, and the owner's logo.
+    void vBindSubSystem();
     static bool bLeaveAllBodies(cssBody* body);
 
     // The model instance's record inside the body record.

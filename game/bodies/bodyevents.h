@@ -12,6 +12,12 @@ enum BodyEvent : int32_t {
     EVENT_POWERED_UP = 7,  // also posted for a missile launch
 
     EVENT_POWERED_DOWN = 8,
+    EVENT_POD_LAUNCHED = 10,
+    EVENT_POD_RETURNED = 11,
+    EVENT_CLOAKED = 4,
+    EVENT_BUILT_SHIP = 15,
+    EVENT_BUILT_UNIT = 16,
+    EVENT_CANNOT_BUILD = 41,
     EVENT_UNDER_ATTACK = 38,
     EVENT_MAJOR_LOSS = 46,
 };

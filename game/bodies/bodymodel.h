@@ -81,6 +81,9 @@ struct BodyNode {
     // The vertex positions of a booster-cap mesh ("BCAP"), in order: the
     // exhaust points take them in groups. Empty for other meshes.
     std::vector<D3DVECTOR> points;
+    // The texture coordinates of a logo mesh ("LOGO"), u and v per vertex:
+    // each body keeps its own, so that ships of one model show their own logos.
+    std::vector<float> uv;
     uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
     // The rotation limits of the transform effect on the node's mesh (the
     // arcs of a turret's parts): set when it has one; minimum, maximum and

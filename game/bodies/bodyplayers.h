@@ -59,4 +59,22 @@ public:
     // that doctrine flies in (the built-in default of the doctrine).
     virtual float fGroupAttackValue(int player, int doctrine) { return 0.0f; }
     virtual int iDefaultFormation(int player, int doctrine);
+    // What a builder's queue asks of the ordering player: its free support
+    // units, room below its unit limit, its build-speed factor, its own and
+    // its team's build-halt flags, the total it spent, and the design record
+    // of a unit type marked available again when an order is cancelled.
+    virtual int iGetFreeSupportUnits(int player) { return 0; }
+    virtual bool bBelowUnitLimit(int player) { return true; }
+    virtual float fBuildSpeedFactor(int player) { return 1.0f; }
+    virtual bool bBuildHalted(int player) { return false; }
+    virtual bool bTeamBuildHalted(int player) { return false; }
+    virtual void vAddTotalSpent(int player, float amount) {}
+    virtual void vSetDesignAvailable(int player, const cssUnitType* unitType) {}
+    // The logo a player's bodies show on their hulls (-1: none).
+    virtual int iGetLogo(int player) { return player; }
+    // A finished unit launched at its builder (null: none was made); the
+    // default makes it as any new unit.
+    virtual cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+        return prCreateBody(player, unitType);
+    }
 };

@@ -7,6 +7,7 @@
 
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
@@ -196,7 +197,7 @@ void vDumpParkings(const BT& b, cssStream& s) {
         if (!door->interiors.empty()) s << " MaxMaxRadius: " << 0.0f << "\n";
     }
     s << " AttackParking: " << int32_t{0} << "\n";
-    s << " Detachable: " << int32_t{0} << "\n";
+    Detachable_vDump(b, s);
 }
 bool bLoadParkings(BT& b, cssStream& s, int) {
     int32_t parkings = 0, attackParkings = 0, detachable = 0;
@@ -217,7 +218,8 @@ bool bLoadParkings(BT& b, cssStream& s, int) {
     }
     if (!bRead(s, " AttackParking: ", attackParkings) || !bCheckedCount(s, attackParkings, 0, "AttackParking"))
         return false;
-    return bRead(s, " Detachable: ", detachable) && bCheckedCount(s, detachable, 0, "Detachable");
+    (void)detachable;
+    return Detachable_bLoad(b, s);
 }
 
 // Row 41: the loaded marks of the torpedo tubes (the reader's own count).

@@ -9,7 +9,10 @@
 #include <memory>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/reference.h"
 #include "platform/math/d3dtypes.h"
+
+class cssUnitType;
 
 // The remembered camera view of a body (mode -1: none).
 struct CUIBodyCamera {
@@ -62,6 +65,11 @@ struct BuildOrder {
     float fCostSpent = 0.0f;
     int32_t iTypeToBuild = 0;
     cssObjectRef rBody;  // the body under construction (type -1: none)
+    // Not saved: the unit type (found again by name and category after a
+    // load) and the counted hold on the body under construction (found
+    // again by its reference once the whole world is loaded).
+    const cssUnitType* pUnitType = nullptr;
+    cssHandle<cssReference> pBuildingBody{cssHandle<cssReference>::Counted};
 
     BuildOrder() { rBody.iType = -1; rBody.iId = -1; }
     void vDump(cssStream& s) const;

@@ -1,5 +1,7 @@
 #include "game/bodies/bodysystems.h"
 
+#include "game/bodies/subsystem.h"
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -287,6 +289,11 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
         fAfterBurnerFactor = e.fAfterBurnerFactor;
     }
     vCreateWeaponComponents(model, unitType);
+    // Units have a sub-system; the effect bodies (no unit type) have none.
+    if (pSubSystem)
+        pSubSystem->vCreate(model, unitType);
+    else if (unitType)
+        pSubSystem = cssBodySubSystem::pCreate(model, unitType);
     if (!unitType) bSystemsActive = 0;
     if (!bSystemsActive && (pComputer || (pWeapon && pWeapon->bHasWeapons) || (pDefence && pDefence->bHasDefences) ||
                             (pEngine && pEngine->bHasEngine) || (pGenerator && pGenerator->bActive)))
@@ -380,6 +387,9 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (pWeapon && pWeapon->bHasWeapons) pWeapon->vRecharge(body, pGenerator.get());
     if (pDefence && pDefence->bHasDefences) pDefence->vUpdate(1.0f, body, pGenerator.get());
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
+    if (pSubSystem) pSubSystem->vUpdate(1.0f, body, pGenerator.get());
+    cssBodySubSystem::vUpdateCloak(body);
+    cssBodySubSystem::vAdvanceQueue(body);
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodySettings.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
         fPowerLevel += fPowerRate;
@@ -550,6 +560,8 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         if (body) Effects().vAddFadeBody(body);
         return 1;
     }
+    if (B->iTransformType != TRANSFORMTYPE_MISSILE && B->pSubSystem && B->pSubSystem->pDetachable)
+        B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
     const int cls = B->iGetUnitClass();
     if (cls == SHIP_CAPITAL || cls == SHIP_MINING || cls == SHIP_SATELLITE || cls == STRUCTURE)
         Players().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);

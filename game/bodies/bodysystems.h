@@ -16,6 +16,7 @@ class cssStream;
 class cssBodyWeapon;
 class cssBodyDefence;
 class cssBodySensor;
+class cssBodySubSystem;
 
 // The unit type numbers the body code tests (UnitTypeId of the frame record).
 enum UnitTypeId : int32_t {
@@ -120,6 +121,9 @@ public:
     std::unique_ptr<cssBodyWeapon> pWeapon;
     std::unique_ptr<cssBodyDefence> pDefence;
     std::unique_ptr<cssBodySensor> pSensor;
+    // Lights, doors with the build queue, logo, pods (game/bodies/subsystem.h):
+    // made only for models that have some; kept across a rebuild.
+    std::unique_ptr<cssBodySubSystem> pSubSystem;
     uint32_t iFogowar = 0;
     int32_t bIsJammed = 0;
     cssUnitType* pUnitType = nullptr;

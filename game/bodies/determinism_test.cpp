@@ -35,7 +35,7 @@ TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
     // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
     // build agree). A deliberate change of the simulation changes it: update
     // it then, from a run of both builds.
-    EXPECT_EQ(first.back(), 0xc57848706c4fbf53ull);
+    EXPECT_EQ(first.back(), 0x6fc92265f13e3a17ull);
 }
 
 }  // namespace

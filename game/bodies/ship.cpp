@@ -218,6 +218,8 @@ void cssShip::vUpd(float dt, D3DMATRIX* frame) {
     vClearTheWay();
     vReattachPod();
     vCaptureAlert();
+    vRespondToContacts();
+    if (bDestroyed) return;
     vAutoLevel(dt);
     // Attacking and harvesting ships turn without the angle limits this step.
     {

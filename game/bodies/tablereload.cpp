@@ -23,6 +23,7 @@ void BodyTableReload::vRecreateComponents() {
         cssUnitType* type = body->pUnitType;
         body->vCreateComponents(&body->model, type, body->fRadiusMax);
         body->vRefreshStats(body, type);
+        body->vBindSubSystem();
     }
 }
 

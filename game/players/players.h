@@ -63,6 +63,14 @@ struct PlayerRecord {
     int iDeadUnits = 0;
     int iShipAutonomy = 0;       // the AI mode value: 2 lets only idle ships react
     float fKamikazeFactor = 0.0f;  // the personality's hull share below which a fighter rams
+    // What the builders' queues ask of the player.
+    int iFreeSupportUnits = 1000;
+    int iUnitLimit = 1000;
+    float fBuildSpeed = 1.0f;
+    bool bBuildHalt = false;
+    bool bTeamBuildHalt = false;
+    float fTotalSpent = 0.0f;
+    int iLogo = -2;  // -2: the player's index
 };
 
 struct PostedEvent {
@@ -117,6 +125,17 @@ public:
     void vSetDeadUnits(int p, int value) override {
         if (bHasPlayer(p)) players[static_cast<size_t>(p)].iDeadUnits = value;
     }
+    int iGetFreeSupportUnits(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iFreeSupportUnits : 0; }
+    bool bBelowUnitLimit(int p) override;
+    float fBuildSpeedFactor(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].fBuildSpeed : 1.0f; }
+    bool bBuildHalted(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bBuildHalt; }
+    bool bTeamBuildHalted(int p) override { return bHasPlayer(p) && players[static_cast<size_t>(p)].bTeamBuildHalt; }
+    void vAddTotalSpent(int p, float amount) override {
+        if (bHasPlayer(p)) players[static_cast<size_t>(p)].fTotalSpent += amount;
+    }
+    int iGetLogo(int p) override;
+    // A finished unit: made as any new unit, beside its builder.
+    cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };

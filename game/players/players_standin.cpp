@@ -117,3 +117,27 @@ std::vector<int> PlayersStandin::EventsOf(int player) const {
         if (e.iPlayer == player) out.push_back(e.iEvent);
     return out;
 }
+
+bool PlayersStandin::bBelowUnitLimit(int p) {
+    return bHasPlayer(p) && static_cast<int>(players[static_cast<size_t>(p)].bodies.size()) <
+                                players[static_cast<size_t>(p)].iUnitLimit;
+}
+
+int PlayersStandin::iGetLogo(int p) {
+    if (!bHasPlayer(p)) return -1;
+    const int logo = players[static_cast<size_t>(p)].iLogo;
+    return logo == -2 ? p : logo;
+}
+
+cssBodyTransform* PlayersStandin::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+    cssBodyTransform* unit = prCreateBody(player, unitType);
+    if (!unit || !builder) return unit;
+    // Beside the builder, clear of its hull, on the side of its right axis.
+    const D3DVECTOR right(builder->RotationMatrix.m[0][0], builder->RotationMatrix.m[0][1],
+                          builder->RotationMatrix.m[0][2]);
+    const D3DVECTOR at = builder->TranslationVector + right * (builder->fRadiusMax + unit->fRadiusMax + 10.0f);
+    vSetWorldPosition(*unit, at);
+    unit->rPositionOld = at;
+    unit->vUpdWorldMatrix();
+    return unit;
+}

@@ -195,6 +195,9 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
                 c = stcContact{};
                 c.iKind = 4;
                 c.fDist2 = p.d2;
+                // The speed at which the pair meets (the collision response's strength).
+                const D3DVECTOR dv = self->rTranslationSpeed - other->rTranslationSpeed;
+                c.fRelSpeed2 = dv.x * dv.x + dv.y * dv.y + dv.z * dv.z;
                 c.prOther = other;
                 c.pNext = self->pContacts;
                 self->pContacts = &c;

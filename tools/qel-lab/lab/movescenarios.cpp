@@ -214,6 +214,8 @@ public:
 
     explicit CrowdScenario(bool avoid)
         : MoveWorld(29), bAvoid(avoid), avoiding(g_SteeringTuning.bIsBodyAvoiding, avoid ? 1 : 0) {
+        // Blind ships bounce off the rocks they meet: hulls that outlast the crossing.
+        if (!avoid) fighter.frame.Hull = 1e6f;
         // 40 asteroids in the middle of the crossing, in the plane of the lanes.
         for (int i = 0; i < 40; ++i) {
             const float x = static_cast<float>(iGetRandomInt(-1400, 1400));

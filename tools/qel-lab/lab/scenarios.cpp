@@ -13,6 +13,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
+#include "tools/qel-lab/lab/carrierscenarios.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -290,8 +291,8 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0xc811e6ab4edca718ull)
-            return "the battle's checksum after 3000 ticks moved from c811e6ab4edca718";
+        if (ticks == 3000 && battle.world.uChecksum() != 0x465f916b4656e617ull)
+            return "the battle's checksum after 3000 ticks moved from 465f916b4656e617";
         return {};
     }
 };
@@ -326,6 +327,13 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"orbit", "a move-to ends in an orbit about a planet; snapped riders stay on their orbit points", 1400, &LabMakeOrbit},
         LabFollowScenarios[0], LabFollowScenarios[1], LabFollowScenarios[2],
         {"dogfight", "two fighters with manoeuvres attack a lone one and kill it", 3000, &LabMakeDogfight},
+        {"build-queue", "a builder with 2 berths builds two orders at once, one done by time, one by cost", 200,
+         &LabMakeBuildQueue},
+        {"pods", "a dying troop transport launches its two pods, which deploy and then explode", 300, &LabMakePods},
+        {"cloak", "a fighter and an infantry unit cloak; the infantry unit's timers run at half speed", 400,
+         &LabMakeCloak},
+        {"bounce", "enemy ships that meet bounce apart and damage each other; friends pass through", 500,
+         &LabMakeBounce},
         {"turrets", "a destroyer's turret keeps its gun on three attacking fighters inside its arcs", 1500, &LabMakeTurrets},
         {"defend", "a defending destroyer hands its mounts targets every period + 1 ticks", 1000, &LabMakeDefend},
         {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,

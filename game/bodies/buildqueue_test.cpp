@@ -1,0 +1,258 @@
+// The build queue: the berths a builder works with, the support-unit speed
+// table, completion by time or by cost, a portal's single order, builds at
+// once with the "Queues" setting off, a builder ship's half-built unit and
+// its cancel, and the queue's saved form with its body under construction.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game/bodies/buildqueue.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
+#include "game/tables/tables.h"
+
+namespace {
+
+struct QueueSettingsGuard {
+    int iQueue = g_Settings.Interface.flag_queue;
+    ComputerTuning tuning = g_ComputerTuning;
+    QueueSettingsGuard() { g_Settings.Interface.flag_queue = 1; }
+    ~QueueSettingsGuard() {
+        g_Settings.Interface.flag_queue = iQueue;
+        g_ComputerTuning = tuning;
+    }
+};
+
+// Race 0's unit-type list holds the fixture's types while it lives.
+struct QueueTypeList {
+    cssNode* pOld = pGetUnitTypeList(0);
+    cssNode* pHead = nullptr;
+    std::vector<cssNode*> nodes;
+    explicit QueueTypeList(std::initializer_list<cssUnitType*> types) {
+        for (cssUnitType* t : types) nodes.push_back(new cssNode(pHead, t, true));
+        vSetUnitTypeList(pHead, 0);
+    }
+    ~QueueTypeList() {
+        vSetUnitTypeList(pOld, 0);
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
+    }
+};
+
+cssBodyModel BerthModel(int berths) {
+    cssBodyModel m;
+    m.name = "queueyard";
+    m.fRadius = 50.0f;
+    for (int i = 1; i <= berths; ++i) {
+        BodyNode n;
+        n.name = NumberedNodeName("PARK", i);
+        n.iAliasType = MESHALIAS_GLOW;
+        m.nodes.push_back(n);
+    }
+    return m;
+}
+
+void vName(TestUnitType& t, const char* name, float time, float cost, int su = 0) {
+    std::snprintf(t.type.acName, sizeof t.type.acName, "%s", name);
+    std::snprintf(t.type.acModelName, sizeof t.type.acModelName, "queueunit");
+    t.type.fTime = time;
+    t.type.fCost = cost;
+    t.type.iSU = su;
+}
+
+class BuildQueue : public ::testing::Test {
+protected:
+    QueueSettingsGuard settings;
+    TestUnitType yardType{STRUCTURE, 40, 500.0f, 1.0f, 0.0f, 0.0f, 10.0f};
+    TestUnitType shipyardType{SHIP_CAPITAL, SHIPYARD, 500.0f, 1.0f, 1.0f, 1.0f, 10.0f};
+    TestUnitType a{SHIP_FIGHTER, LIGHT_FIGHTER, 50.0f, 1.0f, 5.0f, 2.0f, 1.0f};
+    TestUnitType b{SHIP_FIGHTER, HEAVY_FIGHTER, 50.0f, 1.0f, 5.0f, 2.0f, 1.0f};
+    TestUnitType c{SHIP_CAPITAL, DESTROYER, 50.0f, 1.0f, 5.0f, 2.0f, 1.0f};
+    QueueTypeList list{&a.type, &b.type, &c.type};
+    cssBodyModel model2 = BerthModel(2);
+    WorldHarness world{1, 5};
+
+    BuildQueue() {
+        vName(a, "QA", 10.0f, 100.0f);
+        vName(b, "QB", 10.0f, 100.0f);
+        vName(c, "QC", 10.0f, 100.0f);
+        world.players.players[0].fResources = 10000.0f;
+    }
+    ~BuildQueue() override { world.vClear(); }
+
+    cssShip* pBuilder(cssBodyModel* model, TestUnitType& type) {
+        return world.pAddShip(model, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    }
+    static float fTimeOf(const cssBodyDoor* door, size_t i) { return door->queue[i].fTime; }
+};
+
+TEST_F(BuildQueue, TwoBerthsWorkOnTheFirstTwoOrdersTheThirdWaits) {
+    cssShip* yard = pBuilder(&model2, yardType);
+    ASSERT_NE(yard->pDoor, nullptr);
+    EXPECT_EQ(cssBuildQueue::iBerths(yard->pDoor), 2);
+    for (TestUnitType* t : {&a, &b, &c}) cssBuildQueue::vAddToBuildQueue(yard->pDoor, &t->type, 0, 0);
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 1.0f);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 1), 1.0f);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 2), 0.0f);
+    // A world tick advances a builder with berths twice: its door's update and its systems' step.
+    world.vTick();
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 3.0f);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 2), 0.0f);
+}
+
+TEST_F(BuildQueue, ABuilderWithoutBerthsOrAPausedWorldBuildsNothing) {
+    cssBodyModel none = BerthModel(0);
+    cssShip* plain = pBuilder(&none, yardType);
+    EXPECT_EQ(plain->pDoor, nullptr);
+    cssShip* yard = pBuilder(&model2, yardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 0);
+    yard->bIsPoweredup = 0;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
+    yard->bIsPoweredup = 1;
+    yard->pComputer->fUpgradeProgress = 0.5f;  // the builder itself is still being built
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
+    yard->pComputer->fUpgradeProgress = 1.0f;
+    world.players.players[0].bTeamBuildHalt = true;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
+    world.players.players[0].bTeamBuildHalt = false;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 1.0f);
+}
+
+TEST(BuildQueueSpeed, SupportUnitMultiplierSteps) {
+    struct Case {
+        int free, needed;
+        bool started;
+        float m;
+    } cases[] = {
+        {5, 0, false, 1.0f},     {199, 100, true, 1.0f},  {200, 100, true, 1.25f}, {300, 100, true, 1.5f},
+        {499, 100, true, 1.75f}, {500, 100, true, 2.0f},  {900, 100, true, 2.0f},  {300, 100, false, 1.25f},
+        {299, 100, false, 1.0f}, {700, 100, false, 2.0f},
+    };
+    for (const Case& k : cases)
+        EXPECT_FLOAT_EQ(cssBuildQueue::fSupportMultiplier(k.free, k.needed, k.started), k.m)
+            << k.free << "/" << k.needed << (k.started ? " started" : " new");
+}
+
+TEST_F(BuildQueue, AnOrderFinishesByItsCostWithinOneOfTheWhole) {
+    vName(a, "QA", 100.0f, 3.0f);
+    cssShip* yard = pBuilder(&model2, yardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 7);
+    int steps = 0;
+    while (!yard->pDoor->queue.empty() && steps < 200) {
+        cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+        ++steps;
+    }
+    // 0.03 of cost a step: within 1.0 of 3.0 after 67 steps, not 100.
+    EXPECT_GE(steps, 66);
+    EXPECT_LE(steps, 68);
+    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 10000.0f - 3.0f);
+    EXPECT_FLOAT_EQ(world.players.players[0].fTotalSpent, 3.0f);
+    // The new unit carries the order's type to build, and its notice was posted.
+    const cssBodyTransform* unit = world.players.players[0].bodies.front();
+    ASSERT_EQ(unit->pUnitType, &a.type);
+    ASSERT_TRUE(unit->pComputer && unit->pComputer->pAIOrder);
+    EXPECT_EQ(unit->pComputer->pAIOrder->iTypeBuilt, 7);
+    EXPECT_EQ(world.players.EventsOf(0).back(), 15);  // a fighter
+}
+
+TEST_F(BuildQueue, ShortResourcesStallAndANewOrderWithoutRoomPostsEvent41) {
+    cssShip* yard = pBuilder(&model2, yardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 0);
+    world.players.players[0].fResources = 5.0f;  // a step costs 10
+    world.players.events.clear();
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
+    EXPECT_EQ(world.players.EventsOf(0), std::vector<int>{41});
+    world.players.players[0].fResources = 1000.0f;
+    vName(a, "QA", 10.0f, 100.0f, 50);
+    world.players.players[0].iFreeSupportUnits = 10;  // a new order needs 50
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
+    world.players.players[0].iFreeSupportUnits = 60;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 1.0f);
+    // Started, it goes on with no free support unit at all.
+    world.players.players[0].iFreeSupportUnits = 0;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 2.0f);
+}
+
+TEST_F(BuildQueue, APortalWorksOnItsFirstOrderAtThePortalRate) {
+    cssShip* portal = pBuilder(&model2, yardType);
+    portal->iTransformType = TRANSFORMTYPE_PORTAL;
+    for (TestUnitType* t : {&a, &b}) cssBuildQueue::vAddToBuildQueue(portal->pDoor, &t->type, 0, 0);
+    cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
+    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Settings.Bodies.queue_factor);
+    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 1), 0.0f);
+    portal->iTransformType = TRANSFORMTYPE_SHIP;
+}
+
+TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
+    g_Settings.Interface.flag_queue = 0;
+    cssShip* yard = pBuilder(&model2, yardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &c.type, 0, 2);
+    world.players.players[0].fResources = 50.0f;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    ASSERT_EQ(yard->pDoor->queue.size(), 1u);
+    world.players.players[0].fResources = 150.0f;
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    EXPECT_TRUE(yard->pDoor->queue.empty());
+    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 50.0f);
+    EXPECT_EQ(world.players.EventsOf(0).back(), 16);  // a capital ship
+}
+
+TEST_F(BuildQueue, ABuilderShipShowsItsUnitAndACancelRemovesIt) {
+    cssShip* yard = pBuilder(&model2, shipyardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &c.type, 0, 0);
+    cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    cssBodyTransform* unit = cssBuildQueue::pBuildingBodyOf(yard->pDoor->queue[0]);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_FLOAT_EQ(unit->pComputer->fUpgradeProgress, 0.1f);
+    const size_t units = world.players.players[0].bodies.size();
+    cssBuildQueue::vCancelBuild(yard->pDoor, 0, yard);
+    EXPECT_TRUE(yard->pDoor->queue.empty());
+    EXPECT_EQ(world.players.players[0].bodies.size(), units - 1);
+    EXPECT_TRUE(unit->bDestroyed);
+    // Cost already counted is not paid back, and none was taken yet.
+    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 10000.0f);
+}
+
+TEST_F(BuildQueue, AHalfDoneQueueSavesAndLoadsWithItsBodyUnderConstruction) {
+    cssShip* yard = pBuilder(&model2, shipyardType);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &c.type, 0, 6);
+    cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 1);
+    for (int i = 0; i < 3; ++i) cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
+    cssBodyTransform* unit = cssBuildQueue::pBuildingBodyOf(yard->pDoor->queue[0]);
+    ASSERT_NE(unit, nullptr);
+    cssStream out;
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    yard->pDoor->queue[0].vDump(out);
+    const std::string text = sStreamWritten(out);
+    char expected[256];
+    const cssObjectRef ref = BodyReference(unit);
+    std::snprintf(expected, sizeof expected, "1\n fTime: 3. iPlayer: 0 \"QC\" Side: 0 fCostSpent: 30. iTypeToBuild: 6  [ Type: %d Id: %d ] \n",
+                  ref.iType, ref.iId);
+    EXPECT_EQ(text, expected);
+
+    // Read back into a fresh order: the type by name, the body by reference on first use.
+    cssStream in;
+    in.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+    BuildOrder loaded;
+    ASSERT_TRUE(loaded.bLoad(in));
+    EXPECT_EQ(cssBuildQueue::pUnitTypeOf(loaded), &c.type);
+    EXPECT_EQ(cssBuildQueue::pBuildingBodyOf(loaded), unit);
+    EXPECT_FLOAT_EQ(loaded.fTime, 3.0f);
+    EXPECT_FLOAT_EQ(loaded.fCostSpent, 30.0f);
+    EXPECT_EQ(loaded.iTypeToBuild, 6);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The sub-system of a body: the model-driven extras its body container
+// groups (lights, the door component with its build queue, the logo on the
+// hull, the trail of the "SILO" node, the pods, the parkings where visitors
+// wait outside it) and the cloak.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "game/bodies/component.h"
+#include "game/bodies/lights.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/reference.h"
+#include "platform/math/d3dtypes.h"
+
+class cssBody;
+class cssBodyDoor;
+class cssBodyGenerator;
+class cssBodyModel;
+class cssBodyTransform;
+class cssUnitType;
+struct BodyNode;
+
+// The logo shown on a hull: its mesh and the logo index (-1 none).
+struct BodyLogo {
+    BodyNode* pMesh = nullptr;
+    int32_t iLogo = -1;
+};
+
+// The detachable component: the pod slots of a transport (its "POD" meshes)
+// and the pods launched from them.
+class cssBodyDetachable : public virtual cssBodyComponent {
+public:
+    std::vector<BodyNode*> ppPods;            // a pod mesh's first draw flag: a pod sits in the slot
+    std::vector<int32_t> pbHasCommando;       // the pod in the slot carries its commando
+    std::vector<int32_t> bIsRequested;        // a body is on its way to the slot
+    std::vector<cssHandle<cssReference>> prDeploys;  // launched pods (counted), compacted to the front
+    std::vector<cssObjectRef> loadedDeploys;        // loaded, not yet found again
+
+    int iSlots() const { return static_cast<int>(ppPods.size()); }
+    bool bVisible(int slot) const;
+    void vSetVisible(int slot, bool on);
+    // The slots of the model's "POD" meshes (flag word 0 or bit 0x10000), in
+    // model order; false when there is none.
+    bool bCreate(cssBodyModel* model);
+
+    // The logo of the hull (the sub-system's logo holder).
+    static void vSetLogo(BodyLogo& logo, int index);
+
+    int iGetNearestFreeSilo(cssBodyTransform* carrier, cssBodyTransform* body) const;
+    void vUseSilo(int slot, cssBodyTransform* returning);
+    void vFreeSilo(int slot);
+    // Launches the pods of one slot (-1 every slot, -2 the first stocked
+    // slot with its commando); the launched pods in order.
+    std::vector<cssBodyTransform*> ppDetachAll(cssBodyTransform* carrier, int slot);
+    // The carrier is destroyed: every stocked slot launches its pod, which
+    // is told to explode after its deployment.
+    void vLaunchOnDestruction(cssBodyTransform* carrier);
+    void vRestock(cssBodyTransform* carrier);
+    void vUpdate();
+    // The slot's point in the world.
+    D3DVECTOR rSlotPoint(const cssBodyTransform* carrier, int slot) const;
+
+private:
+    cssBodyTransform* pLaunchPod(cssBodyTransform* carrier, int slot, bool destruction);
+    void vDropDeadDeploys();
+};
+
+// A visitor's choice among a carrier's external parkings: the index tried
+// first that exists, or -1 (kind 4 formations try 1, 2, 0; unit class 2
+// tries 2, 1, 0; unit class 3 tries 1, 0; others 0).
+int iChooseExternalParking(int visitorKind, int visitorUnitClass, int parkings);
+
+class cssBodySubSystem : public virtual cssBodyComponent {
+public:
+    std::unique_ptr<cssBodyDetachable> pDetachable;
+    std::unique_ptr<cssBodyLite> pLite;
+    std::unique_ptr<cssBodyDoor> pDoor;
+    std::unique_ptr<BodyLogo> pLogo;
+    BodyNode* pSilo = nullptr;  // the "SILO" node (its trail is an effect's)
+    int32_t bHasContent = 1;
+
+    cssBodySubSystem();
+    ~cssBodySubSystem() override;
+    float fGetWeight() const override;
+
+    // The sub-system of a model and unit type; null when it holds nothing.
+    static std::unique_ptr<cssBodySubSystem> pCreate(cssBodyModel* model, cssUnitType* unitType);
+    void vCreate(cssBodyModel* model, cssUnitType* unitType);
+    void vFree();
+    void vUpdate(float dt, cssBodyTransform* body, cssBodyGenerator* generator);
+
+    // The cloak of any body (with or without a sub-system): on or off.
+    static void vSetCloak(cssBodyTransform* body, bool on);
+    // The cloak timer's per-tick step.
+    static void vUpdateCloak(cssBodyTransform* body);
+    // The build queue's share of the body systems' step.
+    static void vAdvanceQueue(cssBodyTransform* body);
+};
+
+// The detachables' part of the body-transform record: "Detachable" 1 and
+// per pod slot its "visible", "bIsRequested", "pbHasCommando" and
+// "prDeploys" entries; 0 without the component. A loaded launched pod is
+// found again by its reference once the whole world is loaded.
+class cssStream;
+void Detachable_vDump(const cssBodyTransform& b, cssStream& s);
+bool Detachable_bLoad(cssBodyTransform& b, cssStream& s);
+
+// True for a body whose model kind lies in 60..68 (for 60 and 62 only while
+// one of its launched pods lives).
+bool bIsDeployableType(const cssBodyTransform* body);
