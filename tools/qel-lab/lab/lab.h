@@ -85,6 +85,8 @@ public:
     void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
     cssObjectRef Reference(const cssWorldTransform* object) const override;
     cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
+    // True while Lab_bLoadWorld reads a saved world.
+    bool bLoading() const override;
 };
 
 class LabSession {
