@@ -70,8 +70,8 @@ void vGiveTurrets(cssBody* body, float r) {
         fNormalize(side);
         D3DVECTOR up;
         rCrossProduct(up, f, side);
-        const D3DVECTOR base(0, r * 0.6f, 0), tip = base + f * (r * 3.0f);
-        const float w = r * 0.18f;
+        const D3DVECTOR base(0, r * 0.6f, 0), tip = base + f * (r * 6.0f);
+        const float w = r * 0.35f;
         const D3DVECTOR p[5] = {base + side * w, base - side * w, base + up * w, base - up * w, tip};
         cssMesh* m = body->pAddMesh(0, -1);
         for (int i = 0; i < 5; ++i) {
