@@ -289,9 +289,10 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     world.iPauseWord = pause;
     g_iBodyUpdateTick = counter;
     // The commands the load replaces stand nothing down.
-    World_rBodyList().bLoadingWorld = true;
+    auto* bodyList = dynamic_cast<WorldBodyList*>(&qel::Installed<BehaviourWorld>::get());
+    if (bodyList) bodyList->bLoadingWorld = true;
     const bool loaded = bLoadWorldFrom(s, catalogue, true);
-    World_rBodyList().bLoadingWorld = false;
+    if (bodyList) bodyList->bLoadingWorld = false;
     if (!loaded) return false;
     SavedOrder() = SavedWorldBodies(true);
     for (cssBodyTransform* b : SavedOrder()) {
