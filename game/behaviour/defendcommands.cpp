@@ -47,8 +47,9 @@ cssCommandDefend::cssCommandDefend(int32_t type, int32_t id, int32_t priority) :
 }
 
 cssCommandDefend::~cssCommandDefend() {
-    // While the world is torn down there is nothing left to stand down.
-    if (g_bDestroyingBodies) return;
+    // While the world is torn down, or a saved game loads over the queue,
+    // there is nothing to stand down.
+    if (g_bDestroyingBodies || qel::Installed<BehaviourWorld>::get().bLoading()) return;
     cssBodyTransform* d = prDefender.pGet();
     if (d && !d->bDestroyed && d->iTransformType > 2) vStandDown(d);
 }

@@ -47,6 +47,13 @@ void cssCommandPending::vSave(cssStream& s) const {
 }
 
 namespace {
+// The mount whose turret body (the body on the mount's part) runs an
+// order; the first mount when the carrier itself runs it.
+int iRecipeMountOf(const cssBodyTransform* carrier, const cssTransformAI* body) {
+    const int m = carrier && carrier->pWeapon ? carrier->pWeapon->iGetMountOfTransform(body) : -1;
+    return m < 0 ? 0 : m;
+}
+
 
 const cssBodyTransform* pBody(const cssWorldTransform* w) { return pAsBody(w); }
 bool bIsKind(const cssWorldTransform* w, int kind) { return w && w->iTransformType == kind; }
@@ -279,18 +286,19 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             break;
         }
         case ORDER_WEAPONATTACK: {
-            // (target, target, the weapon-carrying body): the body's own first mount.
+            // (target, target, the weapon-carrying body): the mount whose turret
+            // body runs the order, or the body's own first mount.
             auto* carrier = dynamic_cast<cssBodyTransform*>(t3 ? t3 : body);
             auto* target = dynamic_cast<cssBodyTransform*>(t2 ? t2 : t1);
             if (carrier && carrier->pWeapon && carrier->pWeapon->iMountCount > 0)
-                vNew(o, cssCommandWeaponAttack::MakeCommand(target, carrier, 0));
+                vNew(o, cssCommandWeaponAttack::MakeCommand(target, carrier, iRecipeMountOf(carrier, body)));
             break;
         }
         case ORDER_WEAPONRESET: {
-            // (nothing, the weapon-carrying body, base flag): the body's own first mount.
+            // (nothing, the weapon-carrying body, base flag): as above.
             auto* carrier = dynamic_cast<cssBodyTransform*>(t2 ? t2 : body);
             if (carrier && carrier->pWeapon && carrier->pWeapon->iMountCount > 0)
-                vNew(o, cssCommandWeaponReset::MakeCommand(carrier, 0, a3.iValue()));
+                vNew(o, cssCommandWeaponReset::MakeCommand(carrier, iRecipeMountOf(carrier, body), a3.iValue()));
             break;
         }
         case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;

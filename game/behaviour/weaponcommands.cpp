@@ -9,6 +9,7 @@
 #include "game/behaviour/commandrecord.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/targeting.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -101,7 +102,10 @@ cssCommandWeaponAttack::cssCommandWeaponAttack(int32_t type, int32_t id, int32_t
     : cssCommand(type, id, priority) {}
 
 cssCommandWeaponAttack::~cssCommandWeaponAttack() {
-    if (!g_bDestroyingBodies) bEnd();
+    // While the turret's levels are freed the command only lets go.
+    const cssBodyTransform* b = prWeaponOwner.get();
+    const bool loading = qel::Installed<BehaviourWorld>::get().bLoading();
+    if (!g_bDestroyingBodies && !loading && !(b && b->pWeapon && b->pWeapon->turrets.bTearingDown)) bEnd();
 }
 
 cssCommand* cssCommandWeaponAttack::MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount) {
@@ -117,7 +121,10 @@ void cssCommandWeaponAttack::vSetWeapon(cssBodyTransform* t, cssBodyTransform* b
     const bool first = !prWeaponOwner.get();
     prWeaponOwner.vSet(b);
     if (prCurrentTarget.get() != t) prCurrentTarget.vSet(t);
-    if (!first) return;
+    if (!first) {
+        if (bIsAttached && !bIsAttachedToGun) vPointLevels(t, b);
+        return;
+    }
     cssBodyWeapon* w = b->pWeapon.get();
     iWeaponID = mount;
     fWeaponEffectSize = w->fGetMuzzleSize(mount, b);
@@ -135,8 +142,121 @@ void cssCommandWeaponAttack::vSetWeapon(cssBodyTransform* t, cssBodyTransform* b
         return;
     }
     // The next update asks for a target at once.
-    iTargetFrames = g_CombatSettings.iTurretSameTargetFrames;
+    rTargetFrames() = g_CombatSettings.iTurretSameTargetFrames;
     vBindLevels(b);
+    vPointLevels(t, b);
+}
+
+void cssCommandWeaponAttack::vSetTarget(cssWorldTransform* face, float, float, float, cssWorldTransform* move, float,
+                                        float, float, int, cssTransformAI* body) {
+    auto* b = dynamic_cast<cssBodyTransform*>(move);
+    if (!b) b = prWeaponOwner.get();
+    int mount = iWeaponID;
+    if (b && b->pWeapon && body) {
+        const int m = b->pWeapon->iGetMountOfTransform(body);
+        if (m >= 0) mount = m;
+    }
+    vSetWeapon(dynamic_cast<cssBodyTransform*>(face), b, mount);
+}
+
+cssWorldTransform* cssCommandWeaponAttack::prGetTarget() const { return prCurrentTarget.get(); }
+
+int32_t& cssCommandWeaponAttack::rTargetFrames() {
+    // A mount with a turret body keeps the count there (saved with its level).
+    const cssBodyTransform* b = prWeaponOwner.get();
+    cssTurretLevel* m = b && b->pWeapon ? b->pWeapon->pGetMountBody(iWeaponID) : nullptr;
+    return m ? m->iRetargetFrames : iTargetFrames;
+}
+
+int cssCommandWeaponAttack::iLevelBodies(cssTurretLevel* out[TurretLevels::kMaxTurretLevels + 1]) const {
+    for (int k = 0; k <= TurretLevels::kMaxTurretLevels; ++k) out[k] = nullptr;
+    const cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || !b->pWeapon) return 0;
+    const cssTurretLevels& t = b->pWeapon->turrets;
+    out[0] = t.pMountBody(iWeaponID);
+    int n = 0;
+    for (cssTurretLevel* l = t.pParentOf(out[0]); l && n < TurretLevels::kMaxTurretLevels; l = t.pParentOf(l))
+        out[++n] = l;
+    return n;
+}
+
+cssCommandFace* cssCommandWeaponAttack::pLevelFace(int k) const {
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    const int n = iLevelBodies(levels);
+    if (k < 1 || k > n) return nullptr;
+    cssCommand* c = levels[k]->pGetCurrentCommand();
+    auto* face = c && c->iType == COMMAND_FACE ? dynamic_cast<cssCommandFace*>(c) : nullptr;
+    return face && face->prRefFace() && face->prRefFace() == prCurrentTarget.get() ? face : nullptr;
+}
+
+void cssCommandWeaponAttack::vPointLevels(cssBodyTransform* t, cssBodyTransform* b) {
+    if (!t || !b || !b->pWeapon) return;
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    const int n = iLevelBodies(levels);
+    for (int k = 1; k <= n; ++k) {
+        cssTurretLevel* L = levels[k];
+        cssCommand* c = L->pGetCurrentCommand();
+        auto* face = c && c->iType == COMMAND_FACE ? dynamic_cast<cssCommandFace*>(c) : nullptr;
+        if (face && face->prRefFace() == t) continue;
+        if (!face) {
+            L->prGiveMission(MISSION_FACE, t, t, b, 1, 1);
+            c = L->pGetCurrentCommand();
+            face = c && c->iType == COMMAND_FACE ? dynamic_cast<cssCommandFace*>(c) : nullptr;
+            if (!face) continue;
+        } else {
+            face->rRefFaceOffset = D3DVECTOR(0, 0, 0);
+            face->bFacingDone = 0;
+            face->stcFace::vSetTarget(t, 0.0f, 0.0f, 0.0f);
+        }
+        face->iTypeOfFace = L->bHasXRange() && !L->bHasYRange() ? 1 : 2;
+        face->fTolerance = 0.0f;
+        face->bForever = 1;
+        face->bDoCheckLevel = 0;
+    }
+}
+
+bool cssCommandWeaponAttack::bIsTurretResetting() const {
+    const cssBodyTransform* b = prWeaponOwner.get();
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    const int n = iLevelBodies(levels);
+    for (int k = 1; k <= n; ++k) {
+        const cssCommand* c = levels[k]->pGetCurrentCommand();
+        if (b && c && c->iType == COMMAND_FACE && c->bRefersTo(b)) return true;
+    }
+    return false;
+}
+
+bool cssCommandWeaponAttack::bIsTurretAtLimit() const {
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    const int n = iLevelBodies(levels);
+    for (int k = 1; k <= n; ++k)
+        if (levels[k]->bAtLimit()) return true;
+    return false;
+}
+
+bool cssCommandWeaponAttack::bResetTurret(int base, bool check) {
+    cssBodyTransform* b = prWeaponOwner.get();
+    if (!b || !b->pWeapon) return false;
+    if (check && bIsTurretResetting()) return false;
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    iLevelBodies(levels);
+    cssTurretLevel* mountBody = levels[0];
+    if (!mountBody) return false;
+    // The order of the mount's body that holds this command.
+    for (int i = 0; i < mountBody->iMissionCount(); ++i) {
+        cssMission* m = mountBody->pGetMission(i);
+        for (size_t j = 0; m && j < m->orders.size(); ++j) {
+            cssOrder* o = m->orders.ptr(j);
+            for (size_t k = 0; o && k < o->commands.size(); ++k) {
+                if (o->commands.ptr(k) != this) continue;
+                auto* reset = new cssCommandWeaponReset(b, iWeaponID, base);
+                if (o->bInsertMission(reset, o->commands.ptr(0)->iPriority - 1)) return true;
+                delete reset;
+                return false;
+            }
+        }
+    }
+    return false;
 }
 
 void cssCommandWeaponAttack::vBindLevels(cssBodyTransform* b) {
@@ -201,8 +321,8 @@ bool cssCommandWeaponAttack::bAim(const cssBodyTransform* t, float* distance) co
 
 bool cssCommandWeaponAttack::bRetarget() {
     if (cssBodyTransform* t = prCurrentTarget.get(); t && !t->bDestroyed)
-        if (iTargetFrames++ < g_CombatSettings.iTurretSameTargetFrames) return true;
-    iTargetFrames = 0;
+        if (rTargetFrames()++ < g_CombatSettings.iTurretSameTargetFrames) return true;
+    rTargetFrames() = 0;
     cssBodyTransform* b = prWeaponOwner.get();
     if (!b || !b->pComputer) return false;
     cssBodyTransform* choice = pSelectTarget2(b, iWeaponID, nullptr, 1);
@@ -210,13 +330,23 @@ bool cssCommandWeaponAttack::bRetarget() {
     if (choice != prCurrentTarget.get()) {
         vSetWeapon(choice, b, iWeaponID);
         // A turret's new binding asks again on the next update.
-        if (bIsAttached && !bIsAttachedToGun) iTargetFrames = g_CombatSettings.iTurretSameTargetFrames;
+        if (bIsAttached && !bIsAttachedToGun) rTargetFrames() = g_CombatSettings.iTurretSameTargetFrames;
     }
     return true;
 }
 
 bool cssCommandWeaponAttack::bEnd() {
     if (cssBodyTransform* b = prWeaponOwner.get(); b && b->pWeapon) {
+        // A turret stands down: its first two levels go free and the mount's
+        // body resets it. Not for a body that left play (its queues are
+        // ending) nor while the levels are freed.
+        const bool standDown = bIsAttached && !bIsAttachedToGun && !b->bDestroyed && !b->pWeapon->turrets.bTearingDown;
+        if (standDown) {
+            cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+            const int n = iLevelBodies(levels);
+            for (int k = 1; k <= n && k <= 2; ++k) levels[k]->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+            if (levels[0]) levels[0]->iAddMission(new cssMission(MISSION_WEAPONRESET, nullptr, b, nullptr, levels[0]));
+        }
         b->pWeapon->vStopBeam(iWeaponID);
         b->pWeapon->vSetMountMode(iWeaponID, kMountFree);
     }
@@ -229,8 +359,11 @@ cssCommandAttack* cssCommandWeaponAttack::pFindDrivingAttack(cssBodyTransform* o
     if (fromFormation) *fromFormation = false;
     if (!owner) return nullptr;
     if (cssCommandAttack* a = cssCommandAttack::pFindActive(owner)) return a;
+    // The enclosing formations outwards: the first whose attack keeps the
+    // formation whole (a splitting attack drives its members' own attacks).
     for (cssBodyTransform* f = owner->pGetParent(); f; f = f->pGetParent()) {
-        if (cssCommandAttack* a = cssCommandAttack::pFindActive(f)) {
+        cssCommandAttack* a = cssCommandAttack::pFindActive(f);
+        if (a && !a->bFormationSplit) {
             if (fromFormation) *fromFormation = true;
             return a;
         }
@@ -240,6 +373,76 @@ cssCommandAttack* cssCommandWeaponAttack::pFindDrivingAttack(cssBodyTransform* o
 
 void cssCommandWeaponAttack::vFireAt(cssBodyTransform* b, cssBodyTransform* t, float d) {
     if (!b->bCloaked && b->pWeapon->bFireIfInRange(iWeaponID, b, t, d)) bIsFiring = 1;
+}
+
+void cssCommandWeaponAttack::vFireWithGun(cssBodyTransform* b, cssBodyTransform* t) {
+    // The gun this mount rides: the body on the mount's parent part.
+    const BodyNode* gun = pParentNode(b, b->pWeapon->pGetWeaponMount(iWeaponID));
+    cssTurretLevel* gunBody = b->pWeapon->turrets.pLevelOfNode(gun);
+    auto* a = gunBody ? dynamic_cast<cssCommandWeaponAttack*>(gunBody->prFindActiveCommand(COMMAND_WEAPONATTACK))
+                      : nullptr;
+    if (!a || !a->bIsFiring) return;
+    const cssCommandFace* first = a->pLevelFace(1);
+    vFireAt(b, t, first ? first->fFaceDistance : fDistance(b, t));
+}
+
+bool cssCommandWeaponAttack::bUpdTurret(cssBodyTransform* b, cssBodyTransform* t, float f) {
+    cssTurretLevel* levels[TurretLevels::kMaxTurretLevels + 1];
+    const int n = iLevelBodies(levels);
+    // A level that went free (its face ended with an earlier target, or an
+    // ending weapon attack stood it down) turns towards this target again;
+    // a level that runs a reset is left to it.
+    for (int k = 1; k <= n; ++k) {
+        const cssCommand* c = levels[k]->pGetCurrentCommand();
+        if (!c || c->iType != COMMAND_FACE) {
+            vPointLevels(t, b);
+            break;
+        }
+    }
+    const cssCommandFace* first = pLevelFace(1);
+    const float distance = first ? first->fFaceDistance : fDistance(b, t);
+    // Every level faces the target.
+    bool facing = n > 0;
+    for (int k = 1; k <= n && facing; ++k) {
+        const cssCommandFace* face = pLevelFace(k);
+        facing = face && face->bFacingDone;
+    }
+    // Never at a target outside the arcs (the levels report the facing of
+    // their last step, before the target moved on).
+    const bool inside = bAim(t, nullptr);
+    if (facing && inside) {
+        vFireAt(b, t, distance);
+        return false;
+    }
+    // The target crosses the mount's firing line (ahead of the muzzle).
+    D3DVECTOR pivot, barrel;
+    cssBodyWeapon::vGetMountFrame(b, b->pWeapon->pGetWeaponMount(iWeaponID), &pivot, &barrel);
+    const D3DVECTOR along = rUnit(barrel);
+    const D3DVECTOR toTarget = t->TranslationVector - pivot;
+    const float ahead = fDot(toTarget, along);
+    const D3DVECTOR off = toTarget - along * ahead;
+    const float reach = (t->fRadiusMax + fWeaponEffectSize) * f;
+    if (inside && ahead > 0.0f && reach * reach > fDot(off, off)) {
+        vFireAt(b, t, distance);
+        return false;
+    }
+    // Stuck at a limit while the target lies inside the arcs: one reset
+    // towards the base direction, unless one already runs. A level counts
+    // as stuck when it stands at a limit still turning into it while every
+    // level it rides has done its part (faces the target or stands at a
+    // limit itself): a barrel pressed against its stop while the base still
+    // swings round is on its way, not stuck.
+    if (inside && !bIsTurretResetting() && bIsTurretAtLimit()) {
+        bool stuck = false, above = true;
+        for (int k = n; k >= 1 && above && !stuck; --k) {
+            const cssCommandFace* face = pLevelFace(k);
+            const bool done = face && face->bFacingDone;
+            if (levels[k]->bAtLimit() && !done) stuck = true;
+            above = done || levels[k]->bAtLimit();
+        }
+        if (stuck) bResetTurret(1, false);
+    }
+    return false;
 }
 
 bool cssCommandWeaponAttack::bUpd(float dt, cssTransformAI* object, int) {
@@ -266,8 +469,8 @@ bool cssCommandWeaponAttack::bUpdWeapon() {
     const bool turret = bIsAttached && !bIsAttachedToGun;
     float aimed = 0.0f;
     if (stats && kind == WEAPON_ENERGY_SPHERE) {
-        if (turret && bAim(t, &aimed))
-            vFireAt(b, t, aimed);
+        if (const cssCommandFace* first = bIsAttached ? pLevelFace(1) : nullptr)
+            vFireAt(b, t, first->fFaceDistance);
         else if (!bIsAttached && a)
             vFireAt(b, t, a->prMove->fFaceDistance);
         else
@@ -275,7 +478,10 @@ bool cssCommandWeaponAttack::bUpdWeapon() {
         return false;
     }
     if (stats && bIsSpecialGun) {
-        if (bIsAttachedToGun) return false;  // rides a gun: fires with it (no gun bodies here)
+        if (bIsAttachedToGun) {
+            vFireWithGun(b, t);
+            return false;
+        }
         if (bIsAttached) {
             if (bAim(t, &aimed)) {
                 if (!bHasLiveShot(w, iWeaponID)) vFireAt(b, t, aimed);
@@ -289,12 +495,11 @@ bool cssCommandWeaponAttack::bUpdWeapon() {
     }
     const float f = kind == WEAPON_BEAM ? g_CombatSettings.fBeamTargetingRadiusFactor
                                         : g_CombatSettings.fTargetingRadiusFactor;
-    if (turret) {
-        // The levels face the target while it lies inside the arcs.
-        if (bAim(t, &aimed)) vFireAt(b, t, aimed);
+    if (turret) return bUpdTurret(b, t, f);
+    if (bIsAttachedToGun) {
+        vFireWithGun(b, t);
         return false;
     }
-    if (bIsAttachedToGun) return false;
     const bool lined = b->pComputer && bIsInLineOfFire(b, t, f);
     if (!a) {
         if (lined) vFireAt(b, t, fDistance(b, t));
@@ -377,7 +582,7 @@ bool cssCommandWeaponReset::bRefersTo(const cssWorldTransform* object) const {
     return object && prWeaponOwner.get() == object;
 }
 
-void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int) {
+void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int base) {
     if (!b || !b->pWeapon || !b->pWeapon->pGetWeaponMount(mount)) return;
     // A mount that rides a gun turns with that gun: nothing to reset.
     const BodyNode* parent = pParentNode(b, b->pWeapon->pGetWeaponMount(mount));
@@ -385,13 +590,38 @@ void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int) {
     prWeaponOwner.vSet(b);
     iWeaponID = mount;
     b->pWeapon->vSetMountMode(mount, kMountEngaged);
+    const cssTurretLevels& t = b->pWeapon->turrets;
+    int k = 0;
+    for (cssTurretLevel* L = t.pParentOf(t.pMountBody(mount)); L && k < TurretLevels::kMaxTurretLevels;
+         L = t.pParentOf(L), ++k) {
+        const int mode = L->bHasXRange() && !L->bHasYRange() ? 1 : 2;
+        // The rest and the base directions: the turret's parts keep one set
+        // of resting angles, which serve as both.
+        const D3DVECTOR rest = L->rRestForward();
+        auto face = [&](const D3DVECTOR& direction) {
+            auto* m = new cssMission(MISSION_FACE, b, b, b, L);
+            cssCommand* c = m->prGetCommand(0);
+            if (auto* f = c && c->iType == COMMAND_FACE ? dynamic_cast<cssCommandFace*>(c) : nullptr) {
+                f->iTypeOfFace = mode;
+                f->bIsOffsetRelative = 0;
+                f->rRefFaceOffset = bIsNullVector(direction) ? D3DVECTOR(0, 0, 1) : direction;
+                f->bDoCheckLevel = 0;
+            }
+            L->vInsertMission(m, L->iMissionCount() > 0 ? L->iGetCurrentPriority() - 1 : -2);
+        };
+        face(rest);
+        // A wide level swings through its base direction on its way to rest.
+        const float span = L->bHasXRange() ? fTurretSpan(L->pNode->rAngleMin.x, L->pNode->rAngleMax.x)
+                                           : fTurretSpan(L->pNode->rAngleMin.y, L->pNode->rAngleMax.y);
+        if (base == 0 && span >= 3.1415927f) face(rest);
+    }
 }
 
-// The turret's levels face their rest at once (they carry no bodies that
-// turn): the mount is free again and its lingering effect ends.
+// The mount is free again and its lingering effect ends; the levels turn
+// back through the face missions given when the reset was made.
 bool cssCommandWeaponReset::bUpd(float dt, cssTransformAI* object, int) {
     if (cssBodyTransform* b = prWeaponOwner.get(); b && !b->bDestroyed && b->pWeapon) {
-        b->pWeapon->vStopBeam(iWeaponID);
+        if (b->iTransformType >= 3) b->pWeapon->vStopBeam(iWeaponID);
         b->pWeapon->vSetMountMode(iWeaponID, kMountFree);
     }
     prWeaponOwner.vSet(nullptr);

@@ -5,11 +5,12 @@
 // lingering weapon effect.
 //
 // A turret is the chain of model nodes above the mount's node (its parent,
-// that node's parent and so on, the top node excluded). Its levels are
-// re-found from the model every tick: nothing points into another queue.
-// The levels carry no bodies of their own in this model adapter, so a
-// turret level is taken to face its target as soon as the target lies
-// inside the turret's arcs; a turret therefore never stands at a limit.
+// that node's parent and so on, the top node excluded). Each level is a body
+// of its own with its own queue (game/bodies/turret.h): the weapon attack
+// gives every level a face command towards its target and fires once the
+// levels face it, or once the target crosses the mount's firing line. The
+// level face commands are re-found from the level bodies every tick:
+// nothing points into another queue.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "game/shell/config/settings.h"
 
 class cssCommandAttack;
+class cssCommandFace;
+class cssTurretLevel;
 
 // The combat settings of unit behaviour (section "Bodies"): a read-only
 // view of the settings record.
@@ -72,8 +75,26 @@ public:
     ~cssCommandWeaponAttack() override;
     static cssCommand* MakeCommand(cssBodyTransform* target, cssBodyTransform* body, int mount);
 
-    // Binds the mount (first call) and points it at the target.
+    // Binds the mount (first call) and points it (and its turret's levels) at the target.
     void vSetWeapon(cssBodyTransform* target, cssBodyTransform* body, int mount);
+    // Re-points the command: the face object is the target, the move object
+    // the weapon-carrying body, the body the mount's turret body.
+    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
+                    float mz, int value, cssTransformAI* body) override;
+    cssWorldTransform* prGetTarget() const override;
+    // The turret's level bodies from the mount upwards (entry 0: the
+    // mount's own body); the number of turning levels.
+    int iLevelBodies(cssTurretLevel* out[TurretLevels::kMaxTurretLevels + 1]) const;
+    // The face command turning level k (1..) towards the current target, re-found
+    // from the level's queue; null when the level runs none.
+    cssCommandFace* pLevelFace(int k) const;
+    // A reset of the turret inserted before this command in the mount
+    // body's order (base: towards the base direction); with check, not while
+    // a reset already runs. True when inserted.
+    bool bResetTurret(int base, bool check);
+    // The turret stands at a limit of a level, or resets (a level faces the owner).
+    bool bIsTurretAtLimit() const;
+    bool bIsTurretResetting() const;
     // Keeps the target for its ticks, then asks the computer again; false
     // when the owner has no computer or the computer finds nothing.
     bool bRetarget();
@@ -98,7 +119,13 @@ public:
     static cssCommandAttack* pFindDrivingAttack(cssBodyTransform* owner, bool* fromFormation);
 
 private:
+    // The ticks on the current target: kept by the mount's turret body when
+    // it has one, else by the command.
+    int32_t& rTargetFrames();
     void vBindLevels(cssBodyTransform* body);
+    void vPointLevels(cssBodyTransform* target, cssBodyTransform* body);
+    bool bUpdTurret(cssBodyTransform* b, cssBodyTransform* t, float f);
+    void vFireWithGun(cssBodyTransform* b, cssBodyTransform* t);
     void vFireAt(cssBodyTransform* b, cssBodyTransform* t, float distance);
     bool bUpdWeapon();
 };
@@ -115,6 +142,9 @@ public:
     cssCommandWeaponReset(int32_t type, int32_t id, int32_t priority);
     static cssCommand* MakeCommand(cssBodyTransform* body, int mount, int base);
 
+    // Gives the turret's levels their turns back to rest (base: to the base
+    // direction); a level of a span of pi or more swings through its base
+    // direction first.
     void vSetWeapon(cssBodyTransform* body, int mount, int base);
     bool bUpd(float dt, cssTransformAI* object, int value) override;
     bool bRefersTo(const cssWorldTransform* object) const override;

@@ -3,12 +3,19 @@
 // explode and cloak commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "game/behaviour/attack.h"
 #include "game/behaviour/defendcommands.h"
+#include "game/behaviour/movecommands.h"
 #include "game/behaviour/weaponcommands.h"
+#include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 
@@ -196,6 +203,296 @@ TEST_F(WeaponCommands, ADefendOnAnUnarmedBodyFinishesAndCloakNeedsACloakingType)
     cssCommandCloak back(COMMAND_CLOAK, 0, fighter);
     EXPECT_TRUE(back.bUpd(1.0f, fighter, 0));
     EXPECT_EQ(fighter->bCloaked, 0);
+}
+
+// --- Turret levels ----------------------------------------------------------------------------
+
+// The turret of mount 0 of the destroyer: the base (about Y), the barrel
+// holder (about X) and the gun's own body.
+struct TurretOf {
+    cssTurretLevel* gun;
+    cssTurretLevel* holder;
+    cssTurretLevel* base;
+    explicit TurretOf(cssShip* d) {
+        const cssTurretLevels& t = d->pWeapon->turrets;
+        gun = t.pMountBody(0);
+        holder = t.pParentOf(gun);
+        base = t.pParentOf(holder);
+    }
+};
+
+float fAngleTo(const D3DVECTOR& a, const D3DVECTOR& b) {
+    D3DVECTOR u = a, v = b;
+    fNormalize(u);
+    fNormalize(v);
+    return std::acos(std::clamp(fDotProduct(u, v), -1.0f, 1.0f));
+}
+
+TEST_F(WeaponCommands, TurretLevelsAreBodiesThatTurnTheirGunTowardsTheTarget) {
+    const TurretOf turret(destroyer);
+    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+    ASSERT_NE(turret.gun, nullptr);
+    ASSERT_NE(turret.holder, nullptr);
+    ASSERT_NE(turret.base, nullptr);
+    EXPECT_EQ(turret.base->pNode->name, "TURB01");
+    EXPECT_EQ(turret.holder->pNode->name, "TURA01");
+    EXPECT_EQ(turret.base->iParentLevel, -1);
+    EXPECT_EQ(destroyer->pWeapon->pGetMountOfTransform(turret.gun), destroyer->pWeapon->pGetWeaponMount(0));
+    EXPECT_EQ(destroyer->pWeapon->pGetMountBody(1), nullptr);  // the second gun sits on the hull
+    EXPECT_EQ(destroyer->pWeapon->aiMountMode[0], 17);
+    // A fighter to the right and a little up; the destroyer's computer hands it to the turret.
+    fighter->TranslationVector = D3DVECTOR(900, 150, 100);
+    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
+    auto* w = dynamic_cast<cssCommandWeaponAttack*>(turret.gun->pGetCurrentCommand());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->prCurrentTarget.get(), fighter);
+    // Each level runs its own face command: the base about Y, the holder about X.
+    auto* baseFace = dynamic_cast<cssCommandFace*>(turret.base->pGetCurrentCommand());
+    auto* holderFace = dynamic_cast<cssCommandFace*>(turret.holder->pGetCurrentCommand());
+    ASSERT_NE(baseFace, nullptr);
+    ASSERT_NE(holderFace, nullptr);
+    EXPECT_EQ(baseFace->iTypeOfFace, 2);
+    EXPECT_EQ(holderFace->iTypeOfFace, 1);
+    EXPECT_EQ(baseFace->bForever, 1);
+    EXPECT_EQ(baseFace->prRefFace(), fighter);
+    EXPECT_EQ(w->pLevelFace(1), holderFace);
+    EXPECT_EQ(w->pLevelFace(2), baseFace);
+    D3DVECTOR pivot, barrel;
+    cssBodyWeapon::vGetMountFrame(destroyer, destroyer->pWeapon->pGetWeaponMount(0), &pivot, &barrel);
+    const float before = fAngleTo(barrel, fighter->TranslationVector - pivot);
+    EXPECT_GT(before, 1.2f);
+    for (int t = 0; t < 80; ++t) {
+        fighter->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+        fighter->TranslationVector = D3DVECTOR(900, 150, 100);
+        world.vTick();
+    }
+    // The muzzle turned with the levels onto the fighter, and the gun fired.
+    cssBodyWeapon::vGetMountFrame(destroyer, destroyer->pWeapon->pGetWeaponMount(0), &pivot, &barrel);
+    EXPECT_LT(fAngleTo(barrel, fighter->TranslationVector - pivot), 0.05f);
+    EXPECT_NE(turret.base->RotationVector.y, 0.0f);
+    EXPECT_TRUE(baseFace->bFacingDone);
+    EXPECT_EQ(destroyer->pWeapon->aiMountMode[0], 18);
+}
+
+TEST_F(WeaponCommands, ATurretLevelNeverTurnsPastItsArcs) {
+    const TurretOf turret(destroyer);
+    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+    // Straight behind and far above the holder's lift: both levels end at a limit.
+    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
+    for (int t = 0; t < 200; ++t) {
+        fighter->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+        fighter->TranslationVector = D3DVECTOR(-5, 2000, -300);
+        world.vTick();
+        const float y = turret.base->RotationVector.y;
+        // Inside [-3, 3] radians: [0, 3] or [2 pi - 3, 2 pi).
+        EXPECT_TRUE(y <= 3.0f + 1e-5f || y >= 6.2831855f - 3.0f - 1e-5f) << y;
+        const float x = turret.holder->RotationVector.x;
+        EXPECT_TRUE(x <= 0.3f + 1e-5f || x >= 6.2831855f - 1.2f - 1e-5f) << x;
+    }
+    // Pinned at the nearer limit, exactly (the stuck test reads it so);
+    // inside the arcs a turn stays as it is.
+    // (-3 to 3 radians through 0: the gap lies between 3.0 and 2 pi - 3.0.)
+    turret.base->RotationVector.y = 3.1f;
+    turret.base->vKeepInArcs();
+    EXPECT_EQ(turret.base->RotationVector.y, 3.0f);
+    EXPECT_TRUE(turret.base->bAtLimit());
+    turret.base->RotationVector.y = 5.0f;
+    turret.base->vKeepInArcs();
+    EXPECT_EQ(turret.base->RotationVector.y, 5.0f);
+    EXPECT_FALSE(turret.base->bAtLimit());
+    turret.holder->RotationVector.x = 4.0f;  // past the lift of 1.2 radians
+    turret.holder->vKeepInArcs();
+    EXPECT_FLOAT_EQ(turret.holder->RotationVector.x, 6.2831855f - 1.2f);
+    EXPECT_TRUE(turret.holder->bAtLimit());
+}
+
+TEST_F(WeaponCommands, ATurretStuckAtALimitGetsOneReset) {
+    const TurretOf turret(destroyer);
+    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+    destroyer->pComputer->iDoctrine = DOCTRINE_NONE;
+    destroyer->vClearMissions(true);  // no defend re-pointing the turret
+    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
+    world.vTick();  // the proximity lists the computer chooses from
+    auto* w = dynamic_cast<cssCommandWeaponAttack*>(turret.gun->pGetCurrentCommand());
+    ASSERT_NE(w, nullptr);
+    // The base stands at its limit while the target lies ahead, inside the
+    // arcs and off the firing line.
+    turret.base->RotationVector.y = 3.0f;
+    turret.base->vKeepInArcs();
+    destroyer->pWeapon->turrets.vPlaceAll(destroyer);
+    fighter->TranslationVector = D3DVECTOR(0, 100, 900);
+    ASSERT_TRUE(w->bIsTurretAtLimit());
+    ASSERT_TRUE(w->bAim(fighter, nullptr));
+    // The base's last step pressed it against its stop (the short way to
+    // the target crosses the gap between its limits).
+    ASSERT_NE(w->pLevelFace(2), nullptr);
+    w->pLevelFace(2)->bFacingDone = 0;
+    auto resets = [&] {
+        int n = 0;
+        for (const cssMission& m : turret.gun->Missions())
+            for (const cssOrder& o : m.orders)
+                for (const cssCommand& c : o.commands) n += c.iType == COMMAND_WEAPONRESET ? 1 : 0;
+        return n;
+    };
+    EXPECT_FALSE(w->bUpd(1.0f, turret.gun, 0));
+    EXPECT_EQ(resets(), 1);
+    EXPECT_EQ(w->bIsFiring, 0);
+    // The reset runs: the levels face the destroyer itself; no second reset.
+    EXPECT_TRUE(w->bIsTurretResetting());
+    EXPECT_FALSE(w->bUpd(1.0f, turret.gun, 0));
+    EXPECT_EQ(resets(), 1);
+}
+
+TEST_F(WeaponCommands, AResetSwingsAWideLevelThroughItsBaseDirection) {
+    const TurretOf turret(destroyer);
+    destroyer->vClearMissions(true);  // no defend handing the turret a target
+    auto turns = [](const cssTurretLevel* l) {
+        int n = 0;
+        for (const cssMission& m : l->Missions()) n += m.iType == MISSION_FACE ? 1 : 0;
+        return n;
+    };
+    // To rest (flag 0): the base (a span of 6 radians) gets two turns, the
+    // holder (1.5 radians) one; towards the base direction each gets one.
+    cssCommandWeaponReset toRest(destroyer, 0, 0);
+    EXPECT_EQ(turns(turret.base), 2);
+    EXPECT_EQ(turns(turret.holder), 1);
+    auto* face = dynamic_cast<cssCommandFace*>(turret.base->pGetCurrentCommand());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->prRefFace(), destroyer);
+    EXPECT_EQ(face->bIsOffsetRelative, 0);
+    EXPECT_FLOAT_EQ(face->rRefFaceOffset.z, 1.0f);
+    cssCommandWeaponReset toBase(destroyer, 0, 1);
+    EXPECT_EQ(turns(turret.base), 3);
+    EXPECT_EQ(turns(turret.holder), 2);
+    // The turns run one after the other and the levels end at rest, free.
+    turret.base->RotationVector.y = 2.0f;
+    turret.base->vKeepInArcs();
+    for (int t = 0; t < 200; ++t) world.vTick();
+    EXPECT_EQ(turns(turret.base), 0);
+    EXPECT_LT(std::fabs(std::remainder(turret.base->RotationVector.y, 6.2831855f)), 0.05f);
+}
+
+TEST_F(WeaponCommands, AGunRidingAnotherGunFiresOnlyWithThatGun) {
+    // GUN02 hangs from GUN01, which rides the turret.
+    cssBodyModel riding = turretModel;
+    int gun1 = -1;
+    for (size_t i = 0; i < riding.nodes.size(); ++i)
+        if (riding.nodes[i].name == "GUN01") {
+            riding.nodes[i].bHasBody = 1;
+            gun1 = static_cast<int>(i);
+        }
+    for (BodyNode& n : riding.nodes)
+        if (n.name == "GUN02") n.iParent = gun1;
+    cssShip* d = world.pAddShip(&riding, &types.destroyer.type, 0, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 4000));
+    d->vClearMissions(true);
+    d->pComputer->iDoctrine = DOCTRINE_NONE;
+    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+    fighter->TranslationVector = D3DVECTOR(0, 20, 3800);
+    cssTurretLevel* gun1Body = d->pWeapon->pGetMountBody(0);
+    cssTurretLevel* gun2Body = d->pWeapon->pGetMountBody(1);
+    ASSERT_NE(gun1Body, nullptr);
+    ASSERT_NE(gun2Body, nullptr);
+    EXPECT_EQ(d->pWeapon->turrets.pParentOf(gun2Body), gun1Body);
+    cssCommandWeaponAttack rider(fighter, d, 1);
+    EXPECT_EQ(rider.bIsAttachedToGun, 1);
+    gun1Body->prGiveMission(MISSION_WEAPONATTACK, fighter, fighter, d, 1, 1);
+    auto* gun = dynamic_cast<cssCommandWeaponAttack*>(gun1Body->pGetCurrentCommand());
+    ASSERT_NE(gun, nullptr);
+    int together = 0, alone = 0;
+    for (int t = 0; t < 120; ++t) {
+        world.vTick();
+        rider.bUpd(1.0f, nullptr, 0);
+        if (rider.bIsFiring) (gun->bIsFiring ? together : alone) += 1;
+    }
+    EXPECT_GT(together, 0);
+    EXPECT_EQ(alone, 0);
+    // A gun riding a gun gets no reset of its own.
+    cssCommandWeaponReset r(d, 1, 0);
+    EXPECT_EQ(r.prWeaponOwner.get(), nullptr);
+    rider.bEnd();
+}
+
+TEST_F(WeaponCommands, AKillPausesTheTurretThatFired) {
+    const TurretOf turret(destroyer);
+    const int before = g_Settings.Bodies.iBeamPause;
+    g_Settings.Bodies.iBeamPause = 3;
+    Turret_vPauseAfterKill(destroyer, destroyer->pWeapon->pGetWeaponMount(0));
+    g_Settings.Bodies.iBeamPause = before;
+    for (cssTurretLevel* l : {turret.holder, turret.base}) {
+        EXPECT_EQ(l->fRotationSpeedMax, 0.0f);
+        EXPECT_EQ(l->iPause, 3);
+        EXPECT_FLOAT_EQ(l->fRotSpdOrg, kTurretTurnSpeed);
+    }
+    EXPECT_EQ(turret.gun->iPause, -1);  // the gun's own body does not turn
+    for (int t = 0; t < 4; ++t) world.vTick();
+    EXPECT_FLOAT_EQ(turret.base->fRotationSpeedMax, kTurretTurnSpeed);
+    EXPECT_FLOAT_EQ(turret.holder->fRotationAccelMax, kTurretTurnAccel);
+    EXPECT_EQ(turret.base->iPause, -1);
+}
+
+TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
+    const TurretOf turret(destroyer);
+    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
+    fighter->TranslationVector = D3DVECTOR(700, 50, 300);
+    for (int t = 0; t < 10; ++t) world.vTick();
+    for (bool compact : {false, true}) {
+        cssStream s(1 << 16);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        destroyer->pWeapon->turrets.vSave(s);
+        const std::string saved = sStreamWritten(s);
+        const D3DVECTOR turned = turret.base->RotationVector;
+        turret.base->RotationVector = D3DVECTOR(0, 0, 0);
+        turret.base->vClearMissions(true);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, saved.data(), saved.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(destroyer->pWeapon->turrets.bLoad(in)) << saved;
+        EXPECT_EQ(turret.base->RotationVector.y, turned.y);
+        auto* face = dynamic_cast<cssCommandFace*>(turret.base->pGetCurrentCommand());
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->prRefFace(), fighter);
+        cssStream again(1 << 16);
+        again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        destroyer->pWeapon->turrets.vSave(again);
+        EXPECT_EQ(sStreamWritten(again), saved);
+    }
+}
+
+TEST_F(WeaponCommands, TheDrivingAttackSkipsAFormationThatSplits) {
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+    std::vector<cssBodyTransform*> crew;
+    for (int i = 0; i < 3; ++i) {
+        const D3DVECTOR at(-100.0f + 100.0f * static_cast<float>(i), 0, -3000);
+        crew.push_back(world.pAddShip(&types.fighterModel, &types.fighter.type, 1, at, at + D3DVECTOR(0, 0, 1)));
+    }
+    auto* formation = new cssFormation(1, FORMATION_ARROW, D3DVECTOR(0, 0, -3000), D3DVECTOR(0, 0, 1), crew, 0);
+    cssBodyTransform* member = crew[1];
+    ASSERT_EQ(member->pGetParent(), formation);
+    EXPECT_EQ(cssCommandWeaponAttack::pFindDrivingAttack(member, nullptr), nullptr);
+    formation->prGiveMission(MISSION_ATTACK, destroyer, destroyer);
+    cssCommandAttack* a = cssCommandAttack::pFindActive(formation);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(cssCommandAttack::pFindActive(member), nullptr);
+    // A formation attack that keeps the formation whole drives its members' guns.
+    a->bFormationSplit = 0;
+    bool fromFormation = false;
+    EXPECT_EQ(cssCommandWeaponAttack::pFindDrivingAttack(member, &fromFormation), a);
+    EXPECT_TRUE(fromFormation);
+    // One that splits it does not: the members' own attacks drive them.
+    a->bFormationSplit = 1;
+    EXPECT_EQ(cssCommandWeaponAttack::pFindDrivingAttack(member, &fromFormation), nullptr);
+    EXPECT_FALSE(fromFormation);
+    // A body's own attack comes first.
+    member->prGiveMission(MISSION_ATTACK, destroyer, destroyer, nullptr, 1, 1);
+    if (cssCommandAttack* own = cssCommandAttack::pFindActive(member)) {
+        EXPECT_EQ(cssCommandWeaponAttack::pFindDrivingAttack(member, &fromFormation), own);
+        EXPECT_FALSE(fromFormation);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
@@ -305,6 +306,8 @@ void cssBeam::vUpdate(float, D3DMATRIX*) {
             auto* hit = static_cast<cssBodyTransform*>(nearest->prOther);
             const float stat = shooter->pComputer ? shooter->pComputer->fGetStat(kStatBeamDamage) : 0.0f;
             iTakeShotDamage(hit, Damage + Damage * stat, this);
+            // A kill holds the turret that fired a while.
+            if (hit->bDestroyed) Turret_vPauseAfterKill(shooter, pMount);
             half = 1;
             if (bDestroyed) return;
         }

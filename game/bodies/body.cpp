@@ -12,6 +12,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/host.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/list.h"
@@ -105,6 +106,8 @@ void cssBodyTransform::vOnDestroy() {
     // The commands of a destroyed body end now: they let go of their targets
     // (and of the body itself), so that no two dead bodies keep each other.
     vClearMissions(true);
+    // So do the commands of its turrets.
+    if (pWeapon) pWeapon->turrets.vClearMissions();
     // The cached nearest enemy, prNoColDamage, the AI order's target and the
     // parent go, so that two destroyed bodies cannot keep each other.
     if (pComputer) {
@@ -548,6 +551,8 @@ void cssBody::vUpd(float dt, D3DMATRIX* frame) {
         }
     }
     cssTransformAI::vUpdMissions(dt, frame);
+    // The turrets turn on the hull where it now stands.
+    if (pWeapon && !bDestroyed) pWeapon->vUpdTurrets(dt, this);
     if (prSpermy && !bDestroyed) qel::Installed<BodyEffects>::get().vBuildTrail(this);
 }
 

@@ -323,11 +323,24 @@ bool cssBodyComputer::bSetMountTarget(cssBodyTransform* body, int i, cssBodyTran
     const cssBodyWeapon* w = body ? body->pWeapon.get() : nullptr;
     if (!body || body->bDestroyed || !w || w->ppMounts.empty() || i < 0 || i >= w->iMountCount) return false;
     if (!w->pGetStats(i) || !w->pGetWeaponMount(i)) return false;
-    // A mount's turret is the body of its mesh. The mounts of the bodies
-    // hang from the hull (the model adapter has no turret levels), so there
-    // is no turret to hand the target to or to rest: the attack command
-    // fires these weapons itself.
-    (void)target;
+    // The turret body of the mount: the body on the mount's part. A mount on
+    // the hull has none; the attack command fires it itself.
+    cssTurretLevel* M = w->pGetMountBody(i);
+    if (!M) return true;
+    cssCommand* head = M->pGetCurrentCommand();
+    const bool attacking = head && head->iType == COMMAND_WEAPONATTACK;
+    if (target && !target->bDestroyed) {
+        if (!attacking) {
+            M->prGiveMission(MISSION_WEAPONATTACK, target, target, body, 1, 1);
+        } else if (head->prGetTarget() != target) {
+            // Re-points the running weapon attack (target, the weapon-carrying
+            // body as the move object, the turret body).
+            head->vSetTarget(target, 0.0f, 0.0f, 0.0f, body, 0.0f, 0.0f, 0.0f, 0, M);
+        }
+        return true;
+    }
+    if (attacking || (!w->bIsMountReady(i) && !w->bIsMountAimedAt(i, body)))
+        M->prGiveMission(MISSION_WEAPONRESET, nullptr, body, nullptr, 1, 1);
     return true;
 }
 

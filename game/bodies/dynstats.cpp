@@ -73,6 +73,8 @@ void cssBodyTransform::vSaveDynStats(cssStream& s) const {
     const bool plant = pGenerator && pGenerator->pPowerPlant;
     s << " iCount: " << static_cast<int32_t>(plant ? 1 : 0) << "\n";
     if (plant) pGenerator->charge.vSave(s);
+    // A body with turrets: the turns and queues of their levels.
+    if (pWeapon && !pWeapon->turrets.bEmpty()) pWeapon->turrets.vSave(s);
     s.vSaveEnd();
 }
 
@@ -119,6 +121,10 @@ bool cssBodyTransform::bReadDynStats(cssStream& s) {
         return false;
     const int plants = pGenerator && pGenerator->pPowerPlant ? 1 : 0;
     if (!readList<cssPowerPlantDynamicStats>(s, [&](int) { return &pGenerator->charge; }, plants)) return false;
+    if (pWeapon && !pWeapon->turrets.bEmpty()) {
+        if (!pWeapon->turrets.bLoad(s)) return false;
+        pWeapon->turrets.vPlaceAll(this);
+    }
     s.vLoadEnd();
     vRefreshStats(this, nullptr);
     return true;

@@ -93,8 +93,14 @@ void cssBodyWeapon::vInitMounts(cssBodyModel* model, cssUnitType* unitType) {
         bHasMissileMounts = 1;
         iNextMissileMount = iGunCount();
     }
-    // The mounts of this model hang from the hull: the plain mode.
+    // A mount on a part with a parent waits idle (17); one on the hull takes the plain mode.
     aiMountMode.assign(static_cast<size_t>(iMountCount), 22);
+    if (model)
+        for (int i = 0; i < iMountCount; ++i) {
+            const BodyNode* m = ppMounts[static_cast<size_t>(i)];
+            if (m && m->iParent >= 0) aiMountMode[static_cast<size_t>(i)] = 17;
+        }
+    turrets.vBuild(model, ppMounts);
     ppLiveShots.resize(static_cast<size_t>(iMountCount) + 1);
     bHasWeapons = iMountCount != 0 ? 1 : 0;
     if (unitType) {
@@ -119,6 +125,7 @@ void cssBodyWeapon::vInitMounts(cssBodyModel* model, cssUnitType* unitType) {
 }
 
 void cssBodyWeapon::vFreeMounts() {
+    turrets.vClear();
     pfCharge.clear();
     ppDynStats.clear();
     aiFireFlash.clear();
@@ -310,12 +317,34 @@ int cssBodyWeapon::iSetAllMountsActive(int active) {
     return iMountCount;
 }
 
+namespace {
+// The command a turret level runs now (first command of its first order).
+const cssCommand* pTurretCurrentCommand(const cssTransformAI* level) {
+    return level ? level->pGetCurrentCommand() : nullptr;
+}
+}  // namespace
+
 bool cssBodyWeapon::bIsMountReady(int i) const {
-    // The mounts of this model hang from the hull, not from turrets: always ready.
-    return i >= 0 && i < iMountCount;
+    if (i < 0 || i >= iMountCount) return false;
+    const cssTurretLevel* first = turrets.pMountBody(i);
+    if (!first) return true;
+    // Idle: no level above the mount runs a face command.
+    for (const cssTurretLevel* l = turrets.pParentOf(first); l; l = turrets.pParentOf(l)) {
+        const cssCommand* c = pTurretCurrentCommand(l);
+        if (c && c->iType == COMMAND_FACE) return false;
+    }
+    return true;
 }
 
-bool cssBodyWeapon::bIsMountAimedAt(int, const cssBodyTransform*) const { return false; }
+bool cssBodyWeapon::bIsMountAimedAt(int i, const cssBodyTransform* target) const {
+    if (i < 0 || i >= iMountCount || !target) return false;
+    const cssTurretLevel* first = turrets.pMountBody(i);
+    for (const cssTurretLevel* l = turrets.pParentOf(first); l; l = turrets.pParentOf(l)) {
+        const cssCommand* c = pTurretCurrentCommand(l);
+        if (c && c->iType == COMMAND_FACE && c->bRefersTo(target)) return true;
+    }
+    return false;
+}
 
 const BodyNode* pGetParentNode(const cssBodyTransform* body, const BodyNode* node) {
     const auto* b = dynamic_cast<const cssBody*>(body);
@@ -337,7 +366,15 @@ bool cssBodyWeapon::bIsNonGunMount(const cssBodyTransform* body, int index) cons
     return parent && parent->bHasBody && strncasecmp(parent->name.c_str(), "GUN", 3) != 0;
 }
 
-BodyNode* cssBodyWeapon::pGetMountOfTransform(const cssBodyTransform*) const { return nullptr; }
+int cssBodyWeapon::iGetMountOfTransform(const cssTransformAI* turret) const {
+    for (int i = 0; i < iMountCount; ++i)
+        if (turret && turrets.pMountBody(i) == turret) return i;
+    return -1;
+}
+
+BodyNode* cssBodyWeapon::pGetMountOfTransform(const cssTransformAI* turret) const {
+    return pGetWeaponMount(iGetMountOfTransform(turret));
+}
 
 float cssBodyWeapon::fGetMuzzleSize(int i, const cssBodyTransform* body) const {
     if (ppWeaponStats.empty()) return -1.0f;
@@ -387,6 +424,19 @@ bool cssBodyWeapon::bRollHit(cssBodyTransform* target) const {
 
 void cssBodyWeapon::vGetMountFrame(const cssBodyTransform* body, const BodyNode* mount, D3DVECTOR* pivot,
                                    D3DVECTOR* barrel) {
+    // A mount on a turret: its part's points through the level it rides.
+    if (const cssTurretLevel* level = body->pWeapon ? body->pWeapon->turrets.pLevelOfNode(mount) : nullptr) {
+        D3DVECTOR from = (mount->rMin + mount->rMax) * 0.5f, along(0, 0, 0);
+        if (mount->bHasTip && !bIsNullVector(mount->rTip - mount->rBarrelPivot)) {
+            from = mount->rBarrelPivot;
+            along = level->rWorldVector(body, mount->rTip - mount->rBarrelPivot);
+        } else {
+            along = rMatrixRow(level->WorldMatrix, 2);
+        }
+        if (pivot) *pivot = level->rWorldPoint(body, from);
+        if (barrel) *barrel = along;
+        return;
+    }
     const D3DMATRIX& R = body->RotationMatrix;
     if (mount && mount->bHasTip) {
         // The mount's barrel pivot through the body's scale, turn and place,

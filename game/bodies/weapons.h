@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/turret.h"
 
 class cssBodyTransform;
 
@@ -76,14 +77,26 @@ public:
     virtual int iSetAllMountsActive(int active);
     virtual void vSetMountMode(int index, int mode);
 
-    // Turret state. The mounts of the body models hang from the hull (the
-    // model adapter keeps no turret meshes): every valid mount is ready, none
-    // is a non-gun (turret) mount, none is aimed through a turret and no
-    // turret body carries one.
+    // The turret levels of the mounts (bodies of the turning parts, and the
+    // first entry of each turreted mount, whose queue holds its weapon
+    // commands). Empty when every mount hangs from the hull.
+    cssTurretLevels turrets;
+    // Updates the turret levels after the body has moved (every tick).
+    void vUpdTurrets(float dt, const cssBodyTransform* body) { turrets.vUpdate(dt, body); }
+
+    // Turret state: a mount is ready when the current command of every
+    // level above it stands idle (no face command), aimed at a target when
+    // some level above it faces that target. A mount without a turret is
+    // always ready and never aimed. The turret body of a mount is the body
+    // on the mount's part.
     bool bIsMountReady(int index) const;
     bool bIsMountAimedAt(int index, const cssBodyTransform* target) const;
     virtual bool bIsNonGunMount(const cssBodyTransform* body, int index) const;
-    BodyNode* pGetMountOfTransform(const cssBodyTransform* turret) const;
+    BodyNode* pGetMountOfTransform(const cssTransformAI* turret) const;
+    // The mount index whose part carries the given turret body, -1 for none.
+    int iGetMountOfTransform(const cssTransformAI* turret) const;
+    // The body on mount i's part (its turret's first entry), null without one.
+    cssTurretLevel* pGetMountBody(int index) const { return turrets.pMountBody(index); }
     float fGetMuzzleSize(int index, const cssBodyTransform* body) const;
     int iGetMountIndex(const BodyNode* mount) const;
     int iGetMountKind(int index) const;
@@ -95,8 +108,10 @@ public:
     // game stream (none without weapon rows).
     bool bRollHit(cssBodyTransform* target) const;
 
-    // The mount's world pivot and barrel vector on the body (the barrel
-    // points along the body's forward axis).
+    // The mount's world pivot and barrel vector on the body: through its
+    // turret's levels when it rides one (the barrel turns with the turret),
+    // else on the hull (a mount without a tip fires along the body's
+    // forward axis, or along its turret level's).
     static void vGetMountFrame(const cssBodyTransform* body, const BodyNode* mount, D3DVECTOR* pivot,
                                D3DVECTOR* barrel);
     // The alias modes of the mounts (17 idle, 18 active, 22 plain).

@@ -18,6 +18,9 @@ public:
     void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
     cssObjectRef Reference(const cssWorldTransform* object) const override;
     cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
+    // Set by the loader while a saved game loads over the world.
+    bool bLoading() const override { return bLoadingWorld; }
+    bool bLoadingWorld = false;
 };
 
 // The reactions' view of the world: the navigation points of the world in

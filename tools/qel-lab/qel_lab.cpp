@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <string>
 
+#include "game/bodies/weapons.h"
 #include "game/effects/effects.h"
 #include "game/foundation/list.h"
+#include "game/foundation/vecmath.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
@@ -52,6 +54,41 @@ void vGiveHull(cssBody* body, float r) {
     m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 5, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3};
 }
 
+// The turrets of a body drawn with its stand-in hull (r its size): one long
+// barrel per mount on a turret, from above the hull along the mount's
+// firing line as the turret's levels stand now, in the body's own frame.
+void vGiveTurrets(cssBody* body, float r) {
+    if (!body->pWeapon) return;
+    const D3DMATRIX& R = body->RotationMatrix;
+    for (const auto& level : body->pWeapon->turrets.levels) {
+        if (level->iMount < 0) continue;
+        D3DVECTOR pivot, barrel;
+        cssBodyWeapon::vGetMountFrame(body, level->pNode, &pivot, &barrel);
+        if (bIsNullVector(barrel)) continue;
+        fNormalize(barrel);
+        // World direction into the body's frame (rows of R are its axes).
+        const D3DVECTOR f(fDotProduct(barrel, rMatrixRow(R, 0)), fDotProduct(barrel, rMatrixRow(R, 1)),
+                          fDotProduct(barrel, rMatrixRow(R, 2)));
+        D3DVECTOR side;
+        rCrossProduct(side, D3DVECTOR(0, 1, 0), f);
+        if (bIsNullVector(side)) side = D3DVECTOR(1, 0, 0);
+        fNormalize(side);
+        D3DVECTOR up;
+        rCrossProduct(up, f, side);
+        const D3DVECTOR base(0, r * 0.6f, 0), tip = base + f * (r * 6.0f);
+        const float w = r * 0.35f;
+        const D3DVECTOR p[5] = {base + side * w, base - side * w, base + up * w, base - up * w, tip};
+        cssMesh* m = body->pAddMesh(0, -1);
+        for (int i = 0; i < 5; ++i) {
+            D3DLVERTEX v;
+            v.x = p[i].x, v.y = p[i].y, v.z = p[i].z;
+            v.color = i == 4 ? 0xFFFFFF40u : 0xFFFF4040u;
+            m->vertices.push_back(v);
+        }
+        m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 0, 1, 2, 0, 3, 1};
+    }
+}
+
 // Draws the world as it stands into a PNG: every live body, seen from in
 // front of the bodies' box along +z. 0 when written, 1 when not, 77 without a device.
 int iShoot(const std::string& file) {
@@ -81,7 +118,10 @@ int iShoot(const std::string& file) {
         const float extent = std::max({hi.x - lo.x, hi.y - lo.y, 40.0f});
         cssNode* bodies = nullptr;
         for (cssBody* b : shown) {
-            if (b->meshes.empty()) vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
+            if (b->meshes.empty()) {
+                vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
+                vGiveTurrets(b, std::max(b->fRadiusMax, extent / 80.0f));
+            }
             pAddNodeData(b, bodies);
         }
         cssScene scene(0, 0, 800, 600);

@@ -18,6 +18,7 @@
 #include "game/behaviour/itemservers.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/weapons.h"
+#include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
@@ -56,6 +57,28 @@ void vDigestCommand(BodyHash& f, const cssCommand& c) {
 
 }  // namespace
 
+namespace {
+void vDigestQueue(BodyHash& f, const cssTransformAI& t) {
+    f.vInt(t.iMissionCount());
+    for (const cssMission& m : t.Missions()) {
+        f.vInt(m.iType);
+        f.vInt(m.iPriority);
+        f.vInt(m.iMissionOp);
+        f.vInt(m.iMissionFlow);
+        f.vInt(m.iMissionSource);
+        f.vInt(static_cast<int32_t>(m.orders.size()));
+        for (const cssOrder& o : m.orders) {
+            f.vInt(o.iType);
+            f.vInt(o.iPriority);
+            f.vInt(o.iOrderOp);
+            f.vInt(o.iOrderFlow);
+            f.vInt(static_cast<int32_t>(o.commands.size()));
+            for (const cssCommand& c : o.commands) vDigestCommand(f, c);
+        }
+    }
+}
+}  // namespace
+
 uint64_t LabDigest() {
     BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
@@ -63,23 +86,13 @@ uint64_t LabDigest() {
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
         if (t->bDestroyed) continue;
         f.vInt(t->iBodyTransformId);
-        f.vInt(t->iMissionCount());
-        for (const cssMission& m : t->Missions()) {
-            f.vInt(m.iType);
-            f.vInt(m.iPriority);
-            f.vInt(m.iMissionOp);
-            f.vInt(m.iMissionFlow);
-            f.vInt(m.iMissionSource);
-            f.vInt(static_cast<int32_t>(m.orders.size()));
-            for (const cssOrder& o : m.orders) {
-                f.vInt(o.iType);
-                f.vInt(o.iPriority);
-                f.vInt(o.iOrderOp);
-                f.vInt(o.iOrderFlow);
-                f.vInt(static_cast<int32_t>(o.commands.size()));
-                for (const cssCommand& c : o.commands) vDigestCommand(f, c);
+        vDigestQueue(f, *t);
+        // A turret's levels: their turns and their queues.
+        if (t->pWeapon)
+            for (const auto& level : t->pWeapon->turrets.levels) {
+                f.vVector(level->RotationVector);
+                vDigestQueue(f, *level);
             }
-        }
     }
     return f.h;
 }
@@ -275,7 +288,12 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     world.iUpdateCounter = counter;
     world.iPauseWord = pause;
     g_iBodyUpdateTick = counter;
-    if (!bLoadWorldFrom(s, catalogue, true)) return false;
+    // The commands the load replaces stand nothing down.
+    auto* bodyList = dynamic_cast<WorldBodyList*>(&qel::Installed<BehaviourWorld>::get());
+    if (bodyList) bodyList->bLoadingWorld = true;
+    const bool loaded = bLoadWorldFrom(s, catalogue, true);
+    if (bodyList) bodyList->bLoadingWorld = false;
+    if (!loaded) return false;
     SavedOrder() = SavedWorldBodies(true);
     for (cssBodyTransform* b : SavedOrder()) {
         int32_t charges = 0;

@@ -2,9 +2,11 @@
 //
 // turrets: a destroyer whose first gun sits on a two-level turret (a base
 // turning about Y through more than half a turn, a barrel holder turning
-// about X) keeps that gun on three attacking fighters with a weapon attack:
-// it re-chooses among them at the turret's rhythm, fires only at a target
-// inside the turret's arcs, and stands the mount down when none is left.
+// about X) fights three fighters that attack it: its defend hands the
+// turret a target, the turret's levels turn towards it with their own face
+// commands, the gun re-chooses among the fighters at the turret's rhythm,
+// fires only at a target inside the turret's arcs, and stands the mount
+// down when none is left.
 // defend: an armed ship's defend command hands its mounts targets on its
 // first free tick and then once every period + 1 ticks.
 // explode-formation: an explode order given to a formation of three
@@ -14,6 +16,7 @@
 #include <cmath>
 
 #include "game/behaviour/defendcommands.h"
+#include "game/behaviour/movecommands.h"
 #include "game/behaviour/weaponcommands.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
@@ -21,6 +24,7 @@
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/savedworld.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -109,46 +113,67 @@ public:
 class TurretScenario : public ArmedWorld {
 public:
     // What was seen: ticks in which the turret's gun fired, shots at a
-    // target outside the arcs, re-choices of the target, and the mount's
-    // state once the weapon attack had ended.
-    int32_t iShots = 0, iShotsOutsideArcs = 0, iChoices = 0, iEndedEngaged = 0, iEnded = 0;
-    int32_t iLastTarget = -1;
+    // target outside the arcs, re-choices of the target, ticks in which
+    // every level faced the target, fighters lost, and the mount's state
+    // once the weapon attack had ended.
+    int32_t iShots = 0, iShotsOutsideArcs = 0, iChoices = 0, iFacedTicks = 0, iEndedEngaged = 0, iEnded = 0;
+    int32_t iLastTarget = -1, iFightersLost = 0, iBaseTurned = 0, iStartedAttack = 0;
 
     TurretScenario() : ArmedWorld(31) {
         cssShip* d = pShip(types.destroyer, turretModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         d->pComputer->iDoctrine = DOCTRINE_NONE;
-        // A hull that outlasts the three fighters' guns: the turret is what is watched.
-        d->frameStats[0].Hull = 100000.0f;
-        // Three fighters that hold still: ahead, to the side and behind, all
-        // inside the base's turn and the barrel's lift.
-        const D3DVECTOR places[3] = {D3DVECTOR(200, 150, 900), D3DVECTOR(-900, 200, 100), D3DVECTOR(300, 250, -900)};
+        // A hull that outlasts the fighters' first passes: the turret is what is watched.
+        d->frameStats[0].Hull = 30000.0f;
+        // Three fighters ahead, to the side and behind, each attacking the
+        // destroyer; the destroyer's defend hands its turret a target.
+        const D3DVECTOR places[3] = {D3DVECTOR(200, 150, 1400), D3DVECTOR(-1400, 200, 100),
+                                     D3DVECTOR(300, 250, -1400)};
         for (const D3DVECTOR& at : places) {
             cssShip* f = pShip(types.fighter, types.fighterModel, 1, at, D3DVECTOR(0, 0, 0));
             f->pComputer->iDoctrine = DOCTRINE_NONE;
+            f->prGiveMission(MISSION_ATTACK, d, d);
         }
-        d->prGiveMission(MISSION_WEAPONATTACK, pLive(ships[1]), pLive(ships[1]), d);
     }
 
-    cssCommandWeaponAttack* pWeaponAttack() const {
+    cssTurretLevel* pMountBody() const {
         cssShip* d = pLive(ships[0]);
-        return d ? dynamic_cast<cssCommandWeaponAttack*>(d->prFindCommand(COMMAND_WEAPONATTACK)) : nullptr;
+        return d && d->pWeapon ? d->pWeapon->pGetMountBody(0) : nullptr;
+    }
+    cssCommandWeaponAttack* pWeaponAttack() const {
+        cssTurretLevel* m = pMountBody();
+        return m ? dynamic_cast<cssCommandWeaponAttack*>(m->prFindCommand(COMMAND_WEAPONATTACK)) : nullptr;
     }
 
     void vObserve(int) override {
         cssShip* d = pLive(ships[0]);
         if (!d) return;
+        int lost = 0;
+        for (size_t i = 1; i < ships.size(); ++i) lost += pLive(ships[i]) ? 0 : 1;
+        iFightersLost = lost;
+        // The base stands away from its rest.
+        const auto& levels = d->pWeapon->turrets.levels;
+        for (const auto& l : levels)
+            if (l->iMount < 0 && l->bHasYRange() && l->RotationVector.y != 0.0f) iBaseTurned = 1;
         cssCommandWeaponAttack* w = pWeaponAttack();
         if (!w) {
-            if (!iEnded) iEnded = 1;
-            if (d->pWeapon->aiMountMode[0] != 17) iEndedEngaged = 1;
+            if (iStartedAttack) iEnded = 1;
+            if (iEnded && d->pWeapon->aiMountMode[0] != 17 && !pMountBody()->prFindCommand(COMMAND_WEAPONRESET))
+                iEndedEngaged = 1;
             return;
         }
+        iStartedAttack = 1;
+        iEnded = 0;
         const cssBodyTransform* t = w->prCurrentTarget.get();
-        const int32_t target = Lab_iBodyIndex(t);
+        int32_t target = -1;
+        for (size_t i = 0; i < ships.size(); ++i)
+            if (t && ships[i].pGet() == t) target = static_cast<int32_t>(i);
         if (target != iLastTarget) {
             ++iChoices;
             iLastTarget = target;
         }
+        bool faced = w->pLevelFace(1) != nullptr;
+        for (int k = 1; faced && w->pLevelFace(k); ++k) faced = w->pLevelFace(k)->bFacingDone != 0;
+        if (faced) ++iFacedTicks;
         if (w->bIsFiring) {
             ++iShots;
             if (!t || !w->bAim(t, nullptr)) ++iShotsOutsideArcs;
@@ -157,24 +182,30 @@ public:
 
     void vSaveOwn(cssStream& s) const override {
         s << " iShots: " << iShots << " iShotsOutsideArcs: " << iShotsOutsideArcs << " iChoices: " << iChoices
-          << " iEndedEngaged: " << iEndedEngaged << " iEnded: " << iEnded << " iLastTarget: " << iLastTarget << "\n";
+          << " iFacedTicks: " << iFacedTicks << " iEndedEngaged: " << iEndedEngaged << " iEnded: " << iEnded
+          << " iLastTarget: " << iLastTarget << " iFightersLost: " << iFightersLost << " iBaseTurned: " << iBaseTurned
+          << " iStartedAttack: " << iStartedAttack << "\n";
     }
     bool bLoadOwn(cssStream& s) override {
-        s >> iShots >> iShotsOutsideArcs >> iChoices >> iEndedEngaged >> iEnded >> iLastTarget;
+        s >> iShots >> iShotsOutsideArcs >> iChoices >> iFacedTicks >> iEndedEngaged >> iEnded >> iLastTarget >>
+            iFightersLost >> iBaseTurned >> iStartedAttack;
         return !s.bFailed();
     }
 
     std::string Check(int ticks) const override {
-        if (!pLive(ships[0])) return "the destroyer was lost";
+        if (ticks >= 300 && !pLive(ships[0])) return "the destroyer was lost before its turret could fight";
         if (iShotsOutsideArcs > 0) return LabFormat("%.0f shots at a target outside the turret's arcs", iShotsOutsideArcs);
         if (iEndedEngaged) return "the mount stayed engaged after its weapon attack ended";
         const cssCommandWeaponAttack* w = pWeaponAttack();
-        if (ticks >= 1 && !iEnded && !w) return "the destroyer has no weapon attack";
         if (w && (!w->bIsAttached || w->bIsAttachedToGun)) return "the gun is not seen as riding its turret";
         if (w && (w->bBaseInY != 1 || std::fabs(w->fArcYHalf - 3.0f) > 1e-4f || std::fabs(w->fArcXHalf - 0.75f) > 1e-4f))
             return LabFormat("the turret's arcs are %.3f about X and %.3f about Y", w ? w->fArcXHalf : 0.0,
                              w ? w->fArcYHalf : 0.0);
+        if (ticks >= 60 && !iStartedAttack) return "the destroyer's turret was never handed a target";
+        if (ticks >= 300 && !iBaseTurned) return "the turret's base never turned";
+        if (ticks >= 300 && iFacedTicks == 0) return "the turret's levels never faced their target";
         if (ticks >= 400 && iShots == 0) return "the turret never fired";
+        if (ticks >= 1500 && iFightersLost == 0) return "no fighter was lost to the destroyer";
         return {};
     }
 };
