@@ -223,13 +223,12 @@ void cssCommandJoinFormation::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    // The body on its way in has the formation as its parent again (the
-    // body's record does not carry it). It stays a joiner: its place in the
-    // joining list comes back with the formation, and making it a member here
-    // would add it twice once it binds.
-    cssFormation* f = pAsFormation(MovingObject());
-    cssBodyTransform* b = pAsBody(rBodyRefId.pGet());
-    if (f && b && b->parent.get() != f) b->parent.vSet(f);
+    // The body on its way in stays a joiner: its place in the joining list
+    // comes back with the formation, and making it a member here would add it
+    // twice once it binds. Its parent is the one its own record carries: a
+    // body handed to the formation's joining list as a whole (vSetMembers)
+    // gets the formation as its parent only when it binds, and a reload
+    // keeps it so.
 }
 
 // --- The deployed command -------------------------------------------------------------------------

@@ -1251,16 +1251,23 @@ void cssFormation::vSplitToAttack() {
     }
 }
 
+bool cssFormation::bArmedHostile(const cssWorldTransform* other) const {
+    if (!other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return false;
+    const auto* b = static_cast<const cssBodyTransform*>(static_cast<const cssTransformAI*>(other));
+    if (b->bDestroyed || b->iTeamId < 0 || iTeamId < 0 || b->iTeamId == iTeamId) return false;
+    return b->pWeapon && b->pWeapon->iWeaponCount() > 0;
+}
+
+bool cssFormation::bTurningNow() const {
+    const float limit = 0.05f * fRotationSpeedMax;
+    return rRotationSpeed.x * rRotationSpeed.x + rRotationSpeed.y * rRotationSpeed.y > limit * limit;
+}
+
 void cssFormation::vFlyNicely() {
     bool enemy = false;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        if (p->fDist2 > 1e8f || !p->prOther || p->prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
-        const auto* b = static_cast<const cssBodyTransform*>(static_cast<const cssTransformAI*>(p->prOther));
-        if (b->bDestroyed || b->iTeamId < 0 || iTeamId < 0 || b->iTeamId == iTeamId) continue;
-        if (b->pWeapon && b->pWeapon->iWeaponCount() > 0) enemy = true;
-    }
-    const float limit = 0.05f * fRotationSpeedMax;
-    const bool turning = rRotationSpeed.x * rRotationSpeed.x + rRotationSpeed.y * rRotationSpeed.y > limit * limit;
+    for (const stcProximity* p = pProximities; p; p = p->pNext)
+        if (p->fDist2 <= 1e8f && bArmedHostile(p->prOther)) enemy = true;
+    const bool turning = bTurningNow();
     if (enemy != (bEnemyNear != 0) || turning != (bTurning != 0)) {
         bEnemyNear = enemy ? 1 : 0;
         bTurning = turning ? 1 : 0;
@@ -1457,9 +1464,11 @@ bool cssFormation::bLoadMembers(cssStream& s) {
         b->parent.vSet(this);
         members.push_back(b);
     }
-    ScaleVector = D3DVECTOR(1.0f, 1.0f, 1.0f);
-    vUpdateSize();
-    vUpdateSpeeds();
+    // The size, scale and radius were read back as they were: made at the
+    // last layout (or by a joining body's first arrival), they are not made
+    // again from the members here, which would give a formation other than
+    // the one saved.
+    vTakeBackSpeedKeeping();
     vBindShields();
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's
@@ -1472,6 +1481,48 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     pLoadedShield.reset();
     pLoadedCharge.reset();
     return true;
+}
+
+void cssFormation::vTakeBackSpeedKeeping() {
+    // The limits were read back with the formation: the speed computation
+    // last ran when something changed (a member came or went, the speed
+    // keeping switched), from the members, joining bodies and member limits
+    // of that moment, which the saved world no longer tells. The reloaded
+    // formation keeps them, and its speed keeping's flags, which decide when
+    // the limits are made again, are taken back from them.
+    const float ts = fTranslationSpeedMax, ta = fTranslationAccelMax;
+    const float rs = fRotationSpeedMax, ra = fRotationAccelMax;
+    // The turning test ran against the limit of that moment, the saved one.
+    const bool turning = bTurningNow();
+    // A hostile armed body within reach of the speed keeping.
+    bool hostile = false;
+    for (const stcProximity* p = pProximities; p; p = p->pNext)
+        if (p->fDist2 <= 1e8f && bArmedHostile(p->prOther)) hostile = true;
+    if (!pProximities)
+        for (const cssBodyTransform* b : AllBodyTransforms())
+            if (b != this && bArmedHostile(b) && SquareMagnitude(b->TranslationVector - TranslationVector) <= 1e8f)
+                hostile = true;
+    // Which state of the speed keeping made the saved limits: the cruise
+    // factors tell that neither flag was set (the turning test above ran
+    // against the limit of its moment, which a body binding later in that
+    // tick may have changed); the alert factors that one was, the tests
+    // telling which.
+    auto gives = [&](int enemy, int turn) {
+        bEnemyNear = enemy;
+        bTurning = turn;
+        vUpdateSpeeds();
+        return fTranslationSpeedMax == ts && fTranslationAccelMax == ta;
+    };
+    if (!gives(0, 0) && !gives(turning ? (hostile ? 1 : 0) : 1, turning ? 1 : 0)) {
+        // Neither: the limits were made from members that have changed since.
+        bEnemyNear = hostile ? 1 : 0;
+        bTurning = turning ? 1 : 0;
+        vUpdateSpeeds();
+    }
+    fTranslationSpeedMax = ts;
+    fTranslationAccelMax = ta;
+    fRotationSpeedMax = rs;
+    fRotationAccelMax = ra;
 }
 
 void cssFormation::vLoadDynStats(cssStream& s) {

@@ -302,6 +302,10 @@ public:
     // The binded shield is bound again only when the member list is read:
     // its stored energy and the generator's charge wait until then.
     void vLoadDynStats(cssStream& s) override;
+    // The formation's limits and radius are its own state (made from its
+    // members, its joining bodies and its speed keeping at their last
+    // change): a load takes the saved ones back.
+    bool bKeepsSavedDerivedValues() const override { return true; }
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssFormation>& Record();
 
@@ -317,6 +321,12 @@ protected:
 
 private:
     void vInitCommon();
+    // The speed keeping's turning test, and its hostile test of one body.
+    bool bTurningNow() const;
+    bool bArmedHostile(const cssWorldTransform* other) const;
+    // After a load: the speed keeping's flags (not saved) taken back from the
+    // saved limits and motion, the saved limits kept.
+    void vTakeBackSpeedKeeping();
     // The owner's doctrine settings copied into the computer; a computer
     // player's formation gets an order record.
     void vSetUpComputer();

@@ -299,14 +299,15 @@ int cssRotation::iTurnTowardsB(const D3DVECTOR* target, const D3DVECTOR* positio
 }
 
 namespace {
-// The saved record. The limits are saved but a load keeps the object's own.
-const qel::RecordDescription<cssRotation>& rotationRecord() {
-    static const qel::RecordDescription<cssRotation> record(1, {
+// The saved record. The limits are saved; a load keeps the object's own
+// unless the object keeps its saved limits (the second description).
+qel::RecordDescription<cssRotation> MakeRotationRecord(unsigned limits) {
+    return qel::RecordDescription<cssRotation>(1, {
              qel::field<&cssRotation::bIsIdentity>(" bIsIdentity: "),
              qel::field<&cssRotation::iRotationMode>(" iRotationMode: "),
              qel::field<&cssRotation::fRotInc>(" fRotInc: "),
-             qel::field<&cssRotation::fRotationSpeedMax>(" fRotationSpeedMax: ", qel::kRecordDropped),
-             qel::field<&cssRotation::fRotationAccelMax>(" fRotationAccelMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssRotation::fRotationSpeedMax>(" fRotationSpeedMax: ", limits),
+             qel::field<&cssRotation::fRotationAccelMax>(" fRotationAccelMax: ", limits | qel::kRecordEndsLine),
              qel::field<&cssRotation::rAnglesOld>(" rAnglesOld: "),
              qel::field<&cssRotation::rAnglesInc>(" rAnglesInc: "),
              qel::field<&cssRotation::rDeltaAnglesMax>(" rDeltaAnglesMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
@@ -316,12 +317,16 @@ const qel::RecordDescription<cssRotation>& rotationRecord() {
              qel::field<&cssRotation::RotationVector>(" RotationVector: "),
              qel::field<&cssRotation::RotationMatrix>(" RotationMatrix: ", qel::kRecordEndsLine),
     });
-    return record;
+}
+const qel::RecordDescription<cssRotation>& rotationRecord(bool keepLimits = false) {
+    static const qel::RecordDescription<cssRotation> dropping = MakeRotationRecord(qel::kRecordDropped);
+    static const qel::RecordDescription<cssRotation> keeping = MakeRotationRecord(0u);
+    return keepLimits ? keeping : dropping;
 }
 }  // namespace
 
 void cssRotation::vDump(cssStream& s) { rotationRecord().vDump(*this, s); }
 
-void cssRotation::vLoad(cssStream& s) { rotationRecord().bLoad(*this, s); }
+void cssRotation::vLoad(cssStream& s) { rotationRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
 
 

@@ -134,7 +134,7 @@ const qel::RecordDescription<cssScaling>& scalingRecord() {
 void cssScaling::vDump(cssStream& s) { scalingRecord().vDump(*this, s); }
 
 void cssScaling::vLoad(cssStream& s) {
-    if (scalingRecord().bLoad(*this, s)) vUpdRadius();
+    if (scalingRecord().bLoad(*this, s) && !bKeepsSavedDerivedValues()) vUpdRadius();
 }
 
 

@@ -29,24 +29,29 @@ void cssTransform::vPostMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, pGetM
 void cssTransform::vPreMultiply(D3DMATRIX* m) { DXMath_pMatrixMultiply(m, m, pGetMatrix()); }
 
 namespace {
-// The saved record. fRadiusMax and rRadius are saved but a load drops them:
-// the scaling part recomputes them.
-const qel::RecordDescription<cssTransform>& transformRecord() {
-    static const qel::RecordDescription<cssTransform> record(1, {
+// The saved record. fRadiusMax and rRadius are saved but a load drops them
+// (the scaling part recomputes them) unless the object keeps its saved ones
+// (the second description).
+qel::RecordDescription<cssTransform> MakeTransformRecord(unsigned radius) {
+    return qel::RecordDescription<cssTransform>(1, {
              qel::field<&cssTransform::bIsAccelerated>(" bIsAccelerated: "),
              qel::field<&cssTransform::bIsBreaked>(" bIsBreaked: "),
              qel::field<&cssTransform::fMass>(" fMass: "),
-             qel::field<&cssTransform::fRadiusMax>(" fRadiusMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
-             qel::field<&cssTransform::rRadius>(" rRadius: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssTransform::fRadiusMax>(" fRadiusMax: ", radius | qel::kRecordEndsLine),
+             qel::field<&cssTransform::rRadius>(" rRadius: ", radius | qel::kRecordEndsLine),
              qel::field<&cssTransform::bDestroyed, cssTransform>(" bDestroyed: ", qel::kRecordEndsLine),
     });
-    return record;
+}
+const qel::RecordDescription<cssTransform>& transformRecord(bool keepRadius = false) {
+    static const qel::RecordDescription<cssTransform> dropping = MakeTransformRecord(qel::kRecordDropped);
+    static const qel::RecordDescription<cssTransform> keeping = MakeTransformRecord(0u);
+    return keepRadius ? keeping : dropping;
 }
 }  // namespace
 
 void cssTransform::vDump(cssStream& s) { transformRecord().vDump(*this, s); }
 
-void cssTransform::vLoad(cssStream& s) { transformRecord().bLoad(*this, s); }
+void cssTransform::vLoad(cssStream& s) { transformRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
 
 
 

@@ -42,6 +42,12 @@ public:
     // the caller checks s.bFailed() and refuses the file.
     virtual void vDump(cssStream& s);
     virtual void vLoad(cssStream& s);
+    // The speed and acceleration limits of the translation and rotation
+    // records and the radius of this record are saved, but a load keeps the
+    // object's own (its unit type's limits, the radius its scale gives). An
+    // object for which they are state of its own, built up while it ran,
+    // answers true and takes the saved ones back.
+    virtual bool bKeepsSavedDerivedValues() const { return false; }
 };
 
 // matrix := R x matrix, R the Direct3D rotation about that axis.

@@ -152,13 +152,14 @@ int cssTranslation::iMoveTo(const D3DVECTOR& target, float radius, const D3DVECT
 }
 
 namespace {
-// The saved record. The limits are saved but a load keeps the object's own.
-const qel::RecordDescription<cssTranslation>& translationRecord() {
-    static const qel::RecordDescription<cssTranslation> record(1, {
+// The saved record. The limits are saved; a load keeps the object's own
+// unless the object keeps its saved limits (the second description).
+qel::RecordDescription<cssTranslation> MakeTranslationRecord(unsigned limits) {
+    return qel::RecordDescription<cssTranslation>(1, {
              qel::field<&cssTranslation::bIsIdentity>(" bIsIdentity: "),
              qel::field<&cssTranslation::fTrnInc>(" fTrnInc: "),
-             qel::field<&cssTranslation::fTranslationSpeedMax>(" fTranslationSpeedMax: ", qel::kRecordDropped),
-             qel::field<&cssTranslation::fTranslationAccelMax>(" fTranslationAccelMax: ", qel::kRecordDropped | qel::kRecordEndsLine),
+             qel::field<&cssTranslation::fTranslationSpeedMax>(" fTranslationSpeedMax: ", limits),
+             qel::field<&cssTranslation::fTranslationAccelMax>(" fTranslationAccelMax: ", limits | qel::kRecordEndsLine),
              qel::field<&cssTranslation::rPositionOld>(" rPositionOld: "),
              qel::field<&cssTranslation::rPositionInc>(" rPositionInc: "),
              qel::field<&cssTranslation::rTranslationSpeed>(" rTranslationSpeed: "),
@@ -172,12 +173,16 @@ const qel::RecordDescription<cssTranslation>& translationRecord() {
              qel::field<&cssTranslation::fSpdRatioMin>(" fSpdRatioMin: ", qel::kRecordEndsLine),
              qel::field<&cssTranslation::fAccMultiplier>(" fAccMultiplier: ", qel::kRecordEndsLine),
     });
-    return record;
+}
+const qel::RecordDescription<cssTranslation>& translationRecord(bool keepLimits = false) {
+    static const qel::RecordDescription<cssTranslation> dropping = MakeTranslationRecord(qel::kRecordDropped);
+    static const qel::RecordDescription<cssTranslation> keeping = MakeTranslationRecord(0u);
+    return keepLimits ? keeping : dropping;
 }
 }  // namespace
 
 void cssTranslation::vDump(cssStream& s) { translationRecord().vDump(*this, s); }
 
-void cssTranslation::vLoad(cssStream& s) { translationRecord().bLoad(*this, s); }
+void cssTranslation::vLoad(cssStream& s) { translationRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
 
 
