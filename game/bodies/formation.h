@@ -162,6 +162,12 @@ public:
     int32_t bTurning = 0;
     int32_t iSlowTicks = 0;
     int32_t bWaitForJoiners = 1;
+    // While set, members that leave are also kept in OldMembers (called back
+    // once the attack is over). Not part of the saved records.
+    int32_t bKeepMembers = 0;
+    // Set on a formation the owner has sent against targets in groups. Not
+    // part of the saved records.
+    int32_t bGroupAttack = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
     std::vector<cssBodyTransform*> gathering;
@@ -335,6 +341,11 @@ public:
                                                                              : -1;
     }
 };
+
+// A member that stays in its formation when the formation splits to attack:
+// a body (kind above 8) that is a fighter or capital ship or of unit type 85
+// to 87.
+bool bStaysInAttackingGroup(const cssBodyTransform* body);
 
 // A shot's damage to the body it hit: a formation whose binded shield holds
 // shares it among its members (bSpreadDamage); any other body takes it itself.

@@ -49,6 +49,8 @@ struct PlayerRecord {
     int iRace = 0;
     bool bComputer = false;
     int aiDefaultDoctrine[3] = {-1, -1, -1};
+    // The doctrine table's group attack values, per doctrine ("attack_in_group").
+    float afGroupAttackValue[10] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
     float fResources = 0.0f;
     int iShipsBuilt = 0;
     int iLargestFleet = 0;
@@ -94,6 +96,10 @@ public:
     // The technology bonuses are not modelled: the bodies asked for are recorded.
     std::vector<cssBodyTransform*> techBonusBodies;
     void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
+    // The real distribution with the owner's group attack values (the
+    // defaults for a player without a record).
+    void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
+                                const std::vector<cssBodyTransform*>& targets, int missionFlag) override;
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
