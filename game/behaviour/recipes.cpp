@@ -274,7 +274,17 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             if (bIsKind(t1, TRANSFORMTYPE_ASTEROID)) vNew(o, Move(COMMAND_REACH, t1, t2, body));
             // Without a face target the attacker faces what it attacks.
             auto* face = dynamic_cast<cssBodyTransform*>(t2);
-            if (self && move) vNew(o, cssCommandAttack::MakeCommand(move, face ? face : move, self));
+            if (self && move) {
+                // The third target may list the bodies to attack (the first
+                // attackable one is attacked first).
+                std::vector<cssBodyTransform*> list;
+                for (int i = 0; i < a3.iObjectCount(); ++i)
+                    if (auto* e = dynamic_cast<cssBodyTransform*>(a3.pObjectAt(i))) list.push_back(e);
+                if (list.empty())
+                    vNew(o, cssCommandAttack::MakeCommand(move, face ? face : move, self));
+                else
+                    vNew(o, new cssCommandAttack(COMMAND_ATTACK, move, face ? face : move, &list, self));
+            }
             break;
         }
         case ORDER_CAPITAL_ATTACK: {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/foundation/installed.h"
 #include "platform/math/d3dtypes.h"
@@ -77,4 +78,10 @@ public:
     virtual cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
         return prCreateBody(player, unitType);
     }
+    // The player's bodies (formations standing for their members) are sent
+    // against the targets in groups: mixed formations are made uniform, cut
+    // to the owner's group size and each group given the target list from
+    // its own starting target; `missionFlag` is stored in every mission given.
+    virtual void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
+                                        const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
 };

@@ -1120,9 +1120,9 @@ void cssFormation::vUpd(float dt) {
     if (iFormationUsage > 2 && g_BodySettings.bAutoYup && !g_BodySettings.bScenarioEditMode && iMissionCount() == 1 &&
         pGetMission(0)->iType == MISSION_FREE)
         vTurnLevel(this, dt);
-    // Splitting to attack: the members go for the targets themselves. The
-    // group looks at its attack before the mission runs: an attack command
-    // ends at once for a group that holds no weapons of its own.
+    // Splitting to attack: the owner sends the group against its targets in
+    // groups. The group looks at its attack before the mission runs, so the
+    // attack handed out runs in this tick.
     vSplitToAttack();
     rAnchorPosition = TranslationVector;
     vUpdMissions(dt, nullptr);
@@ -1226,6 +1226,9 @@ void cssFormation::vSplitToAttack() {
     const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
     if (iFormationUsage > 1 && iJoiningCount == 0 && attacking) {
         cssMission* m = pGetMission(0);
+        // An attack the owner has already handed out to this group (the
+        // owner marks it as past its first update) is not split again.
+        if (!m->bFirstUpd) return;
         const cssCommand* c = pGetCurrentCommand();
         cssBodyTransform* found[256];
         const int n = c && c->iType == COMMAND_ATTACK
@@ -1235,18 +1238,15 @@ void cssFormation::vSplitToAttack() {
         for (int i = 0; i < n; ++i)
             if (bAlive(found[i]) && found[i]->iTransformType > 2) targets.push_back(found[i]);
         if (!targets.empty()) {
+            const int32_t engagement = m->iMissionSource;
             vRemoveMission(m, true);
-            // The owner splits its groups against the targets: fighters,
-            // capital ships and unit types 85 to 87 in groups of their own
-            // (until the players' split lands, each of them attacks on its
-            // own); every other member leaves and attacks.
+            // The owner sends its groups against the targets; then every
+            // member leaves except fighters, capital ships and heavy
+            // fighters, which fight as the group.
+            Players().vDistributeGroupAttack(iOwner, {this}, targets, engagement);
             const std::vector<cssBodyTransform*> leaving = members;
-            size_t next = 0;
-            for (cssBodyTransform* b : leaving) {
-                bRemoveMember(b);
-                cssBodyTransform* t = targets[next++ % targets.size()];
-                b->prGiveMission(MISSION_ATTACK, t, t);
-            }
+            for (cssBodyTransform* b : leaving)
+                if (b && !bStaysInAttackingGroup(b)) bRemoveMember(b);
         }
     }
 }
@@ -1261,6 +1261,13 @@ bool cssFormation::bArmedHostile(const cssWorldTransform* other) const {
 bool cssFormation::bTurningNow() const {
     const float limit = 0.05f * fRotationSpeedMax;
     return rRotationSpeed.x * rRotationSpeed.x + rRotationSpeed.y * rRotationSpeed.y > limit * limit;
+}
+
+bool bStaysInAttackingGroup(const cssBodyTransform* body) {
+    if (!body || body->iTransformType <= 8) return false;
+    const int unitClass = body->iGetUnitClass(), unitType = body->iGetUnitType();
+    return unitClass == SHIP_FIGHTER || unitClass == SHIP_CAPITAL ||
+           (unitType >= HEAVY_FIGHTER && unitType <= HEAVY_FIGHTER3);
 }
 
 void cssFormation::vFlyNicely() {

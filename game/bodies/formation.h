@@ -168,6 +168,12 @@ public:
     // Set by the owner when it splits mixed groups and sends them to
     // re-form; an attack taken up by the group clears it.
     int32_t bReForm = 0;
+    // While set, members that leave are also kept in OldMembers (called back
+    // once the attack is over). Not part of the saved records.
+    int32_t bKeepMembers = 0;
+    // Set on a formation the owner has sent against targets in groups. Not
+    // part of the saved records.
+    int32_t bGroupAttack = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
     std::vector<cssBodyTransform*> gathering;
@@ -352,6 +358,11 @@ public:
                                                                              : -1;
     }
 };
+
+// A member that stays in its formation when the formation splits to attack:
+// a body (kind above 8) that is a fighter or capital ship or of unit type 85
+// to 87.
+bool bStaysInAttackingGroup(const cssBodyTransform* body);
 
 // A shot's damage to the body it hit: a formation whose binded shield holds
 // shares it among its members (bSpreadDamage); any other body takes it itself.

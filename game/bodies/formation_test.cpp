@@ -23,6 +23,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/tables/combat.h"
 
 namespace {
 
@@ -534,19 +535,62 @@ TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
 }
 
-TEST(FormationBehaviour, AnAttackingGroupSplitsAndItsMembersAttack) {
+// The group settings and the combat table as a test sets them, put back afterwards.
+struct GroupAttackSettingsScope {
+    DebugSettings saved = g_Settings.Debug;
+    std::vector<int32_t> combat{g_aiCombatTable, g_aiCombatTable + kTypePairCells};
+    ~GroupAttackSettingsScope() {
+        g_Settings.Debug = saved;
+        std::copy(combat.begin(), combat.end(), g_aiCombatTable);
+    }
+};
+
+TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
+    GroupAttackSettingsScope settings;
     Group g;
+    // Combat value 1 times the default doctrine value 3: groups of three.
+    g_aiCombatTable[uTypePairCell(0, 0, 0, 0)] = 1;
     cssFormation* f = g.pMake(FORMATION_ARROW, 3);
     cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
-    f->prGiveMission(MISSION_ATTACK, enemy, enemy);
+    f->prGiveMission(MISSION_ATTACK, enemy, enemy, {}, 1, 1)->iMissionSource = 4;
     ASSERT_NE(f->pGetCurrentCommand(), nullptr);
     ASSERT_EQ(f->pGetCurrentCommand()->iType, COMMAND_ATTACK);
+    const std::vector<cssFormation*> before = cssFormation::AllFormations();
+    g.world.vTick();
+    // The owner sent the group as one: the fighters stay and the group attacks.
+    EXPECT_EQ(f->pGetMembers(), g.ships);
+    EXPECT_EQ(cssFormation::AllFormations(), before);
+    EXPECT_EQ(f->bGroupAttack, 1);
+    ASSERT_GT(f->iMissionCount(), 0);
+    cssMission* attack = f->pGetMission(0);
+    EXPECT_EQ(attack->iType, MISSION_ATTACK);
+    EXPECT_EQ(attack->iMissionSource, 4);
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(s->prFindMission(MISSION_ATTACK), nullptr);
+    // The attack handed out is not split again.
+    g.world.vTick();
+    EXPECT_EQ(f->pGetMembers(), g.ships);
+    if (f->iMissionCount() > 0 && f->pGetMission(0)->iType == MISSION_ATTACK) {
+        EXPECT_EQ(f->pGetMission(0), attack);
+    }
+}
+
+TEST(FormationBehaviour, MembersOtherThanFightersLeaveAnAttackingGroup) {
+    GroupAttackSettingsScope settings;
+    g_Settings.Debug.use_group_attack = 0;
+    Group g;
+    TestUnitType hauler{1, CARGO1, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    std::vector<cssBodyTransform*> haulers;
+    for (int i = 0; i < 3; ++i) {
+        const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+        haulers.push_back(g.world.pAddShip(&g.model, &hauler.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+    }
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), haulers, 0);
+    cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
+    f->prGiveMission(MISSION_ATTACK, enemy, enemy);
     g.world.vTick();
     EXPECT_EQ(f->iMemberCount(), 0);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(g.ships[static_cast<size_t>(i)]->pGetParent(), nullptr) << i;
-        EXPECT_NE(g.ships[static_cast<size_t>(i)]->prFindMission(MISSION_ATTACK), nullptr) << i;
-    }
+    for (cssBodyTransform* h : haulers) EXPECT_EQ(h->pGetParent(), nullptr);
+    g.world.vClear();
 }
 
 TEST(FormationBehaviour, GatheredBodiesAreRankedOntoTheNearestSlots) {

@@ -50,8 +50,9 @@ struct PlayerRecord {
     int iRace = 0;
     bool bComputer = false;
     int aiDefaultDoctrine[3] = {-1, -1, -1};
-    // Per doctrine: how many ships make an attack group (0: none).
-    float afGroupAttackValue[10] = {};
+    // The doctrine table's group attack values, per doctrine: the group size
+    // of the group attacks and the doctrine groups ("attack_in_group").
+    float afGroupAttackValue[10] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
     float fResources = 0.0f;
     int iShipsBuilt = 0;
     int iLargestFleet = 0;
@@ -116,6 +117,10 @@ public:
     // The technology bonuses are not modelled: the bodies asked for are recorded.
     std::vector<cssBodyTransform*> techBonusBodies;
     void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
+    // The real distribution with the owner's group attack values (the
+    // defaults for a player without a record).
+    void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
+                                const std::vector<cssBodyTransform*>& targets, int missionFlag) override;
     // What the computers read of their owners. The screen fade, the
     // disabled-body effect and the aura records belong to the interface,
     // the effects and the unit tables: none here.

@@ -22,6 +22,7 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 #include <algorithm>
 
 #include "game/bodies/ship.h"
+#include "game/players/groupattack.h"
 #include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
@@ -140,4 +141,11 @@ cssBodyTransform* PlayersStandin::prLaunchUnit(int player, cssUnitType* unitType
     unit->rPositionOld = at;
     unit->vUpdWorldMatrix();
     return unit;
+}
+
+void PlayersStandin::vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
+                                            const std::vector<cssBodyTransform*>& targets, int missionFlag) {
+    static const PlayerRecord kDefaults;
+    const PlayerRecord& r = bHasPlayer(player) ? players[static_cast<size_t>(player)] : kDefaults;
+    ::vDistributeGroupAttack(attackers, targets, missionFlag, r.afGroupAttackValue);
 }

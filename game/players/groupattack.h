@@ -1,0 +1,40 @@
+// Group attacks: when a player's bodies are sent against a set of targets,
+// the owner makes every attacking formation uniform in unit type, cuts the
+// attackers into groups whose size follows from the combat table and the
+// owner's doctrine table, and hands each group the whole target list
+// starting on its own target, so that the groups spread over the targets.
+#pragma once
+
+#include <vector>
+
+#include "game/shell/config/settings.h"
+
+class cssBodyTransform;
+
+constexpr int kGroupAttackDoctrines = 10;
+
+// The settings the group attacks read (section "Debug").
+struct GroupAttackConfig {
+    const int& attack_in_group = g_Settings.Debug.attack_in_group;    // 0: groups of the doctrine value alone
+    const int& max_attack_group = g_Settings.Debug.max_attack_group;  // the largest group
+    const int& use_group_attack = g_Settings.Debug.use_group_attack;  // 0: no formation is cut to size
+};
+inline constexpr GroupAttackConfig g_GroupAttackConfig{};
+
+// The group size for attackers against targets (formations stand for their
+// members): the combat value of the strongest target type against the
+// weakest attacker type (1 when "attack_in_group" is 0), times the group
+// attack value of the first attacker's doctrine, cut to "max_attack_group"
+// and at least 1; 10000 when "use_group_attack" is 0. 0 without attackers.
+int iGroupAttackSize(const std::vector<cssBodyTransform*>& attackers, const std::vector<cssBodyTransform*>& targets,
+                     const float (&groupAttackValue)[kGroupAttackDoctrines]);
+
+// Sends the attackers against the targets in groups: mixed formations are
+// split by unit type, formations larger than the group size are cut (the
+// members beyond it join new formations made from theirs), and every group
+// gets an attack (capital ships a capital attack, unarmed bodies a reach to
+// their first target) inserted ahead of what it is doing, with `missionFlag`
+// stored in the mission. `groupAttackValue` is the owner's doctrine table.
+void vDistributeGroupAttack(const std::vector<cssBodyTransform*>& attackers,
+                            const std::vector<cssBodyTransform*>& targets, int missionFlag,
+                            const float (&groupAttackValue)[kGroupAttackDoctrines]);
