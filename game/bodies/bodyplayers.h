@@ -9,6 +9,7 @@
 
 class cssBodyTransform;
 class cssUnitType;
+struct cssHero;
 
 constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
 
@@ -53,4 +54,6 @@ public:
     virtual const cssUnitType* pReferenceUnitType(int player) { return nullptr; }
     // Rebuilds the technology bonus row of a body's computer (after a load).
     virtual void vApplyTechBonuses(cssBodyTransform* body) {}
+    // The player's own hero design with this id; null when it has none.
+    virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
 };
