@@ -46,6 +46,7 @@
 #include "game/tools/tools.h"
 #include "game/world/world.h"
 #include "game/world/worldrender.h"
+#include "game/world/worldservices.h"
 #include "platform/base/strings.h"
 #include "platform/cpu/cpu.h"
 #include "platform/fs/fs.h"
@@ -192,6 +193,7 @@ void vInstallFoundationHooks() {
     UI_vInstall();
     Effects_vInstall();
     World_vInstallCameraRenderer();
+    World_vInstallServices();
     FE_vInstallPixelPass();
     App_vInstallBitmapResources();
     Players_vInstall();
