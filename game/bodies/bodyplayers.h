@@ -10,6 +10,7 @@
 
 class cssBodyTransform;
 class cssUnitType;
+struct cssHero;
 
 constexpr int kPlayerNumMax = 8;  // PLAYER_NUM_MAX
 
@@ -84,4 +85,6 @@ public:
     // its own starting target; `missionFlag` is stored in every mission given.
     virtual void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
+    // The player's own hero design with this id; null when it has none.
+    virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
 };

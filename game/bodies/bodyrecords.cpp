@@ -641,6 +641,9 @@ void cssShip::vLoad(cssStream& s) {
         return;
     }
     BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    // A loaded hero ship carries its owner's design again (its state stays).
+    if (iIsHeroShip && pUnitType && pUnitType->pHero && pUnitDyn)
+        if (cssHero* design = players.prFindDesign(iOwner, pUnitType->pHero->iHeroId)) pUnitDyn->pHero = design;
     // The docks ("sdck", "esdck") are no units of their player.
     if (iOwner >= 0 && iOwner < players.iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
         strcasecmp(model.name.c_str(), "esdck") != 0)

@@ -19,26 +19,23 @@
 
 namespace {
 
-cssBodyModel RulesModel(const char* name = "ship") {
-    cssBodyModel m;
-    m.name = name;
-    m.fRadius = 5.0f;
-    return m;
-}
-
-// One player's fighters and, when asked, a formation of them.
+// One player's fighters (a plain model of radius 5) and, when asked, a
+// formation of them; the world is cleared before the unit type goes.
 struct RulesFleet {
     WorldHarness world{2};
     TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    cssBodyModel model = RulesModel();
+    cssBodyModel model;
     std::vector<cssBodyTransform*> ships;
 
-    RulesFleet() { vCreateFormationDefinitions(); }
+    RulesFleet() {
+        model.name = "ship";
+        model.fRadius = 5.0f;
+        vCreateFormationDefinitions();
+    }
     ~RulesFleet() { world.vClear(); }
     cssShip* Add(const D3DVECTOR& at = D3DVECTOR(0, 0, 0)) {
-        cssShip* s = world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(0, 0, 1));
-        ships.push_back(s);
-        return s;
+        ships.push_back(world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        return static_cast<cssShip*>(ships.back());
     }
     cssFormation* pFormation(int n) {
         for (int i = 0; i < n; ++i) Add(D3DVECTOR(50.0f * static_cast<float>(i), 0, 0));
@@ -221,7 +218,8 @@ TEST(BodyRules, ABodyMadeWhileTheMovieScripterRecordsOrPlaysCarriesTheMovieFlag)
 TEST(BodyRules, AnOwnedMissileIsOneOfItsPlayersBodiesWhileItExists) {
     RulesFleet fleet;
     cssShip* launcher = fleet.Add();
-    cssBodyModel missileModel = RulesModel("miss");
+    cssBodyModel missileModel = fleet.model;
+    missileModel.name = "miss";
     auto* missile =
         new cssMissile(&missileModel, nullptr, 0, launcher, 0, 0, 10, 0, 0, 1, nullptr, -1);
     auto has = [&fleet](const cssBodyTransform* b) {
@@ -342,6 +340,38 @@ TEST(BodyRules, AFormationsAttackFreesTheAnglesOfItsMembersItsHarvestEscortOnlyI
         ASSERT_NE(ship, nullptr);
         ASSERT_EQ(ship->prGetParent(0), f);
         EXPECT_EQ(ship->bFreeAngles(), c.free) << c.formationMission << " " << c.memberIndex;
+    }
+}
+
+// --- A hero ship and its owner's design --------------------------------------------------------------
+
+TEST(BodyRules, AHeroShipTakesItsOwnersDesignOfTheSameId) {
+    struct DesignPlayers : PlayersStandin {
+        cssHero designs[2];
+        cssHero* prFindDesign(int player, int id) override {
+            return player == 0 && id >= 0 && id < 2 ? &designs[id] : nullptr;
+        }
+    };
+    for (int owner : {0, 1, -1}) {
+        RulesFleet fleet;
+        DesignPlayers players;
+        players.players = fleet.world.players.players;
+        players.designs[1].iHeroId = 1;
+        players.designs[1].iIsAvailable = -1;
+        qel::Installed<BodyPlayers>::Scope scope(&players);
+        cssHero tableHero;
+        tableHero.iHeroId = 1;
+        TestUnitType heroType(SHIP_CAPITAL, DESTROYER, 10.0f, 0.0f, 2.0f, 4.0f, 2.0f);
+        heroType.type.pHero = &tableHero;
+        cssShip* ship =
+            fleet.world.pAddShip(&fleet.model, &heroType.type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        ASSERT_NE(ship->pUnitDyn, nullptr);
+        EXPECT_EQ(ship->iIsHeroShip, owner >= 0 ? 1 : 0) << owner;
+        // Only player 0 has designs: its design 1 is taken and carried.
+        EXPECT_EQ(ship->pUnitDyn->pHero == &players.designs[1], owner == 0) << owner;
+        EXPECT_EQ(players.designs[1].iIsAvailable, owner == 0 ? 0 : -1) << owner;
+        EXPECT_EQ(players.designs[0].iIsAvailable, 0) << owner;  // another id: untouched
+        fleet.world.vClear();
     }
 }
 

@@ -38,6 +38,13 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
         for (int p = 0; p < players.iPlayerCount() && p < 8; ++p)
             if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
     iIsHeroShip = (unitType && unitType->pHero && owner >= 0) ? 1 : 0;
+    // A hero design built by its owner: the owner's design is taken (no
+    // longer open to the hero choice) and the ship carries it.
+    if (iIsHeroShip)
+        if (cssHero* design = players.prFindDesign(owner, unitType->pHero->iHeroId)) {
+            design->iIsAvailable = 0;
+            if (pUnitDyn) pUnitDyn->pHero = design;
+        }
     name += "_" + std::to_string(owner) + "_" + std::to_string(iClassSerial);
     std::snprintf(acName, sizeof acName, "%s", name.c_str());
     pGlassNode = cssBodyComponentLookup::pvGetComponent(&model, "GLAS", MESHALIAS_TRANSLUSCENT, 0);
