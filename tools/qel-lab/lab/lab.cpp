@@ -84,35 +84,6 @@ uint64_t LabDigest() {
     return f.h;
 }
 
-int LabBodyList::iLevel(const cssTransformAI* body) const {
-    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
-    return b ? b->iListLevel : -1;
-}
-
-void LabBodyList::vMove(cssTransformAI* body, int level) {
-    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
-}
-
-void LabBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    auto* r = dynamic_cast<cssBodyTransform*>(reference);
-    if (!b || !r || b == r) return;
-    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-    auto self = std::find(all.begin(), all.end(), b);
-    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
-    all.erase(self);
-    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
-    b->iListLevel = r->iListLevel + 1;
-}
-
-cssObjectRef LabBodyList::Reference(const cssWorldTransform* object) const {
-    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
-}
-
-cssWorldTransform* LabBodyList::pFindByReference(const cssObjectRef& ref) const {
-    return pFindBodyByReference(ref);
-}
-
 LabSession::LabSession(bool pools)
     : m_iOldCommands(bPoolCommands), m_iOldOrders(bPoolOrders), m_iOldMissions(bPoolMissions) {
     bPoolCommands = bPoolOrders = bPoolMissions = pools ? 1 : 0;
