@@ -151,11 +151,38 @@ function(qel_module target)
     if(Q_TEST_TIMEOUT)
       list(APPEND _props TIMEOUT ${Q_TEST_TIMEOUT})
     endif()
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES ${_props})
+    if(QEL_TEST_SUITES)
+      _qel_gtest_suites(${target}_tests "${Q_TEST_TIMEOUT}")
+    else()
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ${_props})
+    endif()
   endif()
+endfunction()
+
+# QEL_TEST_SUITES: one CTest test per GoogleTest suite, running the suite's
+# tests in one process, instead of one process per test. A sanitized test
+# program takes about a second to start and end (its libraries loaded, its
+# globals registered, the leak check over its memory), longer than most of
+# its tests run, so the sanitizer build runs its tests this way; the plain
+# build runs every test alone (and scripts/run_shuffled.sh runs them all
+# together in shuffled order).
+option(QEL_TEST_SUITES "One CTest test per GoogleTest suite (on in the sanitizer build)" ${QEL_SANITIZE})
+
+# The suites are read from the program when CTest runs (cmake/gtest_suites.cmake),
+# as gtest_discover_tests reads the tests.
+function(_qel_gtest_suites target timeout)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(QEL_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(QEL_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt\")
+set(QEL_SUITES_WORKDIR \"${CMAKE_BINARY_DIR}\")
+set(QEL_SUITES_TEST_TIMEOUT \"${timeout}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/gtest_suites.cmake\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # qel_program(<name> [EXTRA] SOURCES <files...> DEPS <targets...>): an

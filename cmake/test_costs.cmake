@@ -15,7 +15,23 @@ set(_qel_costs
   SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/Pipe 100
   SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/DevZero 100
 )
-while(_qel_costs)
-  list(POP_FRONT _qel_costs _qel_name _qel_cost)
-  set_tests_properties(${_qel_name} PROPERTIES COST ${_qel_cost})
-endwhile()
+# Where a suite runs as one test ("Suite.*", cmake/gtest_suites.cmake), it
+# costs the sum of its listed tests. (A function: CTest keeps variables from
+# one folder's files to the next.)
+function(_qel_apply_test_costs)
+  set(_suites)
+  while(_qel_costs)
+    list(POP_FRONT _qel_costs _name _cost)
+    set_tests_properties(${_name} PROPERTIES COST ${_cost})
+    string(REGEX REPLACE "\\..*$" "" _suite "${_name}")
+    if(NOT DEFINED _suite_cost_${_suite})
+      set(_suite_cost_${_suite} 0)
+      list(APPEND _suites ${_suite})
+    endif()
+    math(EXPR _suite_cost_${_suite} "${_suite_cost_${_suite}} + ${_cost}")
+  endwhile()
+  foreach(_suite ${_suites})
+    set_tests_properties("${_suite}.*" PROPERTIES COST ${_suite_cost_${_suite}})
+  endforeach()
+endfunction()
+_qel_apply_test_costs()
