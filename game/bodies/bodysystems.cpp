@@ -379,6 +379,11 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (pWeapon && pWeapon->bHasWeapons) pWeapon->vRecharge(body, pGenerator.get());
     if (pDefence && pDefence->bHasDefences) pDefence->vUpdate(1.0f, body, pGenerator.get());
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
+    // The sub-system's part: a carrier's doors (docking at its doors).
+    if (body && body->iTransformType > TRANSFORMTYPE_SCRIPT)
+        if (auto* carrier = dynamic_cast<cssBody*>(body))
+            if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0))
+                door->vUpdate(1.0f, body);
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodySettings.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {
         fPowerLevel += fPowerRate;
