@@ -6,16 +6,43 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
+# Each step's start is printed as it begins; the steps' times close the run.
+step_names=(); step_secs=(); step_began=$(date +%s)
+stamp() {
+  local now; now=$(date +%s)
+  if [ ${#step_names[@]} -gt 0 ]; then step_secs+=($(( now - step_began ))); fi
+  step_names+=("$*"); step_began=$now
+  echo "== $(date -u +%H:%M:%S) $*"
+}
+step_times() {
+  local i total=0
+  echo "Step times:"
+  for i in "${!step_secs[@]}"; do
+    printf '  %-16s %6.1f min\n' "${step_names[$i]}" "$(awk -v s="${step_secs[$i]}" 'BEGIN { print s / 60 }')"
+    total=$(( total + step_secs[i] ))
+  done
+  printf '  %-16s %6.1f min\n' "total" "$(awk -v s="$total" 'BEGIN { print s / 60 }')"
+}
+stamp "dependencies"
 bash scripts/install-deps.sh
 export QEL_HEADLESS=1
 jobs="${QEL_JOBS:-$(nproc)}"
 source scripts/ccache-env.sh
-stamp() { echo "== $(date -u +%H:%M:%S) $*"; }
-# Both builds treat every compiler warning as an error.
+# Both builds treat every compiler warning as an error. ccache may serve an
+# object compiled without -Werror (scripts/ccache-env.sh), with its warnings
+# replayed: a build that prints a warning fails as well.
 werror=-DQEL_WERROR=ON
+checked_build() {
+  local log; log="$(mktemp)"
+  if ! bash scripts/build.sh "$@" 2>&1 | tee "$log"; then rm -f "$log"; return 1; fi
+  if grep -q 'warning:' "$log"; then
+    echo "The build printed warnings:"; grep 'warning:' "$log"; rm -f "$log"; return 1
+  fi
+  rm -f "$log"
+}
 
 stamp "plain build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+checked_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
 stamp "plain tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 # Each test program once more as a whole in one process, in shuffled order:
@@ -26,9 +53,10 @@ bash scripts/run_shuffled.sh build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 stamp "sanitizer build"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF "$werror"
+checked_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF "$werror"
 stamp "sanitizer tests"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 600)
 stamp "done"
+step_times
 if command -v ccache >/dev/null 2>&1; then ccache -s | sed -n '1,8p'; fi
 echo "All tests passed."

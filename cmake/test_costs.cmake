@@ -12,6 +12,8 @@ set(_qel_costs
   SampleSet.EveryModelGeneratedModelAndTheStarFieldLoads 190
   Determinism.EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick 160
   StreamFloatText.EveryFloatReadsBackBitForBit 37
+  SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/Pipe 100
+  SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/DevZero 100
 )
 while(_qel_costs)
   list(POP_FRONT _qel_costs _qel_name _qel_cost)

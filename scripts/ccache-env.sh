@@ -3,6 +3,11 @@
 # $root is the tree's root.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
+# -Werror changes no object, so a build with it (CI's) and one without (a
+# developer's) share their objects. ccache replays a cached object's
+# warnings, and test.sh fails a build that prints one, so a warning still
+# fails CI when the object comes from a build without -Werror.
+export CCACHE_IGNOREOPTIONS="${CCACHE_IGNOREOPTIONS:+$CCACHE_IGNOREOPTIONS }-Werror"
 # The plain and the sanitizer build together take about 8 GB of cache; keep
 # a larger size the machine already sets.
 qel_ccache_min=20G

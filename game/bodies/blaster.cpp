@@ -7,6 +7,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 
 namespace {
@@ -43,9 +44,14 @@ cssBlaster::cssBlaster(int owner, cssBodyTransform* shooter) : cssBodyTransform(
 }
 
 cssBlaster::~cssBlaster() {
+    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
     auto& list = BlasterList();
     auto it = std::find(list.begin(), list.end(), static_cast<cssBodyTransform*>(this));
-    if (it != list.end()) list.erase(it);
+    if (it != list.end()) {
+        list.erase(it);
+        StuffOut("Blaster removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    }
+    StuffOut("Blaster destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
 }
 
 void cssBlaster::vRespawn(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx, float dy,

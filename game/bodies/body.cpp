@@ -10,7 +10,9 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/foundation/host.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -73,6 +75,9 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
         iTeamId = players.iTeam(owner);
         iRaceId = players.iRace(owner);
     }
+    // Made while the movie scripter records or plays.
+    const int movie = foundationHost().iMovieScriptState();
+    iMovieFlag = (movie == 1 || movie == 2) ? 1 : 0;
     if (inWorld) AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
     vKnownToOwnSide();
 }
@@ -116,8 +121,9 @@ cssBodyTransform* cssBodyTransform::prGetParent(int n, int formationKind, cssMis
     const bool outs = missionOut || orderOut || commandOut;
     if (!outs) {
         if (n == 0) return parent.pLive();
+        // n links upward from the parent: the chain must reach that far.
         cssBodyTransform* p = parent.get();
-        for (int i = 1; i < n && p; ++i) p = p->parent.get();
+        for (int i = 0; i < n && p; ++i) p = p->parent.get();
         if (!p) return nullptr;
     }
     // The n-th orbit command of the belong missions names the formation.
@@ -239,27 +245,46 @@ bool cssBodyTransform::bIsDocked() const {
     return false;
 }
 
+namespace {
+// The order checks of one examined body with a computer (the body itself, or
+// a member of the ordered formation): false when it refuses the mission.
+bool bExaminedBodyTakesOrder(cssBodyTransform* b, int32_t t, bool towing) {
+    cssBodyComputer* c = b->pComputer.get();
+    if (!c) return true;
+    if (c->iCapture == 1 || c->iCapture == 2) {
+        switch (t) {
+            case MISSION_FREE: case MISSION_EXPLODE: case MISSION_REACH: case MISSION_REACHNAVPOINT:
+            case MISSION_ENTER_INTERIOR: case MISSION_DOCK_INTERIOR: case MISSION_DOCK: case MISSION_DOCK_RESEARCH:
+            case MISSION_DOCK_INCORPORATE: case MISSION_UNDOCK: case MISSION_FAST_DOCK: case MISSION_FAST_UNDOCK:
+                break;
+            default: return false;
+        }
+    }
+    // A towing formation takes its disabled members along whatever it is told.
+    if (c->bIsDisabled && !towing) {
+        if (t == MISSION_FREE) return true;
+        if (t != MISSION_DEFEND && t != MISSION_BELONG) return false;
+    }
+    if (t > MISSION_FREE && t != MISSION_UNDOCK && !b->bIsPoweredup) b->bSetPowerLevel(b, 0.05f, 1);
+    return true;
+}
+}  // namespace
+
 bool cssBodyTransform::bCanTakeOrder(int32_t t) {
     if (pComputer && pComputer->fUpgradeProgress < 1.0f) return false;  // still being built
     if (bDestroyed) return true;
-    if (cssBodyComputer* c = pComputer.get()) {
-        bool checks = true;
-        if (c->iCapture == 1 || c->iCapture == 2) {
-            switch (t) {
-                case MISSION_FREE: case MISSION_EXPLODE: case MISSION_REACH: case MISSION_REACHNAVPOINT:
-                case MISSION_ENTER_INTERIOR: case MISSION_DOCK_INTERIOR: case MISSION_DOCK: case MISSION_DOCK_RESEARCH:
-                case MISSION_DOCK_INCORPORATE: case MISSION_UNDOCK: case MISSION_FAST_DOCK: case MISSION_FAST_UNDOCK:
-                    break;
-                default: return false;
-            }
-        }
-        if (c->bIsDisabled) {
-            if (t == MISSION_FREE)
-                checks = false;
-            else if (t != MISSION_DEFEND && t != MISSION_BELONG)
+    // The examined bodies: the body itself, or every member of a formation
+    // (member formations flattened; at most 511 bodies).
+    if (const auto* formation = dynamic_cast<const cssFormation*>(this)) {
+        constexpr int kMaxExamined = 512;
+        std::vector<cssBodyTransform*> examined(kMaxExamined, nullptr);
+        const int n = formation->iGetAllMembers(examined.data(), kMaxExamined, 0);
+        const bool towing = formation->iGetFormationUsage() == 4;
+        for (int i = 0; i < n; ++i)
+            if (examined[static_cast<size_t>(i)] && !bExaminedBodyTakesOrder(examined[static_cast<size_t>(i)], t, towing))
                 return false;
-        }
-        if (checks && t > MISSION_FREE && t != MISSION_UNDOCK && !bIsPoweredup) bSetPowerLevel(this, 0.05f, 1);
+    } else if (!bExaminedBodyTakesOrder(this, t, false)) {
+        return false;
     }
     if (bIsDocked()) {
         return t == MISSION_SET_POSITION || t == MISSION_FREE || t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK ||
@@ -288,10 +313,26 @@ bool cssBodyTransform::bUpdSystems() {
         prFindMission(MISSION_JOINFORMATION) || prFindMission(MISSION_FAST_UNDOCK))
         return false;
     if (pComputer->bIsDisabled) return false;
-    if (bCloaked || prFindCommand(COMMAND_CLOAK)) return false;
+    if (bCloakHoldsUpkeep()) return false;
     if (iOwner < 0) return false;
     if (pComputer->iDoctrineWait != 0) return false;
     return pComputer->bUpdateDoctrine(this);
+}
+
+bool cssBodyTransform::bCloakHoldsUpkeep() {
+    if (iTransformType != TRANSFORMTYPE_FORMATION) return bCloaked || prFindCommand(COMMAND_CLOAK);
+    // A formation: the first member that neither runs a cloak nor is told to
+    // cloak lets the upkeep run; a cloaked member met before it holds it only
+    // when no such member follows.
+    bool marked = false;
+    for (int i = 0;; ++i) {
+        cssBodyTransform* m = pGetMemberAt(i);
+        if (!m) break;
+        const bool cloakCommand = m->prFindCommand(COMMAND_CLOAK) != nullptr;
+        if (m->bCloaked || cloakCommand) marked = true;
+        if (m->fCloakDuration == -1.0f && !cloakCommand) return false;
+    }
+    return marked;
 }
 
 void cssBodyTransform::vOnTaskDone(int32_t last) {

@@ -126,6 +126,9 @@ public:
     bool bIsDocked() const;
     // The per-tick doctrine upkeep gate.
     bool bUpdSystems();
+    // The cloak test of the gate: the body cloaked or told to cloak; for a
+    // formation the scan of its members.
+    bool bCloakHoldsUpkeep();
     bool bUpdateBody() override { return bUpdSystems(); }
     // The task-done alert of ships (events 34, 35, 36).
     void vOnTaskDone(int32_t lastType) override;

@@ -405,6 +405,11 @@ bool cssBodyTransform::bReadReferences(cssStream& s) {
     cssObjectRef noCol, par;
     s >> v;
     bCheckSaveVersion(v, kReferencesVersion);
+    // Records below version 2 of a carrier lead with a reference, dropped.
+    if (v < 2 && pDoorOf(this)) {
+        cssObjectRef dropped;
+        s >> dropped;
+    }
     s >> noCol >> aiVar;
     if (!bCheckedCount(s, aiVar, 1, "AIVar")) return false;
     if (aiVar) {

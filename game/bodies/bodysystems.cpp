@@ -288,7 +288,8 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
     }
     vCreateWeaponComponents(model, unitType);
     if (!unitType) bSystemsActive = 0;
-    if (!bSystemsActive && (pComputer || (pEngine && pEngine->bHasEngine) || (pGenerator && pGenerator->bActive)))
+    if (!bSystemsActive && (pComputer || (pWeapon && pWeapon->bHasWeapons) || (pDefence && pDefence->bHasDefences) ||
+                            (pEngine && pEngine->bHasEngine) || (pGenerator && pGenerator->bActive)))
         bSystemsActive = 1;
 }
 

@@ -7,6 +7,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 
 namespace {
@@ -51,12 +52,19 @@ cssMissile::cssMissile(const cssBodyModel* model, cssUnitType* unitType, int own
     if (target) prGiveMission(MISSION_RAM, target, target, nullptr, 1, 1);
     vSetDisplayed(1);
     MissileList().insert(MissileList().begin(), this);
+    // An owned missile is one of its player's bodies while it flies.
+    if (owner >= 0) qel::Installed<BodyPlayers>::get().vAddBodyTransform(this);
 }
 
 cssMissile::~cssMissile() {
+    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
     auto& list = MissileList();
     auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
+    if (it != list.end()) {
+        list.erase(it);
+        StuffOut("Missile removed: owner = %d, ID = %d\n", iOwner, iIdentity);
+    }
+    StuffOut("Missile destroyed: owner = %d, ID = %d\n", iOwner, iIdentity);
 }
 
 void cssMissile::vOnDestroy() {
@@ -216,7 +224,11 @@ void cssMissile::vLoad(cssStream& s) {
         return;
     }
     // A range that is no number would never end the missile.
-    if (!bSavedRangeValid(fMaxDistance, fTravelledDistance)) s.vSetFailed();
+    if (!bSavedRangeValid(fMaxDistance, fTravelledDistance)) {
+        s.vSetFailed();
+        return;
+    }
+    if (iOwner >= 0) qel::Installed<BodyPlayers>::get().vAddBodyTransform(this);
 }
 
 void cssMissile::vSaveReferences(cssStream& s) const {

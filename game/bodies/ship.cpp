@@ -118,6 +118,28 @@ bool bIsPusher(const cssBodyTransform* b) {
 }
 }  // namespace
 
+bool cssShip::bMakesWayFor(cssBodyTransform* q) const {
+    const cssMission* head = q->iMissionCount() > 0 ? q->pGetMission(0) : nullptr;
+    if (!head) return false;
+    if (head->iType == MISSION_FREE) return true;
+    const cssMission* second = q->iMissionCount() > 1 ? q->pGetMission(1) : nullptr;
+    if (head->iType == MISSION_DEFEND && !second) return true;
+    const bool belongs = head->iType == MISSION_BELONG ||
+                         (head->iType == MISSION_DEFEND && second && second->iType == MISSION_BELONG);
+    if (!belongs) return false;
+    // A member steps aside while its formation is a docking group or idle,
+    // unless the formation is gathering on this very ship.
+    cssBodyTransform* formation = q->prGetParent(0);
+    if (!formation) return false;
+    const cssMission* formationHead = formation->iMissionCount() > 0 ? formation->pGetMission(0) : nullptr;
+    if (formation->iGetFormationUsage() != 1 && !(formationHead && formationHead->iType == MISSION_FREE)) return false;
+    for (const cssMission& m : formation->Missions())
+        for (const cssOrder& o : m.orders)
+            for (const cssCommand& c : o.commands)
+                if (c.iType == COMMAND_COLOCATE && pCommandTarget(c) == this) return false;
+    return true;
+}
+
 void cssShip::vClearTheWay() {
     if (!g_BodyTuning.bCapitalPush || !bIsPusher(this)) return;
     const D3DVECTOR& v = rTranslationSpeed;
@@ -135,10 +157,7 @@ void cssShip::vClearTheWay() {
         if (len == 0.0f) continue;  // lying at the ship's position
         if (len >= 1e-8f) d = d * (1.0f / len);
         if (d.x * v.x + d.y * v.y + d.z * v.z > 0.05f) continue;  // behind the ship
-        const cssMission* head = q->pGetMission(0);
-        const bool idle = head && (head->iType == MISSION_FREE ||
-                                   (head->iType == MISSION_DEFEND && q->iMissionCount() == 1));
-        if (!idle) continue;  // (belonging to a formation: built with the formations)
+        if (!bMakesWayFor(q)) continue;
         // A zero distance would divide by zero: such a ship was passed over above.
         const float k = p->fDist2 / (rr * rr);
         if (k == 0.0f) continue;
@@ -174,7 +193,12 @@ void cssShip::vAutoLevel(float dt) {
 }
 
 bool cssShip::bFreeAngles() const {
-    return prFindCurrentMission(MISSION_ATTACK) || prFindMission(MISSION_HARVEST);
+    if (prFindCurrentMission(MISSION_ATTACK) || prFindMission(MISSION_HARVEST)) return true;
+    // The formation's attack frees its members; its harvest escort frees its leader.
+    cssBodyTransform* formation = const_cast<cssShip*>(this)->prGetParent(0);
+    if (!formation) return false;
+    if (formation->prFindCurrentMission(MISSION_ATTACK)) return true;
+    return formation->prFindCurrentMission(MISSION_ESCORT_HARVEST) && formation->pGetMemberAt(0) == this;
 }
 
 void cssShip::vCaptureAlert() {

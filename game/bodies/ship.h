@@ -67,6 +67,10 @@ public:
     void vUpdateBanking();
     // Capital and cargo ships push small friendly ships out of their way.
     void vClearTheWay();
+    // Whether a small ship next to this one makes way: idle, lone defending,
+    // or belonging to an idle formation (or a docking group) that is not
+    // gathering on this ship.
+    bool bMakesWayFor(cssBodyTransform* q) const;
     // Being captured (iCapture 1): an enemy's sensors near by raise the alert (2).
     void vCaptureAlert();
     // A troop pod without its transport goes back (MISSION_REATTACH).

@@ -8,6 +8,7 @@
 
 #include "game/bodies/beam.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/installed.h"
@@ -132,11 +133,18 @@ public:
         return true;
     }
 };
+
+// The bodies' requests to the effects. Until the effect objects, particle
+// scripts and explosion definitions are loaded, no script, explosion, debris
+// or fade is made and the effect tables hold no models.
+class EffectsBodyRequests : public BodyEffects {};
 }  // namespace
 
 void Effects_vInstall() {
     static EffectsRenderPasses passes;
     static EffectsListDraws listDraws;
+    static EffectsBodyRequests bodyRequests;
     qel::Installed<WorldRenderPasses>::install(&passes);
     qel::Installed<RenderListDrawHooks>::install(&listDraws);
+    qel::Installed<BodyEffects>::install(&bodyRequests);
 }

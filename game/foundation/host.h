@@ -14,6 +14,8 @@ public:
     virtual ~FoundationHost() = default;
     virtual bool bWindowed() { return false; }
     virtual bool bMovieScriptPlaying() { return false; }
+    // The movie scripter's state: 0 idle, 1 recording, 2 playing.
+    virtual int iMovieScriptState() { return bMovieScriptPlaying() ? 2 : 0; }
     // MessageBox(no owner, text, title, OK) with the cursor shown.
     virtual void vWarningBox(const char* text, const char* title) {}
     // The text of a DirectX result; null when unknown.

@@ -43,6 +43,7 @@ extern PlayersStandinLogRecord PlayersStandinLog;
 // statistics and unit lists, and a recorder of the game events posted.
 // ---------------------------------------------------------------------------
 #include "game/bodies/bodyplayers.h"
+#include "game/bodies/computer.h"
 
 struct PlayerRecord {
     int iTeam = 0;
@@ -54,6 +55,12 @@ struct PlayerRecord {
     int iLargestFleet = 0;
     int aiKills[3] = {};
     std::vector<cssBodyTransform*> bodies;  // the player's units, newest first
+    // The standard doctrine each doctrine 0..9 stands for (-1: itself).
+    int aiSubDoctrine[kDoctrineCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int iVictoryState = 0;
+    int iDeadUnits = 0;
+    int iShipAutonomy = 0;       // the AI mode value: 2 lets only idle ships react
+    float fKamikazeFactor = 0.0f;  // the personality's hull share below which a fighter rams
 };
 
 struct PostedEvent {
@@ -63,7 +70,7 @@ struct PostedEvent {
     int iBodyId;
 };
 
-class PlayersStandin : public BodyPlayers {
+class PlayersStandin : public BodyPlayers, public ComputerServices {
 public:
     std::vector<PlayerRecord> players;
     std::vector<PostedEvent> events;
@@ -94,6 +101,15 @@ public:
     // The technology bonuses are not modelled: the bodies asked for are recorded.
     std::vector<cssBodyTransform*> techBonusBodies;
     void vApplyTechBonuses(cssBodyTransform* body) override { techBonusBodies.push_back(body); }
+    // What the computers read of their owners. The screen fade, the
+    // disabled-body effect and the aura records belong to the interface,
+    // the effects and the unit tables: none here.
+    int iSubDoctrine(int p, int doctrine) override;
+    int iVictoryState(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iVictoryState : 0; }
+    int iGetDeadUnits(int p) override { return bHasPlayer(p) ? players[static_cast<size_t>(p)].iDeadUnits : 0; }
+    void vSetDeadUnits(int p, int value) override {
+        if (bHasPlayer(p)) players[static_cast<size_t>(p)].iDeadUnits = value;
+    }
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
@@ -104,5 +120,6 @@ public:
 void Players_vEventSound(int event, cssBodyTransform* body);
 
 // The program's players: the stand-in without records, posting the events'
-// sounds. Installed at start-up.
+// sounds; also the computers' services. Installed at start-up.
 void Players_vInstall();
+PlayersStandin& Players_rProgram();

@@ -46,10 +46,20 @@ void Players_vEventSound(int event, cssBodyTransform* body) {
         Sound_vDetachSound(engine->iWave, &body->soundView);
 }
 
-void Players_vInstall() {
+PlayersStandin& Players_rProgram() {
     static PlayersStandin program;
     program.bRecordEvents = false;
-    qel::Installed<BodyPlayers>::install(&program);
+    return program;
+}
+
+void Players_vInstall() {
+    qel::Installed<BodyPlayers>::install(&Players_rProgram());
+    qel::Installed<ComputerServices>::install(&Players_rProgram());
+}
+
+int PlayersStandin::iSubDoctrine(int p, int doctrine) {
+    if (!bHasPlayer(p) || doctrine < 0 || doctrine >= kDoctrineCount) return -1;
+    return players[static_cast<size_t>(p)].aiSubDoctrine[doctrine];
 }
 
 void PlayersStandin::vRemoveBody(int player, cssBodyTransform* body, int destroy) {

@@ -6,6 +6,11 @@
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
 // into a PNG (headless EGL; exit 77 when no device starts).
+// The tests share one continuous run among a scenario's saved runs: with
+// QEL_LAB_CONTINUOUS_OUT=FILE a continuous run that passes writes its digests
+// to FILE, and with QEL_LAB_CONTINUOUS=FILE a run with --save-at compares with
+// them instead of running the continuous run again (when FILE holds this
+// program's run of the same scenario, ticks and pools).
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -168,6 +173,8 @@ int main(int argc, char** argv) {
             return iUsage();
         }
     }
+    if (const char* out = std::getenv("QEL_LAB_CONTINUOUS_OUT")) options.continuousOut = out;
+    if (const char* in = std::getenv("QEL_LAB_CONTINUOUS")) options.continuousIn = in;
     int shotRc = -1;
     if (!shotFile.empty() || options.iShotAt >= 0) {
         if (shotFile.empty() || options.iShotAt < 0) {

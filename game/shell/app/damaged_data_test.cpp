@@ -56,7 +56,7 @@ const std::map<std::string, std::string>& notReadAtStart() {
 // The program run that reads `file` (a path relative to the working folder)
 // at its start: the game for everything but models and animations.
 std::vector<std::string> readerOf(const std::string& file) {
-    const fs::path bin(QEL_TEST_BIN_DIR);
+    const fs::path bin = programrun::programsDir();
     const fs::path p(file);
     if (file == "qeldata/models/pod.res") return {(bin / "qel-view").string(), "lfgt01", "--frames", "1"};
     if (p.parent_path() == "qeldata/modelsfx")
@@ -102,7 +102,7 @@ protected:
         dir = tmpl;
         sample = dir / "sample";
         fs::create_directories(sample);
-        const fs::path bin(QEL_TEST_BIN_DIR);
+        const fs::path bin = programrun::programsDir();
         const programrun::RunResult gen =
             programrun::run(sample, bin / "qeldatagen", {"--out", sample.string()}, {}, dir / "gen.txt");
         ASSERT_EQ(gen.exitCode, 0) << gen.output;

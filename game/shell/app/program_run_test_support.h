@@ -17,6 +17,15 @@
 
 namespace programrun {
 
+// The folder of the build's programs, found from the test program's own path
+// (test programs are built into <build>/tests, the others into <build>/bin),
+// so a test object names no folder and ccache serves it to every clone.
+inline std::filesystem::path programsDir() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("bin") : self.parent_path().parent_path() / "bin";
+}
+
 inline std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;

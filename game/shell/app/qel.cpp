@@ -46,6 +46,7 @@
 #include "game/tools/tools.h"
 #include "game/world/world.h"
 #include "game/world/worldrender.h"
+#include "game/world/worldservices.h"
 #include "platform/base/strings.h"
 #include "platform/cpu/cpu.h"
 #include "platform/fs/fs.h"
@@ -192,6 +193,7 @@ void vInstallFoundationHooks() {
     UI_vInstall();
     Effects_vInstall();
     World_vInstallCameraRenderer();
+    World_vInstallServices();
     FE_vInstallPixelPass();
     App_vInstallBitmapResources();
     Players_vInstall();
@@ -361,6 +363,7 @@ class ProgramFoundation final : public FoundationHost {
 public:
     bool bWindowed() override { return g_pDXFramework != nullptr && g_pDXFramework->m_bWindowed != 0; }
     bool bMovieScriptPlaying() override { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; }
+    int iMovieScriptState() override { return g_pMovieScript != nullptr ? g_pMovieScript->iState : 0; }
     void vWarningBox(const char* text, const char* title) override {
         ShowCursor(TRUE);
         MessageBoxA(nullptr, text, title, MB_OK);

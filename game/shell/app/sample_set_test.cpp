@@ -51,7 +51,7 @@ protected:
         dir = tmpl;
         work = dir / "work";
         fs::create_directories(work);
-        bin = fs::path(QEL_TEST_BIN_DIR);
+        bin = programrun::programsDir();
         const ProgramRun gen = runIn(work, bin / "qeldatagen", {"--out", work.string()}, dir / "gen.txt");
         ASSERT_EQ(gen.exitCode, 0) << gen.output;
     }

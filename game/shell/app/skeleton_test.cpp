@@ -38,7 +38,7 @@ protected:
         fs::create_directories(lockDir);
         work = dir / "work";
         fs::create_directories(work / "qeldata");  // the game starts only beside its data folder
-        qel = fs::path(QEL_TEST_BIN_DIR) / "qel";
+        qel = programrun::programsDir() / "qel";
     }
     void TearDown() override { fs::remove_all(dir); }
 

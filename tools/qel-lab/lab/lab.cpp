@@ -4,9 +4,15 @@
 #include "game/bodies/navpoint.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
@@ -76,35 +82,6 @@ uint64_t LabDigest() {
         }
     }
     return f.h;
-}
-
-int LabBodyList::iLevel(const cssTransformAI* body) const {
-    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
-    return b ? b->iListLevel : -1;
-}
-
-void LabBodyList::vMove(cssTransformAI* body, int level) {
-    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
-}
-
-void LabBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    auto* r = dynamic_cast<cssBodyTransform*>(reference);
-    if (!b || !r || b == r) return;
-    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-    auto self = std::find(all.begin(), all.end(), b);
-    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
-    all.erase(self);
-    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
-    b->iListLevel = r->iListLevel + 1;
-}
-
-cssObjectRef LabBodyList::Reference(const cssWorldTransform* object) const {
-    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
-}
-
-cssWorldTransform* LabBodyList::pFindByReference(const cssObjectRef& ref) const {
-    return pFindBodyByReference(ref);
 }
 
 LabSession::LabSession(bool pools)
@@ -404,13 +381,95 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
 }
 }  // namespace
 
+// --- Continuous runs kept for the saved runs ------------------------------------------------------
+
+namespace {
+
+// What names one continuous run: the scenario, its ticks and pools, and this
+// very program (its size and time), so a file a rebuilt program left is never taken.
+std::string ContinuousRunHeader(const LabScenarioInfo& info, int ticks, bool pools) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    uintmax_t size = 0;
+    long long stamp = 0;
+    if (!ec) {
+        size = std::filesystem::file_size(self, ec);
+        if (!ec) stamp = static_cast<long long>(std::filesystem::last_write_time(self, ec).time_since_epoch().count());
+    }
+    if (ec) return {};  // unknown program: nothing is written or taken
+    char text[256];
+    std::snprintf(text, sizeof text, "qel-lab continuous %s ticks %d pools %d program %ju %lld", info.pcName, ticks,
+                  pools ? 1 : 0, size, stamp);
+    return text;
+}
+
+// Written to a temporary file that is then renamed: a reader sees all of it or nothing.
+void vWriteContinuousRun(const std::string& file, const std::string& header, const LabResult& r) {
+    if (header.empty()) return;
+    std::error_code ec;
+    if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    const std::string part = file + ".part" + std::to_string(static_cast<long long>(getpid()));
+    std::FILE* f = std::fopen(part.c_str(), "wb");
+    if (!f) return;
+    bool ok = std::fprintf(f, "%s\ndigest %016" PRIx64 "\n", header.c_str(), r.uDigest) > 0;
+    for (uint64_t d : r.digests) ok = ok && std::fprintf(f, "%016" PRIx64 "\n", d) > 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(part.c_str(), file.c_str()) != 0) std::remove(part.c_str());
+}
+
+// The digests of the named run, when the file holds exactly them.
+bool bReadContinuousRun(const std::string& file, const std::string& header, int ticks, LabResult& r) {
+    if (header.empty()) return false;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    char line[320];
+    auto next = [&]() -> bool {
+        if (!std::fgets(line, sizeof line, f)) return false;
+        const size_t n = std::strlen(line);
+        if (n == 0 || line[n - 1] != '\n') return false;
+        line[n - 1] = '\0';
+        return true;
+    };
+    // One digest of 16 hexadecimal digits.
+    auto digest = [](const char* text, uint64_t& out) {
+        if (std::strlen(text) != 16) return false;
+        for (const char* c = text; *c; ++c)
+            if (!std::isxdigit(static_cast<unsigned char>(*c))) return false;
+        out = std::strtoull(text, nullptr, 16);
+        return true;
+    };
+    bool ok = next() && header == line && next() && std::strncmp(line, "digest ", 7) == 0 && digest(line + 7, r.uDigest);
+    r.digests.clear();
+    r.digests.reserve(static_cast<size_t>(ticks));
+    for (int t = 0; ok && t < ticks; ++t) {
+        uint64_t d = 0;
+        ok = next() && digest(line, d);
+        r.digests.push_back(d);
+    }
+    ok = ok && std::fgetc(f) == EOF;
+    std::fclose(f);
+    r.iTicks = ticks;
+    return ok;
+}
+
+}  // namespace
+
 LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options) {
     const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
-    if (options.iSaveAt < 0) return RunOnce(info, options, ticks);
+    if (options.iSaveAt < 0) {
+        LabResult r = RunOnce(info, options, ticks);
+        if (!options.continuousOut.empty() && !options.shot && r.failure.empty())
+            vWriteContinuousRun(options.continuousOut, ContinuousRunHeader(info, ticks, options.bPools), r);
+        return r;
+    }
     LabOptions continuous = options;
     continuous.iSaveAt = -1;
     continuous.shot = nullptr;
-    const LabResult straight = RunOnce(info, continuous, ticks);
+    LabResult straight;
+    if (options.continuousIn.empty() ||
+        !bReadContinuousRun(options.continuousIn, ContinuousRunHeader(info, ticks, options.bPools), ticks, straight))
+        straight = RunOnce(info, continuous, ticks);
     LabResult saved = RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
     for (size_t t = 0; t < saved.digests.size() && t < straight.digests.size(); ++t)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/bodies/testing/worldharness.h"
+#include "game/world/worldservices.h"
 
 class cssStream;
 
@@ -59,6 +60,13 @@ struct LabOptions {
     // Called with the scenario after this many ticks (a picture of the world).
     int iShotAt = -1;
     std::function<void(LabScenario&)> shot;
+    // A continuous run that passes writes its digests here (when not empty),
+    // for the saved runs of the same scenario to compare with.
+    std::string continuousOut;
+    // A run with a save compares with the digests a continuous run wrote
+    // here, when they are this program's digests of the same run (same
+    // scenario, ticks, pools); otherwise it runs the continuous run itself.
+    std::string continuousIn;
 };
 
 struct LabResult {
@@ -74,19 +82,6 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
 
 // Sets up and tears down what a world needs around the scenarios: the pools
 // of commands, orders and missions and the shared idle objects.
-// The body list as the level checks see it: a body kept relative to a
-// reference stands right after it, one level deeper, so that the reference
-// moves first in every tick from the next one on (the world's body list
-// takes this over).
-class LabBodyList : public BehaviourWorld {
-public:
-    int iLevel(const cssTransformAI* body) const override;
-    void vMove(cssTransformAI* body, int level) override;
-    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
-    cssObjectRef Reference(const cssWorldTransform* object) const override;
-    cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
-};
-
 class LabSession {
 public:
     explicit LabSession(bool pools = true);
@@ -96,7 +91,7 @@ public:
 
 private:
     int m_iOldCommands, m_iOldOrders, m_iOldMissions;
-    LabBodyList m_BodyList;
+    WorldBodyList m_BodyList;
     qel::Installed<BehaviourWorld>::Scope m_BodyListScope{&m_BodyList};
 };
 

@@ -1,0 +1,41 @@
+// What the world answers the bodies and the behaviour below it: the body
+// list as the behaviour sees it (the list level of each body, the order of
+// the list, the saved references of world objects) and what the AI reactions
+// ask of the world and the players.
+#pragma once
+
+#include "game/bodies/aireactions.h"
+#include "game/scene/motion/transformai.h"
+
+// A body kept relative to a reference stands right after it in the list of
+// all bodies, one level deeper, so that the reference moves first in every
+// tick from the next one on. References are the body servers' saved
+// references; a loaded reference finds destroyed bodies too.
+class WorldBodyList : public BehaviourWorld {
+public:
+    int iLevel(const cssTransformAI* body) const override;
+    void vMove(cssTransformAI* body, int level) override;
+    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override;
+    cssObjectRef Reference(const cssWorldTransform* object) const override;
+    cssWorldTransform* pFindByReference(const cssObjectRef& ref) const override;
+};
+
+// The reactions' view of the world: the navigation points of the world in
+// list order with their rally and retreat flags, and the owners' AI mode
+// value and ramming share from the player records. The owners' base search
+// and the making of new navigation points (which needs the navigation
+// point's model of the effect objects) answer none yet.
+class WorldReactionServices : public AIReactionServices {
+public:
+    int iNavPointCount() override;
+    cssBodyTransform* pNavPointAt(int index) override;
+    bool bIsRallyPoint(const cssBodyTransform* nav) override;
+    bool bIsRetreatable(const cssBodyTransform* nav) override;
+    int iShipAutonomy(int player) override;
+    float fKamikazeFactor(int player) override;
+};
+
+// The program's body list, reaction services and texture folder modes,
+// installed at start-up.
+WorldBodyList& World_rBodyList();
+void World_vInstallServices();

@@ -1,0 +1,156 @@
+// What the world answers the layers below it: the texture detail letters,
+// the reactions' view of navigation points and owners, and the computers'
+// view of their owners.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/bodies/navpoint.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/host.h"
+#include "game/players/players.h"
+#include "game/shell/config/settings.h"
+#include "game/world/texturemodes.h"
+#include "game/world/worldservices.h"
+
+namespace {
+
+struct TextureModes : ::testing::Test {
+    VideoSettings saved = g_Settings.Video;
+    ~TextureModes() override { g_Settings.Video = saved; }
+};
+
+TEST_F(TextureModes, LettersByGlobalAndPerFolderModes) {
+    struct Case {
+        int mode;
+        const char* folder;
+        char letter;
+    };
+    const Case cases[] = {
+        {1, "shared", 'm'},   {1, "aliens", 'd'},  {1, "planets", 'h'}, {0, "shared", 'h'},
+        {1, "nebulas", 'l'},  {0, "nebulas", 'h'}, {3, "world", 'm'},   {2, "EFFECTS", 'l'},
+        {1, "somewhere", 'h'}, {1, "lod", '*'},    {1, "sharedx", 'm'},
+    };
+    for (const Case& c : cases) {
+        g_Settings.Video.texture_mode = c.mode;
+        EXPECT_EQ(GetTextureLetter(c.folder), c.letter) << c.mode << " " << c.folder;
+    }
+    // Mode 4 reads each folder's own setting.
+    g_Settings.Video.texture_mode = 4;
+    g_Settings.Video.texture_mode_nebulas = 0;
+    g_Settings.Video.texture_mode_units = 2;
+    g_Settings.Video.texture_mode_world = 0;
+    EXPECT_EQ(GetTextureLetter("nebulas"), 'h');
+    EXPECT_EQ(GetTextureLetter("vazod"), 'm');
+    EXPECT_EQ(GetTextureLetter("world"), 'h');
+    EXPECT_EQ(GetTextureLetter("aliens"), 'd');
+    // A per-folder value outside the table reads the high set.
+    g_Settings.Video.texture_mode_weapons = 9;
+    EXPECT_EQ(GetTextureLetter("weapons"), 'h');
+}
+
+TEST_F(TextureModes, InvalidModeIsReportedAsFatal) {
+    struct Host : FoundationHost {
+        std::string report;
+        void vFatalShutdown(const char* text, bool) override { report = text; }
+    } host;
+    DebugSwitches switches;
+    switches.error_on = 1;
+    qel::Installed<FoundationHost>::Scope hostScope{&host};
+    qel::Installed<DebugSwitches>::Scope switchScope{&switches};
+    g_Settings.Video.texture_mode = 5;
+    EXPECT_EQ(GetTextureLetter("shared"), 'h');
+    EXPECT_NE(host.report.find("Invalid Texture mode!"), std::string::npos) << host.report;
+    EXPECT_NE(host.report.find("game\\World"), std::string::npos) << host.report;
+}
+
+TEST_F(TextureModes, ArchiveNamesTakeTheSelectedLetter) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    g_Settings.Video.texture_mode = 1;
+    const Case cases[] = {
+        {"qd\\textures\\game\\h_shared.res", "qd\\textures\\game\\m_shared.res"},
+        {"h_nebulas.res", "l_nebulas.res"},
+        {"x_aliens.res", "d_aliens.res"},
+        {"qd/textures/game/m_planets.res", "qd/textures/game/h_planets.res"},
+        {"h_lod.res", "h_lod.res"},          // "lod" only as the whole name, and it has no sets
+        {"h_unknown.res", "h_unknown.res"},  // not a listed folder
+        {"shared.res", "shared.res"},        // no mode letter
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char name[128];
+        std::snprintf(name, sizeof name, "%s", c.before);
+        GetTextureFolderMode(name);
+        EXPECT_STREQ(name, c.after) << c.before;
+    }
+}
+
+TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
+    qel::Installed<BehaviourWorld>::Scope a{nullptr};
+    qel::Installed<AIReactionServices>::Scope b{nullptr};
+    qel::Installed<TextureFolderModes>::Scope c{nullptr};
+    World_vInstallServices();
+    EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
+    EXPECT_NE(dynamic_cast<WorldReactionServices*>(&qel::Installed<AIReactionServices>::get()), nullptr);
+    EXPECT_NE(dynamic_cast<WorldTextureFolderModes*>(&qel::Installed<TextureFolderModes>::get()), nullptr);
+}
+
+TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {
+    WorldHarness world{2};
+    cssBodyModel marker;
+    marker.name = "marker";
+    marker.fRadius = 1.0f;
+    auto* first = new cssNavPoint(0, &marker, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    auto* second = new cssNavPoint(1, &marker, nullptr, 1, D3DVECTOR(9, 0, 0), D3DVECTOR(9, 0, 1));
+    first->bIsRallyPoint = 1;
+    second->bRetreatable = 0;
+    WorldReactionServices services;
+    ASSERT_EQ(services.iNavPointCount(), static_cast<int>(cssNavPoint::NavPoints().size()));
+    ASSERT_GE(services.iNavPointCount(), 2);
+    const int n = services.iNavPointCount();
+    // The list holds the newest point first.
+    EXPECT_EQ(services.pNavPointAt(0), second);
+    EXPECT_EQ(services.pNavPointAt(1), first);
+    EXPECT_EQ(services.pNavPointAt(n), nullptr);
+    EXPECT_EQ(services.pNavPointAt(-1), nullptr);
+    EXPECT_TRUE(services.bIsRallyPoint(first));
+    EXPECT_FALSE(services.bIsRallyPoint(second));
+    EXPECT_TRUE(services.bIsRetreatable(first));
+    EXPECT_FALSE(services.bIsRetreatable(second));
+    EXPECT_FALSE(services.bIsRallyPoint(nullptr));
+
+    // The owners' values come from the program's player records.
+    PlayersStandin& players = Players_rProgram();
+    const auto savedPlayers = players.players;
+    players.players.assign(2, PlayerRecord{});
+    players.players[1].iShipAutonomy = 2;
+    players.players[1].fKamikazeFactor = 0.25f;
+    EXPECT_EQ(services.iShipAutonomy(1), 2);
+    EXPECT_FLOAT_EQ(services.fKamikazeFactor(1), 0.25f);
+    EXPECT_EQ(services.iShipAutonomy(0), 0);
+    EXPECT_EQ(services.iShipAutonomy(7), 0);
+    players.players = savedPlayers;
+    world.vClear();
+}
+
+TEST(PlayersComputerServices, SubDoctrinesVictoryAndDeadUnitsComeFromTheRecords) {
+    PlayersStandin players;
+    players.players.assign(2, PlayerRecord{});
+    players.players[1].aiSubDoctrine[7] = 3;
+    players.players[1].iVictoryState = 1;
+    ComputerServices& services = players;
+    EXPECT_EQ(services.iSubDoctrine(1, 7), 3);
+    EXPECT_EQ(services.iSubDoctrine(1, 6), -1);
+    EXPECT_EQ(services.iSubDoctrine(1, 10), -1);  // past the doctrine table
+    EXPECT_EQ(services.iSubDoctrine(5, 7), -1);
+    EXPECT_EQ(services.iVictoryState(1), 1);
+    services.vSetDeadUnits(0, 4);
+    services.vSetDeadUnits(9, 4);  // no such player: nothing happens
+    EXPECT_EQ(services.iGetDeadUnits(0), 4);
+    EXPECT_EQ(services.iGetDeadUnits(9), 0);
+}
+
+}  // namespace
