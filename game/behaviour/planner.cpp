@@ -3,6 +3,7 @@
 #include "game/behaviour/belong.h"
 
 #include "game/behaviour/colocate.h"
+#include "game/behaviour/dockcommands.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -29,7 +30,7 @@ BehaviourPlanner& Behaviour_Planner() {
     // The planner's commands load through the factory from the first use on.
     static const bool registered = (Behaviour_vRegisterCommandClasses(), Behaviour_vRegisterMoveCommands(),
                                     Behaviour_vRegisterFormationCommands(), Behaviour_vRegisterFollowCommands(),
-                                    Behaviour_vRegisterShadowCommands(), true);
+                                    Behaviour_vRegisterShadowCommands(), Behaviour_vRegisterDockCommands(), true);
     (void)registered;
     static BehaviourPlanner planner;
     return planner;

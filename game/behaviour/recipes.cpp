@@ -8,6 +8,7 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
+#include "game/behaviour/dockcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
@@ -144,6 +145,12 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
     o.vClearCommands(true);
     const SteeringTuning& tune = g_SteeringTuning;
     bool built = true;
+    // The door and interior recipes (the requests only while units dock slowly).
+    const bool request = o.iType == ORDER_REQUEST_UNDOCK || o.iType == ORDER_REQUEST_EXIT_INTERIOR;
+    if ((!request || !tune.bFastDocking) && Behaviour_bCreateDockOrder(o, a1, a2, a3, body, &built)) {
+        o.vSetType(o.iType);
+        return built;
+    }
     switch (o.iType) {
         case ORDER_NONE: vNew(o, new cssCommandNone(COMMAND_NONE)); break;
         case ORDER_FREE: vNew(o, prSharedFreeCommand()); break;

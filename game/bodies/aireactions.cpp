@@ -450,9 +450,8 @@ D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, 
     // The units the carrier holds each use up one spot as well.
     int held = 0;
     if (countHeld && body->pDoor)
-        for (const auto& interior : body->pDoor->interiors)
-            for (const cssBody* q : interior)
-                if (q && q->iGetUnitType() >= typeLo && q->iGetUnitType() <= typeHi) ++held;
+        for (const cssBody* q : body->pDoor->ParkedBodies(4096))
+            if (q->iGetUnitType() >= typeLo && q->iGetUnitType() <= typeHi) ++held;
     for (const BodySpotGroup& g : body->model.spots) {
         if (g.iKind != spotKind) continue;
         // The group's count names its last spot; only the points that exist are read.

@@ -188,12 +188,7 @@ constexpr int kLightCarrier = 88, kLightCarrier2 = 89;
 int iCountOccupants(const cssBodyTransform* carrier) {
     const auto* b = dynamic_cast<const cssBody*>(carrier);
     const cssBodyDoor* door = b ? b->pDoor : nullptr;
-    if (!door) return 0;
-    int n = 0;
-    for (const auto& interior : door->interiors)
-        for (const cssBody* occupant : interior) n += occupant ? 1 : 0;
-    for (const cssBody* docked : door->docked) n += docked ? 1 : 0;
-    return n;
+    return door ? door->iCountOccupants() : 0;
 }
 }  // namespace
 
@@ -472,6 +467,8 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
     if (registerFlag) {
         vCreateComponents(&model, unitType, fRadiusMax);
         vRefreshStats(this, unitType);
+        // A model with doors or parking berths makes a carrier.
+        cssBodyDoor::pFit(this);
         vBindSubSystem();
         if (pComputer && owner != -1 && pComputer->iDoctrine >= 0 && pComputer->iDoctrine <= 9) {
             const int cls = iGetUnitClass();
@@ -779,25 +776,6 @@ BodyLink::BodyLink(cssBody* body) { vSet(body); }
 BodyLink& BodyLink::operator=(cssBody* body) {
     vSet(body);
     return *this;
-}
-
-int cssBodyDoor::iCountInteriorBodies(const cssBodyDoor* door, int i) {
-    if (!door || i < 0 || i >= door->iInteriorCount()) return 0;
-    return static_cast<int>(door->interiors[static_cast<size_t>(i)].size());
-}
-
-cssBody* cssBodyDoor::pGetInteriorBody(const cssBodyDoor* door, int i, int j, int) {
-    if (j < 0 || j >= iCountInteriorBodies(door, i)) return nullptr;
-    return door->interiors[static_cast<size_t>(i)][static_cast<size_t>(j)];
-}
-
-cssBody* cssBodyDoor::pGetDocked(const cssBodyDoor* door, int slot) {
-    if (!door || slot < 0 || slot >= static_cast<int>(door->docked.size())) return nullptr;
-    return door->docked[static_cast<size_t>(slot)];
-}
-
-void cssBodyDoor::vOpenAllDoors(cssBodyDoor* door, int state) {
-    if (door) door->iDoorState = state;
 }
 
 // --- View, level of detail, pick test ---------------------------------------------------------

@@ -40,26 +40,8 @@ public:
     operator cssBody*() const { return pGet(); }  // NOLINT: reads as a pointer
 };
 
-// The door component of a carrier: its interiors with their occupants, its
-// docking slots and the state of its doors. (The door code replaces this
-// record; the drawing of interiors reads it.)
-class cssBodyDoor {
-public:
-    std::vector<std::vector<BodyLink>> interiors;  // occupant lists
-    std::vector<BodyLink> docked;                  // docking slots (null: empty)
-    // The formations linked to the last interiors, in interior order: entry k
-    // belongs to interior iInteriorCount() - formations.size() + k.
-    std::vector<cssBodyTransform*> formations;
-    int iDoorState = 0;
-    // The build queue, oldest first (loaded entries are appended).
-    std::vector<BuildOrder> queue;
-
-    int iInteriorCount() const { return static_cast<int>(interiors.size()); }
-    static int iCountInteriorBodies(const cssBodyDoor* door, int interior);
-    static cssBody* pGetInteriorBody(const cssBodyDoor* door, int interior, int entry, int member);
-    static cssBody* pGetDocked(const cssBodyDoor* door, int slot);
-    static void vOpenAllDoors(cssBodyDoor* door, int state);
-};
+// The door component of a carrier (game/bodies/doors.h, included below).
+class cssBodyDoor;
 
 // An attached body and the kind of its attachment.
 struct BodyAttachment {
@@ -231,7 +213,8 @@ public:
     float fClearance = 0.0f;
     int32_t iCloakLevel = 0;
     int32_t bCloak = 0;
-    cssBodyDoor* pDoor = nullptr;  // carriers only; not owned
+    cssBodyDoor* pDoor = nullptr;  // carriers only; the door component (owned through doorComponent when fitted)
+    std::unique_ptr<cssBodyDoor> doorComponent;
     std::vector<BodyAttachment> attached;
     uint32_t& uDetection = iFogowar;  // two bits per team; 3 = fully detected
     std::string name;
@@ -406,3 +389,6 @@ struct BodiesSettings;
 // The display switches of the settings over the kinds of a body list: suns,
 // asteroids, the first two planets and nav points.
 void vApplyBodyDisplaySwitches(const BodiesSettings& settings, cssNode* bodies);
+
+// The door component's whole class, for every user of the body core.
+#include "game/bodies/doors.h"  // IWYU pragma: export

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/foundation/list.h"
@@ -138,11 +140,17 @@ TEST(PreUpdate, AStealBoardingGoesOnAgainstAnEnemyWithoutAWorkingComputerAndEnds
                                          D3DVECTOR(40, 0, 1));
         ASSERT_TRUE(target->pComputer);
         target->pComputer->bIsDisabled = c.disabled ? 1 : 0;
-        cssBodyDoor door;
-        door.interiors.resize(1);
+        CarrierSpec spec;
+        spec.iDoors = 0;
+        spec.iBerths = 1;
+        spec.iInteriors = 1;
+        spec.iPlotsPerInterior = 1;
+        cssBodyModel carrierModel = CarrierModel(spec);
+        cssBodyDoor door(&carrierModel, 0, "carrier");
         for (int i = 0; i < c.occupants; ++i)
-            door.interiors[0].push_back(world.pAddShip(&model, &prize.type, 0, D3DVECTOR(40, 10.0f * i, 0),
-                                                       D3DVECTOR(40, 10.0f * i, 1)));
+            door.pGetPlotFormation(0, 0)->bAddMember(world.pAddShip(&model, &prize.type, 0,
+                                                                    D3DVECTOR(40, 10.0f * i, 0),
+                                                                    D3DVECTOR(40, 10.0f * i, 1)));
         target->pDoor = &door;
         MissionAt(boarder, MISSION_BOARD, ORDER_STEAL, COMMAND_REACH, target);
         if (boarder->pUnitDyn) boarder->pUnitDyn->fSpecial[0] = 5.0f;

@@ -3,6 +3,8 @@
 // by force and the deletion pass has run they read null, never freed memory.
 #include <gtest/gtest.h>
 
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/reference.h"
 
@@ -24,9 +26,16 @@ struct TwoShips {
 
 TEST(BodyLinks, ReadTheirBodyWhileItLivesAndNullAfterItsForcedDeletion) {
     TwoShips s;
-    cssBodyDoor door;
-    door.interiors.push_back({s.guest});
-    door.docked = {nullptr, s.guest};
+    CarrierSpec spec;
+    spec.iDoors = 0;
+    spec.iBerths = 2;
+    spec.iInteriors = 1;
+    spec.iPlotsPerInterior = 1;
+    cssBodyModel carrierModel = CarrierModel(spec);
+    cssBodyDoor door(&carrierModel, 0, "carrier");
+    ASSERT_TRUE(door.pGetPlotFormation(0, 0));
+    door.pGetPlotFormation(0, 0)->bAddMember(s.guest);
+    ASSERT_TRUE(door.bSetDocked(s.guest, 1));
     BodyAttachment attachment;
     attachment.iKind = 4;
     attachment.pBody = s.guest;

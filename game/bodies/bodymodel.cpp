@@ -196,6 +196,21 @@ int32_t cssBodyModel::iAliasTypeForName(const char* name) {
     return MESHALIAS_NONE;
 }
 
+namespace {
+// The first triangle of a mesh's index list whose three indices name vertices.
+template <class V, class I>
+void vSetFirstTriangle(BodyNode& node, const std::vector<V>& vertices, const std::vector<I>& indices) {
+    node.bHasTriangle = 0;
+    if (indices.size() < 3) return;
+    for (int k = 0; k < 3; ++k) {
+        const size_t at = static_cast<size_t>(indices[static_cast<size_t>(k)]);
+        if (at >= vertices.size()) return;
+        node.arTriangle[k] = D3DVECTOR{vertices[at].x, vertices[at].y, vertices[at].z};
+    }
+    node.bHasTriangle = 1;
+}
+}  // namespace
+
 std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, const char* name) {
     auto model = std::make_shared<cssBodyModel>();
     model->name = name ? name : source.acName;
@@ -229,6 +244,11 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromModel(const cssModel& source, co
                     for (const auto& v : mesh->vertices) node.points.push_back(D3DVECTOR{v.x, v.y, v.z});
             }
             node.uMeshFlags = mesh->uFlags;
+            node.markers = mesh->markers;
+            if (mesh->pVTX)
+                vSetFirstTriangle(node, mesh->pVTX->vertices, mesh->pVTX->indices);
+            else
+                vSetFirstTriangle(node, mesh->vertices, mesh->indices);
             model->nodes.push_back(std::move(node));
         }
     }
@@ -271,6 +291,8 @@ std::shared_ptr<cssBodyModel> cssBodyModel::FromPod(const cssObjMesh& mesh, cons
         if (bStartsWith(node.partName, "BCAP"))
             for (const PodVertex& v : sub->vertices) node.points.push_back(D3DVECTOR{v.x, v.y, v.z});
         node.uMeshFlags = sub->uMask;
+        for (int i = 0; i < sub->iMarkerCount && i < kPodMaxMarkers; ++i) node.markers.push_back(sub->arMarkers[i]);
+        vSetFirstTriangle(node, sub->vertices, sub->indices);
         for (const PodVertex& v : sub->vertices) radius2 = std::max(radius2, v.x * v.x + v.y * v.y + v.z * v.z);
         model->nodes.push_back(std::move(node));
     }

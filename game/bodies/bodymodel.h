@@ -85,6 +85,12 @@ struct BodyNode {
     // each body keeps its own, so that ships of one model show their own logos.
     std::vector<float> uv;
     uint32_t uMeshFlags = 0;  // the mesh's flag word (SUBMASK_*)
+    // The mesh's point list (a parking berth's approach line) and its first
+    // triangle (bHasTriangle 0 for a mesh without one), in the frame of the
+    // vertices.
+    std::vector<D3DVECTOR> markers;
+    int32_t bHasTriangle = 0;
+    D3DVECTOR arTriangle[3] = {};
     // The rotation limits of the transform effect on the node's mesh (the
     // arcs of a turret's parts): set when it has one; minimum, maximum and
     // base angles in radians.

@@ -41,7 +41,6 @@ cssBodyDoor* pDoorOf(const cssBodyTransform* t) {
     return b ? b->pDoor : nullptr;
 }
 
-constexpr int32_t kMaxSavedInteriors = 64;
 constexpr int32_t kMaxSavedQueue = 4096;
 
 }  // namespace
@@ -184,38 +183,20 @@ bool bLoadAI(BT& b, cssStream& s, int) {
 }
 
 // Rows 36 to 40: the parkings, a door's parkings and interiors, the attack
-// parkings and the detachables. Parking formations, plots and detachables
-// are not built yet: their counts are 0, and a record that holds some is
-// refused.
+// parkings and the detachables. The door's rows are the door component's
+// own; the other parkings and the detachables are not built yet: their
+// counts are 0, and a record that holds some is refused.
 void vDumpParkings(const BT& b, cssStream& s) {
     const cssBodyDoor* door = pDoorOf(&b);
     s << " Parkings: " << int32_t{0} << "\n";
-    if (door) {
-        s << " DoorParkings: " << int32_t{0} << "\n";
-        s << " InteriorParks: " << static_cast<int32_t>(door->interiors.size()) << "\n";
-        for (size_t i = 0; i < door->interiors.size(); ++i) s << " iInteriorPlots: " << int32_t{0} << "\n";
-        if (!door->interiors.empty()) s << " MaxMaxRadius: " << 0.0f << "\n";
-    }
+    if (door) door->vDumpParkings(s);
     s << " AttackParking: " << int32_t{0} << "\n";
     Detachable_vDump(b, s);
 }
 bool bLoadParkings(BT& b, cssStream& s, int) {
     int32_t parkings = 0, attackParkings = 0, detachable = 0;
     if (!bRead(s, " Parkings: ", parkings) || !bCheckedCount(s, parkings, 0, "Parkings")) return false;
-    if (pDoorOf(&b)) {
-        int32_t doorParkings = 0, interiors = 0;
-        if (!bRead(s, " DoorParkings: ", doorParkings) || !bCheckedCount(s, doorParkings, 0, "DoorParkings"))
-            return false;
-        if (!bRead(s, " InteriorParks: ", interiors) ||
-            !bCheckedCount(s, interiors, kMaxSavedInteriors, "InteriorParks"))
-            return false;
-        for (int i = 0; i < interiors; ++i) {
-            int32_t plots = 0;
-            if (!bRead(s, " iInteriorPlots: ", plots) || !bCheckedCount(s, plots, 0, "iInteriorPlots")) return false;
-        }
-        float maxRadius = 0.0f;
-        if (interiors > 0 && !bRead(s, " MaxMaxRadius: ", maxRadius)) return false;
-    }
+    if (cssBodyDoor* door = pDoorOf(&b); door && !door->bLoadParkings(s, &b)) return false;
     if (!bRead(s, " AttackParking: ", attackParkings) || !bCheckedCount(s, attackParkings, 0, "AttackParking"))
         return false;
     (void)detachable;

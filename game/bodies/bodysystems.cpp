@@ -1,5 +1,6 @@
 #include "game/bodies/bodysystems.h"
 
+#include "game/bodies/buildqueue.h"
 #include "game/bodies/subsystem.h"
 
 #include <algorithm>
@@ -389,6 +390,16 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (pSubSystem) pSubSystem->vUpdate(1.0f, body, pGenerator.get());
     cssBodySubSystem::vUpdateCloak(body);
+    // The sub-system's part: a carrier's doors (docking at its doors).
+    if (body && body->iTransformType > TRANSFORMTYPE_SCRIPT)
+        if (auto* carrier = dynamic_cast<cssBody*>(body))
+            if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0))
+                door->vUpdate(1.0f, body);
+    // The door's own update advances its build queue once more.
+    if (auto* carrier = dynamic_cast<cssBody*>(body))
+        if (cssBodyDoor* door = carrier->pDoor;
+            door && (door->iParkingLotCount > 0 || door->iInteriorCount() > 0) && !(g_iWorldPause & 1))
+            cssBuildQueue::vAdvanceBuildQueue(door, 1.0f, body);
     cssBodySubSystem::vAdvanceQueue(body);
     if (!(pComputer && pComputer->bIsDisabled) && !g_BodySettings.bScenarioEditMode) vUpdateFrame(body);
     if (!(g_iWorldPause & 1) && fPowerRate != 0.0f) {

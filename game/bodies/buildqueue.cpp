@@ -69,7 +69,7 @@ cssBody* pNearestBuilderShip(int player, const cssBodyTransform* from) {
 
 }  // namespace
 
-int cssBuildQueue::iBerths(const cssBodyDoor* door) { return door ? static_cast<int>(door->docked.size()) : 0; }
+int cssBuildQueue::iBerths(const cssBodyDoor* door) { return door ? static_cast<int>(door->ppDocked.size()) : 0; }
 
 const cssUnitType* cssBuildQueue::pUnitTypeOf(BuildOrder& order) {
     if (!order.pUnitType && order.acUnitType[0]) order.pUnitType = pGetUnitTypeByName(order.acUnitType, order.Side);
@@ -106,7 +106,7 @@ void cssBuildQueue::vCancelBuild(cssBodyDoor* door, int index, cssBodyTransform*
     players.vSetDesignAvailable(order.iPlayer, pUnitTypeOf(order));
     if (cssBodyTransform* body = pBuildingBodyOf(order)) {
         if (cssBody* yard = pNearestBuilderShip(order.iPlayer, builder); yard && yard->pDoor)
-            for (BodyLink& slot : yard->pDoor->docked)
+            for (BodyLink& slot : yard->pDoor->ppDocked)
                 if (slot.pGet() == body) slot = nullptr;
         players.vRemoveBody(order.iPlayer, body, 1);
     }

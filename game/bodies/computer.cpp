@@ -393,11 +393,7 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
         body->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
         if (auto* b = dynamic_cast<cssBody*>(body); b && b->pDoor) {
             // The bodies held in the interiors are lost with the carrier.
-            std::vector<cssBody*> held;
-            for (const auto& interior : b->pDoor->interiors)
-                for (cssBody* q : interior)
-                    if (q && held.size() < 512) held.push_back(q);
-            for (cssBody* q : held) q->bDestroy(false);
+            for (cssBody* q : b->pDoor->ParkedBodies(512)) q->bDestroy(false);
         }
         Services().vShowDisabledEffect(body, true);
         Players().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);

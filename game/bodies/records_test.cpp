@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/bodies/servers.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 
@@ -373,11 +374,15 @@ TEST(BodyRecords, CameraTrailModelInstanceAndQueueRoundTrip) {
     // Two fighters: a load takes the limits of the reading ship's own type.
     std::vector<cssShip*> all = fleet.Build(world, 3);
     std::vector<cssShip*> ships = {all[1], all[2]};
-    cssBodyDoor doors[2];
-    for (int i = 0; i < 2; ++i) {
-        doors[i].interiors.resize(2);
-        ships[static_cast<size_t>(i)]->pDoor = &doors[i];
-    }
+    // Two interiors without plots (and no berths): their rows hold no plot.
+    CarrierSpec spec;
+    spec.iDoors = 0;
+    spec.iBerths = 0;
+    spec.iInteriors = 2;
+    spec.iPlotsPerInterior = 0;
+    cssBodyModel carrierModel = CarrierModel(spec);
+    cssBodyDoor doors[2] = {{&carrierModel, 0, "a"}, {&carrierModel, 0, "b"}};
+    for (int i = 0; i < 2; ++i) ships[static_cast<size_t>(i)]->pDoor = &doors[i];
     cssShip* a = ships[0];
     a->bodyCamera.iMode = 3;
     a->bodyCamera.rOffset = D3DVECTOR(1, 2, -40);

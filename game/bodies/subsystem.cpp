@@ -51,14 +51,10 @@ cssUnitType* pRaceTypeOfKind(int race, int kind) {
 
 // The door component a model asks for: its docking berths ("PARK") and
 // interiors ("INTR"). The door code builds the rest of it from the model.
-std::unique_ptr<cssBodyDoor> pDoorOfModel(cssBodyModel* model) {
-    const size_t berths = cssBodyComponentLookup::pprGetComponents(model, "PARK", MESHALIAS_GLOW).size();
-    const size_t interiors = cssBodyComponentLookup::pprGetComponents(model, "INTR", MESHALIAS_TRANSLUSCENT).size();
-    if (berths == 0 && interiors == 0) return nullptr;
-    auto door = std::make_unique<cssBodyDoor>();
-    door->docked.resize(berths);
-    door->interiors.resize(interiors);
-    return door;
+// The door component of the body (a carrier's), or null.
+cssBodyDoor* pBodyDoor(cssBodyTransform* body) {
+    auto* b = dynamic_cast<cssBody*>(body);
+    return b ? b->pDoor : nullptr;
 }
 
 }  // namespace
@@ -282,14 +278,14 @@ cssBodySubSystem::cssBodySubSystem() = default;
 cssBodySubSystem::~cssBodySubSystem() { vFree(); }
 
 float cssBodySubSystem::fGetWeight() const {
-    return (pLite ? pLite->fGetWeight() : 0.0f) + (pDoor ? 0.0f : 0.0f);
+    return (pLite ? pLite->fGetWeight() : 0.0f);
 }
 
 std::unique_ptr<cssBodySubSystem> cssBodySubSystem::pCreate(cssBodyModel* model, cssUnitType* unitType) {
     if (!model) return nullptr;
     auto sub = std::make_unique<cssBodySubSystem>();
     sub->vCreate(model, unitType);
-    if (!sub->pLite && !sub->pDoor && !sub->pLogo && !sub->pSilo && !sub->pDetachable) return nullptr;
+    if (!sub->pLite && !sub->pLogo && !sub->pSilo && !sub->pDetachable) return nullptr;
     return sub;
 }
 
@@ -299,8 +295,6 @@ void cssBodySubSystem::vCreate(cssBodyModel* model, cssUnitType*) {
     if (!pLite) pLite = std::make_unique<cssBodyLite>();
     pLite->vInitLights(model);
     if (!pLite->bHasContent()) pLite.reset();
-    // The door component with its berths and interiors.
-    if (!pDoor) pDoor = pDoorOfModel(model);
     // The logo: the first "LOGO" mesh, logo 0, not drawn until it is set.
     const std::vector<BodyNode*> logos = cssBodyComponentLookup::ppvGetMeshes(model, "LOGO", 0xFFFFFFFFu);
     if (!logos.empty()) {
@@ -315,30 +309,26 @@ void cssBodySubSystem::vCreate(cssBodyModel* model, cssUnitType*) {
     // The pods.
     if (!pDetachable) pDetachable = std::make_unique<cssBodyDetachable>();
     if (!pDetachable->bCreate(model)) pDetachable.reset();
-    if (pLite || (pDoor && !pDoor->interiors.empty()) || pDetachable) bHasContent = 1;
+    if (pLite || pDetachable) bHasContent = 1;
 }
 
 void cssBodySubSystem::vFree() {
     pSilo = nullptr;
     pLite.reset();
-    pDoor.reset();
     pDetachable.reset();
     pLogo.reset();
 }
 
 void cssBodySubSystem::vUpdate(float dt, cssBodyTransform* body, cssBodyGenerator* generator) {
-    // The door's own update advances its queue once more.
-    if (pDoor && (!pDoor->docked.empty() || !pDoor->interiors.empty()) && !(g_iWorldPause & 1))
-        cssBuildQueue::vAdvanceBuildQueue(pDoor.get(), dt, body);
     if (body->pComputer && body->pComputer->bIsDisabled && body->iTransformType != TRANSFORMTYPE_PLANET) return;
     if (pLite) pLite->vUpdate(dt, body, generator);
     if (pDetachable) pDetachable->vUpdate();
 }
 
 void cssBodySubSystem::vAdvanceQueue(cssBodyTransform* body) {
-    cssBodySubSystem* sub = body ? body->pSubSystem.get() : nullptr;
-    if (!sub || !sub->pDoor || sub->pDoor->queue.empty() || (g_iWorldPause & 1)) return;
-    cssBuildQueue::vAdvanceBuildQueue(sub->pDoor.get(), 1.0f, body);
+    cssBodyDoor* door = pBodyDoor(body);
+    if (!door || door->queue.empty() || (g_iWorldPause & 1)) return;
+    cssBuildQueue::vAdvanceBuildQueue(door, 1.0f, body);
 }
 
 // --- The cloak ----------------------------------------------------------------------------------------------
@@ -381,7 +371,6 @@ void cssBodySubSystem::vSetCloak(cssBodyTransform* b, bool on) {
 
 void cssBody::vBindSubSystem() {
     cssBodySubSystem* sub = pSubSystem.get();
-    if (sub && sub->pDoor) pDoor = sub->pDoor.get();
     if (sub && sub->pLogo) cssBodyDetachable::vSetLogo(*sub->pLogo, SubPlayers().iGetLogo(iOwner));
 }
 

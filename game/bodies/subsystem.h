@@ -76,7 +76,6 @@ class cssBodySubSystem : public virtual cssBodyComponent {
 public:
     std::unique_ptr<cssBodyDetachable> pDetachable;
     std::unique_ptr<cssBodyLite> pLite;
-    std::unique_ptr<cssBodyDoor> pDoor;
     std::unique_ptr<BodyLogo> pLogo;
     BodyNode* pSilo = nullptr;  // the "SILO" node (its trail is an effect's)
     int32_t bHasContent = 1;

@@ -1,6 +1,7 @@
 #include "game/world/worldrender.h"
 
 #include "game/bodies/body.h"
+#include "game/bodies/formation.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/list.h"
 #include "game/scene/camera.h"
@@ -146,16 +147,11 @@ cssNode* pCollectInterior(cssCamera& camera, cssNode* bodies) {
     iDeleteNodeList(InteriorList);
     pAddNodeData(carrier, InteriorList);
     const int interiors = door->iInteriorCount();
-    const int firstLinked = interiors - static_cast<int>(door->formations.size());
     for (int i = 0; i < interiors; ++i) {
         vAddInterior(cssBodyDoor::pGetDocked(door, i));
-        for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j)
-            vAddInterior(cssBodyDoor::pGetInteriorBody(door, i, j, 0));
-        if (i >= firstLinked) {
-            cssBodyTransform* formation = door->formations[static_cast<size_t>(i - firstLinked)];
-            if (!formation || formation->bDestroyed) continue;
-            for (int k = 0; cssBodyTransform* member = formation->pGetMemberAt(k); ++k) vAddInterior(member);
-        }
+        // Each plot's parking formation with its members (a member that is a
+        // formation with its own).
+        for (int j = 0; j < cssBodyDoor::iCountInteriorBodies(door, i); ++j) vAddInterior(door->pGetPlotFormation(i, j));
     }
     for (const BodyAttachment& a : carrier->attached)
         if (a.iKind > 3 && a.pBody && !a.pBody->bDestroyed && a.pBody->iTransformType > 8) vAddInterior(a.pBody);

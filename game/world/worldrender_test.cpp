@@ -8,6 +8,7 @@
 
 #include "game/shell/app/qel.h"
 #include "game/bodies/body.h"
+#include "game/bodies/formation.h"
 #include "game/effects/effects.h"
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
@@ -312,6 +313,29 @@ struct InsideCarrier : CollisionPairTest {
     }
 } s_insideCarrier;
 
+// A carrier's interiors without doors: per interior one berth, one interior
+// mesh and one plot (the door component builds a parking formation for it).
+cssBodyModel InteriorModel(int count) {
+    cssBodyModel m;
+    m.name = "carrier";
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        BodyNode park, interior, plot;
+        park.name = "PARK" + n;
+        park.iAliasType = MESHALIAS_GLOW;
+        interior.name = "INTR" + n;
+        interior.partName = interior.name + "#S" + n;
+        interior.iAliasType = MESHALIAS_TRANSLUSCENT;
+        plot.name = "PLOT" + n;
+        plot.partName = plot.name + "#S" + n;
+        plot.iAliasType = MESHALIAS_TRANSLUSCENT;
+        m.nodes.push_back(park);
+        m.nodes.push_back(interior);
+        m.nodes.push_back(plot);
+    }
+    return m;
+}
+
 TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     auto saved = g_Settings.Scene.cam_interior;
     cssBody* outside = body(1, 0, 1);
@@ -319,8 +343,9 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     planet->meshes[0]->indices.resize(6);
     cssBody* occupant = body(3, 0, 1);
     cssBody* carrier = body(4, 0, 2);
-    cssBodyDoor door;
-    door.interiors.push_back({occupant});
+    cssBodyModel interiors = InteriorModel(1);
+    cssBodyDoor door(&interiors, 0, "carrier");
+    door.pGetPlotFormation(0, 0)->bAddMember(occupant);
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;  // the eye is within its radius
@@ -396,8 +421,8 @@ TEST_F(RenderWorldTest, ABodyPastTheLastVisibilityRecordReadsNoOldRecord) {
 }
 
 // Inside a carrier the formations of its interiors enter as their members:
-// an occupant that is a formation, and the formation linked to the last
-// interior. A formation's members that are formations enter as theirs.
+// the plots' parking formations, and an occupant that is a formation. A
+// formation's members that are formations enter as theirs.
 class TestFormation final : public cssBody {
 public:
     TestFormation() : cssBody(TRANSFORMTYPE_FORMATION, nullptr) {}
@@ -420,9 +445,10 @@ TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
     parking.members = {parked};
     inner.members = {nested};
     wing.members = {wingA, &inner, wingB};
-    cssBodyDoor door;
-    door.interiors = {{&parking}, {}};
-    door.formations = {&wing};
+    cssBodyModel interiors = InteriorModel(2);
+    cssBodyDoor door(&interiors, 0, "carrier");
+    door.pGetPlotFormation(0, 0)->bAddMember(&parking);
+    door.pGetPlotFormation(1, 0)->bAddMember(&wing);
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;

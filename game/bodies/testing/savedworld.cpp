@@ -107,12 +107,36 @@ cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, 
     return b;
 }
 
+// The docking and parking formations (formation kinds 1 and 2) are not
+// saved as bodies: their carriers make them and write them in their own
+// records. Their member lists follow the others'.
+bool bIsCarrierFormation(const cssBodyTransform* b) {
+    const auto* f = dynamic_cast<const cssFormation*>(b);
+    return f && (f->iFormationUsage == 1 || f->iFormationUsage == 2);
+}
+
+std::vector<cssFormation*> CarrierFormations() {
+    std::vector<cssFormation*> out;
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (bIsCarrierFormation(*it)) out.push_back(static_cast<cssFormation*>(*it));
+    return out;
+}
+
+// The bodies in play that a saved world holds, oldest first.
+std::vector<cssBodyTransform*> SavedBodiesInPlay() {
+    std::vector<cssBodyTransform*> bodies;
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!bIsCarrierFormation(*it)) bodies.push_back(*it);
+    return bodies;
+}
+
 }  // namespace
 
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
     // Oldest first: a loader that builds in this order gets the same list.
-    std::vector<cssBodyTransform*> bodies(cssBodyTransform::AllBodyTransforms().rbegin(),
-                                          cssBodyTransform::AllBodyTransforms().rend());
+    std::vector<cssBodyTransform*> bodies = SavedBodiesInPlay();
     if (pools)
         for (cssBodyServer* server : Servers())
             if (server)
@@ -122,7 +146,7 @@ std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
 
 bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
     const std::vector<cssBodyTransform*> bodies = SavedWorldBodies(pools);
-    const size_t inPlay = cssBodyTransform::AllBodyTransforms().size();
+    const size_t inPlay = SavedBodiesInPlay().size();
     s << kSavedWorldVersion << "\n";
     s << " Bodies: " << static_cast<int32_t>(inPlay) << "\n";
     for (size_t i = 0; i < inPlay; ++i) {
@@ -149,6 +173,9 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     // The formations' member lists, once every queue is read.
     for (cssBodyTransform* b : bodies)
         if (auto* f = dynamic_cast<cssFormation*>(b)) f->vSaveMembers(s);
+    const std::vector<cssFormation*> carried = CarrierFormations();
+    s << " CarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
+    for (cssFormation* f : carried) f->vSaveMembers(s);
     return !s.bWriteFailed();
 }
 
@@ -227,6 +254,20 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     for (cssBodyTransform* b : bodies)
         if (auto* f = dynamic_cast<cssFormation*>(b); f && !f->bLoadMembers(s)) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a formation's member list does not load");
+            return false;
+        }
+    // The carriers' formations, made again by their carriers.
+    const std::vector<cssFormation*> carried = CarrierFormations();
+    int32_t carriedCount = 0;
+    s >> carriedCount;
+    if (s.bFailed() || carriedCount != static_cast<int32_t>(carried.size())) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: %d carrier formations, not %d", carriedCount,
+                       static_cast<int>(carried.size()));
+        return false;
+    }
+    for (cssFormation* f : carried)
+        if (!f->bLoadMembers(s)) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a carrier formation's members do not load");
             return false;
         }
     if (s.bFailed()) return false;

@@ -14,6 +14,7 @@
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
+#include "tools/qel-lab/lab/carrierscenario.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -338,6 +339,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"defend", "a defending destroyer hands its mounts targets every period + 1 ticks", 1000, &LabMakeDefend},
         {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,
          &LabMakeExplodeFormation},
+        LabCarrierScenarios[0],
     };
     return list;
 }
