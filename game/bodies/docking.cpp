@@ -263,7 +263,6 @@ void cssBodyDoor::vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransf
         }
     }
     if (!purpose && (purpose = m->prFindCurrentMission(MISSION_REFIT))) purposeType = MISSION_REFIT;
-    const int outer = iOuterCount();
     const bool inner = iInnerDoorCount > 0;
     DoorCommands& commands = qel::Installed<DoorCommands>::get();
     // The garage mission into interior + outer count, entering with a

@@ -14,6 +14,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -187,7 +188,10 @@ void cssBodyDoor::vInitBodyDoors(cssBodyTransform* carrier) {
     auto place = [&](cssFormation* f, const char* label, int i, const D3DVECTOR& start, const D3DVECTOR& end,
                      const D3DVECTOR& up) {
         if (!f) return;
-        std::snprintf(f->acName, sizeof f->acName, label, name, i);
+        // The name is cut to the formation's name field.
+        char text[256];
+        std::snprintf(text, sizeof text, label, name, i);
+        qel::copyText(f->acName, sizeof f->acName, text);
         f->iOwner = carrier->iOwner;
         f->iTeamId = carrier->iTeamId;
         f->iRaceId = carrier->iRaceId;

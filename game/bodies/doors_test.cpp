@@ -345,7 +345,9 @@ TEST(BodyDocking, ThePurposeDecidesTheInteriorMissions) {
         cssFormation* dock = w.door->pGetDockFormation(0);
         cssShip* a = w.Fighter(D3DVECTOR(400, 0, -100));
         if (c.purpose >= 0) a->prGiveMission(c.purpose, w.carrier, w.carrier, {}, 1, 0);
-        if (c.purpose >= 0) ASSERT_TRUE(a->prFindMission(c.purpose)) << pcMissionName(c.purpose);
+        if (c.purpose >= 0) {
+            ASSERT_TRUE(a->prFindMission(c.purpose)) << pcMissionName(c.purpose);
+        }
         ASSERT_TRUE(dock->bAddMember(a));
         // The belong mission joins the purpose at the head.
         w.door->vUpdate(1.0f, w.carrier);

@@ -548,8 +548,10 @@ struct GroupAttackSettingsScope {
 TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
     GroupAttackSettingsScope settings;
     Group g;
-    // Combat value 1 times the default doctrine value 3: groups of three.
+    // Combat value 1 times the doctrine value 3 of a player seeded from a
+    // personality ("attack_in_group"): groups of three.
     g_aiCombatTable[uTypePairCell(0, 0, 0, 0)] = 1;
+    for (float& v : g.world.players.players[0].afGroupAttackValue) v = 3.0f;
     cssFormation* f = g.pMake(FORMATION_ARROW, 3);
     cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
     f->prGiveMission(MISSION_ATTACK, enemy, enemy, {}, 1, 1)->iMissionSource = 4;

@@ -51,8 +51,11 @@ struct PlayerRecord {
     bool bComputer = false;
     int aiDefaultDoctrine[3] = {-1, -1, -1};
     // The doctrine table's group attack values, per doctrine: the group size
-    // of the group attacks and the doctrine groups ("attack_in_group").
-    float afGroupAttackValue[10] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+    // of the group attacks and the doctrine groups. A player seeded from a
+    // personality holds "attack_in_group" (3) here; these records have no
+    // personality, so no doctrine groups form and each attacker is its own
+    // attack group unless a value is set.
+    float afGroupAttackValue[10] = {};
     float fResources = 0.0f;
     int iShipsBuilt = 0;
     int iLargestFleet = 0;

@@ -53,7 +53,7 @@ cssBodyModel CarrierModel(const CarrierSpec& spec) {
         m.nodes.push_back(b);
     }
     for (int i = 0; i < spec.iInteriors; ++i) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%02d", i + 1);
         BodyNode in = CarrierNode("INTR", i + 1, MESHALIAS_TRANSLUSCENT, suffix);
         const float z = -s * 0.6f + 60.0f * static_cast<float>(i);
@@ -68,7 +68,7 @@ cssBodyModel CarrierModel(const CarrierSpec& spec) {
     }
     int plotNumber = 1;
     for (int i = 0; i < spec.iInteriors; ++i) {
-        char suffix[8];
+        char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%02d", i + 1);
         const float z = -s * 0.6f + 60.0f * static_cast<float>(i);
         for (int j = 0; j < spec.iPlotsPerInterior; ++j) {
