@@ -345,6 +345,7 @@ void cssFormation::vOnDestroy() {
     // down; the back-references and this formation's references end with it,
     // so that no member and formation keep each other.
     vHandOverOldMembers();
+    vForgetDeletedMembers();
     if (!g_bDestroyingBodies) vRemoveAllMembers();
     for (cssBodyTransform* m : members)
         if (m && m->parent.get() == this) m->parent.vSet(nullptr);
@@ -354,6 +355,25 @@ void cssFormation::vOnDestroy() {
     referenced.clear();
     OldMembers.clear();
     cssBodyTransform::vOnDestroy();
+}
+
+void cssFormation::vForgetDeletedMembers() {
+    // A member destroyed by force may be deleted before this formation's next
+    // update: its reference then reads null while its place is still listed.
+    // Such places are dropped unread.
+    bool deleted = false;
+    for (const BodyRef<cssBodyTransform>& r : referenced) deleted = deleted || !r.get();
+    if (!deleted) return;
+    auto held = [this](const cssBodyTransform* m) {
+        for (const BodyRef<cssBodyTransform>& r : referenced)
+            if (m && r.get() == m) return true;
+        return false;
+    };
+    members.erase(std::remove_if(members.begin(), members.end(), [&](cssBodyTransform* m) { return !held(m); }),
+                  members.end());
+    for (auto* list : {&gathering, &ranked})
+        for (cssBodyTransform*& b : *list)
+            if (b && !held(b)) b = nullptr;
 }
 
 void cssFormation::vHandOverOldMembers() {

@@ -322,6 +322,7 @@ protected:
     void vPlaceMember(cssBodyTransform* body, const stcSlotTemplate& slot, bool clearFree);
     void vRemoveAllMembers();
     void vHandOverOldMembers();
+    void vForgetDeletedMembers();
     void vTakeReference(cssBodyTransform* body);
     void vDropReference(cssBodyTransform* body);
 

@@ -31,6 +31,9 @@ struct EffectCanvas {
     RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
         dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
         cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
+    // The list of all bodies is made first, so that it outlives the canvas
+    // body at exit.
+    EffectCanvas() { (void)cssBodyTransform::AllBodyTransforms(); }
     ~EffectCanvas() { delete body; }
     cssMesh* pMesh() {
         if (mesh) return mesh;
