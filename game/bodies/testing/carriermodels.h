@@ -2,7 +2,7 @@
 // berths with their approach lines, interiors with a triangle and plots whose
 // mesh names end in their interior's number, as a model writer would give
 // them. Broken variants (a berth with a short point list, an interior
-// without a triangle) are a matter of clearing what the spec asks for.
+// without a triangle) are made by clearing those parts of a good model.
 #pragma once
 
 #include <vector>
