@@ -11,6 +11,7 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/host.h"
@@ -587,6 +588,9 @@ void cssBody::vUpdCombatSpeed() {
     const float mass = fMass != 0.0f ? fMass : 12.34567f;
     fTranslationSpeedMax = e.fSpeed;
     fTranslationAccelMax = e.fThrust / mass;
+    // A member of a formation of kind 2 or above keeps the plain limits: the
+    // formation sets the pace.
+    if (const cssBodyTransform* formation = prGetParent(0); formation && formation->iGetFormationUsage() >= 2) return;
     if (prFindCurrentMission(MISSION_DOCK) || prFindCurrentMission(MISSION_HIDE) ||
         prFindCurrentMission(MISSION_BUILD))
         return;
@@ -644,6 +648,15 @@ void cssBody::vUpdAliases(float dt) {
 const char* cssBody::pSetLabel(const char* text) {
     label.clear();
     if (!text || !*text) return text;
+    // A nav point reads "-1" and "-2" as its missile-point flag (off, on):
+    // scripts and the editor mark missile points that way.
+    if (auto* nav = dynamic_cast<cssNavPoint*>(this); nav && iTransformType == TRANSFORMTYPE_NAVPOINT) {
+        const bool off = std::strcmp(text, "-1") == 0, on = std::strcmp(text, "-2") == 0;
+        if (off || on) {
+            nav->bIsMissilePoint = on ? 1 : 0;
+            return text;
+        }
+    }
     label = text;
     return label.c_str();
 }

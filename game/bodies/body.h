@@ -264,6 +264,8 @@ public:
     // The afterburner step of the per-frame update (bodies with an engine).
     void vUpdAfterBurner();
 
+    // The label given by scripts and the editor (null or empty: none). On a
+    // nav point "-1" and "-2" switch its missile-point flag off and on instead.
     const char* pSetLabel(const char* text);
     void vAppendNameNumber(int number);
 

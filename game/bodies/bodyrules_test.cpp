@@ -9,7 +9,10 @@
 
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/textedit.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
@@ -376,3 +379,80 @@ TEST(BodyRules, AHeroShipTakesItsOwnersDesignOfTheSameId) {
 }
 
 }  // namespace
+
+// --- Combat speed --------------------------------------------------------------------------------------
+
+// An armed enemy within 10000 units slows a ship to the combat factors of its
+// engine's limits, unless it flies in a formation of kind 2 or above, which
+// sets the pace itself.
+TEST(BodyRules, AFormationOfKindTwoOrAboveKeepsItsMembersPlainEngineLimits) {
+    struct Case {
+        int usage;  // the parent formation's kind, -1 without a parent
+        bool slowed;
+    } cases[] = {
+        {-1, true},
+        {0, true},
+        {1, true},
+        {2, false},
+        {3, false},
+    };
+    for (const Case& c : cases) {
+        WorldHarness world(2);
+        ArmedTypes armed;
+        cssShip* ship =
+            world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 0));
+        ASSERT_NE(ship->pEngine, nullptr);
+        ASSERT_TRUE(ship->pEngine->bHasRecords());
+        cssFormation* formation = nullptr;
+        if (c.usage >= 0) {
+            formation = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, -500), D3DVECTOR(0, 0, 1), {}, 0);
+            formation->iFormationUsage = c.usage;
+            ship->parent.vSet(formation);
+            ASSERT_EQ(ship->prGetParent(0), formation);
+        }
+        world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+        ship->vUpdCombatSpeed();
+        const cssEngineDynamicStats& e = *ship->pEngine->pEngineDynStats;
+        const float speedFactor = c.slowed ? g_BodyTuning.fFormTranslationSpeedFactor : 1.0f;
+        EXPECT_EQ(ship->bThreatNear, c.slowed ? 1 : 0) << c.usage;
+        EXPECT_FLOAT_EQ(ship->fTranslationSpeedMax, e.fSpeed * speedFactor) << c.usage;
+        world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
+        ship->parent.vSet(nullptr);
+        world.vClear();
+    }
+}
+
+// --- Labels ----------------------------------------------------------------------------------------------
+
+TEST(BodyRules, ANavPointReadsMinusOneAndMinusTwoAsItsMissilePointFlag) {
+    struct Case {
+        bool navPoint;
+        const char* text;
+        int32_t missilePointBefore;
+        const char* label;  // the label left, "" for none
+        int32_t missilePoint;
+    } cases[] = {
+        {true, "-2", 0, "", 1},      {true, "-1", 1, "", 0},      {false, "-2", 0, "-2", 0},
+        {true, "-22", 0, "-22", 0},  {true, "Alpha", 1, "Alpha", 1}, {true, "", 1, "", 1},
+        {false, nullptr, 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        WorldHarness world(1);
+        cssBodyModel model;
+        model.name = "mark";
+        model.fRadius = 1.0f;
+        cssBody* body = c.navPoint ? static_cast<cssBody*>(new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(0, 0, 0),
+                                                                             D3DVECTOR(0, 0, 1)))
+                                   : world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(0, 0, 0));
+        auto* nav = dynamic_cast<cssNavPoint*>(body);
+        if (nav) nav->bIsMissilePoint = c.missilePointBefore;
+        body->pSetLabel("old");
+        body->pSetLabel(c.text);
+        EXPECT_EQ(body->label, c.label) << (c.text ? c.text : "null");
+        if (nav) {
+            EXPECT_EQ(nav->bIsMissilePoint, c.missilePoint) << c.text;
+        }
+        world.vClear();
+    }
+}

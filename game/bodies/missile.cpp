@@ -86,6 +86,26 @@ void cssMissile::vSetDrive(const D3DVECTOR& v) {
         rTranslationAccel = v * (fTranslationAccelMax * fTrnInc);
 }
 
+void cssMissile::vRollAlongTube(const D3DVECTOR& muzzle) {
+    // The missile turns onto the muzzle keeping its roll: the new right axis
+    // comes from the up axis it had, so it does not snap upright in the tube.
+    const D3DVECTOR forward = bIsNullVector(muzzle) ? D3DVECTOR(0, 0, 1) : muzzle;
+    D3DVECTOR up = rMatrixRow(RotationMatrix, 1);
+    D3DVECTOR right;
+    rCrossProduct(right, up, forward);
+    if (Magnitude(right) < 0.0001f) {
+        D3DVECTOR t(up.z, up.x, up.y);
+        fNormalize(t);
+        rCrossProduct(up, forward, t);
+        rCrossProduct(right, up, forward);
+        fNormalize(right);
+    } else {
+        fNormalize(right);
+        rCrossProduct(up, forward, right);
+    }
+    vSetRotationRows(&RotationMatrix, right, up, forward);
+}
+
 void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
     if (bDestroyed) return;
     if (cssBodyTransform* dead = prParent.get(); !bHasClearedTube && dead && dead->bDestroyed) {
@@ -114,7 +134,7 @@ void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
             const float speed = Magnitude(rTranslationSpeed);
             rTranslationSpeed = dir * speed;
             fClearanceDistance += Magnitude(TranslationVector - before);
-            vOrientFromDirection(dir, &RotationMatrix);
+            vRollAlongTube(dir);
             TranslationVector = pivot + dir + dir * fClearanceDistance;
             rPositionOld = TranslationVector;
             vUpdTranslationMatrix();

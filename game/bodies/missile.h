@@ -46,6 +46,8 @@ private:
     // acceleration, at its limit times the turn increment.
     void vSetDrive(const D3DVECTOR& v);
     void vLaunchStep(float dt);
+    // Turns onto the muzzle direction, keeping the roll of the up axis.
+    void vRollAlongTube(const D3DVECTOR& muzzle);
     void vFreeFlight(float dt);
     void vEnd(const D3DVECTOR& offset);
 };

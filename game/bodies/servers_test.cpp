@@ -313,6 +313,58 @@ TEST(Missile, ALauncherDyingWithTheMissileInTheTubeSetsItFree) {
     EXPECT_GE(m->rTranslationSpeed.z, 2.0f);
 }
 
+// In the tube the missile turns onto the muzzle keeping the roll it had: its
+// new right axis comes from its previous up axis. An up axis along the muzzle
+// gives no right axis; then the up axis is rebuilt from its components turned
+// round (z, x, y).
+TEST(Missile, TheTubeKeepsTheMissilesRoll) {
+    WorldHarness world(1);
+    ArmedTypes armed;
+    cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
+    D3DVECTOR pivot, muzzle;
+    cssBodyWeapon::vGetMountFrame(d, d->pWeapon->pGetWeaponMount(2), &pivot, &muzzle);
+    ASSERT_FALSE(bIsNullVector(muzzle));
+    fNormalize(muzzle);
+    auto unit = [](D3DVECTOR v) { return fNormalize(v), v; };
+    auto cross = [](const D3DVECTOR& a, const D3DVECTOR& b) {
+        D3DVECTOR out;
+        return rCrossProduct(out, a, b);
+    };
+    struct Case {
+        const char* what;
+        D3DVECTOR previousUp;
+        D3DVECTOR expectedUp;
+    };
+    const D3DVECTOR back = muzzle * -1.0f;
+    const Case cases[] = {
+        // Rolled a quarter turn: it stays rolled (the upright rule would give +y).
+        {"rolled onto +x", D3DVECTOR(1, 0, 0), unit(cross(muzzle, unit(cross(D3DVECTOR(1, 0, 0), muzzle))))},
+        {"upside down", D3DVECTOR(0, -1, 0), unit(cross(muzzle, unit(cross(D3DVECTOR(0, -1, 0), muzzle))))},
+        {"up along the muzzle", muzzle, unit(cross(muzzle, unit(D3DVECTOR(muzzle.z, muzzle.x, muzzle.y))))},
+        {"up against the muzzle", back, unit(cross(muzzle, unit(D3DVECTOR(back.z, back.x, back.y))))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* m = new cssMissile(nullptr, nullptr, 0, d, pivot.x, pivot.y, pivot.z, muzzle.x, muzzle.y, muzzle.z,
+                                 nullptr, 2);
+        BodyRef<cssBodyTransform> hold(m);
+        const D3DVECTOR forward0 = rMatrixRow(m->RotationMatrix, 2);
+        vSetMatrixRow(m->RotationMatrix, 1, c.previousUp);
+        vSetMatrixRow(m->RotationMatrix, 0, cross(c.previousUp, forward0));
+        m->vUpdate(1.0f, nullptr);
+        ASSERT_FALSE(m->bDestroyed);
+        const D3DVECTOR right = rMatrixRow(m->RotationMatrix, 0);
+        const D3DVECTOR up = rMatrixRow(m->RotationMatrix, 1);
+        const D3DVECTOR forward = rMatrixRow(m->RotationMatrix, 2);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(forward[k], muzzle[k], 1e-5f);
+            EXPECT_NEAR(up[k], c.expectedUp[k], 1e-4f) << "axis " << k;
+            EXPECT_NEAR(right[k], cross(up, forward)[k], 1e-4f) << "axis " << k;
+        }
+        m->bDestroy(false);
+    }
+}
+
 TEST(Missile, FliesStraightForFourFifthsOfItsRange) {
     WorldHarness world(1);
     ArmedTypes armed;

@@ -292,8 +292,8 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0x465f916b4656e617ull)
-            return "the battle's checksum after 3000 ticks moved from 465f916b4656e617";
+        if (ticks == 3000 && battle.world.uChecksum() != 0xc79afcd2daa8c0e2ull)
+            return "the battle's checksum after 3000 ticks moved from c79afcd2daa8c0e2";
         return {};
     }
 };
