@@ -73,6 +73,11 @@ void cssMissile::vOnDestroy() {
     prTarget.vSet(nullptr);
 }
 
+void cssMissile::vAddToRenderList(cssScene* scene, cssCamera* camera) {
+    if (bHasOffsetRecord) return;
+    cssBody::vAddToRenderList(scene, camera);
+}
+
 void cssMissile::vEnd(const D3DVECTOR& offset) {
     rTranslationSpeed = D3DVECTOR(0, 0, 0);
     cssBodySystems::iDestroyed(this, &offset, fCharge, nullptr);

@@ -28,6 +28,9 @@ public:
 
     void vOnDestroy() override;
     void vUpdate(float dt, D3DMATRIX* frame) override;
+    // Not drawn as a model while it has an offset record: the missile list's
+    // effect pass draws it.
+    void vAddToRenderList(cssScene* scene, cssCamera* camera) override;
 
     // The missile record (version 1: the body record, then its own fields)
     // and its references record (the body references, then its own).

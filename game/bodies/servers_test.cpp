@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/bodies/blaster.h"
+#include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
@@ -363,6 +364,24 @@ TEST(Missile, TheTubeKeepsTheMissilesRoll) {
         }
         m->bDestroy(false);
     }
+}
+
+// A missile of a missile sphere (its offset record set) is drawn by the
+// missile list's effect pass, not as a model.
+TEST(Missile, AnOffsetRecordKeepsItsModelOutOfTheFrame) {
+    WorldHarness world(1);
+    for (int offset : {0, 1}) {
+        auto* m = new cssMissile(nullptr, nullptr, 0, nullptr, 0, 0, 10, 0, 0, 1, nullptr, -1);
+        BodyRef<cssBodyTransform> hold(m);
+        m->bHasOffsetRecord = offset;
+        m->bInView = 1;
+        CullingCounters.vReset();
+        m->vAddToRenderList(nullptr, nullptr);
+        EXPECT_EQ(CullingCounters.iObjectsTotal, offset ? 0 : 1) << offset;
+        EXPECT_EQ(CullingCounters.iObjectsVisible, offset ? 0 : 1) << offset;
+        m->bDestroy(false);
+    }
+    CullingCounters.vReset();
 }
 
 TEST(Missile, FliesStraightForFourFifthsOfItsRange) {
