@@ -14,6 +14,7 @@
 
 struct BodyNode;
 class cssBodyDoor;
+class cssBodyTransform;
 
 class cssCommandRequest : public cssCommand, public cssPooled<POOL_COMMAND_REQUEST> {
 public:
