@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kInteriorDockUndockAt = 900;
+constexpr int kInteriorDockParkedBy = 600;  // a shorter run checks the way in only
 constexpr int kInteriorDockDoors = 3;
 
 // What the scenario saw, as bits.
@@ -148,6 +149,7 @@ public:
                       {SAW_OUT, "never came out with its slot freed"}};
         for (const auto& step : kSteps) {
             if (step.bit == SAW_EXIT_ORDER && ticks <= kInteriorDockUndockAt) break;
+            if (step.bit == SAW_PARKED && ticks < kInteriorDockParkedBy) break;
             if (!(seen & step.bit)) return std::string("the fighter ") + step.what;
         }
         return {};
