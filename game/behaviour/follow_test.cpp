@@ -407,6 +407,32 @@ TEST_F(Shadowing, GuardsMakeOneFormationAndFormationsBreakUp) {
     EXPECT_NE(c2->prFindMission(MISSION_GUARD), nullptr);
 }
 
+// The combat settings' formation size switch: while it is on, a guard joins
+// only a guard formation with fewer members than the maximum; off, every
+// guard formation about the ward takes one more. In scenario edit mode the
+// guards become members at once, so the counts show at once.
+TEST_F(Shadowing, TheFormationSizeSwitchCapsTheGuardFormations) {
+    struct Case {
+        int on, max;
+        size_t formations;
+    };
+    DebugSettings debug = g_Settings.Debug;
+    const int edit = g_Settings.Scenario.flag_scenario_edit_mode;
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
+    for (const Case& k : {Case{0, 2, 1}, Case{1, 2, 2}, Case{1, 3, 1}, Case{1, 1, 3}}) {
+        g_Settings.Debug.use_good_formations = k.on;
+        g_Settings.Debug.MaxFormationSize = k.max;
+        cssShip* ward = pDestroyer(D3DVECTOR(0, 0, 0));
+        const size_t before = cssFormation::AllFormations().size();
+        for (int i = 0; i < 3; ++i)
+            pFighter(D3DVECTOR(500.0f + 100.0f * i, 0, 0))->prGiveMission(MISSION_GUARD, ward, ward);
+        EXPECT_EQ(cssFormation::AllFormations().size(), before + k.formations) << k.on << " " << k.max;
+        world.vClear();
+    }
+    g_Settings.Scenario.flag_scenario_edit_mode = edit;
+    g_Settings.Debug = debug;
+}
+
 // --- Maneuvers ----------------------------------------------------------------------------------
 
 TEST(Maneuver, PointListsFillEmptyAndRoundTrip) {

@@ -46,7 +46,8 @@ void vDrawPathSegment(const cssScene& scene, D3DVECTOR a, D3DVECTOR b) {
         (a.z <= nearZ ? a : b) = cut;
     }
     float x1, y1, x2, y2;
-    if (bOnScreen(scene, a, x1, y1) && bOnScreen(scene, b, x2, y2)) vDrawLine2Df(x1, y1, x2, y2, kPathLineColour, 0.0f, 1.0f);
+    if (bOnScreen(scene, a, x1, y1) && bOnScreen(scene, b, x2, y2))
+        vDrawLine2Df(x1, y1, x2, y2, kPathLineColour, 0.0f, 1.0f);
 }
 
 void vDrawPathMarker(const cssScene& scene, const D3DVECTOR& v, float half, DWORD colour) {
