@@ -169,10 +169,14 @@ public:
     // re-form; an attack taken up by the group clears it.
     int32_t bReForm = 0;
     // While set, members that leave are also kept in OldMembers (called back
-    // once the attack is over). Not part of the saved records.
+    // once the attack is over). The saved records have no place for it: the
+    // one who sets it (the player's own groups) sets it again; the former
+    // members it kept are saved with OldMembers and still come back.
     int32_t bKeepMembers = 0;
-    // Set on a formation the owner has sent against targets in groups. Not
-    // part of the saved records.
+    // Set on a formation the owner has sent against targets in groups. The
+    // saved records have no place for it: what it stands for, an attack the
+    // owner handed out that the group does not split again, is marked on the
+    // attack mission itself and saved with it.
     int32_t bGroupAttack = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
@@ -288,6 +292,12 @@ public:
     virtual void vUpd(float dt);
     void vFlyNicely();
     void vSplitToAttack();
+    // The doctrine upkeep of the group (after the body's own gate): its
+    // running attack takes on the hostiles around it, and a calmed group is
+    // no longer engaged.
+    bool bUpdateBody() override { return bUpdateFormation(); }
+    bool bUpdateFormation();
+    void vAddAttackTargets();
     // The afterburner step: with a hostile within reach the group burns
     // while it has charge (its limits times the smallest afterburner factor
     // of itself and its bodies, plus one), else it charges up.

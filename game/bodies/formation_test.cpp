@@ -808,13 +808,15 @@ TEST(FormationComputer, EveryFormationHasOneAndAComputerPlayersCarriesAnOrderRec
 }
 
 // A hostile the formation's computer keeps seeing: the cached answer of its
-// proximity check, rechecked only every ten ticks.
+// proximity check, rechecked only every eleven ticks (the group's doctrine
+// upkeep counts down from the middle of a period, so that the cache holds
+// for the ticks a test runs).
 struct HostileInSight {
     float fWas = g_BodyTuning.fDocProxCheck;
     explicit HostileInSight(cssFormation* f, cssBodyTransform* hostile) {
         g_BodyTuning.fDocProxCheck = 10.0f;
         f->pComputer->prProximityTarget.vSet(hostile);
-        f->pComputer->iProximityCountdown = 0;
+        f->pComputer->iProximityCountdown = 5;
     }
     ~HostileInSight() { g_BodyTuning.fDocProxCheck = fWas; }
 };

@@ -20,6 +20,7 @@
 #include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/interiordockscenario.h"
+#include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -342,6 +343,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeExplodeFormation},
         LabCarrierScenarios[0],
         LabInteriorDockScenarios[0],
+        {"group-attack", "seven fighters sent against three targets split into groups of 3, 3 and 1 on targets 0, 1, 2", 300, &LabMakeGroupAttack},
     };
     return list;
 }
