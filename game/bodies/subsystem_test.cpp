@@ -20,6 +20,7 @@
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/models/submask.h"
