@@ -728,6 +728,8 @@ void cssBody::vSetModelInstance(std::unique_ptr<cssObject> instance) {
         pInstance->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, StatePtr<cssTransform>(this), 0);
     vSetMeshOwner();
     model.iBindInstance(pInstance.get());
+    // The logo shown on the instance's own mesh.
+    vBindSubSystem();
 }
 
 namespace {

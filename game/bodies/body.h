@@ -236,6 +236,8 @@ public:
     float fDistanceFactor = 1.0f, fMassFactor = 1.0f, fForceFactor = 1.0f;
     int32_t bIsVisibleInScenario = 1;
     int32_t iCloakFade = 0;
+    // An asteroid's orbit group (its id), -1 for none.
+    int32_t iOrbitGroupId = -1;
     std::string label;
     int32_t bThreatNear = 0;
     BodyLink pDockedIn;

@@ -30,4 +30,7 @@ public:
     virtual void vRegisterTrail(cssBody* missile, int kind) {}
     // The particle trail of a "ghost" body follows it one frame further.
     virtual void vBuildTrail(cssBody* body) {}
+    // The body a piece of particle debris broke from; null for none (and for
+    // any other body).
+    virtual const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) { return nullptr; }
 };

@@ -183,23 +183,18 @@ bool bLoadAI(BT& b, cssStream& s, int) {
 }
 
 // Rows 36 to 40: the parkings, a door's parkings and interiors, the attack
-// parkings and the detachables. The door's rows are the door component's
-// own; the other parkings and the detachables are not built yet: their
-// counts are 0, and a record that holds some is refused.
+// parking and the detachables, each part written by its owner.
 void vDumpParkings(const BT& b, cssStream& s) {
     const cssBodyDoor* door = pDoorOf(&b);
-    s << " Parkings: " << int32_t{0} << "\n";
+    Parkings_vDump(b, s);
     if (door) door->vDumpParkings(s);
-    s << " AttackParking: " << int32_t{0} << "\n";
+    AttackParking_vDump(b, s);
     Detachable_vDump(b, s);
 }
 bool bLoadParkings(BT& b, cssStream& s, int) {
-    int32_t parkings = 0, attackParkings = 0, detachable = 0;
-    if (!bRead(s, " Parkings: ", parkings) || !bCheckedCount(s, parkings, 0, "Parkings")) return false;
+    if (!Parkings_bLoad(b, s)) return false;
     if (cssBodyDoor* door = pDoorOf(&b); door && !door->bLoadParkings(s, &b)) return false;
-    if (!bRead(s, " AttackParking: ", attackParkings) || !bCheckedCount(s, attackParkings, 0, "AttackParking"))
-        return false;
-    (void)detachable;
+    if (!AttackParking_bLoad(b, s)) return false;
     return Detachable_bLoad(b, s);
 }
 

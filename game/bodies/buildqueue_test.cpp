@@ -11,6 +11,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
@@ -43,17 +44,11 @@ struct QueueTypeList {
     }
 };
 
+// A builder of so many parking berths, without doors or interiors.
 cssBodyModel BerthModel(int berths) {
-    cssBodyModel m;
-    m.name = "queueyard";
-    m.fRadius = 50.0f;
-    for (int i = 1; i <= berths; ++i) {
-        BodyNode n;
-        n.name = NumberedNodeName("PARK", i);
-        n.iAliasType = MESHALIAS_GLOW;
-        m.nodes.push_back(n);
-    }
-    return m;
+    CarrierSpec spec = CarrierSpecOf(0, 0, berths, 0, 0);
+    spec.fSize = 50.0f;
+    return CarrierModel(spec);
 }
 
 void vName(TestUnitType& t, const char* name, float time, float cost, int su = 0) {

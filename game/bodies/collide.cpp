@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodytuning.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/subsystem.h"
 #include "game/scene/motion/collisions.h"
 #include "platform/math/detm.h"
@@ -98,6 +100,14 @@ bool bCollideGlance(const cssBodyTransform* t, const cssBodyTransform* m, float 
 
 }  // namespace
 
+float fAsteroidDamageFactor(const cssBodyTransform* asteroid) {
+    float f = g_Settings.Bodies.asteroid_damage_factor;
+    const auto* body = dynamic_cast<const cssBody*>(asteroid);
+    const OrbitGroup* group = body ? pFindOrbitGroup(body->iOrbitGroupId) : nullptr;
+    if (group && group->Params) f *= group->Params->fDamageFactor;
+    return f;
+}
+
 float fContactStrength(const stcContact* c) { return c ? detm::sqrtf(c->fRelSpeed2 > 0.0f ? c->fRelSpeed2 : 0.0f) : 0.0f; }
 float fContactDepth(const stcContact* c) {
     return c ? cssCollisions::fGetContactTime(const_cast<stcContact*>(c)) : 0.0f;
@@ -131,9 +141,10 @@ bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
     if (t->prNoColDamage.get() == m || m->prNoColDamage.get() == t) return true;
     if ((tp && tp->prNoColDamage.get() == m) || (mp && mp->prNoColDamage.get() == t)) return true;
     if (t->prFindCommand(COMMAND_FAST_DOCK) && m->prFindCommand(COMMAND_FAST_DOCK)) return true;
-    if (t->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS && m->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS &&
-        t->pGetParent() == m->pGetParent())
-        return true;
+    if (t->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS && m->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS) {
+        BodyEffects& effects = qel::Installed<BodyEffects>::get();
+        if (effects.pDebrisSource(t) == effects.pDebrisSource(m)) return true;
+    }
     if (bCollideTouchesPortal(m)) return true;
     const auto* tb = dynamic_cast<const cssBody*>(t);
     const auto* mb = dynamic_cast<const cssBody*>(m);
@@ -181,7 +192,7 @@ void cssBody::vCollide(stcContact* contact) {
         return;
     }
     // An asteroid or a satellite.
-    if (m->iTransformType == TRANSFORMTYPE_ASTEROID) x *= g_Settings.Bodies.asteroid_damage_factor;  // orbit groups add their factor once they exist
+    if (m->iTransformType == TRANSFORMTYPE_ASTEROID) x *= fAsteroidDamageFactor(m);
     if (t->iTransformType == TRANSFORMTYPE_SHIP && !otherTeam) cssBodySubSystem::vSetCloak(t, false);
     if (otherTeam || g_BodyTuning.bFriendlyFire) {
         const float hit = m->iTransformType == TRANSFORMTYPE_SATELLITE ? d * t->fMass * K : x;

@@ -14,6 +14,10 @@ extern CollideTuning g_CollideTuning;
 // True when the pair passes through each other without effect (T the body
 // that responds, M the other).
 bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m);
+// The factor of the collision damage an asteroid deals and takes: the
+// settings' asteroid factor times its orbit group's damage factor (the first
+// group with its group id; none, no further factor).
+float fAsteroidDamageFactor(const cssBodyTransform* asteroid);
 // The contact's strength (the speed at which the pair meets) and its depth
 // (the fraction of the step at first touch).
 float fContactStrength(const stcContact* c);

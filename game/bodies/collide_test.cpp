@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/collide.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/collisions.h"
 
@@ -152,6 +157,89 @@ TEST_F(Collide, SatellitesAndAsteroids) {
     stcContact r = Contact(still, rock);
     still->vCollide(&r);
     EXPECT_FLOAT_EQ(still->rTranslationSpeed.x, -3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The body each piece of debris broke from, as the effects tell it.
+struct DebrisSources : BodyEffects {
+    std::vector<std::pair<const cssBodyTransform*, const cssBodyTransform*>> sources;
+    const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) override {
+        for (const auto& [piece, source] : sources)
+            if (piece == debris) return source;
+        return nullptr;
+    }
+};
+
+TEST_F(Collide, DebrisPassesThroughDebrisOfItsOwnSourceOnly) {
+    DebrisSources effects;
+    qel::Installed<BodyEffects>::Scope scope(&effects);
+    cssShip* wreckA = pShip(ship, 0, D3DVECTOR(0, 900, 0), D3DVECTOR(0, 0, 0));
+    cssShip* wreckB = pShip(ship, 1, D3DVECTOR(0, 950, 0), D3DVECTOR(0, 0, 0));
+    struct Case {
+        const char* name;
+        cssBodyTransform *sourceT, *sourceM;
+        bool exempt;
+    } cases[] = {
+        {"pieces of one wreck", wreckA, wreckA, true},
+        {"pieces of two wrecks", wreckA, wreckB, false},
+        {"a piece of a wreck and one of none", wreckA, nullptr, false},
+        {"two pieces of no wreck", nullptr, nullptr, true},
+    };
+    for (const Case& k : cases) {
+        cssBody* t = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 2.0f, D3DVECTOR(0, 0, 0));
+        cssBody* m = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 2.0f, D3DVECTOR(3, 0, 0));
+        t->iTeamId = 0;
+        m->iTeamId = 1;
+        effects.sources = {{t, k.sourceT}, {m, k.sourceM}};
+        EXPECT_EQ(bCollisionExempt(t, m), k.exempt) << k.name;
+        EXPECT_EQ(bCollisionExempt(m, t), k.exempt) << k.name;
+        t->bDestroy(true);
+        m->bDestroy(true);
+    }
+}
+
+TEST_F(Collide, AnAsteroidHitsHarderByItsOrbitGroupsDamageFactor) {
+    const float oldFactor = g_Settings.Bodies.asteroid_damage_factor;
+    g_Settings.Bodies.asteroid_damage_factor = 2.0f;
+    OrbitGroup plain, heavyField;
+    plain.Params = std::make_unique<OrbitParams>();
+    heavyField.Params = std::make_unique<OrbitParams>();
+    heavyField.Params->fDamageFactor = 3.0f;
+    OrbitGroup noParams;
+    // The first group of the list with the id counts: the newest first.
+    ASSERT_EQ(OrbitGroup::List().front(), &noParams);
+    EXPECT_EQ(pFindOrbitGroup(heavyField.iId), &heavyField);
+    struct Case {
+        const char* name;
+        int32_t group;
+        float factor;
+    } cases[] = {
+        {"no group", -1, 2.0f},
+        {"a group that is gone", noParams.iId + 100, 2.0f},
+        {"a group without parameters", noParams.iId, 2.0f},
+        {"a plain field", plain.iId, 2.0f},
+        {"a field of factor 3", heavyField.iId, 6.0f},
+    };
+    float lossPerFactor = -1.0f;
+    for (const Case& k : cases) {
+        cssShip* t = pShip(ship, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(4, 0, 0));
+        cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 10.0f, D3DVECTOR(12, 3, 0));
+        rock->iOrbitGroupId = k.group;
+        EXPECT_FLOAT_EQ(fAsteroidDamageFactor(rock), k.factor) << k.name;
+        // The ship takes d x its mass x K x the factor.
+        stcContact c = Contact(t, rock);
+        t->vCollide(&c);
+        const float loss = 1000.0f - fHull(t);
+        EXPECT_GT(loss, 0.0f) << k.name;
+        if (lossPerFactor < 0.0f) lossPerFactor = loss / k.factor;
+        EXPECT_NEAR(loss, lossPerFactor * k.factor, 1e-3f) << k.name;
+        t->bDestroy(true);
+        rock->bDestroy(true);
+    }
+    g_Settings.Bodies.asteroid_damage_factor = oldFactor;
 }
 
 }  // namespace

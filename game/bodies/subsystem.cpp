@@ -1,6 +1,10 @@
 #include "game/bodies/subsystem.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyeffects.h"
@@ -9,15 +13,21 @@
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/doorcommands.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/mesh.h"
+#include "game/models/vtx.h"
 #include "game/tables/tables.h"
+#include "platform/base/strings.h"
 
 namespace {
 
@@ -79,21 +89,51 @@ bool cssBodyDetachable::bCreate(cssBodyModel* model) {
     return !ppPods.empty();
 }
 
+namespace {
+// Moves a list of texture coordinates into logo cell (du, dv): the smallest u
+// and v (each from 1.0) go to the cell's corner. `at(k)` gives vertex k's u, v.
+template <class UV>
+void vShiftLogoCoordinates(size_t count, float du, float dv, UV at) {
+    float minU = 1.0f, minV = 1.0f;
+    for (size_t k = 0; k < count; ++k) {
+        auto [u, v] = at(k);
+        minU = std::min(minU, u);
+        minV = std::min(minV, v);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        auto [u, v] = at(k);
+        u = u - minU + du;
+        v = v - minV + dv;
+    }
+}
+}  // namespace
+
 void cssBodyDetachable::vSetLogo(BodyLogo& logo, int index) {
     if (!logo.pMesh) return;
     logo.iLogo = index;
     if (index == -1) return;
-    BodyNode& mesh = *logo.pMesh;
+    BodyNode& node = *logo.pMesh;
+    // Logo i sits in column i mod 2 (the remainder taking i's sign) and row i div 2.
     const float du = static_cast<float>(index % 2) * 0.5f;
     const float dv = static_cast<float>(index / 2) * 0.5f;
-    float minU = 1.0f, minV = 1.0f;
-    for (size_t k = 0; k + 1 < mesh.uv.size(); k += 2) {
-        minU = std::min(minU, mesh.uv[k]);
-        minV = std::min(minV, mesh.uv[k + 1]);
-    }
-    for (size_t k = 0; k + 1 < mesh.uv.size(); k += 2) {
-        mesh.uv[k] = mesh.uv[k] - minU + du;
-        mesh.uv[k + 1] = mesh.uv[k + 1] - minV + dv;
+    // The body's own coordinates of a node made by hand.
+    vShiftLogoCoordinates(node.uv.size() / 2, du, dv, [&node](size_t k) {
+        return std::tie(node.uv[2 * k], node.uv[2 * k + 1]);
+    });
+    // The drawn mesh of the body's model instance: its vertex buffer is the
+    // body's own (a shared one is copied first, so no other ship changes).
+    cssMesh* mesh = node.pMesh;
+    if (!mesh) return;
+    if (mesh->pVTX) {
+        if (!mesh->bOwnsVTX || mesh->pVTX.use_count() > 1) {
+            mesh->pVTX = cssVTX::pDeepCopy(mesh->pVTX);
+            mesh->bOwnsVTX = 1;
+        }
+        std::vector<cssVertex>& v = mesh->pVTX->vertices;
+        vShiftLogoCoordinates(v.size(), du, dv, [&v](size_t k) { return std::tie(v[k].tu, v[k].tv); });
+    } else {
+        std::vector<D3DLVERTEX>& v = mesh->vertices;
+        vShiftLogoCoordinates(v.size(), du, dv, [&v](size_t k) { return std::tie(v[k].tu, v[k].tv); });
     }
 }
 
@@ -181,11 +221,13 @@ cssBodyTransform* cssBodyDetachable::pLaunchPod(cssBodyTransform* k, int slot, b
         if (auto* body = dynamic_cast<cssBody*>(pod))
             qel::Installed<BodyEffects>::get().bCreateParticleScript(2, body, true, 1.0f);
     pod->vUpdWorldMatrix();
+    // The launch mark: a pod launched from a silo holds itself, so it is not
+    // sent home before its deployment has run.
+    if (auto* ship = dynamic_cast<cssShip*>(pod)) ship->prSpecialRef.vSet(ship);
     pod->prGiveMission(MISSION_DEPLOYED, k, k, cssTargetArg::Int(slot), 1, 1);
-    if (destruction) {
-        cssMission* explode = pod->prGiveMission(MISSION_EXPLODE, nullptr, nullptr, nullptr, 0, 0);
-        (void)explode;
-    }
+    // A pod of a dying carrier explodes once it is out: its explode mission
+    // goes to the end of the queue, a step after the deployment.
+    if (destruction) pod->iAddMission(new cssMission(MISSION_EXPLODE, cssTargetArg(), cssTargetArg(), cssTargetArg(), pod));
     pod->vUpdateSystems(pod);
     vSetVisible(slot, false);
     if (!destruction) SubPlayers().vPostEvent(EVENT_POD_LAUNCHED, k->iOwner, pod);
@@ -272,6 +314,89 @@ int iChooseExternalParking(int visitorKind, int visitorUnitClass, int parkings) 
     return -1;
 }
 
+namespace {
+constexpr int kExternalParkingShape = 14;  // FORMATION_LINE_RIGHT
+constexpr int kAttackParkingShape = 18;    // FORMATION_FLAT_STAR_CENTERED
+
+// A parking formation: no owner, kind 1, at the origin facing +z.
+void vMarkParking(cssFormation* f, int state) {
+    f->iFormationUsage = 1;
+    f->iFormationUsageType = state;
+}
+
+// The parking stays with the body at the offset (in the body's frame),
+// facing the second point with the up axis when the flag is set.
+void vParkWith(cssFormation* f, cssBodyTransform* body, const char* label, const D3DVECTOR& offset,
+               const D3DVECTOR& second, int32_t flag, const D3DVECTOR& up) {
+    char text[256];
+    std::snprintf(text, sizeof text, label, body->acName, 0);
+    qel::copyText(f->acName, sizeof f->acName, text);
+    cssMission* m = f->prGiveMission(MISSION_COLOCATE, body, body, {}, 1, 1);
+    if (cssCommand* c = m ? f->pGetCurrentCommand() : nullptr)
+        qel::Installed<DoorCommands>::get().vSetColocatePath(*c, offset, second, flag, up);
+}
+}  // namespace
+
+void cssBodySubSystem::vCreateParkings(const cssBodyDoor* door, int unitClass) {
+    if (!door || door->iInteriorCount() == 0 || !ppExternalParkings.empty()) return;
+    const int count = unitClass == 2 ? 1 : (unitClass == 3 ? 2 : 3);
+    const D3DVECTOR origin(0, 0, 0), ahead(0, 0, 1);
+    for (int i = 0; i < count; ++i) {
+        auto* f = new cssFixedFormation(-1, 1.0f, kExternalParkingShape, origin, ahead, 0);
+        vMarkParking(f, 1);
+        ppExternalParkings.emplace_back(f);
+    }
+    auto* attack = new cssFormation(-1, kAttackParkingShape, origin, ahead, {}, 0);
+    vMarkParking(attack, 0);
+    pAttackParking.vSet(attack);
+}
+
+void cssBodySubSystem::vInitParkings(cssBodyTransform* b) {
+    cssBodyDoor* door = pBodyDoor(b);
+    if (!door) return;
+    door->vInitBodyDoors(b);
+    const bool doors = door->iDoorCount > 0;
+    const float r = b->fRadiusMax;
+    // A small satellite keeps its parkings twice as far out.
+    const bool smallSatellite = b->iTransformType == TRANSFORMTYPE_SATELLITE && r < 3000.0f;
+    const float h = smallSatellite ? r : r / 2.0f;
+    const float m = smallSatellite ? 2.0f * r : r;
+    static constexpr float kSpacing[3] = {1000.0f, 60.0f, 25.0f};
+    static constexpr float kAlong[3] = {1.85f, 1.65f, 1.45f};
+    const D3DVECTOR zero(0, 0, 0), up(0, 1, 0);
+    for (size_t i = 0; i < ppExternalParkings.size() && i < 3; ++i) {
+        cssFixedFormation* f = ppExternalParkings[i].get();
+        if (!f) continue;
+        f->fSlotSpacing = kSpacing[i];
+        const float k = static_cast<float>(i);
+        const D3DVECTOR offset = doors ? D3DVECTOR(m * kAlong[i], (k - 2.0f) * h, (k - 1.0f) * m)
+                                       : D3DVECTOR(0.0f, 0.0f, (k + 8.0f) * r);
+        char label[64];
+        std::snprintf(label, sizeof label, "%%s External Parking %d", static_cast<int>(i));
+        vParkWith(f, b, label, offset, zero, 0, up);
+    }
+    if (cssFormation* f = pAttackParking.get()) {
+        if (doors) {
+            const BodyNode* first = door->ppDoors.front();
+            const D3DVECTOR start = first->rPivot;
+            D3DVECTOR d = first->rTip - first->rPivot;
+            if (Magnitude(d) > 0.0f) fNormalize(d);
+            const float ax = std::fabs(d.x);
+            const D3DVECTOR faceUp = std::fabs(d.y) > ax || std::fabs(d.z) > ax ? D3DVECTOR(0, 1, 0) : D3DVECTOR(0, 0, 1);
+            vParkWith(f, b, "%s Attack Parking %d", start + d * (r / 2.0f), start, 1, faceUp);
+        } else {
+            vParkWith(f, b, "%s Attack Parking %d", D3DVECTOR(0.0f, 0.0f, -2.0f * r), zero, 1, up);
+        }
+    }
+}
+
+cssFormation* cssBodySubSystem::pGetExternalParking(const cssBodyTransform* visitor) const {
+    if (!visitor || ppExternalParkings.empty()) return nullptr;
+    const int i = iChooseExternalParking(visitor->iTransformType, visitor->iGetUnitClass(),
+                                         static_cast<int>(ppExternalParkings.size()));
+    return i < 0 ? nullptr : ppExternalParkings[static_cast<size_t>(i)].get();
+}
+
 // --- The sub-system -----------------------------------------------------------------------------------------
 
 cssBodySubSystem::cssBodySubSystem() = default;
@@ -314,6 +439,11 @@ void cssBodySubSystem::vCreate(cssBodyModel* model, cssUnitType*) {
 
 void cssBodySubSystem::vFree() {
     pSilo = nullptr;
+    for (CountedRef<cssFixedFormation>& f : ppExternalParkings)
+        if (cssFixedFormation* p = f.get(); p && !p->bDestroyed) p->bDestroy(false);
+    ppExternalParkings.clear();
+    if (cssFormation* p = pAttackParking.get(); p && !p->bDestroyed) p->bDestroy(false);
+    pAttackParking.vSet(nullptr);
     pLite.reset();
     pDetachable.reset();
     pLogo.reset();
@@ -370,6 +500,15 @@ void cssBodySubSystem::vSetCloak(cssBodyTransform* b, bool on) {
 }
 
 void cssBody::vBindSubSystem() {
+    // A body whose door component has interiors keeps its visitors' parkings
+    // in its sub-system.
+    if (pDoor && pDoor->iInteriorCount() > 0) {
+        if (!pSubSystem) pSubSystem = std::make_unique<cssBodySubSystem>();
+        if (pSubSystem->ppExternalParkings.empty()) {
+            pSubSystem->vCreateParkings(pDoor, iGetUnitClass());
+            pSubSystem->vInitParkings(this);
+        }
+    }
     cssBodySubSystem* sub = pSubSystem.get();
     if (sub && sub->pLogo) cssBodyDetachable::vSetLogo(*sub->pLogo, SubPlayers().iGetLogo(iOwner));
 }
@@ -434,5 +573,102 @@ bool Detachable_bLoad(cssBodyTransform& b, cssStream& s) {
     d->pbHasCommando = commando;
     d->prDeploys.clear();
     d->loadedDeploys = deploys;
+    return true;
+}
+
+// --- The parkings' record -------------------------------------------------------------------------------
+
+namespace {
+constexpr int32_t kMaxParkingRecords = 3;
+
+// Reads one formation record into the body's own parking, or into a scratch
+// formation that is dropped when the body has none at that place.
+bool bReadParkingFormation(cssStream& s, cssFormation* own, bool fixed) {
+    if (own) {
+        own->vLoad(s);
+        return !s.bFailed();
+    }
+    const D3DVECTOR origin(0, 0, 0), ahead(0, 0, 1);
+    cssFormation* scratch = fixed ? new cssFixedFormation(-1, 1.0f, kExternalParkingShape, origin, ahead, 0)
+                                  : new cssFormation(-1, kAttackParkingShape, origin, ahead, {}, 0);
+    scratch->vLoad(s);
+    scratch->bDestroy(true);
+    return !s.bFailed();
+}
+
+bool bParkingCount(cssStream& s, int32_t n, const char* what) {
+    if (!s.bFailed() && n >= 0 && n <= kMaxParkingRecords) return true;
+    WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: bad %s count %d", what, n);
+    s.vSetFailed();
+    return false;
+}
+
+// The label of the attack parking: "iAttackParking" with one, "AttackParking"
+// without (the compact form keeps no labels).
+bool bReadAttackParkingLabel(cssStream& s) {
+    if (s.bFailed()) return false;
+    if (s.bIsCompact()) return true;
+    int pos = s.iPos;
+    while (pos < s.iLength && s.pcBuffer[pos] != 0 && std::strchr(" \t\r\n", s.pcBuffer[pos])) ++pos;
+    static constexpr char kWith[] = "iAttackParking:";
+    if (s.iLength - pos >= static_cast<int>(sizeof kWith - 1) &&
+        std::strncmp(s.pcBuffer + pos, kWith, sizeof kWith - 1) == 0) {
+        s.iPos = pos + static_cast<int>(sizeof kWith - 1);
+        return true;
+    }
+    return qel::bReadRecordLabel(s, " AttackParking: ");
+}
+}  // namespace
+
+void Parkings_vDump(const cssBodyTransform& b, cssStream& s) {
+    const cssBodySubSystem* sub = b.pSubSystem.get();
+    const int32_t n = sub ? static_cast<int32_t>(sub->ppExternalParkings.size()) : 0;
+    s << " Parkings: " << n << "\n";
+    for (int32_t i = 0; i < n; ++i)
+        if (cssFixedFormation* f = sub->ppExternalParkings[static_cast<size_t>(i)].get()) f->vDump(s);
+}
+
+bool Parkings_bLoad(cssBodyTransform& b, cssStream& s) {
+    int32_t n = 0;
+    if (!bReadPodField(s, " Parkings: ", n) || !bParkingCount(s, n, "Parkings")) return false;
+    cssBodySubSystem* sub = b.pSubSystem.get();
+    for (int32_t i = 0; i < n; ++i) {
+        cssFormation* own = sub && static_cast<size_t>(i) < sub->ppExternalParkings.size()
+                                ? sub->ppExternalParkings[static_cast<size_t>(i)].get()
+                                : nullptr;
+        if (!bReadParkingFormation(s, own, true)) return false;
+    }
+    // The body's parkings end at the stored count.
+    if (sub)
+        while (sub->ppExternalParkings.size() > static_cast<size_t>(n)) {
+            if (cssFixedFormation* f = sub->ppExternalParkings.back().get(); f && !f->bDestroyed) f->bDestroy(false);
+            sub->ppExternalParkings.pop_back();
+        }
+    return true;
+}
+
+void AttackParking_vDump(const cssBodyTransform& b, cssStream& s) {
+    cssFormation* f = b.pSubSystem ? b.pSubSystem->pAttackParking.get() : nullptr;
+    if (!f) {
+        s << " AttackParking: " << int32_t{0} << "\n";
+        return;
+    }
+    s << " iAttackParking: " << int32_t{1} << "\n";
+    f->vDump(s);
+}
+
+bool AttackParking_bLoad(cssBodyTransform& b, cssStream& s) {
+    int32_t n = 0;
+    if (!bReadAttackParkingLabel(s)) return false;
+    s >> n;
+    if (!bParkingCount(s, n, "AttackParking")) return false;
+    cssBodySubSystem* sub = b.pSubSystem.get();
+    for (int32_t i = 0; i < n; ++i)
+        if (!bReadParkingFormation(s, i == 0 && sub ? sub->pAttackParking.get() : nullptr, false)) return false;
+    if (n == 0 && sub)
+        if (cssFormation* f = sub->pAttackParking.get()) {
+            if (!f->bDestroyed) f->bDestroy(false);
+            sub->pAttackParking.vSet(nullptr);
+        }
     return true;
 }

@@ -12,10 +12,13 @@
 #include "game/bodies/lights.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/transformai.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBody;
 class cssBodyDoor;
+class cssFixedFormation;
+class cssFormation;
 class cssBodyGenerator;
 class cssBodyModel;
 class cssBodyTransform;
@@ -78,6 +81,11 @@ public:
     std::unique_ptr<cssBodyLite> pLite;
     std::unique_ptr<BodyLogo> pLogo;
     BodyNode* pSilo = nullptr;  // the "SILO" node (its trail is an effect's)
+    // Where visitors wait outside a body with interiors: 1 to 3 external
+    // parkings and the attack parking, all owned (destroyed with the
+    // sub-system).
+    std::vector<CountedRef<cssFixedFormation>> ppExternalParkings;
+    CountedRef<cssFormation> pAttackParking;
     int32_t bHasContent = 1;
 
     cssBodySubSystem();
@@ -89,6 +97,16 @@ public:
     void vCreate(cssBodyModel* model, cssUnitType* unitType);
     void vFree();
     void vUpdate(float dt, cssBodyTransform* body, cssBodyGenerator* generator);
+
+    // The parkings of a body of the unit class whose door component has
+    // interiors: 1 external parking for unit class 2, 2 for class 3, else 3,
+    // and the attack parking; nothing when they exist or without interiors.
+    void vCreateParkings(const cssBodyDoor* door, int unitClass);
+    // Names the parkings and sets them to stay with the body (its door
+    // component's formations first); only with a door component.
+    void vInitParkings(cssBodyTransform* body);
+    // The external parking a visitor waits in; null without one.
+    cssFormation* pGetExternalParking(const cssBodyTransform* visitor) const;
 
     // The cloak of any body (with or without a sub-system): on or off.
     static void vSetCloak(cssBodyTransform* body, bool on);
@@ -105,6 +123,14 @@ public:
 class cssStream;
 void Detachable_vDump(const cssBodyTransform& b, cssStream& s);
 bool Detachable_bLoad(cssBodyTransform& b, cssStream& s);
+// The parkings' part of the record: " Parkings: " n and the external
+// parkings' formation records; then " iAttackParking: " 1 and the attack
+// parking's record, or " AttackParking: 0" without it. A stored parking the
+// body lacks is read into a scratch formation and dropped.
+void Parkings_vDump(const cssBodyTransform& b, cssStream& s);
+bool Parkings_bLoad(cssBodyTransform& b, cssStream& s);
+void AttackParking_vDump(const cssBodyTransform& b, cssStream& s);
+bool AttackParking_bLoad(cssBodyTransform& b, cssStream& s);
 
 // True for a body whose model kind lies in 60..68 (for 60 and 62 only while
 // one of its launched pods lives).

@@ -7,13 +7,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "game/behaviour/colocate.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/object.h"
+#include "game/models/pod.h"
+#include "game/models/submask.h"
+#include "game/scene/states.h"
+#include "game/scene/statesset.h"
 #include "game/tables/tables.h"
 
 namespace {
@@ -117,6 +129,80 @@ TEST(SubSystemLogo, TwoShipsOfOneModelShowTheirOwnersLogos) {
     world.vClear();
 }
 
+// A model instance of a hull and a logo mesh (its texture coordinates from
+// 0 to 0.5), built in code with its own state object.
+struct LogoInstance {
+    cssObjMesh set;
+    std::unique_ptr<cssObject> object = std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr));
+    LogoInstance() {
+        for (const char* name : {"HULL01_S01", "LOGO01_S01"}) {
+            auto* sub = new PodSubmesh;
+            std::snprintf(sub->acName, sizeof sub->acName, "%s", name);
+            std::snprintf(sub->acTypeName, sizeof sub->acTypeName, "%s", name);
+            sub->uMask = iGetSubMask(name);
+            sub->pOwner = &set;
+            for (int i = 0; i < 3; ++i) {
+                PodVertex v;
+                v.x = float(i);
+                v.y = float(i % 2);
+                v.tu = 0.25f * float(i);
+                v.tv = 0.5f - 0.25f * float(i);
+                sub->vertices.push_back(v);
+            }
+            sub->indices = {0, 1, 2};
+            set.submeshes.push_back(sub);
+            set.iTotalVertices += 3;
+            set.iTotalIndices += 3;
+        }
+        std::snprintf(object->acName, sizeof object->acName, "%s", "logoship");
+        TransformStateEntry world(D3DTRANSFORMSTATE_WORLD, kStateValueUnknown);
+        TransformStateEntry* transforms[] = {&world, nullptr};
+        object->pStates = new cssStatesObject(nullptr, nullptr, nullptr, nullptr, transforms);
+        object->models.clear();
+        object->models.push_back(std::make_unique<cssModel>(&set, D3DVECTOR{1, 1, 1}, object->pStates, false));
+        object->iModelCount = 1;
+        object->models.emplace_back();
+    }
+};
+
+// The smallest texture coordinates of a drawn mesh.
+std::pair<float, float> LogoCorner(const cssMesh* mesh) {
+    float u = 9.0f, v = 9.0f;
+    for (const cssVertex& x : mesh->pVTX->vertices) u = std::min(u, x.tu), v = std::min(v, x.tv);
+    return {u, v};
+}
+
+TEST(SubSystemLogo, TwoShipsOfOneModelInstanceDrawTheirOwnersLogoCells) {
+    WorldHarness world(2, 3);
+    TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 50.0f, 1.0f, 5.0f, 2.0f, 1.0f);
+    LogoInstance shared;
+    const std::shared_ptr<cssBodyModel> nodes = cssBodyModel::FromObject(*shared.object);
+    world.players.players[1].iLogo = 3;
+    cssShip* a = world.pAddShip(nodes.get(), &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* b = world.pAddShip(nodes.get(), &type.type, 1, D3DVECTOR(50, 0, 0), D3DVECTOR(0, 0, 1));
+    a->vSetModelInstance(std::make_unique<cssObject>(shared.object.get()));
+    b->vSetModelInstance(std::make_unique<cssObject>(shared.object.get()));
+    ASSERT_TRUE(a->pSubSystem && a->pSubSystem->pLogo && b->pSubSystem && b->pSubSystem->pLogo);
+    const cssMesh* logoA = a->pSubSystem->pLogo->pMesh->pMesh;
+    const cssMesh* logoB = b->pSubSystem->pLogo->pMesh->pMesh;
+    ASSERT_TRUE(logoA && logoB && logoA->pVTX && logoB->pVTX);
+    EXPECT_NE(logoA->pVTX, logoB->pVTX);
+    EXPECT_EQ(std::string(logoA->acName), "LOGO01_S01");
+    // Owner 0 shows logo 0 (cell 0, 0), owner 1 logo 3 (cell 0.5, 0.5); the
+    // cell keeps the logo's own extent.
+    EXPECT_EQ(LogoCorner(logoA), std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(LogoCorner(logoB), std::make_pair(0.5f, 0.5f));
+    EXPECT_FLOAT_EQ(logoB->pVTX->vertices[2].tu, 1.0f);
+    EXPECT_FLOAT_EQ(logoB->pVTX->vertices[0].tv, 1.0f);
+    // The shared instance keeps its coordinates; the hull is not touched.
+    const cssMesh* source = shared.object->pGetMesh(0, 0, 1);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FLOAT_EQ(source->pVTX->vertices[1].tu, 0.25f);
+    const cssMesh* hullB = b->pInstance->pGetMesh(0, 0, 0);
+    EXPECT_FLOAT_EQ(hullB->pVTX->vertices[1].tu, 0.25f);
+    world.vClear();
+}
+
 // --- Cloak -------------------------------------------------------------------------------------
 
 class SubSystemCloak : public ::testing::Test {
@@ -196,6 +282,158 @@ TEST(SubSystemParking, VisitorsTryTheirParkingsInOrder) {
             << c.kind << " " << c.unitClass << " " << c.parkings;
 }
 
+// A carrier with interiors keeps its visitors' parkings: how many by its
+// unit class, their names, spacings and places beside it, the attack
+// parking at its first door, and the parking a visitor gets.
+class SubSystemParkings : public ::testing::Test {
+protected:
+    WorldHarness world{2, 5};
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel fighterModel;
+    SubSystemParkings() {
+        vCreateFormationDefinitions();
+        fighterModel.name = "fighter";
+        fighterModel.fRadius = 5.0f;
+    }
+    ~SubSystemParkings() override { world.vClear(); }
+    static const cssCommandColocate* Colocate(cssFormation* f) {
+        return f ? dynamic_cast<const cssCommandColocate*>(f->pGetCurrentCommand()) : nullptr;
+    }
+};
+
+TEST_F(SubSystemParkings, ACarrierWithInteriorsParksItsVisitorsBesideIt) {
+    const cssBodyModel model = CarrierModel(CarrierSpecOf(3, 0, 3, 3, 1));
+    cssShip* carrier = world.pAddShip(&model, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(carrier->pSubSystem);
+    const cssBodySubSystem& sub = *carrier->pSubSystem;
+    ASSERT_EQ(sub.ppExternalParkings.size(), 3u);
+    const float r = carrier->fRadiusMax, h = r / 2.0f;
+    const float spacing[3] = {1000.0f, 60.0f, 25.0f};
+    const D3DVECTOR offsets[3] = {D3DVECTOR(r * 1.85f, -2.0f * h, -r), D3DVECTOR(r * 1.65f, -h, 0.0f),
+                                  D3DVECTOR(r * 1.45f, 0.0f, r)};
+    for (size_t i = 0; i < 3; ++i) {
+        cssFixedFormation* f = sub.ppExternalParkings[i].get();
+        ASSERT_NE(f, nullptr);
+        // Named after the carrier as its body was made (before a ship adds
+        // its owner and serial).
+        const std::string name = f->acName, suffix = " External Parking " + std::to_string(i);
+        ASSERT_GT(name.size(), suffix.size());
+        EXPECT_EQ(name.substr(name.size() - suffix.size()), suffix);
+        EXPECT_EQ(std::string(carrier->acName).rfind(name.substr(0, name.size() - suffix.size()), 0), 0u) << name;
+        EXPECT_EQ(f->iFormationUsage, 1);
+        EXPECT_EQ(f->iFormationUsageType, 1);
+        EXPECT_FLOAT_EQ(f->fSlotSpacing, spacing[i]);
+        const cssCommandColocate* c = Colocate(f);
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(c->prGetMoveRef(), carrier);
+        EXPECT_NEAR(Magnitude(c->rRefMoveOffset - offsets[i]), 0.0f, 1e-3f) << i;
+    }
+    // The attack parking: half a radius into the first door from its start,
+    // facing the start, upright about y for a door that points along x.
+    cssFormation* attack = sub.pAttackParking.get();
+    ASSERT_NE(attack, nullptr);
+    const std::string attackName = attack->acName;
+    EXPECT_EQ(attackName.substr(attackName.find(' ')), " Attack Parking 0");
+    EXPECT_EQ(attack->iFormationUsageType, 0);
+    const BodyNode* door = carrier->pDoor->ppDoors.front();
+    D3DVECTOR d = door->rTip - door->rPivot;
+    fNormalize(d);
+    const cssCommandColocate* c = Colocate(attack);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NEAR(Magnitude(c->rRefMoveOffset - (door->rPivot + d * (r / 2.0f))), 0.0f, 1e-3f);
+    EXPECT_NEAR(Magnitude(c->rRefFaceOffset - door->rPivot), 0.0f, 1e-3f);
+    EXPECT_EQ(c->bRefFaceUp, 1);
+    EXPECT_EQ(c->rRefFaceUp.z, 1.0f);
+    // A fighter waits in parking 2, a capital ship in parking 1.
+    cssShip* fighter = world.pAddShip(&fighterModel, &fighterType.type, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(sub.pGetExternalParking(fighter), sub.ppExternalParkings[2].get());
+    EXPECT_EQ(sub.pGetExternalParking(nullptr), nullptr);
+}
+
+TEST_F(SubSystemParkings, TheUnitClassGivesTheNumberAndASmallSatelliteParksTwiceAsFar) {
+    struct Case {
+        const char* what;
+        int unitClass;
+        int kind;
+        float size;
+        int doors;
+        size_t parkings;
+        float fartherZ;  // the last parking's z over the radius
+    } cases[] = {
+        {"a fighter carrier", SHIP_FIGHTER, TRANSFORMTYPE_SHIP, 200.0f, 3, 1u, -1.0f},
+        {"a corvette carrier", SHIP_CORVETTE, TRANSFORMTYPE_SHIP, 200.0f, 3, 2u, 0.0f},
+        {"a capital carrier", SHIP_CAPITAL, TRANSFORMTYPE_SHIP, 200.0f, 3, 3u, 1.0f},
+        {"a small satellite", SHIP_CAPITAL, TRANSFORMTYPE_SATELLITE, 200.0f, 3, 3u, 2.0f},
+        {"a base without doors", STRUCTURE, TRANSFORMTYPE_SHIP, 200.0f, 0, 3u, 10.0f},
+    };
+    for (const Case& k : cases) {
+        carrierType.frame.iType = k.unitClass;
+        CarrierSpec spec = CarrierSpecOf(k.doors, 0, 2, 2, 1);
+        spec.fSize = k.size;
+        const cssBodyModel model = CarrierModel(spec);
+        cssShip* carrier = world.pAddShip(&model, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        if (k.kind == TRANSFORMTYPE_SATELLITE) {
+            // The satellite's rule is read where the parkings are placed.
+            carrier->iTransformType = TRANSFORMTYPE_SATELLITE;
+            carrier->pSubSystem->vInitParkings(carrier);
+        }
+        ASSERT_TRUE(carrier->pSubSystem) << k.what;
+        const auto& parkings = carrier->pSubSystem->ppExternalParkings;
+        ASSERT_EQ(parkings.size(), k.parkings) << k.what;
+        const cssCommandColocate* c = Colocate(parkings.back().get());
+        ASSERT_NE(c, nullptr) << k.what;
+        EXPECT_NEAR(c->rRefMoveOffset.z / carrier->fRadiusMax, k.fartherZ, 1e-4f) << k.what;
+        carrier->iTransformType = TRANSFORMTYPE_SHIP;
+        carrier->bDestroy(true);
+    }
+}
+
+TEST_F(SubSystemParkings, ParkingsAreReadBackIntoTheBodysOwnAndNoneLeftOver) {
+    const cssBodyModel model = CarrierModel(CarrierSpecOf(2, 0, 2, 2, 1));
+    cssShip* carrier = world.pAddShip(&model, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssBodySubSystem& sub = *carrier->pSubSystem;
+    cssStream out;
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    Parkings_vDump(*carrier, out);
+    AttackParking_vDump(*carrier, out);
+    const std::string text = sStreamWritten(out);
+    EXPECT_NE(text.find(" Parkings: 3"), std::string::npos) << text;
+    EXPECT_NE(text.find(" iAttackParking: 1"), std::string::npos) << text;
+    // The names as saved come back into the same formations.
+    const std::string name = sub.ppExternalParkings[1].get()->acName;
+    std::snprintf(sub.ppExternalParkings[1].get()->acName, sizeof sub.ppExternalParkings[1].get()->acName, "renamed");
+    cssFixedFormation* before = sub.ppExternalParkings[1].get();
+    const size_t bodies = cssBodyTransform::AllBodyTransforms().size();
+    cssStream in;
+    in.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+    ASSERT_TRUE(Parkings_bLoad(*carrier, in));
+    ASSERT_TRUE(AttackParking_bLoad(*carrier, in));
+    EXPECT_EQ(sub.ppExternalParkings[1].get(), before);
+    EXPECT_EQ(std::string(before->acName), name);
+    // A body without parkings reads a stored one into a scratch formation
+    // and drops it; its "AttackParking: 0" is read too.
+    cssShip* plain = world.pAddShip(&fighterModel, &fighterType.type, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(0, 0, 0));
+    cssStream again;
+    again.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+    ASSERT_TRUE(Parkings_bLoad(*plain, again));
+    ASSERT_TRUE(AttackParking_bLoad(*plain, again));
+    world.vTick();
+    size_t alive = 0;
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) alive += b->bDestroyed ? 0 : 1;
+    EXPECT_EQ(alive, bodies + 1);
+    const std::string none = " Parkings: 0\n AttackParking: 0\n";
+    cssStream empty;
+    empty.bOpenBuffer(0, none.c_str(), none.size() + 1, STREAM_SEPARATORS);
+    EXPECT_TRUE(Parkings_bLoad(*plain, empty));
+    EXPECT_TRUE(AttackParking_bLoad(*plain, empty));
+    // A count beyond three parkings is refused.
+    const std::string bad = " Parkings: 9\n";
+    cssStream wrong;
+    wrong.bOpenBuffer(0, bad.c_str(), bad.size() + 1, STREAM_SEPARATORS);
+    EXPECT_FALSE(Parkings_bLoad(*plain, wrong));
+}
+
 // --- Pods --------------------------------------------------------------------------------------
 
 class SubSystemPods : public ::testing::Test {
@@ -248,9 +486,18 @@ TEST_F(SubSystemPods, ADestroyedTransportLaunchesItsStockedPodsToDeployThenExplo
         EXPECT_EQ(pod->pUnitType, &podType.type);
         ASSERT_GE(pod->iMissionCount(), 2);
         EXPECT_EQ(pod->pGetMission(0)->iType, MISSION_DEPLOYED);
+        // The explosion waits for the deployment: a later step of the queue.
         bool explode = false;
-        for (int k = 1; k < pod->iMissionCount(); ++k) explode = explode || pod->pGetMission(k)->iType == MISSION_EXPLODE;
+        for (int k = 1; k < pod->iMissionCount(); ++k)
+            if (pod->pGetMission(k)->iType == MISSION_EXPLODE) {
+                explode = true;
+                EXPECT_GT(pod->pGetMission(k)->iPriority, pod->pGetMission(0)->iPriority);
+            }
         EXPECT_TRUE(explode);
+        // The launch mark: the pod holds itself, so it is not sent home first.
+        auto* ship = dynamic_cast<cssShip*>(pod);
+        ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->prSpecialRef.get(), pod);
         // At its slot, facing out along the pod mesh's line.
         EXPECT_FLOAT_EQ(pod->TranslationVector.x, 100.0f + (i == 0 ? -20.0f : 20.0f) * t->ScaleVector.x);
         EXPECT_NEAR(std::fabs(pod->RotationMatrix.m[2][0]), 1.0f, 1e-5f);

@@ -19,6 +19,16 @@ BodyNode CarrierNode(const char* tag, int number, int type, const char* suffix =
 
 }  // namespace
 
+CarrierSpec CarrierSpecOf(int doors, int innerDoors, int berths, int interiors, int plotsPerInterior) {
+    CarrierSpec s;
+    s.iDoors = doors;
+    s.iInnerDoors = innerDoors;
+    s.iBerths = berths;
+    s.iInteriors = interiors;
+    s.iPlotsPerInterior = plotsPerInterior;
+    return s;
+}
+
 cssBodyModel CarrierModel(const CarrierSpec& spec) {
     cssBodyModel m;
     m.name = "carrier";

@@ -19,6 +19,10 @@ struct CarrierSpec {
     float fPlotLength = 30.0f; // from a plot's pivot to its tip
 };
 
+// A carrier of so many doors, inner doors, berths, interiors and plots per
+// interior, the other values as above.
+CarrierSpec CarrierSpecOf(int doors, int innerDoors, int berths, int interiors, int plotsPerInterior);
+
 // The nodes of such a carrier (its model name "carrier").
 cssBodyModel CarrierModel(const CarrierSpec& spec);
 // The node of a tag and number ("PARK", 2 -> "PARK02"); null when missing.

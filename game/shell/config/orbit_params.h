@@ -83,7 +83,9 @@ struct OrbitParams {
     int iFlags = 1;
     float fScale = 1.0f;
     int iCentreIndex = -1;
-    uint8_t reserved[448 - 65 * 4 - 6 * 4] = {};
+    // The factor of the collision damage its asteroids deal and take.
+    float fDamageFactor = 1.0f;
+    uint8_t reserved[448 - 65 * 4 - 7 * 4] = {};
 
     // Releases what the block holds (nothing in this part of it).
     void vRelease() {}

@@ -8,12 +8,15 @@
 // finished order leaves a unit beside the builder and its cost paid.
 // pods: a troop transport with two stocked pod silos is destroyed; both pods
 // are launched from their silos, each told to deploy and then to explode.
+// Each takes its deployment step out along its silo's line, away from the
+// wreck, and then explodes.
 // cloak: a fighter and an infantry unit cloak at once; the infantry unit's
 // cloak lasts twice as long and recharges at half the speed.
 // bounce: two enemy ships flying at each other bounce apart and both take
 // collision damage; two ships of one side pass through each other unhurt.
 #include "tools/qel-lab/lab/carrierscenarios.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/savedworld.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
@@ -227,6 +231,8 @@ public:
 class PodsScenario : public LabScenario {
 public:
     static constexpr int kDestroyAt = 30;
+    // By then both pods have stepped out and exploded.
+    static constexpr int kSettledBy = 40;
     TestUnitType transportType{SHIP_CAPITAL, TROOP_TRANSPORT, 100.0f, 1.0f, 2.0f, 3.0f, 8.0f};
     TestUnitType podType{SHIP_FIGHTER, TROOP_TRANSPORT_POD, 20.0f, 1.0f, 4.0f, 3.0f, 1.0f};
     LabUnitTypeList typeList{{&transportType.type, &podType.type}};
@@ -237,8 +243,11 @@ public:
     // What was seen at the launch: pods, and those that deploy and then explode.
     int32_t iLaunched = -1;
     int32_t iDeployThenExplode = 0;
-    int32_t iLeftTheSilo = 0;  // pods seen clear of their silo since
+    int32_t iLeftTheSilo = 0;  // pods seen out along their silo's line since
     int32_t iExploded = 0;
+    // Per pod: where it was launched and whether it has been seen out.
+    std::vector<D3DVECTOR> launchedAt;
+    std::vector<int32_t> out;
 
     PodsScenario() {
         cssBody::iBodyIdCounter = 0;
@@ -284,6 +293,8 @@ public:
                 if (!pod) continue;
                 pods.emplace_back();
                 pods.back().vSet(pod);
+                launchedAt.push_back(pod->TranslationVector);
+                out.push_back(0);
                 bool deployed = false, explode = false;
                 for (int k = 0; k < pod->iMissionCount(); ++k) {
                     const int type = pod->pGetMission(k)->iType;
@@ -296,26 +307,36 @@ public:
     }
     void vObserve(int) override {
         iExploded = 0;
-        for (const auto& h : pods) {
-            const cssBodyTransform* pod = h.pGet();
-            if (!pod || pod->bDestroyed) {
+        iLeftTheSilo = 0;
+        for (size_t i = 0; i < pods.size(); ++i) {
+            const cssBodyTransform* pod = pods[i].pGet();
+            if (pod && !pod->bDestroyed) {
+                // Out along the silo's line: further from the wreck's centre
+                // on the silo's side (the silos point along -x and +x).
+                const D3DVECTOR& p = pod->TranslationVector;
+                const D3DVECTOR& l = launchedAt[i];
+                if (p.x * l.x > 0.0f && std::fabs(p.x) > std::fabs(l.x) + 0.5f) out[i] = 1;
+            } else {
                 ++iExploded;
-                continue;
             }
-            if (Magnitude(pod->TranslationVector) > transportModel.fRadius) iLeftTheSilo = 1;
+            iLeftTheSilo += out[i];
         }
     }
 
     SavedWorldCatalogue Catalogue() const {
+        // The wrecks' explosions are in the world too (and in their server's pool).
+        const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
-        c.models = {&transportModel, &podModel};
+        c.models = {&transportModel, &podModel, &fx.explosion};
         c.unitTypes = {const_cast<cssUnitType*>(&transportType.type), const_cast<cssUnitType*>(&podType.type)};
         return c;
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
         s << " transport: " << Lab_iBodyIndex(transport.pGet()) << " nbPods: " << static_cast<int32_t>(pods.size());
-        for (const auto& h : pods) s << " " << Lab_iBodyIndex(h.pGet());
+        for (size_t i = 0; i < pods.size(); ++i)
+            s << " " << Lab_iBodyIndex(pods[i].pGet()) << " " << launchedAt[i].x << " " << launchedAt[i].y << " "
+              << launchedAt[i].z << " " << out[i];
         s << "\n iLaunched: " << iLaunched << " iDeployThenExplode: " << iDeployThenExplode
           << " iLeftTheSilo: " << iLeftTheSilo << "\n";
         return !s.bWriteFailed();
@@ -323,6 +344,8 @@ public:
     bool bLoad(cssStream& s) override {
         transport.vSet(nullptr);
         pods.clear();
+        launchedAt.clear();
+        out.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         int32_t index = -1, count = 0;
@@ -330,10 +353,13 @@ public:
         if (s.bFailed() || count < 0 || count > 2) return false;
         transport.vSet(Lab_pBodyAt(index));
         for (int32_t i = 0; i < count; ++i) {
-            int32_t pod = -1;
-            s >> pod;
+            int32_t pod = -1, podOut = 0;
+            D3DVECTOR at;
+            s >> pod >> at.x >> at.y >> at.z >> podOut;
             pods.emplace_back();
             pods.back().vSet(Lab_pBodyAt(pod));
+            launchedAt.push_back(at);
+            out.push_back(podOut);
         }
         s >> iLaunched >> iDeployThenExplode >> iLeftTheSilo;
         Lab_vQueueUnheldDestroyed();
@@ -344,6 +370,9 @@ public:
         if (iLaunched != 2) return LabFormat("the dying transport launched %.0f pods, not 2", iLaunched);
         if (iDeployThenExplode != 2)
             return LabFormat("%.0f of 2 pods were told to deploy and then to explode", iDeployThenExplode);
+        if (ticks < kSettledBy) return {};
+        if (iLeftTheSilo != 2) return LabFormat("%.0f of 2 pods stepped out of their silos", iLeftTheSilo);
+        if (iExploded != 2) return LabFormat("%.0f of 2 pods exploded", iExploded);
         return {};
     }
 };
