@@ -25,14 +25,14 @@ cssBodyDoor* pStandinDoor(cssWorldTransform* carrier) {
     return b && !b->bDestroyed ? b->pDoor : nullptr;
 }
 
-// The point a unit enters by (the inner end of door d, else the last point
-// of berth d's approach line) and the point it leaves for (beyond the door,
-// else the first point of the line), in the carrier's frame.
+// The point a unit enters by (door d itself, else the last point of berth
+// d's approach line) and the point it leaves for (the outer end of the
+// door's barrel, else the first point of the line), in the carrier's frame.
 bool bStandinDoorPoints(const cssBodyDoor& door, int d, D3DVECTOR* inside, D3DVECTOR* outside) {
     if (d >= 0 && d < door.iDoorCount) {
         const BodyNode* n = door.ppDoors[static_cast<size_t>(d)];
-        *inside = n->rTip;
-        *outside = n->rPivot + (n->rPivot - n->rTip) * 3.0f;
+        *inside = n->rPivot;
+        *outside = n->rTip;
         return true;
     }
     if (d >= 0 && d < door.iParkingLotCount) {
@@ -62,8 +62,9 @@ void vStandinJoin(cssOrder& o, cssCommand* c) {
 
 // The interior of a unit's plot at a carrier, -1 when it parks in none.
 int iStandinParkedInterior(cssBodyDoor& door, cssTransformAI* body) {
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    return b ? door.iGetInteriorOf(cssBodyDoor::pGetDockFormation(b)) : -1;
+    int interior = -1;
+    door.pFindParking(dynamic_cast<cssBodyTransform*>(body), &interior);
+    return interior;
 }
 
 class StandinDoorCommands : public DoorCommands {
@@ -136,8 +137,8 @@ bool cssCommandRequest::bUpd(float, cssTransformAI* body, int) {
             return true;
         case COMMAND_REQUEST_UNDOCK: {
             // Off the plot and into the interior's docking slot.
-            cssFormation* plot = cssBodyDoor::pGetDockFormation(self);
-            const int interior = door->iGetInteriorOf(plot);
+            int interior = -1;
+            cssFormation* plot = door->pFindParking(self, &interior);
             if (plot) plot->bRemoveMember(self);
             if (interior >= 0) door->bSetDocked(self, interior);
             return true;

@@ -2,6 +2,10 @@
 
 #include "game/behaviour/steermath.h"
 
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
+#include "game/bodies/formation.h"
+
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/servers.h"
@@ -307,21 +311,73 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
            ((rb + target->fRadiusMax) * t.fTargetMinDistFactor / ml);
 }
 
-cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*&, D3DVECTOR&) {
-    if (body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return nullptr;
-    // Docking formations and their join commands come with the formations;
-    // until then only the garage docking of a lone body changes the step.
-    if (pFormationOf(body)) return nullptr;
-    const cssOwnedList<cssMission>& missions = body->Missions();
-    if (missions.empty()) return nullptr;
-    const int32_t head = missions.front().iPriority;
-    bool garage = false;
-    for (const cssMission& m : missions) {
-        if (m.iPriority != head) break;
-        if (m.prFindActiveCommand(COMMAND_JOINFORMATION)) return nullptr;
-        if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
+namespace {
+
+// The object a docking or parking formation keeps its place with (the move
+// reference of its current command, the colocate command) and the point in
+// that object's frame where it stands; null when it has no such command.
+cssWorldTransform* pDockGoal(const cssFormation* f, D3DVECTOR* point = nullptr) {
+    cssCommand* c = f ? f->pGetCurrentCommand() : nullptr;
+    if (!c) return nullptr;
+    if (point) {
+        auto* colocate = dynamic_cast<cssCommandColocate*>(c);
+        if (!colocate) return nullptr;
+        *point = colocate->rRefMoveOffset;
     }
-    if (garage) bUseOffsetDir = 1;
+    return c->prGetTarget();
+}
+
+}  // namespace
+
+cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target, D3DVECTOR& offset) {
+    if (body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return nullptr;
+    // The active join command of the body's current missions (those sharing
+    // the head's priority), and whether one of them docks in a garage.
+    const cssOwnedList<cssMission>& missions = body->Missions();
+    cssCommandJoinFormation* join = nullptr;
+    bool garage = false;
+    if (!missions.empty()) {
+        const int32_t head = missions.front().iPriority;
+        for (const cssMission& m : missions) {
+            if (m.iPriority != head) break;
+            if (!join) join = dynamic_cast<cssCommandJoinFormation*>(m.prFindActiveCommand(COMMAND_JOINFORMATION));
+            if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
+        }
+    }
+    cssWorldTransform* moving = join ? join->MovingObject() : nullptr;
+    auto* joined = moving && moving->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(moving)
+                                                                               : nullptr;
+    if (cssWorldTransform* parent = pFormationOf(body)) {
+        auto* own = dynamic_cast<cssFormation*>(parent);
+        if (!own) return nullptr;
+        // In a carrier's parking formation the carrier is no obstacle; in a
+        // door's docking formation only once the body was bound and homes on
+        // its slot.
+        if (own->iFormationUsage == 1) {
+            const int state = own->iFormationUsageType;
+            if (state == 3 || state == 4 || (state == 2 && join && join->bReachingDone)) return pDockGoal(own);
+            return nullptr;
+        }
+        // An escort on its way into a door with its ward.
+        if (own->iFormationUsage == 6 && joined && joined->bIsKind(1, 2)) return pDockGoal(joined);
+        return nullptr;
+    }
+    if (joined) {
+        if (joined->iFormationUsage != 1) return nullptr;
+        const int state = joined->iFormationUsageType;
+        if (state == 3 || state == 4) return pDockGoal(joined);
+        if (state == 2) {
+            // On its way to a door: steer around the door's goal (the carrier
+            // and the formation's place at it) instead of the formation.
+            D3DVECTOR point;
+            if (cssWorldTransform* goal = pDockGoal(joined, &point)) {
+                target = goal;
+                offset = point;
+            }
+        }
+        return nullptr;
+    }
+    if (!join && garage) bUseOffsetDir = 1;
     return nullptr;
 }
 
