@@ -1,10 +1,8 @@
 #include "game/behaviour/steering.h"
 
-#include "game/behaviour/steermath.h"
-
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
-#include "game/bodies/formation.h"
+#include "game/behaviour/steermath.h"
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
@@ -173,18 +171,23 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
 }
 
 bool stcAvoidance::bSkipByFormation(cssTransformAI* body, cssWorldTransform* other) const {
-    // A formation steers around everything but its own members. (The skips
-    // of bodies docking at the other come with the docking bays.)
-    if (body->iTransformType == TRANSFORMTYPE_FORMATION && other->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM) {
+    if (other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM)
+        return false;
+    auto* carrier = static_cast<cssBodyTransform*>(other);
+    // A formation steers around everything but its own members (and theirs)
+    // and the carriers its members are docking at.
+    if (body->iTransformType == TRANSFORMTYPE_FORMATION) {
         auto* formation = static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body));
         for (int i = 0; cssBodyTransform* m = formation->pGetMemberAt(i); ++i) {
             if (m == other) return true;
             if (m->iTransformType == TRANSFORMTYPE_FORMATION)
                 for (int j = 0; cssBodyTransform* n = m->pGetMemberAt(j); ++j)
                     if (n == other) return true;
+            if (carrier->bIsDockingAt(m)) return true;
         }
     }
-    return false;
+    // A body does not steer around the carrier it is docking at.
+    return carrier->bIsDockingAt(static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body)));
 }
 
 D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& goal, cssWorldTransform* target,
@@ -313,26 +316,31 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
 
 namespace {
 
-// The object a docking or parking formation keeps its place with (the move
-// reference of its current command, the colocate command) and the point in
-// that object's frame where it stands; null when it has no such command.
-cssWorldTransform* pDockGoal(const cssFormation* f, D3DVECTOR* point = nullptr) {
-    cssCommand* c = f ? f->pGetCurrentCommand() : nullptr;
-    if (!c) return nullptr;
-    if (point) {
-        auto* colocate = dynamic_cast<cssCommandColocate*>(c);
-        if (!colocate) return nullptr;
-        *point = colocate->rRefMoveOffset;
-    }
-    return c->prGetTarget();
+// The current command of a docking group (its colocate command), or null.
+cssCommand* pGroupCommand(cssWorldTransform* group) {
+    return group && group->iTransformType >= TRANSFORMTYPE_TRANSFORMAI
+               ? static_cast<cssTransformAI*>(group)->pGetCurrentCommand()
+               : nullptr;
+}
+
+cssWorldTransform* prGroupTarget(cssWorldTransform* group) {
+    cssCommand* c = pGroupCommand(group);
+    return c ? c->prGetTarget() : nullptr;
+}
+
+bool bIsDockingGroup(const cssWorldTransform* w, int state = -1) {
+    const cssBodyTransform* b = pAsBody(w);
+    return b && b->iTransformType == TRANSFORMTYPE_FORMATION && b->iGetFormationUsage() == 1 &&
+           (state < 0 || b->iGetFormationUsageType() == state);
 }
 
 }  // namespace
 
-cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target, D3DVECTOR& offset) {
+cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target,
+                                                   D3DVECTOR& offset) {
     if (body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return nullptr;
     // The active join command of the body's current missions (those sharing
-    // the head's priority), and whether one of them docks in a garage.
+    // the head mission's priority), and whether one of them is a garage dock.
     const cssOwnedList<cssMission>& missions = body->Missions();
     cssCommandJoinFormation* join = nullptr;
     bool garage = false;
@@ -340,44 +348,41 @@ cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorl
         const int32_t head = missions.front().iPriority;
         for (const cssMission& m : missions) {
             if (m.iPriority != head) break;
-            if (!join) join = dynamic_cast<cssCommandJoinFormation*>(m.prFindActiveCommand(COMMAND_JOINFORMATION));
+            if (!join)
+                if (cssCommand* c = m.prFindActiveCommand(COMMAND_JOINFORMATION))
+                    join = static_cast<cssCommandJoinFormation*>(c);
             if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
         }
     }
-    cssWorldTransform* moving = join ? join->MovingObject() : nullptr;
-    auto* joined = moving && moving->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(moving)
-                                                                               : nullptr;
-    if (cssWorldTransform* parent = pFormationOf(body)) {
-        auto* own = dynamic_cast<cssFormation*>(parent);
-        if (!own) return nullptr;
-        // In a carrier's parking formation the carrier is no obstacle; in a
-        // door's docking formation only once the body was bound and homes on
-        // its slot.
-        if (own->iFormationUsage == 1) {
-            const int state = own->iFormationUsageType;
-            if (state == 3 || state == 4 || (state == 2 && join && join->bReachingDone)) return pDockGoal(own);
+    cssWorldTransform* joined = join ? join->MovingObject() : nullptr;
+    cssWorldTransform* group = pFormationOf(body);
+    if (group) {
+        const auto* formation = static_cast<const cssBodyTransform*>(group);
+        if (formation->iGetFormationUsage() == 1) {
+            const int32_t state = formation->iGetFormationUsageType();
+            if (state == 3 || state == 4 || (state == 2 && join && join->bReachingDone)) return prGroupTarget(group);
             return nullptr;
         }
-        // An escort on its way into a door with its ward.
-        if (own->iFormationUsage == 6 && joined && joined->bIsKind(1, 2)) return pDockGoal(joined);
+        if (formation->iGetFormationUsage() == 6 && bIsDockingGroup(joined, 2)) return prGroupTarget(joined);
         return nullptr;
     }
-    if (joined) {
-        if (joined->iFormationUsage != 1) return nullptr;
-        const int state = joined->iFormationUsageType;
-        if (state == 3 || state == 4) return pDockGoal(joined);
-        if (state == 2) {
-            // On its way to a door: steer around the door's goal (the carrier
-            // and the formation's place at it) instead of the formation.
-            D3DVECTOR point;
-            if (cssWorldTransform* goal = pDockGoal(joined, &point)) {
-                target = goal;
-                offset = point;
-            }
+    if (!join) {
+        if (garage) bUseOffsetDir = 1;
+        return nullptr;
+    }
+    if (!bIsDockingGroup(joined)) return nullptr;
+    const int32_t state = static_cast<const cssBodyTransform*>(joined)->iGetFormationUsageType();
+    if (state == 3 || state == 4) return prGroupTarget(joined);
+    if (state == 2) {
+        // Steer around the docking formation's goal instead. A group without
+        // its colocate command redirects nothing.
+        cssCommand* c = pGroupCommand(joined);
+        if (c && c->iType == COMMAND_COLOCATE) {
+            auto* colocate = static_cast<cssCommandColocate*>(c);
+            target = colocate->prGetMoveRef();
+            offset = colocate->rRefMoveOffset;
         }
-        return nullptr;
     }
-    if (!join && garage) bUseOffsetDir = 1;
     return nullptr;
 }
 
