@@ -444,6 +444,19 @@ cssFormation* cssBodyDoor::pGetDockFormation(cssBodyTransform* body) {
     return nullptr;
 }
 
+cssFixedFormation* cssBodyDoor::pFindParking(const cssBodyTransform* body, int* interior) const {
+    if (interior) *interior = -1;
+    if (!body) return nullptr;
+    for (int i = 0; i < iInteriorCount(); ++i)
+        for (int j = 0; j < iPlotCount(i); ++j) {
+            cssFixedFormation* f = pGetPlotFormation(i, j);
+            if (!f || f->iGetMemberIndex(body) < 0) continue;
+            if (interior) *interior = i;
+            return f;
+        }
+    return nullptr;
+}
+
 bool cssBodyDoor::bIsDoorBusy(int i) const {
     if (i < 0 || i >= iParkingLotCount) return false;
     return ppParkingLots[static_cast<size_t>(i)]->markers.size() > 1;

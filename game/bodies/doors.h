@@ -119,6 +119,11 @@ public:
     int iGetInteriorOf(const cssBodyTransform* formation) const;
     // The first formation above the body that is a parking formation.
     static cssFormation* pGetDockFormation(cssBodyTransform* body);
+    // The parking formation of this door whose members hold the body (its
+    // interior through the pointer), null when none does: a parked body
+    // keeps its place there while a join order it is given for later
+    // already names another formation its parent.
+    cssFixedFormation* pFindParking(const cssBodyTransform* body, int* interior = nullptr) const;
     bool bIsDoorBusy(int i) const;
     bool bSendToDoor(cssBodyTransform* body, int i);
     void vSetPlotsDisplayed(int on);

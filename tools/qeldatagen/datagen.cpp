@@ -4,6 +4,7 @@
 #include "tools/qeldatagen/gen_catalogues.h"
 #include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
+#include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_sfx.h"
 #include "tools/qeldatagen/gen_races.h"
@@ -100,7 +101,8 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
 bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units, std::string& error) {
     std::vector<std::string> problems;
     const bool units_ok = bCheckRoster(ctx.dataRoot, units, problems, stdout);
-    if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok) return true;
+    const bool carriers_ok = bCheckCarriers(ctx.dataRoot, problems, stdout);
+    if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok && carriers_ok) return true;
     error = "the sample roster is incomplete:";
     for (const std::string& p : problems) error += "\n  " + p;
     return false;

@@ -4,12 +4,15 @@
 #include "platform/fs/fs.h"
 #include "tools/qel-pod/samples.h"
 #include "tools/qel-pod/samples_generated.h"
+#include "tools/qeldatagen/gen_carriers.h"
 
 #include <cstdio>
 
 bool GenModelArchive(const std::string& dataRoot) {
     std::vector<BigFileSource> members;
-    for (const podw::SampleModel& m : podw::SampleModels()) {
+    std::vector<podw::SampleModel> all = podw::SampleModels();
+    all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
+    for (const podw::SampleModel& m : all) {
         podw::Model model;
         std::string error;
         BigFileSource member{m.file, {}};
@@ -21,6 +24,7 @@ bool GenModelArchive(const std::string& dataRoot) {
     }
     for (podw::SampleTexture& t : podw::SampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     for (podw::SampleTexture& t : podw::SampleGeneratedTextures()) members.push_back({t.file, std::move(t.bmp)});
+    for (podw::SampleTexture& t : CarrierSampleTextures()) members.push_back({t.file, std::move(t.bmp)});
     std::vector<unsigned char> image;
     const std::string archive = qel::fs::join(qel::fs::join(dataRoot, "models"), "pod.res");
     if (!BigFile_bBuildImage(members, image) || !qel::fs::writeFileAtomic(archive, image.data(), image.size())) {

@@ -1,4 +1,5 @@
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_carriers.h"
 
 #include "game/foundation/big_file.h"
 #include "tools/qel-pod/samples.h"
@@ -32,7 +33,8 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
         BigFile_FreeMemberData(data);
     }
     EXPECT_EQ(archive->members.size(),
-              podw::SampleModels().size() + podw::SampleTextures().size() + podw::SampleGeneratedTextures().size());
+              podw::SampleModels().size() + podw::SampleTextures().size() + podw::SampleGeneratedTextures().size() +
+                  CarrierSampleModels().size() + CarrierSampleTextures().size());
     BigFile_Close(archive);
     stdfs::remove_all(root);
 }

@@ -41,13 +41,15 @@ cssBodyModel CarrierModel(const CarrierSpec& spec) {
     hull.iVertexCount = 8;
     m.nodes.push_back(hull);
     // The doors stand along the right side, one after the other, their
-    // barrels pointing into the hull.
+    // barrels pointing out of the hull: the line a docking body comes in
+    // along, long enough that its docking formation waits clear of the
+    // carrier.
     auto door = [&](const char* tag, int number, float z) {
         BodyNode d = CarrierNode(tag, number, MESHALIAS_UV);
         d.rMin = D3DVECTOR(s * 0.3f, -10.0f, z - 15.0f);
         d.rMax = D3DVECTOR(s * 0.3f + 4.0f, 10.0f, z + 15.0f);
         d.rPivot = D3DVECTOR(s * 0.3f + 2.0f, 0.0f, z);
-        d.rTip = D3DVECTOR(s * 0.3f - 20.0f, 0.0f, z);
+        d.rTip = D3DVECTOR(s * 0.3f + 2.0f + s * 0.8f, 0.0f, z);
         d.bHasTip = 1;
         m.nodes.push_back(d);
     };

@@ -176,6 +176,12 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     const std::vector<cssFormation*> carried = CarrierFormations();
     s << " CarrierFormations: " << static_cast<int32_t>(carried.size()) << "\n";
     for (cssFormation* f : carried) f->vSaveMembers(s);
+    // Where each stands in the list of bodies: the carriers make them again
+    // beside themselves, but levelling moved them since.
+    const auto& all = cssBodyTransform::AllBodyTransforms();
+    for (cssFormation* f : carried)
+        s << " " << static_cast<int32_t>(std::find(all.begin(), all.end(), f) - all.begin());
+    s << "\n";
     return !s.bWriteFailed();
 }
 
@@ -270,7 +276,24 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a carrier formation's members do not load");
             return false;
         }
+    // Back to their places in the list: taken out, then put in nearest the
+    // head first (every other body already stands in its saved order).
+    std::vector<std::pair<int32_t, cssFormation*>> places;
+    for (cssFormation* f : carried) {
+        int32_t at = -1;
+        s >> at;
+        places.emplace_back(at, f);
+    }
     if (s.bFailed()) return false;
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto& all = cssBodyTransform::AllBodyTransforms();
+    for (const auto& place : places) {
+        auto self = std::find(all.begin(), all.end(), place.second);
+        if (self != all.end()) all.erase(self);
+    }
+    for (const auto& [at, f] : places)
+        all.insert(all.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(all.size())), f);
     // Into the pools, oldest first, each with the stamp it was pooled with.
     const int32_t tick = g_iBodyUpdateTick;
     for (const Pooled& p : pooled) {

@@ -12,12 +12,16 @@
 #include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/mesh.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
 constexpr int kCarrierDoors = 4;
-constexpr int kCarrierExitAt = 700;
+constexpr float kCarrierSize = 200.0f;  // half the hull's length
+// The tick of the exit command: by tick 500 the fighters fly out through
+// their doors (the picture of the scenario).
+constexpr int kCarrierExitAt = 400;
 
 // What the scenario saw of each fighter, as bits.
 enum : int32_t {
@@ -26,13 +30,43 @@ enum : int32_t {
     SEEN_INTERIOR = 4,   // given the interior mission
     SEEN_PARKED = 8,     // parked on a plot of its door's interior
     SEEN_EXIT = 16,      // given its way out
-    SEEN_REFORMED = 32,  // a member of the carrier's formation again
+    SEEN_REFORMED = 32,  // out of the carrier and bound to the carrier's formation again
 };
+
+// A hull the camera can see (the lab's bodies carry no meshes): the
+// carrier's box, its doors and the barrels a docking body comes in along,
+// pre-lit, in the carrier's own frame.
+void vGiveCarrierHull(cssBody* carrier, cssBodyModel& model) {
+    const float size = kCarrierSize;
+    auto box = [carrier](const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t colour) {
+        cssMesh* m = carrier->pAddMesh(0, -1);
+        for (int i = 0; i < 8; ++i) {
+            D3DLVERTEX v;
+            v.x = i & 1 ? hi.x : lo.x, v.y = i & 2 ? hi.y : lo.y, v.z = i & 4 ? hi.z : lo.z;
+            // Lit from above and from the doors' side.
+            const uint32_t shade = (i & 2 ? 0xFFFFFFFFu : 0xFF9A9A9Au) & (i & 1 ? 0xFFFFFFFFu : 0xFFB0B0B0u);
+            v.color = (colour & shade) | 0xFF000000u;
+            m->vertices.push_back(v);
+        }
+        m->indices = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                      2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+    };
+    box(D3DVECTOR(-size * 0.3f, -size * 0.2f, -size), D3DVECTOR(size * 0.3f, size * 0.2f, size), 0xFF8090A8u);
+    for (int i = 1; i <= kCarrierDoors; ++i) {
+        const BodyNode* door = pCarrierNode(model, "ENRG", i);
+        if (!door) continue;
+        box(door->rMin, door->rMax, 0xFFFFB040u);
+        const D3DVECTOR tip = door->rTip, pivot = door->rPivot;
+        box(D3DVECTOR(std::min(pivot.x, tip.x), -1.0f, pivot.z - 1.0f),
+            D3DVECTOR(std::max(pivot.x, tip.x), 1.0f, pivot.z + 1.0f), 0xFFFFE080u);
+    }
+}
 
 class CarrierScenario : public LabScenario {
 public:
     TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    // A fighter that brakes within a tick's worth of its speed.
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 1.0f, 2.0f};
     cssBodyModel carrierModel;
     cssBodyModel fighterModel;
     WorldHarness world{2, 41};
@@ -52,15 +86,19 @@ public:
         spec.iBerths = kCarrierDoors;
         spec.iInteriors = kCarrierDoors;
         spec.iPlotsPerInterior = 2;
+        spec.fSize = kCarrierSize;
         carrierModel = CarrierModel(spec);
         fighterModel.name = "fighter";
         fighterModel.fRadius = 5.0f;
-        // The carrier lies across the view, its doors towards the fighters.
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(-1, 0, 0));
+        // The carrier lies across the view, its doors towards the fighters
+        // (its right side, where the doors are, faces -z).
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(1, 0, 0));
         carrier->pDoor->vInitBodyDoors(carrier);
-        // The carrier's formation (an escort keeps it from dissolving).
-        escort = world.pAddShip(&fighterModel, &fighterType.type, 0, D3DVECTOR(0, 300, 0), D3DVECTOR(-1, 300, 0));
-        fleet = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 150, 0), D3DVECTOR(-1, 150, 0), {carrier, escort}, 0);
+        vGiveCarrierHull(carrier, carrierModel);
+        // The carrier's formation (an escort above its far side keeps it
+        // from dissolving).
+        escort = world.pAddShip(&fighterModel, &fighterType.type, 0, D3DVECTOR(0, 80, 150), D3DVECTOR(1, 80, 150));
+        fleet = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 40, 75), D3DVECTOR(1, 40, 75), {carrier, escort}, 0);
         for (int i = 0; i < kCarrierDoors; ++i) {
             const D3DVECTOR at(-150.0f + 100.0f * static_cast<float>(i), 40.0f, -600.0f);
             cssShip* f = world.pAddShip(&fighterModel, &fighterType.type, 0, at, at + D3DVECTOR(0, 0, 1));
@@ -74,12 +112,15 @@ public:
     cssBodyDoor* Door() const { return carrier ? carrier->pDoor : nullptr; }
 
     void vTick() override {
-        // The exit command: each parked fighter is told to leave.
+        // The exit command, as the player gives it: each parked fighter waits
+        // to leave in the group of its parking (its belong mission), so that
+        // the way out the carrier gives goes before that group and the group
+        // ends with the wait.
         if (world.iUpdateCounter == kCarrierExitAt)
             for (cssBodyTransform* f : fighters) {
                 if (!f || f->bDestroyed) continue;
                 auto* wait = new cssMission(MISSION_WAITON_EXIT, carrier, carrier, {}, f);
-                wait->vSetFlow(FLOW_JOIN_HEAD, true);
+                wait->vSetFlow(FLOW_JOIN_TAIL, true);
                 f->iAddMission(wait);
             }
         world.vTick();
@@ -88,6 +129,7 @@ public:
     void vObserve(int) override {
         cssBodyDoor* door = Door();
         if (!door) return;
+        auto* group = dynamic_cast<cssFormation*>(fleet);
         for (int i = 0; i < kCarrierDoors; ++i) {
             cssBodyTransform* f = fighters[static_cast<size_t>(i)];
             int32_t& s = seen[static_cast<size_t>(i)];
@@ -97,27 +139,32 @@ public:
             if (f->prFindMission(MISSION_DOCK_INTERIOR)) s |= SEEN_INTERIOR;
             if (door->iGetInteriorOf(cssBodyDoor::pGetDockFormation(f)) == i) s |= SEEN_PARKED;
             if (f->prFindMission(MISSION_UNDOCK)) s |= SEEN_EXIT;
-            auto* group = dynamic_cast<cssFormation*>(fleet);
-            if ((s & SEEN_EXIT) && group && group->iGetMemberIndex(f) >= 0) s |= SEEN_REFORMED;
+            // Out of the carrier, seen again (its plot no longer hides it)
+            // and bound to the carrier's formation.
+            const bool out = Magnitude(f->TranslationVector - carrier->TranslationVector) > carrier->fRadiusMax;
+            const auto* body = dynamic_cast<const cssBody*>(f);
+            if ((s & SEEN_EXIT) && out && body && body->iDisplayFlag && group && group->pGetBelongCommand(f))
+                s |= SEEN_REFORMED;
         }
     }
 
     std::string Check(int ticks) const override {
+        // Each step by the tick it is due (the fighters park by about tick
+        // 170 and are out and bound again about 150 ticks after the exit).
         static const struct {
             int32_t bit;
+            int by;
             const char* what;
-        } kSteps[] = {{SEEN_SLOT, "was never taken into its own door's slot"},
-                      {SEEN_INTERIOR, "never got its interior mission"},
-                      {SEEN_PARKED, "never parked on a plot of its door's interior"},
-                      {SEEN_EXIT, "never got its way out"},
-                      {SEEN_REFORMED, "never re-formed with the carrier"}};
+        } kSteps[] = {{SEEN_SLOT, 300, "was never taken into its own door's slot"},
+                      {SEEN_INTERIOR, 300, "never got its interior mission"},
+                      {SEEN_PARKED, 300, "never parked on a plot of its door's interior"},
+                      {SEEN_EXIT, kCarrierExitAt + 1, "never got its way out"},
+                      {SEEN_REFORMED, kCarrierExitAt + 300, "never came out, seen, and re-formed with the carrier"}};
         for (int i = 0; i < kCarrierDoors; ++i) {
             const int32_t s = seen[static_cast<size_t>(i)];
             if (s & SEEN_OTHER_SLOT) return LabFormat("fighter %.0f was taken by another door", i);
-            for (const auto& step : kSteps) {
-                if (step.bit == SEEN_EXIT && ticks <= kCarrierExitAt) break;
-                if (!(s & step.bit)) return LabFormat("fighter %.0f ", i) + step.what;
-            }
+            for (const auto& step : kSteps)
+                if (ticks >= step.by && !(s & step.bit)) return LabFormat("fighter %.0f ", i) + step.what;
         }
         return {};
     }
@@ -152,6 +199,7 @@ public:
         }
         for (int32_t& v : seen) s >> v;
         Lab_vQueueUnheldDestroyed();
+        if (carrier && carrier->meshes.empty()) vGiveCarrierHull(carrier, carrierModel);
         return !s.bFailed() && carrier && carrier->pDoor && fleet;
     }
 };

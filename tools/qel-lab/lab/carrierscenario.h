@@ -11,5 +11,5 @@ inline const LabScenarioInfo LabCarrierScenarios[] = {
     {"carrier",
      "four fighters sent to a carrier's doors are taken one per door, park on plots, leave on their exit command and "
      "re-form",
-     1500, &LabMakeCarrier},
+     1000, &LabMakeCarrier},
 };

@@ -1,0 +1,37 @@
+// The carrier models of the data set: a carrier with three doors, one with
+// five (the doors split between small and large craft), a base with plots
+// and a berth, a shipyard and a troop transport with pod silos. Each is
+// written with the POD writer in its text form, and checked by loading it
+// back the way the game does and counting what its door component and its
+// sub-system find.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/qel-pod/samples.h"
+
+// What a carrier model must give its body; every count is exact.
+struct CarrierSample {
+    const char* name;   // what it is
+    const char* model;  // the POD is model + ".pod"
+    int unitType;       // the unit type its door component is built for
+    int doors;          // doors ("ENRG" and "DOOI")
+    int innerDoors;     // of them "DOOI"
+    int berths;         // parking berths ("PARK")
+    int interiors;      // interiors ("INTR")
+    int plots;          // plots ("PLOT"), over all interiors
+    int pods;           // pod silos ("POD" parts)
+};
+const std::vector<CarrierSample>& CarrierSamples();
+
+// The models (text descriptions) and the textures they name.
+const std::vector<podw::SampleModel>& CarrierSampleModels();
+std::vector<podw::SampleTexture> CarrierSampleTextures();
+
+// Loads each carrier model from "<dataRoot>/models/pod.res" as the game
+// does and counts its doors, berths, interiors, plots and pod silos; one
+// line per carrier to `report` (may be null). False, with one problem per
+// count that differs, when any does.
+bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report);
