@@ -46,7 +46,7 @@ void vBaysPlace(cssBodyTransform* body, const D3DVECTOR& position, const D3DMATR
         D3DMATRIX m = body->RotationMatrix;
         for (int r = 0; r < 3; ++r) vSetMatrixRow(m, r, rMatrixRow(*rotation, r));
         body->RotationMatrix = m;
-        EulerFromMatrix(&body->RotationVector, &body->RotationMatrix, EULER_YXZ_R);
+        EulerFromMatrix(&body->RotationVector, &body->RotationMatrix, EULER_XYZ_R);
         body->rAnglesOld = body->RotationVector;
     }
     body->TranslationVector = position;
@@ -487,7 +487,9 @@ D3DVECTOR cssDockManager::rGetParkingPlacePoint(int area, int place) const {
 // --- The record ---------------------------------------------------------------------------------
 
 void cssDockManager::vSaveBays(cssStream& s) const {
-    s << static_cast<int32_t>(kBaysVersion) << "\n";
+    // The blank keeps the version apart from a value written just before
+    // it without a line end (the references record's AIVar).
+    s << " " << static_cast<int32_t>(kBaysVersion) << "\n";
     for (int d = 0; d < kMaxDoors; ++d)
         for (int slot = 0; slot < kDoorSlots; ++slot) {
             s << "reservation[i][j][out] : " << BodyReference(reservation[d][slot][0].pGet()) << "\n";
