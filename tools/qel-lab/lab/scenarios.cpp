@@ -20,6 +20,7 @@
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
+#include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -343,6 +344,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         LabCarrierScenarios[0],
         LabFastDockScenarios[0],
         LabFastDockScenarios[1],
+        LabInteriorDockScenarios[0],
     };
     return list;
 }
