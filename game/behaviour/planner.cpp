@@ -4,6 +4,7 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/fastdock.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -32,6 +33,8 @@ BehaviourPlanner& Behaviour_Planner() {
                                     Behaviour_vRegisterFormationCommands(), Behaviour_vRegisterFollowCommands(),
                                     Behaviour_vRegisterShadowCommands(), Behaviour_vRegisterDockCommands(), true);
     (void)registered;
+    static const bool fastRegistered = (Behaviour_vRegisterFastDockCommands(), true);
+    (void)fastRegistered;
     static BehaviourPlanner planner;
     return planner;
 }

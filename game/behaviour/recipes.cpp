@@ -9,6 +9,7 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/fastdock.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
@@ -637,7 +638,7 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
         case MISSION_CAMERA_TRACK: vAdd(m, ORDER_CAMERA_TRACK, t1, t2, t3, body); return true;
         case MISSION_CAMERA_ORBIT: vAdd(m, ORDER_CAMERA_ORBIT, t1, t2, t3, body); return true;
         case MISSION_FAST_DOCK:
-        case MISSION_FAST_UNDOCK: return true;  // the class plans itself
+        case MISSION_FAST_UNDOCK: return FastDock_bPlanMission(m, a1, a3, body);
         case MISSION_PARK: vAdd(m, ORDER_PARK, t1, t2, t3, body); return true;
         case MISSION_LAUNCH_MISSILE:
             vAdd(m, ORDER_REACH_NAVPOINT, t1, t2, t3, body);

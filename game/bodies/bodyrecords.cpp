@@ -389,6 +389,7 @@ void cssBodyTransform::vSaveReferences(cssStream& s) const {
         s << "\n";
         order->vSaveReferences(s);
     }
+    if (const cssBodyDoor* door = pDoorOf(this); door && door->pDockManager) door->pDockManager->vSaveBays(s);
     s << " parent: " << BodyReference(parent.get()) << "\n";
     s.vSaveEnd();
 }
@@ -415,6 +416,8 @@ bool cssBodyTransform::bReadReferences(cssStream& s) {
         stcAIOrder* order = pComputer && pComputer->pAIOrder ? pComputer->pAIOrder.get() : &scratch;
         if (!order->bLoadReferences(s)) return false;
     }
+    if (cssBodyDoor* door = pDoorOf(this); door && door->pDockManager && !door->pDockManager->bLoadBays(s))
+        return false;
     if (v >= 3) s >> par;
     if (s.bFailed()) return false;
     prNoColDamage.vSet(pFindBodyByReference(noCol));

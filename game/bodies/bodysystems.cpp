@@ -393,8 +393,11 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     // The sub-system's part: a carrier's doors (docking at its doors).
     if (body && body->iTransformType > TRANSFORMTYPE_SCRIPT)
         if (auto* carrier = dynamic_cast<cssBody*>(body))
-            if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0))
+            if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0)) {
                 door->vUpdate(1.0f, body);
+                // The docking bays keep their parked bodies in place.
+                if (door->pDockManager) door->pDockManager->vUpdateBays();
+            }
     // The door's own update advances its build queue once more.
     if (auto* carrier = dynamic_cast<cssBody*>(body))
         if (cssBodyDoor* door = carrier->pDoor;

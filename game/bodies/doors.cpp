@@ -182,7 +182,10 @@ void cssBodyDoor::vInitDoors(cssBodyModel* model, int unitType, const char* carr
 
 void cssBodyDoor::vInitBodyDoors(cssBodyTransform* carrier) {
     if (!carrier) return;
-    if (!pDockManager && iDoorCount > 0) pDockManager = std::make_unique<cssDockManager>();
+    if (!pDockManager && iDoorCount > 0) {
+        pDockManager = std::make_unique<cssDockManager>();
+        pDockManager->vInitBays(carrier, this);
+    }
     const char* name = carrier->acName;
     DoorCommands& commands = qel::Installed<DoorCommands>::get();
     auto place = [&](cssFormation* f, const char* label, int i, const D3DVECTOR& start, const D3DVECTOR& end,

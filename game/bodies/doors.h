@@ -16,20 +16,11 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/component.h"
+#include "game/bodies/dockmanager.h"
 
 class cssFormation;
 class cssFixedFormation;
 class cssStream;
-
-// The carrier's bay manager (the fast docking's bays). The docking bays come
-// with the unit behaviour's docking; until then a manager keeps no parking,
-// so that every body may dock at a carrier that has one.
-class cssDockManager {
-public:
-    virtual ~cssDockManager() = default;
-    virtual bool bHasParking() const { return false; }
-    virtual bool bParksBody(const cssBodyTransform*) const { return false; }
-};
 
 class cssBodyDoor : public virtual cssBodyComponent {
 public:

@@ -15,6 +15,7 @@
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/carrierscenarios.h"
 #include "tools/qel-lab/lab/carrierscenario.h"
+#include "tools/qel-lab/lab/fastdockscenarios.h"
 #include "tools/qel-lab/lab/combatscenarios.h"
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
@@ -342,6 +343,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,
          &LabMakeExplodeFormation},
         LabCarrierScenarios[0],
+        LabFastDockScenarios[0],
+        LabFastDockScenarios[1],
         LabInteriorDockScenarios[0],
         {"group-attack", "seven fighters sent against three targets split into groups of 3, 3 and 1 on targets 0, 1, 2", 300, &LabMakeGroupAttack},
     };

@@ -1,0 +1,589 @@
+#include "game/behaviour/fastdock.h"
+
+#include <algorithm>
+
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
+#include "game/bodies/body.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/tables/records.h"
+
+namespace {
+
+constexpr int kFastMiningPlant = 40;
+constexpr int kFastMaxPath = cssCommandFastFollow::kMaxMarkers - 1;
+
+cssBodyTransform* pFastBody(const TargetRef& r) { return dynamic_cast<cssBodyTransform*>(r.get()); }
+
+cssObjectRef FastReference(const TargetRef& r) { return BodyReference(pFastBody(r)); }
+
+float fFastDistance(const D3DVECTOR& a, const D3DVECTOR& b) { return Magnitude(a - b); }
+
+cssBodyDoor* pFastDoor(cssWorldTransform* carrier) {
+    auto* b = dynamic_cast<cssBody*>(carrier);
+    return b ? b->pDoor : nullptr;
+}
+
+void vFastSetNoColDamage(cssWorldTransform* body, cssWorldTransform* carrier) {
+    if (auto* b = dynamic_cast<cssBodyTransform*>(body))
+        b->prNoColDamage.vSet(dynamic_cast<cssBodyTransform*>(carrier));
+}
+
+void vFastClearNoColDamage(cssWorldTransform* body) {
+    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->prNoColDamage.vSet(nullptr);
+}
+
+cssFormation* pFastJoinFormation(const cssCommandJoinFormation* join) {
+    return join ? dynamic_cast<cssFormation*>(join->prGetTarget()) : nullptr;
+}
+
+void vFastDeleteJoin(cssCommandJoinFormation*& join) {
+    if (!join) return;
+    if (cssFormation* f = pFastJoinFormation(join); f && f->iJoiningCount > 0) --f->iJoiningCount;
+    delete join;
+    join = nullptr;
+}
+
+// A saved sub-command: its flag, then its own block.
+template <class C>
+void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c, bool lineEnd) {
+    if (c) {
+        s << label << int32_t{1};
+        if (lineEnd) s << "\n";
+        c->vSave(s);
+    } else {
+        s << emptyLabel << int32_t{0};
+        if (lineEnd) s << "\n";
+    }
+}
+
+bool bFastReadFlag(cssStream& s) {
+    int32_t has = 0;
+    s >> has;
+    return !s.bFailed() && has != 0;
+}
+
+cssCommandMove* pFastLoadMove(cssStream& s) {
+    auto* m = new cssCommandMove(COMMAND_REACH, 0, 0);
+    m->vLoad(s);
+    return m;
+}
+
+cssCommandJoinFormation* pFastLoadJoin(cssStream& s) {
+    auto* j = new cssCommandJoinFormation(COMMAND_JOINFORMATION, 0, 0);
+    j->vLoad(s);
+    if (cssFormation* f = pFastJoinFormation(j)) ++f->iJoiningCount;
+    return j;
+}
+
+}  // namespace
+
+// --- Fast dock ----------------------------------------------------------------------------------
+
+cssCommandFastDock::cssCommandFastDock(cssWorldTransform* src, cssWorldTransform* carrier, int32_t dockFlags,
+                                       const FastDockLimits* limits)
+    : cssCommand(COMMAND_FAST_DOCK), flags(dockFlags) {
+    srcBody.vSet(src);
+    dstBody.vSet(carrier);
+    const cssDockManager* bays = pBaysOf(carrier);
+    if ((flags == 1 || flags == 2) && !(bays && bays->bHasParking())) flags = 0;
+    if (limits) {
+        moveMaxSpecified = 1;
+        moveMax = *limits;
+    }
+    vFastSetNoColDamage(src, carrier);
+}
+
+cssCommandFastDock::cssCommandFastDock(int32_t type, int32_t id, int32_t priority) : cssCommand(type, id, priority) {}
+
+cssCommandFastDock::~cssCommandFastDock() {
+    delete pCommandMove;
+    delete pCommandFollow;
+    vFastDeleteJoin(pCommandJoin);
+    cssBodyTransform* body = pFastBody(srcBody);
+    if (doorIndex >= 0 && doorSlotIndex >= 0)
+        if (cssDockManager* bays = pBays()) {
+            bays->vReleaseDoorSlots(body, 1);
+            bays->vReleaseDoorSlots(body, 0);
+        }
+    doorIndex = doorSlotIndex = -1;
+    vFastClearNoColDamage(body);
+}
+
+cssDockManager* cssCommandFastDock::pBays() const { return pBaysOf(dstBody.get()); }
+
+bool cssCommandFastDock::bRefersTo(const cssWorldTransform* object) const {
+    return object && (srcBody.get() == object || dstBody.get() == object);
+}
+
+cssWorldTransform* cssCommandFastDock::prGetDestination(D3DVECTOR* out) const {
+    cssWorldTransform* carrier = dstBody.get();
+    if (!carrier) return nullptr;
+    if (pCommandMove)
+        *out = Glide_rToWorld(*carrier, pCommandMove->stcMove::rRefMoveOffset);
+    else if (cssFormation* f = pFastJoinFormation(pCommandJoin))
+        *out = f->TranslationVector;
+    else if (pCommandFollow)
+        *out = pCommandFollow->rStartWorld();
+    else
+        *out = carrier->TranslationVector;
+    return carrier;
+}
+
+void cssCommandFastDock::vDropJoin() { vFastDeleteJoin(pCommandJoin); }
+
+void cssCommandFastDock::vEnterFinalApproach(cssBodyTransform* body) {
+    cssDockManager* bays = pBays();
+    cssWorldTransform* carrier = dstBody.get();
+    D3DVECTOR entry, offset, a, b;
+    bays->bGetDoorSlotPoints(doorIndex, doorSlotIndex, &entry, &offset);
+    if (!bays->bGetDoorPoints(doorIndex, &a, &b)) b = entry;
+    const D3DVECTOR target = offset + b;
+    auto* move = new cssCommandMove(COMMAND_REACH, carrier, carrier, nullptr, body);
+    move->stcMove::rRefMoveOffset = target;
+    move->stcMove::bIsOffsetRelative = 1;
+    move->stcFace::rRefFaceOffset = target;
+    move->stcFace::bIsOffsetRelative = 1;
+    move->stcMove::bComputeStopDistance = 1;
+    move->stcMove::fMaxSpeed = 50.0f;
+    move->stcMove::fMaxAccel = 0.3f;
+    // The slot point lies by the hull: the approach neither keeps off the
+    // carrier's body nor stops at its radius.
+    move->stcMove::bIsAvoiding = 0;
+    move->stcMove::fTolerance = std::max(2.0f, body->fRadiusMax);
+    // It slides sideways to its slot as it turns, rather than stopping to turn first.
+    move->bFaceBeforeMove = 0;
+    pCommandMove = move;
+    vDropJoin();
+    // Out of every docking formation that holds it.
+    if (cssBodyDoor* door = pFastDoor(carrier))
+        for (int i = 0; i < door->iDockFormationCount(); ++i)
+            if (cssFormation* f = door->pGetDockFormation(i); f && f->iGetMemberIndex(body) >= 0) f->bRemoveMember(body);
+    state = 3;
+}
+
+void cssCommandFastDock::vEnterGlide(cssBodyTransform* body) {
+    cssDockManager* bays = pBays();
+    cssWorldTransform* carrier = dstBody.get();
+    D3DVECTOR path[cssCommandFastFollow::kMaxMarkers];
+    int n = 0;
+    if (!bays->bHasParking()) {
+        n = bays->iBuildDoorPath(doorIndex, doorSlotIndex, true, path, kFastMaxPath);
+    } else if (flags == 1 && bays->bIsDocked(body)) {
+        bays->vRemoveBody(body);
+        path[n++] = bays->rDoorPoint;
+    } else if (flags == 1) {
+        n = bays->iBuildDoorPath(doorIndex, doorSlotIndex, true, path, kFastMaxPath - 1);
+        path[n++] = bays->rDoorPoint;
+    } else {
+        if (flags == 2) {
+            Glide_vPlace(*body, Glide_rToWorld(*carrier, bays->rDoorPoint));
+        } else {
+            n = bays->iBuildDoorPath(doorIndex, doorSlotIndex, true, path, kFastMaxPath - 1);
+            if (n > 1) --n;
+        }
+        int area = -1, place = -1;
+        bays->vReserveParkingPlace(body, &area, &place);
+        // A full base: the body glides to the door point and waits there
+        // docked (the place -1, -1 lies in another area's sector).
+        path[n++] = area >= 0 ? bays->rGetParkingPlacePoint(area, place) : bays->rDoorPoint;
+    }
+    pCommandFollow = new cssCommandFastFollow(body, carrier, n, path, 25.0f);
+    state = 4;
+}
+
+bool cssCommandFastDock::bDockFormationMember(cssFormation& f) {
+    const std::vector<cssBodyTransform*> members = cssDockManager::Members(&f);
+    cssBodyTransform* member = nullptr;
+    for (size_t i = members.size(); i-- > 0;)
+        if (members[i] && !members[i]->bDestroyed) {
+            member = members[i];
+            break;
+        }
+    if (!member) return false;
+    cssDockManager* bays = pBays();
+    const int slot = bays->iReserveDoorSlot(member, doorIndex, 1);
+    if (slot < 0) return false;
+    cssWorldTransform* carrier = dstBody.get();
+    member->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+    f.bRemoveMember(member);
+    cssMission* m = nullptr;
+    if (f.prFindMission(MISSION_RETIRE))
+        m = member->prGiveMission(MISSION_RETIRE, carrier, carrier, member, 0, 1);
+    else if (f.prFindMission(MISSION_REFIT))
+        m = member->prGiveMission(MISSION_REFIT, carrier, carrier, member, 0, 1);
+    else
+        m = member->prGiveMission(MISSION_FAST_DOCK, carrier, {}, {}, 0, 1);
+    auto* dock = m ? dynamic_cast<cssCommandFastDock*>(member->prFindCommand(COMMAND_FAST_DOCK)) : nullptr;
+    if (!dock) {
+        // A member whose new mission docks otherwise (a capital ship's
+        // retire) gives its slot back and is passed over.
+        bays->vReleaseDoorSlots(member, 1);
+        bays->vReleaseDoorSlots(member, 0);
+        return true;
+    }
+    dock->doorIndex = doorIndex;
+    dock->doorSlotIndex = slot;
+    dock->vEnterFinalApproach(member);
+    return true;
+}
+
+bool cssCommandFastDock::bUpd(float, cssTransformAI* self, int) {
+    bFirstUpd = 0;
+    cssBodyTransform* body = pFastBody(srcBody);
+    cssBodyTransform* carrier = pFastBody(dstBody);
+    if (!body || body->bDestroyed || !carrier || carrier->bDestroyed) return true;
+    cssDockManager* bays = pBays();
+    if (!bays) {
+        vBehaviourReport("cssCommandFastDock: %s has no docking bays", carrier->acName);
+        return true;
+    }
+    const float radii = carrier->fRadiusMax + body->fRadiusMax;
+    switch (state) {
+        case 0:
+            if (flags == 2 || (flags == 1 && bays->bIsDocked(body))) {
+                vEnterGlide(body);
+            } else {
+                const float limits[2] = {moveMax.fMaxSpeed, moveMax.fMaxAccel};
+                pCommandMove = new cssCommandMove(COMMAND_REACH, carrier, carrier, moveMaxSpecified ? limits : nullptr,
+                                                  body);
+                pCommandMove->bFaceBeforeMove = 0;
+                state = 1;
+            }
+            return false;
+        case 1: {
+            const bool done = !pCommandMove || pCommandMove->bUpd(1.0f, body, 0);
+            if (!done && fFastDistance(body->TranslationVector, carrier->TranslationVector) > 4.0f * radii)
+                return false;
+            delete pCommandMove;
+            pCommandMove = nullptr;
+            doorIndex = bays->iChooseDoor(body);
+            // The body waits here for its door slot. It does not join the
+            // door's docking formation: a member of that formation hands its
+            // update to the formation and would never make its final approach.
+            state = 2;
+            return false;
+        }
+        case 2: {
+            if (pCommandJoin) {
+                cssFormation* f = pFastJoinFormation(pCommandJoin);
+                if (pCommandJoin->bUpd(1.0f, body, 0)) {
+                    vDropJoin();
+                    // The belong mission runs with the docking mission.
+                    if (cssMission* belong = body->prFindMission(MISSION_BELONG)) {
+                        int32_t lowest = belong->iPriority;
+                        for (const cssMission& m : body->Missions())
+                            if (&m != belong) lowest = std::min(lowest, m.iPriority);
+                        body->vSetMissionPriority(belong, lowest);
+                    }
+                } else if (!f || fFastDistance(body->TranslationVector, f->TranslationVector) >= 1.5f * radii) {
+                    return false;
+                }
+            }
+            auto* formation = dynamic_cast<cssFormation*>(body);
+            if (formation && formation->iFormationUsage != 4) {
+                bDockFormationMember(*formation);
+                return false;
+            }
+            doorSlotIndex = bays->iReserveDoorSlot(body, doorIndex, 1);
+            if (doorSlotIndex >= 0) vEnterFinalApproach(body);
+            return false;
+        }
+        case 3: {
+            const bool done = !pCommandMove || pCommandMove->bUpd(1.0f, body, 0);
+            const D3DVECTOR t =
+                Glide_rToWorld(*carrier, pCommandMove ? pCommandMove->stcMove::rRefMoveOffset : D3DVECTOR(0, 0, 0));
+            const int cls = body->iGetUnitClass();
+            float limit = 40.0f * body->fRadiusMax;
+            if (cls == SHIP_CAPITAL || cls == SHIP_MINING)
+                limit = 3.0f * body->fRadiusMax;
+            else if (carrier->iGetUnitType() == BATTLE_CRUISER && carrier->iRaceId == 1)
+                limit = 20.0f * body->fRadiusMax;
+            if (!done && fFastDistance(body->TranslationVector, t) > limit) return false;
+            delete pCommandMove;
+            pCommandMove = nullptr;
+            vEnterGlide(body);
+            return false;
+        }
+        case 4: {
+            if (!pCommandFollow) vEnterGlide(body);
+            if (pCommandFollow->progress >= 0.5f) bays->vReleaseDoorSlots(body, 1);
+            if (pCommandFollow->bUpd(1.0f, body, 0)) {
+                delete pCommandFollow;
+                pCommandFollow = nullptr;
+                state = 5;
+                bays->vInsertBody(body);
+                bays->vReleaseDoorSlots(body, 0);
+            }
+            return false;
+        }
+        default:
+            vAddFollowUps(self);
+            return true;
+    }
+}
+
+void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
+    cssOrder* order = self ? prFindOrder(self) : nullptr;
+    cssBodyTransform* body = pFastBody(srcBody);
+    cssBodyTransform* carrier = pFastBody(dstBody);
+    if (!order || !body || !carrier) return;
+    // A full repair at a friendly carrier (a mining plant repairs nothing).
+    if (carrier->iTeamId == body->iTeamId && carrier->iGetUnitType() != kFastMiningPlant &&
+        !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
+        if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL)) {
+            cssCommand* repair = make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order);
+            repair->iCommandOp = 2;
+            if (!order->bInsertMission(repair, order->iGetLastPriority())) vDestroyEntry(repair);
+        }
+}
+
+void cssCommandFastDock::vSave(cssStream& s) const {
+    s << kVersion << "\n";
+    vSaveBase(s);
+    s << "  srcBody             : " << FastReference(srcBody) << "\n";
+    s << "  dstBody             : " << FastReference(dstBody) << "\n";
+    s << "  flags               : " << flags << "\n";
+    s << "  state\t\t         : " << state << "\n";
+    s << "  doorIndex           : " << doorIndex << "\n";
+    s << "  doorSlotIndex       : " << doorSlotIndex << "\n";
+    s << "  moveMaxSpecified    : " << static_cast<char>(moveMaxSpecified ? 1 : 0) << "\n";
+    s << "  moveMax.fMaxAccel   : " << moveMax.fMaxAccel << "\n";
+    s << "  moveMax.fMaxSpeed   : " << moveMax.fMaxSpeed << "\n";
+    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove, true);
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, true);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, true);
+    s.vSaveEnd();
+}
+
+void cssCommandFastDock::vLoad(cssStream& s) {
+    const int32_t version = iLoadHeader(s, kVersion);
+    vLoadBase(s);
+    cssObjectRef src, dst;
+    char specified = 0;
+    s >> src >> dst;
+    if (version >= 2) s >> flags;
+    s >> state >> doorIndex >> doorSlotIndex >> specified >> moveMax.fMaxAccel >> moveMax.fMaxSpeed;
+    if (s.bFailed()) return;
+    moveMaxSpecified = specified ? 1 : 0;
+    srcBody.vSet(pFindBodyByReference(src));
+    dstBody.vSet(pFindBodyByReference(dst));
+    if (bFastReadFlag(s)) pCommandMove = pFastLoadMove(s);
+    if (!s.bFailed() && bFastReadFlag(s)) pCommandFollow = new cssCommandFastFollow(s);
+    if (!s.bFailed() && bFastReadFlag(s)) pCommandJoin = pFastLoadJoin(s);
+    if (state < 0 || state > 5) {
+        vBehaviourReport("cssCommandFastDock: saved state %d is none of 0 to 5", state);
+        s.vSetFailed();
+    }
+    if (s.bFailed()) return;
+    s.vLoadEnd();
+}
+
+// --- Fast undock --------------------------------------------------------------------------------
+
+cssCommandFastUndock::cssCommandFastUndock(cssWorldTransform* carrier, cssWorldTransform* body, int32_t undockFlags)
+    : cssCommand(COMMAND_FAST_UNDOCK), flags(undockFlags) {
+    carrierBody.vSet(carrier);
+    undockBody.vSet(body);
+    vFastSetNoColDamage(body, carrier);
+}
+
+cssCommandFastUndock::cssCommandFastUndock(int32_t type, int32_t id, int32_t priority)
+    : cssCommand(type, id, priority) {}
+
+cssCommandFastUndock::~cssCommandFastUndock() {
+    delete pCommandFollow;
+    vFastDeleteJoin(pCommandJoin);
+    cssBodyTransform* body = pFastBody(undockBody);
+    if (doorIndex >= 0 && doorSlotIndex >= 0)
+        if (cssDockManager* bays = pBays()) {
+            bays->vReleaseDoorSlots(body, 1);
+            bays->vReleaseDoorSlots(body, 0);
+        }
+    // The carrier's docking slots do not hold the body any more (as many as it has).
+    if (cssBodyDoor* door = pFastDoor(carrierBody.get()); door && body)
+        for (int i = door->iFindDocked(dynamic_cast<cssBody*>(body)); i >= 0;
+             i = door->iFindDocked(dynamic_cast<cssBody*>(body)))
+            door->pTakeDocked(i);
+    vFastClearNoColDamage(body);
+}
+
+cssDockManager* cssCommandFastUndock::pBays() const { return pBaysOf(carrierBody.get()); }
+
+bool cssCommandFastUndock::bRefersTo(const cssWorldTransform* object) const {
+    return object && (carrierBody.get() == object || undockBody.get() == object);
+}
+
+cssWorldTransform* cssCommandFastUndock::prGetDestination(D3DVECTOR* out) const {
+    cssWorldTransform* carrier = carrierBody.get();
+    if (!carrier) return nullptr;
+    if (cssFormation* f = pFastJoinFormation(pCommandJoin))
+        *out = f->TranslationVector;
+    else if (pCommandFollow)
+        *out = pCommandFollow->rStartWorld();
+    else
+        *out = carrier->TranslationVector;
+    return carrier;
+}
+
+bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
+    bFirstUpd = 0;
+    cssBodyTransform* body = pFastBody(undockBody);
+    cssBodyTransform* carrier = pFastBody(carrierBody);
+    if (!body || body->bDestroyed || !carrier || carrier->bDestroyed) return true;
+    cssDockManager* bays = pBays();
+    if (!bays) {
+        vBehaviourReport("cssCommandFastUndock: %s has no docking bays", carrier->acName);
+        return true;
+    }
+    switch (state) {
+        case 0: state = 1; return false;
+        case 1: {
+            doorIndex = bays->iChooseDoor(body);
+            doorSlotIndex = bays->iReserveDoorSlot(body, doorIndex, 0);
+            if (doorSlotIndex < 0) return false;
+            bays->vRemoveBody(body);
+            D3DVECTOR path[cssCommandFastFollow::kMaxMarkers];
+            int n = 0;
+            const bool fromDoorPoint = bays->bHasParking() && (flags & 0x2);
+            if (fromDoorPoint) path[n++] = bays->rDoorPoint;
+            n += bays->iBuildDoorPath(doorIndex, doorSlotIndex, false, path + n, kFastMaxPath - n);
+            if (n > 0 && (!bays->bHasParking() || fromDoorPoint)) Glide_vPlace(*body, Glide_rToWorld(*carrier, path[0]));
+            pCommandFollow = new cssCommandFastFollow(body, carrier, n, path, carrier->fRadiusMax * 0.00625f);
+            state = 2;
+            return false;
+        }
+        case 2: {
+            if (!pCommandFollow) {
+                state = 4;
+                return false;
+            }
+            const float half = body->iGetUnitClass() == SHIP_FIGHTER ? 0.5f : 0.7f;
+            if (pCommandFollow->progress >= half) bays->vReleaseDoorSlots(body, 0);
+            if (!pCommandFollow->bUpd(1.0f, body, 0)) return false;
+            delete pCommandFollow;
+            pCommandFollow = nullptr;
+            bays->vReleaseDoorSlots(body, 1);
+            // The carrier's escort formation comes with its sub-system's
+            // formations; until one exists the body is free here.
+            state = 4;
+            return false;
+        }
+        case 3:
+            if (!pCommandJoin || pCommandJoin->bUpd(1.0f, body, 0)) {
+                vFastDeleteJoin(pCommandJoin);
+                state = 4;
+            }
+            return false;
+        default: return true;
+    }
+}
+
+void cssCommandFastUndock::vSave(cssStream& s) const {
+    s << kVersion << "\n";
+    vSaveBase(s);
+    s << "  carrierBody       : " << FastReference(carrierBody) << "\n";
+    s << "  undockBody        : " << FastReference(undockBody) << "\n";
+    s << "  flags  : " << flags << "\n";
+    s << "  state\t\t       : " << state << "\n";
+    s << "  doorIndex         : " << doorIndex << "\n";
+    s << "  doorSlotIndex     : " << doorSlotIndex << "\n";
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, false);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, false);
+    s.vSaveEnd();
+}
+
+void cssCommandFastUndock::vLoad(cssStream& s) {
+    iLoadHeader(s, kVersion);
+    vLoadBase(s);
+    cssObjectRef carrier, body;
+    s >> carrier >> body >> flags >> state >> doorIndex >> doorSlotIndex;
+    if (s.bFailed()) return;
+    carrierBody.vSet(pFindBodyByReference(carrier));
+    undockBody.vSet(pFindBodyByReference(body));
+    if (bFastReadFlag(s)) pCommandFollow = new cssCommandFastFollow(s);
+    if (!s.bFailed() && bFastReadFlag(s)) pCommandJoin = pFastLoadJoin(s);
+    if (state < 0 || state > 4) {
+        vBehaviourReport("cssCommandFastUndock: saved state %d is none of 0 to 4", state);
+        s.vSetFailed();
+    }
+    if (s.bFailed()) return;
+    s.vLoadEnd();
+}
+
+// --- Orders and missions ------------------------------------------------------------------------
+
+cssOrderFastDock::cssOrderFastDock(cssWorldTransform* src, cssWorldTransform* carrier, int32_t flags,
+                                   const FastDockLimits* limits)
+    : cssOrder(ORDER_FAST_DOCK) {
+    iAddCommand(new cssCommandFastDock(src, carrier, flags, limits));
+}
+
+cssOrderFastUndock::cssOrderFastUndock(cssWorldTransform* carrier, cssWorldTransform* body, int32_t flags)
+    : cssOrder(ORDER_FAST_UNDOCK) {
+    iAddCommand(new cssCommandFastUndock(carrier, body, flags));
+}
+
+cssMissionFastDock::cssMissionFastDock(cssTransformAI* src, cssWorldTransform* carrier, int32_t flags,
+                                       const FastDockLimits* limits)
+    : cssMission(MISSION_FAST_DOCK, {}, {}, {}, src) {
+    iAddOrder(new cssOrderFastDock(src, carrier, flags, limits));
+}
+
+cssMissionFastUndock::cssMissionFastUndock(cssWorldTransform* carrier, cssTransformAI* body, int32_t flags)
+    : cssMission(MISSION_FAST_UNDOCK, {}, {}, {}, body) {
+    iAddOrder(new cssOrderFastUndock(carrier, body, flags));
+}
+
+bool FastDock_bIsCancellable(const cssMission& m) {
+    const auto* c = dynamic_cast<const cssCommandFastDock*>(m.prGetCommand(0));
+    return !(c && c->state == 4);
+}
+
+bool FastDock_bIsLaunched(const cssMission& m) {
+    const auto* c = dynamic_cast<const cssCommandFastUndock*>(m.prGetCommand(0));
+    return c && c->state > 2;
+}
+
+bool cssMissionFastDock::bIsCancellable() const { return FastDock_bIsCancellable(*this); }
+bool cssMissionFastUndock::bIsLaunched() const { return FastDock_bIsLaunched(*this); }
+
+bool FastDock_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t3, cssTransformAI* body) {
+    cssWorldTransform* carrier = t1.pObject();
+    if (m.iType == MISSION_FAST_DOCK) {
+        if (carrier && body) {
+            FastDockLimits limits;
+            const float* pair = t3.pFloats();
+            if (pair) limits = FastDockLimits{pair[0], pair[1]};
+            m.iAddOrder(new cssOrderFastDock(body, carrier, 0, pair ? &limits : nullptr));
+        }
+        return true;
+    }
+    if (m.iType == MISSION_FAST_UNDOCK) {
+        if (carrier && body) m.iAddOrder(new cssOrderFastUndock(carrier, body, t3.iValue(0)));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+template <class C>
+cssCommand* MakeFastLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new C(type, id, priority);
+}
+template <class O>
+cssOrder* MakeFastOrder(int32_t type, int32_t priority) {
+    return new O(type, priority);
+}
+}  // namespace
+
+void Behaviour_vRegisterFastDockCommands() {
+    vRegisterCommandClass(COMMAND_FAST_FOLLOW, &MakeFastLoaded<cssCommandFastFollow>);
+    vRegisterCommandClass(COMMAND_FAST_DOCK, &MakeFastLoaded<cssCommandFastDock>);
+    vRegisterCommandClass(COMMAND_FAST_UNDOCK, &MakeFastLoaded<cssCommandFastUndock>);
+    vRegisterOrderClass(ORDER_FAST_DOCK, &MakeFastOrder<cssOrderFastDock>);
+    vRegisterOrderClass(ORDER_FAST_UNDOCK, &MakeFastOrder<cssOrderFastUndock>);
+}

@@ -1,0 +1,298 @@
+// The fast follow glide (its path, its ends, a moving reference body, its
+// saved block) and fast docking and undocking at a carrier with doors: the
+// whole road in and out, the door slots it holds on the way, the mission
+// queries and the saved blocks of the commands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "game/behaviour/fastdock.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+
+namespace {
+
+std::string FastSaved(bool compact, const std::function<void(cssStream&)>& save) {
+    cssStream out(1 << 14);
+    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    save(out);
+    return sStreamWritten(out);
+}
+
+void vFastOpen(cssStream& in, bool compact, const std::string& data) {
+    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+}
+
+bool bFinite(const D3DVECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+struct GlideWorld {
+    WorldHarness world{2};
+    TestUnitType type{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel model;
+    cssShip* body = nullptr;
+    cssShip* reference = nullptr;
+    GlideWorld() {
+        model.name = "glider";
+        model.fRadius = 5.0f;
+        reference = world.pAddShip(&model, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        body = world.pAddShip(&model, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    }
+    ~GlideWorld() { world.vClear(); }
+};
+
+// --- The glide ----------------------------------------------------------------------------------
+
+TEST(FastFollowGlide, APathWithoutLengthOrSpeedEndsAtOnce) {
+    struct Case {
+        const char* what;
+        int count;
+        D3DVECTOR point;
+        float speed;
+    };
+    const Case cases[] = {
+        {"every point on the start", 3, D3DVECTOR(0, 0, 0), 25.0f},
+        {"no given point", 0, D3DVECTOR(0, 0, 0), 25.0f},
+        {"speed 0", 2, D3DVECTOR(0, 0, 100), 0.0f},
+        {"a negative speed", 2, D3DVECTOR(0, 0, 100), -1.0f},
+    };
+    for (const Case& c : cases) {
+        GlideWorld w;
+        const D3DVECTOR points[3] = {c.point, c.point, c.point};
+        cssCommandFastFollow glide(w.body, w.reference, c.count, points, c.speed);
+        EXPECT_TRUE(glide.bUpd(1.0f, w.body, 0)) << c.what;
+        EXPECT_TRUE(std::isfinite(glide.progressDelta)) << c.what;
+        EXPECT_TRUE(std::isfinite(glide.progress)) << c.what;
+        EXPECT_TRUE(bFinite(w.body->TranslationVector)) << c.what;
+        EXPECT_EQ(w.body->TranslationVector.z, 0.0f) << c.what;  // not moved
+    }
+}
+
+TEST(FastFollowGlide, ItCoversThePathAtItsSpeedAndFollowsTheReference) {
+    GlideWorld w;
+    const D3DVECTOR points[2] = {D3DVECTOR(0, 0, 50), D3DVECTOR(0, 0, 100)};
+    cssCommandFastFollow glide(w.body, w.reference, 2, points, 10.0f);
+    int ticks = 0;
+    while (!glide.bUpd(1.0f, w.body, 0) && ticks < 100) {
+        ++ticks;
+        EXPECT_TRUE(bFinite(w.body->TranslationVector));
+        EXPECT_EQ(w.body->rTranslationSpeed.z, 0.0f);
+    }
+    EXPECT_EQ(ticks, 9);  // 100 units at 10 a tick: done on the tenth update
+    EXPECT_GT(w.body->TranslationVector.z, 85.0f);
+    EXPECT_LE(w.body->TranslationVector.z, 100.0f + 1e-3f);
+    // The same progress maps to a new world point once the reference moves.
+    D3DVECTOR before, after;
+    ASSERT_TRUE(glide.bPointAt(0.5f, &before));
+    w.reference->TranslationVector = D3DVECTOR(1000, 0, 0);
+    ASSERT_TRUE(glide.bPointAt(0.5f, &after));
+    EXPECT_NEAR(after.x - before.x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(after.z, before.z, 1e-3f);
+}
+
+TEST(FastFollowGlide, ALongPathIsCutAndTooManySavedMarkersAreRefused) {
+    GlideWorld w;
+    D3DVECTOR points[30];
+    for (int i = 0; i < 30; ++i) points[i] = D3DVECTOR(0, 0, 10.0f * static_cast<float>(i + 1));
+    cssCommandFastFollow glide(w.body, w.reference, 30, points, 5.0f);
+    EXPECT_EQ(glide.numMarkers, cssCommandFastFollow::kMaxMarkers);
+    for (const bool compact : {true, false}) {
+        std::string data = FastSaved(compact, [&](cssStream& s) { glide.vSave(s); });
+        cssCommandFastFollow loaded;
+        cssStream in(16);
+        vFastOpen(in, compact, data);
+        loaded.vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(loaded.numMarkers, glide.numMarkers);
+        EXPECT_EQ(loaded.srcBody.get(), w.body);
+        EXPECT_EQ(loaded.dstBody.get(), w.reference);
+        EXPECT_EQ(loaded.markers[23].z, glide.markers[23].z);
+        EXPECT_EQ(FastSaved(compact, [&](cssStream& s) { loaded.vSave(s); }), data);
+    }
+    // A text block that claims 25 markers.
+    std::string text = FastSaved(false, [&](cssStream& s) { glide.vSave(s); });
+    const size_t at = text.find("numMarkers     : 24");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 19, "numMarkers     : 25");
+    text += "  markers[i] :  ( 1 , 2 , 3 ) \n";
+    const int reports = iBehaviourReportCount();
+    cssCommandFastFollow refused;
+    cssStream in(16);
+    vFastOpen(in, false, text);
+    refused.vLoad(in);
+    EXPECT_TRUE(in.bFailed());
+    EXPECT_EQ(iBehaviourReportCount(), reports + 1);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("25 saved path markers"), std::string::npos);
+}
+
+// --- Fast docking -------------------------------------------------------------------------------
+
+struct FastDockWorld {
+    cssScopedValue<int> fastDock{g_BodyTuning.bFastDock, 1};
+    WorldHarness world{2};
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 4.0f, 1.0f, 20.0f};
+    cssBodyModel carrierModel;
+    cssBodyModel smallModel;
+    cssShip* carrier = nullptr;
+    cssDockManager* bays = nullptr;
+
+    FastDockWorld() {
+        vCreateFormationDefinitions();
+        CarrierSpec spec;
+        spec.iDoors = 3;
+        spec.iBerths = 0;
+        spec.iInteriors = 0;
+        carrierModel = CarrierModel(spec);
+        smallModel.name = "small";
+        smallModel.fRadius = 5.0f;
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
+        bays = pBaysOf(carrier);
+    }
+    ~FastDockWorld() { world.vClear(); }
+    cssShip* Ship(TestUnitType& t, const D3DVECTOR& at) {
+        return world.pAddShip(&smallModel, &t.type, 0, at, at + D3DVECTOR(-1, 0, 0));
+    }
+    bool bReservationsEmpty() const {
+        for (int d = 0; d < cssDockManager::kMaxDoors; ++d)
+            for (int s = 0; s < cssDockManager::kDoorSlots; ++s)
+                for (int c = 0; c < 2; ++c)
+                    if (bays->pGetReservation(d, s, c)) return false;
+        return true;
+    }
+};
+
+TEST(FastDock, AFighterDocksThroughADoorAndLeavesAgain) {
+    FastDockWorld w;
+    ASSERT_NE(w.bays, nullptr);
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(f->prNoColDamage.get(), w.carrier);
+    int seen = 0;  // the states passed, one bit each
+    bool cancellableWhileGliding = true;
+    for (int t = 0; t < 3000 && !w.bays->bIsDocked(f); ++t) {
+        w.world.vTick();
+        if (auto* c = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK))) {
+            seen |= 1 << c->state;
+            if (c->state == 4) cancellableWhileGliding = FastDock_bIsCancellable(*f->pGetMission(0));
+            if (c->state == 3 || c->state == 4) {
+                EXPECT_EQ(w.bays->pGetReservation(c->doorIndex, c->doorSlotIndex, 0), f);
+            }
+        }
+    }
+    ASSERT_TRUE(w.bays->bIsDocked(f));
+    EXPECT_EQ(seen & 0x1e, 0x1e);  // approach, door formation, final approach, glide
+    EXPECT_FALSE(cancellableWhileGliding);
+    EXPECT_EQ(f->iDisplayFlag, 0);
+    EXPECT_EQ(f->IsCollidable, 0);
+    for (int t = 0; t < 5; ++t) w.world.vTick();
+    EXPECT_EQ(f->prFindCommand(COMMAND_FAST_DOCK), nullptr);
+    EXPECT_TRUE(w.bReservationsEmpty());
+    EXPECT_EQ(f->prNoColDamage.get(), nullptr);
+
+    // Out again.
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(0)), nullptr);
+    bool launched = false;
+    for (int t = 0; t < 2000 && f->prFindCommand(COMMAND_FAST_UNDOCK); ++t) {
+        w.world.vTick();
+        if (f->iMissionCount() > 0 && f->pGetMission(0)->iType == MISSION_FAST_UNDOCK)
+            launched = launched || FastDock_bIsLaunched(*f->pGetMission(0));
+    }
+    EXPECT_EQ(f->prFindCommand(COMMAND_FAST_UNDOCK), nullptr);
+    EXPECT_TRUE(launched);
+    EXPECT_FALSE(w.bays->bIsDocked(f));
+    EXPECT_EQ(f->IsCollidable, 1);
+    EXPECT_EQ(f->iDisplayFlag, 1);
+    EXPECT_TRUE(w.bReservationsEmpty());
+    // Outside the hull, in front of a door.
+    EXPECT_GT(f->TranslationVector.x, w.carrierModel.fRadius * 0.3f);
+}
+
+TEST(FastDock, DestroyingTheCarrierEndsTheCommandAndFreesItsSlot) {
+    FastDockWorld w;
+    cssShip* c = w.Ship(w.capitalType, D3DVECTOR(400, 0, 0));
+    c->prGiveMission(MISSION_FAST_DOCK, w.carrier);
+    for (int t = 0; t < 3000; ++t) {
+        w.world.vTick();
+        auto* dock = dynamic_cast<cssCommandFastDock*>(c->prFindCommand(COMMAND_FAST_DOCK));
+        if (dock && dock->state >= 3) break;
+    }
+    auto* dock = dynamic_cast<cssCommandFastDock*>(c->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->doorSlotIndex, 4);  // a capital ship's slot
+    EXPECT_EQ(w.bays->pGetReservation(dock->doorIndex, 4, 1), c);
+    cssDockManager* bays = w.bays;
+    w.carrier->bDestroy(false);
+    w.world.vTick();
+    w.world.vTick();
+    EXPECT_EQ(c->prFindCommand(COMMAND_FAST_DOCK), nullptr);
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(bays->pGetReservation(d, 4, 1), nullptr);
+}
+
+TEST(FastDock, FlagsThatNeedParkingFallBackAtACarrierWithout) {
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(600, 0, 0));
+    for (int flags : {0, 1, 2}) {
+        cssCommandFastDock dock(f, w.carrier, flags, nullptr);
+        EXPECT_EQ(dock.flags, 0) << flags;
+    }
+    const FastDockLimits limits{3.0f, 0.5f};
+    cssCommandFastDock limited(f, w.carrier, 0, &limits);
+    EXPECT_EQ(limited.moveMaxSpecified, 1);
+    EXPECT_EQ(limited.moveMax.fMaxSpeed, 3.0f);
+}
+
+TEST(FastDock, TheCommandsSaveAndLoadInBothForms) {
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    f->prGiveMission(MISSION_FAST_DOCK, w.carrier);
+    for (int t = 0; t < 3000; ++t) {
+        w.world.vTick();
+        auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+        if (!dock || dock->state == 4) break;
+    }
+    auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    ASSERT_EQ(dock->state, 4);
+    for (const bool compact : {true, false}) {
+        const std::string data = FastSaved(compact, [&](cssStream& s) { dock->vSave(s); });
+        cssCommandFastDock loaded(COMMAND_FAST_DOCK, 0, 0);
+        cssStream in(16);
+        vFastOpen(in, compact, data);
+        loaded.vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(loaded.state, 4);
+        EXPECT_EQ(loaded.doorIndex, dock->doorIndex);
+        EXPECT_EQ(loaded.doorSlotIndex, dock->doorSlotIndex);
+        ASSERT_NE(loaded.pCommandFollow, nullptr);
+        EXPECT_EQ(loaded.pCommandFollow->numMarkers, dock->pCommandFollow->numMarkers);
+        EXPECT_EQ(FastSaved(compact, [&](cssStream& s) { loaded.vSave(s); }), data);
+        // The copy must not give the real command's slot back when it goes.
+        loaded.doorIndex = loaded.doorSlotIndex = -1;
+        loaded.srcBody.vSet(nullptr);
+    }
+    // A version-1 block has no flags: they read as 0.
+    std::string v1 = FastSaved(false, [&](cssStream& s) { dock->vSave(s); });
+    v1.replace(0, 1, "1");
+    const size_t at = v1.find("  flags               : 0\n");
+    ASSERT_NE(at, std::string::npos);
+    v1.erase(at, std::string("  flags               : 0\n").size());
+    cssCommandFastDock old(COMMAND_FAST_DOCK, 0, 0);
+    cssStream in(16);
+    vFastOpen(in, false, v1);
+    old.vLoad(in);
+    EXPECT_FALSE(in.bFailed());
+    EXPECT_EQ(old.flags, 0);
+    EXPECT_EQ(old.state, 4);
+    old.doorIndex = old.doorSlotIndex = -1;
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+// Fast docking in the lab. The carrier and base models are built in code
+// (the test carrier's doors on its +x side, the base's plots around its
+// berth), so the scenarios need no sample data.
+#include "tools/qel-lab/lab/fastdockscenarios.h"
+
+#include <array>
+
+#include "game/behaviour/fastdock.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/savedworld.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "tools/qel-lab/lab/shipworld.h"
+
+namespace {
+
+// What a scenario saw of each ship, as bits.
+enum : int32_t {
+    FAST_SEEN_APPROACH = 1,   // flying to the carrier (state 1)
+    FAST_SEEN_FORMATION = 2,  // at the door's formation (state 2)
+    FAST_SEEN_FINAL = 4,      // final approach to its slot (state 3)
+    FAST_SEEN_GLIDE = 8,      // gliding in (state 4)
+    FAST_SEEN_DOCKED = 16,    // in the bays
+    FAST_SEEN_SLOT4 = 32,     // held door slot 4
+    FAST_SEEN_SMALL_SLOT = 64,// held one of door slots 0 to 3
+    FAST_SEEN_GLIDE_OUT = 128,// gliding out
+    FAST_SEEN_OUT = 256,      // out again, collidable and drawn
+    FAST_SEEN_CLASH = 512,    // two inbound bodies in one slot column
+    FAST_SEEN_PARKED = 1024,  // holds a parking place
+};
+
+// Fast docking is on while any of these scenarios lives (a saved run
+// builds the reloaded scenario before the first one goes).
+class FastDockSwitch {
+public:
+    FastDockSwitch() {
+        if (s_iLive++ == 0) m_iOld() = g_BodyTuning.bFastDock;
+        g_BodyTuning.bFastDock = 1;
+    }
+    ~FastDockSwitch() {
+        if (--s_iLive == 0) g_BodyTuning.bFastDock = m_iOld();
+    }
+    FastDockSwitch(const FastDockSwitch&) = delete;
+    FastDockSwitch& operator=(const FastDockSwitch&) = delete;
+
+private:
+    static inline int s_iLive = 0;
+    static int& m_iOld() {
+        static int old = 0;
+        return old;
+    }
+};
+
+// The common part: a carrier of a model made in code, its ships, their
+// observations and the saved world.
+class FastDockLab : public LabScenario {
+public:
+    FastDockSwitch fastDock;
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
+    cssBodyModel carrierModel;
+    cssBodyModel fighterModel;
+    cssBodyModel capitalModel;
+    WorldHarness world{2, 42};
+    cssShip* carrier = nullptr;
+    std::vector<cssBodyTransform*> ships;
+    std::vector<int32_t> seen;
+
+    FastDockLab(const CarrierSpec& spec, int carrierUnitType) {
+        cssBody::iBodyIdCounter = 0;
+        cssFormation::iFormationCounter = 0;
+        vCreateFormationDefinitions();
+        world.bFeedSound = false;
+        carrierType.frame.iSpecType = carrierUnitType;
+        carrierModel = CarrierModel(spec);
+        fighterModel.name = "fighter";
+        fighterModel.fRadius = 5.0f;
+        capitalModel.name = "capital";
+        capitalModel.fRadius = 30.0f;
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        carrier->pDoor->vInitBodyDoors(carrier);
+    }
+    ~FastDockLab() override { world.vClear(); }
+
+    WorldHarness& World() override { return world; }
+    cssDockManager* Bays() const { return pBaysOf(carrier); }
+
+    cssShip* pAdd(TestUnitType& type, cssBodyModel& model, const D3DVECTOR& at) {
+        cssShip* s = world.pAddShip(&model, &type.type, 0, at, at + D3DVECTOR(-1, 0, 0));
+        ships.push_back(s);
+        seen.push_back(0);
+        return s;
+    }
+
+    void vObserve(int) override {
+        cssDockManager* bays = Bays();
+        if (!bays) return;
+        // Inbound bodies by slot column: never two at once.
+        std::array<std::array<const cssBodyTransform*, cssDockManager::kDoorSlots>, cssDockManager::kMaxDoors> in{};
+        for (size_t i = 0; i < ships.size(); ++i) {
+            cssBodyTransform* s = ships[i];
+            int32_t& bits = seen[i];
+            if (!s) continue;
+            if (const auto* dock = dynamic_cast<const cssCommandFastDock*>(s->prFindCommand(COMMAND_FAST_DOCK))) {
+                if (dock->state >= 1 && dock->state <= 4) bits |= FAST_SEEN_APPROACH << (dock->state - 1);
+                if (dock->doorSlotIndex == 4) bits |= FAST_SEEN_SLOT4;
+                if (dock->doorSlotIndex >= 0 && dock->doorSlotIndex < 4) bits |= FAST_SEEN_SMALL_SLOT;
+                if ((dock->state == 3 || dock->state == 4) && dock->doorIndex >= 0 && dock->doorSlotIndex >= 0 &&
+                    bays->pGetReservation(dock->doorIndex, dock->doorSlotIndex, 1) == s) {
+                    auto& holder = in[static_cast<size_t>(dock->doorIndex)][static_cast<size_t>(dock->doorSlotIndex)];
+                    if (holder) bits |= FAST_SEEN_CLASH;
+                    holder = s;
+                }
+            }
+            if (bays->bIsDocked(s)) bits |= FAST_SEEN_DOCKED;
+            int area = -1, place = -1;
+            if (bays->bFindParkingPlace(s, &area, &place)) bits |= FAST_SEEN_PARKED;
+            if (const auto* undock = dynamic_cast<const cssCommandFastUndock*>(s->prFindCommand(COMMAND_FAST_UNDOCK)))
+                if (undock->state == 2) bits |= FAST_SEEN_GLIDE_OUT;
+            if ((bits & FAST_SEEN_GLIDE_OUT) && !bays->bIsDocked(s) && !s->prFindCommand(COMMAND_FAST_UNDOCK) &&
+                s->IsCollidable && dynamic_cast<cssBody*>(s)->iDisplayFlag)
+                bits |= FAST_SEEN_OUT;
+        }
+    }
+
+    bool bReservationsEmpty() const {
+        const cssDockManager* bays = Bays();
+        for (int d = 0; d < cssDockManager::kMaxDoors; ++d)
+            for (int s = 0; s < cssDockManager::kDoorSlots; ++s)
+                for (int c = 0; c < 2; ++c)
+                    if (bays->pGetReservation(d, s, c)) return false;
+        return true;
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c;
+        c.models = {&carrierModel, &fighterModel, &capitalModel};
+        c.unitTypes = {const_cast<cssUnitType*>(&carrierType.type), const_cast<cssUnitType*>(&fighterType.type),
+                       const_cast<cssUnitType*>(&capitalType.type)};
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " " << Lab_iBodyIndex(carrier) << " " << static_cast<int32_t>(ships.size());
+        for (cssBodyTransform* b : ships) s << " " << Lab_iBodyIndex(b);
+        for (int32_t v : seen) s << " " << v;
+        s << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        world.vClear();
+        carrier = nullptr;
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        int32_t c = -1, n = 0;
+        s >> c >> n;
+        if (s.bFailed() || n != static_cast<int32_t>(ships.size())) return false;
+        carrier = dynamic_cast<cssShip*>(Lab_pBodyAt(c));
+        for (cssBodyTransform*& b : ships) {
+            int32_t i = -1;
+            s >> i;
+            b = Lab_pBodyAt(i);
+            if (!b) return false;
+        }
+        for (int32_t& v : seen) s >> v;
+        Lab_vQueueUnheldDestroyed();
+        return !s.bFailed() && carrier && Bays();
+    }
+};
+
+// --- fastdock -----------------------------------------------------------------------------------
+
+constexpr int kFastDockFighters = 6;
+constexpr int kFastUndockAt = 700;
+
+CarrierSpec FastDockCarrierSpec() {
+    CarrierSpec spec;
+    spec.iDoors = 3;
+    spec.iBerths = 0;
+    spec.iInteriors = 0;
+    spec.fSize = 400.0f;
+    return spec;
+}
+
+class FastDockScenario : public FastDockLab {
+public:
+    FastDockScenario() : FastDockLab(FastDockCarrierSpec(), CARRIER) {
+        // The fighters come in from the carrier's door side at staggered
+        // distances, the capital ship from further out.
+        for (int i = 0; i < kFastDockFighters; ++i) {
+            const float f = static_cast<float>(i);
+            const D3DVECTOR at(700.0f + 140.0f * f, 60.0f * (f - 2.5f), -300.0f + 120.0f * f);
+            pAdd(fighterType, fighterModel, at)->prGiveMission(MISSION_FAST_DOCK, carrier);
+        }
+        pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f))->prGiveMission(MISSION_FAST_DOCK, carrier);
+    }
+
+    void vTick() override {
+        // Everybody out again, to join the carrier's escort.
+        if (world.iUpdateCounter == kFastUndockAt)
+            for (cssBodyTransform* s : ships)
+                if (s && !s->bDestroyed) s->prGiveMission(MISSION_FAST_UNDOCK, carrier, {}, cssTargetArg::Int(0x1));
+        world.vTick();
+    }
+
+    std::string Check(int ticks) const override {
+        for (size_t i = 0; i < ships.size(); ++i) {
+            const int32_t s = seen[i];
+            const bool capital = i == ships.size() - 1;
+            if (s & FAST_SEEN_CLASH) return LabFormat("ship %.0f shared an inbound slot column", static_cast<double>(i));
+            if (ticks < kFastUndockAt) continue;
+            static const struct {
+                int32_t bit;
+                const char* what;
+            } kSteps[] = {{FAST_SEEN_APPROACH, "never flew to the carrier"},
+                          {FAST_SEEN_FORMATION, "never came to its door's formation"},
+                          {FAST_SEEN_FINAL, "never made its final approach"},
+                          {FAST_SEEN_GLIDE, "never glided in"},
+                          {FAST_SEEN_DOCKED, "was never docked"}};
+            for (const auto& step : kSteps)
+                if (!(s & step.bit)) return LabFormat("ship %.0f ", static_cast<double>(i)) + step.what;
+            if (capital && !(s & FAST_SEEN_SLOT4)) return "the capital ship did not dock through slot 4";
+            if (capital && (s & FAST_SEEN_SMALL_SLOT)) return "the capital ship held a small craft's slot";
+            if (!capital && (s & FAST_SEEN_SLOT4)) return LabFormat("fighter %.0f held slot 4", static_cast<double>(i));
+        }
+        if (ticks >= kFastUndockAt + 400) {
+            for (size_t i = 0; i < ships.size(); ++i)
+                if (!(seen[i] & FAST_SEEN_OUT)) return LabFormat("ship %.0f never came out", static_cast<double>(i));
+            if (!Bays()->dockedBodies.empty()) return "the bays still hold bodies";
+            if (!bReservationsEmpty()) return "door slots are still reserved";
+        }
+        return {};
+    }
+};
+
+// --- parking ------------------------------------------------------------------------------------
+
+constexpr int kParkingFighters = 20;
+
+CarrierSpec ParkingBaseSpec() {
+    CarrierSpec spec;
+    spec.iDoors = 1;
+    spec.iBerths = 1;
+    spec.iInteriors = 1;
+    spec.iPlotsPerInterior = 7;
+    spec.fSize = 400.0f;
+    return spec;
+}
+
+class ParkingScenario : public FastDockLab {
+public:
+    ParkingScenario() : FastDockLab(ParkingBaseSpec(), 41) {
+        for (int i = 0; i < kParkingFighters; ++i) {
+            const float f = static_cast<float>(i);
+            const D3DVECTOR at(700.0f + 60.0f * f, 40.0f * static_cast<float>(i % 5) - 80.0f,
+                               -200.0f + 20.0f * static_cast<float>(i % 7));
+            pAdd(fighterType, fighterModel, at)->prGiveMission(MISSION_FAST_DOCK, carrier);
+        }
+    }
+
+    void vTick() override { world.vTick(); }
+
+    std::string Check(int ticks) const override {
+        const cssDockManager* bays = Bays();
+        if (!bays->bHasParking()) return "the base has no parking";
+        for (size_t i = 0; i < ships.size(); ++i)
+            if (seen[i] & FAST_SEEN_CLASH) return LabFormat("fighter %.0f shared an inbound slot column", static_cast<double>(i));
+        if (ticks < 1200) return {};
+        // Filled area by area: the first area whole, the rest in the second.
+        int perArea[cssDockManager::kMaxParkingAreas] = {};
+        for (size_t i = 0; i < ships.size(); ++i) {
+            const cssBodyTransform* s = ships[i];
+            if (!bays->bIsDocked(s)) return LabFormat("fighter %.0f is not docked", static_cast<double>(i));
+            int area = -1, place = -1;
+            if (!bays->bFindParkingPlace(s, &area, &place)) return LabFormat("fighter %.0f has no place", static_cast<double>(i));
+            ++perArea[area];
+            if (!dynamic_cast<const cssBody*>(s)->iDisplayFlag) return LabFormat("parked fighter %.0f is hidden", static_cast<double>(i));
+            // Turned to the centre of the circle.
+            const D3DVECTOR p = Glide_rToWorld(*carrier, bays->rGetParkingPlacePoint(area, place));
+            D3DVECTOR in = Glide_rToWorld(*carrier, bays->rParkCentre) - p;
+            fNormalize(in);
+            const D3DVECTOR forward(s->RotationMatrix._31, s->RotationMatrix._32, s->RotationMatrix._33);
+            if (fDotProduct(forward, in) < 0.8f)
+                return LabFormat("fighter %.0f faces away from the centre (%.3f)", static_cast<double>(i),
+                                 fDotProduct(forward, in));
+        }
+        if (perArea[0] != 16 || perArea[1] != 4) return LabFormat("areas hold %.0f and %.0f", perArea[0], perArea[1]);
+        if (!bReservationsEmpty()) return "door slots are still reserved";
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LabScenario> LabMakeFastDock() { return std::make_unique<FastDockScenario>(); }
+std::unique_ptr<LabScenario> LabMakeParking() { return std::make_unique<ParkingScenario>(); }
