@@ -95,6 +95,16 @@ void cssCommandOrbit::vSetTarget(cssWorldTransform*, float, float, float, cssWor
     vFitToBody(fresh, body);
 }
 
+void cssCommandOrbit::vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) {
+    MovingObj.vSet(reference);
+    if (body && body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) bDoCheckLevel = 0;
+    if (body && reference) {
+        const cssOrbit fresh(0, 0, -1.0f);
+        vFitToBody(fresh, body);
+    }
+    bFace = facing;  // after the fitting, which takes the template's
+}
+
 bool cssCommandOrbit::bTurnsDone(float, cssTransformAI*) const { return cssOrbit::bTurnsDone(); }
 
 // --- The step -------------------------------------------------------------------------------------

@@ -37,6 +37,12 @@ public:
     void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
                     float mz, int value, cssTransformAI* body) override;
     bool bUpd(float dt, cssTransformAI* body, int value) override;
+    // The facing flag is the orbit's bFace.
+    int32_t iGetFacingFlag() const override { return bFace; }
+    // Put at the head of a queue by hand (a camera about its target): the
+    // orbit is about the reference, fitted where the body stands; a body
+    // outside the world's body list (a camera) is never re-levelled in it.
+    void vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
     // The transform's record is the whole command's.

@@ -8,6 +8,7 @@
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/camera.h"
 
 namespace {
 
@@ -98,6 +99,58 @@ TEST_F(OrbitCommand, ADestroyedReferenceEndsTheCommand) {
     EXPECT_TRUE(c->bUpd(1.0f, S, 0));
     EXPECT_EQ(c->MovingObj.get(), nullptr);
     delete c;
+}
+
+// A camera pushes the orbit commands about its target: they are the real
+// orbit command, fitted where the camera stands. With the facing flag 0 the
+// camera turns to its target every frame, so its eye circles the target at
+// the view distance; with 1 it keeps its own angles.
+TEST_F(OrbitCommand, ACameraCirclesItsTargetOnTheOrbitCommand) {
+    P->RotationVector = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    P->vUpdRotationMatrix();
+    for (int type : {COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT}) {
+        for (int facing : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << " facing " << facing);
+            cssCamera cam;
+            cam.vSetup(P, CAMERA_MODE_WORLD, 1.0f);
+            const D3DVECTOR start = cam.TranslationVector, angles = cam.RotationVector;
+            const float dist = Magnitude(start - P->TranslationVector);
+            cam.vPushCommand(type, facing);
+            auto* c = dynamic_cast<cssCommandOrbit*>(cam.pGetCurrentCommand());
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->MovingObj.get(), P);
+            EXPECT_EQ(c->iGetFacingFlag(), facing);
+            EXPECT_EQ(c->bDoCheckLevel, 0);  // a camera is not in the world's body list
+            EXPECT_NEAR(c->fGetDistance(), dist, 1e-3f);
+            c->vSetAngularSpeed(0.0f, 0.02f, 0.0f);
+            for (int step = 0; step < 40; ++step) cam.vUpdate(1.0f, nullptr);
+            ASSERT_EQ(cam.pGetCurrentCommand(), c);  // it never ends by itself
+            const D3DVECTOR now = cam.TranslationVector - P->TranslationVector;
+            if (type == COMMAND_ORBIT_POSsnap_FACEno) {
+                // On the orbit, turned by 40 steps of 0.02 about the target.
+                EXPECT_NEAR(Magnitude(now), dist, 1e-2f);
+                const D3DVECTOR from = start - P->TranslationVector;
+                EXPECT_NEAR(fDotProduct(now, from) / (dist * dist), 0.6967067f, 1e-3f);  // cos 0.8
+            } else {
+                EXPECT_GT(Magnitude(now - (start - P->TranslationVector)), 1.0f);  // steered after the orbit point
+            }
+            if (facing == 0) {
+                D3DVECTOR toTarget = P->TranslationVector - cam.TranslationVector;
+                fNormalize(toTarget);
+                EXPECT_NEAR(fDotProduct(cam.rDir, toTarget), 1.0f, 1e-3f);
+                // The eye (turned before the step moved the camera) stays on the circle.
+                if (type == COMMAND_ORBIT_POSsnap_FACEno) {
+                    EXPECT_NEAR(Magnitude(cam.Pos - P->TranslationVector), dist, 1e-2f);
+                }
+            } else {
+                EXPECT_EQ(cam.RotationVector.x, angles.x);
+                EXPECT_EQ(cam.RotationVector.y, angles.y);
+            }
+            cam.vPopMission();
+            EXPECT_EQ(cam.pGetCurrentCommand()->iType, COMMAND_FREE);
+        }
+    }
+    EXPECT_EQ(P->iRefCount, 0);  // the cameras and their commands let go of the target
 }
 
 TEST_F(OrbitCommand, RecordRoundTripsInBothForms) {

@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/behaviour/follow.h"
+#include "game/behaviour/followdraw.h"
 #include "game/behaviour/maneuver.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/shadow.h"
@@ -229,6 +231,45 @@ TEST_F(Following, SavedMidPathItContinuesAlike) {
     EXPECT_EQ(back->iMarkersNbr, 4);
 }
 
+// The drawn path: the markers still to pass in walking order, in world
+// positions that move and turn with the carrier, thinned evenly when the
+// path is longer than the drawing takes (current and last markers kept).
+TEST_F(Following, TheDrawnPathIsWhatIsLeftInWalkingOrderAndBounded) {
+    cssShip* carrier = pCarrier();
+    carrier->RotationVector = D3DVECTOR(0, 0.5f, 0);
+    carrier->vUpdRotationMatrix();
+    cssShip* s = pShip(fighterType, D3DVECTOR(300, 0, -200), D3DVECTOR(300, 0, 1));
+    const D3DVECTOR m[] = {{0, 0, 100}, {0, 50, 300}, {100, 50, 400}, {100, 0, 700}};
+    struct Case {
+        int32_t dir, current, max;
+        std::vector<int> want;  // marker indexes drawn
+    };
+    const Case cases[] = {
+        {1, 0, 256, {0, 1, 2, 3}}, {1, 2, 256, {2, 3}}, {0, 3, 256, {3, 2, 1, 0}},
+        {0, 1, 256, {1, 0}},       {1, 0, 2, {0, 3}},   {1, 0, 0, {}},
+    };
+    for (const Case& k : cases) {
+        stcFollow path(k.dir, 1, 4, m);
+        const std::unique_ptr<cssCommandFollow> c(new cssCommandFollow(COMMAND_FOLLOW, carrier, carrier, &path, s, 0));
+        c->iCurrentMarker = k.current;
+        D3DVECTOR out[8];
+        ASSERT_EQ(Follow_iPathPoints(*c, out, k.max), static_cast<int>(k.want.size())) << k.dir << k.current;
+        for (size_t i = 0; i < k.want.size(); ++i)
+            EXPECT_NEAR(Magnitude(out[i] - c->rGetMarkerPosition(k.want[i])), 0.0f, 1e-4f) << i;
+    }
+    // A long path: at most the drawing's share, evenly spread, the last kept.
+    std::vector<D3DVECTOR> line(100000);
+    for (size_t i = 0; i < line.size(); ++i) line[i] = D3DVECTOR(0, 0, static_cast<float>(i));
+    stcFollow longPath(1, 0, static_cast<int32_t>(line.size()), line.data());
+    const std::unique_ptr<cssCommandFollow> c(new cssCommandFollow(COMMAND_FOLLOW, nullptr, nullptr, &longPath, s, 0));
+    c->iCurrentMarker = 10;
+    std::vector<D3DVECTOR> out(kMaxDrawnPathMarkers);
+    ASSERT_EQ(Follow_iPathPoints(*c, out.data(), kMaxDrawnPathMarkers), kMaxDrawnPathMarkers);
+    EXPECT_EQ(out.front().z, 10.0f);
+    EXPECT_EQ(out.back().z, 99999.0f);
+    for (size_t i = 1; i < out.size(); ++i) ASSERT_GT(out[i].z, out[i - 1].z);
+}
+
 TEST_F(Following, AFollowedCarrierDestroyedEndsTheWalk) {
     cssShip* carrier = pCarrier();
     cssShip* s = pShip(fighterType, D3DVECTOR(300, 0, -200), D3DVECTOR(300, 0, 1));
@@ -364,6 +405,32 @@ TEST_F(Shadowing, GuardsMakeOneFormationAndFormationsBreakUp) {
     EXPECT_EQ(group->iMemberCount(), 0);
     EXPECT_NE(c1->prFindMission(MISSION_GUARD), nullptr);
     EXPECT_NE(c2->prFindMission(MISSION_GUARD), nullptr);
+}
+
+// The combat settings' formation size switch: while it is on, a guard joins
+// only a guard formation with fewer members than the maximum; off, every
+// guard formation about the ward takes one more. In scenario edit mode the
+// guards become members at once, so the counts show at once.
+TEST_F(Shadowing, TheFormationSizeSwitchCapsTheGuardFormations) {
+    struct Case {
+        int on, max;
+        size_t formations;
+    };
+    DebugSettings debug = g_Settings.Debug;
+    const int edit = g_Settings.Scenario.flag_scenario_edit_mode;
+    g_Settings.Scenario.flag_scenario_edit_mode = 1;
+    for (const Case& k : {Case{0, 2, 1}, Case{1, 2, 2}, Case{1, 3, 1}, Case{1, 1, 3}}) {
+        g_Settings.Debug.use_good_formations = k.on;
+        g_Settings.Debug.MaxFormationSize = k.max;
+        cssShip* ward = pDestroyer(D3DVECTOR(0, 0, 0));
+        const size_t before = cssFormation::AllFormations().size();
+        for (int i = 0; i < 3; ++i)
+            pFighter(D3DVECTOR(500.0f + 100.0f * i, 0, 0))->prGiveMission(MISSION_GUARD, ward, ward);
+        EXPECT_EQ(cssFormation::AllFormations().size(), before + k.formations) << k.on << " " << k.max;
+        world.vClear();
+    }
+    g_Settings.Scenario.flag_scenario_edit_mode = edit;
+    g_Settings.Debug = debug;
 }
 
 // --- Maneuvers ----------------------------------------------------------------------------------

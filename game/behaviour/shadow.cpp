@@ -17,7 +17,6 @@
 
 using namespace steer;
 
-GuardTuning g_GuardTuning;
 
 namespace {
 
@@ -374,7 +373,8 @@ cssFormation* prFindGuardFormation(const cssBodyTransform* b, const cssWorldTran
         if (!head || head->iType != MISSION_GUARDING || head->orders.empty()) continue;
         const cssOrder& first = head->orders.front();
         if (first.commands.empty() || pCommandTarget(first.commands.front()) != guarded) continue;
-        if (g_GuardTuning.bFormationSizeLimit && f->iMemberCount() >= g_GuardTuning.iFormationSizeMax) continue;
+        // The combat settings' formation size switch and maximum.
+        if (g_BehaviourConfig.use_good_formations && f->iMemberCount() >= g_BehaviourConfig.MaxFormationSize) continue;
         return f;
     }
     return nullptr;

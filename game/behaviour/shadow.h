@@ -68,13 +68,5 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
 };
 
-// The developer's formation size switch: guards join only formations with
-// fewer members than the maximum while it is on (off in a normal game).
-struct GuardTuning {
-    int32_t bFormationSizeLimit = 0;
-    int32_t iFormationSizeMax = 0;
-};
-extern GuardTuning g_GuardTuning;
-
 // Registers the shadow and guard commands with the load factory.
 void Behaviour_vRegisterShadowCommands();

@@ -210,8 +210,7 @@ void cssCameraTransform::vUpdMotion(float dt, D3DMATRIX* frame) {
         vUpdView();
         vPlace(prGetTarget());
     } else if (type == COMMAND_ORBIT || type == COMMAND_ORBIT_POSsnap_FACEno) {
-        const auto* standin = dynamic_cast<const cssCommandStandin*>(head);
-        if (standin && standin->iFacing == 0) {
+        if (head->iGetFacingFlag() == 0) {
             D3DVECTOR a;
             rGetAnglesToVector(a, t->TranslationVector - TranslationVector);
             RotationVector = D3DVECTOR(fWrapAngle(a.x), fWrapAngle(a.y), fWrapAngle(a.z));

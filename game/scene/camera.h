@@ -67,6 +67,11 @@ public:
     virtual void vWorldToLocal(D3DVECTOR* p);
     virtual D3DVECTOR rWorldToLocal(const D3DVECTOR& p);
 
+    // A command at the head of the camera's queue, about its target: an
+    // orbit command circles the target with the camera (with the facing
+    // flag 0 the camera turns to the target before its missions run).
+    void vPushCommand(int32_t type, int32_t facing) { cssTransformAI::vPushCommand(type, facing, prGetTarget()); }
+
     // The per-frame motion step and view step.
     void vUpdMotion(float dt, D3DMATRIX* frame);
     void vUpdView();

@@ -1,11 +1,12 @@
 // qel-lab: runs the simulation's scenarios headless.
 //   qel-lab list
 //   qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests] [--pools on|off]
-//                    [--shot FILE.png --at T]
+//                    [--shot FILE.png --at T [--trajectories]]
 // prints "tick N DIGEST" lines with --digests, then "digest DIGEST" and
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
-// into a PNG (headless EGL; exit 77 when no device starts).
+// into a PNG (headless EGL; exit 77 when no device starts); --trajectories
+// turns on the trajectory switch, which draws the follow paths over it.
 // The tests share one continuous run among a scenario's saved runs: with
 // QEL_LAB_CONTINUOUS_OUT=FILE a continuous run that passes writes its digests
 // to FILE, and with QEL_LAB_CONTINUOUS=FILE a run with --save-at compares with
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <string>
 
+#include "game/behaviour/followdraw.h"
 #include "game/bodies/weapons.h"
 #include "game/effects/effects.h"
 #include "game/foundation/list.h"
@@ -129,6 +131,9 @@ int iShoot(const std::string& file) {
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
             scene.Camera.vRenderWorld(&scene, bodies);
+            // The trajectory switch draws the follow paths over the frame.
+            if (g_Settings.Bodies.flag_show_trajectory)
+                for (cssBody* b : shown) Follow_iDrawPaths(scene, *b);
             fw->iEndFrame();
             if (frame == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
             fw->iShowFrame();
@@ -143,12 +148,13 @@ int iShoot(const std::string& file) {
 const char kUsage[] =
     "usage: qel-lab list\n"
     "       qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests]"
-    " [--pools on|off] [--shot OUT.png --at T]\n"
+    " [--pools on|off] [--shot OUT.png --at T [--trajectories]]\n"
     "list names the scenarios; run builds one headless with the game's own classes, ticks it,\n"
     "checks what it observed and prints the world digest and \"result: pass\" or\n"
     "\"result: FAIL: ...\" (exit code 0 or 1). --save-at K saves the world at tick K in the\n"
     "given form, loads it into a fresh world and compares the final digest with a run that\n"
-    "never stopped; --digests prints every tick's digest; --shot draws tick T into a PNG.\n";
+    "never stopped; --digests prints every tick's digest; --shot draws tick T into a PNG\n"
+    "(--trajectories: with the follow paths over it).\n";
 
 int iUsage() {
     std::fputs(kUsage, stderr);
@@ -205,6 +211,8 @@ int main(int argc, char** argv) {
         } else if (opt == "--at" && value && iNumber(value) >= 0) {
             options.iShotAt = iNumber(value);
             ++a;
+        } else if (opt == "--trajectories") {
+            g_Settings.Bodies.flag_show_trajectory = 1;
         } else if (opt == "--pools" && value && (!std::strcmp(value, "on") || !std::strcmp(value, "off"))) {
             options.bPools = std::strcmp(value, "on") == 0;
             ++a;

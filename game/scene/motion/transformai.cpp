@@ -192,6 +192,11 @@ bool cssCommandStandin::bRefersTo(const cssWorldTransform* object) const {
     return object && prTarget.get() == object;
 }
 
+void cssCommandStandin::vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI*) {
+    iFacing = facing;
+    prTarget.vSet(reference);
+}
+
 bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
     const bool done = qel::Installed<MissionPlanner>::get().bRunCommand(*this, dt, body);
     bFirstUpd = 0;
@@ -1413,11 +1418,15 @@ void cssTransformAI::vKeepInPlayArea() {
     rTranslationSpeed = rTranslationSpeed - d * (g_PlayArea.fPushIn / len);
 }
 
-void cssTransformAI::vPushCommand(int32_t type, int32_t facing) {
+void cssTransformAI::vPushCommand(int32_t type, int32_t facing, cssWorldTransform* reference) {
     auto* m = new cssMission(MISSION_CAMERA_MOVE);
     auto* o = new cssOrder(ORDER_CAMERA_MOVE);
-    auto* c = new cssCommandStandin(type);
-    c->iFacing = facing;
+    // The class that runs the type (the orbit command once the behaviour
+    // layer has registered it), numbered as a new command.
+    cssCommand* c = nullptr;
+    if (const CommandLoadConstructor make = pGetCommandClass(type)) c = make(type, iNextCommandId, 0, *o);
+    if (!c) c = new cssCommandStandin(type);
+    c->vTakePushed(facing, reference, this);
     o->iAddCommand(c);
     m->iAddOrder(o);
     vTakeOutFree();

@@ -162,6 +162,12 @@ public:
     virtual void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx,
                             float my, float mz, int value, cssTransformAI* body);
     virtual void vRestart(cssTransformAI* body, int value);
+    // The facing flag of the orbit commands as a camera reads it: 0 turns
+    // the camera to its target before its missions run. Other commands: 1.
+    virtual int32_t iGetFacingFlag() const { return 1; }
+    // A command put at the head of a queue by hand (cssTransformAI::vPushCommand)
+    // takes its facing flag and the object it works about (none: it has none).
+    virtual void vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) {}
     // One tick; true when done. The base moves the body one motion step.
     virtual bool bUpd(float dt, cssTransformAI* body, int value);
     // The command's block (header, base block, own fields). A load that
@@ -229,6 +235,8 @@ public:
     ~cssCommandStandin() override;
     bool bRefersTo(const cssWorldTransform* object) const override;
     cssWorldTransform* prGetTarget() const override { return prTarget.get(); }
+    int32_t iGetFacingFlag() const override { return iFacing; }
+    void vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) override;
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
@@ -541,9 +549,11 @@ public:
     virtual void vUpdMissions(float dt, D3DMATRIX* frame);
     void vKeepInPlayArea();
 
-    // Control for tests and scripts: put one stand-in command at the head /
+    // Control for tests, scripts and cameras: put one command of the type at
+    // the head, of the class the load factory has for it (a stand-in for a
+    // type without one), with its facing flag and the object it works about /
     // drop the head mission (MISSION_FREE comes back when the queue empties).
-    void vPushCommand(int32_t type, int32_t facing);
+    void vPushCommand(int32_t type, int32_t facing, cssWorldTransform* reference = nullptr);
     void vPopMission();
 
     // The AI block (version 2: name, clickable, identity, pause values, then
