@@ -91,6 +91,28 @@ cssCommand* pRecipePending(const char* cls, int32_t type, cssWorldTransform* t1 
     return new cssCommandPending(cls, type, t1, t2);
 }
 
+// Against a body: a move to stand point A facing F, then a move that holds
+// the unit there facing F for ever (on the hull: the up axis kept, the
+// stand snapped).
+void vRecipeStandAndHold(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body,
+                         const D3DVECTOR& A, const D3DVECTOR& F, bool hull) {
+    cssCommandMove* to = pRecipeMove(t1, t2, body);
+    to->stcMove::rRefMoveOffset = A;
+    to->stcFace::rRefFaceOffset = F;
+    to->stcFace::bForceRefUp = hull ? 1 : 0;
+    vRecipeNew(o, to);
+    cssCommandMove* hold = pRecipeMove(t1, t2, body);
+    hold->stcMove::rRefMoveOffset = A;
+    hold->stcFace::rRefFaceOffset = F;
+    hold->stcFace::bForever = 1;
+    hold->stcFace::bIsOffsetRelative = 1;
+    if (hull) {
+        hold->stcFace::bForceRefUp = 1;
+        hold->stcMove::bIsSnapped = 1;
+    }
+    vRecipeNew(o, hold);
+}
+
 // The first sensor's range of a body's sensor component; 0 without one.
 float fRecipeSensorRange(const cssWorldTransform* body) {
     const cssBodyTransform* b = pAsBody(body);
@@ -395,19 +417,7 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
         A.y += A.y >= 0.0f ? 1.0f : -1.0f;
         A.z += A.z >= 0.0f ? 1.0f : -1.0f;
     }
-    cssCommandMove* near = pRecipeMove(t1, t2, body);
-    near->stcMove::rRefMoveOffset = A;
-    near->stcFace::rRefFaceOffset = F;
-    near->stcFace::bForceRefUp = 1;
-    vRecipeNew(o, near);
-    cssCommandMove* hold = pRecipeMove(t1, t2, body);
-    hold->stcMove::rRefMoveOffset = A;
-    hold->stcFace::rRefFaceOffset = F;
-    hold->stcFace::bForever = 1;
-    hold->stcFace::bIsOffsetRelative = 1;
-    hold->stcFace::bForceRefUp = 1;
-    hold->stcMove::bIsSnapped = 1;
-    vRecipeNew(o, hold);
+    vRecipeStandAndHold(o, t1, t2, body, A, F, true);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     return true;
 }
@@ -455,16 +465,7 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
     // A character stands at the hover point facing far ahead (the paths of
     // the path table come with the body types).
     const D3DVECTOR A = DoorRecipe_HoverPoint(t1, body), B(0, 0, 1000.0f);
-    cssCommandMove* to = pRecipeMove(t1, t2, body);
-    to->stcMove::rRefMoveOffset = A;
-    to->stcFace::rRefFaceOffset = B;
-    vRecipeNew(o, to);
-    cssCommandMove* hold = pRecipeMove(t1, t2, body);
-    hold->stcMove::rRefMoveOffset = A;
-    hold->stcFace::rRefFaceOffset = B;
-    hold->stcFace::bForever = 1;
-    hold->stcFace::bIsOffsetRelative = 1;
-    vRecipeNew(o, hold);
+    vRecipeStandAndHold(o, t1, t2, body, A, B, false);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandExtractArtifact", COMMAND_EXTRACT_ARTIFACT, t1, body)));
     return true;
 }
