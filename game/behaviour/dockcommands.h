@@ -5,37 +5,22 @@
 // doors.h) hands out the missions; these carry them out.
 #pragma once
 
+#include "game/behaviour/request.h"
 #include "game/scene/motion/transformai.h"
 
-// COMMAND_REQUEST_*: a request to a carrier (the occupancy and vacancy of a
-// docking slot, leaving a plot). Its block: the header (version 2), the base
-// block, " iDirection: " (the slot), " id: " (the carrier) and " iSpecial: ".
-class cssCommandRequest : public cssCommand {
-public:
-    int32_t iDirection = -1;
-    int32_t iSpecial = 0;
-
-    cssCommandRequest(int32_t type, cssWorldTransform* target, int32_t direction, int32_t special);
-    cssCommandRequest(int32_t type, int32_t id, int32_t priority);
-    cssWorldTransform* prGetTarget() const override { return m_Target.pGet(); }
-    bool bRefersTo(const cssWorldTransform* object) const override;
-    bool bReleaseDeadRefs() override;
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
-
-private:
-    cssHandle<cssWorldTransform> m_Target{cssHandle<cssWorldTransform>::Counted};
-};
-
 // COMMAND_WAITON_EXIT: holds its group until the carrier (Move_id) lets the
-// parked unit out. Its block: the header (version 1), the base block,
-// " iDoorId: " and " Move_id: ".
+// parked unit out. COMMAND_WAITON_ALIAS: until door iDoorId of the carrier
+// has played its animation. COMMAND_WAITON_FRAME: for a number of updates.
+// Its block: the header (version 1), the base block, then " iDoorId: " and
+// " Move_id: " (exit and door waits) or " iNumberOfFrames: " (frame waits).
 class cssCommandWait : public cssCommand {
 public:
     int32_t iDoorId = -1;
+    int32_t iNumberOfFrames = 0;
 
     cssCommandWait(int32_t type, cssWorldTransform* move, int32_t doorId);
+    // A frame wait of a number of updates.
+    cssCommandWait(int32_t type, int32_t frames);
     cssCommandWait(int32_t type, int32_t id, int32_t priority);
     cssWorldTransform* prGetTarget() const override { return m_Move.pGet(); }
     bool bRefersTo(const cssWorldTransform* object) const override;
@@ -56,3 +41,5 @@ bool Behaviour_bCreateDockOrder(cssOrder& o, const cssTargetArg& t1, const cssTa
 // Registers the classes with the load factory and installs the door
 // component's view of the commands.
 void Behaviour_vRegisterDockCommands();
+// Registers the wait command with the load factory.
+void Behaviour_vRegisterWaitCommands();

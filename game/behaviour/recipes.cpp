@@ -10,12 +10,14 @@
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 
 // --- Pending commands -----------------------------------------------------------------------------
@@ -98,16 +100,20 @@ void vJoin(cssOrder& o, cssCommand* c) {
 // The resource recipe: reach-and-stay request alone, then the move, the
 // wait, the pick-up or drop-off, the colocate request and the colocate.
 void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
+    const BodiesSettings& bodies = g_Settings.Bodies;
+    const int wait = o.iType == ORDER_PICK_UP_RESOURCES   ? bodies.harvest_pickup_wait
+                     : o.iType == ORDER_DROP_OFF_RESOURCES ? bodies.harvest_drop_wait
+                                                           : bodies.repair_wait;
     cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
-    vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_INIT_REACH_STAY));
+    vNew(o, new cssCommandRequest(COMMAND_REQUEST_INIT_REACH_STAY, m, 1, -1));
     vNew(o, m);
-    vJoin(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME));
+    vJoin(o, new cssCommandWait(COMMAND_WAITON_FRAME, wait));
     if (o.iType == ORDER_PICK_UP_RESOURCES)
         vJoin(o, Op(Pending("cssCommandPickUpResources", COMMAND_PICK_UP_RESOURCES, t1), 2));
     else if (o.iType == ORDER_DROP_OFF_RESOURCES)
         vJoin(o, Op(Pending("cssCommandDropOffResources", COMMAND_DROP_OFF_RESOURCES), 2));
     auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
-    vJoin(o, Op(Pending("cssCommandRequest", COMMAND_REQUEST_INIT_COLOCATE), 2));
+    vJoin(o, Op(new cssCommandRequest(COMMAND_REQUEST_INIT_COLOCATE, k, 1, -1), 2));
     vJoin(o, k);
 }
 
@@ -145,9 +151,8 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
     o.vClearCommands(true);
     const SteeringTuning& tune = g_SteeringTuning;
     bool built = true;
-    // The door and interior recipes (the requests only while units dock slowly).
-    const bool request = o.iType == ORDER_REQUEST_UNDOCK || o.iType == ORDER_REQUEST_EXIT_INTERIOR;
-    if ((!request || !tune.bFastDocking) && Behaviour_bCreateDockOrder(o, a1, a2, a3, body, &built)) {
+    // The door, interior and boarding recipes.
+    if (Behaviour_bCreateDockOrder(o, a1, a2, a3, body, &built)) {
         o.vSetType(o.iType);
         return built;
     }
@@ -207,29 +212,36 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                                         t1, t2, a3.pOrbit(), body));
             break;
         case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
-        case ORDER_WAITON_FRAME: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_FRAME, t3)); break;
+        case ORDER_WAITON_FRAME: vNew(o, new cssCommandWait(COMMAND_WAITON_FRAME, a3.iValue(0))); break;
         case ORDER_WAITFOR_SECONDS: vNew(o, Pending("cssCommandWait", COMMAND_WAITFOR_SECONDS, t3)); break;
         case ORDER_WAITON_ENEMY: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ENEMY, t3)); break;
-        case ORDER_WAITON_EXIT: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_EXIT, nullptr, t3, t1)); break;
+        case ORDER_WAITON_EXIT: vNew(o, new cssCommandWait(COMMAND_WAITON_EXIT, t1, a3.iValue(-1))); break;
         case ORDER_WAITON_HARVESTER:
             vNew(o, Move(COMMAND_REACH, t1, t2, body));
             vJoin(o, Op(Pending("cssCommandWait", COMMAND_WAITON_HARVESTER, nullptr, t3, t1), 2));
             break;
-        case ORDER_REQUEST_UVANIM: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_UVANIM, t3)); break;
-        case ORDER_REQUEST_POWER: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_POWER, t3, t1, t1)); break;
+        case ORDER_REQUEST_UVANIM:
+            // A door animation of a carrier given as the first target (door and direction in the third).
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_UVANIM, nullptr, a3.iLow16(), a3.iHigh16(), t1));
+            break;
+        case ORDER_REQUEST_POWER:
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_POWER, t3, a1.iValue(1), 1, t1));
+            break;
         case ORDER_REQUEST_IMPULSE:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_IMPULSE, t3, nullptr, t1));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_IMPULSE, t3, 1, -1, t1));
             break;
         case ORDER_REQUEST_MEMBERSHIP:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_MEMBERSHIP, t1, t3));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_MEMBERSHIP, t1, a3.iValue(0), -1));
             break;
-        case ORDER_REQUEST_UNDOCK: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_UNDOCK, t1, t3)); break;
-        case ORDER_REQUEST_DOCK: vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_DOCK, t1, t3)); break;
+        case ORDER_REQUEST_UNDOCK:
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_UNDOCK, t1, a3.iValue(0), -1));
+            break;
+        case ORDER_REQUEST_DOCK: vNew(o, new cssCommandRequest(COMMAND_REQUEST_DOCK, t1, a3.iValue(0), -1)); break;
         case ORDER_REQUEST_ENTER_INTERIOR:
             if (tune.bFastDocking && !bIsKind(body, TRANSFORMTYPE_CHARACTER))
                 vNew(o, Pending("cssCommandFastDock", COMMAND_FAST_DOCK, body, t1));
             else
-                vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_ENTER_INTERIOR, t1, t3));
+                vNew(o, new cssCommandRequest(COMMAND_REQUEST_ENTER_INTERIOR, t1, a3.iValue(0), -1));
             break;
         case ORDER_REQUEST_EXIT_INTERIOR: {
             const int carrier = iUnitType(t1);
@@ -238,20 +250,20 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                 carrier != SHIPYARD3)
                 vNew(o, Pending("cssCommandFastUndock", COMMAND_FAST_UNDOCK, t1, body));
             else
-                vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_EXIT_INTERIOR, t1, t3));
+                vNew(o, new cssCommandRequest(COMMAND_REQUEST_EXIT_INTERIOR, t1, a3.iValue(0), -1));
             break;
         }
         case ORDER_REQUEST_HARVEST_PICK_UP:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_PICK_UP, t1));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_HARVEST_PICK_UP, t1, 1, -1));
             break;
         case ORDER_REQUEST_HARVEST_DROP_OFF:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_DROP_OFF, t1));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_HARVEST_DROP_OFF, t1, 1, -1));
             break;
         case ORDER_REQUEST_DROP_OFF_RESOURCES:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_DROP_OFF_RESOURCES, t1));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_DROP_OFF_RESOURCES, t1, 1, -1));
             break;
         case ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES:
-            vNew(o, Pending("cssCommandRequest", COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES, t1));
+            vNew(o, new cssCommandRequest(COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES, t1, 1, -1));
             break;
         case ORDER_PICK_UP_RESOURCES:
         case ORDER_DROP_OFF_RESOURCES:

@@ -14,6 +14,7 @@
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/dockcommands.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -58,48 +59,36 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 30 ORDER_BELONG_POSsnap_FACEsnap */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandOrbit COMMAND_ORBIT_POSsnap_FACEsnap p1 op1 t=A f=B",
     /* 31 ORDER_WAITON_ALIAS */ "cssCommandWait COMMAND_WAITON_ALIAS p0 op1 (-,-,-)",
-    /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 (-,-,-)",
+    /* 32 ORDER_WAITON_FRAME */ "cssCommandWait COMMAND_WAITON_FRAME p0 op1 t=- d=-1 n=0",
     /* 33 ORDER_WAITFOR_SECONDS */ "cssCommandWait COMMAND_WAITFOR_SECONDS p0 op1 (-,-,-)",
     /* 34 ORDER_WAITON_ENEMY */ "cssCommandWait COMMAND_WAITON_ENEMY p0 op1 (-,-,-)",
-    /* 35 ORDER_WAITON_EXIT */ "cssCommandWait COMMAND_WAITON_EXIT p0 op1 (-,-,A)",
+    /* 35 ORDER_WAITON_EXIT */ "cssCommandWait COMMAND_WAITON_EXIT p0 op1 t=A d=-1 n=0",
     /* 36 ORDER_WAITON_HARVESTER */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandWait COMMAND_WAITON_HARVESTER p0 op2 (-,-,A)",
-    /* 37 ORDER_REQUEST_UVANIM */ "cssCommandRequest COMMAND_REQUEST_UVANIM p0 op1 (-,-,-)",
-    /* 38 ORDER_REQUEST_POWER */ "cssCommandRequest COMMAND_REQUEST_POWER p0 op1 (-,A,A)",
-    /* 39 ORDER_REQUEST_IMPULSE */ "cssCommandRequest COMMAND_REQUEST_IMPULSE p0 op1 (-,-,A)",
-    /* 40 ORDER_REQUEST_MEMBERSHIP */ "cssCommandRequest COMMAND_REQUEST_MEMBERSHIP p0 op1 (A,-,-)",
-    /* 41 ORDER_REQUEST_UNDOCK */ "cssCommandRequest COMMAND_REQUEST_UNDOCK p0 op1 (A,-,-)",
-    /* 42 ORDER_REQUEST_DOCK */ "cssCommandRequest COMMAND_REQUEST_DOCK p0 op1 (A,-,-)",
-    /* 43 ORDER_REQUEST_ENTER_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_ENTER_INTERIOR p0 op1 (A,-,-)",
-    /* 44 ORDER_REQUEST_EXIT_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_EXIT_INTERIOR p0 op1 (A,-,-)",
-    /* 45 ORDER_REQUEST_HARVEST_PICK_UP */ "cssCommandRequest COMMAND_REQUEST_HARVEST_PICK_UP p0 op1 (A,-,-)",
-    /* 46 ORDER_REQUEST_HARVEST_DROP_OFF */ "cssCommandRequest COMMAND_REQUEST_HARVEST_DROP_OFF p0 op1 (A,-,-)",
-    /* 47 ORDER_REQUEST_DROP_OFF_RESOURCES */ "cssCommandRequest COMMAND_REQUEST_DROP_OFF_RESOURCES p0 op1 (A,-,-)",
-    /* 48 ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES */
-    "cssCommandRequest COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES p0 op1 (A,-,-)",
-    /* 49 ORDER_PICK_UP_RESOURCES */
-    "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 (-,-,-); cssCommandMove COMMAND_REACH p1 op1 m=A f=A; "
-    "cssCommandWait COMMAND_WAITON_FRAME p1 op1 (-,-,-); "
-    "cssCommandPickUpResources COMMAND_PICK_UP_RESOURCES p1 op2 (A,-,-); "
-    "cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 (-,-,-); cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
+    /* 37 ORDER_REQUEST_UVANIM */ "cssCommandRequest COMMAND_REQUEST_UVANIM p0 op1 t=A d=0 s=0",
+    /* 38 ORDER_REQUEST_POWER */ "cssCommandRequest COMMAND_REQUEST_POWER p0 op1 t=- d=1 s=1",
+    /* 39 ORDER_REQUEST_IMPULSE */ "cssCommandRequest COMMAND_REQUEST_IMPULSE p0 op1 t=- d=1 s=-1",
+    /* 40 ORDER_REQUEST_MEMBERSHIP */ "cssCommandRequest COMMAND_REQUEST_MEMBERSHIP p0 op1 t=A d=0 s=-1",
+    /* 41 ORDER_REQUEST_UNDOCK */ "cssCommandRequest COMMAND_REQUEST_UNDOCK p0 op1 t=A d=0 s=-1",
+    /* 42 ORDER_REQUEST_DOCK */ "cssCommandRequest COMMAND_REQUEST_DOCK p0 op1 t=A d=0 s=-1",
+    /* 43 ORDER_REQUEST_ENTER_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_ENTER_INTERIOR p0 op1 t=A d=0 s=-1",
+    /* 44 ORDER_REQUEST_EXIT_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_EXIT_INTERIOR p0 op1 t=A d=0 s=-1",
+    /* 45 ORDER_REQUEST_HARVEST_PICK_UP */ "cssCommandRequest COMMAND_REQUEST_HARVEST_PICK_UP p0 op1 t=A d=1 s=100",
+    /* 46 ORDER_REQUEST_HARVEST_DROP_OFF */ "cssCommandRequest COMMAND_REQUEST_HARVEST_DROP_OFF p0 op1 t=A d=1 s=100",
+    /* 47 ORDER_REQUEST_DROP_OFF_RESOURCES */ "cssCommandRequest COMMAND_REQUEST_DROP_OFF_RESOURCES p0 op1 t=A d=1 s=100",
+    /* 48 ORDER_REQUEST_HARVEST_DROP_OFF_RESOURCES */ "cssCommandRequest COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES p0 op1 t=A d=1 s=100",
+    /* 49 ORDER_PICK_UP_RESOURCES */ "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 t=- d=1 s=-1 c=#1; cssCommandMove COMMAND_REACH p1 op1 m=A f=A; cssCommandWait COMMAND_WAITON_FRAME p1 op1 t=- d=-1 n=100; cssCommandPickUpResources COMMAND_PICK_UP_RESOURCES p1 op2 (A,-,-); cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 t=- d=1 s=-1 c=#5; cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
     /* 50 ORDER_PICK_UP_DEBRIS_RESOURCES */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=A face-forever; "
     "cssCommandPickUpResources COMMAND_PICK_UP_RESOURCES p0 op2 (A,-,-)",
-    /* 51 ORDER_DROP_OFF_RESOURCES */
-    "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 (-,-,-); cssCommandMove COMMAND_REACH p1 op1 m=A f=A; "
-    "cssCommandWait COMMAND_WAITON_FRAME p1 op1 (-,-,-); "
-    "cssCommandDropOffResources COMMAND_DROP_OFF_RESOURCES p1 op2 (-,-,-); "
-    "cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 (-,-,-); cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
-    /* 52 ORDER_WAIT_ON_REPAIR */
-    "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 (-,-,-); cssCommandMove COMMAND_REACH p1 op1 m=A f=A; "
-    "cssCommandWait COMMAND_WAITON_FRAME p1 op1 (-,-,-); "
-    "cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 (-,-,-); cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
+    /* 51 ORDER_DROP_OFF_RESOURCES */ "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 t=- d=1 s=-1 c=#1; cssCommandMove COMMAND_REACH p1 op1 m=A f=A; cssCommandWait COMMAND_WAITON_FRAME p1 op1 t=- d=-1 n=100; cssCommandDropOffResources COMMAND_DROP_OFF_RESOURCES p1 op2 (-,-,-); cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 t=- d=1 s=-1 c=#5; cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
+    /* 52 ORDER_WAIT_ON_REPAIR */ "cssCommandRequest COMMAND_REQUEST_INIT_REACH_STAY p0 op1 t=- d=1 s=-1 c=#1; cssCommandMove COMMAND_REACH p1 op1 m=A f=A; cssCommandWait COMMAND_WAITON_FRAME p1 op1 t=- d=-1 n=100; cssCommandRequest COMMAND_REQUEST_INIT_COLOCATE p1 op2 t=- d=1 s=-1 c=#4; cssCommandColocate COMMAND_COLOCATE p1 op1 m=A f=A",
     /* 53 ORDER_COLOCATE */ "cssCommandColocate COMMAND_COLOCATE p0 op1 m=A f=B",
     /* 54 ORDER_CAMERA_MOVE */ "",
     /* 55 ORDER_CAMERA_SET */ "cssCommandCameraSet COMMAND_CAMERA_SET p0 op1 (A,B,-)",
-    /* 56 ORDER_EXIT_INTERIOR */ "",  // the door and interior recipes come with the docking
+    /* 56 ORDER_EXIT_INTERIOR */ "cssCommandMove COMMAND_REACH p0 op2 m=A f=B tol=0; cssCommandRequest COMMAND_REQUEST_POWER p0 op2 t=S d=10 s=0; cssCommandRequest COMMAND_REQUEST_OCCUPANCY p0 op2 t=A d=0 s=-1; cssCommandFree COMMAND_FREE p1 op1; cssCommandRequest COMMAND_REQUEST_VACANCY p1 op2 t=A d=0 s=-1; cssCommandRequest COMMAND_REQUEST_POWER p1 op1 t=S d=20 s=-1",
     /* 57 ORDER_ENTER_INTERIOR */ "",
-    /* 58 ORDER_UNDOCK_INTERIOR */ "",
+    /* 58 ORDER_UNDOCK_INTERIOR */ "cssCommandRequest COMMAND_REQUEST_MEMBERSHIP p0 op1 t=- d=0 s=-1; cssCommandRequest COMMAND_REQUEST_OCCUPANCY p0 op2 t=A d=0 s=-1",
     /* 59 ORDER_DOCK_INTERIOR */ "",
     /* 60 ORDER_GOSCAN */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
@@ -111,7 +100,7 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 65 ORDER_DEFEND */ "cssCommandDefend COMMAND_DEFEND p0 op1 d=S",
     /* 66 ORDER_ESCORT */ "cssCommandEscort COMMAND_ESCORT p0 op1 (A,-,-)",
     /* 67 ORDER_DEPLOYING */ "cssCommandDeploy COMMAND_DEPLOYING p0 op1 (-,-,-)",
-    /* 68 ORDER_REATTACH */ "",
+    /* 68 ORDER_REATTACH */ "cssCommandNone COMMAND_NONE p0 op1",
     /* 69 ORDER_DEPLOYMINES */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=A tol=25; cssCommandDeployMines COMMAND_DEPLOYMINES p1 op1 (A,-,-); "
     "cssCommandOrbit COMMAND_ORBIT p1 op1 (A,A,-)",
@@ -122,15 +111,15 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (A,-,-)",
     /* 72 ORDER_TOW */ "cssCommandTow COMMAND_TOW p0 op1 (A,-,-)",
     /* 73 ORDER_REQUEST_TOW_RETIRE */ "cssCommandRequestTowRetire COMMAND_REQUEST_TOW_RETIRE p0 op1 (A,-,-)",
-    /* 74 ORDER_STEAL */ "",
+    /* 74 ORDER_STEAL */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
     /* 75 ORDER_REPAIR */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandMove COMMAND_REACH p1 op1 m=A f=B; "
     "cssCommandRepair COMMAND_REPAIR p1 op2 (A,-,-)",
-    /* 76 ORDER_HIDE */ "",
+    /* 76 ORDER_HIDE */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandRequest COMMAND_REQUEST_POWER p1 op1 t=S d=-20 s=1; cssCommandMove COMMAND_REACH p2 op1 m=A f=B",
     /* 77 ORDER_UNHIDE */ "cssCommandFollow COMMAND_FOLLOW p0 op1 m=A f=B",
-    /* 78 ORDER_EXTRACT_ARTIFACT */ "",
+    /* 78 ORDER_EXTRACT_ARTIFACT */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeployCommando COMMAND_DEPLOY_COMMANDO p1 op1 (A,-,-)",
     /* 79 ORDER_DROP_OFF_ARTIFACT */ "cssCommandDropOffArtifact COMMAND_DROP_OFF_ARTIFACT p0 op1 (A,-,-)",
-    /* 80 ORDER_BUILD */ "",
+    /* 80 ORDER_BUILD */ "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandBuild COMMAND_BUILD p1 op1 (A,-,-)",
     /* 81 ORDER_DISMANTLE */ "cssCommandDismantle COMMAND_DISMANTLE p0 op1 (S,-,-)",
     /* 82 ORDER_DISMANTLE_RESEARCH */ "cssCommandDismantle COMMAND_DISMANTLE_RESEARCH p0 op1 (S,-,-)",
     /* 83 ORDER_INCORPORATE */ "cssCommandIncorporate COMMAND_INCORPORATE p0 op1 (S,-,-)",
@@ -218,7 +207,18 @@ protected:
 
     std::string Describe(const cssCommand& c) const {
         std::string cls, detail;
-        if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
+        if (const auto* r = dynamic_cast<const cssCommandRequest*>(&c)) {
+            cls = "cssCommandRequest";
+            detail = " t=" + Name(r->prGetTarget()) + " d=" + std::to_string(r->iDirection) +
+                     " s=" + std::to_string(r->iSpecial);
+            // An offset request names the command it sets by its place in the order.
+            if (r->iTargetCommandId() >= 0 && describing)
+                for (size_t i = 0; i < describing->commands.size(); ++i)
+                    if (describing->commands[i].Command == r->iTargetCommandId()) detail += " c=#" + std::to_string(i);
+        } else if (const auto* w = dynamic_cast<const cssCommandWait*>(&c)) {
+            cls = "cssCommandWait";
+            detail = " t=" + Name(w->prGetTarget()) + " d=" + std::to_string(w->iDoorId) + " n=" + std::to_string(w->iNumberOfFrames);
+        } else if (const auto* p = dynamic_cast<const cssCommandPending*>(&c)) {
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
@@ -276,7 +276,9 @@ protected:
         return cls + " " + c.pGetName() + " p" + std::to_string(c.iPriority) + " op" + std::to_string(c.iCommandOp) +
                detail;
     }
+    mutable const cssOrder* describing = nullptr;
     std::string Describe(const cssOrder& o) const {
+        describing = &o;
         std::string text;
         for (const cssCommand& c : o.commands) text += (text.empty() ? "" : "; ") + Describe(c);
         return text;

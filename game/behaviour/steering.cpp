@@ -1,5 +1,7 @@
 #include "game/behaviour/steering.h"
 
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
 #include "game/behaviour/steermath.h"
 
 #include "game/bodies/body.h"
@@ -169,18 +171,23 @@ D3DVECTOR stcAvoidance::rComputeAvoidance(cssTransformAI* body, const D3DVECTOR&
 }
 
 bool stcAvoidance::bSkipByFormation(cssTransformAI* body, cssWorldTransform* other) const {
-    // A formation steers around everything but its own members. (The skips
-    // of bodies docking at the other come with the docking bays.)
-    if (body->iTransformType == TRANSFORMTYPE_FORMATION && other->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM) {
+    if (other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM || body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM)
+        return false;
+    auto* carrier = static_cast<cssBodyTransform*>(other);
+    // A formation steers around everything but its own members (and theirs)
+    // and the carriers its members are docking at.
+    if (body->iTransformType == TRANSFORMTYPE_FORMATION) {
         auto* formation = static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body));
         for (int i = 0; cssBodyTransform* m = formation->pGetMemberAt(i); ++i) {
             if (m == other) return true;
             if (m->iTransformType == TRANSFORMTYPE_FORMATION)
                 for (int j = 0; cssBodyTransform* n = m->pGetMemberAt(j); ++j)
                     if (n == other) return true;
+            if (carrier->bIsDockingAt(m)) return true;
         }
     }
-    return false;
+    // A body does not steer around the carrier it is docking at.
+    return carrier->bIsDockingAt(static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body)));
 }
 
 D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& goal, cssWorldTransform* target,
@@ -307,21 +314,75 @@ D3DVECTOR stcAvoidance::rAvoidTarget(cssTransformAI* body, const D3DVECTOR& goal
            ((rb + target->fRadiusMax) * t.fTargetMinDistFactor / ml);
 }
 
-cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*&, D3DVECTOR&) {
+namespace {
+
+// The current command of a docking group (its colocate command), or null.
+cssCommand* pGroupCommand(cssWorldTransform* group) {
+    return group && group->iTransformType >= TRANSFORMTYPE_TRANSFORMAI
+               ? static_cast<cssTransformAI*>(group)->pGetCurrentCommand()
+               : nullptr;
+}
+
+cssWorldTransform* prGroupTarget(cssWorldTransform* group) {
+    cssCommand* c = pGroupCommand(group);
+    return c ? c->prGetTarget() : nullptr;
+}
+
+bool bIsDockingGroup(const cssWorldTransform* w, int state = -1) {
+    const cssBodyTransform* b = pAsBody(w);
+    return b && b->iTransformType == TRANSFORMTYPE_FORMATION && b->iGetFormationUsage() == 1 &&
+           (state < 0 || b->iGetFormationUsageType() == state);
+}
+
+}  // namespace
+
+cssWorldTransform* stcAvoidance::prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target,
+                                                   D3DVECTOR& offset) {
     if (body->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) return nullptr;
-    // Docking formations and their join commands come with the formations;
-    // until then only the garage docking of a lone body changes the step.
-    if (pFormationOf(body)) return nullptr;
+    // The active join command of the body's current missions (those sharing
+    // the head mission's priority), and whether one of them is a garage dock.
     const cssOwnedList<cssMission>& missions = body->Missions();
-    if (missions.empty()) return nullptr;
-    const int32_t head = missions.front().iPriority;
+    cssCommandJoinFormation* join = nullptr;
     bool garage = false;
-    for (const cssMission& m : missions) {
-        if (m.iPriority != head) break;
-        if (m.prFindActiveCommand(COMMAND_JOINFORMATION)) return nullptr;
-        if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
+    if (!missions.empty()) {
+        const int32_t head = missions.front().iPriority;
+        for (const cssMission& m : missions) {
+            if (m.iPriority != head) break;
+            if (!join)
+                if (cssCommand* c = m.prFindActiveCommand(COMMAND_JOINFORMATION))
+                    join = static_cast<cssCommandJoinFormation*>(c);
+            if (m.iType == MISSION_DOCKINTERIOR_GARAGE || m.iType == MISSION_DOCK_GARAGE) garage = true;
+        }
     }
-    if (garage) bUseOffsetDir = 1;
+    cssWorldTransform* joined = join ? join->MovingObject() : nullptr;
+    cssWorldTransform* group = pFormationOf(body);
+    if (group) {
+        const auto* formation = static_cast<const cssBodyTransform*>(group);
+        if (formation->iGetFormationUsage() == 1) {
+            const int32_t state = formation->iGetFormationUsageType();
+            if (state == 3 || state == 4 || (state == 2 && join && join->bReachingDone)) return prGroupTarget(group);
+            return nullptr;
+        }
+        if (formation->iGetFormationUsage() == 6 && bIsDockingGroup(joined, 2)) return prGroupTarget(joined);
+        return nullptr;
+    }
+    if (!join) {
+        if (garage) bUseOffsetDir = 1;
+        return nullptr;
+    }
+    if (!bIsDockingGroup(joined)) return nullptr;
+    const int32_t state = static_cast<const cssBodyTransform*>(joined)->iGetFormationUsageType();
+    if (state == 3 || state == 4) return prGroupTarget(joined);
+    if (state == 2) {
+        // Steer around the docking formation's goal instead. A group without
+        // its colocate command redirects nothing.
+        cssCommand* c = pGroupCommand(joined);
+        if (c && c->iType == COMMAND_COLOCATE) {
+            auto* colocate = static_cast<cssCommandColocate*>(c);
+            target = colocate->prGetMoveRef();
+            offset = colocate->rRefMoveOffset;
+        }
+    }
     return nullptr;
 }
 

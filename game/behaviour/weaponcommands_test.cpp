@@ -18,6 +18,7 @@
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the shell calls of the body library at start-up, shut-down and every
-// scene frame: the culling counters, the formation definitions (stand-ins in
-// bodies_standin.cpp until formations are built) and the body servers.
+// scene frame: the culling counters (culling.cpp), the formation definitions
+// (formation.cpp) and the body servers (servers.cpp).
 #pragma once
 
 // Per-frame culling counters: objects total, culled, visible; polygons total,

@@ -1,5 +1,6 @@
 // The body core under load: the 8 x 250 ship scenario ticking with the
-// world harness and the collision stand-in, the same fleets fighting, the creation and destruction of
+// world harness and the collision stand-in, the same fleets fighting, the
+// collision stand-in alone on them, the creation and destruction of
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,18 @@ void BM_Tick8x250Fighting(benchmark::State& state) {
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
+
+// The collision stand-in alone on the fighting 8 x 250 battle's bodies
+// (ships, bolts and missiles) once the groups have closed in.
+void BM_Collisions8x250Fighting(benchmark::State& state) {
+    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
+    const std::vector<cssBodyTransform*> bodies = cssBodyTransform::AllBodyTransforms();
+    for (auto _ : state) battle.world.collisions.vUpdate(bodies);
+    state.counters["bodies"] = static_cast<double>(bodies.size());
+    state.counters["pairs_tested"] = battle.world.collisions.iPairsTested();
+}
+BENCHMARK(BM_Collisions8x250Fighting)->Unit(benchmark::kMillisecond);
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

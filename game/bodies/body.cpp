@@ -237,17 +237,6 @@ bool cssBodyTransform::bPreUpdMission(cssMission* m) {
     return cssTransformAI::bPreUpdMission(m);
 }
 
-bool cssBodyTransform::bIsDocked() const {
-    // Fast docking keeps the carrier on the body; otherwise a body is docked
-    // while a parking formation of an interior holds it (formations answer
-    // through the parent chain once they exist).
-    if (g_BodyTuning.bFastDock) {
-        const auto* body = dynamic_cast<const cssBody*>(this);
-        return body && iTransformType > TRANSFORMTYPE_SCRIPT && body->pDockedIn != nullptr;
-    }
-    return false;
-}
-
 namespace {
 // The order checks of one examined body with a computer (the body itself, or
 // a member of the ordered formation): false when it refuses the mission.

@@ -123,8 +123,14 @@ public:
     // The order acceptance: a body being built takes nothing; a captured,
     // disabled or docked body only the missions that suit its state.
     bool bCanTakeOrder(int32_t missionType) override;
-    // Docked in a carrier's interior.
-    bool bIsDocked() const;
+    // Docked in a carrier's interior: a formation above the body is a
+    // parking formation of an interior (kind 1, state 3 or 4), handed back
+    // through `formation`; with fast docking, a body that has a carrier it
+    // docked in (no formation).
+    bool bIsDocked(cssBodyTransform** formation = nullptr) const;
+    // Asked of a carrier with interiors: the visitor is parked in, docked at
+    // or on its way into a carrier (dockingstate.cpp).
+    bool bIsDockingAt(cssBodyTransform* visitor);
     // The per-tick doctrine upkeep gate.
     bool bUpdSystems();
     // The cloak test of the gate: the body cloaked or told to cloak; for a

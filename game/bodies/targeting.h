@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
 class cssCommand;

@@ -1,6 +1,7 @@
 #include "game/frontend/campaign_progress.h"
 
 #include "game/foundation/datawarning.h"
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 
 #include <cstring>
@@ -43,7 +44,7 @@ bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Camp
     int32_t states[kCampaignMaxMissions];
     for (int i = 0; i < kCampaignMaxMissions; ++i) {
         const unsigned char* p = &data[size_t(4 * i)];
-        states[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+        states[i] = qel::readLE32Signed(p);
         if (states[i] != MISSIONSTATE_NONE && states[i] != MISSIONSTATE_WON && states[i] != MISSIONSTATE_LOCKED &&
             states[i] != MISSIONSTATE_OPEN) {
             DataWarning(path, "campaign progress %s is damaged: mission %d has state %d; it is not used", path, i + 1,
@@ -71,9 +72,6 @@ bool Campaign_bReadProgressFile(const char* path, CampaignProgress* record, Camp
 bool Campaign_bWriteProgressFile(const char* path, const CampaignProgress* record) {
     if (!path || !record) return false;
     unsigned char data[kCampaignProgressFileSize] = {};
-    for (int i = 0; i < kCampaignMaxMissions; ++i) {
-        const uint32_t v = uint32_t(record->iMissionState[i]);
-        for (int b = 0; b < 4; ++b) data[4 * i + b] = static_cast<unsigned char>(v >> (8 * b));
-    }
+    for (int i = 0; i < kCampaignMaxMissions; ++i) qel::writeLE32(&data[4 * i], uint32_t(record->iMissionState[i]));
     return qel::fs::writeFileAtomic(path, data, sizeof data);
 }

@@ -1,5 +1,7 @@
 #include "game/frontend/surfacepixels.h"
 
+#include "platform/base/byteorder.h"
+
 #include "game/foundation/installed.h"
 #include "game/shell/device/dibimage.h"
 #include "game/shell/device/offscreen.h"
@@ -44,11 +46,10 @@ void Anim2D_vProcessBitmapPixels(DibImage* bitmap, SurfacePixelTest test, Surfac
             }
             BYTE* p = row + 2 * x;
             BYTE bgr[3];
-            vUnpack16(static_cast<uint16_t>(p[0] | (p[1] << 8)), bgr);
+            vUnpack16(qel::readLE16(p), bgr);
             if (test(bgr)) apply(bgr);
             const uint16_t v = uPack16(bgr);
-            p[0] = static_cast<BYTE>(v & 0xFF);
-            p[1] = static_cast<BYTE>(v >> 8);
+            qel::writeLE16(p, v);
         }
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/interface/chatline.h"
+#include "game/shell/audio/sound_world.h"
 
 #include <cstdint>
 
@@ -41,6 +42,11 @@ public:
     uint32_t m_uBlinkTick = 0;
     int m_iBlinkDirection = 1;
     CUIChatLine m_ChatLine;
+    // What the sound code hears through: the player camera's view, the full
+    // map switch and the selection (none until the selection set exists),
+    // refreshed every world frame and installed while the manager lives.
+    SoundView m_SoundView;
+    void vRefreshSoundView();
 };
 extern CUIManager* g_pUIManager;
 

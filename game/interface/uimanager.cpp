@@ -13,14 +13,32 @@
 #include "game/shell/device/fonts.h"
 #include "game/shell/input/di.h"
 #include "game/foundation/installed.h"
+#include "game/scene/viewport.h"
 #include "game/world/world.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
 CUIManager* g_pUIManager = nullptr;
 
-CUIManager::CUIManager() = default;
-CUIManager::~CUIManager() = default;
+CUIManager::CUIManager() { qel::Installed<SoundView>::install(&m_SoundView); }
+CUIManager::~CUIManager() {
+    if (qel::Installed<SoundView>::bInstalled() && &qel::Installed<SoundView>::get() == &m_SoundView)
+        qel::Installed<SoundView>::install(nullptr);
+}
+
+void CUIManager::vRefreshSoundView() {
+    m_SoundView.bFullMap = m_bFullMap != 0;
+    m_SoundView.fSavedMapDistance = m_fSavedCameraDistance;
+    m_SoundView.iViewingPlayer = iLocalPlayerIndex();
+    if (!pCurrentScene) return;
+    cssCamera& camera = pCurrentScene->Camera;
+    const D3DMATRIX& view = *camera.pGetViewMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m_SoundView.mCamera.m[r][c] = view.m[r][c];
+    m_SoundView.vCameraPosition = camera.rEye;
+    const D3DMATRIX& world = *camera.pGetMatrix();
+    m_SoundView.vCameraForward = D3DVECTOR{world.m[2][0], world.m[2][1], world.m[2][2]};
+}
 void CUIManager::vUpdate() {}
 
 namespace {
@@ -57,6 +75,7 @@ void CUIManager::vLayout() { m_ChatLine.vLayout(); }
 void CUIManager::vSetFullMap(bool) {}
 
 void CUIManager::vWorldHook() {
+    vRefreshSoundView();
     const uint32_t now = GetTickCount();
     if (now > m_uBlinkTick) {
         m_uBlinkTick = now + 20;

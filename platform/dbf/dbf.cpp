@@ -469,7 +469,7 @@ int d4pack(DATA4* data) {
         ++kept;
     }
     packed.push_back(0x1A);
-    for (int i = 0; i < 4; ++i) packed[4 + i] = static_cast<unsigned char>(kept >> (8 * i));
+    qel::writeLE32(&packed[4], static_cast<uint32_t>(kept));
     const bool ok = qel::fs::writeFileAtomic(data->path, packed.data(), packed.size());
     data->h = openTable(data->path, "rb+");
     setEof(data);

@@ -13,6 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/stream/avlibs.h"
+
+using qel::stream::rAvLibs;
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -55,14 +59,14 @@ struct QelMovie::Impl {
             for (ALuint b : queued) alDeleteBuffers(1, &b);
             alDeleteSources(1, &source);
         }
-        if (sws) sws_freeContext(sws);
-        if (swr) swr_free(&swr);
-        if (frame) av_frame_free(&frame);
-        if (scratch) av_frame_free(&scratch);
-        if (packet) av_packet_free(&packet);
-        if (video) avcodec_free_context(&video);
-        if (audio) avcodec_free_context(&audio);
-        if (fmt) avformat_close_input(&fmt);
+        if (sws) rAvLibs().sws_freeContext(sws);
+        if (swr) rAvLibs().swr_free(&swr);
+        if (frame) rAvLibs().av_frame_free(&frame);
+        if (scratch) rAvLibs().av_frame_free(&scratch);
+        if (packet) rAvLibs().av_packet_free(&packet);
+        if (video) rAvLibs().avcodec_free_context(&video);
+        if (audio) rAvLibs().avcodec_free_context(&audio);
+        if (fmt) rAvLibs().avformat_close_input(&fmt);
     }
 
     uint64_t now() const { return qel::time::clock().nowMs(); }
@@ -89,15 +93,15 @@ struct QelMovie::Impl {
 
     void playAudioPacket(AVPacket* pkt) {
         if (!audio || !al || !swr) return;
-        if (avcodec_send_packet(audio, pkt) < 0) return;
-        while (avcodec_receive_frame(audio, scratch) == 0) {
-            int outMax = swr_get_out_samples(swr, scratch->nb_samples);
+        if (rAvLibs().avcodec_send_packet(audio, pkt) < 0) return;
+        while (rAvLibs().avcodec_receive_frame(audio, scratch) == 0) {
+            int outMax = rAvLibs().swr_get_out_samples(swr, scratch->nb_samples);
             if (outMax <= 0) outMax = scratch->nb_samples + 256;
             std::vector<int16_t> pcm(size_t(outMax) * size_t(outChannels));
             uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pcm.data())};
-            int got = swr_convert(swr, planes, outMax, const_cast<const uint8_t**>(scratch->extended_data),
+            int got = rAvLibs().swr_convert(swr, planes, outMax, const_cast<const uint8_t**>(scratch->extended_data),
                                   scratch->nb_samples);
-            av_frame_unref(scratch);
+            rAvLibs().av_frame_unref(scratch);
             if (got <= 0) continue;
             ALuint b = 0;
             alGenBuffers(1, &b);
@@ -115,10 +119,10 @@ struct QelMovie::Impl {
     bool decodeNext() {
         if (videoDone) return false;
         for (;;) {
-            int r = avcodec_receive_frame(video, scratch);
+            int r = rAvLibs().avcodec_receive_frame(video, scratch);
             if (r == 0) {
-                av_frame_unref(frame);
-                av_frame_move_ref(frame, scratch);
+                rAvLibs().av_frame_unref(frame);
+                rAvLibs().av_frame_move_ref(frame, scratch);
                 haveFrame = true;
                 return true;
             }
@@ -127,14 +131,14 @@ struct QelMovie::Impl {
                 return false;
             }
             for (;;) {
-                if (av_read_frame(fmt, packet) < 0) {
-                    avcodec_send_packet(video, nullptr);
+                if (rAvLibs().av_read_frame(fmt, packet) < 0) {
+                    rAvLibs().avcodec_send_packet(video, nullptr);
                     videoDrained = true;
                     break;
                 }
                 if (packet->stream_index == videoIndex) {
-                    int s = avcodec_send_packet(video, packet);
-                    av_packet_unref(packet);
+                    int s = rAvLibs().avcodec_send_packet(video, packet);
+                    rAvLibs().av_packet_unref(packet);
                     if (s < 0 && s != AVERROR(EAGAIN)) {
                         videoDone = true;
                         return false;
@@ -142,15 +146,15 @@ struct QelMovie::Impl {
                     break;
                 }
                 if (packet->stream_index == audioIndex) playAudioPacket(packet);
-                av_packet_unref(packet);
+                rAvLibs().av_packet_unref(packet);
             }
         }
     }
 
     void rewind() {
-        av_seek_frame(fmt, -1, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(video);
-        if (audio) avcodec_flush_buffers(audio);
+        rAvLibs().av_seek_frame(fmt, -1, fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0, AVSEEK_FLAG_BACKWARD);
+        rAvLibs().avcodec_flush_buffers(video);
+        if (audio) rAvLibs().avcodec_flush_buffers(audio);
         clearAudio();
         videoDrained = false;
         videoDone = false;
@@ -162,12 +166,12 @@ namespace {
 
 uint32_t countFrames(AVFormatContext* fmt, int index) {
     uint32_t n = 0;
-    AVPacket* p = av_packet_alloc();
-    while (av_read_frame(fmt, p) >= 0) {
+    AVPacket* p = rAvLibs().av_packet_alloc();
+    while (rAvLibs().av_read_frame(fmt, p) >= 0) {
         if (p->stream_index == index) ++n;
-        av_packet_unref(p);
+        rAvLibs().av_packet_unref(p);
     }
-    av_packet_free(&p);
+    rAvLibs().av_packet_free(&p);
     return n;
 }
 
@@ -179,6 +183,7 @@ HMOVIE MovieOpen(const char* path, uint32_t) {
     if (!path || !*path) return nullptr;
     std::string real = qel::fs::resolve(path);
     if (!qel::fs::exists(real) || qel::fs::isDirectory(real)) return nullptr;
+    if (!qel::stream::pAvLibs()) return nullptr;
     auto* m = new QelMovie();
     m->impl = new QelMovie::Impl();
     QelMovie::Impl& p = *m->impl;
@@ -186,21 +191,21 @@ HMOVIE MovieOpen(const char* path, uint32_t) {
         MovieClose(m);
         return nullptr;
     };
-    av_log_set_level(AV_LOG_ERROR);
-    if (avformat_open_input(&p.fmt, real.c_str(), nullptr, nullptr) < 0) return fail();
-    if (avformat_find_stream_info(p.fmt, nullptr) < 0) return fail();
+    rAvLibs().av_log_set_level(AV_LOG_ERROR);
+    if (rAvLibs().avformat_open_input(&p.fmt, real.c_str(), nullptr, nullptr) < 0) return fail();
+    if (rAvLibs().avformat_find_stream_info(p.fmt, nullptr) < 0) return fail();
     const AVCodec* vcodec = nullptr;
-    p.videoIndex = av_find_best_stream(p.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
+    p.videoIndex = rAvLibs().av_find_best_stream(p.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &vcodec, 0);
     if (p.videoIndex < 0 || !vcodec) return fail();
     AVStream* vs = p.fmt->streams[p.videoIndex];
-    p.video = avcodec_alloc_context3(vcodec);
-    if (!p.video || avcodec_parameters_to_context(p.video, vs->codecpar) < 0 ||
-        avcodec_open2(p.video, vcodec, nullptr) < 0)
+    p.video = rAvLibs().avcodec_alloc_context3(vcodec);
+    if (!p.video || rAvLibs().avcodec_parameters_to_context(p.video, vs->codecpar) < 0 ||
+        rAvLibs().avcodec_open2(p.video, vcodec, nullptr) < 0)
         return fail();
     if (p.video->width <= 0 || p.video->height <= 0) return fail();
-    p.packet = av_packet_alloc();
-    p.frame = av_frame_alloc();
-    p.scratch = av_frame_alloc();
+    p.packet = rAvLibs().av_packet_alloc();
+    p.frame = rAvLibs().av_frame_alloc();
+    p.scratch = rAvLibs().av_frame_alloc();
     if (!p.packet || !p.frame || !p.scratch) return fail();
 
     AVRational rate = vs->avg_frame_rate.num > 0 ? vs->avg_frame_rate : vs->r_frame_rate;
@@ -214,17 +219,17 @@ HMOVIE MovieOpen(const char* path, uint32_t) {
 
     if (g_soundOutput) {
         const AVCodec* acodec = nullptr;
-        p.audioIndex = av_find_best_stream(p.fmt, AVMEDIA_TYPE_AUDIO, -1, p.videoIndex, &acodec, 0);
+        p.audioIndex = rAvLibs().av_find_best_stream(p.fmt, AVMEDIA_TYPE_AUDIO, -1, p.videoIndex, &acodec, 0);
         if (p.audioIndex >= 0 && acodec && qel::stream::ensureOpenAL()) {
-            p.audio = avcodec_alloc_context3(acodec);
-            if (p.audio && avcodec_parameters_to_context(p.audio, p.fmt->streams[p.audioIndex]->codecpar) >= 0 &&
-                avcodec_open2(p.audio, acodec, nullptr) >= 0 && p.audio->ch_layout.nb_channels > 0) {
+            p.audio = rAvLibs().avcodec_alloc_context3(acodec);
+            if (p.audio && rAvLibs().avcodec_parameters_to_context(p.audio, p.fmt->streams[p.audioIndex]->codecpar) >= 0 &&
+                rAvLibs().avcodec_open2(p.audio, acodec, nullptr) >= 0 && p.audio->ch_layout.nb_channels > 0) {
                 p.outChannels = p.audio->ch_layout.nb_channels == 1 ? 1 : 2;
                 AVChannelLayout out;
-                av_channel_layout_default(&out, p.outChannels);
-                if (swr_alloc_set_opts2(&p.swr, &out, AV_SAMPLE_FMT_S16, p.audio->sample_rate, &p.audio->ch_layout,
+                rAvLibs().av_channel_layout_default(&out, p.outChannels);
+                if (rAvLibs().swr_alloc_set_opts2(&p.swr, &out, AV_SAMPLE_FMT_S16, p.audio->sample_rate, &p.audio->ch_layout,
                                         p.audio->sample_fmt, p.audio->sample_rate, 0, nullptr) >= 0 &&
-                    swr_init(p.swr) >= 0) {
+                    rAvLibs().swr_init(p.swr) >= 0) {
                     alGetError();
                     alGenSources(1, &p.source);
                     if (alGetError() == AL_NO_ERROR) {
@@ -289,7 +294,7 @@ int MovieCopyToBuffer(HMOVIE m, void* dest, int32_t pitch, uint32_t height, uint
     int w = p.frame->width, h = std::min<int>(p.frame->height, int(height - y));
     if (int64_t(x + uint32_t(w)) * bpp > pitch) w = std::max<int>(0, int(pitch / bpp) - int(x));
     if (w <= 0 || h <= 0) return -1;
-    p.sws = sws_getCachedContext(p.sws, p.frame->width, p.frame->height, AVPixelFormat(p.frame->format),
+    p.sws = rAvLibs().sws_getCachedContext(p.sws, p.frame->width, p.frame->height, AVPixelFormat(p.frame->format),
                                  p.frame->width, p.frame->height, dst, SWS_POINT | SWS_ACCURATE_RND, nullptr,
                                  nullptr, nullptr);
     if (!p.sws) return -1;
@@ -298,7 +303,7 @@ int MovieCopyToBuffer(HMOVIE m, void* dest, int32_t pitch, uint32_t height, uint
     std::vector<uint8_t> image(size_t(p.frame->width) * bpp * size_t(p.frame->height));
     uint8_t* planes[4] = {image.data(), nullptr, nullptr, nullptr};
     int strides[4] = {p.frame->width * bpp, 0, 0, 0};
-    sws_scale(p.sws, p.frame->data, p.frame->linesize, 0, p.frame->height, planes, strides);
+    rAvLibs().sws_scale(p.sws, p.frame->data, p.frame->linesize, 0, p.frame->height, planes, strides);
     auto* out = static_cast<uint8_t*>(dest);
     for (int row = 0; row < h; ++row)
         std::copy_n(image.data() + size_t(row) * strides[0], size_t(w) * bpp,

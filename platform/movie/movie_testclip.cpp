@@ -9,6 +9,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/stream/avlibs.h"
+
+using qel::stream::rAvLibs;
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -30,25 +34,25 @@ struct Writer {
     AVPacket* pkt = nullptr;
     bool opened = false;
     ~Writer() {
-        if (sws) sws_freeContext(sws);
-        if (frame) av_frame_free(&frame);
-        if (aframe) av_frame_free(&aframe);
-        if (pkt) av_packet_free(&pkt);
-        if (video) avcodec_free_context(&video);
-        if (audio) avcodec_free_context(&audio);
+        if (sws) rAvLibs().sws_freeContext(sws);
+        if (frame) rAvLibs().av_frame_free(&frame);
+        if (aframe) rAvLibs().av_frame_free(&aframe);
+        if (pkt) rAvLibs().av_packet_free(&pkt);
+        if (video) rAvLibs().avcodec_free_context(&video);
+        if (audio) rAvLibs().avcodec_free_context(&audio);
         if (fmt) {
-            if (opened) avio_closep(&fmt->pb);
-            avformat_free_context(fmt);
+            if (opened) rAvLibs().avio_closep(&fmt->pb);
+            rAvLibs().avformat_free_context(fmt);
         }
     }
     bool drain(AVCodecContext* c, AVStream* s) {
         for (;;) {
-            int r = avcodec_receive_packet(c, pkt);
+            int r = rAvLibs().avcodec_receive_packet(c, pkt);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) return false;
-            av_packet_rescale_ts(pkt, c->time_base, s->time_base);
+            rAvLibs().av_packet_rescale_ts(pkt, c->time_base, s->time_base);
             pkt->stream_index = s->index;
-            if (av_interleaved_write_frame(fmt, pkt) < 0) return false;
+            if (rAvLibs().av_interleaved_write_frame(fmt, pkt) < 0) return false;
         }
     }
 };
@@ -57,14 +61,15 @@ struct Writer {
 
 bool writeTestClip(const char* path, int width, int height, int frames, int fps,
                    uint32_t (*pixel)(int frame, int x, int y), int toneHz) {
+    if (!qel::stream::pAvLibs()) return false;
     Writer w;
     std::string p = path;
     bool mkv = p.size() > 4 && p.compare(p.size() - 4, 4, ".mkv") == 0;
-    if (avformat_alloc_output_context2(&w.fmt, nullptr, mkv ? "matroska" : "avi", path) < 0) return false;
-    const AVCodec* vc = avcodec_find_encoder(mkv ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_MPEG4);
+    if (rAvLibs().avformat_alloc_output_context2(&w.fmt, nullptr, mkv ? "matroska" : "avi", path) < 0) return false;
+    const AVCodec* vc = rAvLibs().avcodec_find_encoder(mkv ? AV_CODEC_ID_FFV1 : AV_CODEC_ID_MPEG4);
     if (!vc) return false;
-    w.vs = avformat_new_stream(w.fmt, nullptr);
-    w.video = avcodec_alloc_context3(vc);
+    w.vs = rAvLibs().avformat_new_stream(w.fmt, nullptr);
+    w.video = rAvLibs().avcodec_alloc_context3(vc);
     if (!w.vs || !w.video) return false;
     AVPixelFormat pf = AV_PIX_FMT_YUV420P;
     if (mkv) {
@@ -80,37 +85,37 @@ bool writeTestClip(const char* path, int width, int height, int frames, int fps,
     w.video->gop_size = 10;
     if (!mkv) w.video->bit_rate = 4000000;
     if (w.fmt->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.video, vc, nullptr) < 0) return false;
-    if (avcodec_parameters_from_context(w.vs->codecpar, w.video) < 0) return false;
+    if (rAvLibs().avcodec_open2(w.video, vc, nullptr) < 0) return false;
+    if (rAvLibs().avcodec_parameters_from_context(w.vs->codecpar, w.video) < 0) return false;
     w.vs->time_base = w.video->time_base;
 
     if (toneHz > 0) {
-        const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
-        w.as = avformat_new_stream(w.fmt, nullptr);
-        w.audio = avcodec_alloc_context3(ac);
+        const AVCodec* ac = rAvLibs().avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        w.as = rAvLibs().avformat_new_stream(w.fmt, nullptr);
+        w.audio = rAvLibs().avcodec_alloc_context3(ac);
         if (!ac || !w.as || !w.audio) return false;
         w.audio->sample_rate = 22050;
         w.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&w.audio->ch_layout, 1);
+        rAvLibs().av_channel_layout_default(&w.audio->ch_layout, 1);
         w.audio->time_base = AVRational{1, 22050};
-        if (avcodec_open2(w.audio, ac, nullptr) < 0) return false;
-        if (avcodec_parameters_from_context(w.as->codecpar, w.audio) < 0) return false;
+        if (rAvLibs().avcodec_open2(w.audio, ac, nullptr) < 0) return false;
+        if (rAvLibs().avcodec_parameters_from_context(w.as->codecpar, w.audio) < 0) return false;
         w.as->time_base = w.audio->time_base;
     }
 
     if (!(w.fmt->oformat->flags & AVFMT_NOFILE)) {
-        if (avio_open(&w.fmt->pb, path, AVIO_FLAG_WRITE) < 0) return false;
+        if (rAvLibs().avio_open(&w.fmt->pb, path, AVIO_FLAG_WRITE) < 0) return false;
         w.opened = true;
     }
-    if (avformat_write_header(w.fmt, nullptr) < 0) return false;
-    w.pkt = av_packet_alloc();
-    w.frame = av_frame_alloc();
+    if (rAvLibs().avformat_write_header(w.fmt, nullptr) < 0) return false;
+    w.pkt = rAvLibs().av_packet_alloc();
+    w.frame = rAvLibs().av_frame_alloc();
     if (!w.pkt || !w.frame) return false;
     w.frame->format = pf;
     w.frame->width = width;
     w.frame->height = height;
-    if (av_frame_get_buffer(w.frame, 0) < 0) return false;
-    w.sws = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, pf, SWS_POINT | SWS_ACCURATE_RND, nullptr,
+    if (rAvLibs().av_frame_get_buffer(w.frame, 0) < 0) return false;
+    w.sws = rAvLibs().sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, pf, SWS_POINT | SWS_ACCURATE_RND, nullptr,
                            nullptr, nullptr);
     if (!w.sws) return false;
     std::vector<uint8_t> rgb(size_t(width) * height * 4);
@@ -125,37 +130,37 @@ bool writeTestClip(const char* path, int width, int height, int frames, int fps,
                 px[2] = uint8_t(c >> 16);
                 px[3] = 0;
             }
-        if (av_frame_make_writable(w.frame) < 0) return false;
+        if (rAvLibs().av_frame_make_writable(w.frame) < 0) return false;
         const uint8_t* src[1] = {rgb.data()};
         int srcStride[1] = {width * 4};
-        sws_scale(w.sws, src, srcStride, 0, height, w.frame->data, w.frame->linesize);
+        rAvLibs().sws_scale(w.sws, src, srcStride, 0, height, w.frame->data, w.frame->linesize);
         w.frame->pts = n - 1;
-        if (avcodec_send_frame(w.video, w.frame) < 0 || !w.drain(w.video, w.vs)) return false;
+        if (rAvLibs().avcodec_send_frame(w.video, w.frame) < 0 || !w.drain(w.video, w.vs)) return false;
         if (w.audio) {
             // the sound of this frame's time
             int64_t until = int64_t(n) * 22050 / fps;
             int count = int(until - audioPts);
-            w.aframe = w.aframe ? w.aframe : av_frame_alloc();
-            av_frame_unref(w.aframe);
+            w.aframe = w.aframe ? w.aframe : rAvLibs().av_frame_alloc();
+            rAvLibs().av_frame_unref(w.aframe);
             w.aframe->format = AV_SAMPLE_FMT_S16;
             w.aframe->nb_samples = count;
             w.aframe->sample_rate = 22050;
-            av_channel_layout_default(&w.aframe->ch_layout, 1);
-            if (av_frame_get_buffer(w.aframe, 0) < 0) return false;
+            rAvLibs().av_channel_layout_default(&w.aframe->ch_layout, 1);
+            if (rAvLibs().av_frame_get_buffer(w.aframe, 0) < 0) return false;
             auto* s = reinterpret_cast<int16_t*>(w.aframe->data[0]);
             for (int i = 0; i < count; ++i) s[i] = int16_t(8000 * std::sin(2 * M_PI * toneHz * double(audioPts + i) / 22050));
             w.aframe->pts = audioPts;
             audioPts = until;
-            if (avcodec_send_frame(w.audio, w.aframe) < 0 || !w.drain(w.audio, w.as)) return false;
+            if (rAvLibs().avcodec_send_frame(w.audio, w.aframe) < 0 || !w.drain(w.audio, w.as)) return false;
         }
     }
-    avcodec_send_frame(w.video, nullptr);
+    rAvLibs().avcodec_send_frame(w.video, nullptr);
     if (!w.drain(w.video, w.vs)) return false;
     if (w.audio) {
-        avcodec_send_frame(w.audio, nullptr);
+        rAvLibs().avcodec_send_frame(w.audio, nullptr);
         if (!w.drain(w.audio, w.as)) return false;
     }
-    return av_write_trailer(w.fmt) >= 0;
+    return rAvLibs().av_write_trailer(w.fmt) >= 0;
 }
 
 }  // namespace qel::movie

@@ -1,6 +1,7 @@
 #include "platform/voice/voice.h"
 
 #include "platform/stream/stream.h"
+#include "platform/base/byteorder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -37,7 +38,7 @@ std::vector<uint8_t> Encoder::encode(const int16_t* samples, size_t count) {
     if (count == 0 || count > 0xFFFFFFFFu) return block;
     block.reserve(maxEncodedBytes(count));
     block.push_back(1);
-    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(count >> (8 * i)));
+    qel::appendLE32(block, static_cast<uint32_t>(count));
     int16_t frame[kFrameSamples];
     unsigned char packet[kMaxOpusPacket];
     for (size_t at = 0; at < count; at += kFrameSamples) {

@@ -1,6 +1,7 @@
 #include "tools/qel-pod/podwrite.h"
 
 #include "platform/fs/fs.h"
+#include "platform/base/byteorder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +13,7 @@ namespace podw {
 namespace {
 
 void put32(std::vector<unsigned char>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    qel::appendLE32(out, v);
 }
 void putf(std::vector<unsigned char>& out, float f) {
     uint32_t v;

@@ -4,6 +4,7 @@
 #include "game/foundation/big_file.h"
 #include "game/shell/device/dibimage.h"
 #include "platform/fs/fs.h"
+#include "platform/base/byteorder.h"
 #include "platform/gdi/glyphs5x7.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ void cellOf(int code, int& x, int& y) {
 }
 
 void put32(std::vector<unsigned char>& v, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<unsigned char>(uint32_t(value) >> (8 * i));
+    qel::writeLE32(&v[at], uint32_t(value));
 }
 
 // A ".bmp" file of a top-down image, through the image module's packed copy.

@@ -1,5 +1,6 @@
 #include "game/Lib/animation/Anim.h"
 #include "game/foundation/datawarning.h"
+#include "platform/base/byteorder.h"
 
 #include "platform/fs/fs.h"
 
@@ -13,8 +14,7 @@ constexpr size_t kNameBytes = 256;
 constexpr size_t kMorphVertexBytes = 32;
 
 void PutInt(std::string& out, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    qel::appendLE32(out, static_cast<uint32_t>(v));
 }
 
 void PutFloat(std::string& out, float f) {
@@ -31,15 +31,13 @@ bool AniReader::bFail(const char* message) {
 
 bool AniReader::bReadInt(int32_t& v) {
     if (uSize - uPos < 4) return bFail("Error reading file (the file ends early)");
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(pData[uPos + i]) << (8 * i);
-    v = static_cast<int32_t>(u);
+    v = qel::readLE32Signed(pData + uPos);
     uPos += 4;
     return true;
 }
 
 bool AniReader::bReadFloat(float& v) {
-    int32_t bits;
+    int32_t bits = 0;
     if (!bReadInt(bits)) return false;
     std::memcpy(&v, &bits, 4);
     if (!std::isfinite(v)) {

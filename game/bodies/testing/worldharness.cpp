@@ -1,8 +1,8 @@
 #include "game/bodies/testing/worldharness.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <numeric>
 #include <unordered_set>
 
 #include "game/bodies/bodies.h"
@@ -56,52 +56,141 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     vClear(bodies);
     m_iPairs = 0;
     const size_t n = bodies.size();
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t{0});
-    // Sorted by the left edge along x; equal edges keep list order. The
-    // sweep reads the bodies' values from arrays in that order.
-    std::vector<float> edges(n);
-    for (size_t i = 0; i < n; ++i) edges[i] = bodies[i]->TranslationVector.x - bodies[i]->fRadiusMax - fProximityRange;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return edges[a] != edges[b] ? edges[a] < edges[b] : a < b; });
+    // Each body's extent along x grown by the proximity range: a pair is
+    // tested when the extent of the body with the lower left edge (equal
+    // edges: the one earlier in the list) reaches the other's left edge.
     struct Entry {
         D3DVECTOR at;
-        float radius, left;
+        float radius, left, right;
         bool takesPart;
     };
-    std::vector<Entry> sorted(n);
-    for (size_t oi = 0; oi < n; ++oi) {
-        const cssBodyTransform* b = bodies[order[oi]];
-        sorted[oi] = {b->TranslationVector, b->fRadiusMax, edges[order[oi]],
-                      !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM};
+    std::vector<Entry> entries(n);
+    for (size_t i = 0; i < n; ++i) {
+        const cssBodyTransform* b = bodies[i];
+        Entry& e = entries[i];
+        e.at = b->TranslationVector;
+        e.radius = b->fRadiusMax;
+        e.left = b->TranslationVector.x - b->fRadiusMax - fProximityRange;
+        e.right = e.at.x + e.radius + fProximityRange;
+        // Beams meet bodies through their sweep below, not by their sphere.
+        e.takesPart = !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM;
     }
     struct Pair {
         size_t a, b;
         float d2;
         bool contact;
     };
-    // Pairs are bucketed by their first body (counting sort), then each
-    // bucket is sorted by the second: the list order of the pairs.
     std::vector<Pair> found;
-    for (size_t oi = 0; oi < n; ++oi) {
-        const Entry& a = sorted[oi];
-        // Beams meet bodies through their sweep below, not by their sphere.
-        if (!a.takesPart) continue;
-        const size_t i = order[oi];
-        const float right = a.at.x + a.radius + fProximityRange;
-        for (size_t oj = oi + 1; oj < n; ++oj) {
-            const Entry& b = sorted[oj];
-            if (b.left > right) break;
-            if (!b.takesPart) continue;
-            ++m_iPairs;
-            const D3DVECTOR d = b.at - a.at;
-            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-            const float reach = a.radius + b.radius + fProximityRange;
-            if (d2 > reach * reach) continue;
-            const float touch = a.radius + b.radius;
-            const size_t j = order[oj];
-            found.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
+    auto vTestPair = [&](size_t i, size_t j) {
+        const bool iFirst = entries[i].left != entries[j].left ? entries[i].left < entries[j].left : i < j;
+        const Entry& a = entries[iFirst ? i : j];
+        const Entry& b = entries[iFirst ? j : i];
+        if (b.left > a.right) return;
+        ++m_iPairs;
+        const D3DVECTOR d = b.at - a.at;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const float reach = a.radius + b.radius + fProximityRange;
+        if (d2 > reach * reach) return;
+        const float touch = a.radius + b.radius;
+        found.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
+    };
+    // Candidates come from a uniform grid: each body sits in the cell of its
+    // centre, the cells as wide as the reach of the two largest bodies in the
+    // grid (their spheres grown by half the proximity range, with a margin
+    // against rounding), so bodies within reach lie in the same or
+    // neighbouring cells. Bodies far larger than most, or out where the grid
+    // cannot count, are tested against all.
+    const double halfRange = 0.5 * static_cast<double>(fProximityRange);
+    std::vector<double> grown(n, 0.0);
+    std::vector<double> sizes;
+    for (size_t i = 0; i < n; ++i) {
+        if (!entries[i].takesPart) continue;
+        grown[i] = (static_cast<double>(entries[i].radius) + halfRange) * (1.0 + 1e-6) + 1.0;
+        sizes.push_back(grown[i]);
+    }
+    std::vector<size_t> large;
+    // A cell's key packs its three coordinates, each offset into 21 bits.
+    constexpr int64_t kCellBias = int64_t{1} << 20;
+    std::vector<std::pair<uint64_t, uint32_t>> keyed;
+    if (!sizes.empty()) {
+        std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+        const double cap = 2.0 * sizes[sizes.size() / 2];
+        double widest = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            if (entries[i].takesPart && grown[i] <= cap) widest = std::max(widest, grown[i]);
+        const double C = 2.0 * widest;
+        for (size_t i = 0; i < n; ++i) {
+            if (!entries[i].takesPart) continue;
+            const double p[3] = {entries[i].at.x, entries[i].at.y, entries[i].at.z};
+            uint64_t key = 0;
+            bool inGrid = grown[i] <= cap;
+            for (int k = 0; k < 3 && inGrid; ++k) {
+                const double c = std::floor(p[k] / C);
+                inGrid = std::isfinite(c) && std::fabs(c) < static_cast<double>(kCellBias - 2);
+                if (inGrid) key = (key << 21) | static_cast<uint64_t>(static_cast<int64_t>(c) + kCellBias);
+            }
+            if (inGrid)
+                keyed.push_back({key, static_cast<uint32_t>(i)});
+            else
+                large.push_back(i);
         }
     }
+    std::sort(keyed.begin(), keyed.end());
+    // The occupied cells (runs of the sorted bodies) in an open-addressed table.
+    struct Run {
+        uint64_t key;
+        size_t begin, end;
+    };
+    std::vector<Run> runs;
+    for (size_t s = 0; s < keyed.size();) {
+        size_t e = s + 1;
+        while (e < keyed.size() && keyed[e].first == keyed[s].first) ++e;
+        runs.push_back({keyed[s].first, s, e});
+        s = e;
+    }
+    int slotBits = 4;
+    while ((size_t{1} << slotBits) < 2 * runs.size()) ++slotBits;
+    const size_t slots = size_t{1} << slotBits;
+    std::vector<uint32_t> table(slots, 0);  // a run's index + 1; 0 is empty
+    auto slotOf = [&](uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> (64 - slotBits)); };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        size_t at = slotOf(runs[r].key);
+        while (table[at]) at = (at + 1) & (slots - 1);
+        table[at] = static_cast<uint32_t>(r + 1);
+    }
+    auto findRun = [&](uint64_t key) -> const Run* {
+        for (size_t at = slotOf(key); table[at]; at = (at + 1) & (slots - 1))
+            if (runs[table[at] - 1].key == key) return &runs[table[at] - 1];
+        return nullptr;
+    };
+    // Each pair of neighbouring cells once: the 13 neighbours whose offset
+    // is positive in (x, y, z) order.
+    for (const Run& run : runs) {
+        for (size_t u = run.begin; u < run.end; ++u)
+            for (size_t w = u + 1; w < run.end; ++w) vTestPair(keyed[u].second, keyed[w].second);
+        for (int dx = 0; dx <= 1; ++dx)
+            for (int dy = dx ? -1 : 0; dy <= 1; ++dy)
+                for (int dz = (dx || dy) ? -1 : 1; dz <= 1; ++dz) {
+                    const uint64_t key = run.key + (static_cast<uint64_t>(static_cast<int64_t>(dx)) << 42) +
+                                         (static_cast<uint64_t>(static_cast<int64_t>(dy)) << 21) +
+                                         static_cast<uint64_t>(static_cast<int64_t>(dz));
+                    const Run* other = findRun(key);
+                    if (!other) continue;
+                    for (size_t u = run.begin; u < run.end; ++u)
+                        for (size_t w = other->begin; w < other->end; ++w) vTestPair(keyed[u].second, keyed[w].second);
+                }
+    }
+    for (size_t k = 0; k < large.size(); ++k) {
+        const size_t i = large[k];
+        for (size_t j = 0; j < n; ++j) {
+            if (j == i || !entries[j].takesPart) continue;
+            // Two large bodies meet once.
+            if (j < i && std::binary_search(large.begin(), large.end(), j)) continue;
+            vTestPair(i, j);
+        }
+    }
+    // Pairs are bucketed by their first body (counting sort), then each
+    // bucket is sorted by the second: the list order of the pairs.
     std::vector<size_t> firsts(n + 1, 0);
     for (const Pair& p : found) ++firsts[p.a + 1];
     for (size_t i = 0; i < n; ++i) firsts[i + 1] += firsts[i];
@@ -134,16 +223,16 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         // within its radius of that extent.
         const float x0 = std::min(p.x, p.x + v.x), x1 = std::max(p.x, p.x + v.x);
         for (size_t j = 0; j < n; ++j) {
-            cssBodyTransform* b = bodies[j];
-            if (j == i || b->bDestroyed || !b->IsCollidable || b->iTransformType == TRANSFORMTYPE_BEAM) continue;
+            const Entry& b = entries[j];
+            if (j == i || !b.takesPart) continue;
             ++m_iPairs;
-            if (b->TranslationVector.x + b->fRadiusMax < x0 || b->TranslationVector.x - b->fRadiusMax > x1) continue;
-            const D3DVECTOR w = b->TranslationVector - p;
+            if (b.at.x + b.radius < x0 || b.at.x - b.radius > x1) continue;
+            const D3DVECTOR w = b.at - p;
             float closest = (w.x * v.x + w.y * v.y + w.z * v.z) / vv;
             closest = closest < 0.0f ? 0.0f : (closest > 1.0f ? 1.0f : closest);
-            const D3DVECTOR q = p + v * closest - b->TranslationVector;
+            const D3DVECTOR q = p + v * closest - b.at;
             const float miss2 = q.x * q.x + q.y * q.y + q.z * q.z;
-            const float r = b->fRadiusMax;
+            const float r = b.radius;
             if (miss2 > r * r) continue;
             // The entry: |p + v t - c|^2 = r^2, the smaller root (0 from inside).
             const float bq = -(w.x * v.x + w.y * v.y + w.z * v.z);

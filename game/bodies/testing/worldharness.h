@@ -47,7 +47,7 @@ public:
 };
 
 // The collision manager's stand-in: sphere tests over the body list, pairs
-// found by a sweep along x and visited in list order (never by address).
+// found through a uniform grid and visited in list order (never by address).
 // Contact level 4 is recorded when the bounding spheres overlap; level 1
 // (spheres only near) is not recorded. Proximity lists hold the bodies within
 // the proximity range with their squared distance.

@@ -43,9 +43,10 @@ struct SoundBody {
     HumAttachment hum;
 };
 
-// STAND-IN for the interface manager's camera and selection, installed
-// (qel::Installed<SoundView>) while there is an interface manager with a
-// player camera.
+// What the sound code hears through: the interface manager's player camera,
+// its full map switch and its selection. The interface manager installs its
+// own (qel::Installed<SoundView>) while it lives; nothing installed: no
+// listener, so no positional sound.
 struct SoundView {
     SoundMatrix mCamera{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     D3DVECTOR vCameraPosition{0.0f, 0.0f, 0.0f};

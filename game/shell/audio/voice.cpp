@@ -1,6 +1,7 @@
 #include "game/shell/audio/voice.h"
 
 #include "game/shell/config/netlink.h"
+#include "platform/base/byteorder.h"
 #include "platform/stream/stream.h"
 #include "platform/voice/voice.h"
 #include "platform/window/window.h"
@@ -51,10 +52,8 @@ size_t captureBytes() {
     return size_t(g_iVoiceLength) * VOICE_BYTES_PER_SECOND;
 }
 
-uint32_t readU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void putU32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
-}
+uint32_t readU32(const uint8_t* p) { return qel::readLE32(p); }
+void putU32(std::vector<uint8_t>& v, uint32_t x) { qel::appendLE32(v, x); }
 
 }  // namespace
 

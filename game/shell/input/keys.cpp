@@ -4,6 +4,7 @@
 #include "game/shell/config/netlink.h"
 #include "game/shell/input/di.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
@@ -137,16 +138,9 @@ KeyBinding makeDefault(int i) {
     return b;
 }
 
-int32_t readInt32(const unsigned char* p) {
-    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    return static_cast<int32_t>(v);
-}
+int32_t readInt32(const unsigned char* p) { return qel::readLE32Signed(p); }
 
-void writeInt32(std::string& out, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+void writeInt32(std::string& out, int32_t value) { qel::appendLE32(out, static_cast<uint32_t>(value)); }
 
 bool commandInRange(int command) { return command >= 0 && command < KEY_COMMAND_COUNT; }
 

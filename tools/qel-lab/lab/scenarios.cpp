@@ -19,6 +19,7 @@
 #include "tools/qel-lab/lab/doctrinescenario.h"
 #include "tools/qel-lab/lab/followscenarios.h"
 #include "tools/qel-lab/lab/formationscenarios.h"
+#include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -340,6 +341,7 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         {"explode-formation", "an explode order destroys a formation's three members in one tick", 120,
          &LabMakeExplodeFormation},
         LabCarrierScenarios[0],
+        LabInteriorDockScenarios[0],
     };
     return list;
 }

@@ -1,0 +1,143 @@
+// Docking and avoidance: whether a body is docked or docking at a carrier,
+// and which body the avoidance step ignores (or steers around instead) for
+// bodies in, or on their way into, a carrier's docking groups.
+#include <gtest/gtest.h>
+
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/steering.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/worldharness.h"
+
+namespace {
+
+struct DockingWorld {
+    WorldHarness world{2};
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+    cssBodyModel carrierModel;
+    cssBodyModel fighterModel;
+    cssShip* carrier = nullptr;
+    cssBodyDoor* door = nullptr;
+
+    DockingWorld() {
+        vCreateFormationDefinitions();
+        CarrierSpec spec;
+        spec.iDoors = 2;
+        spec.iBerths = 2;
+        spec.iInteriors = 2;
+        spec.iPlotsPerInterior = 1;
+        carrierModel = CarrierModel(spec);
+        fighterModel.name = "fighter";
+        fighterModel.fRadius = 5.0f;
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        door = carrier->pDoor;
+        door->vInitBodyDoors(carrier);
+    }
+    ~DockingWorld() { world.vClear(); }
+    cssShip* Fighter(const D3DVECTOR& at) {
+        return world.pAddShip(&fighterModel, &fighterType.type, 0, at, at + D3DVECTOR(0, 0, 1));
+    }
+    // The body's only mission: a join of the group.
+    cssCommandJoinFormation* Join(cssShip* s, cssFormation* group) {
+        auto* m = new cssMission(MISSION_REACH);
+        auto* o = new cssOrder(ORDER_REACH);
+        auto* c = new cssCommandJoinFormation(COMMAND_JOINFORMATION, group, group, 0, s);
+        o->iAddCommand(c);
+        m->iAddOrder(o);
+        s->vReplaceMissions(m);
+        return c;
+    }
+};
+
+TEST(DockingState, WhereABodyIsDecidesWhetherItIsDockedOrDockingAt) {
+    DockingWorld w;
+    ASSERT_TRUE(w.door);
+    cssShip* parked = w.Fighter(D3DVECTOR(0, 0, 10));
+    cssShip* waiting = w.Fighter(D3DVECTOR(300, 0, 0));
+    cssShip* entering = w.Fighter(D3DVECTOR(0, 0, 40));
+    cssShip* joining = w.Fighter(D3DVECTOR(600, 0, 0));
+    cssShip* wingman = w.Fighter(D3DVECTOR(-600, 0, 0));
+    cssShip* free = w.Fighter(D3DVECTOR(0, 900, 0));
+    cssFixedFormation* plot = w.door->pGetPlotFormation(0, 0);
+    ASSERT_TRUE(plot);
+    ASSERT_TRUE(plot->bAddMember(parked));
+    ASSERT_TRUE(w.door->pGetDockFormation(1)->bAddMember(waiting));
+    ASSERT_TRUE(w.door->bSetDocked(entering, 1));
+    w.Join(joining, w.door->pGetDockFormation(0));
+    new cssFormation(0, FORMATION_ARROW, D3DVECTOR(-600, 0, 0), D3DVECTOR(0, 0, 1), {wingman}, 0);
+    ASSERT_TRUE(wingman->pGetParent());
+
+    cssBodyTransform* held = nullptr;
+    EXPECT_TRUE(parked->bIsDocked(&held));
+    EXPECT_EQ(held, plot);
+    const struct {
+        const char* what;
+        cssShip* body;
+        bool docked, dockingAt;
+    } rows[] = {
+        {"parked on a plot", parked, true, true},
+        {"waiting in a door's docking formation", waiting, false, true},
+        {"in a docking slot on the way in", entering, false, true},
+        {"joining a door's docking formation", joining, false, true},
+        {"in an ordinary formation", wingman, false, false},
+        {"free", free, false, false},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.body->bIsDocked(), r.docked) << r.what;
+        EXPECT_EQ(w.carrier->bIsDockingAt(r.body), r.dockingAt) << r.what;
+    }
+    // Only a carrier with interiors answers.
+    EXPECT_FALSE(free->bIsDockingAt(parked));
+    EXPECT_FALSE(held == nullptr);
+    free->bIsDocked(&held);
+    EXPECT_EQ(held, nullptr);
+}
+
+TEST(DockingState, AvoidanceIgnoresTheCarrierOfTheDockingGroupsItsBodiesAreIn) {
+    DockingWorld w;
+    cssShip* parked = w.Fighter(D3DVECTOR(0, 0, 10));
+    cssShip* lone = w.Fighter(D3DVECTOR(600, 0, 0));
+    cssFixedFormation* plot = w.door->pGetPlotFormation(0, 0);
+    ASSERT_TRUE(plot->bAddMember(parked));
+    cssCommand* colocate = plot->pGetCurrentCommand();
+    ASSERT_TRUE(colocate);
+    ASSERT_EQ(colocate->iType, COMMAND_COLOCATE);
+    ASSERT_EQ(colocate->prGetTarget(), w.carrier);
+
+    stcAvoidance avoid(1);
+    cssWorldTransform* target = nullptr;
+    D3DVECTOR offset(1, 2, 3);
+    // A body parked on a plot (state 3) ignores its group's carrier.
+    EXPECT_EQ(avoid.prFindIgnoredBody(parked, target, offset), w.carrier);
+
+    // A lone body joining a door's docking formation (state 2) ignores
+    // nothing but steers around the formation's goal instead.
+    cssFormation* dock = w.door->pGetDockFormation(0);
+    cssCommand* dockColocate = dock->pGetCurrentCommand();
+    ASSERT_TRUE(dockColocate && dockColocate->iType == COMMAND_COLOCATE);
+    w.Join(lone, dock);
+    target = nullptr;
+    EXPECT_EQ(avoid.prFindIgnoredBody(lone, target, offset), nullptr);
+    EXPECT_EQ(target, dockColocate->prGetTarget());
+    const D3DVECTOR goal = static_cast<cssCommandColocate*>(dockColocate)->rRefMoveOffset;
+    EXPECT_TRUE(offset.x == goal.x && offset.y == goal.y && offset.z == goal.z);
+
+    // Joining a plot's parking formation (state 3): the carrier is ignored.
+    w.Join(lone, plot);
+    EXPECT_EQ(avoid.prFindIgnoredBody(lone, target, offset), w.carrier);
+
+    // A member of a docking formation (state 2) ignores the carrier only
+    // once its join has reached its slot.
+    cssShip* member = w.Fighter(D3DVECTOR(300, 0, 0));
+    cssCommandJoinFormation* join = w.Join(member, dock);
+    dock->vTakeJoiner(member);
+    ASSERT_EQ(member->pGetParent(), dock);
+    EXPECT_EQ(avoid.prFindIgnoredBody(member, target, offset), nullptr);
+    join->bReachingDone = 1;
+    EXPECT_EQ(avoid.prFindIgnoredBody(member, target, offset), dockColocate->prGetTarget());
+}
+
+}  // namespace

@@ -1,0 +1,576 @@
+// The door, interior and boarding recipes of the order factory, and the door
+// component's view of the unit behaviour (the orders it gives and the
+// colocate command that keeps its formations with the carrier).
+#include "game/behaviour/doorrecipes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/dockcommands.h"
+#include "game/behaviour/follow.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
+#include "game/behaviour/recipes.h"
+#include "game/behaviour/request.h"
+#include "game/bodies/body.h"
+#include "game/bodies/doorcommands.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
+#include "game/foundation/vecmath.h"
+#include "game/tables/records.h"
+
+namespace {
+
+constexpr float kBigFaceTolerance = 0.034906585f;  // 2 degrees
+
+cssBodyDoor* pRecipeDoor(cssWorldTransform* carrier) {
+    auto* b = dynamic_cast<cssBody*>(carrier);
+    return b && !b->bDestroyed ? b->pDoor : nullptr;
+}
+bool bRecipeBodyTransform(const cssWorldTransform* w) {
+    return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM && dynamic_cast<const cssBodyTransform*>(w);
+}
+int iRecipeUnitType(const cssWorldTransform* w) {
+    const cssBodyTransform* b = pAsBody(w);
+    return b ? b->iGetUnitType() : -1;
+}
+int iRecipeUnitClass(const cssWorldTransform* w) {
+    const cssBodyTransform* b = pAsBody(w);
+    return b ? b->iGetUnitClass() : -1;
+}
+// A body with a model of unit class 4 or unit type 57 to 59.
+bool bRecipeBig(const cssWorldTransform* body) {
+    if (!body || body->iTransformType < TRANSFORMTYPE_BODY) return false;
+    const int t = iRecipeUnitType(body);
+    return iRecipeUnitClass(body) == 4 || (t >= 57 && t <= 59);
+}
+D3DVECTOR rRecipeNormalised(const D3DVECTOR& v) {
+    if (Magnitude(v) < 1e-8f) return v;
+    D3DVECTOR n = v;
+    fNormalize(n);
+    return n;
+}
+
+void vRecipeNew(cssOrder& o, cssCommand* c) { o.iAddCommand(c); }
+void vRecipeJoin(cssOrder& o, cssCommand* c) {
+    if (!o.bInsertMission(c, o.iGetLastPriority())) vDestroyEntry(c);
+}
+cssCommand* pRecipeOp2(cssCommand* c) {
+    c->iCommandOp = 2;
+    return c;
+}
+
+cssCommandMove* pRecipeMove(cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
+    return new cssCommandMove(COMMAND_REACH, t1, t2, nullptr, body);
+}
+cssCommandRequest* pRecipeRequest(int32_t type, cssWorldTransform* target, int32_t direction, int32_t special) {
+    return new cssCommandRequest(type, target, direction, special);
+}
+// The door animation of door d of the carrier, opening (1) or closing (0).
+cssCommandRequest* pRecipeDoorAnimation(cssWorldTransform* carrier, int d, int direction) {
+    return new cssCommandRequest(COMMAND_REQUEST_UVANIM, nullptr, direction, d, carrier);
+}
+
+// A follow command over a path relative to the carrier, walked upward (1)
+// or downward (0): the markers move with the carrier, no avoidance, the up
+// axis kept.
+cssCommandFollow* pRecipeFollow(cssWorldTransform* carrier, const std::vector<D3DVECTOR>& points, int32_t dir,
+                                cssTransformAI* body) {
+    const stcFollow path(dir, 1, static_cast<int32_t>(points.size()), points.data());
+    auto* f = new cssCommandFollow(COMMAND_FOLLOW, carrier, carrier, &path, body, g_SteeringTuning.bFastFollow);
+    f->bIsMarkerRelative = 1;
+    f->stcMove::bIsAvoiding = 0;
+    f->stcFace::bForceRefUp = 1;
+    return f;
+}
+
+cssCommand* pRecipePending(const char* cls, int32_t type, cssWorldTransform* t1 = nullptr,
+                           cssWorldTransform* t2 = nullptr) {
+    return new cssCommandPending(cls, type, t1, t2);
+}
+
+// The first sensor's range of a body's sensor component; 0 without one.
+float fRecipeSensorRange(const cssWorldTransform* body) {
+    const cssBodyTransform* b = pAsBody(body);
+    return b && b->bHasSensor() ? b->fSensorRange() : 0.0f;
+}
+
+// --- The recipes ----------------------------------------------------------------------------------
+
+bool bExitInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
+    if (!bRecipeBodyTransform(t1) || !bRecipeBodyTransform(body)) return false;
+    cssBodyDoor* door = pRecipeDoor(t1);
+    auto* self = dynamic_cast<cssBody*>(body);
+    int d = 0;
+    bool busy = false;
+    if (door) {
+        d = self ? door->iFindDocked(self) : -1;
+        if (d < 0) {
+            vBehaviourReport("cssOrder::bCreateOrder: ORDER_EXIT_INTERIOR: Cant find interior door");
+            return false;
+        }
+        busy = door->bIsDoorBusy(d);
+    }
+    const DoorRecipePoints P = DoorRecipe_Points(door, d);
+    if (!P.pDoorNode && !busy) vBehaviourReport("cssOrder::bCreateOrder: ORDER_EXIT_INTERIOR: No exit way found");
+    cssCommandMove* m = pRecipeMove(t1, t2, nullptr);
+    m->bFaceBeforeMove = 0;
+    m->stcMove::rRefMoveOffset = P.rStand;
+    m->stcFace::rRefFaceOffset = P.rStandFace;
+    m->stcMove::fTolerance = 0.1f;
+    m->stcMove::fStopDistance = 4.0f;
+    m->stcMove::bComputeStopDistance = 0;
+    m->stcMove::bComputeToleranceToRadius = 1;
+    m->stcMove::bIsAvoiding = 0;
+    vRecipeNew(o, pRecipeOp2(m));
+    vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_POWER, body, 10, 0)));
+    vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_OCCUPANCY, t1, d, -1)));
+    std::vector<D3DVECTOR> path;
+    if (busy) {
+        path.push_back(P.rStand);
+        path.insert(path.end(), P.interiorPath.begin(), P.interiorPath.end());
+    }
+    if (P.pDoorNode) {
+        path.push_back(P.rDoorA);
+        path.push_back(P.rDoorB);
+    }
+    if (!path.empty()) {
+        vRecipeNew(o, pRecipeOp2(pRecipeFollow(t1, path, 1, body)));
+        if (P.pDoorNode) vRecipeJoin(o, pRecipeOp2(pRecipeDoorAnimation(t1, d, 1)));
+    }
+    vRecipeNew(o, prSharedFreeCommand());
+    if (P.pDoorNode) vRecipeJoin(o, pRecipeOp2(pRecipeDoorAnimation(t1, d, 0)));
+    vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_VACANCY, t1, d, -1)));
+    vRecipeJoin(o, pRecipeRequest(COMMAND_REQUEST_POWER, body, 20, -1));
+    return true;
+}
+
+bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3,
+                    cssTransformAI* body) {
+    if (!bRecipeBodyTransform(t1) || !bRecipeBodyTransform(body)) return false;
+    const int d = a3.iHigh16(), p = a3.iLow16();
+    cssBodyDoor* door = pRecipeDoor(t1);
+    auto* self = dynamic_cast<cssBody*>(body);
+    const bool busy = door && door->bIsDoorBusy(d);
+    if (door && self) door->bSetDocked(self, d);
+    if (!door || d < 0 || d >= std::max(door->iDoorCount, door->iParkingLotCount)) {
+        vBehaviourReport("cssOrder::bCreateOrder: ORDER_ENTER_INTERIOR: Cant find interior door");
+        return false;
+    }
+    const bool big = bRecipeBig(body) && t1->iTransformType != TRANSFORMTYPE_ASTEROID;
+    const DoorRecipePoints P = DoorRecipe_Points(door, d);
+    const D3DVECTOR place = DoorRecipe_PlacePoint(door, d, p);
+    auto bigFacing = [&](cssCommandMove* m) {
+        if (!big) return;
+        m->stcFace::fTolerance = kBigFaceTolerance;
+        m->stcFace::iTypeOfFace = 2;
+        m->stcFace::rRefFaceOffset.y = 0.0f;
+        m->bReturnWhenFaced = 1;
+    };
+    if (P.pDoorNode) {
+        const float tol = std::max(P.fDoorSize * 0.1f, body->fRadiusMax * 0.5f);
+        vRecipeNew(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_OCCUPANCY, t1, d, -1)));
+        vRecipeJoin(o, pRecipeOp2(pRecipeDoorAnimation(t1, d, 1)));
+        cssCommandMove* approach = pRecipeMove(t1, t2, nullptr);
+        approach->bFaceBeforeMove = 0;
+        approach->stcMove::rRefMoveOffset = P.rDoorB;
+        approach->stcFace::rRefFaceOffset = P.rDoorA;
+        approach->stcMove::bComputeStopDistance = 0;
+        approach->stcMove::fTolerance = tol;
+        approach->stcMove::fStopDistance = 0.01f;
+        approach->stcMove::rOffsetDir = rRecipeNormalised(P.rDoorB - P.rDoorA);
+        approach->stcFace::bForceRefUp = 1;
+        vRecipeJoin(o, approach);
+        vRecipeNew(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_POWER, body, -10, -1)));
+        cssCommandMove* align = pRecipeMove(t1, t2, nullptr);
+        align->stcMove::rRefMoveOffset = P.rDoorB;
+        align->stcFace::rRefFaceOffset = P.rDoorA;
+        align->stcMove::fTolerance = tol;
+        align->stcMove::bComputeStopDistance = 0;
+        align->stcMove::fStopDistance = 0.01f;
+        align->stcFace::bForceRefUp = 1;
+        bigFacing(align);
+        vRecipeNew(o, align);
+        vRecipeJoin(o, pRecipeOp2(new cssCommandWait(COMMAND_WAITON_ALIAS, t1, d)));
+    } else if (busy) {
+        const std::vector<D3DVECTOR>& path = P.interiorPath;
+        if (!path.empty()) {
+            const float accel = body->fTranslationAccelMax;
+            // A body without thrust stops where it arrives.
+            const float tol = accel > 0.0f ? body->fTranslationSpeedMax / (accel * 32.0f) : 1.0f;
+            auto inner = [&]() {
+                cssCommandMove* m = pRecipeMove(t1, t1, nullptr);
+                m->bFaceBeforeMove = 0;
+                m->stcMove::rRefMoveOffset = path.back();
+                m->stcFace::rRefFaceOffset = path.size() > 1 ? path[path.size() - 2] : path.back();
+                m->stcMove::bIsAvoiding = 0;
+                m->stcFace::bForceRefUp = 1;
+                m->stcMove::fTolerance = tol;
+                return m;
+            };
+            vRecipeNew(o, inner());
+            if (big) {
+                cssCommandMove* second = inner();
+                bigFacing(second);
+                vRecipeNew(o, second);
+            }
+        }
+        vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_OCCUPANCY, t1, d, -1)));
+    }
+    if (busy) {
+        std::vector<D3DVECTOR> path = P.interiorPath;
+        if (P.pDoorNode) {
+            path.push_back(P.rDoorA);
+            path.push_back(P.rDoorB);
+        }
+        if (!path.empty()) {
+            cssCommandFollow* in = pRecipeFollow(t1, path, 0, body);
+            if (big) in->stcFace::bFaceAway = 1;
+            vRecipeNew(o, pRecipeOp2(in));
+        }
+    }
+    const std::vector<D3DVECTOR> stand{P.rStand};
+    cssCommandFollow* last = pRecipeFollow(t1, stand, 0, body);
+    last->stcFace::rRefFaceOffset = place;
+    if (big) last->stcFace::bFaceAway = 1;
+    vRecipeNew(o, pRecipeOp2(last));
+    if (body->iTransformType >= TRANSFORMTYPE_BODY && t1->iTransformType == TRANSFORMTYPE_ASTEROID &&
+        bRecipeBig(body)) {
+        auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
+        k->rRefMoveOffset = P.rStand;
+        k->bFaceSnap = 0;
+        vRecipeNew(o, k);
+        auto* face = new cssCommandFace(COMMAND_FACE, t1);
+        face->rRefFaceOffset = place;
+        face->bForceRefUp = 1;
+        face->bFaceAway = 1;
+        face->fTolerance = kBigFaceTolerance;
+        vRecipeJoin(o, face);
+    }
+    const cssBodyTransform* carrier = pAsBody(t1);
+    const cssBodyTransform* unit = pAsBody(body);
+    if (carrier && unit && carrier->iTeamId == unit->iTeamId && carrier->iGetUnitType() != 40) {
+        vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, t1)));
+    } else if (carrier && unit && carrier->iTeamId != unit->iTeamId &&
+               (unit->iGetUnitType() == 60 || unit->iGetUnitType() == 62)) {
+        vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
+    }
+    // Artifacts come with their component: no unit carries one yet.
+    return true;
+}
+
+bool bUndockInterior(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
+    if (!bRecipeBodyTransform(t1) || !bRecipeBodyTransform(body)) return false;
+    cssBodyDoor* door = pRecipeDoor(t1);
+    cssFormation* F = nullptr;
+    int i = 0;
+    if (door) {
+        F = cssBodyDoor::pGetDockFormation(pAsBody(body));
+        i = door->iGetInteriorOf(F);
+        if (i < 0) {
+            vBehaviourReport("cssOrder::bCreateOrder: ORDER_UNDOCK_INTERIOR: Cant find parking place to exit from");
+            return false;
+        }
+    }
+    vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_MEMBERSHIP, F, 0, -1));
+    vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_OCCUPANCY, t1, i, -1)));
+    if (auto* self = dynamic_cast<cssBody*>(body); door && self) door->bSetDocked(self, i);
+    return true;
+}
+
+bool bDockInterior(cssOrder& o, cssWorldTransform* t1, const cssTargetArg& a3, cssTransformAI* body) {
+    if (!bRecipeBodyTransform(t1) || !bRecipeBodyTransform(body)) return false;
+    cssBodyDoor* door = pRecipeDoor(t1);
+    const int d = a3.iHigh16(), p = a3.iLow16();
+    cssFixedFormation* F = door ? door->pGetPlotFormation(d, p) : nullptr;
+    if (!F) return false;
+    auto* join = new cssCommandJoinFormation(COMMAND_JOINFORMATION, F, F, 0, body);
+    if (bRecipeBig(body)) join->stcFace::bFaceAway = 1;
+    vRecipeNew(o, pRecipeOp2(join));
+    vRecipeJoin(o, pRecipeOp2(pRecipeRequest(COMMAND_REQUEST_VACANCY, t1, d, -1)));
+    return true;
+}
+
+// The nearest ship of the body's owner of a unit type (first in list order among equals).
+cssBodyTransform* pRecipeNearestShip(const cssBodyTransform* self, int unitType) {
+    cssBodyTransform* best = nullptr;
+    float bestD2 = 0.0f;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        if (!b || b == self || b->bDestroyed || b->iOwner != self->iOwner || b->iTransformType != TRANSFORMTYPE_SHIP ||
+            b->iGetUnitType() != unitType)
+            continue;
+        const float d2 = SquareMagnitude(b->TranslationVector - self->TranslationVector);
+        if (!best || d2 < bestD2) {
+            best = b;
+            bestD2 = d2;
+        }
+    }
+    return best;
+}
+
+bool bReattach(cssOrder& o, cssTransformAI* body) {
+    const cssBodyTransform* self = pAsBody(body);
+    const int type = iRecipeUnitType(body);
+    cssBodyTransform* carrier = nullptr;
+    if (self && (type == 61 || type == 63)) {
+        carrier = pRecipeNearestShip(self, 60);
+        if (!carrier) carrier = pRecipeNearestShip(self, 62);
+    }
+    if (!carrier) {
+        vRecipeNew(o, new cssCommandNone(COMMAND_NONE));
+        return false;
+    }
+    auto* withSilos = dynamic_cast<cssBody*>(carrier);
+    cssBodyDetachable* silos =
+        withSilos && withSilos->pSubSystem ? withSilos->pSubSystem->pDetachable.get() : nullptr;
+    const int s = silos ? silos->iGetNearestFreeSilo(carrier, const_cast<cssBodyTransform*>(self)) : -1;
+    if (s < 0 || s >= silos->iSlots()) return false;
+    silos->bIsRequested[static_cast<size_t>(s)] = 1;
+    const BodyNode* silo = silos->ppPods[static_cast<size_t>(s)];
+    const D3DVECTOR A = silo->rPivot, B = silo->bHasTip ? silo->rTip : silo->rPivot;
+    cssCommandMove* over = pRecipeMove(carrier, carrier, nullptr);
+    over->stcMove::rRefMoveOffset = B;
+    over->stcFace::rRefFaceOffset = B * 2.0f - A;
+    over->stcFace::bForceRefUp = 1;
+    vRecipeNew(o, over);
+    cssCommandMove* in = pRecipeMove(carrier, carrier, nullptr);
+    in->stcMove::rRefMoveOffset = A;
+    in->stcFace::rRefFaceOffset = B * 2.0f - A;
+    in->stcMove::bIsAvoiding = 0;
+    in->stcFace::bForceRefUp = 1;
+    vRecipeNew(o, in);
+    vRecipeNew(o, new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, s, 0, carrier));
+    return true;
+}
+
+// The stand offset of a commando craft by direction number (none for others).
+bool bRecipeCommandoOffset(int direction, D3DVECTOR* v) {
+    static const D3DVECTOR kDirs[8] = {{0, 0.5f, -1}, {1, 0.5f, -1}, {-1, 0.5f, -1}, {-1, 0.5f, 0},
+                                       {1, 0.5f, 0},  {0, 0.5f, 1},  {1, 0.5f, 1},  {-1, 0.5f, 1}};
+    if (direction < 0 || direction > 7) return false;
+    *v = kDirs[direction];
+    return true;
+}
+
+bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3, cssTransformAI* body) {
+    const bool character = body && body->iTransformType == TRANSFORMTYPE_CHARACTER;
+    const int victimType = iRecipeUnitType(t1), victimClass = iRecipeUnitClass(t1), own = iRecipeUnitType(body);
+    const cssBodyTransform* victim = pAsBody(t1);
+    const int victimRace = victim ? victim->iRaceId : -1;
+    const bool commando = own == 61 || own == 63;
+    const int dir = a3.iValue(0);
+    if (!character && (victimType < 92 || victimRace > 1) &&
+        (!commando || (victimClass != 4 && !(victimType >= 57 && victimType <= 59)))) {
+        cssCommandMove* m = pRecipeMove(t1, t2, body);
+        if ((own == 60 || own == 62) && fRecipeSensorRange(body) > 0.0f) m->stcMove::fTolerance = fRecipeSensorRange(body);
+        D3DVECTOR v;
+        if (commando && bRecipeCommandoOffset(dir, &v)) {
+            m->stcFace::bForceRefUp = 1;
+            m->stcMove::rRefMoveOffset = v * std::max(1.5f * (t1 ? t1->fRadiusMax : 0.0f), 100.0f);
+        }
+        vRecipeNew(o, m);
+        vRecipeNew(o, pRecipePending("cssCommandDeployCommando", COMMAND_DEPLOY_COMMANDO, t1));
+        return true;
+    }
+    if ((victimType > 91 && victimRace < 2) || (commando && (victimType == 88 || victimType == 89) && victimRace <= 1)) {
+        if (g_SteeringTuning.bFastDocking) {
+            vRecipeNew(o, pRecipePending("cssCommandFastDock", COMMAND_FAST_DOCK, body, t1));
+        } else {
+            vRecipeNew(o, pRecipeMove(t1, t2, body));
+            vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_ENTER_INTERIOR, t1, 0, -1));
+        }
+        return true;
+    }
+    // Against the hull (the bodies' path tables come with their types: no
+    // path leads along a hull yet).
+    const cssBodyTransform* self = pAsBody(body);
+    const int race = self ? self->iRaceId : 0;
+    const D3DVECTOR F(0, 0, 0);
+    const D3DVECTOR S = race == 0 ? D3DVECTOR(0, 1.15783f, -1.5875f) : D3DVECTOR(0, 0.62783f, -1.5875f);
+    D3DVECTOR A = dir < 0 ? DoorRecipe_HoverPoint(t1, body) : F + S;
+    if (!character && race == 0) {
+        A.x += A.x >= 0.0f ? 1.5f : -1.5f;
+        A.y += A.y >= 0.0f ? 1.0f : -1.0f;
+        A.z += A.z >= 0.0f ? 1.0f : -1.0f;
+    }
+    cssCommandMove* near = pRecipeMove(t1, t2, body);
+    near->stcMove::rRefMoveOffset = A;
+    near->stcFace::rRefFaceOffset = F;
+    near->stcFace::bForceRefUp = 1;
+    vRecipeNew(o, near);
+    cssCommandMove* hold = pRecipeMove(t1, t2, body);
+    hold->stcMove::rRefMoveOffset = A;
+    hold->stcFace::rRefFaceOffset = F;
+    hold->stcFace::bForever = 1;
+    hold->stcFace::bIsOffsetRelative = 1;
+    hold->stcFace::bForceRefUp = 1;
+    hold->stcMove::bIsSnapped = 1;
+    vRecipeNew(o, hold);
+    vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
+    return true;
+}
+
+bool bHide(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
+    // The parking slots of a body's path table come with the body types: a
+    // unit hides above its target.
+    const bool edit = qel::Installed<DeveloperKeys>::get().bScenarioEditMode();
+    D3DVECTOR A(0, 0, 0), B(0, 0, 0);
+    if (t1 && t1->iTransformType >= TRANSFORMTYPE_BODY && bRecipeBodyTransform(body)) {
+        A = B = DoorRecipe_HoverPoint(t1, body) * 1.5f;
+        if (!edit) {
+            cssCommandMove* m = pRecipeMove(t1, t2, body);
+            m->stcMove::rRefMoveOffset = A;
+            m->stcFace::bForceRefUp = 1;
+            vRecipeNew(o, m);
+        }
+    }
+    if (!edit) vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_POWER, body, -20, 1));
+    cssCommandMove* stay = pRecipeMove(t1, t2, body);
+    stay->stcMove::rRefMoveOffset = A;
+    stay->stcFace::rRefFaceOffset = B;
+    stay->stcFace::bForceRefUp = 1;
+    stay->bFaceBeforeMove = 0;
+    stay->stcMove::bForever = 1;
+    vRecipeNew(o, stay);
+    return true;
+}
+
+bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3,
+                      cssTransformAI* body) {
+    const int own = iRecipeUnitType(body);
+    if (!body || body->iTransformType != TRANSFORMTYPE_CHARACTER) {
+        cssCommandMove* m = pRecipeMove(t1, t2, body);
+        if ((own == 60 || own == 62) && fRecipeSensorRange(body) > 0.0f) m->stcMove::fTolerance = fRecipeSensorRange(body);
+        if ((own == 61 || own == 63) && t1) {
+            const float r = t1->fRadiusMax;
+            m->stcMove::rRefMoveOffset = rMatrixRow(t1->RotationMatrix, 1) * r -
+                                         rMatrixRow(t1->RotationMatrix, 2) * (r * (static_cast<float>(a3.iValue(0)) + 1.5f));
+        }
+        vRecipeNew(o, m);
+        vRecipeNew(o, pRecipePending("cssCommandDeployCommando", COMMAND_DEPLOY_COMMANDO, t1));
+        return true;
+    }
+    // A character stands at the hover point facing far ahead (the paths of
+    // the path table come with the body types).
+    const D3DVECTOR A = DoorRecipe_HoverPoint(t1, body), B(0, 0, 1000.0f);
+    cssCommandMove* to = pRecipeMove(t1, t2, body);
+    to->stcMove::rRefMoveOffset = A;
+    to->stcFace::rRefFaceOffset = B;
+    vRecipeNew(o, to);
+    cssCommandMove* hold = pRecipeMove(t1, t2, body);
+    hold->stcMove::rRefMoveOffset = A;
+    hold->stcFace::rRefFaceOffset = B;
+    hold->stcFace::bForever = 1;
+    hold->stcFace::bIsOffsetRelative = 1;
+    vRecipeNew(o, hold);
+    vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandExtractArtifact", COMMAND_EXTRACT_ARTIFACT, t1, body)));
+    return true;
+}
+
+bool bBuild(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
+    // The builders' build paths come with the body types: a unit hovers
+    // above its builder.
+    if (bRecipeBodyTransform(t1) && bRecipeBodyTransform(body)) {
+        cssCommandMove* m = pRecipeMove(t1, t2, body);
+        m->stcMove::rRefMoveOffset = DoorRecipe_HoverPoint(t1, body) * 1.5f;
+        vRecipeNew(o, m);
+    }
+    vRecipeNew(o, pRecipePending("cssCommandBuild", COMMAND_BUILD, t1));
+    return true;
+}
+
+}  // namespace
+
+// --- Geometry -------------------------------------------------------------------------------------
+
+DoorRecipePoints DoorRecipe_Points(const cssBodyDoor* door, int d) {
+    DoorRecipePoints P;
+    if (!door || d < 0) return P;
+    if (d < door->iDoorCount) {
+        P.pDoorNode = door->ppDoors[static_cast<size_t>(d)];
+        P.rDoorA = P.pDoorNode->rPivot;
+        P.rDoorB = P.pDoorNode->bHasTip ? P.pDoorNode->rTip : P.pDoorNode->rPivot;
+        if (d < static_cast<int>(door->pfDoorSize.size())) P.fDoorSize = door->pfDoorSize[static_cast<size_t>(d)];
+    }
+    if (d < door->iParkingLotCount) P.interiorPath = door->ppParkingLots[static_cast<size_t>(d)]->markers;
+    if (d < door->iInteriorCount()) {
+        const BodyNode* interior = door->ppInteriors[static_cast<size_t>(d)];
+        P.rStand = (interior->rMin + interior->rMax) * 0.5f;
+    }
+    P.rStandFace = !P.interiorPath.empty() ? P.interiorPath.front() : P.pDoorNode ? P.rDoorA : P.rStand + D3DVECTOR(0, 0, 1);
+    return P;
+}
+
+D3DVECTOR DoorRecipe_PlacePoint(const cssBodyDoor* door, int d, int p) {
+    if (!door || d < 0 || d >= static_cast<int>(door->pppPlots.size())) return D3DVECTOR(0, 0, 0);
+    const auto& plots = door->pppPlots[static_cast<size_t>(d)];
+    if (p < 0 || p >= static_cast<int>(plots.size())) return D3DVECTOR(0, 0, 0);
+    return plots[static_cast<size_t>(p)]->rPivot;
+}
+
+D3DVECTOR DoorRecipe_HoverPoint(const cssWorldTransform* target, const cssWorldTransform* body) {
+    const auto* b = dynamic_cast<const cssBody*>(target);
+    float height = 0.0f;
+    if (b && !b->model.nodes.empty()) height = b->model.nodes.front().rMax.y - b->model.nodes.front().rMin.y;
+    const float scale = target ? target->ScaleVector.y : 1.0f;
+    return D3DVECTOR(0, scale * height + (body ? body->fRadiusMax : 0.0f), 0);
+}
+
+// --- The factory's entry --------------------------------------------------------------------------
+
+bool Behaviour_bCreateDockOrder(cssOrder& o, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
+                                cssTransformAI* body, bool* built) {
+    cssWorldTransform* t1 = a1.pObject();
+    cssWorldTransform* t2 = a2.pObject();
+    switch (o.iType) {
+        case ORDER_EXIT_INTERIOR: *built = bExitInterior(o, t1, t2, body); return true;
+        case ORDER_ENTER_INTERIOR: *built = bEnterInterior(o, t1, t2, a3, body); return true;
+        case ORDER_UNDOCK_INTERIOR: *built = bUndockInterior(o, t1, body); return true;
+        case ORDER_DOCK_INTERIOR: *built = bDockInterior(o, t1, a3, body); return true;
+        case ORDER_REATTACH: *built = bReattach(o, body); return true;
+        case ORDER_STEAL: *built = bSteal(o, t1, t2, a3, body); return true;
+        case ORDER_HIDE: *built = bHide(o, t1, t2, body); return true;
+        case ORDER_EXTRACT_ARTIFACT: *built = bExtractArtifact(o, t1, t2, a3, body); return true;
+        case ORDER_BUILD: *built = bBuild(o, t1, t2, body); return true;
+        case ORDER_PARK:
+            // The parking formations of a sub-system's part come with the
+            // docking bays' parking: there is none to join yet.
+            *built = false;
+            return true;
+        default: return false;
+    }
+}
+
+// --- The door component's view ----------------------------------------------------------------------
+
+namespace {
+
+class DockDoorCommands : public DoorCommands {
+public:
+    void vSetColocatePath(cssCommand& c, const D3DVECTOR& start, const D3DVECTOR& end, int32_t flag,
+                          const D3DVECTOR& up) override {
+        auto* colocate = dynamic_cast<cssCommandColocate*>(&c);
+        if (!colocate) return;
+        colocate->rRefMoveOffset = start;
+        colocate->rRefFaceOffset = end;
+        colocate->bRefFaceUp = flag;
+        colocate->rRefFaceUp = up;
+    }
+    cssOrder* pMakeOrder(int32_t type, cssWorldTransform* carrier, int32_t value, cssTransformAI* body) override {
+        return Behaviour_prMakeOrder(type, carrier, carrier, cssTargetArg::Int(value), body);
+    }
+    void vAddVacancyRequest(cssOrder& o, cssWorldTransform* carrier, int interior, int32_t state,
+                            cssTransformAI*) override {
+        vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_VACANCY, carrier, interior, state)));
+    }
+} s_DockDoorCommands;
+
+}  // namespace
+
+void Behaviour_vRegisterDockCommands() {
+    Behaviour_vRegisterRequestCommands();
+    Behaviour_vRegisterWaitCommands();
+    qel::Installed<DoorCommands>::install(&s_DockDoorCommands);
+}

@@ -1,0 +1,218 @@
+// The door, interior and boarding recipes at a carrier with doors, berths,
+// interiors and plots: the commands each builds (class, type, group,
+// operation and what decides where the unit goes), the docking slots taken
+// while the order is made, and the reports of the failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/behaviour/dockcommands.h"
+#include "game/behaviour/doorrecipes.h"
+#include "game/behaviour/follow.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
+#include "game/behaviour/recipes.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/worldharness.h"
+
+namespace {
+
+class DoorRecipes : public ::testing::Test {
+protected:
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType bigType{4, 57, 900.0f, 1.0f, 2.0f, 1.0f, 20.0f};
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel model;
+    cssBodyModel carrierModel;
+    WorldHarness world{2};
+    cssShip* S;
+    cssShip* carrier;
+    cssBodyDoor* door;
+
+    DoorRecipes() {
+        model.name = "fighter";
+        model.fRadius = 6.0f;
+        world.bFeedSound = false;
+        CarrierSpec spec;
+        spec.iPlotsPerInterior = 6;
+        carrierModel = CarrierModel(spec);
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        carrier->pDoor->vInitBodyDoors(carrier);
+        door = carrier->pDoor;
+        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 600));
+    }
+    ~DoorRecipes() override { world.vClear(); }
+
+    // Each command as "TYPE pN opM", with the request's parameters and the
+    // follow command's markers.
+    static std::string Describe(const cssOrder& o) {
+        std::string text;
+        for (const cssCommand& c : o.commands) {
+            text += (text.empty() ? "" : "; ") + std::string(c.pGetName()) + " p" + std::to_string(c.iPriority) + " op" +
+                    std::to_string(c.iCommandOp);
+            if (const auto* r = dynamic_cast<const cssCommandRequest*>(&c))
+                text += " d=" + std::to_string(r->iDirection) + " s=" + std::to_string(r->iSpecial);
+            if (const auto* f = dynamic_cast<const cssCommandFollow*>(&c))
+                text += " markers=" + std::to_string(f->iMarkersNbr) + (f->bMarkersDir ? " up" : " down");
+        }
+        return text;
+    }
+    cssOrder* pBuild(int32_t type, const cssTargetArg& t3, cssTransformAI* body) {
+        return Behaviour_prMakeOrder(type, carrier, carrier, t3, body);
+    }
+    static bool bSame(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+};
+
+TEST_F(DoorRecipes, EnteringUsesTheDoorAndPlaceOfTheThirdTargetAndTakesTheSlotFirst) {
+    cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(2, 5), S);
+    // Slot 2 is the unit's before any command ran.
+    EXPECT_EQ(door->pGetDocked(2), S);
+    // The door has a node and its berth a path of two points (busy).
+    EXPECT_EQ(Describe(*o),
+              "COMMAND_REQUEST_OCCUPANCY p0 op2 d=2 s=-1; COMMAND_REQUEST_UVANIM p0 op2 d=1 s=2; COMMAND_REACH p0 op1; "
+              "COMMAND_REQUEST_POWER p1 op2 d=-10 s=-1; COMMAND_REACH p2 op1; COMMAND_WAITON_ALIAS p2 op2; "
+              "COMMAND_FOLLOW p3 op2 markers=4 down; COMMAND_FOLLOW p4 op2 markers=1 down; "
+              "COMMAND_REQUEST_REPAIR_FULL p4 op2 d=0 s=100");
+    const DoorRecipePoints P = DoorRecipe_Points(door, 2);
+    auto* approach = dynamic_cast<cssCommandMove*>(o->prGetCommand(2));
+    ASSERT_NE(approach, nullptr);
+    EXPECT_TRUE(bSame(approach->stcMove::rRefMoveOffset, P.rDoorB));
+    EXPECT_TRUE(bSame(approach->stcFace::rRefFaceOffset, P.rDoorA));
+    EXPECT_EQ(approach->bFaceBeforeMove, 0);
+    EXPECT_FLOAT_EQ(approach->stcMove::fStopDistance, 0.01f);
+    // The tolerance: the larger of a tenth of the door's size and half the unit's radius.
+    EXPECT_FLOAT_EQ(approach->stcMove::fTolerance, std::max(P.fDoorSize * 0.1f, S->fRadiusMax * 0.5f));
+    // The last walk ends at the stand point facing place 5 of interior 2.
+    auto* last = dynamic_cast<cssCommandFollow*>(o->prGetCommand(7));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(bSame(last->stcFace::rRefFaceOffset, DoorRecipe_PlacePoint(door, 2, 5)));
+    EXPECT_TRUE(bSame(last->rGetMarkerPosition(0), P.rStand) || last->bIsMarkerRelative);
+    EXPECT_EQ(last->stcFace::bFaceAway, 0);
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, ABigUnitFacesAwayOnItsLastWalkAndAlignsWithinTwoDegrees) {
+    cssShip* big = world.pAddShip(&model, &bigType.type, 0, D3DVECTOR(100, 0, 500), D3DVECTOR(100, 0, 600));
+    cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(0, 1), big);
+    auto* align = dynamic_cast<cssCommandMove*>(o->prGetCommand(4));
+    ASSERT_NE(align, nullptr);
+    EXPECT_FLOAT_EQ(align->stcFace::fTolerance, 0.034906585f);
+    EXPECT_EQ(align->stcFace::iTypeOfFace, 2);
+    EXPECT_EQ(align->bReturnWhenFaced, 1);
+    auto* last = dynamic_cast<cssCommandFollow*>(o->prGetCommand(7));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->stcFace::bFaceAway, 1);
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, EnteringThroughADoorTheCarrierLacksReportsAndBuildsNothing) {
+    cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(7, 0), S);
+    EXPECT_TRUE(o->commands.empty());
+    EXPECT_STREQ(pcLastBehaviourReport(), "cssOrder::bCreateOrder: ORDER_ENTER_INTERIOR: Cant find interior door");
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, ExitingWalksOutThroughTheDoorAndFreesTheSlot) {
+    // Not in a slot: no door to leave by.
+    cssOrder* lost = pBuild(ORDER_EXIT_INTERIOR, {}, S);
+    EXPECT_TRUE(lost->commands.empty());
+    EXPECT_STREQ(pcLastBehaviourReport(), "cssOrder::bCreateOrder: ORDER_EXIT_INTERIOR: Cant find interior door");
+    vDestroyEntry(lost);
+    ASSERT_TRUE(door->bSetDocked(S, 1));
+    cssOrder* o = pBuild(ORDER_EXIT_INTERIOR, {}, S);
+    EXPECT_EQ(Describe(*o),
+              "COMMAND_REACH p0 op2; COMMAND_REQUEST_POWER p0 op2 d=10 s=0; COMMAND_REQUEST_OCCUPANCY p0 op2 d=1 s=-1; "
+              "COMMAND_FOLLOW p1 op2 markers=5 up; COMMAND_REQUEST_UVANIM p1 op2 d=1 s=1; COMMAND_FREE p2 op1; "
+              "COMMAND_REQUEST_UVANIM p2 op2 d=0 s=1; COMMAND_REQUEST_VACANCY p2 op2 d=1 s=-1; "
+              "COMMAND_REQUEST_POWER p2 op1 d=20 s=-1");
+    const DoorRecipePoints P = DoorRecipe_Points(door, 1);
+    auto* start = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+    EXPECT_TRUE(bSame(start->stcMove::rRefMoveOffset, P.rStand));
+    EXPECT_TRUE(bSame(start->stcFace::rRefFaceOffset, P.rStandFace));
+    EXPECT_FLOAT_EQ(start->stcMove::fStopDistance, 4.0f);
+    EXPECT_EQ(start->stcMove::bComputeToleranceToRadius, 1);
+    EXPECT_EQ(start->stcMove::bIsAvoiding, 0);
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, AnExitWithoutADoorNodeOrABusyDoorReportsNoWayOnceAndGoesOn) {
+    // A berth with a single point is not busy, and a carrier without doors has no door node.
+    CarrierSpec spec;
+    spec.iDoors = 0;
+    cssBodyModel bare = CarrierModel(spec);
+    for (int i = 1; i <= 3; ++i) pCarrierNode(bare, "PARK", i)->markers.resize(1);
+    cssShip* base = world.pAddShip(&bare, &carrierType.type, 0, D3DVECTOR(0, 0, -900), D3DVECTOR(0, 0, -800));
+    ASSERT_NE(base->pDoor, nullptr);
+    ASSERT_TRUE(base->pDoor->bSetDocked(S, 0));
+    const int reports = iBehaviourReportCount();
+    cssOrder* o = Behaviour_prMakeOrder(ORDER_EXIT_INTERIOR, base, base, {}, S);
+    EXPECT_EQ(iBehaviourReportCount(), reports + 1);
+    EXPECT_STREQ(pcLastBehaviourReport(), "cssOrder::bCreateOrder: ORDER_EXIT_INTERIOR: No exit way found");
+    EXPECT_EQ(Describe(*o),
+              "COMMAND_REACH p0 op2; COMMAND_REQUEST_POWER p0 op2 d=10 s=0; COMMAND_REQUEST_OCCUPANCY p0 op2 d=0 s=-1; "
+              "COMMAND_FREE p1 op1; COMMAND_REQUEST_VACANCY p1 op2 d=0 s=-1; COMMAND_REQUEST_POWER p1 op1 d=20 s=-1");
+    vDestroyEntry(o);
+}
+
+TEST_F(DoorRecipes, LeavingAndTakingAPlotAndTheSlotsOnTheWay) {
+    // Taking plot (1, 3): the join and the vacancy of slot 1.
+    cssOrder* dock = pBuild(ORDER_DOCK_INTERIOR, cssTargetArg::Pair16(1, 3), S);
+    EXPECT_EQ(Describe(*dock), "COMMAND_JOINFORMATION p0 op2; COMMAND_REQUEST_VACANCY p0 op2 d=1 s=-1");
+    auto* join = dynamic_cast<cssCommandJoinFormation*>(dock->prGetCommand(0));
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->MovingObject(), door->pGetPlotFormation(1, 3));
+    vDestroyEntry(dock);
+    // Parked on plot (2, 0): leaving takes the unit into slot 2 while the order is made.
+    ASSERT_TRUE(door->pGetPlotFormation(2, 0)->bAddMember(S, -1));
+    cssOrder* undock = pBuild(ORDER_UNDOCK_INTERIOR, {}, S);
+    EXPECT_EQ(Describe(*undock), "COMMAND_REQUEST_MEMBERSHIP p0 op1 d=0 s=-1; COMMAND_REQUEST_OCCUPANCY p0 op2 d=2 s=-1");
+    EXPECT_EQ(door->pGetDocked(2), S);
+    EXPECT_EQ(undock->prGetCommand(0)->prGetTarget(), door->pGetPlotFormation(2, 0));
+    vDestroyEntry(undock);
+    // Not parked at this carrier: nothing, with the report.
+    door->pGetPlotFormation(2, 0)->bRemoveMember(S);
+    cssOrder* none = pBuild(ORDER_UNDOCK_INTERIOR, {}, S);
+    EXPECT_TRUE(none->commands.empty());
+    EXPECT_STREQ(pcLastBehaviourReport(),
+                 "cssOrder::bCreateOrder: ORDER_UNDOCK_INTERIOR: Cant find parking place to exit from");
+    vDestroyEntry(none);
+}
+
+TEST_F(DoorRecipes, BoardingHidingAndBuildingApproachTheTarget) {
+    TestUnitType commandoType{SHIP_FIGHTER, 61, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* commando = world.pAddShip(&model, &commandoType.type, 1, D3DVECTOR(0, 50, 500), D3DVECTOR(0, 50, 600));
+    // A commando craft at direction 4 stands at (1, 0.5, 0) times the larger
+    // of 1.5 times the victim's radius and 100.
+    cssOrder* steal = Behaviour_prMakeOrder(ORDER_STEAL, S, S, cssTargetArg::Int(4), commando);
+    auto* move = dynamic_cast<cssCommandMove*>(steal->prGetCommand(0));
+    ASSERT_NE(move, nullptr);
+    const float reach = std::max(1.5f * S->fRadiusMax, 100.0f);
+    EXPECT_TRUE(bSame(move->stcMove::rRefMoveOffset, D3DVECTOR(reach, 0.5f * reach, 0)));
+    EXPECT_EQ(move->stcFace::bForceRefUp, 1);
+    EXPECT_EQ(Describe(*steal), "COMMAND_REACH p0 op1; COMMAND_DEPLOY_COMMANDO p1 op1");
+    vDestroyEntry(steal);
+    // A carrier (a unit type above 91 of races 0 and 1) is boarded through its door.
+    ASSERT_GT(carrier->iGetUnitType(), 91);
+    cssOrder* board = Behaviour_prMakeOrder(ORDER_STEAL, carrier, carrier, cssTargetArg::Int(4), commando);
+    EXPECT_EQ(Describe(*board), "COMMAND_REACH p0 op1; COMMAND_REQUEST_ENTER_INTERIOR p1 op1 d=0 s=-1");
+    vDestroyEntry(board);
+    // Building with no free build slot hovers 1.5 times above the builder first.
+    cssOrder* build = Behaviour_prMakeOrder(ORDER_BUILD, carrier, carrier, {}, S);
+    EXPECT_EQ(Describe(*build), "COMMAND_REACH p0 op1; COMMAND_BUILD p1 op1");
+    auto* hover = dynamic_cast<cssCommandMove*>(build->prGetCommand(0));
+    EXPECT_TRUE(bSame(hover->stcMove::rRefMoveOffset, DoorRecipe_HoverPoint(carrier, S) * 1.5f));
+    EXPECT_GT(hover->stcMove::rRefMoveOffset.y, 0.0f);
+    vDestroyEntry(build);
+    // Hiding: above the target, powered down, and held there.
+    cssOrder* hide = Behaviour_prMakeOrder(ORDER_HIDE, carrier, carrier, {}, S);
+    EXPECT_EQ(Describe(*hide), "COMMAND_REACH p0 op1; COMMAND_REQUEST_POWER p1 op1 d=-20 s=1; COMMAND_REACH p2 op1");
+    vDestroyEntry(hide);
+    // A unit of another type than the commando craft has no silo to return to.
+    cssOrder* back = Behaviour_prMakeOrder(ORDER_REATTACH, {}, {}, {}, S);
+    EXPECT_EQ(Describe(*back), "COMMAND_NONE p0 op1");
+    vDestroyEntry(back);
+}
+
+}  // namespace

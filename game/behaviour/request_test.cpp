@@ -1,0 +1,287 @@
+// The request command: what each kind does to the unit, the carrier, the
+// formation or the unit's mission, and the offset requests of a resource
+// order whose command references go through a save and reload.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "game/behaviour/dockcommands.h"
+#include "game/behaviour/movecommands.h"
+#include "game/behaviour/recipes.h"
+#include "game/behaviour/request.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/worldharness.h"
+#include "game/foundation/qelstream.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+
+class Requests : public ::testing::Test {
+protected:
+    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
+    cssBodyModel model;
+    cssBodyModel carrierModel;
+    WorldHarness world{2};
+    cssShip* S;
+    cssShip* other;
+    cssShip* carrier;
+    cssBody* A;
+
+    Requests() {
+        model.name = "fighter";
+        model.fRadius = 6.0f;
+        world.bFeedSound = false;
+        CarrierSpec spec;
+        carrierModel = CarrierModel(spec);
+        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        carrier->pDoor->vInitBodyDoors(carrier);
+        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 600));
+        other = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(50, 0, 500), D3DVECTOR(50, 0, 600));
+        A = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 900));
+    }
+    ~Requests() override { world.vClear(); }
+
+    std::vector<int> PowerEvents(const cssBodyTransform* b) const {
+        std::vector<int> out;
+        for (const PostedEvent& e : world.players.events)
+            if (e.pBody == b && (e.iEvent == EVENT_POWERED_UP || e.iEvent == EVENT_POWERED_DOWN)) out.push_back(e.iEvent);
+        return out;
+    }
+    std::string Orders(const cssMission& m) const {
+        std::string text;
+        for (const cssOrder& o : m.orders) text += (text.empty() ? "" : " ") + std::string(o.pGetName());
+        return text;
+    }
+    std::string Save(bool compact) const {
+        cssStream s(1 << 14);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        S->vSaveMissions(s);
+        EXPECT_FALSE(s.bFailed()) << pcLastBehaviourReport();
+        return sStreamWritten(s);
+    }
+    bool bLoad(const std::string& data, bool compact) {
+        cssStream s(16);
+        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        return S->bLoadMissions(s, true);
+    }
+    // The unit's only mission becomes one holding a repair-wait resource
+    // order at A: a reach-and-stay request alone, then the reach, the wait,
+    // the colocate request and the colocate.
+    cssOrder* pGiveResourceOrder() {
+        cssMission* m = S->prGiveMission(MISSION_REACH, A, A);
+        m->vClearOrders(true);
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_WAIT_ON_REPAIR, A, A, {}, S);
+        m->iAddOrder(o);
+        return o;
+    }
+};
+
+TEST_F(Requests, PowerOccupancyVacancyAndMembershipAsTheTableSays) {
+    // Power (10, 0): a tenth of the power, no event; (10, -1): only the event.
+    cssCommandRequest quiet(COMMAND_REQUEST_POWER, S, 10, 0);
+    EXPECT_TRUE(quiet.bUpd(1.0f, S, 0));
+    EXPECT_FLOAT_EQ(S->fPowerRate, 0.1f);
+    EXPECT_TRUE(PowerEvents(S).empty());
+    S->fPowerRate = 1.0f;
+    cssCommandRequest eventOnly(COMMAND_REQUEST_POWER, S, 10, -1);
+    EXPECT_TRUE(eventOnly.bUpd(1.0f, S, 0));
+    EXPECT_FLOAT_EQ(S->fPowerRate, 1.0f);
+    EXPECT_EQ(PowerEvents(S), std::vector<int>{EVENT_POWERED_UP});
+    // A divisor of 0 sets nothing (and never divides by it).
+    cssCommandRequest zero(COMMAND_REQUEST_POWER, S, 0, 0);
+    EXPECT_TRUE(zero.bUpd(1.0f, S, 0));
+    EXPECT_FLOAT_EQ(S->fPowerRate, 1.0f);
+    // Occupancy puts the unit into the slot; vacancy of another body's slot changes nothing.
+    cssBodyDoor* door = carrier->pDoor;
+    cssCommandRequest occupy(COMMAND_REQUEST_OCCUPANCY, carrier, 1, -1);
+    EXPECT_TRUE(occupy.bUpd(1.0f, S, 0));
+    EXPECT_EQ(door->pGetDocked(1), S);
+    cssCommandRequest notMine(COMMAND_REQUEST_VACANCY, carrier, 1, -1);
+    EXPECT_TRUE(notMine.bUpd(1.0f, other, 0));
+    EXPECT_EQ(door->pGetDocked(1), S);
+    cssCommandRequest mine(COMMAND_REQUEST_VACANCY, carrier, 1, -1);
+    EXPECT_TRUE(mine.bUpd(1.0f, S, 0));
+    EXPECT_EQ(door->pGetDocked(1), nullptr);
+    // Membership: join a formation, then leave it.
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 800), D3DVECTOR(0, 0, 900), {other}, 0);
+    cssCommandRequest join(COMMAND_REQUEST_MEMBERSHIP, group, 1, -1);
+    EXPECT_TRUE(join.bUpd(1.0f, S, 0));
+    EXPECT_GE(group->iGetMemberIndex(S), 0);
+    cssCommandRequest leave(COMMAND_REQUEST_MEMBERSHIP, group, 0, -1);
+    EXPECT_TRUE(leave.bUpd(1.0f, S, 0));
+    EXPECT_LT(group->iGetMemberIndex(S), 0);
+    // A request whose carrier is gone is done without acting.
+    cssCommandRequest orphan(COMMAND_REQUEST_OCCUPANCY, A, 0, -1);
+    A->bDestroy(false);
+    EXPECT_TRUE(orphan.bUpd(1.0f, S, 0));
+}
+
+TEST_F(Requests, AFullRepairEndsAtOnceWhenFullAndAfterTheRepairWaitFromZero) {
+    const cssScopedValue<int> wait(g_Settings.Bodies.repair_wait, 10);
+    ASSERT_NE(S->pFrameRecord, nullptr);
+    ASSERT_FALSE(S->frameStats.empty());
+    const float full = S->pFrameRecord->Hull;
+    ASSERT_GT(full, 0.0f);
+    S->frameStats[0].Hull = full;
+    cssCommandRequest whole(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, carrier);
+    EXPECT_EQ(whole.iSpecial, 10);
+    EXPECT_TRUE(whole.bUpd(1.0f, S, 0));
+    S->frameStats[0].Hull = 0.0f;
+    cssCommandRequest broken(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, carrier);
+    int ticks = 1;
+    while (!broken.bUpd(1.0f, S, 0) && ticks < 100) ++ticks;
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FLOAT_EQ(S->frameStats[0].Hull, full);
+    // A repair wait of 0 repairs nothing and ends at once (no division by it).
+    const cssScopedValue<int> none(g_Settings.Bodies.repair_wait, 0);
+    S->frameStats[0].Hull = 0.0f;
+    cssCommandRequest idle(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, carrier);
+    EXPECT_TRUE(idle.bUpd(1.0f, S, 0));
+    EXPECT_EQ(S->frameStats[0].Hull, 0.0f);
+}
+
+TEST_F(Requests, ADropOffAppendsThreeOrdersWithFastDockingAndFourWithout) {
+    for (int32_t fast : {1, 0}) {
+        const cssScopedValue<int32_t> docking(g_SteeringTuning.bFastDocking, fast);
+        cssMission* m = S->prGiveMission(MISSION_REACH, A, A);
+        ASSERT_NE(m, nullptr);
+        cssCommandRequest r(COMMAND_REQUEST_DROP_OFF_RESOURCES, S, 1, -1);
+        EXPECT_TRUE(r.bUpd(1.0f, S, 0));
+        EXPECT_EQ(Orders(*S->pGetMission(0)),
+                  fast ? "ORDER_REACH ORDER_REQUEST_ENTER_INTERIOR ORDER_DROP_OFF_RESOURCES ORDER_REQUEST_EXIT_INTERIOR"
+                       : "ORDER_REACH ORDER_REACH ORDER_REQUEST_ENTER_INTERIOR ORDER_DROP_OFF_RESOURCES "
+                         "ORDER_REQUEST_EXIT_INTERIOR")
+            << fast;
+        // The unit takes no collision damage from its base.
+        EXPECT_EQ(S->prNoColDamage.get(), carrier);
+        // The appended orders go to the base.
+        EXPECT_EQ(pCommandTarget(*S->pGetMission(0)->orders.back().prGetCommand(0)), carrier);
+    }
+}
+
+TEST_F(Requests, AnUndockInsertsItsOrderRightAfterTheOrderThatHoldsIt) {
+    cssMission* m = S->prGiveMission(MISSION_UNDOCK, A, A);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(Orders(*m), "ORDER_REQUEST_UNDOCK ORDER_REQUEST_EXIT_INTERIOR");
+    cssCommand* undock = m->orders[0].prGetCommand(0);
+    ASSERT_NE(undock, nullptr);
+    EXPECT_TRUE(undock->bUpd(1.0f, S, 0));
+    EXPECT_EQ(Orders(*m), "ORDER_REQUEST_UNDOCK ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR");
+    EXPECT_LT(m->orders[1].iPriority, m->orders[2].iPriority);
+    EXPECT_GT(m->orders[1].iPriority, m->orders[0].iPriority);
+    // The exit request puts the exit order after its own, the last one.
+    cssCommand* exit = m->orders[2].prGetCommand(0);
+    EXPECT_TRUE(exit->bUpd(1.0f, S, 0));
+    EXPECT_EQ(Orders(*m), "ORDER_REQUEST_UNDOCK ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_EXIT_INTERIOR");
+}
+
+TEST_F(Requests, RequestsSaveAndLoadTheirKindsInBothForms) {
+    // A queue of requests of every saved shape: a door animation, a power
+    // request, a carrier's slot, a silo and a repair.
+    cssMission* m = S->prGiveMission(MISSION_REACH, A, A);
+    m->vClearOrders(true);
+    auto* o = new cssOrder(ORDER_NONE);
+    o->iAddCommand(new cssCommandRequest(COMMAND_REQUEST_UVANIM, nullptr, 1, 2, carrier));
+    o->iAddCommand(new cssCommandRequest(COMMAND_REQUEST_POWER, S, 10, 0));
+    o->iAddCommand(new cssCommandRequest(COMMAND_REQUEST_OCCUPANCY, carrier, 2, -1));
+    o->iAddCommand(new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, 3, 0, carrier));
+    o->iAddCommand(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, carrier));
+    m->iAddOrder(o);
+    for (bool compact : {true, false}) {
+        const std::string data = Save(compact);
+        ASSERT_TRUE(bLoad(data, compact)) << pcLastBehaviourReport();
+        EXPECT_EQ(Save(compact), data) << compact;
+        const cssOrder& loaded = S->pGetMission(0)->orders[0];
+        ASSERT_EQ(loaded.commands.size(), 5u);
+        auto* door = dynamic_cast<cssCommandRequest*>(loaded.prGetCommand(0));
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->pGetAlias(), carrier->pDoor->ppDoors[2]);
+        EXPECT_TRUE(door->bRefersTo(carrier));
+        auto* slot = dynamic_cast<cssCommandRequest*>(loaded.prGetCommand(2));
+        EXPECT_EQ(slot->prGetTarget(), carrier);
+        EXPECT_EQ(slot->iDirection, 2);
+        auto* silo = dynamic_cast<cssCommandRequest*>(loaded.prGetCommand(3));
+        EXPECT_EQ(silo->prGetTarget(), carrier);
+        EXPECT_EQ(silo->iDirection, 3);
+    }
+    // The text form writes the labels of each kind.
+    const std::string text = Save(false);
+    for (const char* label : {" iSpecial: ", " Move_id: ", " id: ", " iBay: ", " iDirection: "})
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+}
+
+TEST_F(Requests, AResourceOrderSavedBetweenItsGroupsReloadsWithItsCommandReferences) {
+    for (bool compact : {true, false}) {
+        cssOrder* o = pGiveResourceOrder();
+        auto* stay = dynamic_cast<cssCommandRequest*>(o->prGetCommand(0));
+        ASSERT_NE(stay, nullptr);
+        ASSERT_EQ(stay->iType, COMMAND_REQUEST_INIT_REACH_STAY);
+        // Saved before its first group ran: the request refers to the reach of the next group.
+        const std::string data = Save(compact);
+        ASSERT_TRUE(bLoad(data, compact)) << pcLastBehaviourReport();
+        EXPECT_EQ(Save(compact), data) << compact;
+        cssOrder& loaded = S->pGetMission(0)->orders[0];
+        auto* request = dynamic_cast<cssCommandRequest*>(loaded.prGetCommand(0));
+        ASSERT_NE(request, nullptr);
+        cssCommand* target = request->prFindTargetCommand(S);
+        ASSERT_NE(target, nullptr) << compact;
+        EXPECT_EQ(target, loaded.prGetCommand(1));
+        auto* reach = dynamic_cast<cssCommandMove*>(target);
+        ASSERT_NE(reach, nullptr);
+        EXPECT_EQ(reach->stcMove::bForever, 0);
+        const int reports = iBehaviourReportCount();
+        world.vTick();
+        EXPECT_EQ(iBehaviourReportCount(), reports) << pcLastBehaviourReport();
+        // The request acted on the loaded reach: it stays for ever where the unit stands.
+        EXPECT_EQ(reach->stcMove::bForever, 1) << compact;
+        EXPECT_EQ(S->prFindCommand(COMMAND_REQUEST_INIT_REACH_STAY), nullptr);
+        // The colocate request of the second group finds its colocate too.
+        auto* colocate = dynamic_cast<cssCommandRequest*>(S->prFindCommand(COMMAND_REQUEST_INIT_COLOCATE));
+        ASSERT_NE(colocate, nullptr);
+        EXPECT_NE(colocate->prFindTargetCommand(S), nullptr);
+    }
+}
+
+TEST_F(Requests, AnUnresolvedCommandReferenceEndsTheRequestWithAReport) {
+    pGiveResourceOrder();
+    const std::string data = Save(false);
+    // The reach the request refers to is not in the stream any more.
+    const std::string edited = std::regex_replace(data, std::regex(" Command_id: [0-9]+"), " Command_id: 2000000000",
+                                                  std::regex_constants::format_first_only);
+    ASSERT_NE(edited, data);
+    ASSERT_TRUE(bLoad(edited, false)) << pcLastBehaviourReport();
+    auto* request = dynamic_cast<cssCommandRequest*>(S->prFindCommand(COMMAND_REQUEST_INIT_REACH_STAY));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->prFindTargetCommand(S), nullptr);
+    const int reports = iBehaviourReportCount();
+    world.vTick();
+    EXPECT_EQ(iBehaviourReportCount(), reports + 1);
+    EXPECT_NE(std::string(pcLastBehaviourReport()).find("not in the unit's queue"), std::string::npos);
+    EXPECT_EQ(S->prFindCommand(COMMAND_REQUEST_INIT_REACH_STAY), nullptr);
+    auto* reach = dynamic_cast<cssCommandMove*>(S->prFindCommand(COMMAND_REACH));
+    ASSERT_NE(reach, nullptr);
+    EXPECT_EQ(reach->stcMove::bForever, 0);
+}
+
+TEST_F(Requests, AFrameWaitEndsOnItsNthUpdateAndADoorWaitWhenTheDoorHasPlayed) {
+    cssCommandWait frames(COMMAND_WAITON_FRAME, 3);
+    EXPECT_FALSE(frames.bUpd(1.0f, S, 0));
+    EXPECT_FALSE(frames.bUpd(1.0f, S, 0));
+    EXPECT_TRUE(frames.bUpd(1.0f, S, 0));
+    // The door animation request starts the door; the wait ends when it played.
+    cssCommandRequest open(COMMAND_REQUEST_UVANIM, nullptr, 1, 1, carrier);
+    EXPECT_TRUE(open.bUpd(1.0f, S, 0));
+    BodyNode* node = carrier->pDoor->ppDoors[1];
+    EXPECT_EQ(node->fx.iUVState, 27);
+    EXPECT_EQ(node->fx.iDirection, 1);
+    cssCommandWait door(COMMAND_WAITON_ALIAS, carrier, 1);
+    EXPECT_FALSE(door.bUpd(1.0f, S, 0));
+    node->fx.bFinished = 1;
+    EXPECT_TRUE(door.bUpd(1.0f, S, 0));
+}
+
+}  // namespace

@@ -1,2 +1,0 @@
-#include "game/bodies/bodies.h"
-CullingCountersRecord CullingCounters;

@@ -1,0 +1,58 @@
+// The interface manager lends the player camera to the sound code while it
+// lives, refreshed every world frame.
+#include "game/interface/interface.h"
+
+#include "game/foundation/installed.h"
+#include "game/scene/viewport.h"
+#include "game/shell/audio/sound_world.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InterfaceSoundView, TheManagerLendsThePlayerCameraToTheSoundCodeWhileItLives) {
+    ASSERT_FALSE(qel::Installed<SoundView>::bInstalled());
+    {
+        CUIManager ui;
+        ASSERT_TRUE(qel::Installed<SoundView>::bInstalled());
+        EXPECT_EQ(pSoundView(), &ui.m_SoundView);
+
+        cssScene scene;
+        scene.Camera.rEye = D3DVECTOR{10.0f, 20.0f, 30.0f};
+        scene.Camera.mView = D3DMatrixIdentity();
+        scene.Camera.mView.m[3][0] = -10.0f;
+        scene.Camera.mView.m[3][1] = -20.0f;
+        scene.Camera.mView.m[3][2] = -30.0f;
+        scene.Camera.WorldMatrix = D3DMatrixIdentity();
+        cssScene* saved = pCurrentScene;
+        pCurrentScene = &scene;
+        ui.m_bFullMap = 1;
+        ui.m_fSavedCameraDistance = 500.0f;
+        ui.vWorldHook();
+        pCurrentScene = saved;
+
+        const SoundView& v = *pSoundView();
+        EXPECT_EQ(v.mCamera.m[3][0], -10.0f);
+        EXPECT_EQ(v.mCamera.m[3][2], -30.0f);
+        EXPECT_EQ(v.vCameraPosition.y, 20.0f);
+        EXPECT_EQ(v.vCameraForward.z, 1.0f);  // the camera looks along its third row
+        EXPECT_TRUE(v.bFullMap);
+        EXPECT_EQ(v.fSavedMapDistance, 500.0f);
+        EXPECT_EQ(v.iViewingPlayer, 0);
+        EXPECT_TRUE(v.selection.empty());
+    }
+    EXPECT_FALSE(qel::Installed<SoundView>::bInstalled());
+}
+
+// A view installed by somebody else is left alone when the manager goes.
+TEST(InterfaceSoundView, AViewInstalledLaterOutlivesTheManager) {
+    SoundView other;
+    {
+        CUIManager ui;
+        qel::Installed<SoundView>::install(&other);
+    }
+    EXPECT_EQ(pSoundView(), &other);
+    qel::Installed<SoundView>::install(nullptr);
+}
+
+}  // namespace
