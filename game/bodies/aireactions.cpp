@@ -213,6 +213,16 @@ bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, 
 
 // --- The proximity check -----------------------------------------------------------------------------
 
+namespace {
+// The neighbour of a proximity entry as a body, or null. Every kind from the
+// body transform's on is a body transform: the kind tells it without a type
+// test (the check walks every neighbour of every ship, every tick).
+cssBodyTransform* pProximityBody(const stcProximity& p) {
+    cssWorldTransform* w = p.prOther;
+    return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
+}
+}  // namespace
+
 cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     ProfileSectionScope section(kSectionProximity);
     if (bProximityValid) return prProximityTarget.get();
@@ -230,7 +240,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         if (player && anchored) {
             fAIRange = fAISensor2Range(x);
             for (stcProximity* p = x->pProximities; p; p = p->pNext) {
-                auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+                cssBodyTransform* e = pProximityBody(*p);
                 if (!e || e->bDestroyed || !e->pComputer || e->fCloakDuration != -1.0f || e->iOwner < 0) continue;
                 if (e->iTeamId == x->iTeamId || e->pComputer->iCapture == 1) continue;
                 if (e->pComputer->bIsDisabled && x->iOwner >= 0 && x->iOwner < 8 &&
@@ -247,7 +257,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
     for (stcProximity* p = x->pProximities; p; p = p->pNext) {
-        auto* f = dynamic_cast<cssBodyTransform*>(p->prOther);
+        cssBodyTransform* f = pProximityBody(*p);
         if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
         if (f->pComputer && f->pComputer->iCapture == 1) continue;
         if (iDetection(f, x->iTeamId) != 3) continue;

@@ -588,8 +588,11 @@ void cssBody::vUpdCombatSpeed() {
     if (!prFindMission(MISSION_RAM) && !prFindMission(MISSION_KAMIKAZE) && !prFindMission(MISSION_JOINFORMATION)) {
         for (const stcProximity* p = pProximities; p; p = p->pNext) {
             if (p->fDist2 > 1e8f) continue;
-            const auto* other = dynamic_cast<const cssBodyTransform*>(p->prOther);
-            if (!other || other->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+            // Every kind from the body transform's on is a body transform: the
+            // kind tells it without a type test (this runs for every
+            // neighbour of every ship, every tick).
+            if (!p->prOther || p->prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+            const auto* other = static_cast<const cssBodyTransform*>(p->prOther);
             if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
             bThreatNear = 1;
             break;
