@@ -17,6 +17,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
+#include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
 
 namespace {
