@@ -8,6 +8,7 @@
 #include "game/behaviour/steering.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 
@@ -61,6 +62,10 @@ TEST(DockingState, WhereABodyIsDecidesWhetherItIsDockedOrDockingAt) {
     cssShip* joining = w.Fighter(D3DVECTOR(600, 0, 0));
     cssShip* wingman = w.Fighter(D3DVECTOR(-600, 0, 0));
     cssShip* free = w.Fighter(D3DVECTOR(0, 900, 0));
+    cssShip* outside = w.Fighter(D3DVECTOR(0, -900, 0));
+    ASSERT_TRUE(w.carrier->pSubSystem);
+    ASSERT_FALSE(w.carrier->pSubSystem->ppExternalParkings.empty());
+    ASSERT_TRUE(w.carrier->pSubSystem->ppExternalParkings[0].get()->bAddMember(outside));
     cssFixedFormation* plot = w.door->pGetPlotFormation(0, 0);
     ASSERT_TRUE(plot);
     ASSERT_TRUE(plot->bAddMember(parked));
@@ -82,6 +87,7 @@ TEST(DockingState, WhereABodyIsDecidesWhetherItIsDockedOrDockingAt) {
         {"waiting in a door's docking formation", waiting, false, true},
         {"in a docking slot on the way in", entering, false, true},
         {"joining a door's docking formation", joining, false, true},
+        {"waiting in an external parking", outside, false, true},
         {"in an ordinary formation", wingman, false, false},
         {"free", free, false, false},
     };

@@ -7,6 +7,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 
 namespace {
 
@@ -46,8 +47,12 @@ bool cssBodyTransform::bIsDockingAt(cssBodyTransform* visitor) {
     if (pDockGroupAbove(visitor, 2, 4)) return true;
     if (visitor->iTransformType >= TRANSFORMTYPE_BODY && door->iFindDocked(static_cast<cssBody*>(visitor)) >= 0)
         return true;
+    const cssBodySubSystem* sub = pSubSystem.get();
+    const bool parkings = sub && !sub->ppExternalParkings.empty();
+    if (parkings && pDockGroupAbove(visitor, 1, 1)) return true;
     // The visitor's current command joins one of this carrier's groups: a
-    // door's docking formation or the parking formation of a plot.
+    // door's docking formation, the parking formation of a plot or one of
+    // its external parkings.
     cssCommand* current = visitor->pGetCurrentCommand();
     if (!current || current->iType != COMMAND_JOINFORMATION) return false;
     cssWorldTransform* joined = current->prGetTarget();
@@ -59,5 +64,8 @@ bool cssBodyTransform::bIsDockingAt(cssBodyTransform* visitor) {
     for (int i = 0; i < door->iInteriorCount(); ++i)
         for (int j = 0; j < door->iPlotCount(i); ++j)
             if (static_cast<cssWorldTransform*>(door->pGetPlotFormation(i, j)) == joined) return true;
+    if (parkings)
+        for (const auto& parking : sub->ppExternalParkings)
+            if (static_cast<cssWorldTransform*>(parking.get()) == joined) return true;
     return false;
 }

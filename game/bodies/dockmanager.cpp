@@ -373,9 +373,10 @@ const BodyNode* cssDockManager::pEntryNode(int door) const {
 bool cssDockManager::bGetDoorPoints(int door, D3DVECTOR* a, D3DVECTOR* b) const {
     const BodyNode* n = pEntryNode(door);
     if (!n) return false;
-    const D3DVECTOR line = n->rTip - n->rPivot;
-    *a = n->rTip;
-    *b = n->rPivot - line;
+    // The door node's two reference points: its pivot on the hull and the
+    // tip of its barrel, outside (a door without a tip has only its pivot).
+    *a = n->rPivot;
+    *b = n->bHasTip ? n->rTip : n->rPivot;
     return true;
 }
 

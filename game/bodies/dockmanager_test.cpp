@@ -139,7 +139,7 @@ TEST(DockBays, DoorPathsRunThroughTheDoorAndBack) {
     EXPECT_FLOAT_EQ(in[1].x, a.x);
     EXPECT_FLOAT_EQ(out[1].x, b.x);
     EXPECT_GT(b.x, in[0].x);  // the outer point lies outside the hull (+x side)
-    EXPECT_LT(a.x, in[0].x);
+    EXPECT_LT(a.x, in[0].x + 0.01f);  // the door's pivot lies on the hull, at the entry
     // Slots 0 to 3 stand apart on the door; slot 4 at its centre.
     D3DVECTOR entry, offsets[5];
     for (int s = 0; s < 5; ++s) ASSERT_TRUE(w.bays->bGetDoorSlotPoints(1, s, &entry, &offsets[s]));
