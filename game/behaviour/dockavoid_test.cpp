@@ -10,48 +10,25 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/bodies/testing/carrierworld.h"
 
 namespace {
 
-struct DockingWorld {
-    WorldHarness world{2};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel fighterModel;
-    cssShip* carrier = nullptr;
-    cssBodyDoor* door = nullptr;
-
-    DockingWorld() {
-        vCreateFormationDefinitions();
-        CarrierSpec spec;
-        spec.iDoors = 2;
-        spec.iBerths = 2;
-        spec.iInteriors = 2;
-        spec.iPlotsPerInterior = 1;
-        carrierModel = CarrierModel(spec);
-        fighterModel.name = "fighter";
-        fighterModel.fRadius = 5.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        door = carrier->pDoor;
-        door->vInitBodyDoors(carrier);
-    }
-    ~DockingWorld() { world.vClear(); }
-    cssShip* Fighter(const D3DVECTOR& at) {
-        return world.pAddShip(&fighterModel, &fighterType.type, 0, at, at + D3DVECTOR(0, 0, 1));
-    }
-    // The body's only mission: a join of the group.
-    cssCommandJoinFormation* Join(cssShip* s, cssFormation* group) {
-        auto* m = new cssMission(MISSION_REACH);
-        auto* o = new cssOrder(ORDER_REACH);
-        auto* c = new cssCommandJoinFormation(COMMAND_JOINFORMATION, group, group, 0, s);
-        o->iAddCommand(c);
-        m->iAddOrder(o);
-        s->vReplaceMissions(m);
-        return c;
-    }
+// A carrier with two doors, two interiors of one plot each.
+struct DockingWorld : CarrierWorld {
+    DockingWorld() : CarrierWorld(CarrierSpecOf(2, 0, 2, 2, 1)) {}
 };
+
+// The body's only mission: a join of the group.
+cssCommandJoinFormation* Join(cssShip* s, cssFormation* group) {
+    auto* m = new cssMission(MISSION_REACH);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* c = new cssCommandJoinFormation(COMMAND_JOINFORMATION, group, group, 0, s);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    s->vReplaceMissions(m);
+    return c;
+}
 
 TEST(DockingState, WhereABodyIsDecidesWhetherItIsDockedOrDockingAt) {
     DockingWorld w;
@@ -71,7 +48,7 @@ TEST(DockingState, WhereABodyIsDecidesWhetherItIsDockedOrDockingAt) {
     ASSERT_TRUE(plot->bAddMember(parked));
     ASSERT_TRUE(w.door->pGetDockFormation(1)->bAddMember(waiting));
     ASSERT_TRUE(w.door->bSetDocked(entering, 1));
-    w.Join(joining, w.door->pGetDockFormation(0));
+    Join(joining, w.door->pGetDockFormation(0));
     new cssFormation(0, FORMATION_ARROW, D3DVECTOR(-600, 0, 0), D3DVECTOR(0, 0, 1), {wingman}, 0);
     ASSERT_TRUE(wingman->pGetParent());
 
@@ -124,7 +101,7 @@ TEST(DockingState, AvoidanceIgnoresTheCarrierOfTheDockingGroupsItsBodiesAreIn) {
     cssFormation* dock = w.door->pGetDockFormation(0);
     cssCommand* dockColocate = dock->pGetCurrentCommand();
     ASSERT_TRUE(dockColocate && dockColocate->iType == COMMAND_COLOCATE);
-    w.Join(lone, dock);
+    Join(lone, dock);
     target = nullptr;
     EXPECT_EQ(avoid.prFindIgnoredBody(lone, target, offset), nullptr);
     EXPECT_EQ(target, dockColocate->prGetTarget());
@@ -132,13 +109,13 @@ TEST(DockingState, AvoidanceIgnoresTheCarrierOfTheDockingGroupsItsBodiesAreIn) {
     EXPECT_TRUE(offset.x == goal.x && offset.y == goal.y && offset.z == goal.z);
 
     // Joining a plot's parking formation (state 3): the carrier is ignored.
-    w.Join(lone, plot);
+    Join(lone, plot);
     EXPECT_EQ(avoid.prFindIgnoredBody(lone, target, offset), w.carrier);
 
     // A member of a docking formation (state 2) ignores the carrier only
     // once its join has reached its slot.
     cssShip* member = w.Fighter(D3DVECTOR(300, 0, 0));
-    cssCommandJoinFormation* join = w.Join(member, dock);
+    cssCommandJoinFormation* join = Join(member, dock);
     dock->vTakeJoiner(member);
     ASSERT_EQ(member->pGetParent(), dock);
     EXPECT_EQ(avoid.prFindIgnoredBody(member, target, offset), nullptr);

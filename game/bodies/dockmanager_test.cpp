@@ -10,45 +10,23 @@
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 
 namespace {
 
-struct BaysWorld {
-    WorldHarness world{2};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
-    TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel smallModel;
-    cssShip* carrier = nullptr;
+// A carrier of so many doors (and, with plots, one berth and one interior
+// with its plots) with its bays.
+struct BaysWorld : CarrierWorld {
     cssDockManager* bays = nullptr;
 
-    explicit BaysWorld(int doors, int unitType = CARRIER, int plots = 0) {
-        vCreateFormationDefinitions();
-        carrierType.frame.iSpecType = unitType;
-        CarrierSpec spec;
-        spec.iDoors = doors;
-        spec.iBerths = plots > 0 ? 1 : 0;
-        spec.iInteriors = plots > 0 ? 1 : 0;
-        spec.iPlotsPerInterior = plots;
-        carrierModel = CarrierModel(spec);
-        smallModel.name = "small";
-        smallModel.fRadius = 5.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
+    explicit BaysWorld(int doors, int unitType = CARRIER, int plots = 0)
+        : CarrierWorld(CarrierSpecOf(doors, 0, plots > 0 ? 1 : 0, plots > 0 ? 1 : 0, plots), unitType) {
         bays = pBaysOf(carrier);
     }
-    ~BaysWorld() { world.vClear(); }
-    cssShip* Fighter(const D3DVECTOR& at) {
-        return world.pAddShip(&smallModel, &fighterType.type, 0, at, at + D3DVECTOR(1, 0, 0));
-    }
-    cssShip* Capital(const D3DVECTOR& at) {
-        return world.pAddShip(&smallModel, &capitalType.type, 0, at, at + D3DVECTOR(1, 0, 0));
-    }
+    cssShip* Fighter(const D3DVECTOR& at) { return Ship(fighterType, at, D3DVECTOR(1, 0, 0)); }
+    cssShip* Capital(const D3DVECTOR& at) { return Ship(capitalType, at, D3DVECTOR(1, 0, 0)); }
     // In front of door d of the test carrier (its doors stand along z on the +x side).
     static D3DVECTOR NearDoor(int d) { return D3DVECTOR(300.0f, 0.0f, -120.0f + 60.0f * static_cast<float>(d)); }
 };

@@ -10,47 +10,12 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 
 namespace {
-
-CarrierSpec Spec(int doors, int inner, int berths, int interiors, int plots) {
-    CarrierSpec s;
-    s.iDoors = doors;
-    s.iInnerDoors = inner;
-    s.iBerths = berths;
-    s.iInteriors = interiors;
-    s.iPlotsPerInterior = plots;
-    return s;
-}
-
-// A carrier world: a carrier ship of a model made in code and fighters.
-struct CarrierWorld {
-    WorldHarness world{2};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel fighterModel;
-    cssShip* carrier = nullptr;
-    cssBodyDoor* door = nullptr;
-
-    explicit CarrierWorld(const CarrierSpec& spec, int carrierUnitType = CARRIER) {
-        vCreateFormationDefinitions();
-        carrierType.frame.iSpecType = carrierUnitType;
-        carrierModel = CarrierModel(spec);
-        fighterModel.name = "fighter";
-        fighterModel.fRadius = 5.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        door = carrier->pDoor;
-        if (door) door->vInitBodyDoors(carrier);
-    }
-    ~CarrierWorld() { world.vClear(); }
-    cssShip* Fighter(const D3DVECTOR& at, int owner = 0) {
-        return world.pAddShip(&fighterModel, &fighterType.type, owner, at, at + D3DVECTOR(0, 0, 1));
-    }
-};
 
 // --- What the model gives ---------------------------------------------------------------------------
 
@@ -63,12 +28,12 @@ TEST(BodyDoor, TheModelGivesDoorsBerthsInteriorsAndPlots) {
         std::vector<int> plotStates;  // per interior, the state of its parking formations
     };
     const Case cases[] = {
-        {"2 doors and an inner door: 3 doors, the inner one last", Spec(2, 1, 3, 3, 1), CARRIER, 3, 1, 3, 3, 3,
+        {"2 doors and an inner door: 3 doors, the inner one last", CarrierSpecOf(2, 1, 3, 3, 1), CARRIER, 3, 1, 3, 3, 3,
          {3, 3, 4}},
-        {"4 berths with 1 inner door: interiors 0 to 2 outer, 3 inner", Spec(3, 1, 4, 4, 1), CARRIER, 4, 1, 4, 4, 4,
+        {"4 berths with 1 inner door: interiors 0 to 2 outer, 3 inner", CarrierSpecOf(3, 1, 4, 4, 1), CARRIER, 4, 1, 4, 4, 4,
          {3, 3, 3, 4}},
-        {"no doors: one docking formation per berth", Spec(0, 0, 2, 2, 1), CARRIER, 0, 0, 2, 2, 2, {3, 3}},
-        {"a troop-transport pod looks for DOOR, not ENRG", Spec(3, 0, 3, 3, 1), TROOP_TRANSPORT_POD, 0, 0, 3, 3, 3,
+        {"no doors: one docking formation per berth", CarrierSpecOf(0, 0, 2, 2, 1), CARRIER, 0, 0, 2, 2, 2, {3, 3}},
+        {"a troop-transport pod looks for DOOR, not ENRG", CarrierSpecOf(3, 0, 3, 3, 1), TROOP_TRANSPORT_POD, 0, 0, 3, 3, 3,
          {3, 3, 3}},
     };
     for (const Case& c : cases) {
@@ -96,7 +61,7 @@ TEST(BodyDoor, TheModelGivesDoorsBerthsInteriorsAndPlots) {
 }
 
 TEST(BodyDoor, AnInteriorTakesThePlotsWhoseNamesEndInItsNumber) {
-    cssBodyModel model = CarrierModel(Spec(3, 0, 3, 3, 0));
+    cssBodyModel model = CarrierModel(CarrierSpecOf(3, 0, 3, 3, 0));
     // Plots numbered in alias order; their mesh names end in 03, 01, 03, "x3".
     const char* suffixes[] = {"03", "01", "03", "x3"};
     for (int k = 0; k < 4; ++k) {
@@ -120,7 +85,7 @@ TEST(BodyDoor, AnInteriorTakesThePlotsWhoseNamesEndInItsNumber) {
 }
 
 TEST(BodyDoor, DoorSizeIsTheSmallestExtentOverTheRootOfThree) {
-    cssBodyModel model = CarrierModel(Spec(1, 0, 1, 1, 1));
+    cssBodyModel model = CarrierModel(CarrierSpecOf(1, 0, 1, 1, 1));
     cssBodyDoor door(&model, CARRIER, "carrier");
     ASSERT_EQ(door.pfDoorSize.size(), 1u);
     // The door box is 4 x 20 x 30: the smallest half-extent is 2.
@@ -130,7 +95,7 @@ TEST(BodyDoor, DoorSizeIsTheSmallestExtentOverTheRootOfThree) {
 // --- Slots -----------------------------------------------------------------------------------------
 
 TEST(BodyDoor, SlotsHoldOneBodyEachAndReadNullOnceItIsGone) {
-    CarrierWorld w(Spec(2, 0, 2, 2, 1));
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
     ASSERT_TRUE(w.door);
     cssShip* a = w.Fighter(D3DVECTOR(300, 0, 0));
     cssShip* b = w.Fighter(D3DVECTOR(320, 0, 0));
@@ -157,7 +122,7 @@ TEST(BodyDoor, SlotsHoldOneBodyEachAndReadNullOnceItIsGone) {
 // --- Paths and names -------------------------------------------------------------------------------
 
 TEST(BodyDoor, FormationsAreNamedAndKeptOnTheirPathsWithTheCarrier) {
-    CarrierWorld w(Spec(3, 0, 3, 3, 2));
+    CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 2));
     ASSERT_TRUE(w.door);
     cssFormation* dock = w.door->pGetDockFormation(1);
     ASSERT_TRUE(dock);
@@ -193,19 +158,19 @@ TEST(BodyDoor, BrokenModelsLoadWithAMessageAndWithoutTheMissingParts) {
         bool placed;          // the first docking formation got its path
     };
     const Case cases[] = {
-        {"more interiors than berths", Spec(0, 0, 1, 3, 1), [](cssBodyModel&) {}, "has 3 interiors but 1 parking berths",
+        {"more interiors than berths", CarrierSpecOf(0, 0, 1, 3, 1), [](cssBodyModel&) {}, "has 3 interiors but 1 parking berths",
          true},
-        {"a berth with one point", Spec(0, 0, 2, 2, 1), [](cssBodyModel& m) { pCarrierNode(m, "PARK", 1)->markers.resize(1); },
+        {"a berth with one point", CarrierSpecOf(0, 0, 2, 2, 1), [](cssBodyModel& m) { pCarrierNode(m, "PARK", 1)->markers.resize(1); },
          "berth 0 has 1 points", false},
-        {"a berth with no point", Spec(0, 0, 2, 2, 1), [](cssBodyModel& m) { pCarrierNode(m, "PARK", 1)->markers.clear(); },
+        {"a berth with no point", CarrierSpecOf(0, 0, 2, 2, 1), [](cssBodyModel& m) { pCarrierNode(m, "PARK", 1)->markers.clear(); },
          "berth 0 has 0 points", false},
-        {"an interior without a triangle", Spec(0, 0, 2, 2, 1),
+        {"an interior without a triangle", CarrierSpecOf(0, 0, 2, 2, 1),
          [](cssBodyModel& m) {
              for (BodyNode& n : m.nodes)
                  if (n.name == "INTR01") n.bHasTriangle = 0;
          },
          "interior 0 has no triangle", false},
-        {"an interior with two plots at a carrier without doors", Spec(0, 0, 2, 2, 2), [](cssBodyModel&) {},
+        {"an interior with two plots at a carrier without doors", CarrierSpecOf(0, 0, 2, 2, 2), [](cssBodyModel&) {},
          "has interior with 2 parking lots", false},
     };
     for (const Case& c : cases) {
@@ -235,7 +200,7 @@ TEST(BodyDoor, BrokenModelsLoadWithAMessageAndWithoutTheMissingParts) {
 
 TEST(BodyDocking, WhoMayDock) {
     {
-        CarrierWorld w(Spec(3, 0, 3, 3, 1));
+        CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 1));
         cssShip* f = w.Fighter(D3DVECTOR(400, 0, 0));
         EXPECT_TRUE(cssBodyDoor::bCanDock(f, w.carrier, true));
         cssBody* rock = w.world.pAddMarker(TRANSFORMTYPE_BODY, 3.0f, D3DVECTOR(0, 500, 0));
@@ -250,7 +215,7 @@ TEST(BodyDocking, WhoMayDock) {
         EXPECT_FALSE(cssBodyDoor::bCanDock(f, w.carrier, true));  // a dead carrier
     }
     for (int refusing : {SHIPYARD, SHIPYARD2, SHIPYARD3, TROOP_TRANSPORT2_POD}) {
-        CarrierWorld w(Spec(3, 0, 3, 3, 1), refusing);
+        CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 1), refusing);
         ASSERT_TRUE(w.door) << refusing;
         cssShip* f = w.Fighter(D3DVECTOR(400, 0, 0));
         EXPECT_FALSE(cssBodyDoor::bCanDock(f, w.carrier, false)) << refusing;
@@ -258,7 +223,7 @@ TEST(BodyDocking, WhoMayDock) {
 }
 
 TEST(BodyDocking, WhereToDock) {
-    CarrierWorld w(Spec(3, 0, 3, 3, 2));
+    CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 2));
     cssShip* f = w.Fighter(D3DVECTOR(400, 0, 0));
     // A requested interior: its first plot that is long enough.
     int interior = 1, plot = -1;
@@ -283,7 +248,7 @@ TEST(BodyDocking, WhereToDock) {
 }
 
 TEST(BodyDocking, ARequestedInteriorWhosePlotsAreAllTooShortIsRefused) {
-    CarrierSpec spec = Spec(2, 0, 2, 2, 1);
+    CarrierSpec spec = CarrierSpecOf(2, 0, 2, 2, 1);
     spec.fPlotLength = 1.0f;
     CarrierWorld w(spec);
     cssShip* f = w.Fighter(D3DVECTOR(400, 0, 0));
@@ -296,7 +261,7 @@ TEST(BodyDocking, ARequestedInteriorWhosePlotsAreAllTooShortIsRefused) {
 // --- The hand-over at a door -----------------------------------------------------------------------
 
 TEST(BodyDocking, TheDoorTakesOneWaitingBodyAtATimeIntoItsSlot) {
-    CarrierWorld w(Spec(2, 0, 2, 2, 2));
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 2));
     cssFormation* dock = w.door->pGetDockFormation(0);
     cssShip* a = w.Fighter(D3DVECTOR(400, 0, -100));
     cssShip* b = w.Fighter(D3DVECTOR(420, 0, -100));
@@ -341,7 +306,7 @@ TEST(BodyDocking, ThePurposeDecidesTheInteriorMissions) {
         {MISSION_REFIT, false, MISSION_REFIT, ORDER_ENTER_INTERIOR, true},
     };
     for (const Case& c : cases) {
-        CarrierWorld w(c.inner ? Spec(2, 1, 3, 3, 1) : Spec(2, 0, 2, 2, 1));
+        CarrierWorld w(c.inner ? CarrierSpecOf(2, 1, 3, 3, 1) : CarrierSpecOf(2, 0, 2, 2, 1));
         cssFormation* dock = w.door->pGetDockFormation(0);
         cssShip* a = w.Fighter(D3DVECTOR(400, 0, -100));
         if (c.purpose >= 0) a->prGiveMission(c.purpose, w.carrier, w.carrier, {}, 1, 0);
@@ -366,7 +331,7 @@ TEST(BodyDocking, ThePurposeDecidesTheInteriorMissions) {
 // --- Leaving and snapping ----------------------------------------------------------------------------
 
 TEST(BodyDocking, ASnappedBodyParksOnAPlotAndLeavesOnItsExitCommand) {
-    CarrierWorld w(Spec(2, 0, 2, 2, 1));
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
     // The carrier flies in a formation of its own: leaving bodies rejoin it.
     // (A formation of one dissolves: an escort flies with it.)
     cssShip* escort = w.Fighter(D3DVECTOR(-300, 0, 0));
@@ -407,7 +372,7 @@ TEST(BodyDocking, ASnappedBodyParksOnAPlotAndLeavesOnItsExitCommand) {
 
 TEST(BodyDoorRecords, TheDoorRowsRoundTripInBothForms) {
     for (bool compact : {false, true}) {
-        CarrierWorld w(Spec(2, 0, 2, 2, 2));
+        CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 2));
         w.world.vTick();
         cssStream s(256);
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
@@ -428,7 +393,7 @@ TEST(BodyDoorRecords, TheDoorRowsRoundTripInBothForms) {
         EXPECT_FLOAT_EQ(w.door->ppfPlotLength[1][1], 30.0f);
         // A record of more plots than the reader has reads them into scratch
         // formations; a bad count is refused.
-        CarrierWorld small(Spec(2, 0, 2, 2, 1));
+        CarrierWorld small(CarrierSpecOf(2, 0, 2, 2, 1));
         cssStream more(16);
         more.bOpenBuffer(compact ? STREAM_COMPACT : 0, first.data(), first.size(), STREAM_SEPARATORS);
         EXPECT_TRUE(small.door->bLoadParkings(more, small.carrier)) << compact;

@@ -1,0 +1,20 @@
+#include "game/bodies/testing/carrierworld.h"
+
+#include "game/bodies/formation.h"
+
+CarrierWorld::CarrierWorld(const CarrierSpec& spec, int carrierUnitType) {
+    vCreateFormationDefinitions();
+    carrierType.frame.iSpecType = carrierUnitType;
+    carrierModel = CarrierModel(spec);
+    fighterModel.name = "fighter";
+    fighterModel.fRadius = 5.0f;
+    carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    door = carrier->pDoor;
+    if (door) door->vInitBodyDoors(carrier);
+}
+
+CarrierWorld::~CarrierWorld() { world.vClear(); }
+
+cssShip* CarrierWorld::Ship(TestUnitType& type, const D3DVECTOR& at, const D3DVECTOR& heading, int owner) {
+    return world.pAddShip(&fighterModel, &type.type, owner, at, at + heading);
+}
