@@ -119,7 +119,9 @@ std::vector<cssFormation*> CarrierFormations() {
     std::vector<cssFormation*> out;
     const auto& all = cssBodyTransform::AllBodyTransforms();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (bIsCarrierFormation(*it)) out.push_back(static_cast<cssFormation*>(*it));
+        // A formation whose carrier went (destroyed, not yet deleted) is no
+        // part of the world.
+        if (bIsCarrierFormation(*it) && !(*it)->bDestroyed) out.push_back(static_cast<cssFormation*>(*it));
     return out;
 }
 
