@@ -232,9 +232,11 @@ TEST(FastDock, DestroyingTheCarrierEndsTheCommandAndFreesItsSlot) {
     cssDockManager* bays = w.bays;
     w.carrier->bDestroy(false);
     w.world.vTick();
+    // Read while the destroyed carrier (and its bays) still exists: the
+    // deletion pass of the next tick frees it.
+    for (int d = 0; d < 3; ++d) EXPECT_EQ(bays->pGetReservation(d, 4, 1), nullptr);
     w.world.vTick();
     EXPECT_EQ(c->prFindCommand(COMMAND_FAST_DOCK), nullptr);
-    for (int d = 0; d < 3; ++d) EXPECT_EQ(bays->pGetReservation(d, 4, 1), nullptr);
 }
 
 TEST(FastDock, FlagsThatNeedParkingFallBackAtACarrierWithout) {
