@@ -303,6 +303,50 @@ TEST(BuildPermission, TheMatrixAndTheCapitalShipRule) {
     g_abBuildPairTable[toCapital] = 0;
 }
 
+// The player's home base builds what the nearest of its finished shipyards
+// may build (the kinds searched in order); without one the base's own row
+// and the capital ship rule hold.
+TEST(BuildPermission, TheKeyBodyBuildsWhatItsNearestFinishedShipyardMay) {
+    WorldHarness world(1);
+    TestUnitType base(STRUCTURE, SPACEPORT, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType yard(SHIP_SPECIAL, SHIPYARD2, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType capital(SHIP_CAPITAL, DESTROYER, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    base.type.iCategory = yard.type.iCategory = capital.type.iCategory = 0;
+    base.type.iIndex = 6;
+    yard.type.iIndex = 7;
+    capital.type.iIndex = 8;
+    cssBodyModel m = Plain();
+    cssShip* home = world.pAddShip(&m, &base.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* far = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* near = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(near->pComputer && far->pComputer);
+    struct KeyBodyPlayers : BodyPlayers {
+        cssBodyTransform* key = nullptr;
+        cssBodyTransform* prGetKeyBody(int player) override { return player == 0 ? key : nullptr; }
+    } players;
+    players.key = home;
+    const size_t yardToCapital = uTypePairCell(0, 7, 0, 8), baseToCapital = uTypePairCell(0, 6, 0, 8);
+    g_abBuildPairTable[yardToCapital] = 1;
+    {
+        qel::Installed<BodyPlayers>::Scope scope(&players);
+        EXPECT_TRUE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        // A shipyard still under construction lends nothing: the base is no "SHIPYARD".
+        near->pComputer->fUpgradeProgress = 0.5f;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        near->pComputer->fUpgradeProgress = 1.0f;
+        g_abBuildPairTable[yardToCapital] = 0;
+        g_abBuildPairTable[baseToCapital] = 1;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        // The same base that is not the key body has only its own row.
+        players.key = nullptr;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+    }
+    g_abBuildPairTable[baseToCapital] = 0;
+    EXPECT_EQ(cssBodySystems::pNearestShipOfType(home, 0, SHIPYARD2), near);
+    EXPECT_EQ(cssBodySystems::pNearestShipOfType(home, 1, SHIPYARD2), nullptr);
+    world.vClear();
+}
+
 // --- Ships ------------------------------------------------------------------------------------------
 
 TEST(Ship, ATroopPodWithoutItsTransportGoesBackOnce) {

@@ -85,6 +85,12 @@ public:
     // its own starting target; `missionFlag` is stored in every mission given.
     virtual void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
+    // The player's key body (its home base); null when it has none.
+    virtual cssBodyTransform* prGetKeyBody(int player) { return nullptr; }
+    // The body the player's view and interface follow, and the view's
+    // fallback body; null when none.
+    virtual cssBodyTransform* prGetCurrentBody(int player) { return nullptr; }
+    virtual cssBodyTransform* prGetDefaultBody(int player) { return nullptr; }
     // The player's own hero design with this id; null when it has none.
     virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
 };
