@@ -2,7 +2,7 @@
 // leaves it, alone or for the outer interior in front of it, and a body
 // parked in an outer interior (or sent by the carrier with a garage slot)
 // heads into the garage behind it; each asks the carrier to free or take the
-// slot as it goes.
+// slot as it goes. And the way a retiring unit finds and enters its base.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,8 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/steering.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
@@ -219,6 +221,47 @@ TEST(GaragePlans, NoGarageToEnterMeansNoPlan) {
         EXPECT_EQ(m->iType, MISSION_NONE) << row.what;
         vDestroyEntry(m);
     }
+}
+
+TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
+    GarageWorld w;
+    // Nearer the second carrier than the first.
+    cssShip* s = w.Fighter(D3DVECTOR(4000, 0, 0));
+    cssMission* m = new cssMission(MISSION_RETIRE, nullptr, nullptr, {}, s);
+    ASSERT_EQ(m->iType, MISSION_RETIRE);
+    EXPECT_EQ(GarageOrderNames(*m), "ORDER_REACH ORDER_REQUEST_ENTER_INTERIOR ORDER_DISMANTLE ORDER_FREE");
+    EXPECT_EQ(m->orders[0].prGetCommand(0)->prGetTarget(), w.plain);
+    vDestroyEntry(m);
+    // Another player's unit has no base here: nothing to retire to.
+    cssShip* stranger = w.Fighter(D3DVECTOR(4000, 0, 0), 1);
+    cssMission* none = new cssMission(MISSION_RETIRE, nullptr, nullptr, {}, stranger);
+    EXPECT_EQ(none->iType, MISSION_NONE);
+    vDestroyEntry(none);
+}
+
+TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
+    const cssScopedValue<int32_t> fastPlan(g_SteeringTuning.bFastDocking, 1);
+    const cssScopedValue<int> fastBays(g_BodyTuning.bFastDock, 1);
+    CarrierSpec spec;
+    spec.iDoors = 3;
+    spec.iBerths = 0;
+    spec.iInteriors = 0;
+    CarrierWorld w(spec);
+    cssDockManager* bays = pBaysOf(w.carrier);
+    ASSERT_NE(bays, nullptr);
+    cssShip* s = w.Fighter(D3DVECTOR(1500, 0, 0));
+    ASSERT_NE(s->prGiveMission(MISSION_RETIRE, w.carrier, w.carrier), nullptr);
+    ASSERT_EQ(s->pGetMission(0)->iType, MISSION_RETIRE);
+    EXPECT_NE(dynamic_cast<cssCommandFastDock*>(s->prFindCommand(COMMAND_FAST_DOCK)), nullptr);
+    for (int t = 0; t < 3000 && !bays->bIsDocked(s); ++t) w.world.vTick();
+    ASSERT_TRUE(bays->bIsDocked(s));
+    for (int t = 0; t < 5; ++t) w.world.vTick();
+    // Docked, the unit goes on to its dismantling (still in the bays).
+    EXPECT_EQ(s->prFindCommand(COMMAND_FAST_DOCK), nullptr);
+    ASSERT_GT(s->iMissionCount(), 0);
+    EXPECT_EQ(s->pGetMission(0)->iType, MISSION_RETIRE);
+    EXPECT_STREQ(s->pGetCurrentOrderName(), "ORDER_DISMANTLE");
+    EXPECT_TRUE(bays->bIsDocked(s));
 }
 
 }  // namespace

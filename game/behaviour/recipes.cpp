@@ -696,7 +696,9 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
                 vAdd(m, ORDER_DISMANTLE, {}, t2, t3, body);
                 return true;
             }
-            cssWorldTransform* base = a1.pObject();  // the players' nearest base comes with the players
+            // The given base, else the owner's nearest one.
+            cssWorldTransform* base = a1.pObject();
+            if (!base) base = Behaviour_prFindNearestBase(body, 0);
             if (!base) return false;
             if (fast && body->iTransformType != TRANSFORMTYPE_CHARACTER) {
                 // Docked through a door to the bays' door point (the glide
