@@ -47,16 +47,14 @@ void vFastDeleteJoin(cssCommandJoinFormation*& join) {
     join = nullptr;
 }
 
-// A saved sub-command: its flag, then its own block.
+// A saved sub-command: its flag and a line end, then its own block.
 template <class C>
-void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c, bool lineEnd) {
+void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c) {
     if (c) {
-        s << label << int32_t{1};
-        if (lineEnd) s << "\n";
+        s << label << int32_t{1} << "\n";
         c->vSave(s);
     } else {
-        s << emptyLabel << int32_t{0};
-        if (lineEnd) s << "\n";
+        s << emptyLabel << int32_t{0} << "\n";
     }
 }
 
@@ -353,9 +351,9 @@ void cssCommandFastDock::vSave(cssStream& s) const {
     s << "  moveMaxSpecified    : " << static_cast<char>(moveMaxSpecified ? 1 : 0) << "\n";
     s << "  moveMax.fMaxAccel   : " << moveMax.fMaxAccel << "\n";
     s << "  moveMax.fMaxSpeed   : " << moveMax.fMaxSpeed << "\n";
-    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove, true);
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, true);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, true);
+    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove);
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
     s.vSaveEnd();
 }
 
@@ -491,8 +489,10 @@ void cssCommandFastUndock::vSave(cssStream& s) const {
     s << "  state\t\t       : " << state << "\n";
     s << "  doorIndex         : " << doorIndex << "\n";
     s << "  doorSlotIndex     : " << doorSlotIndex << "\n";
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, false);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, false);
+    // A line end after each flag, as the dock writes it: in the text form a
+    // present glide's or join's version would otherwise run on into the flag.
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
     s.vSaveEnd();
 }
 

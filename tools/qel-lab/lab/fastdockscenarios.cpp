@@ -173,6 +173,8 @@ public:
 // --- fastdock -----------------------------------------------------------------------------------
 
 constexpr int kFastDockFighters = 6;
+constexpr int kFastDockFirstWave = 3;      // fighters told at the start
+constexpr int kFastDockSecondWaveAt = 305; // the other fighters and the capital ship
 constexpr int kFastUndockAt = 700;
 
 CarrierSpec FastDockCarrierSpec() {
@@ -187,22 +189,36 @@ CarrierSpec FastDockCarrierSpec() {
 class FastDockScenario : public FastDockLab {
 public:
     FastDockScenario() : FastDockLab(FastDockCarrierSpec(), CARRIER) {
-        // The fighters come in from the carrier's door side at staggered
-        // distances, the capital ship from further out.
+        // The fighters wait on the carrier's door side at staggered
+        // distances, the capital ship further out. The first fighters dock
+        // at once, the others in a second wave.
         for (int i = 0; i < kFastDockFighters; ++i) {
             const float f = static_cast<float>(i);
             const D3DVECTOR at(700.0f + 140.0f * f, 60.0f * (f - 2.5f), -300.0f + 120.0f * f);
-            pAdd(fighterType, fighterModel, at)->prGiveMission(MISSION_FAST_DOCK, carrier);
+            cssShip* fighter = pAdd(fighterType, fighterModel, at);
+            if (i < kFastDockFirstWave) fighter->prGiveMission(MISSION_FAST_DOCK, carrier);
         }
-        pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f))->prGiveMission(MISSION_FAST_DOCK, carrier);
+        pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f));
     }
 
     void vTick() override {
-        // Everybody out again, to join the carrier's escort.
+        world.vTick();
+        if (world.iUpdateCounter == kFastDockSecondWaveAt)
+            for (size_t i = kFastDockFirstWave; i < ships.size(); ++i)
+                if (ships[i] && !ships[i]->bDestroyed) ships[i]->prGiveMission(MISSION_FAST_DOCK, carrier);
+        // Everybody out again, to join the carrier's escort: told between
+        // two ticks, so that a save then holds the undocking not yet begun.
         if (world.iUpdateCounter == kFastUndockAt)
             for (cssBodyTransform* s : ships)
                 if (s && !s->bDestroyed) s->prGiveMission(MISSION_FAST_UNDOCK, carrier, {}, cssTargetArg::Int(0x1));
-        world.vTick();
+    }
+
+    // Seen from above the doors: side by side along the hull, the ships
+    // gliding in across the picture.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(400.0f, 800.0f, -180.0f);
+        frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
+        return true;
     }
 
     std::string Check(int ticks) const override {

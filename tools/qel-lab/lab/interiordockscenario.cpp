@@ -106,6 +106,13 @@ public:
         world.vTick();
     }
 
+    // Seen from above the doors' side of the carrier.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(300.0f, 900.0f, -180.0f);
+        frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
+        return true;
+    }
+
     void vObserve(int) override {
         cssBodyDoor* d = Door();
         if (!d || !fighter) return;
