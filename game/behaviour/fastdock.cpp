@@ -4,6 +4,7 @@
 
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
@@ -329,14 +330,24 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     cssBodyTransform* body = pFastBody(srcBody);
     cssBodyTransform* carrier = pFastBody(dstBody);
     if (!order || !body || !carrier) return;
-    // A full repair at a friendly carrier (a mining plant repairs nothing).
-    if (carrier->iTeamId == body->iTeamId && carrier->iGetUnitType() != kFastMiningPlant &&
-        !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
-        if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL)) {
-            cssCommand* repair = make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order);
-            repair->iCommandOp = 2;
-            if (!order->bInsertMission(repair, order->iGetLastPriority())) vDestroyEntry(repair);
-        }
+    auto add = [order](cssCommand* c) {
+        c->iCommandOp = 2;
+        if (!order->bInsertMission(c, order->iGetLastPriority())) vDestroyEntry(c);
+    };
+    if (carrier->iTeamId == body->iTeamId) {
+        // A full repair at a friendly carrier (a mining plant repairs nothing).
+        if (carrier->iGetUnitType() != kFastMiningPlant && !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
+            if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL))
+                add(make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order));
+    } else {
+        // Troops taken into an enemy carrier take it.
+        const int type = body->iGetUnitType();
+        if (type >= TROOP_TRANSPORT && type <= TROOP_TRANSPORT2_POD && !order->prFindCommand(COMMAND_STEAL))
+            add(new cssCommandPending("cssCommandSteal", COMMAND_STEAL, carrier));
+    }
+    // An artifact it carries is left in the carrier.
+    if (const cssUnitState* own = body->pUnitDyn.get(); own && own->fSpecial[0] != -1.0f && own->fSpecial[1] != -1.0f)
+        add(new cssCommandPending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier));
 }
 
 void cssCommandFastDock::vSave(cssStream& s) const {

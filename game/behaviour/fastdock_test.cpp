@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/behaviour/fastdock.h"
 #include "game/bodies/bodytuning.h"
@@ -142,7 +143,7 @@ struct FastDockOn {
 struct FastDockWorld : FastDockOn, CarrierWorld {
     cssDockManager* bays = nullptr;
 
-    FastDockWorld() : CarrierWorld(CarrierSpecOf(3, 0, 0, 0, 0)) {
+    explicit FastDockWorld(int carrierUnitType = CARRIER) : CarrierWorld(CarrierSpecOf(3, 0, 0, 0, 0), carrierUnitType) {
         capitalType.engine.fSpeed = 4.0f;
         bays = pBaysOf(carrier);
     }
@@ -202,6 +203,62 @@ TEST(FastDock, AFighterDocksThroughADoorAndLeavesAgain) {
     EXPECT_TRUE(w.bReservationsEmpty());
     // Outside the hull, in front of a door.
     EXPECT_GT(f->TranslationVector.x, w.carrierModel.fRadius * 0.3f);
+}
+
+// What a body's order is given when its fast dock ends in the bays: a
+// friendly carrier repairs it (a mining plant does not), troops in an enemy
+// carrier take it, and an artifact is left there.
+TEST(FastDock, ADockedBodyGetsItsFollowUps) {
+    struct Case {
+        const char* what;
+        int carrierType;
+        int bodyType;
+        int owner;  // the carrier's owner is 0; every owner is a team of its own
+        bool artifact;
+        std::vector<int32_t> followUps;
+    };
+    const Case cases[] = {
+        {"friendly fighter", CARRIER, LIGHT_FIGHTER, 0, false, {COMMAND_REQUEST_REPAIR_FULL}},
+        {"fighter at a mining plant", 40, LIGHT_FIGHTER, 0, false, {}},
+        {"enemy fighter", CARRIER, LIGHT_FIGHTER, 1, false, {}},
+        {"enemy troops", CARRIER, TROOP_TRANSPORT, 1, false, {COMMAND_STEAL}},
+        {"enemy troop pod", CARRIER, TROOP_TRANSPORT2_POD, 1, false, {COMMAND_STEAL}},
+        {"friendly troops", CARRIER, TROOP_TRANSPORT, 0, false, {COMMAND_REQUEST_REPAIR_FULL}},
+        {"artifact carrier", CARRIER, LIGHT_FIGHTER, 0, true, {COMMAND_REQUEST_REPAIR_FULL, COMMAND_DROP_OFF_ARTIFACT}},
+        {"enemy artifact carrier", CARRIER, LIGHT_FIGHTER, 1, true, {COMMAND_DROP_OFF_ARTIFACT}},
+    };
+    for (const Case& c : cases) {
+        FastDockWorld w(c.carrierType);
+        TestUnitType type{SHIP_FIGHTER, c.bodyType, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+        cssShip* body = w.CarrierWorld::Ship(type, D3DVECTOR(600, 0, 0), D3DVECTOR(-1, 0, 0), c.owner);
+        if (c.artifact) {
+            ASSERT_NE(body->pUnitDyn, nullptr);
+            body->pUnitDyn->fSpecial[0] = 3.0f;
+            body->pUnitDyn->fSpecial[1] = 0.0f;
+        }
+        ASSERT_NE(body->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr) << c.what;
+        auto* dock = dynamic_cast<cssCommandFastDock*>(body->prFindCommand(COMMAND_FAST_DOCK));
+        ASSERT_NE(dock, nullptr) << c.what;
+        dock->state = 5;
+        cssOrder* order = dock->prFindOrder(body);
+        ASSERT_NE(order, nullptr) << c.what;
+        EXPECT_TRUE(dock->bUpd(1.0f, body, 0)) << c.what;
+        std::vector<int32_t> added;
+        for (const cssCommand& k : order->commands)
+            if (&k != dock) {
+                added.push_back(k.iType);
+                EXPECT_EQ(k.iCommandOp, 2) << c.what;
+            }
+        EXPECT_EQ(added, c.followUps) << c.what;
+        // A second end adds no second repair or theft.
+        if (!c.artifact) {
+            dock->bUpd(1.0f, body, 0);
+            size_t again = 0;
+            for (const cssCommand& k : order->commands) again += &k != dock ? 1 : 0;
+            EXPECT_EQ(again, added.size()) << c.what;
+        }
+        w.world.vClear();
+    }
 }
 
 TEST(FastDock, DestroyingTheCarrierEndsTheCommandAndFreesItsSlot) {
