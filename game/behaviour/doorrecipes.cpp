@@ -345,7 +345,9 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     if (s < 0 || s >= silos->iSlots()) return false;
     silos->bIsRequested[static_cast<size_t>(s)] = 1;
     const BodyNode* silo = silos->ppPods[static_cast<size_t>(s)];
-    const D3DVECTOR A = silo->rPivot, B = silo->bHasTip ? silo->rTip : silo->rPivot;
+    // The silo's line as the silo component reads it: from the barrel's pivot
+    // out to its tip (a node without a tip is a point).
+    const D3DVECTOR A = silo->bHasTip ? silo->rBarrelPivot : silo->rPivot, B = silo->bHasTip ? silo->rTip : A;
     cssCommandMove* over = pRecipeMove(carrier, carrier, nullptr);
     over->stcMove::rRefMoveOffset = B;
     over->stcFace::rRefFaceOffset = B * 2.0f - A;

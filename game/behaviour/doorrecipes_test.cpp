@@ -15,6 +15,7 @@
 #include "game/behaviour/recipes.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/vecmath.h"
 
@@ -267,6 +268,51 @@ TEST_F(DoorRecipes, HidingInTheScenarioEditorPlacesTheBodyAtOnceOrReleasesTheOne
     EXPECT_LT(Magnitude(T->TranslationVector - D3DVECTOR(0, 0, 700)), 1e-3f);
     // Nothing moves in the editor before the hold: no approach, no power request.
     EXPECT_EQ(Describe(*T->pGetMission(0)->orders.ptr(0)), "COMMAND_REACH p0 op1");
+}
+
+TEST_F(DoorRecipes, APodCraftReturnsToTheNearestFreeSiloOfItsOwnersTransports) {
+    TestUnitType transportType{SHIP_CAPITAL, TROOP_TRANSPORT, 100.0f, 1.0f, 3.0f, 2.0f, 5.0f};
+    TestUnitType podType{SHIP_FIGHTER, TROOP_TRANSPORT_POD, 10.0f, 1.0f, 6.0f, 2.0f, 1.0f};
+    // Two silos along x, their lines pointing out of the hull.
+    cssBodyModel transportModel;
+    transportModel.name = "transport";
+    transportModel.fRadius = 40.0f;
+    for (int i = 0; i < 2; ++i) {
+        const float side = i == 0 ? -1.0f : 1.0f;
+        BodyNode silo;
+        silo.name = silo.partName = i == 0 ? "POD01" : "POD02";
+        silo.rMax = D3DVECTOR(1, 1, 1);
+        silo.rPivot = D3DVECTOR(side * 5.0f, 0, 0);
+        silo.rBarrelPivot = D3DVECTOR(side * 20.0f, 0, 0);
+        silo.rTip = D3DVECTOR(side * 30.0f, 0, 0);
+        silo.bHasTip = 1;
+        transportModel.nodes.push_back(silo);
+    }
+    auto transport = [&](const D3DVECTOR& at, int owner, bool freeSilo) {
+        cssShip* t = world.pAddShip(&transportModel, &transportType.type, owner, at, at + D3DVECTOR(0, 0, 1));
+        EXPECT_TRUE(t->pSubSystem && t->pSubSystem->pDetachable);
+        if (freeSilo) t->pSubSystem->pDetachable->vSetVisible(1, false);
+        return t;
+    };
+    cssShip* pod = Ship(podType, D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, 1));
+    cssShip* home = transport(D3DVECTOR(0, 0, 2600), 0, true);
+    transport(D3DVECTOR(0, 0, 2300), 1, true);   // another player's: not the pod's
+    transport(D3DVECTOR(0, 0, 2200), 0, false);  // every silo taken
+    cssOrder* o = Behaviour_prMakeOrder(ORDER_REATTACH, {}, {}, {}, pod);
+    EXPECT_EQ(Describe(*o), "COMMAND_REACH p0 op1; COMMAND_REACH p1 op1; COMMAND_REQUEST_ATTACH p2 op1 d=1 s=0");
+    // Over the silo's tip facing out along its line, then down to its pivot.
+    auto* over = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+    auto* in = dynamic_cast<cssCommandMove*>(o->prGetCommand(1));
+    ASSERT_TRUE(over && in);
+    EXPECT_EQ(over->MovingObject(), home);
+    EXPECT_TRUE(bSame(over->stcMove::rRefMoveOffset, D3DVECTOR(30, 0, 0)));
+    EXPECT_TRUE(bSame(over->stcFace::rRefFaceOffset, D3DVECTOR(40, 0, 0)));
+    EXPECT_TRUE(bSame(in->stcMove::rRefMoveOffset, D3DVECTOR(20, 0, 0)));
+    EXPECT_EQ(in->stcMove::bIsAvoiding, 0);
+    // The silo is reserved while the craft is on its way.
+    EXPECT_EQ(home->pSubSystem->pDetachable->bIsRequested[1], 1);
+    vDestroyEntry(o);
+    world.vClear();
 }
 
 }  // namespace
