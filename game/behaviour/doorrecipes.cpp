@@ -300,6 +300,10 @@ bool bUndockInterior(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
     int i = 0;
     if (door) {
         F = cssBodyDoor::pGetDockFormation(pAsBody(body));
+        // A unit already bound for the carrier's own formation (its way out
+        // joins it) has that formation as its parent, but is still a member
+        // of its parking until it leaves it here.
+        if (!F) F = door->pFindParking(pAsBody(body), nullptr);
         i = door->iGetInteriorOf(F);
         if (i < 0) {
             vBehaviourReport("cssOrder::bCreateOrder: ORDER_UNDOCK_INTERIOR: Cant find parking place to exit from");

@@ -474,10 +474,7 @@ bool cssCommandRequest::bUpdResourceRun(cssTransformAI* body, int value) {
     }
     cssMission* m = owner ? owner->pGetMission(0) : nullptr;
     // The owner's nearest base; a drop-off asks for one with room.
-    cssBodyTransform* from = pAsBody(second);
-    cssBodyTransform* base = from ? qel::Installed<BodyPlayers>::get().prFindNearestBase(
-                                        from, iType == COMMAND_REQUEST_DROP_OFF_RESOURCES)
-                                  : nullptr;
+    cssBodyTransform* base = Behaviour_prFindNearestBase(second, iType == COMMAND_REQUEST_DROP_OFF_RESOURCES ? 1 : 0);
     if (!m || !base) return true;
     if (iType == COMMAND_REQUEST_DROP_OFF_RESOURCES) {
         // The unit takes no collision damage from the base it docks at.
@@ -571,6 +568,11 @@ void cssCommandRequest::vLoad(cssStream& s) {
 }
 
 // --- Helpers ------------------------------------------------------------------------------------------
+
+cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind) {
+    cssBodyTransform* from = pAsBody(body);
+    return from ? qel::Installed<BodyPlayers>::get().prFindNearestBase(from, kind != 0) : nullptr;
+}
 
 void Behaviour_vRegisterRequestCommands() {
     for (int32_t type = COMMAND_REQUEST_UVANIM; type <= COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES; ++type)

@@ -85,5 +85,9 @@ private:
     int32_t m_iCommandId = -1;
 };
 
+// The nearest base of a body's owner (the players' search): kind 1 asks for
+// one with room for the body (a drop-off), 0 for any that takes it in.
+cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind);
+
 // Registers the request command with the load factory.
 void Behaviour_vRegisterRequestCommands();
