@@ -122,6 +122,12 @@ std::vector<cssFormation*> CarrierFormations() {
         // A formation whose carrier went (destroyed, not yet deleted) is no
         // part of the world.
         if (bIsCarrierFormation(*it) && !(*it)->bDestroyed) out.push_back(static_cast<cssFormation*>(*it));
+    // By their numbers: the carriers make them again in their own order, which
+    // the list's levelling no longer shows, and a saved formation's rows must
+    // meet the same formation when loaded.
+    std::stable_sort(out.begin(), out.end(), [](const cssFormation* a, const cssFormation* b) {
+        return a->iBodyTransformId < b->iBodyTransformId;
+    });
     return out;
 }
 
