@@ -601,6 +601,10 @@ public:
                             cssTransformAI*) override {
         vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_VACANCY, carrier, interior, state)));
     }
+    int iSlotToVacate(const cssCommand& c, const cssWorldTransform* carrier) override {
+        const auto* r = c.iType == COMMAND_REQUEST_VACANCY ? dynamic_cast<const cssCommandRequest*>(&c) : nullptr;
+        return r && carrier && r->prGetTarget() == carrier ? r->iDirection : -1;
+    }
 } s_DockDoorCommands;
 
 }  // namespace

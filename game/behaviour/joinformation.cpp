@@ -434,6 +434,15 @@ void cssOrderJoinFormation::vLoad(cssStream& s) {
     if (cssFormation* f = pAsFormation(pFindBodyByReference(ref))) {
         prJoinForm.vSet(f);
         ++f->iJoiningCount;
+        // The formation counts its joiner again, as when the order was given
+        // (the body is the one its join command moves).
+        for (const cssCommand& c : commands) {
+            const auto* join = dynamic_cast<const cssCommandJoinFormation*>(&c);
+            if (cssBodyTransform* b = join ? pAsBody(join->rBodyRefId.pGet()) : nullptr) {
+                f->vTakeJoiner(b);
+                break;
+            }
+        }
     }
 }
 

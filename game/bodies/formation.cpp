@@ -1488,7 +1488,9 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     for (cssBodyTransform* b : list) {
         if (!b || iGetMemberIndex(b) >= 0) continue;
         vTakeReference(b);
-        b->parent.vSet(this);
+        // A member already bound for another formation (its saved parent, a
+        // join under way) keeps that parent.
+        if (!b->parent.get()) b->parent.vSet(this);
         members.push_back(b);
     }
     // The size, scale and radius were read back as they were: made at the
