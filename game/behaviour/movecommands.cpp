@@ -9,6 +9,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/dockmanager.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/servers.h"
@@ -43,6 +44,37 @@ void vChangeHeading(const cssWorldTransform* nav, int delta) {
 bool bContactAtLeast(const cssTransformAI* body, const cssWorldTransform* target, int level) {
     for (const stcContact* c = body->pContacts; c; c = c->pNext)
         if (c->prOther == target && c->iKind >= level) return true;
+    return false;
+}
+
+// A guarded or closely followed body is not followed while its docking is
+// under way: the current orders of its formation's head mission (else its
+// own head mission) hold a fast dock past the door slot (state 3 on) or a
+// fast undock not yet through the door (state 2 or below).
+int iGuardedDockingState(const cssOrder& o, int32_t type) {
+    const auto* c = dynamic_cast<const cssDockingState*>(o.prFindCommand(type));
+    return c ? c->iGetDockingState() : -1;
+}
+bool bGuardedDockingBlocks(const cssBodyTransform* target) {
+    if (target->Missions().empty()) return false;
+    const cssBodyTransform* parent = target->pGetParent();
+    const cssMission& head =
+        parent && !parent->Missions().empty() ? parent->Missions().front() : target->Missions().front();
+    if (head.orders.empty()) return false;
+    const int32_t current = head.orders.front().iPriority;
+    for (const cssOrder& o : head.orders) {
+        if (o.iPriority != current) break;
+        const int state = iGuardedDockingState(o, COMMAND_FAST_DOCK);
+        if (state >= 0) {
+            if (state >= 3) return true;
+            break;
+        }
+    }
+    for (const cssOrder& o : head.orders) {
+        if (o.iPriority != current) break;
+        const int state = iGuardedDockingState(o, COMMAND_FAST_UNDOCK);
+        if (state >= 0) return state <= 2;
+    }
     return false;
 }
 
@@ -203,7 +235,7 @@ bool cssCommandMove::bUpd(float dt, cssTransformAI* body, int) {
         case COMMAND_FOLLOW_CLOSE: {
             // A target that is docked (or whose docking is under way) is not followed in.
             const cssBodyTransform* target = pAsBody(MovingObject());
-            if (target && target->bIsDocked()) {
+            if (target && (target->bIsDocked() || bGuardedDockingBlocks(target))) {
                 body->vUpdTranslationScaling(dt);
                 break;
             }

@@ -15,6 +15,8 @@
 #include "game/behaviour/shadow.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -240,7 +242,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_REQUEST_DOCK: vNew(o, new cssCommandRequest(COMMAND_REQUEST_DOCK, t1, a3.iValue(0), -1)); break;
         case ORDER_REQUEST_ENTER_INTERIOR:
             if (tune.bFastDocking && !bIsKind(body, TRANSFORMTYPE_CHARACTER))
-                vNew(o, Pending("cssCommandFastDock", COMMAND_FAST_DOCK, body, t1));
+                vNew(o, new cssCommandFastDock(body, t1, 0, nullptr));
             else
                 vNew(o, new cssCommandRequest(COMMAND_REQUEST_ENTER_INTERIOR, t1, a3.iValue(0), -1));
             break;
@@ -249,7 +251,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             if (tune.bFastDocking && !bIsKind(body, TRANSFORMTYPE_CHARACTER) && t1 &&
                 t1->iTransformType >= TRANSFORMTYPE_BODY && carrier != SHIPYARD && carrier != SHIPYARD2 &&
                 carrier != SHIPYARD3)
-                vNew(o, Pending("cssCommandFastUndock", COMMAND_FAST_UNDOCK, t1, body));
+                vNew(o, new cssCommandFastUndock(t1, body, 0));
             else
                 vNew(o, new cssCommandRequest(COMMAND_REQUEST_EXIT_INTERIOR, t1, a3.iValue(0), -1));
             break;
@@ -431,6 +433,82 @@ cssWorldTransform* pNearestForeignAsteroid(const cssTransformAI* body, const D3D
     return best;
 }
 
+// The garages of a carrier are its inner interiors, each behind one of its
+// outer interiors: with N docking slots of which G are garages, slot i + N - G
+// is the garage behind slot i.
+struct GarageDoorway {
+    cssBody* carrier = nullptr;
+    cssBodyDoor* door = nullptr;
+    int interior = -1;  // the interior of the parking formation that holds the body
+};
+
+// A body parked in a carrier's interior: its parent is a parking formation
+// (kind 1) in the state, whose current colocate command names the carrier.
+bool bGarageParkedIn(cssTransformAI* body, int state, GarageDoorway* out) {
+    cssBodyTransform* b = pAsBody(body);
+    auto* f = b ? dynamic_cast<cssFormation*>(b->prGetParent(0)) : nullptr;
+    if (!f || !f->bIsKind(1, state)) return false;
+    const cssCommand* colocate = f->prFindActiveCommand(COMMAND_COLOCATE);
+    out->carrier = colocate ? dynamic_cast<cssBody*>(pCommandTarget(*colocate)) : nullptr;
+    out->door = out->carrier && !out->carrier->bDestroyed ? out->carrier->pDoor : nullptr;
+    out->interior = out->door ? out->door->iGetInteriorOf(f) : -1;
+    return true;
+}
+
+// A request on the garage carrier that must finish, joining the last group of the order.
+void vAddGarageRequest(cssOrder& o, int32_t type, cssWorldTransform* carrier, int32_t value) {
+    vJoin(o, Op(new cssCommandRequest(type, carrier, value, -1), 2));
+}
+
+// Leaving a garage (a body in a parking formation of state 4): out of the
+// interior, then out through the carrier's door, freeing the garage's slot.
+bool bPlanGarageExit(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
+                     cssTransformAI* body) {
+    GarageDoorway g;
+    if (!bGarageParkedIn(body, 4, &g) || !g.door) return false;
+    const int slots = g.door->iParkingLotCount, garages = g.door->iInnerDoorCount;
+    if (garages == 0 || g.interior < slots - garages) return false;
+    vAdd(m, ORDER_UNDOCK_INTERIOR, g.carrier, {}, t3, body);
+    cssOrder* exit = Behaviour_prMakeOrder(ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+    vAddGarageRequest(*exit, COMMAND_REQUEST_OCCUPANCY, g.carrier, g.interior - (slots - garages));
+    m.iAddOrder(exit);
+    if (m.iType == MISSION_UNDOCK_GARAGE)
+        vAdd(m, ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
+    else
+        vAdd(m, ORDER_DOCK_INTERIOR, t1, cssTargetArg::Int(1), t3, body);
+    return true;
+}
+
+// Going into a garage: from a parking formation of state 3 the body first
+// undocks from its outer interior and heads for the garage behind it;
+// otherwise the garage carrier is the first target and the garage's slot the
+// high half of the third. The body joins the docking formation the carrier
+// keeps for that slot, asking for the slot to be freed as it goes.
+bool bPlanGarageEntry(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t3, cssTransformAI* body) {
+    if (!pAsBody(body)) return false;
+    GarageDoorway g;
+    int slot = -1, value = -1;
+    const bool parked = bGarageParkedIn(body, 3, &g);
+    if (parked) {
+        if (!g.door || g.door->iInnerDoorCount == 0 || g.interior < 0) return false;
+        slot = g.door->iParkingLotCount + g.interior - g.door->iInnerDoorCount;
+        value = g.interior;
+    } else {
+        g.carrier = dynamic_cast<cssBody*>(t1.pObject());
+        g.door = g.carrier && !g.carrier->bDestroyed ? g.carrier->pDoor : nullptr;
+        if (!g.door || g.door->iInnerDoorCount == 0) return false;
+        slot = value = t3.iHigh16();
+    }
+    cssFormation* marker = slot >= 0 && slot < g.door->iDockFormationCount() ? g.door->pGetDockFormation(slot) : nullptr;
+    if (!marker) return false;
+    if (parked) vAdd(m, ORDER_REQUEST_UNDOCK, g.carrier, {}, {}, body);
+    cssOrder* join = Behaviour_prMakeOrder(ORDER_JOINFORMATION, marker, marker, t3, body);
+    if (auto* steering = dynamic_cast<stcAvoidance*>(join->prGetCommand(0))) steering->bIsAvoiding = 0;
+    vAddGarageRequest(*join, COMMAND_REQUEST_VACANCY, g.carrier, value);
+    m.iAddOrder(join);
+    return true;
+}
+
 bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
                  cssTransformAI* body) {
     // Most plans hand the mission's targets on as they came.
@@ -520,17 +598,14 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
             m.iAddOrder(prSharedFreeOrder());
             return true;
         case MISSION_UNDOCK_GARAGE:
-        case MISSION_DOCKINTERIOR_GARAGE:
-        case MISSION_UNDOCKINTERIOR_GARAGE:
-            // Garages need a docking formation or a carrier's door with
-            // garage places: neither exists before the docking bays.
-            return false;
+        case MISSION_UNDOCKINTERIOR_GARAGE: return bPlanGarageExit(m, t1, t2, t3, body);
+        case MISSION_DOCKINTERIOR_GARAGE: return bPlanGarageEntry(m, t1, t3, body);
         case MISSION_REFIT: {
             vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
             cssOrder* exit = Behaviour_prMakeOrder(ORDER_REQUEST_EXIT_INTERIOR, t1, t2, t3, body);
             // After a refit the unit rejoins its carrier's escort.
-            if (auto* undock = dynamic_cast<cssCommandPending*>(exit->prFindCommand(COMMAND_FAST_UNDOCK)))
-                undock->iFlags |= 0x1;
+            if (auto* undock = dynamic_cast<cssCommandFastUndock*>(exit->prFindCommand(COMMAND_FAST_UNDOCK)))
+                undock->flags |= 0x1;
             m.iAddOrder(exit);
             return true;
         }
@@ -621,10 +696,17 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
                 vAdd(m, ORDER_DISMANTLE, {}, t2, t3, body);
                 return true;
             }
-            cssWorldTransform* base = a1.pObject();  // the players' nearest base comes with the players
+            // The given base, else the owner's nearest one.
+            cssWorldTransform* base = a1.pObject();
+            if (!base) base = Behaviour_prFindNearestBase(body, 0);
             if (!base) return false;
             if (fast && body->iTransformType != TRANSFORMTYPE_CHARACTER) {
-                vAdd(m, ORDER_FAST_DOCK, body, base, t3, body);
+                // Docked through a door to the bays' door point (the glide
+                // parks it at a carrier with parking); the third target may
+                // carry the approach's speed limits.
+                const float* pair = a3.pFloats();
+                const FastDockLimits limits = pair ? FastDockLimits{pair[0], pair[1]} : FastDockLimits{};
+                m.iAddOrder(new cssOrderFastDock(body, base, 1, pair ? &limits : nullptr));
             } else {
                 vAdd(m, ORDER_REACH, base, base, t3, body);
                 vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, base, base, t3, body);

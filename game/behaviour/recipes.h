@@ -12,7 +12,6 @@ class cssCommandPending : public cssCommand {
 public:
     const char* pcClass;  // the class that will run the command
     TargetRef prTarget1, prTarget2, prTarget3;
-    int32_t iFlags = 0;  // the flag word of the classes that carry one (the fast undock's)
 
     cssCommandPending(const char* className, int32_t type, cssWorldTransform* t1 = nullptr,
                       cssWorldTransform* t2 = nullptr, cssWorldTransform* t3 = nullptr);

@@ -15,9 +15,11 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -152,7 +154,7 @@ const char* const kPlans[MISSION_TYPE_COUNT] = {
     "ORDER_EXIT_INTERIOR",
     /* 51 MISSION_UNDOCK */ "ORDER_REQUEST_UNDOCK ORDER_REQUEST_EXIT_INTERIOR",
     /* 52 MISSION_DOCK_GARAGE */ "ORDER_REACH ORDER_REQUEST_ENTER_INTERIOR ORDER_FREE",
-    /* 53-55: no docking formation and no garage places */ "fails", "fails", "fails",
+    /* 53-55: S is parked in no carrier and A has no garages */ "fails", "fails", "fails",
     /* 56 MISSION_REFIT */ "ORDER_REQUEST_ENTER_INTERIOR ORDER_REQUEST_EXIT_INTERIOR",
     /* 57-60 */ "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_GOSCAN", "ORDER_ATTACK",
     "ORDER_CAPITAL_ATTACK", "ORDER_WEAPONATTACK", "ORDER_WEAPONRESET", "ORDER_DEFEND", "ORDER_ESCORT",
@@ -222,6 +224,12 @@ protected:
             cls = p->pcClass;
             detail = " (" + Name(p->prTarget1.get()) + "," + Name(p->prTarget2.get()) + "," +
                      Name(p->prTarget3.get()) + ")";
+        } else if (const auto* fd = dynamic_cast<const cssCommandFastDock*>(&c)) {
+            cls = "cssCommandFastDock";
+            detail = " (" + Name(fd->srcBody.get()) + "," + Name(fd->dstBody.get()) + ",-)";
+        } else if (const auto* fu = dynamic_cast<const cssCommandFastUndock*>(&c)) {
+            cls = "cssCommandFastUndock";
+            detail = " (" + Name(fu->carrierBody.get()) + "," + Name(fu->undockBody.get()) + ",-)";
         } else if (const auto* j = dynamic_cast<const cssCommandJoinFormation*>(&c)) {
             cls = "cssCommandJoinFormation";
             detail = " t=" + Name(j->MovingObject());
@@ -338,18 +346,32 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
               "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op1 m=N f=B; "
               "cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (-,-,-)");
     {
-        const cssScopedValue<int32_t> fast(g_SteeringTuning.bFastDocking, 1);
+        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, 1);
         EXPECT_EQ(Build(ORDER_REQUEST_ENTER_INTERIOR, A, B), "cssCommandFastDock COMMAND_FAST_DOCK p0 op1 (S,A,-)");
         EXPECT_EQ(Build(ORDER_REQUEST_EXIT_INTERIOR, A, B), "cssCommandFastUndock COMMAND_FAST_UNDOCK p0 op1 (A,S,-)");
         // With fast docking the research dock plans no reach and ends with the research dismantling.
         EXPECT_EQ(Plan(MISSION_DOCK_RESEARCH, A, B), "ORDER_REQUEST_ENTER_INTERIOR ORDER_DISMANTLE_RESEARCH");
         EXPECT_EQ(Plan(MISSION_DOCK_INCORPORATE, A, B), "ORDER_REQUEST_ENTER_INTERIOR ORDER_INCORPORATE");
+        // A retiring fighter docks fast at its base, its approach limited
+        // by the third target's speeds, and is dismantled there.
+        EXPECT_EQ(Plan(MISSION_RETIRE, A, B), "ORDER_FAST_DOCK ORDER_DISMANTLE ORDER_FREE");
+        cssMission* retire = new cssMission(MISSION_RETIRE, A, B, cssTargetArg::Floats(40.0f, 0.5f), S);
+        ASSERT_FALSE(retire->orders.empty());
+        EXPECT_NE(dynamic_cast<const cssOrderFastDock*>(&retire->orders[0]), nullptr);
+        auto* dock = dynamic_cast<cssCommandFastDock*>(retire->prFindCommand(COMMAND_FAST_DOCK));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->srcBody.get(), S);
+        EXPECT_EQ(dock->dstBody.get(), A);
+        EXPECT_EQ(dock->moveMaxSpecified, 1);
+        EXPECT_EQ(dock->moveMax.fMaxSpeed, 40.0f);
+        EXPECT_EQ(dock->moveMax.fMaxAccel, 0.5f);
+        vDestroyEntry(retire);
         // A refit undocks with the flag that sends the unit back to its carrier's escort; a plain undock without it.
         for (int32_t mission : {MISSION_REFIT, MISSION_UNDOCK}) {
             cssMission* m = new cssMission(mission, A, B, {}, S);
-            auto* undock = dynamic_cast<cssCommandPending*>(m->prFindCommand(COMMAND_FAST_UNDOCK));
+            auto* undock = dynamic_cast<cssCommandFastUndock*>(m->prFindCommand(COMMAND_FAST_UNDOCK));
             ASSERT_NE(undock, nullptr) << pcMissionName(mission);
-            EXPECT_EQ(undock->iFlags, mission == MISSION_REFIT ? 0x1 : 0) << pcMissionName(mission);
+            EXPECT_EQ(undock->flags, mission == MISSION_REFIT ? 0x1 : 0) << pcMissionName(mission);
             vDestroyEntry(m);
         }
     }

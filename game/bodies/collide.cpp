@@ -114,6 +114,13 @@ float fContactDepth(const stcContact* c) {
 }
 
 bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
+    // Every test below only reads, and any one of them exempts the pair, so
+    // they run cheapest first: the kind of the other body before the rest,
+    // the walk over its contacts (long in a crowd) last.
+    const int kind = m->iTransformType;
+    if (kind != TRANSFORMTYPE_SHIP && kind != TRANSFORMTYPE_PARTICLE_DEBRIS && kind != TRANSFORMTYPE_ASTEROID &&
+        kind != TRANSFORMTYPE_SATELLITE)
+        return true;
     const bool sameTeam = t->iTeamId == m->iTeamId;
     if (sameTeam) {
         if (!g_Settings.Bodies.friendly_collision) return true;
@@ -145,13 +152,10 @@ bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
         BodyEffects& effects = qel::Installed<BodyEffects>::get();
         if (effects.pDebrisSource(t) == effects.pDebrisSource(m)) return true;
     }
-    if (bCollideTouchesPortal(m)) return true;
     const auto* tb = dynamic_cast<const cssBody*>(t);
     const auto* mb = dynamic_cast<const cssBody*>(m);
     if (tb && mb && (tb->pDockedIn.pGet() == mb || mb->pDockedIn.pGet() == tb)) return true;
-    const int kind = m->iTransformType;
-    return kind != TRANSFORMTYPE_SHIP && kind != TRANSFORMTYPE_PARTICLE_DEBRIS && kind != TRANSFORMTYPE_ASTEROID &&
-           kind != TRANSFORMTYPE_SATELLITE;
+    return bCollideTouchesPortal(m);
 }
 
 void cssBody::vCollide(stcContact* contact) {

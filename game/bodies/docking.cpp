@@ -9,6 +9,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
@@ -190,6 +191,10 @@ bool cssBodyDoor::bGetWhereToDock(cssBodyTransform* carrier, cssBodyTransform* b
 
 void cssBodyDoor::vUpdate(float, cssBodyTransform* carrier) {
     // (The build queue advances here too; the build-queue code adds its step.)
+    // The doors' frame animations play one frame a tick: a body waiting at a
+    // door goes in once its door has opened.
+    for (BodyNode* node : ppDoors)
+        if (node) vStepNodeFrame(*node);
     if (g_BodyTuning.bFastDock || ppDockFormations.empty() || ppDocked.empty() || !carrier) return;
     const int doors = iDoorCount > 0 ? iDoorCount : iParkingLotCount;
     const int outer = iOuterCount();
@@ -353,11 +358,14 @@ void cssBodyDoor::vGiveExitMissions(cssBodyTransform* carrier, cssBodyTransform*
         if (state == 3) {
             exit = new cssMission(MISSION_UNDOCK, carrier, carrier, {}, body);
         } else {
+            // Out of the garage into the outer interior in front of it
+            // when a plot is free there, else out through the door.
             int outerInterior = interior - iOuterCount(), plot = -1;
             if (bGetWhereToDock(carrier, body, &outerInterior, &plot))
-                exit = new cssMission(MISSION_UNDOCKINTERIOR_GARAGE);
+                exit = new cssMission(MISSION_UNDOCKINTERIOR_GARAGE, carrier, carrier,
+                                      cssTargetArg::Int(iPackPlot(outerInterior, plot)), body);
             else
-                exit = new cssMission(MISSION_UNDOCK_GARAGE);
+                exit = new cssMission(MISSION_UNDOCK_GARAGE, carrier, carrier, {}, body);
         }
         body->vInsertMissionNear(exit, priority, false);
         if (own)

@@ -32,19 +32,21 @@ void vStartNodeFrames(BodyNode* node, int direction) {
     node->fx.iFrame = direction < 0 ? node->fx.iFrameEnd : node->fx.iFrameStart;
 }
 
-void vStepNodeFrames(cssBodyModel& model) {
-    for (BodyNode& n : model.nodes) {
-        BodyNodeEffect& e = n.fx;
-        if (e.iUVState != kUVRunning || e.bFinished) continue;
-        e.iFrame += e.iDirection;
-        if (e.iFrame > e.iFrameEnd) {
-            e.iFrame = e.iFrameEnd;
-            e.bFinished = 1;
-        } else if (e.iFrame < e.iFrameStart) {
-            e.iFrame = e.iFrameStart;
-            e.bFinished = 1;
-        }
+void vStepNodeFrame(BodyNode& node) {
+    BodyNodeEffect& e = node.fx;
+    if (e.iUVState != kUVRunning || e.bFinished) return;
+    e.iFrame += e.iDirection;
+    if (e.iFrame > e.iFrameEnd) {
+        e.iFrame = e.iFrameEnd;
+        e.bFinished = 1;
+    } else if (e.iFrame < e.iFrameStart) {
+        e.iFrame = e.iFrameStart;
+        e.bFinished = 1;
     }
+}
+
+void vStepNodeFrames(cssBodyModel& model) {
+    for (BodyNode& n : model.nodes) vStepNodeFrame(n);
 }
 
 namespace {

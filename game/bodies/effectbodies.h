@@ -18,6 +18,9 @@ enum : int32_t { EVENT_IMPACT = 0, EVENT_EXPLOSION = 1 };
 // The frame animation of a node: started forwards (state 27, finished flag
 // cleared) from the first frame of its window.
 void vStartNodeFrames(BodyNode* node, int direction = 1);
+// One step of the node's frame animation when it runs (state 27): the frame
+// moves by its direction and the animation finishes at the window's end.
+void vStepNodeFrame(BodyNode& node);
 // One step of every running frame animation of the model (state 27): the
 // frame moves by its direction and the animation finishes at the window's
 // end.

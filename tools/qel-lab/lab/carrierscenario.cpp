@@ -88,6 +88,10 @@ public:
         spec.iPlotsPerInterior = 2;
         spec.fSize = kCarrierSize;
         carrierModel = CarrierModel(spec);
+        // Its turns settle: the door's last approach faces the door before it
+        // moves, and a turn thrust that overshoots by more than the steering's
+        // face angle every tick never gets there.
+        fighterType.engine.fRotThrust = 3.0f;
         fighterModel.name = "fighter";
         fighterModel.fRadius = 5.0f;
         // The carrier lies across the view, its doors towards the fighters

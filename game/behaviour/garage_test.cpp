@@ -1,0 +1,304 @@
+// The garage plans: a body parked in a carrier's garage (an inner interior)
+// leaves it, alone or for the outer interior in front of it, and a body
+// parked in an outer interior (or sent by the carrier with a garage slot)
+// heads into the garage behind it; each asks the carrier to free or take the
+// slot as it goes. And the way a retiring unit finds and enters its base.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/behaviour/fastdock.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/request.h"
+#include "game/behaviour/steering.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/dockmanager.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/carrierworld.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+
+// Two doors and an inner door; three docking slots of which the last is the
+// garage (interiors 0 and 1 are outer, interior 2 the garage behind 0).
+struct GarageWorld : CarrierWorld {
+    // A second carrier without garages (two doors, two outer interiors).
+    cssBodyModel plainModel = CarrierModel(CarrierSpecOf(2, 0, 2, 2, 1));
+    cssShip* plain = nullptr;
+
+    GarageWorld() : CarrierWorld(CarrierSpecOf(2, 1, 3, 3, 1)) {
+        plain = world.pAddShip(&plainModel, &carrierType.type, 0, D3DVECTOR(5000, 0, 0), D3DVECTOR(5000, 0, 1));
+        if (plain->pDoor) plain->pDoor->vInitBodyDoors(plain);
+    }
+    // The second carrier's model goes before the world is cleared otherwise.
+    ~GarageWorld() { world.vClear(); }
+    // A fighter parked on the plot of an interior.
+    cssShip* Parked(int interior) {
+        cssShip* s = Fighter(D3DVECTOR(0, 0, 10.0f * static_cast<float>(interior + 1)));
+        cssFixedFormation* plot = door ? door->pGetPlotFormation(interior, 0) : nullptr;
+        if (plot) plot->bAddMember(s);
+        return s;
+    }
+};
+
+std::string GarageOrderNames(const cssMission& m) {
+    std::string text;
+    for (const cssOrder& o : m.orders) text += (text.empty() ? "" : " ") + std::string(o.pGetName());
+    return text;
+}
+
+// The extra request a garage plan adds to an order: its last command.
+const cssCommandRequest* pGarageRequest(const cssOrder& o) {
+    const int n = static_cast<int>(o.commands.size());
+    return n > 0 ? dynamic_cast<const cssCommandRequest*>(o.prGetCommand(n - 1)) : nullptr;
+}
+
+TEST(GaragePlans, TheCarrierHasTheGarageLayoutTheTestsAssume) {
+    GarageWorld w;
+    ASSERT_TRUE(w.door);
+    EXPECT_EQ(w.door->iParkingLotCount, 3);
+    EXPECT_EQ(w.door->iInnerDoorCount, 1);
+    EXPECT_EQ(w.door->iDockFormationCount(), 3);
+    ASSERT_TRUE(w.door->pGetPlotFormation(2, 0));
+    EXPECT_EQ(w.door->pGetPlotFormation(2, 0)->iFormationUsageType, 4);
+    EXPECT_EQ(w.door->pGetPlotFormation(0, 0)->iFormationUsageType, 3);
+}
+
+TEST(GaragePlans, LeavingAGarageFreesItsSlotOnTheWayOut) {
+    GarageWorld w;
+    ASSERT_TRUE(w.door);
+    cssShip* s = w.Parked(2);
+    ASSERT_EQ(s->pGetParent(), w.door->pGetPlotFormation(2, 0));
+    const struct {
+        int32_t type;
+        const char* orders;
+        bool fast;
+    } rows[] = {
+        {MISSION_UNDOCK_GARAGE, "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR", false},
+        {MISSION_UNDOCKINTERIOR_GARAGE, "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_DOCK_INTERIOR", false},
+        {MISSION_UNDOCK_GARAGE, "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR", true},
+    };
+    for (const auto& row : rows) {
+        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, row.fast ? 1 : 0);
+        cssMission* m = new cssMission(row.type, w.carrier, w.carrier, {}, s);
+        ASSERT_EQ(m->iType, row.type) << pcMissionName(row.type);
+        EXPECT_EQ(GarageOrderNames(*m), row.orders) << pcMissionName(row.type);
+        // The body leaves the garage's parking formation of the garage
+        // carrier (the order takes it into the garage's docking slot).
+        ASSERT_FALSE(m->orders[0].commands.empty());
+        EXPECT_EQ(m->orders[0].prGetCommand(0)->prGetTarget(), w.door->pGetPlotFormation(2, 0));
+        EXPECT_EQ(w.door->pGetDocked(2), s);
+        // The first exit carries the carrier's occupancy request for the
+        // garage (slot 2 is garage 0), which must finish, in its last group.
+        const cssOrder& exit = m->orders[1];
+        const cssCommandRequest* r = pGarageRequest(exit);
+        ASSERT_NE(r, nullptr) << pcMissionName(row.type);
+        EXPECT_EQ(r->iType, COMMAND_REQUEST_OCCUPANCY);
+        EXPECT_EQ(r->prGetTarget(), w.carrier);
+        EXPECT_EQ(r->iDirection, 0);
+        EXPECT_EQ(r->iSpecial, -1);
+        EXPECT_EQ(r->iCommandOp, 2);
+        ASSERT_EQ(exit.commands.size(), 2u);
+        EXPECT_EQ(exit.commands.front().iPriority, r->iPriority);
+        EXPECT_EQ(exit.commands.front().iType, row.fast ? COMMAND_FAST_UNDOCK : COMMAND_REQUEST_EXIT_INTERIOR);
+        // The second exit (or the dock into the outer interior) carries none.
+        const cssCommandRequest* second = pGarageRequest(m->orders[2]);
+        EXPECT_TRUE(!second || second->iType != COMMAND_REQUEST_OCCUPANCY) << pcMissionName(row.type);
+        vDestroyEntry(m);
+    }
+}
+
+TEST(GaragePlans, TheCarrierLetsABodyOutOfItsGarageWithAPlannedMission) {
+    // A body waiting to leave the garage is given the exit mission by the
+    // carrier: into the outer interior in front when a plot is free there,
+    // else out through the door.
+    for (bool outerFull : {false, true}) {
+        GarageWorld w;
+        ASSERT_TRUE(w.door);
+        cssShip* s = w.Parked(2);
+        // Interior 0 filled until no plot there takes another fighter.
+        for (int n = 0; outerFull && n < 32; ++n) {
+            int interior = 0, plot = -1;
+            if (!cssBodyDoor::bGetWhereToDock(w.carrier, s, &interior, &plot)) break;
+            ASSERT_EQ(w.Parked(0)->pGetParent(), w.door->pGetPlotFormation(0, 0));
+        }
+        auto* wait = new cssMission(MISSION_WAITON_EXIT, w.carrier, w.carrier, {}, s);
+        wait->vSetFlow(FLOW_JOIN_HEAD, true);
+        s->iAddMission(wait);
+        ASSERT_TRUE(s->prFindActiveCommand(COMMAND_WAITON_EXIT));
+        ASSERT_TRUE(cssBodyDoor::bIsParkedInInterior(w.carrier, s)) << outerFull;
+        const int32_t type = outerFull ? MISSION_UNDOCK_GARAGE : MISSION_UNDOCKINTERIOR_GARAGE;
+        const cssMission* exit = s->prFindMission(type);
+        std::string queue;
+        for (const cssMission& m : s->Missions()) queue += std::string(m.pGetName()) + " ";
+        ASSERT_NE(exit, nullptr) << outerFull << ": " << queue;
+        EXPECT_EQ(GarageOrderNames(*exit),
+                  outerFull ? "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR"
+                            : "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_DOCK_INTERIOR");
+        if (!outerFull) {
+            // The dock into interior 0 takes the plot found there.
+            const auto* join = dynamic_cast<const cssCommandJoinFormation*>(exit->orders.back().prGetCommand(0));
+            ASSERT_NE(join, nullptr);
+            EXPECT_EQ(join->MovingObject(), w.door->pGetPlotFormation(0, 0));
+        }
+    }
+}
+
+TEST(GaragePlans, NoGarageToLeaveMeansNoPlan) {
+    GarageWorld w;
+    ASSERT_TRUE(w.door && w.plain->pDoor);
+    cssShip* outer = w.Parked(0);
+    cssShip* loose = w.Fighter(D3DVECTOR(400, 0, 0));
+    cssShip* elsewhere = w.Fighter(D3DVECTOR(5000, 0, 10));
+    ASSERT_TRUE(w.plain->pDoor->pGetPlotFormation(1, 0)->bAddMember(elsewhere));
+    const struct {
+        const char* what;
+        cssShip* body;
+        cssWorldTransform* carrier;
+    } rows[] = {
+        {"parked in an outer interior", outer, w.carrier},
+        {"in no formation", loose, w.carrier},
+        {"parked at a carrier without garages", elsewhere, w.plain},
+    };
+    for (const auto& row : rows)
+        for (int32_t type : {MISSION_UNDOCK_GARAGE, MISSION_UNDOCKINTERIOR_GARAGE}) {
+            cssMission* m = new cssMission(type, row.carrier, row.carrier, {}, row.body);
+            EXPECT_EQ(m->iType, MISSION_NONE) << row.what << " " << pcMissionName(type);
+            vDestroyEntry(m);
+        }
+    // Without a body to carry them out no garage plan is made.
+    for (int32_t type : {MISSION_UNDOCK_GARAGE, MISSION_DOCKINTERIOR_GARAGE, MISSION_UNDOCKINTERIOR_GARAGE}) {
+        cssMission* m = new cssMission(type, w.carrier, w.carrier, {}, nullptr);
+        EXPECT_EQ(m->iType, MISSION_NONE) << pcMissionName(type);
+        vDestroyEntry(m);
+    }
+}
+
+TEST(GaragePlans, EnteringAGarageJoinsTheDockingFormationOfItsSlot) {
+    GarageWorld w;
+    ASSERT_TRUE(w.door);
+    cssFormation* garageDock = w.door->pGetDockFormation(2);
+    ASSERT_TRUE(garageDock);
+    cssShip* parked = w.Parked(0);
+    cssShip* sent = w.Fighter(D3DVECTOR(500, 0, 0));
+    const struct {
+        const char* what;
+        cssShip* body;
+        cssTargetArg t3;
+        const char* orders;
+        int32_t value;  // the slot the vacancy request names
+    } rows[] = {
+        // From the outer interior 0: undock, then into garage slot 2 (its
+        // vacancy request frees interior 0).
+        {"parked in front of the garage", parked, {}, "ORDER_REQUEST_UNDOCK ORDER_JOINFORMATION", 0},
+        // Sent by the carrier with the packed slot and plot (slot 2, plot 0).
+        {"sent with the garage's slot", sent, cssTargetArg::Int(cssBodyDoor::iPackPlot(2, 0)), "ORDER_JOINFORMATION", 2},
+    };
+    for (const auto& row : rows) {
+        w.world.players.events.clear();
+        cssMission* m = new cssMission(MISSION_DOCKINTERIOR_GARAGE, w.carrier, w.carrier, row.t3, row.body);
+        ASSERT_EQ(m->iType, MISSION_DOCKINTERIOR_GARAGE) << row.what;
+        EXPECT_EQ(GarageOrderNames(*m), row.orders) << row.what;
+        if (m->orders.size() == 2) {
+            const auto* undock = dynamic_cast<const cssCommandRequest*>(m->orders[0].prGetCommand(0));
+            ASSERT_NE(undock, nullptr);
+            EXPECT_EQ(undock->iType, COMMAND_REQUEST_UNDOCK);
+            EXPECT_EQ(undock->prGetTarget(), w.carrier);
+        }
+        const cssOrder& join = m->orders.back();
+        EXPECT_NE(dynamic_cast<const cssOrderJoinFormation*>(&join), nullptr) << row.what;
+        const auto* move = dynamic_cast<const cssCommandJoinFormation*>(join.prGetCommand(0));
+        ASSERT_NE(move, nullptr) << row.what;
+        EXPECT_EQ(move->MovingObject(), garageDock) << row.what;
+        // The join goes straight in: it does not steer around the carrier.
+        EXPECT_EQ(move->bIsAvoiding, 0) << row.what;
+        const cssCommandRequest* r = pGarageRequest(join);
+        ASSERT_NE(r, nullptr) << row.what;
+        EXPECT_EQ(r->iType, COMMAND_REQUEST_VACANCY);
+        EXPECT_EQ(r->prGetTarget(), w.carrier);
+        EXPECT_EQ(r->iDirection, row.value) << row.what;
+        EXPECT_EQ(r->iSpecial, -1);
+        EXPECT_EQ(r->iCommandOp, 2);
+        EXPECT_EQ(r->iPriority, move->iPriority);
+        // A fighter's acknowledgement.
+        std::vector<int> events;
+        for (const PostedEvent& e : w.world.players.events)
+            if (e.pBody == row.body) events.push_back(e.iEvent);
+        EXPECT_EQ(events, std::vector<int>{27}) << row.what;
+        vDestroyEntry(m);
+    }
+}
+
+TEST(GaragePlans, NoGarageToEnterMeansNoPlan) {
+    GarageWorld w;
+    ASSERT_TRUE(w.door && w.plain->pDoor);
+    // Interior 1 has no garage behind it; a carrier without inner doors has
+    // none at all; a slot past the carrier's doors names no docking formation.
+    cssShip* second = w.Parked(1);
+    cssShip* elsewhere = w.Fighter(D3DVECTOR(5000, 0, 10));
+    ASSERT_TRUE(w.plain->pDoor->pGetPlotFormation(0, 0)->bAddMember(elsewhere));
+    cssShip* loose = w.Fighter(D3DVECTOR(500, 0, 0));
+    const struct {
+        const char* what;
+        cssShip* body;
+        cssWorldTransform* carrier;
+        cssTargetArg t3;
+    } rows[] = {
+        {"parked where no garage is behind", second, w.carrier, {}},
+        {"parked at a carrier without garages", elsewhere, w.plain, {}},
+        {"sent to a carrier without garages", loose, w.plain, cssTargetArg::Int(cssBodyDoor::iPackPlot(1, 0))},
+        {"sent to a slot the carrier lacks", loose, w.carrier, cssTargetArg::Int(cssBodyDoor::iPackPlot(7, 0))},
+        {"sent to no carrier", loose, nullptr, cssTargetArg::Int(cssBodyDoor::iPackPlot(2, 0))},
+    };
+    for (const auto& row : rows) {
+        cssMission* m = new cssMission(MISSION_DOCKINTERIOR_GARAGE, row.carrier, row.carrier, row.t3, row.body);
+        EXPECT_EQ(m->iType, MISSION_NONE) << row.what;
+        vDestroyEntry(m);
+    }
+}
+
+TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
+    GarageWorld w;
+    // Nearer the second carrier than the first.
+    cssShip* s = w.Fighter(D3DVECTOR(4000, 0, 0));
+    cssMission* m = new cssMission(MISSION_RETIRE, nullptr, nullptr, {}, s);
+    ASSERT_EQ(m->iType, MISSION_RETIRE);
+    EXPECT_EQ(GarageOrderNames(*m), "ORDER_REACH ORDER_REQUEST_ENTER_INTERIOR ORDER_DISMANTLE ORDER_FREE");
+    EXPECT_EQ(m->orders[0].prGetCommand(0)->prGetTarget(), w.plain);
+    vDestroyEntry(m);
+    // Another player's unit has no base here: nothing to retire to.
+    cssShip* stranger = w.Fighter(D3DVECTOR(4000, 0, 0), 1);
+    cssMission* none = new cssMission(MISSION_RETIRE, nullptr, nullptr, {}, stranger);
+    EXPECT_EQ(none->iType, MISSION_NONE);
+    vDestroyEntry(none);
+}
+
+TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
+    const cssScopedValue<int> fastPlan(g_Settings.Bodies.fast_docking, 1);
+    const cssScopedValue<int> fastBays(g_BodyTuning.bFastDock, 1);
+    CarrierSpec spec;
+    spec.iDoors = 3;
+    spec.iBerths = 0;
+    spec.iInteriors = 0;
+    CarrierWorld w(spec);
+    cssDockManager* bays = pBaysOf(w.carrier);
+    ASSERT_NE(bays, nullptr);
+    cssShip* s = w.Fighter(D3DVECTOR(1500, 0, 0));
+    ASSERT_NE(s->prGiveMission(MISSION_RETIRE, w.carrier, w.carrier), nullptr);
+    ASSERT_EQ(s->pGetMission(0)->iType, MISSION_RETIRE);
+    EXPECT_NE(dynamic_cast<cssCommandFastDock*>(s->prFindCommand(COMMAND_FAST_DOCK)), nullptr);
+    for (int t = 0; t < 3000 && !bays->bIsDocked(s); ++t) w.world.vTick();
+    ASSERT_TRUE(bays->bIsDocked(s));
+    for (int t = 0; t < 5; ++t) w.world.vTick();
+    // Docked, the unit goes on to its dismantling (still in the bays).
+    EXPECT_EQ(s->prFindCommand(COMMAND_FAST_DOCK), nullptr);
+    ASSERT_GT(s->iMissionCount(), 0);
+    EXPECT_EQ(s->pGetMission(0)->iType, MISSION_RETIRE);
+    EXPECT_STREQ(s->pGetCurrentOrderName(), "ORDER_DISMANTLE");
+    EXPECT_TRUE(bays->bIsDocked(s));
+}
+
+}  // namespace
