@@ -8,6 +8,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/records.h"
@@ -476,9 +477,18 @@ bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
             delete pCommandFollow;
             pCommandFollow = nullptr;
             bays->vReleaseDoorSlots(body, 1);
-            // The carrier's escort formation comes with its sub-system's
-            // formations; until one exists the body is free here.
-            state = 4;
+            // Out: into the carrier's escort, the outside parking its
+            // sub-system keeps for such a body, unless it has a place to reach.
+            cssFormation* escort = nullptr;
+            if ((flags & 0x1) && !body->prFindMission(MISSION_REACH) && carrier->pSubSystem)
+                escort = carrier->pSubSystem->pGetExternalParking(body);
+            if (escort && !escort->bDestroyed) {
+                pCommandJoin = new cssCommandJoinFormation(COMMAND_JOINFORMATION, escort, escort, 0, body);
+                ++escort->iJoiningCount;
+                state = 3;
+            } else {
+                state = 4;
+            }
             return false;
         }
         case 3:

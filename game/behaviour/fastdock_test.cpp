@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/carrierworld.h"
@@ -257,6 +259,45 @@ TEST(FastDock, ADockedBodyGetsItsFollowUps) {
             for (const cssCommand& k : order->commands) again += &k != dock ? 1 : 0;
             EXPECT_EQ(again, added.size()) << c.what;
         }
+        w.world.vClear();
+    }
+}
+
+// Leaving a carrier with interiors told to join its escort, a body ends in
+// the outside parking the carrier keeps for it; without the flag, or with a
+// place of its own to reach, it is free once out.
+TEST(FastDock, AnUndockedBodyJoinsTheCarriersEscort) {
+    struct Case {
+        int32_t flags;
+        bool reach;
+        bool joins;
+    } const cases[] = {{0x1, false, true}, {0x0, false, false}, {0x1, true, false}};
+    for (const Case& c : cases) {
+        FastDockOn on;
+        CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 2));
+        ASSERT_NE(w.carrier->pSubSystem, nullptr);
+        cssShip* f = w.Ship(w.fighterType, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, -1));
+        cssFormation* escort = w.carrier->pSubSystem->pGetExternalParking(f);
+        ASSERT_NE(escort, nullptr);
+        cssDockManager* bays = pBaysOf(w.carrier);
+        ASSERT_NE(bays, nullptr);
+        bays->vInsertBody(f);
+        f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(c.flags));
+        // A place to reach afterwards, queued behind the undocking.
+        if (c.reach) f->iAddMission(new cssMission(MISSION_REACH, w.carrier, {}, {}, f));
+        bool joining = false;
+        for (int t = 0; t < 3000 && f->prFindCommand(COMMAND_FAST_UNDOCK); ++t) {
+            w.world.vTick();
+            if (auto* u = dynamic_cast<cssCommandFastUndock*>(f->prFindCommand(COMMAND_FAST_UNDOCK)); u && u->state == 3) {
+                joining = true;
+                EXPECT_EQ(escort->iJoiningCount, 1);
+            }
+        }
+        EXPECT_EQ(f->prFindCommand(COMMAND_FAST_UNDOCK), nullptr) << c.flags << c.reach;
+        EXPECT_EQ(joining, c.joins) << c.flags << c.reach;
+        EXPECT_EQ(escort->iGetMemberIndex(f) >= 0, c.joins) << c.flags << c.reach;
+        EXPECT_EQ(escort->iJoiningCount, 0);
+        EXPECT_FALSE(bays->bIsDocked(f));
         w.world.vClear();
     }
 }
