@@ -115,13 +115,6 @@ void vRecipeStandAndHold(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* 
     vRecipeNew(o, hold);
 }
 
-// A body carries an artifact when both values of its unit record that hold
-// one (the technology's type and size) are set.
-bool bRecipeCarriesArtifact(const cssWorldTransform* body) {
-    const cssBodyTransform* b = pAsBody(body);
-    return b && b->pUnitDyn && b->pUnitDyn->fSpecial[1] != -1.0f && b->pUnitDyn->fSpecial[2] != -1.0f;
-}
-
 // The first sensor's range of a body's sensor component; 0 without one.
 float fRecipeSensorRange(const cssWorldTransform* body) {
     const cssBodyTransform* b = pAsBody(body);
@@ -288,7 +281,7 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
                (unit->iGetUnitType() == 60 || unit->iGetUnitType() == 62)) {
         vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     }
-    if (bRecipeCarriesArtifact(body))
+    if (DoorRecipe_bCarriesArtifact(body))
         vRecipeJoin(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1, body));
     return true;
 }
@@ -363,7 +356,7 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     in->stcMove::bIsAvoiding = 0;
     in->stcFace::bForceRefUp = 1;
     vRecipeNew(o, in);
-    if (bRecipeCarriesArtifact(body))
+    if (DoorRecipe_bCarriesArtifact(body))
         vRecipeNew(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier, body));
     vRecipeNew(o, new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, s, 0, carrier));
     return true;
@@ -556,6 +549,11 @@ D3DVECTOR DoorRecipe_HoverPoint(const cssWorldTransform* target, const cssWorldT
     if (b && !b->model.nodes.empty()) height = b->model.nodes.front().rMax.y - b->model.nodes.front().rMin.y;
     const float scale = target ? target->ScaleVector.y : 1.0f;
     return D3DVECTOR(0, scale * height + (body ? body->fRadiusMax : 0.0f), 0);
+}
+
+bool DoorRecipe_bCarriesArtifact(const cssWorldTransform* body) {
+    const cssBodyTransform* b = pAsBody(body);
+    return b && b->pUnitDyn && b->pUnitDyn->fSpecial[1] != -1.0f && b->pUnitDyn->fSpecial[2] != -1.0f;
 }
 
 // --- The factory's entry --------------------------------------------------------------------------
