@@ -85,6 +85,10 @@ public:
     // its own starting target; `missionFlag` is stored in every mission given.
     virtual void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
+    // A computer player's patrol range (each axis, about a patrol's centre)
+    // and whether a point lies inside one of its bases (no bases by default).
+    virtual float fPatrolRange(int player) { return 0.0f; }
+    virtual bool bInsideOwnBase(int player, const D3DVECTOR& point) { return false; }
     // The player's own hero design with this id; null when it has none.
     virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
 };
