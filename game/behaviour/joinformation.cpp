@@ -177,7 +177,7 @@ bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
         if (!bBind(*f, *b)) return true;
         belong = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(b));
         if (!bUseOld && f->bHasGathering && !f->ranked.empty())
-            f->vSetSize(f->fFormRadiusMax, f->fFormRadiusMax, f->fFormRadiusMax);
+            f->vSetFormationSize(f->fFormRadiusMax);
         slot = rSlotOffset(*belong, *f);
         bMovingDone = 0;
         bComputeStopDistance = 0;

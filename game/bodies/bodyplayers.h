@@ -91,6 +91,10 @@ public:
     // fallback body; null when none.
     virtual cssBodyTransform* prGetCurrentBody(int player) { return nullptr; }
     virtual cssBodyTransform* prGetDefaultBody(int player) { return nullptr; }
+    // A computer player's patrol range (each axis, about a patrol's centre)
+    // and whether a point lies inside one of its bases (no bases by default).
+    virtual float fPatrolRange(int player) { return 0.0f; }
+    virtual bool bInsideOwnBase(int player, const D3DVECTOR& point) { return false; }
     // The player's own hero design with this id; null when it has none.
     virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
     // The searches of the body's owner: its nearest base that can take the
