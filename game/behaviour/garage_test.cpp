@@ -18,6 +18,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/carrierworld.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(GaragePlans, LeavingAGarageFreesItsSlotOnTheWayOut) {
         {MISSION_UNDOCK_GARAGE, "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR", true},
     };
     for (const auto& row : rows) {
-        const cssScopedValue<int32_t> fast(g_SteeringTuning.bFastDocking, row.fast ? 1 : 0);
+        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, row.fast ? 1 : 0);
         cssMission* m = new cssMission(row.type, w.carrier, w.carrier, {}, s);
         ASSERT_EQ(m->iType, row.type) << pcMissionName(row.type);
         EXPECT_EQ(GarageOrderNames(*m), row.orders) << pcMissionName(row.type);
@@ -107,6 +108,42 @@ TEST(GaragePlans, LeavingAGarageFreesItsSlotOnTheWayOut) {
         const cssCommandRequest* second = pGarageRequest(m->orders[2]);
         EXPECT_TRUE(!second || second->iType != COMMAND_REQUEST_OCCUPANCY) << pcMissionName(row.type);
         vDestroyEntry(m);
+    }
+}
+
+TEST(GaragePlans, TheCarrierLetsABodyOutOfItsGarageWithAPlannedMission) {
+    // A body waiting to leave the garage is given the exit mission by the
+    // carrier: into the outer interior in front when a plot is free there,
+    // else out through the door.
+    for (bool outerFull : {false, true}) {
+        GarageWorld w;
+        ASSERT_TRUE(w.door);
+        cssShip* s = w.Parked(2);
+        // Interior 0 filled until no plot there takes another fighter.
+        for (int n = 0; outerFull && n < 32; ++n) {
+            int interior = 0, plot = -1;
+            if (!cssBodyDoor::bGetWhereToDock(w.carrier, s, &interior, &plot)) break;
+            ASSERT_EQ(w.Parked(0)->pGetParent(), w.door->pGetPlotFormation(0, 0));
+        }
+        auto* wait = new cssMission(MISSION_WAITON_EXIT, w.carrier, w.carrier, {}, s);
+        wait->vSetFlow(FLOW_JOIN_HEAD, true);
+        s->iAddMission(wait);
+        ASSERT_TRUE(s->prFindActiveCommand(COMMAND_WAITON_EXIT));
+        ASSERT_TRUE(cssBodyDoor::bIsParkedInInterior(w.carrier, s)) << outerFull;
+        const int32_t type = outerFull ? MISSION_UNDOCK_GARAGE : MISSION_UNDOCKINTERIOR_GARAGE;
+        const cssMission* exit = s->prFindMission(type);
+        std::string queue;
+        for (const cssMission& m : s->Missions()) queue += std::string(m.pGetName()) + " ";
+        ASSERT_NE(exit, nullptr) << outerFull << ": " << queue;
+        EXPECT_EQ(GarageOrderNames(*exit),
+                  outerFull ? "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR"
+                            : "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_DOCK_INTERIOR");
+        if (!outerFull) {
+            // The dock into interior 0 takes the plot found there.
+            const auto* join = dynamic_cast<const cssCommandJoinFormation*>(exit->orders.back().prGetCommand(0));
+            ASSERT_NE(join, nullptr);
+            EXPECT_EQ(join->MovingObject(), w.door->pGetPlotFormation(0, 0));
+        }
     }
 }
 
@@ -240,7 +277,7 @@ TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
 }
 
 TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
-    const cssScopedValue<int32_t> fastPlan(g_SteeringTuning.bFastDocking, 1);
+    const cssScopedValue<int> fastPlan(g_Settings.Bodies.fast_docking, 1);
     const cssScopedValue<int> fastBays(g_BodyTuning.bFastDock, 1);
     CarrierSpec spec;
     spec.iDoors = 3;

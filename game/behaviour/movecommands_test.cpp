@@ -16,6 +16,7 @@
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ TEST_F(Moving, ABodyWaitsToFaceItsTargetBeforeItThrustsUnlessTheSettingSaysNever
     fighterType.engine.fRotSpeed = 4.0f;
     fighterType.engine.fRotThrust = 1.0f;
     for (int32_t setting : {1, 0}) {
-        const cssScopedValue<int32_t> wait(g_SteeringTuning.iFaceBeforeMove, setting);
+        const cssScopedValue<int> wait(g_Settings.Bodies.face_before_move, setting);
         cssShip* s = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         cssBody* nav = pNav(D3DVECTOR(2000, 0, 0));  // a quarter turn away
         cssCommandMove reach(COMMAND_REACH, nav, nav, nullptr, s);

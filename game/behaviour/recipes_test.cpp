@@ -19,6 +19,7 @@
 #include "game/behaviour/shadow.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
               "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op1 m=N f=B; "
               "cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (-,-,-)");
     {
-        const cssScopedValue<int32_t> fast(g_SteeringTuning.bFastDocking, 1);
+        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, 1);
         EXPECT_EQ(Build(ORDER_REQUEST_ENTER_INTERIOR, A, B), "cssCommandFastDock COMMAND_FAST_DOCK p0 op1 (S,A,-)");
         EXPECT_EQ(Build(ORDER_REQUEST_EXIT_INTERIOR, A, B), "cssCommandFastUndock COMMAND_FAST_UNDOCK p0 op1 (A,S,-)");
         // With fast docking the research dock plans no reach and ends with the research dismantling.

@@ -9,27 +9,30 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/transformai.h"
+#include "game/shell/config/settings.h"
 
 class cssBodyTransform;
 
-// The tuning that steering reads (section "Bodies" unless noted; the
-// developer switches of the settings box). Defaults are the settings' own.
+// The tuning that steering reads: the settings of section "Bodies" (and
+// "fast_avoidance" of "Debug") as a view into the settings record, which the
+// settings file, the network game start-up and the tests change; and the
+// developer switches of the settings box, which are the box's own.
 struct SteeringTuning {
-    int32_t bIsBodyAvoiding = 1;
-    int32_t bAvoidNearOnly = 1;
-    float fAnyMinDistFactor = 1.05f;     // "avoid_any_min_dist_factor"
-    float fTargetMinDistFactor = 2.8f;   // "avoid_target_min_dist_factor"
-    float fAnyLimit = 0.29289323f;       // 1 - cos("avoid_any_limit_angle")
-    float fTargetLimitCos = 0.70710677f; // cos("avoid_target_limit_angle")
-    int32_t bSizeRatioFlag = 1;          // "avoid_size_ratio_flag"
-    float fSizeRatio = 2.0f;             // "avoid_size_ratio"
-    int32_t bFastAvoidance = 0;          // "fast_avoidance" (section "Debug")
-    int32_t iFaceBeforeMove = 1;         // "face_before_move": 0 never, 1 always, 2 capital ships
-    float fTurnFaceAngle = 0.017453292f; // "turn_face_angle", radians
-    float fCombatMoveInSync = 0.95f;     // "combat_move_in_sync"
-    int32_t bBodyYBehaviour = 1;         // "body_Ybehaviour"
-    int32_t bFastDocking = 0;            // "fast_docking"
-    int32_t bFastFollow = 0;             // "fast_follow"
+    int32_t& bIsBodyAvoiding = g_Settings.Bodies.bIsBodyAvoiding;
+    int32_t& bAvoidNearOnly = g_Settings.Bodies.bAvoidNearOnly;
+    float& fAnyMinDistFactor = g_Settings.Bodies.avoid_any_min_dist_factor;
+    float& fTargetMinDistFactor = g_Settings.Bodies.avoid_target_min_dist_factor;
+    float& fAnyLimit = g_Settings.Bodies.avoid_any_limit_angle;         // 1 - cos of the angle
+    float& fTargetLimitCos = g_Settings.Bodies.avoid_target_limit_angle; // cos of the angle
+    int32_t& bSizeRatioFlag = g_Settings.Bodies.avoid_size_ratio_flag;
+    float& fSizeRatio = g_Settings.Bodies.avoid_size_ratio;
+    int32_t& bFastAvoidance = g_Settings.Debug.fast_avoidance;
+    int32_t& iFaceBeforeMove = g_Settings.Bodies.face_before_move;  // 0 never, 1 always, 2 capital ships
+    float& fTurnFaceAngle = g_Settings.Bodies.turn_face_angle;      // radians
+    float& fCombatMoveInSync = g_Settings.Bodies.combat_move_in_sync;
+    int32_t& bBodyYBehaviour = g_Settings.Bodies.body_Ybehaviour;
+    int32_t& bFastDocking = g_Settings.Bodies.fast_docking;
+    int32_t& bFastFollow = g_Settings.Bodies.fast_follow;
     // Developer switches.
     int32_t bCapitalPush = 1;     // "Capital Push"
     int32_t bUserDefined1 = 0;    // "User Defined" 1: in-sync by the plain speed product

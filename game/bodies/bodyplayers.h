@@ -87,4 +87,13 @@ public:
                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
     // The player's own hero design with this id; null when it has none.
     virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
+    // The searches of the body's owner: its nearest base that can take the
+    // body in (dockCheck: only while the base has room), and the nearest
+    // living body of a transform kind and unit type (-1 any; restrict: the
+    // reference's owner only). Null when none; the default knows none.
+    virtual cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) { return nullptr; }
+    virtual cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                                bool restrict) {
+        return nullptr;
+    }
 };

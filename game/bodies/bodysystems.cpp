@@ -574,8 +574,6 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         if (body) Effects().vAddFadeBody(body);
         return 1;
     }
-    if (B->iTransformType != TRANSFORMTYPE_MISSILE && B->pSubSystem && B->pSubSystem->pDetachable)
-        B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
     const int cls = B->iGetUnitClass();
     if (cls == SHIP_CAPITAL || cls == SHIP_MINING || cls == SHIP_SATELLITE || cls == STRUCTURE)
         Players().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);
@@ -583,6 +581,9 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         float explosion = size;
         if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
             explosion += B->pGenerator->charge.fGeneratorCharge / g_BodyTuning.fReduceShockwaveFactor;
+        // The stocked pods go first, after the loss is announced; with
+        // "Override Expl." they stay aboard and go down with the body.
+        if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
         if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
             Effects().vSpawnExplosion(39, explosion, B);
             if (ExplosionServer)

@@ -358,11 +358,14 @@ void cssBodyDoor::vGiveExitMissions(cssBodyTransform* carrier, cssBodyTransform*
         if (state == 3) {
             exit = new cssMission(MISSION_UNDOCK, carrier, carrier, {}, body);
         } else {
+            // Out of the garage into the outer interior in front of it
+            // when a plot is free there, else out through the door.
             int outerInterior = interior - iOuterCount(), plot = -1;
             if (bGetWhereToDock(carrier, body, &outerInterior, &plot))
-                exit = new cssMission(MISSION_UNDOCKINTERIOR_GARAGE);
+                exit = new cssMission(MISSION_UNDOCKINTERIOR_GARAGE, carrier, carrier,
+                                      cssTargetArg::Int(iPackPlot(outerInterior, plot)), body);
             else
-                exit = new cssMission(MISSION_UNDOCK_GARAGE);
+                exit = new cssMission(MISSION_UNDOCK_GARAGE, carrier, carrier, {}, body);
         }
         body->vInsertMissionNear(exit, priority, false);
         if (own)

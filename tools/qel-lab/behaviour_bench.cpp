@@ -15,6 +15,7 @@
 #include "game/behaviour/steering.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/shell/config/settings.h"
 #include "tools/qel-lab/lab/lab.h"
 
 namespace {
@@ -105,7 +106,7 @@ struct MovingWorld {
     cssScopedValue<int32_t> fast;
     int64_t iProximityEntries = 0;
 
-    explicit MovingWorld(bool fastAvoidance) : fast(g_SteeringTuning.bFastAvoidance, fastAvoidance ? 1 : 0) {
+    explicit MovingWorld(bool fastAvoidance) : fast(g_Settings.Debug.fast_avoidance, fastAvoidance ? 1 : 0) {
         model.name = "crowd";
         model.fRadius = 6.0f;
         fighter.engine.fRotSpeed = 4.0f;

@@ -12,6 +12,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/shell/config/settings.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -213,7 +214,7 @@ public:
     cssScopedValue<int32_t> avoiding;
 
     explicit CrowdScenario(bool avoid)
-        : MoveWorld(29), bAvoid(avoid), avoiding(g_SteeringTuning.bIsBodyAvoiding, avoid ? 1 : 0) {
+        : MoveWorld(29), bAvoid(avoid), avoiding(g_Settings.Bodies.bIsBodyAvoiding, avoid ? 1 : 0) {
         // Blind ships bounce off the rocks they meet: hulls that outlast the crossing.
         if (!avoid) fighter.frame.Hull = 1e6f;
         // 40 asteroids in the middle of the crossing, in the plane of the lanes.
