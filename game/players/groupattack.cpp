@@ -48,7 +48,9 @@ cssFormation* prSplitOffFormation(cssFormation* from) {
     f->vUpdWorldMatrix();
     f->bWaitForJoiners = 0;
     f->bKeepMembers = 0;
-    if (from->pComputer && f->pComputer) f->pComputer->vSetDoctrine(f, from->pComputer->iGetDoctrine(), 0);
+    // The doctrine is copied as it stands: applying it would give the group
+    // the doctrine's shape in place of the one it was split from.
+    if (from->pComputer && f->pComputer) f->pComputer->iDoctrine = from->pComputer->iGetDoctrine();
     qel::Installed<BodyPlayers>::get().vAddBodyTransform(f);
     return f;
 }
