@@ -287,6 +287,94 @@ TEST_F(Attack, HandWrittenOlderBlocksLoad) {
     }
 }
 
+// A version 1 block whose further follow block is present: the block (a
+// whole follow with its type) is read and dropped, and the attack goes on
+// with the follow and move it saved first. A block that ends inside it is
+// refused.
+TEST_F(Attack, AVersion1BlockReadsAndDropsItsFurtherFollowBlock) {
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    pAttack(a, {e});
+    world.vTick();
+    // The version 4 block, turned into version 1 by hand.
+    const std::string v4 = Queue(a, false);
+    const std::string kFollowHead = " prFollow: 1 Command: ";
+    const size_t follow = v4.find(kFollowHead);
+    const size_t move = v4.find(" prMove: 1 Command: ");
+    ASSERT_NE(follow, std::string::npos);
+    ASSERT_NE(move, std::string::npos);
+    // The follow's type and own block, as the further block carries them.
+    const std::string followBlock = v4.substr(follow + kFollowHead.size(), move - follow - kFollowHead.size());
+    std::string v1 = ReplaceFirst(v4, "      iOldAngle: 0\n", "");
+    v1 = ReplaceFirst(v1, kFollowHead, " prFollow: ");
+    v1 = ReplaceFirst(v1, " prMove: 1 Command: ", " prMove: ");
+    v1 = ReplaceFirst(v1, " prShadow: 0", kFollowHead + followBlock + " prShadow: 0");
+    v1 = ReplaceFirst(v1, " 4\n      rPosOffset:", " 1\n      rPosOffset:");
+    ASSERT_NE(v1.find(" 1\n      rPosOffset:"), std::string::npos);
+    a->prGiveMission(MISSION_FREE);
+    bSaveOutOfSyncWarned = false;
+    ASSERT_TRUE(bLoad(a, v1, false)) << v1;
+    EXPECT_TRUE(bSaveOutOfSyncWarned);
+    auto* again = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->prGetMoveTarget(), e);
+    EXPECT_EQ(again->prAgressor.get(), a);
+    ASSERT_NE(again->prFollow, nullptr);
+    EXPECT_EQ(again->prFollow->iType, COMMAND_FOLLOW);
+    EXPECT_EQ(again->iOldAngle, 0);
+    // What follows the dropped block was read in its place: the ranges.
+    EXPECT_GT(again->fMaxRange, 0.0f);
+    // Saved again, it is the version 4 block it came from.
+    EXPECT_EQ(Queue(a, false), v4);
+    world.vTick();
+    EXPECT_NE(cssCommandAttack::pFindActive(a), nullptr);
+    // Cut inside the further follow block: refused, not read as something else.
+    const size_t cut = v1.find(kFollowHead, v1.find(" prMove: "));
+    ASSERT_NE(cut, std::string::npos);
+    a->prGiveMission(MISSION_FREE);
+    EXPECT_FALSE(bLoad(a, v1.substr(0, cut + kFollowHead.size() + 12), false));
+}
+
+// Before the follow command had its own saved form, a version 4 block kept
+// its manoeuvre as a face block and a marker list under the follow's type.
+// No saved game holds that form and the block cannot be told from the one
+// of today by its version: it is refused as a broken block, and the body
+// keeps the queue it had.
+TEST_F(Attack, AManoeuvreBlockOfTheFormerShapeIsRefused) {
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    pAttack(a, {e});
+    world.vTick();
+    const std::string v4 = Queue(a, false);
+    const std::string kFollowHead = " prFollow: 1 Command: ";
+    const size_t follow = v4.find(kFollowHead);
+    const size_t face = v4.find(" 1\n prRefFace: ", follow);
+    const size_t faceEnd = v4.find(" bForceNoUp: ", face);
+    const size_t move = v4.find(" prMove: 1 Command: ");
+    ASSERT_NE(follow, std::string::npos);
+    ASSERT_NE(face, std::string::npos);
+    ASSERT_NE(faceEnd, std::string::npos);
+    ASSERT_LT(faceEnd, move);
+    const size_t afterFace = v4.find('\n', faceEnd) + 1;
+    const std::string type = v4.substr(follow + kFollowHead.size(), v4.find('\n', follow) - follow - kFollowHead.size());
+    const std::string former = v4.substr(0, follow) + kFollowHead + type + "\n 1\n" +
+                               v4.substr(face, afterFace - face) +
+                               " iMarkersNbr: 2 iCurrentMarker: 1 bMarkersDir: 0 rMarkersMeanDist: 0.8\n"
+                               " rMarkersScale:  ( 300. , 300. , 300. )  rMarkersOffset:  ( 0. , 0. , 0. ) \n"
+                               " nbMarkers: 2\n"
+                               " Marker:  ( 0.7 , 0. , 0.7 )  Distance: 0.\n"
+                               " Marker:  ( 1.5 , 0. , 1.3 )  Distance: 0.8\n" +
+                               v4.substr(move);
+    a->prGiveMission(MISSION_FREE);
+    const std::string before = Queue(a, false);
+    EXPECT_FALSE(bLoad(a, former, false)) << former;
+    EXPECT_EQ(Queue(a, false), before);
+    EXPECT_EQ(cssCommandAttack::pFindActive(a), nullptr);
+    // The block of today loads in its place.
+    EXPECT_TRUE(bLoad(a, v4, false));
+    EXPECT_NE(cssCommandAttack::pFindActive(a), nullptr);
+}
+
 TEST_F(Attack, ABrokenTargetCountIsRefused) {
     cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));

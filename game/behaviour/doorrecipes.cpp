@@ -9,11 +9,13 @@
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/follow.h"
+#include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/request.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodyplayers.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
@@ -279,7 +281,8 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
                (unit->iGetUnitType() == 60 || unit->iGetUnitType() == 62)) {
         vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     }
-    // Artifacts come with their component: no unit carries one yet.
+    if (DoorRecipe_bCarriesArtifact(body))
+        vRecipeJoin(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1, body));
     return true;
 }
 
@@ -319,30 +322,14 @@ bool bDockInterior(cssOrder& o, cssWorldTransform* t1, const cssTargetArg& a3, c
     return true;
 }
 
-// The nearest ship of the body's owner of a unit type (first in list order among equals).
-cssBodyTransform* pRecipeNearestShip(const cssBodyTransform* self, int unitType) {
-    cssBodyTransform* best = nullptr;
-    float bestD2 = 0.0f;
-    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
-        if (!b || b == self || b->bDestroyed || b->iOwner != self->iOwner || b->iTransformType != TRANSFORMTYPE_SHIP ||
-            b->iGetUnitType() != unitType)
-            continue;
-        const float d2 = SquareMagnitude(b->TranslationVector - self->TranslationVector);
-        if (!best || d2 < bestD2) {
-            best = b;
-            bestD2 = d2;
-        }
-    }
-    return best;
-}
-
 bool bReattach(cssOrder& o, cssTransformAI* body) {
     const cssBodyTransform* self = pAsBody(body);
     const int type = iRecipeUnitType(body);
     cssBodyTransform* carrier = nullptr;
     if (self && (type == 61 || type == 63)) {
-        carrier = pRecipeNearestShip(self, 60);
-        if (!carrier) carrier = pRecipeNearestShip(self, 62);
+        BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+        carrier = players.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 60, true);
+        if (!carrier) carrier = players.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 62, true);
     }
     if (!carrier) {
         vRecipeNew(o, new cssCommandNone(COMMAND_NONE));
@@ -355,7 +342,9 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     if (s < 0 || s >= silos->iSlots()) return false;
     silos->bIsRequested[static_cast<size_t>(s)] = 1;
     const BodyNode* silo = silos->ppPods[static_cast<size_t>(s)];
-    const D3DVECTOR A = silo->rPivot, B = silo->bHasTip ? silo->rTip : silo->rPivot;
+    // The silo's line as the silo component reads it: from the barrel's pivot
+    // out to its tip (a node without a tip is a point).
+    const D3DVECTOR A = silo->bHasTip ? silo->rBarrelPivot : silo->rPivot, B = silo->bHasTip ? silo->rTip : A;
     cssCommandMove* over = pRecipeMove(carrier, carrier, nullptr);
     over->stcMove::rRefMoveOffset = B;
     over->stcFace::rRefFaceOffset = B * 2.0f - A;
@@ -367,6 +356,8 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     in->stcMove::bIsAvoiding = 0;
     in->stcFace::bForceRefUp = 1;
     vRecipeNew(o, in);
+    if (DoorRecipe_bCarriesArtifact(body))
+        vRecipeNew(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier, body));
     vRecipeNew(o, new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, s, 0, carrier));
     return true;
 }
@@ -426,6 +417,32 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
     return true;
 }
 
+// The scenario editor hides a body at once: powered down (a formation's
+// members too) and put in its place; but when another body already hides in
+// the target, that one is set free instead and this one stays where it is.
+void vRecipeHideAtOnce(cssWorldTransform* t1, cssTransformAI* body, const D3DVECTOR& A) {
+    auto powerDown = [](cssBodyTransform* b) {
+        if (b) b->bSetPowerLevel(b, -20.0f, 1);
+    };
+    cssBodyTransform* self = pAsBody(body);
+    powerDown(self);
+    if (auto* f = dynamic_cast<cssFormation*>(self))
+        for (cssBodyTransform* m : cssBodyDoor::LiveMembers(f)) powerDown(m);
+    // A snapshot: giving a mission may change the list.
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* other : all) {
+        if (!other || other == self || other->bDestroyed) continue;
+        for (int i = 0; i < other->iMissionCount(); ++i) {
+            const cssMission* m = other->pGetMission(i);
+            const cssCommand* first = m && m->iType == MISSION_HIDE ? m->prGetCommand(0) : nullptr;
+            if (!first || first->prGetTarget() != t1) continue;
+            other->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+            return;
+        }
+    }
+    if (t1 && body) Glide_vPlace(*body, Glide_rToWorld(*t1, A));
+}
+
 bool bHide(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
     // The parking slots of a body's path table come with the body types: a
     // unit hides above its target.
@@ -448,6 +465,7 @@ bool bHide(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransfo
     stay->bFaceBeforeMove = 0;
     stay->stcMove::bForever = 1;
     vRecipeNew(o, stay);
+    if (edit) vRecipeHideAtOnce(t1, body, A);
     return true;
 }
 
@@ -483,6 +501,16 @@ bool bBuild(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransf
         vRecipeNew(o, m);
     }
     vRecipeNew(o, pRecipePending("cssCommandBuild", COMMAND_BUILD, t1));
+    return true;
+}
+
+// A visitor joins the external parking that the carrier's sub-system part
+// gives for it.
+bool bPark(cssOrder& o, cssWorldTransform* t1, const cssTargetArg& a3, cssTransformAI* body) {
+    const cssBodyTransform* carrier = pAsBody(t1);
+    cssFormation* F = carrier && carrier->pSubSystem ? carrier->pSubSystem->pGetExternalParking(pAsBody(body)) : nullptr;
+    if (!F) return false;
+    vRecipeNew(o, new cssCommandJoinFormation(COMMAND_JOINFORMATION, F, F, a3.iValue(0), body));
     return true;
 }
 
@@ -523,6 +551,11 @@ D3DVECTOR DoorRecipe_HoverPoint(const cssWorldTransform* target, const cssWorldT
     return D3DVECTOR(0, scale * height + (body ? body->fRadiusMax : 0.0f), 0);
 }
 
+bool DoorRecipe_bCarriesArtifact(const cssWorldTransform* body) {
+    const cssBodyTransform* b = pAsBody(body);
+    return b && b->pUnitDyn && b->pUnitDyn->fSpecial[1] != -1.0f && b->pUnitDyn->fSpecial[2] != -1.0f;
+}
+
 // --- The factory's entry --------------------------------------------------------------------------
 
 bool Behaviour_bCreateDockOrder(cssOrder& o, const cssTargetArg& a1, const cssTargetArg& a2, const cssTargetArg& a3,
@@ -539,11 +572,7 @@ bool Behaviour_bCreateDockOrder(cssOrder& o, const cssTargetArg& a1, const cssTa
         case ORDER_HIDE: *built = bHide(o, t1, t2, body); return true;
         case ORDER_EXTRACT_ARTIFACT: *built = bExtractArtifact(o, t1, t2, a3, body); return true;
         case ORDER_BUILD: *built = bBuild(o, t1, t2, body); return true;
-        case ORDER_PARK:
-            // The parking formations of a sub-system's part come with the
-            // docking bays' parking: there is none to join yet.
-            *built = false;
-            return true;
+        case ORDER_PARK: *built = bPark(o, t1, a3, body); return true;
         default: return false;
     }
 }
@@ -569,6 +598,10 @@ public:
     void vAddVacancyRequest(cssOrder& o, cssWorldTransform* carrier, int interior, int32_t state,
                             cssTransformAI*) override {
         vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_VACANCY, carrier, interior, state)));
+    }
+    int iSlotToVacate(const cssCommand& c, const cssWorldTransform* carrier) override {
+        const auto* r = c.iType == COMMAND_REQUEST_VACANCY ? dynamic_cast<const cssCommandRequest*>(&c) : nullptr;
+        return r && carrier && r->prGetTarget() == carrier ? r->iDirection : -1;
     }
 } s_DockDoorCommands;
 

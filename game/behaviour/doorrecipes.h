@@ -35,3 +35,8 @@ D3DVECTOR DoorRecipe_PlacePoint(const cssBodyDoor* door, int d, int p);
 // The hover point above a target for a body: straight up by the target's
 // first mesh height (scaled) and the body's radius.
 D3DVECTOR DoorRecipe_HoverPoint(const cssWorldTransform* target, const cssWorldTransform* body);
+
+// A body carries an artifact when both values of its unit record that hold
+// one are set: its second special value (the technology's type) and its
+// third (the technology's size), as extracting one writes them.
+bool DoorRecipe_bCarriesArtifact(const cssWorldTransform* body);

@@ -9,41 +9,28 @@
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/doorrecipes.h"
 #include "game/behaviour/follow.h"
+#include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/testing/carrierworld.h"
+#include "game/foundation/vecmath.h"
 
 namespace {
 
-class DoorRecipes : public ::testing::Test {
+class DoorRecipes : public ::testing::Test, protected CarrierWorld {
 protected:
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType bigType{4, 57, 900.0f, 1.0f, 2.0f, 1.0f, 20.0f};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    cssBodyModel model;
-    cssBodyModel carrierModel;
-    WorldHarness world{2};
     cssShip* S;
-    cssShip* carrier;
-    cssBodyDoor* door;
 
-    DoorRecipes() {
-        model.name = "fighter";
-        model.fRadius = 6.0f;
+    // Three doors and berths, three interiors of six plots.
+    DoorRecipes() : CarrierWorld(CarrierSpecOf(3, 0, 3, 3, 6)) {
         world.bFeedSound = false;
-        CarrierSpec spec;
-        spec.iPlotsPerInterior = 6;
-        carrierModel = CarrierModel(spec);
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        carrier->pDoor->vInitBodyDoors(carrier);
-        door = carrier->pDoor;
-        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 600));
+        S = Fighter(D3DVECTOR(0, 0, 500));
     }
-    ~DoorRecipes() override { world.vClear(); }
 
     // Each command as "TYPE pN opM", with the request's parameters and the
     // follow command's markers.
@@ -94,7 +81,7 @@ TEST_F(DoorRecipes, EnteringUsesTheDoorAndPlaceOfTheThirdTargetAndTakesTheSlotFi
 }
 
 TEST_F(DoorRecipes, ABigUnitFacesAwayOnItsLastWalkAndAlignsWithinTwoDegrees) {
-    cssShip* big = world.pAddShip(&model, &bigType.type, 0, D3DVECTOR(100, 0, 500), D3DVECTOR(100, 0, 600));
+    cssShip* big = Ship(bigType, D3DVECTOR(100, 0, 500), D3DVECTOR(0, 0, 1));
     cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(0, 1), big);
     auto* align = dynamic_cast<cssCommandMove*>(o->prGetCommand(4));
     ASSERT_NE(align, nullptr);
@@ -182,7 +169,7 @@ TEST_F(DoorRecipes, LeavingAndTakingAPlotAndTheSlotsOnTheWay) {
 
 TEST_F(DoorRecipes, BoardingHidingAndBuildingApproachTheTarget) {
     TestUnitType commandoType{SHIP_FIGHTER, 61, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    cssShip* commando = world.pAddShip(&model, &commandoType.type, 1, D3DVECTOR(0, 50, 500), D3DVECTOR(0, 50, 600));
+    cssShip* commando = Ship(commandoType, D3DVECTOR(0, 50, 500), D3DVECTOR(0, 0, 1), 1);
     // A commando craft at direction 4 stands at (1, 0.5, 0) times the larger
     // of 1.5 times the victim's radius and 100.
     cssOrder* steal = Behaviour_prMakeOrder(ORDER_STEAL, S, S, cssTargetArg::Int(4), commando);
@@ -213,6 +200,119 @@ TEST_F(DoorRecipes, BoardingHidingAndBuildingApproachTheTarget) {
     cssOrder* back = Behaviour_prMakeOrder(ORDER_REATTACH, {}, {}, {}, S);
     EXPECT_EQ(Describe(*back), "COMMAND_NONE p0 op1");
     vDestroyEntry(back);
+}
+
+TEST_F(DoorRecipes, ParkingJoinsTheExternalParkingTheCarrierGivesTheVisitor) {
+    ASSERT_NE(carrier->pSubSystem, nullptr);
+    ASSERT_EQ(carrier->pSubSystem->ppExternalParkings.size(), 3u);
+    cssShip* big = Ship(capitalType, D3DVECTOR(-100, 0, 500), D3DVECTOR(0, 0, 1));
+    // A fighter and a capital ship wait in different parkings.
+    for (cssShip* visitor : {S, big}) {
+        cssOrder* o = pBuild(ORDER_PARK, cssTargetArg::Int(0), visitor);
+        EXPECT_EQ(Describe(*o), "COMMAND_JOINFORMATION p0 op1");
+        auto* join = dynamic_cast<cssCommandJoinFormation*>(o->prGetCommand(0));
+        ASSERT_NE(join, nullptr);
+        EXPECT_EQ(join->MovingObject(), carrier->pSubSystem->pGetExternalParking(visitor));
+        vDestroyEntry(o);
+    }
+    EXPECT_NE(carrier->pSubSystem->pGetExternalParking(S), carrier->pSubSystem->pGetExternalParking(big));
+    // A body without parkings takes nobody: nothing is built.
+    cssOrder* none = Behaviour_prMakeOrder(ORDER_PARK, big, big, cssTargetArg::Int(0), S);
+    EXPECT_TRUE(none->commands.empty());
+    vDestroyEntry(none);
+}
+
+TEST_F(DoorRecipes, AUnitCarryingAnArtifactDropsItOffInside) {
+    ASSERT_NE(S->pUnitDyn, nullptr);
+    // The technology's type and size: both set is an artifact on board.
+    for (bool carries : {false, true}) {
+        S->pUnitDyn->fSpecial[1] = carries ? 3.0f : -1.0f;
+        S->pUnitDyn->fSpecial[2] = carries ? 2.0f : -1.0f;
+        cssOrder* o = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(1, 0), S);
+        ASSERT_FALSE(o->commands.empty());
+        const cssCommand& last = *o->prGetCommand(static_cast<int>(o->commands.size()) - 1);
+        const cssCommand& before = *o->prGetCommand(static_cast<int>(o->commands.size()) - 2);
+        EXPECT_EQ(std::string(last.pGetName()) == "COMMAND_DROP_OFF_ARTIFACT", carries) << Describe(*o);
+        if (carries) {
+            // It joins the group of the repair before it.
+            EXPECT_EQ(last.iPriority, before.iPriority);
+            EXPECT_EQ(last.prGetTarget(), carrier);
+        }
+        door->pTakeDocked(1);
+        vDestroyEntry(o);
+    }
+    // Only one of the two set is no artifact.
+    S->pUnitDyn->fSpecial[1] = 3.0f;
+    S->pUnitDyn->fSpecial[2] = -1.0f;
+    cssOrder* half = pBuild(ORDER_ENTER_INTERIOR, cssTargetArg::Pair16(1, 0), S);
+    EXPECT_EQ(Describe(*half).find("COMMAND_DROP_OFF_ARTIFACT"), std::string::npos);
+    vDestroyEntry(half);
+}
+
+TEST_F(DoorRecipes, HidingInTheScenarioEditorPlacesTheBodyAtOnceOrReleasesTheOneHiddenThere) {
+    struct EditMode : DeveloperKeys {
+        bool bScenarioEditMode() override { return true; }
+    } editMode;
+    const qel::Installed<DeveloperKeys>::Scope scope{&editMode};
+    ASSERT_NE(S->prGiveMission(MISSION_HIDE, carrier, carrier), nullptr);
+    // Powered down and put at 1.5 times the hover point, in the carrier's frame.
+    const D3DVECTOR A = Glide_rToWorld(*carrier, DoorRecipe_HoverPoint(carrier, S) * 1.5f);
+    EXPECT_LT(Magnitude(S->TranslationVector - A), 1e-3f);
+    EXPECT_LT(Magnitude(S->rPositionOld - A), 1e-3f);
+    EXPECT_EQ(S->bIsPoweredup, 0);
+    ASSERT_EQ(S->pGetMission(0)->iType, MISSION_HIDE);
+    // A second body hiding in the same carrier frees the first and stays put.
+    cssShip* T = Fighter(D3DVECTOR(0, 0, 700));
+    ASSERT_NE(T->prGiveMission(MISSION_HIDE, carrier, carrier), nullptr);
+    EXPECT_EQ(S->pGetMission(0)->iType, MISSION_FREE);
+    EXPECT_LT(Magnitude(T->TranslationVector - D3DVECTOR(0, 0, 700)), 1e-3f);
+    // Nothing moves in the editor before the hold: no approach, no power request.
+    EXPECT_EQ(Describe(*T->pGetMission(0)->orders.ptr(0)), "COMMAND_REACH p0 op1");
+}
+
+TEST_F(DoorRecipes, APodCraftReturnsToTheNearestFreeSiloOfItsOwnersTransports) {
+    TestUnitType transportType{SHIP_CAPITAL, TROOP_TRANSPORT, 100.0f, 1.0f, 3.0f, 2.0f, 5.0f};
+    TestUnitType podType{SHIP_FIGHTER, TROOP_TRANSPORT_POD, 10.0f, 1.0f, 6.0f, 2.0f, 1.0f};
+    // Two silos along x, their lines pointing out of the hull.
+    cssBodyModel transportModel;
+    transportModel.name = "transport";
+    transportModel.fRadius = 40.0f;
+    for (int i = 0; i < 2; ++i) {
+        const float side = i == 0 ? -1.0f : 1.0f;
+        BodyNode silo;
+        silo.name = silo.partName = i == 0 ? "POD01" : "POD02";
+        silo.rMax = D3DVECTOR(1, 1, 1);
+        silo.rPivot = D3DVECTOR(side * 5.0f, 0, 0);
+        silo.rBarrelPivot = D3DVECTOR(side * 20.0f, 0, 0);
+        silo.rTip = D3DVECTOR(side * 30.0f, 0, 0);
+        silo.bHasTip = 1;
+        transportModel.nodes.push_back(silo);
+    }
+    auto transport = [&](const D3DVECTOR& at, int owner, bool freeSilo) {
+        cssShip* t = world.pAddShip(&transportModel, &transportType.type, owner, at, at + D3DVECTOR(0, 0, 1));
+        EXPECT_TRUE(t->pSubSystem && t->pSubSystem->pDetachable);
+        if (freeSilo) t->pSubSystem->pDetachable->vSetVisible(1, false);
+        return t;
+    };
+    cssShip* pod = Ship(podType, D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, 1));
+    cssShip* home = transport(D3DVECTOR(0, 0, 2600), 0, true);
+    transport(D3DVECTOR(0, 0, 2300), 1, true);   // another player's: not the pod's
+    transport(D3DVECTOR(0, 0, 2200), 0, false);  // every silo taken
+    cssOrder* o = Behaviour_prMakeOrder(ORDER_REATTACH, {}, {}, {}, pod);
+    EXPECT_EQ(Describe(*o), "COMMAND_REACH p0 op1; COMMAND_REACH p1 op1; COMMAND_REQUEST_ATTACH p2 op1 d=1 s=0");
+    // Over the silo's tip facing out along its line, then down to its pivot.
+    auto* over = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+    auto* in = dynamic_cast<cssCommandMove*>(o->prGetCommand(1));
+    ASSERT_TRUE(over && in);
+    EXPECT_EQ(over->MovingObject(), home);
+    EXPECT_TRUE(bSame(over->stcMove::rRefMoveOffset, D3DVECTOR(30, 0, 0)));
+    EXPECT_TRUE(bSame(over->stcFace::rRefFaceOffset, D3DVECTOR(40, 0, 0)));
+    EXPECT_TRUE(bSame(in->stcMove::rRefMoveOffset, D3DVECTOR(20, 0, 0)));
+    EXPECT_EQ(in->stcMove::bIsAvoiding, 0);
+    // The silo is reserved while the craft is on its way.
+    EXPECT_EQ(home->pSubSystem->pDetachable->bIsRequested[1], 1);
+    vDestroyEntry(o);
+    world.vClear();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/subsystem.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/records.h"
@@ -47,16 +49,14 @@ void vFastDeleteJoin(cssCommandJoinFormation*& join) {
     join = nullptr;
 }
 
-// A saved sub-command: its flag, then its own block.
+// A saved sub-command: its flag and a line end, then its own block.
 template <class C>
-void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c, bool lineEnd) {
+void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c) {
     if (c) {
-        s << label << int32_t{1};
-        if (lineEnd) s << "\n";
+        s << label << int32_t{1} << "\n";
         c->vSave(s);
     } else {
-        s << emptyLabel << int32_t{0};
-        if (lineEnd) s << "\n";
+        s << emptyLabel << int32_t{0} << "\n";
     }
 }
 
@@ -331,14 +331,24 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     cssBodyTransform* body = pFastBody(srcBody);
     cssBodyTransform* carrier = pFastBody(dstBody);
     if (!order || !body || !carrier) return;
-    // A full repair at a friendly carrier (a mining plant repairs nothing).
-    if (carrier->iTeamId == body->iTeamId && carrier->iGetUnitType() != kFastMiningPlant &&
-        !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
-        if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL)) {
-            cssCommand* repair = make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order);
-            repair->iCommandOp = 2;
-            if (!order->bInsertMission(repair, order->iGetLastPriority())) vDestroyEntry(repair);
-        }
+    auto add = [order](cssCommand* c) {
+        c->iCommandOp = 2;
+        if (!order->bInsertMission(c, order->iGetLastPriority())) vDestroyEntry(c);
+    };
+    if (carrier->iTeamId == body->iTeamId) {
+        // A full repair at a friendly carrier (a mining plant repairs nothing).
+        if (carrier->iGetUnitType() != kFastMiningPlant && !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
+            if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL))
+                add(make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order));
+    } else {
+        // Troops taken into an enemy carrier take it.
+        const int type = body->iGetUnitType();
+        if (type >= TROOP_TRANSPORT && type <= TROOP_TRANSPORT2_POD && !order->prFindCommand(COMMAND_STEAL))
+            add(new cssCommandPending("cssCommandSteal", COMMAND_STEAL, carrier));
+    }
+    // An artifact it carries is left in the carrier.
+    if (const cssUnitState* own = body->pUnitDyn.get(); own && own->fSpecial[0] != -1.0f && own->fSpecial[1] != -1.0f)
+        add(new cssCommandPending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier));
 }
 
 void cssCommandFastDock::vSave(cssStream& s) const {
@@ -353,9 +363,9 @@ void cssCommandFastDock::vSave(cssStream& s) const {
     s << "  moveMaxSpecified    : " << static_cast<char>(moveMaxSpecified ? 1 : 0) << "\n";
     s << "  moveMax.fMaxAccel   : " << moveMax.fMaxAccel << "\n";
     s << "  moveMax.fMaxSpeed   : " << moveMax.fMaxSpeed << "\n";
-    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove, true);
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, true);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, true);
+    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove);
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
     s.vSaveEnd();
 }
 
@@ -467,9 +477,18 @@ bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
             delete pCommandFollow;
             pCommandFollow = nullptr;
             bays->vReleaseDoorSlots(body, 1);
-            // The carrier's escort formation comes with its sub-system's
-            // formations; until one exists the body is free here.
-            state = 4;
+            // Out: into the carrier's escort, the outside parking its
+            // sub-system keeps for such a body, unless it has a place to reach.
+            cssFormation* escort = nullptr;
+            if ((flags & 0x1) && !body->prFindMission(MISSION_REACH) && carrier->pSubSystem)
+                escort = carrier->pSubSystem->pGetExternalParking(body);
+            if (escort && !escort->bDestroyed) {
+                pCommandJoin = new cssCommandJoinFormation(COMMAND_JOINFORMATION, escort, escort, 0, body);
+                ++escort->iJoiningCount;
+                state = 3;
+            } else {
+                state = 4;
+            }
             return false;
         }
         case 3:
@@ -491,8 +510,10 @@ void cssCommandFastUndock::vSave(cssStream& s) const {
     s << "  state\t\t       : " << state << "\n";
     s << "  doorIndex         : " << doorIndex << "\n";
     s << "  doorSlotIndex     : " << doorSlotIndex << "\n";
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow, false);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin, false);
+    // A line end after each flag, as the dock writes it: in the text form a
+    // present glide's or join's version would otherwise run on into the flag.
+    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
+    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
     s.vSaveEnd();
 }
 

@@ -6,6 +6,7 @@
 // Each command is wrapped by an order and a mission of its own class.
 #pragma once
 
+#include "game/behaviour/commanddecl.h"
 #include "game/behaviour/glide.h"
 #include "game/bodies/dockmanager.h"
 
@@ -44,11 +45,8 @@ public:
     cssCommandFastDock(int32_t type, int32_t id, int32_t priority);
     ~cssCommandFastDock() override;
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
+    QEL_COMMAND_STEP_OVERRIDES;
     cssWorldTransform* prGetTarget() const override { return dstBody.get(); }
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
     int32_t iGetDockingState() const override { return state; }
 
     // The point the body heads for, in world coordinates (for order lines);
@@ -84,11 +82,8 @@ public:
     cssCommandFastUndock(int32_t type, int32_t id, int32_t priority);
     ~cssCommandFastUndock() override;
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
+    QEL_COMMAND_STEP_OVERRIDES;
     cssWorldTransform* prGetTarget() const override { return carrierBody.get(); }
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
     int32_t iGetDockingState() const override { return state; }
     cssWorldTransform* prGetDestination(D3DVECTOR* out) const;
 

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -131,34 +135,21 @@ TEST(FastFollowGlide, ALongPathIsCutAndTooManySavedMarkersAreRefused) {
 
 // --- Fast docking -------------------------------------------------------------------------------
 
-struct FastDockWorld {
+// Fast docking on from before the carrier is made until after it is gone.
+struct FastDockOn {
     cssScopedValue<int> fastDock{g_BodyTuning.bFastDock, 1};
-    WorldHarness world{2};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 5000.0f, 0.0f, 2.0f, 1.0f, 50.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
-    TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 4.0f, 1.0f, 20.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel smallModel;
-    cssShip* carrier = nullptr;
+};
+
+// The shared carrier world of three doors and no parking; its capital ship
+// flies a little faster than the other docking tests'.
+struct FastDockWorld : FastDockOn, CarrierWorld {
     cssDockManager* bays = nullptr;
 
-    FastDockWorld() {
-        vCreateFormationDefinitions();
-        CarrierSpec spec;
-        spec.iDoors = 3;
-        spec.iBerths = 0;
-        spec.iInteriors = 0;
-        carrierModel = CarrierModel(spec);
-        smallModel.name = "small";
-        smallModel.fRadius = 5.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
+    explicit FastDockWorld(int carrierUnitType = CARRIER) : CarrierWorld(CarrierSpecOf(3, 0, 0, 0, 0), carrierUnitType) {
+        capitalType.engine.fSpeed = 4.0f;
         bays = pBaysOf(carrier);
     }
-    ~FastDockWorld() { world.vClear(); }
-    cssShip* Ship(TestUnitType& t, const D3DVECTOR& at) {
-        return world.pAddShip(&smallModel, &t.type, 0, at, at + D3DVECTOR(-1, 0, 0));
-    }
+    cssShip* Ship(TestUnitType& t, const D3DVECTOR& at) { return CarrierWorld::Ship(t, at, D3DVECTOR(-1, 0, 0)); }
     bool bReservationsEmpty() const {
         for (int d = 0; d < cssDockManager::kMaxDoors; ++d)
             for (int s = 0; s < cssDockManager::kDoorSlots; ++s)
@@ -214,6 +205,101 @@ TEST(FastDock, AFighterDocksThroughADoorAndLeavesAgain) {
     EXPECT_TRUE(w.bReservationsEmpty());
     // Outside the hull, in front of a door.
     EXPECT_GT(f->TranslationVector.x, w.carrierModel.fRadius * 0.3f);
+}
+
+// What a body's order is given when its fast dock ends in the bays: a
+// friendly carrier repairs it (a mining plant does not), troops in an enemy
+// carrier take it, and an artifact is left there.
+TEST(FastDock, ADockedBodyGetsItsFollowUps) {
+    struct Case {
+        const char* what;
+        int carrierType;
+        int bodyType;
+        int owner;  // the carrier's owner is 0; every owner is a team of its own
+        bool artifact;
+        std::vector<int32_t> followUps;
+    };
+    const Case cases[] = {
+        {"friendly fighter", CARRIER, LIGHT_FIGHTER, 0, false, {COMMAND_REQUEST_REPAIR_FULL}},
+        {"fighter at a mining plant", 40, LIGHT_FIGHTER, 0, false, {}},
+        {"enemy fighter", CARRIER, LIGHT_FIGHTER, 1, false, {}},
+        {"enemy troops", CARRIER, TROOP_TRANSPORT, 1, false, {COMMAND_STEAL}},
+        {"enemy troop pod", CARRIER, TROOP_TRANSPORT2_POD, 1, false, {COMMAND_STEAL}},
+        {"friendly troops", CARRIER, TROOP_TRANSPORT, 0, false, {COMMAND_REQUEST_REPAIR_FULL}},
+        {"artifact carrier", CARRIER, LIGHT_FIGHTER, 0, true, {COMMAND_REQUEST_REPAIR_FULL, COMMAND_DROP_OFF_ARTIFACT}},
+        {"enemy artifact carrier", CARRIER, LIGHT_FIGHTER, 1, true, {COMMAND_DROP_OFF_ARTIFACT}},
+    };
+    for (const Case& c : cases) {
+        FastDockWorld w(c.carrierType);
+        TestUnitType type{SHIP_FIGHTER, c.bodyType, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+        cssShip* body = w.CarrierWorld::Ship(type, D3DVECTOR(600, 0, 0), D3DVECTOR(-1, 0, 0), c.owner);
+        if (c.artifact) {
+            ASSERT_NE(body->pUnitDyn, nullptr);
+            body->pUnitDyn->fSpecial[0] = 3.0f;
+            body->pUnitDyn->fSpecial[1] = 0.0f;
+        }
+        ASSERT_NE(body->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr) << c.what;
+        auto* dock = dynamic_cast<cssCommandFastDock*>(body->prFindCommand(COMMAND_FAST_DOCK));
+        ASSERT_NE(dock, nullptr) << c.what;
+        dock->state = 5;
+        cssOrder* order = dock->prFindOrder(body);
+        ASSERT_NE(order, nullptr) << c.what;
+        EXPECT_TRUE(dock->bUpd(1.0f, body, 0)) << c.what;
+        std::vector<int32_t> added;
+        for (const cssCommand& k : order->commands)
+            if (&k != dock) {
+                added.push_back(k.iType);
+                EXPECT_EQ(k.iCommandOp, 2) << c.what;
+            }
+        EXPECT_EQ(added, c.followUps) << c.what;
+        // A second end adds no second repair or theft.
+        if (!c.artifact) {
+            dock->bUpd(1.0f, body, 0);
+            size_t again = 0;
+            for (const cssCommand& k : order->commands) again += &k != dock ? 1 : 0;
+            EXPECT_EQ(again, added.size()) << c.what;
+        }
+        w.world.vClear();
+    }
+}
+
+// Leaving a carrier with interiors told to join its escort, a body ends in
+// the outside parking the carrier keeps for it; without the flag, or with a
+// place of its own to reach, it is free once out.
+TEST(FastDock, AnUndockedBodyJoinsTheCarriersEscort) {
+    struct Case {
+        int32_t flags;
+        bool reach;
+        bool joins;
+    } const cases[] = {{0x1, false, true}, {0x0, false, false}, {0x1, true, false}};
+    for (const Case& c : cases) {
+        FastDockOn on;
+        CarrierWorld w(CarrierSpecOf(3, 0, 3, 3, 2));
+        ASSERT_NE(w.carrier->pSubSystem, nullptr);
+        cssShip* f = w.Ship(w.fighterType, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, -1));
+        cssFormation* escort = w.carrier->pSubSystem->pGetExternalParking(f);
+        ASSERT_NE(escort, nullptr);
+        cssDockManager* bays = pBaysOf(w.carrier);
+        ASSERT_NE(bays, nullptr);
+        bays->vInsertBody(f);
+        f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(c.flags));
+        // A place to reach afterwards, queued behind the undocking.
+        if (c.reach) f->iAddMission(new cssMission(MISSION_REACH, w.carrier, {}, {}, f));
+        bool joining = false;
+        for (int t = 0; t < 3000 && f->prFindCommand(COMMAND_FAST_UNDOCK); ++t) {
+            w.world.vTick();
+            if (auto* u = dynamic_cast<cssCommandFastUndock*>(f->prFindCommand(COMMAND_FAST_UNDOCK)); u && u->state == 3) {
+                joining = true;
+                EXPECT_EQ(escort->iJoiningCount, 1);
+            }
+        }
+        EXPECT_EQ(f->prFindCommand(COMMAND_FAST_UNDOCK), nullptr) << c.flags << c.reach;
+        EXPECT_EQ(joining, c.joins) << c.flags << c.reach;
+        EXPECT_EQ(escort->iGetMemberIndex(f) >= 0, c.joins) << c.flags << c.reach;
+        EXPECT_EQ(escort->iJoiningCount, 0);
+        EXPECT_FALSE(bays->bIsDocked(f));
+        w.world.vClear();
+    }
 }
 
 TEST(FastDock, DestroyingTheCarrierEndsTheCommandAndFreesItsSlot) {
@@ -295,6 +381,41 @@ TEST(FastDock, TheCommandsSaveAndLoadInBothForms) {
     EXPECT_EQ(old.flags, 0);
     EXPECT_EQ(old.state, 4);
     old.doorIndex = old.doorSlotIndex = -1;
+}
+
+TEST(FastDock, AnUndockGlidingOutSavesAndLoadsInBothForms) {
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    w.bays->vInsertBody(f);
+    f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(0x1));
+    cssCommandFastUndock* undock = nullptr;
+    for (int t = 0; t < 50; ++t) {
+        w.world.vTick();
+        undock = dynamic_cast<cssCommandFastUndock*>(f->prFindCommand(COMMAND_FAST_UNDOCK));
+        if (!undock || undock->state == 2) break;
+    }
+    ASSERT_NE(undock, nullptr);
+    ASSERT_EQ(undock->state, 2);
+    ASSERT_NE(undock->pCommandFollow, nullptr);
+    for (const bool compact : {true, false}) {
+        const std::string data = FastSaved(compact, [&](cssStream& s) { undock->vSave(s); });
+        cssCommandFastUndock loaded(COMMAND_FAST_UNDOCK, 0, 0);
+        cssStream in(16);
+        vFastOpen(in, compact, data);
+        loaded.vLoad(in);
+        ASSERT_FALSE(in.bFailed()) << compact;
+        EXPECT_EQ(loaded.state, 2);
+        EXPECT_EQ(loaded.flags, 0x1);
+        EXPECT_EQ(loaded.doorSlotIndex, undock->doorSlotIndex);
+        ASSERT_NE(loaded.pCommandFollow, nullptr) << compact;
+        EXPECT_EQ(loaded.pCommandFollow->numMarkers, undock->pCommandFollow->numMarkers);
+        EXPECT_EQ(loaded.pCommandFollow->progress, undock->pCommandFollow->progress);
+        EXPECT_EQ(FastSaved(compact, [&](cssStream& s) { loaded.vSave(s); }), data);
+        // The copy must not give the real command's slot or docking entries back when it goes.
+        loaded.doorIndex = loaded.doorSlotIndex = -1;
+        loaded.undockBody.vSet(nullptr);
+        loaded.carrierBody.vSet(nullptr);
+    }
 }
 
 }  // namespace

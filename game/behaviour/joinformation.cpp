@@ -177,7 +177,7 @@ bool cssCommandJoinFormation::bUpd(float dt, cssTransformAI* body, int) {
         if (!bBind(*f, *b)) return true;
         belong = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(b));
         if (!bUseOld && f->bHasGathering && !f->ranked.empty())
-            f->vSetSize(f->fFormRadiusMax, f->fFormRadiusMax, f->fFormRadiusMax);
+            f->vSetFormationSize(f->fFormRadiusMax);
         slot = rSlotOffset(*belong, *f);
         bMovingDone = 0;
         bComputeStopDistance = 0;
@@ -434,6 +434,15 @@ void cssOrderJoinFormation::vLoad(cssStream& s) {
     if (cssFormation* f = pAsFormation(pFindBodyByReference(ref))) {
         prJoinForm.vSet(f);
         ++f->iJoiningCount;
+        // The formation counts its joiner again, as when the order was given
+        // (the body is the one its join command moves).
+        for (const cssCommand& c : commands) {
+            const auto* join = dynamic_cast<const cssCommandJoinFormation*>(&c);
+            if (cssBodyTransform* b = join ? pAsBody(join->rBodyRefId.pGet()) : nullptr) {
+                f->vTakeJoiner(b);
+                break;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // ahead of) their target.
 #pragma once
 
+#include "game/behaviour/commanddecl.h"
 #include "game/behaviour/steering.h"
 
 // COMMAND_FACE: the command base and one facing part.
@@ -13,14 +14,7 @@ public:
     cssCommandFace(int32_t type, cssWorldTransform* face);
     cssCommandFace(int32_t type, int32_t id, int32_t priority);
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
-    bool bReleaseDeadRefs() override;
-    bool bCheckLevel(cssTransformAI* body) override;
-    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
-                    float mz, int value, cssTransformAI* body) override;
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
+    QEL_COMMAND_TARGET_OVERRIDES;
 };
 
 // COMMAND_MOV: the move part alone, no facing.
@@ -31,14 +25,7 @@ public:
 
     cssWorldTransform* prGetTarget() const override { return MovingObject(); }
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
-    bool bReleaseDeadRefs() override;
-    bool bCheckLevel(cssTransformAI* body) override;
-    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
-                    float mz, int value, cssTransformAI* body) override;
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
+    QEL_COMMAND_TARGET_OVERRIDES;
 };
 
 // The move family: move and face; the step depends on the type.
@@ -58,14 +45,7 @@ public:
 
     cssWorldTransform* prGetTarget() const override { return MovingObject(); }
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
-    bool bReleaseDeadRefs() override;
-    bool bCheckLevel(cssTransformAI* body) override;
-    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
-                    float mz, int value, cssTransformAI* body) override;
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
+    QEL_COMMAND_TARGET_OVERRIDES;
 
     // The shared face-and-move step; true when done.
     bool bFaceAndMove(float dt, cssTransformAI* body, int value, int wait);

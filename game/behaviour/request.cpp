@@ -4,17 +4,23 @@
 #include "game/behaviour/request.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/commandrecord.h"
+#include "game/behaviour/glide.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodyplayers.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
@@ -41,6 +47,15 @@ cssBodyDoor* pRequestDoor(cssWorldTransform* carrier) {
     return b && !b->bDestroyed ? b->pDoor : nullptr;
 }
 
+// A hatch: a door whose mesh name begins with "DOO", in any case.
+bool bRequestDoorIsHatch(const BodyNode& node) {
+    const std::string& name = node.name.empty() ? node.partName : node.name;
+    if (name.size() < 3) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "DOO"[i]) return false;
+    return true;
+}
+
 // A body: an object of kind above the camera transform.
 bool bRequestIsBody(const cssWorldTransform* w) { return w && w->iTransformType > 2; }
 
@@ -54,6 +69,37 @@ void vRequestRelativePlacement(const cssWorldTransform* unit, const cssWorldTran
     *move = D3DVECTOR(fDotProduct(d, rMatrixRow(r, 0)), fDotProduct(d, rMatrixRow(r, 1)), fDotProduct(d, rMatrixRow(r, 2)));
     *face = D3DVECTOR(fDotProduct(ahead, rMatrixRow(r, 0)), fDotProduct(ahead, rMatrixRow(r, 1)),
                       fDotProduct(ahead, rMatrixRow(r, 2)));
+}
+
+// Restocking: the silos are refilled from the owner's resources (the mines
+// of the frame's stock come with the mine layers); nothing for a body without
+// a computer or one being captured.
+void vRequestRestock(cssBodyTransform* b) {
+    auto* body = dynamic_cast<cssBody*>(b);
+    if (!body || !body->pComputer || body->pComputer->iCapture == 1) return;
+    if (body->pSubSystem && body->pSubSystem->pDetachable) body->pSubSystem->pDetachable->vRestock(body);
+}
+
+// The reloadable mounts of a weapon component (its torpedo tubes, each
+// with its loaded mark): every wait / n ticks of a repair the first empty
+// one is loaded. True when all of them are loaded.
+bool bRequestReloadTubes(cssBodyWeapon& w, int ticksLeft, int wait) {
+    const int n = w.iTorpedoMounts;
+    if (n <= 0) return true;
+    const int first = w.iMountCount - w.iMineMounts - n;
+    if (first < 0 || first + n > static_cast<int>(w.ppMounts.size())) return true;
+    auto loaded = [&](int k) { return (w.ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u) != 0; };
+    // A period shorter than a tick reloads every tick.
+    const int period = std::max(1, wait / n);
+    if (ticksLeft % period == 0)
+        for (int k = 0; k < n; ++k)
+            if (!loaded(k)) {
+                w.ppMounts[static_cast<size_t>(first + k)]->uDrawFlags |= 1u;
+                break;
+            }
+    for (int k = 0; k < n; ++k)
+        if (!loaded(k)) return false;
+    return true;
 }
 
 // The saved form, one description for both stream forms: the base block,
@@ -256,15 +302,37 @@ void cssCommandRequest::vSetTarget(cssWorldTransform*, float fx, float, float, c
 
 // --- The kinds ----------------------------------------------------------------------------------------
 
-bool cssCommandRequest::bUpdDoorAnimation(cssTransformAI*) {
+bool cssCommandRequest::bUpdDoorAnimation(cssTransformAI* body) {
     BodyNode* node = pGetAlias();
     if (!node) return true;
+    vBlowForcedDoor(body, node);
     // The door plays opening (1) or closing (0) from its first frame.
     vStartNodeFrames(node, iDirection > 0 ? 1 : -1);
     cssBodyDoor* door = pRequestDoor(m_Move.pGet());
     if (door && iSpecial < static_cast<int>(door->aiDoorPlay.size()))
         door->aiDoorPlay[static_cast<size_t>(iSpecial)] = iDirection > 0 ? 1 : 0;
     return true;
+}
+
+void cssCommandRequest::vBlowForcedDoor(cssTransformAI* body, const BodyNode* node) const {
+    // An enemy that opens a hatch ("DOO" doors) blows it: a bare body of the
+    // unit's owner, a third of the door's size, goes up at the door.
+    const cssBodyTransform* unit = pAsBody(body);
+    cssBodyTransform* carrier = pAsBody(m_Move.pGet());
+    if (!unit || !carrier || !bRequestIsBody(unit) || !bRequestIsBody(carrier) || unit->iTeamId == carrier->iTeamId)
+        return;
+    if (!bRequestDoorIsHatch(*node)) return;
+    const cssBodyDoor* door = pRequestDoor(carrier);
+    const float size = door && iSpecial >= 0 && iSpecial < static_cast<int>(door->pfDoorSize.size())
+                           ? door->pfDoorSize[static_cast<size_t>(iSpecial)]
+                           : 0.0f;
+    auto* blast = new cssBodyTransform(unit->iOwner, 0);
+    blast->fRadiusMax = size / 3.0f;
+    Glide_vPlace(*blast, Glide_rToWorld(*carrier, (node->rMin + node->rMax) * 0.5f));
+    const D3DVECTOR zero(0, 0, 0);
+    cssBodySystems::iDestroyed(blast, &zero, 0.0f, nullptr);
+    // Invincibility spares it: it leaves all the same.
+    if (!blast->bDestroyed) blast->bDestroy(false);
 }
 
 bool cssCommandRequest::bUpdPower(cssTransformAI*) {
@@ -288,13 +356,14 @@ bool cssCommandRequest::bUpdMembership(cssTransformAI* body) {
     cssBodyTransform* unit = pAsBody(body);
     if (!f || f->iTransformType != TRANSFORMTYPE_FORMATION || !unit) return true;
     if (iDirection == 0) {
-        // Leaving: a unit under construction keeps waiting (the build progress
-        // comes with the players' launching; a unit in the world is complete).
+        // Leaving: a unit under construction waits until it is complete.
+        if (unit->pComputer && unit->pComputer->fUpgradeProgress < 1.0f) return false;
         f->bRemoveMember(unit);
         return true;
     }
-    // A character boards instead of joining (characters come with their
-    // own body type): it is taken out of the world.
+    // A character boards instead of joining: it is taken out of the world.
+    // (Its linked craft, which would be called back to take it in again,
+    // comes with the character's own body type.)
     if (unit->iTransformType == TRANSFORMTYPE_CHARACTER) {
         unit->bDestroy(false);
         return true;
@@ -355,13 +424,10 @@ bool cssCommandRequest::bUpdRepairFull(cssTransformAI* body) {
     if (!u || u->iTransformType <= TRANSFORMTYPE_SCRIPT) {
         if (auto* f = dynamic_cast<cssFormation*>(u))
             for (cssBodyTransform* m : cssBodyDoor::LiveMembers(f))
-                if (auto* b = dynamic_cast<cssBody*>(m); b && b->iTransformType > TRANSFORMTYPE_SCRIPT && b->pSubSystem &&
-                                                         b->pSubSystem->pDetachable)
-                    b->pSubSystem->pDetachable->vRestock(b);
+                if (m && m->iTransformType > TRANSFORMTYPE_SCRIPT) vRequestRestock(m);
         return true;
     }
-    if (auto* b = dynamic_cast<cssBody*>(u); b && b->pSubSystem && b->pSubSystem->pDetachable)
-        b->pSubSystem->pDetachable->vRestock(b);
+    vRequestRestock(u);
     bool full = true;
     const int wait = g_Settings.Bodies.repair_wait;
     const cssFrameStats* F = u->pFrameRecord;
@@ -380,6 +446,7 @@ bool cssCommandRequest::bUpdRepairFull(cssTransformAI* body) {
             if (D.iNumberOfMissiles < m) full = false;
         }
     }
+    if (u->pWeapon && wait > 0 && !bRequestReloadTubes(*u->pWeapon, iSpecial, wait)) full = false;
     --iSpecial;
     return !(iSpecial > 0 && !full);
 }
@@ -406,6 +473,7 @@ bool cssCommandRequest::bUpdResourceRun(cssTransformAI* body, int value) {
         return true;
     }
     cssMission* m = owner ? owner->pGetMission(0) : nullptr;
+    // The owner's nearest base; a drop-off asks for one with room.
     cssBodyTransform* base = Behaviour_prFindNearestBase(second, iType == COMMAND_REQUEST_DROP_OFF_RESOURCES ? 1 : 0);
     if (!m || !base) return true;
     if (iType == COMMAND_REQUEST_DROP_OFF_RESOURCES) {
@@ -501,20 +569,9 @@ void cssCommandRequest::vLoad(cssStream& s) {
 
 // --- Helpers ------------------------------------------------------------------------------------------
 
-cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* from, int) {
-    const cssBodyTransform* self = pAsBody(from);
-    if (!self) return nullptr;
-    cssBodyTransform* best = nullptr;
-    float bestD2 = 0.0f;
-    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
-        if (!b || b == self || b->bDestroyed || b->iOwner != self->iOwner || !pRequestDoor(b)) continue;
-        const float d2 = SquareMagnitude(b->TranslationVector - self->TranslationVector);
-        if (!best || d2 < bestD2) {
-            best = b;
-            bestD2 = d2;
-        }
-    }
-    return best;
+cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind) {
+    cssBodyTransform* from = pAsBody(body);
+    return from ? qel::Installed<BodyPlayers>::get().prFindNearestBase(from, kind != 0) : nullptr;
 }
 
 void Behaviour_vRegisterRequestCommands() {

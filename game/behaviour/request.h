@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "game/behaviour/commanddecl.h"
 #include "game/scene/motion/transformai.h"
 
 struct BodyNode;
@@ -42,9 +43,6 @@ public:
     cssCommandRequest(int32_t type, int32_t id, int32_t priority);
     ~cssCommandRequest() override;
 
-    static void* operator new(size_t size) { return pPoolAllocate(POOL_COMMAND_REQUEST, size); }
-    static void operator delete(void* block, size_t size) { vPoolRelease(POOL_COMMAND_REQUEST, block, size); }
-
     // The object the request acts on: the target, or the second object for
     // the kinds that act on it (door animation, silo, repair and resources).
     cssWorldTransform* prGetTarget() const override;
@@ -57,14 +55,7 @@ public:
     // The door node of a door animation; null when the carrier or door is gone.
     BodyNode* pGetAlias() const;
 
-    bool bRefersTo(const cssWorldTransform* object) const override;
-    bool bReleaseDeadRefs() override;
-    bool bCheckLevel(cssTransformAI* body) override;
-    void vSetTarget(cssWorldTransform* face, float fx, float fy, float fz, cssWorldTransform* move, float mx, float my,
-                    float mz, int value, cssTransformAI* body) override;
-    bool bUpd(float dt, cssTransformAI* body, int value) override;
-    void vSave(cssStream& s) const override;
-    void vLoad(cssStream& s) override;
+    QEL_COMMAND_TARGET_OVERRIDES;
 
     // The record's pieces (the saved form is declared once in request.cpp).
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
@@ -79,6 +70,7 @@ private:
     bool bHoldsTarget() const;
     void vFreeSilo();
     bool bUpdDoorAnimation(cssTransformAI* body);
+    void vBlowForcedDoor(cssTransformAI* body, const BodyNode* node) const;
     bool bUpdPower(cssTransformAI* body);
     bool bUpdMembership(cssTransformAI* body);
     bool bUpdInsertOrder(cssTransformAI* body, int value);
@@ -93,10 +85,8 @@ private:
     int32_t m_iCommandId = -1;
 };
 
-// The nearest base of a body's owner that it may dock at (a body of the
-// owner with a door component, itself excluded): the players' search until
-// the players carry it; first in list order among equals. The kind (1 for a
-// drop-off, 0 for an escort's) is the players' to read: every base counts.
+// The nearest base of a body's owner (the players' search): kind 1 asks for
+// one with room for the body (a drop-off), 0 for any that takes it in.
 cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind);
 
 // Registers the request command with the load factory.

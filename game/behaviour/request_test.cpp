@@ -5,45 +5,36 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "game/behaviour/dockcommands.h"
+#include "game/behaviour/glide.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/request.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/carrierworld.h"
+#include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
 
 namespace {
 
-class Requests : public ::testing::Test {
+class Requests : public ::testing::Test, protected CarrierWorld {
 protected:
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    cssBodyModel model;
-    cssBodyModel carrierModel;
-    WorldHarness world{2};
     cssShip* S;
     cssShip* other;
-    cssShip* carrier;
     cssBody* A;
 
-    Requests() {
-        model.name = "fighter";
-        model.fRadius = 6.0f;
+    Requests() : CarrierWorld(CarrierSpec()) {
         world.bFeedSound = false;
-        CarrierSpec spec;
-        carrierModel = CarrierModel(spec);
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        carrier->pDoor->vInitBodyDoors(carrier);
-        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 600));
-        other = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(50, 0, 500), D3DVECTOR(50, 0, 600));
+        S = Fighter(D3DVECTOR(0, 0, 500));
+        other = Fighter(D3DVECTOR(50, 0, 500));
         A = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 900));
     }
-    ~Requests() override { world.vClear(); }
 
     std::vector<int> PowerEvents(const cssBodyTransform* b) const {
         std::vector<int> out;
@@ -282,6 +273,111 @@ TEST_F(Requests, AFrameWaitEndsOnItsNthUpdateAndADoorWaitWhenTheDoorHasPlayed) {
     EXPECT_FALSE(door.bUpd(1.0f, S, 0));
     node->fx.bFinished = 1;
     EXPECT_TRUE(door.bUpd(1.0f, S, 0));
+}
+
+// The explosions the bodies asked for, with the place and size of the body
+// that went up.
+struct BlastRecorder : RecordingEffects {
+    struct Blast {
+        D3DVECTOR at;
+        float fRadius;
+        int iOwner;
+    };
+    std::vector<Blast> blasts;
+    void vSpawnExplosion(int definition, float size, cssBodyTransform* body) override {
+        blasts.push_back({body->TranslationVector, body->fRadiusMax, body->iOwner});
+        RecordingEffects::vSpawnExplosion(definition, size, body);
+    }
+};
+
+TEST_F(Requests, AnEnemyForcingAHatchBlowsItUpWhileOtherDoorsOnlyOpen) {
+    // Door 0 a cargo door ("ENRG01"), door 1 a hatch ("DOOI01"); the carrier
+    // turned about, away from the origin, so the blast must follow its frame.
+    cssBodyModel hatchModel = CarrierModel(CarrierSpecOf(1, 1, 2, 2, 1));
+    cssShip* hatchCarrier = world.pAddShip(&hatchModel, &carrierType.type, 0, D3DVECTOR(300, 0, -2000),
+                                           D3DVECTOR(300, 0, -2100));
+    cssBodyDoor* hatchDoors = hatchCarrier->pDoor;
+    ASSERT_NE(hatchDoors, nullptr);
+    ASSERT_EQ(hatchDoors->iDoorCount, 2);
+    ASSERT_EQ(hatchDoors->ppDoors[1]->name.substr(0, 4), "DOOI");
+    cssShip* enemy = Fighter(D3DVECTOR(300, 0, -1500), 1);
+    ASSERT_NE(enemy->iTeamId, hatchCarrier->iTeamId);
+    struct Case {
+        const char* what;
+        cssShip* unit;
+        int door;
+        bool blast;
+    } cases[] = {
+        {"an enemy at the hatch", enemy, 1, true},
+        {"its own side at the hatch", S, 1, false},
+        {"an enemy at a cargo door", enemy, 0, false},
+    };
+    for (const Case& c : cases) {
+        BlastRecorder recorder;
+        const qel::Installed<BodyEffects>::Scope scope{&recorder};
+        cssCommandRequest open(COMMAND_REQUEST_UVANIM, nullptr, 1, c.door, hatchCarrier);
+        EXPECT_TRUE(open.bUpd(1.0f, c.unit, 0)) << c.what;
+        // The door opens in every case.
+        EXPECT_EQ(hatchDoors->ppDoors[static_cast<size_t>(c.door)]->fx.iUVState, 27) << c.what;
+        ASSERT_EQ(recorder.blasts.size(), c.blast ? 1u : 0u) << c.what;
+        if (!c.blast) continue;
+        const BodyNode* node = hatchDoors->ppDoors[1];
+        const D3DVECTOR expected = Glide_rToWorld(*hatchCarrier, (node->rMin + node->rMax) * 0.5f);
+        EXPECT_LT(Magnitude(recorder.blasts[0].at - expected), 1e-3f) << c.what;
+        EXPECT_GT(recorder.blasts[0].at.z, -2300.0f);
+        EXPECT_FLOAT_EQ(recorder.blasts[0].fRadius, hatchDoors->pfDoorSize[1] / 3.0f);
+        EXPECT_EQ(recorder.blasts[0].iOwner, enemy->iOwner);
+    }
+    world.vClear();
+}
+
+TEST_F(Requests, ALeaveWaitsWhileTheUnitIsStillUnderConstruction) {
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 800), D3DVECTOR(0, 0, 900), {S}, 0);
+    ASSERT_GE(group->iGetMemberIndex(S), 0);
+    ASSERT_NE(S->pComputer, nullptr);
+    S->pComputer->fUpgradeProgress = 0.5f;
+    cssCommandRequest leave(COMMAND_REQUEST_MEMBERSHIP, group, 0, -1);
+    EXPECT_FALSE(leave.bUpd(1.0f, S, 0));
+    EXPECT_FALSE(leave.bUpd(1.0f, S, 0));
+    EXPECT_GE(group->iGetMemberIndex(S), 0);
+    S->pComputer->fUpgradeProgress = 1.0f;
+    EXPECT_TRUE(leave.bUpd(1.0f, S, 0));
+    EXPECT_LT(group->iGetMemberIndex(S), 0);
+}
+
+TEST_F(Requests, AFullRepairLoadsTheEmptyTorpedoTubesToo) {
+    const cssScopedValue<int> wait(g_Settings.Bodies.repair_wait, 10);
+    ArmedTypes armed;
+    cssShip* D = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, D3DVECTOR(0, 0, -600),
+                                D3DVECTOR(0, 0, -500));
+    ASSERT_NE(D->pWeapon, nullptr);
+    ASSERT_EQ(D->pWeapon->iTorpedoMounts, 1);
+    const cssBodyWeapon& w = *D->pWeapon;
+    BodyNode* tube = w.ppMounts[static_cast<size_t>(w.iMountCount - w.iMineMounts - w.iTorpedoMounts)];
+    ASSERT_FALSE(D->frameStats.empty());
+    const float full = D->pFrameRecord->Hull;
+    struct Case {
+        const char* what;
+        float hull;
+        bool tubeLoaded;
+        int ticks;  // until the request is done
+    } cases[] = {
+        {"nothing to do", full, true, 1},
+        {"only the tube empty", full, false, 1},
+        {"a wreck with an empty tube", 0.0f, false, 10},
+    };
+    for (const Case& c : cases) {
+        D->frameStats[0].Hull = c.hull;
+        D->frameStats[0].iNumberOfMissiles = D->pFrameRecord->iNumberOfMissiles;
+        tube->uDrawFlags = (tube->uDrawFlags & ~1u) | (c.tubeLoaded ? 1u : 0u);
+        cssCommandRequest repair(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, carrier);
+        int ticks = 1;
+        while (!repair.bUpd(1.0f, D, 0) && ticks < 100) ++ticks;
+        EXPECT_EQ(ticks, c.ticks) << c.what;
+        EXPECT_EQ(tube->uDrawFlags & 1u, 1u) << c.what;
+        EXPECT_FLOAT_EQ(D->frameStats[0].Hull, full) << c.what;
+    }
+    world.vClear();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
@@ -503,6 +504,27 @@ cssBody::~cssBody() {
 void cssBody::vOnDestroy() {
     Players().vPostEvent(EVENT_UNIT_LOST, iOwner, this);
     cssBodyTransform::vOnDestroy();
+    // The bodies on the turning parts are set free; the parts are walked
+    // twice, so each of them is told twice.
+    std::vector<BodyNode*> parts;
+    for (BodyNode& n : model.nodes)
+        if (n.bHasAliasType(MESHALIAS_TRANSFORM)) parts.push_back(&n);
+    for (int pass = 0; pass < 2; ++pass)
+        for (BodyNode* n : parts) vFreePartBodies(n);
+    // A carrier lets out what it holds; a docked body leaves its carrier's bays.
+    if (pDoor && pDoor->pDockManager) pDoor->pDockManager->vReleaseAll();
+    if (cssDockManager* bays = pBaysOf(pDockedIn.pGet())) bays->vRemoveBody(this);
+}
+
+void cssBody::vFreePartBodies(BodyNode* part) {
+    if (!part) return;
+    // The turret level the part carries in the simulation, and the transform
+    // of the drawn mesh.
+    cssTransformAI* level = pWeapon ? pWeapon->turrets.pLevelOfNode(part) : nullptr;
+    cssTransformAI* drawn = part->pMesh ? part->pMesh->pOwnTransform : nullptr;
+    if (level) level->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+    if (drawn && drawn != level && drawn != static_cast<cssTransformAI*>(this))
+        drawn->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
 }
 
 void cssBody::vUpd(float dt, D3DMATRIX* frame) {

@@ -262,7 +262,12 @@ public:
             const D3DVECTOR& facing, const D3DVECTOR* scale = nullptr);
     ~cssBody() override;
 
+    // Leaving play: event 6, the body transform's releases, the bodies on the
+    // model's turning parts set free, docked bodies let out of the bays and
+    // the body taken out of its carrier's.
     void vOnDestroy() override;
+    // The bodies a turning part of the model carries get the free mission.
+    void vFreePartBodies(BodyNode* part);
     // The per-frame update (afterburner, combat speed, attraction, missions).
     virtual void vUpd(float dt, D3DMATRIX* frame);
     void vUpdate(float dt, D3DMATRIX* frame) override { vUpd(dt, frame); }

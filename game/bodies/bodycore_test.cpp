@@ -5,7 +5,12 @@
 
 #include <cmath>
 
+#include "game/bodies/dockmanager.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/carrierworld.h"
+#include "game/bodies/turret.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/sceneconfig.h"
@@ -298,6 +303,50 @@ TEST(BuildPermission, TheMatrixAndTheCapitalShipRule) {
     g_abBuildPairTable[toCapital] = 0;
 }
 
+// The player's home base builds what the nearest of its finished shipyards
+// may build (the kinds searched in order); without one the base's own row
+// and the capital ship rule hold.
+TEST(BuildPermission, TheKeyBodyBuildsWhatItsNearestFinishedShipyardMay) {
+    WorldHarness world(1);
+    TestUnitType base(STRUCTURE, SPACEPORT, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType yard(SHIP_SPECIAL, SHIPYARD2, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    TestUnitType capital(SHIP_CAPITAL, DESTROYER, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    base.type.iCategory = yard.type.iCategory = capital.type.iCategory = 0;
+    base.type.iIndex = 6;
+    yard.type.iIndex = 7;
+    capital.type.iIndex = 8;
+    cssBodyModel m = Plain();
+    cssShip* home = world.pAddShip(&m, &base.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* far = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* near = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(near->pComputer && far->pComputer);
+    struct KeyBodyPlayers : BodyPlayers {
+        cssBodyTransform* key = nullptr;
+        cssBodyTransform* prGetKeyBody(int player) override { return player == 0 ? key : nullptr; }
+    } players;
+    players.key = home;
+    const size_t yardToCapital = uTypePairCell(0, 7, 0, 8), baseToCapital = uTypePairCell(0, 6, 0, 8);
+    g_abBuildPairTable[yardToCapital] = 1;
+    {
+        qel::Installed<BodyPlayers>::Scope scope(&players);
+        EXPECT_TRUE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        // A shipyard still under construction lends nothing: the base is no "SHIPYARD".
+        near->pComputer->fUpgradeProgress = 0.5f;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        near->pComputer->fUpgradeProgress = 1.0f;
+        g_abBuildPairTable[yardToCapital] = 0;
+        g_abBuildPairTable[baseToCapital] = 1;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+        // The same base that is not the key body has only its own row.
+        players.key = nullptr;
+        EXPECT_FALSE(cssBodySystems::bCanBuild(home, &capital.type, 0));
+    }
+    g_abBuildPairTable[baseToCapital] = 0;
+    EXPECT_EQ(cssBodySystems::pNearestShipOfType(home, 0, SHIPYARD2), near);
+    EXPECT_EQ(cssBodySystems::pNearestShipOfType(home, 1, SHIPYARD2), nullptr);
+    world.vClear();
+}
+
 // --- Ships ------------------------------------------------------------------------------------------
 
 TEST(Ship, ATroopPodWithoutItsTransportGoesBackOnce) {
@@ -513,3 +562,58 @@ TEST(Destruction, AHeroShipLeavesAnInvinciblePodWithItsHero) {
 
 }  // namespace
 
+
+// --- Leaving play ----------------------------------------------------------------------------------
+
+namespace {
+
+// A destroyed body sets free the bodies on its turning parts: each turret
+// level ends with the free mission alone, whatever it was doing.
+TEST(LeavingPlay, TheBodiesOnTheTurningPartsAreSetFree) {
+    ArmedTypes types;
+    const cssBodyModel turretModel = TurretDestroyerModel(types.destroyerModel);
+    WorldHarness world{2};
+    cssShip* destroyer = world.pAddShip(&turretModel, &types.destroyer.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* target = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, D3DVECTOR(0, 0, 800), D3DVECTOR(0, 0, 0));
+    ASSERT_TRUE(destroyer->pWeapon);
+    cssTurretLevels& turrets = destroyer->pWeapon->turrets;
+    ASSERT_GE(turrets.levels.size(), 2u);
+    for (const auto& level : turrets.levels)
+        level->iAddMission(new cssMission(MISSION_WEAPONATTACK, target, target, destroyer, level.get()));
+    destroyer->bDestroy(false);
+    int parts = 0;
+    for (const BodyNode& n : destroyer->model.nodes) {
+        if (!n.bHasAliasType(MESHALIAS_TRANSFORM)) continue;
+        cssTurretLevel* level = turrets.pLevelOfNode(&n);
+        if (!level) continue;
+        ++parts;
+        ASSERT_EQ(level->iMissionCount(), 1) << n.name;
+        EXPECT_EQ(level->pGetMission(0)->iType, MISSION_FREE) << n.name;
+    }
+    EXPECT_GE(parts, 2);
+    world.vClear();
+}
+
+// A destroyed carrier lets its docked bodies out; a destroyed docked body
+// leaves its carrier's bays at once.
+TEST(LeavingPlay, ACarrierLetsOutWhatItHoldsAndADockedBodyLeavesTheBays) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 0, 0, 0));
+    cssDockManager* bays = pBaysOf(w.carrier);
+    ASSERT_NE(bays, nullptr);
+    cssShip* lost = w.Fighter(D3DVECTOR(300, 0, 0));
+    cssShip* kept = w.Fighter(D3DVECTOR(300, 0, 60));
+    bays->vInsertBody(lost);
+    bays->vInsertBody(kept);
+    ASSERT_EQ(kept->pDockedIn.pGet(), w.carrier);
+    ASSERT_EQ(kept->IsCollidable, 0);
+    lost->bDestroy(false);
+    EXPECT_FALSE(bays->bIsDocked(lost));
+    EXPECT_TRUE(bays->bIsDocked(kept));
+    w.carrier->bDestroy(false);
+    EXPECT_FALSE(bays->bIsDocked(kept));
+    EXPECT_EQ(kept->pDockedIn.pGet(), nullptr);
+    EXPECT_EQ(kept->IsCollidable, 1);
+    EXPECT_EQ(kept->iDisplayFlag, 1);
+}
+
+}  // namespace

@@ -19,6 +19,8 @@ public:
     virtual void vAddFadeBody(cssBody* body) {}
     virtual void vNotifyUnitAttacked(cssBodyTransform* body) {}
     virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
+    // The interface selects the body for its player's view; false when it did not.
+    virtual bool bSelectBody(cssBodyTransform* body) { return false; }
     // The models of the effect objects and weapon tables: shield effects by
     // shield type, impacts, explosions, and the "Beam", "Missile" and
     // "Torpedo" tables by blaster type; null when there is none.

@@ -85,6 +85,25 @@ public:
     // its own starting target; `missionFlag` is stored in every mission given.
     virtual void vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {}
+    // The player's key body (its home base); null when it has none.
+    virtual cssBodyTransform* prGetKeyBody(int player) { return nullptr; }
+    // The body the player's view and interface follow, and the view's
+    // fallback body; null when none.
+    virtual cssBodyTransform* prGetCurrentBody(int player) { return nullptr; }
+    virtual cssBodyTransform* prGetDefaultBody(int player) { return nullptr; }
+    // A computer player's patrol range (each axis, about a patrol's centre)
+    // and whether a point lies inside one of its bases (no bases by default).
+    virtual float fPatrolRange(int player) { return 0.0f; }
+    virtual bool bInsideOwnBase(int player, const D3DVECTOR& point) { return false; }
     // The player's own hero design with this id; null when it has none.
     virtual cssHero* prFindDesign(int player, int designId) { return nullptr; }
+    // The searches of the body's owner: its nearest base that can take the
+    // body in (dockCheck: only while the base has room), and the nearest
+    // living body of a transform kind and unit type (-1 any; restrict: the
+    // reference's owner only). Null when none; the default knows none.
+    virtual cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) { return nullptr; }
+    virtual cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                                bool restrict) {
+        return nullptr;
+    }
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/subsystem.h"
@@ -550,11 +551,18 @@ void cssBody::vLoad(cssStream& s) {
 }
 
 // The model instance's record: its version, model 0's record and the end
-// mark. The body keeps its model's effects in its own nodes, so model 0's
-// record holds no effect records.
+// mark. The body keeps its model's effects in its own nodes: model 0's
+// record is the state of each node with an effect, in node order (a door's
+// animation, a light switched on).
+namespace {
+bool bIsEffectNode(const BodyNode& n) { return n.iAliasType != MESHALIAS_NONE && n.iAliasType != MESHALIAS_HOLDER; }
+}  // namespace
+
 void cssBody::vDumpModelInstance(cssStream& s) const {
     s << " " << kModelInstanceVersion << "\n";
     s << " " << kModelInstanceVersion << "\n";
+    for (const BodyNode& n : model.nodes)
+        if (bIsEffectNode(n)) vDumpNodeEffect(&n, s);
     s << "\"EOJ\"\n";
 }
 
@@ -564,7 +572,14 @@ bool cssBody::bLoadModelInstance(cssStream& s) {
     s >> version;
     if (s.bFailed()) return false;
     bCheckSaveVersion(version, kModelInstanceVersion);
-    s >> modelVersion >> mark;
+    s >> modelVersion;
+    if (s.bFailed()) return false;
+    for (BodyNode& n : model.nodes)
+        if (bIsEffectNode(n) && !bLoadNodeEffect(&n, s)) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model effect's record does not load");
+            return false;
+        }
+    s >> mark;
     if (s.bFailed() || std::strcmp(mark, "EOJ") != 0) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model instance record without its end mark");
         return false;

@@ -574,8 +574,6 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         if (body) Effects().vAddFadeBody(body);
         return 1;
     }
-    if (B->iTransformType != TRANSFORMTYPE_MISSILE && B->pSubSystem && B->pSubSystem->pDetachable)
-        B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
     const int cls = B->iGetUnitClass();
     if (cls == SHIP_CAPITAL || cls == SHIP_MINING || cls == SHIP_SATELLITE || cls == STRUCTURE)
         Players().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);
@@ -583,6 +581,9 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         float explosion = size;
         if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
             explosion += B->pGenerator->charge.fGeneratorCharge / g_BodyTuning.fReduceShockwaveFactor;
+        // The stocked pods go first, after the loss is announced; with
+        // "Override Expl." they stay aboard and go down with the body.
+        if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
         if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
             Effects().vSpawnExplosion(39, explosion, B);
             if (ExplosionServer)
@@ -633,25 +634,12 @@ void cssBodySystems::vEjectEscapePod(cssBodyTransform* hero) {
 
 void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
     // Per player, the nearest shipyard of each kind; it goes down with the
-    // port when it is of the port's team and sits at the port. Snapshot: the
-    // destructions below change the list.
-    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    // port when it is of the port's team and sits at the port (a destroyed
+    // shipyard stays listed until it is deleted, so the searches may go on).
     const int players = Players().iPlayerCount();
     for (int p = 0; p < players && p < kPlayerNumMax; ++p) {
         for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3}) {
-            cssBodyTransform* nearest = nullptr;
-            float best = 0.0f;
-            for (cssBodyTransform* t : all) {
-                if (t->bDestroyed || t->iOwner != p || t->iTransformType != TRANSFORMTYPE_SHIP ||
-                    t->iGetUnitType() != type)
-                    continue;
-                const D3DVECTOR d = t->TranslationVector - port->TranslationVector;
-                const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-                if (!nearest || d2 < best) {
-                    nearest = t;
-                    best = d2;
-                }
-            }
+            cssBodyTransform* nearest = pNearestShipOfType(port, p, type);
             if (!nearest || nearest->iTeamId != port->iTeamId) continue;
             const cssMission* head = nearest->pGetMission(0);
             if (!head || head->iType != MISSION_COLOCATE || head->orders.empty() ||
@@ -663,9 +651,34 @@ void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
     }
 }
 
+cssBodyTransform* cssBodySystems::pNearestShipOfType(const cssBodyTransform* from, int player, int type) {
+    cssBodyTransform* nearest = nullptr;
+    float best = 0.0f;
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
+        if (t->bDestroyed || t->iOwner != player || t->iTransformType != TRANSFORMTYPE_SHIP || t->iGetUnitType() != type)
+            continue;
+        const D3DVECTOR d = t->TranslationVector - from->TranslationVector;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (!nearest || d2 < best) {
+            nearest = t;
+            best = d2;
+        }
+    }
+    return nearest;
+}
+
 bool cssBodySystems::bCanBuild(cssBodyTransform* builder, const cssUnitType* u, int player) {
     if (player < 0 || !builder || !u) return false;
     if (g_BodyTuning.bOverrideBuildSize || builder->iTransformType == TRANSFORMTYPE_PORTAL) return true;
+    // The home base builds what its nearest finished shipyard may build.
+    if (builder == Players().prGetKeyBody(player)) {
+        // The kinds in order: the first kind of which the player has a ship gives its nearest.
+        cssBodyTransform* yard = nullptr;
+        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
+            if (!yard) yard = pNearestShipOfType(builder, player, type);
+        if (yard && yard->pComputer && yard->pComputer->fUpgradeProgress >= 1.0f && yard->pUnitType)
+            return bCanBuildType(yard->pUnitType->iCategory, yard->pUnitType->iIndex, u->iCategory, u->iIndex);
+    }
     if (!u->pFrame) return false;
     if (u->pFrame->iType == SHIP_CAPITAL && builder->iGetUnitType() != SHIPYARD) return false;
     const cssUnitType* b = builder->pUnitType;

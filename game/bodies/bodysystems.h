@@ -181,7 +181,10 @@ public:
     // The destruction particle script of a frame record, -1 for none.
     static int iDestructionScript(const cssFrameStats* frame, int race, float radius, const char* bodyName);
     // Build permission of a builder for a unit type and player (the build matrix).
+    // The player's key body builds what its nearest finished shipyard may.
     static bool bCanBuild(cssBodyTransform* builder, const cssUnitType* unitType, int player);
+    // The player's living ship of the unit type nearest to a body; null for none.
+    static cssBodyTransform* pNearestShipOfType(const cssBodyTransform* from, int player, int type);
     // The "ESCAPE_POD" unit type of a race (category 0 for race 0, else 1).
     static const cssUnitType* pFindEscapePodType(int race);
     // A destroyed hero ship's owner gets an invincible pod in its place.

@@ -1,11 +1,14 @@
 // The collision stand-in's grid finds exactly the pairs a test of every pair
-// finds, in list order, whatever the bodies' sizes and places.
+// finds, in list order, whatever the bodies' sizes and places; a bolt meets
+// what its path crosses before the next update.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "game/bodies/bodykinds.h"
 #include "game/bodies/testing/worldharness.h"
+#include "game/scene/motion/collisions.h"
 
 namespace {
 
@@ -110,6 +113,64 @@ TEST(CollisionGrid, FindsEveryPairATestOfAllPairsFindsInListOrder) {
             int touching = 0;
             for (const ExpectedNear& e : expected[i]) touching += e.touch ? 1 : 0;
             EXPECT_EQ(list[i]->iContactCount, touching) << "body " << i;
+        }
+        world.collisions.vClear(list);
+        world.vClear();
+    }
+}
+
+// A bolt outruns a body's sphere in one update: fired from 53 units at a
+// body of radius 20, it stands 23 units short after one update and 37
+// beyond after the next. It meets the body when its path before the next
+// update crosses the sphere; bolts pass through each other.
+TEST(CollisionGrid, ABoltMeetsWhatItsPathCrossesBeforeTheNextUpdate) {
+    struct Case {
+        const char* name;
+        D3DVECTOR at, speed;  // the bolt's; the body stands at the origin
+        int otherKind;
+        bool meets;
+        float time;  // updates until the closest approach
+    };
+    const Case cases[] = {
+        {"short of the body, closing", D3DVECTOR(0, 0, -23.1f), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_SHIP, true, 23.1f / 60.0f},
+        {"closing off the centre line", D3DVECTOR(15, 0, -40), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_SHIP, true, 40.0f / 60.0f},
+        {"beyond the body, leaving", D3DVECTOR(0, 0, 36.9f), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_SHIP, false, 0.0f},
+        {"passing wide", D3DVECTOR(22, 0, -30), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_SHIP, false, 0.0f},
+        {"too far to arrive", D3DVECTOR(0, 0, -90), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_SHIP, false, 0.0f},
+        {"another bolt, head on", D3DVECTOR(0, 0, -23.1f), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_BLASTER, false, 0.0f},
+        {"another bolt, overlapping", D3DVECTOR(0, 0, -5), D3DVECTOR(0, 0, 60), TRANSFORMTYPE_BLASTER, false, 0.0f},
+    };
+    cssBodyModel model;
+    model.name = "hull";
+    model.fRadius = 5.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorldHarness world(1);
+        world.collisions.fProximityRange = 500.0f;
+        auto* body = new cssBody(&model, nullptr, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        body->fRadiusMax = 20.0f;
+        body->iTransformType = c.otherKind;
+        auto* bolt = new cssBody(&model, nullptr, -1, 1, c.at, c.at + D3DVECTOR(0, 0, 1));
+        bolt->fRadiusMax = 1.0f;
+        bolt->iTransformType = TRANSFORMTYPE_BLASTER;
+        bolt->rTranslationSpeed = c.speed;
+        const std::vector<cssBodyTransform*> list = {body, bolt};
+        world.collisions.vUpdate(list);
+        EXPECT_EQ(bolt->iContactCount, c.meets ? 1 : 0);
+        EXPECT_EQ(body->iContactCount, c.meets ? 1 : 0);
+        if (c.meets) {
+            ASSERT_NE(bolt->pContacts, nullptr);
+            ASSERT_NE(body->pContacts, nullptr);
+            EXPECT_EQ(bolt->pContacts->prOther, body);
+            EXPECT_EQ(body->pContacts->prOther, bolt);
+            EXPECT_NEAR(bolt->pContacts->fTimeClosest, c.time, 1e-4f);
+            EXPECT_NEAR(cssCollisions::fGetContactTime(bolt->pContacts), cssCollisions::fGetContactTime(body->pContacts), 1e-5f);
+            EXPECT_LE(cssCollisions::fGetContactTime(bolt->pContacts), c.time);
+            EXPECT_EQ(bolt->pContacts->fDotPV, -body->pContacts->fDotPV);
+        }
+        // Bolts never stand near each other either.
+        if (c.otherKind == TRANSFORMTYPE_BLASTER) {
+            EXPECT_EQ(bolt->pProximities, nullptr);
         }
         world.collisions.vClear(list);
         world.vClear();

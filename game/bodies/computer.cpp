@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/bodies/body.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
@@ -144,10 +145,68 @@ bool cssBodyComputer::bHasDoctrine(const cssBodyTransform* body, int d) const {
     return iDoctrine >= 6 && iDoctrine <= 8 && Services().iSubDoctrine(owner, iDoctrine) == d;
 }
 
-void cssBodyComputer::vSetDoctrine(cssBodyTransform*, int d, int) {
-    // The formation steps (towing line, escort, the owner's default
-    // formation and the re-join of the members) belong to the formations.
+namespace {
+// Formation kinds that keep a shape of their own whatever the doctrine.
+constexpr int32_t kTowingFormationKind = 4;
+constexpr int32_t kEscortFormationKind = 6;
+// At most so many members re-join a formation that changes its shape.
+constexpr size_t kMaxRejoiningMembers = 1024;
+
+// Turns off, for its life, the rule that a body given a new mission leaves
+// its formations first; the rule comes back on every path.
+struct KeepFormationsScope {
+    int32_t saved = bDetachOnNewMission;
+    KeepFormationsScope() { bDetachOnNewMission = 0; }
+    ~KeepFormationsScope() { bDetachOnNewMission = saved; }
+    KeepFormationsScope(const KeepFormationsScope&) = delete;
+    KeepFormationsScope& operator=(const KeepFormationsScope&) = delete;
+};
+
+// The members of the formation in order, holes and members deleted since
+// its last update left out (read through the formation's own references).
+std::vector<cssBodyTransform*> RejoiningMembers(const cssFormation& f) {
+    std::vector<cssBodyTransform*> out;
+    for (cssBodyTransform* m : f.pGetMembers()) {
+        if (out.size() >= kMaxRejoiningMembers) break;
+        if (!m) continue;
+        bool held = false;
+        for (const BodyRef<cssBodyTransform>& r : f.referenced) held = held || r.get() == m;
+        if (held) out.push_back(m);
+    }
+    return out;
+}
+}  // namespace
+
+void cssBodyComputer::vSetDoctrine(cssBodyTransform* body, int d, int rejoin) {
     iDoctrine = d;
+    auto* f = body && body->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(body) : nullptr;
+    if (!f || f->iFormationUsage <= 1) return;
+    if (f->iFormationUsage == kTowingFormationKind) {
+        f->vSetFormationById(FORMATION_TOWING_LINE, 1);
+        return;
+    }
+    if (f->iFormationUsage == kEscortFormationKind) {
+        f->vSetFormationById(FORMATION_ESCORT, 1);
+        return;
+    }
+    // The shape the owner's doctrine table gives (an unowned formation
+    // takes the viewing player's).
+    const int player = f->iOwner >= 0 ? f->iOwner : Players().iViewingPlayer();
+    f->vSetFormationById(Players().iDefaultFormation(player, d), 1);
+    if (f->iMemberCount() == 0 || g_BodySettings.bScenarioEditMode || !rejoin) return;
+    // The members join the new shape afresh: a join still under way is
+    // dropped, then every member is sent to join again while it stays a
+    // member, and the formation ranks them anew as they come in.
+    const std::vector<cssBodyTransform*> members = RejoiningMembers(*f);
+    for (cssBodyTransform* m : members) {
+        cssMission* head = m->pGetMission(0);
+        if (head && head->iType == MISSION_JOINFORMATION) m->vRemoveMission(head, true);
+    }
+    {
+        KeepFormationsScope keep;
+        for (cssBodyTransform* m : members) m->prGiveMission(MISSION_JOINFORMATION, f, f, {}, 0, 1);
+    }
+    f->vSetMembers(members);
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "game/bodies/formation.h"
 #include "game/bodies/testing/worldharness.h"
+#include "game/shell/config/settings.h"
 #include "game/foundation/qelstream.h"
 
 namespace {
@@ -101,6 +103,74 @@ TEST_F(ComputerWorld, Doctrines) {
     s->iOwner = 1;
     c->vSetDoctrine(s, 5, 1);
     EXPECT_EQ(c->iGetDoctrine(), 5);
+}
+
+// A formation's doctrine gives it its shape: towing and escort groups keep
+// theirs, the others take the owner's default shape for the doctrine and,
+// when asked, send their members to join the new shape afresh.
+TEST_F(ComputerWorld, ADoctrineGivesAFormationItsShapeAndItsMembersRejoin) {
+    vCreateFormationDefinitions();
+    const int savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+    BodyPlayers defaults;
+    struct Case {
+        int32_t kind;
+        int doctrine;
+        int rejoin;
+        int editMode;
+        int32_t shape;  // FORMATION_NONE: the formation keeps its own
+        bool joins;
+    } cases[] = {
+        {4, 5, 1, 0, FORMATION_TOWING_LINE, false},
+        {6, 0, 1, 0, FORMATION_ESCORT, false},
+        {1, 5, 1, 0, FORMATION_NONE, false},
+        {3, 5, 0, 0, defaults.iDefaultFormation(0, 5), false},
+        {3, 5, 1, 1, defaults.iDefaultFormation(0, 5), false},
+        {3, 2, 1, 0, defaults.iDefaultFormation(0, 2), true},
+        {5, 5, 1, 0, defaults.iDefaultFormation(0, 5), true},
+    };
+    for (const Case& k : cases) {
+        std::vector<cssBodyTransform*> ships;
+        for (int i = 0; i < 3; ++i) ships.push_back(Ship(fighter, 0, 2000.0f + 60.0f * static_cast<float>(i)));
+        auto* f = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(2000, 0, 0), D3DVECTOR(2000, 0, 1), ships, 0);
+        ASSERT_NE(f->pComputer, nullptr);
+        ASSERT_EQ(f->iMemberCount(), 3);
+        f->iFormationUsage = k.kind;
+        // One member is still on its way in: that join is dropped for the new one.
+        cssMission* stale = new cssMission(MISSION_JOINFORMATION, f, f, nullptr, ships[1]);
+        ships[1]->vInsertMission(stale, ships[1]->pGetMission(0)->iPriority - 1);
+        ASSERT_EQ(ships[1]->pGetMission(0), stale);
+        g_Settings.Scenario.flag_scenario_edit_mode = k.editMode;
+        f->pComputer->vSetDoctrine(f, k.doctrine, k.rejoin);
+        g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;
+        EXPECT_EQ(f->pComputer->iGetDoctrine(), k.doctrine);
+        EXPECT_EQ(f->iFormation, k.shape == FORMATION_NONE ? FORMATION_LINE_RIGHT : k.shape) << k.kind;
+        if (!k.joins) {
+            EXPECT_EQ(f->iMemberCount(), 3) << k.kind;
+            EXPECT_EQ(ships[0]->pGetMission(0)->iType, MISSION_BELONG) << k.kind;
+        } else {
+            // Still the formation's: gathering, each with one join at its head.
+            EXPECT_EQ(f->iMemberCount(), 0);
+            ASSERT_EQ(f->gathering.size(), 3u);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(f->gathering[i], ships[i]);
+                ASSERT_GT(ships[i]->iMissionCount(), 0);
+                EXPECT_EQ(ships[i]->pGetMission(0)->iType, MISSION_JOINFORMATION) << i;
+                EXPECT_EQ(ships[i]->prFindMission(MISSION_BELONG), nullptr) << i;
+                int joins = 0;
+                for (int m = 0; m < ships[i]->iMissionCount(); ++m)
+                    joins += ships[i]->pGetMission(m)->iType == MISSION_JOINFORMATION ? 1 : 0;
+                EXPECT_EQ(joins, 1) << i;
+            }
+            // They fly in and take their slots of the new shape.
+            for (int t = 0; t < 600 && f->iMemberCount() < 3; ++t) world.vTick();
+            EXPECT_EQ(f->iMemberCount(), 3);
+            for (cssBodyTransform* s : ships) EXPECT_GE(f->iGetMemberIndex(s), 0);
+        }
+        f->bDestroy(false);
+        for (cssBodyTransform* s : ships) s->bDestroy(false);
+        world.vTick();
+    }
+    EXPECT_EQ(bDetachOnNewMission, 1);
 }
 
 TEST_F(ComputerWorld, DisablingHoldsProtectedMissionsAndRecoversAtExactly100) {

@@ -189,12 +189,35 @@ bool cssBodyDoor::bGetWhereToDock(cssBodyTransform* carrier, cssBodyTransform* b
     return false;
 }
 
+void cssBodyDoor::vRestoreDockedSlots(const cssBodyTransform* carrier) {
+    if (ppDocked.empty()) return;
+    DoorCommands& commands = qel::Installed<DoorCommands>::get();
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
+        auto* body = dynamic_cast<cssBody*>(t);
+        if (!body || body->bDestroyed || body == carrier) continue;
+        for (const cssMission& m : body->Missions())
+            for (const cssOrder& o : m.orders)
+                for (const cssCommand& c : o.commands)
+                    if (const int slot = commands.iSlotToVacate(c, carrier); slot >= 0) bSetDocked(body, slot);
+    }
+}
+
 void cssBodyDoor::vUpdate(float, cssBodyTransform* carrier) {
     // (The build queue advances here too; the build-queue code adds its step.)
     // The doors' frame animations play one frame a tick: a body waiting at a
-    // door goes in once its door has opened.
-    for (BodyNode* node : ppDoors)
-        if (node) vStepNodeFrame(*node);
+    // door goes in once its door has opened. The play flags follow the
+    // animations (a loaded carrier gets its doors' animations back with its
+    // model).
+    for (size_t d = 0; d < ppDoors.size(); ++d) {
+        BodyNode* node = ppDoors[d];
+        if (!node) continue;
+        if (d < aiDoorPlay.size()) aiDoorPlay[d] = node->fx.iUVState == ALIASMODE_UV_EXEC && node->fx.iDirection > 0 ? 1 : 0;
+        vStepNodeFrame(*node);
+    }
+    if (bSlotsToRestore && carrier) {
+        bSlotsToRestore = false;
+        vRestoreDockedSlots(carrier);
+    }
     if (g_BodyTuning.bFastDock || ppDockFormations.empty() || ppDocked.empty() || !carrier) return;
     const int doors = iDoorCount > 0 ? iDoorCount : iParkingLotCount;
     const int outer = iOuterCount();

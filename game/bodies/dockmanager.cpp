@@ -182,6 +182,18 @@ void cssDockManager::vInsertBody(cssBodyTransform* body) { vInsert(body, false);
 
 void cssDockManager::vInsert(cssBodyTransform* body, bool loading) {
     if (!body || body->bDestroyed || bIsDocked(body)) return;
+    if (loading) {
+        // A loaded body's own record holds how it stands (its power, whether
+        // it is drawn and collides): a body told to leave powers up while it
+        // still waits in the bays.
+        if (dynamic_cast<cssFormation*>(body)) {
+            for (cssBodyTransform* m : Members(body)) vInsert(m, loading);
+            return;
+        }
+        if (cssBody* b = pBaysBody(body)) b->pDockedIn = pBaysBody(prCarrier);
+        dockedBodies.emplace_back(body);
+        return;
+    }
     body->rTranslationSpeed = D3DVECTOR(0.0f, 0.0f, 0.0f);
     body->rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
     body->rAppliedAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
@@ -198,8 +210,7 @@ void cssDockManager::vInsert(cssBodyTransform* body, bool loading) {
     }
     dockedBodies.emplace_back(body);
     body->IsCollidable = 0;
-    // A loaded body is powered down already; it posts no event again.
-    body->bSetPowerLevel(body, -0.05f, loading ? 0 : 1);
+    body->bSetPowerLevel(body, -0.05f, 1);
 }
 
 void cssDockManager::vRemoveBody(cssBodyTransform* body) {

@@ -286,6 +286,33 @@ TEST(DockBays, TheRecordRoundTripsInBothForms) {
     }
 }
 
+// The bays load after their bodies' own records, which hold how each body
+// stands: a docked body told to leave powers up while it still waits inside.
+TEST(DockBays, LoadingLeavesTheDockedBodiesAsTheirRecordsHaveThem) {
+    for (const bool compact : {true, false}) {
+        BaysWorld w(3);
+        cssShip* leaving = w.Fighter(D3DVECTOR(0, 0, 500));
+        w.bays->vInsertBody(leaving);
+        EXPECT_EQ(leaving->bIsPoweredup, 0);
+        leaving->bSetPowerLevel(leaving, 0.05f, 0);
+        ASSERT_EQ(leaving->bIsPoweredup, 1);
+        cssStream out(1 << 16);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        w.bays->vSaveBays(out);
+        const std::string data = BaysText(out);
+        cssDockManager loaded;
+        loaded.vInitBays(w.carrier, w.carrier->pDoor);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(loaded.bLoadBays(in)) << compact;
+        EXPECT_TRUE(loaded.bIsDocked(leaving));
+        EXPECT_EQ(leaving->pDockedIn, w.carrier);
+        EXPECT_EQ(leaving->bIsPoweredup, 1) << compact;
+        EXPECT_EQ(leaving->fPowerRate, 0.05f) << compact;
+        loaded.dockedBodies.clear();
+    }
+}
+
 TEST(DockBays, AnOldRecordLoadsWithEmptyReservations) {
     BaysWorld w(3);
     cssShip* f = w.Fighter(BaysWorld::NearDoor(0));

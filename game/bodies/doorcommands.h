@@ -27,4 +27,8 @@ public:
     // state value.
     virtual void vAddVacancyRequest(cssOrder& order, cssWorldTransform* carrier, int interior, int32_t state,
                                     cssTransformAI* body) {}
+    // The docking slot of the carrier that a command of a unit's queue will
+    // give up (its vacancy request): the unit holds that slot until then.
+    // -1 for any other command.
+    virtual int iSlotToVacate(const cssCommand& command, const cssWorldTransform* carrier) { return -1; }
 };

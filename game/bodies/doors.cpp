@@ -598,6 +598,7 @@ bool cssBodyDoor::bLoadParkings(cssStream& s, cssBodyTransform* carrier) {
         fMaxPlotLength = maxRadius;
     }
     if (carrier) vInitBodyDoors(carrier);
+    bSlotsToRestore = true;
     return true;
 }
 

@@ -51,6 +51,9 @@ public:
     int32_t iDoorState = 0;
     // The play flag of each door's frame animation (0 closing or closed, 1 opening or open).
     std::vector<int32_t> aiDoorPlay;
+    // Set by a load: the docking slots are not saved, and the first update
+    // finds their bodies again by the vacancy requests in their queues.
+    bool bSlotsToRestore = false;
     // What the model lacked (a berth without its approach line, an interior
     // without a triangle, more interiors than berths): each reported once
     // when found; the component works on without the missing parts.
@@ -132,6 +135,9 @@ public:
     static bool bGetWhereToDock(cssBodyTransform* carrier, cssBodyTransform* body, int* interior, int* plot);
     static float fGetInteriorDistance2(cssBodyTransform* carrier, int interior, cssBodyTransform* body);
     void vUpdate(float dt, cssBodyTransform* carrier);
+    // After a load: each body whose queue will give up one of the carrier's
+    // docking slots holds it again.
+    void vRestoreDockedSlots(const cssBodyTransform* carrier);
     static bool bIsParkedInInterior(cssBodyTransform* carrier, cssBodyTransform* body);
     void vGiveExitMissions(cssBodyTransform* carrier, cssBodyTransform* body, int32_t priority, int state,
                            int interior);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/bodies/doors.h"
+#include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/carrierworld.h"
@@ -369,6 +370,43 @@ TEST(BodyDocking, ASnappedBodyParksOnAPlotAndLeavesOnItsExitCommand) {
 }
 
 // --- Records ---------------------------------------------------------------------------------------
+
+TEST(BodyDoorRecords, ADoorOpensAFrameATickAndItsAnimationComesBackWithTheModelRecord) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 2));
+    const BodyNodeEffect& fx = w.door->ppDoors[1]->fx;
+    const float frames = static_cast<float>(fx.iFrameEnd - fx.iFrameStart);
+    // A body in its slot keeps the door from closing.
+    ASSERT_TRUE(w.door->bSetDocked(w.Fighter(D3DVECTOR(400, 0, -100)), 1));
+    w.door->vSetDoorState(1, 0);
+    for (int t = 0; t < 3; ++t) w.door->vUpdate(1.0f, w.carrier);
+    EXPECT_FLOAT_EQ(w.door->fGetDoorState(1), 3.0f / frames);
+    EXPECT_FLOAT_EQ(w.door->fGetDoorState(0), 0.0f);  // the other stays shut
+    for (bool compact : {false, true}) {
+        cssStream s(256);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        w.carrier->vDumpModelInstance(s);
+        const std::string saved = sStreamWritten(s);
+        // Closed and played to its end, then read back half open.
+        w.door->vSetDoorState(1, 1);
+        for (int t = 0; t < 20; ++t) vStepNodeFrame(*w.door->ppDoors[1]);
+        EXPECT_FLOAT_EQ(w.door->fGetDoorState(1), 0.0f);
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, saved.data(), saved.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(w.carrier->bLoadModelInstance(in)) << compact;
+        EXPECT_FLOAT_EQ(w.door->fGetDoorState(1), 3.0f / frames) << compact;
+        EXPECT_FALSE(fx.bFinished);
+        // The play flag follows: the door goes on opening, and finishes.
+        for (int t = 0; t < 20; ++t) w.door->vUpdate(1.0f, w.carrier);
+        EXPECT_EQ(w.door->aiDoorPlay[1], 1) << compact;
+        EXPECT_FLOAT_EQ(w.door->fGetDoorState(1), 1.0f);
+        EXPECT_TRUE(fx.bFinished);
+        // Back to three frames open for the other form.
+        w.door->vSetDoorState(1, 1);
+        for (int t = 0; t < 20; ++t) vStepNodeFrame(*w.door->ppDoors[1]);
+        w.door->vSetDoorState(1, 0);
+        for (int t = 0; t < 3; ++t) w.door->vUpdate(1.0f, w.carrier);
+    }
+}
 
 TEST(BodyDoorRecords, TheDoorRowsRoundTripInBothForms) {
     for (bool compact : {false, true}) {

@@ -8,6 +8,7 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -305,9 +306,8 @@ cssFormation::cssFormation(int owner) : cssBodyTransform(owner, 1) {
     std::snprintf(acName, sizeof acName, "_%d", iFormationId);
 }
 
-cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
-                           const std::vector<cssBodyTransform*>& bodies, int snapped)
-    : cssBodyTransform(owner, 1) {
+void cssFormation::vBuild(int shape, const D3DVECTOR& position, const D3DVECTOR& facing, int snapped) {
+    (void)shape;
     vInitCommon();
     iFormationId = iFormationCounter++;
     if (iMovieFlag) iFormationId += 1000000;
@@ -319,7 +319,9 @@ cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, cons
         vSetAnglesToPoint(position, facing);
     bIsSnapped = snapped ? 1 : 0;
     vUpdateSpeeds();
-    for (cssBodyTransform* b : bodies) bAddMember(b, -1);
+}
+
+void cssFormation::vFinishBuild(int shape) {
     const stcFormation& def = FormationDefinition(shape);
     iFormation = def.iFormation;
     iFormationSpecials = def.iSpecials;
@@ -327,6 +329,41 @@ cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, cons
     vUpdateSpeeds();
     vUpdWorldMatrix();
     vSetUpComputer();
+}
+
+cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                           const std::vector<cssBodyTransform*>& bodies, int snapped)
+    : cssBodyTransform(owner, 1) {
+    vBuild(shape, position, facing, snapped);
+    for (cssBodyTransform* b : bodies) bAddMember(b, -1);
+    vFinishBuild(shape);
+}
+
+cssFormation::cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                           const std::vector<cssUnitType*>& unitTypes, int transformType, int snapped)
+    : cssBodyTransform(owner, 1) {
+    vBuild(shape, position, facing, snapped);
+    for (cssBodyTransform* b : FormationShipsOf(unitTypes, transformType, owner, position, facing)) bAddMember(b, -1);
+    vFinishBuild(shape);
+}
+
+std::vector<cssBodyTransform*> FormationShipsOf(const std::vector<cssUnitType*>& unitTypes, int transformType,
+                                                int owner, const D3DVECTOR& position, const D3DVECTOR& facing) {
+    std::vector<cssBodyTransform*> out;
+    if (transformType != TRANSFORMTYPE_SHIP) return out;
+    for (cssUnitType* type : unitTypes) {
+        if (!type) continue;
+        // The ship's model is its unit type's bound model (an empty one of
+        // the type's model name when none is bound).
+        std::shared_ptr<cssBodyModel> model;
+        if (type->pModel) model = cssBodyModel::FromModel(*type->pModel, type->acModelName);
+        if (!model) {
+            model = std::make_shared<cssBodyModel>();
+            model->name = type->acModelName;
+        }
+        out.push_back(new cssShip(model.get(), type, owner, position, facing, 1, 1));
+    }
+    return out;
 }
 
 cssFormation::~cssFormation() {
@@ -637,7 +674,12 @@ void cssFormation::vUpdateSize() {
     float size = iFormationUsage == 1 ? 0.05f : 50.0f;
     for (cssBodyTransform* m : members)
         if (bAlive(m)) size = std::max(size, fGetSlotDistance(m) + m->fRadiusMax);
-    // The radius follows the scale (as a loaded scale's does).
+    vSetFormationSize(size);
+}
+
+void cssFormation::vSetFormationSize(float size) {
+    // The formation has no model: its size is its uniform scale, and its
+    // radius follows the scale (as a loaded scale's does).
     ScaleVector = D3DVECTOR(size, size, size);
     vUpdRadius();
     fRadiusMax = size;
@@ -746,6 +788,15 @@ void cssFormation::vUpdateSpeeds() {
 
 float cssFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
     if (!body || iGetMemberIndex(body) >= 0) return fRadiusMax;
+    return fRadiusMaxWithRadius(body->fRadiusMax, body->TranslationVector);
+}
+
+float cssFormation::fGetRadiusMaxWith(const cssBodyModel& model, float sx, float sy, float sz,
+                                      const D3DVECTOR& position) {
+    return fRadiusMaxWithRadius(model.fRadius * std::max(sx, std::max(sy, sz)), position);
+}
+
+float cssFormation::fRadiusMaxWithRadius(float radius, const D3DVECTOR& position) {
     float distance = 0.0f;
     if (iFormation != FORMATION_NONE) {
         const stcFormation& def = FormationDefinition(iFormation);
@@ -753,20 +804,20 @@ float cssFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
             FatalError("game/body", __LINE__, ERR_MESSAGE, 0,
                        "cssFormation::fGetRadiusMaxWith: Formation definition %d erroneous", iFormation);
         const int n = def.iSlots, p = def.iSpecials, count = iMemberCount();
-        float R = body->fRadiusMax;
+        float R = radius;
         for (int i = 0; i <= n && i < count; ++i)
             if (members[static_cast<size_t>(i)]) R = std::max(R, members[static_cast<size_t>(i)]->fRadiusMax);
         const D3DVECTOR& v = def.prSlots.empty() ? kO : def.prSlots[static_cast<size_t>(iFormationSlotOf(count, n, p))];
         if (count >= n && n - p > 0) {
             cssBodyTransform* inner = members[static_cast<size_t>(count - (n - p))];
-            distance = fGetSlotDistance(inner) + fRadiusFactor * (body->fRadiusMax + inner->fRadiusMax);
+            distance = fGetSlotDistance(inner) + fRadiusFactor * (radius + inner->fRadiusMax);
         } else if (!(count < n && bIsZero(v))) {
-            distance = (body->fRadiusMax + R) * fRadiusFactor;
+            distance = (radius + R) * fRadiusFactor;
         }
     } else {
-        distance = Magnitude(body->TranslationVector - TranslationVector);
+        distance = Magnitude(position - TranslationVector);
     }
-    return std::max(distance + body->fRadiusMax, fRadiusMax);
+    return std::max(distance + radius, fRadiusMax);
 }
 
 std::vector<D3DVECTOR> cssFormation::BuildSlotPositions(const std::vector<cssBodyTransform*>& bodies, bool rotate) {
@@ -1038,6 +1089,25 @@ void cssFormation::vSetBoosterState(int index, int value) {
 void cssFormation::iSetAllBoosterStates(int value) {
     vForward(members, &cssBodySystems::pEngine,
              [&](cssBodyEngine& e, cssBodyTransform*) { e.iSetAllBoosterStates(value); });
+}
+
+void cssFormation::vSetDoorState(int index, int close) {
+    for (cssBodyTransform* m : members)
+        if (auto* b = dynamic_cast<cssBody*>(m); b && b->pDoor) b->pDoor->vSetDoorState(index, close);
+}
+
+void cssFormation::iSetAllDoorStates(int close) {
+    for (cssBodyTransform* m : members)
+        if (auto* b = dynamic_cast<cssBody*>(m); b && b->pDoor) b->pDoor->iSetAllDoorStates(close);
+}
+
+void cssFormation::vSetDisplayed(int on) {
+    for (cssBodyTransform* m : members) {
+        if (auto* b = dynamic_cast<cssBody*>(m))
+            b->vSetDisplayed(on);
+        else if (auto* f = dynamic_cast<cssFormation*>(m))
+            f->vSetDisplayed(on);
+    }
 }
 
 int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const {
@@ -1488,7 +1558,9 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     for (cssBodyTransform* b : list) {
         if (!b || iGetMemberIndex(b) >= 0) continue;
         vTakeReference(b);
-        b->parent.vSet(this);
+        // A member already bound for another formation (its saved parent, a
+        // join under way) keeps that parent.
+        if (!b->parent.get()) b->parent.vSet(this);
         members.push_back(b);
     }
     // The size, scale and radius were read back as they were: made at the
@@ -1540,7 +1612,21 @@ void cssFormation::vTakeBackSpeedKeeping() {
         vUpdateSpeeds();
         return fTranslationSpeedMax == ts && fTranslationAccelMax == ta;
     };
-    if (!gives(0, 0) && !gives(turning ? (hostile ? 1 : 0) : 1, turning ? 1 : 0)) {
+    // The same, with the limits of a group that had neither members nor
+    // joining bodies when they were made: a group split off in a tick is
+    // made before its joiners come and its speed keeping first runs the
+    // tick after, so its saved limits are still the empty group's.
+    auto givesEmpty = [&](int enemy, int turn) {
+        std::vector<cssBodyTransform*> keptMembers, keptGathering;
+        keptMembers.swap(members);
+        keptGathering.swap(gathering);
+        const bool same = gives(enemy, turn);
+        members.swap(keptMembers);
+        gathering.swap(keptGathering);
+        return same;
+    };
+    const int alertEnemy = turning ? (hostile ? 1 : 0) : 1, alertTurn = turning ? 1 : 0;
+    if (!gives(0, 0) && !gives(alertEnemy, alertTurn) && !givesEmpty(0, 0) && !givesEmpty(alertEnemy, alertTurn)) {
         // Neither: the limits were made from members that have changed since.
         bEnemyNear = hostile ? 1 : 0;
         bTurning = turning ? 1 : 0;
@@ -1608,7 +1694,14 @@ void cssFormation::vHashState(BodyHash& h) const {
 
 cssFixedFormation::cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position,
                                      const D3DVECTOR& facing, int snapped)
-    : cssFormation(owner, shape, position, facing, {}, snapped), fSlotSpacing(spacing) {}
+    : cssFormation(owner, shape, position, facing, std::vector<cssBodyTransform*>{}, snapped), fSlotSpacing(spacing) {}
+
+cssFixedFormation::cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position,
+                                     const D3DVECTOR& facing, const std::vector<cssUnitType*>& unitTypes,
+                                     int transformType, int snapped)
+    : cssFixedFormation(owner, spacing, shape, position, facing, snapped) {
+    for (cssBodyTransform* b : FormationShipsOf(unitTypes, transformType, owner, position, facing)) bAddMember(b);
+}
 
 int cssFixedFormation::iGetFreeSlot() const {
     if (members.empty()) return -1;
@@ -1657,6 +1750,12 @@ bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
 float cssFixedFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
     if (iGetFreeSlot() >= 0) return fRadiusMax;
     return cssFormation::fGetRadiusMaxWith(body);
+}
+
+float cssFixedFormation::fGetRadiusMaxWith(const cssBodyModel& model, float sx, float sy, float sz,
+                                           const D3DVECTOR& position) {
+    if (iGetFreeSlot() >= 0) return fRadiusMax;
+    return cssFormation::fGetRadiusMaxWith(model, sx, sy, sz, position);
 }
 
 void cssFixedFormation::vSetFormation(cssBodyTransform* body, int k) {

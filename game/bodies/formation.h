@@ -194,6 +194,11 @@ public:
     // (owner, shape id, position, the point it faces, bodies, snapped).
     cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
                  const std::vector<cssBodyTransform*>& bodies, int snapped);
+    // The same, with a new ship of each unit type as the bodies (made at the
+    // formation's place, facing the same point) when the transform type is
+    // a ship's; null entries are skipped. Other transform types make no body.
+    cssFormation(int owner, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                 const std::vector<cssUnitType*>& unitTypes, int transformType, int snapped);
     // The loader's form: no name drawn, no member; the records follow.
     explicit cssFormation(int owner);
     ~cssFormation() override;
@@ -250,12 +255,18 @@ public:
     void vScaleSlots(float x, float y, float z, int keepOffset);
     void vUpdateMeans();
     void vUpdateSize();
+    // The size: the uniform scale, which is also the formation's radius.
+    void vSetFormationSize(float size);
 
     // Laying out.
     virtual void vSetSlots(int mode);
     virtual void vSetFormationById(int id, int mode);
     virtual void vUpdateSpeeds();
     virtual float fGetRadiusMaxWith(cssBodyTransform* body);
+    // The same for a body not built yet: a model scaled by (sx, sy, sz)
+    // at the position.
+    virtual float fGetRadiusMaxWith(const cssBodyModel& model, float sx, float sy, float sz,
+                                    const D3DVECTOR& position);
     // The slot positions bodies would take (null entries stay null), in the
     // formation's frame, turned by the formation with `rotate`;
     // fFormRadiusMax is set. Empty for FORMATION_NONE.
@@ -284,6 +295,11 @@ public:
     void iSetAllBoosterGlow(float level);
     void vSetBoosterState(int index, int value);
     void iSetAllBoosterStates(int value);
+    // The members' doors (carriers among them): one door, or all of them.
+    void vSetDoorState(int index, int close);
+    void iSetAllDoorStates(int close);
+    // Shows or hides every member (member formations pass it on).
+    void vSetDisplayed(int on);
     int iGetUnitClassOfMembers() const;
     int iGetUnitTypeOfMembers() const;
 
@@ -295,9 +311,37 @@ public:
     // The doctrine upkeep of the group (after the body's own gate): its
     // running attack takes on the hostiles around it, and a calmed group is
     // no longer engaged.
-    bool bUpdateBody() override { return bUpdateFormation(); }
+    bool bUpdateBody() override {
+        vUpdateAI();
+        return bUpdateFormation();
+    }
+    // The computer player's order of the group (its computer's order
+    // record): the role it was built for, patrols, attacks, converging on a
+    // meeting point, hiding and guarding a pickup.
+    void vUpdateAI();
+    // Whether the group decides this tick (a powered-up member, or a
+    // member fully known to another team), and its role from what it was
+    // built for.
+    bool bOrderMayRun() const;
+    void vAssignOrderRole();
     bool bUpdateFormation();
     void vAddAttackTargets();
+    // The group's doctrine against the hostile within reach: aggressive
+    // groups shed their small wrecks to ram and attack; always-attack and
+    // neutral ones attack and remember where the engagement began;
+    // attack-if-attacked ones weigh both sides and attack or flee; the
+    // fall-back doctrine falls back and the evasive one flees. Calm again
+    // (or a neutral group whose engagement ran out), the group returns to
+    // where the engagement began.
+    void vDoctrineReaction();
+    // An attack on the hostile one below the head mission's priority, when
+    // the group may take it.
+    void vAttackThreat(cssBodyTransform* h);
+    // Back to where the engagement began (false when no place is stored).
+    bool bReturnToEngagementStart();
+    // Negative when the combat values of the known hostiles around weigh
+    // less than those of the group's own side.
+    int iGroupCombatBalance() const;
     // The afterburner step: with a hostile within reach the group burns
     // while it has charge (its limits times the smallest afterburner factor
     // of itself and its bodies, plus one), else it charges up.
@@ -347,6 +391,13 @@ private:
     // The owner's doctrine settings copied into the computer; a computer
     // player's formation gets an order record.
     void vSetUpComputer();
+    // The construction common to both public forms, before the members come.
+    void vBuild(int shape, const D3DVECTOR& position, const D3DVECTOR& facing, int snapped);
+    // After the members: the shape, the limits, the computer.
+    void vFinishBuild(int shape);
+    // The radius with one more body of radius r at the position: the
+    // computation both forms of fGetRadiusMaxWith share.
+    float fRadiusMaxWithRadius(float r, const D3DVECTOR& position);
 };
 
 // --- The fixed formation --------------------------------------------------------------------------
@@ -358,10 +409,20 @@ public:
 
     cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
                       int snapped);
+    // The second form takes a unit-type list and a transform type, as the
+    // formation's does: the ships it makes join one by one, each on the
+    // lowest free slot.
+    cssFixedFormation(int owner, float spacing, int shape, const D3DVECTOR& position, const D3DVECTOR& facing,
+                      const std::vector<cssUnitType*>& unitTypes, int transformType, int snapped);
 
     bool bAddMember(cssBodyTransform* body, int index = -1) override;
     bool bRemoveMember(cssBodyTransform* body) override;
     float fGetRadiusMaxWith(cssBodyTransform* body) override;
+    float fGetRadiusMaxWith(const cssBodyModel& model, float sx, float sy, float sz,
+                            const D3DVECTOR& position) override;
+    // Lays the members out again by member order, each keeping its present
+    // bearing from the formation (the slots do not turn with it).
+    void vSetSlotsKeepBearing() { vSetSlots(0); }
     int iGetFreeSlot() const;
     void vSetFormation(cssBodyTransform* body, int slot);
     int iGetSlotIndex(int member) const {
@@ -369,6 +430,11 @@ public:
                                                                              : -1;
     }
 };
+
+// A new ship of each unit type (null entries skipped) at the position, facing
+// the point, when the transform type is a ship's; none for another type.
+std::vector<cssBodyTransform*> FormationShipsOf(const std::vector<cssUnitType*>& unitTypes, int transformType,
+                                                int owner, const D3DVECTOR& position, const D3DVECTOR& facing);
 
 // A member that stays in its formation when the formation splits to attack:
 // a body (kind above 8) that is a fighter or capital ship or of unit type 85

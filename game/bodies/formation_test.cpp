@@ -14,8 +14,10 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/savedworld.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
@@ -647,6 +649,126 @@ TEST(FixedFormation, SlotDistancesFollowTheSpacingAndTheVectorLength) {
     EXPECT_EQ(belongs, 2);
 }
 
+TEST(FixedFormation, KeepingBearingsLaysTheSlotsOutWithoutTurningThem) {
+    Group g;
+    g.vAdd(3);
+    auto* f = new cssFixedFormation(0, 20.0f, FORMATION_FLAT_OCTOGON_CENTERED, D3DVECTOR(0, 0, 0),
+                                    D3DVECTOR(0, 0, 1), 0);
+    f->iFormationUsage = 1;
+    for (cssBodyTransform* s : g.ships) ASSERT_TRUE(f->bAddMember(s));
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(f->pGetSlotKeeper(s)->Slot().bRotating, 1);
+    f->vSetSlotsKeepBearing();
+    for (cssBodyTransform* s : g.ships) {
+        ASSERT_NE(f->pGetSlotKeeper(s), nullptr);
+        EXPECT_EQ(f->pGetSlotKeeper(s)->Slot().bRotating, 0);
+    }
+    // Laid out by member order with the ring rule: member 1 stands on slot 1.
+    EXPECT_GT(f->fGetSlotDistance(g.ships[1]), 0.0f);
+    EXPECT_EQ(f->slotIndices, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(FormationBody, TheSecondFormMakesAShipOfEachUnitTypeAsItsMembers) {
+    Group g;
+    TestUnitType other{SHIP_FIGHTER, 76, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    const std::vector<cssUnitType*> types{&g.type.type, nullptr, &other.type};
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 500), D3DVECTOR(0, 0, 501), types,
+                               TRANSFORMTYPE_SHIP, 0);
+    ASSERT_EQ(f->iMemberCount(), 2);
+    EXPECT_EQ(f->pGetMember(0)->pUnitType, &g.type.type);
+    EXPECT_EQ(f->pGetMember(1)->pUnitType, &other.type);
+    for (int i = 0; i < 2; ++i) {
+        cssBodyTransform* m = f->pGetMember(i);
+        EXPECT_EQ(m->iTransformType, TRANSFORMTYPE_SHIP) << i;
+        EXPECT_EQ(m->iOwner, 0) << i;
+        EXPECT_EQ(m->prGetParent(0), f) << i;
+        EXPECT_FLOAT_EQ(m->TranslationVector.z, 500.0f) << i;
+        EXPECT_NE(f->pGetMemberMission(m), nullptr) << i;
+    }
+    // Another transform type makes nobody.
+    auto* none = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), types,
+                                  TRANSFORMTYPE_SATELLITE, 0);
+    EXPECT_EQ(none->iMemberCount(), 0);
+    // The fixed form puts the ships it makes on the lowest free slots.
+    auto* fixed = new cssFixedFormation(0, 20.0f, FORMATION_LINE_RIGHT, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), types,
+                                        TRANSFORMTYPE_SHIP, 0);
+    ASSERT_EQ(fixed->iMemberCount(), 2);
+    EXPECT_EQ(fixed->slotIndices, (std::vector<int32_t>{0, 1}));
+    g.world.vClear();
+}
+
+TEST(FormationBody, TheRadiusWithABodyToComeIsTheSameForAModelAndABody) {
+    struct Case {
+        const char* pcWhat;
+        int iShape;
+        int iMembers;
+        D3DVECTOR rAt;
+    };
+    const Case cases[] = {
+        {"the first ring of the arrow", FORMATION_ARROW, 2, D3DVECTOR(0, 0, 0)},
+        {"the second ring of the arrow", FORMATION_ARROW, 4, D3DVECTOR(0, 0, 0)},
+        {"a centre slot", FORMATION_ARROW_CENTERED, 0, D3DVECTOR(0, 0, 0)},
+        {"a shape of no slots", FORMATION_NONE, 2, D3DVECTOR(0, 900, 0)},
+    };
+    for (const Case& c : cases) {
+        Group g;
+        cssFormation* f = g.pMake(c.iShape, c.iMembers);
+        // A body of radius 30 (a model of radius 10 scaled by 3 on its largest axis).
+        cssBodyModel model = Plain(10.0f, "new");
+        const D3DVECTOR scale(1.0f, 3.0f, 2.0f);
+        cssShip* b = g.world.pAddShip(&model, &g.type.type, 0, c.rAt, c.rAt + D3DVECTOR(0, 0, 1));
+        b->fRadiusMax = 30.0f;
+        const float withBody = f->fGetRadiusMaxWith(b);
+        EXPECT_FLOAT_EQ(f->fGetRadiusMaxWith(model, scale.x, scale.y, scale.z, c.rAt), withBody) << c.pcWhat;
+        EXPECT_GE(withBody, f->fRadiusMax) << c.pcWhat;
+        EXPECT_GE(withBody, 30.0f) << c.pcWhat;
+        // A member already counts: the radius as it stands.
+        if (c.iMembers > 0) {
+            EXPECT_FLOAT_EQ(f->fGetRadiusMaxWith(g.ships[0]), f->fRadiusMax) << c.pcWhat;
+        }
+    }
+    // A fixed formation with a free slot (a member in the middle left)
+    // answers its own radius in both forms.
+    Group g;
+    g.vAdd(3);
+    auto* fixed = new cssFixedFormation(0, 20.0f, FORMATION_LINE_RIGHT, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+    for (cssBodyTransform* s : g.ships) ASSERT_TRUE(fixed->bAddMember(s));
+    ASSERT_TRUE(fixed->bRemoveMember(g.ships[1]));
+    ASSERT_GE(fixed->iGetFreeSlot(), 0);
+    const cssBodyModel model = Plain(500.0f, "big");
+    EXPECT_FLOAT_EQ(fixed->fGetRadiusMaxWith(model, 1, 1, 1, D3DVECTOR(0, 0, 0)), fixed->fRadiusMax);
+}
+
+TEST(FormationBody, DoorsAndDisplayReachEveryMemberOfMemberFormations) {
+    Group g;
+    cssFormation* inner = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(1);
+    auto* outer = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                   {g.ships[2], inner}, 0);
+    outer->vSetDisplayed(0);
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(static_cast<cssBody*>(s)->iDisplayFlag, 0);
+    outer->vSetDisplayed(1);
+    for (cssBodyTransform* s : g.ships) EXPECT_EQ(static_cast<cssBody*>(s)->iDisplayFlag, 1);
+}
+
+TEST(FormationBody, DoorOrdersReachTheCarriersAmongTheMembers) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
+    vCreateFormationDefinitions();
+    cssShip* escort = w.Fighter(D3DVECTOR(0, 0, 900));
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 600), D3DVECTOR(0, 0, 601),
+                               {w.carrier, escort}, 0);
+    ASSERT_NE(w.door, nullptr);
+    ASSERT_EQ(w.door->aiDoorPlay.size(), 2u);
+    const std::vector<int32_t> before = w.door->aiDoorPlay;
+    // One door: only that one turns; members without doors are passed over.
+    f->vSetDoorState(1, before[1] ? 1 : 0);
+    EXPECT_EQ(w.door->aiDoorPlay[0], before[0]);
+    EXPECT_NE(w.door->aiDoorPlay[1], before[1]);
+    f->iSetAllDoorStates(1);
+    EXPECT_EQ(w.door->aiDoorPlay, (std::vector<int32_t>{0, 0}));
+    f->iSetAllDoorStates(0);
+    EXPECT_EQ(w.door->aiDoorPlay, (std::vector<int32_t>{1, 1}));
+}
+
 // --- Records ----------------------------------------------------------------------------------------
 
 TEST(FormationRecords, TheFormationDataRecordHasItsLabelsInOrder) {
@@ -831,6 +953,8 @@ TEST(FormationBehaviour, TheAfterburnerBurnsOnceItsFactorWhileAHostileIsNearAndC
         s->pEngine->pEngineDynStats->iAfterBurnerRecharge = 40;
         s->fAfterBurnerFactor = 3.0f;
     }
+    // A group without a doctrine of its own: the hostile starts no attack.
+    f->pComputer->iDoctrine = DOCTRINE_NONE;
     f->vUpdateSpeeds();
     const float speed = f->fTranslationSpeedMax, accel = f->fTranslationAccelMax;
     ASSERT_GT(speed, 0.0f);

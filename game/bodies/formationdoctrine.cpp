@@ -1,16 +1,18 @@
 // The formation's per-tick doctrine upkeep: the body's own upkeep gate,
 // then, for a fleet group (kind 3 and up) that is not waiting for joiners,
-// the running attack takes on the hostiles around the group, and a group
-// that has calmed down (no hostile within reach any more) is no longer
-// marked engaged.
-//
-// Not here yet: the doctrine rules that start an attack, hold, return to
-// the anchor, fall back or flee when a hostile comes near.
+// the running attack takes on the hostiles around the group, a group that
+// has calmed down (no hostile within reach any more) is no longer marked
+// engaged, and the group's doctrine answers the hostile within reach: it
+// attacks, returns to where its last engagement began, falls back or flees.
 #include "game/bodies/aireactions.h"
+#include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/targeting.h"
+#include "game/foundation/vecmath.h"
+#include "game/tables/combat.h"
+#include "game/tables/records.h"
 
 namespace {
 
@@ -39,7 +41,120 @@ void vSetGroupEngaged(cssFormation* f, int32_t engaged) {
         if (m && !m->bDestroyed && m->pComputer) m->pComputer->bDoctrineRequest = engaged;
 }
 
+// The doctrines the group's rules name besides those of the menu.
+constexpr int kGroupAlwaysAttack = 1, kGroupAttackIfAttacked = 3, kGroupFallBack = 4;
+
+BodyPlayers& GroupDoctrinePlayers() { return qel::Installed<BodyPlayers>::get(); }
+
+// The first queued mission that is neither a defend nor the free mission.
+cssMission* pGroupFirstBusy(cssTransformAI* b) {
+    for (int i = 0; i < b->iMissionCount(); ++i) {
+        cssMission* m = b->pGetMission(i);
+        if (m->iType != MISSION_DEFEND && m->iType != MISSION_FREE) return m;
+    }
+    return nullptr;
+}
+
+// The hull share of a body (1 without a hull record).
+float fGroupHullShare(const cssBodyTransform* b) {
+    const float most = b->fMaxHull();
+    return most > 0.0f ? b->fHull() / most : 1.0f;
+}
+
 }  // namespace
+
+void cssFormation::vAttackThreat(cssBodyTransform* h) {
+    if (!h || !bCanTakeOrder(MISSION_ATTACK)) return;
+    auto* m = new cssMission(MISSION_ATTACK, h, h, nullptr, this);
+    vInsertMission(m, iGetCurrentPriority() - 1);
+}
+
+bool cssFormation::bReturnToEngagementStart() {
+    cssBodyComputer* c = pComputer.get();
+    if (!c || bIsNullVector(c->prOrgDocPosition)) return false;
+    AIReactionServices& services = AIServices();
+    D3DVECTOR at = c->prOrgDocPosition;
+    services.bClampToWorldBounds(at);
+    if (iMissionCount() > 1) {
+        vRemoveMission(pGetMission(0), false);
+        if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at)) {
+            auto* m = new cssMission(MISSION_REACHNAVPOINT, nav, nav, nullptr, this);
+            vInsertMission(m, iGetCurrentPriority() - 1);
+            m->iMissionSource = 1;
+        }
+    } else if (g_AIReactionTuning.bDoctrineReturnToPosition || GroupDoctrinePlayers().bIsComputer(iOwner)) {
+        if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at)) {
+            prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+            if (cssMission* head = pGetMission(0)) head->iMissionSource = 1;
+        }
+    }
+    c->prOrgDocPosition = D3DVECTOR(0, 0, 0);
+    return true;
+}
+
+int cssFormation::iGroupCombatBalance() const {
+    // The combat values of the known bodies around against the owner's
+    // reference unit type: the enemies' sum and the own side's.
+    const cssUnitType* reference = GroupDoctrinePlayers().pReferenceUnitType(iOwner);
+    int32_t enemy = 0, own = 0;
+    for (const stcProximity* p = pProximities; p; p = p->pNext) {
+        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
+        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
+        if (iTeamId >= 0 && ((b->iFogowar >> (2 * iTeamId)) & 3u) != 3u) continue;
+        const int32_t v = reference ? iGetCombatValue(reference->iCategory, reference->iIndex, b->pUnitType->iCategory,
+                                                      b->pUnitType->iIndex)
+                                    : 0;
+        if (b->iTeamId != iTeamId)
+            enemy += v;
+        else
+            own += v;
+    }
+    return enemy < own ? -1 : 1;
+}
+
+void cssFormation::vDoctrineReaction() {
+    cssBodyComputer* c = pComputer.get();
+    if (!c) return;
+    cssBodyTransform* h = c->prCheckProximityForAI(this);
+    if (h) vSetGroupEngaged(this, 1);
+    auto doctrine = [&](int d) { return c->bHasDoctrine(this, d); };
+    // Calm, or a neutral group whose engagement timer ran out: back to where
+    // the engagement began, and nothing else this tick.
+    if ((doctrine(DOCTRINE_NEUTRAL) && c->iUnused <= 0) || !h) {
+        c->iUnused = 0;
+        if (doctrine(kGroupAlwaysAttack) || doctrine(DOCTRINE_NEUTRAL)) bReturnToEngagementStart();
+        return;
+    }
+    const bool attacking = prFindMission(MISSION_ATTACK) != nullptr;
+    if (doctrine(DOCTRINE_AGGRESSIVE)) {
+        // The small and badly damaged leave the group to ram.
+        const std::vector<cssBodyTransform*> list = members;
+        const float ram = AIServices().fKamikazeFactor(iOwner);
+        for (cssBodyTransform* m : list)
+            if (m && !m->bDestroyed && m->iTransformType != TRANSFORMTYPE_FORMATION && m->fRadiusMax * 10.0f <= h->fRadiusMax &&
+                fGroupHullShare(m) < ram)
+                bRemoveMember(m);
+        if (!attacking) vAttackThreat(h);
+    }
+    if (doctrine(kGroupAlwaysAttack) || doctrine(DOCTRINE_NEUTRAL)) {
+        const cssMission* head = pGetMission(0);
+        if (!attacking && !(head && head->iMissionSource == 1)) {
+            if (bIsNullVector(c->prOrgDocPosition)) c->prOrgDocPosition = h->TranslationVector;
+            vAttackThreat(h);
+        }
+    }
+    if (doctrine(kGroupAttackIfAttacked)) {
+        if (iGroupCombatBalance() < 0) {
+            if (!attacking) vAttackThreat(h);
+        } else {
+            iReactToThreat(this, -1, nullptr, false);
+        }
+    }
+    if (doctrine(kGroupFallBack)) c->vCheckFallBack(this, h);
+    if (doctrine(DOCTRINE_EVASIVE)) iReactToThreat(this, -1, nullptr, false);
+    if (cssMission* busy = pGroupFirstBusy(this)) busy->iMissionSource = 1;
+    vSetGroupEngaged(this, 1);
+}
 
 void cssFormation::vAddAttackTargets() {
     cssMission* head = pGetMission(0);
@@ -81,5 +196,10 @@ bool cssFormation::bUpdateFormation() {
             c->iDoctrineWait = 0;
         }
     }
+    if (held) return true;
+    // Tows and escorts follow their charge; other groups answer a hostile
+    // by their doctrine while they are idle or their owner lets them.
+    if (iFormationUsage == 4 || iFormationUsage == 6) return true;
+    if (AIServices().iShipAutonomy(iOwner) == 0 || bIsFree(this)) vDoctrineReaction();
     return true;
 }

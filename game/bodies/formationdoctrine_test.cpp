@@ -150,3 +150,192 @@ TEST(FormationDoctrine, ACalmedGroupAndItsMembersAreNoLongerEngaged) {
 }
 
 }  // namespace
+
+// --- The group's doctrine against a hostile ----------------------------------------------------------
+
+namespace {
+
+// The world's answers the reactions ask for: navigation points made where
+// asked, the owner's ram threshold.
+struct GroupReactionWorld : AIReactionServices {
+    WorldHarness* world;
+    std::vector<cssBodyTransform*> made;
+    float fRam = 0.0f;
+    qel::Installed<AIReactionServices>::Scope scope{this};
+    explicit GroupReactionWorld(WorldHarness& w) : world(&w) {}
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
+        cssBody* nav = world->pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at);
+        nav->iOwner = owner;
+        made.push_back(nav);
+        return nav;
+    }
+    float fKamikazeFactor(int) override { return fRam; }
+};
+
+// An idle group of two fighters under a doctrine, and a hostile its
+// computer sees (the cached answer of its proximity check).
+struct ReactingGroup {
+    WorldHarness world{2};
+    TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssBodyModel model, big;
+    std::vector<cssBodyTransform*> crew;
+    cssFormation* f = nullptr;
+    cssShip* hostile = nullptr;
+    GroupReactionWorld services{world};
+
+    explicit ReactingGroup(int doctrine) {
+        vCreateFormationDefinitions();
+        model.name = "ship";
+        model.fRadius = 10.0f;
+        big.name = "big";
+        big.fRadius = 200.0f;
+        for (int i = 0; i < 2; ++i) {
+            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+            crew.push_back(world.pAddShip(&model, &fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        }
+        f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), crew, 0);
+        f->bWaitForJoiners = 0;
+        f->pComputer->iDoctrine = doctrine;
+        hostile = world.pAddShip(&big, &fighter.type, 1, D3DVECTOR(0, 0, 2500), D3DVECTOR(0, 0, 0));
+        hostile->iFogowar = 0xFFFFFFFFu;
+        vSee(hostile);
+    }
+    ~ReactingGroup() { world.vClear(); }
+    // The proximity check answers `h` for this tick.
+    void vSee(cssBodyTransform* h) {
+        f->pComputer->prProximityTarget.vSet(h);
+        f->pComputer->bProximityValid = 1;
+    }
+    int iHead() const { return f->iMissionCount() > 0 ? f->pGetMission(0)->iType : -1; }
+    const cssBodyTransform* pHeadTarget() const {
+        const cssMission* m = f->iMissionCount() > 0 ? f->pGetMission(0) : nullptr;
+        const cssCommand* c = m ? m->prGetCommand(0) : nullptr;
+        if (const auto* a = dynamic_cast<const cssCommandAttack*>(c)) return a->prGetTarget(0);
+        return c ? dynamic_cast<const cssBodyTransform*>(pCommandTarget(*c)) : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(FormationDoctrine, EachDoctrineAnswersAHostileInItsOwnWay) {
+    struct Case {
+        const char* pcWhat;
+        int iDoctrine;
+        int32_t iTimer;
+        bool bAttacks;
+    };
+    const Case cases[] = {
+        {"aggressive", 0, 0, true},
+        {"always attack", 1, 0, true},
+        {"neutral while its engagement lasts", 2, 5, true},
+        {"neutral once its engagement ran out", 2, 0, false},
+        {"attack if attacked, nothing known weighing for it", 3, 0, false},
+        {"evasive", 5, 0, false},
+        {"no doctrine", 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        ReactingGroup g(c.iDoctrine);
+        g.f->pComputer->iUnused = c.iTimer;
+        g.f->bUpdateFormation();
+        EXPECT_EQ(g.f->prFindMission(MISSION_ATTACK) != nullptr, c.bAttacks) << c.pcWhat;
+        if (!c.bAttacks) continue;
+        EXPECT_EQ(g.iHead(), MISSION_ATTACK) << c.pcWhat;
+        EXPECT_EQ(g.pHeadTarget(), g.hostile) << c.pcWhat;
+        // The attack is the group's engagement, and the group and its members are engaged.
+        EXPECT_EQ(g.f->pGetMission(0)->iMissionSource, 1) << c.pcWhat;
+        EXPECT_EQ(g.f->pComputer->bDoctrineRequest, 1) << c.pcWhat;
+        for (cssBodyTransform* m : g.crew) EXPECT_EQ(m->pComputer->bDoctrineRequest, 1) << c.pcWhat;
+    }
+}
+
+TEST(FormationDoctrine, AnAlwaysAttackingGroupReturnsToWhereItsEngagementBegan) {
+    for (bool secondMission : {false, true}) {
+        ReactingGroup g(1);
+        g.world.players.players[0].bComputer = true;
+        EXPECT_TRUE(g.f->bUpdateFormation());
+        ASSERT_EQ(g.iHead(), MISSION_ATTACK);
+        // Where the hostile stood is remembered once.
+        EXPECT_FLOAT_EQ(g.f->pComputer->prOrgDocPosition.z, 2500.0f);
+        // A second hostile does not start a second attack.
+        EXPECT_TRUE(g.f->bUpdateFormation());
+        int attacks = 0;
+        for (int i = 0; i < g.f->iMissionCount(); ++i) attacks += g.f->pGetMission(i)->iType == MISSION_ATTACK;
+        EXPECT_EQ(attacks, 1);
+        if (!secondMission) g.f->vRemoveMission(g.f->pGetMission(0), true);
+        // Calm again: back to that place, once.
+        g.vSee(nullptr);
+        g.f->pComputer->bDoctrineRequest = 0;
+        EXPECT_TRUE(g.f->bUpdateFormation()) << secondMission;
+        ASSERT_EQ(g.services.made.size(), 1u) << secondMission;
+        EXPECT_FLOAT_EQ(g.services.made[0]->TranslationVector.z, 2500.0f);
+        EXPECT_EQ(g.iHead(), MISSION_REACHNAVPOINT) << secondMission;
+        EXPECT_EQ(g.pHeadTarget(), g.services.made[0]) << secondMission;
+        EXPECT_EQ(g.f->pGetMission(0)->iMissionSource, 1) << secondMission;
+        // The running attack gave way to the return.
+        EXPECT_EQ(g.f->prFindMission(MISSION_ATTACK), nullptr) << secondMission;
+        EXPECT_TRUE(bIsNullVector(g.f->pComputer->prOrgDocPosition));
+        EXPECT_TRUE(g.f->bUpdateFormation());
+        EXPECT_EQ(g.services.made.size(), 1u);
+    }
+}
+
+TEST(FormationDoctrine, AHumanPlayersIdleGroupStaysUnlessReturningIsSwitchedOn) {
+    for (int on : {0, 1}) {
+        ReactingGroup g(1);
+        const int was = g_AIReactionTuning.bDoctrineReturnToPosition;
+        g_AIReactionTuning.bDoctrineReturnToPosition = on;
+        g.vSee(nullptr);
+        g.f->pComputer->prOrgDocPosition = D3DVECTOR(0, 0, 700);
+        EXPECT_TRUE(g.f->bUpdateFormation());
+        EXPECT_EQ(g.services.made.size(), on ? 1u : 0u) << on;
+        EXPECT_EQ(g.iHead() == MISSION_REACHNAVPOINT, on == 1) << on;
+        EXPECT_TRUE(bIsNullVector(g.f->pComputer->prOrgDocPosition)) << on;
+        g_AIReactionTuning.bDoctrineReturnToPosition = was;
+    }
+}
+
+TEST(FormationDoctrine, AnAggressiveGroupShedsItsSmallWrecksAndAttacks) {
+    ReactingGroup g(0);
+    g.services.fRam = 0.5f;
+    // Member 0 is down to a fifth of its hull; member 1 is sound.
+    auto* wreck = static_cast<cssShip*>(g.crew[0]);
+    ASSERT_FALSE(wreck->frameStats.empty());
+    wreck->frameStats[0].Hull = wreck->fMaxHull() * 0.2f;
+    EXPECT_TRUE(g.f->bUpdateFormation());
+    EXPECT_LT(g.f->iGetMemberIndex(wreck), 0);
+    EXPECT_GE(g.f->iGetMemberIndex(g.crew[1]), 0);
+    EXPECT_EQ(g.iHead(), MISSION_ATTACK);
+    // Against a hostile of its own size nobody leaves.
+    ReactingGroup even(0);
+    even.services.fRam = 0.5f;
+    even.hostile->fRadiusMax = 10.0f;
+    static_cast<cssShip*>(even.crew[0])->frameStats[0].Hull = 1.0f;
+    EXPECT_TRUE(even.f->bUpdateFormation());
+    EXPECT_EQ(even.f->iMemberCount(), 2);
+}
+
+TEST(FormationDoctrine, AFallingBackGroupMakesForAPointAwayFromTheHostile) {
+    ReactingGroup g(4);
+    g.f->fSpeedValue = g.hostile->fSpeedValue;
+    EXPECT_TRUE(g.f->bUpdateFormation());
+    ASSERT_EQ(g.services.made.size(), 1u);
+    // One sensor range of the group (its members' largest) from it, away from the hostile.
+    EXPECT_FLOAT_EQ(g.services.made[0]->TranslationVector.z, -fAISensorRange(g.f));
+    EXPECT_EQ(g.iHead(), MISSION_REACHNAVPOINT);
+}
+
+TEST(FormationDoctrine, TowsEscortsAndEngagedGroupsGiveNoDoctrineAnswer) {
+    struct Case {
+        const char* pcWhat;
+        int iUsage;
+        int32_t iHeadSource;
+    };
+    for (const Case& c : {Case{"a tow", 4, 0}, Case{"an escort", 6, 0}, Case{"a group held by its engagement", 3, 2}}) {
+        ReactingGroup g(1);
+        g.f->iFormationUsage = c.iUsage;
+        g.f->pGetMission(0)->iMissionSource = c.iHeadSource;
+        g.f->bUpdateFormation();
+        EXPECT_EQ(g.f->prFindMission(MISSION_ATTACK), nullptr) << c.pcWhat;
+        EXPECT_TRUE(bIsNullVector(g.f->pComputer->prOrgDocPosition)) << c.pcWhat;
+    }
+}

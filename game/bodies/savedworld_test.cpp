@@ -2,6 +2,7 @@
 // slot, loaded by the saved-world loader into a fresh world and saved again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,7 +14,9 @@
 #include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/testing/battle.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/testing/savedworld.h"
 #include "game/bodies/weapons.h"
@@ -160,6 +163,66 @@ TEST(SavedWorld, AShotWhoseRangeIsNoNumberIsRefused) {
     WorldHarness again(2);
     EXPECT_FALSE(bLoadWorld(text, catalogue, false));
     again.vClear();
+}
+
+// The ids of a carrier's door formations in the order of the list of bodies,
+// with their update levels and the ids of their members.
+struct DoorFormationsSeen {
+    std::vector<int32_t> ids, levels, members;
+};
+DoorFormationsSeen SeeDoorFormations(const cssBodyDoor& door) {
+    DoorFormationsSeen seen;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        for (int i = 0; i < door.iDockFormationCount(); ++i)
+            if (door.pGetDockFormation(i) == b) {
+                const auto* f = static_cast<const cssFormation*>(b);
+                seen.ids.push_back(f->iBodyTransformId);
+                seen.levels.push_back(f->iListLevel);
+                for (const cssBodyTransform* m : f->pGetMembers()) seen.members.push_back(m ? m->iBodyTransformId : -1);
+                seen.members.push_back(-2);
+            }
+    return seen;
+}
+
+// A carrier makes its door formations again when it loads, in its own order;
+// attaching them behind the carrier had changed that order. Each comes back
+// with its own members, its place in the list and its level.
+TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels) {
+    for (const bool compact : {true, false}) {
+        CarrierWorld w(CarrierSpecOf(3, 0, 0, 0, 0));
+        ASSERT_NE(w.door, nullptr);
+        ASSERT_EQ(w.door->iDockFormationCount(), 3);
+        cssShip* fighter = w.Fighter(D3DVECTOR(400, 0, 0));
+        ASSERT_TRUE(w.door->pGetDockFormation(1)->bAddMember(fighter));
+        // Attached behind the carrier in the list's order, as their update does.
+        auto& all = cssBodyTransform::AllBodyTransforms();
+        const std::vector<cssBodyTransform*> walk = all;
+        for (cssBodyTransform* b : walk)
+            for (int i = 0; i < 3; ++i)
+                if (w.door->pGetDockFormation(i) == b) {
+                    all.erase(std::find(all.begin(), all.end(), b));
+                    all.insert(std::find(all.begin(), all.end(), w.carrier) + 1, b);
+                    b->iListLevel = w.carrier->iListLevel + 1;
+                }
+        const DoorFormationsSeen before = SeeDoorFormations(*w.door);
+        SavedWorldCatalogue catalogue;
+        catalogue.models = {&w.carrierModel, &w.fighterModel};
+        catalogue.unitTypes = {&w.carrierType.type, &w.fighterType.type, &w.capitalType.type};
+        const std::string data = SaveWorld(catalogue, compact);
+        w.world.vClear();
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        cssShip* carrier = nullptr;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b->pUnitType == &w.carrierType.type) carrier = dynamic_cast<cssShip*>(b);
+        ASSERT_NE(carrier, nullptr);
+        ASSERT_NE(carrier->pDoor, nullptr);
+        const DoorFormationsSeen after = SeeDoorFormations(*carrier->pDoor);
+        EXPECT_EQ(after.ids, before.ids) << compact;
+        EXPECT_EQ(after.levels, before.levels) << compact;
+        EXPECT_EQ(after.members, before.members) << compact;
+        EXPECT_EQ(SaveWorld(catalogue, compact), data) << compact;
+        w.world.vClear();
+    }
 }
 
 TEST(SavedWorld, ClassCountersStartAgainInEveryWorld) {

@@ -7,6 +7,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/ship.h"
@@ -284,8 +285,22 @@ bool bDestroyPooled(cssBodyTransform* b, cssBodyServer* server, bool force) {
     return true;
 }
 
-void vReturnViewFromShot(cssBodyTransform*, cssBodyTransform*) {
-    // The interface hands the player's view back (nothing to do headless).
+void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher) {
+    if (!shot || shot->iOwner < 0) return;
+    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    const int owner = shot->iOwner;
+    if (players.prGetCurrentBody(owner) != shot) return;
+    cssBodyTransform* sun = nullptr;
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (t->iTransformType == TRANSFORMTYPE_SUN && !t->bDestroyed) {
+            sun = t;
+            break;
+        }
+    for (cssBodyTransform* next : {launcher, players.prGetKeyBody(owner), players.prGetDefaultBody(owner), sun})
+        if (next && !next->bDestroyed) {
+            qel::Installed<BodyEffects>::get().bSelectBody(next);
+            return;
+        }
 }
 
 void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* R) {

@@ -134,8 +134,9 @@ void vPurgeBodyServers();
 // took the body or the common road queued it.
 bool bDestroyPooled(cssBodyTransform* body, cssBodyServer* server, bool force);
 
-// Hands the player's view back from an ending shot to its launcher (the
-// interface does it; nothing headless).
+// When the ending shot is what its owner's view follows, the interface
+// selects the first living one of: the launcher, the owner's key body, its
+// default body, the first living sun.
 void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher);
 
 // The rotation rows (right, up, forward) from a direction.

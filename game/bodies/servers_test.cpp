@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodies.h"
@@ -188,6 +189,52 @@ TEST(BodyServers, OrientationFromADirection) {
 }
 
 // --- Blaster bolts ---------------------------------------------------------------------------------
+
+// The view follows an ending shot back: to the launcher while it lives,
+// else the owner's key body, default body, then the first living sun; a
+// shot the view does not follow hands nothing back.
+TEST(BodyServers, TheViewGoesBackFromAnEndingShotToTheFirstLivingChoice) {
+    WorldHarness world(1);
+    cssBody* launcher = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(0, 0, 0));
+    cssBody* key = world.pAddMarker(TRANSFORMTYPE_SATELLITE, 1.0f, D3DVECTOR(100, 0, 0));
+    cssBody* fallback = world.pAddMarker(TRANSFORMTYPE_PLANET, 1.0f, D3DVECTOR(200, 0, 0));
+    cssBody* sun = world.pAddMarker(TRANSFORMTYPE_SUN, 1.0f, D3DVECTOR(300, 0, 0));
+    cssBody* shot = world.pAddMarker(TRANSFORMTYPE_MISSILE, 1.0f, D3DVECTOR(0, 0, 50));
+    shot->iOwner = 0;
+    struct ViewPlayers : BodyPlayers {
+        cssBodyTransform *current = nullptr, *key = nullptr, *fallback = nullptr;
+        cssBodyTransform* prGetCurrentBody(int p) override { return p == 0 ? current : nullptr; }
+        cssBodyTransform* prGetKeyBody(int p) override { return p == 0 ? key : nullptr; }
+        cssBodyTransform* prGetDefaultBody(int p) override { return p == 0 ? fallback : nullptr; }
+    } players;
+    struct Selection : BodyEffects {
+        std::vector<cssBodyTransform*> selected;
+        bool bSelectBody(cssBodyTransform* b) override {
+            selected.push_back(b);
+            return true;
+        }
+    } ui;
+    players.key = key;
+    players.fallback = fallback;
+    qel::Installed<BodyPlayers>::Scope playersScope(&players);
+    qel::Installed<BodyEffects>::Scope uiScope(&ui);
+    vReturnViewFromShot(shot, launcher);
+    EXPECT_TRUE(ui.selected.empty());  // the view is elsewhere
+    players.current = shot;
+    vReturnViewFromShot(shot, launcher);
+    launcher->bDestroyed = 1;
+    vReturnViewFromShot(shot, launcher);
+    key->bDestroyed = 1;
+    vReturnViewFromShot(shot, launcher);
+    players.fallback = nullptr;
+    vReturnViewFromShot(shot, launcher);
+    sun->bDestroyed = 1;
+    vReturnViewFromShot(shot, launcher);
+    const std::vector<cssBodyTransform*> expected = {launcher, key, fallback, sun};
+    EXPECT_EQ(ui.selected, expected);
+    launcher->bDestroyed = key->bDestroyed = sun->bDestroyed = 0;
+    world.vClear();
+}
 
 TEST(Blaster, SpeedsScaleAndRangeFromTheWeapon) {
     WorldHarness world(2);

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "game/behaviour/colocate.h"
+#include "game/bodies/bodyevents.h"
+#include "game/bodies/bodytuning.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
@@ -502,6 +504,45 @@ TEST_F(SubSystemPods, ADestroyedTransportLaunchesItsStockedPodsToDeployThenExplo
         EXPECT_FLOAT_EQ(pod->TranslationVector.x, 100.0f + (i == 0 ? -20.0f : 20.0f) * t->ScaleVector.x);
         EXPECT_NEAR(std::fabs(pod->RotationMatrix.m[2][0]), 1.0f, 1e-5f);
     }
+}
+
+// The loss of a transport is announced before its pods leave; with the
+// explosions overridden the pods stay aboard and go down with it.
+TEST_F(SubSystemPods, TheMajorLossIsPostedBeforeThePodsLaunchAndOverriddenExplosionsKeepThemAboard) {
+    const BodyTuning saved = g_BodyTuning;
+    for (int overridden = 0; overridden < 2; ++overridden) {
+        g_BodyTuning.bOverrideExpl = overridden;
+        cssShip* t = world.pAddShip(&model, &transportType.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
+        cssBodyDetachable& pods = *t->pSubSystem->pDetachable;
+        const size_t first = world.players.events.size();
+        t->frameStats[0].Hull = 1.0f;
+        t->bTakeDamage(1000.0f, nullptr, 1, 1);
+        ASSERT_TRUE(t->bDestroyed) << overridden;
+        const std::vector<PostedEvent>& ev = world.players.events;
+        size_t loss = ev.size(), launch = ev.size(), podMade = ev.size();
+        for (size_t i = first; i < ev.size(); ++i) {
+            if (ev[i].iEvent == EVENT_MAJOR_LOSS && ev[i].pBody == t && loss == ev.size()) loss = i;
+            if (ev[i].iEvent == EVENT_POD_LAUNCHED && launch == ev.size()) launch = i;
+            if (ev[i].iEvent == EVENT_UNIT_CREATED && ev[i].pBody != t && podMade == ev.size()) podMade = i;
+        }
+        ASSERT_LT(loss, ev.size()) << overridden;
+        if (overridden) {
+            EXPECT_TRUE(pods.bVisible(0));
+            EXPECT_TRUE(pods.bVisible(1));
+            EXPECT_TRUE(pods.prDeploys.empty());
+            EXPECT_EQ(podMade, ev.size());
+            EXPECT_EQ(launch, ev.size());
+        } else {
+            EXPECT_FALSE(pods.bVisible(0));
+            EXPECT_EQ(pods.prDeploys.size(), 2u);
+            ASSERT_LT(podMade, ev.size());
+            EXPECT_LT(loss, podMade);
+            if (launch < ev.size()) {
+                EXPECT_LT(loss, launch);
+            }
+        }
+    }
+    g_BodyTuning = saved;
 }
 
 TEST_F(SubSystemPods, SilosAreFoundUsedAndTheirRecordReadBack) {

@@ -144,6 +144,10 @@ public:
     int iGetLogo(int p) override;
     // A finished unit: made as any new unit, beside its builder.
     cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) override;
+    // The players' searches (nearestbase.h).
+    cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) override;
+    cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                        bool restrict) override;
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };

@@ -23,6 +23,7 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 
 #include "game/bodies/ship.h"
 #include "game/players/groupattack.h"
+#include "game/players/nearestbase.h"
 #include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
@@ -148,4 +149,13 @@ void PlayersStandin::vDistributeGroupAttack(int player, const std::vector<cssBod
     static const PlayerRecord kDefaults;
     const PlayerRecord& r = bHasPlayer(player) ? players[static_cast<size_t>(player)] : kDefaults;
     ::vDistributeGroupAttack(attackers, targets, missionFlag, r.afGroupAttackValue);
+}
+
+cssBodyTransform* PlayersStandin::prFindNearestBase(cssBodyTransform* body, bool dockCheck) {
+    return Players_prFindNearestBase(body, dockCheck);
+}
+
+cssBodyTransform* PlayersStandin::prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                                    bool restrict) {
+    return Players_prFindNearestBody(reference, kind, unitType, restrict);
 }

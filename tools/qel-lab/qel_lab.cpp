@@ -56,6 +56,44 @@ void vGiveHull(cssBody* body, float r) {
     m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 5, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3};
 }
 
+// The hull of a model that gives its box (a "HULL" node): that box, shaded
+// by the side it faces, in the body's own frame. False for a model without.
+bool bGiveBoxHull(cssBody* body) {
+    const BodyNode* hull = nullptr;
+    for (const BodyNode& n : body->model.nodes)
+        if (n.name.rfind("HULL", 0) == 0) hull = &n;
+    if (!hull || hull->rMin.x >= hull->rMax.x) return false;
+    const D3DVECTOR& lo = hull->rMin;
+    const D3DVECTOR& hi = hull->rMax;
+    // Each side its own four corners (flat shading), both ways round.
+    const struct {
+        D3DVECTOR a, b, c, d;
+        uint32_t shade;
+    } sides[] = {
+        {{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, 0xFFB0B0B0u},
+        {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, 0xFF909090u},
+        {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, 0xFFE0E0E0u},
+        {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, 0xFF606060u},
+        {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, 0xFFA0A0A0u},
+        {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}, 0xFFC0C0C0u},
+    };
+    static const uint32_t kColours[] = {0xFFE0A060u, 0xFF70A0E0u, 0xFF70E0A0u, 0xFFE070C0u,
+                                        0xFFE0E070u, 0xFF70E0E0u, 0xFFC0C0C0u, 0xFFA070E0u};
+    const uint32_t color = kColours[static_cast<unsigned>(body->iOwner + 1) % 8u];
+    cssMesh* m = body->pAddMesh(0, -1);
+    for (const auto& side : sides) {
+        const auto first = static_cast<uint16_t>(m->vertices.size());
+        for (const D3DVECTOR& p : {side.a, side.b, side.c, side.d}) {
+            D3DLVERTEX v;
+            v.x = p.x, v.y = p.y, v.z = p.z;
+            v.color = (color & side.shade) | 0xFF000000u;
+            m->vertices.push_back(v);
+        }
+        for (int k : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) m->indices.push_back(static_cast<uint16_t>(first + k));
+    }
+    return true;
+}
+
 // The turrets of a body drawn with its stand-in hull (r its size): one long
 // barrel per mount on a turret, from above the hull along the mount's
 // firing line as the turret's levels stand now, in the body's own frame.
@@ -91,9 +129,10 @@ void vGiveTurrets(cssBody* body, float r) {
     }
 }
 
-// Draws the world as it stands into a PNG: every live body, seen from in
-// front of the bodies' box along +z. 0 when written, 1 when not, 77 without a device.
-int iShoot(const std::string& file) {
+// Draws the world as it stands into a PNG: every live body, from the
+// scenario's own camera or else seen from in front of the bodies' box along
+// +z. 0 when written, 1 when not, 77 without a device.
+int iShoot(const std::string& file, const LabScenario& scenario) {
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
         std::filesystem::create_directories(folder, ec);
@@ -121,13 +160,16 @@ int iShoot(const std::string& file) {
         cssNode* bodies = nullptr;
         for (cssBody* b : shown) {
             if (b->meshes.empty()) {
-                vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
+                if (!bGiveBoxHull(b)) vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
                 vGiveTurrets(b, std::max(b->fRadiusMax, extent / 80.0f));
             }
             pAddNodeData(b, bodies);
         }
         cssScene scene(0, 0, 800, 600);
-        scene.Camera.vSetPosAngles(D3DVECTOR(centre.x, centre.y, lo.z - extent * 1.1f), D3DVECTOR(0, 0, 0));
+        LabShotFrame frame;
+        frame.eye = D3DVECTOR(centre.x, centre.y, lo.z - extent * 1.1f);
+        scenario.bFrameShot(&frame);
+        scene.Camera.vSetPosAngles(frame.eye, frame.angles);
         for (int frame = 0; frame < 2; ++frame) {
             if (fw->iBeginFrame() != S_OK) break;
             scene.Camera.vRenderWorld(&scene, bodies);
@@ -233,7 +275,7 @@ int main(int argc, char** argv) {
         Effects_vInstall();
         World_vInstallCameraRenderer();
         options.iTicks = options.iShotAt;
-        options.shot = [&shotRc, &shotFile](LabScenario&) { shotRc = iShoot(shotFile); };
+        options.shot = [&shotRc, &shotFile](LabScenario& scenario) { shotRc = iShoot(shotFile, scenario); };
     }
     const int ticks = options.iTicks >= 0 ? options.iTicks : info->iDefaultTicks;
     if (options.iSaveAt > ticks) {

@@ -122,6 +122,11 @@ std::vector<cssFormation*> CarrierFormations() {
         // A formation whose carrier went (destroyed, not yet deleted) is no
         // part of the world.
         if (bIsCarrierFormation(*it) && !(*it)->bDestroyed) out.push_back(static_cast<cssFormation*>(*it));
+    // By their ids, which their carriers give them again: a carrier makes
+    // them afresh in its own order, which levelling changed since.
+    std::stable_sort(out.begin(), out.end(), [](const cssFormation* a, const cssFormation* b) {
+        return a->iBodyTransformId < b->iBodyTransformId;
+    });
     return out;
 }
 
@@ -183,6 +188,10 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     const auto& all = cssBodyTransform::AllBodyTransforms();
     for (cssFormation* f : carried)
         s << " " << static_cast<int32_t>(std::find(all.begin(), all.end(), f) - all.begin());
+    s << "\n";
+    // And their update levels: a formation the carrier made again starts
+    // unattached, and attaching it would move it in the list once more.
+    for (cssFormation* f : carried) s << " " << f->iListLevel;
     s << "\n";
     return !s.bWriteFailed();
 }
@@ -286,6 +295,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         s >> at;
         places.emplace_back(at, f);
     }
+    for (cssFormation* f : carried) s >> f->iListLevel;
     if (s.bFailed()) return false;
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -40,6 +40,51 @@ const cssBodyModel* RecordingEffects::pGetModel(int table, int) { return pModels
 
 // --- Collisions ------------------------------------------------------------------------------
 
+namespace {
+// The swept-sphere test of a pair that does not overlap: d is the first
+// body's position less the second's, v its speed less the second's, R the
+// sum of the radii. The pair meets when it closes and its closest approach
+// within the next update comes within R.
+struct SweptTerms {
+    float gap2 = 0.0f, timeClosest = 0.0f, relSpeed2 = 1.0f, dotPV = -1.0f;
+    bool swept = false;
+};
+SweptTerms SweptContact(const D3DVECTOR& d, const D3DVECTOR& v, float R, bool* meets) {
+    SweptTerms ahead;
+    *meets = false;
+    const float dv = d.x * v.x + d.y * v.y + d.z * v.z;
+    const float vv = v.x * v.x + v.y * v.y + v.z * v.z;
+    const float h = d.x * d.x + d.y * d.y + d.z * d.z - R * R;
+    if (dv >= -1e-12f || vv <= 0.0f) return ahead;
+    if (dv + vv <= 0.0f && h + 2.0f * dv + vv >= 0.0f) return ahead;
+    const float closest2 = dv * dv / vv;
+    if (h - closest2 > 0.0f) return ahead;
+    ahead.gap2 = closest2 - h;
+    ahead.timeClosest = -dv / vv;
+    ahead.relSpeed2 = vv;
+    ahead.dotPV = dv;
+    ahead.swept = true;
+    *meets = true;
+    return ahead;
+}
+
+// Kinds a bolt never meets: other shots, explosions and the bodies that
+// stand for places or effects.
+bool bBoltPassesThrough(int kind) {
+    switch (kind) {
+        case TRANSFORMTYPE_BLASTER:
+        case TRANSFORMTYPE_BEAM:
+        case TRANSFORMTYPE_ENERGYSPHERE:
+        case TRANSFORMTYPE_EXPLOSION:
+        case TRANSFORMTYPE_MISSILE:
+        case TRANSFORMTYPE_SCRIPT:
+        case TRANSFORMTYPE_SUN:
+        case TRANSFORMTYPE_ZONE: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
     for (cssBodyTransform* b : bodies) {
         b->pContacts = nullptr;
@@ -60,9 +105,10 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     // tested when the extent of the body with the lower left edge (equal
     // edges: the one earlier in the list) reaches the other's left edge.
     struct Entry {
-        D3DVECTOR at;
+        D3DVECTOR at, speed;
         float radius, left, right;
-        bool takesPart;
+        bool takesPart, bolt;
+        int kind;
     };
     std::vector<Entry> entries(n);
     for (size_t i = 0; i < n; ++i) {
@@ -74,11 +120,17 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         e.right = e.at.x + e.radius + fProximityRange;
         // Beams meet bodies through their sweep below, not by their sphere.
         e.takesPart = !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM;
+        e.speed = b->rTranslationSpeed;
+        e.bolt = b->iTransformType == TRANSFORMTYPE_BLASTER;
+        e.kind = b->iTransformType;
     }
     struct Pair {
         size_t a, b;
         float d2;
         bool contact;
+        // A contact found ahead, as the first body (a) sees it (the second's
+        // has dotPV negated): the pair meets within the next update.
+        SweptTerms ahead;
     };
     std::vector<Pair> found;
     auto vTestPair = [&](size_t i, size_t j) {
@@ -86,13 +138,20 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         const Entry& a = entries[iFirst ? i : j];
         const Entry& b = entries[iFirst ? j : i];
         if (b.left > a.right) return;
+        if ((a.bolt && bBoltPassesThrough(b.kind)) || (b.bolt && bBoltPassesThrough(a.kind))) return;
         ++m_iPairs;
         const D3DVECTOR d = b.at - a.at;
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         const float reach = a.radius + b.radius + fProximityRange;
         if (d2 > reach * reach) return;
         const float touch = a.radius + b.radius;
-        found.push_back({std::min(i, j), std::max(i, j), d2, d2 <= touch * touch});
+        Pair pair{std::min(i, j), std::max(i, j), d2, d2 <= touch * touch, {}};
+        // A bolt crosses a body in less than an update: it meets what its
+        // path reaches before the next update, not only what it overlaps.
+        if (!pair.contact && (a.bolt || b.bolt))
+            pair.ahead = SweptContact(entries[pair.a].at - entries[pair.b].at,
+                                      entries[pair.a].speed - entries[pair.b].speed, touch, &pair.contact);
+        found.push_back(pair);
     };
     // Candidates come from a uniform grid: each body sits in the cell of its
     // centre, the cells as wide as the reach of the two largest bodies in the
@@ -287,6 +346,13 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
                 // The speed at which the pair meets (the collision response's strength).
                 const D3DVECTOR dv = self->rTranslationSpeed - other->rTranslationSpeed;
                 c.fRelSpeed2 = dv.x * dv.x + dv.y * dv.y + dv.z * dv.z;
+                if (p.ahead.swept) {
+                    c.fGap2 = p.ahead.gap2;
+                    c.fTimeClosest = p.ahead.timeClosest;
+                    c.fDotPV = e == 0 ? p.ahead.dotPV : -p.ahead.dotPV;
+                    c.fMinDist = self->fRadiusMax + other->fRadiusMax;
+                    c.dwFlags |= stcContact::FLAG_MINDIST;
+                }
                 c.prOther = other;
                 c.pNext = self->pContacts;
                 self->pContacts = &c;
@@ -414,6 +480,9 @@ void WorldHarness::vClear() {
     for (cssBodyTransform* t : list) {
         t->vClearMissions(true);  // drops the counted references of commands
         t->bDestroy(true);
+        // A body a load brought back destroyed and unheld (it died in the
+        // tick of the save) was never queued: it goes with the rest.
+        if (t->bDestroyed && t->iRefCount == 0 && !t->bIsQueuedForDeletion()) bQueueForDeletion(t);
     }
     iFlushDeferredDeletes();
     g_bDestroyingBodies = 0;

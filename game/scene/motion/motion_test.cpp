@@ -149,6 +149,37 @@ TEST(TranslationSteering, CacheArrivalAndDirection) {
     EXPECT_VEC_NEAR(behind.rTranslationAccel, -k * 1.05f, 0.0f, 0.0f, 1e-6f);
 }
 
+TEST(TranslationSteering, TheStrongBrakeStopsABodyAndNeverTurnsItRound) {
+    // A body at full speed just short of its goal, its command against its
+    // motion: the strong brake (ten times its acceleration, more than its
+    // speed) must stop it. Turned round at full speed it would brake back
+    // the next tick, and so on for ever without moving.
+    cssTranslation t;
+    t.fTranslationSpeedMax = 6.0f;
+    t.fTranslationAccelMax = 1.5f;
+    t.bDoesBreakFast = 1;
+    t.rTranslationSpeed = D3DVECTOR(0, 0, 6.0f);
+    const D3DVECTOR goal(0, 0, 20.0f), zero(0, 0, 0);
+    ASSERT_EQ(t.iSteerTo(goal, 1.0f, zero, 0.0f, nullptr), 0);
+    t.vUpdTranslation(1.0f, nullptr);
+    EXPECT_GE(t.rTranslationSpeed.z, 0.0f);
+    EXPECT_EQ(t.rTranslationSpeed, zero);
+    // Steering on, it reaches the goal instead of standing off it.
+    for (int i = 0; i < 200 && t.iSteerTo(goal, 1.0f, zero, 0.0f, nullptr) == 0; ++i) {
+        t.vUpdTranslation(1.0f, nullptr);
+        t.rTranslationAccel = zero;
+    }
+    EXPECT_NEAR(t.TranslationVector.z, 20.0f, 1.0f);
+    // A brake smaller than the speed is the strong brake as it stands.
+    cssTranslation slow;
+    slow.fTranslationSpeedMax = 60.0f;
+    slow.fTranslationAccelMax = 1.5f;
+    slow.bDoesBreakFast = 1;
+    slow.rTranslationSpeed = D3DVECTOR(0, 0, 60.0f);
+    ASSERT_EQ(slow.iSteerTo(D3DVECTOR(0, 0, 100.0f), 1.0f, zero, 0.0f, nullptr), 0);
+    EXPECT_VEC_NEAR(slow.rTranslationAccel, 0.0f, 0.0f, -15.0f, 1e-5f);
+}
+
 TEST(TranslationSteering, MoveToKeepsTheStateAndCommandsOnlyAcceleration) {
     cssTranslation t;
     t.TranslationVector = D3DVECTOR(1, 2, 3);

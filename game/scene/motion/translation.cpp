@@ -108,6 +108,7 @@ int cssTranslation::iSteerTo(const D3DVECTOR& P, float r, const D3DVECTOR& V, fl
         c[i] = e <= S ? -u[i] : u[i];
     }
     if (arrived == 3) return 1;
+    bool braking = false;
     if ((bDoesStopJiggle == 1 || bDoesBreakFast == 1) && !bIsNullVector(v)) {
         const float s = Magnitude(v);
         D3DVECTOR n = v;
@@ -119,12 +120,18 @@ int cssTranslation::iSteerTo(const D3DVECTOR& P, float r, const D3DVECTOR& V, fl
             D3DVECTOR dir = v;
             if (!nearZero(s)) dir = v / s;
             c = -dir * fAccMultiplier;
+            braking = true;
         }
     }
-    if (bIsAccelerated == 1)
+    if (bIsAccelerated == 1) {
         rTranslationAccel = c * (fTrnInc * fTranslationAccelMax);
-    else
+        // The strong brake stops the body; it never turns it round (a brake
+        // larger than the speed would send the body back at full speed, and
+        // the next tick's brake forward again, for ever).
+        if (braking && SquareMagnitude(rTranslationAccel) >= SquareMagnitude(v)) rTranslationAccel = -v;
+    } else {
         rTranslationSpeed = c * (fTranslationSpeedMax * fTrnInc);
+    }
     return 0;
 }
 

@@ -3,15 +3,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "game/foundation/host.h"
 #include "game/foundation/random.h"
 #include "game/models/model.h"
 #include "game/models/pod.h"
+#include "game/shell/audio/movie.h"
 #include "game/shell/audio/sound_world.h"
+#include "game/shell/input/di.h"
+#include "game/shell/input/di_host.h"
+#include "game/shell/input/keys.h"
 #include "game/tables/tables.h"
 #include "game/shell/app/qel.h"
 #include "game/shell/device/framewrk.h"
+#include "platform/input/dinput.h"
+#include "platform/time/time.h"
 
 namespace {
 
@@ -55,6 +62,63 @@ TEST(ProgramHosts, TheTablesKnowALoadedModelByItsName) {
     EXPECT_STREQ(qel::Installed<UnitModelCatalogue>::get().pcModelName(&model), "FIGHTER1");
     EXPECT_EQ(qel::Installed<UnitModelCatalogue>::get().pcModelName(nullptr), nullptr);
     installUnitModelCatalogue(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramHosts, TheLocalStreamsClockSeedIsTheSystemsClock) {
+    const int32_t saved = LocalRandomState;
+    qel::Installed<RandomClock>::install(nullptr);
+    App_vInstallRandomClock();
+    EXPECT_TRUE(qel::Installed<RandomClock>::bInstalled());
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    vSeedLocalRandom(0);
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_GE(LocalRandomState, static_cast<int32_t>(before));
+    EXPECT_LE(LocalRandomState, static_cast<int32_t>(after));
+    qel::Installed<RandomClock>::install(nullptr);
+    LocalRandomState = saved;
+}
+
+// The key bound to "Escape Screen" (Escape by default) ends a movie; any
+// other key does not.
+TEST(ProgramHosts, AMovieIsEscapedByTheKeyBoundToEscapeScreen) {
+    qel::time::FakeClock clock;
+    qel::input::HeadlessInput input;
+    DIDefaultHost host;
+    qel::time::setClock(&clock);
+    qel::input::setBackend(&input);
+    qel::Installed<DIHost>::install(&host);
+    ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
+    const int savedMode = g_Settings.game_mode;
+    g_Settings.game_mode = 2;
+    Keys_vSetDefaults();
+    qel::Installed<MovieEscapeKey>::install(nullptr);
+    auto press = [&](int key) {
+        input.releaseAllKeys();
+        DI_vPoll();  // everything up first, so the key is a new press
+        clock.advance(16);
+        if (key) input.setKey(key, true);
+        DI_vPoll();
+    };
+    press(DIK_ESCAPE);
+    EXPECT_FALSE(qel::Installed<MovieEscapeKey>::get().bPressed());  // nothing installed: never
+    App_vInstallMovieEscapeKey();
+    press(DIK_ESCAPE);
+    EXPECT_TRUE(qel::Installed<MovieEscapeKey>::get().bPressed());
+    press(DIK_SPACE);
+    EXPECT_FALSE(qel::Installed<MovieEscapeKey>::get().bPressed());
+    press(0);
+    EXPECT_FALSE(qel::Installed<MovieEscapeKey>::get().bPressed());
+    qel::Installed<MovieEscapeKey>::install(nullptr);
+    DI_vRelease();
+    qel::Installed<DIHost>::install(nullptr);
+    qel::input::setBackend(nullptr);
+    qel::time::setClock(nullptr);
+    Keys_vSetDefaults();
+    g_Settings.game_mode = savedMode;
 }
 
 }  // namespace

@@ -60,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 bool bMenusPending = false;
 bool bAutoUpdate = false;
@@ -204,6 +205,8 @@ void vInstallFoundationHooks() {
     qel::Installed<RandomSwitches>::install(&s_randomSwitches);
     App_vInstallFoundationHost();
     App_vInstallChatterRandom();
+    App_vInstallRandomClock();
+    App_vInstallMovieEscapeKey();
     App_vInstallModelCatalogue();
     App_vInstallTableReload();
     static DialogsOverTheFrame dialogs;
@@ -428,6 +431,28 @@ public:
 void App_vInstallChatterRandom() {
     static LocalStreamChatterRandom random;
     qel::Installed<SoundRandom>::install(&random);
+}
+
+namespace {
+class SystemRandomClock final : public RandomClock {
+public:
+    int64_t iSeconds() override { return static_cast<int64_t>(std::time(nullptr)); }
+};
+
+class BoundMovieEscapeKey final : public MovieEscapeKey {
+public:
+    bool bPressed() override { return Keys_bCommandPressed(KEYCMD_ESCAPE_SCREEN); }
+};
+}  // namespace
+
+void App_vInstallRandomClock() {
+    static SystemRandomClock clock;
+    qel::Installed<RandomClock>::install(&clock);
+}
+
+void App_vInstallMovieEscapeKey() {
+    static BoundMovieEscapeKey key;
+    qel::Installed<MovieEscapeKey>::install(&key);
 }
 
 void App_vInstallModelCatalogue() {

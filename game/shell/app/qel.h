@@ -101,6 +101,10 @@ void App_vInstallDeveloperKeys();
 void App_vInstallFoundationHost();
 // The chatter's random draws come from the local random stream.
 void App_vInstallChatterRandom();
+// The local random stream's clock seed comes from the system's clock.
+void App_vInstallRandomClock();
+// A movie ends early when the key bound to "Escape Screen" is pressed.
+void App_vInstallMovieEscapeKey();
 // The tables' view of loaded models: a model's name.
 void App_vInstallModelCatalogue();
 // The bodies follow a reload of the game tables (new unit types, components built again).

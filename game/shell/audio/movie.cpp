@@ -2,15 +2,12 @@
 
 #include "game/shell/device/d3denum.h"
 #include "game/shell/device/framewrk.h"
-#include "game/shell/input/keys.h"
 #include "game/shell/audio/music.h"
 #include "game/shell/config/settings.h"
 
 #include <vector>
 
 namespace {
-
-bool escapeCommandPressed() { return Keys_bCommandPressed(KEYCMD_ESCAPE_SCREEN); }
 
 std::unique_ptr<MovieSurface> makeDefaultSurface() {
     if (g_pDXFramework && g_pDXFramework->m_pDD) return std::make_unique<DirectDrawMovieSurface>();
@@ -31,8 +28,6 @@ MovieGlobals g_movie;
 bool escapePressed() { return qel::Installed<MovieEscapeKey>::get().bPressed(); }
 
 }  // namespace
-
-bool MovieEscapeKey::bPressed() { return escapeCommandPressed(); }
 
 bool MemoryMovieSurface::create(uint32_t w, uint32_t h) {
     width = w;

@@ -69,12 +69,12 @@ void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)());
 // The surface of the open movie (null when none).
 MovieSurface* Movie_pSurface();
 
-// Whether the key command "Escape Screen" was just pressed. Nothing
-// installed: the key bindings' answer for command 7 (tests install their own).
+// Whether the key command "Escape Screen" was just pressed. The program
+// installs the key bindings' answer; nothing installed, never.
 class MovieEscapeKey {
 public:
     virtual ~MovieEscapeKey() = default;
-    virtual bool bPressed();
+    virtual bool bPressed() { return false; }
 };
 
 MovieHandle* Movie_pOpen(const char* path);

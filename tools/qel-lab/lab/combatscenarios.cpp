@@ -91,8 +91,9 @@ public:
         cssShip* l = pShip(kLone, D3DVECTOR(500, 40, 0));
         vKeep(attackers, {a, b});
         vKeep(lone, {l});
-        // The lone fighter is tough enough to outlast the first runs.
-        l->frameStats[0].Hull = 400.0f;
+        // The lone fighter is tough enough to outlast the first runs (bolts
+        // meet what they cross within an update, so every run hits).
+        l->frameStats[0].Hull = 2400.0f;
         a->prGiveMission(MISSION_ATTACK, l, l);
         b->prGiveMission(MISSION_ATTACK, l, l);
         l->prGiveMission(MISSION_ATTACK, a, a);

@@ -9,9 +9,9 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -53,39 +53,28 @@ private:
     }
 };
 
-// The common part: a carrier of a model made in code, its ships, their
-// observations and the saved world.
-class FastDockLab : public LabScenario {
+// The common part: a carrier of a model made in code, its ships and their
+// observations.
+class FastDockLab : public LabCarrierWorld {
 public:
     FastDockSwitch fastDock;
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
     TestUnitType capitalType{SHIP_CAPITAL, DESTROYER, 3000.0f, 0.0f, 3.0f, 1.0f, 20.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel fighterModel;
     cssBodyModel capitalModel;
-    WorldHarness world{2, 42};
-    cssShip* carrier = nullptr;
     std::vector<cssBodyTransform*> ships;
     std::vector<int32_t> seen;
 
     FastDockLab(const CarrierSpec& spec, int carrierUnitType) {
-        cssBody::iBodyIdCounter = 0;
-        cssFormation::iFormationCounter = 0;
-        vCreateFormationDefinitions();
-        world.bFeedSound = false;
         carrierType.frame.iSpecType = carrierUnitType;
         carrierModel = CarrierModel(spec);
-        fighterModel.name = "fighter";
-        fighterModel.fRadius = 5.0f;
         capitalModel.name = "capital";
         capitalModel.fRadius = 30.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        carrier->pDoor->vInitBodyDoors(carrier);
+        ownModels = {&capitalModel};
+        ownUnitTypes = {&capitalType.type};
+        pAddCarrier();
     }
+    // The capital ships go before their model and unit type.
     ~FastDockLab() override { world.vClear(); }
 
-    WorldHarness& World() override { return world; }
     cssDockManager* Bays() const { return pBaysOf(carrier); }
 
     cssShip* pAdd(TestUnitType& type, cssBodyModel& model, const D3DVECTOR& at) {
@@ -135,29 +124,16 @@ public:
         return true;
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        SavedWorldCatalogue c;
-        c.models = {&carrierModel, &fighterModel, &capitalModel};
-        c.unitTypes = {const_cast<cssUnitType*>(&carrierType.type), const_cast<cssUnitType*>(&fighterType.type),
-                       const_cast<cssUnitType*>(&capitalType.type)};
-        return c;
-    }
-    bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " " << Lab_iBodyIndex(carrier) << " " << static_cast<int32_t>(ships.size());
+protected:
+    void vSaveOwn(cssStream& s) const override {
+        s << " " << static_cast<int32_t>(ships.size());
         for (cssBodyTransform* b : ships) s << " " << Lab_iBodyIndex(b);
         for (int32_t v : seen) s << " " << v;
-        s << "\n";
-        return !s.bWriteFailed();
     }
-    bool bLoad(cssStream& s) override {
-        world.vClear();
-        carrier = nullptr;
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        int32_t c = -1, n = 0;
-        s >> c >> n;
+    bool bLoadOwn(cssStream& s) override {
+        int32_t n = 0;
+        s >> n;
         if (s.bFailed() || n != static_cast<int32_t>(ships.size())) return false;
-        carrier = dynamic_cast<cssShip*>(Lab_pBodyAt(c));
         for (cssBodyTransform*& b : ships) {
             int32_t i = -1;
             s >> i;
@@ -165,14 +141,15 @@ public:
             if (!b) return false;
         }
         for (int32_t& v : seen) s >> v;
-        Lab_vQueueUnheldDestroyed();
-        return !s.bFailed() && carrier && Bays();
+        return !s.bFailed() && Bays();
     }
 };
 
 // --- fastdock -----------------------------------------------------------------------------------
 
 constexpr int kFastDockFighters = 6;
+constexpr int kFastDockFirstWave = 3;      // fighters told at the start
+constexpr int kFastDockSecondWaveAt = 305; // the other fighters and the capital ship
 constexpr int kFastUndockAt = 700;
 
 CarrierSpec FastDockCarrierSpec() {
@@ -187,22 +164,36 @@ CarrierSpec FastDockCarrierSpec() {
 class FastDockScenario : public FastDockLab {
 public:
     FastDockScenario() : FastDockLab(FastDockCarrierSpec(), CARRIER) {
-        // The fighters come in from the carrier's door side at staggered
-        // distances, the capital ship from further out.
+        // The fighters wait on the carrier's door side at staggered
+        // distances, the capital ship further out. The first fighters dock
+        // at once, the others in a second wave.
         for (int i = 0; i < kFastDockFighters; ++i) {
             const float f = static_cast<float>(i);
             const D3DVECTOR at(700.0f + 140.0f * f, 60.0f * (f - 2.5f), -300.0f + 120.0f * f);
-            pAdd(fighterType, fighterModel, at)->prGiveMission(MISSION_FAST_DOCK, carrier);
+            cssShip* fighter = pAdd(fighterType, fighterModel, at);
+            if (i < kFastDockFirstWave) fighter->prGiveMission(MISSION_FAST_DOCK, carrier);
         }
-        pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f))->prGiveMission(MISSION_FAST_DOCK, carrier);
+        pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f));
     }
 
     void vTick() override {
-        // Everybody out again, to join the carrier's escort.
+        world.vTick();
+        if (world.iUpdateCounter == kFastDockSecondWaveAt)
+            for (size_t i = kFastDockFirstWave; i < ships.size(); ++i)
+                if (ships[i] && !ships[i]->bDestroyed) ships[i]->prGiveMission(MISSION_FAST_DOCK, carrier);
+        // Everybody out again, to join the carrier's escort: told between
+        // two ticks, so that a save then holds the undocking not yet begun.
         if (world.iUpdateCounter == kFastUndockAt)
             for (cssBodyTransform* s : ships)
                 if (s && !s->bDestroyed) s->prGiveMission(MISSION_FAST_UNDOCK, carrier, {}, cssTargetArg::Int(0x1));
-        world.vTick();
+    }
+
+    // Seen from above the doors: side by side along the hull, the ships
+    // gliding in across the picture.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(400.0f, 800.0f, -180.0f);
+        frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
+        return true;
     }
 
     std::string Check(int ticks) const override {

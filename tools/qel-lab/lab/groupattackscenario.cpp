@@ -5,7 +5,8 @@
 // three and one. The three groups get the whole target list, each starting
 // on its own target (groups of three units, one target apart), and every
 // group attacks as one, with the whole list from its own first target on.
-// The enemy fighters sit still and do not fight back.
+// The enemy fighters sit still and do not fight back; the groups close in
+// at their alert speed and the first target is destroyed before tick 300.
 #include "tools/qel-lab/lab/groupattackscenario.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ public:
         }
         std::vector<cssWorldTransform*> list;
         for (int i = 0; i < kGroupAttackTargets; ++i) {
-            const D3DVECTOR at(1500.0f * static_cast<float>(i - 1), 0.0f, 3000.0f);
+            const D3DVECTOR at(600.0f * static_cast<float>(i - 1), 0.0f, 900.0f);
             cssShip* t = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, at, D3DVECTOR(0, 0, 0));
             vPrepare(t);
             vKeep(targets, t);
@@ -185,6 +186,7 @@ public:
         if (firsts != std::vector<int32_t>{0, 1, 2})
             return LabFormat("the attack groups start on targets %.0f, %.0f and %.0f", firsts[0], firsts[1], firsts[2]);
         if (!bListsRotated) return "an attack group's list is not the whole list from its own first target on";
+        if (ticks >= 300 && iTargetsLost == 0) return "no target was destroyed";
         if (iAttackingGroups != 3 && iTargetsLost == 0)
             return LabFormat("%.0f groups attack, not three", iAttackingGroups);
         return {};

@@ -11,10 +11,9 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
-#include "tools/qel-lab/lab/shipworld.h"
+#include "tools/qel-lab/lab/carrierlab.h"
 
 namespace {
 
@@ -34,23 +33,13 @@ enum : int32_t {
     SAW_OUT = 128,         // outside the carrier, slot free, no longer parked
 };
 
-class InteriorDockScenario : public LabScenario {
+class InteriorDockScenario : public LabCarrierWorld {
 public:
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel fighterModel;
-    WorldHarness world{2, 42};
-    cssShip* carrier = nullptr;
     cssBodyTransform* fighter = nullptr;
     int32_t seen = 0;
     int32_t door = -1;  // the door the fighter was sent to
 
     InteriorDockScenario() {
-        cssBody::iBodyIdCounter = 0;
-        cssFormation::iFormationCounter = 0;
-        vCreateFormationDefinitions();
-        world.bFeedSound = false;
         // Turning rates the steering can settle on (degrees per tick).
         fighterType.engine.fRotSpeed = 4.0f;
         fighterType.engine.fRotThrust = 1.0f;
@@ -81,17 +70,11 @@ public:
         // formations before its doors stand outside it, where a unit can
         // reach them without steering round the whole carrier.
         carrierModel.fRadius = 50.0f;
-        fighterModel.name = "fighter";
-        fighterModel.fRadius = 5.0f;
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        carrier->pDoor->vInitBodyDoors(carrier);
+        pAddCarrier();
         const D3DVECTOR at(1500.0f, 30.0f, -60.0f);
         fighter = world.pAddShip(&fighterModel, &fighterType.type, 0, at, at + D3DVECTOR(-1, 0, 0));
         fighter->prGiveMission(MISSION_DOCK, carrier, carrier);
     }
-    ~InteriorDockScenario() override { world.vClear(); }
-
-    WorldHarness& World() override { return world; }
     cssBodyDoor* Door() const { return carrier ? carrier->pDoor : nullptr; }
 
     void vTick() override {
@@ -104,6 +87,13 @@ public:
             fighter->iAddMission(undock);
         }
         world.vTick();
+    }
+
+    // Seen from above the doors' side of the carrier.
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(300.0f, 900.0f, -180.0f);
+        frame->angles = D3DVECTOR(1.5707964f, 0.0f, 0.0f);
+        return true;
     }
 
     void vObserve(int) override {
@@ -155,28 +145,15 @@ public:
         return {};
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        SavedWorldCatalogue c;
-        c.models = {&carrierModel, &fighterModel};
-        c.unitTypes = {const_cast<cssUnitType*>(&carrierType.type), const_cast<cssUnitType*>(&fighterType.type)};
-        return c;
+protected:
+    void vSaveOwn(cssStream& s) const override {
+        s << " " << Lab_iBodyIndex(fighter) << " " << seen << " " << door;
     }
-    bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " " << Lab_iBodyIndex(carrier) << " " << Lab_iBodyIndex(fighter) << " " << seen << " " << door << "\n";
-        return !s.bWriteFailed();
-    }
-    bool bLoad(cssStream& s) override {
-        world.vClear();
-        carrier = nullptr;
-        fighter = nullptr;
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        int32_t c = -1, f = -1;
-        s >> c >> f >> seen >> door;
-        carrier = dynamic_cast<cssShip*>(Lab_pBodyAt(c));
+    bool bLoadOwn(cssStream& s) override {
+        int32_t f = -1;
+        s >> f >> seen >> door;
         fighter = Lab_pBodyAt(f);
-        Lab_vQueueUnheldDestroyed();
-        return !s.bFailed() && carrier && carrier->pDoor && fighter;
+        return !s.bFailed() && fighter;
     }
 };
 

@@ -245,6 +245,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     if (!bSaveWorldTo(s, catalogue, true)) return false;
     for (const cssBodyTransform* b : SavedOrder()) {
         s << " iRenormCount: " << b->iRenormCount << " iStaggerPhase: " << b->iStaggerPhase;
+        // A power-down or power-up under way (the record keeps only whether it is powered).
+        s << " fPowerLevel: " << b->fPowerLevel << " fPowerRate: " << b->fPowerRate;
         // The mounts' charges (the weapon component has no record of them).
         s << " pfCharge: " << static_cast<int32_t>(b->pWeapon ? b->pWeapon->pfCharge.size() : 0);
         if (b->pWeapon)
@@ -297,7 +299,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     SavedOrder() = SavedWorldBodies(true);
     for (cssBodyTransform* b : SavedOrder()) {
         int32_t charges = 0;
-        s >> b->iRenormCount >> b->iStaggerPhase >> charges;
+        s >> b->iRenormCount >> b->iStaggerPhase >> b->fPowerLevel >> b->fPowerRate >> charges;
         const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
         if (s.bFailed() || charges != static_cast<int32_t>(mounts)) return false;
         for (size_t m = 0; m < mounts; ++m) s >> b->pWeapon->pfCharge[m];

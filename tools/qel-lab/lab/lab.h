@@ -16,6 +16,13 @@
 
 class cssStream;
 
+// Where the camera of a scenario's picture stands (world coordinates) and
+// how it is turned (the camera's angles; all 0 looks along +z).
+struct LabShotFrame {
+    D3DVECTOR eye{0.0f, 0.0f, 0.0f};
+    D3DVECTOR angles{0.0f, 0.0f, 0.0f};
+};
+
 // One scenario: a world it built, its own actions before each tick, and
 // what it expects to have seen by the end.
 class LabScenario {
@@ -34,6 +41,9 @@ public:
     virtual bool bLoad(cssStream& s) { return false; }
     // The scenario's own state that outlives a save (what it observed so far).
     virtual void vCarryOver(const LabScenario& from) {}
+    // Its own camera for a picture; false: the picture looks along +z at
+    // the box of all bodies.
+    virtual bool bFrameShot(LabShotFrame* frame) const { return false; }
 };
 
 struct LabScenarioInfo {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "game/behaviour/attack.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/weaponcommands.h"
@@ -118,6 +119,9 @@ public:
     // once the weapon attack had ended.
     int32_t iShots = 0, iShotsOutsideArcs = 0, iChoices = 0, iFacedTicks = 0, iEndedEngaged = 0, iEnded = 0;
     int32_t iLastTarget = -1, iFightersLost = 0, iBaseTurned = 0, iStartedAttack = 0;
+    // Fighters whose attack has ended (the fighter lost or its attack gone),
+    // and the destroyer's count of attackers once every attack has ended.
+    int32_t iAttacksEnded = 0, iAttackersLeft = -1;
 
     TurretScenario() : ArmedWorld(31) {
         cssShip* d = pShip(types.destroyer, turretModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -139,6 +143,10 @@ public:
         cssShip* d = pLive(ships[0]);
         return d && d->pWeapon ? d->pWeapon->pGetMountBody(0) : nullptr;
     }
+    cssCommandDefend* pDefend() const {
+        cssShip* d = pLive(ships[0]);
+        return d ? dynamic_cast<cssCommandDefend*>(d->prFindCommand(COMMAND_DEFEND)) : nullptr;
+    }
     cssCommandWeaponAttack* pWeaponAttack() const {
         cssTurretLevel* m = pMountBody();
         return m ? dynamic_cast<cssCommandWeaponAttack*>(m->prFindCommand(COMMAND_WEAPONATTACK)) : nullptr;
@@ -150,6 +158,16 @@ public:
         int lost = 0;
         for (size_t i = 1; i < ships.size(); ++i) lost += pLive(ships[i]) ? 0 : 1;
         iFightersLost = lost;
+        int ended = 0;
+        for (size_t i = 1; i < ships.size(); ++i) {
+            cssShip* f = pLive(ships[i]);
+            ended += f && cssCommandAttack::pFindActive(f) ? 0 : 1;
+        }
+        iAttacksEnded = ended;
+        if (ended == static_cast<int>(ships.size()) - 1) {
+            iAttackersLeft = 0;
+            for (int32_t n : d->pComputer->aiIsAttacked) iAttackersLeft += n;
+        }
         // The base stands away from its rest.
         const auto& levels = d->pWeapon->turrets.levels;
         for (const auto& l : levels)
@@ -184,12 +202,23 @@ public:
         s << " iShots: " << iShots << " iShotsOutsideArcs: " << iShotsOutsideArcs << " iChoices: " << iChoices
           << " iFacedTicks: " << iFacedTicks << " iEndedEngaged: " << iEndedEngaged << " iEnded: " << iEnded
           << " iLastTarget: " << iLastTarget << " iFightersLost: " << iFightersLost << " iBaseTurned: " << iBaseTurned
-          << " iStartedAttack: " << iStartedAttack << "\n";
+          << " iStartedAttack: " << iStartedAttack << " iAttacksEnded: " << iAttacksEnded
+          << " iAttackersLeft: " << iAttackersLeft << "\n";
+        // The defend command saves no counter and restarts it at its period
+        // when loaded, handing out targets on its first tick after the load;
+        // the scenario carries the counter over so that a reloaded run meets
+        // the continuous one tick by tick.
+        const cssCommandDefend* defend = pDefend();
+        s << " iRetarget: " << (defend ? defend->iRetarget : int32_t{-1}) << "\n";
     }
     bool bLoadOwn(cssStream& s) override {
         s >> iShots >> iShotsOutsideArcs >> iChoices >> iFacedTicks >> iEndedEngaged >> iEnded >> iLastTarget >>
-            iFightersLost >> iBaseTurned >> iStartedAttack;
-        return !s.bFailed();
+            iFightersLost >> iBaseTurned >> iStartedAttack >> iAttacksEnded >> iAttackersLeft;
+        int32_t retarget = -1;
+        s >> retarget;
+        if (s.bFailed()) return false;
+        if (cssCommandDefend* defend = pDefend(); defend && retarget >= 0) defend->iRetarget = retarget;
+        return true;
     }
 
     std::string Check(int ticks) const override {
@@ -206,6 +235,9 @@ public:
         if (ticks >= 300 && iFacedTicks == 0) return "the turret's levels never faced their target";
         if (ticks >= 400 && iShots == 0) return "the turret never fired";
         if (ticks >= 1500 && iFightersLost == 0) return "no fighter was lost to the destroyer";
+        if (ticks >= 1500 && iAttacksEnded < static_cast<int>(ships.size()) - 1)
+            return LabFormat("%.0f of the fighters' attacks still run", static_cast<int>(ships.size()) - 1 - iAttacksEnded);
+        if (iAttackersLeft > 0) return LabFormat("the destroyer still counts %.0f attackers after every attack ended", iAttackersLeft);
         return {};
     }
 };

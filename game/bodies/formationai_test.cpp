@@ -1,0 +1,162 @@
+// The computer player's orders to its groups: the role a group was built
+// for, attacking the nearest enemy, converging on a meeting point, hiding
+// until a hostile comes, guarding a pickup, and when the group decides.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/bodies/aireactions.h"
+#include "game/bodies/bodytuning.h"
+#include "game/bodies/computer.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/testing/worldharness.h"
+
+namespace {
+
+// Navigation points made where the orders ask for them.
+struct OrderWorld : AIReactionServices {
+    WorldHarness* world;
+    std::vector<cssBodyTransform*> made;
+    qel::Installed<AIReactionServices>::Scope scope{this};
+    explicit OrderWorld(WorldHarness& w) : world(&w) {}
+    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
+        cssBody* nav = world->pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at);
+        nav->iOwner = owner;
+        made.push_back(nav);
+        return nav;
+    }
+};
+
+// A computer player's group of two fighters with its order record.
+struct OrderedGroup {
+    WorldHarness world{2};
+    TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    cssBodyModel model;
+    std::vector<cssBodyTransform*> crew;
+    cssFormation* f = nullptr;
+    stcAIOrder* order = nullptr;
+    OrderWorld services{world};
+
+    OrderedGroup() {
+        vCreateFormationDefinitions();
+        world.players.players[0].bComputer = true;
+        model.name = "ship";
+        model.fRadius = 10.0f;
+        for (int i = 0; i < 2; ++i) {
+            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
+            crew.push_back(world.pAddShip(&model, &fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        }
+        f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), crew, 0);
+        order = f->pComputer->pAIOrder.get();
+    }
+    ~OrderedGroup() { world.vClear(); }
+    int iHead() const { return f->iMissionCount() > 0 ? f->pGetMission(0)->iType : -1; }
+};
+
+}  // namespace
+
+TEST(FormationOrders, AGroupTakesUpTheRoleItWasBuiltFor) {
+    struct Case {
+        int32_t iTypeBuilt, iAction, iDoctrine;
+    };
+    const Case cases[] = {{1, 3, 3}, {2, 1, 1}, {3, 5, 1}, {4, 6, 1}, {5, 7, 1}, {6, 8, 1}, {7, 13, 0}};
+    for (const Case& c : cases) {
+        OrderedGroup g;
+        ASSERT_NE(g.order, nullptr);
+        g.order->iTypeBuilt = c.iTypeBuilt;
+        g.f->pComputer->iDoctrine = 9;
+        g.f->vUpdateAI();
+        EXPECT_EQ(g.order->iAction, c.iAction) << c.iTypeBuilt;
+        EXPECT_EQ(g.f->pComputer->iDoctrine, c.iDoctrine) << c.iTypeBuilt;
+    }
+    // A locked doctrine (outside 0..9) stays.
+    OrderedGroup g;
+    g.order->iTypeBuilt = 2;
+    g.f->pComputer->iDoctrine = 12;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->iAction, 1);
+    EXPECT_EQ(g.f->pComputer->iDoctrine, 12);
+}
+
+TEST(FormationOrders, NothingIsDecidedWithTheOverrideOnOrWhileTheGroupIsUnpoweredAndUnseen) {
+    {
+        OrderedGroup g;
+        g.order->iTypeBuilt = 2;
+        const int was = g_BodyTuning.bOverrideAi;
+        g_BodyTuning.bOverrideAi = 1;
+        g.f->vUpdateAI();
+        g_BodyTuning.bOverrideAi = was;
+        EXPECT_EQ(g.order->iAction, 0);
+    }
+    for (uint32_t seen : {0u, 0xFFFFFFFFu}) {
+        OrderedGroup g;
+        g.order->iTypeBuilt = 2;
+        for (cssBodyTransform* m : g.crew) {
+            m->bIsPoweredup = 0;
+            m->iFogowar = seen;
+        }
+        g.f->vUpdateAI();
+        // Fully known to another team, the group still decides.
+        EXPECT_EQ(g.order->iAction, seen ? 1 : 0) << seen;
+    }
+}
+
+TEST(FormationOrders, AnAttackWithNoEnemyInSightGoesBackToItsRole) {
+    OrderedGroup g;
+    g.order->iAction = 10;
+    g.order->iTypeBuilt = 3;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->iAction, 5);
+    EXPECT_EQ(g.f->prFindMission(MISSION_ATTACK), nullptr);
+}
+
+TEST(FormationOrders, AConvergingGroupMakesForItsMeetingPointCloakedAndThenAttacks) {
+    OrderedGroup g;
+    g.order->iAction = 9;
+    g.order->rDest = D3DVECTOR(0, 0, 4000);
+    for (cssBodyTransform* m : g.crew) {
+        m->fCloakDuration = -1.0f;
+        ASSERT_FALSE(m->frameStats.empty());
+        m->frameStats[0].fCloakingDuration = 10.0f;
+    }
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->iAction, 10);
+    ASSERT_EQ(g.services.made.size(), 1u);
+    EXPECT_FLOAT_EQ(g.services.made[0]->TranslationVector.z, 4000.0f);
+    EXPECT_EQ(g.iHead(), MISSION_REACHNAVPOINT);
+    for (cssBodyTransform* m : g.crew) EXPECT_NE(m->bCloaked, 0);
+    // While bodies still join, no point is made.
+    OrderedGroup joining;
+    joining.order->iAction = 9;
+    joining.f->iJoiningCount = 1;
+    joining.f->vUpdateAI();
+    EXPECT_EQ(joining.order->iAction, 10);
+    EXPECT_TRUE(joining.services.made.empty());
+    joining.f->iJoiningCount = 0;
+}
+
+TEST(FormationOrders, AHidingGroupComesOutToFightWhenAHostileComes) {
+    OrderedGroup g;
+    g.order->iAction = 16;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->iAction, 16);
+    cssShip* hostile = g.world.pAddShip(&g.model, &g.fighter.type, 1, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 0));
+    g.f->pComputer->prProximityTarget.vSet(hostile);
+    g.f->pComputer->bProximityValid = 1;
+    g.f->vUpdateAI();
+    EXPECT_EQ(g.order->iAction, 5);
+    EXPECT_EQ(g.f->pComputer->iDoctrine, 1);
+    EXPECT_EQ(g.iHead(), MISSION_FREE);
+}
+
+TEST(FormationOrders, APickupGuardEndsWithItsCharge) {
+    OrderedGroup g;
+    cssShip* charge = g.world.pAddShip(&g.model, &g.fighter.type, 0, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 0));
+    g.order->iAction = 19;
+    g.order->prTarget.vSet(charge);
+    g.f->vUpdateAI();
+    EXPECT_FALSE(g.f->bDestroyed);
+    g.order->prTarget.vSet(nullptr);
+    g.f->vUpdateAI();
+    EXPECT_TRUE(g.f->bDestroyed);
+}
