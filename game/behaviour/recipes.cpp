@@ -139,7 +139,15 @@ void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cons
     }
     vNew(o, approach);
     vNew(o, d);
-    vJoin(o, Pending("cssCommandOrbit", COMMAND_ORBIT, target, target));
+    // The orbit about the mine target, at one and a half of its radius,
+    // runs with the deploy or sweep command: laying mines circles one way,
+    // sweeping the other.
+    cssOrbit circle(1, 0, -1.0f);
+    circle.vSetDistance(1.5f * (target ? target->fRadiusMax : 0.0f));
+    circle.vSetAngularSpeed(0.0f, o.iType == ORDER_DEPLOYMINES ? 0.0005f : -0.0005f, 0.0f);
+    auto* orbit = new cssCommandOrbit(COMMAND_ORBIT, target, target, &circle, body);
+    orbit->bFaceAlongOrbit = 1;
+    vJoin(o, orbit);
     if (target) approach->stcMove::fTolerance = 2.5f * target->fRadiusMax;
 }
 

@@ -105,10 +105,10 @@ const char* const kRecipes[ORDER_TYPE_COUNT] = {
     /* 68 ORDER_REATTACH */ "cssCommandNone COMMAND_NONE p0 op1",
     /* 69 ORDER_DEPLOYMINES */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=A tol=25; cssCommandDeployMines COMMAND_DEPLOYMINES p1 op1 (A,-,-); "
-    "cssCommandOrbit COMMAND_ORBIT p1 op1 (A,A,-)",
+    "cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=A",
     /* 70 ORDER_MINESWEEP */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B tol=25; cssCommandMinesweep COMMAND_MINESWEEP p1 op1 (A,-,-); "
-    "cssCommandOrbit COMMAND_ORBIT p1 op1 (A,A,-)",
+    "cssCommandOrbit COMMAND_ORBIT p1 op1 t=A f=A",
     /* 71 ORDER_DEPLOY_SATELLITE */
     "cssCommandMove COMMAND_REACH p0 op1 m=A f=B; cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (A,-,-)",
     /* 72 ORDER_TOW */ "cssCommandTow COMMAND_TOW p0 op1 (A,-,-)",
@@ -374,6 +374,19 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
             EXPECT_EQ(undock->flags, mission == MISSION_REFIT ? 0x1 : 0) << pcMissionName(mission);
             vDestroyEntry(m);
         }
+    }
+    // Laying mines and sweeping them circle the target in opposite
+    // directions at one and a half of its radius, facing along the orbit.
+    for (int32_t type : {ORDER_DEPLOYMINES, ORDER_MINESWEEP}) {
+        cssOrder* o = Behaviour_prMakeOrder(type, A, B, {}, S);
+        auto* orbit = dynamic_cast<cssCommandOrbit*>(o->prFindCommand(COMMAND_ORBIT));
+        ASSERT_NE(orbit, nullptr) << pcOrderName(type);
+        EXPECT_EQ(orbit->bFaceAlongOrbit, 1);
+        EXPECT_FLOAT_EQ(orbit->fGetDistance(), 1.5f * A->fRadiusMax) << pcOrderName(type);
+        D3DVECTOR spin;
+        orbit->vGetAngularSpeed(&spin);
+        EXPECT_FLOAT_EQ(spin.y, type == ORDER_DEPLOYMINES ? 0.0005f : -0.0005f) << pcOrderName(type);
+        vDestroyEntry(o);
     }
     // The ships of one team repair each other; another team's are stolen.
     A->iTeamId = S->iTeamId;
