@@ -9,23 +9,10 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/navpointmaker.h"
 #include "game/bodies/testing/worldharness.h"
 
 namespace {
-
-// Navigation points made where the orders ask for them.
-struct OrderWorld : AIReactionServices {
-    WorldHarness* world;
-    std::vector<cssBodyTransform*> made;
-    qel::Installed<AIReactionServices>::Scope scope{this};
-    explicit OrderWorld(WorldHarness& w) : world(&w) {}
-    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
-        cssBody* nav = world->pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at);
-        nav->iOwner = owner;
-        made.push_back(nav);
-        return nav;
-    }
-};
 
 // A computer player's group of two fighters with its order record.
 struct OrderedGroup {
@@ -35,7 +22,7 @@ struct OrderedGroup {
     std::vector<cssBodyTransform*> crew;
     cssFormation* f = nullptr;
     stcAIOrder* order = nullptr;
-    OrderWorld services{world};
+    NavPointMaker services{world};
 
     OrderedGroup() {
         vCreateFormationDefinitions();

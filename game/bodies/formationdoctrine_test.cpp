@@ -10,6 +10,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/navpointmaker.h"
 #include "game/bodies/testing/worldharness.h"
 
 namespace {
@@ -155,23 +156,6 @@ TEST(FormationDoctrine, ACalmedGroupAndItsMembersAreNoLongerEngaged) {
 
 namespace {
 
-// The world's answers the reactions ask for: navigation points made where
-// asked, the owner's ram threshold.
-struct GroupReactionWorld : AIReactionServices {
-    WorldHarness* world;
-    std::vector<cssBodyTransform*> made;
-    float fRam = 0.0f;
-    qel::Installed<AIReactionServices>::Scope scope{this};
-    explicit GroupReactionWorld(WorldHarness& w) : world(&w) {}
-    cssBodyTransform* prCreateNavPoint(int owner, const D3DVECTOR& at) override {
-        cssBody* nav = world->pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, at);
-        nav->iOwner = owner;
-        made.push_back(nav);
-        return nav;
-    }
-    float fKamikazeFactor(int) override { return fRam; }
-};
-
 // An idle group of two fighters under a doctrine, and a hostile its
 // computer sees (the cached answer of its proximity check).
 struct ReactingGroup {
@@ -181,7 +165,7 @@ struct ReactingGroup {
     std::vector<cssBodyTransform*> crew;
     cssFormation* f = nullptr;
     cssShip* hostile = nullptr;
-    GroupReactionWorld services{world};
+    NavPointMaker services{world};
 
     explicit ReactingGroup(int doctrine) {
         vCreateFormationDefinitions();
