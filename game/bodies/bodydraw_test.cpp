@@ -12,6 +12,8 @@
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/lights.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
@@ -157,6 +159,42 @@ TEST(BodyDrawing, ModelZerosLightsJoinTheFrameAndBoosterGlowReachesTheDrawnModel
     glow->vSetMode(ALIASMODE_GLOW_AUTO);
     body->vUpdAliases(1.0f);
     EXPECT_FLOAT_EQ(glow->I.fIntensity, 0.375f);
+    world.vClear();
+}
+
+TEST(BodyDrawing, PoweringUpOrDownFadesTheLightsGlowByThePowerRate) {
+    WorldHarness world(1);
+    Instance made({{"HULL01_S01", "LITE01*S01", "NOSE01*S01"}});
+    cssBody* body = Drawable(world, made);
+    body->pSubSystem = std::make_unique<cssBodySubSystem>();
+    body->pSubSystem->pLite = std::make_unique<cssBodyLite>(&body->model);
+    const cssBodyLite& lights = *body->pSubSystem->pLite;
+    ASSERT_EQ(lights.iLightCount(), 2);
+    cssMeshAliasGlow* lite = lights.ppLights[0]->pGlowEffect();
+    cssMeshAliasGlow* nose = lights.ppLights[1]->pGlowEffect();
+    ASSERT_NE(lite, nullptr);
+    ASSERT_NE(nose, nullptr);
+    lite->I.fIntensity = nose->I.fIntensity = 0.5f;
+    lite->vSetMode(ALIASMODE_GLOW_NONE);
+    nose->vSetMode(ALIASMODE_GLOW_NONE);
+
+    // Without the power steps (event flag -1) the lights keep what they do.
+    body->bSetPowerLevel(body, 0.05f, -1);
+    body->vUpdAliases(1.0f);
+    EXPECT_FLOAT_EQ(lite->I.fIntensity, 0.5f);
+
+    body->bSetPowerLevel(body, 0.25f, 0);
+    EXPECT_EQ(lite->iMode, ALIASMODE_GLOW_AUTO);
+    EXPECT_FLOAT_EQ(nose->I.fIntensityInc, 0.25f);
+    body->vUpdAliases(1.0f);
+    EXPECT_FLOAT_EQ(lite->I.fIntensity, 0.75f);
+    EXPECT_FLOAT_EQ(nose->I.fIntensity, 0.75f);
+
+    // Powering down at once dims them to their least and stops there.
+    body->bSetPower(body, -20.0f, 0);
+    body->vUpdAliases(1.0f);
+    EXPECT_FLOAT_EQ(lite->I.fIntensity, lite->I.fIntensityMin);
+    EXPECT_EQ(lite->iMode, ALIASMODE_GLOW_NONE);
     world.vClear();
 }
 

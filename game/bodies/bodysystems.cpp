@@ -420,6 +420,7 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
 bool cssBodySystems::bSetPowerLevel(cssBodyTransform* body, float rate, int eventFlag) {
     if (eventFlag != -1) {
         fPowerRate = rate;
+        if (pSubSystem && pSubSystem->pLite) pSubSystem->pLite->vSetPowerRate(rate);
         bIsPoweredup = rate > 0.0f ? 1 : 0;
     }
     if (eventFlag != 0)
@@ -429,6 +430,7 @@ bool cssBodySystems::bSetPowerLevel(cssBodyTransform* body, float rate, int even
 
 bool cssBodySystems::bSetPower(cssBodyTransform* body, float rate, int eventFlag) {
     fPowerRate = rate;
+    if (pSubSystem && pSubSystem->pLite) pSubSystem->pLite->vSetPowerRate(rate);
     bIsPoweredup = rate > 0.0f ? 1 : 0;
     if (eventFlag != 0)
         Players().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);

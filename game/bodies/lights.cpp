@@ -55,3 +55,12 @@ void cssBodyLite::vUpdate(float, cssBodyTransform*, cssBodyGenerator*) {
     if (pBeamMesh) pBeamMesh->uDrawFlags &= ~1u;
     for (BodyNode* spot : ppSpotMeshes) spot->uDrawFlags &= ~1u;
 }
+
+void cssBodyLite::vSetPowerRate(float rate) {
+    for (BodyNode* light : ppLights) {
+        cssMeshAliasGlow* glow = light->pGlowEffect();
+        if (!glow) continue;  // nothing drawn: no glow to fade
+        glow->I.fIntensityInc = rate;
+        glow->vSetMode(ALIASMODE_GLOW_AUTO);
+    }
+}

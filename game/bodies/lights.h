@@ -34,4 +34,7 @@ public:
     static void vCountLights(cssBodyModel* model, int* count);
     void vFreeLights();
     void vUpdate(float dt, cssBodyTransform* body, cssBodyGenerator* generator);
+    // Powering up or down: every light's drawn glow fades on its own by the
+    // power rate each update, until it reaches its brightest or dimmest.
+    void vSetPowerRate(float rate);
 };
