@@ -317,7 +317,13 @@ TEST(FormationDoctrine, TowsEscortsAndEngagedGroupsGiveNoDoctrineAnswer) {
     for (const Case& c : {Case{"a tow", 4, 0}, Case{"an escort", 6, 0}, Case{"a group held by its engagement", 3, 2}}) {
         ReactingGroup g(1);
         g.f->iFormationUsage = c.iUsage;
-        g.f->pGetMission(0)->iMissionSource = c.iHeadSource;
+        // An idle group's head is the mission all idle bodies share: mark a
+        // mission of its own.
+        if (c.iHeadSource != 0) {
+            g.f->prGiveMission(MISSION_REACH, g.hostile, g.hostile);
+            ASSERT_NE(g.f->pGetMission(0), prSharedFreeMission()) << c.pcWhat;
+            g.f->pGetMission(0)->iMissionSource = c.iHeadSource;
+        }
         g.f->bUpdateFormation();
         EXPECT_EQ(g.f->prFindMission(MISSION_ATTACK), nullptr) << c.pcWhat;
         EXPECT_TRUE(bIsNullVector(g.f->pComputer->prOrgDocPosition)) << c.pcWhat;
