@@ -1,5 +1,7 @@
 #include "game/behaviour/fastdock.h"
 
+#include "game/behaviour/doorrecipes.h"
+
 #include <algorithm>
 
 #include "game/behaviour/joinformation.h"
@@ -346,8 +348,9 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
         if (type >= TROOP_TRANSPORT && type <= TROOP_TRANSPORT2_POD && !order->prFindCommand(COMMAND_STEAL))
             add(new cssCommandPending("cssCommandSteal", COMMAND_STEAL, carrier));
     }
-    // An artifact it carries is left in the carrier.
-    if (const cssUnitState* own = body->pUnitDyn.get(); own && own->fSpecial[0] != -1.0f && own->fSpecial[1] != -1.0f)
+    // An artifact it carries is left in the carrier (the second and third
+    // special values hold it; the first is a pod's commando flag).
+    if (DoorRecipe_bCarriesArtifact(body))
         add(new cssCommandPending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier));
 }
 

@@ -235,8 +235,11 @@ TEST(FastDock, ADockedBodyGetsItsFollowUps) {
         cssShip* body = w.CarrierWorld::Ship(type, D3DVECTOR(600, 0, 0), D3DVECTOR(-1, 0, 0), c.owner);
         if (c.artifact) {
             ASSERT_NE(body->pUnitDyn, nullptr);
-            body->pUnitDyn->fSpecial[0] = 3.0f;
-            body->pUnitDyn->fSpecial[1] = 0.0f;
+            // Technology type and size; the first value (a pod's commando
+            // flag) stays unset.
+            body->pUnitDyn->fSpecial[0] = -1.0f;
+            body->pUnitDyn->fSpecial[1] = 3.0f;
+            body->pUnitDyn->fSpecial[2] = 0.0f;
         }
         ASSERT_NE(body->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr) << c.what;
         auto* dock = dynamic_cast<cssCommandFastDock*>(body->prFindCommand(COMMAND_FAST_DOCK));
