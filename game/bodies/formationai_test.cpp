@@ -9,35 +9,19 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/fighterpair.h"
 #include "game/bodies/testing/navpointmaker.h"
 #include "game/bodies/testing/worldharness.h"
 
 namespace {
 
 // A computer player's group of two fighters with its order record.
-struct OrderedGroup {
-    WorldHarness world{2};
-    TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    cssBodyModel model;
-    std::vector<cssBodyTransform*> crew;
-    cssFormation* f = nullptr;
+struct OrderedGroup : FighterPairGroup {
     stcAIOrder* order = nullptr;
     NavPointMaker services{world};
 
-    OrderedGroup() {
-        vCreateFormationDefinitions();
-        world.players.players[0].bComputer = true;
-        model.name = "ship";
-        model.fRadius = 10.0f;
-        for (int i = 0; i < 2; ++i) {
-            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
-            crew.push_back(world.pAddShip(&model, &fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
-        }
-        f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), crew, 0);
-        order = f->pComputer->pAIOrder.get();
-    }
+    OrderedGroup() : FighterPairGroup(true) { order = f->pComputer->pAIOrder.get(); }
     ~OrderedGroup() { world.vClear(); }
-    int iHead() const { return f->iMissionCount() > 0 ? f->pGetMission(0)->iType : -1; }
 };
 
 }  // namespace

@@ -10,29 +10,17 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/testing/fighterpair.h"
 #include "game/bodies/testing/navpointmaker.h"
 #include "game/bodies/testing/worldharness.h"
 
 namespace {
 
-struct DoctrineGroup {
-    WorldHarness world{2};
-    TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    cssBodyModel model;
-    std::vector<cssBodyTransform*> crew;
-    cssFormation* f = nullptr;
+struct DoctrineGroup : FighterPairGroup {
     cssShip* first = nullptr;
     std::vector<stcProximity> around;
 
     DoctrineGroup() {
-        vCreateFormationDefinitions();
-        model.name = "ship";
-        model.fRadius = 10.0f;
-        for (int i = 0; i < 2; ++i) {
-            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
-            crew.push_back(world.pAddShip(&model, &fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
-        }
-        f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), crew, 0);
         first = pEnemy(D3DVECTOR(0, 0, 3000));
         f->prGiveMission(MISSION_ATTACK, first, first);
         f->bWaitForJoiners = 0;
@@ -158,26 +146,14 @@ namespace {
 
 // An idle group of two fighters under a doctrine, and a hostile its
 // computer sees (the cached answer of its proximity check).
-struct ReactingGroup {
-    WorldHarness world{2};
-    TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
-    cssBodyModel model, big;
-    std::vector<cssBodyTransform*> crew;
-    cssFormation* f = nullptr;
+struct ReactingGroup : FighterPairGroup {
+    cssBodyModel big;
     cssShip* hostile = nullptr;
     NavPointMaker services{world};
 
     explicit ReactingGroup(int doctrine) {
-        vCreateFormationDefinitions();
-        model.name = "ship";
-        model.fRadius = 10.0f;
         big.name = "big";
         big.fRadius = 200.0f;
-        for (int i = 0; i < 2; ++i) {
-            const D3DVECTOR at(100.0f * static_cast<float>(i), 0.0f, 0.0f);
-            crew.push_back(world.pAddShip(&model, &fighter.type, 0, at, at + D3DVECTOR(0, 0, 1)));
-        }
-        f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), crew, 0);
         f->bWaitForJoiners = 0;
         f->pComputer->iDoctrine = doctrine;
         hostile = world.pAddShip(&big, &fighter.type, 1, D3DVECTOR(0, 0, 2500), D3DVECTOR(0, 0, 0));
@@ -190,7 +166,6 @@ struct ReactingGroup {
         f->pComputer->prProximityTarget.vSet(h);
         f->pComputer->bProximityValid = 1;
     }
-    int iHead() const { return f->iMissionCount() > 0 ? f->pGetMission(0)->iType : -1; }
     const cssBodyTransform* pHeadTarget() const {
         const cssMission* m = f->iMissionCount() > 0 ? f->pGetMission(0) : nullptr;
         const cssCommand* c = m ? m->prGetCommand(0) : nullptr;
