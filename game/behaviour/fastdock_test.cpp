@@ -137,7 +137,7 @@ TEST(FastFollowGlide, ALongPathIsCutAndTooManySavedMarkersAreRefused) {
 
 // Fast docking on from before the carrier is made until after it is gone.
 struct FastDockOn {
-    cssScopedValue<int> fastDock{g_BodyTuning.bFastDock, 1};
+    cssScopedValue<int> fastDock{g_Settings.Bodies.fast_docking, 1};
 };
 
 // The shared carrier world of three doors and no parking; its capital ship

@@ -277,8 +277,7 @@ TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
 }
 
 TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
-    const cssScopedValue<int> fastPlan(g_Settings.Bodies.fast_docking, 1);
-    const cssScopedValue<int> fastBays(g_BodyTuning.bFastDock, 1);
+    const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, 1);
     CarrierSpec spec;
     spec.iDoors = 3;
     spec.iBerths = 0;

@@ -229,12 +229,12 @@ TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
     cssShip* ship = f.Add();
     ship->pDockedIn = carrier;
     EXPECT_FALSE(ship->bIsDocked());  // without fast docking the parking formations decide
-    g_BodyTuning.bFastDock = 1;
+    g_Settings.Bodies.fast_docking = 1;
     EXPECT_TRUE(ship->bIsDocked());
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_FAST_UNDOCK));
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_SET_POSITION));
     EXPECT_FALSE(ship->bCanTakeOrder(MISSION_REACH));
-    g_BodyTuning.bFastDock = 0;
+    g_Settings.Bodies.fast_docking = 0;
     ship->pDockedIn = nullptr;
 }
 

@@ -26,7 +26,6 @@ struct BodyTuning {
     int bFogOfWar = 1;
     int bShips = 1;            // "flag_ships"
     int bCapitalPush = 1;      // "flag_capital_push"
-    int bFastDock = 0;
     // Banking of the drawn ship model (display only): "flag_banking",
     // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
     // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
@@ -61,7 +60,9 @@ struct BodySettings {
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
     const float& fDreadnaughtRamFactor = g_Settings.Bodies.dreadnaught_ram_factor;  // "dreadnaught_ram_factor"
     const int& bDrawNavPoints = g_Settings.Bodies.flag_navpoint;  // "flag_navpoint" (drawing only)
-    const int& bFormationYup = g_Settings.Bodies.bFormationYupInCombat;  // "Formation Yup": an attacking formation levels its roll
+    const int& bFormationYup = g_Settings.Bodies.bFormationYupInCombat;
+    // "fast_docking": docked bodies wait in the carrier's bays, not on its plots.
+    const int& bFastDock = g_Settings.Bodies.fast_docking;  // "Formation Yup": an attacking formation levels its roll
     // The nearest the near plane is set by the bodies' distances alone.
     const float& fMinNearClip = g_Settings.Scene.min_near_clip;
 };

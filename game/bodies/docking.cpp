@@ -218,7 +218,7 @@ void cssBodyDoor::vUpdate(float, cssBodyTransform* carrier) {
         bSlotsToRestore = false;
         vRestoreDockedSlots(carrier);
     }
-    if (g_BodyTuning.bFastDock || ppDockFormations.empty() || ppDocked.empty() || !carrier) return;
+    if (g_BodySettings.bFastDock || ppDockFormations.empty() || ppDocked.empty() || !carrier) return;
     const int doors = iDoorCount > 0 ? iDoorCount : iParkingLotCount;
     const int outer = iOuterCount();
     for (int d = 0; d < doors && d < iDockFormationCount(); ++d) {

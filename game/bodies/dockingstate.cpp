@@ -31,7 +31,7 @@ cssBodyTransform* pDockGroupAbove(cssBodyTransform* body, int lowState, int high
 
 bool cssBodyTransform::bIsDocked(cssBodyTransform** formation) const {
     if (formation) *formation = nullptr;
-    if (g_BodyTuning.bFastDock) {
+    if (g_BodySettings.bFastDock) {
         if (iTransformType < TRANSFORMTYPE_BODY) return false;
         return static_cast<const cssBody*>(this)->pDockedIn != nullptr;
     }

@@ -36,11 +36,11 @@ enum : int32_t {
 class FastDockSwitch {
 public:
     FastDockSwitch() {
-        if (s_iLive++ == 0) m_iOld() = g_BodyTuning.bFastDock;
-        g_BodyTuning.bFastDock = 1;
+        if (s_iLive++ == 0) m_iOld() = g_Settings.Bodies.fast_docking;
+        g_Settings.Bodies.fast_docking = 1;
     }
     ~FastDockSwitch() {
-        if (--s_iLive == 0) g_BodyTuning.bFastDock = m_iOld();
+        if (--s_iLive == 0) g_Settings.Bodies.fast_docking = m_iOld();
     }
     FastDockSwitch(const FastDockSwitch&) = delete;
     FastDockSwitch& operator=(const FastDockSwitch&) = delete;
