@@ -400,11 +400,13 @@ TEST_F(WeaponCommands, AGunRidingAnotherGunFiresOnlyWithThatGun) {
     cssCommandWeaponAttack rider(fighter, d, 1);
     EXPECT_EQ(rider.bIsAttachedToGun, 1);
     gun1Body->prGiveMission(MISSION_WEAPONATTACK, fighter, fighter, d, 1, 1);
-    auto* gun = dynamic_cast<cssCommandWeaponAttack*>(gun1Body->pGetCurrentCommand());
-    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(dynamic_cast<cssCommandWeaponAttack*>(gun1Body->pGetCurrentCommand()), nullptr);
     int together = 0, alone = 0;
     for (int t = 0; t < 120; ++t) {
         world.vTick();
+        // The gun's attack ends (and goes) once the fighter is shot down.
+        const auto* gun = dynamic_cast<const cssCommandWeaponAttack*>(gun1Body->pGetCurrentCommand());
+        if (!gun) break;
         rider.bUpd(1.0f, nullptr, 0);
         if (rider.bIsFiring) (gun->bIsFiring ? together : alone) += 1;
     }
