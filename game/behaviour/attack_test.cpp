@@ -55,6 +55,17 @@ protected:
         s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
         return body->bLoadMissions(s, true);
     }
+    // A fighter at the origin one tick into its attack on a fighter 600
+    // ahead, and its queue's text form (the attack block of today, version 4).
+    std::string AttackSavedAfterATick(cssShip** attacker, cssShip** enemy) {
+        *attacker = pShip(0, D3DVECTOR(0, 0, 0));
+        *enemy = pShip(1, D3DVECTOR(0, 0, 600));
+        pAttack(*attacker, {*enemy});
+        world.vTick();
+        return Queue(*attacker, false);
+    }
+    // The line that opens the attack's saved follow command.
+    static inline const std::string kFollowHead = " prFollow: 1 Command: ";
     // The body's queue saved, replaced by the free mission and loaded back:
     // its attack then (null when the load failed or none came back).
     cssCommandAttack* pReloaded(cssTransformAI* body, bool compact, std::string* saved) {
@@ -292,13 +303,9 @@ TEST_F(Attack, HandWrittenOlderBlocksLoad) {
 // with the follow and move it saved first. A block that ends inside it is
 // refused.
 TEST_F(Attack, AVersion1BlockReadsAndDropsItsFurtherFollowBlock) {
-    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
-    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
-    pAttack(a, {e});
-    world.vTick();
+    cssShip *a = nullptr, *e = nullptr;
     // The version 4 block, turned into version 1 by hand.
-    const std::string v4 = Queue(a, false);
-    const std::string kFollowHead = " prFollow: 1 Command: ";
+    const std::string v4 = AttackSavedAfterATick(&a, &e);
     const size_t follow = v4.find(kFollowHead);
     const size_t move = v4.find(" prMove: 1 Command: ");
     ASSERT_NE(follow, std::string::npos);
@@ -341,12 +348,8 @@ TEST_F(Attack, AVersion1BlockReadsAndDropsItsFurtherFollowBlock) {
 // of today by its version: it is refused as a broken block, and the body
 // keeps the queue it had.
 TEST_F(Attack, AManoeuvreBlockOfTheFormerShapeIsRefused) {
-    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
-    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
-    pAttack(a, {e});
-    world.vTick();
-    const std::string v4 = Queue(a, false);
-    const std::string kFollowHead = " prFollow: 1 Command: ";
+    cssShip *a = nullptr, *e = nullptr;
+    const std::string v4 = AttackSavedAfterATick(&a, &e);
     const size_t follow = v4.find(kFollowHead);
     const size_t face = v4.find(" 1\n prRefFace: ", follow);
     const size_t faceEnd = v4.find(" bForceNoUp: ", face);
