@@ -142,6 +142,7 @@ WorldBodyList& World_rBodyList() {
 
 // --- The reactions' view -----------------------------------------------------------------------
 #include "game/bodies/navpoint.h"
+#include "game/players/nearestbase.h"
 #include "game/players/players.h"
 #include "game/world/texturemodes.h"
 
@@ -154,6 +155,10 @@ const PlayerRecord* pPlayerRecord(int player) {
     return players.bHasPlayer(player) ? &players.players[static_cast<size_t>(player)] : nullptr;
 }
 }  // namespace
+
+cssBodyTransform* WorldReactionServices::prFindNearestBase(cssBodyTransform* body, bool refit) {
+    return Players_prFindNearestBase(body, refit);
+}
 
 int WorldReactionServices::iNavPointCount() { return static_cast<int>(cssNavPoint::NavPoints().size()); }
 
