@@ -11,6 +11,7 @@
 
 class cssBodyTransform;
 class cssCommand;
+class cssWorldTransform;
 
 // The weapon classes that select a weight row.
 enum WeaponClass : int {
@@ -66,6 +67,14 @@ public:
     virtual void vCapitalTargets(const cssCommand& capitalAttack, std::vector<cssBodyTransform*>& out) {}
     // Adds a target to a running attack command's list; true when added.
     virtual bool bAddAttackTarget(cssCommand& attack, cssBodyTransform* target) { return false; }
+    // Whether a running weapon attack can aim its mount at the target by its
+    // own arcs: 1 yes, 0 no, -1 when the command is no weapon attack.
+    virtual int iWeaponAttackAims(const cssCommand& weaponAttack, const cssBodyTransform* target) { return -1; }
+    // The carrier and the point (in the carrier's frame) a reach command
+    // heads for; false when the command is no reach with a target.
+    virtual bool bReachTarget(const cssCommand& reach, const cssWorldTransform** target, D3DVECTOR* point) {
+        return false;
+    }
 };
 
 // Can mount i of the body turn its turret onto the target? The turret's two
