@@ -298,12 +298,6 @@ bool bHoldsUpkeep(const cssMission* h) {
                  h->iType == MISSION_REFIT);
 }
 
-bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
-    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
-        if (i >= 0 && w->bIsMountReady(i)) return true;
-    return false;
-}
-
 // Marks the mission the AI has just given as its own. An armed body's defend
 // keeps the head of its queue, so the given mission is marked, not the head:
 // a marked defend would hide a retreat under way and let a second one start.

@@ -35,12 +35,19 @@ WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
     return w;
 }
 
-namespace {
 bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
-    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
-        if (i >= 0 && w->bIsMountReady(i)) return true;
+    if (!w) return false;
+    // The torpedo tubes follow the guns and missile mounts (mine mounts come
+    // last); a tube's first draw flag is its loaded mark, cleared when it fires.
+    const int first = w->iGunCount() + w->iMissileMounts;
+    for (int i = first; i < first + w->iTorpedoMounts; ++i) {
+        const BodyNode* tube = i >= 0 ? w->pGetWeaponMount(i) : nullptr;
+        if (tube && (tube->uDrawFlags & 1u)) return true;
+    }
     return false;
 }
+
+namespace {
 bool bCarriesMissiles(const cssBodyTransform* b) {
     return b->pFrameRecord && b->pFrameRecord->iMissiles != 0 && !b->frameStats.empty() &&
            b->frameStats[0].iNumberOfMissiles > 0 && b->pWeapon && b->pWeapon->bUseMissiles;
@@ -288,6 +295,13 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
     return *R != 0.0f;
 }
 }  // namespace
+
+float fGetTargetScore(cssBodyTransform* body, int i, const cssBodyTransform* candidate, const WeaponWeights* x) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!candidate || !bMountTerms(body, i, x, &W, &R)) return -9.99999e30f;
+    return fTargetScore(body, body->pWeapon.get(), i, candidate, W, R);
+}
 
 cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeights* x) {
     WeaponWeights W;

@@ -10,6 +10,7 @@
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
+class cssBodyWeapon;
 class cssCommand;
 class cssWorldTransform;
 
@@ -40,6 +41,8 @@ struct WeaponWeights {
 };
 WeaponWeights vGetWeaponWeights(int weaponClass, const WeaponWeights* multipliers = nullptr);
 
+// Does one of the weapon component's torpedo tubes hold a torpedo?
+bool bHasLoadedTorpedo(const cssBodyWeapon* weapons);
 // The class of a weapon kind on a body (-1 when the kind has none).
 int iGetWeaponClass(int kind, bool turreted, const cssBodyTransform* body);
 // How well the attacker's unit type fights the target's: -6 when either is
@@ -58,6 +61,10 @@ float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* 
 // form also asks that the target can be attacked and, with an aim mode or
 // "Exclusive Cap Targ", prefers a target the mount can aim at.
 cssBodyTransform* pSelectTarget(cssBodyTransform* body, int mount, const WeaponWeights* multipliers);
+// The target score both choosers give the candidate for mount i (whether or
+// not it qualifies); -9.99999e30 when the mount has no class or no reach.
+float fGetTargetScore(cssBodyTransform* body, int mount, const cssBodyTransform* candidate,
+                      const WeaponWeights* multipliers);
 cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int mount, const WeaponWeights* multipliers, int aimMode);
 // What the choosers read of the attack commands above the bodies: the
 // target list of a capital attack (the default knows none).
