@@ -331,6 +331,51 @@ TEST_F(Armed, TargetScoresOfAFixedGun) {
     world.vClear();
 }
 
+// A turret's second facing term reads the axis of the part it rides, not
+// its barrel: a gun whose tip points aside from that axis loses only the
+// barrel's term (weight 1.0 of the turreted class) for a target ahead.
+TEST_F(Armed, ATurretsAxisAndItsBarrelCountApart) {
+    TestUnitType gunship(SHIP_CAPITAL, DESTROYER, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f);
+    gunship.type.apSensor[0] = &types.sensor;
+    gunship.type.aWeaponSlots[0].pWeapon = &types.blaster;  // no missiles: the gun keeps its class
+    struct ClearWorldFirst {
+        WorldHarness& w;
+        ~ClearWorldFirst() { w.vClear(); }
+    } clearFirst{world};
+    world.collisions.fProximityRange = 5000.0f;
+    float engagement[2] = {}, score[2] = {};
+    for (int aside = 0; aside < 2; ++aside) {
+        SCOPED_TRACE(aside ? "tip aside" : "tip ahead");
+        cssBodyModel model = TurretDestroyerModel(types.destroyerModel);
+        for (BodyNode& n : model.nodes)
+            if (n.name == "GUN01") {
+                n.bHasTip = 1;
+                n.rBarrelPivot = (n.rMin + n.rMax) * 0.5f;
+                n.rTip = n.rBarrelPivot + (aside ? D3DVECTOR(1, 0, 0) : D3DVECTOR(0, 0, 1));
+            }
+        cssShip* d = world.pAddShip(&model, &gunship.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        d->iFogowar = 0xFFFFFFFFu;
+        d->pWeapon->vUpdTurrets(0.0f, d);  // the turret's parts take their places at rest
+        int gun = -1;
+        for (int i = 0; i < d->pWeapon->iMountCount; ++i)
+            if (d->pWeapon->pGetWeaponMount(i)->name == "GUN01") gun = i;
+        ASSERT_GE(gun, 0);
+        ASSERT_TRUE(d->pWeapon->bIsNonGunMount(d, gun));
+        D3DVECTOR P, F;
+        cssBodyWeapon::vGetMountFrame(d, d->pWeapon->pGetWeaponMount(gun), &P, &F);
+        cssShip* t = Fighter(1, D3DVECTOR(P.x, P.y, 1000.0f), D3DVECTOR(0, 0, 0));
+        world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+        engagement[aside] = fGetEngagementValue(d, t, gun);
+        score[aside] = fGetTargetScore(d, gun, t, nullptr);
+        ASSERT_GT(score[aside], -1e29f);
+        world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
+        world.vClear();
+    }
+    const WeaponWeights W = vGetWeaponWeights(WEAPONCLASS_TURRETED);
+    EXPECT_NEAR(engagement[0] - engagement[1], W.angle * 0.5f, 1e-5f);
+    EXPECT_NEAR(score[0] - score[1], W.angle * 0.5f, 1e-5f);
+}
+
 // --- Self-defence ----------------------------------------------------------------------------------
 
 // Armed ships carry a protected defend mission that runs with the head group;
