@@ -92,6 +92,7 @@ struct State {
     UINT_PTR nextThreadTimerId = 0x7F00;
 
     std::vector<NativeEvent> injected;
+    std::deque<NativeEvent> heldForIdle;  // given one per wait that would block
 
     bool keyDown[256] = {};     // as the native events arrive (GetAsyncKeyState)
     bool msgKeyDown[256] = {};  // as of the last key message taken (GetKeyState)
@@ -1135,9 +1136,10 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         }
         int timeout = msToNextTimer();
         if (b.headless() || !s.started) {
-            if (qel::Installed<qel::window::IdleHook>::bInstalled() && !hookCalled) {
+            if (!s.heldForIdle.empty() && !hookCalled) {
                 hookCalled = true;  // once per wait with nothing else to do
-                qel::Installed<qel::window::IdleHook>::get().vIdle();
+                inject(std::move(s.heldForIdle.front()));
+                s.heldForIdle.pop_front();
                 continue;
             }
             if (timeout >= 0) {
@@ -1253,9 +1255,10 @@ BOOL WaitMessage() {
         pumpNative();
         if (!queueEmpty() || dueTimer(nullptr, 0, 0)) return TRUE;
         if (b.headless() || !s.started) {
-            // Headless nothing arrives by itself: offer the idle hook, then return.
-            if (qel::Installed<qel::window::IdleHook>::bInstalled()) {
-                qel::Installed<qel::window::IdleHook>::get().vIdle();
+            // Headless nothing arrives by itself but held input: give one, then return.
+            if (!s.heldForIdle.empty()) {
+                inject(std::move(s.heldForIdle.front()));
+                s.heldForIdle.pop_front();
                 pumpNative();
             }
             return TRUE;
@@ -1578,7 +1581,7 @@ void shutdown() {
     }
     s.timers.clear();
     s.injected.clear();
-    qel::Installed<qel::window::IdleHook>::install(nullptr);
+    s.heldForIdle.clear();
     std::fill(std::begin(s.keyDown), std::end(s.keyDown), false);
     std::fill(std::begin(s.msgKeyDown), std::end(s.msgKeyDown), false);
     std::fill(std::begin(s.keyToggled), std::end(s.keyToggled), false);
@@ -1657,6 +1660,18 @@ void injectKey(HWND hwnd, int vk, bool down, bool repeat, bool extended) {
     e.extended = extended;
     inject(std::move(e));
 }
+
+void injectKeyWhenIdle(HWND hwnd, int vk, bool down) {
+    backend();
+    NativeEvent e;
+    e.kind = NativeEvent::Key;
+    e.hwnd = hwnd;
+    e.vk = vk;
+    e.down = down;
+    st().heldForIdle.push_back(std::move(e));
+}
+
+size_t heldIdleInput() { return st().heldForIdle.size(); }
 
 void injectText(HWND hwnd, const char* utf8) {
     NativeEvent e;

@@ -551,15 +551,13 @@ void injectMove(HWND hwnd, int clientX, int clientY);
 void injectSize(HWND hwnd, int clientWidth, int clientHeight);
 void injectClose(HWND hwnd);
 
-// Headless: called when GetMessageA or WaitMessage would block, so a test or
-// a scripted run can feed input (qel::Installed<qel::window::IdleHook>).
-// GetMessageA returns -1 when the queue is still empty afterwards and no
-// timer runs (rather than hanging). Nothing installed: nothing is fed.
-class IdleHook {
-public:
-    virtual ~IdleHook() = default;
-    virtual void vIdle() {}
-};
+// Headless: a key event held until GetMessageA or WaitMessage would block,
+// then given as if it arrived then (one held event per wait with nothing
+// else to do), so a test shows input reaching a loop that waits. GetMessageA
+// returns -1 when the queue is still empty afterwards and no timer runs
+// (rather than hanging). heldIdleInput: the events still held.
+void injectKeyWhenIdle(HWND hwnd, int vk, bool down);
+size_t heldIdleInput();
 
 // Message boxes shown so far (headless: every box; SDL: also recorded).
 struct MessageBoxRecord {

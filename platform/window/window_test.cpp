@@ -265,23 +265,16 @@ TEST_F(WindowTest, HeadlessWaitAndGetNeverHang) {
     EXPECT_TRUE(WaitMessage());  // empty queue: returns at once
     MSG msg{};
     EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1);  // nothing could ever come
-    // The idle hook feeds input when the loop would block.
-    struct FeedEscape : qel::window::IdleHook {
-        explicit FeedEscape(HWND to) : hwnd(to) {}
-        void vIdle() override {
-            ++calls;
-            qel::window::injectKey(hwnd, VK_ESCAPE, true);
-        }
-        HWND hwnd;
-        int calls = 0;
-    } feed(hwnd);
-    qel::Installed<qel::window::IdleHook>::Scope installed(&feed);
-    const int& calls = feed.calls;
+    // Input that arrives while the loop would block reaches it, one event
+    // per wait.
+    qel::window::injectKeyWhenIdle(hwnd, VK_ESCAPE, true);
+    qel::window::injectKeyWhenIdle(hwnd, VK_ESCAPE, true);
     ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), TRUE);
     EXPECT_EQ(msg.message, WM_KEYDOWN);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(qel::window::heldIdleInput(), 1u);
     EXPECT_TRUE(WaitMessage());
     EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(qel::window::heldIdleInput(), 0u);
 }
 
 // ---- Keyboard --------------------------------------------------------------------
