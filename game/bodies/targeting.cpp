@@ -14,9 +14,12 @@
 
 CombatTargeting g_CombatTargeting;
 
-WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
+void vGetWeaponWeights(int c, WeaponWeights* out, const WeaponWeights* x) {
     WeaponWeights w;
-    if (c < 0 || c > 5) return w;
+    if (c < 0 || c > 5) {
+        *out = w;
+        return;
+    }
     const auto& t = g_CombatTargeting.afWeights;
     w.angle = t[0][c];
     w.angleZero = t[1][c];
@@ -32,7 +35,7 @@ WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
         w.weapons *= x->weapons;
         w.cls *= x->cls;
     }
-    return w;
+    *out = w;
 }
 
 bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
@@ -194,7 +197,8 @@ float fEngagement(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
     float lo = 0.0f, R = 0.0f;
     w->vGetMountRange(i, &lo, &R);
     if (R == 0.0f) return 0.0f;
-    const WeaponWeights W = vGetWeaponWeights(c);
+    WeaponWeights W;
+    vGetWeaponWeights(c, &W);
     D3DVECTOR P, F0;
     const BodyNode* mount = w->pGetWeaponMount(i);
     cssBodyWeapon::vGetMountFrame(S, mount, &P, &F0);
@@ -289,7 +293,7 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
         return false;
     const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;
-    *W = vGetWeaponWeights(c, x);
+    vGetWeaponWeights(c, W, x);
     float lo = 0.0f;
     w->vGetMountRange(i, &lo, R);
     return *R != 0.0f;

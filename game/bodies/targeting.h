@@ -35,11 +35,12 @@ struct CombatTargeting {
 extern CombatTargeting g_CombatTargeting;
 
 // The weights of a class in the order angle, angle zero, distance, hits,
-// weapons, class (zeros for a class outside 0..5).
+// weapons, class (zeros for a class outside 0..5), each multiplied by its
+// multiplier when there are multipliers.
 struct WeaponWeights {
     float angle = 0, angleZero = 0, distance = 0, hits = 0, weapons = 0, cls = 0;
 };
-WeaponWeights vGetWeaponWeights(int weaponClass, const WeaponWeights* multipliers = nullptr);
+void vGetWeaponWeights(int weaponClass, WeaponWeights* out, const WeaponWeights* multipliers = nullptr);
 
 // Does one of the weapon component's torpedo tubes hold a torpedo?
 bool bHasLoadedTorpedo(const cssBodyWeapon* weapons);

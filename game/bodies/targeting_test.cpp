@@ -68,7 +68,8 @@ TEST_F(Armed, EngagementValueDistanceBandAndMultiTargetDivision) {
     const float plain = fGetEngagementValue(f, near, -1);
     const float distant = fGetEngagementValue(f, far, -1);
     // 40 reaches away the distance term is -6 (weight 1.0 for fixed weapons).
-    const WeaponWeights W = vGetWeaponWeights(WEAPONCLASS_FIXED);
+    WeaponWeights W;
+    vGetWeaponWeights(WEAPONCLASS_FIXED, &W);
     EXPECT_NEAR(plain - distant, W.distance * ((1.0f - (200.0f - 8.0f - 4.5f) / 21000.0f) + 6.0f), 0.01f);
     // Two attacks of the same player already on it: a third of the value.
     near->pComputer->aiIsAttacked[0] = 2;
