@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/targeting.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/ship.h"
@@ -239,6 +241,43 @@ TEST_F(Reactions, TurretArcsOfBothLayouts) {
     cssShip* t = Fighter(1, D3DVECTOR(0, 0, 500));
     EXPECT_FALSE(plain->pWeapon->bIsNonGunMount(plain, 0));
     EXPECT_FALSE(bCanAim(0, plain, t, nullptr));
+}
+
+// With aim mode 1 the attack chooser prefers what the turret can reach: by
+// the arcs of its parts, or, while the turret runs a weapon attack, by what
+// that command answers.
+struct AimsAtOne : TargetingCommands {
+    const cssBodyTransform* reachable = nullptr;
+    int iWeaponAttackAims(const cssCommand&, const cssBodyTransform* target) override { return target == reachable; }
+};
+
+TEST_F(Reactions, TheAttackChooserAsksTheTurretsWeaponAttackWhatItCanAimAt) {
+    cssBodyModel yaw = TurretModel({0, -1, 0}, {0, 1, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0});
+    cssShip* s = Ship(types.fighter, yaw, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* ahead = Fighter(1, D3DVECTOR(0, 0, 600));
+    cssShip* behind = Fighter(1, D3DVECTOR(0, 0, -700));
+    vNear();
+    ASSERT_TRUE(s->pWeapon->bIsNonGunMount(s, 0));
+    float d = 0.0f;
+    ASSERT_TRUE(bCanAim(0, s, ahead, &d));
+    ASSERT_FALSE(bCanAim(0, s, behind, &d));
+    // Without an aim mode the best score wins; with it, the arcs agree.
+    EXPECT_EQ(pSelectTarget2(s, 0, nullptr, 0), ahead);
+    EXPECT_EQ(pSelectTarget2(s, 0, nullptr, 1), ahead);
+    // The turret runs a weapon attack that can reach only the one behind.
+    AimsAtOne commands;
+    commands.reachable = behind;
+    qel::Installed<TargetingCommands>::Scope scope(&commands);
+    cssTurretLevel* turret = s->pWeapon->pGetMountBody(0);
+    ASSERT_NE(turret, nullptr);
+    turret->iAddMission(new cssMission(MISSION_WEAPONATTACK, behind, behind, s, turret));
+    ASSERT_NE(turret->pGetCurrentCommand(), nullptr);
+    ASSERT_EQ(turret->pGetCurrentCommand()->iType, COMMAND_WEAPONATTACK);
+    EXPECT_EQ(pSelectTarget2(s, 0, nullptr, 1), behind);
+    EXPECT_EQ(pSelectTarget2(s, 0, nullptr, 0), ahead);
+    // Reaching none: the best overall.
+    commands.reachable = nullptr;
+    EXPECT_EQ(pSelectTarget2(s, 0, nullptr, 1), ahead);
 }
 
 TEST_F(Reactions, InterceptTimeWithBothRootsFarOffIsCapped) {
