@@ -272,6 +272,43 @@ TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
     }
 }
 
+// A group docks member by member: while door slots are free, one member a
+// tick leaves the group with a fast dock of its own that starts at the final
+// approach to the slot the group reserved for it; the group's own docking
+// ends when the group is gone.
+TEST(FastDock, AGroupDocksOneMemberATick) {
+    FastDockWorld w;
+    std::vector<cssBodyTransform*> crew;
+    for (int i = 0; i < 3; ++i) crew.push_back(w.Ship(w.fighterType, D3DVECTOR(900, 0, 40.0f * static_cast<float>(i))));
+    auto* group = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(900, 0, 40), D3DVECTOR(800, 0, 40), crew, 0);
+    ASSERT_NE(group->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    std::vector<int> leftAt(crew.size(), -1);
+    for (int t = 0; t < 3000; ++t) {
+        w.world.vTick();
+        for (size_t i = 0; i < crew.size(); ++i) {
+            if (leftAt[i] >= 0 || group->bDestroyed || group->iGetMemberIndex(crew[i]) >= 0) continue;
+            leftAt[i] = t;
+            auto* own = dynamic_cast<cssCommandFastDock*>(crew[i]->prFindCommand(COMMAND_FAST_DOCK));
+            ASSERT_NE(own, nullptr) << i;
+            EXPECT_EQ(own->srcBody.get(), crew[i]);
+            EXPECT_EQ(own->state, 3) << i;  // straight to the final approach
+            EXPECT_GE(own->doorSlotIndex, 0) << i;
+            EXPECT_LT(own->doorSlotIndex, 4) << i;
+            EXPECT_EQ(w.bays->pGetReservation(own->doorIndex, own->doorSlotIndex, 1), crew[i]) << i;
+        }
+        bool all = true;
+        for (cssBodyTransform* b : crew) all = all && w.bays->bIsDocked(b);
+        if (all) break;
+    }
+    for (size_t i = 0; i < crew.size(); ++i) {
+        EXPECT_TRUE(w.bays->bIsDocked(crew[i])) << i;
+        ASSERT_GE(leftAt[i], 0) << i;
+    }
+    // One a tick, the last member first.
+    EXPECT_EQ(leftAt[1], leftAt[2] + 1);
+    EXPECT_EQ(leftAt[0], leftAt[1] + 1);
+}
+
 // A docking that ends, however it ends, leaves the computer player's order
 // records as if the body had never been called in: the body is no longer
 // called to dock and the carrier no longer counts its support units.

@@ -433,10 +433,14 @@ bool cssDockManager::bGetDoorSlotPoints(int door, int slot, D3DVECTOR* entry, D3
         *offset = (corner - *entry) * 0.5f;
         return true;
     }
-    // A plane through the node: its normal from the first triangle (else
-    // the thinnest side of its box), its axis the box's long diagonal.
-    D3DVECTOR normal = n->bHasTriangle ? rBaysCross(n->arTriangle[1] - n->arTriangle[2], n->arTriangle[0] - n->arTriangle[2])
-                                       : D3DVECTOR(0.0f, 0.0f, 0.0f);
+    // A plane through the node: its normal from its vertices 2, 3 and 4
+    // (else from its first triangle, else the thinnest side of its box),
+    // its axis the box's long diagonal.
+    D3DVECTOR normal(0.0f, 0.0f, 0.0f);
+    if (n->points.size() >= 5)
+        normal = rBaysCross(n->points[2] - n->points[3], n->points[4] - n->points[3]);
+    else if (n->bHasTriangle)
+        normal = rBaysCross(n->arTriangle[1] - n->arTriangle[2], n->arTriangle[0] - n->arTriangle[2]);
     D3DVECTOR axis = n->rMax - n->rMin;
     if (Magnitude(normal) < 1e-8f) {
         const D3DVECTOR e = n->rMax - n->rMin;

@@ -3,6 +3,7 @@
 // the bays record in both stream forms (an old record included).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -128,6 +129,44 @@ TEST(DockBays, DoorPathsRunThroughTheDoorAndBack) {
         for (int t = s + 1; t < 4; ++t) EXPECT_GT(Magnitude(offsets[s] - offsets[t]), 1.0f) << s << " " << t;
     // A door without its entry node gives no path.
     EXPECT_EQ(w.bays->iBuildDoorPath(5, 0, true, in, 8), 0);
+}
+
+// A door node of other than four vertices spreads slots 0 to 3 on a circle
+// in its own plane, 72 degrees apart, at 0.35 times its half diagonal.
+TEST(DockBays, SlotsOfADoorOfManyVerticesLieOnACircleInItsPlane) {
+    BaysWorld w(3);
+    // The carrier's own copy of the node of door 1.
+    BodyNode* door = nullptr;
+    for (BodyNode& n : w.carrier->model.pGetModel(0)->nodes)
+        if (n.name.rfind("ENRG02", 0) == 0) door = &n;
+    ASSERT_NE(door, nullptr);
+    // A hexagon of radius 40 around (200, 0, 0) in a plane turned 30 degrees
+    // about z off the plane x = 200 (so its box's thinnest side is not its plane).
+    const D3DVECTOR normal(0.8660254f, 0.5f, 0.0f), u(-0.5f, 0.8660254f, 0.0f), v(0.0f, 0.0f, 1.0f);
+    door->iVertexCount = 6;
+    door->points.clear();
+    door->rMin = D3DVECTOR(1e9f, 1e9f, 1e9f);
+    door->rMax = D3DVECTOR(-1e9f, -1e9f, -1e9f);
+    for (int i = 0; i < 6; ++i) {
+        const float a = 1.0471976f * static_cast<float>(i);
+        const D3DVECTOR p = D3DVECTOR(200.0f, 0.0f, 0.0f) + u * (40.0f * std::sin(a)) + v * (40.0f * std::cos(a));
+        door->points.push_back(p);
+        door->rMin = D3DVECTOR(std::min(door->rMin.x, p.x), std::min(door->rMin.y, p.y), std::min(door->rMin.z, p.z));
+        door->rMax = D3DVECTOR(std::max(door->rMax.x, p.x), std::max(door->rMax.y, p.y), std::max(door->rMax.z, p.z));
+    }
+    const D3DVECTOR centre = (door->rMin + door->rMax) * 0.5f;
+    const float radius = 0.35f * Magnitude(door->rMax - centre);
+    D3DVECTOR entry, offsets[4];
+    for (int s = 0; s < 4; ++s) {
+        ASSERT_TRUE(w.bays->bGetDoorSlotPoints(1, s, &entry, &offsets[s]));
+        EXPECT_NEAR(fDotProduct(offsets[s], normal), 0.0f, 1e-3f) << s;  // in the door's plane
+        EXPECT_NEAR(Magnitude(offsets[s]), radius, 1e-3f) << s;
+    }
+    EXPECT_LT(Magnitude(entry - centre), 1e-3f);
+    for (int s = 0; s < 3; ++s) {
+        const float cosine = fDotProduct(offsets[s], offsets[s + 1]) / (radius * radius);
+        EXPECT_NEAR(cosine, std::cos(1.2566371f), 1e-4f) << s;
+    }
 }
 
 TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
