@@ -88,6 +88,29 @@ bool bBoltPassesThrough(int kind) {
 namespace {
 constexpr uint32_t kCellBolt = 1u;
 constexpr uint32_t kCellPassedByBolts = 2u;
+
+// The walks over the body list touch each body once, most of them briefly:
+// the memory of the bodies a little further on is asked for ahead, so that
+// it comes in while this one is worked on (the object first, then the
+// fields the walks read).
+constexpr size_t kBodyFetchAhead = 12;
+inline void vFetchBodiesAhead(const std::vector<cssBodyTransform*>& list, size_t i) {
+    if (i + 2 * kBodyFetchAhead < list.size()) __builtin_prefetch(list[i + 2 * kBodyFetchAhead]);
+    if (i + kBodyFetchAhead < list.size()) {
+        const cssBodyTransform* b = list[i + kBodyFetchAhead];
+        __builtin_prefetch(&b->bDestroyed);
+        __builtin_prefetch(&b->iTransformType);
+        __builtin_prefetch(&b->TranslationVector);
+    }
+}
+// The collision fields a body's lists are written into.
+inline void vFetchListsAhead(const std::vector<cssBodyTransform*>& list, size_t i) {
+    if (i + kBodyFetchAhead < list.size()) {
+        cssBodyTransform* b = list[i + kBodyFetchAhead];
+        __builtin_prefetch(&b->pProximities, 1);
+        __builtin_prefetch(&b->fStrongestDist2, 1);
+    }
+}
 }  // namespace
 
 struct CollisionStandin::Work {
@@ -117,6 +140,7 @@ struct CollisionStandin::Work {
         D3DVECTOR at, speed;
         float radius;
         bool takesPart;
+        bool sweeps;  // a beam in play
     };
     struct Pair {
         uint32_t a, b;  // list indices, a < b
@@ -187,7 +211,9 @@ CollisionStandin::CollisionStandin() : m_pWork(std::make_unique<Work>()) {}
 CollisionStandin::~CollisionStandin() = default;
 
 void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
-    for (cssBodyTransform* b : bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        vFetchBodiesAhead(bodies, i);
+        cssBodyTransform* b = bodies[i];
         b->pContacts = nullptr;
         b->pProximities = nullptr;
         b->pStrongestContact = nullptr;
@@ -210,6 +236,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     w.entries.resize(n);
     w.byIndex.resize(n);
     for (size_t i = 0; i < n; ++i) {
+        vFetchBodiesAhead(bodies, i);
         const cssBodyTransform* b = bodies[i];
         Work::Entry& e = w.entries[i];
         e.at = b->TranslationVector;
@@ -217,6 +244,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         e.speed = b->rTranslationSpeed;
         // Beams meet bodies through their sweep below, not by their sphere.
         e.takesPart = !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM;
+        e.sweeps = !b->bDestroyed && b->iTransformType == TRANSFORMTYPE_BEAM;
         Work::CollisionCell& c = w.byIndex[i];
         c.x = e.at.x;
         c.y = e.at.y;
@@ -366,9 +394,8 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     // segment passes within half the body's radius of its centre, else 4.
     w.sweeps.clear();
     for (size_t i = 0; i < n; ++i) {
-        cssBodyTransform* beam = bodies[i];
-        if (beam->bDestroyed || beam->iTransformType != TRANSFORMTYPE_BEAM) continue;
-        const D3DVECTOR p = beam->TranslationVector, v = beam->rTranslationSpeed;
+        if (!w.entries[i].sweeps) continue;
+        const D3DVECTOR p = w.entries[i].at, v = w.entries[i].speed;
         const float vv = v.x * v.x + v.y * v.y + v.z * v.z;
         if (vv <= 0.0f) continue;
         // The segment's extent along x: a sphere it meets has its centre
@@ -428,6 +455,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     // strongest contact the nearest, the later of equals.
     size_t pi = 0, ci = 0, si = 0;
     for (size_t x = 0; x < n; ++x) {
+        vFetchListsAhead(bodies, x);
         cssBodyTransform* self = bodies[x];
         const Work::Entry& me = w.entries[x];
         stcProximity* proximities = nullptr;
@@ -568,11 +596,16 @@ void WorldHarness::vTick() {
         for (cssBodyTransform* t : list)
             if (!t->bDestroyed && !bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
     }
-    for (cssBodyTransform* t : list)
-        if (auto* b = dynamic_cast<cssBody*>(t); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+    for (size_t i = 0; i < list.size(); ++i) {
+        vFetchBodiesAhead(list, i);
+        if (auto* b = dynamic_cast<cssBody*>(list[i]); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+    }
     if (!(iPauseWord & 1)) {
-        for (cssBodyTransform* t : list)
+        for (size_t i = 0; i < list.size(); ++i) {
+            vFetchBodiesAhead(list, i);
+            cssBodyTransform* t = list[i];
             if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
+        }
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
@@ -602,8 +635,11 @@ void WorldHarness::vTick() {
 
 uint64_t WorldHarness::ComputeChecksum() {
     BodyHash h;
-    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
-        if (!t->bDestroyed) t->vHashState(h);
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (size_t i = 0; i < all.size(); ++i) {
+        vFetchBodiesAhead(all, i);
+        if (!all[i]->bDestroyed) all[i]->vHashState(h);
+    }
     h.vInt(iGetRandomSeed());
     h.vInt(iGetRandomCallCount());
     return h.h;
