@@ -189,11 +189,14 @@ void cssCommandOrbit::vInitSlot(const stcSlotTemplate& slot, cssTransformAI* bod
     tmpl.bCreateRefRelativePos = slot.bRotating;
     vInitOrbit(&tmpl, body, f);
     bIsRefRelative = slot.bRotating;
-    // A member looks the formation's way: at a point far ahead of its slot.
-    const D3DVECTOR place = slot.rOffset();
-    const D3DVECTOR ahead(place.x, place.y, place.z + 100.0f * std::max(f->fRadiusMax, 1.0f));
-    rRefFaceOffset = D3DVECTOR(ahead.x / f->ScaleVector.x, ahead.y / f->ScaleVector.y, ahead.z / f->ScaleVector.z);
-    stcFace::bIsOffsetRelative = slot.bRotating;
+    // A member looks the formation's way: along its forward axis, plus a face
+    // offset in world axes. An attack turns every member on its target by
+    // that offset (the target's offset from the member, which outweighs the
+    // unit axis) and clears it again when it ends.
+    bFace = 1;
+    bFaceRefFacing = 1;
+    rRefFaceOffset = D3DVECTOR(0.0f, 0.0f, 0.0f);
+    stcFace::bIsOffsetRelative = 0;
     bFacingDone = 0;
 }
 

@@ -139,12 +139,19 @@ namespace {
 const char* pcCustomLabel(int id) { return id == FORMATION_CUSTOM1 ? "Formation One: " : "Formation Two: "; }
 }  // namespace
 
+void vWriteCustomFormationRow(cssStream& s, int id, const D3DVECTOR (&vectors)[kCustomFormationSlots], int count,
+                              int specials) {
+    if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) return;
+    s << pcCustomLabel(id) << "\n";
+    for (const D3DVECTOR& v : vectors) s << " " << v << "\n";
+    s << " " << static_cast<int32_t>(specials) << " " << static_cast<int32_t>(count) << "\n";
+}
+
 void vWriteCustomFormation(cssStream& s, int id) {
     if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) return;
     const FormationTableRow& row = FormationTable()[static_cast<size_t>(id)];
-    s << pcCustomLabel(id) << "\n";
-    for (const D3DVECTOR& v : g_Custom[id - FORMATION_CUSTOM1]) s << " " << v << "\n";
-    s << " " << row.iSpecials << " " << static_cast<int32_t>(row.slots.size()) << "\n";
+    vWriteCustomFormationRow(s, id, g_Custom[id - FORMATION_CUSTOM1], static_cast<int>(row.slots.size()),
+                             row.iSpecials);
 }
 
 bool bReadCustomFormation(cssStream& s, int id, std::string* error) {
@@ -1249,7 +1256,7 @@ void cssFormation::vUpd(float dt) {
     // Gathering: joining bodies ranked into slots.
     if (bHasGathering && iFormationUsage != 1) {
         for (cssBodyTransform*& g : gathering)
-            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled))) {
+            if (g && (g->bDestroyed || (g->pComputer && g->pComputer->bIsDisabled) || bBoundElsewhere(g))) {
                 // A joiner that died on its way holds the formation's reference no longer.
                 if (g->bDestroyed && iGetMemberIndex(g) < 0) vDropReference(g);
                 g = nullptr;
@@ -1259,6 +1266,9 @@ void cssFormation::vUpd(float dt) {
             vRankMembers();
             bIsDoneWithRanking = 1;
         }
+        // While bodies gather the group is as large as the layout they were
+        // ranked for (no ranking yet: as it is).
+        if (fFormRadiusMax > 0.0f) vSetFormationSize(fFormRadiusMax);
         if (iJoiningCount == 0) {
             // Joiners that never bound are no longer held.
             for (cssBodyTransform* g : gathering)
@@ -1346,6 +1356,18 @@ bool cssFormation::bArmedHostile(const cssWorldTransform* other) const {
     const auto* b = static_cast<const cssBodyTransform*>(static_cast<const cssTransformAI*>(other));
     if (b->bDestroyed || b->iTeamId < 0 || iTeamId < 0 || b->iTeamId == iTeamId) return false;
     return b->pWeapon && b->pWeapon->iWeaponCount() > 0;
+}
+
+bool cssFormation::bBoundElsewhere(const cssBodyTransform* body) const {
+    for (int i = 0; i < body->iMissionCount(); ++i) {
+        const cssMission* m = body->pGetMission(i);
+        if (m->iType == MISSION_DEFEND) continue;
+        const cssCommand* c = m->prGetCommand(0);
+        if (!c || !(c->iType == COMMAND_JOINFORMATION || bIsOrbitCommand(c->iType))) return false;
+        const cssWorldTransform* t = pCommandTarget(*c);
+        return t && t != this && t->iTransformType == TRANSFORMTYPE_FORMATION;
+    }
+    return false;
 }
 
 bool cssFormation::bTurningNow() const {

@@ -79,6 +79,10 @@ void vResetCustomFormations();
 // number of vectors in use. Reading checks the row as bSetCustomFormation
 // does and leaves the row unchanged (false, with a message) when it is refused.
 void vWriteCustomFormation(cssStream& s, int id);
+// The same form from the given values, unchecked (the reader checks them):
+// what a tool writes into a header, a refused row included.
+void vWriteCustomFormationRow(cssStream& s, int id, const D3DVECTOR (&vectors)[kCustomFormationSlots], int count,
+                              int specials);
 bool bReadCustomFormation(cssStream& s, int id, std::string* error = nullptr);
 
 // One definition of the running scene (a copy of a table row).
@@ -385,6 +389,10 @@ private:
     // The speed keeping's turning test, and its hostile test of one body.
     bool bTurningNow() const;
     bool bArmedHostile(const cssWorldTransform* other) const;
+    // A gathered body bound for another formation: the command of its
+    // running mission (past a defend beside it) joins another formation or
+    // keeps a slot in one.
+    bool bBoundElsewhere(const cssBodyTransform* body) const;
     // After a load: the speed keeping's flags (not saved) taken back from the
     // saved limits and motion, the saved limits kept.
     void vTakeBackSpeedKeeping();

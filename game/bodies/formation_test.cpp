@@ -150,14 +150,39 @@ TEST(FormationDefinitions, CustomRowsAreWrittenReadAndCheckedByTheHeaderForm) {
     EXPECT_EQ(def.iSpecials, 2);
     EXPECT_FLOAT_EQ(def.prSlots[3].x, 3.0f);
 
-    // A refused row in a header: the message, and the row unchanged.
-    std::string bad = written;
-    bad.replace(bad.rfind(" 2 5"), 4, " 5 5");
-    cssStream badIn(16);
-    badIn.bOpenBuffer(0, bad.data(), bad.size(), STREAM_SEPARATORS);
-    EXPECT_FALSE(bReadCustomFormation(badIn, FORMATION_CUSTOM1, &error));
-    EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].slots.size(), 5u);
-    EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].iSpecials, 2);
+    // Refused rows in a header, written by the header's writer: the message,
+    // and the row unchanged. Both stream forms.
+    struct Refused {
+        int count, specials;
+        const char* why;
+    } refused[] = {{5, 5, "more slots than specials"}, {12, 12, "more slots than specials"},
+                   {0, 0, "1 to 12 slots"},           {4, 7, "up to its slot count"}};
+    for (const Refused& r : refused)
+        for (int form : {0, static_cast<int>(STREAM_COMPACT)}) {
+            cssStream badOut(1 << 12);
+            badOut.bOpen(form, nullptr, STREAM_SEPARATORS);
+            vWriteCustomFormationRow(badOut, FORMATION_CUSTOM1, v, r.count, r.specials);
+            const std::string bad = sText(badOut);
+            cssStream badIn(16);
+            badIn.bOpenBuffer(form, bad.data(), bad.size(), STREAM_SEPARATORS);
+            error.clear();
+            EXPECT_FALSE(bReadCustomFormation(badIn, FORMATION_CUSTOM1, &error)) << r.count << "/" << r.specials;
+            EXPECT_NE(error.find(r.why), std::string::npos) << error;
+            EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].slots.size(), 5u);
+            EXPECT_EQ(FormationTable()[FORMATION_CUSTOM1].iSpecials, 2);
+        }
+    // A sound row written the same way is taken in both forms.
+    for (int form : {0, static_cast<int>(STREAM_COMPACT)}) {
+        cssStream goodOut(1 << 12);
+        goodOut.bOpen(form, nullptr, STREAM_SEPARATORS);
+        vWriteCustomFormationRow(goodOut, FORMATION_CUSTOM2, v, 7, 3);
+        const std::string good = sText(goodOut);
+        cssStream goodIn(16);
+        goodIn.bOpenBuffer(form, good.data(), good.size(), STREAM_SEPARATORS);
+        ASSERT_TRUE(bReadCustomFormation(goodIn, FORMATION_CUSTOM2, &error)) << error;
+        EXPECT_EQ(FormationTable()[FORMATION_CUSTOM2].slots.size(), 7u);
+        EXPECT_EQ(FormationTable()[FORMATION_CUSTOM2].iSpecials, 3);
+    }
     vResetCustomFormations();
     vCreateFormationDefinitions();
 }

@@ -93,8 +93,16 @@ void vSetSunLightColor(cssBody*, float, float, float, bool) {}
 void vRestoreSunLightColor(cssBody*) {}
 
 cssBody* pGetFirstFogBody() { return nullptr; }
-bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) {
-    return qel::Installed<CollisionPairTest>::get().bTestPair(first, second, forced);
+WorldStandinContacts g_WorldStandinContacts;
+
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool) {
+    for (stcContact& contact : g_WorldStandinContacts.contacts) {
+        if (contact.prOther != second) continue;
+        contact.pNext = nullptr;
+        first->pContacts = &contact;
+        return true;
+    }
+    return false;
 }
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }

@@ -174,6 +174,7 @@ public:
 class FlyScenario : public FormationWorld {
 public:
     static constexpr int kRemoveAt = 200;
+    static constexpr float kLookTolerance = 1e-3f;
     cssFormation* formation = nullptr;  // held by formationRef: never dissolves while members fly
     BodyRef<cssBodyTransform> formationRef;
     BodyRef<cssBodyTransform> navRef;  // counted: the point stays readable once it went
@@ -185,6 +186,7 @@ public:
     qel::Installed<WaypointDisplay>::Scope shownScope{&shown};
     std::vector<int32_t> orderAfterRemoval;  // crew indices of the members after the removal
     float fWorstGap = 0.0f;                   // a member's largest distance from its slot once settled
+    float fWorstLook = 0.0f;                  // the largest 1 - cos of a member's angle off the formation's heading
     int iArrived = -1;
     float fStopDistance = 0.0f;  // where the move command stops: both radii times 2.8
 
@@ -229,6 +231,10 @@ public:
                 continue;
             }
             fWorstGap = std::max(fWorstGap, Magnitude(k->rGoal() - formation->pGetMember(i)->TranslationVector));
+            // Members look the formation's way.
+            const float look = fDotProduct(rMatrixRow(formation->pGetMember(i)->RotationMatrix, 2),
+                                           rMatrixRow(formation->RotationMatrix, 2));
+            fWorstLook = std::max(fWorstLook, 1.0f - look);
         }
     }
 
@@ -239,7 +245,7 @@ public:
         for (const cssShip* c : crew) s << " " << Lab_iBodyIndex(c);
         s << "\n nbOrder: " << static_cast<int32_t>(orderAfterRemoval.size());
         for (int32_t i : orderAfterRemoval) s << " " << i;
-        s << "\n fWorstGap: " << fWorstGap << " iArrived: " << static_cast<int32_t>(iArrived)
+        s << "\n fWorstGap: " << fWorstGap << " fWorstLook: " << fWorstLook << " iArrived: " << static_cast<int32_t>(iArrived)
           << " fStopDistance: " << fStopDistance << "\n";
         return !s.bWriteFailed();
     }
@@ -260,7 +266,7 @@ public:
         orderAfterRemoval.assign(static_cast<size_t>(count), -1);
         for (int32_t& i : orderAfterRemoval) s >> i;
         int32_t arrived = -1;
-        s >> fWorstGap >> arrived >> fStopDistance;
+        s >> fWorstGap >> fWorstLook >> arrived >> fStopDistance;
         iArrived = arrived;
         ships.assign(crew.begin(), crew.end());
         Lab_vQueueUnheldDestroyed();
@@ -277,6 +283,9 @@ public:
         // radius (6): a steered member trails its slot a little while the
         // formation speeds up or turns.
         if (fWorstGap > 9.0f) return LabFormat("a member strayed %.2f from its slot in flight", fWorstGap);
+        // ... and looks the formation's way (within about two degrees).
+        if (fWorstLook > kLookTolerance)
+            return LabFormat("a member looked %.4f (1 - cos) off the formation's heading", fWorstLook);
         if (ticks >= 1500) {
             if (iArrived < 0) return LabFormat("the formation has not arrived after %.0f ticks", ticks);
             const float d = Magnitude(formation->TranslationVector - D3DVECTOR(300, 100, 5000));

@@ -6,7 +6,9 @@
 // on its own target (groups of three units, one target apart), and every
 // group attacks as one, with the whole list from its own first target on.
 // The enemy fighters sit still and do not fight back; the groups close in
-// at their alert speed and the first target is destroyed before tick 300.
+// at their alert speed, each member turned on its group's target, and every
+// target is destroyed before tick 300: a group whose target falls turns on
+// the next one of its list.
 #include "tools/qel-lab/lab/groupattackscenario.h"
 
 #include <algorithm>
@@ -186,7 +188,8 @@ public:
         if (firsts != std::vector<int32_t>{0, 1, 2})
             return LabFormat("the attack groups start on targets %.0f, %.0f and %.0f", firsts[0], firsts[1], firsts[2]);
         if (!bListsRotated) return "an attack group's list is not the whole list from its own first target on";
-        if (ticks >= 300 && iTargetsLost == 0) return "no target was destroyed";
+        if (ticks >= 300 && iTargetsLost < kGroupAttackTargets)
+            return LabFormat("%.0f of the %.0f targets were destroyed", iTargetsLost, kGroupAttackTargets);
         if (iAttackingGroups != 3 && iTargetsLost == 0)
             return LabFormat("%.0f groups attack, not three", iAttackingGroups);
         return {};
