@@ -95,16 +95,20 @@ cssCommand* pRecipePending(const char* cls, int32_t type, cssWorldTransform* t1 
     return new cssCommandPending(cls, type, t1, t2);
 }
 
-// Against a body: a move to stand point A facing F, then a move that holds
-// the unit there facing F for ever (on the hull: the up axis kept, the
-// stand snapped).
-void vRecipeStandAndHold(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body,
-                         const D3DVECTOR& A, const D3DVECTOR& F, bool hull) {
+// Against a body: a move to stand point A facing F (on the hull: the up
+// axis kept).
+void vRecipeStandMove(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body,
+                      const D3DVECTOR& A, const D3DVECTOR& F, bool hull) {
     cssCommandMove* to = pRecipeMove(t1, t2, body);
     to->stcMove::rRefMoveOffset = A;
     to->stcFace::rRefFaceOffset = F;
     to->stcFace::bForceRefUp = hull ? 1 : 0;
     vRecipeNew(o, to);
+}
+// A move that holds the unit at A facing F for ever (on the hull: the up
+// axis kept, the stand snapped).
+void vRecipeHold(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body, const D3DVECTOR& A,
+                 const D3DVECTOR& F, bool hull) {
     cssCommandMove* hold = pRecipeMove(t1, t2, body);
     hold->stcMove::rRefMoveOffset = A;
     hold->stcFace::rRefFaceOffset = F;
@@ -476,21 +480,8 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
         vRecipeNew(o, pRecipeFollow(t1, path, 0, body));
         walked = true;
     }
-    if (!walked) {
-        cssCommandMove* to = pRecipeMove(t1, t2, body);
-        to->stcMove::rRefMoveOffset = A;
-        to->stcFace::rRefFaceOffset = F;
-        to->stcFace::bForceRefUp = 1;
-        vRecipeNew(o, to);
-    }
-    cssCommandMove* hold = pRecipeMove(t1, t2, body);
-    hold->stcMove::rRefMoveOffset = A;
-    hold->stcFace::rRefFaceOffset = F;
-    hold->stcFace::bForever = 1;
-    hold->stcFace::bIsOffsetRelative = 1;
-    hold->stcFace::bForceRefUp = 1;
-    hold->stcMove::bIsSnapped = 1;
-    vRecipeNew(o, hold);
+    if (!walked) vRecipeStandMove(o, t1, t2, body, A, F, true);
+    vRecipeHold(o, t1, t2, body, A, F, true);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     return true;
 }
@@ -620,7 +611,8 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
         vRecipeNew(o, pRecipeMove(t1, t2, body));
         vRecipeNew(o, pRecipeFollow(t1, RecipePathPoints(*way, 0, n), 0, body));
     }
-    vRecipeStandAndHold(o, t1, t2, body, A, B, false);
+    vRecipeStandMove(o, t1, t2, body, A, B, false);
+    vRecipeHold(o, t1, t2, body, A, B, false);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandExtractArtifact", COMMAND_EXTRACT_ARTIFACT, t1, body)));
     return true;
 }

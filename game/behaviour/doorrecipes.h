@@ -3,7 +3,9 @@
 // interior, leaving and taking a parking place, returning a commando craft
 // to its silo, stealing, hiding, extracting an artifact, building at a
 // builder and parking. The recipes read the carrier's geometry through the
-// door component; the points are in the carrier's frame.
+// door component, and the ways along a target's hull from its path table
+// (a builder's build places from its build paths); the points are in the
+// carrier's (target's) frame.
 #pragma once
 
 #include <vector>

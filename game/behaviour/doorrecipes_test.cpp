@@ -23,6 +23,12 @@
 
 namespace {
 
+// The scenario editor's mode, on while the object lives.
+struct ScenarioEditScope : DeveloperKeys {
+    bool bScenarioEditMode() override { return true; }
+    qel::Installed<DeveloperKeys>::Scope scope{this};
+};
+
 class DoorRecipes : public ::testing::Test, protected CarrierWorld {
 protected:
     TestUnitType bigType{4, 57, 900.0f, 1.0f, 2.0f, 1.0f, 20.0f};
@@ -252,10 +258,7 @@ TEST_F(DoorRecipes, AUnitCarryingAnArtifactDropsItOffInside) {
 }
 
 TEST_F(DoorRecipes, HidingInTheScenarioEditorPlacesTheBodyAtOnceOrReleasesTheOneHiddenThere) {
-    struct EditMode : DeveloperKeys {
-        bool bScenarioEditMode() override { return true; }
-    } editMode;
-    const qel::Installed<DeveloperKeys>::Scope scope{&editMode};
+    ScenarioEditScope editMode;
     ASSERT_NE(S->prGiveMission(MISSION_HIDE, carrier, carrier), nullptr);
     // Powered down and put at 1.5 times the hover point, in the carrier's frame.
     const D3DVECTOR A = Glide_rToWorld(*carrier, DoorRecipe_HoverPoint(carrier, S) * 1.5f);
@@ -378,10 +381,7 @@ TEST_F(DoorRecipes, HidingWalksTheNearestFreeWayOfTheTargetToAPlaceThatHoldsTheU
 }
 
 TEST_F(DoorRecipes, HidingInAWayInTheScenarioEditorPlacesTheBodyWhereTheWayHoldsIt) {
-    struct EditMode : DeveloperKeys {
-        bool bScenarioEditMode() override { return true; }
-    } editMode;
-    const qel::Installed<DeveloperKeys>::Scope scope{&editMode};
+    ScenarioEditScope editMode;
     const float r = S->fRadiusMax;
     carrier->pathTable.paths = {RecipeTestPath(
         {D3DVECTOR(0, 30, 0), D3DVECTOR(0, 30, 3 * r), D3DVECTOR(0, 30, 6 * r), D3DVECTOR(0, 30, 9 * r),
