@@ -6,6 +6,7 @@
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/weaponcommands.h"
 #include "game/behaviour/steermath.h"
 #include "game/bodies/aireactions.h"
 #include "game/bodies/formation.h"
@@ -1080,6 +1081,18 @@ public:
     bool bAddAttackTarget(cssCommand& c, cssBodyTransform* target) override {
         auto* attack = dynamic_cast<cssCommandAttack*>(&c);
         return attack && attack->bAddTarget(target);
+    }
+    int iWeaponAttackAims(const cssCommand& c, const cssBodyTransform* target) override {
+        const auto* w = dynamic_cast<const cssCommandWeaponAttack*>(&c);
+        if (!w) return -1;
+        return w->bAim(target, nullptr) ? 1 : 0;
+    }
+    bool bReachTarget(const cssCommand& c, const cssWorldTransform** target, D3DVECTOR* point) override {
+        const auto* move = c.iType == COMMAND_REACH ? dynamic_cast<const cssCommandMove*>(&c) : nullptr;
+        if (!move || !move->MovingObject()) return false;
+        *target = move->MovingObject();
+        *point = move->rRefMoveOffset;
+        return true;
     }
 };
 }  // namespace

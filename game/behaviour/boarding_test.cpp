@@ -1,9 +1,13 @@
-// Calling off a boarding on a troop transport, its pods and a pod that
-// leads back to its transport.
+// The AI reactions read through the behaviour's commands: calling off a
+// boarding on a troop transport, its pods and a pod that leads back to its
+// transport; a carrier's launch spots taken by the reach commands heading
+// for them.
 #include <gtest/gtest.h>
 
 #include "game/behaviour/boarding.h"
+#include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/bodies/aireactions.h"
 #include "game/bodies/testing/armed.h"
 
 namespace {
@@ -43,6 +47,28 @@ TEST(Boarding, ATransportItsPodsAndTheLinkBackDropTheirTargets) {
     EXPECT_EQ(c->prTarget1.get(), victim);
     world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
     near->prSpecialRef.vSet(nullptr);
+    world.vClear();
+}
+
+TEST(LaunchSpots, AReachCommandHeadingForASpotTakesIt) {
+    ArmedTypes types;
+    WorldHarness world{1};
+    cssBodyModel carrierModel = types.fighterModel;
+    carrierModel.name = "carrier";
+    carrierModel.spots = {BodySpotGroup{3, 1, {D3DVECTOR(10, 0, 0), D3DVECTOR(-10, 0, 0)}}};
+    TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* carrier = world.pAddShip(&carrierModel, &types.fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* spy = world.pAddShip(&types.fighterModel, &spyType.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, 10.0f);
+    ASSERT_NE(spy->prGiveMission(MISSION_REACH, carrier, carrier, nullptr, 1, 1), nullptr);
+    auto* reach = dynamic_cast<cssCommandMove*>(spy->prFindCommand(COMMAND_REACH));
+    ASSERT_NE(reach, nullptr);
+    // Heading for the carrier itself takes no spot; heading for the first spot does.
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, 10.0f);
+    reach->rRefMoveOffset = D3DVECTOR(10, 0, 0);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, -10.0f);
+    reach->rRefMoveOffset = D3DVECTOR(-10, 0, 0);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, 10.0f);
     world.vClear();
 }
 

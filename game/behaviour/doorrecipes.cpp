@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
@@ -19,6 +20,7 @@
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/pathtable.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/records.h"
@@ -371,6 +373,40 @@ bool bRecipeCommandoOffset(int direction, D3DVECTOR* v) {
     return true;
 }
 
+// The target's path table (its hull ways); null for an object without one.
+const PathTable* pRecipePaths(const cssWorldTransform* target) {
+    const cssBodyTransform* b = pAsBody(target);
+    return b ? &b->pathTable : nullptr;
+}
+// Points first..last of a path, in path order.
+std::vector<D3DVECTOR> RecipePathPoints(const BodyPath& path, int first, int last) {
+    std::vector<D3DVECTOR> points;
+    for (int k = std::max(first, 0); k <= last && k <= path.iLastIndex(); ++k) points.push_back(path.rPoint(k));
+    return points;
+}
+// A boarder of race 0 stands off the hull: each coordinate pushed away from
+// zero (a zero counts as positive) by 1.5 on x and 1.0 on y and z.
+D3DVECTOR rRecipePushedOffHull(D3DVECTOR v) {
+    v.x += v.x >= 0.0f ? 1.5f : -1.5f;
+    v.y += v.y >= 0.0f ? 1.0f : -1.0f;
+    v.z += v.z >= 0.0f ? 1.0f : -1.0f;
+    return v;
+}
+// A quarter turn of v about x (y towards z) or, negative, back.
+D3DVECTOR rRecipeQuarterTurnX(const D3DVECTOR& v, bool negative) {
+    return negative ? D3DVECTOR(v.x, v.z, -v.y) : D3DVECTOR(v.x, -v.z, v.y);
+}
+// A quarter turn of v about z (x towards y) or, negative, back.
+D3DVECTOR rRecipeQuarterTurnZ(const D3DVECTOR& v, bool negative) {
+    return negative ? D3DVECTOR(v.y, -v.x, v.z) : D3DVECTOR(-v.y, v.x, v.z);
+}
+
+// The stand offsets of a boarder against a hull, by its race (0 and others),
+// and how far a character's face point sinks below its stand.
+constexpr float kStealStandY[2] = {1.15783f, 0.62783f};
+constexpr float kStealStandZ = -1.5875f;
+constexpr float kStealCharacterFaceY[2] = {0.94f, 0.96f};
+
 bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3, cssTransformAI* body) {
     const bool character = body && body->iTransformType == TRANSFORMTYPE_CHARACTER;
     const int victimType = iRecipeUnitType(t1), victimClass = iRecipeUnitClass(t1), own = iRecipeUnitType(body);
@@ -400,19 +436,61 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
         }
         return true;
     }
-    // Against the hull (the bodies' path tables come with their types: no
-    // path leads along a hull yet).
+    // Against the hull. (A character faces its target's centre point, which
+    // the target's system components will hold; until then the origin.)
     const cssBodyTransform* self = pAsBody(body);
     const int race = self ? self->iRaceId : 0;
-    const D3DVECTOR F(0, 0, 0);
-    const D3DVECTOR S = race == 0 ? D3DVECTOR(0, 1.15783f, -1.5875f) : D3DVECTOR(0, 0.62783f, -1.5875f);
+    const int raceRow = race == 0 ? 0 : 1;
+    D3DVECTOR F(0, 0, 0);
+    const D3DVECTOR S(0, kStealStandY[raceRow], kStealStandZ);
     D3DVECTOR A = dir < 0 ? DoorRecipe_HoverPoint(t1, body) : F + S;
-    if (!character && race == 0) {
-        A.x += A.x >= 0.0f ? 1.5f : -1.5f;
-        A.y += A.y >= 0.0f ? 1.0f : -1.0f;
-        A.z += A.z >= 0.0f ? 1.0f : -1.0f;
+    if (character) F.y = A.y * kStealCharacterFaceY[raceRow];
+    if (!character && race == 0) A = rRecipePushedOffHull(A);
+    // The way along the hull: path `dir` of the victim's path table.
+    const PathTable* table = pRecipePaths(t1);
+    const BodyPath* way = table ? table->pGet(dir) : nullptr;
+    const int n = way ? way->iLastIndex() : -1;
+    bool walked = false;
+    if (way && (character ? n >= 0 : n > 0)) {
+        std::vector<D3DVECTOR> path = RecipePathPoints(*way, 0, n);
+        for (D3DVECTOR& p : path) {
+            if (character && dir == 0) p = A;
+            else if (!character && race == 0) p = rRecipePushedOffHull(p);
+        }
+        // (A commando walking from its carrier ends the way at the carrier's
+        // first door; the commando's link to its carrier comes with the
+        // characters.)
+        if (!character) {
+            F = path[1] + (path[0] - path[1]) * 10.0f;
+            if (race == 0) {
+                if (std::fabs(F.z) >= std::fabs(F.x))
+                    F = rRecipeQuarterTurnX(F, F.z < 0.0f);
+                else
+                    F = rRecipeQuarterTurnZ(F, F.x > 0.0f);
+            }
+            A = path[0];
+        }
+        cssCommandMove* to = pRecipeMove(t1, t2, body);
+        to->stcMove::rRefMoveOffset = path.back();
+        vRecipeNew(o, to);
+        vRecipeNew(o, pRecipeFollow(t1, path, 0, body));
+        walked = true;
     }
-    vRecipeStandAndHold(o, t1, t2, body, A, F, true);
+    if (!walked) {
+        cssCommandMove* to = pRecipeMove(t1, t2, body);
+        to->stcMove::rRefMoveOffset = A;
+        to->stcFace::rRefFaceOffset = F;
+        to->stcFace::bForceRefUp = 1;
+        vRecipeNew(o, to);
+    }
+    cssCommandMove* hold = pRecipeMove(t1, t2, body);
+    hold->stcMove::rRefMoveOffset = A;
+    hold->stcFace::rRefFaceOffset = F;
+    hold->stcFace::bForever = 1;
+    hold->stcFace::bIsOffsetRelative = 1;
+    hold->stcFace::bForceRefUp = 1;
+    hold->stcMove::bIsSnapped = 1;
+    vRecipeNew(o, hold);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     return true;
 }
@@ -444,17 +522,50 @@ void vRecipeHideAtOnce(cssWorldTransform* t1, cssTransformAI* body, const D3DVEC
 }
 
 bool bHide(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
-    // The parking slots of a body's path table come with the body types: a
-    // unit hides above its target.
     const bool edit = qel::Installed<DeveloperKeys>::get().bScenarioEditMode();
     D3DVECTOR A(0, 0, 0), B(0, 0, 0);
     if (t1 && t1->iTransformType >= TRANSFORMTYPE_BODY && bRecipeBodyTransform(body)) {
-        A = B = DoorRecipe_HoverPoint(t1, body) * 1.5f;
-        if (!edit) {
-            cssCommandMove* m = pRecipeMove(t1, t2, body);
-            m->stcMove::rRefMoveOffset = A;
-            m->stcFace::bForceRefUp = 1;
-            vRecipeNew(o, m);
+        // The nearest free hiding place of the target's path table.
+        const int slot = cssBodyTransform::iFindParkingSlot(pAsBody(body), pAsBody(t1), 0, 1, -1);
+        const PathTable* table = pRecipePaths(t1);
+        const BodyPath* way = table ? table->pGet(slot) : nullptr;
+        if (!way || way->points.empty()) {
+            A = B = DoorRecipe_HoverPoint(t1, body) * 1.5f;
+            if (!edit) {
+                cssCommandMove* m = pRecipeMove(t1, t2, body);
+                m->stcMove::rRefMoveOffset = A;
+                m->stcFace::bForceRefUp = 1;
+                vRecipeNew(o, m);
+            }
+        } else {
+            // The unit stops at the first point of the way far enough from
+            // its end (P0) to hold it, and follows the way from its start
+            // (the last point) to there.
+            const int n = way->iLastIndex();
+            const D3DVECTOR P0 = way->rPoint(0);
+            A = B = P0;
+            int m = 3;
+            const D3DVECTOR& scale = t1->ScaleVector;
+            for (int k = 1; k < n - 2; ++k) {
+                const D3DVECTOR d = way->rPoint(k) - P0;
+                if (Magnitude(D3DVECTOR(d.x * scale.x, d.y * scale.y, d.z * scale.z)) > 2.0f * body->fRadiusMax) {
+                    A = B = way->rPoint(k);
+                    m = n - k + 1;
+                    break;
+                }
+            }
+            if (!edit) {
+                cssCommandMove* to = pRecipeMove(t1, t2, body);
+                to->stcMove::rRefMoveOffset = way->rPoint(n);
+                to->stcFace::rRefFaceOffset = way->rPoint(n - 1);
+                to->stcMove::fStopDistance = body->fRadiusMax;
+                to->stcMove::fTolerance = body->fRadiusMax;
+                to->stcMove::bComputeStopDistance = 0;
+                vRecipeNew(o, to);
+                const std::vector<D3DVECTOR> last = RecipePathPoints(*way, n - m + 1, n);
+                vRecipeNew(o, pRecipeFollow(t1, last, 0, body));
+                if (last.size() > 1) B = last[1];
+            }
         }
     }
     if (!edit) vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_POWER, body, -20, 1));
@@ -469,36 +580,69 @@ bool bHide(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransfo
     return true;
 }
 
+// The stand of a character that extracts an artifact rises above the path's
+// first point, by race (0 and others); the face point of race 0 sinks a little.
+constexpr float kExtractRise[2] = {0.31f, 0.11f};
+constexpr float kExtractFaceSink0 = 0.96f;
+
 bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const cssTargetArg& a3,
                       cssTransformAI* body) {
     const int own = iRecipeUnitType(body);
+    const int dir = a3.iValue(0);
     if (!body || body->iTransformType != TRANSFORMTYPE_CHARACTER) {
         cssCommandMove* m = pRecipeMove(t1, t2, body);
         if ((own == 60 || own == 62) && fRecipeSensorRange(body) > 0.0f) m->stcMove::fTolerance = fRecipeSensorRange(body);
         if ((own == 61 || own == 63) && t1) {
             const float r = t1->fRadiusMax;
             m->stcMove::rRefMoveOffset = rMatrixRow(t1->RotationMatrix, 1) * r -
-                                         rMatrixRow(t1->RotationMatrix, 2) * (r * (static_cast<float>(a3.iValue(0)) + 1.5f));
+                                         rMatrixRow(t1->RotationMatrix, 2) * (r * (static_cast<float>(dir) + 1.5f));
         }
         vRecipeNew(o, m);
         vRecipeNew(o, pRecipePending("cssCommandDeployCommando", COMMAND_DEPLOY_COMMANDO, t1));
         return true;
     }
-    // A character stands at the hover point facing far ahead (the paths of
-    // the path table come with the body types).
-    const D3DVECTOR A = DoorRecipe_HoverPoint(t1, body), B(0, 0, 1000.0f);
+    // A character faces far ahead (or its target's centre point, which the
+    // target's system components will hold) and stands at the hover point or
+    // just above the first point of its way.
+    const cssBodyTransform* self = pAsBody(body);
+    const int raceRow = self && self->iRaceId == 0 ? 0 : 1;
+    D3DVECTOR B(0, 0, 1000.0f);
+    D3DVECTOR A = DoorRecipe_HoverPoint(t1, body);
+    const PathTable* table = pRecipePaths(t1);
+    const BodyPath* way = dir >= 0 && table ? table->pGet(dir) : nullptr;
+    if (dir >= 0) {
+        A = way ? way->rPoint(0) : D3DVECTOR(0, 0, 0);
+        A.y += kExtractRise[raceRow];
+        B.y = raceRow == 0 ? A.y * kExtractFaceSink0 : A.y;
+    }
+    const int n = way ? way->iLastIndex() : -1;
+    if (way && n > 0) {
+        vRecipeNew(o, pRecipeMove(t1, t2, body));
+        vRecipeNew(o, pRecipeFollow(t1, RecipePathPoints(*way, 0, n), 0, body));
+    }
     vRecipeStandAndHold(o, t1, t2, body, A, B, false);
     vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandExtractArtifact", COMMAND_EXTRACT_ARTIFACT, t1, body)));
     return true;
 }
 
 bool bBuild(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransformAI* body) {
-    // The builders' build paths come with the body types: a unit hovers
-    // above its builder.
     if (bRecipeBodyTransform(t1) && bRecipeBodyTransform(body)) {
-        cssCommandMove* m = pRecipeMove(t1, t2, body);
-        m->stcMove::rRefMoveOffset = DoorRecipe_HoverPoint(t1, body) * 1.5f;
-        vRecipeNew(o, m);
+        // The nearest build place of the builder (paths marked 4), walked in
+        // along the builder's build path of that place.
+        const cssBodyTransform* builder = pAsBody(t1);
+        const int slot = cssBodyTransform::iFindParkingSlot(pAsBody(body), builder, 4, 1, -1);
+        const BodyPath* way = slot >= 0 ? builder->buildPaths.pGet(slot) : nullptr;
+        if (!way || way->points.empty()) {
+            cssCommandMove* m = pRecipeMove(t1, t2, body);
+            m->stcMove::rRefMoveOffset = DoorRecipe_HoverPoint(t1, body) * 1.5f;
+            vRecipeNew(o, m);
+        } else if (!qel::Installed<DeveloperKeys>::get().bScenarioEditMode()) {
+            const int n = way->iLastIndex();
+            cssCommandMove* m = pRecipeMove(t1, t2, body);
+            m->stcMove::rRefMoveOffset = way->rPoint(n);
+            vRecipeNew(o, m);
+            if (n > 0) vRecipeNew(o, pRecipeFollow(t1, RecipePathPoints(*way, 0, n - 1), 0, body));
+        }
     }
     vRecipeNew(o, pRecipePending("cssCommandBuild", COMMAND_BUILD, t1));
     return true;

@@ -4,6 +4,7 @@
 // while the order is made, and the reports of the failures.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "game/behaviour/dockcommands.h"
@@ -15,6 +16,7 @@
 #include "game/behaviour/recipes.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/pathtable.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/vecmath.h"
@@ -313,6 +315,137 @@ TEST_F(DoorRecipes, APodCraftReturnsToTheNearestFreeSiloOfItsOwnersTransports) {
     EXPECT_EQ(home->pSubSystem->pDetachable->bIsRequested[1], 1);
     vDestroyEntry(o);
     world.vClear();
+}
+
+
+// A path of the target's path table through the given points, with its mark.
+BodyPath RecipeTestPath(std::initializer_list<D3DVECTOR> points, int mark) {
+    BodyPath p;
+    p.points = points;
+    p.iMark = mark;
+    return p;
+}
+
+TEST_F(DoorRecipes, HidingWalksTheNearestFreeWayOfTheTargetToAPlaceThatHoldsTheUnit) {
+    const float r = S->fRadiusMax;
+    ASSERT_GT(r, 0.0f);
+    // Way 0 is held; way 1 is free and nearest: its points leave P0 by 0.5 r,
+    // then 4 r; way 2 is free but far.
+    const D3DVECTOR P0(0, 10, 0);
+    carrier->pathTable.paths = {
+        RecipeTestPath({D3DVECTOR(0, 0, 490), D3DVECTOR(0, 0, 495)}, 1),
+        RecipeTestPath({P0, P0 + D3DVECTOR(0, 0, 0.5f * r), P0 + D3DVECTOR(0, 0, 4 * r), P0 + D3DVECTOR(0, 0, 8 * r),
+                        P0 + D3DVECTOR(0, 0, 12 * r), P0 + D3DVECTOR(0, 0, 16 * r)},
+                       0),
+        RecipeTestPath({D3DVECTOR(0, 0, -1000), D3DVECTOR(0, 0, -1100)}, 0)};
+    const BodyPath& way = carrier->pathTable.paths[1];
+    cssOrder* o = Behaviour_prMakeOrder(ORDER_HIDE, carrier, carrier, {}, S);
+    // In from the way's start (P5, facing P4), along its last four points
+    // (P2 is the first far enough from P0), powered down, held at P2 facing P3.
+    EXPECT_EQ(Describe(*o), "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=4 down; "
+                            "COMMAND_REQUEST_POWER p2 op1 d=-20 s=1; COMMAND_REACH p3 op1");
+    auto* in = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+    auto* walk = dynamic_cast<cssCommandFollow*>(o->prGetCommand(1));
+    auto* hold = dynamic_cast<cssCommandMove*>(o->prGetCommand(3));
+    ASSERT_TRUE(in && walk && hold);
+    EXPECT_TRUE(bSame(in->stcMove::rRefMoveOffset, way.points[5]));
+    EXPECT_TRUE(bSame(in->stcFace::rRefFaceOffset, way.points[4]));
+    EXPECT_FLOAT_EQ(in->stcMove::fStopDistance, r);
+    EXPECT_FLOAT_EQ(in->stcMove::fTolerance, r);
+    EXPECT_EQ(in->stcMove::bComputeStopDistance, 0);
+    EXPECT_EQ(walk->stcFace::bForceRefUp, 1);
+    EXPECT_EQ(walk->bIsMarkerRelative, 1);
+    EXPECT_TRUE(bSame(hold->stcMove::rRefMoveOffset, way.points[2]));
+    EXPECT_TRUE(bSame(hold->stcFace::rRefFaceOffset, way.points[3]));
+    EXPECT_EQ(hold->stcMove::bForever, 1);
+    vDestroyEntry(o);
+    // With way 1 held, the far way: too short to search, it walks its last
+    // three points (here both) and holds at P0 facing P1.
+    carrier->pathTable.paths[1].iMark = 1;
+    cssOrder* far = Behaviour_prMakeOrder(ORDER_HIDE, carrier, carrier, {}, S);
+    EXPECT_EQ(Describe(*far), "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=2 down; "
+                              "COMMAND_REQUEST_POWER p2 op1 d=-20 s=1; COMMAND_REACH p3 op1");
+    auto* farHold = dynamic_cast<cssCommandMove*>(far->prGetCommand(3));
+    ASSERT_NE(farHold, nullptr);
+    EXPECT_TRUE(bSame(farHold->stcMove::rRefMoveOffset, D3DVECTOR(0, 0, -1000)));
+    EXPECT_TRUE(bSame(farHold->stcFace::rRefFaceOffset, D3DVECTOR(0, 0, -1100)));
+    vDestroyEntry(far);
+    // Every way held: the unit hides above the target.
+    carrier->pathTable.paths[2].iMark = 1;
+    cssOrder* above = Behaviour_prMakeOrder(ORDER_HIDE, carrier, carrier, {}, S);
+    EXPECT_EQ(Describe(*above), "COMMAND_REACH p0 op1; COMMAND_REQUEST_POWER p1 op1 d=-20 s=1; COMMAND_REACH p2 op1");
+    vDestroyEntry(above);
+}
+
+TEST_F(DoorRecipes, HidingInAWayInTheScenarioEditorPlacesTheBodyWhereTheWayHoldsIt) {
+    struct EditMode : DeveloperKeys {
+        bool bScenarioEditMode() override { return true; }
+    } editMode;
+    const qel::Installed<DeveloperKeys>::Scope scope{&editMode};
+    const float r = S->fRadiusMax;
+    carrier->pathTable.paths = {RecipeTestPath(
+        {D3DVECTOR(0, 30, 0), D3DVECTOR(0, 30, 3 * r), D3DVECTOR(0, 30, 6 * r), D3DVECTOR(0, 30, 9 * r),
+         D3DVECTOR(0, 30, 12 * r)},
+        0)};
+    ASSERT_NE(S->prGiveMission(MISSION_HIDE, carrier, carrier), nullptr);
+    EXPECT_EQ(Describe(*S->pGetMission(0)->orders.ptr(0)), "COMMAND_REACH p0 op1");
+    EXPECT_LT(Magnitude(S->TranslationVector - Glide_rToWorld(*carrier, D3DVECTOR(0, 30, 3 * r))), 1e-3f);
+}
+
+TEST_F(DoorRecipes, ABoarderOfTheHullWalksTheVictimsWayAndHoldsFacingAlongIt) {
+    TestUnitType commandoType{SHIP_FIGHTER, 61, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* commando = Ship(commandoType, D3DVECTOR(0, 50, 500), D3DVECTOR(0, 0, 1), 1);
+    // A cargo ship (unit type 57) is boarded over its hull.
+    cssShip* victim = Ship(bigType, D3DVECTOR(300, 0, 0), D3DVECTOR(0, 0, 1));
+    victim->pathTable.paths.resize(3);
+    victim->pathTable.paths[2] =
+        RecipeTestPath({D3DVECTOR(10, 5, -20), D3DVECTOR(10, 5, -30), D3DVECTOR(0, 20, -40)}, 0);
+    struct Case {
+        int race, way;
+        const char* commands;
+        D3DVECTOR first, stand, face;
+    } cases[] = {
+        // Race 0 stands off the hull: every point pushed out; the face point
+        // P1 + 10 (P0 - P1) = (11.5, 6, 69) is turned a quarter about x.
+        {0, 2, "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=3 down; COMMAND_REACH p2 op1; COMMAND_STEAL p2 op2",
+         D3DVECTOR(1.5f, 21, -41), D3DVECTOR(11.5f, 6, -21), D3DVECTOR(11.5f, -69, 6)},
+        {1, 2, "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=3 down; COMMAND_REACH p2 op1; COMMAND_STEAL p2 op2",
+         D3DVECTOR(0, 20, -40), D3DVECTOR(10, 5, -20), D3DVECTOR(10, 5, 70)},
+        // No such way: straight to the stand offset of the race.
+        {0, 5, "COMMAND_REACH p0 op1; COMMAND_REACH p1 op1; COMMAND_STEAL p1 op2",
+         D3DVECTOR(1.5f, 2.15783f, -2.5875f), D3DVECTOR(1.5f, 2.15783f, -2.5875f), D3DVECTOR(0, 0, 0)},
+        {1, 5, "COMMAND_REACH p0 op1; COMMAND_REACH p1 op1; COMMAND_STEAL p1 op2",
+         D3DVECTOR(0, 0.62783f, -1.5875f), D3DVECTOR(0, 0.62783f, -1.5875f), D3DVECTOR(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        commando->iRaceId = c.race;
+        cssOrder* o = Behaviour_prMakeOrder(ORDER_STEAL, victim, victim, cssTargetArg::Int(c.way), commando);
+        EXPECT_EQ(Describe(*o), c.commands) << c.race << " " << c.way;
+        auto* first = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+        auto* hold = dynamic_cast<cssCommandMove*>(o->prGetCommand(static_cast<int>(o->commands.size()) - 2));
+        ASSERT_TRUE(first && hold);
+        EXPECT_LT(Magnitude(first->stcMove::rRefMoveOffset - c.first), 1e-5f) << c.race << " " << c.way;
+        EXPECT_LT(Magnitude(hold->stcMove::rRefMoveOffset - c.stand), 1e-5f) << c.race << " " << c.way;
+        EXPECT_LT(Magnitude(hold->stcFace::rRefFaceOffset - c.face), 1e-5f) << c.race << " " << c.way;
+        EXPECT_EQ(hold->stcMove::bIsSnapped, 1);
+        EXPECT_EQ(hold->stcFace::bForever, 1);
+        EXPECT_EQ(hold->stcFace::bIsOffsetRelative, 1);
+        vDestroyEntry(o);
+    }
+}
+
+TEST_F(DoorRecipes, BuildingWalksTheBuildersBuildPathOfTheNearestBuildPlace) {
+    // Place 1 is the nearer build place (marked 4); its build path has three points.
+    carrier->pathTable.paths = {RecipeTestPath({D3DVECTOR(0, 0, -400)}, 4), RecipeTestPath({D3DVECTOR(0, 0, 400)}, 4),
+                                RecipeTestPath({D3DVECTOR(0, 0, 450)}, 0)};
+    carrier->buildPaths.paths = {RecipeTestPath({D3DVECTOR(1, 0, 0)}, 0),
+                                 RecipeTestPath({D3DVECTOR(0, 5, 100), D3DVECTOR(0, 5, 150), D3DVECTOR(0, 5, 300)}, 0)};
+    cssOrder* o = Behaviour_prMakeOrder(ORDER_BUILD, carrier, carrier, {}, S);
+    EXPECT_EQ(Describe(*o), "COMMAND_REACH p0 op1; COMMAND_FOLLOW p1 op1 markers=2 down; COMMAND_BUILD p2 op1");
+    auto* in = dynamic_cast<cssCommandMove*>(o->prGetCommand(0));
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(bSame(in->stcMove::rRefMoveOffset, D3DVECTOR(0, 5, 300)));
+    vDestroyEntry(o);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include "game/behaviour/doorrecipes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/subsystem.h"
@@ -34,6 +36,17 @@ cssBodyDoor* pFastDoor(cssWorldTransform* carrier) {
 void vFastSetNoColDamage(cssWorldTransform* body, cssWorldTransform* carrier) {
     if (auto* b = dynamic_cast<cssBodyTransform*>(body))
         b->prNoColDamage.vSet(dynamic_cast<cssBodyTransform*>(carrier));
+}
+
+// The computer player's order record of a body; null without one.
+stcAIOrder* pFastAIOrder(cssBodyTransform* b) { return b && b->pComputer ? b->pComputer->pAIOrder.get() : nullptr; }
+
+// A body that stops docking is no longer called in, nor counted among the
+// carrier's bodies on their way in (by the support units it takes).
+void vFastForgetCalledIn(cssBodyTransform* body, cssBodyTransform* carrier) {
+    if (!body) return;
+    if (stcAIOrder* own = pFastAIOrder(body)) own->bCalledToDock = 0;
+    if (stcAIOrder* in = pFastAIOrder(carrier)) in->iToDock -= body->pUnitType ? body->pUnitType->iSU : 0;
 }
 
 void vFastClearNoColDamage(cssWorldTransform* body) {
@@ -106,6 +119,7 @@ cssCommandFastDock::~cssCommandFastDock() {
     delete pCommandFollow;
     vFastDeleteJoin(pCommandJoin);
     cssBodyTransform* body = pFastBody(srcBody);
+    vFastForgetCalledIn(body, pFastBody(dstBody));
     if (doorIndex >= 0 && doorSlotIndex >= 0)
         if (cssDockManager* bays = pBays()) {
             bays->vReleaseDoorSlots(body, 1);
@@ -160,10 +174,20 @@ void cssCommandFastDock::vEnterFinalApproach(cssBodyTransform* body) {
     move->bFaceBeforeMove = 0;
     pCommandMove = move;
     vDropJoin();
-    // Out of every docking formation that holds it.
-    if (cssBodyDoor* door = pFastDoor(carrier))
-        for (int i = 0; i < door->iDockFormationCount(); ++i)
-            if (cssFormation* f = door->pGetDockFormation(i); f && f->iGetMemberIndex(body) >= 0) f->bRemoveMember(body);
+    // Out of every docking formation that holds it through a belong
+    // mission (found first: leaving takes the mission away).
+    std::vector<cssFormation*> holding;
+    for (const cssMission& m : body->Missions()) {
+        if (m.iType != MISSION_BELONG) continue;
+        for (const cssOrder& o : m.orders)
+            for (const cssCommand& c : o.commands) {
+                auto* f = dynamic_cast<cssFormation*>(c.prGetTarget());
+                if (f && f->iFormationUsage == 1 && std::find(holding.begin(), holding.end(), f) == holding.end())
+                    holding.push_back(f);
+            }
+    }
+    for (cssFormation* f : holding)
+        if (f->iGetMemberIndex(body) >= 0) f->bRemoveMember(body);
     state = 3;
 }
 
@@ -189,9 +213,9 @@ void cssCommandFastDock::vEnterGlide(cssBodyTransform* body) {
         }
         int area = -1, place = -1;
         bays->vReserveParkingPlace(body, &area, &place);
-        // A full base: the body glides to the door point and waits there
-        // docked (the place -1, -1 lies in another area's sector).
-        path[n++] = area >= 0 ? bays->rGetParkingPlacePoint(area, place) : bays->rDoorPoint;
+        // At a full base the point of place -1 of area -1 (just before the
+        // first area's sector): the body docks there, in no place.
+        path[n++] = bays->rGetParkingPlacePoint(area, place);
     }
     pCommandFollow = new cssCommandFastFollow(body, carrier, n, path, 25.0f);
     state = 4;
@@ -263,9 +287,12 @@ bool cssCommandFastDock::bUpd(float, cssTransformAI* self, int) {
             delete pCommandMove;
             pCommandMove = nullptr;
             doorIndex = bays->iChooseDoor(body);
-            // The body waits here for its door slot. It does not join the
-            // door's docking formation: a member of that formation hands its
-            // update to the formation and would never make its final approach.
+            // It waits for its door slot in the door's docking formation.
+            if (cssBodyDoor* door = pFastDoor(carrier))
+                if (cssFormation* f = door->pGetDockFormation(doorIndex); f && !f->bDestroyed) {
+                    pCommandJoin = new cssCommandJoinFormation(COMMAND_JOINFORMATION, f, f, 0, body);
+                    ++f->iJoiningCount;
+                }
             state = 2;
             return false;
         }
@@ -274,12 +301,20 @@ bool cssCommandFastDock::bUpd(float, cssTransformAI* self, int) {
                 cssFormation* f = pFastJoinFormation(pCommandJoin);
                 if (pCommandJoin->bUpd(1.0f, body, 0)) {
                     vDropJoin();
-                    // The belong mission runs with the docking mission.
+                    // The belong mission runs with the docking mission: it
+                    // takes the head's priority in place. (Setting it through
+                    // the queue would push the docking mission one behind,
+                    // and the body would sit on its slot for good.)
                     if (cssMission* belong = body->prFindMission(MISSION_BELONG)) {
-                        int32_t lowest = belong->iPriority;
+                        bool others = false;
+                        int32_t lowest = 0;
                         for (const cssMission& m : body->Missions())
-                            if (&m != belong) lowest = std::min(lowest, m.iPriority);
-                        body->vSetMissionPriority(belong, lowest);
+                            if (&m != belong) {
+                                lowest = others ? std::min(lowest, m.iPriority) : m.iPriority;
+                                others = true;
+                            }
+                        if (others) belong->iPriority = lowest;
+                        body->vSortMissions();
                     }
                 } else if (!f || fFastDistance(body->TranslationVector, f->TranslationVector) >= 1.5f * radii) {
                     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
@@ -207,6 +208,100 @@ TEST(FastDock, AFighterDocksThroughADoorAndLeavesAgain) {
     EXPECT_GT(f->TranslationVector.x, w.carrierModel.fRadius * 0.3f);
 }
 
+// A fighter that finds every small slot of its door taken waits as a member
+// of the door's docking formation: its belong mission runs in one group
+// with its docking, so the docking still asks for a slot every tick. Once a
+// slot is free it leaves the formation for its final approach and docks.
+TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    // With three doors every fighter uses door 0: its four small slots are held.
+    std::vector<cssShip*> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(w.Ship(w.fighterType, D3DVECTOR(-3000.0f, 0, 200.0f * static_cast<float>(i))));
+        ASSERT_EQ(w.bays->iReserveDoorSlot(holders.back(), 0, 1), i);
+    }
+    cssFormation* formation = w.door->pGetDockFormation(0);
+    ASSERT_NE(formation, nullptr);
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    // It joins (bound as a member, then homing on its slot) until its join ends.
+    bool joining = false, joined = false;
+    for (int t = 0; t < 3000 && !joined; ++t) {
+        w.world.vTick();
+        auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+        ASSERT_NE(dock, nullptr);
+        if (dock->pCommandJoin) {
+            joining = true;
+            EXPECT_EQ(dock->state, 2);
+            EXPECT_EQ(formation->iJoiningCount, 1);
+        }
+        joined = joining && !dock->pCommandJoin;
+    }
+    EXPECT_TRUE(joining);
+    ASSERT_GE(formation->iGetMemberIndex(f), 0);
+    EXPECT_EQ(formation->iJoiningCount, 0);
+    // The belong mission and the docking share the head's priority.
+    const cssMission* belong = f->prFindMission(MISSION_BELONG);
+    const cssMission* docking = f->prFindMission(MISSION_FAST_DOCK);
+    ASSERT_NE(belong, nullptr);
+    ASSERT_NE(docking, nullptr);
+    EXPECT_EQ(belong->iPriority, docking->iPriority);
+    EXPECT_EQ(f->pGetMission(0)->iPriority, docking->iPriority);
+    for (int t = 0; t < 50; ++t) w.world.vTick();
+    auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->state, 2);
+    EXPECT_EQ(dock->doorSlotIndex, -1);
+    // A slot comes free: the fighter takes it on its next update.
+    w.bays->vReleaseDoorSlots(holders[2], 1);
+    w.bays->vReleaseDoorSlots(holders[2], 0);
+    w.world.vTick();
+    dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->state, 3);
+    EXPECT_EQ(dock->doorSlotIndex, 2);
+    EXPECT_LT(formation->iGetMemberIndex(f), 0);
+    EXPECT_EQ(f->prFindMission(MISSION_BELONG), nullptr);
+    for (int t = 0; t < 3000 && !w.bays->bIsDocked(f); ++t) w.world.vTick();
+    EXPECT_TRUE(w.bays->bIsDocked(f));
+    EXPECT_EQ(formation->iMemberCount(), 0);
+    EXPECT_EQ(formation->iJoiningCount, 0);
+    for (cssShip* h : holders) {
+        w.bays->vReleaseDoorSlots(h, 1);
+        w.bays->vReleaseDoorSlots(h, 0);
+    }
+}
+
+// A docking that ends, however it ends, leaves the computer player's order
+// records as if the body had never been called in: the body is no longer
+// called to dock and the carrier no longer counts its support units.
+TEST(FastDock, AnEndedDockingIsNoLongerCountedAsCalledIn) {
+    FastDockWorld w;
+    w.fighterType.type.iSU = 3;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    ASSERT_NE(f->pComputer, nullptr);
+    ASSERT_NE(w.carrier->pComputer, nullptr);
+    f->pComputer->pAIOrder.reset(new stcAIOrder);
+    w.carrier->pComputer->pAIOrder.reset(new stcAIOrder);
+    f->pComputer->pAIOrder->bCalledToDock = 1;
+    w.carrier->pComputer->pAIOrder->iToDock = 5;
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    for (int t = 0; t < 20; ++t) w.world.vTick();
+    EXPECT_EQ(f->pComputer->pAIOrder->bCalledToDock, 1);
+    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, 5);
+    // Broken off: the command goes with its mission.
+    f->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
+    EXPECT_EQ(f->prFindCommand(COMMAND_FAST_DOCK), nullptr);
+    EXPECT_EQ(f->pComputer->pAIOrder->bCalledToDock, 0);
+    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, 2);
+    // A body without an order record of its own still leaves the carrier's count.
+    cssShip* g = w.Ship(w.fighterType, D3DVECTOR(1600, 0, 0));
+    g->pComputer->pAIOrder.reset();
+    ASSERT_NE(g->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    g->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
+    EXPECT_EQ(w.carrier->pComputer->pAIOrder->iToDock, -1);
+}
+
 // What a body's order is given when its fast dock ends in the bays: a
 // friendly carrier repairs it (a mining plant does not), troops in an enemy
 // carrier take it, and an artifact is left there.
@@ -339,6 +434,40 @@ TEST(FastDock, FlagsThatNeedParkingFallBackAtACarrierWithout) {
     cssCommandFastDock limited(f, w.carrier, 0, &limits);
     EXPECT_EQ(limited.moveMaxSpecified, 1);
     EXPECT_EQ(limited.moveMax.fMaxSpeed, 3.0f);
+}
+
+// Appearing at a base's door point (flags 2), a fighter glides to the first
+// free parking place and is taken in there; at a full base it glides to the
+// point of place -1 of area -1 and is taken in without a place.
+TEST(FastDock, AtABaseABodyGlidesToAFreePlaceOrToThePlaceBeforeTheFirst) {
+    for (const bool full : {false, true}) {
+        FastDockOn on;
+        CarrierWorld w(CarrierSpecOf(1, 0, 1, 1, 7), 41);
+        cssDockManager* bays = pBaysOf(w.carrier);
+        ASSERT_NE(bays, nullptr);
+        ASSERT_TRUE(bays->bHasParking());
+        cssShip* holder = w.Ship(w.fighterType, D3DVECTOR(-3000, 0, 0), D3DVECTOR(0, 0, 1));
+        if (full)
+            for (auto& area : bays->parkedBodies)
+                for (auto& place : area) place.vSet(holder);
+        cssShip* f = w.Ship(w.fighterType, D3DVECTOR(2000, 0, 0), D3DVECTOR(0, 0, 1));
+        auto* dock = new cssCommandFastDock(f, w.carrier, 2, nullptr);
+        ASSERT_EQ(dock->flags, 2);
+        EXPECT_FALSE(dock->bUpd(1.0f, f, 0));
+        ASSERT_EQ(dock->state, 4);
+        // Placed at the door point first.
+        const D3DVECTOR door = Glide_rToWorld(*w.carrier, bays->rDoorPoint);
+        EXPECT_LT(Magnitude(f->TranslationVector - door), 1e-3f) << full;
+        for (int t = 0; t < 2000 && dock->state == 4; ++t) EXPECT_FALSE(dock->bUpd(1.0f, f, 0));
+        ASSERT_EQ(dock->state, 5) << full;
+        EXPECT_TRUE(bays->bIsDocked(f)) << full;
+        int area = -1, place = -1;
+        EXPECT_EQ(bays->bFindParkingPlace(f, &area, &place), !full) << full;
+        const D3DVECTOR goal = Glide_rToWorld(*w.carrier, bays->rGetParkingPlacePoint(full ? -1 : 0, full ? -1 : 0));
+        EXPECT_LT(Magnitude(f->TranslationVector - goal), 26.0f) << full;  // within one step of 25
+        delete dock;
+        w.world.vClear();
+    }
 }
 
 TEST(FastDock, TheCommandsSaveAndLoadInBothForms) {

@@ -7,6 +7,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -292,8 +293,12 @@ bool cssCommandDeployed::bUpd(float dt, cssTransformAI* body, int) {
         else
             body->rTranslationSpeed = u * (body->fTranslationSpeedMax * body->fTrnInc);
     };
-    if (carrier->bDestroyed) {
-        // The carrier is gone mid-launch: straight on.
+    // The carrier is gone mid-launch: straight on. A pod that a dying
+    // carrier launched from its silo holds itself (its launch mark) and
+    // leaves along the whole silo line all the same.
+    const auto* launched = dynamic_cast<const cssShip*>(body);
+    const bool bLaunchMarked = launched && launched->prSpecialRef.get() == body;
+    if (carrier->bDestroyed && !bLaunchMarked) {
         thrust(rMatrixRow(body->RotationMatrix, 2));
         body->vUpdTranslation(dt, nullptr);
         return true;

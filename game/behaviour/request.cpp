@@ -464,12 +464,17 @@ bool cssCommandRequest::bUpdResourceRun(cssTransformAI* body, int value) {
         for (int32_t type : {static_cast<int32_t>(ORDER_REQUEST_ENTER_INTERIOR), work,
                              static_cast<int32_t>(ORDER_REQUEST_EXIT_INTERIOR)})
             m->iAddOrder(Behaviour_prMakeOrder(type, second, second, cssTargetArg::Int(value), e));
-        // The member's belong order goes behind them.
-        for (int i = 0; i < static_cast<int>(m->orders.size()); ++i)
-            if (m->orders[static_cast<size_t>(i)].iType == ORDER_BELONG) {
-                m->vSetOrderPriority(m->orders.ptr(static_cast<size_t>(i)), -1);
-                break;
-            }
+        // The member's belong order towards the escort (the order that holds
+        // its belong command) goes behind them.
+        const cssCommand* belong = escort->pGetBelongCommand(e);
+        for (size_t i = 0; belong && i < m->orders.size(); ++i) {
+            cssOrder* o = m->orders.ptr(i);
+            for (const cssCommand& c : o->commands)
+                if (&c == belong) {
+                    m->vSetOrderPriority(o, -1);
+                    return true;
+                }
+        }
         return true;
     }
     cssMission* m = owner ? owner->pGetMission(0) : nullptr;

@@ -154,6 +154,41 @@ TEST_F(Requests, ADropOffAppendsThreeOrdersWithFastDockingAndFourWithout) {
     }
 }
 
+TEST_F(Requests, AHarvestRunSendsTheEscortsFirstMemberInAndKeepsItsBelongOrderLast) {
+    auto* escort = new cssFormation(0, 0, D3DVECTOR(0, 0, 600), D3DVECTOR(0, 0, 601), {S, other}, 0);
+    cssMission* M = escort->pGetMemberMission(S);
+    ASSERT_NE(M, nullptr);
+    ASSERT_EQ(S->pGetMission(0), M);
+    const std::string before = Orders(*M);
+    ASSERT_FALSE(before.empty());
+    const std::string othersBefore = Orders(*other->pGetMission(0));
+    // Not an escort: nothing.
+    cssCommandRequest early(COMMAND_REQUEST_HARVEST_PICK_UP, A, 1, -1);
+    EXPECT_TRUE(early.bUpd(1.0f, escort, 0));
+    EXPECT_EQ(Orders(*M), before);
+    escort->iFormationUsage = 6;
+    for (int32_t kind : {COMMAND_REQUEST_HARVEST_PICK_UP, COMMAND_REQUEST_HARVEST_DROP_OFF}) {
+        cssCommandRequest run(kind, A, 1, -1);
+        EXPECT_TRUE(run.bUpd(1.0f, escort, 0));
+        const char* work = kind == COMMAND_REQUEST_HARVEST_PICK_UP ? "ORDER_PICK_UP_RESOURCES" : "ORDER_DROP_OFF_RESOURCES";
+        // The three orders go in, and the belong order (the one holding the
+        // belong command) moves behind them.
+        ASSERT_GE(M->orders.size(), 4u);
+        const size_t n = M->orders.size();
+        EXPECT_STREQ(M->orders[n - 4].pGetName(), "ORDER_REQUEST_ENTER_INTERIOR");
+        EXPECT_STREQ(M->orders[n - 3].pGetName(), work);
+        EXPECT_STREQ(M->orders[n - 2].pGetName(), "ORDER_REQUEST_EXIT_INTERIOR");
+        const cssCommand* belong = escort->pGetBelongCommand(S);
+        ASSERT_NE(belong, nullptr);
+        bool last = false;
+        for (const cssCommand& c : M->orders[n - 1].commands) last = last || &c == belong;
+        EXPECT_TRUE(last) << Orders(*M);
+        EXPECT_EQ(pCommandTarget(*M->orders[n - 4].prGetCommand(0)), A);
+    }
+    // Only the first member goes.
+    EXPECT_EQ(Orders(*other->pGetMission(0)), othersBefore);
+}
+
 TEST_F(Requests, AnUndockInsertsItsOrderRightAfterTheOrderThatHoldsIt) {
     cssMission* m = S->prGiveMission(MISSION_UNDOCK, A, A);
     ASSERT_NE(m, nullptr);

@@ -5,6 +5,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/dockmanager.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
@@ -158,12 +159,12 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
         case MISSION_HARVEST: return !(o && (o->iType == ORDER_EXIT_INTERIOR || o->iType == ORDER_ENTER_INTERIOR));
         case MISSION_FAST_DOCK:
         case MISSION_FAST_UNDOCK: {
-            // The fast docking commands keep their stage in their own class;
-            // until it exists both stand at their first stage (0): a body
-            // coming in can be attacked, one going out cannot.
+            // A body far into its fast docking (past its approach) or still
+            // early in its fast undocking is out of reach.
             const cssCommand* c = m->prFindCommand(m->iType == MISSION_FAST_DOCK ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK);
-            if (!c) return true;
-            const int stage = 0;
+            const auto* docking = dynamic_cast<const cssDockingState*>(c);
+            if (!docking) return true;
+            const int stage = docking->iGetDockingState();
             return m->iType == MISSION_FAST_DOCK ? !(stage > 2) : !(stage <= 2);
         }
         default: return true;
@@ -297,12 +298,6 @@ bool bHoldsUpkeep(const cssMission* h) {
                  h->iType == MISSION_REFIT);
 }
 
-bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
-    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
-        if (i >= 0 && w->bIsMountReady(i)) return true;
-    return false;
-}
-
 // Marks the mission the AI has just given as its own. An armed body's defend
 // keeps the head of its queue, so the given mission is marked, not the head:
 // a marked defend would hide a retreat under way and let a second one start.
@@ -428,6 +423,17 @@ void cssBodyComputer::vCheckFallBack(cssBodyTransform* x, cssBodyTransform* t) {
 // --- Launch spots --------------------------------------------------------------------------------
 
 namespace {
+// The target and target point of a reach: the steering commands answer for
+// their own class, the stand-in keeps them itself.
+bool bReachTargetOf(const cssCommand& c, const cssWorldTransform** target, D3DVECTOR* point) {
+    if (const auto* s = dynamic_cast<const cssCommandStandin*>(&c)) {
+        *target = s->prTarget.get();
+        *point = s->rPoint;
+        return *target != nullptr;
+    }
+    return qel::Installed<TargetingCommands>::get().bReachTarget(c, target, point);
+}
+
 // Does the body head for the carrier's spot in a reach mission?
 bool bHeadsForSpot(const cssBodyTransform* b, const cssBodyTransform* carrier, const D3DVECTOR& spot) {
     for (int i = 0; i < b->iMissionCount(); ++i) {
@@ -437,10 +443,10 @@ bool bHeadsForSpot(const cssBodyTransform* b, const cssBodyTransform* carrier, c
             if (o.iType != ORDER_REACH) continue;
             for (const cssCommand& c : o.commands) {
                 if (c.iType != COMMAND_REACH) continue;
-                const auto* s = dynamic_cast<const cssCommandStandin*>(&c);
-                if (s && s->prTarget.get() == carrier && s->rPoint.x == spot.x && s->rPoint.y == spot.y &&
-                    s->rPoint.z == spot.z)
-                    return true;
+                const cssWorldTransform* target = nullptr;
+                D3DVECTOR point(0, 0, 0);
+                if (!bReachTargetOf(c, &target, &point)) continue;
+                if (target == carrier && point.x == spot.x && point.y == spot.y && point.z == spot.z) return true;
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/dockmanager.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/scenario.h"
@@ -453,6 +454,91 @@ TEST_F(Reactions, DoctrineUpkeepRetreatsWhenHurtAndKeepsGivenTasks) {
     x->prGiveMission(MISSION_PATROL)->iMissionSource = 2;
     EXPECT_FALSE(c->bUpdateDoctrine(x));
     EXPECT_EQ(iTask(x), MISSION_PATROL);
+}
+
+// Out of torpedoes or missiles with a base inside the refit band: a refit
+// the AI marks as its own; a loaded tube or missiles left keep it going.
+TEST_F(Reactions, DoctrineUpkeepRefitsAnEmptyTubeOrMagazine) {
+    Bases bases(world);
+    cssWeaponStats torpedo = types.blaster;
+    vSetWeaponRow(torpedo, "TORPEDO", WEAPON_TORPEDO, 150.0f, 0.01f, 1.0f);
+    cssBodyModel tubeModel = types.fighterModel;
+    tubeModel.nodes.push_back(MakeNode("TPDO01", MESHALIAS_TRANSFORM, {2, -1, -1}, {4, 1, 1}));
+    TestUnitType boat(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    boat.type.apSensor[0] = &types.sensor;
+    boat.type.aWeaponSlots[0].pWeapon = &types.blaster;
+    boat.type.aWeaponSlots[1].pWeapon = &torpedo;
+    TestUnitType launcher(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f);
+    launcher.type.apSensor[0] = &types.sensor;
+    launcher.type.aWeaponSlots[0].pWeapon = &types.blaster;
+    launcher.frame.iMissiles = launcher.frame.iNumberOfMissiles = 2;
+    struct ClearWorldFirst {
+        WorldHarness& w;
+        ~ClearWorldFirst() { w.vClear(); }
+    } clearFirst{world};
+    bases.base = Fighter(0, D3DVECTOR(0, 0, 5000));
+    // The torpedo boat: loaded, then fired.
+    cssShip* x = Ship(boat, tubeModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    ASSERT_EQ(x->pWeapon->iTorpedoMounts, 1);
+    x->pComputer->aiRefit[0] = 1;  // within 10000
+    EXPECT_TRUE(x->pComputer->bUpdateDoctrine(x));
+    EXPECT_EQ(iTask(x), MISSION_FREE);
+    BodyNode* tube = x->pWeapon->pGetWeaponMount(x->pWeapon->iMountCount - 1);
+    ASSERT_STREQ(tube->name.c_str(), "TPDO01");
+    tube->uDrawFlags &= ~1u;
+    // Refitting switched off: nothing.
+    x->pComputer->bRefit = 0;
+    EXPECT_TRUE(x->pComputer->bUpdateDoctrine(x));
+    EXPECT_EQ(iTask(x), MISSION_FREE);
+    x->pComputer->bRefit = 1;
+    EXPECT_FALSE(x->pComputer->bUpdateDoctrine(x));
+    ASSERT_EQ(iTask(x), MISSION_REFIT);
+    EXPECT_EQ(pCommandTarget(*pTask(x)->prGetCommand(0)), bases.base);
+    EXPECT_EQ(pTask(x)->iMissionSource, 1);
+    // The missile carrier: out of missiles, and a base beyond the band is none.
+    cssShip* m = Ship(launcher, types.fighterModel, 0, D3DVECTOR(0, 0, -6000), D3DVECTOR(0, 0, 100));
+    m->pComputer->aiRefit[0] = 1;
+    EXPECT_TRUE(m->pComputer->bUpdateDoctrine(m));
+    m->frameStats[0].iNumberOfMissiles = 0;
+    EXPECT_TRUE(m->pComputer->bUpdateDoctrine(m));  // 11000 from the base
+    EXPECT_EQ(iTask(m), MISSION_FREE);
+    m->pComputer->aiRefit[0] = 2;  // within 50000
+    EXPECT_FALSE(m->pComputer->bUpdateDoctrine(m));
+    ASSERT_EQ(iTask(m), MISSION_REFIT);
+    EXPECT_EQ(pTask(m)->iMissionSource, 1);
+}
+
+// A fast docking protects a body once it is past its approach (stage above
+// 2); a fast undocking until it is clear (stage 2 or less).
+TEST_F(Reactions, FastDockingStagesDecideWhetherABodyCanBeAttacked) {
+    struct StagedDocking : cssCommandStandin, cssDockingState {
+        int32_t stage;
+        StagedDocking(int32_t type, int32_t s) : cssCommandStandin(type), stage(s) {}
+        int32_t iGetDockingState() const override { return stage; }
+    };
+    cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = Fighter(1, D3DVECTOR(0, 0, 500));
+    struct Stage {
+        bool dock;
+        int stage;
+        bool attackable;
+    };
+    const Stage stages[] = {{true, 0, true},   {true, 2, true},   {true, 3, false}, {true, 5, false},
+                            {false, 0, false}, {false, 2, false}, {false, 3, true}, {false, 4, true}};
+    for (const Stage& st : stages) {
+        SCOPED_TRACE(std::string(st.dock ? "docking at stage " : "undocking at stage ") + std::to_string(st.stage));
+        auto* m = new cssMission(st.dock ? MISSION_FAST_DOCK : MISSION_FAST_UNDOCK);
+        auto* o = new cssOrder(st.dock ? ORDER_FAST_DOCK : ORDER_FAST_UNDOCK);
+        o->iAddCommand(new StagedDocking(st.dock ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK, st.stage));
+        m->iAddOrder(o);
+        // At the head of the queue (an armed ship's defend would be judged instead).
+        e->vClearMissions(true);
+        e->iAddMission(m);
+        ASSERT_EQ(e->pGetMission(0), m);
+        EXPECT_EQ(CanBeAttacked(f, e, true), st.attackable);
+    }
+    e->vClearMissions(true);
+    e->prGiveMission(MISSION_FREE);
 }
 
 // --- Doctrine reactions beyond fighters ---------------------------------------------------------------

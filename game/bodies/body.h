@@ -13,6 +13,7 @@
 #include "game/bodies/bodysaved.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
+#include "game/bodies/pathtable.h"
 #include "game/models/mesh.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/audio/sound_world.h"
@@ -73,6 +74,11 @@ public:
     // Explosions: made by a mine (and its group); the body classes set them.
     int32_t bFromMine = 0;
     int32_t iMineGroup = -1;
+    // The ways along the hull to the body's spots (game/bodies/pathtable.h):
+    // where units hide or stand to board it; a builder's build places have a
+    // table of their own. Both come with the body's type; empty without.
+    PathTable pathTable;
+    PathTable buildPaths;
     // What the sound manager reads of this body: its hum attachment (written
     // only by the hum calls) and a copy of its place, refreshed by
     // Bodies_vFeedSound. iSoundEntry is its index in the fed list.
@@ -128,6 +134,15 @@ public:
     // through `formation`; with fast docking, a body that has a carrier it
     // docked in (no formation).
     bool bIsDocked(cssBodyTransform** formation = nullptr) const;
+    // A spot of the carrier's path table for the docking body, by the marks
+    // of what holds each path (0 free): with holder 0 or 4 and mode 1 the
+    // nearest path of that holder (by its current point in the world); with
+    // holder 0 and mode 0 the first free path within ten of the docking
+    // body's radii (one draw of the game stream when found); otherwise the
+    // next path of the holder after `start` (-1 starts the search). -1 when
+    // there is none, for a carrier of kind 8 or below and one without paths.
+    static int iFindParkingSlot(const cssBodyTransform* docking, const cssBodyTransform* carrier, int holder, int mode,
+                                int start);
     // Asked of a carrier with interiors: the visitor is parked in, docked at
     // or on its way into a carrier (dockingstate.cpp).
     bool bIsDockingAt(cssBodyTransform* visitor);

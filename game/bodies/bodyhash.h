@@ -13,19 +13,34 @@
 class cssBodyTransform;
 
 struct BodyHash {
+    static constexpr uint64_t kPrime = 1099511628211ull;
+    // Four zero bytes leave the xor out: they multiply by the prime four times.
+    static constexpr uint64_t kPrimeToTheFourth = kPrime * kPrime * kPrime * kPrime;
     uint64_t h = 1469598103934665603ull;
     void vBytes(const void* p, size_t n) {
         const auto* c = static_cast<const unsigned char*>(p);
         for (size_t i = 0; i < n; ++i) {
             h ^= c[i];
-            h *= 1099511628211ull;
+            h *= kPrime;
         }
     }
-    void vInt(int32_t v) { vBytes(&v, sizeof v); }
+    // The four bytes of a value; many values of a body are 0, which takes one
+    // multiplication in place of four steps (the same hash).
+    void vWord(uint32_t u) {
+        if (u == 0)
+            h *= kPrimeToTheFourth;
+        else
+            vBytes(&u, sizeof u);
+    }
+    void vInt(int32_t v) {
+        uint32_t u;
+        std::memcpy(&u, &v, sizeof u);
+        vWord(u);
+    }
     void vFloat(float f) {
         uint32_t u;
         std::memcpy(&u, &f, sizeof u);
-        vBytes(&u, sizeof u);
+        vWord(u);
     }
     void vVector(const D3DVECTOR& v) {
         vFloat(v.x);

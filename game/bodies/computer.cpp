@@ -210,9 +210,10 @@ void cssBodyComputer::vSetDoctrine(cssBodyTransform* body, int d, int rejoin) {
 }
 
 namespace {
-// A parking place of the body held for boarding (holder 1). Bodies have
-// no parking places until the doors are built: none can be boarded yet.
-bool bHasBoardingSlot(const cssBodyTransform*) { return false; }
+// A place of the body's path table held for boarding (holder 1).
+bool bHasBoardingSlot(const cssBodyTransform* body) {
+    return cssBodyTransform::iFindParkingSlot(body, body, 1, 1, -1) != -1;
+}
 
 // Holds (or lets go) every queued mission with the protected bit.
 void vHoldProtectedMissions(cssBodyTransform* body, bool hold) {

@@ -40,6 +40,16 @@ D3DVECTOR rBaysCentre(const BodyNode& n) { return (n.rMin + n.rMax) * 0.5f; }
 
 cssBody* pBaysBody(cssBodyTransform* b) { return dynamic_cast<cssBody*>(b); }
 
+// A body's own contact and proximity lists are emptied (the collision pass
+// fills them again for a body that collides).
+void vBaysEmptyContacts(cssBodyTransform* body) {
+    body->pContacts = nullptr;
+    body->pProximities = nullptr;
+    body->pStrongestContact = nullptr;
+    body->prStrongestOther = nullptr;
+    body->iContactCount = 0;
+}
+
 // The body's place and turn set at once (its old values too), matrices rebuilt.
 void vBaysPlace(cssBodyTransform* body, const D3DVECTOR& position, const D3DMATRIX* rotation) {
     if (rotation) {
@@ -209,7 +219,10 @@ void cssDockManager::vInsert(cssBodyTransform* body, bool loading) {
         b->vSetDisplayed(bParksBody(body) ? 1 : 0);
     }
     dockedBodies.emplace_back(body);
+    // It neither collides nor rolls itself level while docked.
     body->IsCollidable = 0;
+    body->bKeepLevel = 0;
+    vBaysEmptyContacts(body);
     body->bSetPowerLevel(body, -0.05f, 1);
 }
 
@@ -229,6 +242,8 @@ void cssDockManager::vRemoveBody(cssBodyTransform* body) {
         b->pDockedIn = nullptr;
     }
     body->IsCollidable = 1;
+    body->bKeepLevel = 1;
+    vBaysEmptyContacts(body);
     for (auto& area : parkedBodies)
         for (auto& place : area)
             if (place.pGet() == body) place.vReset();

@@ -6,10 +6,10 @@
 // off: it does not collide or move, is powered down and, unless it parks, is
 // not drawn.
 //
-// Door reference points: a door node's line runs from its pivot, on the
-// hull, to its tip inside the carrier. The glide's inner point (A) is the
-// tip; the point in front of the door where the final approach ends (B) is
-// the pivot pushed out along the line by the line's length.
+// Door reference points: a door node's line runs from its pivot (A), on
+// the hull, to the tip of its barrel (B), outside. The final approach ends
+// at B (plus the slot's offset); the glide runs in through the door's entry
+// point and A, then along the door's path points, and out the reverse way.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
@@ -13,6 +14,7 @@
 #include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/collisions.h"
 
 namespace {
 
@@ -132,6 +134,16 @@ TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
     BaysWorld w(3);
     cssShip* f = w.Fighter(BaysWorld::NearDoor(0));
     f->rTranslationSpeed = D3DVECTOR(1, 2, 3);
+    // Contacts of the last collision pass.
+    stcContact contact;
+    stcProximity near;
+    auto vTouch = [&] {
+        f->pContacts = f->pStrongestContact = &contact;
+        f->pProximities = &near;
+        f->iContactCount = 1;
+    };
+    vTouch();
+    ASSERT_EQ(f->bKeepLevel, 1);
     w.bays->vInsertBody(f);
     w.bays->vInsertBody(f);  // twice stands once
     ASSERT_EQ(w.bays->dockedBodies.size(), 1u);
@@ -141,13 +153,23 @@ TEST(DockBays, TakingInAndLettingOutSwitchTheBodyOffAndOn) {
     EXPECT_EQ(f->IsCollidable, 0);
     EXPECT_EQ(f->bIsPoweredup, 0);
     EXPECT_EQ(f->rTranslationSpeed.x, 0.0f);
+    EXPECT_EQ(f->bKeepLevel, 0);  // steers two axes only
+    EXPECT_EQ(f->pContacts, nullptr);
+    EXPECT_EQ(f->pProximities, nullptr);
+    EXPECT_EQ(f->pStrongestContact, nullptr);
+    EXPECT_EQ(f->iContactCount, 0);
     EXPECT_FALSE(w.bays->bParksBody(f));
+    vTouch();
     w.bays->vRemoveBody(f);
     EXPECT_FALSE(w.bays->bIsDocked(f));
     EXPECT_EQ(f->pDockedIn.pGet(), nullptr);
     EXPECT_EQ(f->iDisplayFlag, 1);
     EXPECT_EQ(f->IsCollidable, 1);
     EXPECT_EQ(f->bIsPoweredup, 1);
+    EXPECT_EQ(f->bKeepLevel, 1);
+    EXPECT_EQ(f->pContacts, nullptr);
+    EXPECT_EQ(f->pProximities, nullptr);
+    EXPECT_EQ(f->iContactCount, 0);
 }
 
 TEST(DockBays, AFormationIsTakenInByItsMembers) {
@@ -160,6 +182,21 @@ TEST(DockBays, AFormationIsTakenInByItsMembers) {
     EXPECT_FALSE(w.bays->bIsDocked(f));
     // A formation waits for slot 4 like a large ship.
     EXPECT_EQ(w.bays->iReserveDoorSlot(f, 0, 1), 4);
+    w.bays->vRemoveBody(f);
+    EXPECT_TRUE(w.bays->dockedBodies.empty());
+}
+
+TEST(DockBays, AFormationOfThreeHundredIsTakenInByItsFirstTwoHundredFiftySix) {
+    BaysWorld w(3);
+    std::vector<cssBodyTransform*> members;
+    for (int i = 0; i < 300; ++i)
+        members.push_back(w.Fighter(D3DVECTOR(300.0f + 20.0f * static_cast<float>(i % 20), 20.0f * static_cast<float>(i / 20), 0)));
+    auto* f = new cssFormation(0, 0, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 10), members, 0);
+    ASSERT_EQ(f->iMemberCount(), 300);
+    w.bays->vInsertBody(f);
+    ASSERT_EQ(w.bays->dockedBodies.size(), 256u);
+    for (size_t i = 0; i < 256; ++i) EXPECT_EQ(w.bays->dockedBodies[i].get(), f->pGetMember(static_cast<int>(i))) << i;
+    EXPECT_FALSE(w.bays->bIsDocked(f->pGetMember(256)));
     w.bays->vRemoveBody(f);
     EXPECT_TRUE(w.bays->dockedBodies.empty());
 }

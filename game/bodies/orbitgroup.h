@@ -1,17 +1,36 @@
 // The asteroid fields of the world (orbit groups): plain records, not
 // bodies, kept in one list of the world (new groups at its head) with ids
 // from one counter. A group's parameter block holds what its asteroids read,
-// such as the collision damage factor of the field.
+// such as the collision damage factor of the field. Groups are saved with
+// the game, each in its own record.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "game/foundation/qelstream.h"
+#include "game/foundation/reference.h"
 #include "game/shell/config/orbit_params.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
+
+// One model of a debris type of a field, saved by its name.
+struct DebrisModelItem {
+    char acModel[64] = "";
+    int32_t iValue = 1;
+    float fValue = 1.0f;
+};
+
+// A debris type the field's debris is made of, with its models.
+struct DebrisTypeEntry {
+    int32_t iFirst = 0;
+    int32_t iType = 0;  // 0 .. 4
+    std::vector<DebrisModelItem> items;
+    float afValues[6] = {};
+    int32_t aiValues[3] = {1, 0, 1};
+};
 
 class OrbitGroup {
 public:
@@ -21,9 +40,15 @@ public:
     float fMinOrbit = -1.0f;
     float fMaxOrbit = 0.0f;  // the world size at construction
     std::unique_ptr<OrbitParams> Params;
+    // With the parameter block: its debris types and the body the field
+    // circles (a reference held).
+    std::vector<DebrisTypeEntry> debrisTypes;
+    cssHandle<cssReference> prCentre{cssHandle<cssReference>::Counted};
     std::vector<cssBodyTransform*> asteroids;  // no references held
     std::vector<cssBodyTransform*> clusters;   // no references held
     D3DVECTOR rPos{0, 0, 0};
+    // The field's mist ring (a reference held), or none.
+    cssHandle<cssReference> prMist{cssHandle<cssReference>::Counted};
 
     // Takes its id from the counter and joins the head of the list.
     OrbitGroup();
@@ -31,6 +56,25 @@ public:
     ~OrbitGroup();
     OrbitGroup(const OrbitGroup&) = delete;
     OrbitGroup& operator=(const OrbitGroup&) = delete;
+
+    // Undoes the group: the parameter block goes with its centre and debris
+    // types, every asteroid and cluster is destroyed (the clusters freed of
+    // their missions first), the group leaves the list and its mist is
+    // destroyed. The caller then deletes it.
+    void vClear();
+
+    // The record, version 1: the name, id, orbiting flag, orbit range and
+    // position, then "Params 1" with the parameter record (version 3,
+    // values only, its debris types at its end) or "Params 0".
+    void vDump(cssStream& s) const;
+    // Reads a record into the group: false, with the group unchanged, when
+    // the stream fails or a count is out of range. The counter is raised
+    // past the id read. A record without a parameter block is read whole and
+    // leaves the group without one (the caller discards it).
+    bool bLoad(cssStream& s);
+    // After a load: the saved centre becomes the centre body (destroyed
+    // bodies included), holding a reference; none when it is gone.
+    void vResolveReferences();
 
     // Every group of the world, the newest first.
     static const std::vector<OrbitGroup*>& List();
@@ -40,3 +84,8 @@ public:
 
 // The first group of the list with the id; null when there is none.
 OrbitGroup* pFindOrbitGroup(int32_t id);
+
+// Reads one group record into a new group of the list. A group saved
+// without a parameter block is cleared and deleted, and so is one whose
+// record cannot be read (the counter then as it was); null for both.
+OrbitGroup* OrbitGroup_pLoad(cssStream& s);

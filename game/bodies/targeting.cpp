@@ -7,15 +7,19 @@
 #include "game/bodies/aireactions.h"
 #include "game/bodies/body.h"
 #include "game/bodies/sensors.h"
+#include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 
 CombatTargeting g_CombatTargeting;
 
-WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
+void vGetWeaponWeights(int c, WeaponWeights* out, const WeaponWeights* x) {
     WeaponWeights w;
-    if (c < 0 || c > 5) return w;
+    if (c < 0 || c > 5) {
+        *out = w;
+        return;
+    }
     const auto& t = g_CombatTargeting.afWeights;
     w.angle = t[0][c];
     w.angleZero = t[1][c];
@@ -31,15 +35,22 @@ WeaponWeights vGetWeaponWeights(int c, const WeaponWeights* x) {
         w.weapons *= x->weapons;
         w.cls *= x->cls;
     }
-    return w;
+    *out = w;
+}
+
+bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
+    if (!w) return false;
+    // The torpedo tubes follow the guns and missile mounts (mine mounts come
+    // last); a tube's first draw flag is its loaded mark, cleared when it fires.
+    const int first = w->iGunCount() + w->iMissileMounts;
+    for (int i = first; i < first + w->iTorpedoMounts; ++i) {
+        const BodyNode* tube = i >= 0 ? w->pGetWeaponMount(i) : nullptr;
+        if (tube && (tube->uDrawFlags & 1u)) return true;
+    }
+    return false;
 }
 
 namespace {
-bool bHasLoadedTorpedo(const cssBodyWeapon* w) {
-    for (int i = w->iMountCount - w->iTorpedoMounts; i < w->iMountCount; ++i)
-        if (i >= 0 && w->bIsMountReady(i)) return true;
-    return false;
-}
 bool bCarriesMissiles(const cssBodyTransform* b) {
     return b->pFrameRecord && b->pFrameRecord->iMissiles != 0 && !b->frameStats.empty() &&
            b->frameStats[0].iNumberOfMissiles > 0 && b->pWeapon && b->pWeapon->bUseMissiles;
@@ -90,14 +101,22 @@ int iAttackerRow(int k) {
     if (k == 99) return 6;
     return -1;
 }
-// One table entry: value when T holds, else when M holds, else plain.
+// One table entry: the value when the target has torpedo mounts (only for
+// entries that look at them), else when it carries missiles, else plain.
+// An entry that looks only at missiles gives its plain value to a target
+// with torpedoes and no missiles.
 struct Affinity {
     float t, m, plain;
+    bool bByTorpedoes;
+    float fFor(bool torpedoes, bool missiles) const {
+        if (bByTorpedoes && torpedoes) return t;
+        return missiles ? m : plain;
+    }
 };
-constexpr Affinity A(float v) { return {v, v, v}; }
-constexpr Affinity M(float m, float e) { return {m, m, e}; }
-constexpr Affinity TM(float tm, float e) { return {tm, tm, e}; }
-constexpr Affinity T3(float t, float m, float e) { return {t, m, e}; }
+constexpr Affinity A(float v) { return {v, v, v, false}; }
+constexpr Affinity M(float m, float e) { return {e, m, e, false}; }
+constexpr Affinity TM(float tm, float e) { return {tm, tm, e, true}; }
+constexpr Affinity T3(float t, float m, float e) { return {t, m, e, true}; }
 constexpr Affinity kAffinity[7][7] = {
     {A(1.0f), M(0.9f, 0.8f), TM(0.7f, 0.6f), M(0.5f, 0.4f), A(0.2f), A(0.3f), A(0.1f)},
     {A(0.4f), M(1.0f, 0.9f), TM(0.6f, 0.5f), M(0.8f, 0.7f), A(0.2f), A(0.3f), A(0.1f)},
@@ -144,12 +163,21 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
     if (row < 0 || col < 0) return 0.0f;
     const bool T = b->pWeapon->iTorpedoMounts > 0;
     const bool Mi = b->pFrameRecord && b->pFrameRecord->iMissiles != 0;
-    const Affinity& e = kAffinity[row][col];
-    return T ? e.t : Mi ? e.m : e.plain;
+    return kAffinity[row][col].fFor(T, Mi);
 }
 
 namespace {
 float fFacing(const D3DVECTOR& d, const D3DVECTOR& f) { return (d.x * f.x + d.y * f.y + d.z * f.z + 1.0f) * 0.5f; }
+
+// The axis of a mount's part in the world: the forward axis of the turret
+// level it rides (the part turns with it), or of the hull for a mount on
+// the hull. Unlike the barrel it ignores where the part's tip points.
+D3DVECTOR rMountAxis(const cssBodyTransform* body, const BodyNode* mount) {
+    const cssTurretLevel* level = body->pWeapon && mount ? body->pWeapon->turrets.pLevelOfNode(mount) : nullptr;
+    D3DVECTOR z = level ? rMatrixRow(level->WorldMatrix, 2) : rMatrixRow(body->RotationMatrix, 2);
+    if (!bIsNullVector(z)) fNormalize(z);
+    return z;
+}
 }  // namespace
 
 namespace {
@@ -169,16 +197,19 @@ float fEngagement(const cssBodyTransform* S, const cssBodyTransform* T, int i) {
     float lo = 0.0f, R = 0.0f;
     w->vGetMountRange(i, &lo, &R);
     if (R == 0.0f) return 0.0f;
-    const WeaponWeights W = vGetWeaponWeights(c);
+    WeaponWeights W;
+    vGetWeaponWeights(c, &W);
     D3DVECTOR P, F0;
-    cssBodyWeapon::vGetMountFrame(S, w->pGetWeaponMount(i), &P, &F0);
+    const BodyNode* mount = w->pGetWeaponMount(i);
+    cssBodyWeapon::vGetMountFrame(S, mount, &P, &F0);
+    if (!bIsNullVector(F0)) fNormalize(F0);
     D3DVECTOR D = T->TranslationVector - P;
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
     const float a0 = fFacing(D, F0);
-    // A fixed mount faces along its barrel; a turret along its mount's axis,
-    // which is the barrel at rest (the shooter is a body, never a formation).
-    const float a1 = a0;
+    // A fixed mount is judged twice by its barrel; a turret's second term
+    // reads its mount's axis (the shooter is a body, never a formation).
+    const float a1 = turreted ? fFacing(D, rMountAxis(S, mount)) : a0;
     const float d = len - T->fRadiusMax;
     const float a2 = d <= 30.0f * R ? 1.0f - d / (30.0f * R) : -6.0f;
     const float maxHull = T->fMaxHull();
@@ -237,10 +268,10 @@ bool bIsCandidate(const cssBodyTransform* body, const cssBodyTransform* e, float
 float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, const cssBodyTransform* e,
                    const WeaponWeights& W, float R) {
     D3DVECTOR P, F;
-    cssBodyWeapon::vGetMountFrame(body, w->pGetWeaponMount(i), &P, &F);
+    const BodyNode* mount = w->pGetWeaponMount(i);
+    cssBodyWeapon::vGetMountFrame(body, mount, &P, &F);
     if (!bIsNullVector(F)) fNormalize(F);
-    // The mounts hang from the hull: the mount's axis is the barrel's.
-    const D3DVECTOR Z = body->iTransformType > 8 ? F : D3DVECTOR(0, 0, 0);
+    const D3DVECTOR Z = body->iTransformType > 8 ? rMountAxis(body, mount) : D3DVECTOR(0, 0, 0);
     D3DVECTOR D = e->TranslationVector - P;
     const float len = Magnitude(D);
     if (len >= 1e-8f) D = D * (1.0f / len);
@@ -262,12 +293,19 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
         return false;
     const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;
-    *W = vGetWeaponWeights(c, x);
+    vGetWeaponWeights(c, W, x);
     float lo = 0.0f;
     w->vGetMountRange(i, &lo, R);
     return *R != 0.0f;
 }
 }  // namespace
+
+float fGetTargetScore(cssBodyTransform* body, int i, const cssBodyTransform* candidate, const WeaponWeights* x) {
+    WeaponWeights W;
+    float R = 0.0f;
+    if (!candidate || !bMountTerms(body, i, x, &W, &R)) return -9.99999e30f;
+    return fTargetScore(body, body->pWeapon.get(), i, candidate, W, R);
+}
 
 cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeights* x) {
     WeaponWeights W;
@@ -287,6 +325,22 @@ cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeigh
     }
     return best;
 }
+
+namespace {
+// Can the turret of mount i reach the candidate? A turret already running a
+// weapon attack answers by that command's own arcs; otherwise the arcs of
+// its parts decide.
+bool bMountCanAim(const cssBodyTransform* body, int i, const cssBodyTransform* e) {
+    const cssTurretLevel* turret = body->pWeapon->pGetMountBody(i);
+    const cssCommand* head = turret ? turret->pGetCurrentCommand() : nullptr;
+    if (head && head->iType == COMMAND_WEAPONATTACK) {
+        const int aims = qel::Installed<TargetingCommands>::get().iWeaponAttackAims(*head, e);
+        if (aims >= 0) return aims != 0;
+    }
+    float d = 0.0f;
+    return bCanAim(i, body, e, &d);
+}
+}  // namespace
 
 cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeights* x, int aimMode) {
     WeaponWeights W;
@@ -323,10 +377,7 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
         }
         if (!aiming || score <= aimScore) continue;
         bool take = exclusive;
-        if (!take && aimMode == 1 && turreted) {
-            float d = 0.0f;
-            take = bCanAim(i, body, e, &d);
-        }
+        if (!take && aimMode == 1 && turreted) take = bMountCanAim(body, i, e);
         if (take) {
             aimScore = score;
             aimable = e;

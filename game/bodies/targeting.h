@@ -10,7 +10,9 @@
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;
+class cssBodyWeapon;
 class cssCommand;
+class cssWorldTransform;
 
 // The weapon classes that select a weight row.
 enum WeaponClass : int {
@@ -33,12 +35,15 @@ struct CombatTargeting {
 extern CombatTargeting g_CombatTargeting;
 
 // The weights of a class in the order angle, angle zero, distance, hits,
-// weapons, class (zeros for a class outside 0..5).
+// weapons, class (zeros for a class outside 0..5), each multiplied by its
+// multiplier when there are multipliers.
 struct WeaponWeights {
     float angle = 0, angleZero = 0, distance = 0, hits = 0, weapons = 0, cls = 0;
 };
-WeaponWeights vGetWeaponWeights(int weaponClass, const WeaponWeights* multipliers = nullptr);
+void vGetWeaponWeights(int weaponClass, WeaponWeights* out, const WeaponWeights* multipliers = nullptr);
 
+// Does one of the weapon component's torpedo tubes hold a torpedo?
+bool bHasLoadedTorpedo(const cssBodyWeapon* weapons);
 // The class of a weapon kind on a body (-1 when the kind has none).
 int iGetWeaponClass(int kind, bool turreted, const cssBodyTransform* body);
 // How well the attacker's unit type fights the target's: -6 when either is
@@ -57,6 +62,10 @@ float fGetEngagementValue(const cssBodyTransform* body, const cssBodyTransform* 
 // form also asks that the target can be attacked and, with an aim mode or
 // "Exclusive Cap Targ", prefers a target the mount can aim at.
 cssBodyTransform* pSelectTarget(cssBodyTransform* body, int mount, const WeaponWeights* multipliers);
+// The target score both choosers give the candidate for mount i (whether or
+// not it qualifies); -9.99999e30 when the mount has no class or no reach.
+float fGetTargetScore(cssBodyTransform* body, int mount, const cssBodyTransform* candidate,
+                      const WeaponWeights* multipliers);
 cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int mount, const WeaponWeights* multipliers, int aimMode);
 // What the choosers read of the attack commands above the bodies: the
 // target list of a capital attack (the default knows none).
@@ -66,6 +75,14 @@ public:
     virtual void vCapitalTargets(const cssCommand& capitalAttack, std::vector<cssBodyTransform*>& out) {}
     // Adds a target to a running attack command's list; true when added.
     virtual bool bAddAttackTarget(cssCommand& attack, cssBodyTransform* target) { return false; }
+    // Whether a running weapon attack can aim its mount at the target by its
+    // own arcs: 1 yes, 0 no, -1 when the command is no weapon attack.
+    virtual int iWeaponAttackAims(const cssCommand& weaponAttack, const cssBodyTransform* target) { return -1; }
+    // The carrier and the point (in the carrier's frame) a reach command
+    // heads for; false when the command is no reach with a target.
+    virtual bool bReachTarget(const cssCommand& reach, const cssWorldTransform** target, D3DVECTOR* point) {
+        return false;
+    }
 };
 
 // Can mount i of the body turn its turret onto the target? The turret's two

@@ -1,6 +1,6 @@
 // Stand-in for the visual effects until they are built. The effect passes of
-// the camera's frame are named no-ops; while a trace is installed each pass
-// appends its name (tests check the order of the frame).
+// the camera's frame are named no-ops; the stand-in notes the names of the
+// passes of the last world frame in their order (tests check the order).
 #pragma once
 
 #include <string>
@@ -20,13 +20,12 @@ extern cssCamera* g_pEffectCamera;
 // additive shapes, drawn in the owned-effects pass; the number drawn.
 int DrawEffectBodies(cssCamera* camera);
 
-// Pass trace: each pass names itself as it runs. Nothing installed records
-// nothing.
-class EffectPassTrace {
-public:
-    virtual ~EffectPassTrace() = default;
-    virtual void vPass(const char* name) {}
+// What the stand-in records: the effect passes of the last world frame, each
+// by its name, in the order they ran (emptied as a world frame's passes begin).
+struct EffectsStandinLog {
+    std::vector<const char*> passes;
 };
+extern EffectsStandinLog g_EffectsStandinLog;
 
 void DrawEnvironmentMapPass();
 void DrawPlayerFlagPass();

@@ -1,35 +1,16 @@
+// Stand-in for the visual effects: the effect passes of the frame are named
+// no-ops but for the pooled effect bodies, and the last frame's passes are
+// noted by name.
 #include "game/effects/effects.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <vector>
-#include <utility>
-
-#include "game/bodies/beam.h"
-#include "game/bodies/body.h"
-#include "game/bodies/bodyeffects.h"
-#include "game/bodies/effectbodies.h"
-#include "game/bodies/servers.h"
-#include "game/foundation/installed.h"
-#include "game/foundation/vecmath.h"
-#include "game/scene/camera.h"
-#include "game/scene/presets.h"
-#include "game/scene/renderlist.h"
-#include "game/scene/renderitem.h"
-#include "game/scene/states.h"
-#include "game/scene/statesset.h"
-#include "game/shell/config/settings.h"
-#include "game/world/world.h"
-#include "game/world/worldrender.h"
 
 cssCamera* g_pEffectCamera = nullptr;
 ParticleSystemServer* pParticleSystemServer = nullptr;
+EffectsStandinLog g_EffectsStandinLog;
 
 namespace {
-void vTrace(const char* name) {
-    qel::Installed<EffectPassTrace>::get().vPass(name);
-}
+void vTrace(const char* name) { g_EffectsStandinLog.passes.push_back(name); }
 }  // namespace
 
 void vFadeStub() {}
@@ -64,8 +45,9 @@ void DrawPortalSlots() { vTrace("DrawPortalSlots"); }
 void DrawParticleTrails() { vTrace("DrawParticleTrails"); }
 void DrawSmokeTrails() { vTrace("DrawSmokeTrails"); }
 
-void DrawFastAsteroids() { vTrace("DrawFastAsteroids"); }
-void DrawPlanets() { vTrace("DrawPlanets"); }
+// The render list's own passes: not effect passes of the frame.
+void DrawFastAsteroids() {}
+void DrawPlanets() {}
 void DrawScreenFade() {}
 float fGetBodyFade(cssBody*, int) { return 1.0f; }
 void vDrawHighlightRings() { vTrace("vDrawHighlightRings"); }
@@ -73,6 +55,7 @@ void vDrawLensFlares() { vTrace("vDrawLensFlares"); }
 
 void Effects_vDrawPasses(cssScene* scene, cssCamera* camera) {
     g_pEffectCamera = camera;
+    g_EffectsStandinLog.passes.clear();
     DrawEnvironmentMapPass();
     DrawPlayerFlagPass();
     DrawMechEffects();
@@ -99,52 +82,4 @@ void Effects_vDrawPasses(cssScene* scene, cssCamera* camera) {
     DrawParticleTrails();
     DrawSmokeTrails();
     vDrawLensFlares();
-}
-
-namespace {
-class EffectsRenderPasses final : public WorldRenderPasses {
-public:
-    void vDrawEffectPasses(cssScene* scene, cssCamera* camera) override { Effects_vDrawPasses(scene, camera); }
-    float fGetBodyFade(cssBody* body, int flag) override { return ::fGetBodyFade(body, flag); }
-};
-// The render list's special draws: planets and asteroids in their passes,
-// bodies in a sun's shadow with the sun's light dimmed.
-class EffectsListDraws final : public RenderListDrawHooks {
-public:
-    void vDrawScreenFade() override { DrawScreenFade(); }
-    void vDrawPlanets() override { DrawPlanets(); }
-    bool bDrawsOwnSphere(cssWorldTransform* owner) override {
-        auto* body = dynamic_cast<cssBody*>(owner);
-        return body && bBodyDrawsOwnSphere(body);
-    }
-    void vDrawFastAsteroids() override { DrawFastAsteroids(); }
-    bool bDrawnInAsteroidBatch(cssWorldTransform* owner) override {
-        auto* body = dynamic_cast<cssBody*>(owner);
-        return body && bAsteroidDrawnInBatch(body);
-    }
-    bool bDrawSunOccluded(RenderItem* item, cssWorldTransform* owner, cssStates* cache) override {
-        auto* body = dynamic_cast<cssBody*>(owner);
-        float factor = 0.0f;
-        cssBody* sun = body ? prGetFirstLiveSun(pWorldBodyList) : nullptr;
-        if (!sun || !bGetSunOcclusion(body, &factor)) return false;
-        vSetSunLightColor(sun, factor, factor, factor, /*save*/ true);
-        item->vDraw(cache);
-        vRestoreSunLightColor(sun);
-        return true;
-    }
-};
-
-// The bodies' requests to the effects. Until the effect objects, particle
-// scripts and explosion definitions are loaded, no script, explosion, debris
-// or fade is made and the effect tables hold no models.
-class EffectsBodyRequests : public BodyEffects {};
-}  // namespace
-
-void Effects_vInstall() {
-    static EffectsRenderPasses passes;
-    static EffectsListDraws listDraws;
-    static EffectsBodyRequests bodyRequests;
-    qel::Installed<WorldRenderPasses>::install(&passes);
-    qel::Installed<RenderListDrawHooks>::install(&listDraws);
-    qel::Installed<BodyEffects>::install(&bodyRequests);
 }

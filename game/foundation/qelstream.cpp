@@ -3,6 +3,7 @@
 #include "game/foundation/host.h"
 
 #include "game/foundation/qelerror.h"
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 
 #include <sys/mman.h>
@@ -366,7 +367,7 @@ void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
 
 // A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
 void cssStream::vPut4(uint32_t value) {
-    std::memcpy(pcBuffer + iPos, &value, 4);  // little-endian machine
+    qel::writeLE32(pcBuffer + iPos, value);
     iPos += 4;
     pcBuffer[iPos] = 0;
     iLength = iPos + 1;
@@ -453,8 +454,8 @@ cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<i
 cssStream& cssStream::operator<<(int16_t value) {
     if (!bIsCompact()) return *this << static_cast<int32_t>(value);
     if (!bMakeNumberRoom()) return *this;
-    uint16_t u = static_cast<uint16_t>(value);
-    unsigned char b[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
+    unsigned char b[2];
+    qel::writeLE16(b, static_cast<uint16_t>(value));
     vPutRaw(b, 2);
     return *this;
 }
@@ -768,7 +769,7 @@ bool cssStream::bParseFloat(float& value) {
 
 bool cssStream::bTake4(uint32_t& value) {
     if (!bFail && pcBuffer && iPos >= 0 && iLength - iPos >= 4) {
-        std::memcpy(&value, pcBuffer + iPos, 4);  // little-endian machine
+        value = qel::readLE32(pcBuffer + iPos);
         iPos += 4;
         return true;
     }
@@ -803,7 +804,7 @@ cssStream& cssStream::operator>>(int16_t& value) {
     if (bIsCompact()) {
         unsigned char b[2];
         bTakeRaw(b, 2);
-        value = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        value = static_cast<int16_t>(qel::readLE16(b));
     } else {
         value = static_cast<int16_t>(iReadInt32());
     }
@@ -852,7 +853,10 @@ cssStream& cssStream::operator>>(cssObjectRef& ref) {
 void cssStream::vReadFloats(float* out, int count) {
     // Compact: the floats lie one after another, as bTake4 reads them.
     if (bIsCompact() && count > 0 && !bFail && pcBuffer && iPos >= 0 && (iLength - iPos) / 4 >= count) {
-        std::memcpy(out, pcBuffer + iPos, static_cast<size_t>(count) * 4);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t bits = qel::readLE32(pcBuffer + iPos + 4 * i);
+            std::memcpy(&out[i], &bits, 4);
+        }
         iPos += count * 4;
         return;
     }

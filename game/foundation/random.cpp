@@ -23,11 +23,11 @@ struct RandomState {
 };
 RandomState s_Random;
 
-const RandomSwitches& switches() { return qel::Installed<RandomSwitches>::get(); }
+RandomSwitches& switches() { return qel::Installed<RandomSwitches>::get(); }
 
 void trace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char* fmt, ...) {
-    if (!switches().rand_trace_on) return;
+    if (!switches().bTraceOn()) return;
     if (!s_Random.traceStarted) {
         std::error_code ec;
         std::filesystem::path folder = std::filesystem::current_path(ec);
@@ -128,7 +128,7 @@ void vResetRandomTrace() { s_Random.traceStarted = false; }
 // --- Local stream --------------------------------------------------------------------
 
 void vSeedLocalRandom(int value) {
-    int setting = switches().net_global_random_seed;
+    int setting = switches().iNetGlobalRandomSeed();
     if (setting != 0)
         LocalRandomState = setting;
     else if (value == 0)
@@ -138,7 +138,7 @@ void vSeedLocalRandom(int value) {
 }
 
 int iSeedLocalRandom(int value) {
-    int setting = switches().net_global_random_seed;
+    int setting = switches().iNetGlobalRandomSeed();
     LocalRandomState = setting != 0 ? setting : value;
     return LocalRandomState;
 }

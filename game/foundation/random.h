@@ -9,12 +9,16 @@
 
 #include <cstdint>
 
-// The switches the random module reads. The settings record binds its own
-// copy (qel::Installed<RandomSwitches>) when the settings are loaded; until then the
-// defaults below hold.
-struct RandomSwitches {
-    int net_global_random_seed = 0;  // [Multiplayer]; non-zero fixes the seeds
-    int rand_trace_on = 1;           // trace game draws that name their caller to "rand.txt"
+// The switches the random module reads, answered by the program from its
+// settings as they stand (qel::Installed<RandomSwitches>). Nothing installed:
+// the defaults below.
+class RandomSwitches {
+public:
+    virtual ~RandomSwitches() = default;
+    // [Multiplayer] "net_global_random_seed"; non-zero fixes the seeds.
+    virtual int iNetGlobalRandomSeed() { return 0; }
+    // Game draws that name their caller are traced to "rand.txt".
+    virtual bool bTraceOn() { return true; }
 };
 
 // Wall clock in seconds for the clock seed of the local stream. Nothing

@@ -39,7 +39,13 @@ protected:
         qel::Installed<RandomSwitches>::install(nullptr);
         GameRandomState = saved;
     }
-    RandomSwitches switches;
+    // The switches as plain values the tests set.
+    struct TestSwitches : RandomSwitches {
+        int net_global_random_seed = 0;
+        int rand_trace_on = 1;
+        int iNetGlobalRandomSeed() override { return net_global_random_seed; }
+        bool bTraceOn() override { return rand_trace_on != 0; }
+    } switches;
     int32_t saved = 0;
 };
 

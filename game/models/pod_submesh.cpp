@@ -6,6 +6,7 @@
 #include "game/foundation/bytebuffer.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
 
 #include <cmath>
@@ -15,12 +16,11 @@ namespace {
 
 constexpr char kSource[] = "game\\models\\pod_submesh.cpp";
 
-int32_t le32s(const unsigned char* p) {
-    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
+int32_t le32s(const unsigned char* p) { return qel::readLE32Signed(p); }
 float lef(const unsigned char* p) {
+    const uint32_t bits = qel::readLE32(p);
     float f;
-    std::memcpy(&f, p, 4);  // the machine is little-endian (checked by the byte buffer)
+    std::memcpy(&f, &bits, 4);
     return f;
 }
 // A text field that may lack its terminator: at most size - 1 characters.
@@ -102,7 +102,7 @@ PodSubmesh::ReadResult PodSubmesh::eRead(cssObjMesh* owner, cssByteReader& reade
     const unsigned char* vdata = h + kPodSubmeshHeaderSize;
     const unsigned char* idata = vdata + size_t(vc) * kPodVertexSize;
     for (int32_t i = 0; i < ic; ++i) {
-        const int index = idata[2 * i] | idata[2 * i + 1] << 8;
+        const int index = qel::readLE16(idata + 2 * i);
         if (index >= vc) {
             FatalError(kSource, __LINE__, ERR_READ, 0, "[%s] Indexes from Object [%s]", name, owner->acName);
             owner->sProblem = qel::format("submesh [%s]: index %d names vertex %d of %d", name, i, index, vc);
@@ -148,7 +148,7 @@ PodSubmesh::ReadResult PodSubmesh::eRead(cssObjMesh* owner, cssByteReader& reade
     }
     // 10. Indices.
     indices.resize(size_t(ic));
-    for (int32_t i = 0; i < ic; ++i) indices[size_t(i)] = static_cast<uint16_t>(idata[2 * i] | idata[2 * i + 1] << 8);
+    for (int32_t i = 0; i < ic; ++i) indices[size_t(i)] = qel::readLE16(idata + 2 * i);
     // 11. Attach point (its presence flag stays).
     rAttach = {lef(h + kPodSubAttach), lef(h + kPodSubAttach + 4), lef(h + kPodSubAttach + 8)};
     // 12-14.

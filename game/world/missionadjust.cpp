@@ -7,6 +7,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
+#include "game/foundation/installed.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ void vDropCloak(cssBodyTransform* b) {
 
 }  // namespace
 
-void vAdjustMissions() {
+void vAdjustMissions(WorldMissionChecks& checks) {
     if (g_BodySettings.bScenarioEditMode) return;
-    WorldMissionChecks& checks = qel::Installed<WorldMissionChecks>::get();
     BodyPlayers& players = qel::Installed<BodyPlayers>::get();
     // A snapshot: re-planning makes and removes bodies.
     const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();

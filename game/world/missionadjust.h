@@ -5,14 +5,11 @@
 // against that target by its owner, who hands the attack out in groups.
 #pragma once
 
-#include "game/foundation/installed.h"
-
 class cssBodyTransform;
 
-// What the adjustment asks of the in-game interface (it installs the
-// answers): its attack test of a body against a target, and the cancelling
-// of a body's orders. Nothing installed: no body may attack, nothing is
-// cancelled.
+// What the adjustment asks of the in-game interface, passed by the caller:
+// its attack test of a body against a target, and the cancelling of a body's
+// orders. The defaults: no body may attack, nothing is cancelled.
 class WorldMissionChecks {
 public:
     virtual ~WorldMissionChecks() = default;
@@ -25,4 +22,4 @@ public:
 // one is re-planned. The player records hold no alliances yet, and the
 // boarding of a capital attack's target and the targets lost to the fog of
 // war are not handled here yet.
-void vAdjustMissions();
+void vAdjustMissions(WorldMissionChecks& checks);

@@ -31,7 +31,7 @@ TEST(MissionAdjust, AMoveOntoAHostileBecomesTheOwnersGroupAttack) {
         int32_t iMission;
         int iTargetOwner;
         int32_t iSource;
-        bool bInstalled;
+        bool bAnswered;
         bool bReplanned;
     };
     const Case cases[] = {
@@ -55,10 +55,8 @@ TEST(MissionAdjust, AMoveOntoAHostileBecomesTheOwnersGroupAttack) {
         ASSERT_NE(s->pGetMission(0), m) << c.pcWhat;
         s->pGetMission(0)->iMissionSource = 5;
         TeamChecks checks;
-        {
-            qel::Installed<WorldMissionChecks>::Scope scope(c.bInstalled ? &checks : nullptr);
-            vAdjustMissions();
-        }
+        WorldMissionChecks unanswered;
+        vAdjustMissions(c.bAnswered ? static_cast<WorldMissionChecks&>(checks) : unanswered);
         EXPECT_EQ(checks.iCancelled, c.bReplanned ? 1 : 0) << c.pcWhat;
         const cssMission* attack = s->prFindMission(MISSION_ATTACK);
         if (c.bReplanned) {

@@ -5,10 +5,12 @@
 
 #include "game/foundation/installed.h"
 #include "game/foundation/ticks.h"
+#include "game/scene/motion/collisions.h"
 #include "game/shell/device/dibimage.h"
 #include "platform/gfx/ddraw.h"
 
 #include <string>
+#include <vector>
 
 // The world's scene object: the current display mode (the one the last
 // display reload applied; zero before the first) and the current near
@@ -73,15 +75,16 @@ void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();
 // The collision manager's pair test: records the contacts of the pair in
-// their collision data. The stand-in finds none unless a test installs its own
-// (qel::Installed<CollisionPairTest>).
+// their collision data. The stand-in manager has no shapes to test: a pair
+// touches only when its contact table holds a record whose other object is
+// the pair's second, and that record becomes the first's only contact (the
+// stand-in world leaves the table empty, tests fill it).
 class cssWorldTransform;
 bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
-class CollisionPairTest {
-public:
-    virtual ~CollisionPairTest() = default;
-    virtual bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) { return false; }
+struct WorldStandinContacts {
+    std::vector<stcContact> contacts;
 };
+extern WorldStandinContacts g_WorldStandinContacts;
 // The interface's player camera is attached to a body.
 bool bPlayerCameraAttached();
 // The local player's index (detection bits).

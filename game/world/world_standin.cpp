@@ -93,8 +93,16 @@ void vSetSunLightColor(cssBody*, float, float, float, bool) {}
 void vRestoreSunLightColor(cssBody*) {}
 
 cssBody* pGetFirstFogBody() { return nullptr; }
-bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) {
-    return qel::Installed<CollisionPairTest>::get().bTestPair(first, second, forced);
+WorldStandinContacts g_WorldStandinContacts;
+
+bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool) {
+    for (stcContact& contact : g_WorldStandinContacts.contacts) {
+        if (contact.prOther != second) continue;
+        contact.pNext = nullptr;
+        first->pContacts = &contact;
+        return true;
+    }
+    return false;
 }
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }
@@ -142,6 +150,7 @@ WorldBodyList& World_rBodyList() {
 
 // --- The reactions' view -----------------------------------------------------------------------
 #include "game/bodies/navpoint.h"
+#include "game/players/nearestbase.h"
 #include "game/players/players.h"
 #include "game/world/texturemodes.h"
 
@@ -154,6 +163,10 @@ const PlayerRecord* pPlayerRecord(int player) {
     return players.bHasPlayer(player) ? &players.players[static_cast<size_t>(player)] : nullptr;
 }
 }  // namespace
+
+cssBodyTransform* WorldReactionServices::prFindNearestBase(cssBodyTransform* body, bool refit) {
+    return Players_prFindNearestBase(body, refit);
+}
 
 int WorldReactionServices::iNavPointCount() { return static_cast<int>(cssNavPoint::NavPoints().size()); }
 

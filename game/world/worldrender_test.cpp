@@ -54,10 +54,10 @@ protected:
         dev_ = std::make_unique<DemoTextureDevice>();
         for (int i = 0; i < 3; ++i) dev_->iMakeTexture(0xFF000000u | (0x40u << (8 * i)), 0xFFFFFFFFu);
         scene_ = std::make_unique<cssScene>(0, 0, 320, 240);
-        qel::Installed<EffectPassTrace>::install(&trace_);
+        g_EffectsStandinLog = EffectsStandinLog{};
     }
     void TearDown() override {
-        qel::Installed<EffectPassTrace>::install(nullptr);
+        g_EffectsStandinLog = EffectsStandinLog{};
         vFreeDemoBodies(bodies_);
         scene_.reset();
         dev_.reset();
@@ -108,12 +108,11 @@ protected:
     std::unique_ptr<DemoTextureDevice> dev_;
     std::unique_ptr<cssScene> scene_;
     cssNode* bodies_ = nullptr;
-    std::vector<std::string> passes_;
-    struct PassRecorder : EffectPassTrace {
-        explicit PassRecorder(std::vector<std::string>& into) : passes(into) {}
-        void vPass(const char* name) override { passes.emplace_back(name); }
-        std::vector<std::string>& passes;
-    } trace_{passes_};
+    // The effect passes the last world frame ran, by name.
+    static Log passes() {
+        const std::vector<const char*>& ran = g_EffectsStandinLog.passes;
+        return Log(ran.begin(), ran.end());
+    }
 };
 
 TEST_F(RenderWorldTest, FrameDrawsGroupsInOrderWithTexturesTogetherThenThePasses) {
@@ -140,7 +139,7 @@ TEST_F(RenderWorldTest, FrameDrawsGroupsInOrderWithTexturesTogetherThenThePasses
                           "DrawPlayerRecordPass", "cssRepair::vDraw", "cssShock::vDrawAll", "DrawOwnedEffectsC",
                           "DrawBodyParticles", "DrawParticleSystems", "DrawOwnedEffectsB", "DrawBodyEffectSlots",
                           "DrawPortalSlots", "DrawParticleTrails", "DrawSmokeTrails", "vDrawLensFlares"};
-    EXPECT_EQ(passes_, expectedPasses);
+    EXPECT_EQ(passes(), expectedPasses);
     EXPECT_EQ(expectedPasses.size(), 26u);
     // The frame cleared its viewport and sent view and projection before drawing.
     auto first = [&](const std::string& prefix) {
@@ -217,13 +216,13 @@ TEST_F(RenderWorldTest, RenderFrameOfNoBodyLeavesTheListAlone) {
     int last = pRenderList->iLast;
     scene_->Camera.vRenderFrame(scene_.get(), nullptr);
     EXPECT_EQ(pRenderList->iLast, last);
-    passes_.clear();
+    g_EffectsStandinLog.passes.clear();
     qel::gfx::clearRecordedCalls();
     fw_->iBeginFrame();
     scene_->Camera.vRenderFrame(scene_.get(), b);
     fw_->iEndFrame();
     EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()), (std::vector<int>{1}));
-    EXPECT_TRUE(passes_.empty());
+    EXPECT_TRUE(passes().empty());
 }
 
 }  // namespace
@@ -299,19 +298,18 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
 
 namespace {
 
-stcContact s_contact;
-bool bInsideCarrier(cssWorldTransform* first, cssWorldTransform* second, bool) {
-    s_contact = stcContact{};
-    s_contact.iKind = 7;
-    s_contact.prOther = second;
-    first->pContacts = &s_contact;
-    return true;
-}
-struct InsideCarrier : CollisionPairTest {
-    bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced) override {
-        return bInsideCarrier(first, second, forced);
+// The collision manager finds the eye inside the carrier: a detailed contact
+// (kind 7) with it, while the scope lives.
+class EyeInsideCarrier {
+public:
+    explicit EyeInsideCarrier(cssBody* carrier) {
+        stcContact inside;
+        inside.iKind = 7;
+        inside.prOther = carrier;
+        g_WorldStandinContacts.contacts.push_back(inside);
     }
-} s_insideCarrier;
+    ~EyeInsideCarrier() { g_WorldStandinContacts.contacts.clear(); }
+};
 
 // A carrier's interiors without doors: per interior one berth, one interior
 // mesh and one plot (the door component builds a parking formation for it).
@@ -349,7 +347,7 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;  // the eye is within its radius
-    qel::Installed<CollisionPairTest>::install(&s_insideCarrier);
+    EyeInsideCarrier inside(carrier);
     g_Settings.Scene.cam_interior = 0;
     EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
     EXPECT_EQ(scene_->Camera.bInInterior, 0);
@@ -365,7 +363,6 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     EXPECT_EQ(outside->bInView, 0);
     EXPECT_EQ(scene_->bDefaultLight, 0);  // kept: no displayed sun inside
     EXPECT_EQ(InteriorList, nullptr);      // freed with the frame
-    qel::Installed<CollisionPairTest>::install(nullptr);
     carrier->pDoor = nullptr;
     g_Settings.Scene.cam_interior = saved;
 }
@@ -452,13 +449,12 @@ TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;
-    qel::Installed<CollisionPairTest>::install(&s_insideCarrier);
+    EyeInsideCarrier inside(carrier);
     std::vector<int> drawn = drawnMeshes(frame());
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<int>{2, 4, 5, 6, 7}));
     EXPECT_EQ(outside->bInView, 0);
     EXPECT_EQ(scene_->Camera.bInInterior, 1);
-    qel::Installed<CollisionPairTest>::install(nullptr);
     carrier->pDoor = nullptr;
     g_Settings.Scene.cam_interior = saved;
 }

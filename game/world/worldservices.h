@@ -23,13 +23,15 @@ public:
     bool bLoadingWorld = false;
 };
 
-// The reactions' view of the world: the navigation points of the world in
-// list order with their rally and retreat flags, and the owners' AI mode
-// value and ramming share from the player records. The owners' base search
-// and the making of new navigation points (which needs the navigation
-// point's model of the effect objects) answer none yet.
+// The reactions' view of the world: the owner's nearest base (the players'
+// search; a refit asks for one whose bays have room), the navigation points
+// of the world in list order with their rally and retreat flags, and the
+// owners' AI mode value and ramming share from the player records. The
+// making of new navigation points (which needs the navigation point's model
+// of the effect objects) answers none yet.
 class WorldReactionServices : public AIReactionServices {
 public:
+    cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool refit) override;
     int iNavPointCount() override;
     cssBodyTransform* pNavPointAt(int index) override;
     bool bIsRallyPoint(const cssBodyTransform* nav) override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/bodies/navpoint.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/players/players.h"
@@ -154,3 +155,22 @@ TEST(PlayersComputerServices, SubDoctrinesVictoryAndDeadUnitsComeFromTheRecords)
 }
 
 }  // namespace
+
+// The retreats and refits of the computer's ships go to the owner's nearest
+// base that takes them in: the players' search, not a base of nobody.
+TEST(WorldServices, ReactionsSendShipsToTheOwnersNearestBase) {
+    CarrierWorld w{CarrierSpec()};
+    w.world.bFeedSound = false;
+    cssShip* fighter = w.Fighter(D3DVECTOR(0, 0, 1000));
+    cssShip* nearer = w.world.pAddShip(&w.carrierModel, &w.carrierType.type, 0, D3DVECTOR(0, 0, 1400),
+                                       D3DVECTOR(0, 0, 1401));
+    cssShip* enemy = w.world.pAddShip(&w.carrierModel, &w.carrierType.type, 1, D3DVECTOR(0, 0, 1100),
+                                      D3DVECTOR(0, 0, 1101));
+    WorldReactionServices services;
+    EXPECT_EQ(services.prFindNearestBase(fighter, true), nearer);
+    EXPECT_EQ(services.prFindNearestBase(fighter, false), nearer);
+    nearer->bDestroy(false);
+    EXPECT_EQ(services.prFindNearestBase(fighter, false), w.carrier);
+    EXPECT_NE(services.prFindNearestBase(fighter, false), enemy);
+    EXPECT_EQ(services.prFindNearestBase(nullptr, false), nullptr);
+}

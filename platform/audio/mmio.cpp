@@ -1,5 +1,6 @@
 #include "platform/audio/mmio.h"
 
+#include "platform/base/byteorder.h"
 #include "platform/fs/fs.h"
 
 #include <cstring>
@@ -30,8 +31,7 @@ bool readBytes(MmioFile* f, void* out, size_t n) {
 bool readFourcc(MmioFile* f, FOURCC& out) {
     unsigned char b[4];
     if (!readBytes(f, b, 4)) return false;
-    out = static_cast<FOURCC>(b[0]) | (static_cast<FOURCC>(b[1]) << 8) | (static_cast<FOURCC>(b[2]) << 16) |
-          (static_cast<FOURCC>(b[3]) << 24);
+    out = qel::readLE32(b);
     return true;
 }
 

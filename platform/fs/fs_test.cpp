@@ -1,4 +1,5 @@
 #include "platform/fs/fs.h"
+#include "platform/fs/process.h"
 #include "platform/fs/safe_open.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -268,6 +270,42 @@ TEST_F(FsTest, StaleLockOfAnotherUserInAStickyFolder) {
     EXPECT_EQ(asOtherUser(why), static_cast<int>(qel::fs::LockResult::Failed));
     EXPECT_NE(why.find("left by another user"), std::string::npos) << why;
     EXPECT_NE(why.find("only its owner"), std::string::npos) << why;
+}
+
+// A program starts in the folder it is given, with the environment changed
+// as asked and nothing else, its output and errors in one fresh file there;
+// a program that fails or cannot start reads as a failure.
+TEST_F(FsTest, ProgramsStartInTheirFolderWithTheirEnvironmentAndOutput) {
+    std::filesystem::create_directories("run");
+    write("run/out.log", "an old run's output that must go\n");
+    ::setenv("QEL_FS_TEST_KEPT", "kept", 1);
+    ::setenv("QEL_FS_TEST_CHANGED", "old", 1);
+    ::setenv("QEL_FS_TEST_GONE", "here", 1);
+    qel::fs::ProgramStart start;
+    start.folder = root + "/run";
+    start.outputFile = "out.log";
+    start.setVariables = {{"QEL_FS_TEST_CHANGED", "new"}, {"QEL_FS_TEST_ADDED", "added"}};
+    start.unsetVariables = {"QEL_FS_TEST_GONE"};
+    const char* script =
+        "pwd; echo \"$QEL_FS_TEST_KEPT $QEL_FS_TEST_CHANGED $QEL_FS_TEST_ADDED ${QEL_FS_TEST_GONE-unset}\"; "
+        "env | grep -c '^QEL_FS_TEST_CHANGED='; echo to-errors 1>&2";
+    const bool ran = qel::fs::runProgram({"/bin/sh", "-c", script}, start);
+    ::unsetenv("QEL_FS_TEST_KEPT");
+    ::unsetenv("QEL_FS_TEST_CHANGED");
+    ::unsetenv("QEL_FS_TEST_GONE");
+    EXPECT_TRUE(ran);
+    std::ifstream in(root + "/run/out.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), std::filesystem::canonical(root + "/run").string() + "\nkept new added unset\n1\nto-errors\n");
+    // This process's environment is untouched.
+    EXPECT_EQ(std::getenv("QEL_FS_TEST_ADDED"), nullptr);
+
+    start.outputFile = "failed.log";
+    EXPECT_FALSE(qel::fs::runProgram({"/bin/sh", "-c", "exit 3"}, start));
+    EXPECT_FALSE(qel::fs::runProgram({root + "/run/no-such-program"}, start));
+    start.folder = root + "/no-such-folder";
+    EXPECT_FALSE(qel::fs::runProgram({"/bin/sh", "-c", "true"}, start));
 }
 
 }  // namespace

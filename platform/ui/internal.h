@@ -222,7 +222,4 @@ bool runDriverFor(HWND dialog, bool modal);
 bool driverInstalled();
 void driverFail(const std::string& what);
 
-// The ImGui view's hooks (null when no view runs).
-extern void (*g_viewIdle)();
-
 }  // namespace qel::ui::detail

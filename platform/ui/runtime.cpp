@@ -4,6 +4,7 @@
 #include "platform/base/strings.h"
 #include "platform/time/time.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/view.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +16,6 @@ namespace qel::ui::detail {
 
 LRESULT controlMessage(Control& c, UINT msg, WPARAM wp, LPARAM lp, bool* handled);  // controls.cpp
 void installRepaintHook();                                                           // ownerdraw.cpp
-void (*g_viewIdle)() = nullptr;
 
 namespace {
 
@@ -446,10 +446,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
             EndDialog(h, -1);
             continue;
         }
-        if (g_viewIdle)
-            g_viewIdle();
-        else
-            Sleep(10);
+        qel::ui::view::modalIdle();
     }
     --s.modalDepth;
     if (owner && ownerWasEnabled) EnableWindow(owner, TRUE);

@@ -782,7 +782,6 @@ bool init(SDL_Window* window, void* glContext) {
     s.window = window;
     s.running = true;
     SDL_AddEventWatch(eventWatch, nullptr);
-    g_viewIdle = &presentIdle;
     qel::ui::init();
     return true;
 }
@@ -822,7 +821,6 @@ void shutdown() {
     }
     ImGui::DestroyContext();
     s = ViewState{};
-    g_viewIdle = nullptr;
 }
 
 bool running() { return vs().running; }
@@ -919,6 +917,14 @@ void presentIdle() {
     s.idling = false;
     if (!s.offscreen) SDL_GL_SwapWindow(s.window);
     Sleep(10);
+}
+
+void modalIdle() {
+    const ViewState& s = vs();
+    if (s.running && !s.offscreen)
+        presentIdle();
+    else
+        Sleep(10);
 }
 
 int lastFrameVertices() { return vs().vertices; }

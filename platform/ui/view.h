@@ -26,10 +26,12 @@ bool running();
 void drawFrame();
 
 // While a modal dialog waits: draws the game's last frame (kept by
-// drawFrame) with the dialogs over it and swaps (the runtime calls this from
-// its modal loop unless the game set its own hook). Off-screen it draws into
+// drawFrame) with the dialogs over it and swaps. Off-screen it draws into
 // the bound framebuffer.
 void presentIdle();
+// One wait of the runtime's modal loop: presentIdle while the view runs in
+// its window, else a short sleep.
+void modalIdle();
 
 // The game leaves the mouse or keyboard alone while these are true.
 bool wantsMouse();

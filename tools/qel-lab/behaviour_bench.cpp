@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "cmake/bench/bench_smoke.h"
 #include "game/behaviour/steering.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
@@ -188,10 +189,10 @@ void vMovingCrowd(benchmark::State& state, bool fastAvoidance) {
 }
 
 void BM_MovingCrowdBehaviourStep1000(benchmark::State& state) { vMovingCrowd(state, false); }
-BENCHMARK(BM_MovingCrowdBehaviourStep1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_MovingCrowdBehaviourStep1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(600));
 
 void BM_MovingCrowdBehaviourStep1000FastAvoidance(benchmark::State& state) { vMovingCrowd(state, true); }
-BENCHMARK(BM_MovingCrowdBehaviourStep1000FastAvoidance)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_MovingCrowdBehaviourStep1000FastAvoidance)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(600));
 
 // Formations under way: 100 formations of 20 fighters each fly to their nav
 // points, every member on its slot. Each iteration is one whole world tick

@@ -39,6 +39,19 @@ foreach(model lfgt01 ast1 plan1)
     message(FATAL_ERROR "qel-view ${model}: ${out}")
   endif()
 endforeach()
+# The carriers, turned to show their hangar doors: two carriers, a base, a
+# shipyard, a troop transport and its boarding pod.
+foreach(model sdckc3 sdckc5 basec1 shpyrd1 ttpt01 tpod01)
+  set(draw --frames 2)
+  if(gl)
+    set(draw --shot "${WORK}/${model}.png" --no-overlay)
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env QEL_HEADLESS=1 "${QEL_VIEW}" ${model} --yaw 2.0 --tilt -0.35 ${draw}
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR (gl AND NOT EXISTS "${WORK}/${model}.png") OR NOT out MATCHES "${model}: 1 levels")
+    message(FATAL_ERROR "qel-view ${model}: ${rc}\n${out}\n${err}")
+  endif()
+endforeach()
 # Every generator type and the star field draw; the same seed gives the same
 # stars, another seed others.
 foreach(type 0 1 2 3 4 5 6 7)

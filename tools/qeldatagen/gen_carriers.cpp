@@ -4,9 +4,15 @@
 #include "game/bodies/doors.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
+#include "game/tables/tables.h"
+#include "platform/fs/fs.h"
 #include "tools/qeldatagen/roster_check.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -17,6 +23,7 @@ constexpr int kCarrierSplitType = 92;  // a battle cruiser: its doors are split 
 constexpr int kBaseUnitType = 32;
 constexpr int kShipyardUnitType = 34;
 constexpr int kTroopTransportType = 60;
+constexpr int kTransportPodType = 61;
 
 std::string sFormat(const char* fmt, double a = 0, double b = 0, double c = 0, double d = 0) {
     char line[160];
@@ -49,6 +56,12 @@ std::string sBay(const Bay& b, float w, float reach, const char* hullTexture) {
         t += std::string("submesh ") + tag + sFormat("%02.0f;S01 parent=0 texture=DOOR.BMP\n", n);
         t += sFormat("shape box at=%g,0,%g size=0.1,0.1,0.1\n", x + (b.innerDoor ? -reach * 0.2 : reach), z);
         if (b.innerDoor) return t;
+        // The hangar mouth around the door, dark against the hull, with a
+        // strip of landing lamps above it.
+        t += sFormat("submesh MOUTH%02.0f_S01 parent=0 texture=EXHCAP.BMP\n", n);
+        t += sFormat("shape box at=%g,0,%g size=0.14,2.1,3.0\n", w - 0.03, z);
+        t += sFormat("submesh LAMPS%02.0f_S01 parent=0 texture=LITE.BMP\n", n);
+        t += sFormat("shape box at=%g,1.2,%g size=0.1,0.12,2.6\n", w + 0.02, z);
     }
     // The berth: a lamp at the door; without a door its approach line runs
     // in from outside the hull.
@@ -103,8 +116,8 @@ std::string sCarrier(const char* what, int doors, float length) {
     return t;
 }
 
-// A base: a wide station on a column, one door to a berth and an interior
-// with four plots, and an inner door deeper in.
+// A base: a wide station on a column, one door on its rim to a berth and an
+// interior with four plots.
 std::string sBase() {
     std::string t = "# base: a broad disc on a column with a hangar behind one door\n";
     t += "submesh HULL01_S01 texture=CARR01.BMP\n";
@@ -115,7 +128,8 @@ std::string sBase() {
     t += "shape sphere at=0,4.6,0 size=0.3,0.3,0.3 segments=8 rings=4\n";
     Bay b;
     b.number = 1, b.z = 0, b.plots = 4, b.firstPlot = 1;
-    t += sBay(b, 8.0f, 10.0f, "CARR01.BMP");
+    // The door on the disc's rim.
+    t += sBay(b, 9.0f, 10.0f, "CARR01.BMP");
     return t;
 }
 
@@ -160,17 +174,30 @@ std::string sTroopTransport() {
     return t;
 }
 
+// The boarding pod a troop transport launches: a capsule with a blunt nose,
+// a hatch ring and a small thruster.
+std::string sPod() {
+    std::string t = "# boarding pod: a short capsule with a ringed hatch at its nose and one thruster\n";
+    t += "submesh HULL01_S01 texture=CARR01.BMP\n";
+    t += "shape cylinder at=0,0,0 size=0.7,0.7,1.6 segments=12\n";
+    t += "shape cone at=0,0,0.8 size=0.7,0.7,0.6 segments=12\n";
+    t += "shape cylinder at=0,0,0.95 size=0.8,0.8,0.15 segments=12\n";
+    t += "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\n";
+    t += "shape cone at=0,0,-0.8 size=0.4,0.4,-0.6 segments=10\n";
+    return t;
+}
+
 }  // namespace
 
 const std::vector<CarrierSample>& CarrierSamples() {
     // Model codes keep their berths and plots on the archive road only for
     // docks, bases and shipyards.
     static const std::vector<CarrierSample> samples = {
-        {"Carrier (3 doors)", "sdckc3", kCarrierUnitType, 3, 0, 3, 3, 6, 0},
-        {"Carrier (5 doors, split)", "sdckc5", kCarrierSplitType, 5, 0, 5, 5, 10, 0},
-        {"Base", "basec1", kBaseUnitType, 1, 0, 1, 1, 4, 0},
-        {"Shipyard", "shpyrd1", kShipyardUnitType, 2, 0, 2, 2, 2, 0},
-        {"Troop transport", "ttpt01", kTroopTransportType, 0, 0, 0, 0, 0, 4},
+        {"Carrier (3 doors)", "sdckc3", kCarrierUnitType, 3, 0, 3, 3, 6, 0, "Vazod Light Carrier"},
+        {"Carrier (5 doors, split)", "sdckc5", kCarrierSplitType, 5, 0, 5, 5, 10, 0, "Vazod Battle Cruiser"},
+        {"Base", "basec1", kBaseUnitType, 1, 0, 1, 1, 4, 0, "Vazod Base"},
+        {"Shipyard", "shpyrd1", kShipyardUnitType, 2, 0, 2, 2, 2, 0, "Vazod Shipyard"},
+        {"Troop transport", "ttpt01", kTroopTransportType, 0, 0, 0, 0, 0, 4, "Vazod Troop Transport"},
     };
     return samples;
 }
@@ -182,8 +209,27 @@ const std::vector<podw::SampleModel>& CarrierSampleModels() {
         {"basec1.pod", sBase()},
         {"shpyrd1.pod", sShipyard()},
         {"ttpt01.pod", sTroopTransport()},
+        {"tpod01.pod", sPod()},
     };
     return models;
+}
+
+const std::vector<CarrierRow>& CarrierRows() {
+    static const std::vector<CarrierRow> rows = {
+        {"Vazod Light Carrier", "sdckc3", "Light Carrier Frame", SHIP_CAPITAL, kCarrierUnitType, "ENG-L", 2500.0f,
+         300.0f, 4, 3000.0f, 12.0f, "A light carrier: three hangars along its side, two plots in each."},
+        {"Vazod Battle Cruiser", "sdckc5", "Battle Cruiser Frame", SHIP_CAPITAL, kCarrierSplitType, "ENG-L", 4000.0f,
+         450.0f, 6, 5000.0f, 16.0f, "A battle cruiser with five hangars: small craft forward, large craft aft."},
+        {"Vazod Base", "basec1", "Port Frame", STRUCTURE, kBaseUnitType, nullptr, 1500.0f, 400.0f, 0, 2000.0f, 20.0f,
+         "A base with one hangar of four plots behind its door."},
+        {"Vazod Shipyard", "shpyrd1", "Shipyard Frame", STRUCTURE, kShipyardUnitType, nullptr, 2000.0f, 400.0f, 0,
+         2500.0f, 14.0f, "A shipyard: builds capital ships on its two berths."},
+        {"Vazod Troop Transport", "ttpt01", "Transport Frame", SHIP_CORVETTE, kTroopTransportType, "ENG-L", 800.0f,
+         150.0f, 2, 900.0f, 6.0f, "A troop transport carrying four boarding pods in its silos."},
+        {"Vazod Boarding Pod", "tpod01", "Pod Frame", SHIP_FIGHTER, kTransportPodType, "ENG-S", 60.0f, 20.0f, 0, 60.0f,
+         0.8f, "A boarding pod, launched from a troop transport's silo."},
+    };
+    return rows;
 }
 
 std::vector<podw::SampleTexture> CarrierSampleTextures() {
@@ -196,23 +242,66 @@ std::vector<podw::SampleTexture> CarrierSampleTextures() {
     return t;
 }
 
+namespace {
+
+// The tables of "<dataRoot>/dbf/dbf.res", read as the start-up reads them
+// (unpacked into a scratch folder that goes again).
+struct CarrierTables {
+    cssGameTables tables;
+    std::string problem;
+    explicit CarrierTables(const std::string& dataRoot) {
+        const std::string dbf = qel::fs::resolve(qel::fs::join(dataRoot, "dbf"));
+        const std::filesystem::path scratch =
+            std::filesystem::path(dbf) / (".carriers-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
+        std::filesystem::create_directories(scratch, ec);
+        const std::string archive = qel::fs::join(dbf, kTableArchive);
+        if (ec || !bLoadTableArchive(tables, archive, scratch.string())) problem = "cannot read the tables " + archive;
+        std::filesystem::remove_all(scratch, ec);
+    }
+    ~CarrierTables() { vFreeTableSet(tables); }
+    CarrierTables(const CarrierTables&) = delete;
+    CarrierTables& operator=(const CarrierTables&) = delete;
+};
+
+}  // namespace
+
 bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report) {
     ModelReader reader(dataRoot);
     if (!reader.problem.empty()) {
         problems.push_back(reader.problem);
         return false;
     }
+    CarrierTables rows(dataRoot);
+    if (!rows.problem.empty()) {
+        problems.push_back(rows.problem);
+        return false;
+    }
     const size_t before = problems.size();
     for (const CarrierSample& c : CarrierSamples()) {
         const std::string file = std::string(c.model) + ".pod";
+        const std::string who = std::string(c.name) + " (" + file + "): ";
+        // Its row: the unit type the game makes the carrier of.
+        const cssUnitType* row = pFindUnitTypeByName(rows.tables.apUnitTypes[0], c.row);
+        if (!row) {
+            problems.push_back(who + "no unit-type row \"" + c.row + "\"");
+            continue;
+        }
+        const int rowType = row->pFrame ? row->pFrame->iSpecType : -1;
+        if (std::strcmp(row->acModelName, c.model) != 0)
+            problems.push_back(who + "its row names the model \"" + row->acModelName + "\"");
+        if (rowType != c.unitType)
+            problems.push_back(who + "its row's frame is of unit type " + std::to_string(rowType) + ", " +
+                               std::to_string(c.unitType) + " expected");
         std::string why;
         std::unique_ptr<cssObject> object = reader.pLoad(file, why);
         if (!object) {
-            problems.push_back(std::string(c.name) + " (" + file + "): " + why);
+            problems.push_back(who + why);
             continue;
         }
         std::shared_ptr<cssBodyModel> model = cssBodyModel::FromModel(*object->pGetModel(0), c.model);
-        cssBodyDoor door(model.get(), c.unitType, c.name);
+        cssBodyDoor door(model.get(), rowType, c.name);
         int plots = 0;
         for (int i = 0; i < door.iInteriorCount(); ++i) plots += door.iPlotCount(i);
         const int pods = static_cast<int>(cssBodyComponentLookup::ppvGetMeshes(model.get(), "POD", 0x10000u).size());
@@ -226,14 +315,32 @@ bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& probl
                       {"plots", plots, c.plots},
                       {"pod silos", pods, c.pods}};
         if (report)
-            std::fprintf(report, "carriers: %-24s %-12s doors %d (inner %d), berths %d, interiors %d, plots %d, pods %d\n",
-                         c.name, file.c_str(), door.iDoorCount, door.iInnerDoorCount, door.iParkingLotCount,
-                         door.iInteriorCount(), plots, pods);
+            std::fprintf(report,
+                         "carriers: %-24s %-12s row \"%s\" (type %d), doors %d (inner %d), berths %d, interiors %d, "
+                         "plots %d, pods %d\n",
+                         c.name, file.c_str(), c.row, rowType, door.iDoorCount, door.iInnerDoorCount,
+                         door.iParkingLotCount, door.iInteriorCount(), plots, pods);
         for (const auto& n : counts)
             if (n.have != n.need)
-                problems.push_back(std::string(c.name) + " (" + file + "): " + std::to_string(n.have) + " " + n.what +
-                                   " found, " + std::to_string(n.need) + " expected");
-        for (const std::string& r : door.reports) problems.push_back(std::string(c.name) + " (" + file + "): " + r);
+                problems.push_back(who + std::to_string(n.have) + " " + n.what + " found, " + std::to_string(n.need) +
+                                   " expected");
+        for (const std::string& r : door.reports) problems.push_back(who + r);
+        // A transport's silos launch the first pod type of its race.
+        if (c.pods > 0) {
+            const cssUnitType* pod = nullptr;
+            for (cssNode* n = rows.tables.apUnitTypes[0]; n && !pod; n = n->pNext) {
+                const auto* t = static_cast<const cssUnitType*>(n->pData);
+                if (t && t->pFrame && (t->pFrame->iSpecType == 61 || t->pFrame->iSpecType == 63)) pod = t;
+            }
+            std::string podWhy;
+            if (!pod)
+                problems.push_back(who + "its race has no pod (a unit type of unit type 61 or 63)");
+            else if (!reader.pLoad(std::string(pod->acModelName) + ".pod", podWhy))
+                problems.push_back(who + "its pod \"" + pod->acName + "\": " + podWhy);
+            else if (report)
+                std::fprintf(report, "carriers: %-24s launches \"%s\" (%s.pod)\n", c.name, pod->acName,
+                             pod->acModelName);
+        }
     }
     return problems.size() == before;
 }

@@ -23,15 +23,39 @@ struct CarrierSample {
     int interiors;      // interiors ("INTR")
     int plots;          // plots ("PLOT"), over all interiors
     int pods;           // pod silos ("POD" parts)
+    const char* row;    // its unit-type row in the tables (race 0)
 };
 const std::vector<CarrierSample>& CarrierSamples();
+
+// The unit-type rows of the carriers in the tables of race 0, with the pod
+// the troop transport launches from its silos: a frame of the sample's unit
+// type per row, capital-ship engines for the ships, none for the base and
+// the shipyard.
+struct CarrierRow {
+    const char* name;   // unit type name
+    const char* model;  // model name
+    const char* frame;  // frame name
+    int unitClass;
+    int unitType;
+    const char* engine;  // null: none (stations)
+    float cost;
+    float buildTime;
+    int supportUnits;
+    float hull;
+    float size;  // the frame's size (its weight is ten times that)
+    const char* text;
+};
+const std::vector<CarrierRow>& CarrierRows();
 
 // The models (text descriptions) and the textures they name.
 const std::vector<podw::SampleModel>& CarrierSampleModels();
 std::vector<podw::SampleTexture> CarrierSampleTextures();
 
 // Loads each carrier model from "<dataRoot>/models/pod.res" as the game
-// does and counts its doors, berths, interiors, plots and pod silos; one
-// line per carrier to `report` (may be null). False, with one problem per
-// count that differs, when any does.
+// does and counts its doors, berths, interiors, plots and pod silos, each
+// for the unit type of its row in "<dataRoot>/dbf/dbf.res" (the row must
+// name the model and have a frame of the sample's unit type); then checks
+// that the troop transport's race has the pod its silos launch. One line
+// per carrier to `report` (may be null). False, with one problem per count
+// or row that differs, when any does.
 bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report);

@@ -2,6 +2,7 @@
 
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
+#include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/roster.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
@@ -77,6 +78,38 @@ void addUnit(cssGameTables& t, int category, const SampleUnit& d) {
     u->fResThresholdX = 640.0f;
     u->fResThresholdY = 480.0f;
     if (u->pFrame && u->pFrame->iSpecType == SAMPLE_SPACEPORT) u->iSU = 1;
+}
+
+// A carrier's row in the tables of race 0, after the roster's: its frame
+// (made once), capital-ship parts for the large, fighter parts for the pod.
+void addCarrierRow(cssGameTables& t, const CarrierRow& r) {
+    cssFrameStats* f = pFindFrameByName(t.pFrames, r.frame);
+    if (!f) {
+        f = frame(t, r.frame, r.unitClass, r.unitType, r.hull * 0.1f, r.hull, r.cost, r.size);
+        f->fBuildSize = r.size;
+        f->fAutoRepairRate = r.unitClass == STRUCTURE ? 1.0f : 0.5f;
+        if (r.unitClass == STRUCTURE) f->fBuildCapacity = 20.0f;
+    }
+    const bool small = r.unitClass == SHIP_FIGHTER;
+    cssNode*& list = t.apUnitTypes[0];
+    cssUnitType* u = add<cssUnitType>(list, r.name);
+    u->iCategory = 0;
+    u->iIndex = iCountNodes(list) - 1;
+    qel::copyText(u->acModelName, sizeof u->acModelName, r.model);
+    qel::copyText(u->acStr1, sizeof u->acStr1, r.text);
+    u->fCost = r.cost;
+    u->fTime = r.buildTime;
+    u->iSU = r.supportUnits;
+    u->fSpecial[0] = 0.0f;
+    u->pFrame = f;
+    u->pPowerPlant = pFindPowerPlantByName(t.pPowerPlants, small ? "PP-S" : "PP-L");
+    u->pEngine = r.engine ? pFindEngineByName(t.pEngines, r.engine) : nullptr;
+    u->apDefense[0] = pFindDefenseByName(t.pDefenses, small ? "SHIELD-S" : "SHIELD-L");
+    u->apSensor[0] = pFindSensorByName(t.pSensors, small ? "SEN-S" : "SEN-L");
+    const float lod[] = {1000.0f, 3000.0f, 8000.0f};
+    for (int i = 0; i < 3; ++i) u->afLOD[i] = lod[i] * std::max(1.0f, r.size / 4.0f);
+    u->fResThresholdX = 640.0f;
+    u->fResThresholdY = 480.0f;
 }
 
 }  // namespace
@@ -166,6 +199,7 @@ void BuildSampleTables(cssGameTables& t) {
 
     for (int race = 0; race < 2; ++race)
         for (const SampleUnit& u : SampleRoster(race)) addUnit(t, race, u);
+    for (const CarrierRow& r : CarrierRows()) addCarrierRow(t, r);
 
     struct WorldRow {
         const char* name;

@@ -9,7 +9,9 @@
 // unit type in use, small and large engines, plants, shields and sensors; a
 // blaster, a beam, a missile and a torpedo), the units of the sample roster
 // for races 0 and 1 (fighter, space port, heavy fighter, destroyer) with their
-// loadouts in mount order and levels of detail, the world objects (sun,
+// loadouts in mount order and levels of detail, then for race 0 the
+// carriers (two carriers, a base, a shipyard, a troop transport and its
+// pod), the world objects (sun,
 // planet, asteroids and a type for every other world model), no heroes.
 // Races 2 to 4 are empty.
 void BuildSampleTables(cssGameTables& tables);

@@ -2,6 +2,7 @@
 
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
+#include "tools/qeldatagen/gen_carriers.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,15 +48,32 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     stdfs::create_directories(root / "read");
     ASSERT_TRUE(bLoadTableArchive(tables, archive.string(), (root / "read").string()));
     for (int race = 0; race < 2; ++race) {
-        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4) << race;
+        // The roster's four, and for race 0 the carriers after them.
+        const int carriers = race == 0 ? static_cast<int>(CarrierRows().size()) : 0;
+        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4 + carriers) << race;
         for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
             const auto* u = static_cast<cssUnitType*>(n->pData);
             EXPECT_NE(u->pFrame, nullptr) << u->acName;
             EXPECT_NE(u->pPowerPlant, nullptr) << u->acName;
             EXPECT_NE(u->apDefense[0], nullptr) << u->acName;
             EXPECT_NE(u->apSensor[0], nullptr) << u->acName;
-            EXPECT_NE(u->aWeaponSlots[0].pWeapon, nullptr) << u->acName;
+            if (u->iIndex < 4) {
+                EXPECT_NE(u->aWeaponSlots[0].pWeapon, nullptr) << u->acName;
+            }
         }
+    }
+    // Each carrier row with its frame's unit type, its model, build time and
+    // support units as written.
+    for (const CarrierRow& r : CarrierRows()) {
+        const cssUnitType* u = pFindUnitTypeByName(tables.apUnitTypes[0], r.name);
+        ASSERT_NE(u, nullptr) << r.name;
+        ASSERT_NE(u->pFrame, nullptr) << r.name;
+        EXPECT_EQ(u->pFrame->iSpecType, r.unitType) << r.name;
+        EXPECT_EQ(u->pFrame->iType, r.unitClass) << r.name;
+        EXPECT_STREQ(u->acModelName, r.model) << r.name;
+        EXPECT_FLOAT_EQ(u->fTime, r.buildTime) << r.name;
+        EXPECT_EQ(u->iSU, r.supportUnits) << r.name;
+        EXPECT_EQ(u->pEngine != nullptr, r.engine != nullptr) << r.name;
     }
     EXPECT_STREQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->pEngine->acName, "ENG-S");
     EXPECT_EQ(pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Fighter")->iIndex, 0);

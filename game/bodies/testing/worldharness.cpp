@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
+#include <functional>
 
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
@@ -85,6 +85,107 @@ bool bBoltPassesThrough(int kind) {
 }
 }  // namespace
 
+namespace {
+constexpr uint32_t kCellBolt = 1u;
+constexpr uint32_t kCellPassedByBolts = 2u;
+}  // namespace
+
+struct CollisionStandin::Work {
+    // A body as the pair test reads it, packed so that the bodies of one
+    // grid cell lie side by side in memory.
+    struct CollisionCell {
+        float x, y, z, radius, left, right;
+        uint32_t index;  // in the body list
+        uint32_t flags;  // kCellBolt, kCellPassedByBolts
+    };
+    // An occupied grid cell: its key and its run of bodies in cell order.
+    struct CollisionRun {
+        uint64_t key;
+        size_t begin, end;
+    };
+    // A beam's segment entering a body's sphere.
+    struct BeamSweep {
+        size_t beam, other;
+        float t;
+        int level;
+    };
+    // A contact found ahead, as the pair's first body sees it.
+    struct Ahead {
+        float gap2, timeClosest, dotPV;
+    };
+    struct Entry {
+        D3DVECTOR at, speed;
+        float radius;
+        bool takesPart;
+    };
+    struct Pair {
+        uint32_t a, b;  // list indices, a < b
+        float d2;
+        int32_t ahead;  // the contact found ahead (index into aheads), -1 for none
+        bool contact;
+    };
+    std::vector<Entry> entries;
+    std::vector<CollisionCell> byIndex, byCell;
+    // A body's neighbour: the other's place in the list, whether this body
+    // is the pair's first (its lower place).
+    struct Near {
+        uint32_t other;
+        float d2;
+        int32_t ahead;
+        bool contact, first;
+    };
+    std::vector<Pair> found;
+    std::vector<Near> nears;
+    std::vector<uint8_t> isLarge;
+    std::vector<std::pair<double, uint32_t>> byLow;
+    std::vector<uint32_t> oddExtents;
+    std::vector<Ahead> aheads;
+    std::vector<double> grown, sizes;
+    std::vector<size_t> large;
+    std::vector<std::pair<uint64_t, uint32_t>> keyed;
+    std::vector<CollisionRun> runs;
+    std::vector<uint32_t> table;  // a run's index + 1; 0 is empty
+    std::vector<size_t> firsts, next;
+    std::vector<BeamSweep> sweeps;
+    float fRange = 0.0f;
+    int iTested = 0;
+
+    // A pair is tested when the extent along x of the body with the lower
+    // left edge (equal edges: the one earlier in the list) reaches the
+    // other's left edge; it is kept when the bodies are within reach.
+    void vTest(const CollisionCell& p, const CollisionCell& q) {
+        const bool pFirst = p.left != q.left ? p.left < q.left : p.index < q.index;
+        const CollisionCell& a = pFirst ? p : q;
+        const CollisionCell& b = pFirst ? q : p;
+        if (b.left > a.right) return;
+        if (((a.flags & kCellBolt) && (b.flags & kCellPassedByBolts)) ||
+            ((b.flags & kCellBolt) && (a.flags & kCellPassedByBolts)))
+            return;
+        ++iTested;
+        const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        const float reach = a.radius + b.radius + fRange;
+        if (d2 > reach * reach) return;
+        const float touch = a.radius + b.radius;
+        Pair pair{std::min(p.index, q.index), std::max(p.index, q.index), d2, -1, d2 <= touch * touch};
+        // A bolt crosses a body in less than an update: it meets what its
+        // path reaches before the next update, not only what it overlaps.
+        if (!pair.contact && ((a.flags | b.flags) & kCellBolt)) {
+            const Entry& ea = entries[pair.a];
+            const Entry& eb = entries[pair.b];
+            const SweptTerms ahead = SweptContact(ea.at - eb.at, ea.speed - eb.speed, touch, &pair.contact);
+            if (ahead.swept) {
+                pair.ahead = static_cast<int32_t>(aheads.size());
+                aheads.push_back({ahead.gap2, ahead.timeClosest, ahead.dotPV});
+            }
+        }
+        found.push_back(pair);
+    }
+};
+
+CollisionStandin::CollisionStandin() : m_pWork(std::make_unique<Work>()) {}
+CollisionStandin::~CollisionStandin() = default;
+
 void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
     for (cssBodyTransform* b : bodies) {
         b->pContacts = nullptr;
@@ -93,185 +194,177 @@ void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
         b->prStrongestOther = nullptr;
         b->iContactCount = 0;
     }
-    m_Contacts.clear();
-    m_Proximities.clear();
 }
 
 void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
-    vClear(bodies);
-    m_iPairs = 0;
+    // Every body's lists are written at the end (none when it has no
+    // neighbours), which clears what an earlier update left.
+    Work& w = *m_pWork;
+    w.iTested = 0;
+    w.fRange = fProximityRange;
+    w.found.clear();
+    w.aheads.clear();
     const size_t n = bodies.size();
-    // Each body's extent along x grown by the proximity range: a pair is
-    // tested when the extent of the body with the lower left edge (equal
-    // edges: the one earlier in the list) reaches the other's left edge.
-    struct Entry {
-        D3DVECTOR at, speed;
-        float radius, left, right;
-        bool takesPart, bolt;
-        int kind;
-    };
-    std::vector<Entry> entries(n);
+    // Each body's extent along x grown by the proximity range (the pair
+    // test's first step).
+    w.entries.resize(n);
+    w.byIndex.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const cssBodyTransform* b = bodies[i];
-        Entry& e = entries[i];
+        Work::Entry& e = w.entries[i];
         e.at = b->TranslationVector;
         e.radius = b->fRadiusMax;
-        e.left = b->TranslationVector.x - b->fRadiusMax - fProximityRange;
-        e.right = e.at.x + e.radius + fProximityRange;
+        e.speed = b->rTranslationSpeed;
         // Beams meet bodies through their sweep below, not by their sphere.
         e.takesPart = !b->bDestroyed && b->IsCollidable && b->iTransformType != TRANSFORMTYPE_BEAM;
-        e.speed = b->rTranslationSpeed;
-        e.bolt = b->iTransformType == TRANSFORMTYPE_BLASTER;
-        e.kind = b->iTransformType;
+        Work::CollisionCell& c = w.byIndex[i];
+        c.x = e.at.x;
+        c.y = e.at.y;
+        c.z = e.at.z;
+        c.radius = e.radius;
+        c.left = b->TranslationVector.x - b->fRadiusMax - fProximityRange;
+        c.right = e.at.x + e.radius + fProximityRange;
+        c.index = static_cast<uint32_t>(i);
+        c.flags = (b->iTransformType == TRANSFORMTYPE_BLASTER ? kCellBolt : 0u) |
+                  (bBoltPassesThrough(b->iTransformType) ? kCellPassedByBolts : 0u);
     }
-    struct Pair {
-        size_t a, b;
-        float d2;
-        bool contact;
-        // A contact found ahead, as the first body (a) sees it (the second's
-        // has dotPV negated): the pair meets within the next update.
-        SweptTerms ahead;
-    };
-    std::vector<Pair> found;
-    auto vTestPair = [&](size_t i, size_t j) {
-        const bool iFirst = entries[i].left != entries[j].left ? entries[i].left < entries[j].left : i < j;
-        const Entry& a = entries[iFirst ? i : j];
-        const Entry& b = entries[iFirst ? j : i];
-        if (b.left > a.right) return;
-        if ((a.bolt && bBoltPassesThrough(b.kind)) || (b.bolt && bBoltPassesThrough(a.kind))) return;
-        ++m_iPairs;
-        const D3DVECTOR d = b.at - a.at;
-        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        const float reach = a.radius + b.radius + fProximityRange;
-        if (d2 > reach * reach) return;
-        const float touch = a.radius + b.radius;
-        Pair pair{std::min(i, j), std::max(i, j), d2, d2 <= touch * touch, {}};
-        // A bolt crosses a body in less than an update: it meets what its
-        // path reaches before the next update, not only what it overlaps.
-        if (!pair.contact && (a.bolt || b.bolt))
-            pair.ahead = SweptContact(entries[pair.a].at - entries[pair.b].at,
-                                      entries[pair.a].speed - entries[pair.b].speed, touch, &pair.contact);
-        found.push_back(pair);
-    };
     // Candidates come from a uniform grid: each body sits in the cell of its
     // centre, the cells as wide as the reach of the two largest bodies in the
     // grid (their spheres grown by half the proximity range, with a margin
     // against rounding), so bodies within reach lie in the same or
     // neighbouring cells. Bodies far larger than most, or out where the grid
-    // cannot count, are tested against all.
+    // cannot count, are tested apart (below).
     const double halfRange = 0.5 * static_cast<double>(fProximityRange);
-    std::vector<double> grown(n, 0.0);
-    std::vector<double> sizes;
+    w.grown.assign(n, 0.0);
+    w.sizes.clear();
     for (size_t i = 0; i < n; ++i) {
-        if (!entries[i].takesPart) continue;
-        grown[i] = (static_cast<double>(entries[i].radius) + halfRange) * (1.0 + 1e-6) + 1.0;
-        sizes.push_back(grown[i]);
+        if (!w.entries[i].takesPart) continue;
+        w.grown[i] = (static_cast<double>(w.entries[i].radius) + halfRange) * (1.0 + 1e-6) + 1.0;
+        w.sizes.push_back(w.grown[i]);
     }
-    std::vector<size_t> large;
+    w.large.clear();
+    w.keyed.clear();
     // A cell's key packs its three coordinates, each offset into 21 bits.
     constexpr int64_t kCellBias = int64_t{1} << 20;
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;
-    if (!sizes.empty()) {
-        std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
-        const double cap = 2.0 * sizes[sizes.size() / 2];
+    if (!w.sizes.empty()) {
+        std::nth_element(w.sizes.begin(), w.sizes.begin() + static_cast<std::ptrdiff_t>(w.sizes.size() / 2),
+                         w.sizes.end());
+        const double cap = 2.0 * w.sizes[w.sizes.size() / 2];
         double widest = 0.0;
         for (size_t i = 0; i < n; ++i)
-            if (entries[i].takesPart && grown[i] <= cap) widest = std::max(widest, grown[i]);
+            if (w.entries[i].takesPart && w.grown[i] <= cap) widest = std::max(widest, w.grown[i]);
         const double C = 2.0 * widest;
         for (size_t i = 0; i < n; ++i) {
-            if (!entries[i].takesPart) continue;
-            const double p[3] = {entries[i].at.x, entries[i].at.y, entries[i].at.z};
+            if (!w.entries[i].takesPart) continue;
+            const double p[3] = {w.entries[i].at.x, w.entries[i].at.y, w.entries[i].at.z};
             uint64_t key = 0;
-            bool inGrid = grown[i] <= cap;
+            bool inGrid = w.grown[i] <= cap;
             for (int k = 0; k < 3 && inGrid; ++k) {
                 const double c = std::floor(p[k] / C);
                 inGrid = std::isfinite(c) && std::fabs(c) < static_cast<double>(kCellBias - 2);
                 if (inGrid) key = (key << 21) | static_cast<uint64_t>(static_cast<int64_t>(c) + kCellBias);
             }
             if (inGrid)
-                keyed.push_back({key, static_cast<uint32_t>(i)});
+                w.keyed.push_back({key, static_cast<uint32_t>(i)});
             else
-                large.push_back(i);
+                w.large.push_back(i);
         }
     }
-    std::sort(keyed.begin(), keyed.end());
-    // The occupied cells (runs of the sorted bodies) in an open-addressed table.
-    struct Run {
-        uint64_t key;
-        size_t begin, end;
-    };
-    std::vector<Run> runs;
-    for (size_t s = 0; s < keyed.size();) {
+    std::sort(w.keyed.begin(), w.keyed.end());
+    // The bodies in cell order, and the occupied cells (runs of them) in an
+    // open-addressed table.
+    w.byCell.resize(w.keyed.size());
+    for (size_t k = 0; k < w.keyed.size(); ++k) w.byCell[k] = w.byIndex[w.keyed[k].second];
+    w.runs.clear();
+    for (size_t s = 0; s < w.keyed.size();) {
         size_t e = s + 1;
-        while (e < keyed.size() && keyed[e].first == keyed[s].first) ++e;
-        runs.push_back({keyed[s].first, s, e});
+        while (e < w.keyed.size() && w.keyed[e].first == w.keyed[s].first) ++e;
+        w.runs.push_back({w.keyed[s].first, s, e});
         s = e;
     }
     int slotBits = 4;
-    while ((size_t{1} << slotBits) < 2 * runs.size()) ++slotBits;
+    while ((size_t{1} << slotBits) < 2 * w.runs.size()) ++slotBits;
     const size_t slots = size_t{1} << slotBits;
-    std::vector<uint32_t> table(slots, 0);  // a run's index + 1; 0 is empty
+    w.table.assign(slots, 0);
     auto slotOf = [&](uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> (64 - slotBits)); };
-    for (size_t r = 0; r < runs.size(); ++r) {
-        size_t at = slotOf(runs[r].key);
-        while (table[at]) at = (at + 1) & (slots - 1);
-        table[at] = static_cast<uint32_t>(r + 1);
+    for (size_t r = 0; r < w.runs.size(); ++r) {
+        size_t at = slotOf(w.runs[r].key);
+        while (w.table[at]) at = (at + 1) & (slots - 1);
+        w.table[at] = static_cast<uint32_t>(r + 1);
     }
-    auto findRun = [&](uint64_t key) -> const Run* {
-        for (size_t at = slotOf(key); table[at]; at = (at + 1) & (slots - 1))
-            if (runs[table[at] - 1].key == key) return &runs[table[at] - 1];
+    auto findRun = [&](uint64_t key) -> const Work::CollisionRun* {
+        for (size_t at = slotOf(key); w.table[at]; at = (at + 1) & (slots - 1))
+            if (w.runs[w.table[at] - 1].key == key) return &w.runs[w.table[at] - 1];
         return nullptr;
     };
     // Each pair of neighbouring cells once: the 13 neighbours whose offset
     // is positive in (x, y, z) order.
-    for (const Run& run : runs) {
+    const Work::CollisionCell* cells = w.byCell.data();
+    for (const Work::CollisionRun& run : w.runs) {
         for (size_t u = run.begin; u < run.end; ++u)
-            for (size_t w = u + 1; w < run.end; ++w) vTestPair(keyed[u].second, keyed[w].second);
+            for (size_t v = u + 1; v < run.end; ++v) w.vTest(cells[u], cells[v]);
         for (int dx = 0; dx <= 1; ++dx)
             for (int dy = dx ? -1 : 0; dy <= 1; ++dy)
                 for (int dz = (dx || dy) ? -1 : 1; dz <= 1; ++dz) {
                     const uint64_t key = run.key + (static_cast<uint64_t>(static_cast<int64_t>(dx)) << 42) +
                                          (static_cast<uint64_t>(static_cast<int64_t>(dy)) << 21) +
                                          static_cast<uint64_t>(static_cast<int64_t>(dz));
-                    const Run* other = findRun(key);
+                    const Work::CollisionRun* other = findRun(key);
                     if (!other) continue;
                     for (size_t u = run.begin; u < run.end; ++u)
-                        for (size_t w = other->begin; w < other->end; ++w) vTestPair(keyed[u].second, keyed[w].second);
+                        for (size_t v = other->begin; v < other->end; ++v) w.vTest(cells[u], cells[v]);
                 }
     }
-    for (size_t k = 0; k < large.size(); ++k) {
-        const size_t i = large[k];
+    // Large bodies meet every other body whose extent along x overlaps
+    // theirs (a pair whose extents do not overlap fails the pair test's
+    // first step): the others sorted by the lower end of their extent, a
+    // large body tests those that start within the widest extent below its
+    // own, with a margin against rounding. Extents that do not count (out
+    // where floats fail) are tested against all.
+    if (!w.large.empty()) {
+        w.isLarge.assign(n, 0);
+        for (size_t i : w.large) w.isLarge[i] = 1;
+        w.byLow.clear();
+        w.oddExtents.clear();
+        double widestSpan = 0.0;
         for (size_t j = 0; j < n; ++j) {
-            if (j == i || !entries[j].takesPart) continue;
-            // Two large bodies meet once.
-            if (j < i && std::binary_search(large.begin(), large.end(), j)) continue;
-            vTestPair(i, j);
+            if (!w.entries[j].takesPart) continue;
+            const Work::CollisionCell& c = w.byIndex[j];
+            if (!std::isfinite(c.left) || !std::isfinite(c.right)) {
+                w.oddExtents.push_back(static_cast<uint32_t>(j));
+                continue;
+            }
+            const double lo = std::min(c.left, c.right), hi = std::max(c.left, c.right);
+            widestSpan = std::max(widestSpan, hi - lo);
+            w.byLow.push_back({lo, static_cast<uint32_t>(j)});
+        }
+        std::sort(w.byLow.begin(), w.byLow.end());
+        for (const size_t i : w.large) {
+            const Work::CollisionCell& c = w.byIndex[i];
+            auto vTestWith = [&](size_t j) {
+                // Two large bodies meet once.
+                if (j == i || (j < i && w.isLarge[j])) return;
+                w.vTest(c, w.byIndex[j]);
+            };
+            if (!std::isfinite(c.left) || !std::isfinite(c.right)) {
+                for (size_t j = 0; j < n; ++j)
+                    if (w.entries[j].takesPart) vTestWith(j);
+                continue;
+            }
+            const double lo = std::min(c.left, c.right), hi = std::max(c.left, c.right);
+            const double margin = 1e-6 * (widestSpan + std::fabs(lo) + std::fabs(hi));
+            const double from = lo - widestSpan - margin, to = hi + margin;
+            auto at = std::lower_bound(w.byLow.begin(), w.byLow.end(), std::pair<double, uint32_t>{from, 0u});
+            for (; at != w.byLow.end() && at->first <= to; ++at) vTestWith(at->second);
+            for (const uint32_t j : w.oddExtents) vTestWith(j);
         }
     }
-    // Pairs are bucketed by their first body (counting sort), then each
-    // bucket is sorted by the second: the list order of the pairs.
-    std::vector<size_t> firsts(n + 1, 0);
-    for (const Pair& p : found) ++firsts[p.a + 1];
-    for (size_t i = 0; i < n; ++i) firsts[i + 1] += firsts[i];
-    std::vector<Pair> pairs(found.size());
-    {
-        std::vector<size_t> next(firsts.begin(), firsts.end() - 1);
-        for (const Pair& p : found) pairs[next[p.a]++] = p;
-    }
-    for (size_t i = 0; i < n; ++i)
-        std::sort(pairs.begin() + static_cast<std::ptrdiff_t>(firsts[i]),
-                  pairs.begin() + static_cast<std::ptrdiff_t>(firsts[i + 1]),
-                  [](const Pair& x, const Pair& y) { return x.b < y.b; });
+    m_iPairs = w.iTested;
     // Beams sweep a segment (their position along their speed vector): a
     // body is met where the segment enters its sphere, at a contact depth
     // that is the fraction of the segment; level 7 (meshes touch) when the
     // segment passes within half the body's radius of its centre, else 4.
-    struct Sweep {
-        size_t beam, other;
-        float t;
-        int level;
-    };
-    std::vector<Sweep> sweeps;
+    w.sweeps.clear();
     for (size_t i = 0; i < n; ++i) {
         cssBodyTransform* beam = bodies[i];
         if (beam->bDestroyed || beam->iTransformType != TRANSFORMTYPE_BEAM) continue;
@@ -282,89 +375,129 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         // within its radius of that extent.
         const float x0 = std::min(p.x, p.x + v.x), x1 = std::max(p.x, p.x + v.x);
         for (size_t j = 0; j < n; ++j) {
-            const Entry& b = entries[j];
+            const Work::Entry& b = w.entries[j];
             if (j == i || !b.takesPart) continue;
             ++m_iPairs;
             if (b.at.x + b.radius < x0 || b.at.x - b.radius > x1) continue;
-            const D3DVECTOR w = b.at - p;
-            float closest = (w.x * v.x + w.y * v.y + w.z * v.z) / vv;
+            const D3DVECTOR d = b.at - p;
+            float closest = (d.x * v.x + d.y * v.y + d.z * v.z) / vv;
             closest = closest < 0.0f ? 0.0f : (closest > 1.0f ? 1.0f : closest);
             const D3DVECTOR q = p + v * closest - b.at;
             const float miss2 = q.x * q.x + q.y * q.y + q.z * q.z;
             const float r = b.radius;
             if (miss2 > r * r) continue;
             // The entry: |p + v t - c|^2 = r^2, the smaller root (0 from inside).
-            const float bq = -(w.x * v.x + w.y * v.y + w.z * v.z);
-            const float cq = w.x * w.x + w.y * w.y + w.z * w.z - r * r;
+            const float bq = -(d.x * v.x + d.y * v.y + d.z * v.z);
+            const float cq = d.x * d.x + d.y * d.y + d.z * d.z - r * r;
             float t = 0.0f;
             if (cq > 0.0f) {
                 const float disc = bq * bq - vv * cq;
                 t = (-bq - detm::sqrtf(disc > 0.0f ? disc : 0.0f)) / vv;
                 t = t < 0.0f ? 0.0f : t;
             }
-            sweeps.push_back({i, j, t, miss2 <= 0.25f * r * r ? 7 : 4});
+            w.sweeps.push_back({i, j, t, miss2 <= 0.25f * r * r ? 7 : 4});
         }
     }
-    m_Proximities.resize(pairs.size() * 2);
-    size_t contacts = 0;
-    for (const Pair& p : pairs) contacts += p.contact ? 2 : 0;
-    m_Contacts.resize(contacts + sweeps.size());
-    size_t pi = 0, ci = 0;
-    for (size_t k = sweeps.size(); k-- > 0;) {
-        const Sweep& sw = sweeps[k];
-        cssBodyTransform* self = bodies[sw.beam];
-        stcContact& c = m_Contacts[ci++];
-        c = stcContact{};
-        c.iKind = sw.level;
-        c.fTime = sw.t;
-        c.dwFlags = stcContact::FLAG_TIME;
-        const D3DVECTOR d = bodies[sw.other]->TranslationVector - self->TranslationVector;
-        c.fDist2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        c.prOther = bodies[sw.other];
-        c.pNext = self->pContacts;
-        self->pContacts = &c;
-        self->iContactCount = self->iContactCount < 0 ? 1 : self->iContactCount + 1;
+    // Each body's neighbours in list order: a pair lists each body with the
+    // other, and each body's run is sorted by the other's place in the list.
+    w.firsts.assign(n + 1, 0);
+    size_t contacts = w.sweeps.size();
+    for (const Work::Pair& p : w.found) {
+        ++w.firsts[p.a + 1];
+        ++w.firsts[p.b + 1];
+        contacts += p.contact ? 2 : 0;
     }
-    // Walk backwards so that each list reads in pair order after pushing at the head.
-    for (size_t k = pairs.size(); k-- > 0;) {
-        const Pair& p = pairs[k];
-        cssBodyTransform* ends[2] = {bodies[p.a], bodies[p.b]};
-        for (int e = 0; e < 2; ++e) {
-            cssBodyTransform* self = ends[e];
-            cssBodyTransform* other = ends[1 - e];
+    for (size_t i = 0; i < n; ++i) w.firsts[i + 1] += w.firsts[i];
+    w.nears.resize(w.found.size() * 2);
+    w.next.assign(w.firsts.begin(), w.firsts.end() - 1);
+    for (const Work::Pair& p : w.found) {
+        w.nears[w.next[p.a]++] = {p.b, p.d2, p.ahead, p.contact, true};
+        w.nears[w.next[p.b]++] = {p.a, p.d2, p.ahead, p.contact, false};
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (w.firsts[i + 1] - w.firsts[i] > 1)
+            std::sort(w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i]),
+                      w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i + 1]),
+                      [](const Work::Near& x, const Work::Near& y) { return x.other < y.other; });
+    // The records grow to the most an update has needed and stay; every
+    // field a list reads is written below.
+    if (m_Proximities.size() < w.nears.size()) m_Proximities.resize(w.nears.size());
+    if (m_Contacts.size() < contacts) m_Contacts.resize(contacts);
+    // Every body's lists, written once: its proximities in list order; its
+    // contacts, those of its pairs in list order, then a beam's sweeps; the
+    // strongest contact the nearest, the later of equals.
+    size_t pi = 0, ci = 0, si = 0;
+    for (size_t x = 0; x < n; ++x) {
+        cssBodyTransform* self = bodies[x];
+        const Work::Entry& me = w.entries[x];
+        stcProximity* proximities = nullptr;
+        stcProximity** proximityEnd = &proximities;
+        stcContact* contactList = nullptr;
+        stcContact** contactEnd = &contactList;
+        int32_t count = 0;
+        stcContact* strongest = nullptr;
+        cssBodyTransform* strongestOther = nullptr;
+        float strongestDist2 = 0.0f;
+        for (size_t k = w.firsts[x]; k < w.firsts[x + 1]; ++k) {
+            const Work::Near& near = w.nears[k];
+            cssBodyTransform* other = bodies[near.other];
             stcProximity& prox = m_Proximities[pi++];
-            prox.fDist2 = p.d2;
+            prox.fDist2 = near.d2;
             prox.prOther = other;
             prox.pContact = nullptr;
-            prox.pNext = self->pProximities;
-            self->pProximities = &prox;
-            if (p.contact) {
-                stcContact& c = m_Contacts[ci++];
-                c = stcContact{};
-                c.iKind = 4;
-                c.fDist2 = p.d2;
-                // The speed at which the pair meets (the collision response's strength).
-                const D3DVECTOR dv = self->rTranslationSpeed - other->rTranslationSpeed;
-                c.fRelSpeed2 = dv.x * dv.x + dv.y * dv.y + dv.z * dv.z;
-                if (p.ahead.swept) {
-                    c.fGap2 = p.ahead.gap2;
-                    c.fTimeClosest = p.ahead.timeClosest;
-                    c.fDotPV = e == 0 ? p.ahead.dotPV : -p.ahead.dotPV;
-                    c.fMinDist = self->fRadiusMax + other->fRadiusMax;
-                    c.dwFlags |= stcContact::FLAG_MINDIST;
-                }
-                c.prOther = other;
-                c.pNext = self->pContacts;
-                self->pContacts = &c;
-                prox.pContact = &c;
-                self->iContactCount = self->iContactCount < 0 ? 1 : self->iContactCount + 1;
-                if (!self->pStrongestContact || p.d2 < self->fStrongestDist2) {
-                    self->pStrongestContact = &c;
-                    self->prStrongestOther = other;
-                    self->fStrongestDist2 = p.d2;
-                    self->usStrongestKind = 4;
-                }
+            prox.pNext = nullptr;
+            *proximityEnd = &prox;
+            proximityEnd = &prox.pNext;
+            if (!near.contact) continue;
+            const Work::Entry& them = w.entries[near.other];
+            stcContact& c = m_Contacts[ci++];
+            c = stcContact{};
+            c.iKind = 4;
+            c.fDist2 = near.d2;
+            // The speed at which the pair meets (the collision response's strength).
+            const D3DVECTOR dv = me.speed - them.speed;
+            c.fRelSpeed2 = dv.x * dv.x + dv.y * dv.y + dv.z * dv.z;
+            if (near.ahead >= 0) {
+                const Work::Ahead& ahead = w.aheads[static_cast<size_t>(near.ahead)];
+                c.fGap2 = ahead.gap2;
+                c.fTimeClosest = ahead.timeClosest;
+                c.fDotPV = near.first ? ahead.dotPV : -ahead.dotPV;
+                c.fMinDist = me.radius + them.radius;
+                c.dwFlags |= stcContact::FLAG_MINDIST;
             }
+            c.prOther = other;
+            *contactEnd = &c;
+            contactEnd = &c.pNext;
+            prox.pContact = &c;
+            ++count;
+            if (!strongest || near.d2 <= strongestDist2) {
+                strongest = &c;
+                strongestOther = other;
+                strongestDist2 = near.d2;
+            }
+        }
+        for (; si < w.sweeps.size() && w.sweeps[si].beam == x; ++si) {
+            const Work::BeamSweep& sw = w.sweeps[si];
+            stcContact& c = m_Contacts[ci++];
+            c = stcContact{};
+            c.iKind = sw.level;
+            c.fTime = sw.t;
+            c.dwFlags = stcContact::FLAG_TIME;
+            const D3DVECTOR d = w.entries[sw.other].at - me.at;
+            c.fDist2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            c.prOther = bodies[sw.other];
+            *contactEnd = &c;
+            contactEnd = &c.pNext;
+            ++count;
+        }
+        self->pProximities = proximities;
+        self->pContacts = contactList;
+        self->iContactCount = count;
+        self->pStrongestContact = strongest;
+        self->prStrongestOther = strongestOther;
+        if (strongest) {
+            self->fStrongestDist2 = strongestDist2;
+            self->usStrongestKind = 4;
         }
     }
 }
@@ -443,15 +576,20 @@ void WorldHarness::vTick() {
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
+        // The bodies present are looked up by address in a sorted copy of
+        // the list (only whether one is there counts, never the order).
         const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-        const std::unordered_set<const cssBodyTransform*> present(all.begin(), all.end());
-        std::vector<std::vector<cssBodyTransform*>> playerBodies;
-        for (const PlayerRecord& p : players.players) {
-            playerBodies.emplace_back();
-            for (cssBodyTransform* b : p.bodies)
-                if (present.count(b)) playerBodies.back().push_back(b);
+        m_Present.assign(all.begin(), all.end());
+        std::sort(m_Present.begin(), m_Present.end(), std::less<const cssBodyTransform*>());
+        m_PlayerBodies.resize(players.players.size());
+        for (size_t p = 0; p < players.players.size(); ++p) {
+            std::vector<cssBodyTransform*>& kept = m_PlayerBodies[p];
+            kept.clear();
+            for (cssBodyTransform* b : players.players[p].bodies)
+                if (std::binary_search(m_Present.begin(), m_Present.end(), b, std::less<const cssBodyTransform*>()))
+                    kept.push_back(b);
         }
-        cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), playerBodies);
+        cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), m_PlayerBodies);
         ++iUpdateCounter;
         g_iBodyUpdateTick = iUpdateCounter;
     }

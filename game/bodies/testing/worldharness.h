@@ -54,13 +54,22 @@ public:
 class CollisionStandin {
 public:
     float fProximityRange = 500.0f;
+    CollisionStandin();
+    ~CollisionStandin();
+    CollisionStandin(const CollisionStandin&) = delete;
+    CollisionStandin& operator=(const CollisionStandin&) = delete;
     void vUpdate(const std::vector<cssBodyTransform*>& bodies);
     void vClear(const std::vector<cssBodyTransform*>& bodies);
     int iPairsTested() const { return m_iPairs; }
 
 private:
+    // The records the bodies' lists point into, kept at their size from
+    // tick to tick (nothing points into them after a clear).
     std::vector<stcContact> m_Contacts;
     std::vector<stcProximity> m_Proximities;
+    // The working lists of an update, kept so that a tick allocates nothing.
+    struct Work;
+    std::unique_ptr<Work> m_pWork;
     int m_iPairs = 0;
 };
 
@@ -110,6 +119,9 @@ private:
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     uint64_t m_uChecksum = 0;
     SoundBodies* m_pPreviousSoundList = nullptr;
+    // Working lists of a tick, kept so that a tick allocates little.
+    std::vector<const cssBodyTransform*> m_Present;
+    std::vector<std::vector<cssBodyTransform*>> m_PlayerBodies;
 };
 
 // Runs `tick` n times and returns the world's checksum after each.

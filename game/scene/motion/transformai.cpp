@@ -1048,6 +1048,11 @@ int iCompareMissionPriority(const cssMission* a, const cssMission* b) {
     return a->iPriority > b->iPriority ? 1 : (a->iPriority < b->iPriority ? -1 : 0);
 }
 
+void cssTransformAI::vSortMissions() {
+    std::stable_sort(missions.raw().begin(), missions.raw().end(),
+                     [](const cssMission* a, const cssMission* b) { return iCompareMissionPriority(a, b) < 0; });
+}
+
 cssMission* cssTransformAI::prGiveMission(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2,
                                           const cssTargetArg& t3, int bReplace, int bCheck) {
     if (iTransformType >= 3 && bCheck && !bCanTakeOrder(type)) return nullptr;

@@ -517,6 +517,9 @@ public:
     void vInsertMission(cssMission* m, int32_t priority);
     void vInsertMissionNear(cssMission* m, int32_t priority, bool above);
     void vSetMissionPriority(cssMission* m, int32_t priority);
+    // Puts the queue back in order of priority after a mission's priority
+    // was changed in place (equal priorities keep their order).
+    void vSortMissions();
     int iRemoveMissionAt(int index, bool force);
     void vRemoveMission(cssMission* m, bool force);
     cssMission* prRemoveMissionAt(int index);

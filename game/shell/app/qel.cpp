@@ -172,10 +172,12 @@ void vCheckDisplaySettings() {
     if (v.bit_depth != 8 && v.bit_depth != 16 && v.bit_depth != 24 && v.bit_depth != 32) v.bit_depth = 16;
 }
 
-// The foundation asks the shell through these hooks: whether the game runs
-// in a window, whether a movie script plays, how to show the save-version
-// warning, and how a fatal error (with "error_on") ends the program.
-RandomSwitches s_randomSwitches;
+// The random module's switches: the fixed seed of the [Multiplayer]
+// settings as it stands; draws are traced.
+class SettingsRandomSwitches final : public RandomSwitches {
+public:
+    int iNetGlobalRandomSeed() override { return g_Settings.Multiplayer.net_global_random_seed; }
+};
 
 // Dialogs are drawn over the game frame in the window's GL context.
 class DialogsOverTheFrame final : public qel::gfx::PresentHooks {
@@ -201,8 +203,8 @@ void vInstallFoundationHooks() {
     Behaviour_vInstall();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
-    s_randomSwitches.net_global_random_seed = g_Settings.Multiplayer.net_global_random_seed;
-    qel::Installed<RandomSwitches>::install(&s_randomSwitches);
+    static SettingsRandomSwitches randomSwitches;
+    qel::Installed<RandomSwitches>::install(&randomSwitches);
     App_vInstallFoundationHost();
     App_vInstallChatterRandom();
     App_vInstallRandomClock();

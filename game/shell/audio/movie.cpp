@@ -21,7 +21,6 @@ struct MovieGlobals {
     uint8_t bPlaying = 0;
     int32_t iFramesShown = 0;
     void (*pfnEnd)() = nullptr;
-    std::unique_ptr<MovieSurface> (*factory)() = &makeDefaultSurface;
 };
 MovieGlobals g_movie;
 
@@ -99,10 +98,6 @@ void DirectDrawMovieSurface::blitToBackBuffer() {
     if (target) target->Blt(nullptr, surface_, nullptr, DDBLT_WAIT, nullptr);  // the result is ignored
 }
 
-void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)()) {
-    g_movie.factory = factory ? factory : &makeDefaultSurface;
-}
-
 MovieSurface* Movie_pSurface() { return g_movie.surface.get(); }
 
 void Movie_vClose() {
@@ -123,7 +118,7 @@ MovieHandle* Movie_pOpen(const char* path) {
     if (!m) return nullptr;
     g_movie.handle.pMovie = m;
     g_movie.open = true;
-    g_movie.surface = g_movie.factory();
+    g_movie.surface = makeDefaultSurface();
     if (g_movie.surface && !g_movie.surface->create(m->Width, m->Height)) g_movie.surface.reset();
     if (music) MovieSetVolume(m, 0, 55000);
     return &g_movie.handle;

@@ -63,9 +63,8 @@ private:
     int bits_ = 0;
 };
 
-// Makes the surface of each movie; null restores the default: the
-// DirectDraw surface while the framework runs, else a memory surface.
-void Movie_vSetSurfaceFactory(std::unique_ptr<MovieSurface> (*factory)());
+// Each movie is shown on a DirectDraw surface while the framework runs, else
+// on a memory surface.
 // The surface of the open movie (null when none).
 MovieSurface* Movie_pSurface();
 

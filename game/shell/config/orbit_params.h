@@ -77,15 +77,33 @@ struct OrbitParams {
     int Resource_Min = 0;
     int Resource_Max = 0;
 
-    // Owned by the bodies subsystem: the group's shape factors, switches,
-    // scale and the index of its orbit centre (-1: none).
-    float afShape[3] = {0.45f, 0.45f, 0.45f};
-    int iFlags = 1;
-    float fScale = 1.0f;
-    int iCentreIndex = -1;
+    // Owned by the bodies subsystem: what the field's save record holds
+    // beyond the settings' part, and what its bodies read.
+    // Four vectors kept with the field (the first its shape factors).
+    float afVectors[4][3] = {{0.45f, 0.45f, 0.45f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    // "% of extra 3" .. "% of extra 8", and the counts the settings' part
+    // lacks: one per debris type, then "# of extra 3" .. "# of extra 8".
+    float afPercentageExtra[6] = {};
+    int aiNumberDebris[5] = {};
+    int aiNumberExtra[6] = {};
+    // The orbit radius the field's next track starts at.
+    float fCurrentOrbit = 0.0f;
+    int iSpare = 0;
+    int iCollisionable = 1;
+    int iInteractive = 1;
+    // The field laid along a string from its start to its end.
+    int iStringMode = 0;
+    float afStringEnd[3] = {0.0f, 0.0f, 0.0f};
+    float afStringStart[3] = {0.0f, 0.0f, 0.0f};
+    int iSmoothRandom = 1;
+    int iRandomize = 1;
+    // The body the field circles as a saved reference (type, id; -1: none),
+    // until it is found again.
+    int iCentreType = -1;
+    int iCentreId = -1;
     // The factor of the collision damage its asteroids deal and take.
     float fDamageFactor = 1.0f;
-    uint8_t reserved[448 - 65 * 4 - 7 * 4] = {};
+    uint8_t reserved[448 - 65 * 4 - 45 * 4] = {};
 
     // Releases what the block holds (nothing in this part of it).
     void vRelease() {}

@@ -93,7 +93,8 @@ TEST_F(SettingsTest, WithoutAFileEveryDefaultApplies) {
     EXPECT_FLOAT_EQ(field.ast_plane_span, 15.0f * 0.017453292f);
     EXPECT_FLOAT_EQ(field.ast_pecentage_with_resources, 0.1f);
     EXPECT_EQ(field.Resource_Max, 100000);
-    EXPECT_EQ(field.iCentreIndex, -1);  // the block's own defaults stay
+    EXPECT_EQ(field.iCentreType, -1);  // the block's own defaults stay
+    EXPECT_EQ(field.iRandomize, 1);
     EXPECT_EQ(g_pGameOptions->iSupportUnits, 100);
     EXPECT_EQ(g_pGameOptions->fAIRes, 8000);
     EXPECT_EQ(g_pScenarioOptions->iMaxBaseSU, 30);

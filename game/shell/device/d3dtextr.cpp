@@ -6,6 +6,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/shell/device/dibimage.h"
 #include "game/shell/device/framewrk.h"
+#include "platform/base/byteorder.h"
 #include "platform/base/pixelmask.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
@@ -80,7 +81,7 @@ D3DCOLOR imagePixel(const DibImage& img, int x, int y) {
         case 4: return fromTable((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
         case 8: return fromTable(row[x]);
         case 16: {
-            WORD v = static_cast<WORD>(row[x * 2] | (row[x * 2 + 1] << 8));
+            WORD v = qel::readLE16(row + x * 2);
             DWORD r = (v >> 10) & 0x1F, g = (v >> 5) & 0x1F, b = v & 0x1F;
             return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
         }

@@ -4,7 +4,9 @@
 #include "game/bodies/formation.h"
 #include "game/foundation/qelstream.h"
 
-LabCarrierWorld::LabCarrierWorld() {
+LabCarrierWorld::LabCarrierWorld() : LabCarrierWorld(42) {}
+
+LabCarrierWorld::LabCarrierWorld(int32_t seed) : world{2, seed} {
     cssBody::iBodyIdCounter = 0;
     cssFormation::iFormationCounter = 0;
     vCreateFormationDefinitions();
@@ -13,8 +15,10 @@ LabCarrierWorld::LabCarrierWorld() {
     fighterModel.fRadius = 5.0f;
 }
 
-cssShip* LabCarrierWorld::pAddCarrier() {
-    carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+cssShip* LabCarrierWorld::pAddCarrier() { return pAddCarrier(D3DVECTOR(0, 0, 1)); }
+
+cssShip* LabCarrierWorld::pAddCarrier(const D3DVECTOR& facing) {
+    carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), facing);
     if (carrier->pDoor) carrier->pDoor->vInitBodyDoors(carrier);
     return carrier;
 }

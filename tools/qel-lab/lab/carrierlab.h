@@ -3,6 +3,7 @@
 // world saved whole (the scenario adds its own lists and observations).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
@@ -21,14 +22,17 @@ public:
 
     // The counters of a fresh world and the formation shapes; no sound.
     LabCarrierWorld();
+    // The same with the world's random stream seeded with `seed`.
+    explicit LabCarrierWorld(int32_t seed);
     ~LabCarrierWorld() override { world.vClear(); }
     LabCarrierWorld(const LabCarrierWorld&) = delete;
     LabCarrierWorld& operator=(const LabCarrierWorld&) = delete;
 
     WorldHarness& World() override { return world; }
-    // The carrier of carrierModel and carrierType at the origin, facing +z,
-    // its doors set up.
+    // The carrier of carrierModel and carrierType at the origin, facing +z
+    // (or the point `facing`), its doors set up.
     cssShip* pAddCarrier();
+    cssShip* pAddCarrier(const D3DVECTOR& facing);
 
     // The saved world, the carrier, then the scenario's own part.
     bool bSave(cssStream& s) const final;

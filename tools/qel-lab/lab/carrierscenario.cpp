@@ -13,6 +13,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/mesh.h"
+#include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -62,25 +63,14 @@ void vGiveCarrierHull(cssBody* carrier, cssBodyModel& model) {
     }
 }
 
-class CarrierScenario : public LabScenario {
+class CarrierScenario : public LabCarrierWorld {
 public:
-    TestUnitType carrierType{SHIP_CAPITAL, CARRIER, 8000.0f, 0.0f, 2.0f, 1.0f, 80.0f};
-    // A fighter that brakes within a tick's worth of its speed.
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 1.0f, 2.0f};
-    cssBodyModel carrierModel;
-    cssBodyModel fighterModel;
-    WorldHarness world{2, 41};
-    cssShip* carrier = nullptr;
     cssBodyTransform* fleet = nullptr;
     cssBodyTransform* escort = nullptr;
     std::array<cssBodyTransform*, kCarrierDoors> fighters{};
     std::array<int32_t, kCarrierDoors> seen{};
 
-    CarrierScenario() {
-        cssBody::iBodyIdCounter = 0;
-        cssFormation::iFormationCounter = 0;
-        vCreateFormationDefinitions();
-        world.bFeedSound = false;
+    CarrierScenario() : LabCarrierWorld(41) {
         CarrierSpec spec;
         spec.iDoors = kCarrierDoors;
         spec.iBerths = kCarrierDoors;
@@ -88,16 +78,15 @@ public:
         spec.iPlotsPerInterior = 2;
         spec.fSize = kCarrierSize;
         carrierModel = CarrierModel(spec);
-        // Its turns settle: the door's last approach faces the door before it
-        // moves, and a turn thrust that overshoots by more than the steering's
-        // face angle every tick never gets there.
+        // A fighter that brakes within a tick's worth of its speed. Its
+        // turns settle: the door's last approach faces the door before it
+        // moves, and a turn thrust that overshoots by more than the
+        // steering's face angle every tick never gets there.
+        fighterType.engine.fThrust = 1.0f;
         fighterType.engine.fRotThrust = 3.0f;
-        fighterModel.name = "fighter";
-        fighterModel.fRadius = 5.0f;
         // The carrier lies across the view, its doors towards the fighters
         // (its right side, where the doors are, faces -z).
-        carrier = world.pAddShip(&carrierModel, &carrierType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(1, 0, 0));
-        carrier->pDoor->vInitBodyDoors(carrier);
+        pAddCarrier(D3DVECTOR(1, 0, 0));
         vGiveCarrierHull(carrier, carrierModel);
         // The carrier's formation (an escort above its far side keeps it
         // from dissolving).
@@ -110,9 +99,7 @@ public:
             carrier->pDoor->bSendToDoor(f, i);
         }
     }
-    ~CarrierScenario() override { world.vClear(); }
 
-    WorldHarness& World() override { return world; }
     cssBodyDoor* Door() const { return carrier ? carrier->pDoor : nullptr; }
 
     void vTick() override {
@@ -173,27 +160,16 @@ public:
         return {};
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        SavedWorldCatalogue c;
-        c.models = {&carrierModel, &fighterModel};
-        c.unitTypes = {const_cast<cssUnitType*>(&carrierType.type), const_cast<cssUnitType*>(&fighterType.type)};
-        return c;
-    }
-    bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        s << " " << Lab_iBodyIndex(carrier) << " " << Lab_iBodyIndex(fleet);
+protected:
+    // The carrier's formation, the fighters and what was seen of them.
+    void vSaveOwn(cssStream& s) const override {
+        s << " " << Lab_iBodyIndex(fleet);
         for (cssBodyTransform* f : fighters) s << " " << Lab_iBodyIndex(f);
         for (int32_t v : seen) s << " " << v;
-        s << "\n";
-        return !s.bWriteFailed();
     }
-    bool bLoad(cssStream& s) override {
-        world.vClear();
-        carrier = nullptr;
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        int32_t c = -1, g = -1;
-        s >> c >> g;
-        carrier = dynamic_cast<cssShip*>(Lab_pBodyAt(c));
+    bool bLoadOwn(cssStream& s) override {
+        int32_t g = -1;
+        s >> g;
         fleet = Lab_pBodyAt(g);
         for (cssBodyTransform*& f : fighters) {
             int32_t i = -1;
@@ -202,9 +178,8 @@ public:
             if (!f) return false;
         }
         for (int32_t& v : seen) s >> v;
-        Lab_vQueueUnheldDestroyed();
         if (carrier && carrier->meshes.empty()) vGiveCarrierHull(carrier, carrierModel);
-        return !s.bFailed() && carrier && carrier->pDoor && fleet;
+        return !s.bFailed() && fleet;
     }
 };
 

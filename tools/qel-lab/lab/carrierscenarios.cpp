@@ -8,8 +8,8 @@
 // finished order leaves a unit beside the builder and its cost paid.
 // pods: a troop transport with two stocked pod silos is destroyed; both pods
 // are launched from their silos, each told to deploy and then to explode.
-// Each takes its deployment step out along its silo's line, away from the
-// wreck, and then explodes.
+// Each goes out along its silo's whole line, clear of the wreck, and then
+// explodes.
 // cloak: a fighter and an infantry unit cloak at once; the infantry unit's
 // cloak lasts twice as long and recharges at half the speed.
 // bounce: two enemy ships flying at each other bounce apart and both take
@@ -245,9 +245,13 @@ public:
     int32_t iDeployThenExplode = 0;
     int32_t iLeftTheSilo = 0;  // pods seen out along their silo's line since
     int32_t iExploded = 0;
-    // Per pod: where it was launched and whether it has been seen out.
+    int32_t iClearedTheWreck = 0;  // pods that went the whole silo line before exploding
+    // Per pod: where it was launched, whether it has been seen out, how far
+    // out along its silo's line it was last seen and how far it must go to
+    // clear the wreck.
     std::vector<D3DVECTOR> launchedAt;
     std::vector<int32_t> out;
+    std::vector<float> along, clearance;
 
     PodsScenario() {
         cssBody::iBodyIdCounter = 0;
@@ -295,6 +299,8 @@ public:
                 pods.back().vSet(pod);
                 launchedAt.push_back(pod->TranslationVector);
                 out.push_back(0);
+                along.push_back(0.0f);
+                clearance.push_back(t->fRadiusMax + pod->fRadiusMax);
                 bool deployed = false, explode = false;
                 for (int k = 0; k < pod->iMissionCount(); ++k) {
                     const int type = pod->pGetMission(k)->iType;
@@ -308,6 +314,7 @@ public:
     void vObserve(int) override {
         iExploded = 0;
         iLeftTheSilo = 0;
+        iClearedTheWreck = 0;
         for (size_t i = 0; i < pods.size(); ++i) {
             const cssBodyTransform* pod = pods[i].pGet();
             if (pod && !pod->bDestroyed) {
@@ -316,8 +323,11 @@ public:
                 const D3DVECTOR& p = pod->TranslationVector;
                 const D3DVECTOR& l = launchedAt[i];
                 if (p.x * l.x > 0.0f && std::fabs(p.x) > std::fabs(l.x) + 0.5f) out[i] = 1;
+                if (p.x * l.x > 0.0f) along[i] = std::fabs(p.x) - std::fabs(l.x);
             } else {
                 ++iExploded;
+                // Where it was last seen before it exploded.
+                if (along[i] >= clearance[i]) ++iClearedTheWreck;
             }
             iLeftTheSilo += out[i];
         }
@@ -336,7 +346,7 @@ public:
         s << " transport: " << Lab_iBodyIndex(transport.pGet()) << " nbPods: " << static_cast<int32_t>(pods.size());
         for (size_t i = 0; i < pods.size(); ++i)
             s << " " << Lab_iBodyIndex(pods[i].pGet()) << " " << launchedAt[i].x << " " << launchedAt[i].y << " "
-              << launchedAt[i].z << " " << out[i];
+              << launchedAt[i].z << " " << out[i] << " " << along[i] << " " << clearance[i];
         s << "\n iLaunched: " << iLaunched << " iDeployThenExplode: " << iDeployThenExplode
           << " iLeftTheSilo: " << iLeftTheSilo << "\n";
         return !s.bWriteFailed();
@@ -346,6 +356,8 @@ public:
         pods.clear();
         launchedAt.clear();
         out.clear();
+        along.clear();
+        clearance.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         int32_t index = -1, count = 0;
@@ -355,11 +367,14 @@ public:
         for (int32_t i = 0; i < count; ++i) {
             int32_t pod = -1, podOut = 0;
             D3DVECTOR at;
-            s >> pod >> at.x >> at.y >> at.z >> podOut;
+            float podAlong = 0.0f, podClearance = 0.0f;
+            s >> pod >> at.x >> at.y >> at.z >> podOut >> podAlong >> podClearance;
             pods.emplace_back();
             pods.back().vSet(Lab_pBodyAt(pod));
             launchedAt.push_back(at);
             out.push_back(podOut);
+            along.push_back(podAlong);
+            clearance.push_back(podClearance);
         }
         s >> iLaunched >> iDeployThenExplode >> iLeftTheSilo;
         Lab_vQueueUnheldDestroyed();
@@ -373,6 +388,9 @@ public:
         if (ticks < kSettledBy) return {};
         if (iLeftTheSilo != 2) return LabFormat("%.0f of 2 pods stepped out of their silos", iLeftTheSilo);
         if (iExploded != 2) return LabFormat("%.0f of 2 pods exploded", iExploded);
+        // The wreck's silos still launch: each pod went the whole silo line,
+        // clear of the wreck, before it exploded.
+        if (iClearedTheWreck != 2) return LabFormat("%.0f of 2 pods cleared the wreck before exploding", iClearedTheWreck);
         return {};
     }
 };

@@ -7,7 +7,9 @@
 
 #include "game/behaviour/fastdock.h"
 #include "game/bodies/bodytuning.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -29,6 +31,8 @@ enum : int32_t {
     FAST_SEEN_OUT = 256,      // out again, collidable and drawn
     FAST_SEEN_CLASH = 512,    // two inbound bodies in one slot column
     FAST_SEEN_PARKED = 1024,  // holds a parking place
+    FAST_SEEN_MEMBER = 2048,  // a member of its door's docking formation
+    FAST_SEEN_ESCORT = 4096,  // joining the carrier's escort after leaving
 };
 
 // Fast docking is on while any of these scenarios lives (a saved run
@@ -104,15 +108,35 @@ public:
                     holder = s;
                 }
             }
+            if (iDockFormationHolding(s) >= 0) bits |= FAST_SEEN_MEMBER;
             if (bays->bIsDocked(s)) bits |= FAST_SEEN_DOCKED;
             int area = -1, place = -1;
             if (bays->bFindParkingPlace(s, &area, &place)) bits |= FAST_SEEN_PARKED;
-            if (const auto* undock = dynamic_cast<const cssCommandFastUndock*>(s->prFindCommand(COMMAND_FAST_UNDOCK)))
+            if (const auto* undock = dynamic_cast<const cssCommandFastUndock*>(s->prFindCommand(COMMAND_FAST_UNDOCK))) {
                 if (undock->state == 2) bits |= FAST_SEEN_GLIDE_OUT;
+                if (undock->state == 3) bits |= FAST_SEEN_ESCORT;
+            }
             if ((bits & FAST_SEEN_GLIDE_OUT) && !bays->bIsDocked(s) && !s->prFindCommand(COMMAND_FAST_UNDOCK) &&
                 s->IsCollidable && dynamic_cast<cssBody*>(s)->iDisplayFlag)
                 bits |= FAST_SEEN_OUT;
         }
+    }
+
+    // The door whose docking formation holds the body as a member; -1 for none.
+    int iDockFormationHolding(const cssBodyTransform* s) const {
+        const cssBodyDoor* door = carrier->pDoor;
+        for (int i = 0; door && i < door->iDockFormationCount(); ++i)
+            if (const cssFormation* f = door->pGetDockFormation(i); f && f->iGetMemberIndex(s) >= 0) return i;
+        return -1;
+    }
+
+    // The doors' docking formations are empty again: no member, nobody on the way.
+    bool bDockFormationsEmpty() const {
+        const cssBodyDoor* door = carrier->pDoor;
+        for (int i = 0; door && i < door->iDockFormationCount(); ++i)
+            if (const cssFormation* f = door->pGetDockFormation(i); f && (f->iMemberCount() || f->iJoiningCount))
+                return false;
+        return true;
     }
 
     bool bReservationsEmpty() const {
@@ -154,9 +178,12 @@ constexpr int kFastUndockAt = 700;
 
 CarrierSpec FastDockCarrierSpec() {
     CarrierSpec spec;
+    // Its interiors give it the outside parkings that its ships join as
+    // its escort when they leave.
     spec.iDoors = 3;
-    spec.iBerths = 0;
-    spec.iInteriors = 0;
+    spec.iBerths = 3;
+    spec.iInteriors = 3;
+    spec.iPlotsPerInterior = 2;
     spec.fSize = 400.0f;
     return spec;
 }
@@ -217,10 +244,18 @@ public:
             if (!capital && (s & FAST_SEEN_SLOT4)) return LabFormat("fighter %.0f held slot 4", static_cast<double>(i));
         }
         if (ticks >= kFastUndockAt + 400) {
-            for (size_t i = 0; i < ships.size(); ++i)
+            for (size_t i = 0; i < ships.size(); ++i) {
                 if (!(seen[i] & FAST_SEEN_OUT)) return LabFormat("ship %.0f never came out", static_cast<double>(i));
+                if (!(seen[i] & FAST_SEEN_ESCORT))
+                    return LabFormat("ship %.0f never joined the escort", static_cast<double>(i));
+                const cssFormation* escort =
+                    carrier->pSubSystem ? carrier->pSubSystem->pGetExternalParking(ships[i]) : nullptr;
+                if (!escort || escort->iGetMemberIndex(ships[i]) < 0)
+                    return LabFormat("ship %.0f is not in the carrier's escort", static_cast<double>(i));
+            }
             if (!Bays()->dockedBodies.empty()) return "the bays still hold bodies";
             if (!bReservationsEmpty()) return "door slots are still reserved";
+            if (!bDockFormationsEmpty()) return "a door's docking formation still holds bodies";
         }
         return {};
     }
@@ -279,6 +314,13 @@ public:
         }
         if (perArea[0] != 16 || perArea[1] != 4) return LabFormat("areas hold %.0f and %.0f", perArea[0], perArea[1]);
         if (!bReservationsEmpty()) return "door slots are still reserved";
+        // The fighters that came while every door slot was taken waited as
+        // members of the door's docking formation, and left it for their slots.
+        int members = 0;
+        for (int32_t bits : seen)
+            if (bits & FAST_SEEN_MEMBER) ++members;
+        if (members == 0) return "no fighter waited in the door's docking formation";
+        if (!bDockFormationsEmpty()) return "the door's docking formation still holds bodies";
         return {};
     }
 };

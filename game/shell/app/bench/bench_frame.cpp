@@ -20,10 +20,6 @@
 //   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
 // Exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
 // frame. --smoke runs one round of 20 frames and only checks the runs work.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +28,8 @@
 #include <string_view>
 #include <algorithm>
 #include <vector>
+
+#include "platform/fs/process.h"
 
 namespace fs = std::filesystem;
 
@@ -61,29 +59,16 @@ RunTime timedRun(const fs::path& qel, const fs::path& work, bool overlays, int f
     const fs::path times = work / "frame_times.txt";
     std::error_code ec;
     fs::remove(times, ec);
-    const pid_t pid = fork();
-    if (pid < 0) return {};
-    if (pid == 0) {
-        if (chdir(work.c_str()) != 0) _exit(127);
-        const int out = open("run.log", O_CREAT | O_TRUNC | O_WRONLY, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        setenv("QEL_HEADLESS", "1", 1);
-        setenv("QEL_GFX", "egl", 1);
-        setenv("QEL_LOCK_DIR", work.c_str(), 1);
-        setenv("QEL_FRAME_TIMES", times.c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        unsetenv("QEL_HEADLESS_FRAMES");
-        unsetenv("QEL_GFX_FAIL");
-        const std::string path = qel.string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        execv(path.c_str(), argv);
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    qel::fs::ProgramStart start;
+    start.folder = work.string();
+    start.outputFile = "run.log";
+    start.setVariables = {{"QEL_HEADLESS", "1"},
+                          {"QEL_GFX", "egl"},
+                          {"QEL_LOCK_DIR", work.string()},
+                          {"QEL_FRAME_TIMES", times.string()},
+                          {"ALSOFT_DRIVERS", "null"}};
+    start.unsetVariables = {"QEL_HEADLESS_FRAMES", "QEL_GFX_FAIL"};
+    if (!qel::fs::runProgram({qel.string()}, start)) return {};
     // One line per frame: frame thread, frame process, overlays thread,
     // overlays process (nanoseconds).
     std::ifstream in(times);
