@@ -110,12 +110,18 @@ public:
         return out;
     }
 
-    void vObserve(int ticks) override {
-        const std::vector<cssFormation*> groups = AttackGroups();
+    // The groups attacking and the targets lost as the world stands.
+    std::vector<cssFormation*> CountNow() {
+        std::vector<cssFormation*> groups = AttackGroups();
         iAttackingGroups = static_cast<int32_t>(groups.size());
         int lost = 0;
         for (const auto& t : targets) lost += t.pGet() && !t.pGet()->bDestroyed ? 0 : 1;
         iTargetsLost = lost;
+        return groups;
+    }
+
+    void vObserve(int ticks) override {
+        const std::vector<cssFormation*> groups = CountNow();
         if (iSplitAt >= 0 || groups.size() < 2) return;
         // The split is seen once the members cut off have joined their groups.
         int members = 0;
@@ -176,6 +182,8 @@ public:
         if (s.bFailed()) return false;
         vSetGroupValues();
         Lab_vQueueUnheldDestroyed();
+        // A world loaded at the last tick is checked before any tick runs.
+        CountNow();
         return true;
     }
 
