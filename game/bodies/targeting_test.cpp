@@ -372,7 +372,8 @@ TEST_F(Armed, ATurretsAxisAndItsBarrelCountApart) {
         world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
         world.vClear();
     }
-    const WeaponWeights W = vGetWeaponWeights(WEAPONCLASS_TURRETED);
+    WeaponWeights W;
+    vGetWeaponWeights(WEAPONCLASS_TURRETED, &W);
     EXPECT_NEAR(engagement[0] - engagement[1], W.angle * 0.5f, 1e-5f);
     EXPECT_NEAR(score[0] - score[1], W.angle * 0.5f, 1e-5f);
 }
