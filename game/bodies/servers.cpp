@@ -29,7 +29,7 @@ namespace {
 struct RecycleSwitches {
     int32_t bShields = 1, bImpacts = 1, bExplosions = 1, bScanners = 1, bBeams = 1, bBlasters = 1;
 };
-RecycleSwitches s_Recycle;
+constexpr RecycleSwitches kRecycleSwitches{};
 
 void removeFrom(std::vector<cssBodyTransform*>& list, cssBodyTransform* b) {
     auto it = std::find(list.begin(), list.end(), b);
@@ -234,12 +234,12 @@ void vResetBodyClassCounters() {
 void vCreateBodyServers() {
     vFreeBodyServers();
     vResetBodyClassCounters();
-    ShieldServer = new cssShieldServer(10, 100, 30, s_Recycle.bShields, &ShieldList());
-    ImpactServer = new cssImpactServer(40, 100, 50, s_Recycle.bImpacts, &ImpactList());
-    ExplosionServer = new cssExplosionServer(10, 100, 20, s_Recycle.bExplosions, &ExplosionList());
-    ScannerServer = new cssScannerServer(10, 100, 20, s_Recycle.bScanners, &ScannerList());
-    BeamServer = new cssBeamServer(10, 100, 90, s_Recycle.bBeams, &BeamList());
-    BlasterServer = new cssBlasterServer(50, 400, 200, s_Recycle.bBlasters, &BlasterList());
+    ShieldServer = new cssShieldServer(10, 100, 30, kRecycleSwitches.bShields, &ShieldList());
+    ImpactServer = new cssImpactServer(40, 100, 50, kRecycleSwitches.bImpacts, &ImpactList());
+    ExplosionServer = new cssExplosionServer(10, 100, 20, kRecycleSwitches.bExplosions, &ExplosionList());
+    ScannerServer = new cssScannerServer(10, 100, 20, kRecycleSwitches.bScanners, &ScannerList());
+    BeamServer = new cssBeamServer(10, 100, 90, kRecycleSwitches.bBeams, &BeamList());
+    BlasterServer = new cssBlasterServer(50, 400, 200, kRecycleSwitches.bBlasters, &BlasterList());
 }
 
 void vFreeBodyServers() {
