@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/follow.h"
@@ -738,6 +739,12 @@ public:
     int iSlotToVacate(const cssCommand& c, const cssWorldTransform* carrier) override {
         const auto* r = c.iType == COMMAND_REQUEST_VACANCY ? dynamic_cast<const cssCommandRequest*>(&c) : nullptr;
         return r && carrier && r->prGetTarget() == carrier ? r->iDirection : -1;
+    }
+    void vSetOrbit(cssCommand& c, const cssOrbit& tmpl, cssTransformAI* body) override {
+        auto* orbit = dynamic_cast<cssCommandOrbit*>(&c);
+        if (!orbit || !body) return;
+        orbit->vInitOrbit(&tmpl, body, orbit->MovingObj.get());
+        orbit->bIsRefRelative = 0;
     }
 } s_DockDoorCommands;
 

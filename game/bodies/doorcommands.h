@@ -9,6 +9,7 @@
 #include "platform/math/d3dtypes.h"
 
 class cssCommand;
+class cssOrbit;
 class cssOrder;
 class cssTransformAI;
 class cssWorldTransform;
@@ -31,4 +32,7 @@ public:
     // give up (its vacancy request): the unit holds that slot until then.
     // -1 for any other command.
     virtual int iSlotToVacate(const cssCommand& command, const cssWorldTransform* carrier) { return -1; }
+    // An orbit command fitted afresh from the template to the body where it
+    // stands, its frame in world axes (not turning with what it circles).
+    virtual void vSetOrbit(cssCommand& orbit, const cssOrbit& tmpl, cssTransformAI* body) {}
 };

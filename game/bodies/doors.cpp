@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/bodies/bodyplayers.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/formation.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/orbit.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -524,6 +526,19 @@ void cssBodyDoor::vPlaceLaunchedBody(cssBodyTransform* body, cssFormation* forma
     body->vUpdTranslationMatrix();
     body->cssRotation::vCopy(*formation);
     body->rTranslationSpeed = formation->rTranslationSpeed + rDoorCross(formation->rRotationSpeed, offset);
+}
+
+void vCreateOrbitingBody(cssBodyTransform* body, cssUnitType* unitType, cssWorldTransform* formation) {
+    if (!body || !unitType) return;
+    cssBodyTransform* unit = qel::Installed<BodyPlayers>::get().prLaunchUnit(body->iOwner, unitType, body);
+    if (!unit || !formation) return;
+    if (!unit->prGiveMission(MISSION_ORBIT, formation, formation, {}, 1, 0)) return;
+    cssCommand* c = unit->pGetCurrentCommand();
+    if (!c) return;
+    // The radius is measured from where the unit comes out; it never stops turning.
+    cssOrbit tmpl(0, 0, -1.0f);
+    tmpl.vSetAngularSpeed(0.0f, 0.0005f, 0.0f);
+    qel::Installed<DoorCommands>::get().vSetOrbit(*c, tmpl, unit);
 }
 
 int32_t cssBodyDoor::iPackPlot(int interior, int plot) {

@@ -21,6 +21,8 @@
 class cssFormation;
 class cssFixedFormation;
 class cssStream;
+class cssUnitType;
+class cssWorldTransform;
 
 class cssBodyDoor : public virtual cssBodyComponent {
 public:
@@ -167,3 +169,9 @@ private:
     // interior and plot (packed p), by the purpose it docks for.
     void vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransform* m, int interior, int plot, int32_t p);
 };
+
+// A unit of the type launched at the body for the body's owner (a
+// satellite set out by its deployer) and, with something to circle, sent
+// to orbit it slowly, its orbit fitted where the unit comes out. Nothing
+// without a body or a type, or when the owner makes no unit.
+void vCreateOrbitingBody(cssBodyTransform* body, cssUnitType* unitType, cssWorldTransform* formation);

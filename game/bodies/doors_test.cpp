@@ -5,8 +5,10 @@
 // door into an interior, the way out, the snap into a plot).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "game/behaviour/belong.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
@@ -435,6 +437,66 @@ TEST(BodyDoorRecords, TheDoorRowsRoundTripInBothForms) {
         cssStream more(16);
         more.bOpenBuffer(compact ? STREAM_COMPACT : 0, first.data(), first.size(), STREAM_SEPARATORS);
         EXPECT_TRUE(small.door->bLoadParkings(more, small.carrier)) << compact;
+    }
+}
+
+// --- Launching an orbiting unit ----------------------------------------------------------------------
+
+TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItStands) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
+    ASSERT_TRUE(w.door);
+    cssFormation* around = w.door->pGetDockFormation(0);
+    ASSERT_TRUE(around);
+    const auto& bodies = w.world.players.players[0].bodies;
+    const auto before = bodies;
+    vCreateOrbitingBody(w.carrier, &w.fighterType.type, around);
+    ASSERT_EQ(bodies.size(), before.size() + 1);
+    cssBodyTransform* unit = nullptr;
+    for (cssBodyTransform* b : bodies)
+        if (std::find(before.begin(), before.end(), b) == before.end()) unit = b;
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->iOwner, w.carrier->iOwner);
+    EXPECT_NE(unit, static_cast<cssBodyTransform*>(w.carrier));
+    // Launched at the carrier: beside its hull, not at the world's origin.
+    const D3DVECTOR off = unit->TranslationVector - w.carrier->TranslationVector;
+    const float gap = std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z);
+    EXPECT_GT(gap, w.carrier->fRadiusMax);
+    EXPECT_LT(gap, w.carrier->fRadiusMax + unit->fRadiusMax + 20.0f);
+    ASSERT_GT(unit->iMissionCount(), 0);
+    EXPECT_EQ(unit->pGetMission(0)->iType, MISSION_ORBIT);
+    auto* orbit = dynamic_cast<cssCommandOrbit*>(unit->pGetCurrentCommand());
+    ASSERT_TRUE(orbit) << unit->pGetCurrentCommandName();
+    EXPECT_EQ(orbit->prGetTarget(), static_cast<cssWorldTransform*>(around));
+    D3DVECTOR spin;
+    orbit->vGetAngularSpeed(&spin);
+    EXPECT_FLOAT_EQ(spin.x, 0.0f);
+    EXPECT_FLOAT_EQ(spin.y, 0.0005f);
+    EXPECT_FLOAT_EQ(spin.z, 0.0f);
+    EXPECT_EQ(orbit->bIsRefRelative, 0);
+    // The orbit is fitted where the unit came out: its point is the unit's place.
+    const D3DVECTOR miss = orbit->rGoal() - unit->TranslationVector;
+    EXPECT_LT(std::sqrt(miss.x * miss.x + miss.y * miss.y + miss.z * miss.z), 1.0f);
+    // Flown for a while, the unit keeps its distance from what it circles.
+    const float radius = orbit->fGetDistance();
+    EXPECT_GT(radius, 0.0f);
+    for (int t = 0; t < 60; ++t) w.world.vTick();
+    ASSERT_EQ(unit->pGetMission(0)->iType, MISSION_ORBIT);
+    const D3DVECTOR rel = unit->TranslationVector - around->TranslationVector;
+    EXPECT_NEAR(std::sqrt(rel.x * rel.x + rel.y * rel.y + rel.z * rel.z), radius, 0.1f * radius);
+}
+
+TEST(BodyDoorLaunch, WithoutATargetTheUnitIsOnlyLaunchedAndWithoutATypeNothingIs) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
+    auto& bodies = w.world.players.players[0].bodies;
+    const size_t before = bodies.size();
+    vCreateOrbitingBody(w.carrier, nullptr, w.door ? w.door->pGetDockFormation(0) : nullptr);
+    vCreateOrbitingBody(nullptr, &w.fighterType.type, nullptr);
+    EXPECT_EQ(bodies.size(), before);
+    vCreateOrbitingBody(w.carrier, &w.fighterType.type, nullptr);
+    ASSERT_EQ(bodies.size(), before + 1);
+    for (cssBodyTransform* b : bodies) {
+        const cssMission* head = b->pGetMission(0);
+        EXPECT_TRUE(!head || head->iType != MISSION_ORBIT) << b->acName;
     }
 }
 
