@@ -714,6 +714,13 @@ void vPushNodeStates(cssBodyModel& model) {
 }
 }  // namespace
 
+void cssBody::vSetDisplayed(int on) {
+    iDisplayFlag = on;
+    if (!pDoor) return;
+    pDoor->vSetPlotsDisplayed(on);
+    pDoor->vSetDockedDisplayed(on);
+}
+
 void cssBody::vAddToRenderList(cssScene* scene, cssCamera*) {
     if (bDestroyed) return;
     // The lights of model 0 (also those held by holders) light the frame

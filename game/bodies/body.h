@@ -306,7 +306,9 @@ public:
     // components set on the nodes; counts objects and polygons in
     // CullingCounters.
     virtual void vAddToRenderList(cssScene* scene, cssCamera* camera);
-    virtual void vSetDisplayed(int on) { iDisplayFlag = on; }
+    // Shown or hidden; a carrier's bodies on its plots and in its docking
+    // slots follow it.
+    virtual void vSetDisplayed(int on);
     virtual int bIsInView() { return bInView; }
 
     // The view and the level of detail for the viewer's camera and view.

@@ -440,6 +440,32 @@ TEST(BodyDoorRecords, TheDoorRowsRoundTripInBothForms) {
     }
 }
 
+TEST(BodyDoor, HidingTheCarrierHidesTheBodiesOnItsPlotsAndInItsSlotsAndShowingShowsThem) {
+    CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
+    ASSERT_TRUE(w.door);
+    cssShip* parked = w.Fighter(D3DVECTOR(0, 0, 10));
+    cssShip* docked = w.Fighter(D3DVECTOR(0, 0, 30));
+    cssShip* outside = w.Fighter(D3DVECTOR(400, 0, 0));
+    cssFixedFormation* plot = w.door->pGetPlotFormation(0, 0);
+    ASSERT_TRUE(plot);
+    ASSERT_TRUE(plot->bAddMember(parked));
+    ASSERT_TRUE(w.door->bSetDocked(docked, 1));
+    const int outsideShown = outside->iDisplayFlag;
+    w.carrier->vSetDisplayed(0);
+    EXPECT_EQ(w.carrier->iDisplayFlag, 0);
+    EXPECT_EQ(parked->iDisplayFlag, 0);
+    EXPECT_EQ(docked->iDisplayFlag, 0);
+    EXPECT_EQ(outside->iDisplayFlag, outsideShown);  // not the carrier's: untouched
+    w.carrier->vSetDisplayed(1);
+    EXPECT_EQ(parked->iDisplayFlag, 1);
+    EXPECT_EQ(docked->iDisplayFlag, 1);
+    // A body that has left its slot no longer follows the carrier.
+    EXPECT_EQ(w.door->pTakeDocked(1), docked);
+    w.carrier->vSetDisplayed(0);
+    EXPECT_EQ(docked->iDisplayFlag, 1);
+    EXPECT_EQ(parked->iDisplayFlag, 0);
+}
+
 // --- Launching an orbiting unit ----------------------------------------------------------------------
 
 TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItStands) {
