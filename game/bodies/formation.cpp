@@ -13,6 +13,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "platform/math/detm.h"
@@ -1197,8 +1198,9 @@ void cssFormation::vUpd(float dt) {
         vUpdateSpeeds();
         vBindShields();
     }
-    // Dissolving: an empty group, or an idle one of one member.
-    if (iFormationUsage > 1 && iJoiningCount == 0) {
+    // Dissolving: an empty group, or an idle one of one member; never while
+    // the loader holds deletion back (its bodies are still being wired).
+    if (!bScenarioLoading && iFormationUsage > 1 && iJoiningCount == 0) {
         const bool idle = iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE;
         if (members.empty() || (idle && iMemberCount() <= 1)) {
             vRemoveAllMembers();

@@ -24,6 +24,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/combat.h"
 
@@ -308,6 +309,20 @@ TEST(FormationBehaviour, AnIdleFormationOfOneDissolvesAndOfTwoDoesNot) {
             EXPECT_EQ(g.ships[0]->prFindMission(MISSION_BELONG), nullptr);
         }
     }
+}
+
+TEST(FormationBehaviour, AnIdleFormationOfOneWaitsToDissolveWhileDeletionIsSuspended) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 1);
+    bScenarioLoading = true;
+    g.world.vTick();
+    bScenarioLoading = false;
+    EXPECT_FALSE(f->bDestroyed);
+    EXPECT_EQ(g.ships[0]->pGetParent(), f);
+    // Once deletion runs again the lone member is let go.
+    g.world.vTick();
+    EXPECT_TRUE(f->bDestroyed);
+    EXPECT_EQ(g.ships[0]->pGetParent(), nullptr);
 }
 
 TEST(FormationBehaviour, MembersReachTheirSlotsAndStayWithTheFormation) {
