@@ -1406,11 +1406,18 @@ void cssFormation::vFlyNicely() {
             const float cap = 0.8f * m->fRotationSpeedMax;
             m->rRotationSpeed.z = std::clamp(m->rRotationSpeed.z, -cap, cap);
             m->rRotationAccel.z = 0.2f * m->fRotationAccelMax;
+            m->bKeepLevel = 0;
         }
         --iSlowTicks;
     } else {
-        for (cssBodyTransform* m : members)
-            if (m) m->rRotationAccel.z = 0.0f;
+        // The group levels its roll only while it flies straight, and its
+        // members follow suit: a turning group banks as one.
+        bKeepLevel = bTurning ? 0 : 1;
+        for (cssBodyTransform* m : members) {
+            if (!m) continue;
+            m->bKeepLevel = bKeepLevel;
+            m->rRotationAccel.z = 0.0f;
+        }
     }
     const float factor = bEnemyNear ? 0.4f : 0.9f;
     if (bTurning) {
@@ -1592,6 +1599,13 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     // again from the members here, which would give a formation other than
     // the one saved.
     vTakeBackSpeedKeeping();
+    // The roll switches are not saved: the speed keeping set them from the
+    // turning flag just taken back.
+    if (iFormationUsage >= 2 && iSlowTicks <= 0) {
+        bKeepLevel = bTurning ? 0 : 1;
+        for (cssBodyTransform* m : members)
+            if (m) m->bKeepLevel = bKeepLevel;
+    }
     vBindShields();
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's

@@ -1055,6 +1055,33 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
     }
 }
 
+TEST(FormationBehaviour, MembersLevelTheirRollOnlyWhileTheGroupFliesStraight) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    for (cssBodyTransform* m : g.ships) {
+        m->bKeepLevel = 0;
+        m->rRotationAccel.z = 0.3f;
+    }
+    f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bKeepLevel, 1);
+    for (cssBodyTransform* m : g.ships) {
+        EXPECT_EQ(m->bKeepLevel, 1);
+        EXPECT_EQ(m->rRotationAccel.z, 0.0f);
+    }
+    // Pitching hard: the group and every member stop levelling their roll.
+    f->rRotationSpeed = D3DVECTOR(f->fRotationSpeedMax, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bTurning, 1);
+    EXPECT_EQ(f->bKeepLevel, 0);
+    for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->bKeepLevel, 0);
+    // Straight again: levelling comes back.
+    f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bKeepLevel, 1);
+    for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->bKeepLevel, 1);
+}
+
 TEST(NavPoint, AComputerPlayersPointInsideAnAsteroidMovesToItsSurface) {
     struct Case {
         int iOwner;
