@@ -26,6 +26,9 @@
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/models/pod.h"
 #include "game/tables/combat.h"
 
 namespace {
@@ -851,6 +854,33 @@ TEST(NavPoint, APointNoCommandUsesGoesUnlessItIsARallyPoint) {
     EXPECT_EQ(used->iUseCount, 0);
     world.vTick();
     EXPECT_TRUE(used->bDestroyed);
+}
+
+TEST(NavPoint, ARallyPointTakesItsRadiusFromItsInstancesReferenceModel) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    auto* bare = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    bare->bIsRallyPoint = 1;
+    auto* drawn = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(0, 0, 1));
+    drawn->bIsRallyPoint = 1;
+    cssObjMesh none;
+    auto instance = std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr));
+    instance->models.push_back(std::make_unique<cssModel>(&none, D3DVECTOR{1, 1, 1}, nullptr, false));
+    instance->models.back()->fRadius = 3.0f;
+    instance->iModelCount = 1;
+    instance->pRefModel = std::make_unique<cssModel>(&none, D3DVECTOR{1, 1, 1}, nullptr, false);
+    instance->pRefModel->fRadius = 40.0f;
+    instance->bHasRefModel = 1;
+    drawn->vSetModelInstance(std::move(instance));
+    world.vTick();
+    ASSERT_FALSE(drawn->bDestroyed);
+    EXPECT_EQ(drawn->fRadiusMax, 40.0f);
+    EXPECT_EQ(bare->fRadiusMax, 5.0f);
+    // Without a reference model of its own the instance's first model stands in.
+    drawn->pInstance->pRefModel.reset();
+    drawn->pInstance->bHasRefModel = 0;
+    world.vTick();
+    EXPECT_EQ(drawn->fRadiusMax, 3.0f);
 }
 
 TEST(NavPoint, ARidingPointFollowsItsBodyAndGoesWithIt) {
