@@ -13,6 +13,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "platform/math/detm.h"
@@ -1197,8 +1198,9 @@ void cssFormation::vUpd(float dt) {
         vUpdateSpeeds();
         vBindShields();
     }
-    // Dissolving: an empty group, or an idle one of one member.
-    if (iFormationUsage > 1 && iJoiningCount == 0) {
+    // Dissolving: an empty group, or an idle one of one member; never while
+    // the loader holds deletion back (its bodies are still being wired).
+    if (!bScenarioLoading && iFormationUsage > 1 && iJoiningCount == 0) {
         const bool idle = iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE;
         if (members.empty() || (idle && iMemberCount() <= 1)) {
             vRemoveAllMembers();
@@ -1404,11 +1406,18 @@ void cssFormation::vFlyNicely() {
             const float cap = 0.8f * m->fRotationSpeedMax;
             m->rRotationSpeed.z = std::clamp(m->rRotationSpeed.z, -cap, cap);
             m->rRotationAccel.z = 0.2f * m->fRotationAccelMax;
+            m->bKeepLevel = 0;
         }
         --iSlowTicks;
     } else {
-        for (cssBodyTransform* m : members)
-            if (m) m->rRotationAccel.z = 0.0f;
+        // The group levels its roll only while it flies straight, and its
+        // members follow suit: a turning group banks as one.
+        bKeepLevel = bTurning ? 0 : 1;
+        for (cssBodyTransform* m : members) {
+            if (!m) continue;
+            m->bKeepLevel = bKeepLevel;
+            m->rRotationAccel.z = 0.0f;
+        }
     }
     const float factor = bEnemyNear ? 0.4f : 0.9f;
     if (bTurning) {
@@ -1590,6 +1599,13 @@ bool cssFormation::bLoadMembers(cssStream& s) {
     // again from the members here, which would give a formation other than
     // the one saved.
     vTakeBackSpeedKeeping();
+    // The roll switches are not saved: the speed keeping set them from the
+    // turning flag just taken back.
+    if (iFormationUsage >= 2 && iSlowTicks <= 0) {
+        bKeepLevel = bTurning ? 0 : 1;
+        for (cssBodyTransform* m : members)
+            if (m) m->bKeepLevel = bKeepLevel;
+    }
     vBindShields();
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's

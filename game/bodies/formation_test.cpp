@@ -24,7 +24,11 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/models/pod.h"
 #include "game/tables/combat.h"
 
 namespace {
@@ -308,6 +312,20 @@ TEST(FormationBehaviour, AnIdleFormationOfOneDissolvesAndOfTwoDoesNot) {
             EXPECT_EQ(g.ships[0]->prFindMission(MISSION_BELONG), nullptr);
         }
     }
+}
+
+TEST(FormationBehaviour, AnIdleFormationOfOneWaitsToDissolveWhileDeletionIsSuspended) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 1);
+    bScenarioLoading = true;
+    g.world.vTick();
+    bScenarioLoading = false;
+    EXPECT_FALSE(f->bDestroyed);
+    EXPECT_EQ(g.ships[0]->pGetParent(), f);
+    // Once deletion runs again the lone member is let go.
+    g.world.vTick();
+    EXPECT_TRUE(f->bDestroyed);
+    EXPECT_EQ(g.ships[0]->pGetParent(), nullptr);
 }
 
 TEST(FormationBehaviour, MembersReachTheirSlotsAndStayWithTheFormation) {
@@ -838,6 +856,33 @@ TEST(NavPoint, APointNoCommandUsesGoesUnlessItIsARallyPoint) {
     EXPECT_TRUE(used->bDestroyed);
 }
 
+TEST(NavPoint, ARallyPointTakesItsRadiusFromItsInstancesReferenceModel) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "nav");
+    auto* bare = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    bare->bIsRallyPoint = 1;
+    auto* drawn = new cssNavPoint(0, &m, nullptr, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(0, 0, 1));
+    drawn->bIsRallyPoint = 1;
+    cssObjMesh none;
+    auto instance = std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr));
+    instance->models.push_back(std::make_unique<cssModel>(&none, D3DVECTOR{1, 1, 1}, nullptr, false));
+    instance->models.back()->fRadius = 3.0f;
+    instance->iModelCount = 1;
+    instance->pRefModel = std::make_unique<cssModel>(&none, D3DVECTOR{1, 1, 1}, nullptr, false);
+    instance->pRefModel->fRadius = 40.0f;
+    instance->bHasRefModel = 1;
+    drawn->vSetModelInstance(std::move(instance));
+    world.vTick();
+    ASSERT_FALSE(drawn->bDestroyed);
+    EXPECT_EQ(drawn->fRadiusMax, 40.0f);
+    EXPECT_EQ(bare->fRadiusMax, 5.0f);
+    // Without a reference model of its own the instance's first model stands in.
+    drawn->pInstance->pRefModel.reset();
+    drawn->pInstance->bHasRefModel = 0;
+    world.vTick();
+    EXPECT_EQ(drawn->fRadiusMax, 3.0f);
+}
+
 TEST(NavPoint, ARidingPointFollowsItsBodyAndGoesWithIt) {
     WorldHarness world(1);
     cssBodyModel m = Plain(5.0f, "nav");
@@ -1038,6 +1083,33 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
         g_Settings.Bodies.flag_auto_yup = wasAuto;
         g_Settings.Scenario.flag_scenario_edit_mode = wasEdit;
     }
+}
+
+TEST(FormationBehaviour, MembersLevelTheirRollOnlyWhileTheGroupFliesStraight) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 3);
+    for (cssBodyTransform* m : g.ships) {
+        m->bKeepLevel = 0;
+        m->rRotationAccel.z = 0.3f;
+    }
+    f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bKeepLevel, 1);
+    for (cssBodyTransform* m : g.ships) {
+        EXPECT_EQ(m->bKeepLevel, 1);
+        EXPECT_EQ(m->rRotationAccel.z, 0.0f);
+    }
+    // Pitching hard: the group and every member stop levelling their roll.
+    f->rRotationSpeed = D3DVECTOR(f->fRotationSpeedMax, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bTurning, 1);
+    EXPECT_EQ(f->bKeepLevel, 0);
+    for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->bKeepLevel, 0);
+    // Straight again: levelling comes back.
+    f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+    f->vFlyNicely();
+    EXPECT_EQ(f->bKeepLevel, 1);
+    for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->bKeepLevel, 1);
 }
 
 TEST(NavPoint, AComputerPlayersPointInsideAnAsteroidMovesToItsSurface) {

@@ -6,6 +6,8 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
 #include "game/bodies/bodyservices.h"
 
 int32_t cssNavPoint::iNavPointCounter = 0;
@@ -81,7 +83,10 @@ void cssNavPoint::vUpd(float, D3DMATRIX*) {
             bDestroy(false);
             return;
         }
-        fRadiusMax = model.fRadius;
+        // A rally point is as big as its drawn model's reference model; a
+        // point drawn without an instance keeps its own model's radius.
+        const cssModel* ref = pInstance ? pInstance->pGetRefModel() : nullptr;
+        fRadiusMax = ref ? ref->fRadius : model.fRadius;
     }
     if (prRelativeToBody.get()) {
         cssBodyTransform* body = prRelativeToBody.pLive();
