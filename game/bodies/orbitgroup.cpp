@@ -165,22 +165,31 @@ const qel::RecordDescription<DI>& DebrisItemRecord() {
     return d;
 }
 
+// A count, then that many records; a count outside 0..max is refused with
+// the message and `out` is left as it was.
+template <class T>
+bool bLoadCountedRecords(cssStream& s, int32_t max, const qel::RecordDescription<T>& record, const char* message,
+                         std::vector<T>& out) {
+    int32_t n = -1;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > max) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, message, n);
+        return false;
+    }
+    std::vector<T> items(static_cast<size_t>(n));
+    for (T& item : items)
+        if (!record.bLoad(item, s)) return false;
+    out = std::move(items);
+    return true;
+}
+
 void vDumpDebrisItems(const DT& e, cssStream& s) {
     s << static_cast<int32_t>(e.items.size()) << "\n";
     for (const DI& item : e.items) DebrisItemRecord().vDump(item, s);
 }
 bool bLoadDebrisItems(DT& e, cssStream& s, int) {
-    int32_t n = -1;
-    s >> n;
-    if (s.bFailed() || n < 0 || n > kMaxOrbitDebrisModels) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a debris type with %d models", n);
-        return false;
-    }
-    std::vector<DI> items(static_cast<size_t>(n));
-    for (DI& item : items)
-        if (!DebrisItemRecord().bLoad(item, s)) return false;
-    e.items = std::move(items);
-    return true;
+    return bLoadCountedRecords(s, kMaxOrbitDebrisModels, DebrisItemRecord(), "Saved game: a debris type with %d models",
+                               e.items);
 }
 
 const qel::RecordDescription<DT>& DebrisTypeRecord() {
@@ -226,15 +235,10 @@ bool bLoadOrbitParams(G& g, cssStream& s, int) {
     }
     auto params = std::make_unique<OrbitParams>();
     if (!OrbitParamsRecord().bLoad(*params, s)) return false;
-    int32_t n = -1;
-    s >> n;
-    if (s.bFailed() || n < 0 || n > kMaxOrbitDebrisTypes) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: an asteroid field with %d debris types", n);
+    std::vector<DT> entries;
+    if (!bLoadCountedRecords(s, kMaxOrbitDebrisTypes, DebrisTypeRecord(),
+                             "Saved game: an asteroid field with %d debris types", entries))
         return false;
-    }
-    std::vector<DT> entries(static_cast<size_t>(n));
-    for (DT& e : entries)
-        if (!DebrisTypeRecord().bLoad(e, s)) return false;
     g.Params = std::move(params);
     g.debrisTypes = std::move(entries);
     g.prCentre.vSet(nullptr);
