@@ -373,9 +373,9 @@ public:
     static void vEnterAllBodies(cssBody* body);
     // The response to one contact (collide.cpp).
     virtual void vCollide(stcContact* contact);
-    // Ships and satellites in their update: the response to the strongest
-    // contact with another body (the first touching one when none is marked),
-    // with the setting "flag_ship_collision" on.
+    // Ships in their update: the response to the strongest contact with
+    // another body in play (else the first touching one), with the setting
+    // "flag_ship_collision" on.
     void vRespondToContacts();
     // The door and logo of the body's sub-system taken up after its
     // components were (re)built: the door component, and the owner's logo.

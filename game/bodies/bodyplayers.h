@@ -50,6 +50,9 @@ public:
     // Ship statistics: one more ship built; the largest fleet at least n.
     virtual void vCountShipBuilt(int player, int fleetCandidate) {}
     virtual int iShipCount(int player) { return 0; }
+    // A pod launched from its transport counts neither as built nor as lost:
+    // the owner's ships built and ships destroyed each go down by one.
+    virtual void vCountPodLaunched(int player) {}
     virtual bool bIsAlly(int player, int other) { return false; }
     // The player's reference unit type of the combat values; null none.
     virtual const cssUnitType* pReferenceUnitType(int player) { return nullptr; }

@@ -42,12 +42,31 @@ bool bCollidePassesThrough(const cssMission* m) {
            (t >= MISSION_EXIT_INTERIOR && t <= MISSION_REFIT) || t == MISSION_DEPLOYED;
 }
 
-// The head mission is of the type and its current command aims at `other`.
-bool bCollideHeadAims(const cssBodyTransform* b, int missionType, const cssWorldTransform* other, bool skipDefend) {
-    const cssMission* m = pCollideHeadMission(b, skipDefend);
-    if (!m || m->iType != missionType) return false;
-    const cssCommand* c = b->pGetCurrentCommand();
+// The first command of a mission's first order; null when it has none.
+const cssCommand* pCollideFirstCommand(const cssMission* m) { return m ? m->prGetCommand(0) : nullptr; }
+
+// The head mission (past a head defend mission) reattaches and its first
+// command aims at `other`.
+bool bCollideReattachesTo(const cssBodyTransform* b, const cssWorldTransform* other) {
+    const cssMission* m = pCollideHeadMission(b, true);
+    if (!m || m->iType != MISSION_REATTACH) return false;
+    const cssCommand* c = pCollideFirstCommand(m);
     return c && c->prGetTarget() == other;
+}
+
+// The head mission joins a formation and its first command's formation is
+// `other`, or is a docking formation (kind 1) whose colocation aims at `other`.
+bool bCollideJoins(const cssBodyTransform* b, const cssWorldTransform* other) {
+    const cssMission* m = pCollideHeadMission(b, false);
+    if (!m || m->iType != MISSION_JOINFORMATION) return false;
+    const cssCommand* c = pCollideFirstCommand(m);
+    if (!c || c->iType != COMMAND_JOINFORMATION) return false;
+    const cssWorldTransform* joined = c->prGetTarget();
+    if (joined == other) return true;
+    const auto* formation = dynamic_cast<const cssBodyTransform*>(joined);
+    if (!formation || formation->iGetFormationUsage() != 1) return false;
+    const cssCommand* colocate = formation->prFindActiveCommand(COMMAND_COLOCATE);
+    return colocate && colocate->prGetTarget() == other;
 }
 
 // A docking formation (kind 1) above the body whose colocation aims at `other`.
@@ -67,6 +86,13 @@ bool bCollideTouchesPortal(const cssBodyTransform* m) {
     for (const stcContact* c = m->pContacts; c; c = c->pNext)
         if (c->iKind >= 7 && c->prOther && c->prOther->iTransformType == TRANSFORMTYPE_PORTAL) return true;
     return false;
+}
+
+// A contact with a body still in play (one destroyed earlier in the tick is
+// no longer there to touch).
+bool bCollideWithLiving(const stcContact* c) {
+    const auto* other = c ? dynamic_cast<const cssBodyTransform*>(c->prOther) : nullptr;
+    return other && !other->bDestroyed;
 }
 
 // The speed ratio of the glance and the bounce: the mass ratio (0 below
@@ -113,6 +139,11 @@ float fContactDepth(const stcContact* c) {
     return c ? cssCollisions::fGetContactTime(const_cast<stcContact*>(c)) : 0.0f;
 }
 
+bool bCollisionAnswered(const cssBodyTransform* self, const stcContact* c) {
+    if (!self || !bCollideWithLiving(c)) return false;
+    return (self->sDetailFlags != 1 && c->prOther->sDetailFlags != 1) || c->iKind >= 7;
+}
+
 bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
     // Every test below only reads, and any one of them exempts the pair, so
     // they run cheapest first: the kind of the other body before the rest,
@@ -133,13 +164,11 @@ bool bCollisionExempt(cssBodyTransform* t, cssBodyTransform* m) {
     if (bCollidePassesThrough(pCollideHeadMission(t, true)) || bCollidePassesThrough(pCollideHeadMission(m, true)) ||
         bCollidePassesThrough(pCollideHeadMission(tp, false)) || bCollidePassesThrough(pCollideHeadMission(mp, false)))
         return true;
-    if (bCollideHeadAims(t, MISSION_REATTACH, m, true) || bCollideHeadAims(m, MISSION_REATTACH, t, true)) return true;
-    if (bCollideHeadAims(t, MISSION_JOINFORMATION, m, true) || bCollideHeadAims(m, MISSION_JOINFORMATION, t, true) ||
-        bCollideHeadAims(tp, MISSION_JOINFORMATION, m, false) || bCollideHeadAims(mp, MISSION_JOINFORMATION, t, false))
-        return true;
+    if (bCollideReattachesTo(t, m) || bCollideReattachesTo(m, t)) return true;
+    if (bCollideJoins(t, m) || bCollideJoins(m, t) || bCollideJoins(tp, m) || bCollideJoins(mp, t)) return true;
     if (tp) {
         const cssMission* build = pCollideHeadMission(tp, false);
-        const cssCommand* c = build && build->iType == MISSION_BUILD ? tp->pGetCurrentCommand() : nullptr;
+        const cssCommand* c = build && build->iType == MISSION_BUILD ? pCollideFirstCommand(build) : nullptr;
         if (c && (c->iType == COMMAND_REACH || c->iType == COMMAND_BUILD || c->iType == COMMAND_FOLLOW) &&
             c->prGetTarget() == m)
             return true;
@@ -218,10 +247,8 @@ void cssBody::vCollide(stcContact* contact) {
 
 void cssBody::vRespondToContacts() {
     if (!g_Settings.Bodies.flag_ship_collision || bDestroyed) return;
-    stcContact* chosen = pStrongestContact && dynamic_cast<cssBodyTransform*>(pStrongestContact->prOther)
-                             ? pStrongestContact
-                             : nullptr;
+    stcContact* chosen = bCollideWithLiving(pStrongestContact) ? pStrongestContact : nullptr;
     for (stcContact* c = pContacts; c && !chosen; c = c->pNext)
-        if (c->iKind >= 4 && dynamic_cast<cssBodyTransform*>(c->prOther)) chosen = c;
+        if (c->iKind >= 4 && bCollideWithLiving(c)) chosen = c;
     if (chosen) vCollide(chosen);
 }

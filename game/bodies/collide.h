@@ -22,3 +22,7 @@ float fAsteroidDamageFactor(const cssBodyTransform* asteroid);
 // (the fraction of the step at first touch).
 float fContactStrength(const stcContact* c);
 float fContactDepth(const stcContact* c);
+// A contact a body's update answers with the collision response: the other
+// body is in play, and either neither body is tested with its boxes or the
+// contact is a box hit (kind 7).
+bool bCollisionAnswered(const cssBodyTransform* self, const stcContact* c);

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/collide.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/testing/worldharness.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
 #include "game/scene/motion/collisions.h"
 
 namespace {
@@ -101,6 +106,89 @@ TEST_F(Collide, ExemptPairsPassThroughUntouched) {
         t->bDestroy(true);
         m->bDestroy(true);
     }
+}
+
+// A mission queued last on the body, its one order holding the command.
+void vQueueMission(cssBodyTransform* b, int missionType, cssCommand* command) {
+    auto* order = new cssOrder(ORDER_FREE);
+    order->iAddCommand(command);
+    auto* mission = new cssMission(missionType);
+    mission->iAddOrder(order);
+    b->iAddMission(mission);
+}
+
+TEST_F(Collide, HeadMissionsThatLetAPairPassThrough) {
+    // A formation of the kind, staying with the body through its colocation.
+    auto formationWith = [](cssBodyTransform* carrier, int kind) {
+        auto* f = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 1), {}, 0);
+        f->iFormationUsage = kind;
+        f->prGiveMission(MISSION_COLOCATE, carrier, carrier, {}, 1, 1);
+        EXPECT_NE(f->prFindActiveCommand(COMMAND_COLOCATE), nullptr);
+        return f;
+    };
+    auto defend = [](cssBodyTransform* b) { vQueueMission(b, MISSION_DEFEND, new cssCommandNone(COMMAND_NONE)); };
+    auto reattach = [](cssBodyTransform* b, cssBodyTransform* to) {
+        vQueueMission(b, MISSION_REATTACH, new cssCommandMove(COMMAND_REACH, to, to, nullptr, b));
+    };
+    auto join = [](cssBodyTransform* b, cssBodyTransform* formation) {
+        vQueueMission(b, MISSION_JOINFORMATION,
+                      new cssCommandJoinFormation(COMMAND_JOINFORMATION, formation, formation, 0, b));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(cssShip* t, cssShip* m)> queue;
+        bool exempt;
+    } cases[] = {
+        {"nothing queued", [](cssShip*, cssShip*) {}, false},
+        {"reattaching to the other", [&](cssShip* t, cssShip* m) { reattach(t, m); }, true},
+        {"reattaching to the other behind a head defend mission",
+         [&](cssShip* t, cssShip* m) {
+             defend(t);
+             reattach(t, m);
+         },
+         true},
+        {"reattaching to a third body", [&](cssShip* t, cssShip*) { reattach(t, t); }, false},
+        {"joining a docking formation that stays with the other",
+         [&](cssShip* t, cssShip* m) { join(t, formationWith(m, 1)); }, true},
+        {"joining a plain formation that stays with the other",
+         [&](cssShip* t, cssShip* m) { join(t, formationWith(m, 0)); }, false},
+        {"joining the other's docking formation behind a head defend mission (no skip for joins)",
+         [&](cssShip* t, cssShip* m) {
+             defend(t);
+             join(t, formationWith(m, 1));
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        cssShip* t = pShip(ship, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(4, 0, 0));
+        cssShip* m = pShip(heavy, 1, D3DVECTOR(15, 3, 0), D3DVECTOR(0, 0, 0));
+        k.queue(t, m);
+        EXPECT_EQ(bCollisionExempt(t, m), k.exempt) << k.name;
+        // The same with the two exchanged.
+        EXPECT_EQ(bCollisionExempt(m, t), k.exempt) << k.name;
+        world.vClear();
+    }
+}
+
+// A body destroyed earlier in the tick is no longer there to touch: the ship
+// answers the living one it touches instead.
+TEST_F(Collide, AShipAnswersNoContactWithABodyDestroyedThisTick) {
+    const float oldFactor = g_Settings.Bodies.asteroid_damage_factor;
+    g_Settings.Bodies.asteroid_damage_factor = 1.0f;
+    cssShip* t = pShip(ship, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(4, 0, 0));
+    cssBody* wreck = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 10.0f, D3DVECTOR(12, 3, 0));
+    cssShip* m = pShip(ship, 1, D3DVECTOR(0, -14, 0), D3DVECTOR(0, 0, 0));
+    wreck->bDestroy(true);
+    stcContact toWreck = Contact(t, wreck), toShip = Contact(t, m);
+    toWreck.pNext = &toShip;
+    t->pContacts = &toWreck;
+    t->pStrongestContact = &toWreck;
+    t->vRespondToContacts();
+    t->pContacts = nullptr;
+    t->pStrongestContact = nullptr;
+    EXPECT_FLOAT_EQ(fHull(t), 1000.0f);
+    EXPECT_FLOAT_EQ(fHull(m), 1000.0f - 4.0f * t->fMass);
+    g_Settings.Bodies.asteroid_damage_factor = oldFactor;
 }
 
 TEST_F(Collide, ADockedShipIsNotPushedByItsCarrier) {
@@ -240,6 +328,65 @@ TEST_F(Collide, AnAsteroidHitsHarderByItsOrbitGroupsDamageFactor) {
         rock->bDestroy(true);
     }
     g_Settings.Bodies.asteroid_damage_factor = oldFactor;
+}
+
+}  // namespace
+
+namespace {
+
+// A satellite answers the debris it touches, under the box rule: a body
+// tested with its boxes answers only a box hit. Other bodies it leaves to
+// their own update.
+TEST_F(Collide, ASatelliteAnswersTheDebrisItTouches) {
+    const float oldDebris = g_Settings.Bodies.debris_damage_factor;
+    const int oldShown = g_Settings.Bodies.flag_satellite;
+    g_Settings.Bodies.debris_damage_factor = 1.0f;
+    struct Case {
+        const char* name;
+        bool debris;   // the other body is debris (else a ship)
+        int kind;      // the contact's kind
+        int boxes;     // both bodies' box flags
+        int shown;     // "flag_satellite"
+        bool gone;     // the other body is destroyed
+        bool answered;
+    } cases[] = {
+        {"debris, boxes met", true, 7, 1, 1, false, true},
+        {"debris, spheres met, bodies with boxes", true, 4, 1, 1, false, false},
+        {"debris, spheres met, bodies without boxes", true, 4, 0, 1, false, true},
+        {"a ship, boxes met", false, 7, 1, 1, false, false},
+        {"debris, satellites not shown", true, 7, 1, 0, false, false},
+        {"destroyed debris", true, 7, 1, 1, true, false},
+    };
+    for (const Case& k : cases) {
+        g_Settings.Bodies.flag_satellite = k.shown;
+        auto* sat = new cssSatellite(&model, &heavy.type, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                     D3DVECTOR(0, 0, 0));
+        sat->rTranslationSpeed = D3DVECTOR(4, 0, 0);  // drifting past the debris, which lies a little above
+        cssBody* debris = world.pAddMarker(TRANSFORMTYPE_PARTICLE_DEBRIS, 2.0f, D3DVECTOR(12, 3, 0));
+        debris->fDebrisStrength = 1e6f;
+        cssShip* other = pShip(ship, 0, D3DVECTOR(0, 14, 0), D3DVECTOR(0, 0, 0));
+        cssBodyTransform* m = k.debris ? static_cast<cssBodyTransform*>(debris) : other;
+        sat->sDetailFlags = static_cast<int16_t>(k.boxes);
+        m->sDetailFlags = static_cast<int16_t>(k.boxes);
+        if (k.gone) m->bDestroy(true);
+        stcContact c;
+        c.iKind = k.kind;
+        c.prOther = m;
+        c.fRelSpeed2 = 4.0f;  // strength 2
+        c.dwFlags = stcContact::FLAG_TIME;
+        sat->pContacts = &c;
+        sat->vUpdate(1.0f, nullptr);
+        sat->pContacts = nullptr;
+        // The answer glances the satellite off; a box hit also strikes the
+        // debris with the strength times the satellite's mass times the factors.
+        EXPECT_EQ(sat->rTranslationSpeed.y != 0.0f, k.answered) << k.name;
+        const bool struck = k.answered && k.kind == 7;
+        EXPECT_FLOAT_EQ(debris->fDebrisStrength, struck ? 1e6f - 2.0f * sat->fMass : 1e6f) << k.name;
+        EXPECT_FLOAT_EQ(fHull(other), 1000.0f) << k.name;
+        world.vClear();
+    }
+    g_Settings.Bodies.flag_satellite = oldShown;
+    g_Settings.Bodies.debris_damage_factor = oldDebris;
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "game/bodies/bodyservices.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/collide.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/collisions.h"
+#include "game/shell/config/settings.h"
 
 int32_t cssSatellite::iSatelliteCounter = 0;
 
@@ -49,6 +53,16 @@ void cssSatellite::vOnDestroy() {
     }
     StuffOut("Satellite destroyed: owner = %d, ID = %d\n", iOwner, iBodyTransformId);
     cssBody::vOnDestroy();
+}
+
+void cssSatellite::vUpd(float dt, D3DMATRIX* frame) {
+    if (!g_Settings.Bodies.flag_satellite || bDestroyed) return;
+    cssBody::vUpd(dt, frame);
+    if (g_Settings.Bodies.flag_ship_collision)
+        for (stcContact* c = pContacts; c && !bDestroyed; c = c->pNext)
+            if (c->prOther && c->prOther->iTransformType == TRANSFORMTYPE_PARTICLE_DEBRIS && bCollisionAnswered(this, c))
+                vCollide(c);
+    vUpdWorldMatrix();
 }
 
 // --- Records --------------------------------------------------------------------------------------

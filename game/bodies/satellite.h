@@ -22,6 +22,10 @@ public:
                  const D3DVECTOR& facing, const D3DVECTOR& angles, const D3DVECTOR* scale = nullptr);
     ~cssSatellite() override;
     void vOnDestroy() override;
+    // The per-frame update, while satellites are shown: the body's motion and
+    // missions, the collision response to the debris it touches, then the
+    // world matrix.
+    void vUpd(float dt, D3DMATRIX* frame) override;
 
     // The record (version 1: the body record, then its own two fields) and
     // the references (version 1: nothing of its own, then the body's).

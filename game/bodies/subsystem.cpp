@@ -183,7 +183,8 @@ void cssBodyDetachable::vUseSilo(int slot, cssBodyTransform* returning) {
         const cssUnitState* state = returning->pUnitDyn ? returning->pUnitDyn.get() : returning->pUnitType;
         if (state && state->fSpecial[0] == 0.0f) pbHasCommando[static_cast<size_t>(slot)] = 0;
         SubPlayers().vPostEvent(EVENT_POD_RETURNED, returning->iOwner, returning);
-        SubPlayers().vRemoveBody(returning->iOwner, returning, 0);
+        // Back in its silo the pod leaves play: the slot stands for it now.
+        SubPlayers().vRemoveBody(returning->iOwner, returning, 1);
     }
     vDropDeadDeploys();
 }
@@ -193,12 +194,16 @@ void cssBodyDetachable::vFreeSilo(int slot) {
 }
 
 cssBodyTransform* cssBodyDetachable::pLaunchPod(cssBodyTransform* k, int slot, bool destruction) {
-    if (slot < 0 || slot >= iSlots() || !bVisible(slot) || !pbHasCommando[static_cast<size_t>(slot)]) return nullptr;
+    // An order launches a stocked pod with its commando; a dying carrier
+    // sends out every stocked pod.
+    if (slot < 0 || slot >= iSlots() || !bVisible(slot)) return nullptr;
+    if (!destruction && !pbHasCommando[static_cast<size_t>(slot)]) return nullptr;
     cssUnitType* type = pPodTypeOfRace(k->iRaceId, false);
     if (!type) return nullptr;
     cssBodyTransform* pod = SubPlayers().prCreateBody(k->iOwner, type);
     if (!pod) return nullptr;
     SubPlayers().vAddBodyTransform(pod);
+    SubPlayers().vCountPodLaunched(k->iOwner);
     // At the slot, at rest, facing along the pod mesh's line.
     const BodyNode* mesh = ppPods[static_cast<size_t>(slot)];
     const D3DVECTOR at = rSlotPoint(k, slot);
@@ -437,6 +442,15 @@ void cssBodySubSystem::vCreate(cssBodyModel* model, cssUnitType*) {
     if (pLite || pDetachable) bHasContent = 1;
 }
 
+int cssBodySubSystem::iCountDesignNodes(cssBodyModel* model, int unitType, int* count) {
+    int lights = 0;
+    cssBodyLite::vCountLights(model, &lights);
+    const char* doorTag = unitType == TROOP_TRANSPORT_POD || unitType == TROOP_TRANSPORT2_POD ? "DOOR" : "ENRG";
+    const int n = lights + static_cast<int>(cssBodyComponentLookup::pprGetComponents(model, doorTag, MESHALIAS_UV).size());
+    if (count) *count = n;
+    return n;
+}
+
 void cssBodySubSystem::vFree() {
     pSilo = nullptr;
     for (CountedRef<cssFixedFormation>& f : ppExternalParkings)
@@ -464,11 +478,12 @@ void cssBodySubSystem::vAdvanceQueue(cssBodyTransform* body) {
 // --- The cloak ----------------------------------------------------------------------------------------------
 
 void cssBodySubSystem::vUpdateCloak(cssBodyTransform* b) {
+    // A disabled body's timer stands still, ready or not.
+    if (b->pComputer && b->pComputer->bIsDisabled && b->iTransformType != TRANSFORMTYPE_PLANET) return;
     if (b->fCloakDuration <= -1.0f) {
         b->fCloakDuration = -1.0f;
         return;
     }
-    if (b->pComputer && b->pComputer->bIsDisabled && b->iTransformType != TRANSFORMTYPE_PLANET) return;
     const bool infantry = b->iGetUnitClass() == 4;
     const float factor = g_Settings.Bodies.fCloakRechargeFactor;
     if (b->bCloaked) {

@@ -108,6 +108,11 @@ public:
     // The external parking a visitor waits in; null without one.
     cssFormation* pGetExternalParking(const cssBodyTransform* visitor) const;
 
+    // The design-statistics count of a model: its lights plus its outer
+    // doors ("ENRG" nodes, or "DOOR" nodes for a pod of unit type 61 or 63,
+    // both UV aliases); also written to `count` when given.
+    static int iCountDesignNodes(cssBodyModel* model, int unitType, int* count);
+
     // The cloak of any body (with or without a sub-system): on or off.
     static void vSetCloak(cssBodyTransform* body, bool on);
     // The cloak timer's per-tick step.

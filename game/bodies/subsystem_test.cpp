@@ -83,6 +83,27 @@ TEST(SubSystemLights, ACommandoHasTwoBeamsAndKeepsItsBeamDrawn) {
     EXPECT_EQ(lite.pBeamMesh->uDrawFlags & 1u, 1u);
 }
 
+// The design statistics count a model's lights and its outer doors: "ENRG"
+// doors, or "DOOR" doors for a pod.
+TEST(SubSystemLights, DesignNodesAreTheLightsAndTheOuterDoors) {
+    cssBodyModel m;
+    m.name = "counted";
+    for (const char* n : {"CPIT01", "LITE01", "NOSE01"}) m.nodes.push_back(SubNode(n, MESHALIAS_GLOW));
+    for (const char* n : {"ENRG01", "ENRG02"}) m.nodes.push_back(SubNode(n, MESHALIAS_UV));
+    m.nodes.push_back(SubNode("DOOR01", MESHALIAS_UV));
+    m.nodes.push_back(SubNode("DOOI01", MESHALIAS_UV));
+    struct Case {
+        int unitType;
+        int count;
+    } cases[] = {{LIGHT_FIGHTER, 5}, {TROOP_TRANSPORT, 5}, {TROOP_TRANSPORT_POD, 4}, {TROOP_TRANSPORT2_POD, 4}};
+    for (const Case& k : cases) {
+        int out = -1;
+        EXPECT_EQ(cssBodySubSystem::iCountDesignNodes(&m, k.unitType, &out), k.count) << k.unitType;
+        EXPECT_EQ(out, k.count) << k.unitType;
+    }
+    EXPECT_EQ(cssBodySubSystem::iCountDesignNodes(nullptr, LIGHT_FIGHTER, nullptr), 0);
+}
+
 // --- Logo --------------------------------------------------------------------------------------
 
 TEST(SubSystemLogo, LogoCellsShiftTheTextureCoordinates) {
@@ -506,6 +527,32 @@ TEST_F(SubSystemPods, ADestroyedTransportLaunchesItsStockedPodsToDeployThenExplo
     }
 }
 
+// A launch by order takes only the pods that carry their commando; a dying
+// transport launches every stocked pod, with its commando or without.
+TEST_F(SubSystemPods, ADyingTransportLaunchesEveryStockedPodAnOrderOnlyThoseWithCommandos) {
+    for (const bool dying : {false, true}) {
+        cssShip* t = world.pAddShip(&model, &transportType.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
+        cssBodyDetachable& pods = *t->pSubSystem->pDetachable;
+        pods.pbHasCommando[1] = 0;
+        const PlayerRecord before = world.players.players[0];
+        if (dying) {
+            t->frameStats[0].Hull = 1.0f;
+            t->bTakeDamage(1000.0f, nullptr, 1, 1);
+            ASSERT_TRUE(t->bDestroyed);
+        } else {
+            EXPECT_EQ(pods.ppDetachAll(t, -1).size(), 1u);
+        }
+        EXPECT_FALSE(pods.bVisible(0)) << dying;
+        EXPECT_EQ(pods.bVisible(1), !dying) << dying;
+        EXPECT_EQ(pods.prDeploys.size(), dying ? 2u : 1u) << dying;
+        // A launched pod counts neither as a ship built nor as one lost.
+        const PlayerRecord& after = world.players.players[0];
+        EXPECT_EQ(after.iShipsBuilt, before.iShipsBuilt) << dying;
+        EXPECT_EQ(after.iShipsDestroyed, before.iShipsDestroyed - static_cast<int>(pods.prDeploys.size())) << dying;
+        world.vClear();
+    }
+}
+
 // The loss of a transport is announced before its pods leave; with the
 // explosions overridden the pods stay aboard and go down with it.
 TEST_F(SubSystemPods, TheMajorLossIsPostedBeforeThePodsLaunchAndOverriddenExplosionsKeepThemAboard) {
@@ -579,9 +626,15 @@ TEST_F(SubSystemPods, SilosAreFoundUsedAndTheirRecordReadBack) {
     ASSERT_EQ(pods.prDeploys.size(), 1u);
     EXPECT_EQ(pods.prDeploys[0].pGet(), static_cast<cssReference*>(launched[0]));
 
-    // A returning pod restocks its slot and leaves play.
+    // A returning pod restocks its slot and leaves play: out of its owner's
+    // list and out of the world, so no second pod flies on beside the stocked one.
     pods.vUseSilo(0, launched[0]);
     EXPECT_TRUE(pods.bVisible(0));
+    EXPECT_TRUE(launched[0]->bDestroyed);
+    const std::vector<cssBodyTransform*>& owned = world.players.players[0].bodies;
+    EXPECT_EQ(std::find(owned.begin(), owned.end(), launched[0]), owned.end());
+    pods.vUpdate();
+    EXPECT_TRUE(pods.prDeploys.empty());
 }
 
 TEST_F(SubSystemPods, ADetachableSectionForABodyWithoutPodsIsRefused) {

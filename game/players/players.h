@@ -58,6 +58,7 @@ struct PlayerRecord {
     float afGroupAttackValue[10] = {};
     float fResources = 0.0f;
     int iShipsBuilt = 0;
+    int iShipsDestroyed = 0;  // only lowered here, by pod launches
     int iLargestFleet = 0;
     int aiKills[3] = {};
     std::vector<cssBodyTransform*> bodies;  // the player's units, newest first
@@ -110,6 +111,7 @@ public:
         if (bHasPlayer(p)) players[static_cast<size_t>(p)].fResources = v;
     }
     void vCountShipBuilt(int player, int fleetCandidate) override;
+    void vCountPodLaunched(int player) override;
     int iShipCount(int player) override;
     // Adds a body to its owner's list (the creators of units call it).
     void vAddBody(cssBodyTransform* body);

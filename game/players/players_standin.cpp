@@ -83,6 +83,13 @@ void PlayersStandin::vCountShipBuilt(int player, int fleetCandidate) {
     if (r.iLargestFleet < fleetCandidate) r.iLargestFleet = fleetCandidate;
 }
 
+void PlayersStandin::vCountPodLaunched(int player) {
+    if (!bHasPlayer(player)) return;
+    PlayerRecord& r = players[static_cast<size_t>(player)];
+    --r.iShipsBuilt;
+    --r.iShipsDestroyed;
+}
+
 int PlayersStandin::iShipCount(int player) {
     if (!bHasPlayer(player)) return 0;
     int n = 0;
