@@ -70,12 +70,16 @@ bool bCollideJoins(const cssBodyTransform* b, const cssWorldTransform* other) {
 }
 
 // A docking formation (kind 1) above the body whose colocation aims at `other`.
+// The walk is bounded: a parent chain read from a damaged save may close on
+// itself, and formations nest only a few levels deep.
 bool bCollideDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
-    for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p; p = p->pGetParent()) {
+    constexpr int kMaxParentLevels = 32;
+    int level = 0;
+    for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p && level < kMaxParentLevels;
+         p = p->pGetParent(), ++level) {
         if (p->iGetFormationUsage() != 1) continue;
         const cssCommand* c = p->prFindActiveCommand(COMMAND_COLOCATE);
         if (c && c->prGetTarget() == other) return true;
-        if (p == p->pGetParent()) break;
     }
     return false;
 }

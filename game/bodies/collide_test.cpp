@@ -191,6 +191,23 @@ TEST_F(Collide, AShipAnswersNoContactWithABodyDestroyedThisTick) {
     g_Settings.Bodies.asteroid_damage_factor = oldFactor;
 }
 
+// A parent chain that closes on itself (as a damaged save may hold) ends the
+// search for a docking formation above the pair instead of running forever.
+TEST_F(Collide, AParentChainClosingOnItselfEndsTheDockingSearch) {
+    cssShip* t = pShip(ship, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(4, 0, 0));
+    cssShip* m = pShip(ship, 1, D3DVECTOR(15, 3, 0), D3DVECTOR(0, 0, 0));
+    auto* a = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 1), {}, 0);
+    auto* b = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 950), D3DVECTOR(0, 0, 1), {}, 0);
+    a->parent.vSet(b);
+    b->parent.vSet(a);
+    t->parent.vSet(a);
+    EXPECT_FALSE(bCollisionExempt(t, m));
+    EXPECT_FALSE(bCollisionExempt(m, t));
+    t->parent.vSet(nullptr);
+    a->parent.vSet(nullptr);
+    b->parent.vSet(nullptr);
+}
+
 TEST_F(Collide, ADockedShipIsNotPushedByItsCarrier) {
     cssShip* carrier = pShip(heavy, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(2, 0, 0));
     cssShip* docked = pShip(ship, 0, D3DVECTOR(5, 1, 0), D3DVECTOR(0, 0, 0));
