@@ -236,9 +236,13 @@ cssBodyTransform* cssBodyDetachable::pLaunchPod(cssBodyTransform* k, int slot, b
     pod->vUpdateSystems(pod);
     vSetVisible(slot, false);
     if (!destruction) SubPlayers().vPostEvent(EVENT_POD_LAUNCHED, k->iOwner, pod);
+    // The launched-pod list keeps one entry per slot, as its record does: a
+    // pod launched while every entry holds a living pod is not listed.
     vDropDeadDeploys();
-    prDeploys.emplace_back(cssHandle<cssReference>::Counted);
-    prDeploys.back().vSet(pod);
+    if (prDeploys.size() < static_cast<size_t>(iSlots())) {
+        prDeploys.emplace_back(cssHandle<cssReference>::Counted);
+        prDeploys.back().vSet(pod);
+    }
     return pod;
 }
 

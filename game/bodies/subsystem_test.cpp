@@ -637,6 +637,32 @@ TEST_F(SubSystemPods, SilosAreFoundUsedAndTheirRecordReadBack) {
     EXPECT_TRUE(pods.prDeploys.empty());
 }
 
+// Restocked silos launch again while the first pods still live: the list
+// of launched pods keeps one entry per slot, as many as its record holds, so
+// a save and reload keep every listed pod.
+TEST_F(SubSystemPods, TheLaunchedPodsListKeepsOneEntryPerSlotThroughASave) {
+    cssShip* t = world.pAddShip(&model, &transportType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssBodyDetachable& pods = *t->pSubSystem->pDetachable;
+    ASSERT_EQ(pods.ppDetachAll(t, -1).size(), 2u);
+    pods.vSetVisible(0, true);
+    pods.vSetVisible(1, true);
+    const std::vector<cssBodyTransform*> again = pods.ppDetachAll(t, -1);
+    ASSERT_EQ(again.size(), 2u);
+    ASSERT_EQ(pods.prDeploys.size(), 2u);
+    std::vector<const cssReference*> listed;
+    for (const auto& h : pods.prDeploys) listed.push_back(h.pGet());
+    cssStream out;
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    Detachable_vDump(*t, out);
+    pods.prDeploys.clear();
+    cssStream in;
+    in.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
+    ASSERT_TRUE(Detachable_bLoad(*t, in));
+    pods.vUpdate();
+    ASSERT_EQ(pods.prDeploys.size(), listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(pods.prDeploys[i].pGet(), listed[i]) << i;
+}
+
 TEST_F(SubSystemPods, ADetachableSectionForABodyWithoutPodsIsRefused) {
     cssBodyModel plain;
     plain.name = "plain";
