@@ -1,6 +1,7 @@
-// The collision response: the exempt pairs, the damage both sides take, the
-// glance of a moving ship and the push of a resting one, the mass ratio,
-// and the bounce off satellites and asteroids.
+// The collision response: the exempt pairs (by team, kind and head
+// mission), the damage both sides take, the glance of a moving ship and the
+// push of a resting one, the mass ratio, the bounce off satellites and
+// asteroids, and the contacts ships and satellites answer.
 #include <gtest/gtest.h>
 
 #include <cmath>

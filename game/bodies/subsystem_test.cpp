@@ -1,8 +1,9 @@
-// The sub-system: lights in tag order with their beams and spots, the logo
-// cells of two ships of one model, the cloak's timers (half speed for unit
-// class 4), the external parking a visitor gets, pods launched when their
-// transport dies, the pods' record, and the sub-system of a model without
-// any of these.
+// The sub-system: lights in tag order with their beams and spots, the
+// design-statistics count, the logo cells of two ships of one model, the
+// cloak's timers (half speed for unit class 4), the external parking a
+// visitor gets, pods launched when their transport dies or by order, pods
+// back in their silos, the pods' record, and the sub-system of a model
+// without any of these.
 #include <gtest/gtest.h>
 
 #include <algorithm>
