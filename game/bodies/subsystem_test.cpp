@@ -428,7 +428,13 @@ TEST_F(SubSystemParkings, ParkingsAreReadBackIntoTheBodysOwnAndNoneLeftOver) {
     const std::string name = sub.ppExternalParkings[1].get()->acName;
     std::snprintf(sub.ppExternalParkings[1].get()->acName, sizeof sub.ppExternalParkings[1].get()->acName, "renamed");
     cssFixedFormation* before = sub.ppExternalParkings[1].get();
-    const size_t bodies = cssBodyTransform::AllBodyTransforms().size();
+    // Bodies in play (another test's destroyed ones may still await deletion).
+    auto inPlay = [] {
+        size_t n = 0;
+        for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) n += b->bDestroyed ? 0 : 1;
+        return n;
+    };
+    const size_t bodies = inPlay();
     cssStream in;
     in.bOpenBuffer(0, out.pcGetData(), static_cast<size_t>(out.iGetLength()), STREAM_SEPARATORS);
     ASSERT_TRUE(Parkings_bLoad(*carrier, in));
@@ -443,9 +449,7 @@ TEST_F(SubSystemParkings, ParkingsAreReadBackIntoTheBodysOwnAndNoneLeftOver) {
     ASSERT_TRUE(Parkings_bLoad(*plain, again));
     ASSERT_TRUE(AttackParking_bLoad(*plain, again));
     world.vTick();
-    size_t alive = 0;
-    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) alive += b->bDestroyed ? 0 : 1;
-    EXPECT_EQ(alive, bodies + 1);
+    EXPECT_EQ(inPlay(), bodies + 1);
     const std::string none = " Parkings: 0\n AttackParking: 0\n";
     cssStream empty;
     empty.bOpenBuffer(0, none.c_str(), none.size() + 1, STREAM_SEPARATORS);
