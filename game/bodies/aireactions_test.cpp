@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
@@ -306,6 +309,63 @@ TEST_F(Reactions, IdleAndOutOfAttack) {
     s->bDestroy(false);
     EXPECT_FALSE(cssBodyTransform::bIsFree(s));
     EXPECT_FALSE(cssBodyTransform::bIsInSpecialFormation(e));
+}
+
+// --- Re-aiming a capital attack ---------------------------------------------------------------------
+
+// A mission of one order and one command (its target the given body), not queued.
+std::unique_ptr<cssMission> OneCommandMission(int missionType, int commandType, cssBodyTransform* target) {
+    auto m = std::make_unique<cssMission>(missionType);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* c = new cssCommandStandin(commandType);
+    c->prTarget.vSet(target);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    return m;
+}
+
+// A destroyer may re-aim its capital attack (named by the first or the
+// second mission) at a body that is no ship, or at a ship of a smaller unit
+// type; never at itself, never without a capital attack, never as a unit of
+// no class. The command linked from a mission's first command is not kept
+// by the commands, so without the capital flag there is none to re-aim.
+TEST_F(Reactions, ACapitalAttackIsReAimedOnlyAtSmallerShipsOrOtherBodies) {
+    cssShip* self = Ship(types.destroyer, types.destroyerModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* fighter = Fighter(1, D3DVECTOR(0, 0, 500));
+    cssShip* peer = Ship(types.destroyer, types.destroyerModel, 1, D3DVECTOR(500, 0, 0), D3DVECTOR(0, 0, 1));
+    TestUnitType rockType(0, 60, 100.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* classless = Ship(rockType, types.fighterModel, 0, D3DVECTOR(-500, 0, 0), D3DVECTOR(0, 0, 1));
+    cssBodyModel marker;
+    marker.name = "marker";
+    auto* nav = new cssNavPoint(1, &marker, nullptr, 0, D3DVECTOR(0, 500, 0), D3DVECTOR(0, 500, 1));
+    nav->bIsRallyPoint = 1;
+    struct Case {
+        const char* what;
+        cssShip* body;
+        int first, second;  // mission types (0: no second mission)
+        cssBodyTransform* target;
+        bool capital, expected;
+    };
+    const Case cases[] = {
+        {"a smaller ship", self, MISSION_CAPITAL_ATTACK, 0, fighter, true, true},
+        {"a ship of the same unit type", self, MISSION_CAPITAL_ATTACK, 0, peer, true, false},
+        {"itself", self, MISSION_CAPITAL_ATTACK, 0, self, true, false},
+        {"no ship", self, MISSION_CAPITAL_ATTACK, 0, nav, true, true},
+        {"no target", self, MISSION_CAPITAL_ATTACK, 0, nullptr, true, false},
+        {"the second mission's capital attack", self, MISSION_REACH, MISSION_CAPITAL_ATTACK, fighter, true, true},
+        {"no capital attack at all", self, MISSION_REACH, MISSION_REACH, fighter, true, false},
+        {"without the capital flag", self, MISSION_CAPITAL_ATTACK, 0, fighter, false, false},
+        {"a unit of no class", classless, MISSION_CAPITAL_ATTACK, 0, nav, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The target sits in whichever mission is the capital attack.
+        const bool firstHolds = c.first == MISSION_CAPITAL_ATTACK || c.second == 0;
+        auto m = OneCommandMission(c.first, COMMAND_CAPITAL_ATTACK, firstHolds ? c.target : nullptr);
+        auto m2 = c.second ? OneCommandMission(c.second, COMMAND_CAPITAL_ATTACK, firstHolds ? nullptr : c.target)
+                           : nullptr;
+        EXPECT_EQ(bCanEngageCapitalTarget(c.body, m.get(), c.capital, m2.get()), c.expected);
+    }
 }
 
 // --- The proximity check -----------------------------------------------------------------------------
@@ -719,6 +779,43 @@ TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     EXPECT_TRUE(bIsNullVector(cssBodyTransform::rGetFreeSpot3(carrier, false)));
     g_AIReactionTuning.bNoSpotSearch = 0;
     world.vClear();
+}
+
+// A reach of a spy satellite towards the carrier's spot (in the carrier's frame).
+void vHeadForSpot(cssShip* spy, cssBodyTransform* carrier, const D3DVECTOR& spot) {
+    auto* m = new cssMission(MISSION_REACH);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* reach = new cssCommandStandin(COMMAND_REACH);
+    reach->prTarget.vSet(carrier);
+    reach->rPoint = spot;
+    o->iAddCommand(reach);
+    m->iAddOrder(o);
+    spy->iAddMission(m);
+}
+
+// Counting what the carrier holds, a spy docked in one of its slots uses up
+// a spot as well, but only once: a held spy already heading for a spot has
+// taken that one.
+TEST(LaunchSpots, HeldUnitsInTheDockingSlotsUseUpASpotOnce) {
+    CarrierWorld cw(CarrierSpecOf(1, 0, 1, 1, 1));
+    ASSERT_NE(cw.door, nullptr);
+    ASSERT_FALSE(cw.door->ppDocked.empty());
+    BodySpotGroup spots;
+    spots.iKind = 3;
+    spots.iCount = 2;
+    spots.points = {D3DVECTOR(10, 0, 0), D3DVECTOR(-10, 0, 0), D3DVECTOR(0, 0, -10)};
+    cw.carrier->model.spots = {spots};
+    TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* spy = cw.Ship(spyType, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(cw.door->bSetDocked(spy, 0));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, false).x, 10.0f);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, true).x, -10.0f);
+    // Heading for the first spot, the held spy takes that one and no other.
+    vHeadForSpot(spy, cw.carrier, D3DVECTOR(10, 0, 0));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, true).x, -10.0f);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, false).x, -10.0f);
+    cw.door->pTakeDocked(0);
+    cw.world.vClear();
 }
 
 }  // namespace

@@ -352,7 +352,10 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
     // The capital attack's preference: its listed targets count more.
     const cssCommand* capital =
         capFactor != 1.0f && !exclusive ? body->prFindCommand(COMMAND_CAPITAL_ATTACK) : nullptr;
-    std::vector<cssBodyTransform*> listed;
+    // One list kept between calls: the chooser runs for every mount every
+    // few ticks and allocates nothing once the list has grown.
+    static std::vector<cssBodyTransform*> listed;
+    listed.clear();
     if (capital) qel::Installed<TargetingCommands>::get().vCapitalTargets(*capital, listed);
     const bool turreted = body->pWeapon->bIsNonGunMount(body, i);
     const bool aiming = aimMode != 0 || exclusive;
