@@ -132,8 +132,11 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
     ProfileSectionScope section(kSectionCanBeAttacked);
     if (!b || b->bDestroyed || !b->bCanBeAttacked || b->iGetUnitType() == ESCAPE_POD) return false;
     if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+        // An asteroid is shown or hidden only by the local drawing switch,
+        // which no peer may let decide a fight: its display flag is not read.
         const auto* body = dynamic_cast<const cssBody*>(b);
-        if (!b->iInWorld || (body && body->iDisplayFlag == 0)) return false;
+        const bool shownBySwitch = b->iTransformType == TRANSFORMTYPE_ASTEROID;
+        if (!b->iInWorld || (body && body->iDisplayFlag == 0 && !shownBySwitch)) return false;
     }
     if (b->fCloakDuration != -1.0f && b->bCloaked == 1) return false;
     if (b->bIsDocked()) return false;

@@ -18,7 +18,9 @@
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -309,6 +311,31 @@ TEST_F(Reactions, IdleAndOutOfAttack) {
     s->bDestroy(false);
     EXPECT_FALSE(cssBodyTransform::bIsFree(s));
     EXPECT_FALSE(cssBodyTransform::bIsInSpecialFormation(e));
+}
+
+// The local drawing switch of the asteroids hides an asteroid base on one
+// peer only: it must not decide whether the base can be attacked. A body
+// the world itself hides stays out of reach.
+TEST_F(Reactions, TheAsteroidDrawingSwitchNeverDecidesAnAttack) {
+    cssShip* s = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* hidden = Fighter(1, D3DVECTOR(0, 0, 800));
+    auto* base = new cssBody(&types.fighterModel, &types.fighter.type, 1, 1, D3DVECTOR(0, 0, 500),
+                             D3DVECTOR(0, 0, 0));
+    base->iTransformType = TRANSFORMTYPE_ASTEROID;
+    ASSERT_GE(base->iTeamId, 0);
+    EXPECT_TRUE(CanBeAttacked(s, base, true));
+    BodiesSettings& drawing = g_Settings.Bodies;
+    const int savedSwitches = drawing.flag_display_switches, savedAsteroids = drawing.flag_asteroids;
+    drawing.flag_display_switches = 1;
+    drawing.flag_asteroids = 0;
+    cssNode node(base);
+    vApplyBodyDisplaySwitches(drawing, &node);
+    drawing.flag_display_switches = savedSwitches;
+    drawing.flag_asteroids = savedAsteroids;
+    ASSERT_EQ(base->iDisplayFlag, 0);
+    EXPECT_TRUE(CanBeAttacked(s, base, true));
+    hidden->vSetDisplayed(0);
+    EXPECT_FALSE(CanBeAttacked(s, hidden, true));
 }
 
 // --- Re-aiming a capital attack ---------------------------------------------------------------------
