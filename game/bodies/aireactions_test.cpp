@@ -542,6 +542,42 @@ TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
     EXPECT_EQ(iTask(x), MISSION_REACH);
 }
 
+// A rally point is a refuge only beyond the body's sensor range and inside
+// the world's bounds; otherwise the base (band 2) takes the retreat.
+TEST_F(Reactions, ARallyPointNearTheBodyOrOutsideTheWorldIsNoRefuge) {
+    Bases bases(world);
+    world.vSetBounds(D3DVECTOR(-30000, -1000, -30000), D3DVECTOR(30000, 1000, 30000));
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* base = Fighter(0, D3DVECTOR(0, 0, 20000));
+    bases.base = base;
+    const float r = fAISensorRange(x);
+    ASSERT_GT(r, 0.0f);
+    ASSERT_LT(r, 7000.0f);
+    struct Case {
+        const char* what;
+        D3DVECTOR at;
+        int answer, task;
+    };
+    const Case cases[] = {
+        {"beyond the sensor range, inside the world", D3DVECTOR(0, 0, 8000), 0, MISSION_REACHNAVPOINT},
+        {"inside the sensor range", D3DVECTOR(0, 0, 0.5f * r), 1, MISSION_REACH},
+        {"outside the world's bounds", D3DVECTOR(0, 5000, 8000), 1, MISSION_REACH},
+        {"farther than the base", D3DVECTOR(0, 0, -25000), 1, MISSION_REACH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x->prGiveMission(MISSION_FREE);
+        cssBody* rally = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, c.at);
+        rally->iTeamId = x->iTeamId;
+        bases.navs = {rally};
+        EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), c.answer);
+        EXPECT_EQ(iTask(x), c.task);
+        ASSERT_NE(pTask(x), nullptr);
+        EXPECT_EQ(pTask(x)->iMissionSource, 1);
+        rally->bDestroy(false);
+    }
+}
+
 TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
     Bases bases(world);
     cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
