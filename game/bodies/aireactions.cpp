@@ -132,11 +132,13 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
     ProfileSectionScope section(kSectionCanBeAttacked);
     if (!b || b->bDestroyed || !b->bCanBeAttacked || b->iGetUnitType() == ESCAPE_POD) return false;
     if (b->iTransformType >= TRANSFORMTYPE_BODY) {
-        // An asteroid is shown or hidden only by the local drawing switch,
-        // which no peer may let decide a fight: its display flag is not read.
+        // A body hidden in the scenario is out of reach. An asteroid is shown
+        // or hidden only by the local drawing switch, which no peer may let
+        // decide a fight: its display flag is not read.
         const auto* body = dynamic_cast<const cssBody*>(b);
         const bool shownBySwitch = b->iTransformType == TRANSFORMTYPE_ASTEROID;
-        if (!b->iInWorld || (body && body->iDisplayFlag == 0 && !shownBySwitch)) return false;
+        if (!b->iInWorld) return false;
+        if (body && (body->bIsVisibleInScenario == 0 || (body->iDisplayFlag == 0 && !shownBySwitch))) return false;
     }
     if (b->fCloakDuration != -1.0f && b->bCloaked == 1) return false;
     if (b->bIsDocked()) return false;

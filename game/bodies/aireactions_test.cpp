@@ -315,8 +315,8 @@ TEST_F(Reactions, IdleAndOutOfAttack) {
 
 // The local drawing switch of the asteroids hides an asteroid base on one
 // peer only: it must not decide whether the base can be attacked. A body
-// the world itself hides stays out of reach.
-TEST_F(Reactions, TheAsteroidDrawingSwitchNeverDecidesAnAttack) {
+// the world itself hides, or the scenario hides, stays out of reach.
+TEST_F(Reactions, HiddenBodiesAreOutOfReachButTheAsteroidDrawingSwitchDecidesNothing) {
     cssShip* s = Fighter(0, D3DVECTOR(0, 0, 0));
     cssShip* hidden = Fighter(1, D3DVECTOR(0, 0, 800));
     auto* base = new cssBody(&types.fighterModel, &types.fighter.type, 1, 1, D3DVECTOR(0, 0, 500),
@@ -336,6 +336,11 @@ TEST_F(Reactions, TheAsteroidDrawingSwitchNeverDecidesAnAttack) {
     EXPECT_TRUE(CanBeAttacked(s, base, true));
     hidden->vSetDisplayed(0);
     EXPECT_FALSE(CanBeAttacked(s, hidden, true));
+    cssShip* unseen = Fighter(1, D3DVECTOR(0, 0, 900));
+    EXPECT_TRUE(CanBeAttacked(s, unseen, true));
+    unseen->bIsVisibleInScenario = 0;
+    EXPECT_FALSE(CanBeAttacked(s, unseen, true));
+    EXPECT_FALSE(CanBeAttacked(nullptr, unseen, false));
 }
 
 // --- Re-aiming a capital attack ---------------------------------------------------------------------
