@@ -127,6 +127,32 @@ TEST_F(Reactions, TargetChoiceCases) {
     }
 }
 
+// The choosers reach as far as the mount's own copy of its row says: an
+// upgraded reach raises the distance term, and a copy without reach gives no
+// target at all (the plain row and the kind's default range do not count).
+TEST_F(Reactions, TheChoosersReadTheMountsOwnReach) {
+    cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* e = Fighter(1, D3DVECTOR(0, 0, 2000));
+    vNear();
+    cssWeaponDynamicStats* own = f->pWeapon->pGetDynStats(0);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->fMaxRange, 0.0f);
+    const float plain = fGetTargetScore(f, 0, e, nullptr);
+    EXPECT_EQ(pSelectTarget(f, 0, nullptr), e);
+    own->fMaxRange *= 2.0f;
+    const float upgraded = fGetTargetScore(f, 0, e, nullptr);
+    EXPECT_GT(upgraded, plain);
+    // The distance term alone moves: 1 - d / (30 R) with R doubled.
+    WeaponWeights W;
+    vGetWeaponWeights(WEAPONCLASS_FIXED, &W);
+    const float d = 2000.0f - (e->fRadiusMax + f->fRadiusMax);
+    EXPECT_NEAR(upgraded - plain, W.distance * d / (30.0f * own->fMaxRange), 1e-4f);
+    own->fMaxRange = 0.0f;
+    EXPECT_EQ(pSelectTarget(f, 0, nullptr), nullptr);
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(fGetTargetScore(f, 0, e, nullptr), -9.99999e30f);
+}
+
 // The capital attack's listed targets, as the attack commands would give them.
 struct ListedTargets : TargetingCommands {
     std::vector<cssBodyTransform*> list;

@@ -294,8 +294,10 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
     const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;
     vGetWeaponWeights(c, W, x);
-    float lo = 0.0f;
-    w->vGetMountRange(i, &lo, R);
+    // The reach of the mount's own copy of its row: what upgrades have made
+    // of it, and no reach where the row gives none.
+    const cssWeaponDynamicStats* dyn = w->pGetDynStats(i);
+    *R = dyn ? dyn->fMaxRange : 0.0f;
     return *R != 0.0f;
 }
 }  // namespace
