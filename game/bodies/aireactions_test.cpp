@@ -845,6 +845,18 @@ TEST_F(Reactions, AFreeBuilderGoesToRepairTheNearestDamagedShipOfItsSideThatIsOu
 
 // --- Launch spots ------------------------------------------------------------------------------------
 
+// A reach of a spy satellite towards the carrier's spot (in the carrier's frame).
+void vHeadForSpot(cssShip* spy, cssBodyTransform* carrier, const D3DVECTOR& spot) {
+    auto* m = new cssMission(MISSION_REACH);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* reach = new cssCommandStandin(COMMAND_REACH);
+    reach->prTarget.vSet(carrier);
+    reach->rPoint = spot;
+    o->iAddCommand(reach);
+    m->iAddOrder(o);
+    spy->iAddMission(m);
+}
+
 TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     cssBodyModel carrierModel = types.fighterModel;
     carrierModel.name = "carrier";
@@ -859,32 +871,13 @@ TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     // A spy satellite heading for the first spot takes it.
     TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     cssShip* spy = Ship(spyType, types.fighterModel, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0));
-    auto* m = new cssMission(MISSION_REACH);
-    auto* o = new cssOrder(ORDER_REACH);
-    auto* reach = new cssCommandStandin(COMMAND_REACH);
-    reach->prTarget.vSet(carrier);
-    reach->rPoint = D3DVECTOR(10, 0, 0);
-    o->iAddCommand(reach);
-    m->iAddOrder(o);
-    spy->iAddMission(m);
+    vHeadForSpot(spy, carrier, D3DVECTOR(10, 0, 0));
     EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, -10.0f);
     // The switch turns the search off.
     g_AIReactionTuning.bNoSpotSearch = 1;
     EXPECT_TRUE(bIsNullVector(cssBodyTransform::rGetFreeSpot3(carrier, false)));
     g_AIReactionTuning.bNoSpotSearch = 0;
     world.vClear();
-}
-
-// A reach of a spy satellite towards the carrier's spot (in the carrier's frame).
-void vHeadForSpot(cssShip* spy, cssBodyTransform* carrier, const D3DVECTOR& spot) {
-    auto* m = new cssMission(MISSION_REACH);
-    auto* o = new cssOrder(ORDER_REACH);
-    auto* reach = new cssCommandStandin(COMMAND_REACH);
-    reach->prTarget.vSet(carrier);
-    reach->rPoint = spot;
-    o->iAddCommand(reach);
-    m->iAddOrder(o);
-    spy->iAddMission(m);
 }
 
 // Counting what the carrier holds, a spy docked in one of its slots uses up
