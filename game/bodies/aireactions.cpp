@@ -132,8 +132,13 @@ bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool ho
     ProfileSectionScope section(kSectionCanBeAttacked);
     if (!b || b->bDestroyed || !b->bCanBeAttacked || b->iGetUnitType() == ESCAPE_POD) return false;
     if (b->iTransformType >= TRANSFORMTYPE_BODY) {
+        // A body hidden in the scenario is out of reach. An asteroid is shown
+        // or hidden only by the local drawing switch, which no peer may let
+        // decide a fight: its display flag is not read.
         const auto* body = dynamic_cast<const cssBody*>(b);
-        if (!b->iInWorld || (body && body->iDisplayFlag == 0)) return false;
+        const bool shownBySwitch = b->iTransformType == TRANSFORMTYPE_ASTEROID;
+        if (!b->iInWorld) return false;
+        if (body && (body->bIsVisibleInScenario == 0 || (body->iDisplayFlag == 0 && !shownBySwitch))) return false;
     }
     if (b->fCloakDuration != -1.0f && b->bCloaked == 1) return false;
     if (b->bIsDocked()) return false;
@@ -463,15 +468,30 @@ D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, 
         const int type = b->iGetUnitType();
         return tow || (b->iTransformType >= TRANSFORMTYPE_BODY && type >= typeLo && type <= typeHi);
     };
-    // The units the carrier holds each use up one spot as well.
+    // The group's count names its last spot; only the points that exist are read.
+    auto spotsOf = [](const BodySpotGroup& g) {
+        return std::min(g.points.size(), static_cast<size_t>(std::max(g.iCount, 0)) + 1);
+    };
+    // The units the carrier holds (docked in its slots or parked on its
+    // plots) each use up one spot as well, unless already heading for one.
     int held = 0;
-    if (countHeld && body->pDoor)
-        for (const cssBody* q : body->pDoor->ParkedBodies(4096))
-            if (q->iGetUnitType() >= typeLo && q->iGetUnitType() <= typeHi) ++held;
+    if (countHeld && body->pDoor) {
+        std::vector<const cssBody*> holds;
+        for (const BodyLink& docked : body->pDoor->ppDocked)
+            if (const cssBody* q = docked.pGet()) holds.push_back(q);
+        for (const cssBody* q : body->pDoor->ParkedBodies(4096)) holds.push_back(q);
+        for (const cssBody* q : holds) {
+            if (q->bDestroyed || q->iGetUnitType() < typeLo || q->iGetUnitType() > typeHi) continue;
+            bool matched = false;
+            for (const BodySpotGroup& g : body->model.spots)
+                for (size_t k = 0; g.iKind == spotKind && k < spotsOf(g) && !matched; ++k)
+                    matched = bHeadsForSpot(q, carrier, g.points[k]);
+            if (!matched) ++held;
+        }
+    }
     for (const BodySpotGroup& g : body->model.spots) {
         if (g.iKind != spotKind) continue;
-        // The group's count names its last spot; only the points that exist are read.
-        const size_t n = std::min(g.points.size(), static_cast<size_t>(std::max(g.iCount, 0)) + 1);
+        const size_t n = spotsOf(g);
         for (size_t k = 0; k < n; ++k) {
             bool taken = false;
             for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())

@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/bodies/aireactions.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/testing/armed.h"
+#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
+#include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
+#include "game/shell/config/settings.h"
 
 namespace {
 
@@ -120,6 +125,32 @@ TEST_F(Reactions, TargetChoiceCases) {
         EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 0), expected);
         world.vClear();
     }
+}
+
+// The choosers reach as far as the mount's own copy of its row says: an
+// upgraded reach raises the distance term, and a copy without reach gives no
+// target at all (the plain row and the kind's default range do not count).
+TEST_F(Reactions, TheChoosersReadTheMountsOwnReach) {
+    cssShip* f = Fighter(0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 100));
+    cssShip* e = Fighter(1, D3DVECTOR(0, 0, 2000));
+    vNear();
+    cssWeaponDynamicStats* own = f->pWeapon->pGetDynStats(0);
+    ASSERT_NE(own, nullptr);
+    ASSERT_GT(own->fMaxRange, 0.0f);
+    const float plain = fGetTargetScore(f, 0, e, nullptr);
+    EXPECT_EQ(pSelectTarget(f, 0, nullptr), e);
+    own->fMaxRange *= 2.0f;
+    const float upgraded = fGetTargetScore(f, 0, e, nullptr);
+    EXPECT_GT(upgraded, plain);
+    // The distance term alone moves: 1 - d / (30 R) with R doubled.
+    WeaponWeights W;
+    vGetWeaponWeights(WEAPONCLASS_FIXED, &W);
+    const float d = 2000.0f - (e->fRadiusMax + f->fRadiusMax);
+    EXPECT_NEAR(upgraded - plain, W.distance * d / (30.0f * own->fMaxRange), 1e-4f);
+    own->fMaxRange = 0.0f;
+    EXPECT_EQ(pSelectTarget(f, 0, nullptr), nullptr);
+    EXPECT_EQ(pSelectTarget2(f, 0, nullptr, 1), nullptr);
+    EXPECT_EQ(fGetTargetScore(f, 0, e, nullptr), -9.99999e30f);
 }
 
 // The capital attack's listed targets, as the attack commands would give them.
@@ -308,6 +339,93 @@ TEST_F(Reactions, IdleAndOutOfAttack) {
     EXPECT_FALSE(cssBodyTransform::bIsInSpecialFormation(e));
 }
 
+// The local drawing switch of the asteroids hides an asteroid base on one
+// peer only: it must not decide whether the base can be attacked. A body
+// the world itself hides, or the scenario hides, stays out of reach.
+TEST_F(Reactions, HiddenBodiesAreOutOfReachButTheAsteroidDrawingSwitchDecidesNothing) {
+    cssShip* s = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* hidden = Fighter(1, D3DVECTOR(0, 0, 800));
+    auto* base = new cssBody(&types.fighterModel, &types.fighter.type, 1, 1, D3DVECTOR(0, 0, 500),
+                             D3DVECTOR(0, 0, 0));
+    base->iTransformType = TRANSFORMTYPE_ASTEROID;
+    ASSERT_GE(base->iTeamId, 0);
+    EXPECT_TRUE(CanBeAttacked(s, base, true));
+    BodiesSettings& drawing = g_Settings.Bodies;
+    const int savedSwitches = drawing.flag_display_switches, savedAsteroids = drawing.flag_asteroids;
+    drawing.flag_display_switches = 1;
+    drawing.flag_asteroids = 0;
+    cssNode node(base);
+    vApplyBodyDisplaySwitches(drawing, &node);
+    drawing.flag_display_switches = savedSwitches;
+    drawing.flag_asteroids = savedAsteroids;
+    ASSERT_EQ(base->iDisplayFlag, 0);
+    EXPECT_TRUE(CanBeAttacked(s, base, true));
+    hidden->vSetDisplayed(0);
+    EXPECT_FALSE(CanBeAttacked(s, hidden, true));
+    cssShip* unseen = Fighter(1, D3DVECTOR(0, 0, 900));
+    EXPECT_TRUE(CanBeAttacked(s, unseen, true));
+    unseen->bIsVisibleInScenario = 0;
+    EXPECT_FALSE(CanBeAttacked(s, unseen, true));
+    EXPECT_FALSE(CanBeAttacked(nullptr, unseen, false));
+}
+
+// --- Re-aiming a capital attack ---------------------------------------------------------------------
+
+// A mission of one order and one command (its target the given body), not queued.
+std::unique_ptr<cssMission> OneCommandMission(int missionType, int commandType, cssBodyTransform* target) {
+    auto m = std::make_unique<cssMission>(missionType);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* c = new cssCommandStandin(commandType);
+    c->prTarget.vSet(target);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    return m;
+}
+
+// A destroyer may re-aim its capital attack (named by the first or the
+// second mission) at a body that is no ship, or at a ship of a smaller unit
+// type; never at itself, never without a capital attack, never as a unit of
+// no class. The command linked from a mission's first command is not kept
+// by the commands, so without the capital flag there is none to re-aim.
+TEST_F(Reactions, ACapitalAttackIsReAimedOnlyAtSmallerShipsOrOtherBodies) {
+    cssShip* self = Ship(types.destroyer, types.destroyerModel, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* fighter = Fighter(1, D3DVECTOR(0, 0, 500));
+    cssShip* peer = Ship(types.destroyer, types.destroyerModel, 1, D3DVECTOR(500, 0, 0), D3DVECTOR(0, 0, 1));
+    TestUnitType rockType(0, 60, 100.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* classless = Ship(rockType, types.fighterModel, 0, D3DVECTOR(-500, 0, 0), D3DVECTOR(0, 0, 1));
+    cssBodyModel marker;
+    marker.name = "marker";
+    auto* nav = new cssNavPoint(1, &marker, nullptr, 0, D3DVECTOR(0, 500, 0), D3DVECTOR(0, 500, 1));
+    nav->bIsRallyPoint = 1;
+    struct Case {
+        const char* what;
+        cssShip* body;
+        int first, second;  // mission types (0: no second mission)
+        cssBodyTransform* target;
+        bool capital, expected;
+    };
+    const Case cases[] = {
+        {"a smaller ship", self, MISSION_CAPITAL_ATTACK, 0, fighter, true, true},
+        {"a ship of the same unit type", self, MISSION_CAPITAL_ATTACK, 0, peer, true, false},
+        {"itself", self, MISSION_CAPITAL_ATTACK, 0, self, true, false},
+        {"no ship", self, MISSION_CAPITAL_ATTACK, 0, nav, true, true},
+        {"no target", self, MISSION_CAPITAL_ATTACK, 0, nullptr, true, false},
+        {"the second mission's capital attack", self, MISSION_REACH, MISSION_CAPITAL_ATTACK, fighter, true, true},
+        {"no capital attack at all", self, MISSION_REACH, MISSION_REACH, fighter, true, false},
+        {"without the capital flag", self, MISSION_CAPITAL_ATTACK, 0, fighter, false, false},
+        {"a unit of no class", classless, MISSION_CAPITAL_ATTACK, 0, nav, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The target sits in whichever mission is the capital attack.
+        const bool firstHolds = c.first == MISSION_CAPITAL_ATTACK || c.second == 0;
+        auto m = OneCommandMission(c.first, COMMAND_CAPITAL_ATTACK, firstHolds ? c.target : nullptr);
+        auto m2 = c.second ? OneCommandMission(c.second, COMMAND_CAPITAL_ATTACK, firstHolds ? nullptr : c.target)
+                           : nullptr;
+        EXPECT_EQ(bCanEngageCapitalTarget(c.body, m.get(), c.capital, m2.get()), c.expected);
+    }
+}
+
 // --- The proximity check -----------------------------------------------------------------------------
 
 TEST_F(Reactions, ProximityCheckByDoctrine) {
@@ -453,6 +571,42 @@ TEST_F(Reactions, RetreatByBandBaseAndRallyPoint) {
     Fighter(1, D3DVECTOR(0, 0, 8100));
     EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), 1);
     EXPECT_EQ(iTask(x), MISSION_REACH);
+}
+
+// A rally point is a refuge only beyond the body's sensor range and inside
+// the world's bounds; otherwise the base (band 2) takes the retreat.
+TEST_F(Reactions, ARallyPointNearTheBodyOrOutsideTheWorldIsNoRefuge) {
+    Bases bases(world);
+    world.vSetBounds(D3DVECTOR(-30000, -1000, -30000), D3DVECTOR(30000, 1000, 30000));
+    cssShip* x = Fighter(0, D3DVECTOR(0, 0, 0));
+    cssShip* base = Fighter(0, D3DVECTOR(0, 0, 20000));
+    bases.base = base;
+    const float r = fAISensorRange(x);
+    ASSERT_GT(r, 0.0f);
+    ASSERT_LT(r, 7000.0f);
+    struct Case {
+        const char* what;
+        D3DVECTOR at;
+        int answer, task;
+    };
+    const Case cases[] = {
+        {"beyond the sensor range, inside the world", D3DVECTOR(0, 0, 8000), 0, MISSION_REACHNAVPOINT},
+        {"inside the sensor range", D3DVECTOR(0, 0, 0.5f * r), 1, MISSION_REACH},
+        {"outside the world's bounds", D3DVECTOR(0, 5000, 8000), 1, MISSION_REACH},
+        {"farther than the base", D3DVECTOR(0, 0, -25000), 1, MISSION_REACH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x->prGiveMission(MISSION_FREE);
+        cssBody* rally = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, c.at);
+        rally->iTeamId = x->iTeamId;
+        bases.navs = {rally};
+        EXPECT_EQ(cssBodyTransform::iReactToThreat(x, 2, base, false), c.answer);
+        EXPECT_EQ(iTask(x), c.task);
+        ASSERT_NE(pTask(x), nullptr);
+        EXPECT_EQ(pTask(x)->iMissionSource, 1);
+        rally->bDestroy(false);
+    }
 }
 
 TEST_F(Reactions, FallBackMakesANavPointOrRetreatsFromAFasterThreat) {
@@ -691,6 +845,18 @@ TEST_F(Reactions, AFreeBuilderGoesToRepairTheNearestDamagedShipOfItsSideThatIsOu
 
 // --- Launch spots ------------------------------------------------------------------------------------
 
+// A reach of a spy satellite towards the carrier's spot (in the carrier's frame).
+void vHeadForSpot(cssShip* spy, cssBodyTransform* carrier, const D3DVECTOR& spot) {
+    auto* m = new cssMission(MISSION_REACH);
+    auto* o = new cssOrder(ORDER_REACH);
+    auto* reach = new cssCommandStandin(COMMAND_REACH);
+    reach->prTarget.vSet(carrier);
+    reach->rPoint = spot;
+    o->iAddCommand(reach);
+    m->iAddOrder(o);
+    spy->iAddMission(m);
+}
+
 TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     cssBodyModel carrierModel = types.fighterModel;
     carrierModel.name = "carrier";
@@ -705,20 +871,38 @@ TEST_F(Reactions, LaunchSpotsSkipThoseTakenAndReadOnlyTheirPoints) {
     // A spy satellite heading for the first spot takes it.
     TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     cssShip* spy = Ship(spyType, types.fighterModel, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 0));
-    auto* m = new cssMission(MISSION_REACH);
-    auto* o = new cssOrder(ORDER_REACH);
-    auto* reach = new cssCommandStandin(COMMAND_REACH);
-    reach->prTarget.vSet(carrier);
-    reach->rPoint = D3DVECTOR(10, 0, 0);
-    o->iAddCommand(reach);
-    m->iAddOrder(o);
-    spy->iAddMission(m);
+    vHeadForSpot(spy, carrier, D3DVECTOR(10, 0, 0));
     EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(carrier, false).x, -10.0f);
     // The switch turns the search off.
     g_AIReactionTuning.bNoSpotSearch = 1;
     EXPECT_TRUE(bIsNullVector(cssBodyTransform::rGetFreeSpot3(carrier, false)));
     g_AIReactionTuning.bNoSpotSearch = 0;
     world.vClear();
+}
+
+// Counting what the carrier holds, a spy docked in one of its slots uses up
+// a spot as well, but only once: a held spy already heading for a spot has
+// taken that one.
+TEST(LaunchSpots, HeldUnitsInTheDockingSlotsUseUpASpotOnce) {
+    CarrierWorld cw(CarrierSpecOf(1, 0, 1, 1, 1));
+    ASSERT_NE(cw.door, nullptr);
+    ASSERT_FALSE(cw.door->ppDocked.empty());
+    BodySpotGroup spots;
+    spots.iKind = 3;
+    spots.iCount = 2;
+    spots.points = {D3DVECTOR(10, 0, 0), D3DVECTOR(-10, 0, 0), D3DVECTOR(0, 0, -10)};
+    cw.carrier->model.spots = {spots};
+    TestUnitType spyType(SHIP_SATELLITE, 45, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    cssShip* spy = cw.Ship(spyType, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    ASSERT_TRUE(cw.door->bSetDocked(spy, 0));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, false).x, 10.0f);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, true).x, -10.0f);
+    // Heading for the first spot, the held spy takes that one and no other.
+    vHeadForSpot(spy, cw.carrier, D3DVECTOR(10, 0, 0));
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, true).x, -10.0f);
+    EXPECT_EQ(cssBodyTransform::rGetFreeSpot3(cw.carrier, false).x, -10.0f);
+    cw.door->pTakeDocked(0);
+    cw.world.vClear();
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ std::vector<cssNavPoint*>& cssNavPoint::NavPoints() {
     return list;
 }
 
-cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int, const D3DVECTOR& position,
-                         const D3DVECTOR& facing, const D3DVECTOR* scale)
-    : cssBody(model, unitType, owner, 1, position, facing) {
+cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int registerFlag,
+                         const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR* scale)
+    : cssBody(model, unitType, owner, registerFlag != 0 ? 1 : 0, position, facing) {
     iTransformType = TRANSFORMTYPE_NAVPOINT;
     iClassSerial = iNavPointCounter++;
     vAppendNameNumber(iClassSerial);
@@ -29,6 +29,13 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     }
     IsCollidable = 0;
     NavPoints().insert(NavPoints().begin(), this);
+    // A point made without registering (the loader's, a marker's) has no
+    // components and takes no serial of the world's bodies, but enters the
+    // lists itself so that it is updated like any body.
+    if (registerFlag == 0) {
+        AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+        vEnterAllBodies(this);
+    }
     // A computer player's point never lies inside an asteroid: it moves out
     // to the asteroid's surface along the asteroid's x axis (the asteroids
     // in list order; later ones see the moved point).
@@ -158,5 +165,8 @@ void cssNavPoint::vHashState(BodyHash& h) const {
     cssBody::vHashState(h);
     h.vInt(bIsRallyPoint);
     h.vInt(bIsMissilePoint);
+    h.vInt(bRetreatable);
+    h.vInt(bNavPointVisible);
     h.vVector(rRelativePos);
+    h.vBody(prRelativeToBody.get());
 }

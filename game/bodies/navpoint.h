@@ -32,7 +32,11 @@ public:
     BodyRef<cssBodyTransform> prRelativeToBody;
     D3DVECTOR rRelativePos{0.0f, 0.0f, 0.0f};
 
-    // (owner, model, unit type, register flag, position, point to face, scale factors).
+    // (owner, model, unit type, register flag, position, point to face,
+    // scale factors). With the register flag the point is made like any
+    // body (components of its unit type, a serial among the world's
+    // bodies); without it the point has no components and enters the
+    // world's lists by itself.
     cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unitType, int registerFlag,
                 const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR* scale = nullptr);
     ~cssNavPoint() override;

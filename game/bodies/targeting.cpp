@@ -294,8 +294,10 @@ bool bMountTerms(const cssBodyTransform* body, int i, const WeaponWeights* x, We
     const int c = iGetWeaponClass(w->iGetMountKind(i), w->bIsNonGunMount(body, i), body);
     if (c < 0) return false;
     vGetWeaponWeights(c, W, x);
-    float lo = 0.0f;
-    w->vGetMountRange(i, &lo, R);
+    // The reach of the mount's own copy of its row: what upgrades have made
+    // of it, and no reach where the row gives none.
+    const cssWeaponDynamicStats* dyn = w->pGetDynStats(i);
+    *R = dyn ? dyn->fMaxRange : 0.0f;
     return *R != 0.0f;
 }
 }  // namespace
@@ -352,7 +354,10 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
     // The capital attack's preference: its listed targets count more.
     const cssCommand* capital =
         capFactor != 1.0f && !exclusive ? body->prFindCommand(COMMAND_CAPITAL_ATTACK) : nullptr;
-    std::vector<cssBodyTransform*> listed;
+    // One list kept between calls: the chooser runs for every mount every
+    // few ticks and allocates nothing once the list has grown.
+    static std::vector<cssBodyTransform*> listed;
+    listed.clear();
     if (capital) qel::Installed<TargetingCommands>::get().vCapitalTargets(*capital, listed);
     const bool turreted = body->pWeapon->bIsNonGunMount(body, i);
     const bool aiming = aimMode != 0 || exclusive;
