@@ -232,6 +232,89 @@ TEST(GaragePlans, EnteringAGarageJoinsTheDockingFormationOfItsSlot) {
     }
 }
 
+TEST(GaragePlans, TheCarrierSendsAGarageBoundBodyThroughTheInteriorIntoTheGarageBehindIt) {
+    // A body docking for the garage is taken at door 0 into interior 0; its
+    // garage mission names the carrier and the garage behind (slot 0 + 2,
+    // the plot found): it enters interior 0, giving up slot 0 once in, and
+    // then joins the docking formation of the garage's slot, asking for
+    // that slot as it goes. With research it is dismantled at the end.
+    for (int32_t purpose : {MISSION_DOCK_GARAGE, MISSION_DOCK_RESEARCH}) {
+        GarageWorld w;
+        ASSERT_TRUE(w.door);
+        cssShip* s = w.Fighter(D3DVECTOR(400, 0, -100));
+        ASSERT_TRUE(s->prGiveMission(purpose, w.carrier, w.carrier, {}, 1, 0));
+        ASSERT_TRUE(w.door->pGetDockFormation(0)->bAddMember(s));
+        w.door->vUpdate(1.0f, w.carrier);
+        ASSERT_EQ(w.door->pGetDocked(0), s) << pcMissionName(purpose);
+        const cssMission* g = s->prFindMission(MISSION_DOCKINTERIOR_GARAGE);
+        ASSERT_NE(g, nullptr) << pcMissionName(purpose);
+        EXPECT_EQ(GarageOrderNames(*g), purpose == MISSION_DOCK_RESEARCH
+                                            ? "ORDER_ENTER_INTERIOR ORDER_JOINFORMATION ORDER_DISMANTLE_RESEARCH"
+                                            : "ORDER_ENTER_INTERIOR ORDER_JOINFORMATION")
+            << pcMissionName(purpose);
+        ASSERT_GE(g->orders.size(), 2u);
+        // One order each, one after the other.
+        EXPECT_LT(g->orders[0].iPriority, g->orders[1].iPriority);
+        const cssCommandRequest* entered = pGarageRequest(g->orders[0]);
+        ASSERT_NE(entered, nullptr);
+        EXPECT_EQ(entered->iType, COMMAND_REQUEST_VACANCY);
+        EXPECT_EQ(entered->iDirection, 0);
+        EXPECT_EQ(entered->iSpecial, 2);
+        const auto* move = dynamic_cast<const cssCommandJoinFormation*>(g->orders[1].prGetCommand(0));
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->MovingObject(), w.door->pGetDockFormation(2));
+        const cssCommandRequest* garage = pGarageRequest(g->orders[1]);
+        ASSERT_NE(garage, nullptr);
+        EXPECT_EQ(garage->iType, COMMAND_REQUEST_VACANCY);
+        EXPECT_EQ(garage->iDirection, 2);
+        // The purpose mission is gone; no second garage mission, no second entry.
+        EXPECT_EQ(s->prFindMission(purpose), nullptr);
+        int garages = 0, entries = 0;
+        for (const cssMission& m : s->Missions()) {
+            garages += m.iType == MISSION_DOCKINTERIOR_GARAGE ? 1 : 0;
+            for (const cssOrder& o : m.orders) entries += o.iType == ORDER_ENTER_INTERIOR ? 1 : 0;
+        }
+        EXPECT_EQ(garages, 1);
+        EXPECT_EQ(entries, 1);
+        // A load finds the body again in the slot it holds now, not in the
+        // garage's slot it asks for later.
+        w.door->pTakeDocked(0);
+        w.door->vRestoreDockedSlots(w.carrier);
+        EXPECT_EQ(w.door->pGetDocked(0), s);
+        EXPECT_EQ(w.door->pGetDocked(2), nullptr);
+    }
+}
+
+TEST(GaragePlans, ABodyTakenStraightIntoAGarageOrToACarrierWithoutGaragesOnlyEnters) {
+    // Interior 0 full: the garage-bound body goes straight into the garage
+    // behind it; at a carrier without garages it parks in the interior.
+    for (bool garages : {true, false}) {
+        GarageWorld w;
+        cssShip* carrier = garages ? w.carrier : w.plain;
+        cssBodyDoor* door = carrier->pDoor;
+        ASSERT_TRUE(door);
+        cssShip* s = w.Fighter(carrier->TranslationVector + D3DVECTOR(400, 0, -100));
+        if (garages)
+            for (int n = 0; n < 32; ++n) {
+                int interior = 0, plot = -1;
+                if (!cssBodyDoor::bGetWhereToDock(carrier, s, &interior, &plot)) break;
+                ASSERT_TRUE(door->pGetPlotFormation(0, 0)->bAddMember(w.Fighter(D3DVECTOR(0, 0, 10))));
+            }
+        ASSERT_TRUE(s->prGiveMission(MISSION_DOCK_GARAGE, carrier, carrier, {}, 1, 0));
+        ASSERT_TRUE(door->pGetDockFormation(0)->bAddMember(s));
+        door->vUpdate(1.0f, carrier);
+        const int slot = garages ? 2 : 0;
+        ASSERT_EQ(door->pGetDocked(slot), s) << garages;
+        const cssMission* g = s->prFindMission(MISSION_DOCKINTERIOR_GARAGE);
+        ASSERT_NE(g, nullptr) << garages;
+        EXPECT_EQ(GarageOrderNames(*g), "ORDER_ENTER_INTERIOR") << garages;
+        EXPECT_EQ(g->bUnplanned, 0);
+        const cssCommandRequest* entered = pGarageRequest(g->orders[0]);
+        ASSERT_NE(entered, nullptr);
+        EXPECT_EQ(entered->iDirection, slot);
+    }
+}
+
 TEST(GaragePlans, NoGarageToEnterMeansNoPlan) {
     GarageWorld w;
     ASSERT_TRUE(w.door && w.plain->pDoor);

@@ -11,6 +11,7 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
+#include "game/foundation/qelerror.h"
 #include "game/tables/tables.h"
 
 namespace {
@@ -131,7 +132,9 @@ void cssBuildQueue::vPostBuiltEvent(const std::vector<BuildOrder>& remaining, cs
     if (!unit) return;
     const int type = unit->iGetUnitType();
     for (const BuildOrder& o : remaining) {
-        const cssUnitType* t = o.pUnitType;
+        // A loaded order not yet examined knows its type by name only.
+        const cssUnitType* t =
+            o.pUnitType ? o.pUnitType : (o.acUnitType[0] ? pGetUnitTypeByName(o.acUnitType, o.Side) : nullptr);
         if (o.iPlayer == unit->iOwner && t && t->pFrame && t->pFrame->iSpecType == type) return;
     }
     const int unitClass = unit->iGetUnitClass();
@@ -142,6 +145,16 @@ void cssBuildQueue::vPostBuiltEvent(const std::vector<BuildOrder>& remaining, cs
 
 void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTransform* builder) {
     if (!door || !builder || door->queue.empty() || g_BodySettings.bScenarioEditMode) return;
+    // An order whose unit type the tables no longer hold (a saved game of
+    // other tables) can never be built: it is cancelled with a warning
+    // instead of holding a berth for good.
+    for (size_t i = door->queue.size(); i-- > 0;) {
+        if (pUnitTypeOf(door->queue[i])) continue;
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Build queue: no unit type \"%s\" of side %d; order dropped",
+                       door->queue[i].acUnitType, door->queue[i].Side);
+        vCancelBuild(door, static_cast<int>(i), builder);
+    }
+    if (door->queue.empty()) return;
     if (builder->pComputer && (builder->pComputer->fUpgradeProgress < 1.0f || builder->pComputer->bIsDisabled))
         return;
     if (!builder->bIsPoweredup) return;

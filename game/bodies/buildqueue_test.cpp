@@ -191,6 +191,49 @@ TEST_F(BuildQueue, APortalWorksOnItsFirstOrderAtThePortalRate) {
     portal->iTransformType = TRANSFORMTYPE_SHIP;
 }
 
+TEST_F(BuildQueue, AnOrderOfAUnitTypeTheTablesLackIsDroppedAndTheNextOneIsBuilt) {
+    // A portal works on its head order only: a head that can never be built
+    // (its type's name found nowhere, as after a load with other tables)
+    // would hold the whole queue.
+    cssShip* portal = pBuilder(&model2, yardType);
+    portal->iTransformType = TRANSFORMTYPE_PORTAL;
+    for (TestUnitType* t : {&a, &b}) cssBuildQueue::vAddToBuildQueue(portal->pDoor, &t->type, 0, 0);
+    BuildOrder& ghost = portal->pDoor->queue[0];
+    ghost.pUnitType = nullptr;
+    std::snprintf(ghost.acUnitType, sizeof ghost.acUnitType, "%s", "No Such Unit");
+    cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
+    ASSERT_EQ(portal->pDoor->queue.size(), 1u);
+    EXPECT_EQ(cssBuildQueue::pUnitTypeOf(portal->pDoor->queue[0]), &b.type);
+    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Settings.Bodies.queue_factor);
+    portal->iTransformType = TRANSFORMTYPE_SHIP;
+}
+
+TEST_F(BuildQueue, NoBuiltNoticeWhileALoadedOrderForTheSameTypeWaits) {
+    // The second order was loaded: it knows its type by name until it is
+    // first examined. The first finishes; the player is told only once the
+    // last of that type is done.
+    vName(a, "QA", 1.0f, 10.0f);
+    cssShip* portal = pBuilder(&model2, yardType);
+    portal->iTransformType = TRANSFORMTYPE_PORTAL;
+    for (int i = 0; i < 2; ++i) cssBuildQueue::vAddToBuildQueue(portal->pDoor, &a.type, 0, 0);
+    portal->pDoor->queue[1].pUnitType = nullptr;
+    // The notices of a finished unit (a new body posts its own as well).
+    auto built = [&] {
+        int n = 0;
+        for (int e : world.players.EventsOf(0)) n += e == 15 || e == 16 ? 1 : 0;
+        return n;
+    };
+    world.players.events.clear();
+    cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
+    ASSERT_EQ(portal->pDoor->queue.size(), 1u);
+    EXPECT_EQ(built(), 0);
+    cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
+    EXPECT_TRUE(portal->pDoor->queue.empty());
+    EXPECT_EQ(built(), 1);
+    EXPECT_EQ(world.players.EventsOf(0).back(), 15);  // a fighter
+    portal->iTransformType = TRANSFORMTYPE_SHIP;
+}
+
 TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
     g_Settings.Interface.flag_queue = 0;
     cssShip* yard = pBuilder(&model2, yardType);

@@ -168,6 +168,7 @@ bool cssBodyDoor::bGetWhereToDock(cssBodyTransform* carrier, cssBodyTransform* b
     // Nothing fits now: the last interior that still scores, and its least
     // crowded plot that fits.
     *interior = -1;
+    *plot = -1;
     for (int j = outer - 1; j >= 0; --j)
         if (counter[static_cast<size_t>(j)] < kNoDockScore) {
             *interior = j;
@@ -195,10 +196,19 @@ void cssBodyDoor::vRestoreDockedSlots(const cssBodyTransform* carrier) {
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
         auto* body = dynamic_cast<cssBody*>(t);
         if (!body || body->bDestroyed || body == carrier) continue;
-        for (const cssMission& m : body->Missions())
-            for (const cssOrder& o : m.orders)
+        // The first request in queue order names the slot the body holds
+        // now; a later one (a garage it heads for next) a slot it has yet
+        // to take.
+        int slot = -1;
+        for (const cssMission& m : body->Missions()) {
+            for (const cssOrder& o : m.orders) {
                 for (const cssCommand& c : o.commands)
-                    if (const int slot = commands.iSlotToVacate(c, carrier); slot >= 0) bSetDocked(body, slot);
+                    if ((slot = commands.iSlotToVacate(c, carrier)) >= 0) break;
+                if (slot >= 0) break;
+            }
+            if (slot >= 0) break;
+        }
+        if (slot >= 0) bSetDocked(body, slot);
     }
 }
 
@@ -293,14 +303,35 @@ void cssBodyDoor::vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransf
     if (!purpose && (purpose = m->prFindCurrentMission(MISSION_REFIT))) purposeType = MISSION_REFIT;
     const bool inner = iInnerDoorCount > 0;
     DoorCommands& commands = qel::Installed<DoorCommands>::get();
-    // The garage mission into interior + outer count, entering with a
-    // vacancy request for the interior; a work order after it when given.
+    // The garage mission, made for the carrier with the garage behind the
+    // interior (interior + outer count) and the plot as its value: planned,
+    // it takes the body on from the interior into the garage's docking
+    // formation. The entry into the interior (with its vacancy request)
+    // goes in front of that; a work order after everything when given. An
+    // interior with no garage behind it (the body was taken straight into
+    // a garage, or the carrier has none) gives the mission its entry alone.
     auto garage = [&](int32_t at, int32_t work) {
-        auto* g = new cssMission(MISSION_DOCKINTERIOR_GARAGE);
+        const int outer = iOuterCount();
+        const bool behind = inner && interior >= 0 && interior < outer;
+        auto* g = behind ? new cssMission(MISSION_DOCKINTERIOR_GARAGE, carrier, carrier,
+                                          cssTargetArg::Int(iPackPlot(interior + outer, plot)), m)
+                         : new cssMission(MISSION_DOCKINTERIOR_GARAGE);
+        if (g->iType != MISSION_DOCKINTERIOR_GARAGE) {
+            // The garage could not be planned (its docking formation is
+            // gone): the entry alone, as into an interior without garage.
+            vDestroyEntry(g);
+            g = new cssMission(MISSION_DOCKINTERIOR_GARAGE);
+        }
         cssOrder* enter = commands.pMakeOrder(ORDER_ENTER_INTERIOR, carrier, p, m);
         commands.vAddVacancyRequest(*enter, carrier, interior, 2, m);
-        g->iAddOrder(enter);
+        if (g->orders.empty())
+            g->iAddOrder(enter);
+        else
+            g->vInsertOrderNear(enter, g->iGetCurrentPriority(), false);
         if (work >= 0) g->iAddOrder(commands.pMakeOrder(work, carrier, p, m));
+        // The orders are the door's own: the mission runs them even where
+        // no planner knows the garage.
+        g->bUnplanned = 0;
         m->vInsertMissionNear(g, at, false);
     };
     auto dockInterior = [&]() {

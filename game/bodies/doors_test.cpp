@@ -261,6 +261,23 @@ TEST(BodyDocking, ARequestedInteriorWhosePlotsAreAllTooShortIsRefused) {
     EXPECT_FALSE(cssBodyDoor::bGetWhereToDock(w.carrier, f, &interior, &plot));
 }
 
+TEST(BodyDocking, WhenNoPlotFitsTheLastScoringInteriorIsNamedWithoutAPlot) {
+    CarrierSpec spec = CarrierSpecOf(2, 0, 2, 2, 1);
+    spec.fPlotLength = 1.0f;
+    CarrierWorld w(spec);
+    cssShip* f = w.Fighter(D3DVECTOR(400, 0, 0));
+    // Every plot holds a fighter: the newcomer fits on none.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(w.door->pGetPlotFormation(i, 0)->bAddMember(w.Fighter(D3DVECTOR(0, 400.0f + 50.0f * i, 0))));
+    // What the caller's plot held before is no answer.
+    for (int before : {-1, 0, 5}) {
+        int interior = -1, plot = before;
+        EXPECT_FALSE(cssBodyDoor::bGetWhereToDock(w.carrier, f, &interior, &plot)) << before;
+        EXPECT_EQ(interior, 1) << before;
+        EXPECT_EQ(plot, -1) << before;
+    }
+}
+
 // --- The hand-over at a door -----------------------------------------------------------------------
 
 TEST(BodyDocking, TheDoorTakesOneWaitingBodyAtATimeIntoItsSlot) {

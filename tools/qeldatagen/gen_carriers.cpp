@@ -45,6 +45,24 @@ struct Bay {
     bool innerDoor = false;
 };
 
+// The plots of a bay's interior: floors `length` long across it (along x,
+// centred on x = 0), pivot at the -x end and tip at the +x end, spread
+// `depth` along z about the bay's z; interior b.number, plots numbered from
+// b.firstPlot.
+std::string sPlotFloors(const Bay& b, float length, float depth) {
+    std::string t;
+    const double n = b.number, z = b.z, half = length * 0.5;
+    for (int k = 0; k < b.plots; ++k) {
+        const double p = b.firstPlot + k;
+        const double pz = z + (b.plots > 1 ? depth * (-0.5 + static_cast<double>(k) / (b.plots - 1)) : 0.0);
+        t += sFormat("submesh PLOT%02.0f#S%02.0f parent=0 texture=GLASS.BMP attach=%g,-1.1,%g\n", p, n, -half, pz);
+        t += sFormat("shape quad at=0,-1.1,%g size=%g,0.6,1 axis=y\n", pz, length);
+        t += sFormat("submesh PLOT%02.0f;S%02.0f parent=0 texture=GLASS.BMP\n", p, n);
+        t += sFormat("shape box at=%g,-1.1,%g size=0.05,0.05,0.05\n", half, pz);
+    }
+    return t;
+}
+
 std::string sBay(const Bay& b, float w, float reach, const char* hullTexture) {
     std::string t;
     const double n = b.number, z = b.z;
@@ -77,14 +95,7 @@ std::string sBay(const Bay& b, float w, float reach, const char* hullTexture) {
     t += sFormat("submesh INTR%02.0f#S%02.0f parent=0 texture=GLASS.BMP\n", n, n);
     t += sFormat("shape box at=0,0,%g size=%g,2.6,3.2\n", z, w * 1.8);
     // Its plots: floors across the hangar, pivot at the inner end, tip at the door.
-    for (int k = 0; k < b.plots; ++k) {
-        const double p = b.firstPlot + k;
-        const double pz = z + (b.plots > 1 ? -1.0 + 2.0 * k / (b.plots - 1) : 0.0);
-        t += sFormat("submesh PLOT%02.0f#S%02.0f parent=0 texture=GLASS.BMP attach=%g,-1.1,%g\n", p, n, -w * 0.8, pz);
-        t += sFormat("shape quad at=0,-1.1,%g size=%g,0.6,1 axis=y\n", pz, w * 1.6);
-        t += sFormat("submesh PLOT%02.0f;S%02.0f parent=0 texture=GLASS.BMP\n", p, n);
-        t += sFormat("shape box at=%g,-1.1,%g size=0.05,0.05,0.05\n", w * 0.8, pz);
-    }
+    t += sPlotFloors(b, w * 1.6f, 2.0f);
     (void)hullTexture;
     return t;
 }
@@ -116,10 +127,12 @@ std::string sCarrier(const char* what, int doors, float length) {
     return t;
 }
 
-// A base: a wide station on a column, one door on its rim to a berth and an
-// interior with four plots.
+// A base: a wide station on a column, one door on its rim to a berth and a
+// hangar with four plots, and behind the hangar's back wall an inner door
+// to a garage of three plots with a berth of its own (the garage is
+// interior 1, behind interior 0).
 std::string sBase() {
-    std::string t = "# base: a broad disc on a column with a hangar behind one door\n";
+    std::string t = "# base: a broad disc on a column with a hangar behind one door and a garage behind the hangar\n";
     t += "submesh HULL01_S01 texture=CARR01.BMP\n";
     t += "shape cylinder at=0,0,0 size=9,9,3 axis=y segments=32\n";
     t += "shape cylinder at=0,-4,0 size=2,2,6 axis=y segments=16\n";
@@ -130,6 +143,18 @@ std::string sBase() {
     b.number = 1, b.z = 0, b.plots = 4, b.firstPlot = 1;
     // The door on the disc's rim.
     t += sBay(b, 9.0f, 10.0f, "CARR01.BMP");
+    // The garage: its inner door in the hangar's back wall (z = -1.6), the
+    // barrel pointing on into the garage; the garage's berth lamp, its
+    // see-through hall and its three plots, shorter than the hangar's.
+    Bay g;
+    g.number = 2, g.z = -4.6f, g.plots = 3, g.firstPlot = 5;
+    t += "submesh DOOI01|S01 parent=0 texture=DOOR.BMP attach=0,0,-1.62\n";
+    t += "shape quad at=0,0,-1.62 size=2.4,1.6,1\n";
+    t += "submesh DOOI01;S01 parent=0 texture=DOOR.BMP\n";
+    t += "shape box at=0,0,-3.6 size=0.1,0.1,0.1\n";
+    t += sFormat("submesh PARK02*S01 parent=0 texture=LITE.BMP\nshape box at=0,1,%g size=0.2,0.2,0.2\n", g.z + 1.2);
+    t += sFormat("submesh INTR02#S02 parent=0 texture=GLASS.BMP\nshape box at=0,0,%g size=10,2.6,2.8\n", g.z);
+    t += sPlotFloors(g, 8.0f, 1.6f);
     return t;
 }
 
@@ -195,7 +220,7 @@ const std::vector<CarrierSample>& CarrierSamples() {
     static const std::vector<CarrierSample> samples = {
         {"Carrier (3 doors)", "sdckc3", kCarrierUnitType, 3, 0, 3, 3, 6, 0, "Vazod Light Carrier"},
         {"Carrier (5 doors, split)", "sdckc5", kCarrierSplitType, 5, 0, 5, 5, 10, 0, "Vazod Battle Cruiser"},
-        {"Base", "basec1", kBaseUnitType, 1, 0, 1, 1, 4, 0, "Vazod Base"},
+        {"Base", "basec1", kBaseUnitType, 2, 1, 2, 2, 7, 0, "Vazod Base"},
         {"Shipyard", "shpyrd1", kShipyardUnitType, 2, 0, 2, 2, 2, 0, "Vazod Shipyard"},
         {"Troop transport", "ttpt01", kTroopTransportType, 0, 0, 0, 0, 0, 4, "Vazod Troop Transport"},
     };
@@ -221,7 +246,7 @@ const std::vector<CarrierRow>& CarrierRows() {
         {"Vazod Battle Cruiser", "sdckc5", "Battle Cruiser Frame", SHIP_CAPITAL, kCarrierSplitType, "ENG-L", 4000.0f,
          450.0f, 6, 5000.0f, 16.0f, "A battle cruiser with five hangars: small craft forward, large craft aft."},
         {"Vazod Base", "basec1", "Port Frame", STRUCTURE, kBaseUnitType, nullptr, 1500.0f, 400.0f, 0, 2000.0f, 20.0f,
-         "A base with one hangar of four plots behind its door."},
+         "A base with one hangar of four plots behind its door and a garage of three behind the hangar."},
         {"Vazod Shipyard", "shpyrd1", "Shipyard Frame", STRUCTURE, kShipyardUnitType, nullptr, 2000.0f, 400.0f, 0,
          2500.0f, 14.0f, "A shipyard: builds capital ships on its two berths."},
         {"Vazod Troop Transport", "ttpt01", "Transport Frame", SHIP_CORVETTE, kTroopTransportType, "ENG-L", 800.0f,
@@ -325,6 +350,9 @@ bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& probl
                 problems.push_back(who + std::to_string(n.have) + " " + n.what + " found, " + std::to_string(n.need) +
                                    " expected");
         for (const std::string& r : door.reports) problems.push_back(who + r);
+        // Every interior (a garage too) has a plot to park on.
+        for (int i = 0; i < door.iInteriorCount(); ++i)
+            if (door.iPlotCount(i) == 0) problems.push_back(who + "interior " + std::to_string(i) + " has no plot");
         // A transport's silos launch the first pod type of its race.
         if (c.pods > 0) {
             const cssUnitType* pod = nullptr;

@@ -44,6 +44,10 @@ TEST(GenCarriers, EachCarrierLoadsWithItsDoorsBerthsInteriorsPlotsAndPods) {
                   std::string::npos)
             << lines;
     EXPECT_NE(lines.find("launches \"Vazod Boarding Pod\""), std::string::npos) << lines;
+    // The base has a garage behind its hangar: an inner door, a second berth
+    // and interior, and three plots there beside the hangar's four.
+    EXPECT_NE(lines.find("basec1.pod"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("doors 2 (inner 1), berths 2, interiors 2, plots 7"), std::string::npos) << lines;
     // The tables gone: the rows cannot be counted, and the check says so.
     stdfs::remove(root / "dbf" / "dbf.res");
     problems.clear();
