@@ -11,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
+#include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -1264,7 +1265,15 @@ void cssFormation::vUpd(float dt) {
     rAnchorPosition = TranslationVector;
     vUpdMissions(dt, nullptr);
     vUpdWorldMatrix();
-    vUpdShield(dt);
+    // The body systems of an ordinary group run while the game is not
+    // paused: its generator charges, its computer keeps its counts and its
+    // binded shield stands in for the members' own. Other groups' members
+    // keep their own shields up.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && !(g_iWorldPause & 1)) {
+        if (pGenerator && pGenerator->bActive && !(pComputer && pComputer->bIsDisabled)) pGenerator->vUpdate();
+        if (pComputer && pComputer->bActive) pComputer->vUpdate(this);
+        vUpdShield(dt);
+    }
     // Calling back former members.
     const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
     if (!OldMembers.empty() && !attacking && iJoiningCount == 0) {

@@ -19,6 +19,7 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/weapons.h"
+#include "game/bodies/worldpause.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelerror.h"
@@ -425,6 +426,26 @@ TEST(FormationBody, MembersAllOnTheCentreShareWhatPassesTheShieldEvenlyAndLoseNo
     vCreateFormationDefinitions();
 }
 
+TEST(FormationBody, OnlyARunningOrdinaryGroupsBindedShieldStandsInForItsMembersShields) {
+    const struct {
+        int kind;
+        int32_t pause;
+        bool replaced;
+    } cases[] = {{3, 0, true}, {2, 0, true}, {3, 1, false}, {5, 0, false}, {6, 0, false}};
+    const int32_t pause = g_iWorldPause;
+    for (const auto& c : cases) {
+        ArmedGroup g(true);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        ASSERT_TRUE(bHasLiveFormationShield(f));
+        f->iFormationUsage = c.kind;
+        g_iWorldPause = c.pause;
+        f->vUpd(1.0f);
+        g_iWorldPause = pause;
+        for (cssBodyTransform* s : g.ships)
+            EXPECT_EQ(s->pDefence->fGetShieldValue() == 0.0f, c.replaced) << c.kind << " " << c.pause;
+    }
+}
+
 TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
     ArmedGroup g(false);
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
@@ -756,15 +777,11 @@ TEST(FixedFormation, ASavedParkingKeepsItsMembersSlotsAndTheNextJoinerTakesTheFr
         for (cssShip* s : parked) ASSERT_TRUE(plot->bAddMember(s));
         ASSERT_TRUE(plot->bRemoveMember(parked[1]));
         ASSERT_EQ(plot->slotIndices, (std::vector<int32_t>{0, 2, 3}));
-        SavedWorldCatalogue catalogue;
-        catalogue.models = {&w.carrierModel, &w.fighterModel};
-        catalogue.unitTypes = {&w.carrierType.type, &w.fighterType.type, &w.capitalType.type};
+        const SavedWorldCatalogue catalogue = w.Catalogue();
         const std::string data = SaveWorld(catalogue, compact);
         w.world.vClear();
         ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
-        cssShip* carrier = nullptr;
-        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b->pUnitType == &w.carrierType.type) carrier = dynamic_cast<cssShip*>(b);
+        cssShip* carrier = w.pLoadedCarrier();
         ASSERT_NE(carrier, nullptr);
         ASSERT_NE(carrier->pDoor, nullptr);
         cssFixedFormation* loaded = carrier->pDoor->pGetPlotFormation(0, 0);

@@ -205,15 +205,11 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
                     b->iListLevel = w.carrier->iListLevel + 1;
                 }
         const DoorFormationsSeen before = SeeDoorFormations(*w.door);
-        SavedWorldCatalogue catalogue;
-        catalogue.models = {&w.carrierModel, &w.fighterModel};
-        catalogue.unitTypes = {&w.carrierType.type, &w.fighterType.type, &w.capitalType.type};
+        const SavedWorldCatalogue catalogue = w.Catalogue();
         const std::string data = SaveWorld(catalogue, compact);
         w.world.vClear();
         ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
-        cssShip* carrier = nullptr;
-        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b->pUnitType == &w.carrierType.type) carrier = dynamic_cast<cssShip*>(b);
+        cssShip* carrier = w.pLoadedCarrier();
         ASSERT_NE(carrier, nullptr);
         ASSERT_NE(carrier->pDoor, nullptr);
         const DoorFormationsSeen after = SeeDoorFormations(*carrier->pDoor);
