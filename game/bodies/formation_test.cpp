@@ -777,12 +777,8 @@ TEST(FixedFormation, ASavedParkingKeepsItsMembersSlotsAndTheNextJoinerTakesTheFr
         for (cssShip* s : parked) ASSERT_TRUE(plot->bAddMember(s));
         ASSERT_TRUE(plot->bRemoveMember(parked[1]));
         ASSERT_EQ(plot->slotIndices, (std::vector<int32_t>{0, 2, 3}));
-        const SavedWorldCatalogue catalogue = w.Catalogue();
-        const std::string data = SaveWorld(catalogue, compact);
-        w.world.vClear();
-        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
-        cssShip* carrier = w.pLoadedCarrier();
-        ASSERT_NE(carrier, nullptr);
+        cssShip* carrier = w.pSaveAndReload(compact);
+        ASSERT_NE(carrier, nullptr) << compact;
         ASSERT_NE(carrier->pDoor, nullptr);
         cssFixedFormation* loaded = carrier->pDoor->pGetPlotFormation(0, 0);
         ASSERT_NE(loaded, nullptr);

@@ -31,3 +31,12 @@ cssShip* CarrierWorld::pLoadedCarrier() const {
         if (b->pUnitType == &carrierType.type) return dynamic_cast<cssShip*>(b);
     return nullptr;
 }
+
+cssShip* CarrierWorld::pSaveAndReload(bool compact, std::string* saved) {
+    const SavedWorldCatalogue catalogue = Catalogue();
+    const std::string data = SaveWorld(catalogue, compact);
+    if (saved) *saved = data;
+    world.vClear();
+    if (!bLoadWorld(data, catalogue, compact)) return nullptr;
+    return pLoadedCarrier();
+}

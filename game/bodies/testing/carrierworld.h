@@ -3,6 +3,8 @@
 // ships that visit it.
 #pragma once
 
+#include <string>
+
 #include "game/bodies/doors.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/savedworld.h"
@@ -30,4 +32,7 @@ struct CarrierWorld {
     SavedWorldCatalogue Catalogue();
     // After a load: the carrier the loader made (null when none was loaded).
     cssShip* pLoadedCarrier() const;
+    // Saves the world in the form, clears it and loads what was saved (kept
+    // in `saved`): the reloaded carrier, null when the load failed.
+    cssShip* pSaveAndReload(bool compact, std::string* saved = nullptr);
 };
