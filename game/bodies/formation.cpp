@@ -493,8 +493,9 @@ const char* cssFormation::pGetFormationName() const { return FormationDefinition
 
 namespace {
 // The first belong mission of the body holding an order of the belong kinds
-// with an orbit command on the formation, with that command.
-cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command) {
+// with an orbit command on the formation, with that order and command.
+cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command,
+                        cssOrder** order = nullptr) {
     if (!body) return nullptr;
     for (const cssMission& m : body->Missions()) {
         if (!bIsBelongMission(m.iType)) continue;
@@ -503,6 +504,7 @@ cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssComman
             for (const cssCommand& c : o.commands)
                 if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == f) {
                     if (command) *command = const_cast<cssCommand*>(&c);
+                    if (order) *order = const_cast<cssOrder*>(&o);
                     return const_cast<cssMission*>(&m);
                 }
         }
@@ -512,6 +514,12 @@ cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssComman
 }  // namespace
 
 cssMission* cssFormation::pGetMemberMission(cssBodyTransform* body) const { return pFindBelong(this, body, nullptr); }
+
+cssOrder* cssFormation::pGetMemberOrder(cssBodyTransform* body) const {
+    cssOrder* o = nullptr;
+    pFindBelong(this, body, nullptr, &o);
+    return o;
+}
 
 cssCommand* cssFormation::pGetBelongCommand(cssBodyTransform* body) const {
     cssCommand* c = nullptr;

@@ -248,6 +248,7 @@ public:
     // The belong mission, order and orbit command of a member towards this
     // formation (null when none).
     cssMission* pGetMemberMission(cssBodyTransform* body) const;
+    cssOrder* pGetMemberOrder(cssBodyTransform* body) const;
     cssCommand* pGetBelongCommand(cssBodyTransform* body) const;
     cssSlotKeeper* pGetSlotKeeper(cssBodyTransform* body) const;
     // The slot distance of a member (its belong command's), 0 when none.

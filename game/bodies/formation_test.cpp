@@ -4,6 +4,7 @@
 // count, rally flag, riding and record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -300,6 +301,36 @@ TEST(FormationBody, MembersSlowTheFormationToWhatTheSlowestCanFollow) {
     cssMission* m = nullptr;
     EXPECT_EQ(g.ships[1]->prGetParent(0, -1, &m, nullptr, nullptr), f);
     EXPECT_EQ(m, f->pGetMemberMission(static_cast<cssBodyTransform*>(g.ships[1])));
+}
+
+TEST(FormationBody, AMembersBelongMissionOrderAndCommandAreFoundAsOneChain) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(1);
+    cssBodyTransform* member = g.ships[1];
+    cssMission* mission = f->pGetMemberMission(member);
+    cssOrder* order = f->pGetMemberOrder(member);
+    cssCommand* command = f->pGetBelongCommand(member);
+    ASSERT_NE(mission, nullptr);
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(command, nullptr);
+    // The order is the mission's, the command the order's, and the parent
+    // query through the belong missions finds the same pair.
+    bool orderInMission = false, commandInOrder = false;
+    for (const cssOrder& o : mission->orders) orderInMission = orderInMission || &o == order;
+    for (const cssCommand& c : order->commands) commandInOrder = commandInOrder || &c == command;
+    EXPECT_TRUE(orderInMission);
+    EXPECT_TRUE(commandInOrder);
+    cssOrder* parentOrder = nullptr;
+    cssCommand* parentCommand = nullptr;
+    EXPECT_EQ(member->prGetParent(0, -1, nullptr, &parentOrder, &parentCommand), f);
+    EXPECT_EQ(parentOrder, order);
+    EXPECT_EQ(parentCommand, command);
+    // A body of no formation has none of them.
+    cssBodyTransform* stranger = g.ships[2];
+    EXPECT_EQ(f->pGetMemberMission(stranger), nullptr);
+    EXPECT_EQ(f->pGetMemberOrder(stranger), nullptr);
+    EXPECT_EQ(f->pGetBelongCommand(stranger), nullptr);
 }
 
 TEST(FormationBehaviour, AnIdleFormationOfOneDissolvesAndOfTwoDoesNot) {
