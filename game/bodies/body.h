@@ -180,8 +180,10 @@ public:
     // The ship's one-time turn on destruction; nothing for other bodies.
     virtual void vOnDestroyedTurn() {}
 
-    int iGetUnitClass() const { return cssBodyFrame::iGetUnitClass(); }
-    int iGetUnitType() const { return cssBodyFrame::iGetUnitType(); }
+    // The unit class and unit type of the body's unit-type record (-1
+    // without one); a formation answers with the largest of its members'.
+    virtual int iGetUnitClass() const { return cssBodyFrame::iGetUnitClass(); }
+    virtual int iGetUnitType() const { return cssBodyFrame::iGetUnitType(); }
 
     // Saved records, each class through its own overrides: the object part
     // (here the body-transform record, version 14, with the rows of the

@@ -1,6 +1,7 @@
 #include "game/bodies/formation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
+#include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -402,6 +404,23 @@ void cssFormation::vOnDestroy() {
     cssBodyTransform::vOnDestroy();
 }
 
+namespace {
+// Drops place i of a formation's member array as a member's that left.
+void vDropPlaceOf(cssFormation* f, std::vector<cssBodyTransform*>& members, size_t i) {
+    if (i >= members.size()) return;
+    if (auto* fixed = dynamic_cast<cssFixedFormation*>(f)) {
+        // Leaving does not shift the others: both arrays close the gap.
+        members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < fixed->slotIndices.size())
+            fixed->slotIndices.erase(fixed->slotIndices.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+    // The rings close over it. iDropMember finds the first place of the
+    // pointer: a hole or a body listed twice drops at that first place.
+    f->iDropMember(members[i]);
+}
+}  // namespace
+
 void cssFormation::vForgetDeletedMembers() {
     // A member destroyed by force may be deleted before this formation's next
     // update: its reference then reads null while its place is still listed.
@@ -414,11 +433,16 @@ void cssFormation::vForgetDeletedMembers() {
             if (m && r.get() == m) return true;
         return false;
     };
-    members.erase(std::remove_if(members.begin(), members.end(), [&](cssBodyTransform* m) { return !held(m); }),
-                  members.end());
+    // The places go as a member's that left (the pointers are only
+    // compared, never read).
+    for (size_t i = members.size(); i-- > 0;)
+        if (!held(members[i])) vDropPlaceOf(this, members, i);
     for (auto* list : {&gathering, &ranked})
         for (cssBodyTransform*& b : *list)
             if (b && !held(b)) b = nullptr;
+    referenced.erase(std::remove_if(referenced.begin(), referenced.end(),
+                                    [](const BodyRef<cssBodyTransform>& r) { return !r.get(); }),
+                     referenced.end());
 }
 
 void cssFormation::vHandOverOldMembers() {
@@ -469,8 +493,9 @@ const char* cssFormation::pGetFormationName() const { return FormationDefinition
 
 namespace {
 // The first belong mission of the body holding an order of the belong kinds
-// with an orbit command on the formation, with that command.
-cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command) {
+// with an orbit command on the formation, with that order and command.
+cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssCommand** command,
+                        cssOrder** order = nullptr) {
     if (!body) return nullptr;
     for (const cssMission& m : body->Missions()) {
         if (!bIsBelongMission(m.iType)) continue;
@@ -479,6 +504,7 @@ cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssComman
             for (const cssCommand& c : o.commands)
                 if (bIsOrbitCommand(c.iType) && pCommandTarget(c) == f) {
                     if (command) *command = const_cast<cssCommand*>(&c);
+                    if (order) *order = const_cast<cssOrder*>(&o);
                     return const_cast<cssMission*>(&m);
                 }
         }
@@ -488,6 +514,12 @@ cssMission* pFindBelong(const cssFormation* f, cssBodyTransform* body, cssComman
 }  // namespace
 
 cssMission* cssFormation::pGetMemberMission(cssBodyTransform* body) const { return pFindBelong(this, body, nullptr); }
+
+cssOrder* cssFormation::pGetMemberOrder(cssBodyTransform* body) const {
+    cssOrder* o = nullptr;
+    pFindBelong(this, body, nullptr, &o);
+    return o;
+}
 
 cssCommand* cssFormation::pGetBelongCommand(cssBodyTransform* body) const {
     cssCommand* c = nullptr;
@@ -609,6 +641,10 @@ void cssFormation::vTakeJoiner(cssBodyTransform* body) {
 }
 
 void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
+    // The gathering list holds its bodies as the joining list does: a body
+    // destroyed on its way must not leave a dangling entry.
+    for (cssBodyTransform* b : bodies)
+        if (b) vTakeReference(b);
     members.clear();
     vBindShields();
     bIsDoneWithRanking = 0;
@@ -1054,7 +1090,9 @@ bool cssFormation::bSpreadDamage(float amount, cssBodyTransform* attacker) {
     if (pass <= 0.0f) return false;
     float sum = 0.0f;
     for (cssBodyTransform* m : members) sum += fGetSlotDistance(m);
-    const float r = g_FormationTuning.fDamageRatio;
+    // Every member on the centre (slot distances all 0): the part shared by
+    // distance is shared evenly too, so that no damage is lost.
+    const float r = sum > 0.0f ? g_FormationTuning.fDamageRatio : 1.0f;
     const float share = pass * r / static_cast<float>(members.size());
     bool any = false;
     const std::vector<cssBodyTransform*> snapshot = members;
@@ -1158,17 +1196,17 @@ int iTakeShotDamage(cssBodyTransform* hit, float amount, cssBodyTransform* shot)
     return hit->bTakeDamage(amount, shot, 1, 1);
 }
 
-int cssFormation::iGetUnitClassOfMembers() const {
+int cssFormation::iGetUnitClass() const {
     int best = -1;
     for (cssBodyTransform* m : members)
-        if (m && m->pUnitType) best = std::max(best, m->iGetUnitClass());
+        if (m && m->pUnitType) best = std::max(best, m->cssBodyFrame::iGetUnitClass());
     return best;
 }
 
-int cssFormation::iGetUnitTypeOfMembers() const {
+int cssFormation::iGetUnitType() const {
     int best = -1;
     for (cssBodyTransform* m : members)
-        if (m && m->pUnitType) best = std::max(best, m->iGetUnitType());
+        if (m && m->pUnitType) best = std::max(best, m->cssBodyFrame::iGetUnitType());
     return best;
 }
 
@@ -1179,22 +1217,31 @@ void cssFormation::vUpdate(float dt, D3DMATRIX*) { vUpd(dt); }
 void cssFormation::vUpd(float dt) {
     // The proximity check answered for the last tick.
     if (pComputer) pComputer->bProximityValid = 0;
+    // A member destroyed by force is deleted by the pass that runs before
+    // this update: its place is dropped before anything reads it.
+    const size_t listed = members.size();
+    vForgetDeletedMembers();
+    bool dropped = members.size() != listed;
     if (bDestroyed) {
         vHandOverOldMembers();
         vRemoveAllMembers();
         return;
     }
-    // A destroyed member leaves: the rings close over its slot.
-    bool dropped = false;
+    // A destroyed member leaves: the rings close over its slot; in a fixed
+    // formation the others keep theirs.
+    auto* fixed = dynamic_cast<cssFixedFormation*>(this);
     for (size_t i = members.size(); i-- > 0;) {
         cssBodyTransform* m = members[i];
         if (m && !m->bDestroyed) continue;
-        iDropMember(m);
+        vDropPlaceOf(this, members, i);
         if (m) vDropReference(m);
         dropped = true;
     }
     if (dropped) {
-        vSetFormationById(iFormation, 1);
+        if (fixed)
+            vUpdateSize();
+        else
+            vSetFormationById(iFormation, 1);
         vUpdateSpeeds();
         vBindShields();
     }
@@ -1226,7 +1273,15 @@ void cssFormation::vUpd(float dt) {
     rAnchorPosition = TranslationVector;
     vUpdMissions(dt, nullptr);
     vUpdWorldMatrix();
-    vUpdShield(dt);
+    // The body systems of an ordinary group run while the game is not
+    // paused: its generator charges, its computer keeps its counts and its
+    // binded shield stands in for the members' own. Other groups' members
+    // keep their own shields up.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && !(g_iWorldPause & 1)) {
+        if (pGenerator && pGenerator->bActive && !(pComputer && pComputer->bIsDisabled)) pGenerator->vUpdate();
+        if (pComputer && pComputer->bActive) pComputer->vUpdate(this);
+        vUpdShield(dt);
+    }
     // Calling back former members.
     const bool attacking = iMissionCount() > 0 && pGetMission(0)->iType == MISSION_ATTACK;
     if (!OldMembers.empty() && !attacking && iJoiningCount == 0) {
@@ -1785,6 +1840,52 @@ bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
     return true;
 }
 
+bool cssFixedFormation::bLoadMembers(cssStream& s) {
+    if (!cssFormation::bLoadMembers(s)) return false;
+    vRebuildSlotIndices();
+    return true;
+}
+
+void cssFixedFormation::vRebuildSlotIndices() {
+    const int count = iMemberCount();
+    slotIndices.assign(static_cast<size_t>(count), -1);
+    if (count == 0) return;
+    // A slot index is never above the most members the formation held; the
+    // search stops where iGetFreeSlot's copy does.
+    constexpr int kSearch = 4096;
+    std::vector<bool> taken(kSearch, false);
+    const stcFormation& def = FormationDefinition(iFormation);
+    const int n = def.iSlots, p = def.iSpecials;
+    if (iFormation != FORMATION_NONE && n > 0)
+        for (int i = 0; i < count; ++i) {
+            const cssSlotKeeper* keeper = pGetSlotKeeper(members[static_cast<size_t>(i)]);
+            if (!keeper) continue;
+            // The held slot as a direction and a distance.
+            stcSlotTemplate unit = keeper->Slot();
+            const float held = unit.fDistance;
+            unit.fDistance = 1.0f;
+            const D3DVECTOR heldDir = unit.rOffset();
+            for (int k = 0; k < kSearch; ++k) {
+                if (taken[static_cast<size_t>(k)]) continue;
+                D3DVECTOR v = def.prSlots[static_cast<size_t>(iFormationSlotOf(k, n, p))];
+                const float d =
+                    Magnitude(v * (fRadiusFactor * fSlotSpacing * static_cast<float>(iFormationRingOf(k, n, p))));
+                if (std::fabs(d - held) > 1e-3f * std::max(1.0f, d)) continue;
+                if (d > 1e-3f && fNormalize(v) > 0.0f && fDotProduct(v, heldDir) < 0.9999f) continue;
+                slotIndices[static_cast<size_t>(i)] = k;
+                taken[static_cast<size_t>(k)] = true;
+                break;
+            }
+        }
+    int next = 0;
+    for (int32_t& k : slotIndices) {
+        if (k >= 0) continue;
+        while (next < kSearch && taken[static_cast<size_t>(next)]) ++next;
+        k = next < kSearch ? next : static_cast<int32_t>(&k - slotIndices.data());
+        if (next < kSearch) taken[static_cast<size_t>(next)] = true;
+    }
+}
+
 float cssFixedFormation::fGetRadiusMaxWith(cssBodyTransform* body) {
     if (iGetFreeSlot() >= 0) return fRadiusMax;
     return cssFormation::fGetRadiusMaxWith(body);
@@ -1819,7 +1920,7 @@ void cssFixedFormation::vSetFormation(cssBodyTransform* body, int k) {
         // A new belong mission every time (a body that joins twice holds two).
         const int32_t type = bIsSnapped ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG;
         auto* m = new cssMission(type, this, this, nullptr, body);
-        if (!bIsSnapped && iFormationUsage == 3)
+        if (!bIsSnapped && (iFormationUsage == 2 || iFormationUsage == 3))
             if (cssCommand* c = m->prGetCommand(0)) c->iType = COMMAND_ORBIT_POSsnap_FACEsnap;
         body->iAddMission(m);
         for (cssOrder& o : m->orders)

@@ -248,6 +248,7 @@ public:
     // The belong mission, order and orbit command of a member towards this
     // formation (null when none).
     cssMission* pGetMemberMission(cssBodyTransform* body) const;
+    cssOrder* pGetMemberOrder(cssBodyTransform* body) const;
     cssCommand* pGetBelongCommand(cssBodyTransform* body) const;
     cssSlotKeeper* pGetSlotKeeper(cssBodyTransform* body) const;
     // The slot distance of a member (its belong command's), 0 when none.
@@ -304,8 +305,11 @@ public:
     void iSetAllDoorStates(int close);
     // Shows or hides every member (member formations pass it on).
     void vSetDisplayed(int on);
-    int iGetUnitClassOfMembers() const;
-    int iGetUnitTypeOfMembers() const;
+    // The formation's unit class and unit type: the largest among its
+    // members' unit-type records (-1 when none has one). Asked afresh each
+    // time, so a load or a change of members needs nothing rebuilt.
+    int iGetUnitClass() const override;
+    int iGetUnitType() const override;
 
     // Per tick.
     void vUpdate(float dt, D3DMATRIX* frame) override;
@@ -362,7 +366,7 @@ public:
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
     void vSaveMembers(cssStream& s) const;
-    bool bLoadMembers(cssStream& s);
+    virtual bool bLoadMembers(cssStream& s);
     // The binded shield is bound again only when the member list is read:
     // its stored energy and the generator's charge wait until then.
     void vLoadDynStats(cssStream& s) override;
@@ -433,6 +437,12 @@ public:
     void vSetSlotsKeepBearing() { vSetSlots(0); }
     int iGetFreeSlot() const;
     void vSetFormation(cssBodyTransform* body, int slot);
+    // The slot indices are not saved: after the member list is read, each
+    // member takes back the index of the slot its belong command holds (saved
+    // with its queue); one whose slot matches no free index takes the lowest
+    // free one, so that no two members share a slot.
+    bool bLoadMembers(cssStream& s) override;
+    void vRebuildSlotIndices();
     int iGetSlotIndex(int member) const {
         return member >= 0 && member < static_cast<int>(slotIndices.size()) ? slotIndices[static_cast<size_t>(member)]
                                                                              : -1;

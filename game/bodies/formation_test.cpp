@@ -4,6 +4,7 @@
 // count, rally flag, riding and record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/weapons.h"
+#include "game/bodies/worldpause.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelerror.h"
@@ -301,6 +303,36 @@ TEST(FormationBody, MembersSlowTheFormationToWhatTheSlowestCanFollow) {
     EXPECT_EQ(m, f->pGetMemberMission(static_cast<cssBodyTransform*>(g.ships[1])));
 }
 
+TEST(FormationBody, AMembersBelongMissionOrderAndCommandAreFoundAsOneChain) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(1);
+    cssBodyTransform* member = g.ships[1];
+    cssMission* mission = f->pGetMemberMission(member);
+    cssOrder* order = f->pGetMemberOrder(member);
+    cssCommand* command = f->pGetBelongCommand(member);
+    ASSERT_NE(mission, nullptr);
+    ASSERT_NE(order, nullptr);
+    ASSERT_NE(command, nullptr);
+    // The order is the mission's, the command the order's, and the parent
+    // query through the belong missions finds the same pair.
+    bool orderInMission = false, commandInOrder = false;
+    for (const cssOrder& o : mission->orders) orderInMission = orderInMission || &o == order;
+    for (const cssCommand& c : order->commands) commandInOrder = commandInOrder || &c == command;
+    EXPECT_TRUE(orderInMission);
+    EXPECT_TRUE(commandInOrder);
+    cssOrder* parentOrder = nullptr;
+    cssCommand* parentCommand = nullptr;
+    EXPECT_EQ(member->prGetParent(0, -1, nullptr, &parentOrder, &parentCommand), f);
+    EXPECT_EQ(parentOrder, order);
+    EXPECT_EQ(parentCommand, command);
+    // A body of no formation has none of them.
+    cssBodyTransform* stranger = g.ships[2];
+    EXPECT_EQ(f->pGetMemberMission(stranger), nullptr);
+    EXPECT_EQ(f->pGetMemberOrder(stranger), nullptr);
+    EXPECT_EQ(f->pGetBelongCommand(stranger), nullptr);
+}
+
 TEST(FormationBehaviour, AnIdleFormationOfOneDissolvesAndOfTwoDoesNot) {
     for (int n : {1, 2}) {
         Group g;
@@ -396,6 +428,53 @@ TEST(FormationBody, BindableShieldsBecomeOneShieldThatSharesTheDamage) {
     ASSERT_LT(twin->fHull(), twinHull);
     for (size_t i = 0; i < g.ships.size(); ++i)
         EXPECT_NEAR(before[i] - g.ships[i]->fHull(), twinHull - twin->fHull(), 0.01f) << i;
+}
+
+TEST(FormationBody, MembersAllOnTheCentreShareWhatPassesTheShieldEvenlyAndLoseNone) {
+    // With every slot distance 0 the share by distance has nothing to divide
+    // by: the whole of what passes is shared evenly instead of three quarters
+    // of it vanishing.
+    ArmedGroup g(true, 2);
+    D3DVECTOR zero[kCustomFormationSlots] = {};
+    ASSERT_TRUE(bSetCustomFormation(FORMATION_CUSTOM1, zero, 12, 0));
+    vCreateFormationDefinitions();
+    auto* f = new cssFormation(0, FORMATION_CUSTOM1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    for (cssBodyTransform* s : g.ships) ASSERT_EQ(f->fGetSlotDistance(s), 0.0f);
+    ASSERT_TRUE(bHasLiveFormationShield(f));
+    std::vector<float> before;
+    for (cssBodyTransform* s : g.ships) before.push_back(s->fHull());
+    cssShip* twin = g.world.pAddShip(&g.types.fighterModel, &g.types.fighter.type, 0, {0, 0, -900}, {0, 0, 0});
+    const float twinHull = twin->fHull();
+    // The shield's energy and 30 more: the 30 pass.
+    f->bSpreadDamage(f->pDefence->pFirstDyn()->fEnergy + 30.0f, nullptr);
+    EXPECT_EQ(f->pDefence->pFirstDyn()->fEnergy, 0.0f);
+    twin->bTakeDamage(15.0f, nullptr, 0, 1);
+    ASSERT_LT(twin->fHull(), twinHull);
+    for (size_t i = 0; i < g.ships.size(); ++i)
+        EXPECT_NEAR(before[i] - g.ships[i]->fHull(), twinHull - twin->fHull(), 0.01f) << i;
+    g.world.vClear();
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+}
+
+TEST(FormationBody, OnlyARunningOrdinaryGroupsBindedShieldStandsInForItsMembersShields) {
+    const struct {
+        int kind;
+        int32_t pause;
+        bool replaced;
+    } cases[] = {{3, 0, true}, {2, 0, true}, {3, 1, false}, {5, 0, false}, {6, 0, false}};
+    const int32_t pause = g_iWorldPause;
+    for (const auto& c : cases) {
+        ArmedGroup g(true);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        ASSERT_TRUE(bHasLiveFormationShield(f));
+        f->iFormationUsage = c.kind;
+        g_iWorldPause = c.pause;
+        f->vUpd(1.0f);
+        g_iWorldPause = pause;
+        for (cssBodyTransform* s : g.ships)
+            EXPECT_EQ(s->pDefence->fGetShieldValue() == 0.0f, c.replaced) << c.kind << " " << c.pause;
+    }
 }
 
 TEST(FormationBody, WithoutBindableShieldsNoShieldAndNoSharing) {
@@ -557,6 +636,46 @@ TEST(FormationBehaviour, ADestroyedMemberLeavesAndTheRingsClose) {
     EXPECT_EQ(m[0]->prFindMission(MISSION_BELONG), nullptr);
 }
 
+TEST(FormationBehaviour, AMemberDestroyedByForceIsDroppedUnreadAndAFixedFormationKeepsTheOthersSlots) {
+    // A forced destroy deletes the body in the pass before the formation's
+    // update: its place must go without the formation reading it. A fixed
+    // formation's others keep their slots; an ordinary one closes its rings.
+    for (const bool fixed : {false, true}) {
+        for (const bool force : {false, true}) {
+            Group g;
+            g.vAdd(5);
+            cssFormation* f = nullptr;
+            if (fixed) {
+                auto* ff = new cssFixedFormation(0, 20.0f, FORMATION_FLAT_OCTOGON_CENTERED, D3DVECTOR(0, 0, 0),
+                                                 D3DVECTOR(0, 0, 1), 0);
+                ff->iFormationUsage = 1;
+                for (cssBodyTransform* s : g.ships) ASSERT_TRUE(ff->bAddMember(s));
+                f = ff;
+            } else {
+                f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+            }
+            const std::vector<cssBodyTransform*> m = g.ships;
+            std::vector<float> distance;
+            for (cssBodyTransform* s : m) distance.push_back(f->fGetSlotDistance(s));
+            m[1]->bDestroy(force);
+            g.world.vTick();
+            const std::vector<cssBodyTransform*> expected =
+                fixed ? std::vector<cssBodyTransform*>{m[0], m[2], m[3], m[4]}
+                      : std::vector<cssBodyTransform*>{m[0], m[4], m[2], m[3]};
+            EXPECT_EQ(f->pGetMembers(), expected) << fixed << force;
+            if (!fixed) continue;
+            auto* ff = static_cast<cssFixedFormation*>(f);
+            EXPECT_EQ(ff->slotIndices, (std::vector<int32_t>{0, 2, 3, 4})) << force;
+            for (size_t i : {size_t{0}, size_t{2}, size_t{3}, size_t{4}})
+                EXPECT_FLOAT_EQ(f->fGetSlotDistance(m[i]), distance[i]) << force << " " << i;
+            // The freed slot is the next joiner's.
+            g.vAdd(1);
+            ASSERT_TRUE(ff->bAddMember(g.ships.back()));
+            EXPECT_EQ(ff->slotIndices.back(), 1) << force;
+        }
+    }
+}
+
 TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     Group g;
     cssFormation* home = g.pMake(FORMATION_ARROW, 3);
@@ -674,6 +793,34 @@ TEST(FixedFormation, JoinersTakeTheLowestFreeSlot) {
     EXPECT_EQ(f->slotIndices, (std::vector<int32_t>{0, 2, 1}));
 }
 
+TEST(FixedFormation, ASavedParkingKeepsItsMembersSlotsAndTheNextJoinerTakesTheFreeOne) {
+    // The slot indices are not in the records: a reloaded parking takes them
+    // back from its members' slots, so that a body parking after the load
+    // takes the free slot and not one a parked body stands on.
+    for (const bool compact : {true, false}) {
+        CarrierWorld w(CarrierSpecOf(1, 0, 1, 1, 1));
+        ASSERT_NE(w.door, nullptr);
+        cssFixedFormation* plot = w.door->pGetPlotFormation(0, 0);
+        ASSERT_NE(plot, nullptr);
+        std::vector<cssShip*> parked;
+        for (int i = 0; i < 4; ++i)
+            parked.push_back(w.Fighter(D3DVECTOR(300.0f + 50.0f * static_cast<float>(i), 0, 0)));
+        for (cssShip* s : parked) ASSERT_TRUE(plot->bAddMember(s));
+        ASSERT_TRUE(plot->bRemoveMember(parked[1]));
+        ASSERT_EQ(plot->slotIndices, (std::vector<int32_t>{0, 2, 3}));
+        cssShip* carrier = w.pSaveAndReload(compact);
+        ASSERT_NE(carrier, nullptr) << compact;
+        ASSERT_NE(carrier->pDoor, nullptr);
+        cssFixedFormation* loaded = carrier->pDoor->pGetPlotFormation(0, 0);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->iMemberCount(), 3) << compact;
+        EXPECT_EQ(loaded->slotIndices, (std::vector<int32_t>{0, 2, 3})) << compact;
+        ASSERT_TRUE(loaded->bAddMember(w.Fighter(D3DVECTOR(900, 0, 0)))) << compact;
+        EXPECT_EQ(loaded->slotIndices, (std::vector<int32_t>{0, 2, 3, 1})) << compact;
+        w.world.vClear();
+    }
+}
+
 TEST(FixedFormation, SlotDistancesFollowTheSpacingAndTheVectorLength) {
     Group g;
     g.vAdd(2);
@@ -690,6 +837,24 @@ TEST(FixedFormation, SlotDistancesFollowTheSpacingAndTheVectorLength) {
     int belongs = 0;
     for (const cssMission& m : g.ships[1]->Missions()) belongs += m.iType == MISSION_BELONG ? 1 : 0;
     EXPECT_EQ(belongs, 2);
+}
+
+TEST(FixedFormation, AGroupOfKindTwoOrThreeHoldsItsJoinersOnTheirSlotsAndADockingGroupOrbits) {
+    // Kind 2 counts as kind 3 wherever the kind is tested.
+    const struct {
+        int kind;
+        int32_t command;
+    } cases[] = {{1, COMMAND_ORBIT}, {2, COMMAND_ORBIT_POSsnap_FACEsnap}, {3, COMMAND_ORBIT_POSsnap_FACEsnap}};
+    for (const auto& c : cases) {
+        Group g;
+        g.vAdd(1);
+        auto* f = new cssFixedFormation(0, 20.0f, FORMATION_LINE_RIGHT, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+        f->iFormationUsage = c.kind;
+        ASSERT_TRUE(f->bAddMember(g.ships[0]));
+        const cssCommand* command = f->pGetBelongCommand(g.ships[0]);
+        ASSERT_NE(command, nullptr) << c.kind;
+        EXPECT_EQ(command->iType, c.command) << c.kind;
+    }
 }
 
 TEST(FixedFormation, KeepingBearingsLaysTheSlotsOutWithoutTurningThem) {
@@ -737,6 +902,60 @@ TEST(FormationBody, TheSecondFormMakesAShipOfEachUnitTypeAsItsMembers) {
     ASSERT_EQ(fixed->iMemberCount(), 2);
     EXPECT_EQ(fixed->slotIndices, (std::vector<int32_t>{0, 1}));
     g.world.vClear();
+}
+
+TEST(FormationBody, ItsUnitClassAndTypeAreTheLargestOfItsMembersAndComeBackAfterALoad) {
+    // Callers ask any body through the common base: a formation must answer
+    // for its members there, not with the -1 of a body without a record.
+    std::string saved[2];
+    int32_t id = -1;
+    {
+        Group g;
+        TestUnitType capital{SHIP_CAPITAL, 90, 500.0f, 0.0f, 2.0f, 4.0f, 20.0f};
+        auto* empty = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        const cssBodyTransform* asked = empty;
+        EXPECT_EQ(asked->iGetUnitClass(), -1);
+        EXPECT_EQ(asked->iGetUnitType(), -1);
+        g.vAdd(2);
+        cssBodyTransform* big = g.world.pAddShip(&g.model, &capital.type, 0, D3DVECTOR(0, 0, 300),
+                                                 D3DVECTOR(0, 0, 301));
+        std::vector<cssBodyTransform*> bodies = g.ships;
+        bodies.insert(bodies.begin() + 1, big);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), bodies, 0);
+        asked = f;
+        EXPECT_EQ(asked->iGetUnitClass(), SHIP_CAPITAL);
+        EXPECT_EQ(asked->iGetUnitType(), 90);
+        // A member formation has no unit-type record of its own: it adds nothing.
+        auto* outer = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                       std::vector<cssBodyTransform*>{f}, 0);
+        EXPECT_EQ(static_cast<const cssBodyTransform*>(outer)->iGetUnitClass(), -1);
+        ASSERT_TRUE(outer->bRemoveMember(f));
+        // The capital ship leaves: the fighters' class and type remain.
+        ASSERT_TRUE(f->bRemoveMember(big));
+        EXPECT_EQ(asked->iGetUnitClass(), SHIP_FIGHTER);
+        EXPECT_EQ(asked->iGetUnitType(), 75);
+        id = f->iFormationId;
+        SavedWorldCatalogue catalogue{{&g.model}, {&g.type.type, &capital.type}};
+        saved[0] = SaveWorld(catalogue, false);
+        saved[1] = SaveWorld(catalogue, true);
+        g.world.vClear();
+    }
+    for (bool compact : {false, true}) {
+        WorldHarness world(2, 99);
+        TestUnitType fighter{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+        TestUnitType capital{SHIP_CAPITAL, 90, 500.0f, 0.0f, 2.0f, 4.0f, 20.0f};
+        cssBodyModel model = Plain(10.0f);
+        SavedWorldCatalogue catalogue{{&model}, {&fighter.type, &capital.type}};
+        vCreateFormationDefinitions();
+        ASSERT_TRUE(bLoadWorld(saved[compact ? 1 : 0], catalogue, compact)) << compact;
+        const cssFormation* f = pSavedFormation(id);
+        ASSERT_NE(f, nullptr) << compact;
+        EXPECT_EQ(f->iMemberCount(), 2) << compact;
+        const cssBodyTransform* asked = f;
+        EXPECT_EQ(asked->iGetUnitClass(), SHIP_FIGHTER) << compact;
+        EXPECT_EQ(asked->iGetUnitType(), 75) << compact;
+        world.vClear();
+    }
 }
 
 TEST(FormationBody, TheRadiusWithABodyToComeIsTheSameForAModelAndABody) {
@@ -1083,6 +1302,34 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
         g_Settings.Bodies.flag_auto_yup = wasAuto;
         g_Settings.Scenario.flag_scenario_edit_mode = wasEdit;
     }
+}
+
+TEST(FormationBehaviour, AnAttackingGroupNearAHostileDrawsItsHoldBackChanceAndHoldsNobodyBack) {
+    // Attacking, a hostile near and flying straight: the 10-in-1000 chance of
+    // holding the members back is drawn from the game stream (every peer
+    // draws it), but no length of a hold-back is settled, so none is armed:
+    // the members' roll stays free.
+    ArmedGroup g(false, 2);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+    cssShip* enemy = g.world.pAddShip(&g.types.fighterModel, &g.types.fighter.type, 1, {0, 0, 900}, {0, 0, 0});
+    stcProximity near;
+    near.prOther = enemy;
+    near.fDist2 = 900.0f * 900.0f;
+    f->pProximities = &near;
+    f->rRotationSpeed = D3DVECTOR(0, 0, 0);
+    for (const bool attacking : {false, true}) {
+        if (attacking) {
+            ASSERT_NE(f->prGiveMission(MISSION_ATTACK, enemy, enemy), nullptr);
+        }
+        for (cssBodyTransform* m : g.ships) m->rRotationSpeed.z = m->fRotationSpeedMax;
+        const int draws = iGetRandomCallCount();
+        for (int t = 0; t < 300; ++t) f->vFlyNicely();
+        EXPECT_EQ(iGetRandomCallCount() - draws, attacking ? 300 : 0) << attacking;
+        EXPECT_EQ(f->bEnemyNear, 1);
+        EXPECT_EQ(f->iSlowTicks, 0);
+        for (cssBodyTransform* m : g.ships) EXPECT_EQ(m->rRotationSpeed.z, m->fRotationSpeedMax) << attacking;
+    }
+    f->pProximities = nullptr;
 }
 
 TEST(FormationBehaviour, MembersLevelTheirRollOnlyWhileTheGroupFliesStraight) {

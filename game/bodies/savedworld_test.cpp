@@ -205,22 +205,15 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
                     b->iListLevel = w.carrier->iListLevel + 1;
                 }
         const DoorFormationsSeen before = SeeDoorFormations(*w.door);
-        SavedWorldCatalogue catalogue;
-        catalogue.models = {&w.carrierModel, &w.fighterModel};
-        catalogue.unitTypes = {&w.carrierType.type, &w.fighterType.type, &w.capitalType.type};
-        const std::string data = SaveWorld(catalogue, compact);
-        w.world.vClear();
-        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
-        cssShip* carrier = nullptr;
-        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
-            if (b->pUnitType == &w.carrierType.type) carrier = dynamic_cast<cssShip*>(b);
-        ASSERT_NE(carrier, nullptr);
+        std::string data;
+        cssShip* carrier = w.pSaveAndReload(compact, &data);
+        ASSERT_NE(carrier, nullptr) << compact;
         ASSERT_NE(carrier->pDoor, nullptr);
         const DoorFormationsSeen after = SeeDoorFormations(*carrier->pDoor);
         EXPECT_EQ(after.ids, before.ids) << compact;
         EXPECT_EQ(after.levels, before.levels) << compact;
         EXPECT_EQ(after.members, before.members) << compact;
-        EXPECT_EQ(SaveWorld(catalogue, compact), data) << compact;
+        EXPECT_EQ(SaveWorld(w.Catalogue(), compact), data) << compact;
         w.world.vClear();
     }
 }

@@ -3,8 +3,11 @@
 // ships that visit it.
 #pragma once
 
+#include <string>
+
 #include "game/bodies/doors.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/bodies/testing/savedworld.h"
 #include "game/bodies/testing/worldharness.h"
 
 struct CarrierWorld {
@@ -25,4 +28,11 @@ struct CarrierWorld {
     // A visitor of the unit type at a place, heading along a direction.
     cssShip* Ship(TestUnitType& type, const D3DVECTOR& at, const D3DVECTOR& heading, int owner = 0);
     cssShip* Fighter(const D3DVECTOR& at, int owner = 0) { return Ship(fighterType, at, D3DVECTOR(0, 0, 1), owner); }
+    // The models and unit types of this world, for saving and loading it.
+    SavedWorldCatalogue Catalogue();
+    // After a load: the carrier the loader made (null when none was loaded).
+    cssShip* pLoadedCarrier() const;
+    // Saves the world in the form, clears it and loads what was saved (kept
+    // in `saved`): the reloaded carrier, null when the load failed.
+    cssShip* pSaveAndReload(bool compact, std::string* saved = nullptr);
 };
