@@ -343,6 +343,73 @@ TEST(GaragePlans, NoGarageToEnterMeansNoPlan) {
     }
 }
 
+// What a body is doing, for a failure message.
+std::string QueueText(const cssShip* s) {
+    std::string text;
+    for (const cssMission& m : s->Missions()) {
+        text += std::string(m.pGetName()) + "[";
+        for (const cssOrder& o : m.orders) text += std::string(o.pGetName()) + " ";
+        text += "] ";
+    }
+    return text;
+}
+
+TEST(GarageRun, AGarageBoundBodyIsTakenInAtTheDoorWithTheGarageMission) {
+    // Run tick by tick: a fighter docking for the garage, put in door 0's
+    // docking formation or flying in from outside on its own docking
+    // mission (whose plan ends in the free order: the join towards the
+    // door must run before it), is taken in at door 0 with the garage
+    // mission at the head of its queue.
+    const struct {
+        const char* what;
+        bool fromOutside;
+    } rows[] = {{"taken at door 0", false}, {"flying in", true}};
+    for (const auto& row : rows) {
+        GarageWorld w;
+        ASSERT_TRUE(w.door);
+        cssShip* s = w.Fighter(row.fromOutside ? D3DVECTOR(1500, 0, -600) : D3DVECTOR(400, 0, -100));
+        ASSERT_TRUE(s->prGiveMission(MISSION_DOCK_GARAGE, w.carrier, w.carrier, {}, 1, 0)) << row.what;
+        if (!row.fromOutside) {
+            ASSERT_TRUE(w.door->pGetDockFormation(0)->bAddMember(s));
+        }
+        for (int t = 0; t < 3000 && w.door->pGetDocked(0) != s; ++t) w.world.vTick();
+        ASSERT_EQ(w.door->pGetDocked(0), s) << row.what << ": " << QueueText(s);
+        // Its docking mission is spent; the garage mission takes it on.
+        EXPECT_EQ(s->prFindMission(MISSION_DOCK_GARAGE), nullptr) << row.what << ": " << QueueText(s);
+        const cssMission* g = s->prFindMission(MISSION_DOCKINTERIOR_GARAGE);
+        ASSERT_NE(g, nullptr) << row.what << ": " << QueueText(s);
+        EXPECT_EQ(GarageOrderNames(*g), "ORDER_ENTER_INTERIOR ORDER_JOINFORMATION") << row.what;
+        EXPECT_EQ(s->pGetMission(0), g) << row.what << ": " << QueueText(s);
+    }
+}
+
+TEST(GarageRun, FromInteriorZeroTheBodyIsTakenInByTheGaragesDoorForAGaragePlot) {
+    // Taken at door 0, the garage-bound body enters interior 0, gives its
+    // slot up and joins the garage's docking formation; the garage's door
+    // takes it in with the entry into the garage and its dock on a plot
+    // there.
+    GarageWorld w;
+    ASSERT_TRUE(w.door);
+    cssShip* s = w.Fighter(D3DVECTOR(400, 0, -100));
+    ASSERT_TRUE(s->prGiveMission(MISSION_DOCK_GARAGE, w.carrier, w.carrier, {}, 1, 0));
+    ASSERT_TRUE(w.door->pGetDockFormation(0)->bAddMember(s));
+    for (int t = 0; t < 3000 && w.door->pGetDocked(2) != s; ++t) w.world.vTick();
+    EXPECT_NE(w.door->pGetDocked(0), s);
+    ASSERT_EQ(w.door->pGetDocked(2), s) << QueueText(s);
+    // Its join into the garage's docking formation ends with the next tick.
+    w.world.vTick();
+    EXPECT_EQ(s->prFindMission(MISSION_DOCKINTERIOR_GARAGE), nullptr) << QueueText(s);
+    const cssMission* park = s->prFindMission(MISSION_DOCK_INTERIOR);
+    ASSERT_NE(park, nullptr) << QueueText(s);
+    EXPECT_EQ(GarageOrderNames(*park), "ORDER_ENTER_INTERIOR ORDER_DOCK_INTERIOR");
+    const auto* join = dynamic_cast<const cssCommandJoinFormation*>(park->orders.back().prGetCommand(0));
+    ASSERT_NE(join, nullptr);
+    bool garagePlot = false;
+    for (int j = 0; j < w.door->iPlotCount(2); ++j)
+        garagePlot = garagePlot || join->MovingObject() == w.door->pGetPlotFormation(2, j);
+    EXPECT_TRUE(garagePlot);
+}
+
 TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
     GarageWorld w;
     // Nearer the second carrier than the first.

@@ -472,11 +472,16 @@ bool cssBodyDoor::bSendToDoor(cssBodyTransform* body, int i) {
         return false;
     cssFormation* f = pGetDockFormation(i);
     if (!f || f->bDestroyed) return false;
-    // An idle body takes it at once; a busy one after what it does now.
+    // An idle body takes it at once. A busy one takes it just in front of
+    // what it does now: that is the docking mission that asked for the
+    // door, which waits behind the join with what it still has to do (a
+    // garage-bound body's mission ends in the free order, which would hold
+    // a join queued behind it for good); the door finds it again as the
+    // body's purpose when it takes the body in.
     const cssMission* head = body->pGetMission(0);
     if (!head || head->iType == MISSION_FREE) return body->prGiveMission(MISSION_JOINFORMATION, f, f, {}, 1, 0) != nullptr;
     auto* m = new cssMission(MISSION_JOINFORMATION, f, f, {}, body);
-    body->vInsertMissionNear(m, body->iGetCurrentPriority(), true);
+    body->vInsertMissionNear(m, body->iGetCurrentPriority(), false);
     return true;
 }
 
