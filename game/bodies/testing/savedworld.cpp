@@ -261,6 +261,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
 
     for (cssBodyTransform* b : bodies) b->vLoadReferences(s);
+    cssBodyTransform::iCutParentLoops(bodies);
     for (cssBodyTransform* b : bodies) b->vLoadDynStats(s);
     for (cssBodyTransform* b : bodies) {
         if (!b->bLoadMissions(s, true)) return false;
