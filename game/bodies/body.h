@@ -119,8 +119,9 @@ public:
     // or made at run time) cannot hold the game.
     static constexpr int kMaxParentLinks = 64;
     // After a load has resolved the references of the bodies read (in their
-    // order): cuts the link of each parent chain that closes on itself, at
-    // the body of the loop read last, and reports it. The number cut.
+    // order) and the formations' member lists: cuts one link of each parent
+    // chain that closes on itself (one no member list backs, else the link of
+    // the loop's body read last) and reports it. The number cut.
     static int iCutParentLoops(const std::vector<cssBodyTransform*>& loaded);
     // The AI update hand-off: a parent formation of formation kind 3 or more
     // runs the update of its members.

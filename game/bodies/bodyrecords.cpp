@@ -6,8 +6,10 @@
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
+#include <utility>
 
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/subsystem.h"
@@ -440,8 +442,9 @@ int iChainId(const cssBodyTransform* b) { return BodyReference(b).iId; }
 
 int cssBodyTransform::iCutParentLoops(const std::vector<cssBodyTransform*>& loaded) {
     // A reference to a body that is not there reads as no link; a parent
-    // chain that closes on itself is as bad, and loses the least when the
-    // link that closed it (of the loop's body read last) reads as none.
+    // chain that closes on itself is as bad, and loses the least when one
+    // link of the loop reads as none: one its parent's member list does not
+    // back, else the link of the loop's body read last (the one that closed it).
     std::unordered_map<const cssBodyTransform*, size_t> readAt;
     for (size_t i = 0; i < loaded.size(); ++i) readAt.emplace(loaded[i], i);
     enum class Walk { OnPath, Done };
@@ -458,11 +461,14 @@ int cssBodyTransform::iCutParentLoops(const std::vector<cssBodyTransform*>& load
             // The loop runs from b to the end of the path; a body outside the
             // load (one already in the world) counts as read first.
             cssBodyTransform* closing = nullptr;
-            long closingAt = -2;
+            std::pair<bool, long> closingRank{false, -2};
             for (auto it = std::find(path.begin(), path.end(), b); it != path.end(); ++it) {
+                const auto* up = dynamic_cast<const cssFormation*>((*it)->parent.get());
+                const bool unbacked = !up || up->iGetMemberIndex(*it) < 0;
                 const auto found = readAt.find(*it);
-                const long at = found == readAt.end() ? -1 : static_cast<long>(found->second);
-                if (at > closingAt) closing = *it, closingAt = at;
+                const std::pair<bool, long> rank{unbacked,
+                                                 found == readAt.end() ? -1 : static_cast<long>(found->second)};
+                if (rank > closingRank) closing = *it, closingRank = rank;
             }
             const cssBodyTransform* up = closing->parent.get();
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,

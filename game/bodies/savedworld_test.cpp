@@ -251,10 +251,12 @@ void vUnlinkParents() {
 }
 
 // A damaged save whose parent chains close on themselves: two formations
-// that name each other and three ships in a ring, with good links into and
-// beside them. The load cuts the link of each loop's body read last and
-// keeps every other link; the world it gives saves and loads again unchanged.
-TEST(SavedWorld, AParentChainClosingOnItselfIsCutAtTheBodyReadLast) {
+// that name each other, three ships in a ring, and a formation that names
+// as its parent the formation it holds as a member; with good links into and
+// beside them. The load cuts the link no member list backs, else that of the
+// loop's body read last, and keeps every other link; the world it gives
+// saves and loads again unchanged.
+TEST(SavedWorld, AParentChainClosingOnItselfLosesOneLinkAndTheRestLoads) {
     for (const bool compact : {false, true}) {
         ArmedTypes armed;
         Beamer beamer;
@@ -277,9 +279,20 @@ TEST(SavedWorld, AParentChainClosingOnItselfIsCutAtTheBodyReadLast) {
             ships[2]->parent.vSet(ships[3]);
             ships[3]->parent.vSet(ships[1]);
             ships[4]->parent.vSet(ships[5]);
+            // The held formation is read after its holder: its link closes
+            // the loop, but the holder's member list backs it.
+            auto* holder = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 990), D3DVECTOR(0, 0, 1), {}, 0);
+            auto* held = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 990), D3DVECTOR(0, 0, 1), {}, 0);
+            ASSERT_TRUE(holder->bAddMember(held));
+            ASSERT_EQ(held->pGetParent(), holder);
+            holder->parent.vSet(held);
             data = SaveWorld(catalogue, compact);
             expected = ParentLinks();
             const auto& all = cssBodyTransform::AllBodyTransforms();
+            const size_t holderAt = static_cast<size_t>(std::find(all.begin(), all.end(), holder) - all.begin());
+            ASSERT_LT(holderAt, expected.size());
+            expected[holderAt][2] = -1;
+            expected[holderAt][3] = -1;
             const std::vector<cssBodyTransform*> read = SavedWorldBodies(false);
             for (std::vector<const cssBodyTransform*> loop :
                  {std::vector<const cssBodyTransform*>{a, b}, {ships[1], ships[2], ships[3]}}) {
