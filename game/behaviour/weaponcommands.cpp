@@ -361,7 +361,9 @@ cssCommandAttack* cssCommandWeaponAttack::pFindDrivingAttack(cssBodyTransform* o
     if (cssCommandAttack* a = cssCommandAttack::pFindActive(owner)) return a;
     // The enclosing formations outwards: the first whose attack keeps the
     // formation whole (a splitting attack drives its members' own attacks).
-    for (cssBodyTransform* f = owner->pGetParent(); f; f = f->pGetParent()) {
+    int link = 0;
+    for (cssBodyTransform* f = owner->pGetParent(); f && link < cssBodyTransform::kMaxParentLinks;
+         f = f->pGetParent(), ++link) {
         cssCommandAttack* a = cssCommandAttack::pFindActive(f);
         if (a && !a->bFormationSplit) {
             if (fromFormation) *fromFormation = true;

@@ -498,4 +498,24 @@ TEST_F(WeaponCommands, TheDrivingAttackSkipsAFormationThatSplits) {
     }
 }
 
+// Formations whose parent chain closes on itself (one made at run time, or
+// read from a damaged save) end the search for a driving attack.
+TEST_F(WeaponCommands, TheSearchForADrivingAttackEndsOnAParentChainClosingOnItself) {
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+    const D3DVECTOR at(0, 0, -3000);
+    std::vector<cssBodyTransform*> crew{
+        world.pAddShip(&types.fighterModel, &types.fighter.type, 1, at, at + D3DVECTOR(0, 0, 1))};
+    auto* inner = new cssFormation(1, FORMATION_ARROW, at, D3DVECTOR(0, 0, 1), crew, 0);
+    auto* outer = new cssFormation(1, FORMATION_ARROW, at, D3DVECTOR(0, 0, 1), {}, 0);
+    ASSERT_EQ(crew[0]->pGetParent(), inner);
+    inner->parent.vSet(outer);
+    outer->parent.vSet(inner);
+    bool fromFormation = true;
+    EXPECT_EQ(cssCommandWeaponAttack::pFindDrivingAttack(crew[0], &fromFormation), nullptr);
+    EXPECT_FALSE(fromFormation);
+    inner->parent.vSet(nullptr);
+    outer->parent.vSet(nullptr);
+}
+
 }  // namespace

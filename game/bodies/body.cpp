@@ -157,7 +157,7 @@ cssBodyTransform* cssBodyTransform::prGetParent(int n, int formationKind, cssMis
 
 cssBodyTransform* cssBodyTransform::pGetTopParent() {
     cssBodyTransform* p = prGetParent(0);
-    while (p) {
+    for (int link = 1; p && link < kMaxParentLinks; ++link) {
         cssBodyTransform* up = p->prGetParent(0);
         if (!up) break;
         p = up;

@@ -111,7 +111,18 @@ public:
     virtual int32_t iGetFormationUsageType() const { return -1; }
     // Member i of a formation; null past the last member and for other bodies.
     virtual cssBodyTransform* pGetMemberAt(int i) { return nullptr; }
+    // The last body of the parent chain; on a chain that closes on itself
+    // the body reached after kMaxParentLinks links.
     cssBodyTransform* pGetTopParent();
+    // Parent chains are a few formations deep: every walk up one stops after
+    // this many links, so a chain closing on itself (read from a damaged save
+    // or made at run time) cannot hold the game.
+    static constexpr int kMaxParentLinks = 64;
+    // After a load has resolved the references of the bodies read (in their
+    // order) and the formations' member lists: cuts one link of each parent
+    // chain that closes on itself (one no member list backs, else the link of
+    // the loop's body read last) and reports it. The number cut.
+    static int iCutParentLoops(const std::vector<cssBodyTransform*>& loaded);
     // The AI update hand-off: a parent formation of formation kind 3 or more
     // runs the update of its members.
     cssTransformAI* prUpdatingFormation() override;

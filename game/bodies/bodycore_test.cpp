@@ -3,6 +3,7 @@
 // levelling, banking).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/bodies/dockmanager.h"
@@ -508,6 +509,30 @@ TEST(Parents, TheParentChainAndTheBelongMissions) {
     f.world.players.players[0].bodies.clear();
     formation->bDestroy(false);
     EXPECT_EQ(ship->prGetParent(0, -1, &m), nullptr);  // a destroyed formation is no parent
+}
+
+// A parent chain that closes on itself (one made at run time, or read from a
+// damaged save) ends the walk to the top at one of the loop's bodies; an open
+// chain still reaches its top.
+TEST(Parents, TheWalkToTheTopEndsOnAChainClosingOnItself) {
+    Fighters f;
+    cssShip* ship = f.Add();
+    std::vector<cssShip*> ring;
+    for (int i = 0; i < 3; ++i) ring.push_back(f.Add());
+    for (size_t loop : {1u, 2u, 3u}) {
+        for (size_t i = 0; i < loop; ++i) ring[i]->parent.vSet(ring[(i + 1) % loop]);
+        ship->parent.vSet(ring[0]);
+        cssBodyTransform* top = ship->pGetTopParent();
+        EXPECT_NE(std::find(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(loop), top),
+                  ring.begin() + static_cast<std::ptrdiff_t>(loop))
+            << loop;
+        for (cssShip* r : ring) r->parent.vSet(nullptr);
+    }
+    ring[0]->parent.vSet(ring[1]);
+    ring[1]->parent.vSet(ring[2]);
+    EXPECT_EQ(ship->pGetTopParent(), ring[2]);
+    for (cssShip* r : ring) r->parent.vSet(nullptr);
+    ship->parent.vSet(nullptr);
 }
 
 TEST(Ship, ADeletedShipLeavesItsPlayersList) {

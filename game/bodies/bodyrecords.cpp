@@ -1,11 +1,15 @@
 // The saved records of the body core: the body-transform record (version
 // 14) with the rows of the components the body has, its references record,
-// the body record (version 2) and the ship record (version 2).
+// the body record (version 2) and the ship record (version 2), and the check
+// a load makes of the parent chains once their references are resolved.
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
+#include <utility>
 
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/subsystem.h"
@@ -425,6 +429,57 @@ bool cssBodyTransform::bReadReferences(cssStream& s) {
     if (v >= 3) parent.vSet(pFindBodyByReference(par));
     s.vLoadEnd();
     return true;
+}
+
+namespace {
+// How a report names a body of a parent chain: a formation by its serial,
+// another body by its id.
+const char* pcChainKind(const cssBodyTransform* b) {
+    return BodyReference(b).iType == 1 ? "formation" : "body";
+}
+int iChainId(const cssBodyTransform* b) { return BodyReference(b).iId; }
+}  // namespace
+
+int cssBodyTransform::iCutParentLoops(const std::vector<cssBodyTransform*>& loaded) {
+    // A reference to a body that is not there reads as no link; a parent
+    // chain that closes on itself is as bad, and loses the least when one
+    // link of the loop reads as none: one its parent's member list does not
+    // back, else the link of the loop's body read last (the one that closed it).
+    std::unordered_map<const cssBodyTransform*, size_t> readAt;
+    for (size_t i = 0; i < loaded.size(); ++i) readAt.emplace(loaded[i], i);
+    enum class Walk { OnPath, Done };
+    std::unordered_map<const cssBodyTransform*, Walk> seen;
+    int cut = 0;
+    for (cssBodyTransform* start : loaded) {
+        std::vector<cssBodyTransform*> path;
+        cssBodyTransform* b = start;
+        for (; b && !seen.count(b); b = b->parent.get()) {
+            seen.emplace(b, Walk::OnPath);
+            path.push_back(b);
+        }
+        if (b && seen.at(b) == Walk::OnPath) {
+            // The loop runs from b to the end of the path; a body outside the
+            // load (one already in the world) counts as read first.
+            cssBodyTransform* closing = nullptr;
+            std::pair<bool, long> closingRank{false, -2};
+            for (auto it = std::find(path.begin(), path.end(), b); it != path.end(); ++it) {
+                const auto* up = dynamic_cast<const cssFormation*>((*it)->parent.get());
+                const bool unbacked = !up || up->iGetMemberIndex(*it) < 0;
+                const auto found = readAt.find(*it);
+                const std::pair<bool, long> rank{unbacked,
+                                                 found == readAt.end() ? -1 : static_cast<long>(found->second)};
+                if (rank > closingRank) closing = *it, closingRank = rank;
+            }
+            const cssBodyTransform* up = closing->parent.get();
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,
+                           "Saved game: the parent chain of %s %d closes on itself; its link to %s %d is cut",
+                           pcChainKind(closing), iChainId(closing), pcChainKind(up), iChainId(up));
+            closing->parent.vSet(nullptr);
+            ++cut;
+        }
+        for (cssBodyTransform* p : path) seen[p] = Walk::Done;
+    }
+    return cut;
 }
 
 // --- Body -------------------------------------------------------------------------------------------

@@ -70,13 +70,11 @@ bool bCollideJoins(const cssBodyTransform* b, const cssWorldTransform* other) {
 }
 
 // A docking formation (kind 1) above the body whose colocation aims at `other`.
-// The walk is bounded: a parent chain read from a damaged save may close on
-// itself, and formations nest only a few levels deep.
+// The walk is bounded: a parent chain may close on itself.
 bool bCollideDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
-    constexpr int kMaxParentLevels = 32;
-    int level = 0;
-    for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p && level < kMaxParentLevels;
-         p = p->pGetParent(), ++level) {
+    int link = 0;
+    for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p && link < cssBodyTransform::kMaxParentLinks;
+         p = p->pGetParent(), ++link) {
         if (p->iGetFormationUsage() != 1) continue;
         const cssCommand* c = p->prFindActiveCommand(COMMAND_COLOCATE);
         if (c && c->prGetTarget() == other) return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -215,6 +216,104 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
         EXPECT_EQ(after.members, before.members) << compact;
         EXPECT_EQ(SaveWorld(w.Catalogue(), compact), data) << compact;
         w.world.vClear();
+    }
+}
+
+// The number of links from a body to the top of its parent chain, or -1
+// when the chain has not ended after far more links than any formation nests.
+int iLinksToTop(const cssBodyTransform* b) {
+    for (int links = 0; links < 1000; ++links, b = b->parent.get())
+        if (!b->parent.get()) return links;
+    return -1;
+}
+
+// Each body of the list by the reference a save names it by (kind, id),
+// with its parent's.
+using NamedLink = std::array<int32_t, 4>;
+std::vector<NamedLink> ParentLinks() {
+    std::vector<NamedLink> links;
+    for (const cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
+        const cssObjectRef self = BodyReference(b), up = BodyReference(b->parent.get());
+        links.push_back({self.iType, self.iId, up.iType, up.iId});
+    }
+    return links;
+}
+
+void vUnlinkParents() {
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) b->parent.vSet(nullptr);
+}
+
+// A damaged save whose parent chains close on themselves: two formations
+// that name each other, three ships in a ring, and a formation that names
+// as its parent the formation it holds as a member; with good links into and
+// beside them. The load cuts the link no member list backs, else that of the
+// loop's body read last, and keeps every other link; the world it gives
+// saves and loads again unchanged.
+TEST(SavedWorld, AParentChainClosingOnItselfLosesOneLinkAndTheRestLoads) {
+    for (const bool compact : {false, true}) {
+        ArmedTypes armed;
+        Beamer beamer;
+        SavedWorldCatalogue catalogue = Catalogue(armed, beamer);
+        std::string data;
+        std::vector<NamedLink> expected;
+        {
+            WorldHarness world(2);
+            std::vector<cssShip*> ships;
+            for (int i = 0; i < 6; ++i) {
+                const D3DVECTOR at(100.0f * static_cast<float>(i), 0, 0);
+                ships.push_back(world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, at, at));
+            }
+            auto* a = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 900), D3DVECTOR(0, 0, 1), {}, 0);
+            auto* b = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 950), D3DVECTOR(0, 0, 1), {}, 0);
+            a->parent.vSet(b);
+            b->parent.vSet(a);
+            ships[0]->parent.vSet(a);
+            ships[1]->parent.vSet(ships[2]);
+            ships[2]->parent.vSet(ships[3]);
+            ships[3]->parent.vSet(ships[1]);
+            ships[4]->parent.vSet(ships[5]);
+            // The held formation is read after its holder: its link closes
+            // the loop, but the holder's member list backs it.
+            auto* holder = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 990), D3DVECTOR(0, 0, 1), {}, 0);
+            auto* held = new cssFormation(-1, FORMATION_ARROW, D3DVECTOR(0, 0, 990), D3DVECTOR(0, 0, 1), {}, 0);
+            ASSERT_TRUE(holder->bAddMember(held));
+            ASSERT_EQ(held->pGetParent(), holder);
+            holder->parent.vSet(held);
+            data = SaveWorld(catalogue, compact);
+            expected = ParentLinks();
+            const auto& all = cssBodyTransform::AllBodyTransforms();
+            const size_t holderAt = static_cast<size_t>(std::find(all.begin(), all.end(), holder) - all.begin());
+            ASSERT_LT(holderAt, expected.size());
+            expected[holderAt][2] = -1;
+            expected[holderAt][3] = -1;
+            const std::vector<cssBodyTransform*> read = SavedWorldBodies(false);
+            for (std::vector<const cssBodyTransform*> loop :
+                 {std::vector<const cssBodyTransform*>{a, b}, {ships[1], ships[2], ships[3]}}) {
+                const cssBodyTransform* last = nullptr;
+                for (const cssBodyTransform* t : read)
+                    if (std::find(loop.begin(), loop.end(), t) != loop.end()) last = t;
+                const size_t at = static_cast<size_t>(std::find(all.begin(), all.end(), last) - all.begin());
+                ASSERT_LT(at, expected.size());
+                expected[at][2] = -1;
+                expected[at][3] = -1;
+            }
+            vUnlinkParents();
+            world.vClear();
+        }
+        WorldHarness world(2);
+        ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
+        for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+            EXPECT_GE(iLinksToTop(t), 0) << compact << " kind " << t->iTransformType;
+        EXPECT_EQ(ParentLinks(), expected) << compact;
+        const std::string again = SaveWorld(catalogue, compact);
+        vUnlinkParents();
+        world.vClear();
+        WorldHarness third(2);
+        ASSERT_TRUE(bLoadWorld(again, catalogue, compact)) << compact;
+        EXPECT_EQ(ParentLinks(), expected) << compact;
+        EXPECT_EQ(SaveWorld(catalogue, compact), again) << compact;
+        vUnlinkParents();
+        third.vClear();
     }
 }
 

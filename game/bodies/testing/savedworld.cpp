@@ -287,6 +287,11 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a carrier formation's members do not load");
             return false;
         }
+    // Every parent link is read now (the member lists link members that had
+    // none), the carriers' formations last.
+    std::vector<cssBodyTransform*> linked = bodies;
+    linked.insert(linked.end(), carried.begin(), carried.end());
+    cssBodyTransform::iCutParentLoops(linked);
     // Back to their places in the list: taken out, then put in nearest the
     // head first (every other body already stands in its saved order).
     std::vector<std::pair<int32_t, cssFormation*>> places;

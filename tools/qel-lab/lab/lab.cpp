@@ -157,6 +157,7 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
         if (s.bFailed()) return false;
     }
     for (cssShip* ship : ships) ship->vLoadReferences(s);
+    cssBodyTransform::iCutParentLoops(std::vector<cssBodyTransform*>(ships.begin(), ships.end()));
     for (cssShip* ship : ships) ship->vLoadDynStats(s);
     if (s.bFailed()) return false;
     for (cssShip* ship : ships)
