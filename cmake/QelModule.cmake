@@ -8,10 +8,16 @@ endfunction()
 
 # qel_test_flags(<target>): in the sanitizer build the test programs' own
 # sources are compiled at -O0: they are most of that build's compile time and
-# little of its run time (the libraries they test stay at -O1).
+# little of its run time (the libraries they test stay at -O1). In the
+# RelWithDebInfo build they carry -g1 (functions and line tables, what a
+# failing test's backtrace shows): full debug information makes them a
+# quarter to a third slower to compile, and they are over half of that
+# build's compile time. A Debug build keeps everything for the debugger.
 function(qel_test_flags target)
   if(QEL_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
 endfunction()
 

@@ -20,12 +20,6 @@ CMemPool::CMemPool(int blockCount, size_t objectSize) {
         return;
     }
     iBlockCount = blockCount;
-    // Block i links to block i + 1; the last one to nothing.
-    for (int i = 0; i < blockCount; ++i) {
-        void* next = (i + 1 < blockCount) ? pArea + iBlockSize * static_cast<size_t>(i + 1) : nullptr;
-        *reinterpret_cast<void**>(pArea + iBlockSize * static_cast<size_t>(i)) = next;
-    }
-    pFreeBlock = pArea;
 }
 
 CMemPool::~CMemPool() { std::free(pArea); }
@@ -43,6 +37,10 @@ void* CMemPool::pAlloc() {
         pFreeBlock = *static_cast<void**>(block);
         ++iUsed;
         return block;
+    }
+    if (iCarved < iBlockCount) {
+        ++iUsed;
+        return pArea + iBlockSize * static_cast<size_t>(iCarved++);
     }
     void* heap = std::aligned_alloc(kAlign, iBlockSize);
     if (!heap) throw std::bad_alloc();

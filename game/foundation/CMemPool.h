@@ -1,7 +1,9 @@
 // Block pools: fixed-size blocks carved from one allocation made when the pool
-// is created, handed out last-freed first. An empty pool falls back to the
-// heap; blocks from outside the pool's area are recognised by address and
-// freed to the heap.
+// is created, handed out last-freed first, then the never used ones in
+// address order (carved as they are first asked for, so a large pool costs
+// nothing until it is used). An empty pool falls back to the heap; blocks
+// from outside the pool's area are recognised by address and freed to the
+// heap.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +27,6 @@ public:
     size_t iBlockSize = 0;
     int iBlockCount = 0;
     int iUsed = 0;
-    void* pFreeBlock = nullptr;
+    void* pFreeBlock = nullptr;  // the freed blocks, last freed first
+    int iCarved = 0;             // blocks of the area handed out at least once
 };

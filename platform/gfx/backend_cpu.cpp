@@ -132,13 +132,28 @@ static void storePixel(SurfaceStore& s, uint8_t* p, uint32_t v) {
     }
 }
 
+// Every frame clears the whole screen and depth buffer: the first row is
+// written pixel by pixel and copied to the others, in blocks that double.
 void cpuFill(SurfaceStore& s, RECT r, uint32_t packed) {
     if (!clipRect(s, r)) return;
-    int bytes = static_cast<int>(s.bpp / 8);
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        uint8_t* row = s.pixels.data() + y * s.pitch;
-        for (LONG x = r.left; x < r.right; ++x) storePixel(s, row + x * bytes, packed);
+    const size_t bytes = s.bpp / 8;
+    if (bytes != 2 && bytes != 4) {
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            uint8_t* row = s.pixels.data() + y * s.pitch;
+            for (LONG x = r.left; x < r.right; ++x) storePixel(s, row + x * static_cast<LONG>(bytes), packed);
+        }
+        return;
     }
+    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * bytes;
+    uint8_t* first = s.pixels.data() + static_cast<size_t>(r.top) * s.pitch + static_cast<size_t>(r.left) * bytes;
+    storePixel(s, first, packed);
+    for (size_t done = bytes; done < rowBytes;) {
+        const size_t n = std::min(done, rowBytes - done);
+        std::memcpy(first + done, first, n);
+        done += n;
+    }
+    for (LONG y = r.top + 1; y < r.bottom; ++y)
+        std::memcpy(first + static_cast<size_t>(y - r.top) * s.pitch, first, rowBytes);
 }
 
 void cpuFillZ(SurfaceStore& s, RECT r, float z) {
@@ -153,11 +168,27 @@ void cpuStretch(SurfaceStore& dst, RECT d, const SurfaceStore& src, RECT s) {
     LONG sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
     int db = static_cast<int>(dst.bpp / 8), sb = static_cast<int>(src.bpp / 8);
+    // A copy at the same size between two surfaces of one format (every
+    // frame's present) moves whole rows: the pixels that fall inside both
+    // surfaces form one run in each row.
+    const bool rowCopy = dw == sw && db == sb && &dst != &src;
+    LONG runFirst = 0, runEnd = 0;
+    if (rowCopy) {
+        runFirst = std::max<LONG>({0, -d.left, -s.left});
+        runEnd = std::min<LONG>({dw, static_cast<LONG>(dst.width) - d.left, static_cast<LONG>(src.width) - s.left});
+    }
     for (LONG y = 0; y < dh; ++y) {
         LONG dy = d.top + y;
         if (dy < 0 || dy >= static_cast<LONG>(dst.height)) continue;
         LONG sy = s.top + static_cast<LONG>((static_cast<int64_t>(y) * sh) / dh);
         if (sy < 0 || sy >= static_cast<LONG>(src.height)) continue;
+        if (rowCopy) {
+            if (runFirst < runEnd)
+                std::memcpy(dst.pixels.data() + dy * dst.pitch + (d.left + runFirst) * db,
+                            src.pixels.data() + sy * src.pitch + (s.left + runFirst) * sb,
+                            static_cast<size_t>(runEnd - runFirst) * static_cast<size_t>(db));
+            continue;
+        }
         for (LONG x = 0; x < dw; ++x) {
             LONG dx = d.left + x;
             if (dx < 0 || dx >= static_cast<LONG>(dst.width)) continue;
