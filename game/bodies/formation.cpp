@@ -286,6 +286,25 @@ void vJitterRecharge(cssBodyTransform* body, bool join) {
             dyn->fRechargeRate = stats->fRechargeRate;
     }
 }
+
+// While a binded shield stands in for a member's own, the member's shield is
+// switched off: it neither refills nor draws on the member's generator.
+void vSwitchOffOwnShield(cssBodyTransform* body) {
+    if (body && body->pDefence) body->pDefence->bHasDefences = 0;
+}
+
+// A body that is no longer bound takes its own shield up again, switched on
+// as its defence was built. The binded shield emptied it: a shield that
+// holds its energy fills up again from nothing; a charged one gets its
+// strength back and charges from the body's generator.
+void vGiveBackOwnShield(cssBodyTransform* body) {
+    cssBodyDefence* d = body ? body->pDefence.get() : nullptr;
+    if (!d || d->bHasDefences || d->pfShieldCharge.empty()) return;
+    d->bHasDefences = 1;
+    const cssDefenseStats* S = d->pFirstStats();
+    cssDefenseDynamicStats* D = d->pFirstDyn();
+    if (S && D && S->iClass == 1 && D->fEnergy == 0.0f) D->fEnergy = S->fEnergy;
+}
 }  // namespace
 
 void cssFormation::vInitCommon() {
@@ -612,6 +631,7 @@ bool cssFormation::bRemoveMember(cssBodyTransform* body) {
         body->vRemoveMission(m, true);
     }
     if (iFormationUsage == 2 || iFormationUsage == 3) vJitterRecharge(body, false);
+    if (iGetMemberIndex(body) < 0) vGiveBackOwnShield(body);
     vDropReference(body);
     vSetFormationById(iFormation, 1);
     vUpdateSpeeds();
@@ -645,6 +665,8 @@ void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
     // destroyed on its way must not leave a dangling entry.
     for (cssBodyTransform* b : bodies)
         if (b) vTakeReference(b);
+    // Gathered bodies are not bound until they are members again.
+    for (cssBodyTransform* m : members) vGiveBackOwnShield(m);
     members.clear();
     vBindShields();
     bIsDoneWithRanking = 0;
@@ -1015,6 +1037,7 @@ void cssFormation::vUpdShield(float dt) {
         if (!m || !m->pDefence) continue;
         if (cssDefenseDynamicStats* d = m->pDefence->pFirstDyn()) d->fEnergy = 0.0f;
         for (float& c : m->pDefence->pfShieldCharge) c = 0.0f;
+        vSwitchOffOwnShield(m);
     }
 }
 
@@ -1662,6 +1685,11 @@ bool cssFormation::bLoadMembers(cssStream& s) {
             if (m) m->bKeepLevel = bKeepLevel;
     }
     vBindShields();
+    // The switches of the members' own shields are not saved: those the
+    // binded shield of an ordinary group had emptied are switched off again.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && pBindedShieldRow)
+        for (cssBodyTransform* m : members)
+            if (m && m->pDefence && m->pDefence->fGetShieldValue() == 0.0f) vSwitchOffOwnShield(m);
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's
     // capacity is never below what it held.
@@ -1835,6 +1863,7 @@ bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
     members.erase(members.begin() + e);
     if (e < static_cast<int>(slotIndices.size())) slotIndices.erase(slotIndices.begin() + e);
     if (cssMission* m = pGetMemberMission(body)) body->vRemoveMission(m, true);
+    if (iGetMemberIndex(body) < 0) vGiveBackOwnShield(body);
     vUpdateSpeeds();
     vBindShields();
     return true;
