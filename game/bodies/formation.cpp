@@ -966,6 +966,10 @@ void cssFormation::vRankMembers() {
 
 void cssFormation::vBindShields() {
     if (iFormationUsage == 1) return;
+    // What the binded shield holds now: the members it binds gave it their
+    // energy and hold none of their own.
+    const cssDefenseDynamicStats* was = pBindedShieldRow && pDefence ? pDefence->pFirstDyn() : nullptr;
+    const float held = was ? was->fEnergy : 0.0f;
     pBindedShieldRow.reset();
     pGeneratorRow.reset();
     if (pDefence) {
@@ -991,11 +995,19 @@ void cssFormation::vBindShields() {
     auto plant = std::make_unique<cssPowerPlantStats>();
     std::snprintf(plant->acName, sizeof plant->acName, "%s", "FORMATION GENERATOR");
     float efficiency = 0.0f, recharge = 0.0f, maintenance = 0.0f, regen = 0.0f;
+    // A bound member (its own shield switched off and emptied) gives the
+    // binded shield room for its full strength, and what the binded shield
+    // held stays; any other member brings the energy it holds.
+    bool anyBound = false;
+    float brought = 0.0f;
     for (cssBodyTransform* m : members) {
         if (!m || !m->pDefence || !m->pDefence->pFirstDyn() || !m->pGenerator) continue;
         const cssDefenseDynamicStats* d = m->pDefence->pFirstDyn();
         const cssDefenseStats* r = m->pDefence->pFirstStats();
-        row->fEnergy += d->fEnergy;
+        const bool bound = !m->pDefence->bHasDefences && r;
+        anyBound = anyBound || bound;
+        if (!bound) brought += d->fEnergy;
+        row->fEnergy += bound ? r->fEnergy : d->fEnergy;
         efficiency += d->fEfficiency;
         recharge += d->fRecharge;
         maintenance += d->fMaintenance;
@@ -1019,6 +1031,7 @@ void cssFormation::vBindShields() {
     pDefence->ppDefenceStats = {row.get()};
     pDefence->ppDefenceDynStats.clear();
     pDefence->ppDefenceDynStats.push_back(std::make_unique<cssDefenseDynamicStats>(row.get()));
+    if (anyBound) pDefence->ppDefenceDynStats[0]->fEnergy = std::min(held + brought, row->fEnergy);
     pDefence->pfShieldCharge = {1.0f};
     pDefence->bHasDefences = 1;
     pGenerator->pPowerPlant = plant.get();
@@ -1684,12 +1697,13 @@ bool cssFormation::bLoadMembers(cssStream& s) {
         for (cssBodyTransform* m : members)
             if (m) m->bKeepLevel = bKeepLevel;
     }
-    vBindShields();
     // The switches of the members' own shields are not saved: those the
-    // binded shield of an ordinary group had emptied are switched off again.
-    if ((iFormationUsage == 2 || iFormationUsage == 3) && pBindedShieldRow)
+    // binded shield of an ordinary group had emptied are switched off again
+    // before it binds them.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && pLoadedShield)
         for (cssBodyTransform* m : members)
             if (m && m->pDefence && m->pDefence->fGetShieldValue() == 0.0f) vSwitchOffOwnShield(m);
+    vBindShields();
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's
     // capacity is never below what it held.

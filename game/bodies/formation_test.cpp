@@ -636,6 +636,30 @@ TEST(FormationBody, BoundMembersShieldsAreSwitchedOffAndComeBackWhenTheyLeaveOrT
     }
 }
 
+TEST(FormationBody, TheBindedShieldKeepsWhatItHeldWhenMembersLeaveOrJoin) {
+    ArmedGroup g(true, 4);
+    const std::vector<cssBodyTransform*> three(g.ships.begin(), g.ships.begin() + 3);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), three, 0);
+    const float strength = g.types.armoury.shield.fEnergy;
+    auto capacity = [f] { return f->pDefence->pFirstStats()->fEnergy; };
+    auto energy = [f] { return f->pDefence->pFirstDyn()->fEnergy; };
+    f->vUpdShield(1.0f);
+    ASSERT_FLOAT_EQ(capacity(), 3.0f * strength);
+    f->pDefence->pFirstDyn()->fEnergy = 100.0f;  // worn down by hits
+    // A member leaves: the shield keeps what it held, with room for the
+    // two still bound, and fills up again from there.
+    ASSERT_TRUE(f->bRemoveMember(three[0]));
+    EXPECT_FLOAT_EQ(capacity(), 2.0f * strength);
+    EXPECT_FLOAT_EQ(energy(), 100.0f);
+    f->vUpdShield(1.0f);
+    EXPECT_GT(energy(), 100.0f);
+    // A joiner brings the energy its own shield holds.
+    const float held = energy();
+    ASSERT_TRUE(f->bAddMember(g.ships[3], -1));
+    EXPECT_FLOAT_EQ(capacity(), 3.0f * strength);
+    EXPECT_FLOAT_EQ(energy(), held + strength);
+}
+
 TEST(FormationBody, AfterALoadBoundMembersShieldsStayOffAndAFormerMembersIsOn) {
     std::string saved[2];
     int32_t id = -1, leftId = -1;
