@@ -1077,8 +1077,8 @@ TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormatio
     // An enemy formation answers with its members' unit class, and it stands
     // nearest in the chooser's proximity list: still only its members are
     // chosen. The choosers that look at kinds take ships; the ones that look
-    // at detection find the formation unknown to the other side (no sensor
-    // ever marks a body without a model), while its members are known.
+    // at detection find the formation known only to its own side (as every
+    // body starts), while its members are known to the chooser's side.
     WorldHarness world{3};
     world.collisions.fProximityRange = 5000.0f;
     ArmedTypes types;
