@@ -286,6 +286,25 @@ void vJitterRecharge(cssBodyTransform* body, bool join) {
             dyn->fRechargeRate = stats->fRechargeRate;
     }
 }
+
+// While a binded shield stands in for a member's own, the member's shield is
+// switched off: it neither refills nor draws on the member's generator.
+void vSwitchOffOwnShield(cssBodyTransform* body) {
+    if (body && body->pDefence) body->pDefence->bHasDefences = 0;
+}
+
+// A body that is no longer bound takes its own shield up again, switched on
+// as its defence was built. The binded shield emptied it: a shield that
+// holds its energy fills up again from nothing; a charged one gets its
+// strength back and charges from the body's generator.
+void vGiveBackOwnShield(cssBodyTransform* body) {
+    cssBodyDefence* d = body ? body->pDefence.get() : nullptr;
+    if (!d || d->bHasDefences || d->pfShieldCharge.empty()) return;
+    d->bHasDefences = 1;
+    const cssDefenseStats* S = d->pFirstStats();
+    cssDefenseDynamicStats* D = d->pFirstDyn();
+    if (S && D && S->iClass == 1 && D->fEnergy == 0.0f) D->fEnergy = S->fEnergy;
+}
 }  // namespace
 
 void cssFormation::vInitCommon() {
@@ -612,6 +631,7 @@ bool cssFormation::bRemoveMember(cssBodyTransform* body) {
         body->vRemoveMission(m, true);
     }
     if (iFormationUsage == 2 || iFormationUsage == 3) vJitterRecharge(body, false);
+    if (iGetMemberIndex(body) < 0) vGiveBackOwnShield(body);
     vDropReference(body);
     vSetFormationById(iFormation, 1);
     vUpdateSpeeds();
@@ -645,6 +665,8 @@ void cssFormation::vSetMembers(const std::vector<cssBodyTransform*>& bodies) {
     // destroyed on its way must not leave a dangling entry.
     for (cssBodyTransform* b : bodies)
         if (b) vTakeReference(b);
+    // Gathered bodies are not bound until they are members again.
+    for (cssBodyTransform* m : members) vGiveBackOwnShield(m);
     members.clear();
     vBindShields();
     bIsDoneWithRanking = 0;
@@ -944,6 +966,10 @@ void cssFormation::vRankMembers() {
 
 void cssFormation::vBindShields() {
     if (iFormationUsage == 1) return;
+    // What the binded shield holds now: the members it binds gave it their
+    // energy and hold none of their own.
+    const cssDefenseDynamicStats* was = pBindedShieldRow && pDefence ? pDefence->pFirstDyn() : nullptr;
+    const float held = was ? was->fEnergy : 0.0f;
     pBindedShieldRow.reset();
     pGeneratorRow.reset();
     if (pDefence) {
@@ -969,11 +995,19 @@ void cssFormation::vBindShields() {
     auto plant = std::make_unique<cssPowerPlantStats>();
     std::snprintf(plant->acName, sizeof plant->acName, "%s", "FORMATION GENERATOR");
     float efficiency = 0.0f, recharge = 0.0f, maintenance = 0.0f, regen = 0.0f;
+    // A bound member (its own shield switched off and emptied) gives the
+    // binded shield room for its full strength, and what the binded shield
+    // held stays; any other member brings the energy it holds.
+    bool anyBound = false;
+    float brought = 0.0f;
     for (cssBodyTransform* m : members) {
         if (!m || !m->pDefence || !m->pDefence->pFirstDyn() || !m->pGenerator) continue;
         const cssDefenseDynamicStats* d = m->pDefence->pFirstDyn();
         const cssDefenseStats* r = m->pDefence->pFirstStats();
-        row->fEnergy += d->fEnergy;
+        const bool bound = !m->pDefence->bHasDefences && r;
+        anyBound = anyBound || bound;
+        if (!bound) brought += d->fEnergy;
+        row->fEnergy += bound ? r->fEnergy : d->fEnergy;
         efficiency += d->fEfficiency;
         recharge += d->fRecharge;
         maintenance += d->fMaintenance;
@@ -997,6 +1031,7 @@ void cssFormation::vBindShields() {
     pDefence->ppDefenceStats = {row.get()};
     pDefence->ppDefenceDynStats.clear();
     pDefence->ppDefenceDynStats.push_back(std::make_unique<cssDefenseDynamicStats>(row.get()));
+    if (anyBound) pDefence->ppDefenceDynStats[0]->fEnergy = std::min(held + brought, row->fEnergy);
     pDefence->pfShieldCharge = {1.0f};
     pDefence->bHasDefences = 1;
     pGenerator->pPowerPlant = plant.get();
@@ -1015,6 +1050,7 @@ void cssFormation::vUpdShield(float dt) {
         if (!m || !m->pDefence) continue;
         if (cssDefenseDynamicStats* d = m->pDefence->pFirstDyn()) d->fEnergy = 0.0f;
         for (float& c : m->pDefence->pfShieldCharge) c = 0.0f;
+        vSwitchOffOwnShield(m);
     }
 }
 
@@ -1661,6 +1697,12 @@ bool cssFormation::bLoadMembers(cssStream& s) {
         for (cssBodyTransform* m : members)
             if (m) m->bKeepLevel = bKeepLevel;
     }
+    // The switches of the members' own shields are not saved: those the
+    // binded shield of an ordinary group had emptied are switched off again
+    // before it binds them.
+    if ((iFormationUsage == 2 || iFormationUsage == 3) && pLoadedShield)
+        for (cssBodyTransform* m : members)
+            if (m && m->pDefence && m->pDefence->fGetShieldValue() == 0.0f) vSwitchOffOwnShield(m);
     vBindShields();
     // The members' own shields were emptied by the binded one: its energy
     // (and the generator's charge) is the one that was saved. The shield's
@@ -1835,6 +1877,7 @@ bool cssFixedFormation::bRemoveMember(cssBodyTransform* body) {
     members.erase(members.begin() + e);
     if (e < static_cast<int>(slotIndices.size())) slotIndices.erase(slotIndices.begin() + e);
     if (cssMission* m = pGetMemberMission(body)) body->vRemoveMission(m, true);
+    if (iGetMemberIndex(body) < 0) vGiveBackOwnShield(body);
     vUpdateSpeeds();
     vBindShields();
     return true;

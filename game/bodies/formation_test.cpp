@@ -9,11 +9,15 @@
 #include <cstring>
 
 #include "game/behaviour/belong.h"
+#include "game/bodies/aireactions.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/ship.h"
+#include "game/bodies/targeting.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/savedworld.h"
@@ -592,6 +596,108 @@ TEST(FormationBody, ASavedBindedShieldComesBackWithItsEnergyAndCharge) {
     }
 }
 
+// Whether the switch of a body's own shield is on.
+bool bOwnShieldOn(const cssBodyTransform* b) { return b->pDefence && b->pDefence->bHasDefences != 0; }
+
+TEST(FormationBody, BoundMembersShieldsAreSwitchedOffAndComeBackWhenTheyLeaveOrTheGroupDissolves) {
+    // Both kinds of shield: one that holds its energy and one that is
+    // charged from the generator.
+    for (int shieldClass : {0, 1}) {
+        SCOPED_TRACE(shieldClass);
+        ArmedGroup g(true);
+        g.types.armoury.shield.iClass = shieldClass;
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        ASSERT_TRUE(bHasLiveFormationShield(f));
+        g.world.vTick();
+        for (cssBodyTransform* s : g.ships) {
+            EXPECT_FALSE(bOwnShieldOn(s));
+            EXPECT_EQ(s->pDefence->fGetShieldValue(), 0.0f);
+        }
+        // A member that leaves takes its own shield up again; the others
+        // stay bound.
+        cssBodyTransform* left = g.ships[0];
+        ASSERT_TRUE(f->bRemoveMember(left));
+        EXPECT_TRUE(bOwnShieldOn(left));
+        for (int t = 0; t < 5; ++t) g.world.vTick();
+        EXPECT_GT(left->pDefence->fGetShieldValue(), 0.0f);
+        for (size_t i = 1; i < g.ships.size(); ++i) {
+            EXPECT_FALSE(bOwnShieldOn(g.ships[i])) << i;
+            EXPECT_EQ(g.ships[i]->pDefence->fGetShieldValue(), 0.0f) << i;
+        }
+        // Down to one idle member, the group dissolves: the last one's
+        // shield comes back too.
+        ASSERT_TRUE(f->bRemoveMember(g.ships[1]));
+        cssBodyTransform* last = g.ships[2];
+        ASSERT_EQ(last->parent.get(), f);
+        for (int t = 0; t < 5; ++t) g.world.vTick();
+        EXPECT_EQ(last->parent.get(), nullptr);
+        EXPECT_TRUE(bOwnShieldOn(last));
+        EXPECT_GT(last->pDefence->fGetShieldValue(), 0.0f);
+    }
+}
+
+TEST(FormationBody, TheBindedShieldKeepsWhatItHeldWhenMembersLeaveOrJoin) {
+    ArmedGroup g(true, 4);
+    const std::vector<cssBodyTransform*> three(g.ships.begin(), g.ships.begin() + 3);
+    auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), three, 0);
+    const float strength = g.types.armoury.shield.fEnergy;
+    auto capacity = [f] { return f->pDefence->pFirstStats()->fEnergy; };
+    auto energy = [f] { return f->pDefence->pFirstDyn()->fEnergy; };
+    f->vUpdShield(1.0f);
+    ASSERT_FLOAT_EQ(capacity(), 3.0f * strength);
+    f->pDefence->pFirstDyn()->fEnergy = 100.0f;  // worn down by hits
+    // A member leaves: the shield keeps what it held, with room for the
+    // two still bound, and fills up again from there.
+    ASSERT_TRUE(f->bRemoveMember(three[0]));
+    EXPECT_FLOAT_EQ(capacity(), 2.0f * strength);
+    EXPECT_FLOAT_EQ(energy(), 100.0f);
+    f->vUpdShield(1.0f);
+    EXPECT_GT(energy(), 100.0f);
+    // A joiner brings the energy its own shield holds.
+    const float held = energy();
+    ASSERT_TRUE(f->bAddMember(g.ships[3], -1));
+    EXPECT_FLOAT_EQ(capacity(), 3.0f * strength);
+    EXPECT_FLOAT_EQ(energy(), held + strength);
+}
+
+TEST(FormationBody, AfterALoadBoundMembersShieldsStayOffAndAFormerMembersIsOn) {
+    std::string saved[2];
+    int32_t id = -1, leftId = -1;
+    {
+        ArmedGroup g(true, 4);
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), g.ships, 0);
+        id = f->iFormationId;
+        g.world.vTick();
+        ASSERT_TRUE(f->bRemoveMember(g.ships[0]));
+        leftId = g.ships[0]->iBodyTransformId;
+        SavedWorldCatalogue catalogue{{&g.types.fighterModel}, {&g.types.fighter.type}};
+        saved[0] = SaveWorld(catalogue, false);
+        saved[1] = SaveWorld(catalogue, true);
+    }
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact);
+        ArmedTypes types;
+        types.armoury.shield.iBindable = 1;
+        SavedWorldCatalogue catalogue{{&types.fighterModel}, {&types.fighter.type}};
+        WorldHarness world(2, 99);
+        vCreateFormationDefinitions();
+        ASSERT_TRUE(bLoadWorld(saved[compact ? 1 : 0], catalogue, compact));
+        cssFormation* f = pSavedFormation(id);
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->iMemberCount(), 3);
+        for (cssBodyTransform* m : f->pGetMembers()) EXPECT_FALSE(bOwnShieldOn(m));
+        cssBodyTransform* left = nullptr;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (b->iBodyTransformId == leftId) left = b;
+        ASSERT_NE(left, nullptr);
+        EXPECT_TRUE(bOwnShieldOn(left));
+        for (int t = 0; t < 5; ++t) world.vTick();
+        EXPECT_GT(left->pDefence->fGetShieldValue(), 0.0f);
+        for (cssBodyTransform* m : f->pGetMembers()) EXPECT_EQ(m->pDefence->fGetShieldValue(), 0.0f);
+        world.vClear();
+    }
+}
+
 TEST(FormationBody, MembersFireOutOfStepAndTheirWeaponsForward) {
     ArmedGroup g(false);
     cssWeaponStats* row = g.ships[0]->pWeapon->pGetStats(0);
@@ -956,6 +1062,68 @@ TEST(FormationBody, ItsUnitClassAndTypeAreTheLargestOfItsMembersAndComeBackAfter
         EXPECT_EQ(asked->iGetUnitType(), 75) << compact;
         world.vClear();
     }
+}
+
+// Recorded targets an attack command is given.
+struct RecordedAttackTargets : TargetingCommands {
+    std::vector<cssBodyTransform*> added;
+    bool bAddAttackTarget(cssCommand&, cssBodyTransform* target) override {
+        added.push_back(target);
+        return true;
+    }
+};
+
+TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormation) {
+    // An enemy formation answers with its members' unit class, and it stands
+    // nearest in the chooser's proximity list: still only its members are
+    // chosen. The choosers that look at kinds take ships; the ones that look
+    // at detection find the formation known only to its own side (as every
+    // body starts), while its members are known to the chooser's side.
+    WorldHarness world{3};
+    world.collisions.fProximityRange = 5000.0f;
+    ArmedTypes types;
+    vCreateFormationDefinitions();
+    auto ship = [&](int owner, const D3DVECTOR& at) {
+        return world.pAddShip(&types.fighterModel, &types.fighter.type, owner, at, at + D3DVECTOR(0, 0, 1));
+    };
+    cssShip* x = ship(0, D3DVECTOR(0, 0, 0));
+    std::vector<cssBodyTransform*> enemies = {ship(1, D3DVECTOR(-50, 0, 700)), ship(1, D3DVECTOR(50, 0, 700))};
+    for (cssBodyTransform* e : enemies) e->iFogowar |= 3u << (2 * x->iTeamId);
+    auto* hostileGroup = new cssFormation(1, FORMATION_ARROW, D3DVECTOR(0, 0, 200), D3DVECTOR(0, 0, 201), enemies, 0);
+    auto* ownGroup = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                      std::vector<cssBodyTransform*>{x}, 0);
+    world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms());
+    ASSERT_GT(hostileGroup->iGetUnitClass(), 0);
+    // The formation is in both lists, ahead of its members.
+    for (const cssBodyTransform* chooser : {static_cast<const cssBodyTransform*>(x),
+                                            static_cast<const cssBodyTransform*>(ownGroup)}) {
+        float nearest = 1e30f;
+        const cssWorldTransform* first = nullptr;
+        for (const stcProximity* p = chooser->pProximities; p; p = p->pNext)
+            if (p->prOther != x && p->prOther != ownGroup && p->fDist2 < nearest) nearest = p->fDist2, first = p->prOther;
+        ASSERT_EQ(first, hostileGroup);
+    }
+    auto member = [&](const cssBodyTransform* b) {
+        return b && std::find(enemies.begin(), enemies.end(), b) != enemies.end();
+    };
+    EXPECT_TRUE(member(pSelectTarget(x, 0, nullptr)));
+    EXPECT_TRUE(member(pSelectTarget2(x, 0, nullptr, 0)));
+    EXPECT_TRUE(member(pSelectTarget2(x, 0, nullptr, 1)));
+    EXPECT_TRUE(member(cssBodyComputer::pGetNearestEnemy(x, 5000.0f)));
+    EXPECT_TRUE(member(x->pComputer->prCheckProximityForAI(x)));
+    EXPECT_TRUE(member(ownGroup->pComputer->prCheckProximityForAI(ownGroup)));
+    // An attacking group adds the hostiles around it to its attack: the
+    // members, never the formation.
+    RecordedAttackTargets commands;
+    qel::Installed<TargetingCommands>::Scope scope(&commands);
+    ownGroup->vPushCommand(COMMAND_ATTACK, 0);
+    ownGroup->pGetMission(0)->iType = MISSION_ATTACK;
+    ownGroup->vAddAttackTargets();
+    std::vector<cssBodyTransform*> added = commands.added, expected = enemies;
+    std::sort(added.begin(), added.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(added, expected);
+    world.vClear();
 }
 
 TEST(FormationBody, TheRadiusWithABodyToComeIsTheSameForAModelAndABody) {
