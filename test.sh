@@ -52,11 +52,12 @@ bash scripts/run_shuffled.sh build
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Mesa's software rasterizer keeps its worker threads alive to the end of
-# the process, and the leak check at exit stops every thread to scan it: under
-# load its tracer has crashed on them (a program drawing a screenshot ended
-# with "LeakSanitizer has encountered a fatal error"). The sanitizer run
-# rasterizes on the drawing thread alone; the plain run keeps the workers.
+# With Mesa's software rasterizer running worker threads, the leak check at
+# the exit of a program that drew a model with mesh effects finds a damaged
+# dynamic TLS range on the main thread and its tracer crashes ("Tracer caught
+# signal 11", "LeakSanitizer has encountered a fatal error"), on every run
+# with two or more cores. The sanitizer run rasterizes on the drawing thread
+# alone; the plain run keeps the workers.
 export LP_NUM_THREADS=0
 stamp "sanitizer build"
 checked_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_BUILD_EXTRAS=OFF "$werror"
