@@ -122,9 +122,11 @@ struct CollisionStandin::Work {
         uint32_t flags;  // kCellBolt, kCellPassedByBolts
     };
     // An occupied grid cell: its key and its run of bodies in cell order.
+    // The cell's bodies that are not bolts come first, its bolts from
+    // `bolts` on (two bolts never meet).
     struct CollisionRun {
         uint64_t key;
-        size_t begin, end;
+        size_t begin, bolts, end;
     };
     // A beam's segment entering a body's sphere.
     struct BeamSweep {
@@ -177,8 +179,13 @@ struct CollisionStandin::Work {
     // A pair is tested when the extent along x of the body with the lower
     // left edge (equal edges: the one earlier in the list) reaches the
     // other's left edge; it is kept when the bodies are within reach.
+    // Whether p is the pair's first body: the lower left edge, on equal
+    // edges the one earlier in the list.
+    static bool bExtentFirst(const CollisionCell& p, const CollisionCell& q) {
+        return p.left != q.left ? p.left < q.left : p.index < q.index;
+    }
     void vTest(const CollisionCell& p, const CollisionCell& q) {
-        const bool pFirst = p.left != q.left ? p.left < q.left : p.index < q.index;
+        const bool pFirst = bExtentFirst(p, q);
         const CollisionCell& a = pFirst ? p : q;
         const CollisionCell& b = pFirst ? q : p;
         if (b.left > a.right) return;
@@ -304,10 +311,22 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     w.byCell.resize(w.keyed.size());
     for (size_t k = 0; k < w.keyed.size(); ++k) w.byCell[k] = w.byIndex[w.keyed[k].second];
     w.runs.clear();
+    // Within its cell the bodies go bolts last, and each part by the lower
+    // edge of their extent (equal edges: list order), the order in which the
+    // pair test takes a pair's first body; a body then meets only those that
+    // start within its extent.
     for (size_t s = 0; s < w.keyed.size();) {
         size_t e = s + 1;
         while (e < w.keyed.size() && w.keyed[e].first == w.keyed[s].first) ++e;
-        w.runs.push_back({w.keyed[s].first, s, e});
+        const auto first = w.byCell.begin() + static_cast<std::ptrdiff_t>(s);
+        const auto last = w.byCell.begin() + static_cast<std::ptrdiff_t>(e);
+        std::sort(first, last, [](const Work::CollisionCell& p, const Work::CollisionCell& q) {
+            const bool pBolt = (p.flags & kCellBolt) != 0, qBolt = (q.flags & kCellBolt) != 0;
+            return pBolt != qBolt ? qBolt : Work::bExtentFirst(p, q);
+        });
+        size_t bolts = s;
+        while (bolts < e && !(w.byCell[bolts].flags & kCellBolt)) ++bolts;
+        w.runs.push_back({w.keyed[s].first, s, bolts, e});
         s = e;
     }
     int slotBits = 4;
@@ -328,9 +347,30 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     // Each pair of neighbouring cells once: the 13 neighbours whose offset
     // is positive in (x, y, z) order.
     const Work::CollisionCell* cells = w.byCell.data();
+    // The pairs of two spans of cells, each span in that order (one part of
+    // a run): each body meets the bodies of the other span that come after
+    // it and start within its extent (later ones start further on).
+    auto vTestOneWay = [&](size_t begin, size_t end, size_t otherBegin, size_t otherEnd) {
+        size_t from = otherBegin;
+        for (size_t u = begin; u < end; ++u) {
+            while (from < otherEnd && !Work::bExtentFirst(cells[u], cells[from])) ++from;
+            for (size_t v = from; v < otherEnd && cells[v].left <= cells[u].right; ++v) w.vTest(cells[u], cells[v]);
+        }
+    };
+    auto vTestSpans = [&](size_t begin, size_t end, size_t otherBegin, size_t otherEnd) {
+        vTestOneWay(begin, end, otherBegin, otherEnd);
+        vTestOneWay(otherBegin, otherEnd, begin, end);
+    };
+    // Two runs: every pair but those of two bolts.
+    auto vTestRuns = [&](const Work::CollisionRun& one, const Work::CollisionRun& two) {
+        vTestSpans(one.begin, one.bolts, two.begin, two.bolts);
+        vTestSpans(one.begin, one.bolts, two.bolts, two.end);
+        vTestSpans(one.bolts, one.end, two.begin, two.bolts);
+    };
     for (const Work::CollisionRun& run : w.runs) {
-        for (size_t u = run.begin; u < run.end; ++u)
-            for (size_t v = u + 1; v < run.end; ++v) w.vTest(cells[u], cells[v]);
+        for (size_t u = run.begin; u < run.bolts; ++u)
+            for (size_t v = u + 1; v < run.bolts && cells[v].left <= cells[u].right; ++v) w.vTest(cells[u], cells[v]);
+        vTestSpans(run.begin, run.bolts, run.bolts, run.end);
         for (int dx = 0; dx <= 1; ++dx)
             for (int dy = dx ? -1 : 0; dy <= 1; ++dy)
                 for (int dz = (dx || dy) ? -1 : 1; dz <= 1; ++dz) {
@@ -339,8 +379,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
                                          static_cast<uint64_t>(static_cast<int64_t>(dz));
                     const Work::CollisionRun* other = findRun(key);
                     if (!other) continue;
-                    for (size_t u = run.begin; u < run.end; ++u)
-                        for (size_t v = other->begin; v < other->end; ++v) w.vTest(cells[u], cells[v]);
+                    vTestRuns(run, *other);
                 }
     }
     // Large bodies meet every other body whose extent along x overlaps
