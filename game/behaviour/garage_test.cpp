@@ -410,6 +410,31 @@ TEST(GarageRun, FromInteriorZeroTheBodyIsTakenInByTheGaragesDoorForAGaragePlot) 
     EXPECT_TRUE(garagePlot);
 }
 
+TEST(GarageRun, TurningToFaceTheGarageDoorTheBodyEndsParkedOnAGaragePlot) {
+    // With face-before-move the body waits at each leg until it faces the
+    // point it flies to. Tilted against the garage door's inner point it
+    // used to swing about its axes for good and never got there; it now
+    // settles, flies in and is parked on a plot of the garage.
+    const cssScopedValue<int> face(g_Settings.Bodies.face_before_move, 1);
+    GarageWorld w;
+    ASSERT_TRUE(w.door);
+    cssShip* s = w.Fighter(D3DVECTOR(400, 0, -100));
+    ASSERT_TRUE(s->prGiveMission(MISSION_DOCK_GARAGE, w.carrier, w.carrier, {}, 1, 0));
+    ASSERT_TRUE(w.door->pGetDockFormation(0)->bAddMember(s));
+    const auto onGaragePlot = [&] {
+        for (int j = 0; j < w.door->iPlotCount(2); ++j)
+            if (s->pGetParent() == w.door->pGetPlotFormation(2, j)) return true;
+        return false;
+    };
+    for (int t = 0; t < 3000 && !onGaragePlot(); ++t) w.world.vTick();
+    ASSERT_TRUE(onGaragePlot()) << QueueText(s);
+    // Its dock ends within a few ticks; it stays on the plot.
+    for (int t = 0; t < 10 && s->iMissionCount() > 0 && s->pGetMission(0)->iType != MISSION_BELONG; ++t) w.world.vTick();
+    ASSERT_GT(s->iMissionCount(), 0);
+    EXPECT_EQ(s->pGetMission(0)->iType, MISSION_BELONG) << QueueText(s);
+    EXPECT_TRUE(onGaragePlot());
+}
+
 TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
     GarageWorld w;
     // Nearer the second carrier than the first.

@@ -316,3 +316,51 @@ TEST(WorldTransform, MassForcesAndTimeStepIgnored) {
 }
 
 }  // namespace
+
+// Ticks until a body facing a point reports it faces it (limit when it never
+// does), turning as the world turns it: the steering command, one motion
+// step, the matrix rebuild (which clears the command).
+int TicksToFace(cssWorldTransform& w, const D3DVECTOR& target, int limit) {
+    const D3DVECTOR pos(0, 0, 0);
+    const float oneDegree = 0.0174533f;
+    for (int tick = 0; tick < limit; ++tick) {
+        if (w.iFaceTarget(&target, &pos, nullptr, nullptr, nullptr, oneDegree)) return tick;
+        w.vUpdMotion(1.0f, nullptr);
+        w.vUpdWorldMatrix();
+    }
+    return limit;
+}
+
+TEST(RotationSteering, ATiltedBodyTurnsInPlaceAndSettlesFacingItsPoint) {
+    // A body rolled and pitched against its point, turning in place until it
+    // faces it within a degree. A strong turner (a fighter: a quarter turn
+    // per update at most, an eighth per update per update) used to swing
+    // past its goal and back for good, one axis always unfinished; so did a
+    // speed-driven body, whose command is ten times its speed limit.
+    const struct {
+        const char* what;
+        int accelerated;
+        float speedMax, accelMax;
+    } rows[] = {
+        {"strong turner", 1, 1.5707964f, 0.785398f},
+        {"strong turner at 0.3", 1, 1.5707964f * 0.3f, 0.785398f * 0.3f},
+        {"strong turner at 0.1", 1, 1.5707964f * 0.1f, 0.785398f * 0.1f},
+        {"speed-driven", 0, 0.2617994f, 0.004363323f},
+        {"ordinary body", 1, 0.2617994f, 0.004363323f},
+    };
+    const D3DVECTOR targets[] = {D3DVECTOR(40, 5, 10), D3DVECTOR(-30, -12, 4), D3DVECTOR(3, 20, -25)};
+    for (const auto& row : rows) {
+        for (const D3DVECTOR& target : targets) {
+            cssWorldTransform w;
+            w.bIsAccelerated = row.accelerated;
+            w.fRotationSpeedMax = row.speedMax;
+            w.fRotationAccelMax = row.accelMax;
+            w.RotationVector = D3DVECTOR(0.3f, 0.5f, 0.9f);
+            w.vUpdRotationMatrix();
+            const int ticks = TicksToFace(w, target, 400);
+            EXPECT_LT(ticks, 200) << row.what << " towards " << target.x << "," << target.y << "," << target.z;
+            // Once facing it stays so.
+            EXPECT_EQ(TicksToFace(w, target, 20), 0) << row.what;
+        }
+    }
+}

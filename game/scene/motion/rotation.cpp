@@ -196,17 +196,37 @@ int cssRotation::iTurnAxis(int i, const D3DVECTOR& d, float b, float t) {
     const float c = absf(d[i]);
     if (c <= e) return (absf(d[j]) <= 1.5707964f && absf(d[k]) <= 1.5707964f) ? 1 : 0;
     if (c < 1e-8f) return 0;
+    // A positive turn lessens a positive remaining angle. One update moves
+    // the angle by v + a / 2 (by the speed alone when speed-driven): move is
+    // the command that lands the object on its goal within the update, full
+    // the largest command.
+    const float sign = d[i] > 0.0f ? 1.0f : -1.0f;
+    const float full = fRotInc * (bIsAccelerated == 1 ? fRotationAccelMax : fRotationSpeedMax * 10.0f);
+    const float move = bIsAccelerated == 1 ? 2.0f * (d[i] - v) : d[i];
     const float q = 1.0f - e / c;
     const float g = q * q;
     const float h = g * b;
-    if (absf(h) < 1e-8f) return 0;
-    const float T = absf(v / h);
-    const float D = d[i] > 0.0f ? T * (v + h * T / 2.0f) : T * (v - h * T / 2.0f);
-    const float command = d[i] <= D ? -g : g;
+    float cmd;
+    if (absf(h) < 1e-8f) {
+        // Just outside the tolerance the command below fades to nothing and
+        // the object would stop short of facing for good: it takes the step
+        // that lands it on its goal, as far as its limit allows.
+        const float most = absf(full);
+        cmd = move > most ? most : (move < -most ? -most : move);
+    } else {
+        const float T = absf(v / h);
+        const float D = d[i] > 0.0f ? T * (v + h * T / 2.0f) : T * (v - h * T / 2.0f);
+        cmd = full * (d[i] <= D ? -g : g);
+        // A command that would carry the object past its goal within the
+        // update is cut to land on it: a strong turner (one whose
+        // acceleration is near the angle left) would otherwise swing past
+        // and back for good.
+        if (sign * cmd > sign * move) cmd = sign * move < -absf(cmd) ? -sign * absf(cmd) : move;
+    }
     if (bIsAccelerated == 1)
-        rRotationAccel[i] = fRotInc * fRotationAccelMax * command;
+        rRotationAccel[i] = cmd;
     else
-        rRotationSpeed[i] = fRotationSpeedMax * fRotInc * command * 10.0f;
+        rRotationSpeed[i] = cmd;
     return 0;
 }
 
