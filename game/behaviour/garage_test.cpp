@@ -435,6 +435,62 @@ TEST(GarageRun, TurningToFaceTheGarageDoorTheBodyEndsParkedOnAGaragePlot) {
     EXPECT_TRUE(onGaragePlot());
 }
 
+TEST(GarageRun, ABodyDockingForWorkParksOnItsPlotBeforeTheWorkBegins) {
+    // Run tick by tick: a fighter docking for research, incorporation or
+    // dismantling, put in door 0's docking formation or flying in on its
+    // own, is taken in at door 0. At the carrier with a garage it goes on
+    // through interior 0 into the garage; its work used to follow the join
+    // into the garage's docking formation at once, so the park on the
+    // garage plot never ran and the body hung in the garage's doorway. At
+    // the carrier without garages the work came before the park. And a
+    // body flying in for research lost its purpose at the door (its
+    // docking mission ended with its request) and was only parked. Now, at
+    // either carrier, the work begins once the body is parked on a plot
+    // (the garage's where there is one).
+    const struct {
+        int32_t purpose;
+        int32_t work;
+    } works[] = {{MISSION_DOCK_RESEARCH, ORDER_DISMANTLE_RESEARCH},
+                 {MISSION_DOCK_INCORPORATE, ORDER_INCORPORATE},
+                 {MISSION_RETIRE, ORDER_DISMANTLE}};
+    const struct {
+        const char* what;
+        bool garages, flyingIn;
+    } carriers[] = {{"at the door of the carrier with a garage", true, false},
+                    {"flying in to the carrier with a garage", true, true},
+                    {"at the door of the carrier without garages", false, false},
+                    {"flying in to the carrier without garages", false, true}};
+    for (const auto& row : works)
+        for (const auto& at : carriers) {
+            const bool garages = at.garages;
+            const std::string what = std::string(pcMissionName(row.purpose)) + " " + at.what;
+            GarageWorld w;
+            cssShip* carrier = garages ? w.carrier : w.plain;
+            cssBodyDoor* door = carrier->pDoor;
+            ASSERT_TRUE(door) << what;
+            cssShip* s = w.Fighter(carrier->TranslationVector +
+                                   (at.flyingIn ? D3DVECTOR(1500, 0, -600) : D3DVECTOR(400, 0, -100)));
+            ASSERT_TRUE(s->prGiveMission(row.purpose, carrier, carrier, {}, 1, 0)) << what;
+            if (!at.flyingIn) {
+                ASSERT_TRUE(door->pGetDockFormation(0)->bAddMember(s)) << what;
+            }
+            const int parkIn = garages ? 2 : 0;
+            const auto parked = [&] {
+                for (int j = 0; j < door->iPlotCount(parkIn); ++j)
+                    if (s->pGetParent() == door->pGetPlotFormation(parkIn, j)) return true;
+                return false;
+            };
+            const auto working = [&] { return s->prFindActiveOrder(row.work) != nullptr; };
+            int t = 0;
+            for (; t < 3000 && !working(); ++t) w.world.vTick();
+            EXPECT_TRUE(working()) << what << ": " << QueueText(s);
+            EXPECT_TRUE(parked()) << what << " at tick " << t << ": " << QueueText(s);
+            EXPECT_EQ(std::string(s->pGetCurrentOrderName()), pcOrderName(row.work)) << what << ": " << QueueText(s);
+            // The garage mission is spent by then.
+            EXPECT_EQ(s->prFindMission(MISSION_DOCKINTERIOR_GARAGE), nullptr) << what << ": " << QueueText(s);
+        }
+}
+
 TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
     GarageWorld w;
     // Nearer the second carrier than the first.
@@ -476,3 +532,4 @@ TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
 }
 
 }  // namespace
+

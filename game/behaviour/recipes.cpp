@@ -581,8 +581,13 @@ bool bPlanOrders(cssMission& m, const cssTargetArg& a1, const cssTargetArg& a2, 
             return true;
         case MISSION_DOCK_RESEARCH:
             if (!fast) {
+                // The mission waits in the free order until the carrier
+                // takes the body in and finds it as the body's purpose
+                // (the research is the carrier's to give); ending with its
+                // request, it was gone before, and the body only parked.
                 vAdd(m, ORDER_REACH, t1, t2, t3, body);
                 vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
+                m.iAddOrder(prSharedFreeOrder());
             } else {
                 vAdd(m, ORDER_REQUEST_ENTER_INTERIOR, t1, t2, t3, body);
                 vAdd(m, ORDER_DISMANTLE_RESEARCH, t1, t2, t3, body);

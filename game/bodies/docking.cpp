@@ -334,9 +334,32 @@ void cssBodyDoor::vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransf
         g->bUnplanned = 0;
         m->vInsertMissionNear(g, at, false);
     };
-    auto dockInterior = [&]() {
-        m->vInsertMissionNear(new cssMission(MISSION_DOCK_INTERIOR, carrier, carrier, cssTargetArg::Int(p), m),
-                              m->iGetCurrentPriority(), true);
+    // The park into the interior: behind the current priority, or in front
+    // of a mission whose next orders need the body parked.
+    auto dockInterior = [&](cssMission* before) {
+        auto* park = new cssMission(MISSION_DOCK_INTERIOR, carrier, carrier, cssTargetArg::Int(p), m);
+        // A body the garage mission brings in with work behind its join
+        // (research, incorporation, dismantling) parks first: the work
+        // leaves the garage mission, where it would follow the join at
+        // once and hold the park back, and follows the dock on the plot.
+        cssMission* bringing = m->prFindCurrentMission(MISSION_DOCKINTERIOR_GARAGE);
+        if (bringing && park->iType == MISSION_DOCK_INTERIOR) {
+            const int32_t now = bringing->iGetCurrentPriority();
+            auto& from = bringing->orders.raw();
+            for (size_t i = 0; i < from.size();) {
+                if (from[i] && from[i]->iPriority > now) {
+                    cssOrder* work = from[i];
+                    from.erase(from.begin() + static_cast<std::ptrdiff_t>(i));
+                    park->iAddOrder(work);
+                } else {
+                    ++i;
+                }
+            }
+        }
+        if (before)
+            m->vInsertMissionNear(park, before->iPriority, false);
+        else
+            m->vInsertMissionNear(park, m->iGetCurrentPriority(), true);
     };
     switch (purposeType) {
         case MISSION_DOCK_RESEARCH:
@@ -350,9 +373,11 @@ void cssBodyDoor::vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransf
                 m->vRemoveMission(purpose, true);
                 garage(at, work);
             } else {
-                // The work order goes into the purpose mission just before its current order.
+                // The work order goes into the purpose mission just before
+                // its current order, and the park in front of that mission:
+                // the work begins once the body is parked.
                 const int32_t before = purpose->iGetCurrentPriority();
-                dockInterior();
+                dockInterior(purpose);
                 purpose->vInsertOrderNear(commands.pMakeOrder(work, carrier, p, m), before < 0 ? 0 : before, false);
             }
             break;
@@ -370,7 +395,7 @@ void cssBodyDoor::vGiveInteriorMissions(cssBodyTransform* carrier, cssBodyTransf
             break;
         }
         default:
-            dockInterior();
+            dockInterior(nullptr);
             break;
     }
 }
