@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace qel::window::detail {
 namespace {
@@ -97,10 +98,32 @@ public:
             std::fprintf(stderr, "window: SDL video cannot start: %s\n", SDL_GetError());
             return false;
         }
+        // When the display named in DISPLAY cannot be reached (a busy or
+        // dying X server), SDL falls back to its windowless drivers: the
+        // program would run on for good with no window anyone sees. Only a
+        // driver asked for by name may draw nowhere.
+        if (!windowsShow()) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr, "window: the display %s cannot be opened (SDL offers only its '%s' driver, which shows no window)\n",
+                         display && *display ? display : "(none)", SDL_GetCurrentVideoDriver());
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
         SDL_DisableScreenSaver();
         SDL_StartTextInput();
         wakeEvent_ = SDL_RegisterEvents(1);
         return true;
+    }
+
+    // Whether the video driver SDL started puts windows on a screen, or was
+    // asked for by name in SDL_VIDEODRIVER.
+    static bool windowsShow() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver) return false;
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if (asked && SDL_strcasestr(asked, driver)) return true;
+        return SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0 &&
+               SDL_strcasecmp(driver, "evdev") != 0;
     }
 
     void stop() override {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The desktop's message-bus library that SDL loads keeps a buffer to the end
@@ -144,6 +145,39 @@ TEST_F(SdlSmokeTest, OpensARealWindowAndPumpsItsQueue) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     ASSERT_TRUE(DestroyWindow(hwnd));
     EXPECT_FALSE(IsWindow(hwnd));
+}
+
+// A display that cannot be reached (an X server gone or refusing clients) is
+// a failed start, not a quiet fall-back to a driver that draws nowhere: the
+// program would otherwise run on with no window anyone can see or close.
+TEST_F(SdlSmokeTest, AnUnreachableDisplayIsAFailedStart) {
+    std::string display = ":";
+    for (int n = 907; n < 1000 && display == ":"; ++n)
+        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) display += std::to_string(n);
+    ASSERT_NE(display, ":");
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(qel::window::isHeadless());
+    EXPECT_FALSE(qel::window::init()) << "SDL started its '" << (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "")
+                                      << "' driver with no display";
+    qel::window::shutdown();
+    for (const Saved& s : saved) {
+        if (s.had)
+            setenv(s.name, s.value.c_str(), 1);
+        else
+            unsetenv(s.name);
+    }
 }
 
 }  // namespace
