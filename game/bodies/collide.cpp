@@ -54,6 +54,13 @@ bool bCollideReattachesTo(const cssBodyTransform* b, const cssWorldTransform* ot
     return c && c->prGetTarget() == other;
 }
 
+// A docking formation (kind 1) whose colocation aims at `other`.
+bool bCollideDockingFormationAt(const cssBodyTransform* f, const cssWorldTransform* other) {
+    if (!f || f->iGetFormationUsage() != 1) return false;
+    const cssCommand* c = f->prFindActiveCommand(COMMAND_COLOCATE);
+    return c && c->prGetTarget() == other;
+}
+
 // The head mission joins a formation and its first command's formation is
 // `other`, or is a docking formation (kind 1) whose colocation aims at `other`.
 bool bCollideJoins(const cssBodyTransform* b, const cssWorldTransform* other) {
@@ -63,10 +70,7 @@ bool bCollideJoins(const cssBodyTransform* b, const cssWorldTransform* other) {
     if (!c || c->iType != COMMAND_JOINFORMATION) return false;
     const cssWorldTransform* joined = c->prGetTarget();
     if (joined == other) return true;
-    const auto* formation = dynamic_cast<const cssBodyTransform*>(joined);
-    if (!formation || formation->iGetFormationUsage() != 1) return false;
-    const cssCommand* colocate = formation->prFindActiveCommand(COMMAND_COLOCATE);
-    return colocate && colocate->prGetTarget() == other;
+    return bCollideDockingFormationAt(dynamic_cast<const cssBodyTransform*>(joined), other);
 }
 
 // A docking formation (kind 1) above the body whose colocation aims at `other`.
@@ -75,9 +79,7 @@ bool bCollideDockingAbove(cssBodyTransform* b, const cssWorldTransform* other) {
     int link = 0;
     for (cssBodyTransform* p = b ? b->pGetParent() : nullptr; p && link < cssBodyTransform::kMaxParentLinks;
          p = p->pGetParent(), ++link) {
-        if (p->iGetFormationUsage() != 1) continue;
-        const cssCommand* c = p->prFindActiveCommand(COMMAND_COLOCATE);
-        if (c && c->prGetTarget() == other) return true;
+        if (bCollideDockingFormationAt(p, other)) return true;
     }
     return false;
 }
