@@ -43,10 +43,13 @@ checked_build() {
 
 stamp "plain build"
 checked_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+# The plain build's GoogleTest tests (label gtest) run once, each test
+# program whole in one process with its tests in shuffled order: tests that
+# lean on each other's global state show up there, and 1,600 process starts
+# are saved. CTest runs everything else (scenarios, programs, benchmarks).
+# The sanitizer build below runs the same tests again, a suite per process.
 stamp "plain tests"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
-# Each test program once more as a whole in one process, in shuffled order:
-# tests that lean on each other's global state show up here.
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -LE '^gtest$')
 stamp "shuffled runs"
 bash scripts/run_shuffled.sh build
 

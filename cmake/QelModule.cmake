@@ -153,7 +153,9 @@ function(qel_module target)
     qel_sanitized_program(${target}_tests)
     # TEST_TIMEOUT: seconds for each of the module's tests, where a test runs
     # longer than CTest's default allows (whole-world runs under the sanitizers).
-    set(_props ENVIRONMENT "QEL_HEADLESS=1")
+    # Label gtest: test.sh's plain run leaves these to scripts/run_shuffled.sh,
+    # which runs each program's tests together in one process.
+    set(_props ENVIRONMENT "QEL_HEADLESS=1" LABELS gtest)
     if(Q_TEST_TIMEOUT)
       list(APPEND _props TIMEOUT ${Q_TEST_TIMEOUT})
     endif()

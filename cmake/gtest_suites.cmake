@@ -35,7 +35,7 @@ macro(_qel_add_suite)
     endif()
     add_test("${_qel_suite}.*" "${QEL_SUITES_PROGRAM}" "--gtest_filter=${_qel_suite}.*")
     set_tests_properties("${_qel_suite}.*" PROPERTIES WORKING_DIRECTORY "${QEL_SUITES_WORKDIR}"
-                         ENVIRONMENT "QEL_HEADLESS=1" TIMEOUT ${_qel_timeout})
+                         ENVIRONMENT "QEL_HEADLESS=1" TIMEOUT ${_qel_timeout} LABELS gtest)
   endif()
 endmacro()
 
