@@ -1,69 +1,21 @@
-// SDL2, loaded when a program first calls it. Every SDL2 function the game
-// and its libraries call is defined here, with SDL's own declaration
-// (SDL.h), and forwards to the library, which the first call loads; a
-// function missing here fails the link by its name, so add it to the list.
-// Asking whether a part of SDL2 is started does not load it: nothing is,
-// until the library is loaded. Where the library cannot be loaded, starting
-// a part of it fails as SDL2 fails and SDL_GetError says why.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
+// SDL2, loaded when a program first calls it (platform/base/loaded_library.h).
+// Every SDL2 function the game and its libraries call is defined here, with
+// SDL's own declaration; a function missing here fails the link by its name,
+// so add it to the list. Asking whether a part of SDL2 is started does not
+// load it: nothing is, until the library is loaded. Where the library cannot
+// be loaded, starting a part of it fails as SDL2 fails and SDL_GetError says
+// why.
+#include "platform/sdl/sdl.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include "platform/base/loaded_library.h"
 
 namespace {
 
-// The library by the name of the major version the game was built with.
-constexpr const char* kSdlLibraryName = "libSDL2-2.0.so.0";
-
-struct SdlLibraryLoad {
-    void* handle = nullptr;
-    std::string error;
-};
-
-std::atomic<bool> s_sdlLoadTried{false};
-
-const SdlLibraryLoad& rSdlLibraryLoad() {
-    static const SdlLibraryLoad load = [] {
-        SdlLibraryLoad l;
-        // Loaded for the rest of the process: windows and callbacks may live
-        // to its end.
-        l.handle = dlopen(kSdlLibraryName, RTLD_NOW | RTLD_LOCAL);
-        if (!l.handle) {
-            const char* why = dlerror();
-            l.error = std::string("the window library ") + kSdlLibraryName + " could not be loaded: " +
-                      (why ? why : "unknown");
-        }
-        s_sdlLoadTried.store(true, std::memory_order_release);
-        return l;
-    }();
-    return load;
-}
-
-// The function `name` of the loaded library; a program that calls SDL2
-// where the library is missing ends here, saying so.
-void* pSdlFunction(const char* name) {
-    const SdlLibraryLoad& load = rSdlLibraryLoad();
-    void* f = load.handle ? dlsym(load.handle, name) : nullptr;
-    if (!f) {
-        if (load.handle)
-            std::fprintf(stderr, "qel: the window library %s has no function %s\n", kSdlLibraryName, name);
-        else
-            std::fprintf(stderr, "qel: %s (calling %s)\n", load.error.c_str(), name);
-        std::abort();
-    }
-    return f;
-}
+constinit qel::LoadedLibrary s_sdlLibrary("libSDL2-2.0.so.0", "the window library");
 
 }  // namespace
 
-#define QEL_SDL_FORWARD(ret, name, params, args)                                           \
-    extern "C" ret name params {                                                           \
-        static const auto f = reinterpret_cast<decltype(&::name)>(pSdlFunction(#name));    \
-        return f args;                                                                     \
-    }
+#define QEL_SDL_FORWARD(ret, name, params, args) QEL_LOADED_FUNCTION(s_sdlLibrary, ret, name, params, args)
 
 QEL_SDL_FORWARD(void, SDL_AddEventWatch, (SDL_EventFilter filter, void* userdata), (filter, userdata))
 QEL_SDL_FORWARD(int, SDL_CaptureMouse, (SDL_bool enabled), (enabled))
@@ -140,20 +92,19 @@ QEL_SDL_FORWARD(size_t, SDL_strlcpy, (char* dst, const char* src, size_t maxlen)
 #undef QEL_SDL_FORWARD
 
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
-    if (!rSdlLibraryLoad().handle) return -1;
-    static const auto f = reinterpret_cast<decltype(&::SDL_InitSubSystem)>(pSdlFunction("SDL_InitSubSystem"));
-    return f(flags);
+    if (!s_sdlLibrary.bLoad()) return -1;
+    static const auto loaded = reinterpret_cast<decltype(&::SDL_InitSubSystem)>(s_sdlLibrary.pFunction("SDL_InitSubSystem"));
+    return loaded(flags);
 }
 
 extern "C" const char* SDL_GetError(void) {
-    const SdlLibraryLoad& load = rSdlLibraryLoad();
-    if (!load.handle) return load.error.c_str();
-    static const auto f = reinterpret_cast<decltype(&::SDL_GetError)>(pSdlFunction("SDL_GetError"));
-    return f();
+    if (!s_sdlLibrary.bLoad()) return s_sdlLibrary.rError().c_str();
+    static const auto loaded = reinterpret_cast<decltype(&::SDL_GetError)>(s_sdlLibrary.pFunction("SDL_GetError"));
+    return loaded();
 }
 
 extern "C" Uint32 SDL_WasInit(Uint32 flags) {
-    if (!s_sdlLoadTried.load(std::memory_order_acquire) || !rSdlLibraryLoad().handle) return 0;
-    static const auto f = reinterpret_cast<decltype(&::SDL_WasInit)>(pSdlFunction("SDL_WasInit"));
-    return f(flags);
+    if (!s_sdlLibrary.bLoadTried() || !s_sdlLibrary.bLoad()) return 0;
+    static const auto loaded = reinterpret_cast<decltype(&::SDL_WasInit)>(s_sdlLibrary.pFunction("SDL_WasInit"));
+    return loaded(flags);
 }
