@@ -12,14 +12,14 @@ bool LoadedLibrary::bLoad() {
         handle_ = dlopen(file_, RTLD_NOW | RTLD_LOCAL);
         if (!handle_) {
             const char* why = dlerror();
-            error_ = std::string(what_) + " " + file_ + " could not be loaded: " + (why ? why : "unknown");
+            std::snprintf(error_, sizeof error_, "%s %s could not be loaded: %s", what_, file_, why ? why : "unknown");
         }
         tried_.store(true, std::memory_order_release);
     });
     return handle_ != nullptr;
 }
 
-const std::string& LoadedLibrary::rError() {
+const char* LoadedLibrary::pError() {
     bLoad();
     return error_;
 }
@@ -30,7 +30,7 @@ void* LoadedLibrary::pFunction(const char* name) {
         if (handle_)
             std::fprintf(stderr, "qel: %s %s has no function %s\n", what_, file_, name);
         else
-            std::fprintf(stderr, "qel: %s (calling %s)\n", error_.c_str(), name);
+            std::fprintf(stderr, "qel: %s (calling %s)\n", error_, name);
         std::abort();
     }
     return f;

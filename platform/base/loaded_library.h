@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <string>
 
 namespace qel {
 
@@ -24,7 +23,7 @@ public:
     // Whether a load was tried, without trying one.
     bool bLoadTried() const { return tried_.load(std::memory_order_acquire); }
     // Why the library could not be loaded (empty while it could).
-    const std::string& rError();
+    const char* pError();
     // The function `name` of the library; a program that calls a function
     // of a library it cannot load ends here, saying so.
     void* pFunction(const char* name);
@@ -35,7 +34,9 @@ private:
     std::once_flag once_;
     std::atomic<bool> tried_{false};
     void* handle_ = nullptr;
-    std::string error_;
+    // Nothing to destroy at the end of the process: functions called from
+    // the destructors of other objects still find the library.
+    char error_[512] = {};
 };
 
 }  // namespace qel

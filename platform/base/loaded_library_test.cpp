@@ -32,7 +32,7 @@ TEST(LoadedLibrary, LoadsAtTheFirstCallForTheRestOfTheProcess) {
         const auto version = reinterpret_cast<Version>(zlib.pFunction("zlibVersion"));
         if (!zlib.bLoadTried() || !zlib.bLoad() || !bMappedLibrary("libz.so")) _exit(2);
         if (!version || std::strlen(version()) == 0) _exit(3);
-        if (!zlib.rError().empty()) _exit(4);
+        if (zlib.pError()[0] != '\0') _exit(4);
         _exit(0);
     }
     int status = 0;
@@ -47,7 +47,7 @@ TEST(LoadedLibrary, OneThatCannotBeLoadedSaysWhichAndWhy) {
     static constinit qel::LoadedLibrary missing("libqel-no-such-library.so.0", "the test library");
     EXPECT_FALSE(missing.bLoad());
     EXPECT_TRUE(missing.bLoadTried());
-    const std::string& error = missing.rError();
+    const std::string error = missing.pError();
     EXPECT_NE(error.find("the test library libqel-no-such-library.so.0 could not be loaded"), std::string::npos)
         << error;
     EXPECT_DEATH(missing.pFunction("anything"), "libqel-no-such-library.so.0.*calling anything");

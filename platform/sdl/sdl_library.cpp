@@ -98,7 +98,7 @@ extern "C" int SDL_InitSubSystem(Uint32 flags) {
 }
 
 extern "C" const char* SDL_GetError(void) {
-    if (!s_sdlLibrary.bLoad()) return s_sdlLibrary.rError().c_str();
+    if (!s_sdlLibrary.bLoad()) return s_sdlLibrary.pError();
     static const auto loaded = reinterpret_cast<decltype(&::SDL_GetError)>(s_sdlLibrary.pFunction("SDL_GetError"));
     return loaded();
 }
