@@ -73,7 +73,11 @@ inline RunResult finish(pid_t pid, const std::filesystem::path& outputFile, int 
     // The end of the program is awaited on its process descriptor, so the
     // result is there the moment it ends; where the system has none, it is
     // asked for every 50 ms.
+#ifdef SYS_pidfd_open
     const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int processFd = -1;
+#endif
     if (processFd >= 0) {
         pollfd ended{processFd, POLLIN, 0};
         int polled;
