@@ -19,6 +19,16 @@ function(qel_test_flags target)
   else()
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
+  qel_fixed_address(${target})
+endfunction()
+
+# qel_fixed_address(<target>): a test program is linked at a fixed address
+# (the sanitizer build links every program so). CTest starts a test program
+# once for each of its tests, and a position-independent one relocates tens
+# of thousands of its own pointers at every start. The game keeps the
+# default.
+function(qel_fixed_address target)
+  target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
 # Unity builds: a module's sources are compiled in batches, each batch one
@@ -263,6 +273,7 @@ function(qel_fuzz_target name)
     endif()
     add_executable(${name} ${Q_SOURCES} $<TARGET_OBJECTS:qel_fuzz_replay>)
     qel_sanitized_program(${name})
+    qel_fixed_address(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(BUILD_TESTING)
       add_test(NAME ${name}.seeds COMMAND ${name})

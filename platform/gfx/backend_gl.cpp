@@ -8,11 +8,11 @@
 #include "platform/window/window.h"
 
 #include "platform/base/strings.h"
+#include "platform/sdl/sdl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/glcorearb.h>
-#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,8 @@
 #include "platform/input/dinput.h"
 
 #include "platform/base/comobject.h"
+#include "platform/sdl/sdl.h"
 #include "platform/time/time.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "platform/input/dinput.h"
 
+#include "platform/sdl/sdl.h"
 #include "platform/time/time.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,10 +1,10 @@
 #include "platform/ui/view.h"
 
 #include "platform/base/strings.h"
+#include "platform/sdl/sdl.h"
 #include "platform/time/time.h"
 #include "platform/ui/internal.h"
 
-#include <SDL.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>

@@ -2,7 +2,7 @@
 // for the message layer.
 #include "platform/window/backend.h"
 
-#include <SDL2/SDL.h>
+#include "platform/sdl/sdl.h"
 
 #include <cstdio>
 #include <cstdlib>

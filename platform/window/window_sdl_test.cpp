@@ -2,9 +2,9 @@
 // skipped everywhere else.
 #include "platform/window/window.h"
 
+#include "platform/sdl/sdl.h"
 #include "platform/time/time.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

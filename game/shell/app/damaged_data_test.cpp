@@ -109,12 +109,16 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 
-    // A copy of the sample set in a folder of its own, with `file` (when not
-    // empty) damaged; the game's instance lock goes beside it.
+    // The sample set in a folder of its own, with `file` (when not empty)
+    // damaged; the game's instance lock goes beside it. The files are hard
+    // links to the one generated set: the programs write every file through
+    // a temporary file renamed over it, which leaves the set as it was (the
+    // test checks that it is), and a case costs no copy of the set.
     static fs::path prepare(const std::string& name, const std::string& file, Damage damage) {
         const fs::path folder = dir / name;
         fs::create_directories(folder / "lock");
-        fs::copy(sample, folder / "work", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::copy(sample, folder / "work",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::create_hard_links);
         if (!file.empty()) {
             const fs::path target = folder / "work" / file;
             fs::remove(target);
@@ -176,6 +180,15 @@ protected:
         }
     }
 
+    // Every file of the generated set with its text.
+    static std::map<std::string, std::string> sampleFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(sample))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), sample).generic_string()] = programrun::readFile(entry.path());
+        return files;
+    }
+
     static fs::path dir, sample;
 };
 
@@ -192,6 +205,7 @@ TEST_P(DamagedSampleFile, IsNamedOnceAndNothingHangs) {
 
     // The undamaged set first, once per program: its output must not name
     // a file already, or naming it would prove nothing.
+    const std::map<std::string, std::string> sampleBefore = sampleFiles();
     std::vector<Case> baseline;
     std::map<std::string, size_t> baselineOf;
     std::vector<Case> cases;
@@ -218,6 +232,13 @@ TEST_P(DamagedSampleFile, IsNamedOnceAndNothingHangs) {
     // A hang is a run far past what a start takes; the figure is not a goal.
     runAll(cases, 4, 30);
     const double total = std::chrono::duration<double>(Clock::now() - began).count();
+
+    // No run wrote into a file of the set in place (which every case shares).
+    const std::map<std::string, std::string> sampleAfter = sampleFiles();
+    for (const auto& [file, text] : sampleBefore) {
+        const auto after = sampleAfter.find(file);
+        EXPECT_TRUE(after != sampleAfter.end() && after->second == text) << file << " of the set was changed in place";
+    }
 
     double slowest = 0;
     std::string slowestFile;

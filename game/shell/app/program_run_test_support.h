@@ -3,10 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -67,6 +70,28 @@ inline pid_t start(const std::filesystem::path& folder, const std::filesystem::p
 inline RunResult finish(pid_t pid, const std::filesystem::path& outputFile, int seconds = 600) {
     int status = 0;
     RunResult r;
+    // The end of the program is awaited on its process descriptor, so the
+    // result is there the moment it ends; where the system has none, it is
+    // asked for every 50 ms.
+#ifdef SYS_pidfd_open
+    const int processFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int processFd = -1;
+#endif
+    if (processFd >= 0) {
+        pollfd ended{processFd, POLLIN, 0};
+        int polled;
+        while ((polled = poll(&ended, 1, seconds * 1000)) < 0 && errno == EINTR) {
+        }
+        close(processFd);
+        if (polled >= 0) {
+            if (polled == 0) kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            r.exitCode = polled == 0 ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            r.output = readFile(outputFile);
+            return r;
+        }
+    }
     for (int waited = 0;; ++waited) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) {

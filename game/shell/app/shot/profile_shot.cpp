@@ -5,9 +5,9 @@
 #include "game/shell/devtools/dialogs_host.h"
 #include "game/shell/devtools/profiler_dialog.h"
 #include "game/foundation/profiler.h"
+#include "platform/sdl/sdl.h"
 #include "platform/ui/view.h"
 
-#include <SDL.h>
 #include <GL/gl.h>
 
 #define STB_IMAGE_WRITE_STATIC
