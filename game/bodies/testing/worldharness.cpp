@@ -637,7 +637,7 @@ void WorldHarness::vTick() {
     }
     for (size_t i = 0; i < list.size(); ++i) {
         vFetchBodiesAhead(list, i);
-        if (auto* b = dynamic_cast<cssBody*>(list[i]); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+        if (cssBody* b = list[i]->pBodyOrNull(); b && !b->bDestroyed) b->vUpdAliases(1.0f);
     }
     if (!(iPauseWord & 1)) {
         for (size_t i = 0; i < list.size(); ++i) {
