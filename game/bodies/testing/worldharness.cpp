@@ -217,15 +217,21 @@ struct CollisionStandin::Work {
 CollisionStandin::CollisionStandin() : m_pWork(std::make_unique<Work>()) {}
 CollisionStandin::~CollisionStandin() = default;
 
+namespace {
+// A body's contact lists emptied (nothing points into the records after).
+inline void vClearContactLists(cssBodyTransform* b) {
+    b->pContacts = nullptr;
+    b->pProximities = nullptr;
+    b->pStrongestContact = nullptr;
+    b->prStrongestOther = nullptr;
+    b->iContactCount = 0;
+}
+}  // namespace
+
 void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         vFetchBodiesAhead(bodies, i);
-        cssBodyTransform* b = bodies[i];
-        b->pContacts = nullptr;
-        b->pProximities = nullptr;
-        b->pStrongestContact = nullptr;
-        b->prStrongestOther = nullptr;
-        b->iContactCount = 0;
+        vClearContactLists(bodies[i]);
     }
 }
 
@@ -666,22 +672,30 @@ void WorldHarness::vTick() {
         g_iBodyUpdateTick = iUpdateCounter;
     }
     // The servers' trim may have deleted pooled bodies of the snapshot: the
-    // contact records are cleared on the bodies that are still there.
-    collisions.vClear(cssBodyTransform::AllBodyTransforms());
-    m_uChecksum = ComputeChecksum();
+    // contact records are cleared on the bodies that are still there. The
+    // clearing rides on the checksum's walk (the hash reads no contacts), so
+    // that each body is fetched from memory once for both.
+    m_uChecksum = uHashWorld([](cssBodyTransform* b) { vClearContactLists(b); });
     if (bFeedSound) Bodies_vFeedSound();
 }
 
-uint64_t WorldHarness::ComputeChecksum() {
+template <class EachBody>
+uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     BodyHash h;
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     for (size_t i = 0; i < all.size(); ++i) {
         vFetchBodiesAhead(all, i);
-        if (!all[i]->bDestroyed) all[i]->vHashState(h);
+        cssBodyTransform* b = all[i];
+        vBeforeHash(b);
+        if (!b->bDestroyed) b->vHashState(h);
     }
     h.vInt(iGetRandomSeed());
     h.vInt(iGetRandomCallCount());
     return h.h;
+}
+
+uint64_t WorldHarness::ComputeChecksum() {
+    return uHashWorld([](cssBodyTransform*) {});
 }
 
 void WorldHarness::vClear() {

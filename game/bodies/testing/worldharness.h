@@ -114,6 +114,10 @@ public:
     void vClear();
 
 private:
+    // The checksum's walk; each body is first handed to vBeforeHash.
+    template <class EachBody>
+    static uint64_t uHashWorld(EachBody&& vBeforeHash);
+
     qel::Installed<BodyPlayers>::Scope m_PlayersScope;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
