@@ -637,20 +637,27 @@ void WorldHarness::vTick() {
     // Walk snapshots: destruction inside the walk changes the lists.
     const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
     collisions.vUpdate(list);
-    if (!(iPauseWord & 1)) {
-        for (cssBodyTransform* t : list)
-            if (!t->bDestroyed && !bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
-    }
+    // The first walk also notes which bodies of the snapshot the later walks
+    // take (the cssBody ones, the effect bodies): a body's kind never changes,
+    // and no body of the snapshot is deleted before the deletion pass of the
+    // next tick (a body pooled in this tick is not taken again in it), so the
+    // later walks skip the rest without fetching them again.
+    const bool paused = (iPauseWord & 1) != 0;
+    m_TickBodies.clear();
+    m_TickEffects.clear();
     for (size_t i = 0; i < list.size(); ++i) {
         vFetchBodiesAhead(list, i);
-        if (cssBody* b = list[i]->pBodyOrNull(); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+        cssBodyTransform* t = list[i];
+        if (cssBody* b = t->pBodyOrNull()) m_TickBodies.push_back(b);
+        const bool effect = bIsEffectBody(t->iTransformType);
+        if (effect) m_TickEffects.push_back(t);
+        if (!paused && !effect && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
     }
-    if (!(iPauseWord & 1)) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            vFetchBodiesAhead(list, i);
-            cssBodyTransform* t = list[i];
-            if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
-        }
+    for (cssBody* b : m_TickBodies)
+        if (!b->bDestroyed) b->vUpdAliases(1.0f);
+    if (!paused) {
+        for (cssBodyTransform* t : m_TickEffects)
+            if (!t->bDestroyed) t->vUpdate(1.0f, nullptr);
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
@@ -685,6 +692,7 @@ uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     for (size_t i = 0; i < all.size(); ++i) {
         vFetchBodiesAhead(all, i);
+        vFetchListsAhead(all, i);
         cssBodyTransform* b = all[i];
         vBeforeHash(b);
         if (!b->bDestroyed) b->vHashState(h);
