@@ -32,8 +32,10 @@ struct BodyHash {
     // The four bytes of a value in memory order. The steps run on a copy of
     // the hash held apart from memory, and the zero bytes that end a value
     // (most values of a body are 0 or small) fold into one multiplication
-    // by a power of the prime: the same hash as the bytes one by one.
-    void vWord(uint32_t u) {
+    // by a power of the prime: the same hash as the bytes one by one. Always
+    // inlined: a call would hand the hash back through memory, and the
+    // checksum takes some eighty values of each body.
+    [[gnu::always_inline]] void vWord(uint32_t u) {
         if constexpr (std::endian::native != std::endian::little) {
             vBytes(&u, sizeof u);
         } else {
@@ -54,9 +56,9 @@ struct BodyHash {
             h = x;
         }
     }
-    void vInt(int32_t v) { vWord(static_cast<uint32_t>(v)); }
-    void vFloat(float f) { vWord(std::bit_cast<uint32_t>(f)); }
-    void vVector(const D3DVECTOR& v) {
+    [[gnu::always_inline]] void vInt(int32_t v) { vWord(static_cast<uint32_t>(v)); }
+    [[gnu::always_inline]] void vFloat(float f) { vWord(std::bit_cast<uint32_t>(f)); }
+    [[gnu::always_inline]] void vVector(const D3DVECTOR& v) {
         vFloat(v.x);
         vFloat(v.y);
         vFloat(v.z);
