@@ -101,6 +101,12 @@ public:
     // first be n links long.
     cssBodyTransform* prGetParent(int n, int formationKind = -1, cssMission** missionOut = nullptr,
                                   cssOrder** orderOut = nullptr, cssCommand** commandOut = nullptr);
+    // This body as a cssBody (a body with a model, drawing state and docking
+    // link); null for the body transforms that are not. The per-tick walks
+    // over every body ask it in place of a dynamic_cast, which costs far
+    // more on this many-based class.
+    virtual cssBody* pBodyOrNull() { return nullptr; }
+    virtual const cssBody* pBodyOrNull() const { return nullptr; }
     // The hero value of a ship (set: a hero design); 0 for other bodies.
     virtual int32_t iHeroValue() const { return 0; }
     // The state of an asteroid (its class answers); -1 for other bodies.
@@ -289,6 +295,9 @@ public:
     cssBody(const cssBodyModel* model, cssUnitType* unitType, int owner, int registerFlag, const D3DVECTOR& position,
             const D3DVECTOR& facing, const D3DVECTOR* scale = nullptr);
     ~cssBody() override;
+
+    cssBody* pBodyOrNull() override { return this; }
+    const cssBody* pBodyOrNull() const override { return this; }
 
     // Leaving play: event 6, the body transform's releases, the bodies on the
     // model's turning parts set free, docked bodies let out of the bays and

@@ -4,6 +4,7 @@
 // walk the bodies in list order with it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,35 +15,50 @@ class cssBodyTransform;
 
 struct BodyHash {
     static constexpr uint64_t kPrime = 1099511628211ull;
-    // Four zero bytes leave the xor out: they multiply by the prime four times.
-    static constexpr uint64_t kPrimeToTheFourth = kPrime * kPrime * kPrime * kPrime;
+    // Zero bytes leave the xor out: each only multiplies by the prime.
+    static constexpr uint64_t kPrimeSquared = kPrime * kPrime;
+    static constexpr uint64_t kPrimeCubed = kPrimeSquared * kPrime;
+    static constexpr uint64_t kPrimeToTheFourth = kPrimeCubed * kPrime;
     uint64_t h = 1469598103934665603ull;
     void vBytes(const void* p, size_t n) {
         const auto* c = static_cast<const unsigned char*>(p);
+        uint64_t x = h;  // kept apart from the bytes, which may be those of h itself
         for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= kPrime;
+            x ^= c[i];
+            x *= kPrime;
+        }
+        h = x;
+    }
+    // The four bytes of a value in memory order. The steps run on a copy of
+    // the hash held apart from memory, and the zero bytes that end a value
+    // (most values of a body are 0 or small) fold into one multiplication
+    // by a power of the prime: the same hash as the bytes one by one. Always
+    // inlined: a call would hand the hash back through memory, and the
+    // checksum takes some eighty values of each body.
+    [[gnu::always_inline]] void vWord(uint32_t u) {
+        if constexpr (std::endian::native != std::endian::little) {
+            vBytes(&u, sizeof u);
+        } else {
+            uint64_t x = h;
+            if (u == 0) {
+                x *= kPrimeToTheFourth;
+            } else if (u <= 0xffu) {
+                x = (x ^ u) * kPrimeToTheFourth;
+            } else if (u <= 0xffffu) {
+                x = (x ^ (u & 0xffu)) * kPrime;
+                x = (x ^ (u >> 8)) * kPrimeCubed;
+            } else {
+                x = (x ^ (u & 0xffu)) * kPrime;
+                x = (x ^ ((u >> 8) & 0xffu)) * kPrime;
+                x = (x ^ ((u >> 16) & 0xffu)) * kPrime;
+                x = (x ^ (u >> 24)) * kPrime;
+            }
+            h = x;
         }
     }
-    // The four bytes of a value; many values of a body are 0, which takes one
-    // multiplication in place of four steps (the same hash).
-    void vWord(uint32_t u) {
-        if (u == 0)
-            h *= kPrimeToTheFourth;
-        else
-            vBytes(&u, sizeof u);
-    }
-    void vInt(int32_t v) {
-        uint32_t u;
-        std::memcpy(&u, &v, sizeof u);
-        vWord(u);
-    }
-    void vFloat(float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        vWord(u);
-    }
-    void vVector(const D3DVECTOR& v) {
+    [[gnu::always_inline]] void vInt(int32_t v) { vWord(static_cast<uint32_t>(v)); }
+    [[gnu::always_inline]] void vFloat(float f) { vWord(std::bit_cast<uint32_t>(f)); }
+    [[gnu::always_inline]] void vVector(const D3DVECTOR& v) {
         vFloat(v.x);
         vFloat(v.y);
         vFloat(v.z);

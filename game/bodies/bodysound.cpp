@@ -28,7 +28,7 @@ void Bodies_vFeedSound() {
         s.vPosition = t->TranslationVector;
         s.vVelocity = t->rTranslationSpeed;
         // The third state flag: a body that is not drawn makes no sound.
-        const auto* body = dynamic_cast<const cssBody*>(t);
+        const cssBody* body = t->pBodyOrNull();
         s.aiStateFlags[2] = body ? (body->iDisplayFlag != 0 ? 1 : 0) : 1;
         const D3DMATRIX& w = t->WorldMatrix;
         const float m[4][4] = {{w._11, w._12, w._13, w._14}, {w._21, w._22, w._23, w._24},

@@ -28,7 +28,9 @@ D3DVECTOR impactPoint(const cssBodyTransform* body, const cssBodyTransform* hitt
 bool hasFlash(const cssBodyTransform* body, const cssBodyTransform* hitter, bool bySource) {
     for (cssBodyTransform* t : ShieldList()) {
         auto* s = static_cast<cssShield*>(t);
-        if (s->bDestroyed || s->prParent.get() != body) continue;
+        // The parent first: most flashes belong to other bodies, and their
+        // parent link is nearer at hand than their destroyed flag.
+        if (s->prParent.get() != body || s->bDestroyed) continue;
         if ((bySource ? s->prSource.get() : s->prAgressor.get()) == hitter) return true;
     }
     return false;

@@ -30,7 +30,9 @@ TEST(BodyHash, IsFnv1aOverTheBytesOfEachValueZerosIncluded) {
     text.vBytes("a", 1);
     EXPECT_EQ(text.h, (1469598103934665603ull ^ 0x61u) * 1099511628211ull);
     EXPECT_EQ(text.h, 4953267810257967366ull);
-    const uint32_t words[] = {0u, 1u, 0xffffffffu, 0x80000000u, 0x3f800000u, 0x00000100u, 0u, 0u};
+    const uint32_t words[] = {0u,          1u,          0xffffffffu, 0x80000000u, 0x3f800000u, 0x00000100u, 0u,
+                              0u,          0xffu,       0x1234u,     0xff00u,     0x00ab0000u, 0x01000000u, 0x00fffffeu,
+                              0x7fffffffu, 0xbf800000u, 0x00010000u};
     BodyHash byWord, byByte;
     for (uint32_t u : words) {
         byWord.vWord(u);

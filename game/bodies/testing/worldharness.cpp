@@ -217,15 +217,21 @@ struct CollisionStandin::Work {
 CollisionStandin::CollisionStandin() : m_pWork(std::make_unique<Work>()) {}
 CollisionStandin::~CollisionStandin() = default;
 
+namespace {
+// A body's contact lists emptied (nothing points into the records after).
+inline void vClearContactLists(cssBodyTransform* b) {
+    b->pContacts = nullptr;
+    b->pProximities = nullptr;
+    b->pStrongestContact = nullptr;
+    b->prStrongestOther = nullptr;
+    b->iContactCount = 0;
+}
+}  // namespace
+
 void CollisionStandin::vClear(const std::vector<cssBodyTransform*>& bodies) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         vFetchBodiesAhead(bodies, i);
-        cssBodyTransform* b = bodies[i];
-        b->pContacts = nullptr;
-        b->pProximities = nullptr;
-        b->pStrongestContact = nullptr;
-        b->prStrongestOther = nullptr;
-        b->iContactCount = 0;
+        vClearContactLists(bodies[i]);
     }
 }
 
@@ -631,20 +637,27 @@ void WorldHarness::vTick() {
     // Walk snapshots: destruction inside the walk changes the lists.
     const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
     collisions.vUpdate(list);
-    if (!(iPauseWord & 1)) {
-        for (cssBodyTransform* t : list)
-            if (!t->bDestroyed && !bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
-    }
+    // The first walk also notes which bodies of the snapshot the later walks
+    // take (the cssBody ones, the effect bodies): a body's kind never changes,
+    // and no body of the snapshot is deleted before the deletion pass of the
+    // next tick (a body pooled in this tick is not taken again in it), so the
+    // later walks skip the rest without fetching them again.
+    const bool paused = (iPauseWord & 1) != 0;
+    m_TickBodies.clear();
+    m_TickEffects.clear();
     for (size_t i = 0; i < list.size(); ++i) {
         vFetchBodiesAhead(list, i);
-        if (auto* b = dynamic_cast<cssBody*>(list[i]); b && !b->bDestroyed) b->vUpdAliases(1.0f);
+        cssBodyTransform* t = list[i];
+        if (cssBody* b = t->pBodyOrNull()) m_TickBodies.push_back(b);
+        const bool effect = bIsEffectBody(t->iTransformType);
+        if (effect) m_TickEffects.push_back(t);
+        if (!paused && !effect && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
     }
-    if (!(iPauseWord & 1)) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            vFetchBodiesAhead(list, i);
-            cssBodyTransform* t = list[i];
-            if (!t->bDestroyed && bIsEffectBody(t->iTransformType)) t->vUpdate(1.0f, nullptr);
-        }
+    for (cssBody* b : m_TickBodies)
+        if (!b->bDestroyed) b->vUpdAliases(1.0f);
+    if (!paused) {
+        for (cssBodyTransform* t : m_TickEffects)
+            if (!t->bDestroyed) t->vUpdate(1.0f, nullptr);
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
@@ -666,22 +679,31 @@ void WorldHarness::vTick() {
         g_iBodyUpdateTick = iUpdateCounter;
     }
     // The servers' trim may have deleted pooled bodies of the snapshot: the
-    // contact records are cleared on the bodies that are still there.
-    collisions.vClear(cssBodyTransform::AllBodyTransforms());
-    m_uChecksum = ComputeChecksum();
+    // contact records are cleared on the bodies that are still there. The
+    // clearing rides on the checksum's walk (the hash reads no contacts), so
+    // that each body is fetched from memory once for both.
+    m_uChecksum = uHashWorld([](cssBodyTransform* b) { vClearContactLists(b); });
     if (bFeedSound) Bodies_vFeedSound();
 }
 
-uint64_t WorldHarness::ComputeChecksum() {
+template <class EachBody>
+uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     BodyHash h;
     const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     for (size_t i = 0; i < all.size(); ++i) {
         vFetchBodiesAhead(all, i);
-        if (!all[i]->bDestroyed) all[i]->vHashState(h);
+        vFetchListsAhead(all, i);
+        cssBodyTransform* b = all[i];
+        vBeforeHash(b);
+        if (!b->bDestroyed) b->vHashState(h);
     }
     h.vInt(iGetRandomSeed());
     h.vInt(iGetRandomCallCount());
     return h.h;
+}
+
+uint64_t WorldHarness::ComputeChecksum() {
+    return uHashWorld([](cssBodyTransform*) {});
 }
 
 void WorldHarness::vClear() {

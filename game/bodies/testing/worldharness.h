@@ -114,6 +114,10 @@ public:
     void vClear();
 
 private:
+    // The checksum's walk; each body is first handed to vBeforeHash.
+    template <class EachBody>
+    static uint64_t uHashWorld(EachBody&& vBeforeHash);
+
     qel::Installed<BodyPlayers>::Scope m_PlayersScope;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
@@ -121,6 +125,9 @@ private:
     SoundBodies* m_pPreviousSoundList = nullptr;
     // Working lists of a tick, kept so that a tick allocates little.
     std::vector<const cssBodyTransform*> m_Present;
+    // The snapshot's cssBody bodies and its effect bodies, in list order.
+    std::vector<cssBody*> m_TickBodies;
+    std::vector<cssBodyTransform*> m_TickEffects;
     std::vector<std::vector<cssBodyTransform*>> m_PlayerBodies;
 };
 
