@@ -433,8 +433,6 @@ void cssStream::vPutRaw(const void* bytes, int count) {
     iLength = iPos + 1;
 }
 
-void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
-
 // A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
 void cssStream::vPut4(uint32_t value) {
     qel::writeLE32(pcBuffer + iPos, value);
@@ -453,6 +451,16 @@ bool cssStream::bWriteBufferTo(FILE* file) {
     return std::fwrite(pcBuffer, 1, static_cast<size_t>(iLength), file) == static_cast<size_t>(iLength);
 }
 
+namespace {
+
+// The first double quote of a text, or its end.
+const char* quoteOrEnd(const char* s) {
+    while (*s && *s != '"') ++s;
+    return s;
+}
+
+}  // namespace
+
 void cssStream::vWriteCompactText(const char* text) {
     // Only what stands between double quotes is kept; the quote state carries
     // across calls. A quoted text is stored once, with one zero byte: parts of
@@ -460,52 +468,44 @@ void cssStream::vWriteCompactText(const char* text) {
     // zero byte until the closing quote).
     const char* s = text;
     while (*s) {
+        const char* q = quoteOrEnd(s);
         if (!bInQuote()) {
-            const char* q = std::strchr(s, '"');
-            if (!q) return;
+            if (!*q) return;
             vSetQuote(true);
             s = q + 1;
             continue;
         }
-        const char* q = std::strchr(s, '"');
-        if (q) {
-            vPutRaw(s, static_cast<int>(q - s));
-            // The zero byte after the copied part ends the text.
-            if (bMakeRoom(2)) {
-                ++iPos;
-                pcBuffer[iPos] = 0;
-                iLength = iPos + 1;
-            }
-            vSetQuote(false);
-            s = q + 1;
-        } else {
-            vPutRaw(s, static_cast<int>(std::strlen(s)));
-            return;
+        vPutRaw(s, static_cast<int>(q - s));
+        if (!*q) return;
+        // The zero byte after the copied part ends the text.
+        if (bMakeRoom(2)) {
+            ++iPos;
+            pcBuffer[iPos] = 0;
+            iLength = iPos + 1;
         }
+        vSetQuote(false);
+        s = q + 1;
     }
 }
 
-cssStream& cssStream::operator<<(const char* text) {
-    if (!text) return *this;
-    if (iFlags != -1 && (iFlags & STREAM_COMPACT))
-        vWriteCompactText(text);
-    else
-        vPutText(text, static_cast<int>(std::strlen(text)));
-    return *this;
-}
-
 void cssStream::vWriteQuoted(const char* text) {
-    std::string clean(text ? text : "");
-    for (char& c : clean)
-        if (c == '"') c = '\'';
-    *this << "\"" << clean.c_str() << "\"";
+    // Written in pieces of a small block, each double quote made a single one.
+    *this << "\"";
+    char piece[128];
+    for (const char* from = text ? text : ""; *from;) {
+        size_t n = 0;
+        for (; *from && n + 1 < sizeof piece; ++from) piece[n++] = *from == '"' ? '\'' : *from;
+        piece[n] = 0;
+        *this << piece;
+    }
+    *this << "\"";
 }
 
-cssStream& cssStream::operator<<(int32_t value) {
-    if (!bMakeNumberRoom()) return *this;
+void cssStream::vWriteInt32(int32_t value) {
+    if (!bMakeNumberRoom()) return;
     if (bIsCompact()) {
         vPut4(static_cast<uint32_t>(value));
-        return *this;
+        return;
     }
     char text[16];
     char* p = text + sizeof(text);
@@ -516,10 +516,7 @@ cssStream& cssStream::operator<<(int32_t value) {
     } while (mag);
     if (value < 0) *--p = '-';
     vPutRaw(p, static_cast<int>(text + sizeof(text) - p));
-    return *this;
 }
-
-cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<int32_t>(value); }
 
 cssStream& cssStream::operator<<(int16_t value) {
     if (!bIsCompact()) return *this << static_cast<int32_t>(value);
@@ -542,58 +539,116 @@ const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// `count` (7 to 9) significant digits of |value| (correctly rounded, ties to
-// even) and its decimal exponent. For 0.01 <= |value| < 1e7 the scaled value
-// is exact in double (a 24-bit mantissa times at most 5^10), so the rounding
-// is done here; other magnitudes go through the C library, whose conversion
-// is exact and rounds ties to even as well.
-void significantDigits(float value, int count, char digits[9], int& exponent) {
-    const double d = std::fabs(static_cast<double>(value));
-    if (d >= 0.01 && d < 1e7) {
-        int e;
+// The significant digits of |value|, seven to nine of them, correctly rounded
+// (ties to even), each count with the decimal exponent of its first digit.
+// For 0.01 <= |value| < 1e7 the value scaled to nine digits is exact in
+// double (a 24-bit mantissa times at most 5^10), and fewer digits are rounded
+// from it in integers; other magnitudes go through the C library, whose
+// conversion is exact and rounds ties to even as well.
+class SignificantDigits {
+public:
+    explicit SignificantDigits(float value) : d(std::fabs(static_cast<double>(value))) {
+        bExact = d >= 0.01 && d < 1e7;
+        if (!bExact) return;
         if (d >= 1.0) {
             e = 6;
             while (d < kPow10[e]) --e;
         } else {
             e = d >= 0.1 ? -1 : -2;
         }
-        const double scaled = d * kPow10[count - 1 - e];
-        const double whole = std::floor(scaled);
-        const double frac = scaled - whole;
-        int64_t r = static_cast<int64_t>(whole);
-        if (frac > 0.5 || (frac == 0.5 && (r & 1))) ++r;
-        if (r >= static_cast<int64_t>(kPow10[count])) {
-            r /= 10;
-            ++e;
-        }
-        for (int i = count - 1; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + r % 10);
-            r /= 10;
-        }
-        exponent = e;
-        return;
+        const double scaled = d * kPow10[8 - e];
+        const double floored = std::floor(scaled);
+        whole = static_cast<uint64_t>(floored);
+        frac = scaled - floored;
     }
-    char sci[48];
-    std::snprintf(sci, sizeof(sci), "%.*e", count - 1, d);
-    const char* p = sci;
-    int nd = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (isDigit(*p) && nd < count) digits[nd++] = *p;
-    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
-}
+
+    // The first `count` digits as one integer and the exponent of the first.
+    void vGet(int count, uint64_t& digits, int& exponent) const {
+        if (!bExact) {
+            vFromLibrary(count, digits, exponent);
+            return;
+        }
+        // Divisions by constants: the scaled value is below 10^9.
+        const uint32_t all = static_cast<uint32_t>(whole);
+        uint32_t r = all, rest = 0, half = 0;
+        if (count == 8) {
+            r = all / 10;
+            rest = all % 10;
+            half = 5;
+        } else if (count == 7) {
+            r = all / 100;
+            rest = all % 100;
+            half = 50;
+        }
+        const bool up = half == 0 ? frac > 0.5 || (frac == 0.5 && (r & 1))
+                                  : rest > half || (rest == half && (frac > 0.0 || (r & 1)));
+        r += up;
+        exponent = e;
+        if (r >= static_cast<uint32_t>(kPow10[count])) {
+            r /= 10;
+            ++exponent;
+        }
+        digits = r;
+    }
+
+private:
+    void vFromLibrary(int count, uint64_t& digits, int& exponent) const {
+        char sci[48];
+        std::snprintf(sci, sizeof(sci), "%.*e", count - 1, d);
+        const char* p = sci;
+        uint64_t r = 0;
+        int nd = 0;
+        for (; *p && *p != 'e'; ++p) {
+            if (isDigit(*p) && nd < count) {
+                r = r * 10 + static_cast<uint64_t>(*p - '0');
+                ++nd;
+            }
+        }
+        digits = r;
+        exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    }
+
+    double d;
+    bool bExact = false;
+    int e = 0;           // decimal exponent of the first digit before rounding
+    uint64_t whole = 0;  // |value| scaled to nine digits: integer part
+    double frac = 0.0;   // and the rest
+};
 
 // The longest the C library's conversion is given: the reader hands it at
 // most this many characters of a number.
 constexpr int kFloatTextMax = 63;
 
+// The float nearest to mantissa * 10^exponent, where the correct rounding is
+// plain: a mantissa of at most 2^24 scaled by an exact power of ten in float
+// arithmetic, or of at most 2^53 in double arithmetic when the double does not
+// fall exactly halfway between two floats (only then could rounding twice
+// differ from rounding once). False when the C library must convert it.
+bool bQuickScaled(uint64_t mantissa, int exponent, float& out) {
+    if (mantissa == 0) {
+        out = 0.0f;
+        return true;
+    }
+    if (mantissa <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
+        const float m = static_cast<float>(mantissa);
+        out = exponent >= 0 ? m * kPow10f[exponent] : m / kPow10f[-exponent];
+        return true;
+    }
+    if (mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double q = exponent >= 0 ? m * kPow10[exponent] : m / kPow10[-exponent];
+        if (!(q >= static_cast<double>(FLT_MIN) && q < static_cast<double>(FLT_MAX))) return false;
+        if ((std::bit_cast<uint64_t>(q) & 0x1FFFFFFFu) == 0x10000000u) return false;
+        out = static_cast<float>(q);
+        return true;
+    }
+    return false;
+}
+
 // Reads the decimal number at the start of [p, end) as the C library's strtof
 // reads the longest number there, for the forms the stream writes and values
-// whose correct rounding is plain: a mantissa of at most 2^24 scaled by an
-// exact power of ten in float arithmetic, or of at most 2^53 in double
-// arithmetic when the double does not fall exactly halfway between two floats
-// (only then could rounding twice differ from rounding once). Returns the
-// characters read, 0 when there is no number, -1 when the library must
-// convert it.
+// bQuickScaled converts. Returns the characters read, 0 when there is no
+// number, -1 when the library must convert it.
 int iQuickFloat(const char* p, const char* end, float& out) {
     const char* s = p;
     const bool negative = s < end && *s == '-';
@@ -627,43 +682,23 @@ int iQuickFloat(const char* p, const char* end, float& out) {
         }
     }
     const int used = static_cast<int>(s - p);
-    if (used >= kFloatTextMax) return -1;
-    exponent -= fraction;
     float v;
-    if (mantissa == 0) {
-        v = 0.0f;
-    } else if (mantissa <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
-        const float m = static_cast<float>(mantissa);
-        v = exponent >= 0 ? m * kPow10f[exponent] : m / kPow10f[-exponent];
-    } else if (mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
-        const double m = static_cast<double>(mantissa);
-        const double q = exponent >= 0 ? m * kPow10[exponent] : m / kPow10[-exponent];
-        if (!(q >= static_cast<double>(FLT_MIN) && q < static_cast<double>(FLT_MAX))) return -1;
-        if ((std::bit_cast<uint64_t>(q) & 0x1FFFFFFFu) == 0x10000000u) return -1;
-        v = static_cast<float>(q);
-    } else {
-        return -1;
-    }
+    if (used >= kFloatTextMax || !bQuickScaled(mantissa, exponent - fraction, v)) return -1;
     out = negative ? -v : v;
     return used;
-}
-
-// The float a written text reads back as.
-float fReadBack(const char* text) {
-    float v = 0.0f;
-    if (iQuickFloat(text, text + std::strlen(text), v) >= 0) return v;
-    return std::strtof(text, nullptr);
 }
 
 // The game's layout of a float of `count` significant digits: the exponent
 // form below 0.1 or from 10^7 on, else the fixed form; trailing zeros after
 // the point go, the point stays, except after seven digits before it.
-int formatDigits(float value, int count, char* out) {
+int formatDigits(float value, int count, uint64_t significant, int exponent, char* out) {
+    char digits[9];
+    for (int i = count - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + significant % 10);
+        significant /= 10;
+    }
     char* o = out;
     if (std::signbit(value)) *o++ = '-';
-    char digits[9];
-    int exponent = 0;
-    significantDigits(value, count, digits, exponent);
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     const int lastDigit = count - 1;
     if (exponent < -1 || exponent >= 7) {
@@ -711,14 +746,22 @@ int cssStream::iFormatFloat(float value, char* out) {
     if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
     // Seven significant digits; a value they do not give back exactly takes
     // the fewest more (nine always do), so a text save loses nothing.
-    int n = 0;
-    for (int count = 7; count <= 9; ++count) {
-        n = formatDigits(value, count, out);
+    const float magnitude = std::fabs(value);
+    const SignificantDigits significant(value);
+    uint64_t digits = 0;
+    int exponent = 0;
+    int count = 7;
+    for (;; ++count) {
+        significant.vGet(count, digits, exponent);
         if (count == 9) break;
-        const float back = fReadBack(out);
-        if (std::memcmp(&back, &value, sizeof value) == 0) break;
+        float back;
+        if (!bQuickScaled(digits, exponent - (count - 1), back)) {
+            formatDigits(value, count, digits, exponent, out);
+            back = std::fabs(std::strtof(out, nullptr));
+        }
+        if (std::memcmp(&back, &magnitude, sizeof magnitude) == 0) break;
     }
-    return n;
+    return formatDigits(value, count, digits, exponent, out);
 }
 
 void cssStream::vWriteFloatText(float value) {
@@ -727,8 +770,8 @@ void cssStream::vWriteFloatText(float value) {
     vPutRaw(text, n);
 }
 
-cssStream& cssStream::operator<<(float value) {
-    if (!bMakeNumberRoom()) return *this;
+void cssStream::vWriteFloat(float value) {
+    if (!bMakeNumberRoom()) return;
     if (bIsCompact()) {
         uint32_t u;
         std::memcpy(&u, &value, 4);
@@ -736,7 +779,6 @@ cssStream& cssStream::operator<<(float value) {
     } else {
         vWriteFloatText(value);
     }
-    return *this;
 }
 
 cssStream& cssStream::operator<<(const cssObjectRef& ref) {
@@ -927,15 +969,6 @@ int32_t cssStream::iReadInt32() {
     return static_cast<int32_t>(v);
 }
 
-cssStream& cssStream::operator>>(int32_t& value) {
-    value = iReadInt32();
-    return *this;
-}
-
-cssStream& cssStream::operator>>(uint32_t& value) {
-    value = static_cast<uint32_t>(iReadInt32());
-    return *this;
-}
 
 cssStream& cssStream::operator>>(int16_t& value) {
     if (bIsCompact()) {
@@ -970,7 +1003,7 @@ cssStream& cssStream::operator>>(unsigned char& value) {
     return *this;
 }
 
-cssStream& cssStream::operator>>(float& value) {
+void cssStream::vReadFloat(float& value) {
     if (bIsCompact()) {
         uint32_t u;
         bTake4(u);
@@ -978,7 +1011,6 @@ cssStream& cssStream::operator>>(float& value) {
     } else {
         bParseFloat(value);
     }
-    return *this;
 }
 
 cssStream& cssStream::operator>>(cssObjectRef& ref) {

@@ -59,9 +59,6 @@ std::string temporaryName(const std::string& base) {
     return "." + base.substr(0, kTempBaseMax) + kTempMarker + randomSuffix();
 }
 
-// Writes a file's bytes to the temporary; false when a write fails.
-using WriteBody = std::function<bool(int fd)>;
-
 bool writeAll(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
@@ -76,9 +73,43 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+// The temporary file a safe write fills. A durable write hands a large file
+// to the disk as it goes, a few megabytes at a time, so that the flush before
+// the rename waits for the last part only.
+class TemporaryFile final : public qel::fs::FileSink {
+public:
+    TemporaryFile(int fd, bool durable) : fd_(fd), durable_(durable) {}
+    bool put(const void* data, size_t size) override {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const size_t n = size < kStep ? size : kStep;
+            if (!writeAll(fd_, p, n)) return false;
+            p += n;
+            size -= n;
+            written_ += n;
+            if (durable_ && written_ - handed_ >= kStep) {
+                ::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                                  SYNC_FILE_RANGE_WRITE);
+                handed_ = written_;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kStep = size_t(8) << 20;
+    int fd_;
+    bool durable_;
+    size_t written_ = 0;
+    size_t handed_ = 0;  // what went to the disk already
+};
+
+// Writes a file's bytes to the temporary; false when a write fails.
+using WriteBody = std::function<bool(qel::fs::FileSink& out)>;
+
 // The body that writes bytes held whole.
 WriteBody wholeBytes(const void* data, size_t size) {
-    return [data, size](int fd) { return size == 0 || writeAll(fd, data, size); };
+    return [data, size](qel::fs::FileSink& out) { return out.put(data, size); };
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -143,7 +174,8 @@ bool safeWriteAt(int dirfd, const std::string& base, const WriteBody& body, bool
         }
         // Held while we write, so a sweeping writer leaves it alone.
         bool ok = ::flock(fd, LOCK_EX) == 0;
-        ok = ok && body(fd);
+        TemporaryFile out(fd, durable);
+        ok = ok && body(out);
         struct stat old, mine;
         if (ok && mayExist && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
             ::fstat(fd, &mine) == 0 && (mine.st_mode & 07777) != (old.st_mode & 07777))
@@ -238,16 +270,6 @@ bool writeAtomicWith(const std::string& path, const WriteBody& body) {
     return ok;
 }
 
-// Hands the pieces a producer gives on to the temporary file.
-class DescriptorSink final : public FileSink {
-public:
-    explicit DescriptorSink(int fd) : fd_(fd) {}
-    bool put(const void* data, size_t size) override { return size == 0 || writeAll(fd_, data, size); }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
@@ -255,10 +277,7 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
 }
 
 bool writeFileAtomic(const std::string& path, const std::function<bool(FileSink&)>& produce) {
-    return writeAtomicWith(path, [&](int fd) {
-        DescriptorSink sink(fd);
-        return produce(sink);
-    });
+    return writeAtomicWith(path, produce);
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& text) {
