@@ -433,14 +433,6 @@ void cssStream::vPutRaw(const void* bytes, int count) {
     iLength = iPos + 1;
 }
 
-// A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
-void cssStream::vPut4(uint32_t value) {
-    qel::writeLE32(pcBuffer + iPos, value);
-    iPos += 4;
-    pcBuffer[iPos] = 0;
-    iLength = iPos + 1;
-}
-
 void cssStream::vWriteBytes(const void* bytes, int count) {
     if (count <= 0 || !bytes) return;
     vPutRaw(bytes, count);
@@ -504,7 +496,7 @@ void cssStream::vWriteQuoted(const char* text) {
 void cssStream::vWriteInt32(int32_t value) {
     if (!bMakeNumberRoom()) return;
     if (bIsCompact()) {
-        vPut4(static_cast<uint32_t>(value));
+        vPutWord(static_cast<uint32_t>(value));
         return;
     }
     char text[16];
@@ -772,13 +764,10 @@ void cssStream::vWriteFloatText(float value) {
 
 void cssStream::vWriteFloat(float value) {
     if (!bMakeNumberRoom()) return;
-    if (bIsCompact()) {
-        uint32_t u;
-        std::memcpy(&u, &value, 4);
-        vPut4(u);
-    } else {
+    if (bIsCompact())
+        vPutWord(std::bit_cast<uint32_t>(value));
+    else
         vWriteFloatText(value);
-    }
 }
 
 cssStream& cssStream::operator<<(const cssObjectRef& ref) {

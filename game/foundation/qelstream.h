@@ -16,6 +16,7 @@
 // Loaders test bFailed() and refuse the file.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -138,13 +139,10 @@ public:
     cssStream& operator<<(char value) { return *this << static_cast<int32_t>(static_cast<unsigned char>(value)); }
     cssStream& operator<<(unsigned char value) { return *this << static_cast<int32_t>(value); }
     cssStream& operator<<(float value) {
-        if (bCompactWriteRoom()) {
-            uint32_t bits;
-            std::memcpy(&bits, &value, 4);
-            vPutWord(bits);
-        } else {
+        if (bCompactWriteRoom())
+            vPutWord(std::bit_cast<uint32_t>(value));
+        else
             vWriteFloat(value);
-        }
         return *this;
     }
     cssStream& operator<<(const cssObjectRef& ref);
@@ -274,6 +272,7 @@ private:
     bool bCompactWriteRoom() const {
         return iFlags != -1 && (iFlags & STREAM_COMPACT) && pcBuffer && !bWriteFail && iCapacity - iPos >= 256;
     }
+    // A 4-byte value where at least 256 bytes are free.
     void vPutWord(uint32_t value) {
         std::memcpy(pcBuffer + iPos, &value, 4);  // little-endian, as the compact form is
         iPos += 4;
@@ -303,7 +302,6 @@ private:
     bool bMakeRoom(int n);
     bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
-    void vPut4(uint32_t value);
     void vWriteCompactText(const char* text);
     void vWriteFloatText(float value);
     bool bSkipToValue();
