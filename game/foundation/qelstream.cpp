@@ -814,6 +814,29 @@ bool cssStream::bIsSeparator(char c) const {
     return c != 0 && std::strchr(seps, c) != nullptr;
 }
 
+namespace {
+
+// What the text reader looks for, byte by byte: where a value starts (a digit,
+// a minus sign or a double quote) and the separators every stream is opened
+// with.
+struct TextClass {
+    bool bValueStart = false;
+    bool bSeparator = false;
+};
+struct TextClasses {
+    TextClass of[256];
+    constexpr TextClasses() {
+        for (int c = '0'; c <= '9'; ++c) of[c].bValueStart = true;
+        of[static_cast<unsigned char>('-')].bValueStart = true;
+        of[static_cast<unsigned char>('"')].bValueStart = true;
+        for (char c : {' ', '\t', '\r', '\n'}) of[static_cast<unsigned char>(c)].bSeparator = true;
+    }
+    const TextClass& operator[](unsigned char c) const { return of[c]; }
+};
+constexpr TextClasses kTextClass;
+
+}  // namespace
+
 bool cssStream::bSkipToValue() {
     // Text form: move to the next digit, double quote or minus sign; a double
     // quote opens a quoted text.
@@ -822,17 +845,16 @@ bool cssStream::bSkipToValue() {
         return false;
     }
     if (bInQuote()) return iPos < iLength;
-    while (iPos < iLength) {
-        char c = pcBuffer[iPos];
-        if (isDigit(c) || c == '-') return true;
-        if (c == '"') {
-            vSetQuote(true);
-            ++iPos;
-            return true;
-        }
+    const char* p = pcBuffer + iPos;
+    const char* const end = pcBuffer + iLength;
+    while (p < end && !kTextClass[static_cast<unsigned char>(*p)].bValueStart) ++p;
+    iPos = static_cast<int>(p - pcBuffer);
+    if (p == end) return false;
+    if (*p == '"') {
+        vSetQuote(true);
         ++iPos;
     }
-    return false;
+    return true;
 }
 
 bool cssStream::bTakeRaw(void* out, int count) {
@@ -848,7 +870,14 @@ bool cssStream::bTakeRaw(void* out, int count) {
 }
 
 void cssStream::vSkipToSeparator() {
-    while (iPos < iLength && !bIsSeparator(pcBuffer[iPos])) ++iPos;
+    if (pcSeparators && pcSeparators != STREAM_SEPARATORS) {
+        while (iPos < iLength && !bIsSeparator(pcBuffer[iPos])) ++iPos;
+        return;
+    }
+    const char* p = pcBuffer + iPos;
+    const char* const end = pcBuffer + iLength;
+    while (p < end && !kTextClass[static_cast<unsigned char>(*p)].bSeparator) ++p;
+    iPos = static_cast<int>(p - pcBuffer);
 }
 
 bool cssStream::bParseInt(int64_t& value) {
