@@ -13,7 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4, "stream values are 4 bytes");
@@ -47,7 +51,48 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 size_t mappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
+// The largest mapped buffer a stream gave back is kept for the next large
+// stream: memory touched for the first time costs a fault and a cleared page
+// per page, memory taken again costs nothing, and a world is saved or loaded
+// again and again. Its pages are offered back to the system while it waits,
+// so keeping it holds nothing the system wants.
+struct SpareBuffer {
+    std::mutex lock;
+    char* data = nullptr;
+    size_t mapped = 0;
+};
+SpareBuffer s_spare;
+
+// Buffers from this size on take the spare when it is large enough.
+constexpr size_t kSpareThreshold = size_t(64) << 10;
+
+char* takeSpare(size_t bytes, size_t& mapped) {
+    if (bytes < kSpareThreshold) return nullptr;
+    std::lock_guard<std::mutex> hold(s_spare.lock);
+    if (!s_spare.data || s_spare.mapped < bytes) return nullptr;
+    char* p = s_spare.data;
+    mapped = s_spare.mapped;
+    s_spare.data = nullptr;
+    s_spare.mapped = 0;
+    return p;
+}
+
+void giveBack(char* data, size_t mapped) {
+#ifdef MADV_FREE
+    ::madvise(data, mapped, MADV_FREE);
+#endif
+    {
+        std::lock_guard<std::mutex> hold(s_spare.lock);
+        if (!s_spare.data || s_spare.mapped < mapped) {
+            std::swap(data, s_spare.data);
+            std::swap(mapped, s_spare.mapped);
+        }
+    }
+    if (data) ::munmap(data, mapped);
+}
+
 char* mapBuffer(size_t bytes, size_t& mapped) {
+    if (char* spare = takeSpare(bytes, mapped)) return spare;
     size_t n = mappedSize(bytes);
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
@@ -57,6 +102,9 @@ char* mapBuffer(size_t bytes, size_t& mapped) {
     mapped = n;
     return static_cast<char*>(p);
 }
+
+// Blocks in which the text form is converted on its way from and to the file.
+constexpr size_t kTextBlock = size_t(64) << 10;
 
 }  // namespace
 
@@ -74,10 +122,13 @@ cssStream::~cssStream() { bClose(); }
 
 void cssStream::vNewBuffer(int capacity) {
     vReleaseBuffer();
-    // One byte more than the capacity, all zero, so the data is always
-    // followed by a zero byte.
+    // One byte more than the capacity, so the data is always followed by a
+    // zero byte.
     size_t bytes = static_cast<size_t>(capacity) + 1;
-    pcBuffer = bytes >= kMapThreshold ? mapBuffer(bytes, uMapped) : static_cast<char*>(std::calloc(bytes, 1));
+    pcBuffer = takeSpare(bytes, uMapped);
+    if (!pcBuffer)
+        pcBuffer = bytes >= kMapThreshold ? mapBuffer(bytes, uMapped) : static_cast<char*>(std::calloc(bytes, 1));
+    if (pcBuffer) pcBuffer[0] = 0;
     if (!pcBuffer) {
         FatalError("qelstream", __LINE__, ERR_MEMORY, 0, "cssStream: cannot allocate %d bytes", capacity);
         capacity = 0;
@@ -119,31 +170,46 @@ bool cssStream::bLoadFile(const char* fileName, bool text) {
         std::fclose(f);
         return false;
     }
-    size_t got = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
-    bool ok = got == static_cast<size_t>(size) && !std::ferror(f);
+    size_t length = 0;
+    bool ok;
+    if (!text) {
+        length = size ? std::fread(pcBuffer, 1, static_cast<size_t>(size), f) : 0;
+        ok = length == static_cast<size_t>(size) && !std::ferror(f);
+    } else {
+        // Text form: read in blocks, CR LF line ends kept as LF (a lone CR
+        // stays), straight into the buffer.
+        std::unique_ptr<char[]> block(new (std::nothrow) char[kTextBlock]);
+        size_t left = static_cast<size_t>(size);
+        char* out = pcBuffer;
+        bool crPending = false;  // the last block ended on a CR
+        while (block && left > 0) {
+            const size_t n = std::fread(block.get(), 1, left < kTextBlock ? left : kTextBlock, f);
+            if (n == 0) break;
+            left -= n;
+            const char* from = block.get();
+            const char* end = from + n;
+            if (crPending && *from != '\n') *out++ = '\r';
+            crPending = false;
+            while (from < end) {
+                const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+                const char* stop = cr ? cr : end;
+                std::memcpy(out, from, static_cast<size_t>(stop - from));
+                out += stop - from;
+                if (!cr) break;
+                if (cr + 1 == end)
+                    crPending = true;
+                else if (cr[1] != '\n')
+                    *out++ = '\r';
+                from = cr + 1;
+            }
+        }
+        if (crPending) *out++ = '\r';
+        ok = block && left == 0 && !std::ferror(f);
+        length = static_cast<size_t>(out - pcBuffer);
+    }
     std::fclose(f);
     if (!ok) return false;
-    size_t length = got;
-    if (text) {
-        // Text form: CR LF line ends read back as LF.
-        char* end = pcBuffer + length;
-        char* out = static_cast<char*>(std::memchr(pcBuffer, '\r', length));
-        if (out) {
-            char* from = out;
-            while (from < end) {
-                char* cr = static_cast<char*>(std::memchr(from + 1, '\r', static_cast<size_t>(end - from - 1)));
-                char* stop = cr ? cr : end;
-                // `from` stands on a CR: dropped when a LF follows.
-                if (from + 1 < end && from[1] == '\n') ++from;
-                size_t n = static_cast<size_t>(stop - from);
-                std::memmove(out, from, n);
-                out += n;
-                from = stop;
-            }
-            length = static_cast<size_t>(out - pcBuffer);
-            pcBuffer[length] = 0;
-        }
-    }
+    pcBuffer[length] = 0;
     iLength = static_cast<int>(length);
     iPos = 0;
     return true;
@@ -161,6 +227,7 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
     vNewBuffer(static_cast<int>(size));
     if (static_cast<size_t>(iCapacity) != size) return false;  // no memory for it
     if (size) std::memcpy(pcBuffer, data, size);
+    pcBuffer[size] = 0;
     iLength = static_cast<int>(size);
     return true;
 }
@@ -175,40 +242,38 @@ bool cssStream::bClose() {
         if (iFlags & STREAM_COMPACT) {
             ok = qel::fs::writeFileAtomic(pcFileName, pcBuffer, static_cast<size_t>(iLength));
         } else {
-            // Text form: every LF is written as CR LF.
-            size_t length = static_cast<size_t>(iLength);
-            size_t lines = 0;
-            for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', length - static_cast<size_t>(p - pcBuffer)))); ++p)
-                ++lines;
-            size_t total = length + lines;
-            size_t mapped = 0;
-            std::vector<char> small;
-            char* text = nullptr;
-            if (total >= kMapThreshold) {
-                text = mapBuffer(total, mapped);
-            } else {
-                small.resize(total);
-                text = small.data();
-            }
-            if (!text) {
-                ok = false;
-            } else {
-                char* out = text;
-                const char* from = pcBuffer;
-                const char* end = pcBuffer + length;
+            // Text form: every LF is written as CR LF, converted block by
+            // block on the way to the file.
+            std::unique_ptr<char[]> block(new (std::nothrow) char[kTextBlock]);
+            const char* data = pcBuffer;
+            const size_t length = static_cast<size_t>(iLength);
+            ok = block && qel::fs::writeFileAtomic(pcFileName, [&](qel::fs::FileSink& sink) {
+                char* const first = block.get();
+                char* out = first;
+                // Room for the longest step: a whole line end.
+                char* const full = first + kTextBlock - 2;
+                const char* from = data;
+                const char* end = data + length;
                 while (from < end) {
-                    const char* nl = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
-                    size_t n = static_cast<size_t>((nl ? nl : end) - from);
+                    const size_t room = static_cast<size_t>(full - out);
+                    const size_t span = static_cast<size_t>(end - from) < room ? static_cast<size_t>(end - from) : room;
+                    const char* nl = static_cast<const char*>(std::memchr(from, '\n', span));
+                    const size_t n = static_cast<size_t>((nl ? nl : from + span) - from);
                     std::memcpy(out, from, n);
                     out += n;
-                    if (!nl) break;
-                    *out++ = '\r';
-                    *out++ = '\n';
-                    from = nl + 1;
+                    from += n;
+                    if (nl) {
+                        *out++ = '\r';
+                        *out++ = '\n';
+                        ++from;
+                    }
+                    if (out >= full) {
+                        if (!sink.put(first, static_cast<size_t>(out - first))) return false;
+                        out = first;
+                    }
                 }
-                ok = qel::fs::writeFileAtomic(pcFileName, text, total);
-                if (mapped) ::munmap(text, mapped);
-            }
+                return sink.put(first, static_cast<size_t>(out - first));
+            });
         }
         if (!ok) WarningMessage("qelstream", __LINE__, ERR_WRITE, 0, "%s", pcFileName);
     }
@@ -230,7 +295,7 @@ void cssStream::vFree() {
 
 void cssStream::vReleaseBuffer() {
     if (uMapped)
-        ::munmap(pcBuffer, uMapped);
+        giveBack(pcBuffer, uMapped);
     else
         std::free(pcBuffer);
     pcBuffer = nullptr;
@@ -310,23 +375,28 @@ bool cssStream::bGrowTo(int64_t wanted, int64_t needed) {
     }
     size_t bytes = static_cast<size_t>(wanted) + 1;
     char* grown = nullptr;
-    if (uMapped) {
+    if (uMapped && bytes <= uMapped) {
+        grown = pcBuffer;  // the mapping holds it already
+    } else if (uMapped) {
         size_t n = mappedSize(bytes);
         void* p = ::mremap(pcBuffer, uMapped, n, MREMAP_MAYMOVE);
         if (p != MAP_FAILED) {
             grown = static_cast<char*>(p);
             uMapped = n;
         }
-    } else if (bytes >= kMapThreshold) {
+    } else {
         size_t mapped = 0;
-        grown = mapBuffer(bytes, mapped);
+        // From the heap to a mapping: the spare once the buffer is large
+        // enough for it, a new mapping from the mapping size on.
+        grown = takeSpare(bytes, mapped);
+        if (!grown && bytes >= kMapThreshold) grown = mapBuffer(bytes, mapped);
         if (grown) {
             std::memcpy(grown, pcBuffer, static_cast<size_t>(iCapacity) + 1);
             std::free(pcBuffer);
             uMapped = mapped;
+        } else if (bytes < kMapThreshold) {
+            grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
         }
-    } else {
-        grown = static_cast<char*>(std::realloc(pcBuffer, bytes));
     }
     if (!grown) {
         if (!bWriteFail)
@@ -363,16 +433,6 @@ void cssStream::vPutRaw(const void* bytes, int count) {
     iLength = iPos + 1;
 }
 
-void cssStream::vPutText(const char* text, int count) { vPutRaw(text, count); }
-
-// A 4-byte value after bMakeNumberRoom, which leaves at least 256 bytes free.
-void cssStream::vPut4(uint32_t value) {
-    qel::writeLE32(pcBuffer + iPos, value);
-    iPos += 4;
-    pcBuffer[iPos] = 0;
-    iLength = iPos + 1;
-}
-
 void cssStream::vWriteBytes(const void* bytes, int count) {
     if (count <= 0 || !bytes) return;
     vPutRaw(bytes, count);
@@ -383,6 +443,16 @@ bool cssStream::bWriteBufferTo(FILE* file) {
     return std::fwrite(pcBuffer, 1, static_cast<size_t>(iLength), file) == static_cast<size_t>(iLength);
 }
 
+namespace {
+
+// The first double quote of a text, or its end.
+const char* quoteOrEnd(const char* s) {
+    while (*s && *s != '"') ++s;
+    return s;
+}
+
+}  // namespace
+
 void cssStream::vWriteCompactText(const char* text) {
     // Only what stands between double quotes is kept; the quote state carries
     // across calls. A quoted text is stored once, with one zero byte: parts of
@@ -390,52 +460,44 @@ void cssStream::vWriteCompactText(const char* text) {
     // zero byte until the closing quote).
     const char* s = text;
     while (*s) {
+        const char* q = quoteOrEnd(s);
         if (!bInQuote()) {
-            const char* q = std::strchr(s, '"');
-            if (!q) return;
+            if (!*q) return;
             vSetQuote(true);
             s = q + 1;
             continue;
         }
-        const char* q = std::strchr(s, '"');
-        if (q) {
-            vPutRaw(s, static_cast<int>(q - s));
-            // The zero byte after the copied part ends the text.
-            if (bMakeRoom(2)) {
-                ++iPos;
-                pcBuffer[iPos] = 0;
-                iLength = iPos + 1;
-            }
-            vSetQuote(false);
-            s = q + 1;
-        } else {
-            vPutRaw(s, static_cast<int>(std::strlen(s)));
-            return;
+        vPutRaw(s, static_cast<int>(q - s));
+        if (!*q) return;
+        // The zero byte after the copied part ends the text.
+        if (bMakeRoom(2)) {
+            ++iPos;
+            pcBuffer[iPos] = 0;
+            iLength = iPos + 1;
         }
+        vSetQuote(false);
+        s = q + 1;
     }
 }
 
-cssStream& cssStream::operator<<(const char* text) {
-    if (!text) return *this;
-    if (iFlags != -1 && (iFlags & STREAM_COMPACT))
-        vWriteCompactText(text);
-    else
-        vPutText(text, static_cast<int>(std::strlen(text)));
-    return *this;
-}
-
 void cssStream::vWriteQuoted(const char* text) {
-    std::string clean(text ? text : "");
-    for (char& c : clean)
-        if (c == '"') c = '\'';
-    *this << "\"" << clean.c_str() << "\"";
+    // Written in pieces of a small block, each double quote made a single one.
+    *this << "\"";
+    char piece[128];
+    for (const char* from = text ? text : ""; *from;) {
+        size_t n = 0;
+        for (; *from && n + 1 < sizeof piece; ++from) piece[n++] = *from == '"' ? '\'' : *from;
+        piece[n] = 0;
+        *this << piece;
+    }
+    *this << "\"";
 }
 
-cssStream& cssStream::operator<<(int32_t value) {
-    if (!bMakeNumberRoom()) return *this;
+void cssStream::vWriteInt32(int32_t value) {
+    if (!bMakeNumberRoom()) return;
     if (bIsCompact()) {
-        vPut4(static_cast<uint32_t>(value));
-        return *this;
+        vPutWord(static_cast<uint32_t>(value));
+        return;
     }
     char text[16];
     char* p = text + sizeof(text);
@@ -446,10 +508,7 @@ cssStream& cssStream::operator<<(int32_t value) {
     } while (mag);
     if (value < 0) *--p = '-';
     vPutRaw(p, static_cast<int>(text + sizeof(text) - p));
-    return *this;
 }
-
-cssStream& cssStream::operator<<(uint32_t value) { return *this << static_cast<int32_t>(value); }
 
 cssStream& cssStream::operator<<(int16_t value) {
     if (!bIsCompact()) return *this << static_cast<int32_t>(value);
@@ -467,79 +526,171 @@ cssStream& cssStream::operator<<(uint16_t value) {
 
 namespace {
 
-const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+// Powers of ten, every one exact: in double up to 1e22, in float up to 1e10.
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+const float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
-// Seven significant digits of |value| (correctly rounded, ties to even) and
-// its decimal exponent. For 0.01 <= |value| < 1e7 the scaled value is exact
-// in double (a 24-bit mantissa times at most 5^8), so the rounding is done
-// here; other magnitudes go through the C library.
-bool sevenDigits(float value, char digits[7], int& exponent) {
-    double d = std::fabs(static_cast<double>(value));
-    if (d >= 0.01 && d < 1e7) {
-        int e;
+// The significant digits of |value|, seven to nine of them, correctly rounded
+// (ties to even), each count with the decimal exponent of its first digit.
+// For 0.01 <= |value| < 1e7 the value scaled to nine digits is exact in
+// double (a 24-bit mantissa times at most 5^10), and fewer digits are rounded
+// from it in integers; other magnitudes go through the C library, whose
+// conversion is exact and rounds ties to even as well.
+class SignificantDigits {
+public:
+    explicit SignificantDigits(float value) : d(std::fabs(static_cast<double>(value))) {
+        bExact = d >= 0.01 && d < 1e7;
+        if (!bExact) return;
         if (d >= 1.0) {
             e = 6;
             while (d < kPow10[e]) --e;
         } else {
             e = d >= 0.1 ? -1 : -2;
         }
-        int scale = 6 - e;
-        double scaled = d * kPow10[scale];
-        double whole = std::floor(scaled);
-        double frac = scaled - whole;
-        int64_t r = static_cast<int64_t>(whole);
-        if (frac > 0.5 || (frac == 0.5 && (r & 1))) ++r;
-        if (r >= 10000000) {
-            r /= 10;
-            ++e;
+        const double scaled = d * kPow10[8 - e];
+        const double floored = std::floor(scaled);
+        whole = static_cast<uint64_t>(floored);
+        frac = scaled - floored;
+    }
+
+    // The first `count` digits as one integer and the exponent of the first.
+    void vGet(int count, uint64_t& digits, int& exponent) const {
+        if (!bExact) {
+            vFromLibrary(count, digits, exponent);
+            return;
         }
-        for (int i = 6; i >= 0; --i) {
-            digits[i] = static_cast<char>('0' + r % 10);
-            r /= 10;
+        // Divisions by constants: the scaled value is below 10^9.
+        const uint32_t all = static_cast<uint32_t>(whole);
+        uint32_t r = all, rest = 0, half = 0;
+        if (count == 8) {
+            r = all / 10;
+            rest = all % 10;
+            half = 5;
+        } else if (count == 7) {
+            r = all / 100;
+            rest = all % 100;
+            half = 50;
         }
+        const bool up = half == 0 ? frac > 0.5 || (frac == 0.5 && (r & 1))
+                                  : rest > half || (rest == half && (frac > 0.0 || (r & 1)));
+        r += up;
         exponent = e;
+        if (r >= static_cast<uint32_t>(kPow10[count])) {
+            r /= 10;
+            ++exponent;
+        }
+        digits = r;
+    }
+
+private:
+    void vFromLibrary(int count, uint64_t& digits, int& exponent) const {
+        char sci[48];
+        std::snprintf(sci, sizeof(sci), "%.*e", count - 1, d);
+        const char* p = sci;
+        uint64_t r = 0;
+        int nd = 0;
+        for (; *p && *p != 'e'; ++p) {
+            if (isDigit(*p) && nd < count) {
+                r = r * 10 + static_cast<uint64_t>(*p - '0');
+                ++nd;
+            }
+        }
+        digits = r;
+        exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    }
+
+    double d;
+    bool bExact = false;
+    int e = 0;           // decimal exponent of the first digit before rounding
+    uint64_t whole = 0;  // |value| scaled to nine digits: integer part
+    double frac = 0.0;   // and the rest
+};
+
+// The longest the C library's conversion is given: the reader hands it at
+// most this many characters of a number.
+constexpr int kFloatTextMax = 63;
+
+// The float nearest to mantissa * 10^exponent, where the correct rounding is
+// plain: a mantissa of at most 2^24 scaled by an exact power of ten in float
+// arithmetic, or of at most 2^53 in double arithmetic when the double does not
+// fall exactly halfway between two floats (only then could rounding twice
+// differ from rounding once). False when the C library must convert it.
+bool bQuickScaled(uint64_t mantissa, int exponent, float& out) {
+    if (mantissa == 0) {
+        out = 0.0f;
         return true;
     }
-    char sci[40];
-    std::snprintf(sci, sizeof(sci), "%.6e", d);
-    const char* p = sci;
-    int nd = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (isDigit(*p) && nd < 7) digits[nd++] = *p;
-    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
-    return true;
+    if (mantissa <= (uint64_t(1) << 24) && exponent >= -10 && exponent <= 10) {
+        const float m = static_cast<float>(mantissa);
+        out = exponent >= 0 ? m * kPow10f[exponent] : m / kPow10f[-exponent];
+        return true;
+    }
+    if (mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
+        const double m = static_cast<double>(mantissa);
+        const double q = exponent >= 0 ? m * kPow10[exponent] : m / kPow10[-exponent];
+        if (!(q >= static_cast<double>(FLT_MIN) && q < static_cast<double>(FLT_MAX))) return false;
+        if ((std::bit_cast<uint64_t>(q) & 0x1FFFFFFFu) == 0x10000000u) return false;
+        out = static_cast<float>(q);
+        return true;
+    }
+    return false;
 }
 
-}  // namespace
-
-namespace {
-
-// `count` (7 to 9) significant digits of |value| and its decimal exponent.
-// Seven go through the exact rounding above; more through the C library,
-// whose conversion is exact and rounds ties to even as well.
-void significantDigits(float value, int count, char digits[9], int& exponent) {
-    if (count <= 7) {
-        sevenDigits(value, digits, exponent);
-        return;
+// Reads the decimal number at the start of [p, end) as the C library's strtof
+// reads the longest number there, for the forms the stream writes and values
+// bQuickScaled converts. Returns the characters read, 0 when there is no
+// number, -1 when the library must convert it.
+int iQuickFloat(const char* p, const char* end, float& out) {
+    const char* s = p;
+    const bool negative = s < end && *s == '-';
+    if (s < end && (*s == '-' || *s == '+')) ++s;
+    uint64_t mantissa = 0;
+    int significant = 0, digits = 0, fraction = 0;
+    bool inFraction = false;
+    for (; s < end; ++s) {
+        const char c = *s;
+        if (c == '.' && !inFraction) {
+            inFraction = true;
+            continue;
+        }
+        if (!isDigit(c)) break;
+        if ((mantissa != 0 || c != '0') && ++significant > 19) return -1;
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        ++digits;
+        fraction += inFraction;
     }
-    char sci[48];
-    std::snprintf(sci, sizeof(sci), "%.*e", count - 1, std::fabs(static_cast<double>(value)));
-    const char* p = sci;
-    int nd = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (isDigit(*p) && nd < count) digits[nd++] = *p;
-    exponent = (*p == 'e') ? std::atoi(p + 1) : 0;
+    if (digits == 0) return 0;
+    int exponent = 0;
+    if (s < end && (*s == 'e' || *s == 'E')) {
+        const char* t = s + 1;
+        const bool down = t < end && *t == '-';
+        if (t < end && (*t == '+' || *t == '-')) ++t;
+        if (t < end && isDigit(*t)) {
+            for (; t < end && isDigit(*t); ++t)
+                if (exponent < 10000) exponent = exponent * 10 + (*t - '0');
+            if (down) exponent = -exponent;
+            s = t;
+        }
+    }
+    const int used = static_cast<int>(s - p);
+    float v;
+    if (used >= kFloatTextMax || !bQuickScaled(mantissa, exponent - fraction, v)) return -1;
+    out = negative ? -v : v;
+    return used;
 }
 
 // The game's layout of a float of `count` significant digits: the exponent
 // form below 0.1 or from 10^7 on, else the fixed form; trailing zeros after
 // the point go, the point stays, except after seven digits before it.
-int formatDigits(float value, int count, char* out) {
+int formatDigits(float value, int count, uint64_t significant, int exponent, char* out) {
+    char digits[9];
+    for (int i = count - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + significant % 10);
+        significant /= 10;
+    }
     char* o = out;
     if (std::signbit(value)) *o++ = '-';
-    char digits[9];
-    int exponent = 0;
-    significantDigits(value, count, digits, exponent);
     if (value == 0.0f) exponent = -1;  // 0 is "0."
     const int lastDigit = count - 1;
     if (exponent < -1 || exponent >= 7) {
@@ -587,14 +738,22 @@ int cssStream::iFormatFloat(float value, char* out) {
     if (std::isinf(value)) value = std::copysign(FLT_MAX, value);
     // Seven significant digits; a value they do not give back exactly takes
     // the fewest more (nine always do), so a text save loses nothing.
-    int n = 0;
-    for (int count = 7; count <= 9; ++count) {
-        n = formatDigits(value, count, out);
+    const float magnitude = std::fabs(value);
+    const SignificantDigits significant(value);
+    uint64_t digits = 0;
+    int exponent = 0;
+    int count = 7;
+    for (;; ++count) {
+        significant.vGet(count, digits, exponent);
         if (count == 9) break;
-        const float back = std::strtof(out, nullptr);
-        if (std::memcmp(&back, &value, sizeof value) == 0) break;
+        float back;
+        if (!bQuickScaled(digits, exponent - (count - 1), back)) {
+            formatDigits(value, count, digits, exponent, out);
+            back = std::fabs(std::strtof(out, nullptr));
+        }
+        if (std::memcmp(&back, &magnitude, sizeof magnitude) == 0) break;
     }
-    return n;
+    return formatDigits(value, count, digits, exponent, out);
 }
 
 void cssStream::vWriteFloatText(float value) {
@@ -603,16 +762,12 @@ void cssStream::vWriteFloatText(float value) {
     vPutRaw(text, n);
 }
 
-cssStream& cssStream::operator<<(float value) {
-    if (!bMakeNumberRoom()) return *this;
-    if (bIsCompact()) {
-        uint32_t u;
-        std::memcpy(&u, &value, 4);
-        vPut4(u);
-    } else {
+void cssStream::vWriteFloat(float value) {
+    if (!bMakeNumberRoom()) return;
+    if (bIsCompact())
+        vPutWord(std::bit_cast<uint32_t>(value));
+    else
         vWriteFloatText(value);
-    }
-    return *this;
 }
 
 cssStream& cssStream::operator<<(const cssObjectRef& ref) {
@@ -659,6 +814,29 @@ bool cssStream::bIsSeparator(char c) const {
     return c != 0 && std::strchr(seps, c) != nullptr;
 }
 
+namespace {
+
+// What the text reader looks for, byte by byte: where a value starts (a digit,
+// a minus sign or a double quote) and the separators every stream is opened
+// with.
+struct TextClass {
+    bool bValueStart = false;
+    bool bSeparator = false;
+};
+struct TextClasses {
+    TextClass of[256];
+    constexpr TextClasses() {
+        for (int c = '0'; c <= '9'; ++c) of[c].bValueStart = true;
+        of[static_cast<unsigned char>('-')].bValueStart = true;
+        of[static_cast<unsigned char>('"')].bValueStart = true;
+        for (char c : {' ', '\t', '\r', '\n'}) of[static_cast<unsigned char>(c)].bSeparator = true;
+    }
+    const TextClass& operator[](unsigned char c) const { return of[c]; }
+};
+constexpr TextClasses kTextClass;
+
+}  // namespace
+
 bool cssStream::bSkipToValue() {
     // Text form: move to the next digit, double quote or minus sign; a double
     // quote opens a quoted text.
@@ -667,17 +845,16 @@ bool cssStream::bSkipToValue() {
         return false;
     }
     if (bInQuote()) return iPos < iLength;
-    while (iPos < iLength) {
-        char c = pcBuffer[iPos];
-        if (isDigit(c) || c == '-') return true;
-        if (c == '"') {
-            vSetQuote(true);
-            ++iPos;
-            return true;
-        }
+    const char* p = pcBuffer + iPos;
+    const char* const end = pcBuffer + iLength;
+    while (p < end && !kTextClass[static_cast<unsigned char>(*p)].bValueStart) ++p;
+    iPos = static_cast<int>(p - pcBuffer);
+    if (p == end) return false;
+    if (*p == '"') {
+        vSetQuote(true);
         ++iPos;
     }
-    return false;
+    return true;
 }
 
 bool cssStream::bTakeRaw(void* out, int count) {
@@ -693,7 +870,14 @@ bool cssStream::bTakeRaw(void* out, int count) {
 }
 
 void cssStream::vSkipToSeparator() {
-    while (iPos < iLength && !bIsSeparator(pcBuffer[iPos])) ++iPos;
+    if (pcSeparators && pcSeparators != STREAM_SEPARATORS) {
+        while (iPos < iLength && !bIsSeparator(pcBuffer[iPos])) ++iPos;
+        return;
+    }
+    const char* p = pcBuffer + iPos;
+    const char* const end = pcBuffer + iLength;
+    while (p < end && !kTextClass[static_cast<unsigned char>(*p)].bSeparator) ++p;
+    iPos = static_cast<int>(p - pcBuffer);
 }
 
 bool cssStream::bParseInt(int64_t& value) {
@@ -742,12 +926,25 @@ bool cssStream::bParseFloat(float& value) {
         bFail = true;
         return false;
     }
+    float v = 0.0f;
+    const int used = iQuickFloat(pcBuffer + iPos, pcBuffer + iLength, v);
+    if (used >= 0) {
+        if (used == 0) {
+            bFail = true;
+            vSkipToSeparator();
+            return false;
+        }
+        value = v;
+        iPos += used;
+        vSkipToSeparator();
+        return true;
+    }
     // Copy the longest run that can belong to a decimal float into a bounded,
     // terminated buffer and convert it there.
-    char text[64];
+    char text[kFloatTextMax + 1];
     int n = 0;
     int p = iPos;
-    while (p < iLength && n < static_cast<int>(sizeof(text)) - 1) {
+    while (p < iLength && n < kFloatTextMax) {
         char c = pcBuffer[p];
         if (!(isDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) break;
         text[n++] = c;
@@ -755,7 +952,7 @@ bool cssStream::bParseFloat(float& value) {
     }
     text[n] = 0;
     char* end = nullptr;
-    float v = std::strtof(text, &end);
+    v = std::strtof(text, &end);
     if (end == text) {
         bFail = true;
         vSkipToSeparator();
@@ -790,15 +987,6 @@ int32_t cssStream::iReadInt32() {
     return static_cast<int32_t>(v);
 }
 
-cssStream& cssStream::operator>>(int32_t& value) {
-    value = iReadInt32();
-    return *this;
-}
-
-cssStream& cssStream::operator>>(uint32_t& value) {
-    value = static_cast<uint32_t>(iReadInt32());
-    return *this;
-}
 
 cssStream& cssStream::operator>>(int16_t& value) {
     if (bIsCompact()) {
@@ -833,7 +1021,7 @@ cssStream& cssStream::operator>>(unsigned char& value) {
     return *this;
 }
 
-cssStream& cssStream::operator>>(float& value) {
+void cssStream::vReadFloat(float& value) {
     if (bIsCompact()) {
         uint32_t u;
         bTake4(u);
@@ -841,7 +1029,6 @@ cssStream& cssStream::operator>>(float& value) {
     } else {
         bParseFloat(value);
     }
-    return *this;
 }
 
 cssStream& cssStream::operator>>(cssObjectRef& ref) {

@@ -16,10 +16,12 @@
 // Loaders test bFailed() and refuse the file.
 #pragma once
 
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 enum : int {
     STREAM_LOAD = 1,        // load the file when opening
@@ -111,15 +113,38 @@ public:
     void vLoadEnd() {}
 
     // Writers.
-    cssStream& operator<<(const char* text);
-    cssStream& operator<<(int32_t value);
-    cssStream& operator<<(uint32_t value);
+    // Labels are mostly literal texts: their length is known where they are
+    // written, and in the compact form one without a double quote (outside a
+    // quoted text) leaves nothing at all.
+    cssStream& operator<<(const char* text) {
+        if (!text) return *this;
+        if (iFlags != -1 && (iFlags & STREAM_COMPACT)) {
+            if ((iFlags & STREAM_INQUOTE) || std::strchr(text, '"')) vWriteCompactText(text);
+        } else {
+            vPutBytes(text, std::strlen(text));
+        }
+        return *this;
+    }
+    cssStream& operator<<(int32_t value) {
+        if (bCompactWriteRoom())
+            vPutWord(static_cast<uint32_t>(value));
+        else
+            vWriteInt32(value);
+        return *this;
+    }
+    cssStream& operator<<(uint32_t value) { return *this << static_cast<int32_t>(value); }
     cssStream& operator<<(int16_t value);
     cssStream& operator<<(uint16_t value);
     cssStream& operator<<(bool value) { return *this << static_cast<int32_t>(value ? 1 : 0); }
     cssStream& operator<<(char value) { return *this << static_cast<int32_t>(static_cast<unsigned char>(value)); }
     cssStream& operator<<(unsigned char value) { return *this << static_cast<int32_t>(value); }
-    cssStream& operator<<(float value);
+    cssStream& operator<<(float value) {
+        if (bCompactWriteRoom())
+            vPutWord(std::bit_cast<uint32_t>(value));
+        else
+            vWriteFloat(value);
+        return *this;
+    }
     cssStream& operator<<(const cssObjectRef& ref);
     template <StreamVector V>
     cssStream& operator<<(const V& v) { vWriteVector(v.x, v.y, v.z); return *this; }
@@ -139,14 +164,35 @@ public:
     void vWriteQuoted(const char* text);
 
     // Readers.
-    cssStream& operator>>(int32_t& value);
-    cssStream& operator>>(uint32_t& value);
+    cssStream& operator>>(int32_t& value) {
+        if (bCompactReadable(4)) {
+            std::memcpy(&value, pcBuffer + iPos, 4);
+            iPos += 4;
+        } else {
+            value = iReadInt32();
+        }
+        return *this;
+    }
+    cssStream& operator>>(uint32_t& value) {
+        int32_t v;
+        *this >> v;
+        value = static_cast<uint32_t>(v);
+        return *this;
+    }
     cssStream& operator>>(int16_t& value);
     cssStream& operator>>(uint16_t& value);
     cssStream& operator>>(bool& value);
     cssStream& operator>>(char& value);
     cssStream& operator>>(unsigned char& value);
-    cssStream& operator>>(float& value);
+    cssStream& operator>>(float& value) {
+        if (bCompactReadable(4)) {
+            std::memcpy(&value, pcBuffer + iPos, 4);
+            iPos += 4;
+        } else {
+            vReadFloat(value);
+        }
+        return *this;
+    }
     cssStream& operator>>(cssObjectRef& ref);
     template <size_t N>
     cssStream& operator>>(char (&text)[N]) { bReadText(text, N); return *this; }
@@ -219,6 +265,36 @@ public:
     char* pcBuffer = nullptr;
 
 private:
+    // The compact form's 4-byte values go straight into and out of the
+    // buffer while it has room for them (numbers keep 256 bytes free, as
+    // bMakeNumberRoom does) or holds them; everything else takes the
+    // routines below.
+    bool bCompactWriteRoom() const {
+        return iFlags != -1 && (iFlags & STREAM_COMPACT) && pcBuffer && !bWriteFail && iCapacity - iPos >= 256;
+    }
+    // A 4-byte value where at least 256 bytes are free.
+    void vPutWord(uint32_t value) {
+        std::memcpy(pcBuffer + iPos, &value, 4);  // little-endian, as the compact form is
+        iPos += 4;
+        pcBuffer[iPos] = 0;
+        iLength = iPos + 1;
+    }
+    bool bCompactReadable(int n) const {
+        return iFlags != -1 && (iFlags & STREAM_COMPACT) && !bFail && pcBuffer && iPos >= 0 && iLength - iPos >= n;
+    }
+    void vWriteInt32(int32_t value);
+    void vWriteFloat(float value);
+    void vReadFloat(float& value);
+    void vPutBytes(const char* bytes, size_t count) {
+        if (pcBuffer && !bWriteFail && static_cast<int64_t>(iCapacity) - iPos > static_cast<int64_t>(count)) {
+            std::memcpy(pcBuffer + iPos, bytes, count);
+            iPos += static_cast<int>(count);
+            pcBuffer[iPos] = 0;
+            iLength = iPos + 1;
+        } else {
+            vPutRaw(bytes, static_cast<int>(count));
+        }
+    }
     void vNewBuffer(int capacity);
     void vReleaseBuffer();
     bool bLoadFile(const char* fileName, bool text);
@@ -226,8 +302,6 @@ private:
     bool bMakeRoom(int n);
     bool bMakeNumberRoom();
     void vPutRaw(const void* bytes, int count);
-    void vPut4(uint32_t value);
-    void vPutText(const char* text, int count);
     void vWriteCompactText(const char* text);
     void vWriteFloatText(float value);
     bool bSkipToValue();

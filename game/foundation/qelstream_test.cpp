@@ -437,6 +437,44 @@ TEST_F(StreamTest, TextFormReadsCrLfAsLfAndKeepsLoneCarriageReturns) {
     EXPECT_EQ(data(compact), "a\r\r\nb\rc\r\n\r");
 }
 
+// The text form is read in blocks: a line end split between two blocks is
+// still one LF, a lone CR at a block's end stays, and what the stream writes
+// comes back byte for byte.
+TEST_F(StreamTest, LineEndsAcrossTheReadingBlocksAndBackThroughTheFile) {
+    const size_t block = size_t(64) << 10;
+    for (size_t at : {block - 1, 2 * block - 1, block}) {
+        SCOPED_TRACE(at);
+        std::string bytes(3 * block, 'a');
+        bytes[at] = '\r';
+        bytes[at + 1] = '\n';
+        bytes[at + 5] = '\r';
+        bytes[2 * block - 1 == at ? block - 1 : 2 * block - 1] = '\r';  // lone, at a block's end
+        std::string expected = bytes;
+        expected.erase(at, 1);
+        const std::string file = path("blocks.txt");
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << bytes;
+        }
+        cssStream in(STREAM_LOAD, file.c_str(), STREAM_SEPARATORS);
+        EXPECT_EQ(data(in), expected);
+        EXPECT_EQ(in.pcGetData()[in.iGetLength()], 0);
+    }
+    // Lines longer than a block, and many short ones, out and back.
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += std::string(static_cast<size_t>(i % 97 == 0 ? 70000 : i % 13), 'x') + "\n";
+    const std::string file = path("lines.txt");
+    {
+        cssStream out(STREAM_SAVE, file.c_str(), STREAM_SEPARATORS);
+        out << text.c_str();
+    }
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(fileBytes(file), crlf + std::string(1, '\0'));
+    cssStream in(STREAM_LOAD, file.c_str(), STREAM_SEPARATORS);
+    EXPECT_EQ(data(in), text + std::string(1, '\0'));
+}
+
 TEST_F(StreamTest, LargeStreamsGrowAndLoadWhole) {
     // Past the size where buffers are mapped rather than taken from the heap.
     for (int flags : {0, int(STREAM_COMPACT)}) {

@@ -8,6 +8,7 @@
 #include "platform/base/win32types.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -81,6 +82,22 @@ bool readTextFile(const std::string& path, std::string& out, size_t maxBytes = s
 bool writeFileAtomic(const std::string& path, const void* data, size_t size);
 bool writeFileAtomic(const std::string& path, const std::string& text);
 
+// Takes a file's bytes piece by piece, in order.
+class FileSink {
+public:
+    // False when the piece could not be written (the write is then abandoned).
+    virtual bool put(const void* data, size_t size) = 0;
+
+protected:
+    ~FileSink() = default;
+};
+// As above, for bytes made while they are written (a text converted on the
+// way out) rather than held whole: `produce` gives them to the sink in order
+// and returns false to abandon the write, which leaves the old file as it
+// was. It may be called a second time (when the temporary was taken away
+// mid-write) and must then give the same bytes.
+bool writeFileAtomic(const std::string& path, const std::function<bool(FileSink&)>& produce);
+
 // True for the names writeFileAtomic gives its temporaries
 // (".<target>.qeltmp-XXXXXXXX").
 bool isWriteTemporaryName(const std::string& name);
@@ -103,6 +120,8 @@ public:
     std::string existingName(const std::string& name) const;
     // Safely writes the plain file name `name` (no folder part) in the folder;
     // an existing entry of another case is replaced under its own spelling.
+    // A regular file there that holds exactly these bytes already is left as
+    // it is (flushed when the writer is durable).
     bool write(const std::string& name, const void* data, size_t size);
     // Removes a file written by this writer.
     bool remove(const std::string& name);

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -72,6 +73,45 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+// The temporary file a safe write fills. A durable write hands a large file
+// to the disk as it goes, a few megabytes at a time, so that the flush before
+// the rename waits for the last part only.
+class TemporaryFile final : public qel::fs::FileSink {
+public:
+    TemporaryFile(int fd, bool durable) : fd_(fd), durable_(durable) {}
+    bool put(const void* data, size_t size) override {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const size_t n = size < kStep ? size : kStep;
+            if (!writeAll(fd_, p, n)) return false;
+            p += n;
+            size -= n;
+            written_ += n;
+            if (durable_ && written_ - handed_ >= kStep) {
+                ::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                                  SYNC_FILE_RANGE_WRITE);
+                handed_ = written_;
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kStep = size_t(8) << 20;
+    int fd_;
+    bool durable_;
+    size_t written_ = 0;
+    size_t handed_ = 0;  // what went to the disk already
+};
+
+// Writes a file's bytes to the temporary; false when a write fails.
+using WriteBody = std::function<bool(qel::fs::FileSink& out)>;
+
+// The body that writes bytes held whole.
+WriteBody wholeBytes(const void* data, size_t size) {
+    return [data, size](qel::fs::FileSink& out) { return out.put(data, size); };
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Removes `name` from the folder when it is a regular file of ours that no
@@ -113,7 +153,7 @@ void sweepLeftovers(int dirfd, const std::string* base) {
 }
 
 // The heart of every safe write: `base` is a plain name inside `dirfd`.
-bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t size, bool durable, bool mayExist) {
+bool safeWriteAt(int dirfd, const std::string& base, const WriteBody& body, bool durable, bool mayExist) {
     if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
@@ -134,7 +174,8 @@ bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t si
         }
         // Held while we write, so a sweeping writer leaves it alone.
         bool ok = ::flock(fd, LOCK_EX) == 0;
-        ok = ok && (size == 0 || writeAll(fd, data, size));
+        TemporaryFile out(fd, durable);
+        ok = ok && body(out);
         struct stat old, mine;
         if (ok && mayExist && ::fstatat(dirfd, base.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
             ::fstat(fd, &mine) == 0 && (mine.st_mode & 07777) != (old.st_mode & 07777))
@@ -165,6 +206,27 @@ bool safeWriteAt(int dirfd, const std::string& base, const void* data, size_t si
     return true;
 }
 
+// True when the regular file `name` in the folder holds exactly `size` bytes
+// equal to `data` (a link or anything else at the name is not). A durable
+// writer's file is then flushed, as the write it stands for would have been.
+bool holdsExactly(int dirfd, const std::string& name, const void* data, size_t size, bool durable) {
+    const int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && size_t(st.st_size) == size;
+    const char* want = static_cast<const char*>(data);
+    char block[16384];
+    for (size_t at = 0; same && at < size;) {
+        const ssize_t n = ::read(fd, block, std::min(sizeof block, size - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(block, want + at, size_t(n)) != 0) same = false;
+        else at += size_t(n);
+    }
+    if (same && durable && ::fsync(fd) != 0) same = false;
+    ::close(fd);
+    return same;
+}
+
 }  // namespace
 
 namespace qel::fs {
@@ -180,7 +242,9 @@ bool isWriteTemporaryName(const std::string& name) {
     return true;
 }
 
-bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
+namespace {
+
+bool writeAtomicWith(const std::string& path, const WriteBody& body) {
     const std::string target = resolve(path);
     const size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
@@ -201,9 +265,19 @@ bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
         return false;
     }
     sweepLeftovers(dirfd, &base);
-    const bool ok = safeWriteAt(dirfd, base, data, size, true, true);
+    const bool ok = safeWriteAt(dirfd, base, body, true, true);
     ::close(dirfd);
     return ok;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, const void* data, size_t size) {
+    return writeAtomicWith(path, wholeBytes(data, size));
+}
+
+bool writeFileAtomic(const std::string& path, const std::function<bool(FileSink&)>& produce) {
+    return writeAtomicWith(path, produce);
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& text) {
@@ -254,7 +328,11 @@ bool FolderWriter::write(const std::string& name, const void* data, size_t size)
     std::string disk = existingName(name);
     const bool exists = !disk.empty();
     if (!exists) disk = name;
-    if (!safeWriteAt(fd_, disk, data, size, durable_, exists)) return false;
+    // Writing the same bytes again would only cost the replacement: on some
+    // file systems freeing the old file's blocks is what makes re-extracting
+    // an archive over itself slow.
+    if (exists && holdsExactly(fd_, disk, data, size, durable_)) return true;
+    if (!safeWriteAt(fd_, disk, wholeBytes(data, size), durable_, exists)) return false;
     remember(disk);
     return true;
 }

@@ -204,4 +204,47 @@ TEST_F(SafeWriteTest, ConcurrentWritersNeverTearTheFile) {
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_FALSE(qel::fs::isWriteTemporaryName(e.path().filename().string()));
 }
 
+// Writing bytes a file holds already leaves that file as it is; anything else
+// at the name (other bytes, a link to a file with those very bytes) is
+// replaced by a file of our own, and the link's target stays untouched.
+TEST_F(SafeWriteTest, TheSameBytesLeaveTheFileAsItIsAndAnythingElseIsReplaced) {
+    const std::string text = "[Member]\nindex=7\n";
+    std::ofstream(folder / "same.txt") << text;
+    std::ofstream(folder / "longer.txt") << text << "more";
+    std::ofstream(folder / "other.txt") << std::string(text.size(), 'x');
+    std::ofstream(outside / "twin.txt") << text;
+    fs::create_symlink(outside / "twin.txt", folder / "link.txt");
+    struct stat before;
+    ASSERT_EQ(stat((folder / "same.txt").c_str(), &before), 0);
+    for (bool durable : {false, true}) {
+        SCOPED_TRACE(durable);
+        qel::fs::FolderWriter w(folder.string(), durable);
+        for (const char* name : {"same.txt", "longer.txt", "other.txt", "link.txt"}) {
+            ASSERT_TRUE(w.write(name, text.data(), text.size())) << name;
+            EXPECT_EQ(slurp(folder / name), text) << name;
+        }
+        struct stat after;
+        ASSERT_EQ(stat((folder / "same.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_FALSE(fs::is_symlink(folder / "link.txt"));
+    }
+    EXPECT_EQ(slurp(outside / "twin.txt"), text);
+}
+
+// A file written piece by piece: the pieces in order; a producer that gives
+// up leaves the old file and no temporary.
+TEST_F(SafeWriteTest, AFileWrittenInPiecesArrivesWholeOrNotAtAll) {
+    const fs::path target = folder / "world.sav";
+    std::ofstream(target) << "old world";
+    const std::string big(20 << 20, 'w');  // past the step in which a durable write goes to the disk
+    ASSERT_TRUE(qel::fs::writeFileAtomic(target.string(), [&](qel::fs::FileSink& out) {
+        return out.put("head ", 5) && out.put(big.data(), big.size()) && out.put(" tail", 5);
+    }));
+    EXPECT_EQ(slurp(target), "head " + big + " tail");
+    std::ofstream(target) << "old world";
+    EXPECT_FALSE(qel::fs::writeFileAtomic(target.string(), [&](qel::fs::FileSink& out) { return out.put("half", 4) && false; }));
+    EXPECT_EQ(slurp(target), "old world");
+    for (const auto& e : fs::directory_iterator(folder)) EXPECT_FALSE(qel::fs::isWriteTemporaryName(e.path().filename().string()));
+}
+
 }  // namespace
