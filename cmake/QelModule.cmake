@@ -267,6 +267,9 @@ function(qel_fuzz_target name)
       add_library(qel_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz/replay_main.cpp)
     endif()
     add_executable(${name} ${Q_SOURCES} $<TARGET_OBJECTS:qel_fuzz_replay>)
+    # The parser under test is in the libraries; the target's own source is
+    # compiled as the test programs' are.
+    qel_test_flags(${name})
     qel_sanitized_program(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(BUILD_TESTING)
