@@ -6,18 +6,20 @@ function(qel_sanitized_program target)
   endif()
 endfunction()
 
-# qel_test_flags(<target>): in the sanitizer build the test programs' own
-# sources are compiled at -O0: they are most of that build's compile time and
-# little of its run time (the libraries they test stay at -O1). In the
-# RelWithDebInfo build they carry -g1 (functions and line tables, what a
-# failing test's backtrace shows): full debug information makes them a
-# quarter to a third slower to compile, and they are over half of that
-# build's compile time. A Debug build keeps everything for the debugger.
+# qel_test_flags(<target>): the test programs' own sources are most of each
+# build's compile time and little of its run time: the libraries they test
+# do the work and keep their optimisation. In the sanitizer build they are
+# compiled at -O0 (the libraries at -O1). In the RelWithDebInfo build they
+# are compiled at -Og -g1: -Og optimises what does not get in a debugger's
+# way and compiles a test batch in about half the time -O2 takes; -g1
+# (functions and line tables) is what a failing test's backtrace shows, and
+# full debug information would cost them a quarter more. A Debug build keeps
+# everything for the debugger.
 function(qel_test_flags target)
   if(QEL_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og> $<$<CONFIG:RelWithDebInfo>:-g1>)
   endif()
   qel_fixed_address(${target})
 endfunction()
@@ -36,18 +38,23 @@ endfunction()
 # read once per batch instead of once per file. The batch files include the
 # sources by their path from the tree's root, so a batch's text is the same
 # in every clone and ccache serves it across clones like any other object.
-# QEL_UNITY_BATCH files to a batch; a file that cannot share a batch (a name
-# it defines clashes with another file's) is listed in cmake/unity_skip.txt
-# and compiled alone, as are files with definitions of their own.
+# QEL_UNITY_BATCH files to a library's batch, QEL_UNITY_TEST_BATCH to a test
+# program's: test batches are compiled with little optimisation, where
+# reading the headers and generating the template code every file of the
+# batch instantiates alike is most of the work, so larger batches pay more.
+# A file that cannot share a batch (a name it defines clashes with another
+# file's) is listed in cmake/unity_skip.txt and compiled alone, as are files
+# with definitions of their own.
 option(QEL_UNITY "Compile each module's sources in batches (unity build)" ON)
-set(QEL_UNITY_BATCH 8 CACHE STRING "Source files to a unity batch")
+set(QEL_UNITY_BATCH 8 CACHE STRING "Source files to a library's unity batch")
+set(QEL_UNITY_TEST_BATCH 16 CACHE STRING "Source files to a test program's unity batch")
 
-# _qel_unity_sources(<out-var> <name> <files...>): the files as compiled:
-# batches of QEL_UNITY_BATCH, the skipped ones alone.
+# _qel_unity_sources(<out-var> <name> <batch> <files...>): the files as
+# compiled: batches of <batch> files, the skipped ones alone.
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_SOURCE_DIR}/cmake/unity_skip.txt)
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/unity_skip.txt _qel_unity_skip REGEX "^[^#]")
-function(_qel_unity_sources out name)
+function(_qel_unity_sources out name batch)
   set(_files ${ARGN})
   if(NOT QEL_UNITY)
     set(${out} ${_files} PARENT_SCOPE)
@@ -71,7 +78,7 @@ function(_qel_unity_sources out name)
       math(EXPR _inbatch "${_inbatch} + 1")
     endif()
     math(EXPR _count "${_count} + 1")
-    if(_count EQUAL QEL_UNITY_BATCH)
+    if(_count EQUAL batch)
       _qel_unity_flush()
     endif()
   endforeach()
@@ -129,7 +136,7 @@ function(qel_module target)
     endif()
   endforeach()
   if(_src)
-    _qel_unity_sources(_src ${target} ${_src})
+    _qel_unity_sources(_src ${target} ${QEL_UNITY_BATCH} ${_src})
     add_library(${target} STATIC ${_src})
     set(_vis PUBLIC)
   else()
@@ -155,7 +162,7 @@ function(qel_module target)
           QEL_TEST_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QEL_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       endif()
     endforeach()
-    _qel_unity_sources(_test_src ${target}_tests ${_tests})
+    _qel_unity_sources(_test_src ${target}_tests ${QEL_UNITY_TEST_BATCH} ${_tests})
     add_executable(${target}_tests ${_test_src})
     set_target_properties(${target}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -272,6 +279,9 @@ function(qel_fuzz_target name)
       add_library(qel_fuzz_replay OBJECT ${CMAKE_SOURCE_DIR}/cmake/fuzz/replay_main.cpp)
     endif()
     add_executable(${name} ${Q_SOURCES} $<TARGET_OBJECTS:qel_fuzz_replay>)
+    # The parser under test is in the libraries; the target's own source is
+    # compiled as the test programs' are.
+    qel_test_flags(${name})
     qel_sanitized_program(${name})
     qel_fixed_address(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

@@ -11,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/worldharness.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -300,13 +301,6 @@ void vSample(Trace& t, cssShip* target, cssShip* shooter) {
     t.values.push_back(static_cast<float>(iGetRandomCallCount()));
 }
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
-
 // Runs a beam into a shielded fighter; after `swapAt` ticks (when >= 0) the
 // live beam and its flash are saved, ended and replaced by loaded copies.
 Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
@@ -330,7 +324,7 @@ Trace RunBeamDuel(int swapAt, bool compact, std::string* saved = nullptr) {
             beam->vDump(out);
             flash->vSaveReferences(out);
             beam->vSaveReferences(out);
-            const std::string data = Text(out);
+            const std::string data = sStreamWritten(out);
             if (saved) *saved = data;
             const cssBodyModel* shieldModel = r.world.effects.pGetModel(BodyEffects::MODEL_SHIELD, 0);
             const cssBodyModel* beamModel = r.world.effects.pGetModel(BodyEffects::MODEL_BEAM, 0);

@@ -341,13 +341,6 @@ TEST_F(ComputerWorld, NearestEnemy) {
     world.collisions.vClear(cssBodyTransform::AllBodyTransforms());
 }
 
-std::string Text(const cssStream& s) {
-    std::string t(s.pcGetData(), static_cast<size_t>(s.iGetLength()));
-    if (!s.bIsCompact())
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
-
 TEST(AIOrderRecord, GoldenTextAndOlderVersions) {
     stcAIOrder o;
     o.iAction = 13;
@@ -361,7 +354,7 @@ TEST(AIOrderRecord, GoldenTextAndOlderVersions) {
     cssStream s(256);
     s.bOpen(0, nullptr, STREAM_SEPARATORS);
     o.vDump(s);
-    const std::string text = Text(s);
+    const std::string text = sStreamWritten(s);
     EXPECT_EQ(text,
               "3\n iAction: 13\n iMembers: 4\n iEnemy: 2\n rOrigin:  ( 0. , 0. , 0. ) \n rDest:  ( 1. , 2. , 3. ) \n"
               " iTypeBuilt: 5\n iNeeded: 3\n bReadyToJump: 0\n bCalledToDock: 1\n iToDock: 7\n");
@@ -369,7 +362,7 @@ TEST(AIOrderRecord, GoldenTextAndOlderVersions) {
         cssStream w(256);
         w.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         o.vDump(w);
-        const std::string data = Text(w);
+        const std::string data = sStreamWritten(w);
         cssStream r(16);
         r.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
         stcAIOrder back;
@@ -405,7 +398,7 @@ TEST_F(ComputerWorld, AComputerPlayersBodyCarriesItsOrderThroughASave) {
         w.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         s->cssBodyTransform::vDump(w);
         s->vSaveReferences(w);
-        const std::string data = Text(w);
+        const std::string data = sStreamWritten(w);
         if (!compact) { EXPECT_NE(data.find(" AIVar: 1\n3\n iAction: 8\n"), std::string::npos); }
         cssShip* copy = Ship(fighter, 1, 100);
         copy->pComputer->pAIOrder.reset();

@@ -9,6 +9,7 @@
 
 #include "game/models/pod.h"
 #include "game/models/submask.h"
+#include "game/models/submesh_names_test_support.h"
 #include "game/shell/device/framewrk.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
@@ -93,12 +94,6 @@ inline std::unique_ptr<cssObjMesh> Set(const char* name) {
     auto set = std::make_unique<cssObjMesh>();
     std::snprintf(set->acName, sizeof set->acName, "%s", name);
     return set;
-}
-
-inline std::vector<std::string> Names(const cssObjMesh& m) {
-    std::vector<std::string> out;
-    for (const PodSubmesh* s : m.submeshes) out.push_back(s->acName);
-    return out;
 }
 
 }  // namespace modeltest

@@ -5,6 +5,7 @@
 
 #include "game/foundation/big_file.h"
 #include "game/models/pod.h"
+#include "game/models/submesh_names_test_support.h"
 #include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
 #include "tools/qel-pod/podwrite.h"
@@ -126,11 +127,7 @@ protected:
     std::vector<BigFileArchive*> archives;
 };
 
-inline std::vector<std::string> Names(const cssObjMesh& m) {
-    std::vector<std::string> out;
-    for (const PodSubmesh* s : m.submeshes) out.push_back(s->acName);
-    return out;
-}
+using modeltest::Names;
 
 // Every field the reader fills, compared record by record.
 inline void ExpectSameMeshSets(const cssObjMesh& a, const cssObjMesh& b) {
