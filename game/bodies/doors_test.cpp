@@ -20,9 +20,21 @@
 
 namespace {
 
+// A door built without a world destroys its formations when it goes, and
+// destroyed bodies wait for the world's deletion pass. No world ticks here,
+// so the test runs that pass itself as it ends: the next test starts with
+// no bodies left over. Declared before the door, it goes after it.
+struct DeletionPassAtEnd {
+    DeletionPassAtEnd() = default;
+    DeletionPassAtEnd(const DeletionPassAtEnd&) = delete;
+    DeletionPassAtEnd& operator=(const DeletionPassAtEnd&) = delete;
+    ~DeletionPassAtEnd() { iFlushDeferredDeletes(); }
+};
+
 // --- What the model gives ---------------------------------------------------------------------------
 
 TEST(BodyDoor, TheModelGivesDoorsBerthsInteriorsAndPlots) {
+    const DeletionPassAtEnd deletionPass;
     struct Case {
         const char* what;
         CarrierSpec spec;
@@ -64,6 +76,7 @@ TEST(BodyDoor, TheModelGivesDoorsBerthsInteriorsAndPlots) {
 }
 
 TEST(BodyDoor, AnInteriorTakesThePlotsWhoseNamesEndInItsNumber) {
+    const DeletionPassAtEnd deletionPass;
     cssBodyModel model = CarrierModel(CarrierSpecOf(3, 0, 3, 3, 0));
     // Plots numbered in alias order; their mesh names end in 03, 01, 03, "x3".
     const char* suffixes[] = {"03", "01", "03", "x3"};
@@ -88,6 +101,7 @@ TEST(BodyDoor, AnInteriorTakesThePlotsWhoseNamesEndInItsNumber) {
 }
 
 TEST(BodyDoor, DoorSizeIsTheSmallestExtentOverTheRootOfThree) {
+    const DeletionPassAtEnd deletionPass;
     cssBodyModel model = CarrierModel(CarrierSpecOf(1, 0, 1, 1, 1));
     cssBodyDoor door(&model, CARRIER, "carrier");
     ASSERT_EQ(door.pfDoorSize.size(), 1u);
