@@ -53,21 +53,19 @@ QEL_AL_FORWARD(ALCboolean, alcMakeContextCurrent, (ALCcontext* context), (contex
 
 extern "C" ALCdevice* alcOpenDevice(const ALCchar* devicename) {
     if (!s_openAlLibrary.bLoad()) return nullptr;
-    static const auto loaded = reinterpret_cast<decltype(&::alcOpenDevice)>(s_openAlLibrary.pFunction("alcOpenDevice"));
+    static const auto loaded = QEL_LOADED_POINTER(s_openAlLibrary, alcOpenDevice);
     return loaded(devicename);
 }
 
 extern "C" ALCdevice* alcCaptureOpenDevice(const ALCchar* devicename, ALCuint frequency, ALCenum format,
                                            ALCsizei buffersize) {
     if (!s_openAlLibrary.bLoad()) return nullptr;
-    static const auto loaded =
-        reinterpret_cast<decltype(&::alcCaptureOpenDevice)>(s_openAlLibrary.pFunction("alcCaptureOpenDevice"));
+    static const auto loaded = QEL_LOADED_POINTER(s_openAlLibrary, alcCaptureOpenDevice);
     return loaded(devicename, frequency, format, buffersize);
 }
 
 extern "C" ALCcontext* alcGetCurrentContext(void) {
     if (!s_openAlLibrary.bLoadTried() || !s_openAlLibrary.bLoad()) return nullptr;
-    static const auto loaded =
-        reinterpret_cast<decltype(&::alcGetCurrentContext)>(s_openAlLibrary.pFunction("alcGetCurrentContext"));
+    static const auto loaded = QEL_LOADED_POINTER(s_openAlLibrary, alcGetCurrentContext);
     return loaded();
 }

@@ -41,10 +41,13 @@ private:
 
 }  // namespace qel
 
+// The function `name` of `library`, typed by the library's own declaration.
+#define QEL_LOADED_POINTER(library, name) reinterpret_cast<decltype(&::name)>((library).pFunction(#name))
+
 // Defines the function `name` with its library's declaration: the call is
 // forwarded to `library`, loaded at the first call.
-#define QEL_LOADED_FUNCTION(library, ret, name, params, args)                                    \
-    extern "C" ret name params {                                                                 \
-        static const auto loaded = reinterpret_cast<decltype(&::name)>((library).pFunction(#name)); \
-        return loaded args;                                                                      \
+#define QEL_LOADED_FUNCTION(library, ret, name, params, args)            \
+    extern "C" ret name params {                                         \
+        static const auto loaded = QEL_LOADED_POINTER(library, name);    \
+        return loaded args;                                              \
     }

@@ -93,18 +93,18 @@ QEL_SDL_FORWARD(size_t, SDL_strlcpy, (char* dst, const char* src, size_t maxlen)
 
 extern "C" int SDL_InitSubSystem(Uint32 flags) {
     if (!s_sdlLibrary.bLoad()) return -1;
-    static const auto loaded = reinterpret_cast<decltype(&::SDL_InitSubSystem)>(s_sdlLibrary.pFunction("SDL_InitSubSystem"));
+    static const auto loaded = QEL_LOADED_POINTER(s_sdlLibrary, SDL_InitSubSystem);
     return loaded(flags);
 }
 
 extern "C" const char* SDL_GetError(void) {
     if (!s_sdlLibrary.bLoad()) return s_sdlLibrary.pError();
-    static const auto loaded = reinterpret_cast<decltype(&::SDL_GetError)>(s_sdlLibrary.pFunction("SDL_GetError"));
+    static const auto loaded = QEL_LOADED_POINTER(s_sdlLibrary, SDL_GetError);
     return loaded();
 }
 
 extern "C" Uint32 SDL_WasInit(Uint32 flags) {
     if (!s_sdlLibrary.bLoadTried() || !s_sdlLibrary.bLoad()) return 0;
-    static const auto loaded = reinterpret_cast<decltype(&::SDL_WasInit)>(s_sdlLibrary.pFunction("SDL_WasInit"));
+    static const auto loaded = QEL_LOADED_POINTER(s_sdlLibrary, SDL_WasInit);
     return loaded(flags);
 }
