@@ -91,8 +91,8 @@ void giveBack(char* data, size_t mapped) {
     if (data) ::munmap(data, mapped);
 }
 
+// A new mapping (callers try the spare first).
 char* mapBuffer(size_t bytes, size_t& mapped) {
-    if (char* spare = takeSpare(bytes, mapped)) return spare;
     size_t n = mappedSize(bytes);
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
