@@ -9,8 +9,8 @@ endfunction()
 # qel_test_flags(<target>): the test programs' own sources are most of each
 # build's compile time and little of its run time: the libraries they test
 # do the work and keep their optimisation. In the sanitizer build they are
-# compiled at -O0 (the libraries at -O1). In the RelWithDebInfo build they
-# are compiled at -Og -g1: -Og optimises what does not get in a debugger's
+# compiled at -O0 (the libraries at QEL_SANITIZE_OPT). In the RelWithDebInfo
+# build they are compiled at -Og -g1: -Og optimises what does not get in a debugger's
 # way and compiles a test batch in about half the time -O2 takes; -g1
 # (functions and line tables) is what a failing test's backtrace shows, and
 # full debug information would cost them a quarter more. A Debug build keeps
@@ -283,7 +283,6 @@ function(qel_fuzz_target name)
     # compiled as the test programs' are.
     qel_test_flags(${name})
     qel_sanitized_program(${name})
-    qel_fixed_address(${name})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(BUILD_TESTING)
       add_test(NAME ${name}.seeds COMMAND ${name})
