@@ -42,16 +42,18 @@ checked_build() {
 }
 
 stamp "plain build"
-checked_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror"
+checked_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_SHUFFLED_RUNS=ON "$werror"
 # The plain build's GoogleTest tests (label gtest) run once, each test
-# program whole in one process with its tests in shuffled order: tests that
-# lean on each other's global state show up there, and 1,600 process starts
-# are saved. CTest runs everything else (scenarios, programs, benchmarks).
+# program whole in one process with its tests in shuffled order (label
+# shuffled): tests that lean on each other's global state show up there, and
+# 1,600 process starts are saved. They run in the same CTest run as
+# everything else (scenarios, programs, benchmarks), so that both cores stay
+# busy to the end. One seed for every program; GTEST_RANDOM_SEED repeats a run.
 # The sanitizer build below runs the same tests again, a suite per process.
+export GTEST_RANDOM_SEED="${GTEST_RANDOM_SEED:-$(( (RANDOM % 99999) + 1 ))}"
+echo "Shuffled runs, seed $GTEST_RANDOM_SEED"
 stamp "plain tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -LE '^gtest$')
-stamp "shuffled runs"
-bash scripts/run_shuffled.sh build
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -170,8 +170,8 @@ function(qel_module target)
     qel_sanitized_program(${target}_tests)
     # TEST_TIMEOUT: seconds for each of the module's tests, where a test runs
     # longer than CTest's default allows (whole-world runs under the sanitizers).
-    # Label gtest: test.sh's plain run leaves these to scripts/run_shuffled.sh,
-    # which runs each program's tests together in one process.
+    # Label gtest: test.sh's plain run leaves these out and runs each
+    # program's tests together in one process instead (QEL_SHUFFLED_RUNS).
     set(_props ENVIRONMENT "QEL_HEADLESS=1" LABELS gtest)
     if(Q_TEST_TIMEOUT)
       list(APPEND _props TIMEOUT ${Q_TEST_TIMEOUT})
@@ -184,6 +184,21 @@ function(qel_module target)
         DISCOVERY_TIMEOUT 120
         PROPERTIES ${_props})
     endif()
+    # QEL_SHUFFLED_RUNS: the program whole, in one process, its tests in
+    # shuffled order (the seed from GTEST_RANDOM_SEED, else a new one; the
+    # output names it), as the CTest test <program>.shuffled with the label
+    # shuffled. test.sh runs the plain build's GoogleTest tests this way
+    # only, beside its other tests.
+    if(QEL_SHUFFLED_RUNS)
+      add_test(NAME ${target}_tests.shuffled COMMAND ${target}_tests --gtest_shuffle
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set(_cost 1)
+      if(DEFINED QEL_SHUFFLED_COST_${target})
+        set(_cost ${QEL_SHUFFLED_COST_${target}})
+      endif()
+      set_tests_properties(${target}_tests.shuffled PROPERTIES ENVIRONMENT "QEL_HEADLESS=1" LABELS shuffled
+                           TIMEOUT 900 COST ${_cost})
+    endif()
   endif()
 endfunction()
 
@@ -194,6 +209,12 @@ endfunction()
 # its tests run, so the sanitizer build runs its tests this way; the plain
 # build runs every test alone (and scripts/run_shuffled.sh runs them all
 # together in shuffled order).
+option(QEL_SHUFFLED_RUNS "Each GoogleTest program also runs whole, shuffled, as one CTest test" OFF)
+# The programs whose shuffled run takes longest (about 90 and 70 s in the
+# plain build on a busy two-core machine), with CTest costs above the longest
+# scenarios', so that CTest starts them first.
+set(QEL_SHUFFLED_COST_qel_bodies 900)
+set(QEL_SHUFFLED_COST_qel_app 700)
 option(QEL_TEST_SUITES "One CTest test per GoogleTest suite (on in the sanitizer build)" ${QEL_SANITIZE})
 
 # The suites are read from the program when CTest runs (cmake/gtest_suites.cmake),

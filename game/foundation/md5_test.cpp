@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -67,10 +68,11 @@ TEST(MD5, CompareOrdersByFirstDifferingByteUnsigned) {
 class MD5File : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("qel_md5_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
+        // A folder of this run's own: runs of the program side by side (a
+        // seed shared between them) never share it.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qel_md5_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;
