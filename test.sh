@@ -49,7 +49,7 @@ checked_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_SHUFFLED_RUNS=ON "$w
 # 1,600 process starts are saved. They run in the same CTest run as
 # everything else (scenarios, programs, benchmarks), so that both cores stay
 # busy to the end. One seed for every program; GTEST_RANDOM_SEED repeats a run.
-# The sanitizer build below runs the same tests again, a suite per process.
+# The sanitizer build below runs the same tests again, in groups of suites.
 export GTEST_RANDOM_SEED="${GTEST_RANDOM_SEED:-$(( (RANDOM % 99999) + 1 ))}"
 echo "Shuffled runs, seed $GTEST_RANDOM_SEED"
 stamp "plain tests"

@@ -202,20 +202,20 @@ function(qel_module target)
   endif()
 endfunction()
 
-# QEL_TEST_SUITES: one CTest test per GoogleTest suite, running the suite's
-# tests in one process, instead of one process per test. A sanitized test
-# program takes about a second to start and end (its libraries loaded, its
-# globals registered, the leak check over its memory), longer than most of
-# its tests run, so the sanitizer build runs its tests this way; the plain
-# build runs every test alone (and scripts/run_shuffled.sh runs them all
-# together in shuffled order).
+# QEL_TEST_SUITES: the GoogleTest suites as CTest tests, a group of suites
+# (or one long suite) per process, instead of one process per test
+# (cmake/gtest_suites.cmake). A sanitized test program takes a few tenths of a
+# second to start and end (its libraries loaded, its globals registered, the
+# leak check over its memory), longer than most of its tests run, so the
+# sanitizer build runs its tests this way; the plain build runs every test
+# alone (and, with QEL_SHUFFLED_RUNS, each program whole and shuffled).
 option(QEL_SHUFFLED_RUNS "Each GoogleTest program also runs whole, shuffled, as one CTest test" OFF)
 # The programs whose shuffled run takes longest (about 90 and 70 s in the
 # plain build on a busy two-core machine), with CTest costs above the longest
 # scenarios', so that CTest starts them first.
 set(QEL_SHUFFLED_COST_qel_bodies 900)
 set(QEL_SHUFFLED_COST_qel_app 700)
-option(QEL_TEST_SUITES "One CTest test per GoogleTest suite (on in the sanitizer build)" ${QEL_SANITIZE})
+option(QEL_TEST_SUITES "GoogleTest suites run in groups, one CTest test each (on in the sanitizer build)" ${QEL_SANITIZE})
 
 # The suites are read from the program when CTest runs (cmake/gtest_suites.cmake),
 # as gtest_discover_tests reads the tests.

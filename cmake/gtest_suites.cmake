@@ -1,8 +1,12 @@
 # Read by CTest (TEST_INCLUDE_FILES, set by cmake/QelModule.cmake with
-# QEL_TEST_SUITES on): one test per suite of the GoogleTest program
-# QEL_SUITES_PROGRAM, named "<Suite>.*", that runs the suite's tests in one
-# process. The program's list of tests is kept in QEL_SUITES_LIST and read
-# again only when the program is newer.
+# QEL_TEST_SUITES on): the suites of the GoogleTest program
+# QEL_SUITES_PROGRAM as CTest tests, each running its tests in one process.
+# A suite with a test of the longest (cmake/test_cost_list.cmake) is a test of
+# its own, named "<Suite>.*"; the others go in groups of consecutive suites,
+# named "<program>.suites<N>": a sanitized program takes a few tenths of a
+# second to start and end (its globals registered, the leak check's walk over
+# its memory), longer than most suites run. The program's list of tests is
+# kept in QEL_SUITES_LIST and read again only when the program is newer.
 if(NOT EXISTS "${QEL_SUITES_PROGRAM}")
   get_filename_component(_qel_program_name "${QEL_SUITES_PROGRAM}" NAME)
   add_test(${_qel_program_name}_NOT_BUILT ${_qel_program_name}_NOT_BUILT)
@@ -25,17 +29,55 @@ set(_qel_per_test 300)
 if(QEL_SUITES_TEST_TIMEOUT)
   set(_qel_per_test ${QEL_SUITES_TEST_TIMEOUT})
 endif()
+# A group closes at this many suites or tests.
+set(_qel_group_suites 8)
+set(_qel_group_tests 60)
+include("${CMAKE_CURRENT_LIST_DIR}/test_cost_list.cmake")
+set(_qel_alone)
+while(_qel_costs)
+  list(POP_FRONT _qel_costs _qel_name _qel_cost)
+  string(REGEX REPLACE "\\..*$" "" _qel_name "${_qel_name}")
+  list(APPEND _qel_alone "${_qel_name}")
+endwhile()
+get_filename_component(_qel_program_name "${QEL_SUITES_PROGRAM}" NAME)
+
+# add_test for the suites `filters` (a list of "<Suite>.*") with `count` tests.
+function(_qel_add_run name filters count)
+  math(EXPR _timeout "${count} * ${_qel_per_test}")
+  if(_timeout LESS 600)
+    set(_timeout 600)
+  elseif(_timeout GREATER 7200)
+    set(_timeout 7200)
+  endif()
+  string(REPLACE ";" ":" _filter "${filters}")
+  add_test("${name}" "${QEL_SUITES_PROGRAM}" "--gtest_filter=${_filter}")
+  set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${QEL_SUITES_WORKDIR}"
+                       ENVIRONMENT "QEL_HEADLESS=1" TIMEOUT ${_timeout} LABELS gtest)
+endfunction()
+set(_qel_group)
+set(_qel_group_count 0)
+set(_qel_groups 0)
+macro(_qel_close_group)
+  if(_qel_group)
+    math(EXPR _qel_groups "${_qel_groups} + 1")
+    _qel_add_run("${_qel_program_name}.suites${_qel_groups}" "${_qel_group}" ${_qel_group_count})
+    set(_qel_group)
+    set(_qel_group_count 0)
+  endif()
+endmacro()
 macro(_qel_add_suite)
   if(_qel_suite AND _qel_count GREATER 0)
-    math(EXPR _qel_timeout "${_qel_count} * ${_qel_per_test}")
-    if(_qel_timeout LESS 600)
-      set(_qel_timeout 600)
-    elseif(_qel_timeout GREATER 7200)
-      set(_qel_timeout 7200)
+    list(FIND _qel_alone "${_qel_suite}" _qel_at)
+    if(_qel_at GREATER -1)
+      _qel_add_run("${_qel_suite}.*" "${_qel_suite}.*" ${_qel_count})
+    else()
+      list(APPEND _qel_group "${_qel_suite}.*")
+      math(EXPR _qel_group_count "${_qel_group_count} + ${_qel_count}")
+      list(LENGTH _qel_group _qel_group_size)
+      if(_qel_group_size GREATER_EQUAL _qel_group_suites OR _qel_group_count GREATER_EQUAL _qel_group_tests)
+        _qel_close_group()
+      endif()
     endif()
-    add_test("${_qel_suite}.*" "${QEL_SUITES_PROGRAM}" "--gtest_filter=${_qel_suite}.*")
-    set_tests_properties("${_qel_suite}.*" PROPERTIES WORKING_DIRECTORY "${QEL_SUITES_WORKDIR}"
-                         ENVIRONMENT "QEL_HEADLESS=1" TIMEOUT ${_qel_timeout} LABELS gtest)
   endif()
 endmacro()
 
@@ -55,3 +97,4 @@ foreach(_qel_line IN LISTS _qel_lines)
   endif()
 endforeach()
 _qel_add_suite()
+_qel_close_group()

@@ -6,15 +6,7 @@
 # last and run on alone at the end. Names not defined in a folder are
 # ignored. Tests that add_test defines get their COST where they are defined
 # (this file is read before those).
-set(_qel_costs
-  Battle.EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks 450
-  Combat.EightOwnersOf250ShipsFightingGiveTheSameChecksumsEveryTick 270
-  SampleSet.EveryModelGeneratedModelAndTheStarFieldLoads 190
-  Determinism.EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick 160
-  StreamFloatText.EveryFloatReadsBackBitForBit 37
-  SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/Pipe 100
-  SampleSet/DamagedSampleFile.IsNamedOnceAndNothingHangs/DevZero 100
-)
+include("${CMAKE_CURRENT_LIST_DIR}/test_cost_list.cmake")
 # Where a suite runs as one test ("Suite.*", cmake/gtest_suites.cmake), it
 # costs the sum of its listed tests. (A function: CTest keeps variables from
 # one folder's files to the next.)
