@@ -2,6 +2,7 @@
 //   qel-lab list
 //   qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests] [--pools on|off]
 //                    [--shot FILE.png --at T [--trajectories]]
+//   qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact] [--ticks N] [--pools on|off]
 // prints "tick N DIGEST" lines with --digests, then "digest DIGEST" and
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
@@ -11,7 +12,14 @@
 // QEL_LAB_CONTINUOUS_OUT=FILE a continuous run that passes writes its digests
 // to FILE, and with QEL_LAB_CONTINUOUS=FILE a run with --save-at compares with
 // them instead of running the continuous run again (when FILE holds this
-// program's run of the same scenario, ticks and pools).
+// program's run of the same scenario, ticks and pools). With
+// QEL_LAB_CONTINUOUS_SAVES=T1,T2,... the continuous run also saves its world
+// at those ticks in both forms next to FILE, and a saved run at one of those
+// ticks loads the one of its tick into a fresh world instead of running up
+// to it again.
+// --save-sweep saves at every STEP-th tick from FIRST to LAST in one process,
+// each reloaded into a fresh world and compared tick by tick, and lists
+// every tick whose reload went another way.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -19,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/behaviour/followdraw.h"
 #include "game/bodies/weapons.h"
@@ -196,7 +205,10 @@ const char kUsage[] =
     "\"result: FAIL: ...\" (exit code 0 or 1). --save-at K saves the world at tick K in the\n"
     "given form, loads it into a fresh world and compares the final digest with a run that\n"
     "never stopped; --digests prints every tick's digest; --shot draws tick T into a PNG\n"
-    "(--trajectories: with the follow paths over it).\n";
+    "(--trajectories: with the follow paths over it).\n"
+    "       qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact]\n"
+    "saves at every STEP-th tick from FIRST to LAST, each as --save-at, and lists the ticks\n"
+    "whose reload did not continue as the continuous run.\n";
 
 int iUsage() {
     std::fputs(kUsage, stderr);
@@ -209,6 +221,20 @@ int iNumber(const char* text) {
     const long v = std::strtol(text, &end, 10);
     if (!*text || *end || v < 0 || v > 100000000) return -1;
     return static_cast<int>(v);
+}
+
+// Whole non-negative numbers separated by sep (at least one); false on anything else.
+bool bNumbers(const std::string& text, char sep, std::vector<int>& out) {
+    out.clear();
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(sep, start);
+        const int v = iNumber(text.substr(start, end == std::string::npos ? std::string::npos : end - start).c_str());
+        if (v < 0) return false;
+        out.push_back(v);
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -233,6 +259,7 @@ int main(int argc, char** argv) {
     }
     LabOptions options;
     std::string shotFile;
+    std::vector<int> sweep;  // first, last, step
     for (int a = 3; a < argc; ++a) {
         const std::string opt = argv[a];
         const char* value = a + 1 < argc ? argv[a + 1] : nullptr;
@@ -240,6 +267,9 @@ int main(int argc, char** argv) {
             options.bDigests = true;
         } else if (opt == "--ticks" && value && iNumber(value) >= 0) {
             options.iTicks = iNumber(value);
+            ++a;
+        } else if (opt == "--save-sweep" && value && bNumbers(value, ':', sweep) && sweep.size() == 3 &&
+                   sweep[0] <= sweep[1] && sweep[2] > 0) {
             ++a;
         } else if (opt == "--save-at" && value && iNumber(value) >= 0) {
             options.iSaveAt = iNumber(value);
@@ -265,6 +295,12 @@ int main(int argc, char** argv) {
     }
     if (const char* out = std::getenv("QEL_LAB_CONTINUOUS_OUT")) options.continuousOut = out;
     if (const char* in = std::getenv("QEL_LAB_CONTINUOUS")) options.continuousIn = in;
+    if (const char* saves = std::getenv("QEL_LAB_CONTINUOUS_SAVES"); saves && *saves) {
+        if (!bNumbers(saves, ',', options.continuousSaves)) {
+            std::fprintf(stderr, "qel-lab: QEL_LAB_CONTINUOUS_SAVES is not a list of ticks: %s\n", saves);
+            return 2;
+        }
+    }
     int shotRc = -1;
     if (!shotFile.empty() || options.iShotAt >= 0) {
         if (shotFile.empty() || options.iShotAt < 0) {
@@ -278,6 +314,25 @@ int main(int argc, char** argv) {
         options.shot = [&shotRc, &shotFile](LabScenario& scenario) { shotRc = iShoot(shotFile, scenario); };
     }
     const int ticks = options.iTicks >= 0 ? options.iTicks : info->iDefaultTicks;
+    if (!sweep.empty()) {
+        if (options.iSaveAt >= 0 || options.shot || options.bDigests) {
+            std::fprintf(stderr, "qel-lab: --save-sweep goes without --save-at, --shot and --digests\n");
+            return 2;
+        }
+        if (sweep[1] > ticks) {
+            std::fprintf(stderr, "qel-lab: --save-sweep to %d is beyond the run's %d ticks\n", sweep[1], ticks);
+            return 2;
+        }
+        const std::vector<std::string> failed = RunLabSaveSweep(*info, options, sweep[0], sweep[1], sweep[2]);
+        if (failed.empty()) {
+            std::printf("result: pass\n");
+            return 0;
+        }
+        std::printf("result: FAIL: %s saved in the %s form did not continue as the continuous run at:\n", info->pcName,
+                    options.bCompact ? "compact" : "text");
+        for (const std::string& f : failed) std::printf("  %s\n", f.c_str());
+        return 1;
+    }
     if (options.iSaveAt > ticks) {
         std::fprintf(stderr, "qel-lab: --save-at %d is beyond the run's %d ticks\n", options.iSaveAt, ticks);
         return 2;
@@ -285,7 +340,10 @@ int main(int argc, char** argv) {
     const LabResult r = RunLabScenario(*info, options);
     if (options.bDigests)
         for (size_t t = 0; t < r.digests.size(); ++t)
-            std::printf("tick %zu %016" PRIx64 "\n", t + 1, r.digests[t]);
+            std::printf("tick %zu %016" PRIx64 "\n", static_cast<size_t>(r.iFirstTick) + t + 1, r.digests[t]);
+    if (options.iSaveAt >= 0)
+        std::printf("reloaded the world %s at tick %d\n",
+                    r.bFromContinuousSave ? "the continuous run saved" : "this run saved", options.iSaveAt);
     std::printf("digest %016" PRIx64 "\n", r.uDigest);
     if (shotRc == 77) return 77;
     if (shotRc > 0 || (!shotFile.empty() && shotRc < 0)) {

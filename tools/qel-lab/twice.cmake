@@ -2,19 +2,30 @@
 # outputs line by line: a simulation that reads anything outside the world
 # (addresses, clocks, the machine) gives itself away here.
 file(MAKE_DIRECTORY ${WORK})
+
+# Runs the command (ARGN) with its output into the file; fails naming what ran.
+function(_lab_digests _file _what)
+  execute_process(COMMAND ${ARGN} OUTPUT_FILE ${_file} RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_what} failed with ${_rc}")
+  endif()
+endfunction()
+
+# Fails with the message unless both files hold the same.
+function(_lab_same _a_file _b_file _message)
+  file(READ ${_a_file} _a)
+  file(READ ${_b_file} _b)
+  if(NOT _a STREQUAL _b)
+    message(FATAL_ERROR "${_message}")
+  endif()
+endfunction()
+
 foreach(_s idle colocate duel crowd)
   foreach(_run a b)
-    execute_process(COMMAND ${QEL_LAB} run ${_s} --ticks 400 --digests
-                    OUTPUT_FILE ${WORK}/${_s}_${_run}.txt RESULT_VARIABLE _rc)
-    if(NOT _rc EQUAL 0)
-      message(FATAL_ERROR "qel-lab run ${_s} (${_run}) failed with ${_rc}")
-    endif()
+    _lab_digests(${WORK}/${_s}_${_run}.txt "qel-lab run ${_s} (${_run})" ${QEL_LAB} run ${_s} --ticks 400 --digests)
   endforeach()
+  _lab_same(${WORK}/${_s}_a.txt ${WORK}/${_s}_b.txt "${_s}: two processes printed different digests")
   file(READ ${WORK}/${_s}_a.txt _a)
-  file(READ ${WORK}/${_s}_b.txt _b)
-  if(NOT _a STREQUAL _b)
-    message(FATAL_ERROR "${_s}: two processes printed different digests")
-  endif()
   string(FIND "${_a}" "tick 399 " _at)
   if(_at EQUAL -1)
     message(FATAL_ERROR "${_s}: no digest line for tick 399")
@@ -25,15 +36,20 @@ endforeach()
 # with the pools on and off end with the same digests, tick by tick.
 foreach(_s colocate duel crowd)
   foreach(_pools on off)
-    execute_process(COMMAND ${QEL_LAB} run ${_s} --ticks 2000 --digests --pools ${_pools}
-                    OUTPUT_FILE ${WORK}/${_s}_pools_${_pools}.txt RESULT_VARIABLE _rc)
-    if(NOT _rc EQUAL 0)
-      message(FATAL_ERROR "qel-lab run ${_s} --pools ${_pools} failed with ${_rc}")
-    endif()
+    _lab_digests(${WORK}/${_s}_pools_${_pools}.txt "qel-lab run ${_s} --pools ${_pools}"
+                 ${QEL_LAB} run ${_s} --ticks 2000 --digests --pools ${_pools})
   endforeach()
-  file(READ ${WORK}/${_s}_pools_on.txt _on)
-  file(READ ${WORK}/${_s}_pools_off.txt _off)
-  if(NOT _on STREQUAL _off)
-    message(FATAL_ERROR "${_s}: the digests differ with the pools off")
+  _lab_same(${WORK}/${_s}_pools_on.txt ${WORK}/${_s}_pools_off.txt "${_s}: the digests differ with the pools off")
+endforeach()
+
+# Saving the world on the way changes no simulation: a continuous run that
+# also leaves its saves for the saved runs prints the same digests.
+foreach(_s idle colocate duel crowd)
+  _lab_digests(${WORK}/${_s}_saving.txt "qel-lab run ${_s} saving on the way"
+               ${CMAKE_COMMAND} -E env QEL_LAB_CONTINUOUS_OUT=${WORK}/${_s}_saving.digests
+               QEL_LAB_CONTINUOUS_SAVES=0,1,2,137,398,399,400 ${QEL_LAB} run ${_s} --ticks 400 --digests)
+  _lab_same(${WORK}/${_s}_a.txt ${WORK}/${_s}_saving.txt "${_s}: the digests differ when the run saves on the way")
+  if(NOT EXISTS ${WORK}/${_s}_saving.digests.save_137_compact OR NOT EXISTS ${WORK}/${_s}_saving.digests.save_399_text)
+    message(FATAL_ERROR "${_s}: the run saving on the way left no saves")
   endif()
 endforeach()

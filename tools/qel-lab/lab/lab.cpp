@@ -352,22 +352,56 @@ void Lab_vQueueUnheldDestroyed() {
 
 namespace {
 
+// Called after each tick a run passes (and before the first, with 0).
+using LabTickHook = std::function<void(LabScenario&, int)>;
 
 // Runs ticks [from, to) of a scenario, collecting digests.
-void vRun(LabScenario& sc, int from, int to, LabResult& r, const LabOptions& options) {
+void vRun(LabScenario& sc, int from, int to, LabResult& r, const LabOptions& options,
+          const LabTickHook& atTick = nullptr) {
+    if (atTick && from == 0) atTick(sc, 0);
     for (int t = from; t < to; ++t) {
         sc.vTick();
         Lab_vEndTick();
         sc.vObserve(t + 1);
         r.digests.push_back(LabDigest());
         if (options.shot && t + 1 == options.iShotAt) options.shot(sc);
+        if (atTick) atTick(sc, t + 1);
     }
+}
+
+// The world's saved form in the given stream form; false when the scenario cannot be saved.
+bool bSaveScenario(const LabScenario& sc, bool compact, std::string& data) {
+    cssStream out(1 << 16);
+    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    if (!sc.bSave(out)) return false;
+    data = LabStreamData(out);
+    return true;
+}
+
+// A scenario built fresh with the saved world loaded over it; null (and the
+// result's failure set) when it does not load.
+std::unique_ptr<LabScenario> LoadScenario(const LabScenarioInfo& info, const std::string& data, bool compact,
+                                          LabResult& r) {
+    std::unique_ptr<LabScenario> sc = info.Make();
+    cssStream in(16);
+    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    if (!sc->bLoad(in)) {
+        r.failure = std::string("the saved world did not load: ") + pcLastBehaviourReport();
+        return nullptr;
+    }
+    return sc;
+}
+
+void vFinish(const LabScenario& sc, int ticks, LabResult& r) {
+    r.failure = sc.Check(ticks);
+    r.uDigest = r.digests.empty() ? LabDigest() : r.digests.back();
 }
 
 }  // namespace
 
 namespace {
-LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ticks) {
+LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ticks,
+                  const LabTickHook& atTick = nullptr) {
     LabResult r;
     r.iTicks = ticks;
     r.digests.reserve(static_cast<size_t>(ticks));
@@ -375,29 +409,37 @@ LabResult RunOnce(const LabScenarioInfo& info, const LabOptions& options, int ti
     std::unique_ptr<LabScenario> sc = info.Make();
     const bool saving = options.iSaveAt >= 0 && options.iSaveAt <= ticks;
     if (options.shot && options.iShotAt == 0) options.shot(*sc);
-    vRun(*sc, 0, saving ? options.iSaveAt : ticks, r, options);
+    vRun(*sc, 0, saving ? options.iSaveAt : ticks, r, options, atTick);
     if (saving) {
-        cssStream out(1 << 16);
-        out.bOpen(options.bCompact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        if (!sc->bSave(out)) {
+        std::string data;
+        if (!bSaveScenario(*sc, options.bCompact, data)) {
             r.failure = "the scenario cannot be saved";
             return r;
         }
-        const std::string data = LabStreamData(out);
         // The old world goes first (the body lists are the program's), then
         // a fresh one is built as the scenario builds it and the save is loaded over it.
         sc.reset();
-        sc = info.Make();
-        cssStream in(16);
-        in.bOpenBuffer(options.bCompact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-        if (!sc->bLoad(in)) {
-            r.failure = std::string("the saved world did not load: ") + pcLastBehaviourReport();
-            return r;
-        }
+        sc = LoadScenario(info, data, options.bCompact, r);
+        if (!sc) return r;
         vRun(*sc, options.iSaveAt, ticks, r, options);
     }
-    r.failure = sc->Check(ticks);
-    r.uDigest = r.digests.empty() ? LabDigest() : r.digests.back();
+    vFinish(*sc, ticks, r);
+    return r;
+}
+
+// The saved world loaded into a freshly built scenario in a fresh session,
+// run from the save's tick to the end.
+LabResult RunFromSave(const LabScenarioInfo& info, const LabOptions& options, int ticks, const std::string& data) {
+    LabResult r;
+    r.iTicks = ticks;
+    r.iFirstTick = options.iSaveAt;
+    r.bFromContinuousSave = true;
+    r.digests.reserve(static_cast<size_t>(ticks - options.iSaveAt));
+    LabSession session(options.bPools);
+    std::unique_ptr<LabScenario> sc = LoadScenario(info, data, options.bCompact, r);
+    if (!sc) return r;
+    vRun(*sc, options.iSaveAt, ticks, r, options);
+    vFinish(*sc, ticks, r);
     return r;
 }
 }  // namespace
@@ -424,19 +466,67 @@ std::string ContinuousRunHeader(const LabScenarioInfo& info, int ticks, bool poo
     return text;
 }
 
+// What names one saved world of a continuous run: the run, the tick, the form and the data's size.
+std::string ContinuousSaveHeader(const std::string& run, int tick, bool compact, size_t bytes) {
+    return run + " save " + std::to_string(tick) + (compact ? " compact" : " text") + " bytes " +
+           std::to_string(bytes);
+}
+
 // Written to a temporary file that is then renamed: a reader sees all of it or nothing.
-void vWriteContinuousRun(const std::string& file, const std::string& header, const LabResult& r) {
-    if (header.empty()) return;
+void vWriteWhole(const std::string& file, const std::function<bool(std::FILE*)>& write) {
     std::error_code ec;
     if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
         std::filesystem::create_directories(folder, ec);
     const std::string part = file + ".part" + std::to_string(static_cast<long long>(getpid()));
     std::FILE* f = std::fopen(part.c_str(), "wb");
     if (!f) return;
-    bool ok = std::fprintf(f, "%s\ndigest %016" PRIx64 "\n", header.c_str(), r.uDigest) > 0;
-    for (uint64_t d : r.digests) ok = ok && std::fprintf(f, "%016" PRIx64 "\n", d) > 0;
+    bool ok = write(f);
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(part.c_str(), file.c_str()) != 0) std::remove(part.c_str());
+}
+
+void vWriteContinuousRun(const std::string& file, const std::string& header, const LabResult& r) {
+    if (header.empty()) return;
+    vWriteWhole(file, [&](std::FILE* f) {
+        bool ok = std::fprintf(f, "%s\ndigest %016" PRIx64 "\n", header.c_str(), r.uDigest) > 0;
+        for (uint64_t d : r.digests) ok = ok && std::fprintf(f, "%016" PRIx64 "\n", d) > 0;
+        return ok;
+    });
+}
+
+// The continuous run's world at a tick, in both forms. A world that cannot
+// be saved writes nothing: its saved runs find no file and save themselves.
+void vWriteContinuousSaves(const std::string& digestsFile, const std::string& run, const LabScenario& sc, int tick) {
+    for (const bool compact : {true, false}) {
+        std::string data;
+        if (!bSaveScenario(sc, compact, data)) return;
+        const std::string header = ContinuousSaveHeader(run, tick, compact, data.size());
+        vWriteWhole(LabContinuousSaveFile(digestsFile, tick, compact), [&](std::FILE* f) {
+            return std::fprintf(f, "%s\n", header.c_str()) > 0 &&
+                   std::fwrite(data.data(), 1, data.size(), f) == data.size();
+        });
+    }
+}
+
+// The saved world the named continuous run wrote at a tick, when the file holds exactly it.
+bool bReadContinuousSave(const std::string& digestsFile, const std::string& run, int tick, bool compact,
+                         std::string& data) {
+    if (run.empty()) return false;
+    const std::string file = LabContinuousSaveFile(digestsFile, tick, compact);
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    std::string whole(static_cast<size_t>(size), '\0');
+    const bool read = std::fread(whole.data(), 1, whole.size(), f) == whole.size() && std::fgetc(f) == EOF;
+    std::fclose(f);
+    const size_t end = whole.find('\n');
+    if (!read || end == std::string::npos) return false;
+    const size_t bytes = whole.size() - end - 1;
+    if (whole.compare(0, end, ContinuousSaveHeader(run, tick, compact, bytes)) != 0) return false;
+    data = whole.substr(end + 1);
+    return true;
 }
 
 // The digests of the named run, when the file holds exactly them.
@@ -476,25 +566,47 @@ bool bReadContinuousRun(const std::string& file, const std::string& header, int 
 
 }  // namespace
 
+std::string LabContinuousSaveFile(const std::string& digestsFile, int tick, bool compact) {
+    return digestsFile + ".save_" + std::to_string(tick) + (compact ? "_compact" : "_text");
+}
+
 LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options) {
     const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
+    const std::string run = ContinuousRunHeader(info, ticks, options.bPools);
     if (options.iSaveAt < 0) {
-        LabResult r = RunOnce(info, options, ticks);
+        LabTickHook saves;
+        if (!options.continuousOut.empty() && !options.shot && !options.continuousSaves.empty() && !run.empty())
+            saves = [&](LabScenario& sc, int tick) {
+                if (std::find(options.continuousSaves.begin(), options.continuousSaves.end(), tick) !=
+                    options.continuousSaves.end())
+                    vWriteContinuousSaves(options.continuousOut, run, sc, tick);
+            };
+        LabResult r = RunOnce(info, options, ticks, saves);
         if (!options.continuousOut.empty() && !options.shot && r.failure.empty())
-            vWriteContinuousRun(options.continuousOut, ContinuousRunHeader(info, ticks, options.bPools), r);
+            vWriteContinuousRun(options.continuousOut, run, r);
         return r;
     }
     LabOptions continuous = options;
     continuous.iSaveAt = -1;
     continuous.shot = nullptr;
     LabResult straight;
-    if (options.continuousIn.empty() ||
-        !bReadContinuousRun(options.continuousIn, ContinuousRunHeader(info, ticks, options.bPools), ticks, straight))
-        straight = RunOnce(info, continuous, ticks);
-    LabResult saved = RunOnce(info, options, ticks);
+    const bool shared = !options.continuousIn.empty() && bReadContinuousRun(options.continuousIn, run, ticks, straight);
+    if (!shared) straight = RunOnce(info, continuous, ticks);
+    // The continuous run's own save at this tick, when it was asked for one,
+    // spares running up to it again; without it (or with one another program
+    // or run left) the run saves itself.
+    std::string data;
+    const bool offered = std::find(options.continuousSaves.begin(), options.continuousSaves.end(),
+                                   options.iSaveAt) != options.continuousSaves.end();
+    LabResult saved = shared && offered && !options.shot &&
+                              bReadContinuousSave(options.continuousIn, run, options.iSaveAt, options.bCompact, data)
+                          ? RunFromSave(info, options, ticks, data)
+                          : RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
-    for (size_t t = 0; t < saved.digests.size() && t < straight.digests.size(); ++t)
-        if (saved.digests[t] != straight.digests[t]) {
+    for (size_t k = 0; k < saved.digests.size(); ++k) {
+        const size_t t = static_cast<size_t>(saved.iFirstTick) + k;
+        if (t >= straight.digests.size()) break;
+        if (saved.digests[k] != straight.digests[t]) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "after the reload at tick %d the digest of tick %zu differs from the continuous run's",
@@ -502,8 +614,21 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
             saved.failure = text;
             return saved;
         }
+    }
     if (saved.uDigest != straight.uDigest) saved.failure = "the final digest differs from the continuous run's";
     return saved;
+}
+
+std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
+                                         int step) {
+    std::vector<std::string> failed;
+    LabOptions at = options;
+    for (int tick = first; tick <= last; tick += step) {
+        at.iSaveAt = tick;
+        const LabResult r = RunLabScenario(info, at);
+        if (!r.failure.empty()) failed.push_back(std::to_string(tick) + " (result: FAIL: " + r.failure + ")");
+    }
+    return failed;
 }
 
 std::string LabFormat(const char* fmt, double a, double b, double c) {

@@ -76,12 +76,25 @@ struct LabOptions {
     // A run with a save compares with the digests a continuous run wrote
     // here, when they are this program's digests of the same run (same
     // scenario, ticks, pools); otherwise it runs the continuous run itself.
+    // When its tick is one of continuousSaves, it then starts from the world
+    // the continuous run saved at its tick (LabContinuousSaveFile) when that
+    // file is there and names the same run; otherwise it runs the ticks up
+    // to its save itself.
     std::string continuousIn;
+    // A continuous run with continuousOut also saves its world at each of
+    // these ticks, in both forms, into the files LabContinuousSaveFile names.
+    std::vector<int> continuousSaves;
 };
+
+// Where a continuous run whose digests go to digestsFile keeps its world
+// saved at that tick in that form.
+std::string LabContinuousSaveFile(const std::string& digestsFile, int tick, bool compact);
 
 struct LabResult {
     uint64_t uDigest = 0;
-    std::vector<uint64_t> digests;  // per tick
+    std::vector<uint64_t> digests;  // per tick, from tick iFirstTick + 1
+    int iFirstTick = 0;             // the saved world's tick when the run started from the continuous run's save
+    bool bFromContinuousSave = false;  // the reload took the world the continuous run saved
     std::string failure;            // empty: pass
     int iTicks = 0;
 };
@@ -89,6 +102,13 @@ struct LabResult {
 // Runs a scenario; the result's failure names what went wrong. With a save
 // the run is compared with a continuous one.
 LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options);
+
+// Saves at every step-th tick from first to last, each reloaded into a fresh
+// world and compared with the continuous run as RunLabScenario does: one
+// line per tick that went another way ("TICK (result: FAIL: ...)"); empty
+// when every one continued as the continuous run.
+std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
+                                         int step);
 
 // Sets up and tears down what a world needs around the scenarios: the pools
 // of commands, orders and missions and the shared idle objects.
