@@ -5,12 +5,41 @@
 #include "platform/gfx/gfx.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qel::gfx::detail {
+
+// The allocator of surface pixels: the block comes zeroed from calloc and
+// growing the vector leaves it as it came. A large block is fresh pages from
+// the system, zero already: nothing writes it, and a page that is never drawn
+// on or locked (a render target's copy when the pixels live on the GPU) is
+// never touched.
+template <class T>
+struct ZeroedPixelAllocator {
+    using value_type = T;
+    ZeroedPixelAllocator() = default;
+    template <class U>
+    ZeroedPixelAllocator(const ZeroedPixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // Elements made without a value keep the zero the block came with.
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedPixelAllocator<U>&) const noexcept { return true; }
+};
 
 // Pixels and GPU objects of one surface. CPU pixels are always there (Lock
 // returns them); with a GL backend the GPU copy is authoritative for surfaces
@@ -27,7 +56,7 @@ struct SurfaceStore {
     DDCOLORKEY srcKey;
     bool isPrimary = false;
     LONG pitch = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t, ZeroedPixelAllocator<uint8_t>> pixels;  // zero until drawn on
     // GL objects (0 when the surface lives on the CPU only).
     unsigned fbo = 0;
     unsigned colorTex = 0;

@@ -30,7 +30,8 @@ void setDefaultFormat(SurfaceStore& s) {
 void allocateCpu(SurfaceStore& s) {
     setDefaultFormat(s);
     s.pitch = static_cast<LONG>(((s.width * (s.bpp / 8)) + 3u) & ~3u);
-    s.pixels.assign(static_cast<size_t>(s.pitch) * s.height, 0);
+    // A new block, zero as it comes (see ZeroedPixelAllocator).
+    s.pixels = decltype(s.pixels)(static_cast<size_t>(s.pitch) * s.height);
 }
 
 namespace {

@@ -19,6 +19,12 @@
 // Zavuruzi below: fighter, heavy fighter, destroyer), each made as large as
 // the others, seen from behind with their boosters burning at full glow and
 // their exhaust caps hidden, as the ships' engines show them in flight.
+// --in-turn (a test tool option) takes several MODELs, --generated types and
+// --starfield seeds and shows each in turn, alone, as a run of its own would:
+// the models and textures loaded afresh, drawn for the frames or the shot
+// asked; one line per source says "qel-view: SOURCE: shown" (SOURCE as asked:
+// MODEL, "--generated TYPE" or "--starfield SEED") or why not. One
+// start of the device serves them all.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -142,6 +148,7 @@ const char kUsage[] =
     "  --still           the model does not turn;  --paused  only the paused world's effects run\n"
     "  --decals          show the damage decals;  --no-overlay  leave the status text out\n"
     "  --log             write the model code's log files in the working folder\n"
+    "  --in-turn         (tests) several MODELs, --generated and --starfield, each shown alone in turn\n"
     "  --help            this text\n"
     "The window closes with its close button, Escape, Ctrl+C or SIGTERM.\n";
 
@@ -208,6 +215,15 @@ ViewDevice ChooseViewDevice(bool picture) {
     return d;
 }
 
+// True when the archive at `path` holds `model`, else says so.
+bool bHasModel(const BigFileArchive* archive, const std::string& path, const std::string& model) {
+    for (const BigFileMember& m : archive->members)
+        if (strcasecmp(m.acName, model.c_str()) == 0) return true;
+    std::fprintf(stderr, "qel-view: no model %s in %s (qel-big list %s shows them)\n", sShownText(model).c_str(),
+                 sShownText(path).c_str(), sShownText(path).c_str());
+    return false;
+}
+
 // The model archive of the data folder, with the model asked for in it
 // (none asked: any archive). Null after saying what is wrong.
 BigFileArchive* pOpenModelArchive(const std::string& path, const std::string& model) {
@@ -221,11 +237,7 @@ BigFileArchive* pOpenModelArchive(const std::string& path, const std::string& mo
         std::fprintf(stderr, "qel-view: %s is not a readable model archive\n", sShownText(path).c_str());
         return nullptr;
     }
-    if (model.empty()) return archive;
-    for (const BigFileMember& m : archive->members)
-        if (strcasecmp(m.acName, model.c_str()) == 0) return archive;
-    std::fprintf(stderr, "qel-view: no model %s in %s (qel-big list %s shows them)\n", sShownText(model).c_str(),
-                 sShownText(path).c_str(), sShownText(path).c_str());
+    if (model.empty() || bHasModel(archive, path, model)) return archive;
     BigFile_Close(archive);
     return nullptr;
 }
@@ -353,6 +365,17 @@ int main(int argc, char** argv) {
     bool paused = false;   // only the paused world's family of effect modes runs
     bool roster = false;   // the sample ships of both races
     bool overlay = true;   // the status text (frame rate, clock)
+    bool inTurn = false;   // several sources, each shown alone in turn
+    // The sources asked for, in their order (--in-turn keeps them all).
+    struct Source {
+        std::string model;
+        int generated = -1;
+        bool starfield = false;
+        int32_t seed = 0;
+        std::string label;  // as asked: MODEL, "--generated TYPE" or "--starfield SEED"
+    };
+    std::vector<Source> asked;
+    std::string secondModel;  // a second MODEL (--in-turn only)
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const bool takesValue = a == "--generated" || a == "--starfield" || a == "--stars" || a == "--yaw" ||
@@ -379,11 +402,14 @@ int main(int argc, char** argv) {
                                                        : "a whole number";
                 return iBadArgument(a + " " + text + ": give " + range);
             }
-            if (a == "--generated") generated = static_cast<int>(v);
+            if (a == "--generated") generated = static_cast<int>(v), asked.push_back({"", generated, false, 0, a + " " + text});
             if (a == "--stars") stars = static_cast<int>(v);
             if (a == "--frames") frames = static_cast<int>(v);
             if (a == "--at") at = static_cast<int>(v);
-            if (a == "--starfield") starfield = true, seed = static_cast<int32_t>(v);
+            if (a == "--starfield") {
+                starfield = true, seed = static_cast<int32_t>(v);
+                asked.push_back({"", -1, true, seed, a + " " + text});
+            }
         } else if (a == "--yaw" || a == "--tilt" || a == "--scale") {
             const std::string text = argv[++i];
             float v = 0.0f;
@@ -411,32 +437,58 @@ int main(int argc, char** argv) {
             roster = true;
         } else if (a == "--no-overlay") {
             overlay = false;
-        } else if (!a.empty() && a[0] != '-' && model.empty()) {
-            model = a;
+        } else if (a == "--in-turn") {
+            inTurn = true;
         } else if (!a.empty() && a[0] != '-') {
-            return iBadArgument("one model at a time: " + model + " and " + a);
+            if (model.empty()) model = a;
+            else if (secondModel.empty()) secondModel = a;
+            asked.push_back({a, -1, false, 0, a});
         } else {
             return iBadArgument("unknown option " + a);
         }
     }
-    const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0) + (roster ? 1 : 0);
-    if (sources == 0) return iUsage();
-    if (sources != 1) return iBadArgument("show one thing: a MODEL, --generated, --starfield or --roster");
-    if (generated >= 0) model = podw::SampleGeneratedModels()[static_cast<size_t>(generated)].source;
-    if (starfield) {
-        model = "STARFIELD";
-        scale *= 100.0f;  // the unit sky sphere well beyond the front clipping plane
+    if (inTurn && roster) return iBadArgument("--in-turn shows MODELs, --generated and --starfield, not --roster");
+    if (!inTurn) {
+        if (!secondModel.empty()) return iBadArgument("one model at a time: " + model + " and " + secondModel);
+        const int sources = (model.empty() ? 0 : 1) + (generated >= 0 ? 1 : 0) + (starfield ? 1 : 0) + (roster ? 1 : 0);
+        if (sources == 0) return iUsage();
+        if (sources != 1) return iBadArgument("show one thing: a MODEL, --generated, --starfield or --roster");
+        asked = {Source{model, generated, starfield, seed, model}};
+    } else if (asked.empty()) {
+        return iUsage();
     }
-    // A model is a file name inside the models folder.
-    if (model.find('/') != std::string::npos || model.find('\\') != std::string::npos || model.find("..") != std::string::npos) {
-        std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", sShownText(model).c_str());
-        return 2;
+    // Each source's model in the archive, and the scale it is shown at.
+    struct Prepared {
+        Source source;
+        float scale = 1.0f;
+    };
+    std::vector<Prepared> prepared;
+    for (const Source& src : asked) {
+        Prepared p{src, scale};
+        std::string& name = p.source.model;
+        if (src.generated >= 0) name = podw::SampleGeneratedModels()[static_cast<size_t>(src.generated)].source;
+        if (src.starfield) {
+            name = "STARFIELD";
+            p.scale *= 100.0f;  // the unit sky sphere well beyond the front clipping plane
+        }
+        // A model is a file name inside the models folder.
+        if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name.find("..") != std::string::npos) {
+            std::fprintf(stderr, "qel-view: %s: give the model's file name only\n", sShownText(name).c_str());
+            return 2;
+        }
+        if (roster) name = kRosterModels[0];
+        if (src.generated < 0 && !src.starfield && name.find('.') == std::string::npos) name += ".pod";
+        prepared.push_back(p);
     }
-    if (roster) model = kRosterModels[0];
-    if (generated < 0 && !starfield && model.find('.') == std::string::npos) model += ".pod";
     const std::string archivePath = data + "/models/pod.res";
-    BigFileArchive* archive = pOpenModelArchive(archivePath, generated < 0 && !starfield && !roster ? model : "");
+    const auto bArchiveModel = [&](const Prepared& p) { return p.source.generated < 0 && !p.source.starfield && !roster; };
+    BigFileArchive* archive = pOpenModelArchive(archivePath, bArchiveModel(prepared[0]) ? prepared[0].source.model : "");
     if (!archive) return 1;
+    for (const Prepared& p : prepared)
+        if (bArchiveModel(p) && !bHasModel(archive, archivePath, p.source.model)) {
+            BigFile_Close(archive);
+            return 1;
+        }
     Effects_vInstall();
     Materials_vInstall();  // the presets and their materials come with the device
     const ViewDevice device = ChooseViewDevice(!shot.empty());
@@ -455,8 +507,17 @@ int main(int argc, char** argv) {
     Textr_vCreateTable();
     g_Settings.Debug.flag_fps = 1;
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
-    int rc = 0;
-    {
+    int result = 0;
+    for (size_t turn = 0; turn < prepared.size(); ++turn) {
+        const std::string& model = prepared[turn].source.model;
+        const int generated = prepared[turn].source.generated;
+        const bool starfield = prepared[turn].source.starfield;
+        const int32_t seed = prepared[turn].source.seed;
+        const float scale = prepared[turn].scale;
+        // Each source names the files it could not use as a run of its own
+        // would (the first counts what was named at the start too).
+        if (turn > 0) vClearDataWarnings();
+        int rc = 0;
         // The instances shown: one, or the six ships of the roster on a grid.
         struct Shown {
             std::unique_ptr<cssObject> source;  // the loaded instance of an archive model
@@ -598,13 +659,26 @@ int main(int argc, char** argv) {
         }
         for (std::unique_ptr<Shown>& v : shown)
             v->object->pStates->bSetEntry(STATE_KIND_TRANSFORM, D3DTRANSFORMSTATE_WORLD, kStateValueUnknown, 0);
+        shown.clear();
+        // The next source loads its models and textures afresh.
+        FreeObjList();
+        Textr_vDestroyTable();
+        // A model, texture or companion file that could not be used was named
+        // above; the run did not show what was asked.
+        const int warnings = iDataWarningCount();
+        if (rc == 0 && warnings > 0) rc = 1;
+        if (inTurn) {
+            if (rc == 0)
+                std::printf("qel-view: %s: shown\n", sShownText(prepared[turn].source.label).c_str());
+            else
+                std::printf("qel-view: %s: not shown (%d data files named)\n",
+                            sShownText(prepared[turn].source.label).c_str(), warnings);
+            std::fflush(stdout);
+        }
+        if (turn + 1 < prepared.size()) Textr_vCreateTable();
+        result = std::max(result, rc);
     }
-    FreeObjList();
-    Textr_vDestroyTable();
     Framework_vStop(fw);
     BigFile_Close(archive);
-    // A model, texture or companion file that could not be used was named
-    // above; the run did not show what was asked.
-    if (rc == 0 && iDataWarningCount() > 0) rc = 1;
-    return rc;
+    return result;
 }

@@ -1,7 +1,8 @@
 // The sample data set end to end: qeldatagen writes it into a scratch folder,
 // the game starts on it headless, and the model viewer loads every model of
-// its model archive, every generated effect card and the star field; no log
-// of any of these runs may name missing data.
+// its model archive, every generated effect card and the star field (in turn,
+// in one run; when anything is wrong, again each in a run of its own, which
+// names the one at fault); no log of any of these runs may name missing data.
 #include "game/foundation/big_file.h"
 #include "game/shell/app/program_run_test_support.h"
 
@@ -119,8 +120,40 @@ TEST_F(SampleSet, EveryModelGeneratedModelAndTheStarFieldLoads) {
     for (const std::string& m : models) runs.push_back({m});
     for (int type = 0; type < 8; ++type) runs.push_back({"--generated", std::to_string(type)});
     runs.push_back({"--starfield", "12345"});
+    const auto label = [](const std::vector<std::string>& args) {
+        return args[0] + (args.size() > 1 ? " " + args[1] : "");
+    };
+
+    // One start of the viewer shows every one of them in turn, each alone
+    // with its models and textures loaded afresh, and says of each whether
+    // it was shown.
+    {
+        SCOPED_TRACE("qel-view --in-turn, every model in turn");
+        clearLogs();
+        std::vector<std::string> args{"--in-turn"};
+        for (const std::vector<std::string>& r : runs) args.insert(args.end(), r.begin(), r.end());
+        args.insert(args.end(), {"--log", "--shot", (dir / "shot.png").string()});
+        const ProgramRun run = runIn(work, bin / "qel-view", args, dir / "view.txt");
+        EXPECT_NE(run.exitCode, -2) << run.output;
+        EXPECT_LT(run.exitCode, 128) << run.output;
+        for (const std::vector<std::string>& r : runs) {
+            // The placeholder model has no parts: it loads and has nothing to draw.
+            if (r[0] == "dummy.pod") {
+                EXPECT_NE(run.output.find("qel-view: dummy.pod has nothing to draw"), std::string::npos) << run.output;
+                EXPECT_NE(run.output.find("qel-view: dummy.pod: not shown"), std::string::npos) << run.output;
+            } else {
+                EXPECT_NE(run.output.find("qel-view: " + label(r) + ": shown\n"), std::string::npos)
+                    << label(r) << " was not shown\n" << run.output;
+            }
+        }
+        EXPECT_NE(readFile(work / "stuff.txt").find("SCRRECT"), std::string::npos) << "the logs were not written";
+        expectNoMissingData("qel-view --in-turn", run);
+    }
+    if (!HasFailure()) return;
+
+    // Something was wrong: each one again in a run of its own, to name it.
     for (std::vector<std::string> args : runs) {
-        const std::string what = "qel-view " + args[0] + (args.size() > 1 ? " " + args[1] : "");
+        const std::string what = "qel-view " + label(args);
         SCOPED_TRACE(what);
         clearLogs();
         args.insert(args.end(), {"--log", "--shot", (dir / "shot.png").string()});
