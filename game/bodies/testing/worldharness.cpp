@@ -94,7 +94,8 @@ constexpr uint32_t kCellPassedByBolts = 2u;
 // it comes in while this one is worked on (the object first, then the
 // fields the walks read).
 constexpr size_t kBodyFetchAhead = 12;
-inline void vFetchBodiesAhead(const std::vector<cssBodyTransform*>& list, size_t i) {
+template <class Body>
+inline void vFetchBodiesAhead(const std::vector<Body*>& list, size_t i) {
     if (i + 2 * kBodyFetchAhead < list.size()) __builtin_prefetch(list[i + 2 * kBodyFetchAhead]);
     if (i + kBodyFetchAhead < list.size()) {
         const cssBodyTransform* b = list[i + kBodyFetchAhead];
@@ -161,7 +162,7 @@ struct CollisionStandin::Work {
         bool contact, first;
     };
     std::vector<Pair> found;
-    std::vector<Near> nears;
+    std::vector<Near> nears, asFound;
     std::vector<uint8_t> isLarge;
     std::vector<std::pair<double, uint32_t>> byLow;
     std::vector<uint32_t> oddExtents;
@@ -471,7 +472,10 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         }
     }
     // Each body's neighbours in list order: a pair lists each body with the
-    // other, and each body's run is sorted by the other's place in the list.
+    // other. The pairs go first into each body's run as found; a walk over
+    // the bodies in list order then hands each of those to the other side's
+    // run, which so fills in the order of its neighbours' places (a pair
+    // meets once, so no two of a run share a place) without a sort.
     w.firsts.assign(n + 1, 0);
     size_t contacts = w.sweeps.size();
     for (const Work::Pair& p : w.found) {
@@ -480,17 +484,20 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         contacts += p.contact ? 2 : 0;
     }
     for (size_t i = 0; i < n; ++i) w.firsts[i + 1] += w.firsts[i];
+    w.asFound.resize(w.found.size() * 2);
     w.nears.resize(w.found.size() * 2);
     w.next.assign(w.firsts.begin(), w.firsts.end() - 1);
     for (const Work::Pair& p : w.found) {
-        w.nears[w.next[p.a]++] = {p.b, p.d2, p.ahead, p.contact, true};
-        w.nears[w.next[p.b]++] = {p.a, p.d2, p.ahead, p.contact, false};
+        w.asFound[w.next[p.a]++] = {p.b, p.d2, p.ahead, p.contact, true};
+        w.asFound[w.next[p.b]++] = {p.a, p.d2, p.ahead, p.contact, false};
     }
+    w.next.assign(w.firsts.begin(), w.firsts.end() - 1);
     for (size_t i = 0; i < n; ++i)
-        if (w.firsts[i + 1] - w.firsts[i] > 1)
-            std::sort(w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i]),
-                      w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i + 1]),
-                      [](const Work::Near& x, const Work::Near& y) { return x.other < y.other; });
+        for (size_t k = w.firsts[i]; k < w.firsts[i + 1]; ++k) {
+            const Work::Near& seen = w.asFound[k];
+            w.nears[w.next[seen.other]++] = {static_cast<uint32_t>(i), seen.d2, seen.ahead, seen.contact,
+                                             !seen.first};
+        }
     // The records grow to the most an update has needed and stay; every
     // field a list reads is written below.
     if (m_Proximities.size() < w.nears.size()) m_Proximities.resize(w.nears.size());
@@ -653,11 +660,18 @@ void WorldHarness::vTick() {
         if (effect) m_TickEffects.push_back(t);
         if (!paused && !effect && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
     }
-    for (cssBody* b : m_TickBodies)
+    // The later walks fetch ahead as the first does.
+    for (size_t i = 0; i < m_TickBodies.size(); ++i) {
+        vFetchBodiesAhead(m_TickBodies, i);
+        cssBody* b = m_TickBodies[i];
         if (!b->bDestroyed) b->vUpdAliases(1.0f);
+    }
     if (!paused) {
-        for (cssBodyTransform* t : m_TickEffects)
+        for (size_t i = 0; i < m_TickEffects.size(); ++i) {
+            vFetchBodiesAhead(m_TickEffects, i);
+            cssBodyTransform* t = m_TickEffects[i];
             if (!t->bDestroyed) t->vUpdate(1.0f, nullptr);
+        }
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
