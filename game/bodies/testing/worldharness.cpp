@@ -162,7 +162,7 @@ struct CollisionStandin::Work {
         bool contact, first;
     };
     std::vector<Pair> found;
-    std::vector<Near> nears, asFound;
+    std::vector<Near> nears;
     std::vector<uint8_t> isLarge;
     std::vector<std::pair<double, uint32_t>> byLow;
     std::vector<uint32_t> oddExtents;
@@ -472,10 +472,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         }
     }
     // Each body's neighbours in list order: a pair lists each body with the
-    // other. The pairs go first into each body's run as found; a walk over
-    // the bodies in list order then hands each of those to the other side's
-    // run, which so fills in the order of its neighbours' places (a pair
-    // meets once, so no two of a run share a place) without a sort.
+    // other, and each body's run is sorted by the other's place in the list.
     w.firsts.assign(n + 1, 0);
     size_t contacts = w.sweeps.size();
     for (const Work::Pair& p : w.found) {
@@ -484,20 +481,17 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
         contacts += p.contact ? 2 : 0;
     }
     for (size_t i = 0; i < n; ++i) w.firsts[i + 1] += w.firsts[i];
-    w.asFound.resize(w.found.size() * 2);
     w.nears.resize(w.found.size() * 2);
     w.next.assign(w.firsts.begin(), w.firsts.end() - 1);
     for (const Work::Pair& p : w.found) {
-        w.asFound[w.next[p.a]++] = {p.b, p.d2, p.ahead, p.contact, true};
-        w.asFound[w.next[p.b]++] = {p.a, p.d2, p.ahead, p.contact, false};
+        w.nears[w.next[p.a]++] = {p.b, p.d2, p.ahead, p.contact, true};
+        w.nears[w.next[p.b]++] = {p.a, p.d2, p.ahead, p.contact, false};
     }
-    w.next.assign(w.firsts.begin(), w.firsts.end() - 1);
     for (size_t i = 0; i < n; ++i)
-        for (size_t k = w.firsts[i]; k < w.firsts[i + 1]; ++k) {
-            const Work::Near& seen = w.asFound[k];
-            w.nears[w.next[seen.other]++] = {static_cast<uint32_t>(i), seen.d2, seen.ahead, seen.contact,
-                                             !seen.first};
-        }
+        if (w.firsts[i + 1] - w.firsts[i] > 1)
+            std::sort(w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i]),
+                      w.nears.begin() + static_cast<std::ptrdiff_t>(w.firsts[i + 1]),
+                      [](const Work::Near& x, const Work::Near& y) { return x.other < y.other; });
     // The records grow to the most an update has needed and stay; every
     // field a list reads is written below.
     if (m_Proximities.size() < w.nears.size()) m_Proximities.resize(w.nears.size());
