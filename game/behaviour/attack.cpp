@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
@@ -549,11 +550,16 @@ void cssCommandAttack::vFireFixedWeapons() {
     cssBodyTransform* t = prGetMoveTarget();
     cssBodyTransform* agg = prAgressor.get();
     if (!t || !agg || t->bDestroyed) return;
-    std::vector<cssBodyTransform*> shooters;
-    if (auto* f = dynamic_cast<cssFormation*>(prFormationAgressor.pGet()))
-        shooters = f->pGetMembers();
-    else
-        shooters.push_back(agg);
+    // A formation's members fire from a copy of its list (a shot may change
+    // it); a lone attacker needs no list, and this runs for every attacker
+    // every tick.
+    std::vector<cssBodyTransform*> members;
+    cssBodyTransform* const alone[1] = {agg};
+    std::span<cssBodyTransform* const> shooters(alone);
+    if (cssFormation* f = pAsFormation(prFormationAgressor.pGet())) {
+        members = f->pGetMembers();
+        shooters = members;
+    }
     const float k = Tuning().targeting_radius_factor;
     for (cssBodyTransform* s : shooters) {
         if (!s || s->bDestroyed || !s->pWeapon) continue;

@@ -94,7 +94,8 @@ constexpr uint32_t kCellPassedByBolts = 2u;
 // it comes in while this one is worked on (the object first, then the
 // fields the walks read).
 constexpr size_t kBodyFetchAhead = 12;
-inline void vFetchBodiesAhead(const std::vector<cssBodyTransform*>& list, size_t i) {
+template <class Body>
+inline void vFetchBodiesAhead(const std::vector<Body*>& list, size_t i) {
     if (i + 2 * kBodyFetchAhead < list.size()) __builtin_prefetch(list[i + 2 * kBodyFetchAhead]);
     if (i + kBodyFetchAhead < list.size()) {
         const cssBodyTransform* b = list[i + kBodyFetchAhead];
@@ -653,11 +654,18 @@ void WorldHarness::vTick() {
         if (effect) m_TickEffects.push_back(t);
         if (!paused && !effect && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
     }
-    for (cssBody* b : m_TickBodies)
+    // The later walks fetch ahead as the first does.
+    for (size_t i = 0; i < m_TickBodies.size(); ++i) {
+        vFetchBodiesAhead(m_TickBodies, i);
+        cssBody* b = m_TickBodies[i];
         if (!b->bDestroyed) b->vUpdAliases(1.0f);
+    }
     if (!paused) {
-        for (cssBodyTransform* t : m_TickEffects)
+        for (size_t i = 0; i < m_TickEffects.size(); ++i) {
+            vFetchBodiesAhead(m_TickEffects, i);
+            cssBodyTransform* t = m_TickEffects[i];
             if (!t->bDestroyed) t->vUpdate(1.0f, nullptr);
+        }
         vUpdateBodyServers();
         // The players' lists as far as their bodies are still in the world (a
         // body destroyed without its player's knowledge may be gone).
