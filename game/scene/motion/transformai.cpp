@@ -244,8 +244,8 @@ CommandLoadConstructor* Registry() {
     if (!filled) {
         filled = true;
         table[COMMAND_NONE] = &MakeLoaded<cssCommandNone>;
-        // A free command read into a list gets its own object: the shared
-        // one keeps the priority it has in the idle order.
+        // A pushed free command gets its own object (a saved one is the
+        // shared command, cssOrder::prLoadCommand).
         table[COMMAND_FREE] = &MakeLoaded<cssCommandFree>;
         // The commands that the stand-in runs until their classes come.
         for (int t : {COMMAND_MOV, COMMAND_REACH, COMMAND_REACH_NAVPOINT, COMMAND_RAM, COMMAND_DEPLOYED,
@@ -600,6 +600,15 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
         return nullptr;
     }
     if (type != saved) vWarnSaveOutOfSync();
+    // A free command read back is the shared one again, as it was when
+    // saved: every list that held it shares its state (its priority moves
+    // with each list it joins), and its record, the same in every entry,
+    // gives that state back to a world loaded in any program.
+    if (type == COMMAND_FREE) {
+        cssCommand* shared = prSharedFreeCommand();
+        shared->vLoad(s);
+        return shared;
+    }
     const CommandLoadConstructor make = pGetCommandClass(type);
     if (!make) {
         vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
