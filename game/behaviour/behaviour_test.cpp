@@ -122,11 +122,26 @@ TEST_F(Bodies, ASavedFreeCommandLoadsAsTheSharedOneWithItsSavedPriority) {
         cssOrder& way = leaving->pGetMission(0)->orders.front();
         way.iAddCommand(prSharedFreeCommand());
         ASSERT_EQ(prSharedFreeCommand()->iPriority, 1);
+        // A mission behind it whose command a hand edit spoils.
+        auto* after = new cssMission(MISSION_GUARD);
+        auto* wait = new cssOrder(ORDER_NONE);
+        wait->iAddCommand(new cssCommandNone(COMMAND_NONE));
+        after->iAddOrder(wait);
+        leaving->iAddMission(after);
+        ASSERT_EQ(leaving->iMissionCount(), 2);
         ASSERT_EQ(idle->pGetMission(0), prSharedFreeMission());
         const std::string leavingSaved = Queue(leaving, compact), idleSaved = Queue(idle, compact);
 
         FreshIdleObjects loadedScene;
         ASSERT_EQ(prSharedFreeCommand()->iPriority, 0);
+        // A queue refused after its free command was read leaves the
+        // shared command as it was.
+        const std::string refused = ReplaceFirst(leavingSaved, "COMMAND_NONE", "COMMAND_NOPE");
+        ASSERT_NE(refused, leavingSaved);
+        const std::string leavingBefore = Queue(leaving, compact);
+        EXPECT_FALSE(bLoad(leaving, refused, compact));
+        EXPECT_EQ(prSharedFreeCommand()->iPriority, 0);
+        EXPECT_EQ(Queue(leaving, compact), leavingBefore);
         ASSERT_TRUE(bLoad(leaving, leavingSaved, compact));
         ASSERT_TRUE(bLoad(idle, idleSaved, compact));
         const char* form = compact ? "compact" : "text";

@@ -316,6 +316,27 @@ cssMission* prSharedFreeMission() {
     return g_pSharedMission;
 }
 
+namespace {
+// The shared free command's own fields, which a saved entry of it loads:
+// a queue whose load is refused puts them back.
+struct SharedFreeCommandState {
+    int32_t iId, iPriority, iOp, iFlow, bCheckLevel, bFirstUpd;
+    static SharedFreeCommandState Now() {
+        const cssCommand& c = *prSharedFreeCommand();
+        return {c.Command, c.iPriority, c.iCommandOp, c.iCommandFlow, c.bDoCheckLevel, c.bFirstUpd};
+    }
+    void vPutBack() const {
+        cssCommand& c = *prSharedFreeCommand();
+        c.Command = iId;
+        c.iPriority = iPriority;
+        c.iCommandOp = iOp;
+        c.iCommandFlow = iFlow;
+        c.bDoCheckLevel = bCheckLevel;
+        c.bFirstUpd = bFirstUpd;
+    }
+};
+}  // namespace
+
 void vCreateSharedAIObjects() {
     vDestroySharedAIObjects();
     prSharedFreeMission();
@@ -1504,10 +1525,13 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         return false;
     }
     // Everything is read into a list of its own first: a refused entry
-    // leaves the running queue as it was.
+    // leaves the running queue as it was, and the shared free command, which
+    // an entry of it loads, as it was too.
     std::vector<cssMission*> loaded;
-    auto refuse = [&loaded]() {
+    const SharedFreeCommandState sharedBefore = SharedFreeCommandState::Now();
+    auto refuse = [&loaded, &sharedBefore]() {
         for (cssMission* m : loaded) vDestroyEntry(m);
+        sharedBefore.vPutBack();
         return false;
     };
     for (int32_t i = 0; i < count; ++i) {
