@@ -97,6 +97,63 @@ TEST_F(Bodies, AnIdleQueueSavesOneEntryAndLoadsBackToTheSharedMission) {
     EXPECT_EQ(body->pGetMission(0), prSharedFreeMission());
 }
 
+// The shared idle objects of a scene of their own, as a program that never
+// ran the saved world has them; the scene ends with the test (queues that
+// still hold its objects keep them).
+struct FreshIdleObjects {
+    FreshIdleObjects() { vCreateSharedAIObjects(); }
+    ~FreshIdleObjects() { vCreateSharedAIObjects(); }
+    FreshIdleObjects(const FreshIdleObjects&) = delete;
+    FreshIdleObjects& operator=(const FreshIdleObjects&) = delete;
+};
+
+// A fighter's way out of a door holds the shared free command behind its
+// first group, which moves the command's priority for every queue that
+// holds it, the idle ones too. Loaded where the shared command was never
+// moved, the free command read back is that shared command again with the
+// priority it was saved with, so the world goes on as it was.
+TEST_F(Bodies, ASavedFreeCommandLoadsAsTheSharedOneWithItsSavedPriority) {
+    for (bool compact : {true, false}) {
+        FreshIdleObjects scene;
+        cssBody* carrier = pAdd(D3DVECTOR(10, 0, 0));
+        cssBody* leaving = pAdd(D3DVECTOR(0, 0, 0));
+        cssBody* idle = pAdd(D3DVECTOR(5, 0, 0));
+        leaving->prGiveMission(MISSION_COLOCATE, carrier, carrier);
+        cssOrder& way = leaving->pGetMission(0)->orders.front();
+        way.iAddCommand(prSharedFreeCommand());
+        ASSERT_EQ(prSharedFreeCommand()->iPriority, 1);
+        // A mission behind it whose command a hand edit spoils.
+        auto* after = new cssMission(MISSION_GUARD);
+        auto* wait = new cssOrder(ORDER_NONE);
+        wait->iAddCommand(new cssCommandNone(COMMAND_NONE));
+        after->iAddOrder(wait);
+        leaving->iAddMission(after);
+        ASSERT_EQ(leaving->iMissionCount(), 2);
+        ASSERT_EQ(idle->pGetMission(0), prSharedFreeMission());
+        const std::string leavingSaved = Queue(leaving, compact), idleSaved = Queue(idle, compact);
+
+        FreshIdleObjects loadedScene;
+        ASSERT_EQ(prSharedFreeCommand()->iPriority, 0);
+        // A queue refused after its free command was read leaves the
+        // shared command as it was.
+        const std::string refused = ReplaceFirst(leavingSaved, "COMMAND_NONE", "COMMAND_NOPE");
+        ASSERT_NE(refused, leavingSaved);
+        const std::string leavingBefore = Queue(leaving, compact);
+        EXPECT_FALSE(bLoad(leaving, refused, compact));
+        EXPECT_EQ(prSharedFreeCommand()->iPriority, 0);
+        EXPECT_EQ(Queue(leaving, compact), leavingBefore);
+        ASSERT_TRUE(bLoad(leaving, leavingSaved, compact));
+        ASSERT_TRUE(bLoad(idle, idleSaved, compact));
+        const char* form = compact ? "compact" : "text";
+        EXPECT_EQ(&leaving->pGetMission(0)->orders.front().commands.back(), prSharedFreeCommand()) << form;
+        EXPECT_EQ(prSharedFreeCommand()->iPriority, 1) << form;
+        EXPECT_EQ(idle->pGetMission(0), prSharedFreeMission()) << form;
+        EXPECT_EQ(Queue(leaving, compact), leavingSaved) << form;
+        EXPECT_EQ(Queue(idle, compact), idleSaved) << form;
+        world.vClear();
+    }
+}
+
 TEST_F(Bodies, AColocateQueueRoundTripsInBothFormsWithItsReferences) {
     cssBody* carrier = pAdd(D3DVECTOR(10, 0, 0));
     cssBody* rider = pAdd(D3DVECTOR(0, 0, 0));

@@ -244,8 +244,8 @@ CommandLoadConstructor* Registry() {
     if (!filled) {
         filled = true;
         table[COMMAND_NONE] = &MakeLoaded<cssCommandNone>;
-        // A free command read into a list gets its own object: the shared
-        // one keeps the priority it has in the idle order.
+        // A pushed free command gets its own object (a saved one is the
+        // shared command, cssOrder::prLoadCommand).
         table[COMMAND_FREE] = &MakeLoaded<cssCommandFree>;
         // The commands that the stand-in runs until their classes come.
         for (int t : {COMMAND_MOV, COMMAND_REACH, COMMAND_REACH_NAVPOINT, COMMAND_RAM, COMMAND_DEPLOYED,
@@ -315,6 +315,27 @@ cssMission* prSharedFreeMission() {
     if (!g_pSharedMission) g_pSharedMission = new cssMission(MISSION_FREE, nullptr, nullptr, nullptr, nullptr);
     return g_pSharedMission;
 }
+
+namespace {
+// The shared free command's own fields, which a saved entry of it loads:
+// a queue whose load is refused puts them back.
+struct SharedFreeCommandState {
+    int32_t iId, iPriority, iOp, iFlow, bCheckLevel, bFirstUpd;
+    static SharedFreeCommandState Now() {
+        const cssCommand& c = *prSharedFreeCommand();
+        return {c.Command, c.iPriority, c.iCommandOp, c.iCommandFlow, c.bDoCheckLevel, c.bFirstUpd};
+    }
+    void vPutBack() const {
+        cssCommand& c = *prSharedFreeCommand();
+        c.Command = iId;
+        c.iPriority = iPriority;
+        c.iCommandOp = iOp;
+        c.iCommandFlow = iFlow;
+        c.bDoCheckLevel = bCheckLevel;
+        c.bFirstUpd = bFirstUpd;
+    }
+};
+}  // namespace
 
 void vCreateSharedAIObjects() {
     vDestroySharedAIObjects();
@@ -600,6 +621,15 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
         return nullptr;
     }
     if (type != saved) vWarnSaveOutOfSync();
+    // A free command read back is the shared one again, as it was when
+    // saved: every list that held it shares its state (its priority moves
+    // with each list it joins), and its record, the same in every entry,
+    // gives that state back to a world loaded in any program.
+    if (type == COMMAND_FREE) {
+        cssCommand* shared = prSharedFreeCommand();
+        shared->vLoad(s);
+        return shared;
+    }
     const CommandLoadConstructor make = pGetCommandClass(type);
     if (!make) {
         vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
@@ -1495,10 +1525,13 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         return false;
     }
     // Everything is read into a list of its own first: a refused entry
-    // leaves the running queue as it was.
+    // leaves the running queue as it was, and the shared free command, which
+    // an entry of it loads, as it was too.
     std::vector<cssMission*> loaded;
-    auto refuse = [&loaded]() {
+    const SharedFreeCommandState sharedBefore = SharedFreeCommandState::Now();
+    auto refuse = [&loaded, &sharedBefore]() {
         for (cssMission* m : loaded) vDestroyEntry(m);
+        sharedBefore.vPutBack();
         return false;
     };
     for (int32_t i = 0; i < count; ++i) {

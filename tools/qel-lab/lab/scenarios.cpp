@@ -147,7 +147,8 @@ public:
         cssShip* planned = pAdd(fighter, 1, D3DVECTOR(-20, 0, 0), D3DVECTOR(-20, 0, 1));
         cssShip* guard = pAdd(fighter, 1, D3DVECTOR(0, 20, 0), D3DVECTOR(0, 20, 1));
         (void)idle;
-        // A colocate group with a suspended none joining it, then a free group.
+        // A colocate group with a suspended none joining it, then a group of
+        // the shared free command (as a way out of a door holds it).
         rider->prGiveMission(MISSION_COLOCATE, idle, idle);
         if (cssOrder* o = rider->prFindOrder(ORDER_COLOCATE)) {
             auto* k = dynamic_cast<cssCommandColocate*>(o->prGetCommand(0));
@@ -155,7 +156,7 @@ public:
             auto* none = new cssCommandNone(COMMAND_NONE);
             none->iCommandFlow = FLOW_HELD | FLOW_JOIN_TAIL;
             o->iAddCommand(none);
-            o->iAddCommand(new cssCommandFree(COMMAND_FREE));
+            o->iAddCommand(prSharedFreeCommand());
         }
         // A mission no planner knows yet, then a protected held none behind it.
         planned->prGiveMission(MISSION_PATROL);
