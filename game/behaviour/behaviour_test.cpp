@@ -3,6 +3,7 @@
 // with hand-edited streams.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "game/behaviour/colocate.h"
@@ -151,6 +152,93 @@ TEST_F(Bodies, ASavedFreeCommandLoadsAsTheSharedOneWithItsSavedPriority) {
         EXPECT_EQ(Queue(leaving, compact), leavingSaved) << form;
         EXPECT_EQ(Queue(idle, compact), idleSaved) << form;
         world.vClear();
+    }
+}
+
+// A saved entry of each shared idle object loads into that object itself,
+// with the state it was saved with, in a scene whose shared objects never had
+// that state; a queue refused after reading the entry gives the object back
+// its state and its list.
+TEST_F(Bodies, ASavedSharedIdleEntryIsTheSharedObjectAgainAndARefusedLoadGivesItBack) {
+    struct Kind {
+        const char* name;
+        // Gives the queue an entry of the shared object first; its first-update mark.
+        std::function<int32_t&(cssBody& body, cssBody& carrier)> hold;
+        // The queue's entry that is to be the shared object, and that object.
+        std::function<const void*(cssBody& body)> entry;
+        std::function<const void*()> shared;
+        // The command a hand edit spoils: in a mission behind the entry, or
+        // (an idle queue holds nothing else) in the entry itself.
+        const char* spoiled;
+    };
+    const Kind kinds[] = {
+        {"command",
+         [](cssBody& body, cssBody& carrier) -> int32_t& {
+             body.prGiveMission(MISSION_COLOCATE, &carrier, &carrier);
+             body.pGetMission(0)->orders.front().iAddCommand(prSharedFreeCommand());
+             return prSharedFreeCommand()->bFirstUpd;
+         },
+         [](cssBody& body) -> const void* { return &body.pGetMission(0)->orders.front().commands.back(); },
+         []() -> const void* { return prSharedFreeCommand(); }, "COMMAND_NONE"},
+        {"order",
+         [](cssBody& body, cssBody&) -> int32_t& {
+             auto* guard = new cssMission(MISSION_GUARD);
+             guard->iAddOrder(prSharedFreeOrder());
+             body.vClearMissions(true);
+             body.iAddMission(guard);
+             return prSharedFreeOrder()->bFirstUpd;
+         },
+         [](cssBody& body) -> const void* { return &body.pGetMission(0)->orders.front(); },
+         []() -> const void* { return prSharedFreeOrder(); }, "COMMAND_NONE"},
+        {"mission",
+         [](cssBody& body, cssBody&) -> int32_t& {
+             body.prGiveMission(MISSION_FREE);
+             return prSharedFreeMission()->bFirstUpd;
+         },
+         [](cssBody& body) -> const void* { return body.pGetMission(0); },
+         []() -> const void* { return prSharedFreeMission(); }, "COMMAND_FREE"},
+    };
+    for (const Kind& kind : kinds) {
+        for (bool compact : {true, false}) {
+            const std::string form = std::string(kind.name) + (compact ? " compact" : " text");
+            FreshIdleObjects scene;
+            cssBody* carrier = pAdd(D3DVECTOR(10, 0, 0));
+            cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+            int32_t& firstUpd = kind.hold(*body, *carrier);
+            ASSERT_EQ(kind.entry(*body), kind.shared()) << form;
+            firstUpd = 0;
+            if (std::string(kind.spoiled) == "COMMAND_NONE") {
+                auto* after = new cssMission(MISSION_GUARD);
+                auto* wait = new cssOrder(ORDER_NONE);
+                wait->iAddCommand(new cssCommandNone(COMMAND_NONE));
+                after->iAddOrder(wait);
+                body->iAddMission(after);
+            }
+            const std::string saved = Queue(body, compact);
+
+            FreshIdleObjects loadedScene;
+            const void* shared = kind.shared();
+            const int32_t& loadedFirstUpd = kind.hold(*pAdd(D3DVECTOR(0, 5, 0)), *carrier);
+            ASSERT_EQ(loadedFirstUpd, 1) << form;
+            const std::string refused = ReplaceFirst(saved, kind.spoiled, "COMMAND_NOPE");
+            ASSERT_NE(refused, saved);
+            const std::string before = Queue(body, compact);
+            EXPECT_FALSE(bLoad(body, refused, compact)) << form;
+            EXPECT_EQ(loadedFirstUpd, 1) << form;
+            EXPECT_EQ(Queue(body, compact), before) << form;
+            // The shared lists are as they were: the idle mission holds the
+            // idle order, which holds the free command.
+            ASSERT_EQ(prSharedFreeMission()->orders.size(), 1u) << form;
+            EXPECT_EQ(&prSharedFreeMission()->orders.front(), prSharedFreeOrder()) << form;
+            ASSERT_EQ(prSharedFreeOrder()->commands.size(), 1u) << form;
+            EXPECT_EQ(&prSharedFreeOrder()->commands.front(), prSharedFreeCommand()) << form;
+
+            ASSERT_TRUE(bLoad(body, saved, compact)) << form;
+            EXPECT_EQ(kind.entry(*body), shared) << form;
+            EXPECT_EQ(loadedFirstUpd, 0) << form;
+            EXPECT_EQ(Queue(body, compact), saved) << form;
+            world.vClear();
+        }
     }
 }
 

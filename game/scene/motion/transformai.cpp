@@ -3,6 +3,7 @@
 #include "game/foundation/record.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -316,27 +317,6 @@ cssMission* prSharedFreeMission() {
     return g_pSharedMission;
 }
 
-namespace {
-// The shared free command's own fields, which a saved entry of it loads:
-// a queue whose load is refused puts them back.
-struct SharedFreeCommandState {
-    int32_t iId, iPriority, iOp, iFlow, bCheckLevel, bFirstUpd;
-    static SharedFreeCommandState Now() {
-        const cssCommand& c = *prSharedFreeCommand();
-        return {c.Command, c.iPriority, c.iCommandOp, c.iCommandFlow, c.bDoCheckLevel, c.bFirstUpd};
-    }
-    void vPutBack() const {
-        cssCommand& c = *prSharedFreeCommand();
-        c.Command = iId;
-        c.iPriority = iPriority;
-        c.iCommandOp = iOp;
-        c.iCommandFlow = iFlow;
-        c.bDoCheckLevel = bCheckLevel;
-        c.bFirstUpd = bFirstUpd;
-    }
-};
-}  // namespace
-
 void vCreateSharedAIObjects() {
     vDestroySharedAIObjects();
     prSharedFreeMission();
@@ -405,6 +385,101 @@ void vDestroyEntry(cssOrder* o) {
 void vDestroyEntry(cssMission* m) {
     if (m && m != g_pSharedMission && !bIn(Retired().missions, m)) vBury(Dead().missions, m);
 }
+
+namespace {
+// What a queue's load changes in one shared idle object, kept from the first
+// saved entry of it that loads until the load is over: its own fields and the
+// list it held (those entries wait here instead of being destroyed). A
+// refused load gives the object back its fields and that list; a load that
+// stands lets the replaced entries go.
+template <class T, class Entry, size_t N>
+struct SharedKept {
+    std::array<int32_t T::*, N> members;
+    std::vector<Entry*>* (*listOf)(T&);
+    T* object = nullptr;
+    std::array<int32_t, N> values{};
+    std::vector<Entry*> entries;
+
+    SharedKept(const std::array<int32_t T::*, N>& m, std::vector<Entry*>* (*l)(T&)) : members(m), listOf(l) {}
+    void vKeep(T* o) {
+        if (object) return;
+        object = o;
+        for (size_t i = 0; i < N; ++i) values[i] = o->*members[i];
+        if (std::vector<Entry*>* l = listOf(*o)) {
+            entries = std::move(*l);
+            l->clear();
+        }
+    }
+    void vPutBack() {
+        if (!object) return;
+        for (size_t i = 0; i < N; ++i) object->*members[i] = values[i];
+        if (std::vector<Entry*>* l = listOf(*object)) {
+            std::vector<Entry*> loaded = std::move(*l);
+            *l = std::move(entries);
+            for (Entry* e : loaded)
+                if (!bIn(*l, e)) vDestroyEntry(e);
+        }
+        entries.clear();
+        object = nullptr;
+    }
+    void vLetGo() {
+        if (!object) return;
+        if (std::vector<Entry*>* l = listOf(*object))
+            for (Entry* e : entries)
+                if (!bIn(*l, e)) vDestroyEntry(e);
+        entries.clear();
+        object = nullptr;
+    }
+};
+
+// The three shared idle objects while a queue loads.
+struct SharedIdleLoad {
+    SharedKept<cssCommand, cssCommand, 6> command{
+        {&cssCommand::Command, &cssCommand::iPriority, &cssCommand::iCommandOp, &cssCommand::iCommandFlow,
+         &cssCommand::bDoCheckLevel, &cssCommand::bFirstUpd},
+        [](cssCommand&) -> std::vector<cssCommand*>* { return nullptr; }};
+    SharedKept<cssOrder, cssCommand, 4> order{
+        {&cssOrder::iPriority, &cssOrder::iOrderOp, &cssOrder::iOrderFlow, &cssOrder::bFirstUpd},
+        [](cssOrder& o) { return &o.commands.raw(); }};
+    SharedKept<cssMission, cssOrder, 6> mission{
+        {&cssMission::iPriority, &cssMission::iMissionOp, &cssMission::iMissionFlow, &cssMission::bFirstUpd,
+         &cssMission::iMissionSource, &cssMission::bUnplanned},
+        [](cssMission& m) { return &m.orders.raw(); }};
+    SharedIdleLoad* pOuter;
+
+    SharedIdleLoad();
+    ~SharedIdleLoad();
+    SharedIdleLoad(const SharedIdleLoad&) = delete;
+    SharedIdleLoad& operator=(const SharedIdleLoad&) = delete;
+    void vKeep(cssCommand* c) { command.vKeep(c); }
+    void vKeep(cssOrder* o) { order.vKeep(o); }
+    void vKeep(cssMission* m) { mission.vKeep(m); }
+    void vPutBack() {
+        mission.vPutBack();
+        order.vPutBack();
+        command.vPutBack();
+    }
+    void vLetGo() {
+        mission.vLetGo();
+        order.vLetGo();
+        command.vLetGo();
+    }
+};
+SharedIdleLoad* g_pSharedIdleLoad = nullptr;
+SharedIdleLoad::SharedIdleLoad() : pOuter(g_pSharedIdleLoad) { g_pSharedIdleLoad = this; }
+SharedIdleLoad::~SharedIdleLoad() { g_pSharedIdleLoad = pOuter; }
+
+// A saved entry of a shared idle object is that object again, as it was when
+// saved: every list that held it shares its state (its priority moves with
+// each list it joins), and its record, the same in every entry, gives that
+// state back to a world loaded in any program.
+template <class T>
+T* prLoadShared(T* shared, cssStream& s) {
+    if (g_pSharedIdleLoad) g_pSharedIdleLoad->vKeep(shared);
+    shared->vLoad(s);
+    return shared;
+}
+}  // namespace
 
 cssQueueWalk::cssQueueWalk() { ++g_iWalkDepth; }
 
@@ -621,15 +696,7 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
         return nullptr;
     }
     if (type != saved) vWarnSaveOutOfSync();
-    // A free command read back is the shared one again, as it was when
-    // saved: every list that held it shares its state (its priority moves
-    // with each list it joins), and its record, the same in every entry,
-    // gives that state back to a world loaded in any program.
-    if (type == COMMAND_FREE) {
-        cssCommand* shared = prSharedFreeCommand();
-        shared->vLoad(s);
-        return shared;
-    }
+    if (type == COMMAND_FREE) return prLoadShared(prSharedFreeCommand(), s);
     const CommandLoadConstructor make = pGetCommandClass(type);
     if (!make) {
         vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
@@ -897,11 +964,14 @@ bool cssMission::bLoadOrder(cssStream& s) {
         s.vSetFailed();
         return false;
     }
-    // Every order read gets its own object, ORDER_FREE too: only the shared
-    // idle mission holds the shared idle order.
-    const OrderLoadConstructor make = OrderClasses()[type];
-    cssOrder* o = make ? make(type, priority) : new cssOrder(type, priority);
-    o->vLoad(s);
+    cssOrder* o = nullptr;
+    if (type == ORDER_FREE) {
+        o = prLoadShared(prSharedFreeOrder(), s);
+    } else {
+        const OrderLoadConstructor make = OrderClasses()[type];
+        o = make ? make(type, priority) : new cssOrder(type, priority);
+        o->vLoad(s);
+    }
     if (s.bFailed()) {
         vDestroyEntry(o);
         return false;
@@ -1525,13 +1595,13 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         return false;
     }
     // Everything is read into a list of its own first: a refused entry
-    // leaves the running queue as it was, and the shared free command, which
-    // an entry of it loads, as it was too.
+    // leaves the running queue as it was, and the shared idle objects, which
+    // their saved entries load, as they were too.
     std::vector<cssMission*> loaded;
-    const SharedFreeCommandState sharedBefore = SharedFreeCommandState::Now();
-    auto refuse = [&loaded, &sharedBefore]() {
+    SharedIdleLoad shared;
+    auto refuse = [&loaded, &shared]() {
         for (cssMission* m : loaded) vDestroyEntry(m);
-        sharedBefore.vPutBack();
+        shared.vPutBack();
         return false;
     };
     for (int32_t i = 0; i < count; ++i) {
@@ -1544,10 +1614,8 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         // A name the table does not hold: read as a plain mission without a name.
         if (type >= MISSION_TYPE_COUNT) type = MISSION_NONE;
         if (type == MISSION_FREE) {
-            cssMission scratch(MISSION_FREE);
-            scratch.vLoad(s);
+            loaded.push_back(prLoadShared(prSharedFreeMission(), s));
             if (s.bFailed()) return refuse();
-            loaded.push_back(prSharedFreeMission());
             continue;
         }
         auto* m = new cssMission(type);
@@ -1555,6 +1623,7 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         loaded.push_back(m);
         if (s.bFailed()) return refuse();
     }
+    shared.vLetGo();
     if (clear) vClearMissions(true);
     for (cssMission* m : loaded) {
         if (m == prSharedFreeMission()) {
