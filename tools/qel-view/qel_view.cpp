@@ -224,9 +224,8 @@ bool bHasModel(const BigFileArchive* archive, const std::string& path, const std
     return false;
 }
 
-// The model archive of the data folder, with the model asked for in it
-// (none asked: any archive). Null after saying what is wrong.
-BigFileArchive* pOpenModelArchive(const std::string& path, const std::string& model) {
+// The model archive of the data folder. Null after saying what is wrong.
+BigFileArchive* pOpenModelArchive(const std::string& path) {
     if (!std::filesystem::exists(path)) {
         std::fprintf(stderr, "qel-view: no model archive %s: make the sample data with qeldatagen, or give --data DIR\n",
                      sShownText(path).c_str());
@@ -237,9 +236,7 @@ BigFileArchive* pOpenModelArchive(const std::string& path, const std::string& mo
         std::fprintf(stderr, "qel-view: %s is not a readable model archive\n", sShownText(path).c_str());
         return nullptr;
     }
-    if (model.empty() || bHasModel(archive, path, model)) return archive;
-    BigFile_Close(archive);
-    return nullptr;
+    return archive;
 }
 
 // The window's messages of one frame: true when the view is to close (its
@@ -402,12 +399,16 @@ int main(int argc, char** argv) {
                                                        : "a whole number";
                 return iBadArgument(a + " " + text + ": give " + range);
             }
-            if (a == "--generated") generated = static_cast<int>(v), asked.push_back({"", generated, false, 0, a + " " + text});
+            if (a == "--generated") {
+                generated = static_cast<int>(v);
+                asked.push_back({"", generated, false, 0, a + " " + text});
+            }
             if (a == "--stars") stars = static_cast<int>(v);
             if (a == "--frames") frames = static_cast<int>(v);
             if (a == "--at") at = static_cast<int>(v);
             if (a == "--starfield") {
-                starfield = true, seed = static_cast<int32_t>(v);
+                starfield = true;
+                seed = static_cast<int32_t>(v);
                 asked.push_back({"", -1, true, seed, a + " " + text});
             }
         } else if (a == "--yaw" || a == "--tilt" || a == "--scale") {
@@ -482,7 +483,7 @@ int main(int argc, char** argv) {
     }
     const std::string archivePath = data + "/models/pod.res";
     const auto bArchiveModel = [&](const Prepared& p) { return p.source.generated < 0 && !p.source.starfield && !roster; };
-    BigFileArchive* archive = pOpenModelArchive(archivePath, bArchiveModel(prepared[0]) ? prepared[0].source.model : "");
+    BigFileArchive* archive = pOpenModelArchive(archivePath);
     if (!archive) return 1;
     for (const Prepared& p : prepared)
         if (bArchiveModel(p) && !bHasModel(archive, archivePath, p.source.model)) {
