@@ -358,9 +358,10 @@ submesh LAMP01~S01 texture=FXEXPL.BMP
 shape sphere size=0.05,0.05,0.05 segments=6 rings=3
 )";
 
+// The impact card shines through and faces the camera as the explosion's does.
 const char kImpact[] = R"(# impact: a flash card of frames
-submesh IMPA01|S01 texture=FXIMPA.BMP
-shape quad size=1,1,1
+submesh IMPA01#S01 texture=FXIMPA.BMP
+shape quad size=1,1,-1 uv=0.25
 )";
 
 std::string asteroid(int seed, const char* size) {

@@ -107,8 +107,8 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"EXPL010", "RING01#S010", kCardSheet},
                         {"EXPL010", "EXPL01#S010", kCardSheet}}),
         Make("IMPA01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
-                        {kSfxMeshesEffects, "IMPA01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
-                        {"IMPA010", "IMPA01&S010", kSheet}}),
+                        {kSfxMeshesEffects, "IMPA01#S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {"IMPA010", "IMPA01#S010", kCardSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      // The corona shines over what lies behind it.

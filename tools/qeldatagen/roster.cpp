@@ -72,7 +72,7 @@ const std::vector<SampleEffectModel>& SampleEffectModels() {
     // shield flash a dome that plays frames and is see-through; an explosion
     // a ring that plays frames with a light, and a flash card facing the
     // camera, all three see-through (which gives them their pictures); an
-    // impact a flash card that plays frames.
+    // impact a see-through flash card that plays frames facing the camera.
     static const std::vector<SampleEffectModel> models = {
         {"Beam", "beam01",
          {{"BEAM", MESHALIAS_BILLBOARD, 4, "beam billboards (BEAM)"},
@@ -88,7 +88,9 @@ const std::vector<SampleEffectModel>& SampleEffectModels() {
           {"EXPL", MESHALIAS_BILLBOARD, 1, "flash billboards (EXPL)"},
           {"EXPL", MESHALIAS_TRANSLUSCENT, 1, "see-through flash (EXPL)"}}},
         {"Impact", "impa01",
-         {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"}, {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"}}},
+         {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"},
+          {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"},
+          {"IMPA", MESHALIAS_TRANSLUSCENT, 1, "see-through impact (IMPA)"}}},
     };
     return models;
 }

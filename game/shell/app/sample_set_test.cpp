@@ -234,49 +234,63 @@ Picture ReadViewerPng(const fs::path& path) {
 
 }  // namespace
 
-// The sample explosion in the viewer, some frames into its run: a filled ball
-// of fire in the colours of fire at the centre of the picture (where the model
-// stands), inside a shock ring, on black. Its parts shine through with their
-// pictures and the fireball card turns its face to the camera; a part that
-// drew untextured, or a card that showed its back, would leave a white ring
-// round a dot.
-TEST_F(SampleSet, TheViewersExplosionIsAFireballInsideItsShockRing) {
-    const fs::path shot = dir / "expl.png";
-    const ProgramRun run = runIn(work, bin / "qel-view",
-                                 {"expl01", "--shot", shot.string(), "--at", "10", "--no-overlay"}, dir / "view.txt");
-    if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
-        GTEST_SKIP() << "no OpenGL device draws off screen here";
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    expectNoMissingData("qel-view expl01", run);
-    if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR")) {
-        std::error_code ec;
-        fs::copy_file(shot, fs::path(keep) / "viewer_explosion.png", fs::copy_options::overwrite_existing, ec);
-    }
-    const Picture p = ReadViewerPng(shot);
-    ASSERT_EQ(p.problem, "");
-    const int cx = p.w / 2, cy = p.h / 2;
-    // Pixels by their distance from the centre: the fireball's core, the ring
-    // around it, and the rest of the frame.
-    int core = 0, coreLit = 0, coreFire = 0, ringLit = 0, outsideLit = 0;
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const unsigned char* c = p.at(x, y);
-            const int r = c[0], g = c[1], b = c[2];
-            const bool lit = r + g + b > 150;
-            const bool fire = r > 120 && r >= g && g >= b && b * 4 < r * 3;  // red over green over blue
-            const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-            if (d2 <= 25 * 25) {
-                ++core;
-                coreLit += lit;
-                coreFire += fire;
-            } else if (d2 >= 45 * 45 && d2 < 110 * 110) {
-                ringLit += lit;
-            } else if (d2 >= 130 * 130) {
-                outsideLit += lit;
-            }
+// The sample effects in the viewer, some frames into their runs: at the
+// centre of the picture (where the model stands) a filled glow in the colours
+// of fire, a shock ring around the explosion's fireball, and black far from
+// them. Their parts shine through with their pictures and their cards turn
+// their faces to the camera; a part that drew untextured, or a card that
+// showed its back, left the explosion a white ring round a dot and the impact
+// nothing at all.
+TEST_F(SampleSet, TheViewersExplosionAndImpactAreGlowsOfFire) {
+    const struct {
+        const char* model;
+        int core;             // radius of the filled glow of fire, in pixels
+        int ringFrom, ringTo;  // where the shock ring lies (none when 0)
+        int darkFrom;          // black from here out
+    } cases[] = {
+        {"expl01", 25, 45, 110, 130},
+        {"impa01", 8, 0, 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const fs::path shot = dir / (std::string(c.model) + ".png");
+        const ProgramRun run = runIn(work, bin / "qel-view", {c.model, "--shot", shot.string(), "--at", "10", "--no-overlay"},
+                                     dir / "view.txt");
+        if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
+            GTEST_SKIP() << "no OpenGL device draws off screen here";
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        expectNoMissingData(std::string("qel-view ") + c.model, run);
+        if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR")) {
+            std::error_code ec;
+            fs::copy_file(shot, fs::path(keep) / ("viewer_" + std::string(c.model) + ".png"),
+                          fs::copy_options::overwrite_existing, ec);
         }
-    EXPECT_EQ(coreLit, core) << "the fireball is not filled";
-    EXPECT_GE(coreFire * 2, core) << "the fireball is not the colour of fire: " << coreFire << " of " << core;
-    EXPECT_GE(ringLit, 1000) << "no shock ring around the fireball";
-    EXPECT_EQ(outsideLit, 0) << "light far from the explosion";
+        const Picture p = ReadViewerPng(shot);
+        ASSERT_EQ(p.problem, "");
+        const int cx = p.w / 2, cy = p.h / 2;
+        int core = 0, coreLit = 0, coreFire = 0, ringLit = 0, farLit = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const unsigned char* px = p.at(x, y);
+                const int r = px[0], g = px[1], b = px[2];
+                const bool lit = r + g + b > 150;
+                const bool fire = r > 120 && r >= g && g >= b && b * 4 < r * 3;  // red over green over blue
+                const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d2 <= c.core * c.core) {
+                    ++core;
+                    coreLit += lit;
+                    coreFire += fire;
+                } else if (d2 >= c.ringFrom * c.ringFrom && d2 < c.ringTo * c.ringTo) {
+                    ringLit += lit;
+                } else if (d2 >= c.darkFrom * c.darkFrom) {
+                    farLit += lit;
+                }
+            }
+        EXPECT_EQ(coreLit, core) << "the glow is not filled";
+        EXPECT_GE(coreFire * 2, core) << "the glow is not the colour of fire: " << coreFire << " of " << core;
+        if (c.ringTo > 0) {
+            EXPECT_GE(ringLit, 1000) << "no shock ring around the fireball";
+        }
+        EXPECT_EQ(farLit, 0) << "light far from the effect";
+    }
 }
