@@ -344,18 +344,24 @@ submesh DOME01|S01 texture=FXDOME.BMP
 shape sphere size=1,1,0.5 at=0,0,0.25 segments=20 rings=10
 )";
 
+// The explosion's parts shine through (the see-through token): that gives them
+// their pictures, drawn adding their light. Each card's texture coordinates
+// span one frame of its 4 x 4 sheet, which the frame animation moves on.
 const char kExplosion[] = R"(# explosion: a thin shock ring of frames, a fireball card of frames and a light
-submesh RING01|S01 texture=FXRING.BMP
-shape torus size=1,1,1 tube=0.04 segments=48 rings=6
-submesh EXPL01|S01 texture=FXEXPL.BMP
-shape quad size=2,2,1
+# the ring: a flat card around the blast, seen from either side
+submesh RING01#S01 texture=FXRING.BMP
+shape quad size=4,4,1 uv=0.25
+# the fireball card faces -z, the side its billboard turns to the camera
+submesh EXPL01#S01 texture=FXEXPL.BMP
+shape quad size=2,2,-1 uv=0.25
 submesh LAMP01~S01 texture=FXEXPL.BMP
 shape sphere size=0.05,0.05,0.05 segments=6 rings=3
 )";
 
+// The impact card shines through and faces the camera as the explosion's does.
 const char kImpact[] = R"(# impact: a flash card of frames
-submesh IMPA01|S01 texture=FXIMPA.BMP
-shape quad size=1,1,1
+submesh IMPA01#S01 texture=FXIMPA.BMP
+shape quad size=1,1,-1 uv=0.25
 )";
 
 std::string asteroid(int seed, const char* size) {
@@ -447,8 +453,8 @@ std::vector<unsigned char> fireball() {
         const float d = std::sqrt(dx * dx + dy * dy) / (0.3f + 0.17f * age) + lumps;
         if (d >= 1.0f) return rgb(0, 0, 0);
         float r, g, b;
-        fire((1.0f - d) * (1.25f - 0.9f * age) + 0.1f * lumps, r, g, b);
-        const float k = std::min(1.0f, (1.0f - d) * 4.0f) * (1.0f - 0.55f * age);
+        fire((1.0f - d) * (1.6f - 0.9f * age) + 0.1f * lumps, r, g, b);
+        const float k = std::min(1.0f, (1.0f - d) * 4.0f) * (1.0f - 0.4f * age);
         return rgb(r * k, g * k, b * k);
     });
 }

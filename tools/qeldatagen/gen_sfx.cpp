@@ -47,6 +47,10 @@ constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
 // The 4 x 4 frame sheets of the effect models, played once.
 constexpr const char* kSheet =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
+// The same sheets on a card whose texture coordinates span one frame: 16
+// frames in 4 rows of 4.
+constexpr const char* kCardSheet =
+    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 16 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
 constexpr const char* kCard = "D3DTS_BILLBOARD YAUTO SIZENORMAL ";
 // A light beside the dish: the offset is turned with the dish and carried by
 // its place (which holds the pivot once more), so it circles at the dish's height.
@@ -92,12 +96,19 @@ std::vector<SampleSfx> SampleSfxFiles() {
         Make("SHLD01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "DOME01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
                         {"SHLD010", "DOME01#S010", kSheet}}),
+        // The explosion: a flat shock ring seen from either side and a
+        // fireball card facing the camera, both shining through as their
+        // frames play; the light's small sphere shines through too, adding to
+        // the fire rather than hiding its heart.
         Make("EXPL01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
-                        {kSfxMeshesEffects, "EXPL01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
-                        {"EXPL010", "RING01|S010", kSheet}}),
+                        {kSfxMeshesEffects, "RING01#S01", "SUBMASK_UVANIM SUBMASK_CULLNONE"},
+                        {kSfxMeshesEffects, "EXPL01#S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {kSfxMeshesEffects, "LAMP01~S01", "SUBMASK_TRANSLUSCENT"},
+                        {"EXPL010", "RING01#S010", kCardSheet},
+                        {"EXPL010", "EXPL01#S010", kCardSheet}}),
         Make("IMPA01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
-                        {kSfxMeshesEffects, "IMPA01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
-                        {"IMPA010", "IMPA01&S010", kSheet}}),
+                        {kSfxMeshesEffects, "IMPA01#S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {"IMPA010", "IMPA01#S010", kCardSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      // The corona shines over what lies behind it.

@@ -70,8 +70,9 @@ const std::vector<SampleUnit>& SampleRoster(int race) {
 const std::vector<SampleEffectModel>& SampleEffectModels() {
     // A beam holds four billboards, the first three also see-through; a
     // shield flash a dome that plays frames and is see-through; an explosion
-    // a ring that plays frames with a light, and a flash card; an impact a
-    // flash card that plays frames.
+    // a ring that plays frames with a light, and a flash card facing the
+    // camera, all three see-through (which gives them their pictures); an
+    // impact a see-through flash card that plays frames facing the camera.
     static const std::vector<SampleEffectModel> models = {
         {"Beam", "beam01",
          {{"BEAM", MESHALIAS_BILLBOARD, 4, "beam billboards (BEAM)"},
@@ -80,11 +81,16 @@ const std::vector<SampleEffectModel>& SampleEffectModels() {
          {{"DOME", MESHALIAS_UV, 1, "dome frames (DOME)"}, {"DOME", MESHALIAS_TRANSLUSCENT, 1, "see-through dome (DOME)"}}},
         {"Explosion", "expl01",
          {{"RING", MESHALIAS_UV, 1, "ring frames (RING)"},
+          {"RING", MESHALIAS_TRANSLUSCENT, 1, "see-through ring (RING)"},
           {"LAMP", MESHALIAS_LIGHT, 1, "lights (LAMP)"},
+          {"LAMP", MESHALIAS_TRANSLUSCENT, 1, "see-through lights (LAMP)"},
           {"EXPL", MESHALIAS_UV, 1, "flash frames (EXPL)"},
-          {"EXPL", MESHALIAS_BILLBOARD, 1, "flash billboards (EXPL)"}}},
+          {"EXPL", MESHALIAS_BILLBOARD, 1, "flash billboards (EXPL)"},
+          {"EXPL", MESHALIAS_TRANSLUSCENT, 1, "see-through flash (EXPL)"}}},
         {"Impact", "impa01",
-         {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"}, {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"}}},
+         {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"},
+          {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"},
+          {"IMPA", MESHALIAS_TRANSLUSCENT, 1, "see-through impact (IMPA)"}}},
     };
     return models;
 }

@@ -7,9 +7,12 @@
 #include "game/shell/app/program_run_test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -168,4 +171,126 @@ TEST_F(SampleSet, EveryModelGeneratedModelAndTheStarFieldLoads) {
     }
 }
 
+// A picture the viewer saved: 8-bit RGB rows, each led by its filter byte,
+// which the viewer's writer leaves at 0 (none). Empty with the reason when the
+// file is not such a picture.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<unsigned char> rgb;
+    std::string problem;
+    const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+Picture ReadViewerPng(const fs::path& path) {
+    Picture p;
+    const std::string file = readFile(path);
+    const auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+               uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+    };
+    if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        p.problem = "not a PNG file";
+        return p;
+    }
+    std::string packed;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const size_t length = be32(at);
+        if (length > file.size() - at - 12) {
+            p.problem = "a chunk runs past the end";
+            return p;
+        }
+        const std::string type = file.substr(at + 4, 4);
+        if (type == "IHDR" && length >= 13) {
+            p.w = static_cast<int>(be32(at + 8));
+            p.h = static_cast<int>(be32(at + 12));
+            if (file[at + 16] != 8 || file[at + 17] != 2 || file[at + 20] != 0) p.problem = "not 8-bit RGB, in rows";
+        }
+        if (type == "IDAT") packed += file.substr(at + 8, length);
+        at += length + 12;
+    }
+    if (!p.problem.empty() || p.w <= 0 || p.h <= 0 || p.w > 8192 || p.h > 8192) {
+        if (p.problem.empty()) p.problem = "no picture size";
+        return p;
+    }
+    const size_t stride = static_cast<size_t>(p.w) * 3 + 1;
+    std::vector<unsigned char> raw(stride * static_cast<size_t>(p.h));
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), static_cast<uLong>(packed.size())) !=
+            Z_OK ||
+        size != raw.size()) {
+        p.problem = "the pixels do not unpack to the picture's size";
+        return p;
+    }
+    for (int y = 0; y < p.h; ++y) {
+        if (raw[static_cast<size_t>(y) * stride] != 0) {
+            p.problem = "a row with a filter";
+            return p;
+        }
+        p.rgb.insert(p.rgb.end(), raw.begin() + static_cast<ptrdiff_t>(y * stride + 1),
+                     raw.begin() + static_cast<ptrdiff_t>((y + 1) * stride));
+    }
+    return p;
+}
+
 }  // namespace
+
+// The sample effects in the viewer, some frames into their runs: at the
+// centre of the picture (where the model stands) a filled glow in the colours
+// of fire, a shock ring around the explosion's fireball, and black far from
+// them. Their parts shine through with their pictures and their cards turn
+// their faces to the camera; a part that drew untextured, or a card that
+// showed its back, left the explosion a white ring round a dot and the impact
+// nothing at all.
+TEST_F(SampleSet, TheViewersExplosionAndImpactAreGlowsOfFire) {
+    const struct {
+        const char* model;
+        int core;             // radius of the filled glow of fire, in pixels
+        int ringFrom, ringTo;  // where the shock ring lies (none when 0)
+        int darkFrom;          // black from here out
+    } cases[] = {
+        {"expl01", 25, 45, 110, 130},
+        {"impa01", 8, 0, 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const fs::path shot = dir / (std::string(c.model) + ".png");
+        const ProgramRun run = runIn(work, bin / "qel-view", {c.model, "--shot", shot.string(), "--at", "10", "--no-overlay"},
+                                     dir / "view.txt");
+        if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
+            GTEST_SKIP() << "no OpenGL device draws off screen here";
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        expectNoMissingData(std::string("qel-view ") + c.model, run);
+        if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR")) {
+            std::error_code ec;
+            fs::copy_file(shot, fs::path(keep) / ("viewer_" + std::string(c.model) + ".png"),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+        const Picture p = ReadViewerPng(shot);
+        ASSERT_EQ(p.problem, "");
+        const int cx = p.w / 2, cy = p.h / 2;
+        int core = 0, coreLit = 0, coreFire = 0, ringLit = 0, farLit = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const unsigned char* px = p.at(x, y);
+                const int r = px[0], g = px[1], b = px[2];
+                const bool lit = r + g + b > 150;
+                const bool fire = r > 120 && r >= g && g >= b && b * 4 < r * 3;  // red over green over blue
+                const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d2 <= c.core * c.core) {
+                    ++core;
+                    coreLit += lit;
+                    coreFire += fire;
+                } else if (d2 >= c.ringFrom * c.ringFrom && d2 < c.ringTo * c.ringTo) {
+                    ringLit += lit;
+                } else if (d2 >= c.darkFrom * c.darkFrom) {
+                    farLit += lit;
+                }
+            }
+        EXPECT_EQ(coreLit, core) << "the glow is not filled";
+        EXPECT_GE(coreFire * 2, core) << "the glow is not the colour of fire: " << coreFire << " of " << core;
+        if (c.ringTo > 0) {
+            EXPECT_GE(ringLit, 1000) << "no shock ring around the fireball";
+        }
+        EXPECT_EQ(farLit, 0) << "light far from the effect";
+    }
+}
