@@ -35,6 +35,7 @@ bool bCheckedCount(cssStream& s, int32_t count, int32_t max, const char* what) {
     if (s.bFailed()) return false;
     if (count < 0 || count > max) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: bad %s count %d", what, count);
+        s.vFail("the %s count %d is out of range (0 to %d)", what, count, max);
         return false;
     }
     return true;
@@ -294,7 +295,8 @@ const qel::RecordDescription<BT>& BodyTransformRecord() {
         using qel::field;
         constexpr unsigned E = qel::kRecordEndsLine;
         std::vector<qel::RecordField<BT>> f = {
-            field<&BT::iOwner, BT>(" iOwner: ", E),
+            // A player index, or -1 for none.
+            qel::ranged(field<&BT::iOwner, BT>(" iOwner: ", E), -1, 7),
             field<&BT::iTeamId, BT>(" iTeamId: ", E),
             field<&BT::iRaceId, BT>(" iRaceId: ", E),
             computed<&iGetId, &vSetId>(" iBodyTransformId: ", E),

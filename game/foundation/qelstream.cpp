@@ -11,6 +11,8 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -144,7 +146,7 @@ bool cssStream::bOpen(int flags, const char* fileName, const char* separators) {
     pcSeparators = separators;
     pcFileName = copyName(fileName);
     iFlags = flags & ~STREAM_INQUOTE;
-    bFail = false;
+    vClearFailure();
     if ((flags & STREAM_LOAD) && fileName) {
         if (!bLoadFile(fileName, (flags & STREAM_COMPACT) == 0)) {
             vNewBuffer(256);
@@ -219,7 +221,7 @@ bool cssStream::bOpenBuffer(int flags, const void* data, size_t size, const char
     bClose();
     pcSeparators = separators;
     iFlags = flags & ~(STREAM_INQUOTE | STREAM_SAVE);
-    bFail = false;
+    vClearFailure();
     if (size > kMaxStreamBytes || (size && !data)) {
         vNewBuffer(256);
         return false;
@@ -841,7 +843,7 @@ bool cssStream::bSkipToValue() {
     // Text form: move to the next digit, double quote or minus sign; a double
     // quote opens a quoted text.
     if (!pcBuffer || iPos < 0 || iPos > iLength) {
-        bFail = true;
+        vFailAt(iPos, "the read went outside the data");
         return false;
     }
     if (bInQuote()) return iPos < iLength;
@@ -859,7 +861,7 @@ bool cssStream::bSkipToValue() {
 
 bool cssStream::bTakeRaw(void* out, int count) {
     if (bFail || !pcBuffer || iPos < 0 || count > iLength - iPos) {
-        bFail = true;
+        vFailAt(iPos, "the data ends before the value");
         std::memset(out, 0, static_cast<size_t>(count));
         if (pcBuffer && iPos < iLength) iPos = iLength;
         return false;
@@ -882,8 +884,9 @@ void cssStream::vSkipToSeparator() {
 
 bool cssStream::bParseInt(int64_t& value) {
     value = 0;
+    const int from = iPos;
     if (bFail || !bSkipToValue()) {
-        bFail = true;
+        vFailAt(from, "the data ends where a whole number was expected");
         return false;
     }
     int p = iPos;
@@ -897,21 +900,21 @@ bool cssStream::bParseInt(int64_t& value) {
     while (p < iLength && isDigit(pcBuffer[p])) {
         v = v * 10 + (pcBuffer[p] - '0');
         if (v > 0x80000000LL) {
-            bFail = true;
+            vFailAt(iPos, "the whole number is too large");
             iPos = iLength;
             return false;
         }
         ++p;
     }
     if (p == start) {
-        bFail = true;
+        vFailAt(iPos, "a whole number was expected");
         iPos = p;
         vSkipToSeparator();
         return false;
     }
     if (negative) v = -v;
     if (v > 0x7FFFFFFFLL) {
-        bFail = true;
+        vFailAt(iPos, "the whole number is too large");
         return false;
     }
     value = v;
@@ -922,15 +925,16 @@ bool cssStream::bParseInt(int64_t& value) {
 
 bool cssStream::bParseFloat(float& value) {
     value = 0.0f;
+    const int from = iPos;
     if (bFail || !bSkipToValue()) {
-        bFail = true;
+        vFailAt(from, "the data ends where a number was expected");
         return false;
     }
     float v = 0.0f;
     const int used = iQuickFloat(pcBuffer + iPos, pcBuffer + iLength, v);
     if (used >= 0) {
         if (used == 0) {
-            bFail = true;
+            vFailAt(iPos, "a number was expected");
             vSkipToSeparator();
             return false;
         }
@@ -954,7 +958,7 @@ bool cssStream::bParseFloat(float& value) {
     char* end = nullptr;
     v = std::strtof(text, &end);
     if (end == text) {
-        bFail = true;
+        vFailAt(iPos, "a number was expected");
         vSkipToSeparator();
         return false;
     }
@@ -1054,13 +1058,14 @@ bool cssStream::bReadText(char* text, size_t capacity) {
     if (!text || capacity == 0) return false;
     text[0] = 0;
     if (bFail || !pcBuffer) {
-        bFail = true;
+        vFailAt(iPos, "no text can be read");
         return false;
     }
     char terminator = 0;
     if (!bIsCompact()) {
+        const int from = iPos;
         if (!bSkipToValue()) {
-            bFail = true;
+            vFailAt(from, "the data ends where a text was expected");
             return false;
         }
         terminator = '"';
@@ -1071,13 +1076,16 @@ bool cssStream::bReadText(char* text, size_t capacity) {
     const int end = found ? static_cast<int>(static_cast<const char*>(found) - pcBuffer) : iLength;
     if (end >= iLength) {
         // No terminator inside the data.
-        bFail = true;
+        vFailAt(iPos, "a text has no end");
         iPos = iLength;
         return false;
     }
     size_t n = static_cast<size_t>(end - iPos);
     if (n >= capacity) {
-        bFail = true;
+        char what[80];
+        std::snprintf(what, sizeof what, "a text of %zu bytes is longer than the %zu its place holds", n,
+                      capacity - 1);
+        vFailAt(iPos, what);
         iPos = end + 1;
         vSetQuote(false);
         return false;
@@ -1087,6 +1095,61 @@ bool cssStream::bReadText(char* text, size_t capacity) {
     iPos = end + 1;
     vSetQuote(false);
     return true;
+}
+
+// --- Failures -----------------------------------------------------------------------
+
+void cssStream::vFailAt(int offset, const char* what) {
+    if (bFail) return;
+    bFail = true;
+    const int at = offset < 0 ? 0 : (offset > iLength ? iLength : offset);
+    if (!bIsCompact() && pcBuffer) {
+        int line = 1;
+        for (const char* p = pcBuffer; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pcBuffer + at - p))));
+             ++p)
+            ++line;
+        std::snprintf(acFailure, sizeof acFailure, "%s at line %d (byte %d)", what, line, at);
+    } else {
+        std::snprintf(acFailure, sizeof acFailure, "%s at byte %d", what, at);
+    }
+}
+
+void cssStream::vFail(const char* format, ...) {
+    if (bFail) return;
+    char what[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    vFailAt(iPos, what);
+}
+
+void cssStream::vNoteFailure(const char* format, ...) {
+    if (!bFail) return;
+    const size_t used = std::strlen(acFailure);
+    if (used + 3 >= sizeof acFailure) return;
+    char note[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(note, sizeof note, format, args);
+    va_end(args);
+    std::snprintf(acFailure + used, sizeof acFailure - used, "%s%s", used ? ", " : "", note);
+}
+
+bool cssStream::bExpectEnd() {
+    if (bFail) return false;
+    int p = iPos < 0 ? 0 : iPos;
+    if (bIsCompact()) {
+        // The compact writer ends its data with one zero byte.
+        if (p < iLength && pcBuffer[p] == 0) ++p;
+    } else {
+        while (p < iLength && (bIsSeparator(pcBuffer[p]) || pcBuffer[p] == 0)) ++p;
+    }
+    if (p >= iLength) return true;
+    char what[80];
+    std::snprintf(what, sizeof what, "%d bytes follow the end of the saved data", iLength - p);
+    vFailAt(p, what);
+    return false;
 }
 
 // --- Version checks ----------------------------------------------------------------

@@ -234,11 +234,32 @@ public:
 
     // Failure state of the reads.
     bool bFailed() const { return bFail; }
-    void vClearFailure() { bFail = false; }
+    void vClearFailure() {
+        bFail = false;
+        acFailure[0] = 0;
+    }
     // A reader that refuses what it read (a bad count, a record out of step,
     // an unknown name) marks the stream failed, so that the loaders around it
-    // stop as they do on a short read and the file is refused.
-    void vSetFailed() { bFail = true; }
+    // stop as they do on a short read and the file is refused. Better, it
+    // says what it refused with vFail.
+    void vSetFailed() {
+        if (!bFail) vFail("a value was refused");
+    }
+    // Fails the stream at the cursor, naming the cause (printf style). The
+    // first cause stays: a stream that has failed already keeps it.
+    void vFail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Adds what was being read when the stream failed (a field, a record, a
+    // body) to the failure; nothing while it has not failed.
+    void vNoteFailure(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Why the reads failed and where: the first cause with the byte offset it
+    // was met at (and its line in the text form), then what the loaders
+    // around it were reading ("a whole number was expected at line 12 (byte
+    // 301), field iOwner, body 3"). Empty while nothing failed.
+    const char* pcFailure() const { return acFailure; }
+    // True when nothing follows the cursor but separators (text form) or the
+    // closing zero byte (compact form); otherwise the stream fails, naming
+    // where the trailing data begins.
+    bool bExpectEnd();
     // Set when a write could not get memory (or passed 1 GB): the data is
     // incomplete and bClose refuses to write it over the file.
     bool bWriteFailed() const { return bWriteFail; }
@@ -316,7 +337,11 @@ private:
     bool bInQuote() const;
     void vSetQuote(bool on);
 
+    // Fails at `offset` with the cause (the first cause stays).
+    void vFailAt(int offset, const char* what);
+
     bool bFail = false;
+    char acFailure[320] = {};
     bool bQuoteClosed = false;
     bool bWriteFail = false;
     size_t uMapped = 0;  // bytes mapped for a large buffer; 0 when on the heap

@@ -63,10 +63,23 @@ struct RecordField {
     // changes the object as it is read.
     void (*dumpBlock)(const T&, cssStream&) = nullptr;
     bool (*loadBlock)(T&, cssStream&, int version) = nullptr;
+    // Whole numbers with a range (see ranged): a value read outside it is refused.
+    bool bRanged = false;
+    int32_t iMin = 0, iMax = 0;
 
     bool bInVersion(int version) const { return version >= added && (dropped == 0 || version < dropped); }
     bool bPresentIn(const T* object) const { return !present || !object || present(*object); }
 };
+
+// A whole-number field whose saved value must lie in lo..hi: a load that
+// reads another refuses the record, naming the field and the value.
+template <class T>
+RecordField<T> ranged(RecordField<T> f, int32_t lo, int32_t hi) {
+    f.bRanged = true;
+    f.iMin = lo;
+    f.iMax = hi;
+    return f;
+}
 
 // The fields, each present only while `present` holds for the object.
 template <class T>
@@ -235,6 +248,10 @@ RecordField<C> computed(const char* label, unsigned flags = 0, int added = 1, in
 // there. A label of blanks only, and the compact form, check nothing.
 bool bReadRecordLabel(cssStream& s, const char* label);
 
+// Adds the field a failed read was reading to the stream's failure (its
+// label without blanks and colon: "field iOwner").
+void vNoteFailedField(cssStream& s, const char* label);
+
 namespace record_detail {
 template <auto P, class C, size_t... I>
 std::vector<RecordField<C>> elements(const char* label, unsigned flags, int added, int dropped,
@@ -359,7 +376,13 @@ public:
             for (int i = 0; i < f.count; ++i) {
                 RecordValue v = f.empty;
                 if (!bReadRecordLabel(s, f.label)) return false;
+                const int at = s.iPos;
                 vReadValue(s, f, v);
+                if (f.bRanged && !s.bFailed()) vCheckRange(s, f, v, at);
+                if (s.bFailed()) {
+                    vNoteFailedField(s, f.label);
+                    return false;
+                }
                 values.push_back(std::move(v));
             }
         }
@@ -386,6 +409,16 @@ public:
     }
 
 private:
+    // Fails the stream when a ranged field's value lies outside its range
+    // (`at`: where the value was read from).
+    static void vCheckRange(cssStream& s, const RecordField<T>& f, const RecordValue& value, int at) {
+        const int32_t* v = std::get_if<int32_t>(&value);
+        if (!v || (*v >= f.iMin && *v <= f.iMax)) return;
+        const int end = s.iPos;
+        s.iPos = at;
+        s.vFail("the value %d is out of range (%d to %d)", *v, f.iMin, f.iMax);
+        s.iPos = end;
+    }
     static void vWriteValue(cssStream& s, const RecordField<T>& f, const RecordValue& value) {
         if (const std::string* text = std::get_if<std::string>(&value)) {
             s.vWriteQuoted(text->c_str());

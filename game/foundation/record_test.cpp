@@ -372,4 +372,72 @@ TEST(RecordDescription, ATextRecordOutOfStepFailsOnTheNextLabel) {
     EXPECT_EQ(back.iHue, 0);  // values are stored only when the whole record was read
 }
 
+// A refused load says what was wrong and where: the stream names the cause
+// with the byte (and in the text form the line) it met it at, the record
+// adds the field it was reading; a ranged field names the value out of range.
+TEST(RecordDescription, ARefusedLoadNamesTheCauseThePlaceAndTheField) {
+    const qel::RecordDescription<Sample> ranged(
+        1, {
+               qel::ranged(qel::field<&Sample::iCount>(" iCount: ", qel::kRecordEndsLine), -1, 7),
+               qel::field<&Sample::fSpeed>(" fSpeed: ", qel::kRecordEndsLine),
+           });
+    const struct {
+        int flags;
+        std::string data;
+        const char* expected;
+    } rows[] = {
+        {0, " 1\n iCount: 3\n fSpeed: x\n", "the data ends where a number was expected at line 3 (byte 22), field fSpeed"},
+        {0, " 1\n iCount: 3\n", "\"fSpeed:\" was expected at line 3 (byte 14)"},
+        {0, " 1\n iCount: 3\n fSpeeb: 2\n", "\"fSpeed:\" was expected at line 3 (byte 15)"},
+        {0, " 1\n iCount: 200\n fSpeed: 2\n", "the value 200 is out of range (-1 to 7) at line 2 (byte 11), field iCount"},
+        {0, " 1\n iCount: -3\n fSpeed: 2\n", "the value -3 is out of range (-1 to 7) at line 2 (byte 11), field iCount"},
+        {STREAM_COMPACT, std::string("\1\0\0\0\3\0\0\0\0\0", 10),
+         "the data ends before the value at byte 8, field fSpeed"},
+        {STREAM_COMPACT, std::string("\1\0\0\0\x30\0\0\0", 8),
+         "the value 48 is out of range (-1 to 7) at byte 4, field iCount"},
+    };
+    for (const auto& row : rows) {
+        Sample back;
+        cssStream in(16);
+        in.bOpenBuffer(row.flags, row.data.data(), row.data.size(), STREAM_SEPARATORS);
+        EXPECT_FALSE(ranged.bLoad(back, in)) << row.expected;
+        EXPECT_EQ(back.iCount, 0) << row.expected;
+        EXPECT_STREQ(in.pcFailure(), row.expected);
+    }
+}
+
+// Only separators, or the compact form's closing zero, may follow a whole
+// saved record; anything else is refused where it begins.
+TEST(SaveStream, TheEndOfTheDataIsChecked) {
+    const struct {
+        int flags;
+        std::string data;
+        bool bEnds;
+        const char* expected;
+    } rows[] = {
+        {0, " 5\n \n", true, ""},
+        {0, " 5\n junk", false, "4 bytes follow the end of the saved data at line 2 (byte 4)"},
+        {STREAM_COMPACT, std::string("\5\0\0\0\0", 5), true, ""},
+        {STREAM_COMPACT, std::string("\5\0\0\0\0\0", 6), false, "1 bytes follow the end of the saved data at byte 5"},
+        {STREAM_COMPACT, std::string("\5\0\0\0x", 5), false, "1 bytes follow the end of the saved data at byte 4"},
+    };
+    for (const auto& row : rows) {
+        cssStream in(16);
+        in.bOpenBuffer(row.flags, row.data.data(), row.data.size(), STREAM_SEPARATORS);
+        int32_t v = 0;
+        in >> v;
+        EXPECT_EQ(v, 5);
+        EXPECT_EQ(in.bExpectEnd(), row.bEnds) << row.expected;
+        EXPECT_STREQ(in.pcFailure(), row.expected);
+    }
+    // The first cause stays; what the loaders around add follows it.
+    cssStream in(16);
+    in.bOpenBuffer(0, " x", 2, STREAM_SEPARATORS);
+    int32_t v = 0;
+    in >> v;
+    in.vFail("a later cause");
+    in.vNoteFailure("body %d", 3);
+    EXPECT_STREQ(in.pcFailure(), "the data ends where a whole number was expected at line 1 (byte 0), body 3");
+}
+
 }  // namespace

@@ -88,3 +88,26 @@ if(NOT _at100 EQUAL -1 OR NOT _at140 EQUAL -1)
   message(FATAL_ERROR "the sweep named ticks whose reload continued:\n${_o}")
 endif()
 _lab_run(0 _o --save-sweep 100:140:20 --form compact)
+
+# Only regular files are written and read: a folder or a pipe at the names
+# is refused before the run, with a message and exit code 2, and a pipe as
+# the input is never waited on.
+file(MAKE_DIRECTORY ${WORK}/folder.digests)
+execute_process(COMMAND mkfifo ${WORK}/pipe.digests RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed")
+endif()
+foreach(_case "QEL_LAB_CONTINUOUS_OUT=${WORK}/folder.digests|is a folder"
+              "QEL_LAB_CONTINUOUS_OUT=${WORK}/pipe.digests|is a pipe"
+              "QEL_LAB_CONTINUOUS=${WORK}/pipe.digests|is a pipe"
+              "QEL_LAB_CONTINUOUS=${WORK}/folder.digests|is a folder")
+  string(REPLACE "|" ";" _parts "${_case}")
+  list(GET _parts 0 _env)
+  list(GET _parts 1 _what)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${_env} ${QEL_LAB} run queues --ticks 5 --save-at 2
+                  OUTPUT_VARIABLE _o ERROR_VARIABLE _e RESULT_VARIABLE _rc TIMEOUT 60)
+  if(NOT _rc EQUAL 2)
+    message(FATAL_ERROR "${_env} exited with ${_rc}, not 2:\n${_o}${_e}")
+  endif()
+  _lab_expect("${_e}" "${_what}, not a regular file")
+endforeach()

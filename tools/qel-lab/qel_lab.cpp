@@ -16,7 +16,10 @@
 // QEL_LAB_CONTINUOUS_SAVES=T1,T2,... the continuous run also saves its world
 // at those ticks in both forms next to FILE, and a saved run at one of those
 // ticks loads the one of its tick into a fresh world instead of running up
-// to it again.
+// to it again. These files are written and read only as regular files
+// (tools/qel-lab/lab/labfiles.h): a folder, pipe, device or link at a name
+// ends the program with a message and exit code 2, and a damaged save fails
+// the run that would have loaded it.
 // --save-sweep saves at every STEP-th tick from FIRST to LAST in one process,
 // each reloaded into a fresh world and compared tick by tick, and lists
 // every tick whose reload went another way.
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/behaviour/followdraw.h"
@@ -44,6 +48,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 #include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-lab/lab/labfiles.h"
 
 namespace {
 
@@ -295,6 +300,15 @@ int main(int argc, char** argv) {
     }
     if (const char* out = std::getenv("QEL_LAB_CONTINUOUS_OUT")) options.continuousOut = out;
     if (const char* in = std::getenv("QEL_LAB_CONTINUOUS")) options.continuousIn = in;
+    // Only regular files are written and read: a folder, pipe, device or link
+    // at the name is refused before anything runs.
+    for (const auto& [variable, file, follow] : {std::tuple<const char*, std::string, bool>{"QEL_LAB_CONTINUOUS_OUT",
+                                                                                          options.continuousOut, false},
+                                                 {"QEL_LAB_CONTINUOUS", options.continuousIn, true}})
+        if (const std::string why = file.empty() ? std::string() : Lab_FileRefusal(file, follow); !why.empty()) {
+            std::fprintf(stderr, "qel-lab: %s: %s\n", variable, why.c_str());
+            return 2;
+        }
     if (const char* saves = std::getenv("QEL_LAB_CONTINUOUS_SAVES"); saves && *saves) {
         if (!bNumbers(saves, ',', options.continuousSaves)) {
             std::fprintf(stderr, "qel-lab: QEL_LAB_CONTINUOUS_SAVES is not a list of ticks: %s\n", saves);

@@ -15,11 +15,14 @@
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 
 constexpr int32_t kSavedWorldVersion = 1;
 constexpr int32_t kMaxBodies = 1 << 20;
+// Owners are player indices 0..7, or -1 for none.
+constexpr int32_t kMaxOwners = 8;
 
 const cssBodyModel* pBodyModel(const cssBodyTransform* t) {
     const auto* body = dynamic_cast<const cssBody*>(t);
@@ -85,23 +88,39 @@ void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBod
 cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i) {
     int32_t kind = 0, type = -1, owner = -1;
     char name[256] = "";
-    s >> kind;
-    s.bReadText(name, sizeof name);
-    s >> type >> owner;
-    if (s.bFailed() || type < -1 || type >= static_cast<int32_t>(catalogue.unitTypes.size())) {
+    // Each value of the head is checked where it stands, so that a refusal names it.
+    const auto refuse = [&](const char* what) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad head of body %d", i);
+        s.vNoteFailure("%s of body %d", what, i);
         return nullptr;
-    }
-    const cssBodyModel* model = pFindModel(catalogue, name);
+    };
+    s >> kind;
+    if (!s.bFailed() && (kind < 0 || kind >= TRANSFORMTYPE_COUNT)) s.vFail("no body is of kind %d", kind);
+    if (s.bFailed()) return refuse("Kind");
+    s.bReadText(name, sizeof name);
+    const cssBodyModel* model = s.bFailed() ? nullptr : pFindModel(catalogue, name);
+    if (!s.bFailed() && name[0] && !model) s.vFail("no model is named \"%s\"", name);
+    if (s.bFailed()) return refuse("Model");
+    s >> type;
+    if (!s.bFailed() && (type < -1 || type >= static_cast<int32_t>(catalogue.unitTypes.size())))
+        s.vFail("the unit type %d is out of range (-1 to %d)", type,
+                static_cast<int>(catalogue.unitTypes.size()) - 1);
+    if (s.bFailed()) return refuse("UnitType");
+    s >> owner;
+    if (!s.bFailed() && (owner < -1 || owner >= kMaxOwners))
+        s.vFail("the owner %d is out of range (-1 to %d)", owner, kMaxOwners - 1);
+    if (s.bFailed()) return refuse("Owner");
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
     cssBodyTransform* b = pBuild(kind, model, unitType, owner);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
-        return nullptr;
+        s.vFail("no body is of kind %d", kind);
+        return refuse("Kind");
     }
     b->vLoad(s);
     if (s.bFailed()) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: body %d (kind %d) refused", i, kind);
+        s.vNoteFailure("body %d (kind %d)", i, kind);
         return nullptr;
     }
     return b;
@@ -206,7 +225,7 @@ std::string SaveWorld(const SavedWorldCatalogue& catalogue, bool compact) {
 bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, bool compact) {
     cssStream s(16);
     s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    return bLoadWorldFrom(s, catalogue, false);
+    return bLoadWorldFrom(s, catalogue, false) && s.bExpectEnd();
 }
 
 bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
@@ -216,6 +235,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     s >> count;
     if (s.bFailed() || count < 0 || count > kMaxBodies) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad body count %d", count);
+        s.vFail("the count of bodies %d is out of range (0 to %d)", count, kMaxBodies);
+        s.vNoteFailure("Bodies");
         return false;
     }
     std::vector<cssBodyTransform*> bodies;
@@ -239,6 +260,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         if (s.bFailed() || serverCount != static_cast<int32_t>(servers.size())) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: %d body servers, not %d", serverCount,
                            static_cast<int>(servers.size()));
+            s.vFail("the count of body servers %d is not %d", serverCount, static_cast<int>(servers.size()));
+            s.vNoteFailure("Servers");
             return false;
         }
         for (cssBodyServer* server : servers) {
@@ -246,6 +269,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             s >> tick >> n;
             if (s.bFailed() || n < 0 || (n > 0 && (!server || n > server->iMaxFree))) {
                 WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad pool of %d bodies", n);
+                s.vFail("the count of pooled bodies %d is out of range (0 to %d)", n, server ? server->iMaxFree : 0);
+                s.vNoteFailure("Pooled");
                 return false;
             }
             if (server) server->iTick = tick;
@@ -260,10 +285,23 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         }
     }
 
-    for (cssBodyTransform* b : bodies) b->vLoadReferences(s);
-    for (cssBodyTransform* b : bodies) b->vLoadDynStats(s);
-    for (cssBodyTransform* b : bodies) {
-        if (!b->bLoadMissions(s, true)) return false;
+    for (size_t i = 0; i < bodies.size() && !s.bFailed(); ++i) {
+        bodies[i]->vLoadReferences(s);
+        if (s.bFailed()) s.vNoteFailure("the references of body %zu", i);
+    }
+    for (size_t i = 0; i < bodies.size() && !s.bFailed(); ++i) {
+        bodies[i]->vLoadDynStats(s);
+        if (s.bFailed()) s.vNoteFailure("the dynamic stats of body %zu", i);
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        cssBodyTransform* b = bodies[i];
+        const int reports = iBehaviourReportCount();
+        if (!b->bLoadMissions(s, true)) {
+            if (!s.bFailed())
+                s.vFail("%s", iBehaviourReportCount() != reports ? pcLastBehaviourReport() : "the queue was refused");
+            s.vNoteFailure("the mission queue of body %zu", i);
+            return false;
+        }
         // A body that left play holds no missions (its queue ended with it);
         // the queue's reader gives an empty queue its free mission.
         if (b->bDestroyed) b->vClearMissions(true);
@@ -271,6 +309,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     for (cssBodyTransform* b : bodies)
         if (auto* f = dynamic_cast<cssFormation*>(b); f && !f->bLoadMembers(s)) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a formation's member list does not load");
+            s.vFail("a formation's member list was refused");
+            s.vNoteFailure("the members of formation %d", f->iBodyTransformId);
             return false;
         }
     // The carriers' formations, made again by their carriers.
@@ -280,11 +320,15 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     if (s.bFailed() || carriedCount != static_cast<int32_t>(carried.size())) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: %d carrier formations, not %d", carriedCount,
                        static_cast<int>(carried.size()));
+        s.vFail("the count of carrier formations %d is not %d", carriedCount, static_cast<int>(carried.size()));
+        s.vNoteFailure("CarrierFormations");
         return false;
     }
     for (cssFormation* f : carried)
         if (!f->bLoadMembers(s)) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a carrier formation's members do not load");
+            s.vFail("a carrier formation's member list was refused");
+            s.vNoteFailure("the members of carrier formation %d", f->iBodyTransformId);
             return false;
         }
     // Every parent link is read now (the member lists link members that had
@@ -298,10 +342,15 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     for (cssFormation* f : carried) {
         int32_t at = -1;
         s >> at;
+        if (!s.bFailed() && (at < 0 || at > static_cast<int32_t>(cssBodyTransform::AllBodyTransforms().size())))
+            s.vFail("the place %d of a carrier formation is outside the list of bodies", at);
         places.emplace_back(at, f);
     }
     for (cssFormation* f : carried) s >> f->iListLevel;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) {
+        s.vNoteFailure("the carrier formations' places");
+        return false;
+    }
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     auto& all = cssBodyTransform::AllBodyTransforms();
@@ -320,6 +369,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         g_iBodyUpdateTick = tick;
         if (!taken) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: a pooled body found no room in its pool");
+            s.vFail("a pooled body found no room in its pool");
             return false;
         }
     }

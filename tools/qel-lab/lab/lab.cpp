@@ -2,6 +2,7 @@
 
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "tools/qel-lab/lab/labfiles.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 #include <unistd.h>
@@ -120,6 +121,20 @@ std::string LabStreamData(const cssStream& s) {
 
 // --- Saved ship worlds ------------------------------------------------------------------------------
 
+namespace {
+// More draws of the random stream than any tick makes: a count beyond it is damage.
+constexpr int32_t kMaxRandomCalls = 1 << 20;
+
+// A queue that did not load: the stream says why (the behaviour's own
+// report, when it made one since `reports`, if the stream itself read
+// nothing wrong) and whose queue it was.
+void vFailQueue(cssStream& s, int reports, const char* whose, size_t i) {
+    if (!s.bFailed())
+        s.vFail("%s", iBehaviourReportCount() != reports ? pcLastBehaviourReport() : "the queue was refused");
+    s.vNoteFailure(whose, i);
+}
+}  // namespace
+
 bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships) {
     s << " qellab " << int32_t{1} << "\n";
     s << " iUpdateCounter: " << world.iUpdateCounter << "\n";
@@ -146,22 +161,47 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
 
 bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships) {
     int32_t version = 0, counter = 0, seed = 0, calls = 0, identity = 0, count = 0;
-    s >> version >> counter >> seed >> calls >> identity >> count;
-    if (s.bFailed() || version != 1 || count != static_cast<int32_t>(ships.size()) || calls < 0) return false;
+    s >> version;
+    if (!s.bFailed() && version != 1) s.vFail("the ships' save version %d is not 1", version);
+    s >> counter >> seed >> calls;
+    if (!s.bFailed() && (calls < 0 || calls > kMaxRandomCalls))
+        s.vFail("the count of random draws %d is out of range (0 to %d)", calls, kMaxRandomCalls);
+    s >> identity >> count;
+    if (!s.bFailed() && count != static_cast<int32_t>(ships.size()))
+        s.vFail("the count of ships %d is not %d", count, static_cast<int>(ships.size()));
+    if (s.bFailed()) {
+        s.vNoteFailure("the ships' head");
+        return false;
+    }
     std::vector<int32_t> places(ships.size()), renorm(ships.size());
     for (int32_t& p : places) s >> p;
     for (int32_t& r : renorm) s >> r;
-    if (s.bFailed()) return false;
-    for (cssShip* ship : ships) {
-        ship->vLoad(s);
-        if (s.bFailed()) return false;
+    if (s.bFailed()) {
+        s.vNoteFailure("the ships' places");
+        return false;
     }
-    for (cssShip* ship : ships) ship->vLoadReferences(s);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        ships[i]->vLoad(s);
+        if (s.bFailed()) {
+            s.vNoteFailure("ship %zu", i);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < ships.size() && !s.bFailed(); ++i) {
+        ships[i]->vLoadReferences(s);
+        if (s.bFailed()) s.vNoteFailure("the references of ship %zu", i);
+    }
     cssBodyTransform::iCutParentLoops(std::vector<cssBodyTransform*>(ships.begin(), ships.end()));
-    for (cssShip* ship : ships) ship->vLoadDynStats(s);
+    for (size_t i = 0; i < ships.size() && !s.bFailed(); ++i) {
+        ships[i]->vLoadDynStats(s);
+        if (s.bFailed()) s.vNoteFailure("the dynamic stats of ship %zu", i);
+    }
     if (s.bFailed()) return false;
-    for (cssShip* ship : ships)
-        if (!ship->bLoadMissions(s, true)) return false;
+    for (size_t i = 0; i < ships.size(); ++i)
+        if (const int reports = iBehaviourReportCount(); !ships[i]->bLoadMissions(s, true)) {
+            vFailQueue(s, reports, "the mission queue of ship %zu", i);
+            return false;
+        }
     if (s.bFailed()) return false;
     for (size_t i = 0; i < ships.size(); ++i) ships[i]->iRenormCount = renorm[i];
     world.iUpdateCounter = counter;
@@ -172,7 +212,10 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     std::vector<cssBodyTransform*> rest;
     for (size_t i = 0; i < ships.size(); ++i) {
         const int32_t p = places[i];
-        if (p < 0 || static_cast<size_t>(p) >= order.size() || order[static_cast<size_t>(p)]) return false;
+        if (p < 0 || static_cast<size_t>(p) >= order.size() || order[static_cast<size_t>(p)]) {
+            s.vFail("the place %d of ship %zu in the body list is out of range or taken", p, i);
+            return false;
+        }
         order[static_cast<size_t>(p)] = ships[i];
     }
     for (cssBodyTransform* b : all)
@@ -180,7 +223,10 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     size_t next = 0;
     for (cssBodyTransform*& slot : order)
         if (!slot) slot = next < rest.size() ? rest[next++] : nullptr;
-    if (std::find(order.begin(), order.end(), nullptr) != order.end()) return false;
+    if (std::find(order.begin(), order.end(), nullptr) != order.end()) {
+        s.vFail("the ships' places leave a gap in the body list");
+        return false;
+    }
     all = order;
     // The draws of this tick so far, then the stream where it stood.
     vRandomNewFrame();
@@ -282,12 +328,19 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
 
 bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     int32_t version = 0, counter = 0, pause = 0, seed = 0, calls = 0;
-    s >> version >> counter >> pause >> seed >> calls;
-    if (s.bFailed() || version != kLabWorldVersion || calls < 0) return false;
+    s >> version;
+    if (!s.bFailed() && version != kLabWorldVersion)
+        s.vFail("the world's save version %d is not %d", version, kLabWorldVersion);
+    s >> counter >> pause >> seed >> calls;
+    if (!s.bFailed() && (calls < 0 || calls > kMaxRandomCalls))
+        s.vFail("the count of random draws %d is out of range (0 to %d)", calls, kMaxRandomCalls);
     const std::vector<WorldCounters> counters = Counters();
     std::vector<int32_t> values(counters.size());
     for (int32_t& v : values) s >> v;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) {
+        s.vNoteFailure("the world's counters");
+        return false;
+    }
     world.iUpdateCounter = counter;
     world.iPauseWord = pause;
     g_iBodyUpdateTick = counter;
@@ -298,11 +351,17 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     if (bodyList) bodyList->bLoadingWorld = false;
     if (!loaded) return false;
     SavedOrder() = SavedWorldBodies(true);
-    for (cssBodyTransform* b : SavedOrder()) {
+    for (size_t i = 0; i < SavedOrder().size(); ++i) {
+        cssBodyTransform* b = SavedOrder()[i];
         int32_t charges = 0;
         s >> b->iRenormCount >> b->iStaggerPhase >> b->fPowerLevel >> b->fPowerRate >> charges;
         const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
-        if (s.bFailed() || charges != static_cast<int32_t>(mounts)) return false;
+        if (!s.bFailed() && charges != static_cast<int32_t>(mounts))
+            s.vFail("the count of charges %d is not the body's %zu mounts", charges, mounts);
+        if (s.bFailed()) {
+            s.vNoteFailure("the lab's part of body %zu", i);
+            return false;
+        }
         for (size_t m = 0; m < mounts; ++m) s >> b->pWeapon->pfCharge[m];
         if (auto* fx = dynamic_cast<cssEffectBody*>(b)) {
             int32_t parent = -1, attacker = -1;
@@ -319,21 +378,36 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     }
     int32_t players = 0;
     s >> players;
-    if (s.bFailed() || players != static_cast<int32_t>(world.players.players.size())) return false;
+    if (!s.bFailed() && players != static_cast<int32_t>(world.players.players.size()))
+        s.vFail("the count of players %d is not %d", players, static_cast<int>(world.players.players.size()));
+    if (s.bFailed()) {
+        s.vNoteFailure("nbPlayers");
+        return false;
+    }
     for (PlayerRecord& p : world.players.players) {
         int32_t built = 0, largest = 0, units = 0;
         s >> p.fResources >> built >> largest >> p.aiKills[0] >> p.aiKills[1] >> p.aiKills[2] >> units;
-        if (s.bFailed() || units < 0 || units > kMaxPlayerBodies) return false;
+        if (!s.bFailed() && (units < 0 || units > kMaxPlayerBodies))
+            s.vFail("the count of units %d is out of range (0 to %d)", units, kMaxPlayerBodies);
+        if (s.bFailed()) {
+            s.vNoteFailure("player %d", static_cast<int>(&p - world.players.players.data()));
+            return false;
+        }
         p.iShipsBuilt = built;
         p.iLargestFleet = largest;
         p.bodies.clear();
-        for (int32_t k = 0; k < units; ++k) {
+        for (int32_t k = 0; k < units && !s.bFailed(); ++k) {
             int32_t i = -1;
             s >> i;
+            if (!s.bFailed() && (i < 0 || static_cast<size_t>(i) >= SavedOrder().size()))
+                s.vFail("the unit %d is no body of the saved world", i);
             if (cssBodyTransform* b = Lab_pBodyAt(i)) p.bodies.push_back(b);
         }
+        if (s.bFailed()) {
+            s.vNoteFailure("the units of player %d", static_cast<int>(&p - world.players.players.data()));
+            return false;
+        }
     }
-    if (s.bFailed()) return false;
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];
     // The draws of this tick so far, then the stream where it stood.
@@ -383,14 +457,34 @@ bool bSaveScenario(const LabScenario& sc, bool compact, std::string& data) {
 std::unique_ptr<LabScenario> LoadScenario(const LabScenarioInfo& info, const std::string& data, bool compact,
                                           LabResult& r) {
     std::unique_ptr<LabScenario> sc = info.Make();
-    cssStream in(16);
-    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    if (!sc->bLoad(in)) {
-        r.failure = std::string("the saved world did not load: ") + pcLastBehaviourReport();
+    std::string why;
+    if (!Lab_bLoadScenario(*sc, data, compact, why)) {
+        r.failure = "the saved world did not load: " + why;
         return nullptr;
     }
     return sc;
 }
+
+}  // namespace
+
+bool Lab_bLoadScenario(LabScenario& sc, const std::string& data, bool compact, std::string& why) {
+    cssStream in(16);
+    const int reports = iBehaviourReportCount();
+    if (!in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS)) {
+        why = "the saved world of " + std::to_string(data.size()) + " bytes is too large to read";
+        return false;
+    }
+    const bool loaded = sc.bLoad(in);
+    if (loaded && in.bExpectEnd()) return true;
+    // A loader that refused without a word still stopped somewhere.
+    if (!in.bFailed())
+        in.vFail("%s", iBehaviourReportCount() != reports ? pcLastBehaviourReport()
+                                                          : "the scenario refused its saved world");
+    why = in.pcFailure();
+    return false;
+}
+
+namespace {
 
 void vFinish(const LabScenario& sc, int ticks, LabResult& r) {
     r.failure = sc.Check(ticks);
@@ -466,102 +560,47 @@ std::string ContinuousRunHeader(const LabScenarioInfo& info, int ticks, bool poo
     return text;
 }
 
-// What names one saved world of a continuous run: the run, the tick, the form and the data's size.
-std::string ContinuousSaveHeader(const std::string& run, int tick, bool compact, size_t bytes) {
-    return run + " save " + std::to_string(tick) + (compact ? " compact" : " text") + " bytes " +
-           std::to_string(bytes);
-}
-
-// Written to a temporary file that is then renamed: a reader sees all of it or nothing.
-void vWriteWhole(const std::string& file, const std::function<bool(std::FILE*)>& write) {
-    std::error_code ec;
-    if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
-        std::filesystem::create_directories(folder, ec);
-    const std::string part = file + ".part" + std::to_string(static_cast<long long>(getpid()));
-    std::FILE* f = std::fopen(part.c_str(), "wb");
-    if (!f) return;
-    bool ok = write(f);
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(part.c_str(), file.c_str()) != 0) std::remove(part.c_str());
-}
-
-void vWriteContinuousRun(const std::string& file, const std::string& header, const LabResult& r) {
-    if (header.empty()) return;
-    vWriteWhole(file, [&](std::FILE* f) {
-        bool ok = std::fprintf(f, "%s\ndigest %016" PRIx64 "\n", header.c_str(), r.uDigest) > 0;
-        for (uint64_t d : r.digests) ok = ok && std::fprintf(f, "%016" PRIx64 "\n", d) > 0;
-        return ok;
-    });
+// The digests of a continuous run; false with `why` when they cannot be written.
+bool bWriteContinuousRun(const std::string& file, const std::string& header, const LabResult& r, std::string& why) {
+    if (header.empty()) return true;  // an unknown program leaves nothing
+    return Lab_bWriteFile(file, Lab_ContinuousRunBytes(header, r.uDigest, r.digests.data(), r.digests.size()), why);
 }
 
 // The continuous run's world at a tick, in both forms. A world that cannot
 // be saved writes nothing: its saved runs find no file and save themselves.
-void vWriteContinuousSaves(const std::string& digestsFile, const std::string& run, const LabScenario& sc, int tick) {
+// False with `why` when a file cannot be written.
+bool bWriteContinuousSaves(const std::string& digestsFile, const std::string& run, const LabScenario& sc, int tick,
+                           std::string& why) {
     for (const bool compact : {true, false}) {
         std::string data;
-        if (!bSaveScenario(sc, compact, data)) return;
-        const std::string header = ContinuousSaveHeader(run, tick, compact, data.size());
-        vWriteWhole(LabContinuousSaveFile(digestsFile, tick, compact), [&](std::FILE* f) {
-            return std::fprintf(f, "%s\n", header.c_str()) > 0 &&
-                   std::fwrite(data.data(), 1, data.size(), f) == data.size();
-        });
+        if (!bSaveScenario(sc, compact, data)) return true;
+        if (!Lab_bWriteFile(LabContinuousSaveFile(digestsFile, tick, compact),
+                            Lab_ContinuousSaveBytes(run, tick, compact, data), why))
+            return false;
     }
-}
-
-// The saved world the named continuous run wrote at a tick, when the file holds exactly it.
-bool bReadContinuousSave(const std::string& digestsFile, const std::string& run, int tick, bool compact,
-                         std::string& data) {
-    if (run.empty()) return false;
-    const std::string file = LabContinuousSaveFile(digestsFile, tick, compact);
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec) return false;
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    std::string whole(static_cast<size_t>(size), '\0');
-    const bool read = std::fread(whole.data(), 1, whole.size(), f) == whole.size() && std::fgetc(f) == EOF;
-    std::fclose(f);
-    const size_t end = whole.find('\n');
-    if (!read || end == std::string::npos) return false;
-    const size_t bytes = whole.size() - end - 1;
-    if (whole.compare(0, end, ContinuousSaveHeader(run, tick, compact, bytes)) != 0) return false;
-    data = whole.substr(end + 1);
     return true;
 }
 
-// The digests of the named run, when the file holds exactly them.
-bool bReadContinuousRun(const std::string& file, const std::string& header, int ticks, LabResult& r) {
-    if (header.empty()) return false;
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    char line[320];
-    auto next = [&]() -> bool {
-        if (!std::fgets(line, sizeof line, f)) return false;
-        const size_t n = std::strlen(line);
-        if (n == 0 || line[n - 1] != '\n') return false;
-        line[n - 1] = '\0';
-        return true;
-    };
-    // One digest of 16 hexadecimal digits.
-    auto digest = [](const char* text, uint64_t& out) {
-        if (std::strlen(text) != 16) return false;
-        for (const char* c = text; *c; ++c)
-            if (!std::isxdigit(static_cast<unsigned char>(*c))) return false;
-        out = std::strtoull(text, nullptr, 16);
-        return true;
-    };
-    bool ok = next() && header == line && next() && std::strncmp(line, "digest ", 7) == 0 && digest(line + 7, r.uDigest);
-    r.digests.clear();
-    r.digests.reserve(static_cast<size_t>(ticks));
-    for (int t = 0; ok && t < ticks; ++t) {
-        uint64_t d = 0;
-        ok = next() && digest(line, d);
-        r.digests.push_back(d);
+// The saved world the named continuous run wrote at a tick. Taken when the
+// file holds exactly it; OtherRun when there is none or it names another
+// run (the saved run then saves itself); Damaged, with `why`, when it names
+// this run but its data is damaged or the name holds no regular file.
+LabSaveTaken eReadContinuousSave(const std::string& digestsFile, const std::string& run, int tick, bool compact,
+                                 std::string& data, std::string& why) {
+    if (run.empty()) return LabSaveTaken::OtherRun;
+    const std::string file = LabContinuousSaveFile(digestsFile, tick, compact);
+    std::string bytes;
+    switch (Lab_eReadFile(file, bytes, why)) {
+        case LabFileRead::Missing:
+            return LabSaveTaken::OtherRun;
+        case LabFileRead::Refused:
+            return LabSaveTaken::Damaged;
+        case LabFileRead::Read:
+            break;
     }
-    ok = ok && std::fgetc(f) == EOF;
-    std::fclose(f);
-    r.iTicks = ticks;
-    return ok;
+    const LabSaveTaken taken = Lab_eTakeContinuousSave(bytes, run, tick, compact, data, why);
+    if (taken == LabSaveTaken::Damaged) why = file + ": " + why;
+    return taken;
 }
 
 }  // namespace
@@ -575,33 +614,64 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
     const std::string run = ContinuousRunHeader(info, ticks, options.bPools);
     if (options.iSaveAt < 0) {
         LabTickHook saves;
+        std::string unwritten;  // why a save could not be written
         if (!options.continuousOut.empty() && !options.shot && !options.continuousSaves.empty() && !run.empty())
             saves = [&](LabScenario& sc, int tick) {
-                if (std::find(options.continuousSaves.begin(), options.continuousSaves.end(), tick) !=
-                    options.continuousSaves.end())
-                    vWriteContinuousSaves(options.continuousOut, run, sc, tick);
+                if (unwritten.empty() &&
+                    std::find(options.continuousSaves.begin(), options.continuousSaves.end(), tick) !=
+                        options.continuousSaves.end())
+                    bWriteContinuousSaves(options.continuousOut, run, sc, tick, unwritten);
             };
         LabResult r = RunOnce(info, options, ticks, saves);
-        if (!options.continuousOut.empty() && !options.shot && r.failure.empty())
-            vWriteContinuousRun(options.continuousOut, run, r);
+        if (r.failure.empty() && !unwritten.empty()) r.failure = "the continuous run's save was not written: " + unwritten;
+        std::string why;
+        if (!options.continuousOut.empty() && !options.shot && r.failure.empty() &&
+            !bWriteContinuousRun(options.continuousOut, run, r, why))
+            r.failure = "the continuous run's digests were not written: " + why;
         return r;
     }
     LabOptions continuous = options;
     continuous.iSaveAt = -1;
     continuous.shot = nullptr;
     LabResult straight;
-    const bool shared = !options.continuousIn.empty() && bReadContinuousRun(options.continuousIn, run, ticks, straight);
+    bool shared = false;
+    if (!options.continuousIn.empty() && !run.empty()) {
+        std::string bytes, why;
+        const LabFileRead read = Lab_eReadFile(options.continuousIn, bytes, why);
+        if (read == LabFileRead::Refused) {
+            LabResult refused;
+            refused.failure = "the continuous run's digests were not read: " + why;
+            return refused;
+        }
+        if (read == LabFileRead::Read) {
+            const LabRunTaken taken =
+                Lab_eTakeContinuousRun(bytes, run, ticks, straight.uDigest, straight.digests, why);
+            shared = taken == LabRunTaken::Taken;
+            // A damaged file costs the continuous run, never the result.
+            if (taken == LabRunTaken::Damaged)
+                std::fprintf(stderr, "qel-lab: %s is damaged (%s): the continuous run runs again\n",
+                             options.continuousIn.c_str(), why.c_str());
+            straight.iTicks = ticks;
+        }
+    }
     if (!shared) straight = RunOnce(info, continuous, ticks);
     // The continuous run's own save at this tick, when it was asked for one,
     // spares running up to it again; without it (or with one another program
-    // or run left) the run saves itself.
+    // or run left) the run saves itself. A damaged one is refused.
     std::string data;
     const bool offered = std::find(options.continuousSaves.begin(), options.continuousSaves.end(),
                                    options.iSaveAt) != options.continuousSaves.end();
-    LabResult saved = shared && offered && !options.shot &&
-                              bReadContinuousSave(options.continuousIn, run, options.iSaveAt, options.bCompact, data)
-                          ? RunFromSave(info, options, ticks, data)
-                          : RunOnce(info, options, ticks);
+    LabSaveTaken taken = LabSaveTaken::OtherRun;
+    std::string why;
+    if (shared && offered && !options.shot)
+        taken = eReadContinuousSave(options.continuousIn, run, options.iSaveAt, options.bCompact, data, why);
+    if (taken == LabSaveTaken::Damaged) {
+        LabResult refused;
+        refused.failure = "the saved world did not load: " + why;
+        return refused;
+    }
+    LabResult saved =
+        taken == LabSaveTaken::Taken ? RunFromSave(info, options, ticks, data) : RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
     for (size_t k = 0; k < saved.digests.size(); ++k) {
         const size_t t = static_cast<size_t>(saved.iFirstTick) + k;

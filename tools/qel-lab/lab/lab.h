@@ -125,6 +125,12 @@ private:
     qel::Installed<BehaviourWorld>::Scope m_BodyListScope{&m_BodyList};
 };
 
+// Loads a saved world (the stream's data in the given form) over a freshly
+// built scenario. False when it is refused: `why` then names what was wrong
+// and where (the byte, in the text form the line, and what was being read);
+// data left after the world is refused too.
+bool Lab_bLoadScenario(LabScenario& sc, const std::string& data, bool compact, std::string& why);
+
 // The data a stream holds (the text form without its terminator).
 std::string LabStreamData(const cssStream& s);
 

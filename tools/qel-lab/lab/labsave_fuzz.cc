@@ -1,0 +1,58 @@
+// Fuzz target for the lab's loader of saved worlds: a saved run takes the
+// world a continuous run left in a file, and whatever the file holds, the
+// load must give a world or a refusal that names what was wrong and where.
+// The first byte chooses the form (bit 0) and the scenario (bit 1: the
+// fighter flying to its nav point, else the idle ships).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/foundation/qelstream.h"
+#include "tools/qel-lab/lab/lab.h"
+
+namespace {
+const LabScenarioInfo& Scenario(uint8_t selector) { return *pFindLabScenario((selector & 2) ? "reach" : "idle"); }
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool compact = (data[0] & 1) != 0;
+    LabSession session;
+    std::unique_ptr<LabScenario> sc = Scenario(data[0]).Make();
+    std::string why;
+    const std::string saved(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (Lab_bLoadScenario(*sc, saved, compact, why)) {
+        // A world that loaded runs on.
+        for (int t = 0; t < 3; ++t) {
+            sc->vTick();
+            Lab_vEndTick();
+        }
+    } else if (why.find("byte ") == std::string::npos) {
+        std::fprintf(stderr, "a refusal that names no place: \"%s\"\n", why.c_str());
+        std::abort();
+    }
+    return 0;
+}
+
+// The seeds: each scenario saved at its start and a few ticks in, in both forms.
+void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
+    for (uint8_t selector = 0; selector < 4; ++selector)
+        for (int ticks : {0, 5, 40}) {
+            LabSession session;
+            std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
+            for (int t = 0; t < ticks; ++t) {
+                sc->vTick();
+                Lab_vEndTick();
+            }
+            cssStream out(1 << 16);
+            out.bOpen((selector & 1) ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+            if (!sc->bSave(out)) continue;
+            const std::string data = LabStreamData(out);
+            std::vector<uint8_t> seed{selector};
+            seed.insert(seed.end(), data.begin(), data.end());
+            seeds.push_back(std::move(seed));
+        }
+}
