@@ -134,6 +134,20 @@ bool bLockOutputFolder(const std::string& outDir, std::string& error) {
     return false;
 }
 
+int iLockGameFolder(const std::string& outDir, std::string& error) {
+    int held = -1;
+    std::string why;
+    switch (qel::fs::lockFileIn(outDir, "qellock.lock", held, why)) {
+        case qel::fs::LockResult::Taken: return held;
+        case qel::fs::LockResult::HeldByOther:
+            error = "QEL is running in " + outDir +
+                    " (it holds qellock.lock there) and uses its data: quit the game, then run qeldatagen again";
+            return -1;
+        case qel::fs::LockResult::Failed: error = why; return -1;
+    }
+    return -1;
+}
+
 std::string sStagingName() { return kStagingPrefix + std::to_string(::getpid()); }
 
 namespace {

@@ -26,6 +26,12 @@ bool bWriteSettingsFile(const std::string& workingRoot, std::string& error);
 // ".qeldatagen.lock" there (kept until the process ends). False with a
 // reason when another generator runs there or the lock cannot be taken.
 bool bLockOutputFolder(const std::string& outDir, std::string& error);
+// The game's own lock of the folder it runs in ("qellock.lock"): held while
+// the data is built and swapped, so a game running there keeps its data and
+// none starts half-way. Returns the held file (closed by the caller, or at
+// the end of the process), or -1 with a reason: the game runs there, or the
+// lock cannot be taken.
+int iLockGameFolder(const std::string& outDir, std::string& error);
 // Removes the staging folders ("qeldata.staging-*") that killed runs left in
 // the output folder; call with the output lock held, so none is in use.
 // Returns how many were removed.
