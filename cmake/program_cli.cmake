@@ -2,6 +2,7 @@
 # ("usage: NAME ...") on the standard output and exits 0; a wrong argument is
 # named and exits 2. Neither touches the folder it runs in.
 #   cmake -DPROGRAMS=|name=path|name=path... -DWORK=folder -P program_cli.cmake
+cmake_policy(SET CMP0007 NEW)
 set(_failures "")
 string(REPLACE "|" ";" _programs "${PROGRAMS}")
 list(REMOVE_ITEM _programs "")
