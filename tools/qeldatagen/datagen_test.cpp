@@ -101,12 +101,21 @@ TEST(DatagenStagingTest, AGameRunningInTheFolderIsNamedAndItsDataLeftAlone) {
     EXPECT_FALSE(fs::exists(out / "QEL.INI"));
 
     std::string error;
-    EXPECT_EQ(datagen::iLockGameFolder(out.string(), error), -1);
+    datagen::GameFolderLock lock;
+    EXPECT_FALSE(lock.bTake(out.string(), error));
     EXPECT_NE(error.find("QEL is running"), std::string::npos) << error;
-    close(game);  // the game ends: the folder is free
-    const int held = datagen::iLockGameFolder(out.string(), error);
-    EXPECT_GE(held, 0) << error;
-    if (held >= 0) close(held);
+    close(game);  // the game ends: the folder is free, and its lock file stays
+    EXPECT_TRUE(lock.bTake(out.string(), error)) << error;
+    lock.vRelease();
+    EXPECT_TRUE(fs::exists(out / "qellock.lock"));
+
+    // Where no game has run, the generator leaves no lock file of the game's.
+    const fs::path fresh = root / "fresh";
+    fs::create_directories(fresh);
+    EXPECT_TRUE(lock.bTake(fresh.string(), error)) << error;
+    EXPECT_TRUE(lock.bHeld());
+    lock.vRelease();
+    EXPECT_FALSE(fs::exists(fresh / "qellock.lock"));
     fs::remove_all(root);
 }
 

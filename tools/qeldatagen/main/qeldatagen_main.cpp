@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     }
     // A game running here keeps its data: the swap waits for no one and
     // would pull the folder from under it.
-    if (datagen::iLockGameFolder(outDir.string(), error) < 0) {
+    datagen::GameFolderLock gameLock;
+    if (!gameLock.bTake(outDir.string(), error)) {
         std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
         return 1;
     }
