@@ -2,6 +2,7 @@
 // world harness and the collision stand-in, the same fleets fighting, the
 // collision stand-in alone on them, the creation and destruction of
 // 10,000 bodies, and a compact save of 2,000 ships.
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include "cmake/bench/bench_smoke.h"
@@ -89,4 +90,4 @@ BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

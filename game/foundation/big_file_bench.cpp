@@ -3,6 +3,7 @@
 // listed once, so each member costs the same however full the folder is).
 #include "game/foundation/big_file.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include "cmake/bench/bench_smoke.h"
@@ -79,4 +80,4 @@ BENCHMARK(BM_ExtractTenThousandOverThemselves)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // and compact forms, against fwrite / fread of the same bytes.
 #include "game/foundation/qelstream.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include "cmake/bench/bench_smoke.h"
@@ -225,9 +226,8 @@ BENCHMARK(BM_RawReadFreshBuffer)->Arg(0)->Arg(1)->ArgName("compact")->Unit(bench
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->ArgName("compact")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(benchFolder());
-    return 0;
+    const int code = qelbench::iMain(argc, argv);
+    std::error_code ec;
+    std::filesystem::remove_all(benchFolder(), ec);
+    return code;
 }

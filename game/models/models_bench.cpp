@@ -1,6 +1,7 @@
 // Loading every sample model into instances against plain decompression of
 // the same archive members; one frame of 1,000 ship instances through the
 // render list on the recording device against a bare loop of the same draws.
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -169,4 +170,4 @@ BENCHMARK(BM_BareDrawLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 #include "tools/qel-pod/podwrite.h"
 #include "tools/qel-pod/samples.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -44,4 +45,4 @@ BENCHMARK_CAPTURE(BM_ReadPod, fighter_archive, "lfgt01.pod", true);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -2,6 +2,7 @@
 // sort and the state cache, against a bare loop that issues the same draws
 // straight to the device with no cache (the material, texture and world
 // matrix of every mesh, then the draw) in creation order. Both run on the recording device with its log off.
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -157,4 +158,4 @@ BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 #include "game/tables/tables.h"
 #include "platform/base/strings.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -96,4 +97,4 @@ BENCHMARK(BM_BuildTypePairTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

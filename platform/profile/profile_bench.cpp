@@ -4,6 +4,7 @@
 #include "platform/profile/profile.h"
 #include "platform/profile/large_ini_bench.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,4 +52,4 @@ BENCHMARK(BM_ReadThreeMegabyteSettingsFile)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

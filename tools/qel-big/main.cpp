@@ -4,6 +4,7 @@
 //   qel-big extract ARCHIVE FOLDER  every member into FOLDER (created if needed)
 //   qel-big pack FOLDER ARCHIVE     every file of FOLDER, in name order
 #include "game/foundation/big_file.h"
+#include "platform/base/usage.h"
 #include "platform/fs/fs.h"
 
 #include <algorithm>
@@ -28,10 +29,7 @@ int usage() {
     return 2;
 }
 
-int wrong(const std::string& what) {
-    std::fprintf(stderr, "qel-big: %s (qel-big --help shows the commands)\n", what.c_str());
-    return 2;
-}
+int wrong(const std::string& what) { return qel::usage::wrongArgument("qel-big", what); }
 
 std::string errorText(DWORD code) {
     switch (code) {

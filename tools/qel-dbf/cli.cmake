@@ -8,6 +8,14 @@ file(WRITE "${WORK}/engine.csv" "NAME,SPEED,THRUST\nENG-S,60,30\n\"ENG, large\",
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/tool_run.cmake)
 
 run(ok "${QEL_DBF}" write engine "${WORK}/engine.csv" "${WORK}/engine.dbf")
+if(NOT OUT STREQUAL "")
+  message(FATAL_ERROR "write of a name ending in .dbf says something:\n${OUT}")
+endif()
+# Any other name gets the ending .dbf, and the tool says so.
+run(ok "${QEL_DBF}" write engine "${WORK}/engine.csv" "${WORK}/other.txt")
+if(NOT OUT MATCHES "written as [^\n]*/other\\.dbf" OR NOT EXISTS "${WORK}/other.dbf" OR EXISTS "${WORK}/other.txt")
+  message(FATAL_ERROR "write to other.txt does not say it writes other.dbf:\n${OUT}")
+endif()
 run(ok "${QEL_DBF}" dump "${WORK}/engine.dbf")
 if(NOT OUT MATCHES "2 records, 17 fields" OR NOT OUT MATCHES "ENG, large\t20.5\t80")
   message(FATAL_ERROR "dump shows the wrong rows:\n${OUT}")

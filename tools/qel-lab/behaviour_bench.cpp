@@ -4,6 +4,7 @@
 // tick; and a moving crowd of 1,000 ships with avoidance among asteroids
 // (goal: 2 ms per tick on average, 4 ms at the 99th percentile, on one
 // core). Heap allocations are counted per tick (the goal is none).
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,4 +245,4 @@ BENCHMARK(BM_FormationWorldTick100x20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -45,6 +45,7 @@
 #include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "game/world/worldrender.h"
+#include "platform/base/usage.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -256,7 +257,8 @@ int main(int argc, char** argv) {
             std::printf("%-10s %6d ticks  %s\n", i.pcName, i.iDefaultTicks, i.pcDescription);
         return 0;
     }
-    if (verb != "run" || argc < 3) return iUsage();
+    if (verb != "run") return qel::usage::wrongArgument("qel-lab", "unknown command " + verb);
+    if (argc < 3) return qel::usage::wrongArgument("qel-lab", "run needs the scenario's NAME (qel-lab list names them)");
     const LabScenarioInfo* info = pFindLabScenario(argv[2]);
     if (!info) {
         std::fprintf(stderr, "qel-lab: no scenario \"%s\" (qel-lab list names them)\n", argv[2]);

@@ -134,6 +134,36 @@ bool bLockOutputFolder(const std::string& outDir, std::string& error) {
     return false;
 }
 
+bool GameFolderLock::bTake(const std::string& outDir, std::string& error) {
+    vRelease();
+    const fs::path file = fs::path(outDir) / "qellock.lock";
+    std::error_code ec;
+    const bool there = fs::symlink_status(file, ec).type() != fs::file_type::not_found;
+    std::string why;
+    switch (qel::fs::lockFileIn(outDir, "qellock.lock", fd_, why)) {
+        case qel::fs::LockResult::Taken:
+            path_ = file.string();
+            made_ = !there;
+            return true;
+        case qel::fs::LockResult::HeldByOther:
+            error = "QEL is running in " + outDir +
+                    " (it holds qellock.lock there) and uses its data: quit the game, then run qeldatagen again";
+            return false;
+        case qel::fs::LockResult::Failed: error = why; return false;
+    }
+    return false;
+}
+
+void GameFolderLock::vRelease() {
+    if (fd_ < 0) return;
+    // Removed while still held: a game that opened it meanwhile finds the
+    // name gone when it checks and takes a new file.
+    if (made_) ::unlink(path_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    made_ = false;
+}
+
 std::string sStagingName() { return kStagingPrefix + std::to_string(::getpid()); }
 
 namespace {

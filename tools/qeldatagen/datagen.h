@@ -26,6 +26,26 @@ bool bWriteSettingsFile(const std::string& workingRoot, std::string& error);
 // ".qeldatagen.lock" there (kept until the process ends). False with a
 // reason when another generator runs there or the lock cannot be taken.
 bool bLockOutputFolder(const std::string& outDir, std::string& error);
+// The game's own lock of the folder it runs in ("qellock.lock"): held while
+// the data is built and swapped, so a game running there keeps its data and
+// none starts half-way. A lock file this made is removed again when it lets
+// go, so the folder looks as a game run leaves it.
+class GameFolderLock {
+public:
+    GameFolderLock() = default;
+    GameFolderLock(const GameFolderLock&) = delete;
+    GameFolderLock& operator=(const GameFolderLock&) = delete;
+    ~GameFolderLock() { vRelease(); }
+    // False with a reason: the game runs there, or the lock cannot be taken.
+    bool bTake(const std::string& outDir, std::string& error);
+    void vRelease();
+    bool bHeld() const { return fd_ >= 0; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    bool made_ = false;
+};
 // Removes the staging folders ("qeldata.staging-*") that killed runs left in
 // the output folder; call with the output lock held, so none is in use.
 // Returns how many were removed.

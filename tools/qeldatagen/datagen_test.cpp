@@ -1,7 +1,10 @@
 #include "tools/qeldatagen/datagen.h"
 
+#include "platform/fs/fs.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -56,6 +61,62 @@ TEST(DatagenStagingTest, LeftoversOfKilledRunsGoAndOnlyOneGeneratorWritesAFolder
     EXPECT_TRUE(fs::exists(out / "keep" / "mine.txt"));  // a link's target stays
     EXPECT_TRUE(fs::exists(out / "qeldata"));
     fs::remove_all(out);
+}
+
+// A game running in the folder keeps its data: the generator names it,
+// fails and changes nothing there.
+TEST(DatagenStagingTest, AGameRunningInTheFolderIsNamedAndItsDataLeftAlone) {
+    char tmpl[] = "/tmp/qel-datagen-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl, out = root / "game", log = root / "output.txt";
+    fs::create_directories(out / "qeldata" / "players");
+    std::ofstream(out / "qeldata" / "players" / "mine.txt") << "mine";
+    int game = -1;
+    std::string why;
+    ASSERT_EQ(qel::fs::lockFileIn(out.string(), "qellock.lock", game, why), qel::fs::LockResult::Taken) << why;
+
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "qeldatagen";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) _exit(126);
+        execl(program.c_str(), "qeldatagen", "--out", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::stringstream said;
+    said << std::ifstream(log).rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said.str();
+    EXPECT_NE(said.str().find("QEL is running in " + out.string()), std::string::npos) << said.str();
+    EXPECT_NE(said.str().find("quit the game"), std::string::npos) << said.str();
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out / "qeldata"))
+        if (e.is_regular_file()) ++files;
+    EXPECT_EQ(files, 1) << "the running game's data changed";
+    for (const auto& e : fs::directory_iterator(out))
+        EXPECT_EQ(e.path().filename().string().rfind("qeldata.staging-", 0), std::string::npos) << e.path();
+    EXPECT_FALSE(fs::exists(out / "QEL.INI"));
+
+    std::string error;
+    datagen::GameFolderLock lock;
+    EXPECT_FALSE(lock.bTake(out.string(), error));
+    EXPECT_NE(error.find("QEL is running"), std::string::npos) << error;
+    close(game);  // the game ends: the folder is free, and its lock file stays
+    EXPECT_TRUE(lock.bTake(out.string(), error)) << error;
+    lock.vRelease();
+    EXPECT_TRUE(fs::exists(out / "qellock.lock"));
+
+    // Where no game has run, the generator leaves no lock file of the game's.
+    const fs::path fresh = root / "fresh";
+    fs::create_directories(fresh);
+    EXPECT_TRUE(lock.bTake(fresh.string(), error)) << error;
+    EXPECT_TRUE(lock.bHeld());
+    lock.vRelease();
+    EXPECT_FALSE(fs::exists(fresh / "qellock.lock"));
+    fs::remove_all(root);
 }
 
 // The new set replaces the old one as a whole: generated files are the new

@@ -5,6 +5,7 @@
 #include "game/Lib/animation/parse.h"
 #include "platform/fs/fs.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -157,4 +158,4 @@ BENCHMARK(BM_ReadFiveThousandNestedFlags)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -1,6 +1,7 @@
 // Motion steps per second of accelerated world transforms: every update each
 // object is commanded (translation and rotation acceleration), braked where
 // nothing drives it, advanced by one motion step and its world matrix rebuilt.
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -69,4 +70,4 @@ BENCHMARK(BM_MoveToSteering)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

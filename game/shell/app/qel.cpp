@@ -57,6 +57,7 @@
 #include "platform/ui/view.h"
 #include "platform/window/window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -560,7 +561,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     vLoadNetColors();
     DeleteFileA("mlogos.bmp");
     // 7, 8. mode defaults and the command line
-    if (!App_bApplyCommandLine(commandLine)) return 0;
+    // A launch the network layer cannot start is a failed start, not a clean end.
+    if (!App_bApplyCommandLine(commandLine)) return 1;
     // 9. texture and language tables
     Textr_vCreateTable();
     Lang_Init();
@@ -721,6 +723,17 @@ int Qel_iCheckArguments(int argc, const char* const* argv, std::string& line) {
 }
 
 int Qel_iRun(const std::string& commandLine) {
+    // The frame count of a headless run: a whole number, 0 for no limit. A
+    // negative one would never be reached.
+    if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(frames, &end, 10);
+        if (end == frames || *end != '\0' || errno != 0 || n < 0 || n > 2147483647L)
+            return iBadGameArgument(std::string("QEL_HEADLESS_FRAMES=") + frames +
+                                    " is not a frame count: give 0 (no limit) or more");
+        HeadlessFrameLimit = int(n);
+    }
     if (!bDataFolderPresent()) return 1;
     // The instance lock comes first: a second copy must not touch any file
     // or folder of the running one.
@@ -732,7 +745,6 @@ int Qel_iRun(const std::string& commandLine) {
         MessageBoxA(nullptr, text.c_str(), "QEL error", MB_OK);
         return 0;
     }
-    if (const char* frames = std::getenv("QEL_HEADLESS_FRAMES")) HeadlessFrameLimit = qel::atoiText(frames);
     if (const char* times = std::getenv("QEL_FRAME_TIMES"); times && !App_bRecordFrameTimes(times))
         std::fprintf(stderr, "QEL cannot write the frame times to %s\n", times);
     // Ctrl+C and SIGTERM close the window the normal way: the settings are saved.

@@ -119,6 +119,49 @@ TEST_F(SkeletonRun, CommandLineIsCheckedBeforeAnythingRuns) {
     EXPECT_FALSE(fs::exists(work / "qeldata/tmp"));
 }
 
+// A hand-edited QEL.INI: every value the game cannot use is named with what
+// it uses instead, and a negative frame count does not keep a run alive.
+TEST_F(SkeletonRun, UnusableSettingsAreNamedAndTheRunStillEnds) {
+    writeFile(work / "QEL.INI",
+              "[Video]\nscreen_width=-5\nscreen_height=99999999999\nbit_depth=nan\n[Debug]\nnum_test_frames=-1\n");
+    RunResult r = run({}, {"QEL_HEADLESS_FRAMES=5"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("5 frames, then it ends"), std::string::npos) << r.output;
+    for (const char* said : {"[Video] screen_width=-5 is outside 320 to 16384: 640 is used",
+                             "[Video] screen_height=99999999999 is outside 200 to 16384: 480 is used",
+                             "[Video] bit_depth=nan is not a whole number: 16 is used",
+                             "[Debug] num_test_frames=-1 is outside 0 to 2147483647: 0 is used"})
+        EXPECT_NE(r.output.find(said), std::string::npos) << said << "\n" << r.output;
+    const std::string ini = readFile(work / "QEL.INI");
+    for (const char* kept : {"screen_width=640", "screen_height=480", "bit_depth=16"})
+        EXPECT_NE(ini.find(kept), std::string::npos) << kept << "\n" << ini;
+
+    // The overlays stay dark in the game's profile, and the run says why.
+    writeFile(work / "QEL.INI", "[Settings]\ngame_mode=2\n[Debug]\nnum_test_frames=2\nflag_fps=1\nflag_infobar=1\n");
+    RunResult profile = run({});
+    ASSERT_EQ(profile.exitCode, 0) << profile.output;
+    for (const char* said : {"[Debug] flag_fps=1 is switched off by [Settings] game_mode=2",
+                             "[Debug] flag_infobar=1 is switched off by [Settings] game_mode=2"})
+        EXPECT_NE(profile.output.find(said), std::string::npos) << said << "\n" << profile.output;
+
+    // A frame count in the environment is a number of frames, or refused.
+    for (const char* frames : {"-1", "abc", "5x", ""}) {
+        RunResult bad = run({}, {std::string("QEL_HEADLESS_FRAMES=") + frames});
+        EXPECT_EQ(bad.exitCode, 2) << frames << "\n" << bad.output;
+        EXPECT_NE(bad.output.find(std::string("QEL_HEADLESS_FRAMES=") + frames + " is not a frame count"),
+                  std::string::npos)
+            << bad.output;
+    }
+}
+
+// A network game cannot start yet: the launch says so and fails.
+TEST_F(SkeletonRun, ALaunchFileThatCannotStartFailsWithANonZeroCode) {
+    writeFile(work / "launch.txt", "player=1\n");
+    RunResult r = run({"+config", "launch.txt"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("error starting networking"), std::string::npos) << r.output;
+}
+
 // Outside the folder that holds the data the game says so, fails and
 // creates nothing, every time.
 TEST_F(SkeletonRun, MissingDataFolderStopsTheGameAndCreatesNothing) {

@@ -4,6 +4,7 @@
 #include "game/shell/audio/soundmgr.h"
 #include "platform/audio/wavefile.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -49,4 +50,4 @@ BENCHMARK(BM_HumStep)->Arg(100)->Arg(2000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

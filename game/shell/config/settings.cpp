@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 Settings g_Settings;
@@ -44,6 +45,25 @@ void loadWarning(const char* fmt, ...) {
     s_loadWarnings.emplace_back(text);
 }
 
+// A number as a player writes one: spaces, a sign, digits, spaces. An empty
+// value is 0, as for every number of the file.
+bool bWholeNumberText(const char* text) {
+    const char* c = text;
+    while (*c == ' ' || *c == '\t') ++c;
+    if (*c == '\0') return true;
+    if (*c == '+' || *c == '-') ++c;
+    if (*c < '0' || *c > '9') return false;
+    while (*c >= '0' && *c <= '9') ++c;
+    while (*c == ' ' || *c == '\t') ++c;
+    return *c == '\0';
+}
+
+bool bIsChoice(const SettingRange& r, int value) {
+    for (int i = 0; i < r.choiceCount; ++i)
+        if (r.choices[i] == value) return true;
+    return false;
+}
+
 void storeInt(const SettingKey& k, void* part, int value, const char* section, const char* text) {
     const int read = value;
     if (k.limit) {
@@ -53,10 +73,21 @@ void storeInt(const SettingKey& k, void* part, int value, const char* section, c
         if (value != read)
             loadWarning("QEL.INI [%s] %s=%s is outside 0 to %d: %d is used", section, k.key, text, k.limit(part), value);
     }
-    if (k.range && (value < k.range->min || value > k.range->max)) {
-        value = k.range->useDefault ? qel::atoiText(k.defaultText) : std::clamp(value, k.range->min, k.range->max);
-        loadWarning("QEL.INI [%s] %s=%s is outside %d to %d: %d is used", section, k.key, text, k.range->min,
-                    k.range->max, value);
+    if (const SettingRange* r = k.range) {
+        if (!bWholeNumberText(text)) {
+            value = qel::atoiText(k.defaultText);
+            loadWarning("QEL.INI [%s] %s=%s is not a whole number: %d is used", section, k.key, text, value);
+        } else if (r->choices && !bIsChoice(*r, value)) {
+            std::string listed;
+            for (int i = 0; i < r->choiceCount; ++i)
+                listed += (i == 0 ? "" : i + 1 == r->choiceCount ? " or " : ", ") + std::to_string(r->choices[i]);
+            value = qel::atoiText(k.defaultText);
+            loadWarning("QEL.INI [%s] %s=%s is not %s: %d is used", section, k.key, text, listed.c_str(), value);
+        } else if (value < r->min || value > r->max) {
+            value = r->useDefault ? qel::atoiText(k.defaultText) : std::clamp(value, r->min, r->max);
+            loadWarning("QEL.INI [%s] %s=%s is outside %d to %d: %d is used", section, k.key, text, r->min, r->max,
+                        value);
+        }
     }
     if (void* f = k.field(part)) *static_cast<int*>(f) = value;
     if (k.alsoField)
@@ -322,6 +353,13 @@ BOOL Settings::bReadAll(const char* file) {
 void Settings::vApplyGameMode() {
     if (game_mode != 1 && game_mode != 2) return;
     const bool editor = game_mode == 1;
+    // The developer overlays are switched on in the file only to be seen:
+    // say why they stay dark.
+    for (const auto& [on, key] : {std::pair{Debug.flag_fps, "flag_fps"}, std::pair{Debug.flag_infobar, "flag_infobar"}})
+        if (on != 0)
+            loadWarning("QEL.INI [Debug] %s=%d is switched off by [Settings] game_mode=%d: 0 is used (game_mode=0 "
+                        "keeps it)",
+                        key, on, game_mode);
 
     bPause = 0;
     Scenario.flag_scenario_edit_mode = editor ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "game/shell/config/settings.h"
 #include "platform/profile/large_ini_bench.h"
 
+#include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -43,4 +44,4 @@ BENCHMARK(BM_ExitSaveThreeMegabyteIni)->Unit(benchmark::kMillisecond)->Iteration
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

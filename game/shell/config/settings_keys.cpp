@@ -71,6 +71,13 @@ bool readDbfIsOn(const void* part) { return static_cast<const Settings*>(part)->
 constexpr SettingRange kVolume{0, 127, false};
 constexpr SettingRange kTextureMode{0, 4, true};
 constexpr SettingRange kTextureDetail{0, 3, true};
+// The display: a size some window or screen can have, a depth a display mode has.
+constexpr SettingRange kScreenWidth{320, 16384, true};
+constexpr SettingRange kScreenHeight{200, 16384, true};
+constexpr int kBitDepths[] = {8, 16, 24, 32};
+constexpr SettingRange kBitDepth{8, 32, true, kBitDepths, 4};
+// A frame count: 0 is no limit; a negative one would never be reached.
+constexpr SettingRange kFrameCount{0, 2147483647, true};
 
 const SettingKey kKeys[] = {
     KI(SettingGroup::SettingsFirst, Settings, game_mode, "game_mode", "0"),
@@ -120,9 +127,9 @@ const SettingKey kKeys[] = {
     KI(SettingGroup::Video, VideoSettings, flag_fullscreen, "flag_fullscreen", "0", .writeOrder = 20),
     KI(SettingGroup::Video, VideoSettings, voodoo_card, "voodoo_card", "0", .writeOrder = 30),
     KI(SettingGroup::Video, VideoSettings, loading_screen, "loading_screen", "0", .writeOrder = 40),
-    KI(SettingGroup::Video, VideoSettings, screen_width, "screen_width", "640", .writeOrder = 50),
-    KI(SettingGroup::Video, VideoSettings, screen_height, "screen_height", "480", .writeOrder = 60),
-    KI(SettingGroup::Video, VideoSettings, bit_depth, "bit_depth", "16", .writeOrder = 70),
+    KI(SettingGroup::Video, VideoSettings, screen_width, "screen_width", "640", .writeOrder = 50, .range = &kScreenWidth),
+    KI(SettingGroup::Video, VideoSettings, screen_height, "screen_height", "480", .writeOrder = 60, .range = &kScreenHeight),
+    KI(SettingGroup::Video, VideoSettings, bit_depth, "bit_depth", "16", .writeOrder = 70, .range = &kBitDepth),
     KI(SettingGroup::Video, VideoSettings, texture_mode, "texture_mode", "1", .writeOrder = 80, .range = &kTextureMode),
     KI(SettingGroup::Video, VideoSettings, texture_mode_units, "texture_mode_units", "1", .writeOrder = 90, .range = &kTextureDetail),
     KI(SettingGroup::Video, VideoSettings, texture_mode_world, "texture_mode_world", "1", .writeOrder = 100, .range = &kTextureDetail),
@@ -623,7 +630,7 @@ const SettingKey kKeys[] = {
     KI(SettingGroup::Debug, DebugSettings, flag_infobar_missions, "flag_infobar_missions", "0"),
     KI(SettingGroup::Debug, DebugSettings, flag_infobar_player, "flag_infobar_player", "0"),
     KI(SettingGroup::Debug, DebugSettings, flag_infobar_memory, "flag_infobar_memory", "0"),
-    KI(SettingGroup::Debug, DebugSettings, num_test_frames, "num_test_frames", "0"),
+    KI(SettingGroup::Debug, DebugSettings, num_test_frames, "num_test_frames", "0", .range = &kFrameCount),
     KI(SettingGroup::Debug, DebugSettings, flag_render, "flag_render", "1"),
     KI(SettingGroup::Debug, DebugSettings, flag_second_viewport, "flag_second_viewport", "0"),
     KI(SettingGroup::Debug, DebugSettings, flag_collisions, "flag_collisions", "0"),

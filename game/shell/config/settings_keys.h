@@ -44,11 +44,16 @@ enum : unsigned {
 };
 
 // The values an int key may take. Outside it the value is clamped to the
-// range (useDefault false) or replaced by the key's default, with a warning.
+// range (useDefault false) or replaced by the key's default, with a warning
+// that names the key, the text given and the value used. A text that is not
+// a whole number is replaced by the default. With `choices`, only the values
+// listed are taken (and the range spans them).
 struct SettingRange {
     int min;
     int max;
     bool useDefault;
+    const int* choices = nullptr;
+    int choiceCount = 0;
 };
 
 struct SettingKey {

@@ -182,8 +182,8 @@ TEST_F(SettingsTest, KeyRulesTable) {
              EXPECT_TRUE(s.Multiplayer.net_log_bodies);
              EXPECT_FALSE(s.Multiplayer.net_world_checksum);
          }},
-        {"[Video]\nscreen_width=\n",  // an empty number reads as 0
-         [](const Settings& s) { EXPECT_EQ(s.Video.screen_width, 0); }},
+        {"[Video]\ntexture_mode_world=\n",  // an empty number reads as 0
+         [](const Settings& s) { EXPECT_EQ(s.Video.texture_mode_world, 0); }},
         {"[FrontEnd]\nfe.max_v=128\n", [](const Settings& s) { EXPECT_EQ(s.FrontEnd.fe_max_v, 128); }},
         {"[Debug]\nhealth_bars=0\n",
          [](const Settings& s) {
@@ -348,8 +348,8 @@ TEST_F(SettingsTest, GarbageFileLoadsWithoutCrashing) {
     putIni(junk);  // holds zero bytes: written whole, not as a C string
     auto s = load(nullptr);
     EXPECT_EQ(s->Video.screen_width, 640);  // not in the file: its default
-    EXPECT_EQ(s->Video.screen_height, 2147483647);
-    EXPECT_EQ(s->Video.bit_depth, -2147483647 - 1);
+    EXPECT_EQ(s->Video.screen_height, 480);  // no display is that tall: the default, named
+    EXPECT_EQ(s->Video.bit_depth, 16);
     EXPECT_EQ(std::strlen(s->Scenario.BluePlanet), 63u);
     EXPECT_EQ(std::strlen(s->Scenario.load_game_name), 255u);
     EXPECT_EQ(std::strlen(s->tmp_directory), 255u);
@@ -455,6 +455,44 @@ TEST_F(SettingsTest, OutOfRangeValuesAreClampedOrDefaultedWithAWarningAndNotWrit
     EXPECT_EQ(s->Audio.sound_hum_volume, 127);  // in range: kept, no warning
     EXPECT_EQ(s->Video.texture_mode_units, 3);
     EXPECT_FALSE(saysAll(Settings_LoadWarnings(), {"sound_hum_volume"}));
+
+    // The display and the frame count: every value replaced is named with
+    // the text given and the value used.
+    auto display = load(
+        "[Video]\nscreen_width=abc\nscreen_height=99999999999\nbit_depth=nan\n[Debug]\nnum_test_frames=-1\n");
+    struct Named {
+        const char* key;
+        int stored, expected;
+        const char* said;
+    } named[] = {
+        {"screen_width", display->Video.screen_width, 640, "[Video] screen_width=abc is not a whole number: 640 is used"},
+        {"screen_height", display->Video.screen_height, 480,
+         "[Video] screen_height=99999999999 is outside 200 to 16384: 480 is used"},
+        {"bit_depth", display->Video.bit_depth, 16, "[Video] bit_depth=nan is not a whole number: 16 is used"},
+        {"num_test_frames", display->Debug.num_test_frames, 0,
+         "[Debug] num_test_frames=-1 is outside 0 to 2147483647: 0 is used"},
+    };
+    for (const Named& n : named) {
+        EXPECT_EQ(n.stored, n.expected) << n.key;
+        EXPECT_TRUE(saysAll(Settings_LoadWarnings(), {n.said})) << n.said;
+    }
+    struct Depth {
+        const char* file;
+        int expected;
+        bool named;
+    } depths[] = {
+        {"[Video]\nbit_depth=24\nscreen_width=320\nscreen_height=200\n", 24, false},
+        {"[Video]\nbit_depth= 32 \n", 32, false},
+        {"[Video]\nbit_depth=15\n", 16, true},
+        {"[Video]\nbit_depth=-99999999999\n", 16, true},
+    };
+    for (const Depth& d : depths) {
+        auto v = load(d.file);
+        EXPECT_EQ(v->Video.bit_depth, d.expected) << d.file;
+        EXPECT_EQ(saysAll(Settings_LoadWarnings(), {"bit_depth=", "is not 8, 16, 24 or 32: 16 is used"}), d.named)
+            << d.file;
+        EXPECT_FALSE(saysAll(Settings_LoadWarnings(), {"screen_"})) << d.file;
+    }
 
     ASSERT_TRUE(s->bWriteUserSettings(iniFile().c_str()));
     char text[32];

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "game/shell/config/runstate.h"
+#include "platform/base/usage.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -30,22 +32,16 @@ void Framework_vStop(std::unique_ptr<cssDXFramework>& fw) {
 }
 
 int Framework_iDemoCommandLine(int argc, char** argv, const char* program, const char* usage) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    if (argc != 3) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+    if (argc == 2 && qel::usage::isHelp(argv[1])) return qel::usage::printUsage(usage);
+    if (argc < 2) return qel::usage::wrongArgument(program, "give the device (egl, sdl or recording) and OUT.png");
     const char* kind = argv[1];
+    if (std::strcmp(kind, "sdl") != 0 && std::strcmp(kind, "egl") != 0 && std::strcmp(kind, "recording") != 0)
+        return qel::usage::wrongArgument(program, std::string("unknown device ") + kind + ": give egl, sdl or recording");
+    if (argc < 3) return qel::usage::wrongArgument(program, "give the picture to write, OUT.png, after the device");
+    if (argc > 3) return qel::usage::unknownArgument(program, argv[3]);
     if (std::strcmp(kind, "sdl") == 0) {
         qel::gfx::setBackend(qel::gfx::BackendKind::Sdl);
         return -1;
-    }
-    if (std::strcmp(kind, "egl") != 0 && std::strcmp(kind, "recording") != 0) {
-        std::fprintf(stderr, "%s: unknown device %s: give egl, sdl or recording\n", program, kind);
-        return 2;
     }
     qel::window::setHeadlessScreen(1280, 1024);
     qel::gfx::setBackend(std::strcmp(kind, "egl") == 0 ? qel::gfx::BackendKind::Egl : qel::gfx::BackendKind::Recording);

@@ -7,6 +7,7 @@
 #include "tools/qel-dbf/dbftool.h"
 #include "game/foundation/datawarning.h"
 
+#include "platform/base/usage.h"
 #include "platform/fs/fs.h"
 
 #include <cstdio>
@@ -20,30 +21,35 @@ const char kUsage[] =
     "       qel-dbf units dbf.res|FOLDER\n"
     "       qel-dbf schemas\n"
     "dump prints a table (a file, or a member of a resource archive such as\n"
-    "qeldata/dbf/dbf.res:EngineAN.dbf) separated by tabs, or with --csv as the\n"
+    "qeldata/dbf/dbf.res:engine.dbf) separated by tabs, or with --csv as the\n"
     "comma-separated text that write reads back. write builds a table of a schema\n"
     "(see schemas) from CSV: one record a line, values in the schema's field order,\n"
     "\"double quotes\" around values with commas; '#' lines and a first line of field\n"
-    "names are passed over. units lists the unit types of a table set.\n";
+    "names are passed over. A table's name ends in .dbf: write gives OUT.dbf that\n"
+    "ending (out.txt becomes out.dbf) and says so. units lists the unit types of a\n"
+    "table set.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-int wrong(const std::string& what) {
-    std::fprintf(stderr, "qel-dbf: %s (qel-dbf --help shows the commands)\n", what.c_str());
-    return 2;
+int wrong(const std::string& what) { return qel::usage::wrongArgument("qel-dbf", what); }
+
+// The name a table is written under: the one given, with the ending ".dbf"
+// in place of any other.
+std::string sTableName(const std::string& given) {
+    const size_t slash = given.find_last_of('/');
+    const size_t dot = given.find_last_of('.');
+    const bool ending = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (ending ? given.substr(0, dot) : given) + ".dbf";
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (qel::usage::isHelp(argv[1]) || command == "help") return qel::usage::printUsage(kUsage);
     std::string error;
     if (command == "dump") {
         const bool csv = argc >= 3 && std::strcmp(argv[2], "--csv") == 0;
@@ -61,6 +67,8 @@ int main(int argc, char** argv) {
         } else if (!qel::fs::readTextFile(argv[3], csv, size_t(64) << 20)) {
             error = std::string("cannot read ") + argv[3];
         } else if (dbftool::WriteFromCsv(*schema, csv, argv[4], error)) {
+            if (const std::string written = sTableName(argv[4]); written != argv[4])
+                std::printf("qel-dbf: the table is written as %s (a table's name ends in .dbf)\n", written.c_str());
             return 0;
         }
     } else if (command == "units") {

@@ -12,6 +12,7 @@
 #include "game/models/pod.h"
 #include "platform/base/byteorder.h"
 #include "platform/base/strings.h"
+#include "platform/base/usage.h"
 #include "platform/fs/fs.h"
 #include "tools/qel-pod/main/render.h"
 #include "tools/qel-pod/samples.h"
@@ -48,10 +49,7 @@ int usage() {
     return 2;
 }
 
-int wrong(const std::string& what) {
-    std::fprintf(stderr, "qel-pod: %s (qel-pod --help shows the commands)\n", what.c_str());
-    return 2;
-}
+int wrong(const std::string& what) { return qel::usage::wrongArgument("qel-pod", what); }
 
 // Records the texture registrations of a load.
 struct Registrations : PodTextureRegistry {

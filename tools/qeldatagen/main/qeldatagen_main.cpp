@@ -6,7 +6,8 @@
 // staging folder first and swapping it with the old one in one step, and
 // writes FOLDER/QEL.INI when there is none. The files of an existing data
 // folder that the generator does not make (players, saves, settings) are
-// carried into the new one; a kill leaves the old set or the new one.
+// carried into the new one; a kill leaves the old set or the new one. While
+// the game runs in FOLDER it refuses, saying so.
 #include "tools/qeldatagen/datagen.h"
 
 #include <cstdio>
@@ -24,7 +25,8 @@ const char kUsage[] =
     "usage: qeldatagen [--out FOLDER]\n"
     "Writes the sample data folder FOLDER/qeldata (default: the current folder) with the\n"
     "game's own writers, and FOLDER/QEL.INI when there is none. Files of an existing data\n"
-    "folder that the generator does not make (players, saves) stay.\n";
+    "folder that the generator does not make (players, saves) stay. While QEL runs in\n"
+    "FOLDER it refuses: quit the game first.\n";
 
 }  // namespace
 
@@ -51,6 +53,13 @@ int main(int argc, char** argv) {
     // One generator per folder; with the lock held, any staging folder here
     // is a killed run's leftover.
     if (!datagen::bLockOutputFolder(outDir.string(), error)) {
+        std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
+        return 1;
+    }
+    // A game running here keeps its data: the swap waits for no one and
+    // would pull the folder from under it.
+    datagen::GameFolderLock gameLock;
+    if (!gameLock.bTake(outDir.string(), error)) {
         std::fprintf(stderr, "qeldatagen: %s\n", error.c_str());
         return 1;
     }

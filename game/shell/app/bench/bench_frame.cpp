@@ -17,8 +17,8 @@
 // on (what the overlays add to a frame, measured the same way). By default
 // 15 rounds of 300 frames each way: many short rounds, so a slow spell of
 // the machine spoils few of them and the medians pass over it.
-//   bench_frame [--smoke] [path/to/qel] [frames] [rounds]
-// Exit 0, or 1 when a run fails. The goal: the overlays cost under 20% of the
+//   bench_frame [--smoke] [path/to/qel [frames [rounds]]]
+// Exit 0, 1 when a run fails, 2 for a wrong argument. The goal: the overlays cost under 20% of the
 // frame. --smoke runs one round of 20 frames and only checks the runs work.
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/base/usage.h"
 #include "platform/fs/process.h"
 
 namespace fs = std::filesystem;
@@ -99,22 +100,48 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+namespace {
+
+const char kBenchFrameUsage[] =
+    "usage: bench_frame [--smoke] [path/to/qel [FRAMES [ROUNDS]]]\n"
+    "Times what the developer overlays cost an empty game frame at 1024x768: runs the game headless\n"
+    "ROUNDS times (default 15) for FRAMES frames (default 300, at least 20) each way, overlays off\n"
+    "and on, and prints the overlays' share of the frame (goal: under 20%). The game is bin/qel\n"
+    "beside bench_frame unless given. --smoke runs one round of 20 frames and only checks the runs work.\n";
+
+// A count of the command line: a whole number of at least `least`.
+bool bReadCount(const std::string& text, int least, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < least || v > 1000000) return false;
+    out = int(v);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bool smoke = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--smoke")
+        const std::string_view a = argv[i];
+        if (qel::usage::isHelp(argv[i])) return qel::usage::printUsage(kBenchFrameUsage);
+        if (a == "--smoke")
             smoke = true;
+        else if (a.size() > 1 && a[0] == '-')
+            return qel::usage::unknownArgument("bench_frame", argv[i]);
+        else if (args.size() == 3)
+            return qel::usage::unknownArgument("bench_frame", argv[i]);
         else
             args.emplace_back(argv[i]);
     }
     fs::path qel = args.size() > 0 ? fs::path(args[0]) : fs::path(argv[0]).parent_path() / "qel";
-    const int frames = args.size() > 1 ? std::atoi(args[1].c_str()) : smoke ? 20 : 300;
-    const int rounds = args.size() > 2 ? std::atoi(args[2].c_str()) : smoke ? 1 : 15;
-    if (frames < 20 || rounds < 1) {
-        std::fprintf(stderr, "bench_frame: give at least 20 frames and one round\n");
-        return 1;
-    }
+    int frames = smoke ? 20 : 300;
+    int rounds = smoke ? 1 : 15;
+    if (args.size() > 1 && !bReadCount(args[1], 20, frames))
+        return qel::usage::wrongArgument("bench_frame", "FRAMES " + args[1] + ": give a whole number of at least 20");
+    if (args.size() > 2 && !bReadCount(args[2], 1, rounds))
+        return qel::usage::wrongArgument("bench_frame", "ROUNDS " + args[2] + ": give a whole number of at least 1");
     std::error_code ec;
     qel = fs::absolute(qel, ec);
     if (ec || !fs::exists(qel)) {

@@ -2,9 +2,11 @@
 // 3D frame, opens the profiler's dialog over it and writes a screenshot.
 // Run under a display or with shot/profile_shot.sh (Xvfb).
 //   qel-profile-shot [out.png [TEMPLATE]]   (TEMPLATE: another dialog to show beside it)
+// Without a display it says so and exits with 1.
 #include "game/shell/devtools/dialogs_host.h"
 #include "game/shell/devtools/profiler_dialog.h"
 #include "game/foundation/profiler.h"
+#include "platform/base/usage.h"
 #include "platform/sdl/sdl.h"
 #include "platform/ui/view.h"
 
@@ -95,11 +97,23 @@ void drawFrame(int w, int h, int frame) {
 }
 }  // namespace
 
+namespace {
+const char kProfileShotUsage[] =
+    "usage: qel-profile-shot [OUT.png [TEMPLATE]]\n"
+    "Opens a game window, draws a stand-in frame with the section profiler's window over it and\n"
+    "writes it to OUT.png (default profile_dialog.png); TEMPLATE names another dialog to show beside\n"
+    "it. Needs a display (profile_shot.sh runs it under Xvfb).\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (qel::usage::isHelp(argv[i])) return qel::usage::printUsage(kProfileShotUsage);
+        if (argv[i][0] == '-' || i > 2) return qel::usage::unknownArgument("qel-profile-shot", argv[i]);
+    }
     const char* out = argc > 1 ? argv[1] : "profile_dialog.png";
     if (qel::window::isHeadless()) {
         std::fprintf(stderr, "qel-profile-shot needs a display (try profile_shot.sh under Xvfb)\n");
-        return 2;
+        return 1;
     }
     qel::window::setWantOpenGL(true);
     WNDCLASSA wc{};

@@ -4,6 +4,8 @@
 //   qel-shot-check in.xwd out.png [--rect x0 y0 x1 y1] [--count RRGGBB[/tolerance]]...
 // Prints one line "RRGGBB <count>" per colour; exit 0, or 1 when the dump
 // cannot be read.
+#include "platform/base/usage.h"
+
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -78,10 +80,7 @@ const char kUsage[] =
     "colour counted inside the rectangle (the whole picture without --rect). TOLERANCE is the\n"
     "largest difference allowed in each channel.\n";
 
-int wrong(const std::string& what) {
-    std::fprintf(stderr, "qel-shot-check: %s (qel-shot-check --help shows the options)\n", what.c_str());
-    return 2;
-}
+int wrong(const std::string& what) { return qel::usage::wrongArgument("qel-shot-check", what); }
 
 bool readInt(const char* text, int& out) {
     char* end = nullptr;
@@ -100,14 +99,10 @@ struct Count {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc < 3) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (argc == 2 && qel::usage::isHelp(argv[1])) return qel::usage::printUsage(kUsage);
+    for (int i = 1; i < argc && i < 3; ++i)
+        if (argv[i][0] == '-') return qel::usage::unknownArgument("qel-shot-check", argv[i]);
+    if (argc < 3) return wrong("give the X dump IN.xwd and the picture OUT.png");
     // Every option is checked before the dump is read.
     bool rect = false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
