@@ -199,6 +199,7 @@ void vInstallFoundationHooks() {
     World_vInstallServices();
     FE_vInstallPixelPass();
     App_vInstallBitmapResources();
+    App_vInstallSettingsTarget();
     Players_vInstall();
     Behaviour_vInstall();
     Tools_vInstall();
@@ -452,6 +453,11 @@ void App_vInstallRandomClock() {
     qel::Installed<RandomClock>::install(&clock);
 }
 
+void App_vInstallInputHost(HWND window) {
+    static DIWindowHost s_inputHost(window);
+    qel::Installed<DIHost>::install(&s_inputHost);
+}
+
 void App_vInstallMovieEscapeKey() {
     static BoundMovieEscapeKey key;
     qel::Installed<MovieEscapeKey>::install(&key);
@@ -594,8 +600,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     Logos_bLoadAll();
     if (!bCreateAIPersonalities()) return 0;
     LoadGameTables();
-    static DIWindowHost s_inputHost(g_pDXFramework->m_hWnd);
-    qel::Installed<DIHost>::install(&s_inputHost);
+    App_vInstallInputHost(g_pDXFramework->m_hWnd);
     g_hSoundWindow = g_pDXFramework->m_hWnd;
     DI_bCreate(instance, g_pDXFramework->m_hWnd);
     // 17-20.

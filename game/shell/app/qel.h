@@ -103,6 +103,9 @@ void App_vInstallFoundationHost();
 void App_vInstallChatterRandom();
 // The local random stream's clock seed comes from the system's clock.
 void App_vInstallRandomClock();
+// The input layer's window questions are answered by the game window (once
+// it exists).
+void App_vInstallInputHost(HWND window);
 // A movie ends early when the key bound to "Escape Screen" is pressed.
 void App_vInstallMovieEscapeKey();
 // The tables' view of loaded models: a model's name.
@@ -111,6 +114,11 @@ void App_vInstallModelCatalogue();
 void App_vInstallTableReload();
 // The bitmaps the program carries, looked up before bitmap files by name.
 void App_vInstallBitmapResources();
+// Settings::vApply reaches the scene's far plane, the user render states and
+// the world's display switches (game/shell/config/settings_apply.h).
+class SettingsTarget;
+SettingsTarget& App_rSettingsTarget();
+void App_vInstallSettingsTarget();
 
 // Gathers the program's values and draws the status block onto the surface
 // (the back buffer).
