@@ -49,8 +49,6 @@ class MaterialObj;
 struct State {
     bool envRead = false;
     BackendKind backend = BackendKind::Automatic;
-    bool haveOverride = false;
-    Inventory override;
     bool haveMachine = false;
     Inventory machine;
     DeviceFailure failure = DeviceFailure::None;
@@ -1653,25 +1651,16 @@ Inventory machineInventory() {
     return inv;
 }
 
-void setInventory(const Inventory* inv) {
+const Inventory& InventorySource::inventory() {
     State& s = state();
-    if (inv) {
-        s.override = *inv;
-        s.haveOverride = true;
-    } else {
-        s.haveOverride = false;
-    }
-}
-
-const Inventory& inventory() {
-    State& s = state();
-    if (s.haveOverride) return s.override;
     if (!s.haveMachine) {
         s.machine = machineInventory();
         s.haveMachine = true;
     }
     return s.machine;
 }
+
+const Inventory& inventory() { return qel::Installed<InventorySource>::get().inventory(); }
 
 void injectFailure(DeviceFailure which) { state().failure = which; }
 void readEnvironment() { state().failure = failureFromEnvironment(); }

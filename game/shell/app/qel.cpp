@@ -622,10 +622,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     ShowCursor(FALSE);
     if (g_Settings.Scenario.flag_scenario_edit_mode) g_Settings.FrontEnd.load_menu = 0;
     if (g_Settings.FrontEnd.fe_play_movies && !g_Settings.Scenario.flag_scenario_edit_mode && !Net_bHasLaunchOptions()) {
-        if (MovieHandle* movie = Movie_pOpen(g_Settings.intro_bink)) {
-            Movie_vPlay(movie);
-            Movie_vSetEndCallback(movie, nullptr);
-        }
+        if (MovieHandle* movie = Movie_pOpen(g_Settings.intro_bink)) Movie_vPlay(movie);
     }
     // 25. mode
     if (g_Settings.FrontEnd.load_menu) {

@@ -64,15 +64,15 @@ void App_vDeleteFiles(const char* folder, const char* pattern);
 bool App_bEmptyDataFolder(const char* folder);
 
 // --- scene -------------------------------------------------------------------
-void SceneInit(const char* scenarioPath);
+// `callLog`, when given, gets the name of every service SceneInit and
+// SceneEnd call (with the text of trace lines and loading messages) in their
+// order.
+void SceneInit(const char* scenarioPath, std::vector<std::string>* callLog = nullptr);
 // Opens the in-game interface archive ("Ingame_ui.res") of the current
 // texture folder; one that cannot be opened is named as a data warning.
 struct BigFileArchive;
 BigFileArchive* App_pOpenInterfaceArchive();
-void SceneEnd();
-// When set, SceneInit and SceneEnd append the name of every service they call
-// (with the text of trace lines and loading messages) in their order.
-extern std::vector<std::string>* g_pSceneCallLog;
+void SceneEnd(std::vector<std::string>* callLog = nullptr);
 int App_OnetimeSceneInit();
 bool App_bReloadVideo(DDSURFACEDESC2* pMode);
 
