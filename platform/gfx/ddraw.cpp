@@ -139,21 +139,7 @@ protected:
     ~LiveObject() override { --state().live; }
 };
 
-void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) {
-    pf = DDPIXELFORMAT();
-    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
-    pf.dwFlags = DDPF_RGB;
-    pf.dwRGBBitCount = bpp;
-    if (bpp == 16) {
-        pf.dwRBitMask = 0xF800;
-        pf.dwGBitMask = 0x07E0;
-        pf.dwBBitMask = 0x001F;
-    } else {
-        pf.dwRBitMask = 0x00FF0000;
-        pf.dwGBitMask = 0x0000FF00;
-        pf.dwBBitMask = 0x000000FF;
-    }
-}
+void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) { pf = qel::gfx::rgbFormat(bpp); }
 
 // ---------------------------------------------------------------------------
 // Clipper
@@ -1608,6 +1594,42 @@ DeviceSpec softwareDevice() {
     d.hardware.dwSize = sizeof(D3DDEVICEDESC);
     d.software = describedDevice();
     return d;
+}
+
+DDPIXELFORMAT rgbFormat(DWORD bpp) {
+    DDPIXELFORMAT pf;
+    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+    pf.dwFlags = DDPF_RGB;
+    pf.dwRGBBitCount = bpp;
+    if (bpp == 16) {
+        pf.dwRBitMask = 0xF800;
+        pf.dwGBitMask = 0x07E0;
+        pf.dwBBitMask = 0x001F;
+    } else {
+        pf.dwRBitMask = 0x00FF0000;
+        pf.dwGBitMask = 0x0000FF00;
+        pf.dwBBitMask = 0x000000FF;
+    }
+    return pf;
+}
+
+DDPIXELFORMAT formatA4R4G4B4() {
+    DDPIXELFORMAT pf;
+    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    pf.dwRGBBitCount = 16;
+    pf.dwRBitMask = 0x0F00;
+    pf.dwGBitMask = 0x00F0;
+    pf.dwBBitMask = 0x000F;
+    pf.dwRGBAlphaBitMask = 0xF000;
+    return pf;
+}
+
+DDPIXELFORMAT formatA8R8G8B8() {
+    DDPIXELFORMAT pf = rgbFormat(32);
+    pf.dwFlags |= DDPF_ALPHAPIXELS;
+    pf.dwRGBAlphaBitMask = 0xFF000000u;
+    return pf;
 }
 
 DDPIXELFORMAT zBufferFormat(DWORD bits, DWORD stencilBits) {

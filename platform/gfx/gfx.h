@@ -72,6 +72,12 @@ struct Inventory {
 DeviceSpec hardwareDevice();
 DeviceSpec softwareDevice();
 DDPIXELFORMAT zBufferFormat(DWORD bits, DWORD stencilBits = 0);
+// The pixel formats surfaces are made in, one place for all of them: the
+// display's RGB format of a depth (16 bits R5G6B5, any other X8R8G8B8 masks
+// with that bit count), and the two texture formats with alpha.
+DDPIXELFORMAT rgbFormat(DWORD bpp);
+DDPIXELFORMAT formatA4R4G4B4();
+DDPIXELFORMAT formatA8R8G8B8();
 
 // The machine's inventory: one primary driver with the two devices; the
 // display modes of SDL (the recording backend: a fixed list) each in a 16-
