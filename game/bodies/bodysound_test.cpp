@@ -22,7 +22,7 @@ class BodySound : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.now = 5000;
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         char tmpl[] = "/tmp/qel_bodysound_XXXXXX";
         dir = mkdtemp(tmpl);
         const std::string sounds = dir + "/qeldata/sounds/";
@@ -46,7 +46,7 @@ protected:
         g_Settings.Audio = AudioSettings{};
         qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, ".");
         qel::audio::setDeviceMode(qel::audio::DeviceMode::Automatic);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         std::filesystem::remove_all(dir);
     }
     bool bHumPlays() { return Sound_rManager().aSlots[40].aBuffers[0].bIsPlaying(); }

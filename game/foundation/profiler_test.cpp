@@ -26,12 +26,12 @@ public:
 class ProfilerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         Profiler_vReset();
     }
     void TearDown() override {
         Profiler_vReset();
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
     }
     SteppingClock clock;
 };

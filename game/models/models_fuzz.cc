@@ -36,7 +36,7 @@ void vCheck(const cssObjMesh& set) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NoTextures none;
     static FakeStateDevice* device = new FakeStateDevice;
-    Pod_pInstallTextureRegistry(&none);
+    qel::Installed<PodTextureRegistry>::install(&none);
     device->log.clear();
     cssObjMesh mesh;
     mesh.bLoadFromMemory(data, size, "lfgt01.pod", true);

@@ -23,6 +23,7 @@
 // submeshes before it are kept and the problem is reported (sProblem).
 #pragma once
 
+#include "game/foundation/installed.h"
 #include "game/models/submask.h"
 #include "platform/math/d3dtypes.h"
 
@@ -211,15 +212,15 @@ int iDamageDecalCount(const char* modelName);
 // True when the archive road leaves the submesh `headerName` out of `owner`.
 bool bIsDroppedSubmesh(const cssObjMesh* owner, const char* headerName);
 
-// Textures named by submeshes go to the texture table through this interface;
-// tests install a recorder. The default registers with the shell's table.
+// Textures named by submeshes go to the texture table through this interface
+// (qel::Installed<PodTextureRegistry>); tests and tools install a recorder.
+// The default registers with the shell's table.
 class PodTextureRegistry {
 public:
     virtual ~PodTextureRegistry() = default;
     virtual int iAddTexture(const char* name, int flags);
 };
-// Installs the registry (null restores the default); returns the previous one.
-PodTextureRegistry* Pod_pInstallTextureRegistry(PodTextureRegistry* registry);
+// The installed registry's answer.
 int Pod_iAddTexture(const char* name, int flags);
 // The program-wide damage texture handle (0 until the first damage texture).
 extern int g_iPodDamageTexture;

@@ -29,7 +29,7 @@ std::vector<unsigned char> SampleBytes(const char* file) {
 
 void BM_ReadPod(benchmark::State& state, const char* file, bool archive) {
     static NoTextures none;
-    Pod_pInstallTextureRegistry(&none);
+    qel::Installed<PodTextureRegistry>::install(&none);
     const std::vector<unsigned char> bytes = SampleBytes(file);
     for (auto _ : state) {
         cssObjMesh mesh;

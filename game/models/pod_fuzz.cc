@@ -18,7 +18,7 @@ struct NoTextures : PodTextureRegistry {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NoTextures none;
-    Pod_pInstallTextureRegistry(&none);
+    qel::Installed<PodTextureRegistry>::install(&none);
     // The name picks the rules: a plain model, a decal model and a combined one.
     for (const char* name : {"kelp1.pod", "lfgt01.pod", "cmdo.pod", "boxref.pod"})
         for (bool archive : {false, true}) {

@@ -33,7 +33,7 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static NoTextures none;
-    Pod_pInstallTextureRegistry(&none);
+    qel::Installed<PodTextureRegistry>::install(&none);
     const std::vector<std::string> lines = Lines(data, size);
     std::string model = lines[0];
     for (char& c : model) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -77,12 +77,12 @@ protected:
         g_Settings.Object.object_damage_types = 2;
         g_Settings.Video.bit_depth = 16;
         g_Settings.Video.voodoo_card = 0;
-        Pod_pInstallTextureRegistry(&textures);
+        qel::Installed<PodTextureRegistry>::install(&textures);
         Pod_vResetDamageTexture();
     }
     void TearDown() override {
         for (BigFileArchive* a : archives) BigFile_Close(a);
-        Pod_pInstallTextureRegistry(nullptr);
+        qel::Installed<PodTextureRegistry>::install(nullptr);
         Pod_vResetDamageTexture();
         g_Settings.Object = savedObject;
         g_Settings.Video = savedVideo;

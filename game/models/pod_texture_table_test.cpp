@@ -20,7 +20,7 @@ TEST(PodTextureTable, SampleTexturesAreFoundWithTheirLoadFlags) {
     g_Settings.Object.flag_seekharddrive = 0;
     g_Settings.Video.bit_depth = 16;
     g_Settings.Video.voodoo_card = 0;
-    Pod_pInstallTextureRegistry(nullptr);
+    qel::Installed<PodTextureRegistry>::install(nullptr);
     Pod_vResetDamageTexture();
 
     std::vector<BigFileSource> members;

@@ -16,8 +16,6 @@ namespace {
 
 constexpr char kSource[] = "game\\models\\pod_textures.cpp";
 
-PodTextureRegistry s_defaultRegistry;
-PodTextureRegistry* s_registry = &s_defaultRegistry;
 bool s_damageTaken[2] = {false, false};  // submesh reader, decal builder
 
 bool bBeginsAny(const char* name, std::initializer_list<const char*> codes) {
@@ -43,13 +41,9 @@ int g_iPodDamageTexture = 0;
 
 int PodTextureRegistry::iAddTexture(const char* name, int flags) { return Textr_iAddTexture(name, flags); }
 
-PodTextureRegistry* Pod_pInstallTextureRegistry(PodTextureRegistry* registry) {
-    PodTextureRegistry* old = s_registry;
-    s_registry = registry ? registry : &s_defaultRegistry;
-    return old == &s_defaultRegistry ? nullptr : old;
+int Pod_iAddTexture(const char* name, int flags) {
+    return qel::Installed<PodTextureRegistry>::get().iAddTexture(name, flags);
 }
-
-int Pod_iAddTexture(const char* name, int flags) { return s_registry->iAddTexture(name, flags); }
 
 bool Pod_bTakeDamageTexture(bool decal) {
     bool& taken = s_damageTaken[decal ? 1 : 0];

@@ -40,7 +40,7 @@ protected:
         qel::window::shutdown();
         qel::window::setHeadlessScreen(1280, 1040);
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(qel::gfx::BackendKind::Recording);
         qel::gfx::setRecording(true);
         FrameworkConfig_vRestoreDefaults();

@@ -1,6 +1,7 @@
 // Pixels on the CPU: the recording backend, and the CPU side every backend
 // shares (Lock shows these pixels).
 #include "platform/gfx/backend.h"
+#include "platform/gfx/gfx.h"
 
 #include "platform/base/strings.h"
 
@@ -12,19 +13,7 @@ namespace qel::gfx::detail {
 void setDefaultFormat(SurfaceStore& s) {
     DDPIXELFORMAT& pf = s.format;
     if (s.isZ || ((pf.dwFlags & DDPF_RGB) && pf.dwRGBBitCount == s.bpp && pf.dwRBitMask)) return;
-    pf = DDPIXELFORMAT();
-    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
-    pf.dwFlags = DDPF_RGB;
-    pf.dwRGBBitCount = s.bpp;
-    if (s.bpp == 16) {
-        pf.dwRBitMask = 0xF800;
-        pf.dwGBitMask = 0x07E0;
-        pf.dwBBitMask = 0x001F;
-    } else {
-        pf.dwRBitMask = 0x00FF0000;
-        pf.dwGBitMask = 0x0000FF00;
-        pf.dwBBitMask = 0x000000FF;
-    }
+    pf = rgbFormat(s.bpp);
 }
 
 void allocateCpu(SurfaceStore& s) {

@@ -49,8 +49,6 @@ class MaterialObj;
 struct State {
     bool envRead = false;
     BackendKind backend = BackendKind::Automatic;
-    bool haveOverride = false;
-    Inventory override;
     bool haveMachine = false;
     Inventory machine;
     DeviceFailure failure = DeviceFailure::None;
@@ -141,21 +139,7 @@ protected:
     ~LiveObject() override { --state().live; }
 };
 
-void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) {
-    pf = DDPIXELFORMAT();
-    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
-    pf.dwFlags = DDPF_RGB;
-    pf.dwRGBBitCount = bpp;
-    if (bpp == 16) {
-        pf.dwRBitMask = 0xF800;
-        pf.dwGBitMask = 0x07E0;
-        pf.dwBBitMask = 0x001F;
-    } else {
-        pf.dwRBitMask = 0x00FF0000;
-        pf.dwGBitMask = 0x0000FF00;
-        pf.dwBBitMask = 0x000000FF;
-    }
-}
+void fillPixelFormat(DDPIXELFORMAT& pf, DWORD bpp) { pf = qel::gfx::rgbFormat(bpp); }
 
 // ---------------------------------------------------------------------------
 // Clipper
@@ -1612,6 +1596,42 @@ DeviceSpec softwareDevice() {
     return d;
 }
 
+DDPIXELFORMAT rgbFormat(DWORD bpp) {
+    DDPIXELFORMAT pf;
+    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+    pf.dwFlags = DDPF_RGB;
+    pf.dwRGBBitCount = bpp;
+    if (bpp == 16) {
+        pf.dwRBitMask = 0xF800;
+        pf.dwGBitMask = 0x07E0;
+        pf.dwBBitMask = 0x001F;
+    } else {
+        pf.dwRBitMask = 0x00FF0000;
+        pf.dwGBitMask = 0x0000FF00;
+        pf.dwBBitMask = 0x000000FF;
+    }
+    return pf;
+}
+
+DDPIXELFORMAT formatA4R4G4B4() {
+    DDPIXELFORMAT pf;
+    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
+    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    pf.dwRGBBitCount = 16;
+    pf.dwRBitMask = 0x0F00;
+    pf.dwGBitMask = 0x00F0;
+    pf.dwBBitMask = 0x000F;
+    pf.dwRGBAlphaBitMask = 0xF000;
+    return pf;
+}
+
+DDPIXELFORMAT formatA8R8G8B8() {
+    DDPIXELFORMAT pf = rgbFormat(32);
+    pf.dwFlags |= DDPF_ALPHAPIXELS;
+    pf.dwRGBAlphaBitMask = 0xFF000000u;
+    return pf;
+}
+
 DDPIXELFORMAT zBufferFormat(DWORD bits, DWORD stencilBits) {
     DDPIXELFORMAT pf;
     pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
@@ -1653,25 +1673,16 @@ Inventory machineInventory() {
     return inv;
 }
 
-void setInventory(const Inventory* inv) {
+const Inventory& InventorySource::inventory() {
     State& s = state();
-    if (inv) {
-        s.override = *inv;
-        s.haveOverride = true;
-    } else {
-        s.haveOverride = false;
-    }
-}
-
-const Inventory& inventory() {
-    State& s = state();
-    if (s.haveOverride) return s.override;
     if (!s.haveMachine) {
         s.machine = machineInventory();
         s.haveMachine = true;
     }
     return s.machine;
 }
+
+const Inventory& inventory() { return qel::Installed<InventorySource>::get().inventory(); }
 
 void injectFailure(DeviceFailure which) { state().failure = which; }
 void readEnvironment() { state().failure = failureFromEnvironment(); }

@@ -11,6 +11,14 @@
 
 namespace {
 
+// Installs a copy of `inv` as the machine's inventory, until the next call or
+// qel::Installed<qel::gfx::InventorySource>::install(nullptr).
+void useFixedInventory(const qel::gfx::Inventory& inv) {
+    static qel::gfx::FixedInventory fixed;
+    fixed.held = inv;
+    qel::Installed<qel::gfx::InventorySource>::install(&fixed);
+}
+
 using qel::gfx::BackendKind;
 
 HWND fakeWindow() { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234)); }
@@ -75,7 +83,7 @@ protected:
     void SetUp() override {
         if (GetParam() == BackendKind::Egl && !qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(GetParam());
         qel::gfx::setRecording(true);
     }
@@ -304,14 +312,14 @@ class FacadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(BackendKind::Recording);
         qel::gfx::setRecording(true);
     }
     void TearDown() override {
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(BackendKind::Automatic);
     }
 };
@@ -330,7 +338,7 @@ TEST_F(FacadeTest, EnumerationReportsTheInventory) {
     second.name = "card2";
     inv.drivers = {primary, second};
     inv.desktop = {800, 600, 32, 60};
-    qel::gfx::setInventory(&inv);
+    useFixedInventory(inv);
 
     struct Seen {
         std::vector<std::string> names;

@@ -4,6 +4,7 @@
 // recording backend.
 #pragma once
 
+#include "platform/base/installed.h"
 #include "platform/gfx/ddraw.h"
 
 #include <string>
@@ -71,13 +72,32 @@ struct Inventory {
 DeviceSpec hardwareDevice();
 DeviceSpec softwareDevice();
 DDPIXELFORMAT zBufferFormat(DWORD bits, DWORD stencilBits = 0);
+// The pixel formats surfaces are made in, one place for all of them: the
+// display's RGB format of a depth (16 bits R5G6B5, any other X8R8G8B8 masks
+// with that bit count), and the two texture formats with alpha.
+DDPIXELFORMAT rgbFormat(DWORD bpp);
+DDPIXELFORMAT formatA4R4G4B4();
+DDPIXELFORMAT formatA8R8G8B8();
 
 // The machine's inventory: one primary driver with the two devices; the
 // display modes of SDL (the recording backend: a fixed list) each in a 16-
 // and a 32-bit variant.
 Inventory machineInventory();
-// Replaces the machine's inventory (tests); null restores it.
-void setInventory(const Inventory* inventory);
+// Where the layer's inventory comes from: the machine's (built at the first
+// question) unless another source is installed
+// (qel::Installed<qel::gfx::InventorySource>; tests install a FixedInventory).
+class InventorySource {
+public:
+    virtual ~InventorySource() = default;
+    virtual const Inventory& inventory();
+};
+// An inventory held by value.
+class FixedInventory final : public InventorySource {
+public:
+    Inventory held;
+    const Inventory& inventory() override { return held; }
+};
+// The installed source's inventory.
 const Inventory& inventory();
 
 // ---------------------------------------------------------------------------

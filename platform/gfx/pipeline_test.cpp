@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         if (!qel::gfx::eglAvailable()) GTEST_SKIP() << "EGL surfaceless not available";
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(BackendKind::Egl);
         IDirectDraw* dd1 = nullptr;
         ASSERT_EQ(DirectDrawCreate(nullptr, &dd1, nullptr), DD_OK);

@@ -145,7 +145,6 @@ private:
     std::vector<int> tapped_;  // SDL scan codes pressed since the last keyboard read
 };
 
-Backend* g_installed = nullptr;
 Backend* g_automatic = nullptr;
 
 // --- device objects --------------------------------------------------------------
@@ -229,8 +228,8 @@ private:
 
 }  // namespace
 
-Backend& backend() {
-    if (g_installed) return *g_installed;
+namespace {
+Backend& automaticChoice() {
     if (!g_automatic) {
         const char* headless = std::getenv("QEL_HEADLESS");
         bool useSdl = (SDL_WasInit(SDL_INIT_VIDEO) & SDL_INIT_VIDEO) && !(headless && *headless && *headless != '0');
@@ -241,8 +240,18 @@ Backend& backend() {
     }
     return *g_automatic;
 }
+}  // namespace
 
-void setBackend(Backend* b) { g_installed = b; }
+void AutomaticBackend::readKeyboard(uint8_t keys[256]) { automaticChoice().readKeyboard(keys); }
+void AutomaticBackend::readMouse(DIMOUSESTATE& state) { automaticChoice().readMouse(state); }
+bool AutomaticBackend::takeLost(Device device) { return automaticChoice().takeLost(device); }
+bool AutomaticBackend::canAcquire(Device device) { return automaticChoice().canAcquire(device); }
+bool AutomaticBackend::cursorPos(POINT& client) { return automaticChoice().cursorPos(client); }
+void AutomaticBackend::warpCursor(int x, int y) { automaticChoice().warpCursor(x, y); }
+void AutomaticBackend::showCursor(bool show) { automaticChoice().showCursor(show); }
+void AutomaticBackend::setRelativeMode(bool on) { automaticChoice().setRelativeMode(on); }
+
+Backend& backend() { return qel::Installed<Backend>::get(); }
 
 Backend* newSdlBackend() { return new SdlInput(); }
 

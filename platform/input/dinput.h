@@ -9,6 +9,7 @@
 // of platform/time.
 #pragma once
 
+#include "platform/base/installed.h"
 #include "platform/base/win32types.h"
 
 #include <cstdint>
@@ -139,12 +140,24 @@ public:
     virtual void setRelativeMode(bool on) = 0;
 };
 
-// The current backend. Unless one was installed, the first call picks the
-// SDL backend when SDL's video is initialised and QEL_HEADLESS is not set,
-// else the headless one.
+// The backend that answers when none is installed: at its first question it
+// picks the SDL backend when SDL's video is initialised and QEL_HEADLESS is
+// not set, else the headless one, and passes every question on to it.
+class AutomaticBackend final : public Backend {
+public:
+    void readKeyboard(uint8_t keys[256]) override;
+    void readMouse(DIMOUSESTATE& state) override;
+    bool takeLost(Device device) override;
+    bool canAcquire(Device device) override;
+    bool cursorPos(POINT& client) override;
+    void warpCursor(int x, int y) override;
+    void showCursor(bool show) override;
+    void setRelativeMode(bool on) override;
+};
+
+// The current backend: the installed one (qel::Installed<Backend>, not
+// owned; null goes back to the automatic choice).
 Backend& backend();
-// Installs a backend (not owned); null goes back to the automatic choice.
-void setBackend(Backend* b);
 // A new SDL backend (SDL's video must be initialised); it watches SDL's
 // events from its creation on.
 Backend* newSdlBackend();
@@ -207,3 +220,8 @@ int dikFromSdlScancode(int sdlScancode);
 int sdlScancodeFromDik(int dik);
 
 }  // namespace qel::input
+
+template <>
+struct qel::InstalledDefault<qel::input::Backend> {
+    using type = qel::input::AutomaticBackend;
+};

@@ -54,14 +54,14 @@ TEST(DirectInput, CreateChecksTheVersion) {
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::time::setClock(&clock);
-        qel::input::setBackend(&input);
+        qel::Installed<qel::time::Clock>::install(&clock);
+        qel::Installed<qel::input::Backend>::install(&input);
         ASSERT_EQ(DirectInputCreateA(nullptr, 0x0700, &di, nullptr), DI_OK);
     }
     void TearDown() override {
         di->Release();
-        qel::input::setBackend(nullptr);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::input::Backend>::install(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
     }
     IDirectInputDevice2A* open(const GUID& guid, const DIDATAFORMAT& format) {
         IDirectInputDeviceA* first = nullptr;

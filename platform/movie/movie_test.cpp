@@ -22,11 +22,11 @@ protected:
     void SetUp() override {
         dir = fsys::temp_directory_path() / ("qel_movie_" + std::to_string(::getpid()));
         fsys::create_directories(dir);
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
     }
     void TearDown() override {
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         MovieSetSoundOutput(false);
         fsys::remove_all(dir);
     }

@@ -18,7 +18,6 @@ namespace qel::stream {
 
 namespace {
 
-Backend* g_backend = nullptr;
 ALCdevice* g_ownDevice = nullptr;
 ALCcontext* g_ownContext = nullptr;
 bool g_alTried = false;
@@ -184,29 +183,19 @@ private:
     uint64_t startClock_ = 0;
 };
 
-class FileBackend : public Backend {
-public:
-    std::unique_ptr<Stream> open(const std::string& path) override {
-        std::string real = qel::fs::resolve(path);
-        // The decoder opens the path itself: only a plain file gets that far
-        // (a pipe would hold it forever, a device feed it without end).
-        if (!qel::fs::isRegularFile(real)) return nullptr;
-        auto dec = AudioDecoder::open(real);
-        if (!dec) return nullptr;
-        return std::make_unique<FileStream>(std::move(dec));
-    }
-};
-
 }  // namespace
 
-void setBackend(Backend* backend) { g_backend = backend; }
-
-Backend& defaultBackend() {
-    static FileBackend backend;
-    return backend;
+std::unique_ptr<Stream> FileBackend::open(const std::string& path) {
+    std::string real = qel::fs::resolve(path);
+    // The decoder opens the path itself: only a plain file gets that far
+    // (a pipe would hold it forever, a device feed it without end).
+    if (!qel::fs::isRegularFile(real)) return nullptr;
+    auto dec = AudioDecoder::open(real);
+    if (!dec) return nullptr;
+    return std::make_unique<FileStream>(std::move(dec));
 }
 
-Backend& backend() { return g_backend ? *g_backend : defaultBackend(); }
+Backend& backend() { return qel::Installed<Backend>::get(); }
 
 void setDeviceEnabled(bool enabled) { g_deviceEnabled = enabled; }
 

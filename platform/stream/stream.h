@@ -4,9 +4,12 @@
 // opens, keeps its position from the clock and ends after its duration, so
 // the game behaves the same, silently.
 //
-// The backend is replaceable: tests install a FakeStreamBackend
-// (stream_fake.h) whose streams have scripted positions.
+// The backend is installed (qel::Installed<qel::stream::Backend>): tests
+// install a FakeStreamBackend (stream_fake.h) whose streams have scripted
+// positions.
 #pragma once
+
+#include "platform/base/installed.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,12 +39,16 @@ public:
     virtual std::unique_ptr<Stream> open(const std::string& path) = 0;
 };
 
-// The backend every Stream_ call uses. Null restores the libav/OpenAL one.
-void setBackend(Backend* backend);
-Backend& backend();
+// The libav/OpenAL backend: decodes plain files and plays them through
+// OpenAL. What answers when no other backend is installed.
+class FileBackend final : public Backend {
+public:
+    std::unique_ptr<Stream> open(const std::string& path) override;
+};
 
-// The libav/OpenAL backend (the default).
-Backend& defaultBackend();
+// The backend every Stream_ call uses: the installed one
+// (qel::Installed<Backend>; null restores the libav/OpenAL one).
+Backend& backend();
 
 // OpenAL: makes sure a context is current. An existing current context (the
 // sound effects' device) is shared; otherwise the default device is opened
@@ -55,6 +62,11 @@ void setDeviceEnabled(bool enabled);
 void shutdownOpenAL();
 
 }  // namespace qel::stream
+
+template <>
+struct qel::InstalledDefault<qel::stream::Backend> {
+    using type = qel::stream::FileBackend;
+};
 
 // Call-shaped functions as the game uses them. A null handle is ignored.
 typedef qel::stream::Stream* HSTREAM;

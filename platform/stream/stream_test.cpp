@@ -51,12 +51,12 @@ protected:
     void SetUp() override {
         dir = fsys::temp_directory_path() / ("qel_stream_" + std::to_string(::getpid()));
         fsys::create_directories(dir);
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         qel::stream::setDeviceEnabled(false);
     }
     void TearDown() override {
         qel::stream::setDeviceEnabled(true);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         fsys::remove_all(dir);
     }
     fsys::path dir;
@@ -121,7 +121,7 @@ TEST_F(StreamFile, WithTheNullDeviceAStreamOpensAndStarts) {
 
 TEST(FakeStream, ScriptedPositionAndEnd) {
     qel::stream::FakeStreamBackend fake;
-    qel::stream::setBackend(&fake);
+    qel::Installed<qel::stream::Backend>::install(&fake);
     fake.opens = [](const std::string& p) { return p.find("missing") == std::string::npos; };
     fake.nextDurationMs = 1000;
     EXPECT_EQ(Stream_Open("missing.wav"), nullptr);
@@ -134,7 +134,7 @@ TEST(FakeStream, ScriptedPositionAndEnd) {
     Stream_Close(s);
     EXPECT_TRUE(fake.streams[0]->closed);
     EXPECT_EQ(fake.failedOpens, 1);
-    qel::stream::setBackend(nullptr);
+    qel::Installed<qel::stream::Backend>::install(nullptr);
 }
 
 }  // namespace

@@ -19,55 +19,45 @@ uint64_t monotonicMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-// The real clock: milliseconds of the monotonic system clock (like the
-// Windows counters, which count from boot), the cycle counter, real sleeps.
-class RealClock final : public Clock {
-public:
-    RealClock() : origin_(monotonicMs()) {}
-    uint64_t nowMs() override { return monotonicMs(); }
-    void sleepMs(uint32_t ms) override {
-        if (ms == 0) {
-            sched_yield();  // Sleep(0): give up the rest of the time slice
-            return;
-        }
-        timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        timespec rem{};
-        while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
-    }
-    uint64_t cycles() override {
-#if defined(__x86_64__) || defined(__i386__)
-        return __rdtsc();
-#else
-        // No cycle counter: nanoseconds scaled to the 400 MHz the profiler assumes.
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
-        return ns * 2 / 5;
-#endif
-    }
-    uint64_t originMs() override { return origin_; }
-
-private:
-    uint64_t origin_;
-};
-
-RealClock& realClock() {
-    static RealClock real;  // built on first use, not at load time
-    return real;
+// The start of the process on the system's clock: its first reading.
+uint64_t systemOrigin() {
+    static const uint64_t origin = monotonicMs();
+    return origin;
 }
-
-Clock* g_clock = nullptr;
 
 }  // namespace
 
-void setClock(Clock* c) { g_clock = c; }
+SystemClock::SystemClock() { (void)systemOrigin(); }
 
-Clock& clock() {
-    if (g_clock) return *g_clock;
-    return realClock();
+uint64_t SystemClock::nowMs() { return monotonicMs(); }
+
+void SystemClock::sleepMs(uint32_t ms) {
+    if (ms == 0) {
+        sched_yield();  // Sleep(0): give up the rest of the time slice
+        return;
+    }
+    timespec req{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    timespec rem{};
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
-void startProcessClock() { (void)realClock(); }
+uint64_t SystemClock::cycles() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    // No cycle counter: nanoseconds scaled to the 400 MHz the profiler assumes.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ns = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+    return ns * 2 / 5;
+#endif
+}
+
+uint64_t SystemClock::originMs() { return systemOrigin(); }
+
+Clock& clock() { return qel::Installed<Clock>::get(); }
+
+void startProcessClock() { (void)systemOrigin(); }
 
 int64_t processClockMs() {
     Clock& c = clock();

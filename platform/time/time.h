@@ -1,9 +1,11 @@
 // Clocks: the multimedia millisecond timer, the tick count, the run-time
 // library's processor clock (here: elapsed wall time since start, which is what
-// the game means by it), sleeping and the cycle counter. All of them read one
-// injectable clock so tests run on a fake one.
+// the game means by it), sleeping and the cycle counter. All of them read the
+// installed clock (qel::Installed<qel::time::Clock>), the system's unless a
+// test installs a fake one.
 #pragma once
 
+#include "platform/base/installed.h"
 #include "platform/base/win32types.h"
 
 #include <cstdint>
@@ -51,9 +53,20 @@ public:
     virtual uint64_t originMs() { return 0; }
 };
 
-// The clock every function above reads. Tests install a FakeClock; passing
-// null restores the real one.
-void setClock(Clock* clock);
+// The system's clock: milliseconds of the monotonic system clock (like the
+// Windows counters, which count from boot), the cycle counter, real sleeps.
+// What every function above reads when no other clock is installed.
+class SystemClock final : public Clock {
+public:
+    SystemClock();
+    uint64_t nowMs() override;
+    void sleepMs(uint32_t ms) override;
+    uint64_t cycles() override;
+    uint64_t originMs() override;
+};
+
+// The clock every function above reads: the installed one (tests install a
+// FakeClock through qel::Installed<Clock>; null puts the system's back).
 Clock& clock();
 
 // Boot step: fixes the start of the process clock now. Without it the start
@@ -79,3 +92,8 @@ public:
 };
 
 }  // namespace qel::time
+
+template <>
+struct qel::InstalledDefault<qel::time::Clock> {
+    using type = qel::time::SystemClock;
+};

@@ -8,8 +8,8 @@ using qel::time::FakeClock;
 
 struct FakeClockScope {
     FakeClock fake;
-    FakeClockScope() { qel::time::setClock(&fake); }
-    ~FakeClockScope() { qel::time::setClock(nullptr); }
+    FakeClockScope() { qel::Installed<qel::time::Clock>::install(&fake); }
+    ~FakeClockScope() { qel::Installed<qel::time::Clock>::install(nullptr); }
 };
 
 TEST(TimeWrap, CountersWrapAt32BitsAndDifferencesStayCorrect) {
@@ -59,7 +59,7 @@ TEST(FakeClock, BusyWaitTerminatesWithAutoAdvance) {
 }
 
 TEST(RealClock, MonotonicAndSleepsAtLeastTheTime) {
-    qel::time::setClock(nullptr);
+    qel::Installed<qel::time::Clock>::install(nullptr);
     qel::time::startProcessClock();
     int64_t p0 = qel::time::processClockMs();
     EXPECT_GE(p0, 0);

@@ -622,7 +622,7 @@ TEST_F(DialogRuntime, PropertyPagesAreChildDialogsOfTheirSheet) {
 
 TEST_F(DialogRuntime, TimersReachTheDialogWhenDue) {
     qel::time::FakeClock clock;
-    qel::time::setClock(&clock);
+    qel::Installed<qel::time::Clock>::install(&clock);
     int ticks = 0;
     g_extra = [&](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
         if (msg == WM_INITDIALOG) SetTimer(d, 5, 100, nullptr);
@@ -641,7 +641,7 @@ TEST_F(DialogRuntime, TimersReachTheDialogWhenDue) {
     });
     EXPECT_EQ(DialogBoxParamA(nullptr, "QELTEST_FORM", game, CALLBACK_RecordingProc, 0), IDCANCEL);
     EXPECT_TRUE(driver.failures().empty());
-    qel::time::setClock(nullptr);
+    qel::Installed<qel::time::Clock>::install(nullptr);
 }
 
 TEST(DialogResources, MissingIdsAreNamed) {

@@ -38,7 +38,7 @@ protected:
     void SetUp() override {
         setenv("QEL_HEADLESS", "1", 1);
         qel::window::shutdown();
-        qel::time::setClock(&clock_);
+        qel::Installed<qel::time::Clock>::install(&clock_);
         clock_.now = 1000;
         g_seen.clear();
         g_handler = nullptr;
@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override {
         qel::window::shutdown();
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         g_handler = nullptr;
     }
     static void registerClass(const char* name, UINT style, LPCSTR menu) {

@@ -26,7 +26,7 @@ TEST(GenMusic, TheGamePlaysWhatItWrites) {
     ASSERT_TRUE(GenMusic(dir + "/qeldata"));
     qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, dir.c_str());
     qel::time::FakeClock clock;
-    qel::time::setClock(&clock);
+    qel::Installed<qel::time::Clock>::install(&clock);
     qel::stream::setDeviceEnabled(false);
     std::memset(g_SoundState.aSoundChannels, 0, sizeof g_SoundState.aSoundChannels);
 
@@ -88,7 +88,7 @@ TEST(GenMusic, TheGamePlaysWhatItWrites) {
     Music_vRelease();
     Speech_vRelease();
     qel::stream::setDeviceEnabled(true);
-    qel::time::setClock(nullptr);
+    qel::Installed<qel::time::Clock>::install(nullptr);
     qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, ".");
     std::filesystem::remove_all(dir);
 }

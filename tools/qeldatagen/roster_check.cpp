@@ -158,12 +158,13 @@ ModelReader::ModelReader(const std::string& dataRoot) {
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", "qeldata\\models");
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s",
                   qel::fs::resolve(qel::fs::join(dataRoot, "modelsfx")).c_str());
-    savedRegistry = Pod_pInstallTextureRegistry(&textures);
+    savedRegistry = &qel::Installed<PodTextureRegistry>::get();
+    qel::Installed<PodTextureRegistry>::install(&textures);
     States_vBuildCatalogue();
 }
 
 ModelReader::~ModelReader() {
-    Pod_pInstallTextureRegistry(savedRegistry);
+    qel::Installed<PodTextureRegistry>::install(savedRegistry);
     g_Settings.Object = saved->object;
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", saved->models.c_str());
     std::snprintf(g_Settings.modelsfx_directory, sizeof g_Settings.modelsfx_directory, "%s", saved->modelsfx.c_str());

@@ -4,6 +4,7 @@
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
 #include "game/scene/statesset.h"
+#include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/framewrk.h"
 
 DemoTextureDevice::DemoTextureDevice() { StateDevice_vInstall(this); }
@@ -25,13 +26,7 @@ int DemoTextureDevice::iMakeTexture(uint32_t colorA, uint32_t colorB) {
         d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
         d.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
         d.dwWidth = d.dwHeight = 64;
-        d.ddpfPixelFormat.dwSize = QEL_DDPIXELFORMAT_SIZE;
-        d.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-        d.ddpfPixelFormat.dwRGBBitCount = 32;
-        d.ddpfPixelFormat.dwRBitMask = 0x00FF0000;
-        d.ddpfPixelFormat.dwGBitMask = 0x0000FF00;
-        d.ddpfPixelFormat.dwBBitMask = 0x000000FF;
-        d.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+        d.ddpfPixelFormat = Textr_FormatA8R8G8B8();
         if (g_pDXFramework->m_pDD->CreateSurface(&d, &surface, nullptr) == DD_OK) {
             DDSURFACEDESC2 l;
             l.dwSize = sizeof l;

@@ -88,8 +88,8 @@ TEST(ProgramHosts, AMovieIsEscapedByTheKeyBoundToEscapeScreen) {
     qel::time::FakeClock clock;
     qel::input::HeadlessInput input;
     DIDefaultHost host;
-    qel::time::setClock(&clock);
-    qel::input::setBackend(&input);
+    qel::Installed<qel::time::Clock>::install(&clock);
+    qel::Installed<qel::input::Backend>::install(&input);
     qel::Installed<DIHost>::install(&host);
     ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
     const int savedMode = g_Settings.game_mode;
@@ -115,8 +115,8 @@ TEST(ProgramHosts, AMovieIsEscapedByTheKeyBoundToEscapeScreen) {
     qel::Installed<MovieEscapeKey>::install(nullptr);
     DI_vRelease();
     qel::Installed<DIHost>::install(nullptr);
-    qel::input::setBackend(nullptr);
-    qel::time::setClock(nullptr);
+    qel::Installed<qel::input::Backend>::install(nullptr);
+    qel::Installed<qel::time::Clock>::install(nullptr);
     Keys_vSetDefaults();
     g_Settings.game_mode = savedMode;
 }

@@ -20,7 +20,7 @@ namespace {
 class LoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         clock.now = 100000;
         saved = Saved{g_Settings.Debug.num_test_frames, g_Settings.Debug.flag_fps, g_Settings.Debug.flag_infobar,
                       g_Settings.bPause, g_Settings.bScenarioEditorPause, g_Settings.RunInBackground,
@@ -61,7 +61,7 @@ protected:
         std::snprintf(g_Settings.last_game_directory, sizeof g_Settings.last_game_directory, "%s",
                       saved.lastGameDirectory.c_str());
         NetGameState = NetGameStateRecord{};
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
     }
     // One pass after `ms` milliseconds.
     void pass(uint32_t ms) {

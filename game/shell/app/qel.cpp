@@ -200,6 +200,7 @@ void vInstallFoundationHooks() {
     World_vInstallServices();
     FE_vInstallPixelPass();
     App_vInstallBitmapResources();
+    App_vInstallSettingsTarget();
     Players_vInstall();
     Behaviour_vInstall();
     Tools_vInstall();
@@ -453,6 +454,11 @@ void App_vInstallRandomClock() {
     qel::Installed<RandomClock>::install(&clock);
 }
 
+void App_vInstallInputHost(HWND window) {
+    static DIWindowHost s_inputHost(window);
+    qel::Installed<DIHost>::install(&s_inputHost);
+}
+
 void App_vInstallMovieEscapeKey() {
     static BoundMovieEscapeKey key;
     qel::Installed<MovieEscapeKey>::install(&key);
@@ -596,8 +602,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     Logos_bLoadAll();
     if (!bCreateAIPersonalities()) return 0;
     LoadGameTables();
-    static DIWindowHost s_inputHost(g_pDXFramework->m_hWnd);
-    qel::Installed<DIHost>::install(&s_inputHost);
+    App_vInstallInputHost(g_pDXFramework->m_hWnd);
     g_hSoundWindow = g_pDXFramework->m_hWnd;
     DI_bCreate(instance, g_pDXFramework->m_hWnd);
     // 17-20.
@@ -619,10 +624,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     ShowCursor(FALSE);
     if (g_Settings.Scenario.flag_scenario_edit_mode) g_Settings.FrontEnd.load_menu = 0;
     if (g_Settings.FrontEnd.fe_play_movies && !g_Settings.Scenario.flag_scenario_edit_mode && !Net_bHasLaunchOptions()) {
-        if (MovieHandle* movie = Movie_pOpen(g_Settings.intro_bink)) {
-            Movie_vPlay(movie);
-            Movie_vSetEndCallback(movie, nullptr);
-        }
+        if (MovieHandle* movie = Movie_pOpen(g_Settings.intro_bink)) Movie_vPlay(movie);
     }
     // 25. mode
     if (g_Settings.FrontEnd.load_menu) {

@@ -64,15 +64,15 @@ void App_vDeleteFiles(const char* folder, const char* pattern);
 bool App_bEmptyDataFolder(const char* folder);
 
 // --- scene -------------------------------------------------------------------
-void SceneInit(const char* scenarioPath);
+// `callLog`, when given, gets the name of every service SceneInit and
+// SceneEnd call (with the text of trace lines and loading messages) in their
+// order.
+void SceneInit(const char* scenarioPath, std::vector<std::string>* callLog = nullptr);
 // Opens the in-game interface archive ("Ingame_ui.res") of the current
 // texture folder; one that cannot be opened is named as a data warning.
 struct BigFileArchive;
 BigFileArchive* App_pOpenInterfaceArchive();
-void SceneEnd();
-// When set, SceneInit and SceneEnd append the name of every service they call
-// (with the text of trace lines and loading messages) in their order.
-extern std::vector<std::string>* g_pSceneCallLog;
+void SceneEnd(std::vector<std::string>* callLog = nullptr);
 int App_OnetimeSceneInit();
 bool App_bReloadVideo(DDSURFACEDESC2* pMode);
 
@@ -103,6 +103,9 @@ void App_vInstallFoundationHost();
 void App_vInstallChatterRandom();
 // The local random stream's clock seed comes from the system's clock.
 void App_vInstallRandomClock();
+// The input layer's window questions are answered by the game window (once
+// it exists).
+void App_vInstallInputHost(HWND window);
 // A movie ends early when the key bound to "Escape Screen" is pressed.
 void App_vInstallMovieEscapeKey();
 // The tables' view of loaded models: a model's name.
@@ -111,6 +114,11 @@ void App_vInstallModelCatalogue();
 void App_vInstallTableReload();
 // The bitmaps the program carries, looked up before bitmap files by name.
 void App_vInstallBitmapResources();
+// Settings::vApply reaches the scene's far plane, the user render states and
+// the world's display switches (game/shell/config/settings_apply.h).
+class SettingsTarget;
+SettingsTarget& App_rSettingsTarget();
+void App_vInstallSettingsTarget();
 
 // Gathers the program's values and draws the status block onto the surface
 // (the back buffer).

@@ -37,32 +37,33 @@
 
 bool bSceneInitialised = false;
 int bSceneLoading = 0;
-std::vector<std::string>* g_pSceneCallLog = nullptr;
 
 namespace {
 
-void vLogCall(const std::string& what) {
-    if (g_pSceneCallLog) g_pSceneCallLog->push_back(what);
+using CallLog = std::vector<std::string>;
+
+void vLogCall(CallLog* callLog, const std::string& what) {
+    if (callLog) callLog->push_back(what);
 }
 
 // Every service of the scene's start and end is called through this, so the
 // log names exactly the function that ran, in its order.
-#define SCENE_CALL(fn, ...) (vLogCall(#fn), fn(__VA_ARGS__))
+#define SCENE_CALL(fn, ...) (vLogCall(callLog, #fn), fn(__VA_ARGS__))
 
-void vTrace(const char* line) {
-    vLogCall(std::string("StuffOut ") + line);
+void vTrace(CallLog* callLog, const char* line) {
+    vLogCall(callLog, std::string("StuffOut ") + line);
     StuffOut("%s", line);
 }
 
-void vLoadingMessage(const char* text) {
-    vLogCall(std::string("vAddLoadingMessage ") + text);
+void vLoadingMessage(CallLog* callLog, const char* text) {
+    vLogCall(callLog, std::string("vAddLoadingMessage ") + text);
     vAddLoadingMessage(text, 1);
 }
 
 // The folder prefix of texture loading: an art folder of the data folder, or
 // none (null).
-void vSetTextureFolder(const char* settingName, const char* artFolder) {
-    vLogCall(std::string("CurrentTextureFolder ") + (settingName ? settingName : "none"));
+void vSetTextureFolder(CallLog* callLog, const char* settingName, const char* artFolder) {
+    vLogCall(callLog, std::string("CurrentTextureFolder ") + (settingName ? settingName : "none"));
     if (artFolder)
         CurrentTextureFolder = qel::format("%s\\%s\\", g_Settings.data_directory, artFolder);
     else
@@ -71,9 +72,9 @@ void vSetTextureFolder(const char* settingName, const char* artFolder) {
 
 // The editor in full screen: a hidden modeless dialog across the top of the
 // screen, as high as its template, that the editor shows when it needs it.
-void vCreateFullScreenEditor(HWND owner) {
+void vCreateFullScreenEditor(CallLog* callLog, HWND owner) {
     const char* name = g_Settings.Scenario.dev_scenario_edit_mode ? "SCENARIOEDITDIALOG" : "EXTERNAL_SCENARIOEDITDIALOG";
-    vLogCall(std::string("CreateDialogParamA ") + name);
+    vLogCall(callLog, std::string("CreateDialogParamA ") + name);
     HWND dialog = CreateDialogParamA(DlgHost_hInstance(), name, owner, ScenarioEditDlgProc, 0);
     EditorState.hEditorDialog = dialog;
     if (!dialog) {
@@ -96,14 +97,14 @@ BigFileArchive* App_pOpenInterfaceArchive() {
     return opened;
 }
 
-void SceneInit(const char* scenarioPath) {
+void SceneInit(const char* scenarioPath, std::vector<std::string>* callLog) {
     bSceneInitialised = true;
     SCENE_CALL(vBeginLoadingScreen, 1, 1);
     SCENE_CALL(vCreateItemServers);
     SCENE_CALL(vCreateSharedAIObjects);
     SCENE_CALL(vCreateBodyServers);
     bSceneLoading = 1;
-    vTrace("************************ SceneInit In *************************");
+    vTrace(callLog, "************************ SceneInit In *************************");
 
     unsigned int seed = static_cast<unsigned int>(g_Settings.Multiplayer.net_global_random_seed);
     if (seed == 0) seed = static_cast<unsigned int>(std::time(nullptr)) ^ static_cast<unsigned int>(GetTickCount());
@@ -112,42 +113,42 @@ void SceneInit(const char* scenarioPath) {
     SCENE_CALL(vFadeStub);
     SCENE_CALL(Keys_vToggleLatchKeys);
 
-    vLogCall("new cssMovieScript");
+    vLogCall(callLog, "new cssMovieScript");
     g_pMovieScript = new (std::nothrow) cssMovieScript;
-    vLogCall("new CUIManager");
+    vLogCall(callLog, "new CUIManager");
     g_pUIManager = new (std::nothrow) CUIManager;
 
     SCENE_CALL(vInitFunkyText);
     SCENE_CALL(ResetBodyEffectSlots);
     SCENE_CALL(ResetPortalSlots);
 
-    vTrace("UI Init");
-    vSetTextureFolder("units_art", g_Settings.units_art);
+    vTrace(callLog, "UI Init");
+    vSetTextureFolder(callLog, "units_art", g_Settings.units_art);
     SCENE_CALL(vCreateFormationDefinitions);
     SCENE_CALL(vCreateObjects, scenarioPath);
     SCENE_CALL(vBuildTypePairTable);
 
-    vTrace("Objects Loaded");
-    vLoadingMessage("Creating World...");
-    vSetTextureFolder(nullptr, nullptr);
+    vTrace(callLog, "Objects Loaded");
+    vLoadingMessage(callLog, "Creating World...");
+    vSetTextureFolder(callLog, nullptr, nullptr);
 
-    vTrace("UI Initialized");
-    vSetTextureFolder("ui_art", g_Settings.ui_art);
+    vTrace(callLog, "UI Initialized");
+    vSetTextureFolder(callLog, "ui_art", g_Settings.ui_art);
     {
-        vLogCall("BigFile_Open");
+        vLogCall(callLog, "BigFile_Open");
         App_pOpenInterfaceArchive();
         SCENE_CALL(Font_iLoadFonts);
         SCENE_CALL(vLoadUITextures);
-        vTrace("UI Data Loaded");
+        vTrace(callLog, "UI Data Loaded");
         SCENE_CALL(BigFile_Close, nullptr);
     }
-    vSetTextureFolder(nullptr, nullptr);
+    vSetTextureFolder(callLog, nullptr, nullptr);
 
-    vLogCall("CUIManager::vCreateScenes");
+    vLogCall(callLog, "CUIManager::vCreateScenes");
     if (g_pUIManager) g_pUIManager->vCreateScenes();
 
     SCENE_CALL(bCreateWorld, scenarioPath);
-    vTrace("World Created");
+    vTrace(callLog, "World Created");
 
     if (g_Settings.Scenario.flag_scenario_edit_mode) {
         SCENE_CALL(ShowCursor, TRUE);
@@ -155,29 +156,29 @@ void SceneInit(const char* scenarioPath) {
         if (!g_Settings.Video.flag_fullscreen)
             SCENE_CALL(ScenarioEditDlgProc, window, WM_INITDIALOG, 1, 0);
         else
-            vCreateFullScreenEditor(window);
+            vCreateFullScreenEditor(callLog, window);
     }
 
-    vLoadingMessage("Initializing Textures...");
-    vLogCall("cssDXFramework::vNoOp");
+    vLoadingMessage(callLog, "Initializing Textures...");
+    vLogCall(callLog, "cssDXFramework::vNoOp");
     if (g_pDXFramework) g_pDXFramework->vNoOp();
-    vLoadingMessage("Validating Memory...");
-    vSetTextureFolder("units_art", g_Settings.units_art);
+    vLoadingMessage(callLog, "Validating Memory...");
+    vSetTextureFolder(callLog, "units_art", g_Settings.units_art);
 
-    vTrace("************************ SceneInit Out ************************");
+    vTrace(callLog, "************************ SceneInit Out ************************");
     bSceneLoading = 0;
-    vLoadingMessage("OK");
+    vLoadingMessage(callLog, "OK");
     if (!NetGameState.bNetworkGame) SCENE_CALL(vUpdateLoadingScreen, 1);
     SCENE_CALL(Audio_vApplySettings);
 }
 
-void SceneEnd() {
-    vTrace("************************ SceneEnd In **************************");
+void SceneEnd(std::vector<std::string>* callLog) {
+    vTrace(callLog, "************************ SceneEnd In **************************");
     SCENE_CALL(bDestroyWorld);
     SCENE_CALL(DestroyObjects);
     SCENE_CALL(Font_vFreeFonts);
     SCENE_CALL(vFreeFunkyText);
-    vLogCall("delete CUIManager");
+    vLogCall(callLog, "delete CUIManager");
     delete g_pUIManager;
     g_pUIManager = nullptr;
     SCENE_CALL(Campaign_vFreeCampaigns);
@@ -191,13 +192,13 @@ void SceneEnd() {
     SCENE_CALL(vDestroySharedAIObjects);
     SCENE_CALL(vDestroyItemServers);
     SCENE_CALL(vFreeFormationDefinitions);
-    vLogCall("cssDXFramework::Cleanup3DEnvironment");
+    vLogCall(callLog, "cssDXFramework::Cleanup3DEnvironment");
     if (g_pDXFramework) g_pDXFramework->Cleanup3DEnvironment();
     // The movie script runtime was made with the scene and goes with it.
-    vLogCall("delete cssMovieScript");
+    vLogCall(callLog, "delete cssMovieScript");
     delete g_pMovieScript;
     g_pMovieScript = nullptr;
-    vTrace("************************ SceneEnd Out *************************");
+    vTrace(callLog, "************************ SceneEnd Out *************************");
 }
 
 int App_OnetimeSceneInit() {

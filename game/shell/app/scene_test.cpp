@@ -117,10 +117,8 @@ protected:
         qel::copyText(g_Settings.ui_art, sizeof g_Settings.ui_art, "ui");
         std::ofstream(data + "/headers/one.hdr") << "header";
         std::ofstream(data + "/tmp/two.tmp") << "temporary";
-        g_pSceneCallLog = &calls_;
     }
     void TearDown() override {
-        g_pSceneCallLog = nullptr;
         if (EditorState.hEditorDialog) DestroyWindow(EditorState.hEditorDialog);
         EditorState.hEditorDialog = nullptr;
         g_Settings.Video = savedVideo_;
@@ -149,7 +147,7 @@ TEST_P(SceneStartEndTest, StartAndEndCallTheirServicesInOrder) {
     g_Settings.Video.flag_fullscreen = c.fullScreen;
     g_Settings.Scenario.dev_scenario_edit_mode = c.devEditMode;
 
-    SceneInit(nullptr);
+    SceneInit(nullptr, &calls_);
     Calls expected = kInitBeforeEditor;
     expected.insert(expected.end(), c.editorCalls.begin(), c.editorCalls.end());
     expected.insert(expected.end(), kInitAfterEditor.begin(), kInitAfterEditor.end());
@@ -175,7 +173,7 @@ TEST_P(SceneStartEndTest, StartAndEndCallTheirServicesInOrder) {
     }
 
     calls_.clear();
-    SceneEnd();
+    SceneEnd(&calls_);
     EXPECT_EQ(calls_, kEnd);
     // Both folders were emptied; the folders themselves stay.
     const std::string data = g_Settings.data_directory;

@@ -4,12 +4,15 @@
 #include "game/foundation/list.h"
 #include "game/scene/presets.h"
 #include "game/scene/viewport.h"
+#include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/config/settings_apply.h"
 #include "game/world/world.h"
 
 namespace {
 
 TEST(SettingsApplyTest, FarPlaneUserRenderStatesAndDisplaySwitches) {
+    qel::Installed<SettingsTarget>::Scope program(&App_rSettingsTarget());
     States_vBuildCatalogue();
     auto savedStates = g_Settings.States;
     float savedBack = g_Settings.Scene.back_clip;

@@ -20,7 +20,6 @@ struct MovieGlobals {
     std::unique_ptr<MovieSurface> surface;
     uint8_t bPlaying = 0;
     int32_t iFramesShown = 0;
-    void (*pfnEnd)() = nullptr;
 };
 MovieGlobals g_movie;
 
@@ -137,11 +136,9 @@ void Movie_vStop() {
 
 bool Movie_bIsPlaying() { return g_movie.bPlaying != 0; }
 
-void Movie_vSetEndCallback(MovieHandle*, void (*callback)()) { g_movie.pfnEnd = callback; }
-
 int32_t Movie_iFramesShown() { return g_movie.iFramesShown; }
 
-int Movie_bUpdate() {
+int Movie_bUpdate(void (*onEnd)()) {
     HMOVIE m = g_movie.handle.pMovie;
     bool ended = !g_movie.open || !g_movie.bPlaying;
     if (!ended && escapePressed()) {
@@ -171,6 +168,6 @@ int Movie_bUpdate() {
         if (g_movie.surface) g_movie.surface->blitToBackBuffer();
         return 0;
     }
-    if (g_movie.pfnEnd) g_movie.pfnEnd();
+    if (onEnd) onEnd();
     return 1;
 }

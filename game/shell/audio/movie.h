@@ -81,6 +81,7 @@ void Movie_vClose();
 void Movie_vPlay(MovieHandle* movie);
 void Movie_vStop();
 bool Movie_bIsPlaying();
-void Movie_vSetEndCallback(MovieHandle* movie, void (*callback)());
-int Movie_bUpdate();
+// One step of playback: 0 while the movie goes on; 1 when it has ended, was
+// stopped or none is open, and then `onEnd` (when given) is called.
+int Movie_bUpdate(void (*onEnd)() = nullptr);
 int32_t Movie_iFramesShown();

@@ -41,8 +41,8 @@ protected:
     }
     static void TearDownTestSuite() { fsys::remove_all(dir); }
     void SetUp() override {
-        qel::time::setClock(&clock);
-        qel::stream::setBackend(&streams);
+        qel::Installed<qel::time::Clock>::install(&clock);
+        qel::Installed<qel::stream::Backend>::install(&streams);
         g_endCalls = 0;
         g_escape = false;
         qel::Installed<MovieEscapeKey>::install(&escapeKey);
@@ -51,10 +51,9 @@ protected:
     }
     void TearDown() override {
         Movie_vClose();
-        Movie_vSetEndCallback(nullptr, nullptr);
         qel::Installed<MovieEscapeKey>::install(nullptr);
-        qel::time::setClock(nullptr);
-        qel::stream::setBackend(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
+        qel::Installed<qel::stream::Backend>::install(nullptr);
         Music_vRelease();
     }
     MemoryMovieSurface* surface() { return static_cast<MemoryMovieSurface*>(Movie_pSurface()); }
@@ -71,12 +70,11 @@ fsys::path MovieTest::dir;
 TEST_F(MovieTest, AHundredFrameMovieShowsEveryFrameAndEndsOnTheNextStep) {
     MovieHandle* h = Movie_pOpen((dir / "hundred.mkv").string().c_str());
     ASSERT_NE(h, nullptr);
-    Movie_vSetEndCallback(h, &onEnd);
     Movie_vPlay(h);
     EXPECT_TRUE(Movie_bIsPlaying());
     int steps = 0;
     int lastGreen = -1;
-    while (!Movie_bUpdate()) {
+    while (!Movie_bUpdate(&onEnd)) {
         ++steps;
         ASSERT_EQ(Movie_iFramesShown(), steps);
         // the frame's own pixels reach the surface
@@ -129,22 +127,20 @@ TEST_F(MovieTest, SixteenBitDisplaysGet565Pixels) {
 
 TEST_F(MovieTest, EscapeEndsTheMovieOnThatStep) {
     MovieHandle* h = Movie_pOpen((dir / "ten.avi").string().c_str());
-    Movie_vSetEndCallback(h, &onEnd);
     Movie_vPlay(h);
-    EXPECT_EQ(Movie_bUpdate(), 0);
+    EXPECT_EQ(Movie_bUpdate(&onEnd), 0);
     g_escape = true;
-    EXPECT_EQ(Movie_bUpdate(), 1);
+    EXPECT_EQ(Movie_bUpdate(&onEnd), 1);
     EXPECT_FALSE(Movie_bIsPlaying());
     EXPECT_EQ(g_endCalls, 1);
     EXPECT_EQ(Movie_iFramesShown(), 1);
 }
 
 TEST_F(MovieTest, WithoutAMovieUpdateEndsAtOnce) {
-    Movie_vSetEndCallback(nullptr, &onEnd);
-    EXPECT_EQ(Movie_bUpdate(), 1);
+    EXPECT_EQ(Movie_bUpdate(&onEnd), 1);
     EXPECT_EQ(g_endCalls, 1);
     EXPECT_EQ(Movie_pOpen((dir / "missing.bik").string().c_str()), nullptr);
-    EXPECT_EQ(Movie_bUpdate(), 1);
+    EXPECT_EQ(Movie_bUpdate(&onEnd), 1);
     Movie_vPlay(nullptr);  // nothing open: nothing plays
     EXPECT_FALSE(Movie_bIsPlaying());
 }

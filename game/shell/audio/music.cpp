@@ -4,6 +4,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/ticks.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/config/settings_apply.h"
 #include "game/shell/audio/soundmgr.h"
 #include "game/shell/audio/sound_world.h"
 #include "platform/base/strings.h"
@@ -592,9 +593,17 @@ public:
     void vReleaseMusic() override { Music_vRelease(); }
     void vReleaseSpeech() override { Speech_vRelease(); }
 };
+
+// What applying the settings record asks of the sound system.
+class AudioSettingsApply final : public AudioSettingsTarget {
+public:
+    void vApply(const AudioSettings& settings) override { Audio_vApplySettings(settings); }
+};
 }  // namespace
 
 void Media_vInstallAudioHooks() {
     static MusicStreams streams;
+    static AudioSettingsApply settings;
     qel::Installed<AudioStreams>::install(&streams);
+    qel::Installed<AudioSettingsTarget>::install(&settings);
 }

@@ -144,5 +144,6 @@ int Sound_iGetSpeechVolume();
 void Speech_vUpdate();
 
 // Boot step: connects the sound manager's stream calls (start-up, lists,
-// switches, volumes, frame steps, shut-down) to the functions above.
+// switches, volumes, frame steps, shut-down) to the functions above, and
+// the settings record's audio part to Audio_vApplySettings.
 void Media_vInstallAudioHooks();

@@ -28,7 +28,7 @@ using qel::stream::FakeStreamState;
 class MusicTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::stream::setBackend(&fake);
+        qel::Installed<qel::stream::Backend>::install(&fake);
         Music_vRelease();
         Speech_vRelease();
         g_Music = MusicGlobals{};
@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         Music_vRelease();
         Speech_vRelease();
-        qel::stream::setBackend(nullptr);
+        qel::Installed<qel::stream::Backend>::install(nullptr);
     }
     qel::stream::FakeStreamBackend fake;
 };

@@ -41,7 +41,7 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.now = 5000;
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         char tmpl[] = "/tmp/qel_sound_XXXXXX";
         dir = mkdtemp(tmpl);
         std::filesystem::create_directories(dir + "/qeldata/sounds");
@@ -65,7 +65,7 @@ protected:
         g_Settings.Interface.flag_fog_of_war = 0;
         qel::copyText(g_Settings.working_directory, sizeof g_Settings.working_directory, ".");
         qel::audio::setDeviceMode(DeviceMode::Automatic);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         std::filesystem::remove_all(dir);
     }
     std::string soundPath(const std::string& name) { return dir + "/qeldata/sounds/" + name; }

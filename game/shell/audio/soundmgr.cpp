@@ -397,10 +397,9 @@ void Audio_vEnableAll(bool on) {
     Sound_iEnableSpeech(on);
 }
 
-void Audio_vApplySettings() { g_Settings.Audio.vApply(); }
+void Audio_vApplySettings() { Audio_vApplySettings(g_Settings.Audio); }
 
-void AudioSettings::vApply() {
-    const AudioSettings& c = *this;
+void Audio_vApplySettings(const AudioSettings& c) {
     if (c.flag_override_all_audio) {
         Audio_vEnableAll(false);
         return;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct AudioSettings;
+
 enum SoundChannel {
     SOUNDCH_MUSIC = 0,
     SOUNDCH_HUM = 1,
@@ -106,7 +108,11 @@ bool Sound_bParseWaveLine(const char* line, stcWaveLine& out);
 std::string Sound_sFolder();
 
 int Audio_iInitialize();
+// The "Audio" part of the settings record, or the given one (what
+// AudioSettings::vApply reaches through the target Media_vInstallAudioHooks
+// installs): every switch, then every volume.
 void Audio_vApplySettings();
+void Audio_vApplySettings(const AudioSettings& settings);
 void Audio_vEnableAll(bool on);
 void Audio_vUpdate();
 void Audio_Shutdown();

@@ -86,8 +86,8 @@ struct AudioSettings {
     BOOL bRead(const char* file);
     // Every key except "sounds_debug" and the two folder keys.
     BOOL bWrite(const char* file) const;
-    // Pushes the switches and volumes into the sound system (wired by the
-    // program, which owns the sound start-up).
+    // Pushes the switches and volumes into the sound system, through the
+    // target the sound system installs (game/shell/config/settings_apply.h).
     void vApply();
 };
 
@@ -634,8 +634,9 @@ struct Settings {
     // "Video", "Audio" and two "FrontEnd" keys; nothing (and TRUE) while the
     // editor runs or the network layer runs.
     BOOL bWriteUserSettings(const char* file);
-    // Far plane, audio, user render states and display switches (wired by the
-    // program once the world and the devices exist).
+    // Far plane, audio, user render states and display switches, through the
+    // targets the program and the sound system install
+    // (game/shell/config/settings_apply.h).
     void vApply();
 
 private:

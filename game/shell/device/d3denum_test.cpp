@@ -1,4 +1,5 @@
 #include "game/shell/device/d3denum.h"
+#include "game/shell/testing/device_test_support.h"
 #include "game/shell/testing/shell_test_support.h"
 #include "platform/gfx/gfx.h"
 
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override {
         D3DEnum_FreeResources();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
     }
@@ -50,7 +51,7 @@ protected:
         inv_.drivers = std::move(drivers);
         inv_.desktop = ModeSpec{1024, 768, desktopBits, 60};
         inv_.zFormats = {qel::gfx::zBufferFormat(16)};
-        qel::gfx::setInventory(&inv_);
+        devtest::useInventory(inv_);
     }
     static D3DEnum_DeviceInfo* selected() {
         D3DEnum_DriverInfo* drv = nullptr;

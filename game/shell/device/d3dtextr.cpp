@@ -11,6 +11,7 @@
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "platform/fs/safe_open.h"
+#include "platform/gfx/gfx.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -428,29 +429,9 @@ WORD Textr_wCoverageToA4R4G4B4(BYTE b, bool whiteText) {
     return static_cast<WORD>(((b >> 4) + 1) * 0xF000u);
 }
 
-DDPIXELFORMAT Textr_FormatA4R4G4B4() {
-    DDPIXELFORMAT pf;
-    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
-    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-    pf.dwRGBBitCount = 16;
-    pf.dwRBitMask = 0x0F00;
-    pf.dwGBitMask = 0x00F0;
-    pf.dwBBitMask = 0x000F;
-    pf.dwRGBAlphaBitMask = 0xF000;
-    return pf;
-}
+DDPIXELFORMAT Textr_FormatA4R4G4B4() { return qel::gfx::formatA4R4G4B4(); }
 
-DDPIXELFORMAT Textr_FormatA8R8G8B8() {
-    DDPIXELFORMAT pf;
-    pf.dwSize = QEL_DDPIXELFORMAT_SIZE;
-    pf.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
-    pf.dwRGBBitCount = 32;
-    pf.dwRBitMask = 0x00FF0000;
-    pf.dwGBitMask = 0x0000FF00;
-    pf.dwBBitMask = 0x000000FF;
-    pf.dwRGBAlphaBitMask = 0xFF000000u;
-    return pf;
-}
+DDPIXELFORMAT Textr_FormatA8R8G8B8() { return qel::gfx::formatA8R8G8B8(); }
 
 void Textr_vCreateTable() {
     if (!s_slots.empty()) return;

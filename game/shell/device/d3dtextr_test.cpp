@@ -24,7 +24,7 @@ void useTextureCaps(DWORD caps) {
             dev.hardware.dpcTriCaps.dwTextureCaps |= caps;
             dev.software.dpcTriCaps.dwTextureCaps |= caps;
         }
-    qel::gfx::setInventory(&inv);
+    devtest::useInventory(inv);
 }
 
 DDSURFACEDESC2 descOf(int handle) {

@@ -1,5 +1,6 @@
 #include "game/foundation/installed.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/testing/device_test_support.h"
 #include "game/shell/testing/shell_test_support.h"
 #include "platform/base/strings.h"
 #include "platform/gfx/gfx.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         shelltest::resetDesktop();
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(BackendKind::Recording);
         qel::gfx::setRecording(true);
         FrameworkConfig_vRestoreDefaults();
@@ -36,7 +37,7 @@ protected:
         D3DEnum_FreeResources();
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(BackendKind::Automatic);
         FrameworkConfig_vRestoreDefaults();
         AppMode = 2;
@@ -294,7 +295,7 @@ TEST_F(FrameworkTest, SoftwareDeviceSelectedFirstIsNotRetried) {
     qel::gfx::Inventory inv = qel::gfx::machineInventory();
     inv.desktop.bpp = 32;
     inv.drivers[0].devices[0].hardware.dwDeviceRenderBitDepth = DDBD_16;
-    qel::gfx::setInventory(&inv);
+    devtest::useInventory(inv);
     qel::gfx::injectFailure(qel::gfx::DeviceFailure::Software);
     EXPECT_EQ(start(), D3DFWERR_NO3DDEVICE);
     EXPECT_EQ(stuff_.count("[AppInitialize()]\t\tTrying Software Device Instead"), 0);
@@ -332,7 +333,7 @@ TEST_F(FrameworkTest, EnvironmentFailureCodes) {
 TEST_F(FrameworkTest, EightBitDesktopStopsWithSetDeviceError) {
     qel::gfx::Inventory inv = qel::gfx::machineInventory();
     inv.desktop.bpp = 8;
-    qel::gfx::setInventory(&inv);
+    devtest::useInventory(inv);
     HRESULT hr = start();
     EXPECT_TRUE(FAILED(hr));
     EXPECT_NE(stuff_.text().find("Set D3D Device Error"), std::string::npos);
@@ -343,7 +344,7 @@ TEST_F(FrameworkTest, EightBitDesktopStopsWithSetDeviceError) {
 TEST_F(FrameworkTest, EnumerationFailureStopsWithEnumDevicesError) {
     qel::gfx::Inventory inv;
     inv.desktop = {1024, 768, 32, 60};
-    qel::gfx::setInventory(&inv);
+    devtest::useInventory(inv);
     EXPECT_EQ(start(), D3DENUMERR_NODIRECTDRAW);
     EXPECT_NE(stuff_.text().find("Enum Devices Error"), std::string::npos);
 }
@@ -494,7 +495,7 @@ TEST_F(FrameworkTest, ZBufferFormatChoice) {
         for (DWORD bits : c.depths) inv.zFormats.push_back(qel::gfx::zBufferFormat(bits));
         inv.zFormats.push_back(qel::gfx::zBufferFormat(16, 8));  // never matches the plain Z flags
         inv.drivers[0].devices[0].hardware.dpcTriCaps.dwRasterCaps |= c.rasterCaps;
-        qel::gfx::setInventory(&inv);
+        devtest::useInventory(inv);
         ASSERT_EQ(start(), c.result);
         if (c.chosen) {
             EXPECT_EQ(fw_->m_ddpfZBuffer.dwZBufferBitDepth, c.chosen);
@@ -508,7 +509,7 @@ TEST_F(FrameworkTest, ZBufferFormatChoice) {
     D3DEnum_FreeResources();
     qel::gfx::Inventory inv = qel::gfx::machineInventory();
     inv.zFormats = {qel::gfx::zBufferFormat(16, 8)};
-    qel::gfx::setInventory(&inv);
+    devtest::useInventory(inv);
     EXPECT_EQ(start(), D3DFWERR_NOZBUFFER);
 }
 

@@ -13,7 +13,7 @@ class ShellDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         game = dlgtest::makeGameWindow(800, 600);
-        DlgHost_vSetEnable2000ToolTips(0);
+        dlgtest::host().vSetToolTips(0);
     }
     void TearDown() override {
         Dlg_vFreeToolTips();
@@ -44,7 +44,7 @@ TEST_F(ShellDialogs, OpenersFollowTheWindowedRule) {
     EXPECT_EQ(qel::window::cursorDisplayCount(), cursor);  // shown, then hidden again
 
     // Full screen: a modal dialog opens nothing and gives 0; a modeless one gives 1.
-    DlgHost_vSet(game, nullptr, false);
+    dlgtest::host().windowed = false;
     EXPECT_EQ(Dlg_iOpenDialog("QELTEST_TIPS", CALLBACK_PlainProc, 0), 0);
     EXPECT_EQ(Dlg_iOpenDialog("QELTEST_TIPS", CALLBACK_PlainProc, 1), 1);
     EXPECT_TRUE(qel::ui::openDialogs().empty());
@@ -140,7 +140,7 @@ TEST_F(ShellDialogs, ToolTipsShowTheTextsTheDialogSupplies) {
     EXPECT_EQ(qel::ui::Dlg(d).tooltip(500), "");
     EXPECT_EQ(Dlg_vFreeToolTips(), 0);
 
-    DlgHost_vSetEnable2000ToolTips(1);
+    dlgtest::host().vSetToolTips(1);
     ASSERT_EQ(Dlg_bInitToolTips(), 1);
     HWND tip = Dlg_hToolTipWindow();
     ASSERT_NE(tip, nullptr);

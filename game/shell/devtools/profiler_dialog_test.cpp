@@ -12,7 +12,7 @@ namespace {
 class ProfileDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::time::setClock(&clock);
+        qel::Installed<qel::time::Clock>::install(&clock);
         clock.now = 5000;
         game = dlgtest::makeGameWindow();
         for (int i = 0; i < kProfilerSectionCount; ++i) {
@@ -24,7 +24,7 @@ protected:
     void TearDown() override {
         if (Profiler_hDialog()) DestroyWindow(Profiler_hDialog());
         qel::window::shutdown();
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
     }
     qel::time::FakeClock clock;
     HWND game = nullptr;

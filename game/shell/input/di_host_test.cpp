@@ -30,9 +30,9 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
     qel::window::shutdown();
     qel::time::FakeClock clock;
     clock.now = 1000;
-    qel::time::setClock(&clock);
+    qel::Installed<qel::time::Clock>::install(&clock);
     qel::input::HeadlessInput input;
-    qel::input::setBackend(&input);
+    qel::Installed<qel::input::Backend>::install(&input);
 
     WNDCLASSA wc{};
     wc.lpfnWndProc = gameProc;
@@ -87,9 +87,9 @@ TEST(DIWindowHost, FocusCursorAndTheWindowMessageTable) {
 
     DI_vRelease();
     qel::Installed<DIHost>::install(nullptr);
-    qel::input::setBackend(nullptr);
+    qel::Installed<qel::input::Backend>::install(nullptr);
     qel::window::shutdown();
-    qel::time::setClock(nullptr);
+    qel::Installed<qel::time::Clock>::install(nullptr);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.now = 1000;
-        qel::time::setClock(&clock);
-        qel::input::setBackend(&input);
+        qel::Installed<qel::time::Clock>::install(&clock);
+        qel::Installed<qel::input::Backend>::install(&input);
         qel::Installed<DIHost>::install(&host);
         ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
         g_Settings.game_mode = 2;
@@ -32,8 +32,8 @@ protected:
     void TearDown() override {
         DI_vRelease();
         qel::Installed<DIHost>::install(nullptr);
-        qel::input::setBackend(nullptr);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::input::Backend>::install(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         qel::Installed<InputFocus>::install(nullptr);
     }
     // One frame: keys held, then the poll.

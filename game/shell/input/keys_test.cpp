@@ -21,8 +21,8 @@ using qel::input::HeadlessInput;
 class KeysTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qel::time::setClock(&clock);
-        qel::input::setBackend(&input);
+        qel::Installed<qel::time::Clock>::install(&clock);
+        qel::Installed<qel::input::Backend>::install(&input);
         qel::Installed<DIHost>::install(&host);
         ASSERT_TRUE(DI_bCreate(nullptr, host.gameWindow));
         g_Settings.game_mode = 2;
@@ -34,8 +34,8 @@ protected:
     void TearDown() override {
         DI_vRelease();
         qel::Installed<DIHost>::install(nullptr);
-        qel::input::setBackend(nullptr);
-        qel::time::setClock(nullptr);
+        qel::Installed<qel::input::Backend>::install(nullptr);
+        qel::Installed<qel::time::Clock>::install(nullptr);
         Keys_vSetDefaults();
         g_Settings.game_mode = 2;
         std::filesystem::remove_all(dir);

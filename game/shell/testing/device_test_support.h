@@ -28,6 +28,14 @@
 
 namespace devtest {
 
+// Installs a copy of `inv` as the machine's inventory, until the next call or
+// qel::Installed<qel::gfx::InventorySource>::install(nullptr).
+inline void useInventory(const qel::gfx::Inventory& inv) {
+    static qel::gfx::FixedInventory fixed;
+    fixed.held = inv;
+    qel::Installed<qel::gfx::InventorySource>::install(&fixed);
+}
+
 // A temporary working folder for the life of the object.
 class TempFolder {
 public:
@@ -82,7 +90,7 @@ public:
         D3DEnum_FreeResources();
         EXPECT_EQ(qel::gfx::liveObjects(), 0);
         qel::gfx::resetInjections();
-        qel::gfx::setInventory(nullptr);
+        qel::Installed<qel::gfx::InventorySource>::install(nullptr);
         qel::gfx::setBackend(qel::gfx::BackendKind::Automatic);
         FrameworkConfig_vRestoreDefaults();
     }

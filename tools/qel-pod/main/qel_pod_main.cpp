@@ -127,10 +127,12 @@ int dump(const std::string& spec) {
                     qel::readLE32(b + kPodHeaderTotalIndices), qel::readLE32(b + kPodHeaderSubmeshCount));
     }
     Registrations reg;
-    PodTextureRegistry* old = Pod_pInstallTextureRegistry(&reg);
     cssObjMesh mesh;
-    const bool ok = mesh.bLoadFromMemory(b, src.bytes.size(), src.name.c_str(), src.archive);
-    Pod_pInstallTextureRegistry(old);
+    bool ok = false;
+    {
+        qel::Installed<PodTextureRegistry>::Scope recorded(&reg);
+        ok = mesh.bLoadFromMemory(b, src.bytes.size(), src.name.c_str(), src.archive);
+    }
     std::printf("mesh set %s: kind %d, %d submeshes, %d vertices, %d indices\n", mesh.acName, mesh.iKind,
                 mesh.iSubmeshCount(), mesh.iTotalVertices, mesh.iTotalIndices);
     for (int i = 0; i < mesh.iSubmeshCount(); ++i) {

@@ -132,7 +132,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no GL context or view: %s\n", SDL_GetError());
         return 1;
     }
-    DlgHost_vSet(game, nullptr, true);
+    struct ShotDialogHost final : DialogHost {
+        HWND window = nullptr;
+        HWND hWindow() override { return window; }
+        HINSTANCE hInstance() override { return nullptr; }
+        bool bWindowed() override { return true; }
+    };
+    static ShotDialogHost host;
+    host.window = game;
+    qel::Installed<DialogHost>::install(&host);
     for (int i = 0; i < kProfilerSectionCount; ++i) {
         ProfilerSection& s = *Profiler_pGetSection(i);
         s.iCount = (i * 7) % 13;
