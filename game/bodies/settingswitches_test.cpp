@@ -81,10 +81,10 @@ private:
 };
 
 // What a key's scenario saw, as numbers.
-using Seen = std::vector<float>;
+using SettingEffect = std::vector<float>;
 
 // A fighter given a speed along +z: where it is after one world tick.
-Seen ShipAfterATick() {
+SettingEffect ShipAfterATick() {
     WorldHarness world(1);
     TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
     cssBodyModel m;
@@ -93,14 +93,14 @@ Seen ShipAfterATick() {
     cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     ship->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
     world.vTick();
-    const Seen seen{ship->TranslationVector.x, ship->TranslationVector.y, ship->TranslationVector.z};
+    const SettingEffect seen{ship->TranslationVector.x, ship->TranslationVector.y, ship->TranslationVector.z};
     world.vClear();
     return seen;
 }
 
 // A moving destroyer with a friendly fighter just ahead: the fighter's speed
 // after one world tick.
-Seen FighterAheadOfACapitalShip() {
+SettingEffect FighterAheadOfACapitalShip() {
     WorldHarness world(1);
     TestUnitType capital(SHIP_CAPITAL, DESTROYER, 400.0f, 0.0f, 2.0f, 4.0f, 8.0f);
     TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 0.0f, 6.0f, 4.0f, 2.0f);
@@ -111,26 +111,26 @@ Seen FighterAheadOfACapitalShip() {
     cssShip* ahead = world.pAddShip(&m, &fighter.type, 0, D3DVECTOR(0, 0, 20), D3DVECTOR(0, 0, 21));
     big->rTranslationSpeed = D3DVECTOR(0, 0, 2.0f);
     world.vTick();
-    const Seen seen{ahead->rTranslationSpeed.x, ahead->rTranslationSpeed.y, ahead->rTranslationSpeed.z};
+    const SettingEffect seen{ahead->rTranslationSpeed.x, ahead->rTranslationSpeed.y, ahead->rTranslationSpeed.z};
     world.vClear();
     return seen;
 }
 
 // A bolt fired along +z: where it is after one world tick.
-Seen BoltAfterATick() {
+SettingEffect BoltAfterATick() {
     WorldHarness world(1);
     ArmedTypes armed;
     cssShip* ship = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
     cssBlaster* bolt = cssBodyServer::pSpawnBlaster(0, ship, 0, 0, 20, 0, 0, 1, 10.0f, 1.0f, 0);
     world.vTick();
-    const Seen seen{bolt->TranslationVector.z, bolt->bDestroyed ? 1.0f : 0.0f};
+    const SettingEffect seen{bolt->TranslationVector.z, bolt->bDestroyed ? 1.0f : 0.0f};
     world.vClear();
     return seen;
 }
 
 // A computer player's group built for a role: the action its order takes up,
 // and whether a member keeps up its doctrine.
-Seen ComputerGroupDecides() {
+SettingEffect ComputerGroupDecides() {
     FighterPairGroup g(true);
     NavPointMaker services{g.world};
     stcAIOrder* order = g.f->pComputer->pAIOrder.get();
@@ -143,7 +143,7 @@ Seen ComputerGroupDecides() {
 
 // A fighter turning at its full rate and pushed sideways for 40 frames: the
 // bank angles of its drawn model.
-Seen BankingOfATurningFighter() {
+SettingEffect BankingOfATurningFighter() {
     WorldHarness world(1);
     TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f);
     cssBodyModel m;
@@ -156,12 +156,12 @@ Seen BankingOfATurningFighter() {
         ship->fXForce = 0.5f;
         ship->vUpdateBanking();
     }
-    const Seen seen{ship->rBankAngles.x, ship->rBankAngles.y, ship->rBankAngles.z};
+    const SettingEffect seen{ship->rBankAngles.x, ship->rBankAngles.y, ship->rBankAngles.z};
     world.vClear();
     return seen;
 }
 
-std::string Show(const Seen& s) {
+std::string sShowSettingEffect(const SettingEffect& s) {
     std::string t;
     for (float v : s) t += std::to_string(v) + " ";
     return t;
@@ -179,7 +179,7 @@ TEST(SimulationSettings, EveryKeyActsOnTheBodiesAndTheGameProfileForcesItBack) {
         float on, off;  // the value the scenario runs with, and the flipped one
         bool banking;   // the scenario needs "flag_banking" on
         bool forced;    // the game profile puts the "on" value back
-        std::function<Seen()> run;
+        std::function<SettingEffect()> run;
         float* quiet = nullptr;  // set to 0 first, so that it does not hide the key's part
     } cases[] = {
         {"flag_ships", &b.flag_ships, nullptr, 1, 0, false, true, ShipAfterATick},
@@ -205,15 +205,15 @@ TEST(SimulationSettings, EveryKeyActsOnTheBodiesAndTheGameProfileForcesItBack) {
         if (c.banking) b.flag_banking = 1;
         if (c.quiet) *c.quiet = 0.0f;
         set(c.on);
-        const Seen on = c.run();
+        const SettingEffect on = c.run();
         set(c.off);
-        const Seen off = c.run();
-        EXPECT_NE(on, off) << "with " << Show(on);
+        const SettingEffect off = c.run();
+        EXPECT_NE(on, off) << "with " << sShowSettingEffect(on);
         if (!c.forced) continue;
-        // The game profile (every peer of a network game runs it) forces the
-        // key back, and the bodies act on the forced value at once.
+        // The game profile (game_mode 2, the mode a network game runs in)
+        // forces the key back, and the bodies act on the forced value at once.
         g_Settings.game_mode = 2;
         g_Settings.vApplyGameMode();
-        EXPECT_EQ(c.run(), on) << "forced: " << Show(on);
+        EXPECT_EQ(c.run(), on) << "forced: " << sShowSettingEffect(on);
     }
 }
