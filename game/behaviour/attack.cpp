@@ -20,7 +20,6 @@
 #include "game/scene/motion/rotation.h"
 #include "game/shell/config/settings.h"
 
-AttackTuning g_AttackTuning;
 AttackSwitches g_AttackSwitches;
 
 namespace {

@@ -116,15 +116,6 @@ private:
     void vNewFollow();
 };
 
-// Retuning values of the attack (settings "Bodies").
-struct AttackTuning {
-    int iSameTargetFrames = 4;          // "same_target_nbr_frames"
-    int iCapitalStayOnTarget = 100;     // "capital_stay_on_target"
-    float fTargetingRadiusFactor = 1.0f;  // "targeting_radius_factor"
-    float fMissilePowerFactor = 3.0f;     // "fMissilePowerFactor"
-};
-extern AttackTuning g_AttackTuning;
-
 // Installs what the attack command answers for the bodies (the capital
 // attack's listed targets).
 void Behaviour_vRegisterAttackCommands();

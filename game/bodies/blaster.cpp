@@ -115,7 +115,7 @@ void cssBlaster::vOnDestroy() {
 bool cssBlaster::bDestroy(bool force) { return bDestroyPooled(this, BlasterServer, force); }
 
 void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
-    if (!g_BodyTuning.bBlasters || bDestroyed) return;
+    if (!g_BodySettings.bBlasters || bDestroyed) return;
     ++bFirstFrame;
     cssBodyTransform* shooter = prParent.get();
     cssBodyTransform* hit = nullptr;

@@ -296,7 +296,7 @@ bool cssBodyTransform::bCanTakeOrder(int32_t t) {
 }
 
 bool cssBodyTransform::bUpdSystems() {
-    if (!pComputer || bDestroyed || g_BodyTuning.bOverrideAi || g_BodyTuning.bOverrideDoctrine) return false;
+    if (!pComputer || bDestroyed || g_BodySettings.bOverrideAi || g_BodyTuning.bOverrideDoctrine) return false;
     const int doctrine = pComputer->iDoctrine;
     if (iOwner >= 0 && iOwner < Players().iPlayerCount()) {
         if (doctrine == 9) return false;

@@ -417,15 +417,15 @@ TEST(Ship, BankingTurnsTheDrawnModelOnly) {
     ship->vUpdateBanking();  // off by default: only the lateral values clear
     EXPECT_FLOAT_EQ(ship->fXForce, 0.0f);
     EXPECT_FLOAT_EQ(ship->rBankAngles.z, 0.0f);
-    g_BodyTuning.bBanking = 1;
+    g_Settings.Bodies.flag_banking = 1;
     for (int i = 0; i < 40; ++i) {
         ship->vUpdMatrix();
         ship->fXForce = 0.5f;
         ship->vUpdateBanking();
     }
-    g_BodyTuning.bBanking = 0;
+    g_Settings.Bodies.flag_banking = 0;
     EXPECT_LT(ship->rBankAngles.z, 0.0f);
-    EXPECT_GE(ship->rBankAngles.z, -g_BodyTuning.fBankingMaxRoll);
+    EXPECT_GE(ship->rBankAngles.z, -g_Settings.Bodies.fBankingMaxRoll);
     EXPECT_NE(ship->WorldMatrix._12, rotation._12);  // the drawn model leans
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(ship->RotationMatrix.m[r][c], rotation.m[r][c]);

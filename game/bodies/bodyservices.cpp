@@ -13,10 +13,9 @@ void BodyTuning::vApplyNetworkProfile() {
     fFormTranslationAccelFactor = 0.5f;
     bFriendlyFire = 0;
     fDocProxCheck = 25.0f;
-    bOverrideAi = bOverrideDoctrine = bOverrideStats = bOverrideExpl = bOverrideDebris = 0;
+    bOverrideDoctrine = bOverrideStats = bOverrideExpl = bOverrideDebris = 0;
     bInvincible = 0;
     bOverrideShields = bOverrideMissiles = 0;
-    bBlasters = 1;
     fDamageRatio = 0.25f;
 }
 

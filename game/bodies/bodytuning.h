@@ -7,7 +7,7 @@
 // The simulation tuning values (the settings tool's switches and the combat
 // values). All are simulation inputs: a network game runs the network profile.
 struct BodyTuning {
-    int bOverrideAi = 0, bOverrideDoctrine = 0, bOverrideStats = 0, bOverrideExpl = 0, bOverrideDebris = 0;
+    int bOverrideDoctrine = 0, bOverrideStats = 0, bOverrideExpl = 0, bOverrideDebris = 0;
     int bOverrideBuildSize = 0;
     int bInvincible = 0;
     int bFriendlyFire = 0;
@@ -24,20 +24,9 @@ struct BodyTuning {
     int bNoKills = 0;          // the script action "NO KILLS"
     int bHoloMode = 0;         // holographic mode
     int bFogOfWar = 1;
-    int bShips = 1;            // "flag_ships"
-    int bCapitalPush = 1;      // "flag_capital_push"
-    // Banking of the drawn ship model (display only): "flag_banking",
-    // "fBankingFactorRot", "fBankingFactorAv", "fBankingFactorAvX" and the
-    // three maxima ("fBankingMaxRoll", "...Pitch", "...Yaw", radians).
-    int bBanking = 0;
-    float fBankingFactorRot = 10.0f, fBankingFactorAv = 1.0f, fBankingFactorAvX = 1.0f;
-    float fBankingMaxRoll = 1.0471976f, fBankingMaxPitch = 1.0471976f, fBankingMaxYaw = 1.0471976f;
     // The weapon switches of the settings tool: hits pass shields whole; no
     // missiles are launched.
     int bOverrideShields = 0, bOverrideMissiles = 0;
-    // "flag_blaster": bolts move and hit only while it is on (every peer of
-    // a network game keeps it on).
-    int bBlasters = 1;
     // The level of detail of the settings tool: with bFixedLOD set the level
     // iFixedLOD, else the first threshold of afLOD (ended by 0.0) at or below
     // a body's projected size, kept within iMinLOD..iMaxLOD. With
@@ -65,5 +54,23 @@ struct BodySettings {
     const int& bFastDock = g_Settings.Bodies.fast_docking;  // "Formation Yup": an attacking formation levels its roll
     // The nearest the near plane is set by the bodies' distances alone.
     const float& fMinNearClip = g_Settings.Scene.min_near_clip;
+    // "flag_ships": while it is off, ships neither move, think nor animate.
+    const int& bShips = g_Settings.Bodies.flag_ships;
+    // "flag_capital_push": moving capital ships and cargo ships push their
+    // own side's ships out of the way.
+    const int& bCapitalPush = g_Settings.Bodies.flag_capital_push;
+    // "flag_blaster": bolts move and hit only while it is on.
+    const int& bBlasters = g_Settings.Bodies.flag_blaster;
+    // "flag_override_ai": the bodies' computers stop thinking.
+    const int& bOverrideAi = g_Settings.Bodies.flag_override_ai;
+    // Banking of the drawn ship model (display only): "flag_banking", the
+    // three channel factors and the three maxima (radians).
+    const int& bBanking = g_Settings.Bodies.flag_banking;
+    const float& fBankingFactorRot = g_Settings.Bodies.fBankingFactorRot;
+    const float& fBankingFactorAv = g_Settings.Bodies.fBankingFactorAv;
+    const float& fBankingFactorAvX = g_Settings.Bodies.fBankingFactorAvX;
+    const float& fBankingMaxRoll = g_Settings.Bodies.fBankingMaxRoll;
+    const float& fBankingMaxPitch = g_Settings.Bodies.fBankingMaxPitch;
+    const float& fBankingMaxYaw = g_Settings.Bodies.fBankingMaxYaw;
 };
 inline constexpr BodySettings g_BodySettings{};

@@ -63,7 +63,7 @@ void cssFormation::vAssignOrderRole() {
 }
 
 void cssFormation::vUpdateAI() {
-    if (bDestroyed || g_BodyTuning.bOverrideAi || !pComputer || !pComputer->pAIOrder) return;
+    if (bDestroyed || g_BodySettings.bOverrideAi || !pComputer || !pComputer->pAIOrder) return;
     if (!bOrderMayRun()) return;
     cssBodyComputer* c = pComputer.get();
     stcAIOrder* order = c->pAIOrder.get();

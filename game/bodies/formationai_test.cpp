@@ -53,10 +53,10 @@ TEST(FormationOrders, NothingIsDecidedWithTheOverrideOnOrWhileTheGroupIsUnpowere
     {
         OrderedGroup g;
         g.order->iTypeBuilt = 2;
-        const int was = g_BodyTuning.bOverrideAi;
-        g_BodyTuning.bOverrideAi = 1;
+        const int was = g_Settings.Bodies.flag_override_ai;
+        g_Settings.Bodies.flag_override_ai = 1;
         g.f->vUpdateAI();
-        g_BodyTuning.bOverrideAi = was;
+        g_Settings.Bodies.flag_override_ai = was;
         EXPECT_EQ(g.order->iAction, 0);
     }
     for (uint32_t seen : {0u, 0xFFFFFFFFu}) {

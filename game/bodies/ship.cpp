@@ -49,7 +49,7 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
     std::snprintf(acName, sizeof acName, "%s", name.c_str());
     pGlassNode = cssBodyComponentLookup::pvGetComponent(&model, "GLAS", MESHALIAS_TRANSLUSCENT, 0);
     vUpdWorldMatrix();
-    vSetDisplayed(g_BodyTuning.bShips);
+    vSetDisplayed(g_BodySettings.bShips);
     if (counted && owner >= 0 && owner < players.iPlayerCount())
         players.vCountShipBuilt(owner, players.iShipCount(owner) + fleetBonus);
     AllShips().insert(AllShips().begin(), this);
@@ -148,7 +148,7 @@ bool cssShip::bMakesWayFor(cssBodyTransform* q) const {
 }
 
 void cssShip::vClearTheWay() {
-    if (!g_BodyTuning.bCapitalPush || !bIsPusher(this)) return;
+    if (!g_BodySettings.bCapitalPush || !bIsPusher(this)) return;
     const D3DVECTOR& v = rTranslationSpeed;
     const float speed = Magnitude(v);
     if (speed == 0.0f) return;
@@ -220,7 +220,7 @@ void cssShip::vCaptureAlert() {
 }
 
 void cssShip::vUpd(float dt, D3DMATRIX* frame) {
-    if (!g_BodyTuning.bShips || bDestroyed) return;
+    if (!g_BodySettings.bShips || bDestroyed) return;
     vUpdateDamageSmoke();
     vClearTheWay();
     vReattachPod();
@@ -239,7 +239,7 @@ void cssShip::vUpd(float dt, D3DMATRIX* frame) {
 }
 
 void cssShip::vUpdAliases(float dt) {
-    if (!g_BodyTuning.bShips || bDestroyed) return;
+    if (!g_BodySettings.bShips || bDestroyed) return;
     cssBody::vUpdAliases(dt);
 }
 
@@ -273,7 +273,7 @@ float fClampTo(float v, float limit) {
 void cssShip::vUpdateBanking() {
     // Banking turns the drawn model only: the ship's own rotation (and so the
     // simulation) never sees it.
-    const BodyTuning& t = g_BodyTuning;
+    const BodySettings& t = g_BodySettings;
     if (t.bBanking && t.fBankingMaxRoll != 0.0f) {
         const float yaw = rRotationSpeed.y;
         // A ship that cannot turn has no turn to bank into.

@@ -10,6 +10,7 @@
 #include "game/foundation/dxmath.h"
 #include "game/foundation/quaternion.h"
 #include "game/foundation/vecmath.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -25,6 +26,16 @@
 
 namespace {
 constexpr const char* kSource = "game/pod";
+// Every operation of the mesh effects writes a trace line at this level.
+constexpr int kMeshEffectTraceLevel = 4;
+void vTraceMeshEffect(int line) { TraceOut(kSource, line, kMeshEffectTraceLevel); }
+// The profiler sections of the kinds' updates.
+constexpr int kProfileSectionGlow = 39;         // "    Glow"
+constexpr int kProfileSectionTranslucent = 40;  // "    Translucent"
+constexpr int kProfileSectionUV = 41;           // "    UV"
+constexpr int kProfileSectionLight = 42;        // "    Light"
+constexpr int kProfileSectionTransform = 43;    // "    Transform"
+constexpr int kProfileSectionBillboard = 49;    // "    Billboard"
 constexpr float kPi = 3.1415927f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kDegToRad = 0.017453292f;
@@ -189,11 +200,16 @@ int iLiveAliasCount() { return g_iLive; }
 // --- base ----------------------------------------------------------------------
 
 cssMeshAlias::cssMeshAlias(cssMesh* mesh, int part, int meshIndex) : iPart(part), iMesh(meshIndex), pMesh(mesh) {
+    vTraceMeshEffect(__LINE__);
     ++g_iLive;
 }
-cssMeshAlias::~cssMeshAlias() { --g_iLive; }
+cssMeshAlias::~cssMeshAlias() {
+    vTraceMeshEffect(__LINE__);
+    --g_iLive;
+}
 
 void cssMeshAlias::vInitCursor(stcAliasUpdate& record, cssMeshOwner* body) {
+    vTraceMeshEffect(__LINE__);
     record = stcAliasUpdate{};
     record.prBody = body;
 }
@@ -217,6 +233,7 @@ void cssMeshAlias::vReportUnknownMode(const char* kind) const {
 }
 
 void cssMeshAlias::rGetAxis(D3DVECTOR& out) const {
+    vTraceMeshEffect(__LINE__);
     out = V(0, 0, 0);
     if (!pMesh) return;
     const D3DVECTOR d = Sub(pMesh->rDummyEnd, pMesh->rPivot);
@@ -228,6 +245,7 @@ D3DVECTOR WorldPositionOf(const cssWorldTransform& t) { return V(t.WorldMatrix._
 }  // namespace
 
 void cssMeshAlias::rGetWorldPosition(D3DVECTOR& out, cssMeshOwner* body) const {
+    vTraceMeshEffect(__LINE__);
     out = V(0, 0, 0);
     if (!pMesh) return;
     cssWorldTransform* owner = pOwnerTransform(body);
@@ -246,6 +264,7 @@ void cssMeshAlias::rGetWorldPosition(D3DVECTOR& out, cssMeshOwner* body) const {
 }
 
 void cssMeshAlias::rGetPivotPosition(D3DVECTOR& out, cssMeshOwner* body) const {
+    vTraceMeshEffect(__LINE__);
     out = V(0, 0, 0);
     if (!pMesh) return;
     if (pMesh->pParentMesh && pMesh->pOwnTransform) {
@@ -295,23 +314,27 @@ void cssMeshAlias::vSaveBase(cssStream& s) {
 void cssMeshAlias::vLoadBase(cssStream& s) { BaseRecord().bLoad(*this, s); }
 
 void cssMeshAlias::vSave(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vWriteVersion(s);
     vSaveBase(s);
     vSaveFields(s);
 }
 void cssMeshAlias::vLoad(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vReadVersion(s);
     vLoadBase(s);
     vLoadFields(s);
 }
 // The moving kinds (transform, billboard) carry their part's mission queue.
 void cssMeshAlias::vSaveReferences(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vSaveVersions(s);
     const int type = iGetType();
     if (type == MESHALIAS_TRANSFORM || type == MESHALIAS_BILLBOARD)
         if (cssTransformAI* o = pGetMeshBody()) o->vSaveMissions(s);
 }
 void cssMeshAlias::vLoadReferences(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vLoadVersions(s);
     const int type = iGetType();
     if (type == MESHALIAS_TRANSFORM || type == MESHALIAS_BILLBOARD)
@@ -358,6 +381,7 @@ void cssMeshAliasUV::operator delete(void* block) { UVPool().vFree(block); }
 // --- holder --------------------------------------------------------------------
 
 cssMeshAliasHolder::~cssMeshAliasHolder() {
+    vTraceMeshEffect(__LINE__);
     for (cssMeshAlias* c : children) delete c;
 }
 
@@ -369,6 +393,7 @@ void cssMeshAliasHolder::vAdd(cssMeshAlias* child) {
 }
 
 char* cssMeshAliasHolder::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     for (cssMeshAlias* c : children)
         if (char* r = c->pGetTemplateLine(buffer)) return r;
@@ -376,6 +401,7 @@ char* cssMeshAliasHolder::pGetTemplateLine(char* buffer) {
 }
 
 char* cssMeshAliasHolder::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     const uint32_t n = uiRequest++;
     if (n >= children.size()) return nullptr;
@@ -385,6 +411,7 @@ char* cssMeshAliasHolder::pGetCurrentLine(char* buffer) {
 }
 
 int cssMeshAliasHolder::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     if (!line) return 0;
     for (cssMeshAlias* c : children)
         if (c->bParseLine(line)) return 1;
@@ -392,6 +419,7 @@ int cssMeshAliasHolder::bParseLine(const char* line) {
 }
 
 int cssMeshAliasHolder::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_HOLDER) return 0;
     const auto* h = static_cast<const cssMeshAliasHolder*>(other);
     for (size_t i = 0; i < children.size(); ++i)
@@ -400,6 +428,7 @@ int cssMeshAliasHolder::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasHolder::bUpdAlias(float timeStep, stcAliasUpdate* record) {
+    vTraceMeshEffect(__LINE__);
     if (!bIsUpdatable || !record) return 0;
     cssWorldTransform* t = pOwnerTransform(record->prBody);
     // The transform handed to this mesh's light is this mesh's alone: the
@@ -417,20 +446,24 @@ int cssMeshAliasHolder::bUpdAlias(float timeStep, stcAliasUpdate* record) {
 }
 
 void cssMeshAliasHolder::vSave(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vWriteVersion(s);
     vSaveBase(s);
     for (cssMeshAlias* c : children) c->vSave(s);
 }
 void cssMeshAliasHolder::vLoad(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vReadVersion(s);
     vLoadBase(s);
     for (cssMeshAlias* c : children) c->vLoad(s);
 }
 void cssMeshAliasHolder::vSaveReferences(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vSaveVersions(s);
     for (cssMeshAlias* c : children) c->vSaveReferences(s);
 }
 void cssMeshAliasHolder::vLoadReferences(cssStream& s) {
+    vTraceMeshEffect(__LINE__);
     vLoadVersions(s);
     for (cssMeshAlias* c : children) c->vLoadReferences(s);
 }
@@ -476,6 +509,7 @@ void stcIntensity::vBlink() {
 // --- glow ----------------------------------------------------------------------
 
 cssMeshAliasGlow::cssMeshAliasGlow(cssMesh* mesh, int part, int meshIndex) : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_GLOW_AUTO;
     iRequestMax = 1;
     uiRequestMax = 1;
@@ -495,15 +529,21 @@ void cssMeshAliasGlow::vSetIntensity(float value) {
 }
 
 char* cssMeshAliasGlow::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize, "D3DLIGHTSTATE_MATERIAL NONE/AUTO/EVENT/PINGPONG/BLINK/DIMUP/DIMDOWN EMISSIVE MIN MAX INC PRO ");
     return buffer;
 }
 char* cssMeshAliasGlow::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     return buffer ? pMaterialLine(buffer, iMode, I, kGlowModes) : nullptr;
 }
-int cssMeshAliasGlow::bParseLine(const char* line) { return bParseMaterial(line, &iMode, I, kGlowModes) ? 1 : 0; }
+int cssMeshAliasGlow::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
+    return bParseMaterial(line, &iMode, I, kGlowModes) ? 1 : 0;
+}
 int cssMeshAliasGlow::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_GLOW) return 0;
     iMode = other->iMode;
     I = static_cast<const cssMeshAliasGlow*>(other)->I;
@@ -511,6 +551,8 @@ int cssMeshAliasGlow::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasGlow::bUpdAlias(float, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionGlow);
+    vTraceMeshEffect(__LINE__);
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     switch (m) {
@@ -570,6 +612,7 @@ void cssMeshAliasGlow::vLoadFields(cssStream& s) {
 
 cssMeshAliasTranslucent::cssMeshAliasTranslucent(cssMesh* mesh, int part, int meshIndex)
     : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_TRANS_AUTO;
     iRequestMax = 1;
     uiRequestMax = 1;
@@ -604,20 +647,24 @@ void cssMeshAliasTranslucent::vSetIntensity(float value) {
 }
 
 char* cssMeshAliasTranslucent::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize,
                   "D3DLIGHTSTATE_MATERIAL NONE/SETINTENSITY/AUTO/EVENT/PINGPONG/BLINK/DIMUP/DIMDOWN EMISSIVE MIN MAX INC PRO ");
     return buffer;
 }
 char* cssMeshAliasTranslucent::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     return buffer ? pMaterialLine(buffer, iMode, I, kTransModes) : nullptr;
 }
 int cssMeshAliasTranslucent::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     if (!bParseMaterial(line, &iMode, I, kTransModes)) return 0;
     vSetEmissive(I.fIntensityMax);
     return 1;
 }
 int cssMeshAliasTranslucent::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_TRANSLUSCENT) return 0;
     const auto* o = static_cast<const cssMeshAliasTranslucent*>(other);
     iMode = o->iMode;
@@ -629,6 +676,8 @@ int cssMeshAliasTranslucent::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasTranslucent::bUpdAlias(float, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionTranslucent);
+    vTraceMeshEffect(__LINE__);
     // A body out of view, or showing another of its models, leaves its
     // translucent meshes as they are.
     if (pMesh && pMesh->pOwner && (!pMesh->pOwner->bMeshOwnerInView() || !pMesh->pOwner->bMeshOwnerShowsFirstModel()))
@@ -755,6 +804,7 @@ void cssMeshAliasTranslucent::vLoadFields(cssStream& s) {
 // --- texture frames ------------------------------------------------------------
 
 cssMeshAliasUV::cssMeshAliasUV(cssMesh* mesh, int part, int meshIndex) : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_UV_AUTO;
     iRequestMax = 1;
     uiRequestMax = 1;
@@ -766,10 +816,12 @@ cssMeshAliasUV::cssMeshAliasUV(cssMesh* mesh, int part, int meshIndex) : cssMesh
 }
 
 cssMeshAliasUV::~cssMeshAliasUV() {
+    vTraceMeshEffect(__LINE__);
     if (!pOwnHandler && pMesh && pMesh->pVTX) pMesh->pVTX->vDeleteUVHandler();
 }
 
 char* cssMeshAliasUV::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize,
                   "D3DTSS_QELTEXTURENAME AUTO/EVENT BMP texname FRAMES ROWS LOOP_FORWARD/LOOP_BACKWARD START END RATE ");
@@ -777,6 +829,7 @@ char* cssMeshAliasUV::pGetTemplateLine(char* buffer) {
 }
 
 char* cssMeshAliasUV::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     const cssUVHandler& h = *pHandler;
     std::snprintf(buffer, kLineSize, "D3DTSS_QELTEXTURENAME ");
@@ -793,6 +846,7 @@ char* cssMeshAliasUV::pGetCurrentLine(char* buffer) {
 }
 
 int cssMeshAliasUV::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     if (!line || !bHas(line, "D3DTSS_QELTEXTURENAME")) return 0;
     if (int m = iFirstWord(line, kUVModes); m >= 0) iMode = m;
     cssUVHandler& h = *pHandler;
@@ -817,6 +871,7 @@ int cssMeshAliasUV::bParseLine(const char* line) {
 }
 
 int cssMeshAliasUV::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_UV) return 0;
     const cssUVHandler& o = *static_cast<const cssMeshAliasUV*>(other)->pHandler;
     cssUVHandler& h = *pHandler;
@@ -833,6 +888,8 @@ int cssMeshAliasUV::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasUV::bUpdAlias(float timeStep, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionUV);
+    vTraceMeshEffect(__LINE__);
     if (!bIsUpdatable || !record) return 0;
     if (record->bPaused) return 0;  // nothing advances while the world stands
     if (record->iMode < 0 && bDone == 1) return 1;
@@ -897,6 +954,7 @@ void vApplyLight(cssDeviceLight& l) { l.vApply(); }
 }  // namespace
 
 cssMeshAliasLight::cssMeshAliasLight(cssMesh* mesh, int part, int meshIndex) : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_LIGHT_AUTO;
     iRequestMax = 1;
     uiRequestMax = 1;
@@ -919,6 +977,7 @@ cssMeshAliasLight::cssMeshAliasLight(cssMesh* mesh, int part, int meshIndex) : c
 cssMeshAliasLight::~cssMeshAliasLight() = default;  // the device light is released with it
 
 char* cssMeshAliasLight::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize,
                   "QEL_LIGHT AUTO/EVENT EXTERIOR/INTERIOR POINT/SPOT/DIRECTIONAL/PARALLELPOINT COLOR RANGE ATTENUATION "
@@ -927,6 +986,7 @@ char* cssMeshAliasLight::pGetTemplateLine(char* buffer) {
 }
 
 char* cssMeshAliasLight::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize, "QEL_LIGHT ");
     if (iMode == ALIASMODE_LIGHT_AUTO) vAppend(buffer, "AUTO ");
@@ -980,6 +1040,7 @@ void cssMeshAliasLight::vReplaceLight(const D3DLIGHT2& from, int type) {
 }
 
 int cssMeshAliasLight::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     if (!line || !bHas(line, "QEL_LIGHT")) return 0;
     if (bHas(line, "AUTO"))
         iMode = ALIASMODE_LIGHT_AUTO;
@@ -1006,6 +1067,7 @@ int cssMeshAliasLight::bParseLine(const char* line) {
 }
 
 int cssMeshAliasLight::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_LIGHT) return 0;
     const auto* o = static_cast<const cssMeshAliasLight*>(other);
     iMode = o->iMode;
@@ -1024,6 +1086,8 @@ int cssMeshAliasLight::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasLight::bUpdAlias(float, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionLight);
+    vTraceMeshEffect(__LINE__);
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     cssDeviceLight* l = pLight.get();
@@ -1115,6 +1179,7 @@ int iCollectAliasLights(const std::vector<cssMeshAlias*>& effects, cssArray& lig
 
 cssMeshAliasTransform::cssMeshAliasTransform(cssMesh* mesh, int part, int meshIndex)
     : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_TRANSFORM_NONE;
     iRequestMax = 3;
     uiRequestMax = 4;
@@ -1139,6 +1204,7 @@ cssMeshAliasTransform::cssMeshAliasTransform(cssMesh* mesh, int part, int meshIn
 }
 
 cssMeshAliasTransform::~cssMeshAliasTransform() {
+    vTraceMeshEffect(__LINE__);
     if (cssTransformAI* o = pGetMeshBody()) o->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
 }
 
@@ -1201,6 +1267,7 @@ void cssMeshAliasTransform::vLineFor(uint32_t bit, char* buffer, bool current) c
 }
 
 char* cssMeshAliasTransform::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     const uint32_t flags = uiTransformFlags;
     uiTransformFlags = 7;
@@ -1212,6 +1279,7 @@ char* cssMeshAliasTransform::pGetTemplateLine(char* buffer) {
 }
 
 char* cssMeshAliasTransform::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer || !pGetMeshBody()) return nullptr;
     const uint32_t bit = uNextRequest();
     if (!bit) return nullptr;
@@ -1220,6 +1288,7 @@ char* cssMeshAliasTransform::pGetCurrentLine(char* buffer) {
 }
 
 int cssMeshAliasTransform::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     cssTransformAI* o = pGetMeshBody();
     if (!line || !*line || !o || !bHas(line, "D3DTRANSFORMSTATE_WORLD")) return 0;
     const char* comps[3] = {"TRN", "ROT", "SCA"};
@@ -1270,6 +1339,7 @@ int cssMeshAliasTransform::bParseLine(const char* line) {
 }
 
 int cssMeshAliasTransform::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     cssTransformAI* o = pGetMeshBody();
     if (!other || other->iGetType() != MESHALIAS_TRANSFORM || !o) return 0;
     const auto* t = static_cast<const cssMeshAliasTransform*>(other);
@@ -1328,6 +1398,8 @@ void cssMeshAliasTransform::vCompose(const stcAliasUpdate* record) {
 }
 
 int cssMeshAliasTransform::bUpdAlias(float t, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionTransform);
+    vTraceMeshEffect(__LINE__);
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     cssTransformAI* o = pGetMeshBody();
@@ -1426,6 +1498,7 @@ void cssMeshAliasTransform::vLoadFields(cssStream& s) {
 
 cssMeshAliasBillboard::cssMeshAliasBillboard(cssMesh* mesh, int part, int meshIndex)
     : cssMeshAlias(mesh, part, meshIndex) {
+    vTraceMeshEffect(__LINE__);
     iMode = ALIASMODE_BB_AUTO;
     iRequestMax = 1;
     uiRequestMax = 1;
@@ -1433,6 +1506,7 @@ cssMeshAliasBillboard::cssMeshAliasBillboard(cssMesh* mesh, int part, int meshIn
 }
 
 char* cssMeshAliasBillboard::pGetTemplateLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize,
                   "D3DTS_BILLBOARD AUTO/EVENT/SCREENAUTO/SCREENEVENT/XAUTO/XEVENT/YAUTO/YEVENT/ZAUTO/ZEVENT/VAUTO/VEVENT "
@@ -1440,6 +1514,7 @@ char* cssMeshAliasBillboard::pGetTemplateLine(char* buffer) {
     return buffer;
 }
 char* cssMeshAliasBillboard::pGetCurrentLine(char* buffer) {
+    vTraceMeshEffect(__LINE__);
     if (!buffer) return nullptr;
     std::snprintf(buffer, kLineSize, "D3DTS_BILLBOARD ");
     if (const char* w = pcWordOf(iMode, kBillboardWords)) vAppend(buffer, "%s ", w);
@@ -1447,6 +1522,7 @@ char* cssMeshAliasBillboard::pGetCurrentLine(char* buffer) {
     return buffer;
 }
 int cssMeshAliasBillboard::bParseLine(const char* line) {
+    vTraceMeshEffect(__LINE__);
     if (!line || !bHas(line, "D3DTS_BILLBOARD")) return 0;
     const char* prefixes[] = {"SCREEN", "X", "Y", "Z", "V"};
     for (const char* family : {"AUTO", "EVENT"}) {
@@ -1469,6 +1545,7 @@ int cssMeshAliasBillboard::bParseLine(const char* line) {
     return 1;
 }
 int cssMeshAliasBillboard::bCopy(const cssMeshAlias* other) {
+    vTraceMeshEffect(__LINE__);
     if (!other || other->iGetType() != MESHALIAS_BILLBOARD) return 0;
     const auto* b = static_cast<const cssMeshAliasBillboard*>(other);
     iMode = b->iMode;
@@ -1478,6 +1555,8 @@ int cssMeshAliasBillboard::bCopy(const cssMeshAlias* other) {
 }
 
 int cssMeshAliasBillboard::bUpdAlias(float t, stcAliasUpdate* record) {
+    const ProfileSectionScope section(kProfileSectionBillboard);
+    vTraceMeshEffect(__LINE__);
     int m = 0;
     if (!bFilter(record, &m)) return 0;
     if (m < ALIASMODE_BB_AUTO || m > ALIASMODE_BB_VEVENT) {

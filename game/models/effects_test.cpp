@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "game/foundation/installed.h"
+#include "game/foundation/profiler.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/array.h"
 #include "game/foundation/quaternion.h"
@@ -296,6 +305,124 @@ TEST(MeshEffectUpdates, ArcClamp) {
     EXPECT_NEAR(wrap(t.rAngleMid.x), 0.0f, 1e-5f);
     ASSERT_EQ(t.bParseLine("D3DTRANSFORMSTATE_WORLD SCA INC 1.000001 1 1"), 1);
     EXPECT_EQ(m.own.rScaleInc.x, 1.0f);
+}
+
+// Each kind's update is measured in its own profiler section, whether the
+// mode filter lets it run or not; the holder leaves the measuring to its
+// children.
+TEST(MeshEffectProfile, EachKindUpdatesInsideItsOwnSection) {
+    struct Case {
+        int type;
+        int section;
+        const char* name;
+    } const cases[] = {
+        {MESHALIAS_GLOW, 39, "    Glow"},           {MESHALIAS_TRANSLUSCENT, 40, "    Translucent"},
+        {MESHALIAS_UV, 41, "    UV"},               {MESHALIAS_LIGHT, 42, "    Light"},
+        {MESHALIAS_TRANSFORM, 43, "    Transform"}, {MESHALIAS_BILLBOARD, 49, "    Billboard"},
+    };
+    const unsigned char wasOn = bProfilerOn;
+    bProfilerOn = 1;
+    auto counts = [&cases] {
+        std::vector<int> n;
+        for (const Case& c : cases) n.push_back(Profiler_pGetSection(c.section)->iCount);
+        return n;
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_STREQ(Profiler_pGetSection(c.section)->acName, c.name);
+        TestMesh m(SUBMASK_ANIM);
+        std::unique_ptr<cssMeshAlias> a(cssMeshAlias::pCreate(c.type, &m.mesh, 0, 0));
+        ASSERT_TRUE(a);
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, nullptr);
+        for (int mode : {-1, 0}) {  // its own mode, then one no kind owns (filtered out)
+            r.iMode = mode;
+            const std::vector<int> before = counts();
+            a->bUpdAlias(1.0f, &r);
+            const std::vector<int> after = counts();
+            for (size_t k = 0; k < std::size(cases); ++k)
+                EXPECT_EQ(after[k] - before[k], k == i ? 1 : 0) << cases[k].name << " mode " << mode;
+            EXPECT_FALSE(Profiler_pGetSection(c.section)->bActive);
+        }
+    }
+    // A holder's update counts once in each child's section.
+    TestMesh m(SUBMASK_GLOW | SUBMASK_LIGHT);
+    cssMeshAliasHolder holder(&m.mesh, 0, 0);
+    holder.vAdd(new cssMeshAliasGlow(&m.mesh, 0, 0));
+    holder.vAdd(new cssMeshAliasLight(&m.mesh, 0, 0));
+    stcAliasUpdate r;
+    cssMeshAlias::vInitCursor(r, nullptr);
+    const std::vector<int> before = counts();
+    holder.bUpdAlias(1.0f, &r);
+    const std::vector<int> after = counts();
+    EXPECT_EQ(after[0] - before[0], 1);
+    EXPECT_EQ(after[3] - before[3], 1);
+    bProfilerOn = wasOn;
+}
+
+// Every operation of a mesh effect writes its own trace line, under the
+// source name "game/pod", at trace level 4 (or 10) only.
+TEST(MeshEffectTrace, EachOperationWritesItsLineAtLevelFour) {
+    const std::filesystem::path old = std::filesystem::current_path();
+    char folder[] = "/tmp/qeltraceXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::current_path(folder);
+    DebugSwitches switches;
+    qel::Installed<DebugSwitches>::Scope installed(&switches);
+    auto readLines = [] {
+        std::vector<std::string> lines;
+        std::ifstream in("trace.txt");
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    };
+    // The operations of a glow effect, each once: the count of lines they write.
+    auto runOperations = [] {
+        TestMesh m, n;
+        auto glow = std::make_unique<cssMeshAliasGlow>(&m.mesh, 0, 0);  // constructor
+        cssMeshAliasGlow other(&n.mesh, 0, 0);                          // (before the count)
+        char line[cssMeshAlias::kLineSize];
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, nullptr);
+        glow->pGetTemplateLine(line);
+        glow->pGetCurrentLine(line);
+        glow->bParseLine(line);
+        glow->bCopy(&other);
+        glow->bUpdAlias(1.0f, &r);
+        D3DVECTOR v;
+        glow->rGetWorldPosition(v, nullptr);
+        glow->rGetPivotPosition(v, nullptr);
+        glow->rGetAxis(v);
+        cssStream s(1 << 12);
+        s.bOpen(0, nullptr, STREAM_SEPARATORS);
+        glow->vSave(s);
+        glow->vSaveReferences(s);
+        glow.reset();  // destructor
+    };
+    for (int level : {3, 1, 4, 10}) {
+        SCOPED_TRACE(level);
+        std::filesystem::remove("trace.txt");
+        ResetTraceFiles();
+        switches.trace_on = level;
+        runOperations();
+        switches.trace_on = 0;
+        const std::vector<std::string> lines = readLines();
+        if (level != 4 && level != 10) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        // Two constructors (base and kind) per effect, two effects; then one
+        // line for each of the twelve operations; the destructors of both.
+        ASSERT_GE(lines.size(), 17u);
+        std::set<std::string> distinct;
+        for (const std::string& l : lines) {
+            EXPECT_EQ(l.rfind("game/pod [", 0), 0u) << l;
+            distinct.insert(l);
+        }
+        EXPECT_GE(distinct.size(), 14u);  // the operations write lines of their own
+    }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(MeshEffectSave, EveryKindContinuesIdenticallyAfterSaveAndLoadInBothForms) {

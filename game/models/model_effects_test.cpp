@@ -123,6 +123,44 @@ TEST_F(ModelEffects, PartsThatMustNotBeOptimisedAreComposedNextToTheOrigin) {
     EXPECT_FLOAT_EQ(Transform(m, "ARMS01")->pGetMeshBody()->WorldMatrix._41, 1001.0f);
 }
 
+// Passes that run one family of modes (the paused world, the billboards
+// before drawing) leave a part that must not be optimised where the last
+// pass that composed it placed it: its body's place is in it once, however
+// many passes run, and it goes with the body when the body has moved.
+TEST_F(ModelEffects, PassesThatSkipAPartThatMustNotBeOptimisedDoNotMoveIt) {
+    auto set = Set("SHIP");
+    Add(*set, "HULL01_S01");
+    Add(*set, "MAST01?S01", "HULL.BMP", 3, 0, 0, SUBMASK_DONTOPTIMIZE | SUBMASK_ANIM);
+    cssObject ship(nullptr);
+    Hold(ship, *set);
+    cssModel& m = *ship.pGetModel(0);
+    cssMeshAliasTransform* mast = Transform(m, "MAST01");
+    ASSERT_TRUE(mast);
+    ASSERT_EQ(mast->bParseLine("D3DTRANSFORMSTATE_WORLD NONE"), 1);
+    const D3DVECTOR rest{mast->pGetMeshBody()->TranslationVector};
+    Body body;
+    struct Pass {
+        int mode;   // the record's mode (-1: every effect its own)
+        float x;    // the body's place along x for this pass
+    } const passes[] = {
+        {-1, 1000.0f}, {34, 1000.0f}, {32, 1000.0f}, {40, 1000.0f}, {38, 1000.0f}, {36, 1000.0f}, {42, 1000.0f},
+        {9, 1000.0f},  {1, 1000.0f},  {28, 1000.0f}, {32, 1500.0f}, {-1, 1500.0f}, {18, 1500.0f}, {3, 0.0f},
+    };
+    int n = 0;
+    for (const Pass& p : passes) {
+        body.t.WorldMatrix._41 = p.x;
+        stcAliasUpdate r;
+        cssMeshAlias::vInitCursor(r, &body);
+        r.iMode = p.mode;
+        ship.bUpdAliases(&r, 1.0f);
+        const D3DMATRIX& w = mast->pGetMeshBody()->WorldMatrix;
+        EXPECT_FLOAT_EQ(w._41, rest.x + p.x) << "pass " << n << " mode " << p.mode;
+        EXPECT_FLOAT_EQ(w._42, rest.y) << "pass " << n;
+        EXPECT_FLOAT_EQ(w._43, rest.z) << "pass " << n;
+        ++n;
+    }
+}
+
 // An animated part turns up to its top speed at one degree per update per
 // update (for mass 1): a turret reaches 15 degrees per update in 15 updates.
 TEST_F(ModelEffects, TurretsReachTheirTurningSpeedInFifteenUpdates) {

@@ -405,6 +405,19 @@ int cssObject::bUpdAliases(stcAliasUpdate* record, float timeStep) {
         body->WorldMatrix._42 = v.y;
         body->WorldMatrix._43 = v.z;
     };
+    auto moveParts = [m](const D3DVECTOR& by, float sign) {
+        for (cssMeshAlias* a : m->effects) {
+            if (!bRelativePart(a->pMesh)) continue;
+            D3DMATRIX& own = a->pMesh->pOwnTransform->WorldMatrix;
+            own._41 += sign * by.x;
+            own._42 += sign * by.y;
+            own._43 += sign * by.z;
+        }
+    };
+    // Every relative part goes back to the body's frame first: a pass that
+    // filters an effect out leaves its part as the last pass placed it, and
+    // only then is the body's position added to all of them, once.
+    moveParts(rPartsOffset, -1.0f);
     int result = 1;
     for (cssMeshAlias* a : m->effects) {
         const bool relative = body && a->pMesh && a->pMesh->iParent < 1 && bRelativePart(a->pMesh);
@@ -412,13 +425,8 @@ int cssObject::bUpdAliases(stcAliasUpdate* record, float timeStep) {
         result &= a->bUpdAlias(timeStep, record) ? 1 : 0;
         if (relative) setBodyTranslation(t);
     }
-    for (cssMeshAlias* a : m->effects) {
-        if (!bRelativePart(a->pMesh)) continue;
-        D3DMATRIX& own = a->pMesh->pOwnTransform->WorldMatrix;
-        own._41 += t.x;
-        own._42 += t.y;
-        own._43 += t.z;
-    }
+    moveParts(t, 1.0f);
+    rPartsOffset = t;
     return result;
 }
 

@@ -141,6 +141,10 @@ private:
     void vStartStarFrames(const StarFieldDescription& description);
     void vSaveFrame(cssStream& s, bool references);
     void vLoadFrame(cssStream& s, bool references);
+
+    // The body position that the relative parts' own transforms carry since
+    // the last effect pass (see bUpdAliases); none while they are unplaced.
+    D3DVECTOR rPartsOffset{0.0f, 0.0f, 0.0f};
 };
 
 // The preloaded-object list: mesh sets loaded once per world and shared by
