@@ -438,6 +438,36 @@ TEST(FastDock, AnUndockedBodyJoinsTheCarriersEscort) {
     }
 }
 
+// A fast docking can be broken off by a new order only until its final
+// approach to the door slot; a fast undocking only once it is through the
+// door and on its way to the escort.
+TEST(FastDock, ANewOrderIsTakenOnlyBeforeTheFinalApproachAndAfterTheGlideOut) {
+    FastDockWorld w;
+    for (int32_t docking : {1, 0}) {
+        const int last = docking ? 5 : 4;
+        for (int state = 0; state <= last; ++state) {
+            cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+            ASSERT_NE(docking ? f->prGiveMission(MISSION_FAST_DOCK, w.carrier)
+                              : f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(0)),
+                      nullptr);
+            cssCommand* c = f->prFindCommand(docking ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK);
+            ASSERT_NE(c, nullptr);
+            if (docking)
+                static_cast<cssCommandFastDock*>(c)->state = state;
+            else
+                static_cast<cssCommandFastUndock*>(c)->state = state;
+            const bool takes = docking ? state < 3 : state > 2;
+            EXPECT_EQ(f->bCanTakeOrder(MISSION_REACH), takes) << docking << " state " << state;
+            // Refused, the order leaves the docking as it was.
+            cssMission* given = f->prGiveMission(MISSION_REACH, w.carrier, w.carrier);
+            EXPECT_EQ(given != nullptr, takes) << docking << " state " << state;
+            EXPECT_EQ(f->prFindCommand(docking ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK) != nullptr, !takes)
+                << docking << " state " << state;
+            f->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
+        }
+    }
+}
+
 // A body docked at a friendly carrier is repaired over the repair wait:
 // each tick gives back the wait's share of its hull until it is whole.
 TEST(FastDock, ADockedBodyIsRepairedToItsFullHull) {
