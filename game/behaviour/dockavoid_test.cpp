@@ -3,8 +3,11 @@
 // bodies in, or on their way into, a carrier's docking groups.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
 #include "game/behaviour/steering.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
@@ -121,6 +124,64 @@ TEST(DockingState, AvoidanceIgnoresTheCarrierOfTheDockingGroupsItsBodiesAreIn) {
     EXPECT_EQ(avoid.prFindIgnoredBody(member, target, offset), nullptr);
     join->bReachingDone = 1;
     EXPECT_EQ(avoid.prFindIgnoredBody(member, target, offset), dockColocate->prGetTarget());
+}
+
+
+// Facing a carrier it may dock at, larger than itself and near enough, or a
+// docking formation, a body levels to the target's up axis instead of the
+// world's; with its up reference switched off, or facing a large body that
+// takes nobody in, or a carrier far away, it levels to the world.
+TEST(FacingUp, ABodyNearACarrierLevelsToTheCarriersUp) {
+    enum Target { Carrier, CarrierNoUp, BigBodyWithoutDoors, DockingGroup, FarCarrier };
+    const struct {
+        Target target;
+        bool rolls;
+    } cases[] = {{Carrier, true}, {CarrierNoUp, false}, {BigBodyWithoutDoors, false}, {DockingGroup, true},
+                 {FarCarrier, false}};
+    for (const auto& c : cases) {
+        DockingWorld w;
+        // The carrier rolled a quarter turn (and kept so): its up axis lies
+        // across the world's.
+        w.carrier->auto_yup = 0;
+        w.carrier->RotationVector = D3DVECTOR(0, 0, 1.5707964f);
+        w.carrier->vUpdRotationMatrix();
+        w.carrier->vUpdWorldMatrix();
+        cssWorldTransform* target = w.carrier;
+        if (c.target == BigBodyWithoutDoors) {
+            target = w.world.pAddMarker(TRANSFORMTYPE_BODY, w.carrier->fRadiusMax, D3DVECTOR(0, 0, 0));
+            target->RotationVector = w.carrier->RotationVector;
+            target->vUpdRotationMatrix();
+        }
+        if (c.target == DockingGroup) target = w.door->pGetDockFormation(0);
+        ASSERT_NE(target, nullptr);
+        // Near is well inside fifty times the two radii; far is past the
+        // 25000 every such reach is cut to.
+        const float distance = c.target == FarCarrier     ? 30000.0f
+                               : c.target == DockingGroup ? 10.0f * (target->fRadiusMax + 5.0f)
+                                                          : 3.0f * w.carrier->fRadiusMax + 100.0f;
+        cssShip* s = w.Fighter(D3DVECTOR(target->TranslationVector.x, target->TranslationVector.y,
+                                         target->TranslationVector.z - distance));
+        // Its only mission: facing the target for good.
+        auto* face = new cssCommandFace(COMMAND_FACE, target);
+        face->bForever = 1;
+        auto* order = new cssOrder(ORDER_FACE);
+        order->iAddCommand(face);
+        auto* mission = new cssMission(MISSION_FACE);
+        mission->iAddOrder(order);
+        s->vReplaceMissions(mission);
+        face->bForceNoUp = c.target == CarrierNoUp ? 1 : 0;
+        for (int t = 0; t < 300; ++t) w.world.vTick();
+        ASSERT_EQ(s->prFindCommand(COMMAND_FACE), face);
+        const D3DVECTOR up(target->RotationMatrix._21, target->RotationMatrix._22, target->RotationMatrix._23);
+        ASSERT_LT(std::fabs(up.y), 0.1f) << c.target;
+        const D3DVECTOR own(s->RotationMatrix._21, s->RotationMatrix._22, s->RotationMatrix._23);
+        const float alongTarget = own.x * up.x + own.y * up.y + own.z * up.z;
+        if (c.rolls) {
+            EXPECT_GT(alongTarget, 0.95f) << c.target;
+        } else {
+            EXPECT_GT(own.y, 0.95f) << c.target;
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/request.h"
 #include "game/bodies/body.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
@@ -374,9 +375,9 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     };
     if (carrier->iTeamId == body->iTeamId) {
         // A full repair at a friendly carrier (a mining plant repairs nothing).
+        // It runs for up to the repair wait, as any repair request does.
         if (carrier->iGetUnitType() != kFastMiningPlant && !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
-            if (CommandLoadConstructor make = pGetCommandClass(COMMAND_REQUEST_REPAIR_FULL))
-                add(make(COMMAND_REQUEST_REPAIR_FULL, iNextCommandId, 0, *order));
+            add(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, body));
     } else {
         // Troops taken into an enemy carrier take it.
         const int type = body->iGetUnitType();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/behaviour/fastdock.h"
+#include "game/behaviour/request.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
@@ -435,6 +436,65 @@ TEST(FastDock, AnUndockedBodyJoinsTheCarriersEscort) {
         EXPECT_FALSE(bays->bIsDocked(f));
         w.world.vClear();
     }
+}
+
+// A fast docking can be broken off by a new order only until its final
+// approach to the door slot; a fast undocking only once it is through the
+// door and on its way to the escort.
+TEST(FastDock, ANewOrderIsTakenOnlyBeforeTheFinalApproachAndAfterTheGlideOut) {
+    FastDockWorld w;
+    for (int32_t docking : {1, 0}) {
+        const int last = docking ? 5 : 4;
+        for (int state = 0; state <= last; ++state) {
+            cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+            ASSERT_NE(docking ? f->prGiveMission(MISSION_FAST_DOCK, w.carrier)
+                              : f->prGiveMission(MISSION_FAST_UNDOCK, w.carrier, {}, cssTargetArg::Int(0)),
+                      nullptr);
+            cssCommand* c = f->prFindCommand(docking ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK);
+            ASSERT_NE(c, nullptr);
+            if (docking)
+                static_cast<cssCommandFastDock*>(c)->state = state;
+            else
+                static_cast<cssCommandFastUndock*>(c)->state = state;
+            const bool takes = docking ? state < 3 : state > 2;
+            EXPECT_EQ(f->bCanTakeOrder(MISSION_REACH), takes) << docking << " state " << state;
+            // Refused, the order leaves the docking as it was.
+            cssMission* given = f->prGiveMission(MISSION_REACH, w.carrier, w.carrier);
+            EXPECT_EQ(given != nullptr, takes) << docking << " state " << state;
+            EXPECT_EQ(f->prFindCommand(docking ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK) != nullptr, !takes)
+                << docking << " state " << state;
+            f->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 0);
+        }
+    }
+}
+
+// A body docked at a friendly carrier is repaired over the repair wait:
+// each tick gives back the wait's share of its hull until it is whole.
+TEST(FastDock, ADockedBodyIsRepairedToItsFullHull) {
+    const cssScopedValue<int> wait(g_Settings.Bodies.repair_wait, 20);
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(600, 0, 0));
+    ASSERT_NE(f->pFrameRecord, nullptr);
+    ASSERT_FALSE(f->frameStats.empty());
+    const float full = f->pFrameRecord->Hull;
+    ASSERT_GT(full, 0.0f);
+    f->frameStats[0].Hull = full * 0.5f;
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    // Docked, the body's order holds the repair request.
+    for (int t = 0; t < 3000 && !f->prFindCommand(COMMAND_REQUEST_REPAIR_FULL); ++t) w.world.vTick();
+    ASSERT_TRUE(w.bays->bIsDocked(f));
+    auto* repair = dynamic_cast<cssCommandRequest*>(f->prFindCommand(COMMAND_REQUEST_REPAIR_FULL));
+    ASSERT_NE(repair, nullptr);
+    // Its count starts at the wait (it may have run once already).
+    EXPECT_GE(repair->iSpecial, 19);
+    int ticks = 20 - repair->iSpecial;
+    while (f->prFindCommand(COMMAND_REQUEST_REPAIR_FULL) && ticks < 100) {
+        w.world.vTick();
+        ++ticks;
+    }
+    EXPECT_FLOAT_EQ(f->frameStats[0].Hull, full);
+    // Half the hull at a twentieth a tick: ten ticks.
+    EXPECT_EQ(ticks, 10);
 }
 
 TEST(FastDock, DestroyingTheCarrierEndsTheCommandAndFreesItsSlot) {

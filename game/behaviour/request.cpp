@@ -361,10 +361,14 @@ bool cssCommandRequest::bUpdMembership(cssTransformAI* body) {
         f->bRemoveMember(unit);
         return true;
     }
-    // A character boards instead of joining: it is taken out of the world.
-    // (Its linked craft, which would be called back to take it in again,
-    // comes with the character's own body type.)
+    // A character boards instead of joining: its linked craft is marked as
+    // holding it again and called back, and the character leaves the world.
     if (unit->iTransformType == TRANSFORMTYPE_CHARACTER) {
+        cssBodyTransform* craft = unit->prGetLinkedBody();
+        if (craft && !craft->bDestroyed) {
+            if (craft->pUnitDyn) craft->pUnitDyn->fSpecial[0] = 1.0f;
+            craft->prGiveMission(MISSION_REATTACH, {}, {}, {}, 1, 1);
+        }
         unit->bDestroy(false);
         return true;
     }
@@ -503,7 +507,7 @@ bool cssCommandRequest::bUpd(float, cssTransformAI* body, int value) {
     bFirstUpd = 0;
     if (bReleaseDeadRefs() || bCheckLevel(body)) {
         // An exit whose carrier is gone, or asked of no body, waits.
-        return !(iType == COMMAND_REQUEST_EXIT_INTERIOR && body && !bRequestIsBody(body) && m_Target.pGet());
+        return iType != COMMAND_REQUEST_EXIT_INTERIOR;
     }
     auto* self = dynamic_cast<cssBody*>(body);
     switch (iType) {

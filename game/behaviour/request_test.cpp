@@ -14,6 +14,7 @@
 #include "game/behaviour/request.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/weapons.h"
@@ -22,6 +23,18 @@
 #include "game/shell/config/settings.h"
 
 namespace {
+
+// A character as the boarding requests see it: a body of the character's
+// kind, linked to the craft it came out of.
+class LinkedCharacter : public cssShip {
+public:
+    BodyLink craft;
+    LinkedCharacter(const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& at)
+        : cssShip(model, type, 0, at, at + D3DVECTOR(0, 0, 1), 1, 0) {
+        iTransformType = TRANSFORMTYPE_CHARACTER;
+    }
+    cssBodyTransform* prGetLinkedBody() const override { return craft; }
+};
 
 class Requests : public ::testing::Test, protected CarrierWorld {
 protected:
@@ -364,6 +377,36 @@ TEST_F(Requests, AnEnemyForcingAHatchBlowsItUpWhileOtherDoorsOnlyOpen) {
         EXPECT_EQ(recorder.blasts[0].iOwner, enemy->iOwner);
     }
     world.vClear();
+}
+
+// A character told to join a formation boards instead: its linked craft is
+// marked as holding it and called back to reattach, and the character
+// leaves the world; without a craft it only leaves.
+TEST_F(Requests, ABoardingCharacterCallsItsCraftBackAndLeaves) {
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 800), D3DVECTOR(0, 0, 900), {other}, 0);
+    for (bool linked : {true, false}) {
+        auto* character = new LinkedCharacter(&fighterModel, &fighterType.type, D3DVECTOR(0, 40, 500));
+        cssShip* craft = Fighter(D3DVECTOR(0, 80, 500));
+        ASSERT_NE(craft->pUnitDyn, nullptr);
+        craft->pUnitDyn->fSpecial[0] = 0.0f;
+        if (linked) character->craft = craft;
+        cssCommandRequest board(COMMAND_REQUEST_MEMBERSHIP, group, 1, -1);
+        EXPECT_TRUE(board.bUpd(1.0f, character, 0)) << linked;
+        EXPECT_TRUE(character->bDestroyed) << linked;
+        EXPECT_LT(group->iGetMemberIndex(character), 0) << linked;
+        EXPECT_EQ(craft->pUnitDyn->fSpecial[0], linked ? 1.0f : 0.0f) << linked;
+        EXPECT_EQ(craft->prFindMission(MISSION_REATTACH) != nullptr, linked) << linked;
+    }
+}
+
+// An exit request waits while its carrier is gone (the unit stays inside
+// rather than being let out of nothing); an undock request is done.
+TEST_F(Requests, AnExitWaitsWhileItsCarrierIsGoneAndAnUndockEnds) {
+    cssCommandRequest exit(COMMAND_REQUEST_EXIT_INTERIOR, A, 0, -1);
+    cssCommandRequest undock(COMMAND_REQUEST_UNDOCK, A, 0, -1);
+    A->bDestroy(false);
+    for (int tick = 0; tick < 3; ++tick) EXPECT_FALSE(exit.bUpd(1.0f, S, 0)) << tick;
+    EXPECT_TRUE(undock.bUpd(1.0f, S, 0));
 }
 
 TEST_F(Requests, ALeaveWaitsWhileTheUnitIsStillUnderConstruction) {

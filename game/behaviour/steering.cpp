@@ -6,6 +6,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
+#include "game/bodies/doors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/profiler.h"
@@ -332,6 +333,14 @@ bool bIsDockingGroup(const cssWorldTransform* w, int state = -1) {
     const cssBodyTransform* b = pAsBody(w);
     return b && b->iTransformType == TRANSFORMTYPE_FORMATION && b->iGetFormationUsage() == 1 &&
            (state < 0 || b->iGetFormationUsageType() == state);
+}
+
+// A body that others dock at: one whose door component has doors or
+// parking berths.
+bool bHasDockingPlaces(const cssWorldTransform* w) {
+    if (!w || w->iTransformType < TRANSFORMTYPE_BODY) return false;
+    const cssBodyDoor* door = static_cast<const cssBody*>(pAsBody(w))->pDoor;
+    return door && (door->iDoorCount > 0 || door->iParkingLotCount > 0);
 }
 
 }  // namespace
@@ -665,12 +674,15 @@ bool stcFace::bFaceTarget(float, cssTransformAI* body, int) {
         if (bForceRefUp) {
             up = f;
         } else {
-            const float rf = f->fRadiusMax;
+            const bool group = bIsDockingGroup(f);
+            float rf = f->fRadiusMax;
+            // A docking group in its last state is measured by the body it
+            // is docked at (kept at its own size without a current command).
+            if (group && pAsBody(f)->iGetFormationUsageType() == 5)
+                if (const cssWorldTransform* at = prGroupTarget(f)) rf = at->fRadiusMax;
             float g = (rf + body->fRadiusMax) * 50.0f;
             if (g > 25000.0f) g = 25000.0f;
-            // Docking places and docking formations come with the carriers' bays.
-            const bool docking = false;
-            if (fFaceDistance < g && docking && body->fRadiusMax < rf) up = f;
+            if (fFaceDistance < g && ((bHasDockingPlaces(f) && body->fRadiusMax < rf) || group)) up = f;
         }
     }
     const cssScopedValue<const cssRotation*> upScope(g_pFaceReferenceRotation, up);

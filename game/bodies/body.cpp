@@ -280,8 +280,13 @@ bool cssBodyTransform::bCanTakeOrder(int32_t t) {
     } else if (!bExaminedBodyTakesOrder(this, t, false)) {
         return false;
     }
-    if (bIsDocked()) {
-        return t == MISSION_SET_POSITION || t == MISSION_FREE || t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK ||
+    cssBodyTransform* dockedIn = nullptr;
+    if (bIsDocked(&dockedIn)) {
+        if (t == MISSION_SET_POSITION) return true;
+        // Parked in an inner interior: only the way out through the garage.
+        if (dockedIn && dockedIn->iGetFormationUsageType() == 4)
+            return t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK_GARAGE || t == MISSION_UNDOCKINTERIOR_GARAGE;
+        return t == MISSION_FREE || t == MISSION_WAITON_EXIT || t == MISSION_UNDOCK ||
                t == MISSION_DOCKINTERIOR_GARAGE || t == MISSION_RETIRE || t == MISSION_FAST_UNDOCK;
     }
     const cssMission* head = iMissionCount() > 0 ? pGetMission(0) : nullptr;
@@ -292,6 +297,15 @@ bool cssBodyTransform::bCanTakeOrder(int32_t t) {
     if ((h == MISSION_REFIT || h == MISSION_HARVEST) && !head->orders.empty() &&
         (head->orders.front().iType == ORDER_EXIT_INTERIOR || head->orders.front().iType == ORDER_ENTER_INTERIOR))
         return false;
+    // A fast docking takes a new order only until its final approach to the
+    // door slot; a fast undocking only once it is through the door.
+    if (h == MISSION_FAST_DOCK || h == MISSION_FAST_UNDOCK) {
+        const bool docking = h == MISSION_FAST_DOCK;
+        const auto* stage =
+            dynamic_cast<const cssDockingState*>(head->prFindCommand(docking ? COMMAND_FAST_DOCK : COMMAND_FAST_UNDOCK));
+        if (!stage) return true;  // nothing under way to break off
+        return docking ? stage->iGetDockingState() < 3 : stage->iGetDockingState() > 2;
+    }
     return true;
 }
 

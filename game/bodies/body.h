@@ -142,6 +142,9 @@ public:
     // The stage value of a build target (structures on asteroids answer;
     // other bodies are at stage 0).
     virtual int32_t iGetBuildStage() const { return 0; }
+    // The body a character is linked to (the craft it boards again); null
+    // for every other body and for a character without one.
+    virtual cssBodyTransform* prGetLinkedBody() const { return nullptr; }
 
     // The order acceptance: a body being built takes nothing; a captured,
     // disabled or docked body only the missions that suit its state.

@@ -224,6 +224,45 @@ TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_ATTACK));
 }
 
+// A body parked in an interior takes only the ways out: from an outer
+// interior (state 3) the undockings, from an inner one (state 4) only the
+// garage's; either may be set in place.
+TEST(OrderAcceptance, ADockedBodyTakesOnlyTheWayOutOfItsInterior) {
+    struct Case {
+        int32_t mission;
+        bool outer;  // accepted in an outer interior
+        bool inner;  // accepted in an inner interior
+    } const cases[] = {
+        {MISSION_SET_POSITION, true, true},
+        {MISSION_WAITON_EXIT, true, true},
+        {MISSION_UNDOCK_GARAGE, false, true},
+        {MISSION_UNDOCKINTERIOR_GARAGE, false, true},
+        {MISSION_UNDOCK, true, false},
+        {MISSION_FREE, true, false},
+        {MISSION_DOCKINTERIOR_GARAGE, true, false},
+        {MISSION_RETIRE, true, false},
+        {MISSION_FAST_UNDOCK, true, false},
+        {MISSION_REACH, false, false},
+        {MISSION_ATTACK, false, false},
+    };
+    Fighters f;
+    cssShip* ship = f.Add();
+    auto* parking = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    parking->iFormationUsage = 1;
+    ship->parent.vSet(parking);
+    for (int32_t state : {3, 4}) {
+        parking->iFormationUsageType = state;
+        cssBodyTransform* held = nullptr;
+        ASSERT_TRUE(ship->bIsDocked(&held));
+        ASSERT_EQ(held, parking);
+        for (const Case& c : cases)
+            EXPECT_EQ(ship->bCanTakeOrder(c.mission), state == 3 ? c.outer : c.inner)
+                << "state " << state << " " << pcMissionName(c.mission);
+    }
+    ship->parent.vSet(nullptr);
+    f.world.vClear();
+}
+
 TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
     Fighters f;
     cssShip* carrier = f.Add();

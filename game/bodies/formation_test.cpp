@@ -1612,4 +1612,43 @@ TEST(Satellite, ItsRecordFollowsTheBodyRecordAndKeepsItsPlaceAndPortId) {
     world.vClear();
 }
 
+// A satellite that goes by force, not by damage, leaves its owner's list
+// when it is deleted: counting the owner's ships afterwards reads only
+// living bodies.
+TEST(Satellite, ADeletedSatelliteLeavesItsPlayersList) {
+    WorldHarness world(1);
+    cssBodyModel m = Plain(5.0f, "sat");
+    TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
+    auto* sat = new cssSatellite(&m, &type.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1), D3DVECTOR(0, 0, 0));
+    world.players.vAddBody(sat);
+    cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(-10, 0, 0), D3DVECTOR(-10, 0, 1));
+    ASSERT_EQ(world.players.players[0].bodies.size(), 2u);
+    sat->bDestroy(true);  // by force, past the player's bookkeeping
+    iFlushDeferredDeletes();
+    EXPECT_EQ(world.players.players[0].bodies, std::vector<cssBodyTransform*>{ship});
+    EXPECT_EQ(world.players.iShipCount(0), 1);
+    world.vClear();
+}
+
+// A new ship or satellite is known to every player of its owner's team: the
+// marks are kept per player, not per team.
+TEST(Satellite, ItIsScannedByEveryPlayerOfItsOwnersTeamAsAShipIs) {
+    for (bool satellite : {true, false}) {
+        WorldHarness world(4);
+        // Players 1 and 2 form team 0; player 0 is team 1, player 3 team 3.
+        const int teams[4] = {1, 0, 0, 3};
+        for (int p = 0; p < 4; ++p) world.players.players[static_cast<size_t>(p)].iTeam = teams[p];
+        cssBodyModel m = Plain(5.0f, "sat");
+        TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
+        cssBodyTransform* body =
+            satellite ? static_cast<cssBodyTransform*>(new cssSatellite(&m, &type.type, 2, D3DVECTOR(10, 0, 0),
+                                                                          D3DVECTOR(10, 0, 1), D3DVECTOR(0, 0, 0)))
+                      : world.pAddShip(&m, &type.type, 2, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+        ASSERT_EQ(body->iTeamId, 0);
+        const std::vector<int32_t> seen(body->aiScanned, body->aiScanned + 8);
+        EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 1, 0, 0, 0, 0, 0})) << satellite;
+        world.vClear();
+    }
+}
+
 }  // namespace

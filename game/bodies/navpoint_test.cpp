@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
@@ -62,6 +63,31 @@ TEST(NavPointMaking, TheRegisterFlagDecidesComponentsAndSerialsNotTheLists) {
     EXPECT_TRUE(registered->bDestroyed);
     EXPECT_TRUE(loose->bDestroyed);
     EXPECT_FALSE(bListed(cssNavPoint::NavPoints(), loose));
+}
+
+// Class serials start again with every world: the first nav point and the
+// first satellite of a world are number 0 and named so, whatever the worlds
+// before it made.
+TEST(NavPointMaking, ANewWorldsFirstPointAndSatelliteAreNumberedZero) {
+    cssBodyModel m = NavMarkerModel();
+    TestUnitType type{SHIP_FIGHTER, 75, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
+    for (int worldIndex = 0; worldIndex < 2; ++worldIndex) {
+        WorldHarness world(1);
+        std::vector<cssNavPoint*> points;
+        std::vector<cssSatellite*> satellites;
+        for (int i = 0; i < 3; ++i) {
+            const D3DVECTOR at(10.0f * static_cast<float>(i), 0, 0);
+            points.push_back(new cssNavPoint(0, &m, &type.type, 1, at, at + D3DVECTOR(0, 0, 1)));
+            satellites.push_back(new cssSatellite(&m, &type.type, 0, at, at + D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0)));
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(points[static_cast<size_t>(i)]->iClassSerial, i) << "world " << worldIndex;
+            EXPECT_EQ(satellites[static_cast<size_t>(i)]->iClassSerial, i) << "world " << worldIndex;
+        }
+        const std::string& name = points[0]->name;
+        EXPECT_EQ(name.substr(name.size() - 2), "_0") << "world " << worldIndex << ": " << name;
+        world.vClear();
+    }
 }
 
 // A point riding a ship keeps its flags, its offset and the ship through

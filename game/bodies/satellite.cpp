@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/collide.h"
@@ -25,7 +26,12 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
     iTransformType = TRANSFORMTYPE_SATELLITE;
     iClassSerial = iSatelliteCounter++;
     if (pComputer) pComputer->iChangeDoctrine(DOCTRINE_NONE);
-    if (iTeamId >= 0 && iTeamId < 8) aiScanned[iTeamId] = 1;
+    // Known to every player of the owner's team (the marks are per player).
+    if (owner >= 0 && iTeamId >= 0) {
+        BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+        for (int p = 0; p < players.iPlayerCount() && p < 8; ++p)
+            if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
+    }
     vAppendNameNumber(owner);
     TranslationVector = position;
     rPositionOld = position;
@@ -39,6 +45,9 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
 }
 
 cssSatellite::~cssSatellite() {
+    // Out of its player first, however it ended: no player list keeps a
+    // deleted satellite.
+    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
     auto& list = Satellites();
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) list.erase(it);

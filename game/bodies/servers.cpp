@@ -10,6 +10,8 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
@@ -229,6 +231,8 @@ void vResetBodyClassCounters() {
     cssBeam::iBeamCounter = 0;
     cssBlaster::iBlasterCounter = 0;
     cssMissile::iMissileCounter = 0;
+    cssSatellite::iSatelliteCounter = 0;
+    cssNavPoint::iNavPointCounter = 0;
 }
 
 void vCreateBodyServers() {

@@ -147,8 +147,10 @@ void vSetRotationRows(D3DMATRIX* rotation, const D3DVECTOR& right, const D3DVECT
 // reference names (destroyed bodies included; null when none).
 cssObjectRef BodyReference(const cssBodyTransform* body);
 // A world's creation and a saved game's loading: the class serial counters
-// of ships, shield flashes, impacts, explosions, beams, bolts and missiles
-// start again at 0 (vCreateBodyServers does it first).
+// of ships, satellites, nav points, shield flashes, impacts, explosions,
+// beams, bolts and missiles start again at 0, so no name of a new world
+// depends on the worlds before it (vCreateBodyServers does it first; the
+// energy sphere's counter runs on).
 void vResetBodyClassCounters();
 // Formations (no model) are referenced by type 1 and their body-transform serial.
 cssBodyTransform* pFindBodyByReference(const cssObjectRef& ref);

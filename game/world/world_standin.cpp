@@ -33,6 +33,9 @@ void DestroyObjects() {}
 
 bool bCreateWorld(const char* scenarioPath) {
     ++g_WorldStandinLog.iWorldsCreated;
+    // A new world's bodies are numbered from 0 in their classes, whatever
+    // worlds came before it.
+    vResetBodyClassCounters();
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     return true;
 }

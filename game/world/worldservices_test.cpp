@@ -6,12 +6,15 @@
 #include <string>
 
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/players/players.h"
 #include "game/shell/config/settings.h"
 #include "game/world/texturemodes.h"
+#include "game/world/world.h"
 #include "game/world/worldservices.h"
 
 namespace {
@@ -87,6 +90,20 @@ TEST_F(TextureModes, ArchiveNamesTakeTheSelectedLetter) {
         GetTextureFolderMode(name);
         EXPECT_STREQ(name, c.after) << c.before;
     }
+}
+
+// A world made after another (a scenario or saved game loaded while one
+// runs) numbers its ships, satellites and nav points from 0 again.
+TEST(WorldServices, ANewWorldStartsTheClassSerialsAgain) {
+    const WorldStandinLog log = g_WorldStandinLog;
+    cssShip::iShipCounter = 4;
+    cssSatellite::iSatelliteCounter = 3;
+    cssNavPoint::iNavPointCounter = 7;
+    ASSERT_TRUE(bCreateWorld("next.scn"));
+    EXPECT_EQ(cssShip::iShipCounter, 0);
+    EXPECT_EQ(cssSatellite::iSatelliteCounter, 0);
+    EXPECT_EQ(cssNavPoint::iNavPointCounter, 0);
+    g_WorldStandinLog = log;
 }
 
 TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {

@@ -175,6 +175,7 @@ constexpr int kFastDockFighters = 6;
 constexpr int kFastDockFirstWave = 3;      // fighters told at the start
 constexpr int kFastDockSecondWaveAt = 305; // the other fighters and the capital ship
 constexpr int kFastUndockAt = 700;
+constexpr float kFastDockDamagedHull = 0.4f;  // the share of its hull fighter 0 comes in with
 
 CarrierSpec FastDockCarrierSpec() {
     CarrierSpec spec;
@@ -198,6 +199,8 @@ public:
             const float f = static_cast<float>(i);
             const D3DVECTOR at(700.0f + 140.0f * f, 60.0f * (f - 2.5f), -300.0f + 120.0f * f);
             cssShip* fighter = pAdd(fighterType, fighterModel, at);
+            // The first comes in damaged, to be repaired in the bays.
+            if (i == 0 && !fighter->frameStats.empty()) fighter->frameStats[0].Hull *= kFastDockDamagedHull;
             if (i < kFastDockFirstWave) fighter->prGiveMission(MISSION_FAST_DOCK, carrier);
         }
         pAdd(capitalType, capitalModel, D3DVECTOR(900.0f, 0.0f, 300.0f));
@@ -242,6 +245,10 @@ public:
             if (capital && !(s & FAST_SEEN_SLOT4)) return "the capital ship did not dock through slot 4";
             if (capital && (s & FAST_SEEN_SMALL_SLOT)) return "the capital ship held a small craft's slot";
             if (!capital && (s & FAST_SEEN_SLOT4)) return LabFormat("fighter %.0f held slot 4", static_cast<double>(i));
+            // Docked at its own side's carrier, every ship is whole again.
+            if (ships[i]->fHull() < ships[i]->fMaxHull())
+                return LabFormat("ship %.0f was not repaired in the bays (hull %.1f of %.1f)", static_cast<double>(i),
+                                 static_cast<double>(ships[i]->fHull()), static_cast<double>(ships[i]->fMaxHull()));
         }
         if (ticks >= kFastUndockAt + 400) {
             for (size_t i = 0; i < ships.size(); ++i) {
