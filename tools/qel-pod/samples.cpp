@@ -291,7 +291,7 @@ shape sphere at=0,0.8,-6 size=0.15,0.15,0.15 segments=8 rings=4
 submesh GUN01:S01 parent=0 texture=SPRT01.BMP attach=0,2.3,0
 shape box at=0,2.3,0 size=0.2,0.2,0.8
 submesh ENRG02|S01 parent=0 texture=DOOR.BMP
-shape quad at=0,0,1.22 size=0.8,0.8,1
+shape quad at=0,0,1.22 size=0.8,0.8,1 uv=0.25
 submesh PARK01;S01 parent=0 texture=SPRT01.BMP
 shape box at=8,0,0 size=0.3,0.3,0.3
 submesh PARK02;S01 parent=0 texture=SPRT01.BMP
@@ -328,20 +328,28 @@ shape box at=-7,0,0 size=0.3,0.3,0.3
 
 // Effect models. Their parts with two effects take the second from the
 // model's ".sfx" file ([Meshes Effects]); the names carry the first.
+// The beam's ray is a flat strip along z that turns about its length to the
+// camera (its face, +y, towards it); the muzzle flare and the end glow face
+// -z, the side a plain billboard turns to the camera, and show one frame of
+// their 4 x 4 sheet; the end glow turns about its own pivot at the far end.
 const char kBeam[] = R"(# beam: the ray, a muzzle flare, an end glow and a second flare, all facing the camera
 submesh BEAM01&S01 texture=FXBEAM.BMP
-shape box at=0,0,5 size=0.3,0.3,10
+shape quad at=0,0,5 size=0.3,10,1 axis=y
 submesh BEAM02&S01 texture=FXFLARE.BMP
-shape quad at=0,0,0 size=1.2,1.2,1
-submesh BEAM03&S01 texture=FXFLARE.BMP
-shape quad at=0,0,10 size=1.5,1.5,1
+shape quad at=0,0,0 size=1.2,1.2,-1 uv=0.25
+submesh BEAM03&S01 texture=FXFLARE.BMP attach=0,0,10
+shape quad at=0,0,10 size=1.5,1.5,-1 uv=0.25
 submesh BEAM04&S01 texture=FXFLARE.BMP
 shape quad at=0,0,0 size=1,1,1
 )";
 
+// The shield flash's texture coordinates span one frame of its 4 x 4 sheet
+// once around the dome; the sphere is turned so that the middle of the frame,
+// where the flash is brightest, lies at the dome's crown (+z) and the seam at
+// its back.
 const char kShieldFlash[] = R"(# shield flash: a dome of frames
 submesh DOME01|S01 texture=FXDOME.BMP
-shape sphere size=1,1,0.5 at=0,0,0.25 segments=20 rings=10
+shape sphere size=0.5,1,1 at=0,0,0.25 axis=x segments=20 rings=10 uv=0.25
 )";
 
 // The explosion's parts shine through (the see-through token): that gives them

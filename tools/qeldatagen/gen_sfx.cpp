@@ -41,17 +41,19 @@ constexpr const char* kTurretBase =
 constexpr const char* kTurretBarrel =
     "D3DTRANSFORMSTATE_WORLD NONE ROT ACC BREAK INC 0.000000 0.000000 0.000000 MIN 300.000000 0.000000 0.000000 "
     "MAX 10.000000 0.000000 0.000000 INIT 0.000000 0.000000 0.000000 ";
+// The door's 4 x 4 sheet of a shutter opening, 16 frames in 4 rows of 4, run
+// open and shut again.
 constexpr const char* kDoor =
-    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 2 LOOP_FORWARD START 0 END 3 RATE 0.250000 ";
+    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 16 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.250000 ";
 constexpr const char* kFlare = "D3DTS_BILLBOARD AUTO SIZENORMAL ";
-// The 4 x 4 frame sheets of the effect models, played once.
+// The 4 x 4 frame sheets of the effect models, on parts whose texture
+// coordinates span one frame: 16 frames in 4 rows of 4.
 constexpr const char* kSheet =
-    "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 4 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
-// The same sheets on a card whose texture coordinates span one frame: 16
-// frames in 4 rows of 4.
-constexpr const char* kCardSheet =
     "D3DTSS_QELTEXTURENAME AUTO BMP 0 FRAMES 16 ROWS 4 LOOP_FORWARD START 0 END 15 RATE 0.500000 ";
-constexpr const char* kCard = "D3DTS_BILLBOARD YAUTO SIZENORMAL ";
+// A card that turns about its owner's second (up) axis to face the camera.
+constexpr const char* kUpright = "D3DTS_BILLBOARD ZAUTO SIZENORMAL ";
+// A strip that turns about its owner's third (length) axis to face the camera.
+constexpr const char* kStrip = "D3DTS_BILLBOARD YAUTO SIZENORMAL ";
 // A light beside the dish: the offset is turned with the dish and carried by
 // its place (which holds the pivot once more), so it circles at the dish's height.
 constexpr const char* kSearchlight =
@@ -72,26 +74,30 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"DSTR010", "TURB01!S010", kTurretBase},
                         {"DSTR010", "TURA01!S010", kTurretBarrel}}),
         // Every kind on one model: the radar dish carries a searchlight that
-        // circles with it, the door's frames play on a card that turns about
-        // the port's axis towards the viewer (its key takes the billboard's
+        // circles with it, the door's frames play on a card that shines
+        // through (which gives it its picture) and turns about the port's
+        // upright axis towards the viewer (its keys take the see-through
         // token), the ring lights blink and shine through (the glow takes the
         // line, the translucency fades in by its defaults).
         Make("SPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "LITE01*S01", "SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "GUN01!S01", "SUBMASK_ANIM SUBMASK_LIGHT"},
-                        {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
+                        {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                         {"SPRT010", "GUN01!S010", kTurn},
                         {"SPRT010", "GUN01!S011", kSearchlight},
-                        {"SPRT010", "ENRG01&S010", kDoor},
-                        {"SPRT010", "ENRG01&S011", kCard},
+                        {"SPRT010", "ENRG01#S010", kDoor},
+                        {"SPRT010", "ENRG01#S011", kUpright},
                         {"SPRT010", "LITE01#S010", kBlink}}),
         // The effect models: the frame sheets of their parts (keys carry the
         // token of the mesh's highest bit; the holder hands each line to its kind).
+        // The beam: the ray turns about its length to the camera; the end glow
+        // plays its frames.
         Make("BEAM01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "BEAM01&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "BEAM02&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
                         {kSfxMeshesEffects, "BEAM03&S01", "SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT SUBMASK_UVANIM"},
                         {kSfxMeshesEffects, "BEAM04&S01", "SUBMASK_BILLBOARD SUBMASK_UVANIM"},
+                        {"BEAM010", "BEAM01#S010", kStrip},
                         {"BEAM010", "BEAM03#S010", kSheet}}),
         Make("SHLD01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "DOME01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
@@ -104,11 +110,11 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {kSfxMeshesEffects, "RING01#S01", "SUBMASK_UVANIM SUBMASK_CULLNONE"},
                         {kSfxMeshesEffects, "EXPL01#S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
                         {kSfxMeshesEffects, "LAMP01~S01", "SUBMASK_TRANSLUSCENT"},
-                        {"EXPL010", "RING01#S010", kCardSheet},
-                        {"EXPL010", "EXPL01#S010", kCardSheet}}),
+                        {"EXPL010", "RING01#S010", kSheet},
+                        {"EXPL010", "EXPL01#S010", kSheet}}),
         Make("IMPA01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "IMPA01#S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD"},
-                        {"IMPA010", "IMPA01#S010", kCardSheet}}),
+                        {"IMPA010", "IMPA01#S010", kSheet}}),
         Make("SUN", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                      {kSfxMeshesEffects, "DEFA01_S01", "SUBMASK_BILLBOARD"},
                      // The corona shines over what lies behind it.

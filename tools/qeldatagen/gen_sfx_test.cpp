@@ -52,5 +52,5 @@ TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
             ++lines;
         }
     }
-    EXPECT_EQ(lines, 17);
+    EXPECT_EQ(lines, 18);
 }

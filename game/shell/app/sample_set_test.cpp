@@ -76,6 +76,18 @@ protected:
             for (const std::string& line : missingDataLines(text)) ADD_FAILURE() << what << ", " << name << ": " << line;
     }
 
+    // The viewer's picture of a model some frames into its effects, without
+    // the status text; kept in QEL_SCREENSHOT_DIR when that is set.
+    ProgramRun shootInViewer(const std::string& model, const fs::path& shot) {
+        const ProgramRun run =
+            runIn(work, bin / "qel-view", {model, "--shot", shot.string(), "--at", "10", "--no-overlay"}, dir / "view.txt");
+        if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR"); keep && run.exitCode == 0) {
+            std::error_code ec;
+            fs::copy_file(shot, fs::path(keep) / ("viewer_" + model + ".png"), fs::copy_options::overwrite_existing, ec);
+        }
+        return run;
+    }
+
     void clearLogs() {
         for (const auto& entry : fs::directory_iterator(work))
             if (entry.is_regular_file() && entry.path().extension() == ".txt") fs::remove(entry.path());
@@ -254,17 +266,11 @@ TEST_F(SampleSet, TheViewersExplosionAndImpactAreGlowsOfFire) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
         const fs::path shot = dir / (std::string(c.model) + ".png");
-        const ProgramRun run = runIn(work, bin / "qel-view", {c.model, "--shot", shot.string(), "--at", "10", "--no-overlay"},
-                                     dir / "view.txt");
+        const ProgramRun run = shootInViewer(c.model, shot);
         if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
             GTEST_SKIP() << "no OpenGL device draws off screen here";
         ASSERT_EQ(run.exitCode, 0) << run.output;
         expectNoMissingData(std::string("qel-view ") + c.model, run);
-        if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR")) {
-            std::error_code ec;
-            fs::copy_file(shot, fs::path(keep) / ("viewer_" + std::string(c.model) + ".png"),
-                          fs::copy_options::overwrite_existing, ec);
-        }
         const Picture p = ReadViewerPng(shot);
         ASSERT_EQ(p.problem, "");
         const int cx = p.w / 2, cy = p.h / 2;
@@ -292,5 +298,67 @@ TEST_F(SampleSet, TheViewersExplosionAndImpactAreGlowsOfFire) {
             EXPECT_GE(ringLit, 1000) << "no shock ring around the fireball";
         }
         EXPECT_EQ(farLit, 0) << "light far from the effect";
+    }
+}
+
+// The sample beam, shield flash and space port door in the viewer, some frames
+// into their runs, by spots of the picture measured from its centre (where the
+// model's centre stands). The beam's ray turns about its length to the camera
+// and runs from its muzzle flare to its end glow through the centre; the
+// shield flash is a blue glow over its dome's crown; the port's door card
+// turns to the camera on the hub and shines with its shutter, open in the
+// middle. Before, the ray was seen end on as a speck, the flares showed their
+// backs, the dome showed the whole frame sheet as scattered spots, and the
+// door drew no picture at all.
+TEST_F(SampleSet, TheViewersBeamShieldFlashAndPortDoorShowTheirPictures) {
+    enum class Look { Lit, Blue, White };
+    const struct Spot {
+        const char* model;
+        const char* what;
+        int dx, dy, radius;  // a disc of the picture, in pixels from its centre
+        Look look;
+        int atLeast, atMost;  // per cent of the disc's pixels that look so
+    } spots[] = {
+        {"beam01", "the ray at its middle", 0, 0, 2, Look::Blue, 60, 100},
+        {"beam01", "the ray towards the muzzle", -25, 9, 2, Look::Blue, 60, 100},
+        {"beam01", "the ray towards the far end", 30, -12, 2, Look::Blue, 60, 100},
+        {"beam01", "the muzzle flare", -49, 19, 1, Look::Lit, 60, 100},
+        {"beam01", "the end glow", 59, -23, 1, Look::Lit, 60, 100},
+        {"shld01", "the flash over the crown", 0, 0, 10, Look::Blue, 100, 100},
+        {"sprt01", "the shutter above the opening", 0, -28, 3, Look::White, 80, 100},
+        {"sprt01", "the shutter below the opening", 0, -11, 3, Look::White, 80, 100},
+        {"sprt01", "the opening", 0, -20, 1, Look::White, 0, 40},
+    };
+    std::string model;
+    Picture p;
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(std::string(s.model) + ": " + s.what);
+        if (model != s.model) {
+            model = s.model;
+            const fs::path shot = dir / (model + ".png");
+            const ProgramRun run = shootInViewer(model, shot);
+            if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
+                GTEST_SKIP() << "no OpenGL device draws off screen here";
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            expectNoMissingData("qel-view " + model, run);
+            p = ReadViewerPng(shot);
+            ASSERT_EQ(p.problem, "");
+        }
+        const int cx = p.w / 2 + s.dx, cy = p.h / 2 + s.dy;
+        int pixels = 0, looking = 0;
+        for (int y = cy - s.radius; y <= cy + s.radius; ++y)
+            for (int x = cx - s.radius; x <= cx + s.radius; ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > s.radius * s.radius) continue;
+                const unsigned char* px = p.at(x, y);
+                const int r = px[0], g = px[1], b = px[2];
+                ++pixels;
+                switch (s.look) {
+                    case Look::Lit: looking += r + g + b > 150; break;
+                    case Look::Blue: looking += b > 60 && b > r + 20; break;  // a blue glow, not white
+                    case Look::White: looking += std::min({r, g, b}) > 220; break;
+                }
+            }
+        EXPECT_GE(looking * 100, s.atLeast * pixels) << looking << " of " << pixels;
+        EXPECT_LE(looking * 100, s.atMost * pixels) << looking << " of " << pixels;
     }
 }
