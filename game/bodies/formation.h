@@ -212,8 +212,11 @@ public:
     static std::vector<cssFormation*>& AllFormations();
     static int32_t iFormationCounter;
 
-    // Membership.
+    // Membership. A formation never joins itself, one of its parents or a
+    // formation among its own members (the chain would close on itself):
+    // such an add or join is reported and refused.
     virtual bool bAddMember(cssBodyTransform* body, int index = -1);
+    bool bClosesLoop(const cssBodyTransform* body) const;
     bool bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority);
     virtual int iDropMember(cssBodyTransform* body);
     virtual bool bRemoveMember(cssBodyTransform* body);
@@ -379,6 +382,8 @@ public:
 
 protected:
     std::vector<cssBodyTransform*> members;
+    // bClosesLoop, reported.
+    bool bRefuseLoop(const cssBodyTransform* body) const;
     // The slot of member i laid out with the template, through its belong
     // mission (made when missing).
     void vPlaceMember(cssBodyTransform* body, const stcSlotTemplate& slot, bool clearFree);

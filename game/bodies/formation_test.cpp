@@ -279,6 +279,41 @@ TEST(FormationBody, ABodyAddedTwiceIsReportedAndStandsTwice) {
     EXPECT_EQ(f->pGetMember(2), g.ships[0]);
 }
 
+TEST(FormationBody, AFormationNeverJoinsItselfItsParentsOrItsOwnMembers) {
+    // Each case builds a chain of formations and tries one add or join that
+    // would close it on itself: it is reported and refused, and nothing of
+    // either formation changes (the chain stays open, so laying out ends).
+    enum Try { AddParent, AddSelf, AddGrandParent, JoinParent, JoinGrandParent };
+    for (const Try t : {AddParent, AddSelf, AddGrandParent, JoinParent, JoinGrandParent}) {
+        Group g;
+        g.vAdd(2);
+        auto* a = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {g.ships[0]}, 0);
+        auto* b = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {g.ships[1]}, 0);
+        auto* c = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        ASSERT_TRUE(a->bAddMember(b));  // a holds b
+        ASSERT_TRUE(c->bAddMember(a));  // c holds a
+        Reports reports;
+        bool added = false;
+        switch (t) {
+            case AddParent: added = b->bAddMember(a); break;
+            case AddSelf: added = b->bAddMember(b); break;
+            case AddGrandParent: added = b->bAddMember(c); break;
+            case JoinParent: b->vTakeJoiner(a); break;
+            case JoinGrandParent: b->vTakeJoiner(c); break;
+        }
+        EXPECT_FALSE(added) << t;
+        ASSERT_EQ(reports.seen.size(), 1u) << t;
+        EXPECT_NE(reports.seen[0].find("cannot join itself or one of its own members"), std::string::npos) << t;
+        EXPECT_EQ(b->iMemberCount(), 1) << t;
+        EXPECT_TRUE(b->gathering.empty()) << t;
+        EXPECT_EQ(a->pGetParent(), c) << t;
+        EXPECT_EQ(b->pGetParent(), a) << t;
+        EXPECT_EQ(c->pGetParent(), nullptr) << t;
+        // A body that closes no loop still joins.
+        EXPECT_FALSE(b->bClosesLoop(g.ships[0])) << t;
+    }
+}
+
 TEST(FormationBody, AnEmptyFormationHasItsDefaultSizeAndSpeeds) {
     Group g;
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
