@@ -292,7 +292,13 @@ TEST_F(Moving, EndingAGroupsGuardingMakesItAnOrdinaryGroupAndItsMembersStopGuard
     cssShip* ward = pShip(D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, 3000));
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {a, b}, 0);
     f->iFormationUsage = 5;
-    ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
+    {
+        // A member of a guard group keeps its guard mission queued behind its
+        // belong mission; here it is given one while it stays in the group
+        // (a mission of its own would take it out).
+        const cssScopedValue<int32_t> stay(bDetachOnNewMission, 0);
+        ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
+    }
     ASSERT_NE(a->prFindMission(MISSION_GUARD), nullptr);
     // Another kind of move ending leaves the group as it is.
     delete new cssCommandMove(COMMAND_REACH, ward, ward, nullptr, f);

@@ -314,6 +314,37 @@ TEST(FormationBody, AFormationNeverJoinsItselfItsParentsOrItsOwnMembers) {
     }
 }
 
+TEST(FormationBody, AMemberOrJoinerGivenAMissionOfItsOwnLeavesTheFormation) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 4);
+    cssBodyTransform* joiner = g.world.pAddShip(&g.model, &g.type.type, 0, {0, 0, 900}, {0, 0, 1000});
+    f->vTakeJoiner(joiner);
+    ASSERT_EQ(joiner->pGetParent(), f);
+    cssBodyTransform* target = g.ships[3];
+    // Replacing the queue, or adding behind a head that is the belong
+    // mission: either way the body leaves first.
+    const struct {
+        cssBodyTransform* body;
+        int32_t type;
+        int replace;
+    } cases[] = {{g.ships[0], MISSION_FREE, 1}, {g.ships[1], MISSION_REACH, 0}, {joiner, MISSION_REACH, 1}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.body->prGiveMission(c.type, target, target, {}, c.replace), nullptr);
+        EXPECT_EQ(f->iGetMemberIndex(c.body), -1) << c.type;
+        EXPECT_EQ(f->pGetMemberMission(c.body), nullptr) << c.type;
+        EXPECT_EQ(c.body->pGetParent(), nullptr) << c.type;
+        EXPECT_EQ(std::count(f->gathering.begin(), f->gathering.end(), c.body), 0) << c.type;
+        EXPECT_EQ(c.body->pGetMission(0)->iType, c.type) << c.type;
+    }
+    EXPECT_EQ(f->iMemberCount(), 2);
+    // While the rule is off (a group re-forming its members) a member stays.
+    bDetachOnNewMission = 0;
+    g.ships[2]->prGiveMission(MISSION_REACH, target, target, {}, 1);
+    bDetachOnNewMission = 1;
+    EXPECT_GE(f->iGetMemberIndex(g.ships[2]), 0);
+    EXPECT_EQ(g.ships[2]->pGetParent(), f);
+}
+
 TEST(FormationBody, AnEmptyFormationHasItsDefaultSizeAndSpeeds) {
     Group g;
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
