@@ -1238,6 +1238,28 @@ int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const
 }
 
 namespace {
+void vAddUniqueBodies(const cssFormation& f, cssBodyTransform** out, int n, int* count, int depth) {
+    for (cssBodyTransform* m : f.pGetMembers()) {
+        if (*count >= n) return;
+        if (!m) continue;
+        if (const auto* sub = dynamic_cast<const cssFormation*>(m)) {
+            // Member formations are few levels deep; a chain closing on
+            // itself stops where parent walks stop.
+            if (depth + 1 < cssBodyTransform::kMaxParentLinks) vAddUniqueBodies(*sub, out, n, count, depth + 1);
+        } else if (std::find(out, out + *count, m) == out + *count) {
+            out[(*count)++] = m;
+        }
+    }
+}
+}  // namespace
+
+int cssFormation::iGetUniqueBodies(cssBodyTransform** out, int n) const {
+    int count = 0;
+    if (out && n > 0) vAddUniqueBodies(*this, out, n, &count, 0);
+    return count;
+}
+
+namespace {
 // The largest range of sensor `k` over a formation's members.
 float fMaxSensorRange(const std::vector<cssBodyTransform*>& members, size_t k) {
     float best = 0.0f;

@@ -244,6 +244,10 @@ public:
     // `start` on (at most n - 1 entries, then a null); the count written up
     // to there (start plus the entries).
     int iGetAllMembers(cssBodyTransform** out, int n, int start) const;
+    // The distinct bodies of the formation, member formations descended into
+    // with the room left and holes skipped, written into `out` (at most n);
+    // the count written.
+    int iGetUniqueBodies(cssBodyTransform** out, int n) const;
     // The largest range of the members' first / second sensor (member
     // formations descended into); 0 for none.
     float fGetMaxSensorRange() const;
