@@ -871,6 +871,34 @@ TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
 }
 
+TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatItQueuedBehind) {
+    Group g;
+    cssFormation* home = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(1);
+    cssBodyTransform* joiner = g.ships[2];
+    cssBody* nav = g.world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 9000));
+    ASSERT_NE(joiner->prGiveMission(MISSION_JOINFORMATION, home, home, {}, 1), nullptr);
+    ASSERT_NE(joiner->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, {}, 0), nullptr);  // queued behind
+    ASSERT_EQ(joiner->iMissionCount(), 2);
+    for (int t = 0; t < 800 && home->iGetMemberIndex(joiner) < 0; ++t) g.world.vTick();
+    ASSERT_GE(home->iGetMemberIndex(joiner), 0);
+    // Bound: the join, its belong mission, then the move queued before.
+    cssMission* join = joiner->prFindMission(MISSION_JOINFORMATION);
+    cssMission* belong = home->pGetMemberMission(joiner);
+    cssMission* later = joiner->prFindMission(MISSION_REACHNAVPOINT);
+    ASSERT_NE(belong, nullptr);
+    ASSERT_NE(later, nullptr);
+    if (join) {
+        EXPECT_EQ(joiner->pGetMission(0), join);
+        EXPECT_EQ(belong->iPriority, join->iPriority + 1);
+    }
+    EXPECT_LT(belong->iPriority, later->iPriority);
+    // Once the join has ended, the member keeps its slot: the belong mission leads.
+    for (int t = 0; t < 800 && joiner->prFindMission(MISSION_JOINFORMATION); ++t) g.world.vTick();
+    EXPECT_EQ(joiner->pGetMission(0), belong);
+    EXPECT_EQ(home->iGetMemberIndex(joiner), 2);
+}
+
 // The group settings and the combat table as a test sets them, put back afterwards.
 struct GroupAttackSettingsScope {
     DebugSettings saved = g_Settings.Debug;
