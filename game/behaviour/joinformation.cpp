@@ -386,8 +386,11 @@ bool cssOrderMoveTo::bUpd(float dt, cssTransformAI* body, int value) {
         return false;
     auto* orbit = dynamic_cast<cssCommandOrbit*>(now);
     if (!orbit || !body) return false;
-    // The move has just ended: the orbit starts where the unit stands.
-    cssOrbit tmpl(1, 0, -1.0f);
+    // The move has just ended: the orbit starts where the unit stands. The
+    // template takes no position of its own (a kept one would be the
+    // default radius, and the unit would fly out to it): the radius is the
+    // unit's distance from what it orbits, its frame the unit's bearing.
+    cssOrbit tmpl(0, 0, -1.0f);
     tmpl.vSetAngularSpeed(0.0f, 0.0005f, 0.0f);
     orbit->vInitOrbit(&tmpl, body, orbit->MovingObj.get());
     orbit->bIsRefRelative = 0;
