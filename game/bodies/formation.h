@@ -182,6 +182,10 @@ public:
     // owner handed out that the group does not split again, is marked on the
     // attack mission itself and saved with it.
     int32_t bGroupAttack = 0;
+    // Set by vSetColocate. The saved records have no place for it: the
+    // members' belong kinds it chose are saved with their queues, and the
+    // glide that set it clears it when it ends.
+    int32_t bColocate = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
     std::vector<cssBodyTransform*> gathering;
@@ -261,6 +265,13 @@ public:
     // The slot distance of a member (its belong command's), 0 when none.
     float fGetSlotDistance(cssBodyTransform* body) const;
     void vSetSnapped(int32_t snapped);
+    // Colocated, the members stand exactly on their places in the
+    // formation's frame and take its attitude (their belong missions, orders
+    // and commands become the snapped-position-and-facing kinds); released,
+    // they keep snapping to their places but turn freely (the
+    // snapped-position kinds). A formation that glides through a carrier's
+    // door is colocated for the glide.
+    void vSetColocate(int32_t on);
     // Every member's slot scale values become (x, y, z) divided by the
     // formation's scale, plus with `keepOffset` the member's present offset
     // from the formation divided the same way. Nothing while dead.
