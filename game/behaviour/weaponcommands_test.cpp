@@ -487,6 +487,32 @@ TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
     }
 }
 
+TEST_F(WeaponCommands, AGroupsAttackHandsItsTargetToTheTurretsOfTheThirdMemberOnOnly) {
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+    destroyer->vClearMissions(true);
+    std::vector<cssBodyTransform*> crew{destroyer};
+    for (int i = 1; i < 4; ++i) {
+        const D3DVECTOR at(200.0f * static_cast<float>(i), 0, 0);
+        crew.push_back(world.pAddShip(&turretModel, &types.destroyer.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        crew.back()->vClearMissions(true);
+    }
+    auto* f = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1), crew, 0);
+    ASSERT_EQ(g_AttackSwitches.bUseWA, 0);
+    cssCommandAttack c(COMMAND_ATTACK, fighter, fighter, nullptr, f);
+    ASSERT_TRUE(c.bUpdWeapons(f, fighter, false));
+    // The gun's own level of each member runs a weapon attack on the target
+    // only from the third member on; the first two hold theirs.
+    for (int i = 0; i < f->iMemberCount(); ++i) {
+        cssBodyTransform* m = f->pGetMember(i);
+        const cssTurretLevel* gun = m->pWeapon->turrets.pMountBody(0);
+        ASSERT_NE(gun, nullptr) << i;
+        const cssCommand* first = gun->pGetCurrentCommand();
+        const bool attacking = first && first->iType == COMMAND_WEAPONATTACK;
+        EXPECT_EQ(attacking, i >= 2) << i;
+    }
+}
+
 TEST_F(WeaponCommands, TheDrivingAttackSkipsAFormationThatSplits) {
     vResetCustomFormations();
     vCreateFormationDefinitions();
