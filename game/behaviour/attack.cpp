@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "game/behaviour/belong.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
@@ -493,11 +494,16 @@ bool cssCommandAttack::bUpdWeapons(cssBodyTransform* a, cssBodyTransform* w, boo
     cssBodyTransform* t = prGetMoveTarget();
     const bool split = f && bFormationSplit;
     if (split) {
-        for (cssBodyTransform* m : f->pGetMembers())
-            if (auto* face = m ? dynamic_cast<stcFace*>(f->pGetBelongCommand(m)) : nullptr) {
+        // Members of a splitting formation face along their belong orbit
+        // only while they are being released.
+        for (cssBodyTransform* m : f->pGetMembers()) {
+            cssCommand* belong = m ? f->pGetBelongCommand(m) : nullptr;
+            if (auto* orbit = dynamic_cast<cssCommandOrbit*>(belong)) orbit->bFace = releasing ? 1 : 0;
+            if (auto* face = dynamic_cast<stcFace*>(belong)) {
                 const D3DVECTOR o = face->rRefFaceOffset;
                 face->vSetTarget(w, o.x, o.y, o.z);
             }
+        }
     } else {
         if (f && releasing)
             for (cssBodyTransform* m : f->pGetMembers()) {
@@ -625,10 +631,12 @@ void cssCommandAttack::vUpdLead() {
     }
     if (t == 1.0f) return;
     float v = 0.0f;
+    // Every blaster sets the speed, so the last member with blasters has the
+    // say; a body's missiles count only while nothing has set it yet.
     auto speeds = [&v](const cssBodyTransform* b) {
         const cssBodyWeapon* w = b ? b->pWeapon.get() : nullptr;
         if (!w) return;
-        for (int pass = 0; pass < 2 && v == 0.0f; ++pass)
+        for (int pass = 0; pass < 2 && (pass == 0 || v == 0.0f); ++pass)
             for (int j = 0; j < w->iMountCount; ++j) {
                 const int kind = w->iGetMountKind(j);
                 const bool match = pass == 0 ? kind == WEAPON_PARTICLE : (kind >= 2 && kind <= 4);

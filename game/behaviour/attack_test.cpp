@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/belong.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
@@ -393,6 +395,62 @@ namespace {
 // A formation attack that splits hands every member an attack of its own on
 // the target, in front of what the member was doing; one that does not
 // split keeps fighting as one body and ends cleanly.
+TEST_F(Attack, AFormationLeadsByTheBlasterSpeedOfItsLastMemberWithBlasters) {
+    std::vector<cssBodyTransform*> members = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(40, 0, 0))};
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 900));
+    e->rTranslationSpeed = D3DVECTOR(3, 0, 0);
+    auto* f = new cssFormation(0, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1), members, 0);
+    // The formation itself is the attacker body (kind below 9).
+    cssCommandAttack c(COMMAND_ATTACK, e, e, nullptr, f);
+    ASSERT_EQ(c.prFormationAgressor.pGet(), f);
+    ASSERT_NE(c.prMove, nullptr);
+    ASSERT_NE(f->pComputer, nullptr);
+    c.fMinBlasterRange = 100.0f;
+    c.fMaxBlasterRange = 1000.0f;
+    float speed[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        cssBodyWeapon* w = members[static_cast<size_t>(i)]->pWeapon.get();
+        ASSERT_NE(w, nullptr);
+        bool blaster = false;
+        for (int j = 0; j < w->iMountCount; ++j)
+            if (w->iGetMountKind(j) == WEAPON_PARTICLE && w->pGetDynStats(j)) {
+                w->pGetDynStats(j)->fMaxSpeed = i == 0 ? 100.0f : 700.0f;
+                blaster = true;
+            }
+        ASSERT_TRUE(blaster) << i;
+        speed[i] = i == 0 ? 100.0f : 700.0f;
+    }
+    f->rTranslationSpeed = D3DVECTOR(0, 0, 5);
+    c.vUpdLead();
+    // The second (last) member's blaster speed gives the intercept time.
+    const D3DVECTOR forward(f->RotationMatrix._31, f->RotationMatrix._32, f->RotationMatrix._33);
+    auto intercept = [&](float v) {
+        const D3DVECTOR shot = forward * v + f->rTranslationSpeed;
+        return fGetInterceptTime(f, e, shot.x, shot.y, shot.z);
+    };
+    const float t = intercept(speed[1]);
+    ASSERT_GT(t, 0.0f);
+    ASSERT_GT(std::fabs(t - intercept(speed[0])), 0.01f);
+    EXPECT_FLOAT_EQ(c.prMove->rRefFaceOffset.x, 3.0f * t / e->ScaleVector.x);
+}
+
+TEST_F(Attack, ASplittingFormationsMembersFaceAlongTheirOrbitOnlyWhileReleased) {
+    std::vector<cssBodyTransform*> members = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(40, 0, 0))};
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 900));
+    auto* f = new cssFormation(0, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1), members, 0);
+    cssCommandAttack c(COMMAND_ATTACK, e, e, nullptr, f);
+    c.bFormationSplit = 1;
+    for (const bool releasing : {false, true}) {
+        ASSERT_TRUE(c.bUpdWeapons(f, releasing ? static_cast<cssBodyTransform*>(f) : e, releasing));
+        for (cssBodyTransform* m : members) {
+            auto* belong = dynamic_cast<cssCommandOrbit*>(f->pGetBelongCommand(m));
+            ASSERT_NE(belong, nullptr);
+            EXPECT_EQ(belong->bFace, releasing ? 1 : 0) << releasing;
+            EXPECT_EQ(belong->prRefFace(), releasing ? static_cast<cssWorldTransform*>(f) : e) << releasing;
+        }
+    }
+}
+
 TEST_F(Attack, ASplittingFormationAttackGivesEveryMemberItsOwnAttack) {
     std::vector<cssBodyTransform*> members = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(40, 0, 0)),
                                               pShip(0, D3DVECTOR(80, 0, 0))};

@@ -174,6 +174,8 @@ void cssCommandFastDock::vEnterFinalApproach(cssBodyTransform* body) {
     // It slides sideways to its slot as it turns, rather than stopping to turn first.
     move->bFaceBeforeMove = 0;
     pCommandMove = move;
+    // A formation docking whole keeps its members on their places from here in.
+    if (auto* f = dynamic_cast<cssFormation*>(body)) f->vSetColocate(1);
     vDropJoin();
     // Out of every docking formation that holds it through a belong
     // mission (found first: leaving takes the mission away).
@@ -354,6 +356,7 @@ bool cssCommandFastDock::bUpd(float, cssTransformAI* self, int) {
                 pCommandFollow = nullptr;
                 state = 5;
                 bays->vInsertBody(body);
+                if (auto* f = dynamic_cast<cssFormation*>(body)) f->vSetColocate(0);
                 bays->vReleaseDoorSlots(body, 0);
             }
             return false;
@@ -502,6 +505,7 @@ bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
             n += bays->iBuildDoorPath(doorIndex, doorSlotIndex, false, path + n, kFastMaxPath - n);
             if (n > 0 && (!bays->bHasParking() || fromDoorPoint)) Glide_vPlace(*body, Glide_rToWorld(*carrier, path[0]));
             pCommandFollow = new cssCommandFastFollow(body, carrier, n, path, carrier->fRadiusMax * 0.00625f);
+            if (auto* f = dynamic_cast<cssFormation*>(body)) f->vSetColocate(1);
             state = 2;
             return false;
         }
@@ -515,6 +519,7 @@ bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
             if (!pCommandFollow->bUpd(1.0f, body, 0)) return false;
             delete pCommandFollow;
             pCommandFollow = nullptr;
+            if (auto* f = dynamic_cast<cssFormation*>(body)) f->vSetColocate(0);
             bays->vReleaseDoorSlots(body, 1);
             // Out: into the carrier's escort, the outside parking its
             // sub-system keeps for such a body, unless it has a place to reach.

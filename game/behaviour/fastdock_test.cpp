@@ -310,6 +310,44 @@ TEST(FastDock, AGroupDocksOneMemberATick) {
     EXPECT_EQ(leftAt[0], leftAt[1] + 1);
 }
 
+// A towing group docks whole: from its final approach until it is inside,
+// it is colocated (its members held exactly on their places, taking its
+// attitude); inside, it is released (members snapped to their places only).
+TEST(FastDock, ATowingGroupIsColocatedFromItsFinalApproachUntilItIsIn) {
+    FastDockWorld w;
+    std::vector<cssBodyTransform*> crew;
+    for (int i = 0; i < 2; ++i) crew.push_back(w.Ship(w.fighterType, D3DVECTOR(900, 0, 40.0f * static_cast<float>(i))));
+    auto* group = new cssFormation(0, FORMATION_TOWING_LINE, D3DVECTOR(900, 0, 20), D3DVECTOR(800, 0, 20), crew, 0);
+    group->iFormationUsage = 4;
+    ASSERT_NE(group->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    auto* dock = dynamic_cast<cssCommandFastDock*>(group->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    auto kinds = [&](int32_t mission, int32_t command) {
+        for (cssBodyTransform* m : crew) {
+            const cssMission* belong = group->pGetMemberMission(m);
+            const cssCommand* c = group->pGetBelongCommand(m);
+            if (!belong || !c || belong->iType != mission || c->iType != command) return false;
+        }
+        return true;
+    };
+    bool colocated = false;
+    for (int t = 0; t < 3000 && !w.bays->bIsDocked(group) && !w.bays->bIsDocked(crew[0]); ++t) {
+        w.world.vTick();
+        if (group->bDestroyed) break;
+        const int state = dock->state;
+        EXPECT_EQ(group->bColocate, state == 3 || state == 4 ? 1 : 0) << t << " " << state;
+        if (group->bColocate) {
+            colocated = true;
+            EXPECT_TRUE(kinds(MISSION_BELONG_POSsnap_FACEsnap, COMMAND_ORBIT_POSsnap_FACEsnap)) << t;
+        }
+        if (state >= 5) break;
+    }
+    EXPECT_TRUE(colocated);
+    ASSERT_FALSE(group->bDestroyed);
+    EXPECT_EQ(group->bColocate, 0);
+    EXPECT_TRUE(kinds(MISSION_BELONG_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEno));
+}
+
 // A docking that ends, however it ends, leaves the computer player's order
 // records as if the body had never been called in: the body is no longer
 // called to dock and the carrier no longer counts its support units.

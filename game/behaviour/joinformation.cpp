@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/behaviour/fastdock.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
@@ -70,21 +71,29 @@ bool cssCommandJoinFormation::bSnapping(const cssFormation& f) const {
 
 bool cssCommandJoinFormation::bBind(cssFormation& f, cssBodyTransform& b) {
     if (!f.pGetBelongCommand(&b)) {
-        // Joining under a join-formation mission: the belong mission comes right after it.
-        cssMission* join = nullptr;
+        // Joining under a mission that brings the body in (a fast dock whose
+        // command joins the door's formation, else a join-formation mission):
+        // the belong mission goes right after it, ahead of whatever the body
+        // has queued behind. The older procedure knows only the join mission.
+        cssMission* bringing = nullptr;
         const int32_t head = b.iMissionCount() > 0 ? b.pGetMission(0)->iPriority : 0;
-        for (int i = 0; i < b.iMissionCount(); ++i) {
-            cssMission* m = b.pGetMission(i);
-            if (!m || m->iPriority != head) break;
-            if (m->iType == MISSION_JOINFORMATION) {
-                join = m;
-                break;
+        for (int pass = bUseOld ? 1 : 0; pass < 2 && !bringing; ++pass)
+            for (int i = 0; i < b.iMissionCount(); ++i) {
+                cssMission* m = b.pGetMission(i);
+                if (!m || m->iPriority != head) break;
+                if (pass == 0 && m->iType == MISSION_FAST_DOCK) {
+                    for (const cssOrder& o : m->orders)
+                        for (const cssCommand& c : o.commands)
+                            if (const auto* dock = dynamic_cast<const cssCommandFastDock*>(&c); dock && dock->pCommandJoin)
+                                bringing = m;
+                } else if (pass == 1 && m->iType == MISSION_JOINFORMATION) {
+                    bringing = m;
+                }
+                if (bringing) break;
             }
-        }
-        // The belong mission is appended behind the queue's last group, which
-        // puts it right after a join mission that heads the queue alone.
-        (void)join;
         f.bAddMember(&b, -1);
+        if (cssMission* belong = bringing ? f.pGetMemberMission(&b) : nullptr)
+            b.vSetMissionPriority(belong, bringing->iPriority + 1);
     }
     if (!dynamic_cast<cssCommandOrbit*>(f.pGetBelongCommand(&b))) {
         vBehaviourReport("cssCommandJoinFormation::bUpd: Can't find belong command");
@@ -377,8 +386,11 @@ bool cssOrderMoveTo::bUpd(float dt, cssTransformAI* body, int value) {
         return false;
     auto* orbit = dynamic_cast<cssCommandOrbit*>(now);
     if (!orbit || !body) return false;
-    // The move has just ended: the orbit starts where the unit stands.
-    cssOrbit tmpl(1, 0, -1.0f);
+    // The move has just ended: the orbit starts where the unit stands. The
+    // template takes no position of its own (a kept one would be the
+    // default radius, and the unit would fly out to it): the radius is the
+    // unit's distance from what it orbits, its frame the unit's bearing.
+    cssOrbit tmpl(0, 0, -1.0f);
     tmpl.vSetAngularSpeed(0.0f, 0.0005f, 0.0f);
     orbit->vInitOrbit(&tmpl, body, orbit->MovingObj.get());
     orbit->bIsRefRelative = 0;

@@ -290,7 +290,14 @@ bool cssCommandMove::bFaceAndMove(float dt, cssTransformAI* body, int value, int
             body->cssTranslation::vUpdTranslation(dt, nullptr);
             return false;
         }
-        // Formations that still have members joining wait for them (with the formations).
+        // A formation still waiting for members that join it stays where it
+        // is, turning, until they are in (unless the developer switch lets it go).
+        if (!t.bUserDefined4 && body->iTransformType == TRANSFORMTYPE_FORMATION)
+            if (const auto* f = dynamic_cast<const cssFormation*>(body); f && f->iJoiningCount >= 1) {
+                body->vUpdTranslationScaling(dt);
+                body->cssTranslation::vUpdTranslation(dt, nullptr);
+                return false;
+            }
     }
     const bool moved = stcMove::bUpd(dt, body, value, bDoCheckLevel);
     return moved && (faced || !bReturnWhenFaced);
@@ -454,14 +461,14 @@ cssCommandMoveNavPoint::cssCommandMoveNavPoint(int32_t type, cssWorldTransform* 
     if (navPoint && navPoint->iTransformType == TRANSFORMTYPE_NAVPOINT) {
         vChangeHeading(navPoint, 1);
         // The nav point grows by the radius of every body heading for it
-        // (each distinct member of a formation).
-        if (body && body->iTransformType == TRANSFORMTYPE_FORMATION) {
-            auto* formation = static_cast<cssBodyTransform*>(static_cast<cssWorldTransform*>(body));
-            for (int i = 0; i < 256; ++i) {
-                cssBodyTransform* m = formation->pGetMemberAt(i);
-                if (!m) break;
-                navPoint->fRadiusMax += m->fRadiusMax;
-            }
+        // (each distinct body of a formation, inside its member formations too).
+        if (const auto* formation = body && body->iTransformType == TRANSFORMTYPE_FORMATION
+                                        ? dynamic_cast<const cssFormation*>(body)
+                                        : nullptr) {
+            constexpr int kMaxHeadingBodies = 256;
+            cssBodyTransform* bodies[kMaxHeadingBodies];
+            const int n = formation->iGetUniqueBodies(bodies, kMaxHeadingBodies);
+            for (int i = 0; i < n; ++i) navPoint->fRadiusMax += bodies[i]->fRadiusMax;
         } else if (body) {
             navPoint->fRadiusMax += body->fRadiusMax;
         }

@@ -285,6 +285,46 @@ TEST_F(Moving, NavPointsCountTheBodiesHeadingForThemAndGrow) {
 }
 
 
+TEST_F(Moving, ANavPointGrowsByEachDistinctBodyOfAFormationHeadingForIt) {
+    vCreateFormationDefinitions();
+    cssShip* a = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssShip* b = pShip(D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
+    cssShip* c = pShip(D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
+    auto* inner = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {b, c}, 0);
+    auto* outer = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {a, inner}, 0);
+    cssBodyTransform* bodies[4] = {};
+    ASSERT_EQ(outer->iGetUniqueBodies(bodies, 4), 3);
+    EXPECT_EQ(bodies[0], a);
+    EXPECT_EQ(bodies[1], b);
+    EXPECT_EQ(bodies[2], c);
+    EXPECT_EQ(outer->iGetUniqueBodies(bodies, 2), 2);  // no more than the room
+    cssBody* nav = pNav(D3DVECTOR(0, 0, 3000));
+    // The three ships count, not the member formation's own radius.
+    delete new cssCommandMoveNavPoint(COMMAND_REACH_NAVPOINT, nav, nav, nullptr, outer);
+    EXPECT_FLOAT_EQ(nav->fRadiusMax, 1.0f + a->fRadiusMax + b->fRadiusMax + c->fRadiusMax);
+}
+
+TEST_F(Moving, AFormationWaitsForItsJoiningMembersBeforeItMoves) {
+    vCreateFormationDefinitions();
+    cssBody* nav = pNav(D3DVECTOR(0, 0, 3000));
+    // Case: joining count, the developer switch that lets it go; moves.
+    const struct {
+        int32_t joining, letGo;
+        bool moves;
+    } cases[] = {{1, 0, false}, {2, 0, false}, {0, 0, true}, {1, 1, true}};
+    for (const auto& c : cases) {
+        cssShip* a = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {a}, 0);
+        f->iJoiningCount = c.joining;
+        g_SteeringTuning.bUserDefined4 = c.letGo;
+        cssCommandMove move(COMMAND_REACH, nav, nav, nullptr, f);
+        for (int t = 0; t < 20; ++t) EXPECT_FALSE(move.bUpd(1.0f, f, 0));
+        g_SteeringTuning.bUserDefined4 = 0;
+        EXPECT_EQ(f->TranslationVector.z > 0.0f, c.moves) << c.joining << " " << c.letGo;
+        f->iJoiningCount = 0;
+    }
+}
+
 TEST_F(Moving, EndingAGroupsGuardingMakesItAnOrdinaryGroupAndItsMembersStopGuarding) {
     vCreateFormationDefinitions();
     cssShip* a = pShip(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -292,7 +332,13 @@ TEST_F(Moving, EndingAGroupsGuardingMakesItAnOrdinaryGroupAndItsMembersStopGuard
     cssShip* ward = pShip(D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, 3000));
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {a, b}, 0);
     f->iFormationUsage = 5;
-    ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
+    {
+        // A member of a guard group keeps its guard mission queued behind its
+        // belong mission; here it is given one while it stays in the group
+        // (a mission of its own would take it out).
+        const cssScopedValue<int32_t> stay(bDetachOnNewMission, 0);
+        ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
+    }
     ASSERT_NE(a->prFindMission(MISSION_GUARD), nullptr);
     // Another kind of move ending leaves the group as it is.
     delete new cssCommandMove(COMMAND_REACH, ward, ward, nullptr, f);

@@ -597,9 +597,10 @@ void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int base)
     for (cssTurretLevel* L = t.pParentOf(t.pMountBody(mount)); L && k < TurretLevels::kMaxTurretLevels;
          L = t.pParentOf(L), ++k) {
         const int mode = L->bHasXRange() && !L->bHasYRange() ? 1 : 2;
-        // The rest and the base directions: the turret's parts keep one set
-        // of resting angles, which serve as both.
+        // The rest direction (where the part started) and the base direction
+        // (the middle of its arcs).
         const D3DVECTOR rest = L->rRestForward();
+        const D3DVECTOR baseDirection = L->rBaseForward();
         auto face = [&](const D3DVECTOR& direction) {
             auto* m = new cssMission(MISSION_FACE, b, b, b, L);
             cssCommand* c = m->prGetCommand(0);
@@ -611,11 +612,13 @@ void cssCommandWeaponReset::vSetWeapon(cssBodyTransform* b, int mount, int base)
             }
             L->vInsertMission(m, L->iMissionCount() > 0 ? L->iGetCurrentPriority() - 1 : -2);
         };
-        face(rest);
-        // A wide level swings through its base direction on its way to rest.
+        face(base == 1 ? baseDirection : rest);
+        // A wide level swings through its base direction on its way to rest
+        // (put in front, so it runs first): the straight way back could lead
+        // out of its arcs.
         const float span = L->bHasXRange() ? fTurretSpan(L->pNode->rAngleMin.x, L->pNode->rAngleMax.x)
                                            : fTurretSpan(L->pNode->rAngleMin.y, L->pNode->rAngleMax.y);
-        if (base == 0 && span >= 3.1415927f) face(rest);
+        if (base == 0 && span >= 3.1415927f) face(baseDirection);
     }
 }
 

@@ -355,8 +355,24 @@ TEST_F(WeaponCommands, AResetSwingsAWideLevelThroughItsBaseDirection) {
         for (const cssMission& m : l->Missions()) n += m.iType == MISSION_FACE ? 1 : 0;
         return n;
     };
+    // The rest direction is where the level started, its base direction the
+    // middle of its arcs: here a turn of 1 radian away from rest.
+    ASSERT_NE(turret.base->pNode, nullptr);
+    turret.base->pNode->rAngleInit = D3DVECTOR(0, 0, 0);
+    turret.base->pNode->rAngleMid = D3DVECTOR(0, 1.0f, 0);
+    const D3DVECTOR rest(0, 0, 1), base(std::sin(1.0f), 0, std::cos(1.0f));
+    auto offsets = [](const cssTurretLevel* l) {
+        std::vector<D3DVECTOR> out;
+        for (const cssMission& m : l->Missions())
+            if (m.iType == MISSION_FACE)
+                if (auto* f = dynamic_cast<const cssCommandFace*>(m.orders.front().commands.ptr(0)))
+                    out.push_back(f->rRefFaceOffset);
+        return out;
+    };
+    auto near = [](const D3DVECTOR& a, const D3DVECTOR& b) { return Magnitude(a - b) < 1e-5f; };
     // To rest (flag 0): the base (a span of 6 radians) gets two turns, the
-    // holder (1.5 radians) one; towards the base direction each gets one.
+    // first through its base direction, then to rest; the holder (1.5
+    // radians) one; towards the base direction each gets one.
     cssCommandWeaponReset toRest(destroyer, 0, 0);
     EXPECT_EQ(turns(turret.base), 2);
     EXPECT_EQ(turns(turret.holder), 1);
@@ -364,10 +380,16 @@ TEST_F(WeaponCommands, AResetSwingsAWideLevelThroughItsBaseDirection) {
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->prRefFace(), destroyer);
     EXPECT_EQ(face->bIsOffsetRelative, 0);
-    EXPECT_FLOAT_EQ(face->rRefFaceOffset.z, 1.0f);
+    std::vector<D3DVECTOR> o = offsets(turret.base);
+    ASSERT_EQ(o.size(), 2u);
+    EXPECT_TRUE(near(o[0], base));
+    EXPECT_TRUE(near(o[1], rest));
     cssCommandWeaponReset toBase(destroyer, 0, 1);
     EXPECT_EQ(turns(turret.base), 3);
     EXPECT_EQ(turns(turret.holder), 2);
+    o = offsets(turret.base);
+    ASSERT_EQ(o.size(), 3u);
+    EXPECT_TRUE(near(o[0], base));  // the reset to base runs first
     // The turns run one after the other and the levels end at rest, free.
     turret.base->RotationVector.y = 2.0f;
     turret.base->vKeepInArcs();
@@ -462,6 +484,32 @@ TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
         again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         destroyer->pWeapon->turrets.vSave(again);
         EXPECT_EQ(sStreamWritten(again), saved);
+    }
+}
+
+TEST_F(WeaponCommands, AGroupsAttackHandsItsTargetToTheTurretsOfTheThirdMemberOnOnly) {
+    vResetCustomFormations();
+    vCreateFormationDefinitions();
+    destroyer->vClearMissions(true);
+    std::vector<cssBodyTransform*> crew{destroyer};
+    for (int i = 1; i < 4; ++i) {
+        const D3DVECTOR at(200.0f * static_cast<float>(i), 0, 0);
+        crew.push_back(world.pAddShip(&turretModel, &types.destroyer.type, 0, at, at + D3DVECTOR(0, 0, 1)));
+        crew.back()->vClearMissions(true);
+    }
+    auto* f = new cssFormation(0, FORMATION_LINE_RIGHT, D3DVECTOR(300, 0, 0), D3DVECTOR(300, 0, 1), crew, 0);
+    ASSERT_EQ(g_AttackSwitches.bUseWA, 0);
+    cssCommandAttack c(COMMAND_ATTACK, fighter, fighter, nullptr, f);
+    ASSERT_TRUE(c.bUpdWeapons(f, fighter, false));
+    // The gun's own level of each member runs a weapon attack on the target
+    // only from the third member on; the first two hold theirs.
+    for (int i = 0; i < f->iMemberCount(); ++i) {
+        cssBodyTransform* m = f->pGetMember(i);
+        const cssTurretLevel* gun = m->pWeapon->turrets.pMountBody(0);
+        ASSERT_NE(gun, nullptr) << i;
+        const cssCommand* first = gun->pGetCurrentCommand();
+        const bool attacking = first && first->iType == COMMAND_WEAPONATTACK;
+        EXPECT_EQ(attacking, i >= 2) << i;
     }
 }
 

@@ -165,6 +165,15 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
+void cssBodyTransform::vLeaveFormation() {
+    // Each formation above the body lets it go in turn (a joining one too),
+    // for as long as there is one and it agrees.
+    for (int link = 0; link < kMaxParentLinks; ++link) {
+        auto* f = dynamic_cast<cssFormation*>(prGetParent(0));
+        if (!f || !f->bRemoveMember(this)) break;
+    }
+}
+
 cssTransformAI* cssBodyTransform::prUpdatingFormation() {
     cssBodyTransform* formation = prGetParent(0);
     return formation && formation->iGetFormationUsage() >= 3 ? formation : nullptr;

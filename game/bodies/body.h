@@ -132,6 +132,9 @@ public:
     // The AI update hand-off: a parent formation of formation kind 3 or more
     // runs the update of its members.
     cssTransformAI* prUpdatingFormation() override;
+    // A body given a mission of its own leaves the formation it belongs to
+    // or is joining (the formation releases it).
+    void vLeaveFormation() override;
     bool bIsFirstMember(const cssTransformAI* member) const override;
     // The source marking: the computer forgets its kept vector; armed only
     // without an owner or for an owner that is not a computer player.

@@ -103,6 +103,7 @@ void vSetArcs(BodyNode& node, const cssModel& model, const cssMesh* mesh) {
     node.rAngleMin = t->rAngleMin;
     node.rAngleMax = t->rAngleMax;
     node.rAngleInit = t->rAngleInit;
+    node.rAngleMid = t->rAngleMid;
 }
 
 template <class Vertices>

@@ -93,9 +93,12 @@ struct BodyNode {
     D3DVECTOR arTriangle[3] = {};
     // The rotation limits of the transform effect on the node's mesh (the
     // arcs of a turret's parts): set when it has one; minimum, maximum and
-    // base angles in radians.
+    // start angles in radians (the start angles are where a turret part rests).
     int32_t bHasArcs = 0;
     D3DVECTOR rAngleMin{0, 0, 0}, rAngleMax{0, 0, 0}, rAngleInit{0, 0, 0};
+    // The middle of each arc: the base angles a turret part swings through
+    // on its way back to rest.
+    D3DVECTOR rAngleMid{0, 0, 0};
     // Drawing only: the distance from the viewing camera to the mesh's
     // surface, and the render state the level-of-detail step gave (2: to be
     // drawn this frame).

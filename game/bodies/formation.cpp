@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
@@ -557,8 +558,38 @@ float cssFormation::fGetSlotDistance(cssBodyTransform* body) const {
 
 // --- Membership -----------------------------------------------------------------------------------
 
-bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
+bool cssFormation::bClosesLoop(const cssBodyTransform* body) const {
     if (!body) return false;
+    if (body == this) return true;
+    // This formation's parents, joining ones included: the body is one of them.
+    const cssBodyTransform* up = parent.get();
+    for (int link = 0; up && link < kMaxParentLinks; ++link, up = up->parent.get())
+        if (up == body) return true;
+    // The body's members, member formations descended into: this is one of them.
+    const auto* f = dynamic_cast<const cssFormation*>(body);
+    if (!f) return false;
+    std::vector<std::pair<const cssFormation*, int>> open{{f, 0}};
+    while (!open.empty()) {
+        const auto [g, depth] = open.back();
+        open.pop_back();
+        for (const cssBodyTransform* m : g->members) {
+            if (m == this) return true;
+            if (const auto* sub = dynamic_cast<const cssFormation*>(m); sub && depth + 1 < kMaxParentLinks)
+                open.emplace_back(sub, depth + 1);
+        }
+    }
+    return false;
+}
+
+bool cssFormation::bRefuseLoop(const cssBodyTransform* body) const {
+    if (!bClosesLoop(body)) return false;
+    FatalError("game/body", __LINE__, ERR_MESSAGE, 0,
+               "cssFormation::bAddMember: A formation cannot join itself or one of its own members");
+    return true;
+}
+
+bool cssFormation::bAddMember(cssBodyTransform* body, int index) {
+    if (!body || bRefuseLoop(body)) return false;
     if (pGetMemberMission(body))
         FatalError("game/body", __LINE__, ERR_MESSAGE, 0, "cssFormation::bAddMember: Body already member of formation");
     vTakeReference(body);
@@ -648,7 +679,7 @@ void cssFormation::vRemoveAllMembers() {
 }
 
 void cssFormation::vTakeJoiner(cssBodyTransform* body) {
-    if (!body || bDestroyed) return;
+    if (!body || bDestroyed || bRefuseLoop(body)) return;
     if (std::find(gathering.begin(), gathering.end(), body) == gathering.end()) {
         if (!bHasGathering) {
             bHasGathering = true;
@@ -808,6 +839,21 @@ void cssFormation::vSetSnapped(int32_t snapped) {
             if (!bIsSnapped && c->iType == COMMAND_ORBIT_POSsnap_FACEsnap) c->iType = COMMAND_ORBIT;
         }
         if (cssSlotKeeper* k = pGetSlotKeeper(m)) k->vSetSnapped(bIsSnapped);
+    }
+}
+
+void cssFormation::vSetColocate(int32_t on) {
+    bColocate = on ? 1 : 0;
+    const int32_t mission = on ? MISSION_BELONG_POSsnap_FACEsnap : MISSION_BELONG_POSsnap_FACEno;
+    const int32_t order = on ? ORDER_BELONG_POSsnap_FACEsnap : ORDER_BELONG_POSsnap_FACEno;
+    const int32_t command = on ? COMMAND_ORBIT_POSsnap_FACEsnap : COMMAND_ORBIT_POSsnap_FACEno;
+    for (cssBodyTransform* m : members) {
+        cssMission* belong = m ? pGetMemberMission(m) : nullptr;
+        if (!belong) continue;
+        belong->iType = mission;
+        for (cssOrder& o : belong->orders)
+            if (o.iType >= ORDER_BELONG && o.iType <= ORDER_BELONG_POSsnap_FACEsnap) o.iType = order;
+        if (cssCommand* c = pGetBelongCommand(m)) c->iType = command;
     }
 }
 
@@ -1204,6 +1250,28 @@ int cssFormation::iGetAllMembers(cssBodyTransform** out, int n, int start) const
     }
     out[at] = nullptr;
     return at;
+}
+
+namespace {
+void vAddUniqueBodies(const cssFormation& f, cssBodyTransform** out, int n, int* count, int depth) {
+    for (cssBodyTransform* m : f.pGetMembers()) {
+        if (*count >= n) return;
+        if (!m) continue;
+        if (const auto* sub = dynamic_cast<const cssFormation*>(m)) {
+            // Member formations are few levels deep; a chain closing on
+            // itself stops where parent walks stop.
+            if (depth + 1 < cssBodyTransform::kMaxParentLinks) vAddUniqueBodies(*sub, out, n, count, depth + 1);
+        } else if (std::find(out, out + *count, m) == out + *count) {
+            out[(*count)++] = m;
+        }
+    }
+}
+}  // namespace
+
+int cssFormation::iGetUniqueBodies(cssBodyTransform** out, int n) const {
+    int count = 0;
+    if (out && n > 0) vAddUniqueBodies(*this, out, n, &count, 0);
+    return count;
 }
 
 namespace {
@@ -1850,7 +1918,7 @@ int cssFixedFormation::iGetFreeSlot() const {
 }
 
 bool cssFixedFormation::bAddMember(cssBodyTransform* body, int) {
-    if (!body) return false;
+    if (!body || bRefuseLoop(body)) return false;
     if (pGetMemberMission(body))
         FatalError("game/body", __LINE__, ERR_MESSAGE, 0, "cssFormation::bAddMember: Body already member of formation");
     vTakeReference(body);

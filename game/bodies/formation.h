@@ -182,6 +182,10 @@ public:
     // owner handed out that the group does not split again, is marked on the
     // attack mission itself and saved with it.
     int32_t bGroupAttack = 0;
+    // Set by vSetColocate. The saved records have no place for it: the
+    // members' belong kinds it chose are saved with their queues, and the
+    // glide that set it clears it when it ends.
+    int32_t bColocate = 0;
     // Lists of bodies; a hole is null. Present only while joining bodies gather.
     bool bHasGathering = false;
     std::vector<cssBodyTransform*> gathering;
@@ -212,8 +216,11 @@ public:
     static std::vector<cssFormation*>& AllFormations();
     static int32_t iFormationCounter;
 
-    // Membership.
+    // Membership. A formation never joins itself, one of its parents or a
+    // formation among its own members (the chain would close on itself):
+    // such an add or join is reported and refused.
     virtual bool bAddMember(cssBodyTransform* body, int index = -1);
+    bool bClosesLoop(const cssBodyTransform* body) const;
     bool bAddMemberWithPriority(cssBodyTransform* body, int index, int32_t priority);
     virtual int iDropMember(cssBodyTransform* body);
     virtual bool bRemoveMember(cssBodyTransform* body);
@@ -241,6 +248,10 @@ public:
     // `start` on (at most n - 1 entries, then a null); the count written up
     // to there (start plus the entries).
     int iGetAllMembers(cssBodyTransform** out, int n, int start) const;
+    // The distinct bodies of the formation, member formations descended into
+    // with the room left and holes skipped, written into `out` (at most n);
+    // the count written.
+    int iGetUniqueBodies(cssBodyTransform** out, int n) const;
     // The largest range of the members' first / second sensor (member
     // formations descended into); 0 for none.
     float fGetMaxSensorRange() const;
@@ -254,6 +265,13 @@ public:
     // The slot distance of a member (its belong command's), 0 when none.
     float fGetSlotDistance(cssBodyTransform* body) const;
     void vSetSnapped(int32_t snapped);
+    // Colocated, the members stand exactly on their places in the
+    // formation's frame and take its attitude (their belong missions, orders
+    // and commands become the snapped-position-and-facing kinds); released,
+    // they keep snapping to their places but turn freely (the
+    // snapped-position kinds). A formation that glides through a carrier's
+    // door is colocated for the glide.
+    void vSetColocate(int32_t on);
     // Every member's slot scale values become (x, y, z) divided by the
     // formation's scale, plus with `keepOffset` the member's present offset
     // from the formation divided the same way. Nothing while dead.
@@ -379,6 +397,8 @@ public:
 
 protected:
     std::vector<cssBodyTransform*> members;
+    // bClosesLoop, reported.
+    bool bRefuseLoop(const cssBodyTransform* body) const;
     // The slot of member i laid out with the template, through its belong
     // mission (made when missing).
     void vPlaceMember(cssBodyTransform* body, const stcSlotTemplate& slot, bool clearFree);

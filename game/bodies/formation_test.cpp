@@ -279,6 +279,72 @@ TEST(FormationBody, ABodyAddedTwiceIsReportedAndStandsTwice) {
     EXPECT_EQ(f->pGetMember(2), g.ships[0]);
 }
 
+TEST(FormationBody, AFormationNeverJoinsItselfItsParentsOrItsOwnMembers) {
+    // Each case builds a chain of formations and tries one add or join that
+    // would close it on itself: it is reported and refused, and nothing of
+    // either formation changes (the chain stays open, so laying out ends).
+    enum Try { AddParent, AddSelf, AddGrandParent, JoinParent, JoinGrandParent };
+    for (const Try t : {AddParent, AddSelf, AddGrandParent, JoinParent, JoinGrandParent}) {
+        Group g;
+        g.vAdd(2);
+        auto* a = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {g.ships[0]}, 0);
+        auto* b = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {g.ships[1]}, 0);
+        auto* c = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+        ASSERT_TRUE(a->bAddMember(b));  // a holds b
+        ASSERT_TRUE(c->bAddMember(a));  // c holds a
+        Reports reports;
+        bool added = false;
+        switch (t) {
+            case AddParent: added = b->bAddMember(a); break;
+            case AddSelf: added = b->bAddMember(b); break;
+            case AddGrandParent: added = b->bAddMember(c); break;
+            case JoinParent: b->vTakeJoiner(a); break;
+            case JoinGrandParent: b->vTakeJoiner(c); break;
+        }
+        EXPECT_FALSE(added) << t;
+        ASSERT_EQ(reports.seen.size(), 1u) << t;
+        EXPECT_NE(reports.seen[0].find("cannot join itself or one of its own members"), std::string::npos) << t;
+        EXPECT_EQ(b->iMemberCount(), 1) << t;
+        EXPECT_TRUE(b->gathering.empty()) << t;
+        EXPECT_EQ(a->pGetParent(), c) << t;
+        EXPECT_EQ(b->pGetParent(), a) << t;
+        EXPECT_EQ(c->pGetParent(), nullptr) << t;
+        // A body that closes no loop still joins.
+        EXPECT_FALSE(b->bClosesLoop(g.ships[0])) << t;
+    }
+}
+
+TEST(FormationBody, AMemberOrJoinerGivenAMissionOfItsOwnLeavesTheFormation) {
+    Group g;
+    cssFormation* f = g.pMake(FORMATION_ARROW, 4);
+    cssBodyTransform* joiner = g.world.pAddShip(&g.model, &g.type.type, 0, {0, 0, 900}, {0, 0, 1000});
+    f->vTakeJoiner(joiner);
+    ASSERT_EQ(joiner->pGetParent(), f);
+    cssBodyTransform* target = g.ships[3];
+    // Replacing the queue, or adding behind a head that is the belong
+    // mission: either way the body leaves first.
+    const struct {
+        cssBodyTransform* body;
+        int32_t type;
+        int replace;
+    } cases[] = {{g.ships[0], MISSION_FREE, 1}, {g.ships[1], MISSION_REACH, 0}, {joiner, MISSION_REACH, 1}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.body->prGiveMission(c.type, target, target, {}, c.replace), nullptr);
+        EXPECT_EQ(f->iGetMemberIndex(c.body), -1) << c.type;
+        EXPECT_EQ(f->pGetMemberMission(c.body), nullptr) << c.type;
+        EXPECT_EQ(c.body->pGetParent(), nullptr) << c.type;
+        EXPECT_EQ(std::count(f->gathering.begin(), f->gathering.end(), c.body), 0) << c.type;
+        EXPECT_EQ(c.body->pGetMission(0)->iType, c.type) << c.type;
+    }
+    EXPECT_EQ(f->iMemberCount(), 2);
+    // While the rule is off (a group re-forming its members) a member stays.
+    bDetachOnNewMission = 0;
+    g.ships[2]->prGiveMission(MISSION_REACH, target, target, {}, 1);
+    bDetachOnNewMission = 1;
+    EXPECT_GE(f->iGetMemberIndex(g.ships[2]), 0);
+    EXPECT_EQ(g.ships[2]->pGetParent(), f);
+}
+
 TEST(FormationBody, AnEmptyFormationHasItsDefaultSizeAndSpeeds) {
     Group g;
     auto* f = new cssFormation(0, FORMATION_ARROW, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
@@ -803,6 +869,34 @@ TEST(FormationBehaviour, FormerMembersAreCalledBackAndJoinAgain) {
     EXPECT_EQ(home->iGetMemberIndex(stray), 3);
     EXPECT_EQ(home->iJoiningCount, 0);
     EXPECT_EQ(stray->prFindMission(MISSION_JOINFORMATION), nullptr);
+}
+
+TEST(FormationBehaviour, AJoinersBelongMissionComesRightAfterItsJoinAheadOfWhatItQueuedBehind) {
+    Group g;
+    cssFormation* home = g.pMake(FORMATION_ARROW, 2);
+    g.vAdd(1);
+    cssBodyTransform* joiner = g.ships[2];
+    cssBody* nav = g.world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 9000));
+    ASSERT_NE(joiner->prGiveMission(MISSION_JOINFORMATION, home, home, {}, 1), nullptr);
+    ASSERT_NE(joiner->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, {}, 0), nullptr);  // queued behind
+    ASSERT_EQ(joiner->iMissionCount(), 2);
+    for (int t = 0; t < 800 && home->iGetMemberIndex(joiner) < 0; ++t) g.world.vTick();
+    ASSERT_GE(home->iGetMemberIndex(joiner), 0);
+    // Bound: the join, its belong mission, then the move queued before.
+    cssMission* join = joiner->prFindMission(MISSION_JOINFORMATION);
+    cssMission* belong = home->pGetMemberMission(joiner);
+    cssMission* later = joiner->prFindMission(MISSION_REACHNAVPOINT);
+    ASSERT_NE(belong, nullptr);
+    ASSERT_NE(later, nullptr);
+    if (join) {
+        EXPECT_EQ(joiner->pGetMission(0), join);
+        EXPECT_EQ(belong->iPriority, join->iPriority + 1);
+    }
+    EXPECT_LT(belong->iPriority, later->iPriority);
+    // Once the join has ended, the member keeps its slot: the belong mission leads.
+    for (int t = 0; t < 800 && joiner->prFindMission(MISSION_JOINFORMATION); ++t) g.world.vTick();
+    EXPECT_EQ(joiner->pGetMission(0), belong);
+    EXPECT_EQ(home->iGetMemberIndex(joiner), 2);
 }
 
 // The group settings and the combat table as a test sets them, put back afterwards.

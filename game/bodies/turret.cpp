@@ -80,6 +80,11 @@ D3DVECTOR cssTurretLevel::rRestForward() const {
     return rMatrixRow(rest.RotationMatrix, 2);
 }
 
+D3DVECTOR cssTurretLevel::rBaseForward() const {
+    const cssRotation base(pNode ? pNode->rAngleMid : D3DVECTOR(0, 0, 0));
+    return rMatrixRow(base.RotationMatrix, 2);
+}
+
 void cssTurretLevel::vKeepInArcs() {
     if (pNode) {
         const D3DVECTOR& mn = pNode->rAngleMin;

@@ -42,9 +42,11 @@ public:
     bool bHasYRange() const;
     // Stands exactly at a minimum or maximum angle of an axis it turns about.
     bool bAtLimit() const;
-    // The forward axis of the rotation made from the rest (base) angles: the
+    // The forward axis of the rotation made from the rest (start) angles: the
     // direction the level points at rest, in its parent's frame.
     D3DVECTOR rRestForward() const;
+    // The same from the base angles (the middle of the level's arcs).
+    D3DVECTOR rBaseForward() const;
     // Keeps the turn inside the arcs and rebuilds the rotation matrix.
     void vKeepInArcs();
     // The world frame from the parent's (null: the hull of the body).

@@ -5,6 +5,7 @@
 #include "tools/qel-lab/lab/orbitscenarios.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/behaviour/belong.h"
 #include "game/behaviour/joinformation.h"
@@ -260,7 +261,8 @@ public:
         if (auto* o = dynamic_cast<cssCommandOrbit*>(Mover()->pGetCurrentCommand())) {
             if (iRefitTick < 0) {
                 iRefitTick = ticks;
-                fArrivalRadius = o->fGetDistance();
+                // Where the mover stood when the orbit took over.
+                fArrivalRadius = Magnitude(Mover()->TranslationVector - Planet()->TranslationVector);
                 rLastAngles = o->RotationVector;
                 iRefits = o->bIsRefRelative == 0 && o->fTurnInc == 0.0005f / 6.2831855f ? 1 : 0;
             } else if (o->fTurnDone == 0.0f) {
@@ -303,6 +305,10 @@ public:
         if (iRefits != 1) return LabFormat("the move-to's orbit was refitted %.0f times", iRefits);
         auto* o = dynamic_cast<cssCommandOrbit*>(Mover()->pGetCurrentCommand());
         if (!o) return "the mover left its orbit";
+        // The orbit starts where the mover stood when it arrived.
+        if (std::fabs(o->fGetDistance() - fArrivalRadius) > 1.0f)
+            return LabFormat("the move-to's orbit has radius %.1f, but the mover arrived %.1f from the planet",
+                             o->fGetDistance(), fArrivalRadius);
         const float d = Magnitude(Mover()->TranslationVector - Planet()->TranslationVector);
         if (d < fArrivalRadius - 60.0f || d > fArrivalRadius + 60.0f)
             return LabFormat("the mover orbits at %.1f, not the %.1f it arrived at", d, fArrivalRadius);
