@@ -79,22 +79,40 @@ void vDigestQueue(BodyHash& f, const cssTransformAI& t) {
 }
 }  // namespace
 
+namespace {
+void vDigestBody(BodyHash& f, const cssBodyTransform& t) {
+    f.vInt(t.iBodyTransformId);
+    vDigestQueue(f, t);
+    // A turret's levels: their turns and their queues.
+    if (t.pWeapon)
+        for (const auto& level : t.pWeapon->turrets.levels) {
+            f.vVector(level->RotationVector);
+            vDigestQueue(f, *level);
+        }
+}
+}  // namespace
+
 uint64_t LabDigest() {
     BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
-    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
-        if (t->bDestroyed) continue;
-        f.vInt(t->iBodyTransformId);
-        vDigestQueue(f, *t);
-        // A turret's levels: their turns and their queues.
-        if (t->pWeapon)
-            for (const auto& level : t->pWeapon->turrets.levels) {
-                f.vVector(level->RotationVector);
-                vDigestQueue(f, *level);
-            }
-    }
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (!t->bDestroyed) vDigestBody(f, *t);
     return f.h;
+}
+
+std::vector<LabBodyDigest> LabBodyDigests() {
+    std::vector<LabBodyDigest> out;
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const cssBodyTransform* t = all[i];
+        if (t->bDestroyed) continue;
+        BodyHash f;
+        t->vHashState(f);
+        vDigestBody(f, *t);
+        out.push_back({static_cast<int32_t>(i), t->iBodyTransformId, t->iTransformType, f.h});
+    }
+    return out;
 }
 
 LabSession::LabSession(bool pools)
@@ -144,25 +162,34 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
     return !s.bWriteFailed();
 }
 
+namespace {
+// A refused ship world names what did not fit.
+bool bRefuseShips(const char* what) {
+    vBehaviourReport("Saved ship world: %s", what);
+    return false;
+}
+}  // namespace
+
 bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships) {
     int32_t version = 0, counter = 0, seed = 0, calls = 0, identity = 0, count = 0;
     s >> version >> counter >> seed >> calls >> identity >> count;
-    if (s.bFailed() || version != 1 || count != static_cast<int32_t>(ships.size()) || calls < 0) return false;
+    if (s.bFailed() || version != 1 || count != static_cast<int32_t>(ships.size()) || calls < 0)
+        return bRefuseShips("its head does not fit this world");
     std::vector<int32_t> places(ships.size()), renorm(ships.size());
     for (int32_t& p : places) s >> p;
     for (int32_t& r : renorm) s >> r;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return bRefuseShips("the list places are short");
     for (cssShip* ship : ships) {
         ship->vLoad(s);
-        if (s.bFailed()) return false;
+        if (s.bFailed()) return bRefuseShips("a ship's record does not load");
     }
     for (cssShip* ship : ships) ship->vLoadReferences(s);
     cssBodyTransform::iCutParentLoops(std::vector<cssBodyTransform*>(ships.begin(), ships.end()));
     for (cssShip* ship : ships) ship->vLoadDynStats(s);
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return bRefuseShips("the references or dynamic stats do not load");
     for (cssShip* ship : ships)
-        if (!ship->bLoadMissions(s, true)) return false;
-    if (s.bFailed()) return false;
+        if (!ship->bLoadMissions(s, true)) return bRefuseShips("a ship's queue does not load");
+    if (s.bFailed()) return bRefuseShips("the queues are short");
     for (size_t i = 0; i < ships.size(); ++i) ships[i]->iRenormCount = renorm[i];
     world.iUpdateCounter = counter;
     g_iBodyUpdateTick = counter;
@@ -172,7 +199,8 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     std::vector<cssBodyTransform*> rest;
     for (size_t i = 0; i < ships.size(); ++i) {
         const int32_t p = places[i];
-        if (p < 0 || static_cast<size_t>(p) >= order.size() || order[static_cast<size_t>(p)]) return false;
+        if (p < 0 || static_cast<size_t>(p) >= order.size() || order[static_cast<size_t>(p)])
+            return bRefuseShips("a ship's place in the body list is not in the list");
         order[static_cast<size_t>(p)] = ships[i];
     }
     for (cssBodyTransform* b : all)
@@ -180,7 +208,8 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     size_t next = 0;
     for (cssBodyTransform*& slot : order)
         if (!slot) slot = next < rest.size() ? rest[next++] : nullptr;
-    if (std::find(order.begin(), order.end(), nullptr) != order.end()) return false;
+    if (std::find(order.begin(), order.end(), nullptr) != order.end())
+        return bRefuseShips("the body list has another length");
     all = order;
     // The draws of this tick so far, then the stream where it stood.
     vRandomNewFrame();
@@ -280,14 +309,22 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
     return !s.bWriteFailed();
 }
 
+namespace {
+// A refused saved world names what did not fit.
+bool bRefuseWorld(const char* what) {
+    vBehaviourReport("Saved lab world: %s", what);
+    return false;
+}
+}  // namespace
+
 bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     int32_t version = 0, counter = 0, pause = 0, seed = 0, calls = 0;
     s >> version >> counter >> pause >> seed >> calls;
-    if (s.bFailed() || version != kLabWorldVersion || calls < 0) return false;
+    if (s.bFailed() || version != kLabWorldVersion || calls < 0) return bRefuseWorld("its head does not fit");
     const std::vector<WorldCounters> counters = Counters();
     std::vector<int32_t> values(counters.size());
     for (int32_t& v : values) s >> v;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return bRefuseWorld("its counters are short");
     world.iUpdateCounter = counter;
     world.iPauseWord = pause;
     g_iBodyUpdateTick = counter;
@@ -296,13 +333,13 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     if (bodyList) bodyList->bLoadingWorld = true;
     const bool loaded = bLoadWorldFrom(s, catalogue, true);
     if (bodyList) bodyList->bLoadingWorld = false;
-    if (!loaded) return false;
+    if (!loaded) return bRefuseWorld("its bodies do not load");
     SavedOrder() = SavedWorldBodies(true);
     for (cssBodyTransform* b : SavedOrder()) {
         int32_t charges = 0;
         s >> b->iRenormCount >> b->iStaggerPhase >> b->fPowerLevel >> b->fPowerRate >> charges;
         const size_t mounts = b->pWeapon ? b->pWeapon->pfCharge.size() : 0;
-        if (s.bFailed() || charges != static_cast<int32_t>(mounts)) return false;
+        if (s.bFailed() || charges != static_cast<int32_t>(mounts)) return bRefuseWorld("a body's charges do not fit");
         for (size_t m = 0; m < mounts; ++m) s >> b->pWeapon->pfCharge[m];
         if (auto* fx = dynamic_cast<cssEffectBody*>(b)) {
             int32_t parent = -1, attacker = -1;
@@ -319,11 +356,12 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     }
     int32_t players = 0;
     s >> players;
-    if (s.bFailed() || players != static_cast<int32_t>(world.players.players.size())) return false;
+    if (s.bFailed() || players != static_cast<int32_t>(world.players.players.size()))
+        return bRefuseWorld("it holds another number of players");
     for (PlayerRecord& p : world.players.players) {
         int32_t built = 0, largest = 0, units = 0;
         s >> p.fResources >> built >> largest >> p.aiKills[0] >> p.aiKills[1] >> p.aiKills[2] >> units;
-        if (s.bFailed() || units < 0 || units > kMaxPlayerBodies) return false;
+        if (s.bFailed() || units < 0 || units > kMaxPlayerBodies) return bRefuseWorld("a player's units do not load");
         p.iShipsBuilt = built;
         p.iLargestFleet = largest;
         p.bodies.clear();
@@ -333,7 +371,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             if (cssBodyTransform* b = Lab_pBodyAt(i)) p.bodies.push_back(b);
         }
     }
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return bRefuseWorld("the players are short");
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];
     // The draws of this tick so far, then the stream where it stood.
@@ -566,6 +604,39 @@ bool bReadContinuousRun(const std::string& file, const std::string& header, int 
 
 }  // namespace
 
+namespace {
+// Where a run that reloaded a save went another way than the continuous
+// run, tick by tick; empty when it did not.
+std::string Divergence(const LabResult& saved, const LabResult& straight, int at) {
+    for (size_t k = 0; k < saved.digests.size(); ++k) {
+        const size_t t = static_cast<size_t>(saved.iFirstTick) + k;
+        if (t >= straight.digests.size()) break;
+        if (saved.digests[k] != straight.digests[t]) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "after the reload at tick %d the digest of tick %zu differs from the continuous run's", at,
+                          t + 1);
+            return text;
+        }
+    }
+    if (saved.uDigest != straight.uDigest) return "the final digest differs from the continuous run's";
+    return {};
+}
+
+// A whole file; false when it cannot be read.
+bool bReadWhole(const std::string& file, std::string& data) {
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    data.assign(static_cast<size_t>(size), '\0');
+    const bool read = std::fread(data.data(), 1, data.size(), f) == data.size() && std::fgetc(f) == EOF;
+    std::fclose(f);
+    return read;
+}
+}  // namespace
+
 std::string LabContinuousSaveFile(const std::string& digestsFile, int tick, bool compact) {
     return digestsFile + ".save_" + std::to_string(tick) + (compact ? "_compact" : "_text");
 }
@@ -603,32 +674,123 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
                           ? RunFromSave(info, options, ticks, data)
                           : RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
-    for (size_t k = 0; k < saved.digests.size(); ++k) {
-        const size_t t = static_cast<size_t>(saved.iFirstTick) + k;
-        if (t >= straight.digests.size()) break;
-        if (saved.digests[k] != straight.digests[t]) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "after the reload at tick %d the digest of tick %zu differs from the continuous run's",
-                          options.iSaveAt, t + 1);
-            saved.failure = text;
-            return saved;
-        }
-    }
-    if (saved.uDigest != straight.uDigest) saved.failure = "the final digest differs from the continuous run's";
+    saved.failure = Divergence(saved, straight, options.iSaveAt);
     return saved;
 }
 
 std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
-                                         int step) {
+                                         int step, std::string* continuousFailure) {
+    const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
+    // The continuous run goes once: it leaves its world saved at every tick
+    // of the sweep in a scratch folder (a big world's saves do not all fit
+    // in memory), and each save is then loaded into a fresh world and run
+    // to the end.
+    std::error_code ec;
+    const std::filesystem::path scratch =
+        std::filesystem::temp_directory_path(ec) / ("qel-lab-sweep-" + std::to_string(static_cast<long long>(getpid())));
+    std::filesystem::create_directories(scratch, ec);
+    auto fileOf = [&scratch](int tick) { return (scratch / std::to_string(tick)).string(); };
+    auto swept = [&](int tick) { return tick >= first && tick <= last && (tick - first) % step == 0; };
+    LabOptions continuous = options;
+    continuous.iSaveAt = -1;
+    continuous.shot = nullptr;
+    const LabResult straight = RunOnce(info, continuous, ticks, [&](LabScenario& sc, int tick) {
+        std::string data;
+        if (swept(tick) && bSaveScenario(sc, options.bCompact, data))
+            vWriteWhole(fileOf(tick), [&data](std::FILE* f) { return std::fwrite(data.data(), 1, data.size(), f) == data.size(); });
+    });
+    if (continuousFailure) *continuousFailure = straight.failure;
     std::vector<std::string> failed;
-    LabOptions at = options;
     for (int tick = first; tick <= last; tick += step) {
-        at.iSaveAt = tick;
-        const LabResult r = RunLabScenario(info, at);
-        if (!r.failure.empty()) failed.push_back(std::to_string(tick) + " (result: FAIL: " + r.failure + ")");
+        std::string data;
+        std::string why;
+        if (!bReadWhole(fileOf(tick), data)) {
+            why = "the scenario cannot be saved";
+        } else {
+            LabOptions at = options;
+            at.iSaveAt = tick;
+            const LabResult r = RunFromSave(info, at, ticks, data);
+            // A run cut short may fail the scenario's own check: the reload
+            // must then fail it the same way.
+            why = r.failure != straight.failure ? (r.failure.empty() ? "the continuous run failed: " + straight.failure
+                                                                     : r.failure)
+                                                : Divergence(r, straight, tick);
+        }
+        std::filesystem::remove(fileOf(tick), ec);
+        if (!why.empty()) failed.push_back(std::to_string(tick) + " (result: FAIL: " + why + ")");
     }
+    std::filesystem::remove_all(scratch, ec);
     return failed;
+}
+
+namespace {
+bool bWriteText(const std::string& file, const std::string& text) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string BodyDigestLines(const std::vector<LabBodyDigest>& a, const std::vector<LabBodyDigest>& b, int* differing) {
+    std::string out;
+    *differing = 0;
+    char line[160];
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const LabBodyDigest* x = i < a.size() ? &a[i] : nullptr;
+        const LabBodyDigest* y = i < b.size() ? &b[i] : nullptr;
+        if (x && y && x->iId == y->iId && x->iKind == y->iKind && x->uDigest == y->uDigest) continue;
+        ++*differing;
+        std::snprintf(line, sizeof line, "%zu continuous: list %d id %d kind %d %016" PRIx64
+                      " / reloaded: list %d id %d kind %d %016" PRIx64 "\n",
+                      i, x ? x->iListIndex : -1, x ? x->iId : -1, x ? x->iKind : -1, x ? x->uDigest : 0,
+                      y ? y->iListIndex : -1, y ? y->iId : -1, y ? y->iKind : -1, y ? y->uDigest : 0);
+        out += line;
+    }
+    return out;
+}
+}  // namespace
+
+std::string LabExplainSave(const LabScenarioInfo& info, const LabOptions& options, const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return {};
+    const int at = options.iSaveAt;
+    std::string data, savedText, continuousNext, reloadedText, reloadedNext;
+    std::vector<LabBodyDigest> continuousBodies, reloadedBodies;
+    LabResult r;
+    {
+        LabSession session(options.bPools);
+        std::unique_ptr<LabScenario> sc = info.Make();
+        vRun(*sc, 0, at, r, options);
+        if (!bSaveScenario(*sc, options.bCompact, data) || !bSaveScenario(*sc, false, savedText))
+            return "the scenario cannot be saved";
+        vRun(*sc, at, at + 1, r, options);
+        bSaveScenario(*sc, false, continuousNext);
+        continuousBodies = LabBodyDigests();
+    }
+    {
+        LabSession session(options.bPools);
+        std::unique_ptr<LabScenario> sc = LoadScenario(info, data, options.bCompact, r);
+        if (!sc) return r.failure;
+        bSaveScenario(*sc, false, reloadedText);
+        vRun(*sc, at, at + 1, r, options);
+        bSaveScenario(*sc, false, reloadedNext);
+        reloadedBodies = LabBodyDigests();
+    }
+    int differing = 0;
+    const std::string bodies = BodyDigestLines(continuousBodies, reloadedBodies, &differing);
+    const std::filesystem::path dir(folder);
+    if (!bWriteText((dir / "saved.txt").string(), savedText) || !bWriteText((dir / "resaved.txt").string(), reloadedText) ||
+        !bWriteText((dir / "continuous_next.txt").string(), continuousNext) ||
+        !bWriteText((dir / "reloaded_next.txt").string(), reloadedNext) ||
+        !bWriteText((dir / "bodies_next.txt").string(), bodies))
+        return {};
+    char summary[240];
+    std::snprintf(summary, sizeof summary,
+                  "saved at tick %d: the reload saves %s; after one more tick the saves %s and %d bodies differ", at,
+                  reloadedText == savedText ? "the same" : "otherwise",
+                  continuousNext == reloadedNext ? "agree" : "differ", differing);
+    return summary;
 }
 
 std::string LabFormat(const char* fmt, double a, double b, double c) {
