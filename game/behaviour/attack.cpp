@@ -1,6 +1,7 @@
 #include "game/behaviour/attack.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <span>
 
@@ -1007,26 +1008,27 @@ void cssCommandAttack::vSave(cssStream& s) const {
 }
 
 void cssCommandAttack::vLoad(cssStream& s) {
+    // The whole record is read first (sub-commands into objects of their
+    // own), and the command takes it only when all of it was read: a refused
+    // record leaves the command as it was, its manoeuvre and approach too.
     const int32_t v = iLoadHeader(s, kVersion);
+    D3DVECTOR offset;
     cssObjectRef agg, formation;
-    int32_t n = 0;
-    s >> rPosOffset >> agg >> formation >> bIsMoving >> bCheckEnemyMove >> bFormationSplit >> n >> iTargetCurrent;
+    int32_t moving = 0, checkEnemyMove = 0, split = 0, n = 0, current = 0;
+    s >> offset >> agg >> formation >> moving >> checkEnemyMove >> split >> n >> current;
     if (s.bFailed()) return;
     // Up to 128 targets are kept; a negative count or one beyond any list is a broken file.
-    if (n < 0 || n > 65536 || iTargetCurrent < 0) {
+    if (n < 0 || n > 65536 || current < 0) {
         vBehaviourReport("cssCommandAttack::vLoad: bad target count %d", n);
         s.vSetFailed();
         return;
     }
-    prAgressor.vSet(pAsBody(pFindBodyByReference(agg)));
-    prFormationAgressor.vSet(pAsBody(pFindBodyByReference(formation)));
-    for (auto& slot : Target) slot.vSet(nullptr);
-    iTargetsNbr = std::min(n, static_cast<int32_t>(kMaxTargets));
+    std::vector<cssObjectRef> targets;
     for (int32_t i = 0; i < n; ++i) {
         cssObjectRef ref;
         s >> ref;
         if (s.bFailed()) return;
-        if (i < kMaxTargets) Target[static_cast<size_t>(i)].vSet(pAsBody(pFindBodyByReference(ref)));
+        if (i < kMaxTargets) targets.push_back(ref);
     }
     // A sub-command block: its present flag (from version 3 on) and type.
     auto present = [&s, v](int32_t* type) {
@@ -1036,46 +1038,72 @@ void cssCommandAttack::vLoad(cssStream& s) {
         return !s.bFailed() && flag != 0;
     };
     int32_t type = 0;
-    delete prFollow;
-    prFollow = nullptr;
+    std::unique_ptr<cssCommandFollow> follow;
+    std::unique_ptr<cssCommandMove> move;
+    std::unique_ptr<cssCommandShadow> shadow;
     if (present(&type)) {
-        prFollow = new cssCommandFollow(type, 0, 0);
-        prFollow->vLoad(s);
+        follow.reset(new cssCommandFollow(type, 0, 0));
+        follow->vLoad(s);
     }
-    delete prMove;
-    prMove = nullptr;
+    if (s.bFailed()) return;
     if (present(&type)) {
-        prMove = new cssCommandMove(type, 0, 0);
-        prMove->vLoad(s);
+        move.reset(new cssCommandMove(type, 0, 0));
+        move->vLoad(s);
     }
+    if (s.bFailed()) return;
     if (v == 1) {
         // The first version kept a second follow block, of no use now.
         int32_t flag = 0;
         s >> flag;
         if (flag) {
             s >> type;
-            auto* old = new cssCommandFollow(type, 0, 0);
+            if (s.bFailed()) return;
+            std::unique_ptr<cssCommandFollow> old(new cssCommandFollow(type, 0, 0));
             old->vLoad(s);
-            delete old;
         }
     }
-    delete prShadow;
-    prShadow = nullptr;
     int32_t flag = 0;
     s >> flag;
     if (flag) {
         s >> type;
         if (s.bFailed()) return;
-        prShadow = new cssCommandShadow(type, 0, 0);
-        prShadow->vLoad(s);
+        shadow.reset(new cssCommandShadow(type, 0, 0));
+        shadow->vLoad(s);
     }
     if (s.bFailed()) return;
+    float ranges[10] = {};
+    int32_t frames = 0, oldAngle = iOldAngle;
+    for (float& r : ranges) s >> r;
+    s >> frames;
+    if (v >= 4) s >> oldAngle;
+    if (s.bFailed()) return;
+    // The base block last: it changes the command only when it was read whole.
+    cssCommand::vLoad(s);
+    if (s.bFailed()) return;
+    rPosOffset = offset;
+    bIsMoving = moving;
+    bCheckEnemyMove = checkEnemyMove;
+    bFormationSplit = split;
+    iTargetCurrent = current;
+    prAgressor.vSet(pAsBody(pFindBodyByReference(agg)));
+    prFormationAgressor.vSet(pAsBody(pFindBodyByReference(formation)));
+    for (auto& slot : Target) slot.vSet(nullptr);
+    iTargetsNbr = std::min(n, static_cast<int32_t>(kMaxTargets));
+    for (size_t i = 0; i < targets.size(); ++i) Target[i].vSet(pAsBody(pFindBodyByReference(targets[i])));
+    delete prFollow;
+    prFollow = follow.release();
+    delete prMove;
+    prMove = move.release();
+    delete prShadow;
+    prShadow = shadow.release();
     // An attack saved without its manoeuvre gets an empty one.
     if (!prFollow) vNewFollow();
-    s >> fMaxRange >> fMinRange >> fMinBlasterRange >> fMaxBlasterRange >> fMinBeamRange >> fMaxBeamRange >>
-        fMinMissileRange >> fMaxMissileRange >> fMinTorpedoRange >> fMaxTorpedoRange >> iFrameCounter;
-    if (v >= 4) s >> iOldAngle;
-    cssCommand::vLoad(s);
+    float* const fields[10] = {&fMaxRange,       &fMinRange,        &fMinBlasterRange, &fMaxBlasterRange,
+                               &fMinBeamRange,   &fMaxBeamRange,    &fMinMissileRange, &fMaxMissileRange,
+                               &fMinTorpedoRange, &fMaxTorpedoRange};
+    for (int i = 0; i < 10; ++i) *fields[i] = ranges[i];
+    iFrameCounter = frames;
+    iOldAngle = oldAngle;
 }
 
 // The capital attack's preferred targets as the targeting reads them: the

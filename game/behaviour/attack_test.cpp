@@ -380,6 +380,44 @@ TEST_F(Attack, AManoeuvreBlockOfTheFormerShapeIsRefused) {
     EXPECT_NE(cssCommandAttack::pFindActive(a), nullptr);
 }
 
+// A record refused after its manoeuvre and approach blocks were read (its
+// ranges are cut off) leaves the command as it was: its own manoeuvre,
+// approach, targets and ranges, nothing of the refused record.
+TEST_F(Attack, ARecordRefusedHalfWayLeavesTheCommandAsItWas) {
+    cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    cssCommandAttack* c = pAttack(a, {e});
+    ASSERT_NE(c, nullptr);
+    world.vTick();
+    c = cssCommandAttack::pFindActive(a);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->prFollow, nullptr);
+    ASSERT_NE(c->prMove, nullptr);
+    for (bool compact : {false, true}) {
+        cssStream out(4096);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        c->vSave(out);
+        std::string block = sStreamWritten(out);
+        // Cut where the ranges begin (in the compact form: a few bytes before the end).
+        const size_t cut = compact ? block.size() - 40 : block.find("      fMaxRange: ");
+        ASSERT_NE(cut, std::string::npos);
+        block.resize(cut);
+        const cssCommandFollow* follow = c->prFollow;
+        const cssCommandMove* move = c->prMove;
+        const float range = c->fMaxRange;
+        const int32_t id = c->Command;
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, block.data(), block.size(), STREAM_SEPARATORS);
+        c->vLoad(in);
+        EXPECT_TRUE(in.bFailed()) << compact;
+        EXPECT_EQ(c->prFollow, follow) << compact;
+        EXPECT_EQ(c->prMove, move) << compact;
+        EXPECT_EQ(c->prGetTarget(0), e) << compact;
+        EXPECT_EQ(c->fMaxRange, range) << compact;
+        EXPECT_EQ(c->Command, id) << compact;
+    }
+}
+
 TEST_F(Attack, ABrokenTargetCountIsRefused) {
     cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));

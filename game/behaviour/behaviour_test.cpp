@@ -3,6 +3,7 @@
 // with hand-edited streams.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,37 @@ TEST_F(Bodies, ADestroyedMoveReferenceEndsTheCommandWithoutMovingTheBody) {
         EXPECT_TRUE(k.bUpd(1.0f, rider, 0)) << counted;
         EXPECT_FLOAT_EQ(rider->TranslationVector.x, 7.0f);
         EXPECT_EQ(k.prGetMoveRef(), nullptr);
+    }
+}
+
+// An idle entry is the one shared idle object: a damaged one (a none where
+// the free command stands) would freeze every idle unit at once, so it is
+// refused, and the shared objects and the queues stay as they were.
+TEST_F(Bodies, ADamagedIdleEntryIsRefusedAndLeavesTheSharedObjectsAsTheyWere) {
+    cssBody* body = pAdd(D3DVECTOR(0, 0, 0));
+    cssBody* other = pAdd(D3DVECTOR(10, 0, 0));
+    for (bool compact : {false, true}) {
+        const std::string saved = Queue(body, compact);
+        // The free command's entry: its type and name in the text form, its
+        // name (which decides) in the compact one.
+        const std::string from = compact ? "COMMAND_FREE" : " iCommand: 1  CommandName: \"COMMAND_FREE\"";
+        const std::string to = compact ? "COMMAND_NONE" : " iCommand: 0  CommandName: \"COMMAND_NONE\"";
+        std::string edited = saved;
+        const size_t at = edited.find(from);
+        ASSERT_NE(at, std::string::npos) << saved;
+        edited.replace(at, from.size(), to);
+        const int reports = iBehaviourReportCount();
+        EXPECT_FALSE(bLoad(body, edited, compact)) << compact;
+        EXPECT_GT(iBehaviourReportCount(), reports);
+        ASSERT_EQ(prSharedFreeOrder()->commands.size(), 1u);
+        EXPECT_EQ(prSharedFreeOrder()->commands.ptr(0), prSharedFreeCommand());
+        ASSERT_EQ(prSharedFreeMission()->orders.size(), 1u);
+        EXPECT_EQ(prSharedFreeMission()->orders.ptr(0), prSharedFreeOrder());
+        EXPECT_EQ(body->pGetMission(0), prSharedFreeMission());
+        EXPECT_EQ(other->pGetMission(0), prSharedFreeMission());
+        EXPECT_EQ(Queue(body, compact), saved);
+        // The undamaged entry still loads.
+        EXPECT_TRUE(bLoad(body, saved, compact));
     }
 }
 

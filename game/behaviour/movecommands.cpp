@@ -517,6 +517,8 @@ cssCommand* MakeTowReach(int32_t type, int32_t id, int32_t priority, const cssOr
 
 void Behaviour_vRegisterMoveCommands() {
     vRegisterCommandClass(COMMAND_FACE, &MakeLoaded<cssCommandFace>);
+    // The move part alone: the recipes make it, so a saved one loads as it.
+    vRegisterCommandClass(COMMAND_MOV, &MakeLoaded<cssCommandMov>);
     for (int t : {COMMAND_REACH, COMMAND_GUARDING, COMMAND_FOLLOW_CLOSE, COMMAND_MOVETO, COMMAND_GOTO, COMMAND_RAM,
                   COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2, COMMAND_EVADE})
         vRegisterCommandClass(t, &MakeLoaded<cssCommandMove>);

@@ -221,6 +221,13 @@ public:
     virtual void vLoadReferences(cssStream& s);
     virtual void vSaveDynStats(cssStream& s) const;
     virtual void vLoadDynStats(cssStream& s);
+    // A body's limits and radius are state of its run, not only of its unit
+    // type: the combat speed and the afterburner set the translation limits
+    // every tick (before the tick's collision answer reads them), a pause
+    // holds the turn limits, a bolt and a beam take theirs from the shooter
+    // and a missile's radius becomes its damage. A load takes the saved ones
+    // back, so that a reloaded world goes on as the saved one would have.
+    bool bKeepsSavedDerivedValues() const override { return true; }
     // The loaded marks of the torpedo tubes as the record's "visible" rows
     // hold them.
     void vApplyTubes(const std::vector<int32_t>& marks);

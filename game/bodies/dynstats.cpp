@@ -126,7 +126,18 @@ bool cssBodyTransform::bReadDynStats(cssStream& s) {
         pWeapon->turrets.vPlaceAll(this);
     }
     s.vLoadEnd();
+    // The refresh derives what the engine row gives again; the mass and the
+    // motion limits stay as the body's own record saved them (a combat speed
+    // or a move's limit of the saved tick is not the engine's plain value).
+    const float mass = fMass, speed = fTranslationSpeedMax, accel = fTranslationAccelMax;
+    const float turn = fRotationSpeedMax, turnAccel = fRotationAccelMax, scaling = fScalingAccelMax;
     vRefreshStats(this, nullptr);
+    fMass = mass;
+    fTranslationSpeedMax = speed;
+    fTranslationAccelMax = accel;
+    fRotationSpeedMax = turn;
+    fRotationAccelMax = turnAccel;
+    fScalingAccelMax = scaling;
     return true;
 }
 

@@ -333,4 +333,40 @@ TEST(SavedWorld, ClassCountersStartAgainInEveryWorld) {
     }
 }
 
+// The limits a ship ran with in the saved tick (a combat speed, a pause's
+// turn limits) and its radius come back with it: the next tick's collision
+// answer reads them before the ship's own update sets them again.
+TEST(SavedWorld, AShipTakesBackTheLimitsAndRadiusItWasSavedWith) {
+    ArmedTypes armed;
+    Beamer beamer;
+    SavedWorldCatalogue catalogue = Catalogue(armed, beamer);
+    std::array<std::string, 2> data;
+    {
+        WorldHarness world(2, 5);
+        cssShip* ship = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
+        ship->fTranslationSpeedMax = 0.875f;
+        ship->fTranslationAccelMax = 0.125f;
+        ship->fRotationSpeedMax = 0.01f;
+        ship->fRotationAccelMax = 0.002f;
+        ship->fRadiusMax = 33.0f;
+        data = {SaveWorld(catalogue, true), SaveWorld(catalogue, false)};
+        world.vClear();
+    }
+    for (bool compact : {true, false}) {
+        WorldHarness world(2, 5);
+        ASSERT_TRUE(bLoadWorld(data[compact ? 0 : 1], catalogue, compact)) << compact;
+        const cssBodyTransform* ship = nullptr;
+        for (const cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+            if (t->iTransformType == TRANSFORMTYPE_SHIP) ship = t;
+        ASSERT_NE(ship, nullptr);
+        EXPECT_FLOAT_EQ(ship->fTranslationSpeedMax, 0.875f) << compact;
+        EXPECT_FLOAT_EQ(ship->fTranslationAccelMax, 0.125f) << compact;
+        EXPECT_FLOAT_EQ(ship->fRotationSpeedMax, 0.01f) << compact;
+        EXPECT_FLOAT_EQ(ship->fRotationAccelMax, 0.002f) << compact;
+        EXPECT_FLOAT_EQ(ship->fRadiusMax, 33.0f) << compact;
+        EXPECT_EQ(SaveWorld(catalogue, compact), data[compact ? 0 : 1]) << compact;
+        world.vClear();
+    }
+}
+
 }  // namespace

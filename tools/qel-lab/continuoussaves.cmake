@@ -1,7 +1,8 @@
 # The saves a continuous run leaves for its saved runs: a saved run reloads
 # the one of its tick into a fresh world; without it, or with one that names
 # another run, it saves the world itself; a damaged one fails and names its
-# tick, in a save run and in a sweep alike.
+# tick. A sweep runs its own continuous run once and saves for itself: the
+# continuous run's files do not touch it.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(_digests ${WORK}/queues.digests)
@@ -73,20 +74,15 @@ file(WRITE ${_digests}.save_137_text "${_short}")
 _lab_run(0 _o --save-at 137 --form text)
 _lab_expect("${_o}" "reloaded the world this run saved at tick 137")
 
-# A damaged save of this very run fails, alone and in a sweep, which names its tick only.
+# A damaged save of this very run fails and names its tick.
 file(READ ${_digests}.save_120_text _save)
 string(REGEX MATCH "^[^\n]*" _header "${_save}")
 string(REGEX REPLACE "bytes [0-9]+$" "bytes 9" _header "${_header}")
 file(WRITE ${_digests}.save_120_text "${_header}\nnonsense\n")
 _lab_run(1 _o --save-at 120 --form text)
 _lab_expect("${_o}" "result: FAIL: the saved world did not load")
-_lab_run(1 _o --save-sweep 100:140:20 --form text)
-_lab_expect("${_o}" "did not continue as the continuous run at:\n  120 (result: FAIL: the saved world did not load")
-string(FIND "${_o}" "  100 (" _at100)
-string(FIND "${_o}" "  140 (" _at140)
-if(NOT _at100 EQUAL -1 OR NOT _at140 EQUAL -1)
-  message(FATAL_ERROR "the sweep named ticks whose reload continued:\n${_o}")
-endif()
+# A sweep over the same ticks saves for itself and continues at each.
+_lab_run(0 _o --save-sweep 100:140:20 --form text)
 _lab_run(0 _o --save-sweep 100:140:20 --form compact)
 
 # Only regular files are written and read: a folder or a pipe at the names

@@ -3,6 +3,7 @@
 //   qel-lab run NAME [--ticks N] [--save-at K [--form text|compact]] [--digests] [--pools on|off]
 //                    [--shot FILE.png --at T [--trajectories]]
 //   qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact] [--ticks N] [--pools on|off]
+//   qel-lab run NAME --save-at K --explain FOLDER [--form text|compact] [--pools on|off]
 // prints "tick N DIGEST" lines with --digests, then "digest DIGEST" and
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
@@ -23,6 +24,9 @@
 // --save-sweep saves at every STEP-th tick from FIRST to LAST in one process,
 // each reloaded into a fresh world and compared tick by tick, and lists
 // every tick whose reload went another way.
+// --explain writes what a save at tick K and its reload hold into FOLDER:
+// both worlds saved as text at K and one tick later, and the bodies whose
+// digests went apart (LabExplainSave).
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -214,7 +218,10 @@ const char kUsage[] =
     "(--trajectories: with the follow paths over it).\n"
     "       qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact]\n"
     "saves at every STEP-th tick from FIRST to LAST, each as --save-at, and lists the ticks\n"
-    "whose reload did not continue as the continuous run.\n";
+    "whose reload did not continue as the continuous run.\n"
+    "       qel-lab run NAME --save-at K --explain FOLDER [--form text|compact]\n"
+    "writes into FOLDER the world saved at tick K and the reload saved again (as text), both\n"
+    "worlds saved one tick later, and the bodies whose digests differ after that tick.\n";
 
 int iUsage() {
     std::fputs(kUsage, stderr);
@@ -267,6 +274,7 @@ int main(int argc, char** argv) {
     LabOptions options;
     std::string shotFile;
     std::vector<int> sweep;  // first, last, step
+    std::string explainFolder;
     for (int a = 3; a < argc; ++a) {
         const std::string opt = argv[a];
         const char* value = a + 1 < argc ? argv[a + 1] : nullptr;
@@ -283,6 +291,9 @@ int main(int argc, char** argv) {
             ++a;
         } else if (opt == "--form" && value && (!std::strcmp(value, "text") || !std::strcmp(value, "compact"))) {
             options.bCompact = std::strcmp(value, "compact") == 0;
+            ++a;
+        } else if (opt == "--explain" && value) {
+            explainFolder = value;
             ++a;
         } else if (opt == "--shot" && value) {
             shotFile = value;
@@ -317,6 +328,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!explainFolder.empty()) {
+        if (options.iSaveAt < 0 || !sweep.empty() || options.bDigests || options.iShotAt >= 0) {
+            std::fprintf(stderr, "qel-lab: --explain goes with --save-at alone\n");
+            return 2;
+        }
+        const std::string summary = LabExplainSave(*info, options, explainFolder);
+        if (summary.empty()) {
+            std::fprintf(stderr, "qel-lab: %s cannot be written\n", explainFolder.c_str());
+            return 1;
+        }
+        std::printf("%s\n", summary.c_str());
+        return 0;
+    }
     int shotRc = -1;
     if (!shotFile.empty() || options.iShotAt >= 0) {
         if (shotFile.empty() || options.iShotAt < 0) {
@@ -339,7 +363,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qel-lab: --save-sweep to %d is beyond the run's %d ticks\n", sweep[1], ticks);
             return 2;
         }
-        const std::vector<std::string> failed = RunLabSaveSweep(*info, options, sweep[0], sweep[1], sweep[2]);
+        std::string continuousFailure;
+        const std::vector<std::string> failed =
+            RunLabSaveSweep(*info, options, sweep[0], sweep[1], sweep[2], &continuousFailure);
+        // A run cut short may fail the scenario's own check; every reload then fails it alike.
+        if (!continuousFailure.empty())
+            std::printf("the continuous run of %d ticks ends: %s\n", ticks, continuousFailure.c_str());
         if (failed.empty()) {
             std::printf("result: pass\n");
             return 0;

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -469,6 +470,17 @@ SharedIdleLoad* g_pSharedIdleLoad = nullptr;
 SharedIdleLoad::SharedIdleLoad() : pOuter(g_pSharedIdleLoad) { g_pSharedIdleLoad = this; }
 SharedIdleLoad::~SharedIdleLoad() { g_pSharedIdleLoad = pOuter; }
 
+// The shape every idle queue relies on: the shared idle order holds the
+// shared free command alone, the shared idle mission the shared idle order
+// alone (the free command holds no list).
+bool bSharedShapeHolds(const cssCommand&) { return true; }
+bool bSharedShapeHolds(const cssOrder& o) {
+    return o.commands.size() == 1 && o.commands.ptr(0) == prSharedFreeCommand();
+}
+bool bSharedShapeHolds(const cssMission& m) {
+    return m.orders.size() == 1 && m.orders.ptr(0) == prSharedFreeOrder();
+}
+
 // A saved entry of a shared idle object is that object again, as it was when
 // saved: every list that held it shares its state (its priority moves with
 // each list it joins), and its record, the same in every entry, gives that
@@ -477,6 +489,13 @@ template <class T>
 T* prLoadShared(T* shared, cssStream& s) {
     if (g_pSharedIdleLoad) g_pSharedIdleLoad->vKeep(shared);
     shared->vLoad(s);
+    if (!s.bFailed() && !bSharedShapeHolds(*shared)) {
+        // A damaged or edited entry would change every idle queue at once:
+        // the load is refused (the queue's load gives the shared objects back).
+        vBehaviourReport("Saved %s: the shared idle entry does not hold the shared %s alone; the load is refused",
+                         shared->pGetName(), std::is_same_v<T, cssMission> ? "ORDER_FREE" : "COMMAND_FREE");
+        s.vSetFailed();
+    }
     return shared;
 }
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/behaviour/steering.h"
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
@@ -473,8 +474,13 @@ public:
     Pair pairs[2];
     float afStart[4] = {};
 
+    cssBodyModel navModel;
+
     BounceScenario() {
         cssBody::iBodyIdCounter = 0;
+        cssNavPoint::iNavPointCounter = 0;
+        navModel.name = "nav";
+        navModel.fRadius = 1.0f;
         world.bFeedSound = false;
         types.fighter.type.aWeaponSlots[0].pWeapon = nullptr;
         types.fighter.frame.Hull = 5000.0f;
@@ -486,8 +492,8 @@ public:
             const float z = lanes[p];
             cssShip* x = pAdd(0, D3DVECTOR(-300, 0, z), D3DVECTOR(0, 0, z));
             cssShip* y = pAdd(owners[p], D3DVECTOR(300, 2, z), D3DVECTOR(0, 2, z));
-            cssBody* beyondX = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(900, 0, z));
-            cssBody* beyondY = world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(-900, 2, z));
+            auto* beyondX = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(900, 0, z), D3DVECTOR(900, 0, z + 1));
+            auto* beyondY = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(-900, 2, z), D3DVECTOR(-900, 2, z + 1));
             x->prGiveMission(MISSION_REACHNAVPOINT, beyondX, beyondX);
             y->prGiveMission(MISSION_REACHNAVPOINT, beyondY, beyondY);
         }
@@ -521,17 +527,47 @@ public:
             }
         }
     }
+    // The whole world: the ships' meeting leaves shield flashes and impacts
+    // in it (and in their servers' pools), which a world of ships alone
+    // would not hold.
+    SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
+        SavedWorldCatalogue c;
+        c.models = {&types.fighterModel, &navModel, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type)};
+        return c;
+    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveShips(s, world, ships)) return false;
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " nbShips: " << static_cast<int32_t>(ships.size());
+        for (const cssShip* ship : ships) s << " " << Lab_iBodyIndex(ship);
+        s << "\n";
         for (const Pair& p : pairs)
             s << " iTouchAt: " << p.iTouchAt << " fDistanceAtTouch: " << p.fDistanceAtTouch
               << " fDistanceAfter: " << p.fDistanceAfter << " fLoss: " << p.fLoss[0] << " " << p.fLoss[1] << "\n";
+        for (float start : afStart) s << " afStart: " << start;
+        s << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        if (!Lab_bLoadShips(s, world, ships)) return false;
+        ships.clear();
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        int32_t count = 0;
+        s >> count;
+        if (s.bFailed() || count != 4) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t index = -1;
+            s >> index;
+            auto* ship = dynamic_cast<cssShip*>(Lab_pBodyAt(index));
+            if (!ship) return false;
+            ships.push_back(ship);
+        }
         for (Pair& p : pairs) s >> p.iTouchAt >> p.fDistanceAtTouch >> p.fDistanceAfter >> p.fLoss[0] >> p.fLoss[1];
-        return !s.bFailed();
+        for (float& start : afStart) s >> start;
+        if (s.bFailed()) return false;
+        Lab_vQueueUnheldDestroyed();
+        return true;
     }
     std::string Check(int ticks) const override {
         if (ticks < 400) return {};

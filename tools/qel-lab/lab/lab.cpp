@@ -80,22 +80,40 @@ void vDigestQueue(BodyHash& f, const cssTransformAI& t) {
 }
 }  // namespace
 
+namespace {
+void vDigestBody(BodyHash& f, const cssBodyTransform& t) {
+    f.vInt(t.iBodyTransformId);
+    vDigestQueue(f, t);
+    // A turret's levels: their turns and their queues.
+    if (t.pWeapon)
+        for (const auto& level : t.pWeapon->turrets.levels) {
+            f.vVector(level->RotationVector);
+            vDigestQueue(f, *level);
+        }
+}
+}  // namespace
+
 uint64_t LabDigest() {
     BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
-    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms()) {
-        if (t->bDestroyed) continue;
-        f.vInt(t->iBodyTransformId);
-        vDigestQueue(f, *t);
-        // A turret's levels: their turns and their queues.
-        if (t->pWeapon)
-            for (const auto& level : t->pWeapon->turrets.levels) {
-                f.vVector(level->RotationVector);
-                vDigestQueue(f, *level);
-            }
-    }
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (!t->bDestroyed) vDigestBody(f, *t);
     return f.h;
+}
+
+std::vector<LabBodyDigest> LabBodyDigests() {
+    std::vector<LabBodyDigest> out;
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const cssBodyTransform* t = all[i];
+        if (t->bDestroyed) continue;
+        BodyHash f;
+        t->vHashState(f);
+        vDigestBody(f, *t);
+        out.push_back({static_cast<int32_t>(i), t->iBodyTransformId, t->iTransformType, f.h});
+    }
+    return out;
 }
 
 LabSession::LabSession(bool pools)
@@ -605,6 +623,27 @@ LabSaveTaken eReadContinuousSave(const std::string& digestsFile, const std::stri
 
 }  // namespace
 
+namespace {
+// Where a run that reloaded a save went another way than the continuous
+// run, tick by tick; empty when it did not.
+std::string Divergence(const LabResult& saved, const LabResult& straight, int at) {
+    for (size_t k = 0; k < saved.digests.size(); ++k) {
+        const size_t t = static_cast<size_t>(saved.iFirstTick) + k;
+        if (t >= straight.digests.size()) break;
+        if (saved.digests[k] != straight.digests[t]) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "after the reload at tick %d the digest of tick %zu differs from the continuous run's", at,
+                          t + 1);
+            return text;
+        }
+    }
+    if (saved.uDigest != straight.uDigest) return "the final digest differs from the continuous run's";
+    return {};
+}
+
+}  // namespace
+
 std::string LabContinuousSaveFile(const std::string& digestsFile, int tick, bool compact) {
     return digestsFile + ".save_" + std::to_string(tick) + (compact ? "_compact" : "_text");
 }
@@ -673,32 +712,126 @@ LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options)
     LabResult saved =
         taken == LabSaveTaken::Taken ? RunFromSave(info, options, ticks, data) : RunOnce(info, options, ticks);
     if (!saved.failure.empty()) return saved;
-    for (size_t k = 0; k < saved.digests.size(); ++k) {
-        const size_t t = static_cast<size_t>(saved.iFirstTick) + k;
-        if (t >= straight.digests.size()) break;
-        if (saved.digests[k] != straight.digests[t]) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "after the reload at tick %d the digest of tick %zu differs from the continuous run's",
-                          options.iSaveAt, t + 1);
-            saved.failure = text;
-            return saved;
-        }
-    }
-    if (saved.uDigest != straight.uDigest) saved.failure = "the final digest differs from the continuous run's";
+    saved.failure = Divergence(saved, straight, options.iSaveAt);
     return saved;
 }
 
 std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
-                                         int step) {
-    std::vector<std::string> failed;
-    LabOptions at = options;
-    for (int tick = first; tick <= last; tick += step) {
-        at.iSaveAt = tick;
-        const LabResult r = RunLabScenario(info, at);
-        if (!r.failure.empty()) failed.push_back(std::to_string(tick) + " (result: FAIL: " + r.failure + ")");
+                                         int step, std::string* continuousFailure) {
+    const int ticks = options.iTicks >= 0 ? options.iTicks : info.iDefaultTicks;
+    // The continuous run goes once: it leaves its world saved at every tick
+    // of the sweep in a scratch folder (a big world's saves do not all fit
+    // in memory), and each save is then loaded into a fresh world and run
+    // to the end.
+    // The scratch folder is made afresh under a name no one can predict.
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "qel-lab-sweep-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+        if (continuousFailure) *continuousFailure = "no scratch folder for the sweep's saves";
+        return {std::to_string(first) + " (result: FAIL: no scratch folder for the sweep's saves)"};
     }
+    const std::filesystem::path scratch(pattern);
+    auto fileOf = [&scratch](int tick) { return (scratch / std::to_string(tick)).string(); };
+    auto swept = [&](int tick) { return tick >= first && tick <= last && (tick - first) % step == 0; };
+    LabOptions continuous = options;
+    continuous.iSaveAt = -1;
+    continuous.shot = nullptr;
+    const LabResult straight = RunOnce(info, continuous, ticks, [&](LabScenario& sc, int tick) {
+        std::string data, why;
+        // A save that cannot be written is missing below, and named there.
+        if (swept(tick) && bSaveScenario(sc, options.bCompact, data)) Lab_bWriteFile(fileOf(tick), data, why);
+    });
+    if (continuousFailure) *continuousFailure = straight.failure;
+    std::vector<std::string> failed;
+    for (int tick = first; tick <= last; tick += step) {
+        std::string data;
+        std::string why;
+        std::string unread;
+        if (Lab_eReadFile(fileOf(tick), data, unread) != LabFileRead::Read) {
+            why = unread.empty() ? "the scenario cannot be saved" : unread;
+        } else {
+            LabOptions at = options;
+            at.iSaveAt = tick;
+            const LabResult r = RunFromSave(info, at, ticks, data);
+            // A run cut short may fail the scenario's own check: the reload
+            // must then fail it the same way.
+            why = r.failure != straight.failure ? (r.failure.empty() ? "the continuous run failed: " + straight.failure
+                                                                     : r.failure)
+                                                : Divergence(r, straight, tick);
+        }
+        std::filesystem::remove(fileOf(tick), ec);
+        if (!why.empty()) failed.push_back(std::to_string(tick) + " (result: FAIL: " + why + ")");
+    }
+    std::filesystem::remove_all(scratch, ec);
     return failed;
+}
+
+namespace {
+bool bWriteText(const std::string& file, const std::string& text) {
+    std::string why;
+    return Lab_bWriteFile(file, text, why);
+}
+
+std::string BodyDigestLines(const std::vector<LabBodyDigest>& a, const std::vector<LabBodyDigest>& b, int* differing) {
+    std::string out;
+    *differing = 0;
+    char line[160];
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const LabBodyDigest* x = i < a.size() ? &a[i] : nullptr;
+        const LabBodyDigest* y = i < b.size() ? &b[i] : nullptr;
+        if (x && y && x->iId == y->iId && x->iKind == y->iKind && x->uDigest == y->uDigest) continue;
+        ++*differing;
+        std::snprintf(line, sizeof line, "%zu continuous: list %d id %d kind %d %016" PRIx64
+                      " / reloaded: list %d id %d kind %d %016" PRIx64 "\n",
+                      i, x ? x->iListIndex : -1, x ? x->iId : -1, x ? x->iKind : -1, x ? x->uDigest : 0,
+                      y ? y->iListIndex : -1, y ? y->iId : -1, y ? y->iKind : -1, y ? y->uDigest : 0);
+        out += line;
+    }
+    return out;
+}
+}  // namespace
+
+std::string LabExplainSave(const LabScenarioInfo& info, const LabOptions& options, const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return {};
+    const int at = options.iSaveAt;
+    std::string data, savedText, continuousNext, reloadedText, reloadedNext;
+    std::vector<LabBodyDigest> continuousBodies, reloadedBodies;
+    LabResult r;
+    {
+        LabSession session(options.bPools);
+        std::unique_ptr<LabScenario> sc = info.Make();
+        vRun(*sc, 0, at, r, options);
+        if (!bSaveScenario(*sc, options.bCompact, data) || !bSaveScenario(*sc, false, savedText))
+            return "the scenario cannot be saved";
+        vRun(*sc, at, at + 1, r, options);
+        bSaveScenario(*sc, false, continuousNext);
+        continuousBodies = LabBodyDigests();
+    }
+    {
+        LabSession session(options.bPools);
+        std::unique_ptr<LabScenario> sc = LoadScenario(info, data, options.bCompact, r);
+        if (!sc) return r.failure;
+        bSaveScenario(*sc, false, reloadedText);
+        vRun(*sc, at, at + 1, r, options);
+        bSaveScenario(*sc, false, reloadedNext);
+        reloadedBodies = LabBodyDigests();
+    }
+    int differing = 0;
+    const std::string bodies = BodyDigestLines(continuousBodies, reloadedBodies, &differing);
+    const std::filesystem::path dir(folder);
+    if (!bWriteText((dir / "saved.txt").string(), savedText) || !bWriteText((dir / "resaved.txt").string(), reloadedText) ||
+        !bWriteText((dir / "continuous_next.txt").string(), continuousNext) ||
+        !bWriteText((dir / "reloaded_next.txt").string(), reloadedNext) ||
+        !bWriteText((dir / "bodies_next.txt").string(), bodies))
+        return {};
+    char summary[240];
+    std::snprintf(summary, sizeof summary,
+                  "saved at tick %d: the reload saves %s; after one more tick the saves %s and %d bodies differ", at,
+                  reloadedText == savedText ? "the same" : "otherwise",
+                  continuousNext == reloadedNext ? "agree" : "differ", differing);
+    return summary;
 }
 
 std::string LabFormat(const char* fmt, double a, double b, double c) {

@@ -61,6 +61,16 @@ const LabScenarioInfo* pFindLabScenario(const std::string& name);
 // addresses stay out.
 uint64_t LabDigest();
 
+// The same per body, in list order (destroyed bodies left out): what tells
+// which bodies of two worlds went apart.
+struct LabBodyDigest {
+    int32_t iListIndex;
+    int32_t iId;
+    int32_t iKind;
+    uint64_t uDigest;
+};
+std::vector<LabBodyDigest> LabBodyDigests();
+
 struct LabOptions {
     int iTicks = -1;       // -1: the scenario's own
     int iSaveAt = -1;      // save and reload after this many ticks
@@ -103,12 +113,24 @@ struct LabResult {
 // the run is compared with a continuous one.
 LabResult RunLabScenario(const LabScenarioInfo& info, const LabOptions& options);
 
-// Saves at every step-th tick from first to last, each reloaded into a fresh
-// world and compared with the continuous run as RunLabScenario does: one
-// line per tick that went another way ("TICK (result: FAIL: ...)"); empty
-// when every one continued as the continuous run.
+// Saves at every step-th tick from first to last of one continuous run,
+// each reloaded into a fresh world and compared with that run as
+// RunLabScenario does: one line per tick that went another way ("TICK
+// (result: FAIL: ...)"); empty when every one continued as the continuous
+// run. A reload must end with the continuous run's outcome: a run cut short
+// that fails the scenario's own check must fail it the same way (that
+// outcome goes to continuousFailure).
 std::vector<std::string> RunLabSaveSweep(const LabScenarioInfo& info, const LabOptions& options, int first, int last,
-                                         int step);
+                                         int step, std::string* continuousFailure = nullptr);
+
+// What a save at options.iSaveAt leaves out or loads wrongly, written into
+// a folder: the world saved at that tick in the text form ("saved.txt") and
+// the reloaded world saved again at once ("resaved.txt"), both worlds saved
+// one tick later ("continuous_next.txt", "reloaded_next.txt"), and the
+// bodies whose digests differ after that tick ("bodies_next.txt"). The saves
+// are made in options.bCompact's form and loaded from it; only the files are
+// text. Returns a summary line (empty when the folder cannot be written).
+std::string LabExplainSave(const LabScenarioInfo& info, const LabOptions& options, const std::string& folder);
 
 // Sets up and tears down what a world needs around the scenarios: the pools
 // of commands, orders and missions and the shared idle objects.
