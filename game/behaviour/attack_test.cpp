@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -809,6 +811,254 @@ TEST_F(Attack, AFighterLeavesItsParkingGroupWithItsKin) {
     EXPECT_NE(f1->prFindMission(MISSION_JOINFORMATION), nullptr);
     ASSERT_NE(group->pComputer, nullptr);
     EXPECT_EQ(group->pComputer->iDoctrine, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The weapons of an attack: the reach of each family, and which fixed
+// mounts it fires. The gunships carry four hull mounts whose weapon rows a
+// test chooses; their weapon component writes down the mounts the attack
+// asks to fire instead of firing them.
+struct FiringRecorder : cssBodyWeapon {
+    FiringRecorder(cssBodyModel* model, cssUnitType* type) : cssBodyWeapon(model, type) {}
+    std::vector<int> fired;
+    bool bFireIfInRange(int index, cssBodyTransform*, cssBodyTransform*, float) override {
+        fired.push_back(index);
+        return true;
+    }
+};
+
+// One weapon row of a gunship: its kind (-1 for an empty slot), its reach
+// and its energy.
+struct RowSpec {
+    int kind = -1;
+    float lo = 0.0f, hi = 0.0f, energy = 10.0f;
+};
+
+class AttackWeapons : public Attack {
+protected:
+    static constexpr int kMounts = 4;
+    cssWeaponStats rows[kMounts];  // outlive the ships that point at them
+    cssBodyModel gunModel;
+    TestUnitType gunType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+
+    AttackWeapons() {
+        gunModel.name = "gunship";
+        gunModel.fRadius = 8.0f;
+        const char* names[kMounts] = {"GUN01", "GUN02", "GUN03", "GUN04"};
+        for (const char* n : names)
+            gunModel.nodes.push_back(MakeNode(n, MESHALIAS_TRANSFORM, D3DVECTOR(-0.5f, -0.5f, 3.5f),
+                                              D3DVECTOR(0.5f, 0.5f, 4.5f)));
+        for (int i = 0; i < kMounts; ++i) {
+            vSetWeaponRow(rows[i], "GUN", WEAPON_PARTICLE, 10.0f, 0.1f, 0.5f);
+            gunType.type.aWeaponSlots[i].pWeapon = &rows[i];
+        }
+        gunType.type.apSensor[0] = &types.sensor;
+    }
+    ~AttackWeapons() override { world.vClear(); }  // before the gunships' type goes
+
+    cssShip* pGunship(const D3DVECTOR& at) {
+        cssShip* s = world.pAddShip(&gunModel, &gunType.type, 0, at, at + D3DVECTOR(0, 0, 1));
+        s->iFogowar = 0xFFFFFFFFu;
+        return s;
+    }
+    // Sets the rows (the slots of kind -1 empty; the last slot must be
+    // filled, so the list covers every mount).
+    void vSetRows(const std::array<RowSpec, kMounts>& spec) {
+        for (int i = 0; i < kMounts; ++i) {
+            const RowSpec& r = spec[static_cast<size_t>(i)];
+            if (r.kind >= 0) {
+                vSetWeaponRow(rows[i], "GUN", r.kind, r.energy, 0.1f, 0.5f);
+                rows[i].fMinRange = r.lo;
+                rows[i].fMaxRange = r.hi;
+            }
+            gunType.type.aWeaponSlots[i].pWeapon = r.kind >= 0 ? &rows[i] : nullptr;
+        }
+    }
+    // Gives the ships new weapon components of the current rows.
+    std::vector<FiringRecorder*> Arm(const std::vector<cssBodyTransform*>& ships) {
+        std::vector<FiringRecorder*> armed;
+        for (cssBodyTransform* s : ships) {
+            auto w = std::make_unique<FiringRecorder>(&gunModel, &gunType.type);
+            EXPECT_EQ(w->bCountMismatch, 0);
+            armed.push_back(w.get());
+            s->pWeapon = std::move(w);
+        }
+        return armed;
+    }
+};
+
+// The reach of each weapon family as the attack takes it from a lone
+// attacker's weapons and from a formation's members, the shortest and
+// longest reach it fights at, and the approach tolerance that follows.
+TEST_F(AttackWeapons, TheReachOfEachFamilyAndTheAttacksRangesFollowTheMounts) {
+    struct Case {
+        const char* what;
+        std::array<RowSpec, kMounts> rows;
+        float blaster[2], beam[2], missile[2], torpedo[2];
+        float minRange, maxRange;
+    };
+    const RowSpec none;
+    const Case cases[] = {
+        {"blasters and beams: the guns set both ends",
+         {none, none, RowSpec{WEAPON_PARTICLE, 100, 1500}, RowSpec{WEAPON_BEAM, 200, 2500}},
+         {100, 1500}, {200, 2500}, {0, 0}, {0, 0}, 200, 2500},
+        {"guns and missiles: the missiles are left out of the ranges",
+         {none, none, RowSpec{WEAPON_PARTICLE, 150, 700}, RowSpec{WEAPON_MISSILE, 500, 1400}},
+         {150, 700}, {0, 0}, {500, 1400}, {0, 0}, 150, 700},
+        {"only missiles and torpedoes: the larger of the two at each end",
+         {none, none, RowSpec{WEAPON_MISSILE, 300, 3000}, RowSpec{WEAPON_TORPEDO, 400, 2000}},
+         {0, 0}, {0, 0}, {300, 3000}, {400, 2000}, 400, 3000},
+        {"a lightning gun reaching further than the beams raises the beams' far end only",
+         {none, none, RowSpec{WEAPON_BEAM, 200, 2500}, RowSpec{WEAPON_LIGHTNING, 100, 3000}},
+         {0, 0}, {200, 3000}, {0, 0}, {0, 0}, 200, 3000},
+        {"a tracking beam with a longer least reach raises the beams' near end only",
+         {none, none, RowSpec{WEAPON_BEAM, 200, 2500}, RowSpec{WEAPON_TRACKING_BEAM, 400, 2000}},
+         {0, 0}, {400, 2500}, {0, 0}, {0, 0}, 400, 2500},
+        {"a bubble beam alone is the beam family",
+         {none, none, none, RowSpec{WEAPON_BUBBLE_BEAM, 300, 2600}},
+         {0, 0}, {300, 2600}, {0, 0}, {0, 0}, 300, 2600},
+        {"the three special guns together with a beam",
+         {RowSpec{WEAPON_BEAM, 100, 1000}, RowSpec{WEAPON_LIGHTNING, 150, 1200},
+          RowSpec{WEAPON_BUBBLE_BEAM, 120, 1800}, RowSpec{WEAPON_TRACKING_BEAM, 250, 1100}},
+         {0, 0}, {250, 1800}, {0, 0}, {0, 0}, 250, 1800},
+        {"a missile sphere raises the missiles",
+         {none, none, RowSpec{WEAPON_MISSILE, 50, 1400}, RowSpec{WEAPON_MISSILE_SPHERE, 80, 1800}},
+         {0, 0}, {0, 0}, {80, 1800}, {0, 0}, 80, 1800},
+        {"a missile sphere alone is the missile family",
+         {none, none, none, RowSpec{WEAPON_MISSILE_SPHERE, 80, 1800}},
+         {0, 0}, {0, 0}, {80, 1800}, {0, 0}, 80, 1800},
+        {"an energy sphere belongs to no family",
+         {none, none, none, RowSpec{WEAPON_ENERGY_SPHERE, 100, 1200}},
+         {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, 0},
+    };
+    ASSERT_EQ(g_AttackSwitches.bUseWA, 0);
+    cssShip* lone = pGunship(D3DVECTOR(-500, 0, 0));
+    std::vector<cssBodyTransform*> members = {pGunship(D3DVECTOR(0, 0, 0)), pGunship(D3DVECTOR(40, 0, 0))};
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 900));
+    auto* f = new cssFormation(0, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1), members, 0);
+    ASSERT_EQ(f->pWeapon, nullptr);  // it answers from its members
+    cssCommandAttack alone(COMMAND_ATTACK, e, e, nullptr, lone);
+    cssCommandAttack group(COMMAND_ATTACK, e, e, nullptr, f);
+    ASSERT_EQ(group.prFormationAgressor.pGet(), f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vSetRows(c.rows);
+        Arm({lone, members[0], members[1]});
+        for (cssCommandAttack* a : {&alone, &group}) {
+            SCOPED_TRACE(a == &alone ? "a lone attacker" : "a formation");
+            cssBodyTransform* q = a->prAgressor.get();
+            a->rPosOffset = D3DVECTOR(1, 2, 3);
+            ASSERT_TRUE(a->bUpdWeapons(q, e, false));
+            EXPECT_EQ(a->fMinBlasterRange, c.blaster[0]);
+            EXPECT_EQ(a->fMaxBlasterRange, c.blaster[1]);
+            EXPECT_EQ(a->fMinBeamRange, c.beam[0]);
+            EXPECT_EQ(a->fMaxBeamRange, c.beam[1]);
+            EXPECT_EQ(a->fMinMissileRange, c.missile[0]);
+            EXPECT_EQ(a->fMaxMissileRange, c.missile[1]);
+            EXPECT_EQ(a->fMinTorpedoRange, c.torpedo[0]);
+            EXPECT_EQ(a->fMaxTorpedoRange, c.torpedo[1]);
+            EXPECT_EQ(a->fMinRange, c.minRange);
+            EXPECT_EQ(a->fMaxRange, c.maxRange);
+            EXPECT_EQ(a->rPosOffset, D3DVECTOR(0, 0, 0));
+            ASSERT_NE(a->prMove, nullptr);
+            EXPECT_FLOAT_EQ(a->prMove->stcMove::fTolerance, (e->fRadiusMax + q->fRadiusMax) * 2.8f + c.minRange);
+        }
+    }
+    // Without weapons (and not a formation) nothing can be done.
+    lone->pWeapon.reset();
+    alone.fMinRange = 123.0f;
+    EXPECT_FALSE(alone.bUpdWeapons(lone, e, false));
+    EXPECT_EQ(alone.fMinRange, 123.0f);
+}
+
+// The fixed weapons of a formation's members while it attacks: all of them
+// when lined up, none outside the 15-degree cone, none after a missile that
+// would overkill what is left of the target, and the line of fire of each
+// member while the formation still turns or stands.
+TEST_F(AttackWeapons, AFormationsFixedWeaponsFireInsideTheConeAndHoldMissilesAtANearlyDoneTarget) {
+    constexpr float kCone = 0.2617994f;  // 15 degrees
+    const RowSpec blaster{WEAPON_PARTICLE, 150, 700, 10};
+    const RowSpec missile{WEAPON_MISSILE, 50, 1400, 25};  // 25 x 3.0 = 75 of hull
+    const RowSpec sphereMissile{WEAPON_MISSILE_SPHERE, 50, 1400, 25};
+    const RowSpec energySphere{WEAPON_ENERGY_SPHERE, 100, 1200, 50};
+    const RowSpec none;
+    const std::array<RowSpec, kMounts> mixed = {blaster, blaster, missile, blaster};
+    using Fired = std::vector<int>;
+    const Fired all = {0, 1, 2, 3}, beforeMissile = {0, 1}, nothing = {};
+    struct Case {
+        const char* what;
+        std::array<RowSpec, kMounts> rows;
+        int moving;
+        D3DVECTOR deltaAng;
+        int facingDone;
+        float hull;  // the target's hull left; below 0: no frame values
+        Fired lead, wing;  // the member in the line of fire, and the one beside it
+    };
+    const Case cases[] = {
+        {"lined up and facing: every mount", mixed, 1, {0.1f, -0.1f, 0}, 1, 200, all, all},
+        {"a missile worth more than the hull left stops it and the mounts after it", mixed, 1, {0, 0, 0}, 1, 70,
+         beforeMissile, beforeMissile},
+        {"a hull of exactly three missiles' energy is not exceeded", mixed, 1, {0, 0, 0}, 1, 75, all, all},
+        {"a target without frame values gets no missile", mixed, 1, {0, 0, 0}, 1, -1, beforeMissile,
+         beforeMissile},
+        {"a missile sphere is not held back", {blaster, blaster, sphereMissile, blaster}, 1, {0, 0, 0}, 1, 10, all,
+         all},
+        {"15 degrees off to the side: nothing", mixed, 1, {kCone, 0, 0}, 1, 200, nothing, nothing},
+        {"15 degrees off, the other way up: nothing", mixed, 1, {0, -kCone, 0}, 1, 200, nothing, nothing},
+        {"just inside the cone both ways", mixed, 1, {0.9999f * kCone, -0.9999f * kCone, 0}, 1, 200, all, all},
+        {"the roll does not count", mixed, 1, {0, 0, 3.0f}, 1, 200, all, all},
+        {"still turning: only the member in the line of fire", mixed, 1, {0.1f, 0, 0}, 0, 200, all, nothing},
+        {"still turning, a nearly done target: the restraint holds too", mixed, 1, {0.1f, 0, 0}, 0, 70,
+         beforeMissile, nothing},
+        {"standing: neither cone nor restraint, the line of fire only", mixed, 0, {1.0f, 1.0f, 0}, 0, 70, all,
+         nothing},
+        {"an energy sphere first: every listed mount, whatever the facing", {none, energySphere, blaster, missile},
+         1, {1.0f, 1.0f, 0}, 0, -1, {1, 2, 3}, {1, 2, 3}},
+    };
+    ASSERT_EQ(g_AttackSwitches.bUseWA, 0);
+    ASSERT_EQ(g_Settings.Bodies.fMissilePowerFactor, 3.0f);
+    ASSERT_EQ(g_Settings.Bodies.targeting_radius_factor, 1.0f);
+    std::vector<cssBodyTransform*> members = {pGunship(D3DVECTOR(0, 0, 0)), pGunship(D3DVECTOR(40, 0, 0))};
+    cssShip* e = pShip(1, D3DVECTOR(0, 0, 600));
+    auto* f = new cssFormation(0, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1), members, 0);
+    cssCommandAttack c(COMMAND_ATTACK, e, e, nullptr, f);
+    ASSERT_NE(c.prMove, nullptr);
+    ASSERT_EQ(c.prGetMoveTarget(), e);
+    // The lead sits on the line to the target, its wing 40 beside it (the
+    // target's radius is 8).
+    for (cssBodyTransform* m : members) ASSERT_NE(m->pComputer, nullptr);
+    ASSERT_TRUE(bIsInLineOfFire(members[0], e, 1.0f));
+    ASSERT_FALSE(bIsInLineOfFire(members[1], e, 1.0f));
+    ASSERT_FALSE(e->frameStats.empty());
+    const std::vector<cssFrameDynamicStats> frame = e->frameStats;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        vSetRows(k.rows);
+        const std::vector<FiringRecorder*> guns = Arm(members);
+        e->frameStats = frame;
+        if (k.hull < 0)
+            e->frameStats.clear();
+        else
+            e->frameStats[0].Hull = k.hull;
+        c.bIsMoving = k.moving;
+        c.prMove->rDeltaAng = k.deltaAng;
+        c.prMove->bFacingDone = k.facingDone;
+        c.vFireFixedWeapons();
+        EXPECT_EQ(guns[0]->fired, k.lead);
+        EXPECT_EQ(guns[1]->fired, k.wing);
+        // With "Use WA" on the attack fires no fixed weapon at all.
+        for (FiringRecorder* g : guns) g->fired.clear();
+        {
+            const cssScopedValue<int32_t> wa(g_AttackSwitches.bUseWA, 1);
+            c.vFireFixedWeapons();
+        }
+        EXPECT_EQ(guns[0]->fired, nothing);
+        EXPECT_EQ(guns[1]->fired, nothing);
+    }
+    e->frameStats = frame;
 }
 
 }  // namespace

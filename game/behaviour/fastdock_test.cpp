@@ -273,6 +273,59 @@ TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
     }
 }
 
+// A fighter bound to the door's formation while it docks gets its belong
+// mission right after the docking mission, ahead of a move it had queued
+// behind; once its join has ended the belong mission runs with the docking,
+// and the queued move still waits its turn.
+TEST(FastDock, ADockersBelongMissionComesRightAfterItsDockingAheadOfWhatItQueuedBehind) {
+    FastDockWorld w;
+    cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
+    // Door 0's four small slots are held, so the fighter is bound and waits.
+    std::vector<cssShip*> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(w.Ship(w.fighterType, D3DVECTOR(-3000.0f, 0, 200.0f * static_cast<float>(i))));
+        ASSERT_EQ(w.bays->iReserveDoorSlot(holders.back(), 0, 1), i);
+    }
+    cssFormation* formation = w.door->pGetDockFormation(0);
+    ASSERT_NE(formation, nullptr);
+    cssBody* nav = w.world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 9000));
+    ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
+    ASSERT_NE(f->prGiveMission(MISSION_REACHNAVPOINT, nav, nav, {}, 0), nullptr);  // queued behind
+    ASSERT_EQ(f->iMissionCount(), 2);
+    for (int t = 0; t < 3000 && formation->iGetMemberIndex(f) < 0; ++t) w.world.vTick();
+    ASSERT_GE(formation->iGetMemberIndex(f), 0);
+    // Bound at its first arrival, still joining under the docking mission.
+    auto* dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_NE(dock->pCommandJoin, nullptr);
+    cssMission* docking = f->prFindMission(MISSION_FAST_DOCK);
+    cssMission* belong = formation->pGetMemberMission(f);
+    cssMission* later = f->prFindMission(MISSION_REACHNAVPOINT);
+    ASSERT_NE(docking, nullptr);
+    ASSERT_NE(belong, nullptr);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(belong->iType, MISSION_BELONG);
+    EXPECT_EQ(f->pGetMission(0), docking);
+    EXPECT_EQ(belong->iPriority, docking->iPriority + 1);
+    EXPECT_LT(belong->iPriority, later->iPriority);
+    // The join ends: the belong mission joins the docking at the head.
+    for (int t = 0; t < 3000 && dock->pCommandJoin; ++t) {
+        w.world.vTick();
+        dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
+        ASSERT_NE(dock, nullptr);
+    }
+    ASSERT_EQ(dock->pCommandJoin, nullptr);
+    EXPECT_EQ(dock->state, 2);
+    EXPECT_EQ(f->pGetMission(0)->iPriority, docking->iPriority);
+    EXPECT_EQ(belong->iPriority, docking->iPriority);
+    EXPECT_LT(docking->iPriority, later->iPriority);
+    EXPECT_EQ(f->prFindMission(MISSION_REACHNAVPOINT), later);
+    for (cssShip* h : holders) {
+        w.bays->vReleaseDoorSlots(h, 1);
+        w.bays->vReleaseDoorSlots(h, 0);
+    }
+}
+
 // A group docks member by member: while door slots are free, one member a
 // tick leaves the group with a fast dock of its own that starts at the final
 // approach to the slot the group reserved for it; the group's own docking
