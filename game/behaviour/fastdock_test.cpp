@@ -159,6 +159,20 @@ struct FastDockWorld : FastDockOn, CarrierWorld {
                     if (bays->pGetReservation(d, s, c)) return false;
         return true;
     }
+    // Four fighters far off holding door 0's four small slots, so that the
+    // next fighter to dock there is bound to the door's formation and waits.
+    std::vector<cssShip*> HoldDoorZerosSmallSlots() {
+        std::vector<cssShip*> holders;
+        for (int i = 0; i < 4; ++i) {
+            holders.push_back(Ship(fighterType, D3DVECTOR(-3000.0f, 0, 200.0f * static_cast<float>(i))));
+            EXPECT_EQ(bays->iReserveDoorSlot(holders.back(), 0, 1), i);
+        }
+        return holders;
+    }
+    void vRelease(cssShip* holder) {
+        bays->vReleaseDoorSlots(holder, 1);
+        bays->vReleaseDoorSlots(holder, 0);
+    }
 };
 
 TEST(FastDock, AFighterDocksThroughADoorAndLeavesAgain) {
@@ -217,11 +231,8 @@ TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
     FastDockWorld w;
     cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
     // With three doors every fighter uses door 0: its four small slots are held.
-    std::vector<cssShip*> holders;
-    for (int i = 0; i < 4; ++i) {
-        holders.push_back(w.Ship(w.fighterType, D3DVECTOR(-3000.0f, 0, 200.0f * static_cast<float>(i))));
-        ASSERT_EQ(w.bays->iReserveDoorSlot(holders.back(), 0, 1), i);
-    }
+    const std::vector<cssShip*> holders = w.HoldDoorZerosSmallSlots();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     cssFormation* formation = w.door->pGetDockFormation(0);
     ASSERT_NE(formation, nullptr);
     ASSERT_NE(f->prGiveMission(MISSION_FAST_DOCK, w.carrier), nullptr);
@@ -254,8 +265,7 @@ TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
     EXPECT_EQ(dock->state, 2);
     EXPECT_EQ(dock->doorSlotIndex, -1);
     // A slot comes free: the fighter takes it on its next update.
-    w.bays->vReleaseDoorSlots(holders[2], 1);
-    w.bays->vReleaseDoorSlots(holders[2], 0);
+    w.vRelease(holders[2]);
     w.world.vTick();
     dock = dynamic_cast<cssCommandFastDock*>(f->prFindCommand(COMMAND_FAST_DOCK));
     ASSERT_NE(dock, nullptr);
@@ -267,10 +277,7 @@ TEST(FastDock, AFighterWaitsInTheDoorsFormationUntilASlotIsFree) {
     EXPECT_TRUE(w.bays->bIsDocked(f));
     EXPECT_EQ(formation->iMemberCount(), 0);
     EXPECT_EQ(formation->iJoiningCount, 0);
-    for (cssShip* h : holders) {
-        w.bays->vReleaseDoorSlots(h, 1);
-        w.bays->vReleaseDoorSlots(h, 0);
-    }
+    for (cssShip* h : holders) w.vRelease(h);
 }
 
 // A fighter bound to the door's formation while it docks gets its belong
@@ -281,11 +288,8 @@ TEST(FastDock, ADockersBelongMissionComesRightAfterItsDockingAheadOfWhatItQueued
     FastDockWorld w;
     cssShip* f = w.Ship(w.fighterType, D3DVECTOR(1500, 0, 0));
     // Door 0's four small slots are held, so the fighter is bound and waits.
-    std::vector<cssShip*> holders;
-    for (int i = 0; i < 4; ++i) {
-        holders.push_back(w.Ship(w.fighterType, D3DVECTOR(-3000.0f, 0, 200.0f * static_cast<float>(i))));
-        ASSERT_EQ(w.bays->iReserveDoorSlot(holders.back(), 0, 1), i);
-    }
+    const std::vector<cssShip*> holders = w.HoldDoorZerosSmallSlots();
+    ASSERT_FALSE(::testing::Test::HasFailure());
     cssFormation* formation = w.door->pGetDockFormation(0);
     ASSERT_NE(formation, nullptr);
     cssBody* nav = w.world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f, D3DVECTOR(0, 0, 9000));
@@ -320,10 +324,7 @@ TEST(FastDock, ADockersBelongMissionComesRightAfterItsDockingAheadOfWhatItQueued
     EXPECT_EQ(belong->iPriority, docking->iPriority);
     EXPECT_LT(docking->iPriority, later->iPriority);
     EXPECT_EQ(f->prFindMission(MISSION_REACHNAVPOINT), later);
-    for (cssShip* h : holders) {
-        w.bays->vReleaseDoorSlots(h, 1);
-        w.bays->vReleaseDoorSlots(h, 0);
-    }
+    for (cssShip* h : holders) w.vRelease(h);
 }
 
 // A group docks member by member: while door slots are free, one member a
