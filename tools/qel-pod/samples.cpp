@@ -319,7 +319,7 @@ shape sphere at=0,-4.3,0 size=0.2,0.2,0.2 segments=8 rings=4
 submesh GUN01:S01 parent=0 texture=ESPRT01.BMP attach=0,2.2,1.2
 shape box at=0,2.2,1.2 size=0.057,0.057,0.229
 submesh ENRG01|S01 parent=0 texture=DOOR.BMP
-shape quad at=0,0,1.62 size=0.8,0.8,1
+shape quad at=0,0,1.62 size=0.8,0.8,1 uv=0.25
 submesh PARK01;S01 parent=0 texture=ESPRT01.BMP
 shape box at=7,0,0 size=0.3,0.3,0.3
 submesh PARK02;S01 parent=0 texture=ESPRT01.BMP

@@ -88,6 +88,12 @@ std::vector<SampleSfx> SampleSfxFiles() {
                         {"SPRT010", "ENRG01#S010", kDoor},
                         {"SPRT010", "ENRG01#S011", kUpright},
                         {"SPRT010", "LITE01#S010", kBlink}}),
+        // The other race's port: its door plays its frames on a card that
+        // shines through and turns about the port's upright axis, as above.
+        Make("ESPRT01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                         {kSfxMeshesEffects, "ENRG01|S01", "SUBMASK_UVANIM SUBMASK_BILLBOARD SUBMASK_TRANSLUSCENT"},
+                         {"ESPRT010", "ENRG01#S010", kDoor},
+                         {"ESPRT010", "ENRG01#S011", kUpright}}),
         // The effect models: the frame sheets of their parts (keys carry the
         // token of the mesh's highest bit; the holder hands each line to its kind).
         // The beam: the ray turns about its length to the camera; the end glow

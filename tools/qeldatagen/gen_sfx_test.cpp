@@ -13,7 +13,7 @@
 
 TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
     const auto files = SampleSfxFiles();
-    ASSERT_EQ(files.size(), 8u);
+    ASSERT_EQ(files.size(), 9u);
     int lines = 0;
     for (const SampleSfx& f : files) {
         SCOPED_TRACE(f.name);
@@ -52,5 +52,5 @@ TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
             ++lines;
         }
     }
-    EXPECT_EQ(lines, 18);
+    EXPECT_EQ(lines, 20);
 }

@@ -77,10 +77,12 @@ protected:
     }
 
     // The viewer's picture of a model some frames into its effects, without
-    // the status text; kept in QEL_SCREENSHOT_DIR when that is set.
-    ProgramRun shootInViewer(const std::string& model, const fs::path& shot) {
-        const ProgramRun run =
-            runIn(work, bin / "qel-view", {model, "--shot", shot.string(), "--at", "10", "--no-overlay"}, dir / "view.txt");
+    // the status text, with more of the viewer's options when given; kept in
+    // QEL_SCREENSHOT_DIR when that is set.
+    ProgramRun shootInViewer(const std::string& model, const fs::path& shot, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{model, "--shot", shot.string(), "--at", "10", "--no-overlay"};
+        args.insert(args.end(), more.begin(), more.end());
+        const ProgramRun run = runIn(work, bin / "qel-view", args, dir / "view.txt");
         if (const char* keep = std::getenv("QEL_SCREENSHOT_DIR"); keep && run.exitCode == 0) {
             std::error_code ec;
             fs::copy_file(shot, fs::path(keep) / ("viewer_" + model + ".png"), fs::copy_options::overwrite_existing, ec);
@@ -307,11 +309,14 @@ TEST_F(SampleSet, TheViewersExplosionAndImpactAreGlowsOfFire) {
 // and runs from its muzzle flare to its end glow through the centre; the
 // shield flash is a blue glow over its dome's crown; the port's door card
 // turns to the camera on the hub and shines with its shutter, open in the
-// middle. Before, the ray was seen end on as a speck, the flares showed their
-// backs, the dome showed the whole frame sheet as scattered spots, and the
-// door drew no picture at all.
+// middle. The other race's port is seen level (from above, its upper ring
+// hides the door): its door shines pale over the brown core between the
+// rings, the core's hull on either side of it. Before, the ray was seen end
+// on as a speck, the flares showed their backs, the dome showed the whole
+// frame sheet as scattered spots, and the doors drew no picture at all (the
+// other port's with whatever texture was left bound).
 TEST_F(SampleSet, TheViewersBeamShieldFlashAndPortDoorShowTheirPictures) {
-    enum class Look { Lit, Blue, White };
+    enum class Look { Lit, Blue, White, Pale };
     const struct Spot {
         const char* model;
         const char* what;
@@ -328,6 +333,14 @@ TEST_F(SampleSet, TheViewersBeamShieldFlashAndPortDoorShowTheirPictures) {
         {"sprt01", "the shutter above the opening", 0, -28, 3, Look::White, 80, 100},
         {"sprt01", "the shutter below the opening", 0, -11, 3, Look::White, 80, 100},
         {"sprt01", "the opening", 0, -20, 1, Look::White, 0, 40},
+        {"esprt01", "the shutter above the opening", 0, -6, 3, Look::Pale, 80, 100},
+        {"esprt01", "the shutter below the opening", 0, 10, 3, Look::Pale, 80, 100},
+        {"esprt01", "the opening", 0, 1, 1, Look::Pale, 0, 40},
+        {"esprt01", "the core left of the door", -25, 6, 2, Look::Pale, 0, 0},
+        {"esprt01", "the core right of the door", 25, 6, 2, Look::Pale, 0, 0},
+    };
+    const auto viewOf = [](const std::string& m) {
+        return m == "esprt01" ? std::vector<std::string>{"--tilt", "0"} : std::vector<std::string>{};
     };
     std::string model;
     Picture p;
@@ -336,7 +349,7 @@ TEST_F(SampleSet, TheViewersBeamShieldFlashAndPortDoorShowTheirPictures) {
         if (model != s.model) {
             model = s.model;
             const fs::path shot = dir / (model + ".png");
-            const ProgramRun run = shootInViewer(model, shot);
+            const ProgramRun run = shootInViewer(model, shot, viewOf(model));
             if (run.exitCode != 0 && run.output.find("no OpenGL device starts off screen") != std::string::npos)
                 GTEST_SKIP() << "no OpenGL device draws off screen here";
             ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -356,6 +369,7 @@ TEST_F(SampleSet, TheViewersBeamShieldFlashAndPortDoorShowTheirPictures) {
                     case Look::Lit: looking += r + g + b > 150; break;
                     case Look::Blue: looking += b > 60 && b > r + 20; break;  // a blue glow, not white
                     case Look::White: looking += std::min({r, g, b}) > 220; break;
+                    case Look::Pale: looking += std::min({r, g, b}) > 160; break;  // a light shining over the hull
                 }
             }
         EXPECT_GE(looking * 100, s.atLeast * pixels) << looking << " of " << pixels;
