@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
@@ -208,6 +209,21 @@ public:
                              c->doorIndex = 4 + v;
                              c->pCommandFollow = glide(v).release();
                              c->pCommandJoin = join(v).release();
+                             return c;
+                         }});
+        cases.push_back({"orbit", [self](int v) -> std::unique_ptr<cssCommand> {
+                             auto c = std::make_unique<cssCommandOrbit>(COMMAND_ORBIT, 110 + v, 1 + v);
+                             c->IsStarted = 1 - v;
+                             c->MovingObj.vSet(self->pShip(v, 0));
+                             c->offset = D3DVECTOR(1.0f + v, 2, 3);
+                             c->bIsRefRelative = v;
+                             c->bFaceAlongOrbit = 1 - v;
+                             vTint(static_cast<stcFace&>(*c), self->pShip(v, 1), v);
+                             c->vSetDistance(500.0f + 100.0f * v);
+                             c->fTurnToDo = 2.0f + v;
+                             c->fTurnDone = 0.5f + v;
+                             c->fTurnInc = 0.01f + v;
+                             c->fPlaneAngX = 0.25f + v;
                              return c;
                          }});
         return cases;
