@@ -251,15 +251,29 @@ void cssCommandOrbit::vSave(cssStream& s) const {
 }
 
 void cssCommandOrbit::vLoad(cssStream& s) {
+    // The whole record is read before the command takes any of it: its own
+    // fields into a command of their own, the face part into a part of its
+    // own; the orbit part, read last, takes its block only when it was read whole.
     iLoadHeader(s, 1);
-    vLoadBase(s);
-    if (s.bFailed() || !OrbitCommandFields().bLoadFields(*this, s, 1)) {
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
+    cssCommandOrbit read(iType, 0, 0);
+    if (!OrbitCommandFields().bLoadFields(read, s, 1)) {
         s.vSetFailed();
         return;
     }
-    stcFace::vLoad(s);
+    stcFace face;
+    face.vReadSaved(s);
     if (s.bFailed()) return;
     cssOrbit::vLoad(s);
+    if (s.bFailed()) return;
+    vTakeBase(base);
+    IsStarted = read.IsStarted;
+    MovingObj.vSet(read.MovingObj.get());
+    offset = read.offset;
+    bIsRefRelative = read.bIsRefRelative;
+    bFaceAlongOrbit = read.bFaceAlongOrbit;
+    stcFace::vTakeSaved(face);
 }
 
 // --- Registration ---------------------------------------------------------------------------------

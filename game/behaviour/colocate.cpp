@@ -128,12 +128,28 @@ void cssCommandColocate::vSave(cssStream& s) const {
 }
 
 void cssCommandColocate::vLoad(cssStream& s) {
+    // Read whole into locals, then taken.
     iLoadHeader(s, 1);
-    vLoadBase(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
     cssObjectRef move, face;
-    s >> move >> face >> rRefMoveOffset >> rRefFaceOffset >> bRefFaceUp >> rRefFaceUp >> bSaveRef >> bFaceSnap >>
-        bFaceSnapReturn;
+    decltype(rRefMoveOffset) moveOffset{};
+    decltype(rRefFaceOffset) faceOffset{};
+    decltype(bRefFaceUp) faceUp{};
+    decltype(rRefFaceUp) faceUpDir{};
+    decltype(bSaveRef) saveRef{};
+    decltype(bFaceSnap) snap{};
+    decltype(bFaceSnapReturn) snapReturn{};
+    s >> move >> face >> moveOffset >> faceOffset >> faceUp >> faceUpDir >> saveRef >> snap >> snapReturn;
     if (s.bFailed()) return;
+    vTakeBase(base);
+    rRefMoveOffset = moveOffset;
+    rRefFaceOffset = faceOffset;
+    bRefFaceUp = faceUp;
+    rRefFaceUp = faceUpDir;
+    bSaveRef = saveRef;
+    bFaceSnap = snap;
+    bFaceSnapReturn = snapReturn;
     vHold(pFindBodyByReference(move), pFindBodyByReference(face));
     s.vLoadEnd();
 }

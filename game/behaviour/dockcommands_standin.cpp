@@ -67,21 +67,29 @@ void cssCommandWait::vSave(cssStream& s) const {
 }
 
 void cssCommandWait::vLoad(cssStream& s) {
+    // Read whole into locals, then taken.
     iLoadHeader(s, 1);
-    vLoadBase(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
     if (iType == COMMAND_WAITON_FRAME) {
+        decltype(iNumberOfFrames) frames{};
         if (!qel::bReadRecordLabel(s, " iNumberOfFrames: ")) return;
-        s >> iNumberOfFrames;
+        s >> frames;
         if (s.bFailed()) return;
+        vTakeBase(base);
+        iNumberOfFrames = frames;
         s.vLoadEnd();
         return;
     }
     cssObjectRef move;
+    decltype(iDoorId) door{};
     if (!qel::bReadRecordLabel(s, " iDoorId: ")) return;
-    s >> iDoorId;
+    s >> door;
     if (!qel::bReadRecordLabel(s, " Move_id: ")) return;
     s >> move;
     if (s.bFailed()) return;
+    vTakeBase(base);
+    iDoorId = door;
     m_Move.vSet(pFindBodyByReference(move));
     s.vLoadEnd();
 }

@@ -3,6 +3,7 @@
 #include "game/behaviour/doorrecipes.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "game/behaviour/joinformation.h"
@@ -82,17 +83,37 @@ bool bFastReadFlag(cssStream& s) {
     return !s.bFailed() && has != 0;
 }
 
-cssCommandMove* pFastLoadMove(cssStream& s) {
-    auto* m = new cssCommandMove(COMMAND_REACH, 0, 0);
-    m->vLoad(s);
-    return m;
+// The sub-commands a record holds, each read into one of its own (false:
+// the stream failed); the holder takes them only when its whole record was read.
+bool bFastLoadMove(cssStream& s, std::unique_ptr<cssCommandMove>& out) {
+    out.reset();
+    if (!bFastReadFlag(s)) return !s.bFailed();
+    out = std::make_unique<cssCommandMove>(COMMAND_REACH, 0, 0);
+    out->vLoad(s);
+    return !s.bFailed();
 }
 
-cssCommandJoinFormation* pFastLoadJoin(cssStream& s) {
-    auto* j = new cssCommandJoinFormation(COMMAND_JOINFORMATION, 0, 0);
-    j->vLoad(s);
-    if (cssFormation* f = pFastJoinFormation(j)) ++f->iJoiningCount;
-    return j;
+bool bFastLoadFollow(cssStream& s, std::unique_ptr<cssCommandFastFollow>& out) {
+    out.reset();
+    if (!bFastReadFlag(s)) return !s.bFailed();
+    out = std::make_unique<cssCommandFastFollow>(s);
+    return !s.bFailed();
+}
+
+bool bFastLoadJoin(cssStream& s, std::unique_ptr<cssCommandJoinFormation>& out) {
+    out.reset();
+    if (!bFastReadFlag(s)) return !s.bFailed();
+    out = std::make_unique<cssCommandJoinFormation>(COMMAND_JOINFORMATION, 0, 0);
+    out->vLoad(s);
+    return !s.bFailed();
+}
+
+// A loaded join takes the place of the held one: the formation counts it
+// as joining from now on (and no longer counts the one it replaces).
+void vFastTakeJoin(cssCommandJoinFormation*& held, std::unique_ptr<cssCommandJoinFormation> loaded) {
+    vFastDeleteJoin(held);
+    held = loaded.release();
+    if (cssFormation* f = pFastJoinFormation(held)) ++f->iJoiningCount;
 }
 
 }  // namespace
@@ -412,25 +433,43 @@ void cssCommandFastDock::vSave(cssStream& s) const {
 }
 
 void cssCommandFastDock::vLoad(cssStream& s) {
+    // The whole record (its sub-commands into objects of their own) is read
+    // before the command takes any of it.
     const int32_t version = iLoadHeader(s, kVersion);
-    vLoadBase(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
     cssObjectRef src, dst;
     char specified = 0;
+    int32_t readFlags = flags, readState = 0, door = 0, slot = 0;
+    FastDockLimits limits;
     s >> src >> dst;
-    if (version >= 2) s >> flags;
-    s >> state >> doorIndex >> doorSlotIndex >> specified >> moveMax.fMaxAccel >> moveMax.fMaxSpeed;
+    if (version >= 2) s >> readFlags;
+    s >> readState >> door >> slot >> specified >> limits.fMaxAccel >> limits.fMaxSpeed;
     if (s.bFailed()) return;
+    std::unique_ptr<cssCommandMove> move;
+    std::unique_ptr<cssCommandFastFollow> follow;
+    std::unique_ptr<cssCommandJoinFormation> join;
+    if (!bFastLoadMove(s, move) || !bFastLoadFollow(s, follow) || !bFastLoadJoin(s, join)) return;
+    if (readState < 0 || readState > 5) {
+        vBehaviourReport("cssCommandFastDock: saved state %d is none of 0 to 5", readState);
+        s.vSetFailed();
+        return;
+    }
+    vTakeBase(base);
+    flags = readFlags;
+    state = readState;
+    doorIndex = door;
+    doorSlotIndex = slot;
     moveMaxSpecified = specified ? 1 : 0;
+    moveMax.fMaxAccel = limits.fMaxAccel;
+    moveMax.fMaxSpeed = limits.fMaxSpeed;
     srcBody.vSet(pFindBodyByReference(src));
     dstBody.vSet(pFindBodyByReference(dst));
-    if (bFastReadFlag(s)) pCommandMove = pFastLoadMove(s);
-    if (!s.bFailed() && bFastReadFlag(s)) pCommandFollow = new cssCommandFastFollow(s);
-    if (!s.bFailed() && bFastReadFlag(s)) pCommandJoin = pFastLoadJoin(s);
-    if (state < 0 || state > 5) {
-        vBehaviourReport("cssCommandFastDock: saved state %d is none of 0 to 5", state);
-        s.vSetFailed();
-    }
-    if (s.bFailed()) return;
+    delete pCommandMove;
+    pCommandMove = move.release();
+    delete pCommandFollow;
+    pCommandFollow = follow.release();
+    vFastTakeJoin(pCommandJoin, std::move(join));
     s.vLoadEnd();
 }
 
@@ -562,20 +601,32 @@ void cssCommandFastUndock::vSave(cssStream& s) const {
 }
 
 void cssCommandFastUndock::vLoad(cssStream& s) {
+    // As the dock's: read whole, then taken.
     iLoadHeader(s, kVersion);
-    vLoadBase(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
     cssObjectRef carrier, body;
-    s >> carrier >> body >> flags >> state >> doorIndex >> doorSlotIndex;
+    int32_t readFlags = 0, readState = 0, door = 0, slot = 0;
+    s >> carrier >> body >> readFlags >> readState >> door >> slot;
     if (s.bFailed()) return;
+    std::unique_ptr<cssCommandFastFollow> follow;
+    std::unique_ptr<cssCommandJoinFormation> join;
+    if (!bFastLoadFollow(s, follow) || !bFastLoadJoin(s, join)) return;
+    if (readState < 0 || readState > 4) {
+        vBehaviourReport("cssCommandFastUndock: saved state %d is none of 0 to 4", readState);
+        s.vSetFailed();
+        return;
+    }
+    vTakeBase(base);
+    flags = readFlags;
+    state = readState;
+    doorIndex = door;
+    doorSlotIndex = slot;
     carrierBody.vSet(pFindBodyByReference(carrier));
     undockBody.vSet(pFindBodyByReference(body));
-    if (bFastReadFlag(s)) pCommandFollow = new cssCommandFastFollow(s);
-    if (!s.bFailed() && bFastReadFlag(s)) pCommandJoin = pFastLoadJoin(s);
-    if (state < 0 || state > 4) {
-        vBehaviourReport("cssCommandFastUndock: saved state %d is none of 0 to 4", state);
-        s.vSetFailed();
-    }
-    if (s.bFailed()) return;
+    delete pCommandFollow;
+    pCommandFollow = follow.release();
+    vFastTakeJoin(pCommandJoin, std::move(join));
     s.vLoadEnd();
 }
 

@@ -1,6 +1,7 @@
 #include "game/behaviour/follow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/behaviour/behaviourconfig.h"
 #include "game/behaviour/steermath.h"
@@ -244,8 +245,29 @@ const qel::RecordDescription<stcFollow>& FollowRecord() {
 
 void stcFollow::vSave(cssStream& s) const { FollowRecord().vDump(*this, s); }
 
+bool stcFollow::bReadSaved(cssStream& s) {
+    if (FollowRecord().bLoad(*this, s)) return true;
+    s.vSetFailed();
+    return false;
+}
+
+void stcFollow::vTakeSaved(stcFollow& from) {
+    iCurrentMarker = from.iCurrentMarker;
+    bMarkersDir = from.bMarkersDir;
+    bIsMarkerRelative = from.bIsMarkerRelative;
+    std::swap(iMarkersNbr, from.iMarkersNbr);
+    std::swap(pMarkers, from.pMarkers);
+    rMarkersMeanDist = from.rMarkersMeanDist;
+    std::swap(pMarkersDist, from.pMarkersDist);
+    rMarkersScale = from.rMarkersScale;
+    rMarkersOffset = from.rMarkersOffset;
+    iFastMode = from.iFastMode;
+    bMode = from.bMode;
+}
+
 void stcFollow::vLoad(cssStream& s) {
-    if (!FollowRecord().bLoad(*this, s)) s.vSetFailed();
+    stcFollow read;
+    if (read.bReadSaved(s)) vTakeSaved(read);
 }
 
 // --- The follow command ---------------------------------------------------------------------------
@@ -552,12 +574,23 @@ void cssCommandFollow::vSave(cssStream& s) const {
 }
 
 void cssCommandFollow::vLoad(cssStream& s) {
+    // Every part is read into one of its own; the command takes them only
+    // when the whole record was read.
     iLoadHeader(s, 1);
-    vLoadBase(s);
-    stcFace::vLoad(s);
-    stcMove::vLoad(s);
-    if (!s.bFailed()) stcFollow::vLoad(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
+    stcFace face;
+    face.vReadSaved(s);
     if (s.bFailed()) return;
+    stcMove move;
+    move.vReadSaved(s);
+    if (s.bFailed()) return;
+    stcFollow path;
+    if (!path.bReadSaved(s)) return;
+    vTakeBase(base);
+    stcFace::vTakeSaved(face);
+    stcMove::vTakeSaved(move);
+    stcFollow::vTakeSaved(path);
     s.vLoadEnd();
 }
 

@@ -50,7 +50,12 @@ public:
     int32_t iStartMarker() const { return bMarkersDir ? 0 : iMarkersNbr - 1; }
 
     virtual void vSave(cssStream& s) const;
+    // Reads whole, then takes: a refused block leaves the path as it was.
     virtual void vLoad(cssStream& s);
+    // The block read into a fresh path (false: refused), and the saved
+    // values taken from one (its markers move over).
+    bool bReadSaved(cssStream& s);
+    void vTakeSaved(stcFollow& from);
 };
 
 // The added-marker count a followed body carries from its model's

@@ -138,19 +138,30 @@ void cssCommandFastFollow::vSave(cssStream& s) const {
 }
 
 void cssCommandFastFollow::vLoad(cssStream& s) {
+    // Read whole into locals, then taken.
     iLoadHeader(s, kGlideVersion);
-    vLoadBase(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
     cssObjectRef src, dst;
     int32_t count = 0;
-    s >> src >> dst >> speed >> progress >> progressDelta >> count;
+    decltype(speed) readSpeed{};
+    decltype(progress) readProgress{};
+    decltype(progressDelta) readDelta{};
+    s >> src >> dst >> readSpeed >> readProgress >> readDelta >> count;
     if (s.bFailed()) return;
     if (count < 0 || count > kMaxMarkers) {
         vBehaviourReport("cssCommandFastFollow: %d saved path markers, at most %d can be held", count, kMaxMarkers);
         s.vSetFailed();
         return;
     }
-    for (int i = 0; i < count; ++i) s >> markers[i];
+    D3DVECTOR read[kMaxMarkers] = {};
+    for (int i = 0; i < count; ++i) s >> read[i];
     if (s.bFailed()) return;
+    vTakeBase(base);
+    speed = readSpeed;
+    progress = readProgress;
+    progressDelta = readDelta;
+    for (int i = 0; i < count; ++i) markers[i] = read[i];
     numMarkers = count;
     srcBody.vSet(pFindBodyByReference(src));
     dstBody.vSet(pFindBodyByReference(dst));

@@ -227,12 +227,15 @@ void cssCommandJoinFormation::vSave(cssStream& s) const {
 }
 
 void cssCommandJoinFormation::vLoad(cssStream& s) {
+    // The move record is read into parts of its own and taken only when the
+    // fields after it were read too (they are the last of the record).
     iLoadHeader(s, 1);
-    cssCommandMove::vLoad(s);
-    if (s.bFailed() || !JoinFields().bLoadFields(*this, s, 1)) {
+    MoveRecord move;
+    if (!bReadMove(s, move) || !JoinFields().bLoadFields(*this, s, 1)) {
         s.vSetFailed();
         return;
     }
+    vTakeMove(move);
     // The body on its way in stays a joiner: its place in the joining list
     // comes back with the formation, and making it a member here would add it
     // twice once it binds. Its parent is the one its own record carries: a
@@ -359,12 +362,15 @@ void cssCommandDeployed::vSave(cssStream& s) const {
 }
 
 void cssCommandDeployed::vLoad(cssStream& s) {
+    // The move record is read into parts of its own and taken only when the
+    // fields after it were read too (they are the last of the record).
     iLoadHeader(s, 1);
-    cssCommandMove::vLoad(s);
-    if (s.bFailed() || !DeployedFields().bLoadFields(*this, s, 1)) {
+    MoveRecord move;
+    if (!bReadMove(s, move) || !DeployedFields().bLoadFields(*this, s, 1)) {
         s.vSetFailed();
         return;
     }
+    vTakeMove(move);
     vFindLaunchNode();
 }
 

@@ -110,8 +110,13 @@ void cssCommandFace::vSave(cssStream& s) const {
 }
 void cssCommandFace::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
-    vLoadBase(s);
-    stcFace::vLoad(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
+    stcFace face;
+    face.vReadSaved(s);
+    if (s.bFailed()) return;
+    vTakeBase(base);
+    stcFace::vTakeSaved(face);
 }
 
 // --- COMMAND_MOV ----------------------------------------------------------------------------------
@@ -141,8 +146,13 @@ void cssCommandMov::vSave(cssStream& s) const {
 }
 void cssCommandMov::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
-    vLoadBase(s);
-    stcMove::vLoad(s);
+    BaseRecord base;
+    if (!bReadBase(s, base)) return;
+    stcMove move;
+    move.vReadSaved(s);
+    if (s.bFailed()) return;
+    vTakeBase(base);
+    stcMove::vTakeSaved(move);
 }
 
 // --- The move family ------------------------------------------------------------------------------
@@ -438,15 +448,31 @@ void cssCommandMove::vSaveMove(cssStream& s) const {
       << " iRamLocked: " << iRamLocked << "\n";
 }
 
-void cssCommandMove::vLoadMove(cssStream& s) {
+bool cssCommandMove::bReadMove(cssStream& s, MoveRecord& r) {
     iLoadHeader(s, 1);
-    vLoadBase(s);
-    stcMove::vLoad(s);
-    stcFace::vLoad(s);
-    cssObjectRef body;
-    s >> body >> iTolerence >> bReturnWhenFaced >> bFaceBeforeMove >> iRamLocked;
-    if (s.bFailed()) return;
-    rBodyRefId.vSet(pFindBodyByReference(body));
+    if (!bReadBase(s, r.base)) return false;
+    r.move.vReadSaved(s);
+    if (s.bFailed()) return false;
+    r.face.vReadSaved(s);
+    if (s.bFailed()) return false;
+    s >> r.body >> r.tolerance >> r.returnWhenFaced >> r.faceBeforeMove >> r.ramLocked;
+    return !s.bFailed();
+}
+
+void cssCommandMove::vTakeMove(const MoveRecord& r) {
+    vTakeBase(r.base);
+    stcMove::vTakeSaved(r.move);
+    stcFace::vTakeSaved(r.face);
+    iTolerence = r.tolerance;
+    bReturnWhenFaced = r.returnWhenFaced;
+    bFaceBeforeMove = r.faceBeforeMove;
+    iRamLocked = r.ramLocked;
+    rBodyRefId.vSet(pFindBodyByReference(r.body));
+}
+
+void cssCommandMove::vLoadMove(cssStream& s) {
+    MoveRecord r;
+    if (bReadMove(s, r)) vTakeMove(r);
 }
 
 void cssCommandMove::vSave(cssStream& s) const { vSaveMove(s); }
@@ -491,10 +517,12 @@ void cssCommandMoveNavPoint::vSave(cssStream& s) const {
 
 void cssCommandMoveNavPoint::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
-    vLoadMove(s);
+    MoveRecord r;
+    if (!bReadMove(s, r)) return;
     cssObjectRef nav;
     s >> nav;
     if (s.bFailed()) return;
+    vTakeMove(r);
     cssWorldTransform* found = pFindBodyByReference(nav);
     prNavpoint.vSet(found);
     // A nav point found again counts this body again (its radius is not raised again).

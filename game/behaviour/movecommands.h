@@ -56,7 +56,19 @@ public:
 
 protected:
     void vSaveMove(cssStream& s) const;
+    // Reads whole, then takes.
     void vLoadMove(cssStream& s);
+    // The move record read into parts of its own (false: refused), and
+    // taken: a command that saves more after it reads all before it takes.
+    struct MoveRecord {
+        BaseRecord base;
+        stcMove move;
+        stcFace face;
+        cssObjectRef body;
+        int32_t tolerance = 0, returnWhenFaced = 0, faceBeforeMove = 0, ramLocked = 0;
+    };
+    static bool bReadMove(cssStream& s, MoveRecord& r);
+    void vTakeMove(const MoveRecord& r);
 
 private:
     // The target's goal point: its position plus the offset (scaled, and

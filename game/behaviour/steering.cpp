@@ -590,7 +590,7 @@ void stcMove::vSave(cssStream& s) const {
     s << " fMaxAccel: " << fMaxAccel << "\n";
 }
 
-void stcMove::vLoad(cssStream& s) {
+void stcMove::vReadSaved(cssStream& s) {
     Steering_vReadVersion(s);
     vLoadBlock(s);
     cssObjectRef moving;
@@ -601,6 +601,36 @@ void stcMove::vLoad(cssStream& s) {
     s >> fMaxSpeed >> fMaxAccel;
     if (s.bFailed()) return;
     m_Moving.vSet(pFindBodyByReference(moving));
+}
+
+void stcMove::vTakeSaved(const stcMove& from) {
+    bIsAvoiding = from.bIsAvoiding;
+    bUseOffsetDir = from.bUseOffsetDir;
+    rOffsetDir = from.rOffsetDir;
+    m_Moving.vSet(from.m_Moving.get());
+    rRefMoveOffset = from.rRefMoveOffset;
+    bIsOffsetRelative = from.bIsOffsetRelative;
+    iMoveInSync = from.iMoveInSync;
+    rPositionNew = from.rPositionNew;
+    rOffsetOld = from.rOffsetOld;
+    fStopDistance = from.fStopDistance;
+    fTolerance = from.fTolerance;
+    fMoveDistance = from.fMoveDistance;
+    bIsSnapped = from.bIsSnapped;
+    bForever = from.bForever;
+    bMovingDone = from.bMovingDone;
+    bComputeStopDistance = from.bComputeStopDistance;
+    bComputeMoveDistance = from.bComputeMoveDistance;
+    bComputeToleranceToRadius = from.bComputeToleranceToRadius;
+    bComputeMoveInSync = from.bComputeMoveInSync;
+    fMaxSpeed = from.fMaxSpeed;
+    fMaxAccel = from.fMaxAccel;
+}
+
+void stcMove::vLoad(cssStream& s) {
+    stcMove read;
+    read.vReadSaved(s);
+    if (!s.bFailed()) vTakeSaved(read);
 }
 
 // --- Facing steering ------------------------------------------------------------------------------
@@ -788,7 +818,7 @@ void stcFace::vSave(cssStream& s) const {
     s << " bForceNoUp: " << bForceNoUp << "\n";
 }
 
-void stcFace::vLoad(cssStream& s) {
+void stcFace::vReadSaved(cssStream& s) {
     Steering_vReadVersion(s);
     cssObjectRef face, ref;
     s >> face >> ref >> rRefFaceOffset >> bIsOffsetRelative >> iTypeOfFace;
@@ -797,4 +827,28 @@ void stcFace::vLoad(cssStream& s) {
     if (s.bFailed()) return;
     m_Face.vSet(pFindBodyByReference(face));
     prRefBody.vSet(iTypeOfFace != 0 ? pFindBodyByReference(ref) : nullptr);
+}
+
+void stcFace::vTakeSaved(const stcFace& from) {
+    m_Face.vSet(from.m_Face.get());
+    prRefBody.vSet(from.prRefBody.pGet());
+    rRefFaceOffset = from.rRefFaceOffset;
+    bIsOffsetRelative = from.bIsOffsetRelative;
+    iTypeOfFace = from.iTypeOfFace;
+    fTolerance = from.fTolerance;
+    bIsSnapped = from.bIsSnapped;
+    bFacingDone = from.bFacingDone;
+    bFaceRefFacing = from.bFaceRefFacing;
+    bFaceAway = from.bFaceAway;
+    bForever = from.bForever;
+    rDeltaAng = from.rDeltaAng;
+    fFaceDistance = from.fFaceDistance;
+    bForceRefUp = from.bForceRefUp;
+    bForceNoUp = from.bForceNoUp;
+}
+
+void stcFace::vLoad(cssStream& s) {
+    stcFace read;
+    read.vReadSaved(s);
+    if (!s.bFailed()) vTakeSaved(read);
 }

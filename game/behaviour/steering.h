@@ -128,8 +128,13 @@ public:
 
     cssWorldTransform* MovingObject() const { return m_Moving.get(); }
 
+    // Reads whole, then takes: a refused block leaves the part as it was.
     void vLoad(cssStream& s) override;
     void vSave(cssStream& s) const override;
+    // The block read into a fresh part, and the saved values taken from one
+    // (a command holding several parts reads them all before it takes any).
+    void vReadSaved(cssStream& s);
+    void vTakeSaved(const stcMove& from);
     bool bRefersTo(const cssWorldTransform* object) const;
     bool bReleaseDeadRefs();
     bool bCheckLevel(cssTransformAI* body);
@@ -178,8 +183,12 @@ public:
     bool bFaceTarget(float dt, cssTransformAI* body, int value);
     bool bFaceAxis(float dt, cssTransformAI* body, int value);
     bool bFaceSnapped(float dt, cssTransformAI* body, int value);
+    // Reads whole, then takes: a refused block leaves the part as it was.
     virtual void vLoad(cssStream& s);
     virtual void vSave(cssStream& s) const;
+    // As stcMove's: read into a fresh part, taken from one.
+    void vReadSaved(cssStream& s);
+    void vTakeSaved(const stcFace& from);
 
 protected:
     void vReleaseFace() { m_Face.vSet(nullptr); }

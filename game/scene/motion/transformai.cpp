@@ -109,18 +109,29 @@ void cssCommand::vSaveBase(cssStream& s) const {
     s << "    bFirstUpd: " << bFirstUpd << "\n";
 }
 
-void cssCommand::vLoadBase(cssStream& s) {
-    int32_t v = 0, id = 0, priority = 0, op = 0, flow = 0, check = 0, first = 0;
-    s >> v >> id >> priority >> op >> flow >> check >> first;
-    if (s.bFailed()) return;
+bool cssCommand::bReadBase(cssStream& s, BaseRecord& out) {
+    int32_t v = 0;
+    BaseRecord r;
+    s >> v >> r.id >> r.priority >> r.op >> r.flow >> r.check >> r.first;
+    if (s.bFailed()) return false;
     bCheckSaveVersion(v, 1);
-    Command = id;
-    if (id >= iNextCommandId) iNextCommandId = id + 1;
-    iPriority = priority;
-    iCommandOp = op;
-    iCommandFlow = flow;
-    bDoCheckLevel = check;
-    bFirstUpd = first;
+    out = r;
+    return true;
+}
+
+void cssCommand::vTakeBase(const BaseRecord& r) {
+    Command = r.id;
+    if (r.id >= iNextCommandId) iNextCommandId = r.id + 1;
+    iPriority = r.priority;
+    iCommandOp = r.op;
+    iCommandFlow = r.flow;
+    bDoCheckLevel = r.check;
+    bFirstUpd = r.first;
+}
+
+void cssCommand::vLoadBase(cssStream& s) {
+    BaseRecord r;
+    if (bReadBase(s, r)) vTakeBase(r);
 }
 
 void cssCommand::vSave(cssStream& s) const {

@@ -188,6 +188,13 @@ protected:
     static int32_t iLoadHeader(cssStream& s, int32_t version);
     void vSaveBase(cssStream& s) const;
     void vLoadBase(cssStream& s);
+    // The base block read on its own, taken later: a command reads its whole
+    // record before it changes anything.
+    struct BaseRecord {
+        int32_t id = 0, priority = 0, op = 0, flow = 0, check = 0, first = 0;
+    };
+    static bool bReadBase(cssStream& s, BaseRecord& out);
+    void vTakeBase(const BaseRecord& r);
 };
 
 // COMMAND_NONE: does nothing and is done at once.
