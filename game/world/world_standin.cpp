@@ -42,12 +42,7 @@ bool bCreateWorld(const char* scenarioPath) {
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
-    Bodies_vStopFeedingSound();
-    // The pooled bolts, missiles and effects go with the world; nothing may
-    // reuse one while the bodies are torn down.
-    g_bDestroyingBodies = 1;
-    vPurgeBodyServers();
-    g_bDestroyingBodies = 0;
+    World_vPurgeBodyServers();
     vFreeAllPooledNodes();
     return true;
 }
@@ -110,46 +105,7 @@ bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, boo
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }
 
-// ---------------------------------------------------------------------------
-// The body list's levels and references.
-// ---------------------------------------------------------------------------
-#include <algorithm>
-
 #include "game/world/worldservices.h"
-
-int WorldBodyList::iLevel(const cssTransformAI* body) const {
-    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
-    return b ? b->iListLevel : -1;
-}
-
-void WorldBodyList::vMove(cssTransformAI* body, int level) {
-    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
-}
-
-void WorldBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    auto* r = dynamic_cast<cssBodyTransform*>(reference);
-    if (!b || !r || b == r) return;
-    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-    auto self = std::find(all.begin(), all.end(), b);
-    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
-    all.erase(self);
-    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
-    b->iListLevel = r->iListLevel + 1;
-}
-
-cssObjectRef WorldBodyList::Reference(const cssWorldTransform* object) const {
-    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
-}
-
-cssWorldTransform* WorldBodyList::pFindByReference(const cssObjectRef& ref) const {
-    return pFindBodyByReference(ref);
-}
-
-WorldBodyList& World_rBodyList() {
-    static WorldBodyList list;
-    return list;
-}
 
 // --- The reactions' view -----------------------------------------------------------------------
 #include "game/bodies/navpoint.h"
