@@ -12,7 +12,7 @@
 #include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
-#include "game/players/players.h"
+#include "game/players/players_standin.h"
 #include "game/shell/config/settings.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
