@@ -16,6 +16,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/request.h"
+#include "game/behaviour/waitcommands.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/doorcommands.h"

@@ -13,6 +13,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/waitcommands.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/doors.h"

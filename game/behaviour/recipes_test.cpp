@@ -18,6 +18,7 @@
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/waitcommands.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"

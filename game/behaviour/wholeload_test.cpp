@@ -17,6 +17,7 @@
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/waitcommands.h"
 #include "game/bodies/testing/scenario.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"

@@ -1,4 +1,4 @@
-#include "game/players/players.h"
+#include "game/players/players_standin.h"
 bool bCreateAIPersonalities() { return true; }
 void vDestroyAIPersonalities() {}
 void vLoadDefaultSounds() {}
@@ -22,9 +22,10 @@ int cssGameEvents::iPostMessage(int type, const char* text, int player, int valu
 #include <algorithm>
 
 #include "game/bodies/ship.h"
+#include "game/players/eventsounds.h"
 #include "game/players/groupattack.h"
+#include "game/players/launch.h"
 #include "game/players/nearestbase.h"
-#include "game/shell/audio/hum.h"
 
 int PlayersStandin::iDefaultDoctrine(int p, int which) {
     if (!bHasPlayer(p) || which < 0 || which > 2) return -1;
@@ -38,20 +39,27 @@ void PlayersStandin::vPostEvent(int event, int player, cssBodyTransform* body) {
     events.push_back({event, player, body, b ? b->BodyId : -1});
 }
 
-void Players_vEventSound(int event, cssBodyTransform* body) {
-    if (!body || (event != EVENT_UNIT_CREATED && event != EVENT_UNIT_LOST)) return;
-    const cssEngineStats* engine = body->pUnitType ? body->pUnitType->pEngine : nullptr;
-    if (!engine) return;
-    if (event == EVENT_UNIT_CREATED)
-        Sound_vAttachSound(engine->iWave, &body->soundView, D3DVECTOR{0.0f, 0.0f, 0.0f}, engine->fSndRadFactor);
-    else
-        Sound_vDetachSound(engine->iWave, &body->soundView);
-}
-
 PlayersStandin& Players_rProgram() {
     static PlayersStandin program;
     program.bRecordEvents = false;
     return program;
+}
+
+namespace {
+const PlayerRecord* pProgramRecord(int player) {
+    PlayersStandin& players = Players_rProgram();
+    return players.bHasPlayer(player) ? &players.players[static_cast<size_t>(player)] : nullptr;
+}
+}  // namespace
+
+int Players_iShipAutonomy(int player) {
+    const PlayerRecord* p = pProgramRecord(player);
+    return p ? p->iShipAutonomy : 0;
+}
+
+float Players_fKamikazeFactor(int player) {
+    const PlayerRecord* p = pProgramRecord(player);
+    return p ? p->fKamikazeFactor : 0.0f;
 }
 
 void Players_vInstall() {
@@ -141,13 +149,7 @@ int PlayersStandin::iGetLogo(int p) {
 cssBodyTransform* PlayersStandin::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
     cssBodyTransform* unit = prCreateBody(player, unitType);
     if (!unit || !builder) return unit;
-    // Beside the builder, clear of its hull, on the side of its right axis.
-    const D3DVECTOR right(builder->RotationMatrix.m[0][0], builder->RotationMatrix.m[0][1],
-                          builder->RotationMatrix.m[0][2]);
-    const D3DVECTOR at = builder->TranslationVector + right * (builder->fRadiusMax + unit->fRadiusMax + 10.0f);
-    vSetWorldPosition(*unit, at);
-    unit->rPositionOld = at;
-    unit->vUpdWorldMatrix();
+    Players_vPlaceLaunchedUnit(*unit, *builder);
     return unit;
 }
 

@@ -29,6 +29,10 @@ void vCreateObjects(const char* scenarioPath);
 void DestroyObjects();
 bool bCreateWorld(const char* scenarioPath);
 bool bDestroyWorld();
+// A world's end for the bodies' shared parts: the bodies' sound feed stops,
+// and the body servers drop the bodies they keep for reuse with the
+// teardown switch on, so none of them is pooled again on its way out.
+void World_vPurgeBodyServers();
 void vWorldFrame();
 bool bSaveGame(const char* fileName, int flag, int archiveType);
 void vCollisionStub();

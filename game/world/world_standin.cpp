@@ -42,12 +42,7 @@ bool bCreateWorld(const char* scenarioPath) {
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
-    Bodies_vStopFeedingSound();
-    // The pooled bolts, missiles and effects go with the world; nothing may
-    // reuse one while the bodies are torn down.
-    g_bDestroyingBodies = 1;
-    vPurgeBodyServers();
-    g_bDestroyingBodies = 0;
+    World_vPurgeBodyServers();
     vFreeAllPooledNodes();
     return true;
 }
@@ -109,98 +104,3 @@ bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, boo
 }
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }
-
-// ---------------------------------------------------------------------------
-// The body list's levels and references.
-// ---------------------------------------------------------------------------
-#include <algorithm>
-
-#include "game/world/worldservices.h"
-
-int WorldBodyList::iLevel(const cssTransformAI* body) const {
-    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
-    return b ? b->iListLevel : -1;
-}
-
-void WorldBodyList::vMove(cssTransformAI* body, int level) {
-    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
-}
-
-void WorldBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
-    auto* b = dynamic_cast<cssBodyTransform*>(body);
-    auto* r = dynamic_cast<cssBodyTransform*>(reference);
-    if (!b || !r || b == r) return;
-    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-    auto self = std::find(all.begin(), all.end(), b);
-    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
-    all.erase(self);
-    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
-    b->iListLevel = r->iListLevel + 1;
-}
-
-cssObjectRef WorldBodyList::Reference(const cssWorldTransform* object) const {
-    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
-}
-
-cssWorldTransform* WorldBodyList::pFindByReference(const cssObjectRef& ref) const {
-    return pFindBodyByReference(ref);
-}
-
-WorldBodyList& World_rBodyList() {
-    static WorldBodyList list;
-    return list;
-}
-
-// --- The reactions' view -----------------------------------------------------------------------
-#include "game/bodies/navpoint.h"
-#include "game/players/nearestbase.h"
-#include "game/players/players.h"
-#include "game/world/texturemodes.h"
-
-namespace {
-const cssNavPoint* pAsNavPoint(const cssBodyTransform* body) {
-    return body && body->iTransformType == TRANSFORMTYPE_NAVPOINT ? dynamic_cast<const cssNavPoint*>(body) : nullptr;
-}
-const PlayerRecord* pPlayerRecord(int player) {
-    PlayersStandin& players = Players_rProgram();
-    return players.bHasPlayer(player) ? &players.players[static_cast<size_t>(player)] : nullptr;
-}
-}  // namespace
-
-cssBodyTransform* WorldReactionServices::prFindNearestBase(cssBodyTransform* body, bool refit) {
-    return Players_prFindNearestBase(body, refit);
-}
-
-int WorldReactionServices::iNavPointCount() { return static_cast<int>(cssNavPoint::NavPoints().size()); }
-
-cssBodyTransform* WorldReactionServices::pNavPointAt(int index) {
-    const std::vector<cssNavPoint*>& all = cssNavPoint::NavPoints();
-    return index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)] : nullptr;
-}
-
-bool WorldReactionServices::bIsRallyPoint(const cssBodyTransform* nav) {
-    const cssNavPoint* n = pAsNavPoint(nav);
-    return n && n->bIsRallyPoint != 0;
-}
-
-bool WorldReactionServices::bIsRetreatable(const cssBodyTransform* nav) {
-    const cssNavPoint* n = pAsNavPoint(nav);
-    return n && n->bRetreatable != 0;
-}
-
-int WorldReactionServices::iShipAutonomy(int player) {
-    const PlayerRecord* p = pPlayerRecord(player);
-    return p ? p->iShipAutonomy : 0;
-}
-
-float WorldReactionServices::fKamikazeFactor(int player) {
-    const PlayerRecord* p = pPlayerRecord(player);
-    return p ? p->fKamikazeFactor : 0.0f;
-}
-
-void World_vInstallServices() {
-    static WorldReactionServices reactions;
-    qel::Installed<BehaviourWorld>::install(&World_rBodyList());
-    qel::Installed<AIReactionServices>::install(&reactions);
-    World_vInstallTextureFolderModes();
-}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
@@ -11,7 +12,7 @@
 #include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
-#include "game/players/players.h"
+#include "game/players/players_standin.h"
 #include "game/shell/config/settings.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
@@ -190,4 +191,35 @@ TEST(WorldServices, ReactionsSendShipsToTheOwnersNearestBase) {
     EXPECT_EQ(services.prFindNearestBase(fighter, false), w.carrier);
     EXPECT_NE(services.prFindNearestBase(fighter, false), enemy);
     EXPECT_EQ(services.prFindNearestBase(nullptr, false), nullptr);
+}
+
+// The body list as the behaviour sees it: an attached body moves to right
+// after its reference, one level deeper, so that the reference moves first in
+// every tick; a body attached to itself or to nothing stays put.
+TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
+    WorldHarness world{1};
+    world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(0, 0, 0));
+    world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(10, 0, 0));
+    world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(20, 0, 0));
+    const std::vector<cssBodyTransform*> before = cssBodyTransform::AllBodyTransforms();
+    ASSERT_EQ(before.size(), 3u);
+    cssBodyTransform* first = before[0];
+    cssBodyTransform* middle = before[1];
+    cssBodyTransform* last = before[2];
+    WorldBodyList& list = World_rBodyList();
+    last->iListLevel = 4;
+    list.vAttach(first, last);
+    EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), (std::vector<cssBodyTransform*>{middle, last, first}));
+    EXPECT_EQ(list.iLevel(first), 5);
+    // Attached to itself or to nothing: no change.
+    list.vAttach(first, first);
+    list.vAttach(middle, nullptr);
+    EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), (std::vector<cssBodyTransform*>{middle, last, first}));
+    EXPECT_EQ(list.iLevel(middle), -1);
+    list.vMove(middle, 7);
+    EXPECT_EQ(list.iLevel(middle), 7);
+    // A saved reference finds its body again.
+    EXPECT_EQ(list.pFindByReference(list.Reference(last)), last);
+    EXPECT_EQ(list.pFindByReference(list.Reference(nullptr)), nullptr);
+    world.vClear();
 }

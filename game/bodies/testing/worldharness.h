@@ -13,7 +13,7 @@
 #include "game/behaviour/planner.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
-#include "game/players/players.h"
+#include "game/players/players_standin.h"
 #include "game/shell/audio/sound_world.h"
 
 // What a save stream holds: every byte of the compact form, the text form

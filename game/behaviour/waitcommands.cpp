@@ -1,7 +1,6 @@
-// Stand-in of the wait command: the waits the docking takes (a parked unit
-// waiting for its exit, a unit waiting at a door for the door to open) and
-// the frame wait of the resource runs. The other waits never end here.
-#include "game/behaviour/dockcommands.h"
+// The wait command: the exit and door waits of the docking and the frame
+// wait of the resource runs, and its saved block.
+#include "game/behaviour/waitcommands.h"
 
 #include "game/behaviour/commandrecord.h"
 #include "game/bodies/doors.h"
@@ -9,7 +8,7 @@
 
 namespace {
 
-cssBodyDoor* pStandinDoor(cssWorldTransform* carrier) {
+cssBodyDoor* pWaitDoor(cssWorldTransform* carrier) {
     auto* b = dynamic_cast<cssBody*>(carrier);
     return b && !b->bDestroyed ? b->pDoor : nullptr;
 }
@@ -44,12 +43,12 @@ bool cssCommandWait::bUpd(float, cssTransformAI* body, int) {
     auto* self = dynamic_cast<cssBodyTransform*>(body);
     if (iType == COMMAND_WAITON_ALIAS) {
         // The door's animation has played to its end.
-        cssBodyDoor* door = pStandinDoor(carrier);
+        cssBodyDoor* door = pWaitDoor(carrier);
         if (!door || iDoorId < 0 || iDoorId >= door->iDoorCount) return true;
         return door->ppDoors[static_cast<size_t>(iDoorId)]->fx.bFinished != 0;
     }
     if (iType == COMMAND_WAITON_EXIT && carrier && self && carrier->iTransformType > 2 &&
-        self->iTransformType > 2 && pStandinDoor(carrier))
+        self->iTransformType > 2 && pWaitDoor(carrier))
         return cssBodyDoor::bIsParkedInInterior(carrier, self);
     return false;
 }

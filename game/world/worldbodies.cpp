@@ -1,0 +1,44 @@
+// The world's body list as the behaviour sees it: each body's list level,
+// the attach that puts a body right after its reference, and the saved
+// references of world objects.
+#include "game/world/worldservices.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/bodies/servers.h"
+
+int WorldBodyList::iLevel(const cssTransformAI* body) const {
+    const auto* b = dynamic_cast<const cssBodyTransform*>(body);
+    return b ? b->iListLevel : -1;
+}
+
+void WorldBodyList::vMove(cssTransformAI* body, int level) {
+    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
+}
+
+void WorldBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
+    auto* b = dynamic_cast<cssBodyTransform*>(body);
+    auto* r = dynamic_cast<cssBodyTransform*>(reference);
+    if (!b || !r || b == r) return;
+    std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    auto self = std::find(all.begin(), all.end(), b);
+    if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;
+    all.erase(self);
+    all.insert(std::find(all.begin(), all.end(), r) + 1, b);
+    b->iListLevel = r->iListLevel + 1;
+}
+
+cssObjectRef WorldBodyList::Reference(const cssWorldTransform* object) const {
+    return BodyReference(dynamic_cast<const cssBodyTransform*>(object));
+}
+
+cssWorldTransform* WorldBodyList::pFindByReference(const cssObjectRef& ref) const {
+    return pFindBodyByReference(ref);
+}
+
+WorldBodyList& World_rBodyList() {
+    static WorldBodyList list;
+    return list;
+}
