@@ -18,11 +18,11 @@
 #include "game/behaviour/request.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/bodies/body.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/pathtable.h"
+#include "game/bodies/playersearches.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/records.h"
@@ -335,9 +335,9 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     const int type = iRecipeUnitType(body);
     cssBodyTransform* carrier = nullptr;
     if (self && (type == 61 || type == 63)) {
-        BodyPlayers& players = qel::Installed<BodyPlayers>::get();
-        carrier = players.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 60, true);
-        if (!carrier) carrier = players.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 62, true);
+        PlayerSearches& searches = Players_Searches();
+        carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 60, true);
+        if (!carrier) carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 62, true);
     }
     if (!carrier) {
         vRecipeNew(o, new cssCommandNone(COMMAND_NONE));

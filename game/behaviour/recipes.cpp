@@ -755,7 +755,7 @@ bool Behaviour_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTarg
     const int event = Behaviour_iAcknowledgement(m.iType, body);
     if (event >= 0) {
         auto* b = static_cast<cssBodyTransform*>(body);
-        qel::Installed<BodyPlayers>::get().vPostEvent(event, b->iOwner, b);
+        Players_Events().vPostEvent(event, b->iOwner, b);
     }
     return true;
 }

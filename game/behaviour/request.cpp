@@ -14,11 +14,11 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/body.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playersearches.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
@@ -580,7 +580,7 @@ void cssCommandRequest::vLoad(cssStream& s) {
 
 cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind) {
     cssBodyTransform* from = pAsBody(body);
-    return from ? qel::Installed<BodyPlayers>::get().prFindNearestBase(from, kind != 0) : nullptr;
+    return from ? Players_Searches().prFindNearestBase(from, kind != 0) : nullptr;
 }
 
 void Behaviour_vRegisterRequestCommands() {

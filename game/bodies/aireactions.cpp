@@ -21,7 +21,6 @@ constexpr int kSectionFreeCheck = 75;
 constexpr int kSectionProximity = 80;
 constexpr int kSectionCanBeAttacked = 81;
 
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 ComputerServices& Computers() { return qel::Installed<ComputerServices>::get(); }
 
 bool bIsOrbitCommand(int type) { return type >= COMMAND_ORBIT && type <= COMMAND_ORBIT_POSsnap_FACEsnap; }
@@ -237,8 +236,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     cssBodyTransform* cached = prProximityTarget.get();
     if (static_cast<float>(iProximityCountdown) < check && (!cached || !cached->bDestroyed)) return cached;
     prProximityTarget.vSet(nullptr);
-    BodyPlayers& players = Players();
-    const bool player = players.bHasPlayer(x->iOwner);
+    const bool player = Players_Table().bHasPlayer(x->iOwner);
     const int doctrine = iStandardDoctrine(x);
     const bool anchored = doctrine == 1 || doctrine == 2;
     AIReactionServices& services = AIServices();

@@ -25,7 +25,6 @@ constexpr int kBeamVersion = 2;
 constexpr int kBeamReferencesVersion = 1;
 constexpr int kStatBeamDamage = 5;
 constexpr int kGlowFrames = 16;
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 const BodiesSettings& Bodies() { return g_Settings.Bodies; }
 
 int iGrowth() { return Bodies().iBeamGrowth > 0 ? Bodies().iBeamGrowth : 1; }
@@ -86,7 +85,7 @@ cssBeam* cssBeam::pCreate(const cssBodyModel* model, cssUnitType* unitType, int 
 }
 
 cssBeam::~cssBeam() {
-    Players().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     prParent.vSet(nullptr);
     prTarget.vSet(nullptr);
     auto& list = BeamList();
@@ -134,9 +133,9 @@ bool cssBeam::bRespawn(const cssBodyModel*, cssUnitType*, int, cssBodyTransform*
     if (!shooter) return true;
     prParent.vSet(shooter);
     iOwner = shooter->iOwner;
-    const bool player = iOwner >= 0 && Players().bHasPlayer(iOwner);
-    iTeamId = player ? Players().iTeam(iOwner) : -1;
-    iRaceId = player ? Players().iRace(iOwner) : -1;
+    const bool player = iOwner >= 0 && Players_Table().bHasPlayer(iOwner);
+    iTeamId = player ? Players_Table().iTeam(iOwner) : -1;
+    iRaceId = player ? Players_Table().iRace(iOwner) : -1;
     prTarget.vSet(target);
     pMount = mount;
     iWeaponId = weaponId;

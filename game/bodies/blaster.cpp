@@ -44,7 +44,7 @@ cssBlaster::cssBlaster(int owner, cssBodyTransform* shooter) : cssBodyTransform(
 }
 
 cssBlaster::~cssBlaster() {
-    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     auto& list = BlasterList();
     auto it = std::find(list.begin(), list.end(), static_cast<cssBodyTransform*>(this));
     if (it != list.end()) {

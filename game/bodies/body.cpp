@@ -33,8 +33,6 @@
 #include "platform/math/detm.h"
 
 namespace {
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
-
 void vTrace(const char* what, int owner, int id) {
     char line[96];
     std::snprintf(line, sizeof line, "%s: owner = %d, ID = %d", what, owner, id);
@@ -73,7 +71,7 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
     }
     dwBodyFlags = 0;
     iOwner = owner;
-    BodyPlayers& players = Players();
+    PlayerTable& players = Players_Table();
     if (owner >= 0 && players.bHasPlayer(owner)) {
         iTeamId = players.iTeam(owner);
         iRaceId = players.iRace(owner);
@@ -186,7 +184,7 @@ bool cssBodyTransform::bIsFirstMember(const cssTransformAI* member) const {
 bool cssBodyTransform::bArmSourceMarking() {
     if (cssBodyComputer* c = pComputer.get())
         if (!bIsNullVector(c->prOrgDocPosition)) c->prOrgDocPosition = D3DVECTOR(0.0f, 0.0f, 0.0f);
-    BodyPlayers& players = Players();
+    PlayerTable& players = Players_Table();
     return !players.bHasPlayer(iOwner) || !players.bIsComputer(iOwner);
 }
 
@@ -321,9 +319,9 @@ bool cssBodyTransform::bCanTakeOrder(int32_t t) {
 bool cssBodyTransform::bUpdSystems() {
     if (!pComputer || bDestroyed || g_BodySettings.bOverrideAi || g_BodyTuning.bOverrideDoctrine) return false;
     const int doctrine = pComputer->iDoctrine;
-    if (iOwner >= 0 && iOwner < Players().iPlayerCount()) {
+    if (iOwner >= 0 && iOwner < Players_Table().iPlayerCount()) {
         if (doctrine == 9) return false;
-        if (doctrine >= 6 && doctrine <= 8 && Players().iMapDoctrine(iOwner, doctrine) == 9) return false;
+        if (doctrine >= 6 && doctrine <= 8 && Players_Doctrines().iMapDoctrine(iOwner, doctrine) == 9) return false;
     }
     if (iGetUnitType() == DESTRUCTION_PROBE || iGetUnitClass() == STRUCTURE) return false;
     if (prFindMission(MISSION_REFIT) || prFindMission(MISSION_HIDE) || prFindMission(MISSION_UNHIDE) ||
@@ -353,7 +351,7 @@ bool cssBodyTransform::bCloakHoldsUpkeep() {
 }
 
 void cssBodyTransform::vOnTaskDone(int32_t last) {
-    if (bDestroyed || iOwner < 0 || iOwner >= Players().iPlayerCount()) return;
+    if (bDestroyed || iOwner < 0 || iOwner >= Players_Table().iPlayerCount()) return;
     if (last == MISSION_CLOAK || last == MISSION_JOINFORMATION || last == MISSION_REQUEST_POWER ||
         last == MISSION_DOCK || last == MISSION_UNDOCK || last == MISSION_FAST_DOCK || last == MISSION_FAST_UNDOCK)
         return;
@@ -361,7 +359,7 @@ void cssBodyTransform::vOnTaskDone(int32_t last) {
     if (iTransformType != TRANSFORMTYPE_SHIP) return;
     const int cls = iGetUnitClass(), type = iGetUnitType();
     const int event = cls == SHIP_CAPITAL ? 35 : (cls == SHIP_FIGHTER || (type >= 85 && type <= 87)) ? 34 : 36;
-    Players().vPostEvent(event, iOwner, this);
+    Players_Events().vPostEvent(event, iOwner, this);
 }
 
 bool cssBodyTransform::bSetDisabled(int on, int check) { return bSetBodyDisabled(this, on != 0, check != 0); }
@@ -487,27 +485,30 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
         if (pComputer && owner != -1 && pComputer->iDoctrine >= 0 && pComputer->iDoctrine <= 9) {
             const int cls = iGetUnitClass();
             const int kind = iGetUnitType();
+            PlayerDoctrines& doctrines = Players_Doctrines();
             int d = -1;
             if (cls == SHIP_FIGHTER || kind == 85 || kind == 86 || kind == 87)
-                d = Players().iDefaultDoctrine(owner, 0);
+                d = doctrines.iDefaultDoctrine(owner, 0);
             else if (cls == SHIP_CAPITAL)
-                d = Players().iDefaultDoctrine(owner, 1);
+                d = doctrines.iDefaultDoctrine(owner, 1);
             else if (unitType)
-                d = Players().iDefaultDoctrine(owner, 2);
+                d = doctrines.iDefaultDoctrine(owner, 2);
             if (d >= 0) pComputer->iDoctrine = d;
         }
     }
     if (unitType) iRaceId = unitType->iCategory;
-    if (owner >= 0 && Players().bHasPlayer(owner) && Players().bIsComputer(owner) && pComputer) {
+    PlayerTable& players = Players_Table();
+    if (owner >= 0 && players.bHasPlayer(owner) && players.bIsComputer(owner) && pComputer) {
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
         pComputer->pAIOrder->iMembers = 1;
     }
     if (registerFlag) {
         vEnterAllBodies(this);
-        Players().vPostEvent(EVENT_UNIT_CREATED, owner, this);
+        Players_Events().vPostEvent(EVENT_UNIT_CREATED, owner, this);
     }
-    if (owner >= 0 && owner < Players().iPlayerCount() && pComputer)
-        Players().bDoctrineTables(owner, pComputer->afRetreatAtDamage, pComputer->aiRefit, pComputer->aiRepairRange);
+    if (owner >= 0 && owner < players.iPlayerCount() && pComputer)
+        Players_Doctrines().bDoctrineTables(owner, pComputer->afRetreatAtDamage, pComputer->aiRefit,
+                                            pComputer->aiRepairRange);
 }
 
 cssBody::~cssBody() {
@@ -525,7 +526,7 @@ cssBody::~cssBody() {
 }
 
 void cssBody::vOnDestroy() {
-    Players().vPostEvent(EVENT_UNIT_LOST, iOwner, this);
+    Players_Events().vPostEvent(EVENT_UNIT_LOST, iOwner, this);
     cssBodyTransform::vOnDestroy();
     // The bodies on the turning parts are set free; the parts are walked
     // twice, so each of them is told twice.
@@ -882,8 +883,9 @@ int cssBody::bIsInView(cssCamera* camera, cssScene* view) {
     bool seen = !g_BodyTuning.bFogOfWar || g_BodySettings.bScenarioEditMode ||
                 iTransformType == TRANSFORMTYPE_ASTEROID || iTransformType == TRANSFORMTYPE_NAVPOINT;
     if (!seen) {
-        const int viewer = Players().iViewingPlayer();
-        const int team = viewer >= 0 && Players().bHasPlayer(viewer) ? Players().iTeam(viewer) : -1;
+        const int viewer = Players_View().iViewingPlayer();
+        PlayerTable& players = Players_Table();
+        const int team = viewer >= 0 && players.bHasPlayer(viewer) ? players.iTeam(viewer) : -1;
         seen = viewer < 0 || (team >= 0 && team < 16 && ((iFogowar >> (team * 2)) & 3u) != 0);
     }
     if (!seen) {

@@ -360,7 +360,7 @@ TEST(BuildPermission, TheKeyBodyBuildsWhatItsNearestFinishedShipyardMay) {
     cssShip* far = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(0, 0, 1));
     cssShip* near = world.pAddShip(&m, &yard.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(0, 0, 1));
     ASSERT_TRUE(near->pComputer && far->pComputer);
-    struct KeyBodyPlayers : BodyPlayers {
+    struct KeyBodyPlayers : PlayerTable {
         cssBodyTransform* key = nullptr;
         cssBodyTransform* prGetKeyBody(int player) override { return player == 0 ? key : nullptr; }
     } players;
@@ -368,7 +368,7 @@ TEST(BuildPermission, TheKeyBodyBuildsWhatItsNearestFinishedShipyardMay) {
     const size_t yardToCapital = uTypePairCell(0, 7, 0, 8), baseToCapital = uTypePairCell(0, 6, 0, 8);
     g_abBuildPairTable[yardToCapital] = 1;
     {
-        qel::Installed<BodyPlayers>::Scope scope(&players);
+        qel::Installed<PlayerTable>::Scope scope(&players);
         EXPECT_TRUE(cssBodySystems::bCanBuild(home, &capital.type, 0));
         // A shipyard still under construction lends nothing: the base is no "SHIPYARD".
         near->pComputer->fUpgradeProgress = 0.5f;

@@ -381,8 +381,7 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
     fPowerRate = 0.0f;
     // The technology bonuses are not saved: the owner gives them again.
-    BodyPlayers& owners = qel::Installed<BodyPlayers>::get();
-    if (owners.bHasPlayer(iOwner)) owners.vApplyTechBonuses(this);
+    if (Players_Table().bHasPlayer(iOwner)) Players_Research().vApplyTechBonuses(this);
     s.vLoadEnd();
     return true;
 }
@@ -604,7 +603,7 @@ void cssBody::vLoad(cssStream& s) {
         return;
     }
     s.vLoadEnd();
-    if (iInWorld) qel::Installed<BodyPlayers>::get().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
+    if (iInWorld) Players_Events().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
 }
 
 // The model instance's record: its version, model 0's record and the end
@@ -691,15 +690,15 @@ void cssShip::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
     // A loaded hero ship carries its owner's design again (its state stays).
     if (iIsHeroShip && pUnitType && pUnitType->pHero && pUnitDyn)
-        if (cssHero* design = players.prFindDesign(iOwner, pUnitType->pHero->iHeroId)) pUnitDyn->pHero = design;
+        if (cssHero* design = Players_Research().prFindDesign(iOwner, pUnitType->pHero->iHeroId))
+            pUnitDyn->pHero = design;
     // The docks ("sdck", "esdck") are no units of their player.
-    if (iOwner >= 0 && iOwner < players.iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
+    if (iOwner >= 0 && iOwner < Players_Table().iPlayerCount() && strcasecmp(model.name.c_str(), "sdck") != 0 &&
         strcasecmp(model.name.c_str(), "esdck") != 0)
-        players.vAddBodyTransform(this);
-    players.vPostEvent(EVENT_POWERED_UP, iOwner, this);
+        Players_Units().vAddBodyTransform(this);
+    Players_Events().vPostEvent(EVENT_POWERED_UP, iOwner, this);
 }
 
 void cssShip::vSaveReferences(cssStream& s) const {

@@ -349,7 +349,7 @@ TEST(BodyRules, AFormationsAttackFreesTheAnglesOfItsMembersItsHarvestEscortOnlyI
 // --- A hero ship and its owner's design --------------------------------------------------------------
 
 TEST(BodyRules, AHeroShipTakesItsOwnersDesignOfTheSameId) {
-    struct DesignPlayers : PlayersStandin {
+    struct DesignPlayers : PlayerResearch {
         cssHero designs[2];
         cssHero* prFindDesign(int player, int id) override {
             return player == 0 && id >= 0 && id < 2 ? &designs[id] : nullptr;
@@ -358,10 +358,9 @@ TEST(BodyRules, AHeroShipTakesItsOwnersDesignOfTheSameId) {
     for (int owner : {0, 1, -1}) {
         RulesFleet fleet;
         DesignPlayers players;
-        players.players = fleet.world.players.players;
         players.designs[1].iHeroId = 1;
         players.designs[1].iIsAvailable = -1;
-        qel::Installed<BodyPlayers>::Scope scope(&players);
+        qel::Installed<PlayerResearch>::Scope scope(&players);
         cssHero tableHero;
         tableHero.iHeroId = 1;
         TestUnitType heroType(SHIP_CAPITAL, DESTROYER, 10.0f, 0.0f, 2.0f, 4.0f, 2.0f);

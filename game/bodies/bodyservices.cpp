@@ -19,11 +19,11 @@ void BodyTuning::vApplyNetworkProfile() {
     fDamageRatio = 0.25f;
 }
 
-void BodyPlayers::vRemoveBody(int, cssBodyTransform* body, int destroy) {
+void PlayerUnits::vRemoveBody(int, cssBodyTransform* body, int destroy) {
     if (destroy && body) body->bDestroy(false);
 }
 
-int BodyPlayers::iDefaultFormation(int, int doctrine) {
+int PlayerDoctrines::iDefaultFormation(int, int doctrine) {
     // The built-in shapes of the doctrines 0 to 9 (tilted X, tilted X, wedge,
     // arrow, X, arrow, prong, tilted star, centred X, wedge).
     static const int kShapes[10] = {26, 26, 25, 1, 3, 1, 27, 28, 4, 25};

@@ -20,7 +20,6 @@
 #include "game/foundation/list.h"
 
 namespace {
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 }  // namespace
 
@@ -249,7 +248,7 @@ void cssBodyFrame::vUpdateFrame(cssBodyTransform* body) {
     if (max <= 0.0f) return;
     if (s.Hull / max >= s.fAutoRepairThreshold) return;
     const float cost = s.fAutoRepairCost * s.fAutoRepairRate;
-    BodyPlayers& p = Players();
+    PlayerResources& p = Players_Resources();
     if (p.fAvailableResources(body->iOwner) < cost) return;
     s.Hull += s.fAutoRepairRate;
     p.vSetResources(body->iOwner, p.fResources(body->iOwner) - cost);
@@ -424,7 +423,7 @@ bool cssBodySystems::bSetPowerLevel(cssBodyTransform* body, float rate, int even
         bIsPoweredup = rate > 0.0f ? 1 : 0;
     }
     if (eventFlag != 0)
-        Players().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+        Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
     return true;
 }
 
@@ -433,7 +432,7 @@ bool cssBodySystems::bSetPower(cssBodyTransform* body, float rate, int eventFlag
     if (pSubSystem && pSubSystem->pLite) pSubSystem->pLite->vSetPowerRate(rate);
     bIsPoweredup = rate > 0.0f ? 1 : 0;
     if (eventFlag != 0)
-        Players().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+        Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
     return true;
 }
 
@@ -490,7 +489,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
     } else {
         Effects().vNotifyUnitAttacked(T);
         if (A && A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
-            Players().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
+            Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
     }
     if (d == 0.0f) return 0;
     bool disableMode = false;
@@ -515,11 +514,11 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
             if (overflow != 0.0f) {
                 if (A && A->iOwner >= 0 && T->iOwner >= 0 && T->iTeamId != A->iTeamId) {
                     if (T->iTransformType == TRANSFORMTYPE_SHIP)
-                        Players().vCountKill(A->iOwner, KILL_SHIP);
+                        Players_Statistics().vCountKill(A->iOwner, KILL_SHIP);
                     else if (T->iTransformType == TRANSFORMTYPE_ASTEROID)
-                        Players().vCountKill(A->iOwner, KILL_ASTEROID);
+                        Players_Statistics().vCountKill(A->iOwner, KILL_ASTEROID);
                     else if (T->iTransformType == TRANSFORMTYPE_SATELLITE)
-                        Players().vCountKill(A->iOwner, KILL_SATELLITE);
+                        Players_Statistics().vCountKill(A->iOwner, KILL_SATELLITE);
                 }
                 return iDestroyed(T, nullptr, 0.0f, A);
             }
@@ -567,7 +566,7 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
     if (g_BodyTuning.bNoKills && B->iTransformType == TRANSFORMTYPE_SHIP) {
         B->bSetDisabled(1, 1);
         if (B->pComputer)
-            for (int p = 0; p < Players().iPlayerCount() && p < 8; ++p) B->pComputer->abBeCaptured[p] = 1;
+            for (int p = 0; p < Players_Table().iPlayerCount() && p < 8; ++p) B->pComputer->abBeCaptured[p] = 1;
         if (!B->frameStats.empty()) B->frameStats[0].Hull = 1.0f;
         return 0;
     }
@@ -578,7 +577,7 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
     }
     const int cls = B->iGetUnitClass();
     if (cls == SHIP_CAPITAL || cls == SHIP_MINING || cls == SHIP_SATELLITE || cls == STRUCTURE)
-        Players().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);
+        Players_Events().vPostEvent(EVENT_MAJOR_LOSS, B->iOwner, B);
     if (!g_BodyTuning.bOverrideExpl) {
         float explosion = size;
         if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
@@ -619,7 +618,7 @@ const cssUnitType* cssBodySystems::pFindEscapePodType(int race) {
 void cssBodySystems::vEjectEscapePod(cssBodyTransform* hero) {
     const cssUnitType* type = pFindEscapePodType(hero->iRaceId);
     if (!type || hero->iOwner < 0) return;
-    cssBodyTransform* pod = Players().prCreateBody(hero->iOwner, const_cast<cssUnitType*>(type));
+    cssBodyTransform* pod = Players_Units().prCreateBody(hero->iOwner, const_cast<cssUnitType*>(type));
     if (!pod) return;
     // The pod carries the hero on.
     cssHero* carried = hero->pUnitDyn && hero->pUnitDyn->pHero ? hero->pUnitDyn->pHero
@@ -638,7 +637,7 @@ void cssBodySystems::vDestroyColocatedShipyards(cssBodyTransform* port) {
     // Per player, the nearest shipyard of each kind; it goes down with the
     // port when it is of the port's team and sits at the port (a destroyed
     // shipyard stays listed until it is deleted, so the searches may go on).
-    const int players = Players().iPlayerCount();
+    const int players = Players_Table().iPlayerCount();
     for (int p = 0; p < players && p < kPlayerNumMax; ++p) {
         for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3}) {
             cssBodyTransform* nearest = pNearestShipOfType(port, p, type);
@@ -673,7 +672,7 @@ bool cssBodySystems::bCanBuild(cssBodyTransform* builder, const cssUnitType* u, 
     if (player < 0 || !builder || !u) return false;
     if (g_BodyTuning.bOverrideBuildSize || builder->iTransformType == TRANSFORMTYPE_PORTAL) return true;
     // The home base builds what its nearest finished shipyard may build.
-    if (builder == Players().prGetKeyBody(player)) {
+    if (builder == Players_Table().prGetKeyBody(player)) {
         // The kinds in order: the first kind of which the player has a ship gives its nearest.
         cssBodyTransform* yard = nullptr;
         for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
@@ -692,7 +691,7 @@ void cssBodySystems::vCountDeath(cssBodyTransform* b) {
     if (b->iOwner < 0)
         b->bDestroy(false);
     else
-        Players().vRemoveBody(b->iOwner, b, 1);
+        Players_Units().vRemoveBody(b->iOwner, b, 1);
 }
 
 bool cssBodySystems::bRollHit(float hitValue, cssBodyTransform* target) {

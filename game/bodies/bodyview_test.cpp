@@ -32,7 +32,7 @@ cssBody* Boxed(WorldHarness& world, int kind, const D3DVECTOR& at) {
 }
 
 // A viewer of one player (the drawing's fog of war).
-class Viewer : public PlayersStandin {
+class Viewer : public PlayerView {
 public:
     int iViewer = -1;
     int iViewingPlayer() override { return iViewer; }
@@ -83,11 +83,10 @@ TEST(BodyView, FogOfWarHidesWhatTheViewersTeamHasNotDetected) {
     g_BodyTuning.bFogOfWar = 1;
     WorldHarness world(2);
     Viewer viewer;
-    viewer.players = world.players.players;
     viewer.iViewer = 1;
-    qel::Installed<BodyPlayers>::Scope scope(&viewer);
+    qel::Installed<PlayerView>::Scope scope(&viewer);
     cssCamera camera;
-    const int team = viewer.iTeam(1);
+    const int team = world.players.iTeam(1);
     ASSERT_GE(team, 0);
     cssBody* ship = Boxed(world, TRANSFORMTYPE_BODY, D3DVECTOR(0, 0, 100));
     cssBody* rock = Boxed(world, TRANSFORMTYPE_ASTEROID, D3DVECTOR(0, 0, 100));

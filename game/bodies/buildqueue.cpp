@@ -6,17 +6,19 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodyevents.h"
 #include "game/bodies/bodykinds.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
+#include "game/bodies/playerevents.h"
+#include "game/bodies/playerresearch.h"
+#include "game/bodies/playerresources.h"
+#include "game/bodies/playertable.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
 #include "game/tables/tables.h"
 
 namespace {
-
-BodyPlayers& QueuePlayers() { return qel::Installed<BodyPlayers>::get(); }
 
 bool bIsBuilderShip(const cssBodyTransform* b) {
     const int type = b ? b->iGetUnitType() : -1;
@@ -26,7 +28,7 @@ bool bIsBuilderShip(const cssBodyTransform* b) {
 // An order examined while its player may not build: the player's halt or a
 // screen fade with the fade-halt switch on.
 bool bOrderHalted(int player) {
-    if (QueuePlayers().bBuildHalted(player)) return true;
+    if (Players_Resources().bBuildHalted(player)) return true;
     return g_ComputerTuning.bFadeHalt && qel::Installed<ComputerServices>::get().bIsFadeActive();
 }
 
@@ -40,9 +42,9 @@ void vHandTypeToBuild(cssBodyTransform* unit, int typeToBuild) {
 // The cost of a finished order taken from the player.
 void vPayOrder(int player, float cost) {
     if (g_ComputerTuning.bOverrideRes) return;
-    BodyPlayers& players = QueuePlayers();
-    players.vSetResources(player, players.fResources(player) - cost);
-    players.vAddTotalSpent(player, cost);
+    PlayerResources& resources = Players_Resources();
+    resources.vSetResources(player, resources.fResources(player) - cost);
+    resources.vAddTotalSpent(player, cost);
 }
 
 // The player's nearest builder ship of the first kind it has (34, else 35,
@@ -103,13 +105,12 @@ void cssBuildQueue::vAddToBuildQueue(cssBodyDoor* door, const cssUnitType* unitT
 void cssBuildQueue::vCancelBuild(cssBodyDoor* door, int index, cssBodyTransform* builder) {
     if (!door || index < 0 || index >= static_cast<int>(door->queue.size())) return;
     BuildOrder& order = door->queue[static_cast<size_t>(index)];
-    BodyPlayers& players = QueuePlayers();
-    players.vSetDesignAvailable(order.iPlayer, pUnitTypeOf(order));
+    Players_Research().vSetDesignAvailable(order.iPlayer, pUnitTypeOf(order));
     if (cssBodyTransform* body = pBuildingBodyOf(order)) {
         if (cssBody* yard = pNearestBuilderShip(order.iPlayer, builder); yard && yard->pDoor)
             for (BodyLink& slot : yard->pDoor->ppDocked)
                 if (slot.pGet() == body) slot = nullptr;
-        players.vRemoveBody(order.iPlayer, body, 1);
+        Players_Units().vRemoveBody(order.iPlayer, body, 1);
     }
     door->queue.erase(door->queue.begin() + index);
 }
@@ -140,7 +141,7 @@ void cssBuildQueue::vPostBuiltEvent(const std::vector<BuildOrder>& remaining, cs
     const int unitClass = unit->iGetUnitClass();
     int event = EVENT_BUILT_UNIT;
     if (unitClass != 4 && (unitClass == 2 || type == 85 || type == 86 || type == 87)) event = EVENT_BUILT_SHIP;
-    QueuePlayers().vPostEvent(event, unit->iOwner, unit);
+    Players_Events().vPostEvent(event, unit->iOwner, unit);
 }
 
 void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTransform* builder) {
@@ -158,10 +159,13 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
     if (builder->pComputer && (builder->pComputer->fUpgradeProgress < 1.0f || builder->pComputer->bIsDisabled))
         return;
     if (!builder->bIsPoweredup) return;
-    BodyPlayers& players = QueuePlayers();
+    PlayerTable& table = Players_Table();
+    PlayerResources& resources = Players_Resources();
+    PlayerUnits& units = Players_Units();
+    PlayerEvents& events = Players_Events();
     if (builder->iTeamId != -1)
-        for (int p = 0; p < players.iPlayerCount(); ++p)
-            if (players.iTeam(p) == builder->iTeamId && players.bTeamBuildHalted(p)) return;
+        for (int p = 0; p < table.iPlayerCount(); ++p)
+            if (table.iTeam(p) == builder->iTeamId && resources.bTeamBuildHalted(p)) return;
     const float step = dt * g_ComputerTuning.fTickLength;
     const bool portal = builder->iTransformType == TRANSFORMTYPE_PORTAL;
     const bool queues = g_Settings.Interface.flag_queue != 0;
@@ -178,9 +182,9 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
             continue;
         }
         const bool started = order.fTime != 0.0f;
-        const int freeUnits = players.iGetFreeSupportUnits(player);
-        if (freeUnits < (started ? 0 : type->iSU) || !players.bBelowUnitLimit(player)) {
-            if (!started) players.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
+        const int freeUnits = resources.iGetFreeSupportUnits(player);
+        if (freeUnits < (started ? 0 : type->iSU) || !resources.bBelowUnitLimit(player)) {
+            if (!started) events.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
             ++k;
             continue;
         }
@@ -188,18 +192,18 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         const float cost = type->fCost;
         float amount = 0.0f;
         if (portal) {
-            amount = g_Settings.Bodies.queue_factor * step * players.fBuildSpeedFactor(player);
+            amount = g_Settings.Bodies.queue_factor * step * resources.fBuildSpeedFactor(player);
             if (order.fTime + amount > buildTime) amount = buildTime - order.fTime;
         } else {
-            amount = step * players.fBuildSpeedFactor(player) * fSupportMultiplier(freeUnits, type->iSU, started);
+            amount = step * resources.fBuildSpeedFactor(player) * fSupportMultiplier(freeUnits, type->iSU, started);
             if (!queues) {
                 // Built at once, paid whole.
-                if (!overrideRes && players.fAvailableResources(player) < cost) {
-                    players.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
+                if (!overrideRes && resources.fAvailableResources(player) < cost) {
+                    events.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
                     ++k;
                     continue;
                 }
-                cssBodyTransform* unit = players.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder);
+                cssBodyTransform* unit = units.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder);
                 if (!unit) {
                     ++k;
                     continue;
@@ -212,7 +216,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
             }
             if (bIsBuilderShip(builder) && !started && !pBuildingBodyOf(order)) {
                 // A builder ship shows the unit while it builds it.
-                if (cssBodyTransform* unit = players.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder)) {
+                if (cssBodyTransform* unit = units.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder)) {
                     order.pBuildingBody.vSet(unit);
                     order.rBody = BodyReference(unit);
                     vHandTypeToBuild(unit, order.iTypeToBuild);
@@ -223,8 +227,8 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         // Progress in cost, then in time.
         if (!overrideRes) {
             const float part = buildTime > 0.0f ? amount / buildTime * cost : cost;
-            if (players.fAvailableResources(player) < part) {
-                players.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
+            if (resources.fAvailableResources(player) < part) {
+                events.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
                 ++k;
                 continue;
             }
@@ -241,7 +245,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         }
         cssBodyTransform* unit = body;
         if (!unit) {
-            unit = players.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder);
+            unit = units.prLaunchUnit(player, const_cast<cssUnitType*>(type), builder);
             if (!unit) {
                 ++k;  // a failed creation leaves the order queued
                 continue;

@@ -23,7 +23,6 @@ const char* const kBonusNames[20] = {
 };
 
 namespace {
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 ComputerServices& Services() { return qel::Installed<ComputerServices>::get(); }
 
 constexpr float kDegToRad = 0.017453292f;
@@ -140,7 +139,7 @@ int cssBodyComputer::iChangeDoctrine(int d) {
 
 bool cssBodyComputer::bHasDoctrine(const cssBodyTransform* body, int d) const {
     const int owner = body ? body->iOwner : -1;
-    if (owner < 0 || owner >= Players().iPlayerCount()) return false;
+    if (owner < 0 || owner >= Players_Table().iPlayerCount()) return false;
     if (iDoctrine == d) return true;
     return iDoctrine >= 6 && iDoctrine <= 8 && Services().iSubDoctrine(owner, iDoctrine) == d;
 }
@@ -191,8 +190,8 @@ void cssBodyComputer::vSetDoctrine(cssBodyTransform* body, int d, int rejoin) {
     }
     // The shape the owner's doctrine table gives (an unowned formation
     // takes the viewing player's).
-    const int player = f->iOwner >= 0 ? f->iOwner : Players().iViewingPlayer();
-    f->vSetFormationById(Players().iDefaultFormation(player, d), 1);
+    const int player = f->iOwner >= 0 ? f->iOwner : Players_View().iViewingPlayer();
+    f->vSetFormationById(Players_Doctrines().iDefaultFormation(player, d), 1);
     if (f->iMemberCount() == 0 || g_BodySettings.bScenarioEditMode || !rejoin) return;
     // The members join the new shape afresh: a join still under way is
     // dropped, then every member is sent to join again while it stays a
@@ -263,18 +262,18 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
     // A type without a build time is built in one step.
     const float d = (time > 0.0f ? g_ComputerTuning.fTickLength / time : 1.0f) * g_ComputerTuning.fBuildSpeedFactor;
     const float cost = body->pUnitType->fCost;
-    BodyPlayers& players = Players();
+    PlayerResources& resources = Players_Resources();
     if (g_ComputerTuning.bOverrideRes) {
         fUpgradeProgress += d;
     } else {
         if (body->iGetUnitClass() == SHIP_CAPITAL) return;
-        if (players.fAvailableResources(owner) < d * cost) return;
+        if (resources.fAvailableResources(owner) < d * cost) return;
         fUpgradeCostSpent += d * cost;
         fUpgradeProgress += d;
         // An asteroid base finishing its upgrade: 44 from an asteroid in
         // state 3, else 45.
         if (fUpgradeProgress >= 1.0f && body->iTransformType == TRANSFORMTYPE_ASTEROID)
-            players.vPostEvent(body->iGetAsteroidState() == 3 ? 44 : 45, owner, body);
+            Players_Events().vPostEvent(body->iGetAsteroidState() == 3 ? 44 : 45, owner, body);
     }
     const bool paid = cost != 0.0f && std::fabs(fUpgradeCostSpent - cost) <= 0.1f;
     if (fUpgradeProgress < 1.0f && !paid) return;
@@ -283,7 +282,7 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
     // A free build pays nothing at completion either, and resources never
     // fall below zero (only a step's share was checked while building).
     if (!g_ComputerTuning.bOverrideRes)
-        players.vSetResources(owner, std::max(0.0f, players.fResources(owner) - cost));
+        resources.vSetResources(owner, std::max(0.0f, resources.fResources(owner) - cost));
     if (!g_ComputerTuning.bInstantSu) services.vSetDeadUnits(owner, services.iGetDeadUnits(owner) + iSUdiff);
 }
 
@@ -293,7 +292,7 @@ void cssBodyComputer::vDestroyBody(cssBodyTransform* body) {
     if (body->iOwner < 0)
         body->bDestroy(false);
     else
-        Players().vRemoveBody(body->iOwner, body, 0);
+        Players_Units().vRemoveBody(body->iOwner, body, 0);
 }
 
 // --- Auras ------------------------------------------------------------------------------------
@@ -456,8 +455,8 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
             for (cssBody* q : b->pDoor->ParkedBodies(512)) q->bDestroy(false);
         }
         Services().vShowDisabledEffect(body, true);
-        Players().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
-        Players().vPostEvent(9, body->iOwner, body);
+        Players_Events().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
+        Players_Events().vPostEvent(9, body->iOwner, body);
         return true;
     }
     if (!c->bIsDisabled) return true;

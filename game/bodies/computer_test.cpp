@@ -111,7 +111,7 @@ TEST_F(ComputerWorld, Doctrines) {
 TEST_F(ComputerWorld, ADoctrineGivesAFormationItsShapeAndItsMembersRejoin) {
     vCreateFormationDefinitions();
     const int savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
-    BodyPlayers defaults;
+    PlayerDoctrines defaults;
     struct Case {
         int32_t kind;
         int doctrine;

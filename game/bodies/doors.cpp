@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerunits.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
@@ -535,7 +535,7 @@ void cssBodyDoor::vPlaceLaunchedBody(cssBodyTransform* body, cssFormation* forma
 
 void vCreateOrbitingBody(cssBodyTransform* body, cssUnitType* unitType, cssWorldTransform* formation) {
     if (!body || !unitType) return;
-    cssBodyTransform* unit = qel::Installed<BodyPlayers>::get().prLaunchUnit(body->iOwner, unitType, body);
+    cssBodyTransform* unit = Players_Units().prLaunchUnit(body->iOwner, unitType, body);
     if (!unit || !formation) return;
     if (!unit->prGiveMission(MISSION_ORBIT, formation, formation, {}, 1, 0)) return;
     cssCommand* c = unit->pGetCurrentCommand();

@@ -16,7 +16,6 @@ constexpr int kShieldVersion = 1;
 constexpr int kImpactVersion = 1;
 constexpr int kExplosionVersion = 1;
 constexpr int kUVRunning = ALIASMODE_UV_EXEC;  // 27: a frame animation that plays
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 const BodiesSettings& Bodies() { return g_Settings.Bodies; }
 
 int iUnitTypeId(const cssBodyTransform* b) { return b && b->pUnitType ? b->iGetUnitType() : -1; }
@@ -105,17 +104,17 @@ cssEffectBody::cssEffectBody(int kind, const cssBodyModel* model, cssUnitType* u
     : cssBody(model, unitType, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1)), m_pList(&list), m_pcWord(word) {
     // Made without an owner, so that no flash counts as a new unit; then it
     // belongs to the owner's side and is seen by it.
-    const bool player = owner >= 0 && Players().bHasPlayer(owner);
+    const bool player = owner >= 0 && Players_Table().bHasPlayer(owner);
     iOwner = owner;
-    iTeamId = player ? Players().iTeam(owner) : -1;
-    iRaceId = player ? Players().iRace(owner) : -1;
+    iTeamId = player ? Players_Table().iTeam(owner) : -1;
+    iRaceId = player ? Players_Table().iRace(owner) : -1;
     vKnownToOwnSide();
     iTransformType = kind;
     IsCollidable = 0;  // only the explosion records contacts
 }
 
 cssEffectBody::~cssEffectBody() {
-    Players().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     prParent.vSet(nullptr);
     prAgressor.vSet(nullptr);
     auto it = std::find(m_pList->begin(), m_pList->end(), static_cast<cssBodyTransform*>(this));
@@ -137,9 +136,9 @@ bool cssEffectBody::bDestroy(bool force) { return bDestroyPooled(this, pServer()
 
 void cssEffectBody::vTakeOwnerOf(cssBodyTransform* parent) {
     iOwner = parent ? parent->iOwner : -1;
-    const bool player = parent && parent->iOwner >= 0 && Players().bHasPlayer(parent->iOwner);
-    iTeamId = player ? Players().iTeam(parent->iOwner) : -1;
-    iRaceId = player ? Players().iRace(parent->iOwner) : -1;
+    const bool player = parent && parent->iOwner >= 0 && Players_Table().bHasPlayer(parent->iOwner);
+    iTeamId = player ? Players_Table().iTeam(parent->iOwner) : -1;
+    iRaceId = player ? Players_Table().iRace(parent->iOwner) : -1;
     vKnownToOwnSide();
 }
 
@@ -227,7 +226,7 @@ void cssShield::vPlace(cssBodyTransform* parent, cssBodyTransform* attacker, css
             }
     }
     vSetDisplayed(Bodies().flag_shield);
-    if (source && parent) Players().vPostEvent(EVENT_SHIELD_HIT, parent->iOwner, parent);
+    if (source && parent) Players_Events().vPostEvent(EVENT_SHIELD_HIT, parent->iOwner, parent);
 }
 
 void cssShield::vOnDestroy() {
@@ -388,7 +387,7 @@ void cssImpact::vPlace(cssBodyTransform* parent, cssBodyTransform* attacker, css
     pBillboard = cssBodyComponentLookup::pvGetComponent(&model, "IMPA", MESHALIAS_BILLBOARD, -1);
     vStartNodeFrames(pFlash);
     vSetDisplayed(1);
-    if (source && parent) Players().vPostEvent(EVENT_IMPACT, parent->iOwner, parent);
+    if (source && parent) Players_Events().vPostEvent(EVENT_IMPACT, parent->iOwner, parent);
 }
 
 cssBodyServer* cssImpact::pServer() const { return ImpactServer; }
@@ -513,10 +512,10 @@ void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, f
         int player = parent->iOwner;
         if (iUnitTypeId(parent) == 32) {
             player = -1;
-            for (int p = 0; p < Players().iPlayerCount() && player < 0; ++p)
-                if (Players().bHasPlayer(p) && Players().iTeam(p) == parent->iTeamId) player = p;
+            for (int p = 0; p < Players_Table().iPlayerCount() && player < 0; ++p)
+                if (Players_Table().bHasPlayer(p) && Players_Table().iTeam(p) == parent->iTeamId) player = p;
         }
-        if (player >= 0) Players().vPostEvent(EVENT_EXPLOSION, player, parent);
+        if (player >= 0) Players_Events().vPostEvent(EVENT_EXPLOSION, player, parent);
     }
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int kSphereVersion = 1;
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 }  // namespace
 
 int32_t cssEnergySphere::iSphereCounter = 0;
@@ -122,7 +121,7 @@ void cssEnergySphere::vFaceViewer() {
     // Drawing only: the world matrix turns to the viewer's eye; the
     // simulation reads the place and the radius, never this turn.
     D3DVECTOR eye;
-    const D3DVECTOR d = Players().bGetViewerEye(&eye) ? eye - TranslationVector : D3DVECTOR(0, 0, -1);
+    const D3DVECTOR d = Players_View().bGetViewerEye(&eye) ? eye - TranslationVector : D3DVECTOR(0, 0, -1);
     const float h2 = d.x * d.x + d.z * d.z;
     D3DVECTOR r0, r1, r2;
     if (h2 >= 0.0001f) {

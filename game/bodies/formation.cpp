@@ -270,7 +270,6 @@ D3DVECTOR rUnturn(const D3DVECTOR& v, const D3DMATRIX& r) {
 }
 bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 bool bAlive(const cssBodyTransform* b) { return b && !b->bDestroyed; }
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 
 // Members' weapons fire out of step: each gun's recharge rate is jittered
 // on joining (a game-stream draw per weapon) and restored on leaving.
@@ -322,9 +321,11 @@ void cssFormation::vInitCommon() {
 }
 
 void cssFormation::vSetUpComputer() {
-    if (iOwner < 0 || iOwner >= Players().iPlayerCount()) return;
-    Players().bDoctrineTables(iOwner, pComputer->afRetreatAtDamage, pComputer->aiRefit, pComputer->aiRepairRange);
-    if (Players().bIsComputer(iOwner)) {
+    PlayerTable& players = Players_Table();
+    if (iOwner < 0 || iOwner >= players.iPlayerCount()) return;
+    Players_Doctrines().bDoctrineTables(iOwner, pComputer->afRetreatAtDamage, pComputer->aiRefit,
+                                        pComputer->aiRepairRange);
+    if (players.bIsComputer(iOwner)) {
         pComputer->pAIOrder = std::make_unique<stcAIOrder>();
         pComputer->pAIOrder->iMembers = 1;
     }
@@ -1355,7 +1356,7 @@ void cssFormation::vUpd(float dt) {
         const bool idle = iMissionCount() == 1 && pGetMission(0)->iType == MISSION_FREE;
         if (members.empty() || (idle && iMemberCount() <= 1)) {
             vRemoveAllMembers();
-            Players().vRemoveBody(iOwner, this, 1);
+            Players_Units().vRemoveBody(iOwner, this, 1);
             return;
         }
     }
@@ -1504,7 +1505,7 @@ void cssFormation::vSplitToAttack() {
             // The owner sends its groups against the targets; then every
             // member leaves except fighters, capital ships and heavy
             // fighters, which fight as the group.
-            Players().vDistributeGroupAttack(iOwner, {this}, targets, engagement);
+            Players_Doctrines().vDistributeGroupAttack(iOwner, {this}, targets, engagement);
             const std::vector<cssBodyTransform*> leaving = members;
             for (cssBodyTransform* b : leaving)
                 if (b && !bStaysInAttackingGroup(b)) bRemoveMember(b);
@@ -1657,7 +1658,7 @@ void cssFormation::vLoad(cssStream& s) {
     }
     iFormation = iClampFormationId(iFormation);
     if (iFormationCounter <= iFormationId % 1000000) iFormationCounter = iFormationId % 1000000 + 1;
-    if (iFormationUsage > 2) Players().vAddBodyTransform(this);
+    if (iFormationUsage > 2) Players_Units().vAddBodyTransform(this);
 }
 
 void cssFormation::vSaveReferences(cssStream& s) const {

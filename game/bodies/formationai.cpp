@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playersearches.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/random.h"
 
@@ -22,8 +23,6 @@ enum GroupOrderAction : int32_t {
     kOrderArtil = 8, kOrderConverge = 9, kOrderAttack = 10, kOrderTaunt = 13, kOrderHide = 16, kOrderGuardPickup = 19,
 };
 constexpr int kOrderAggressive = 0, kOrderAlwaysAttack = 1, kOrderAttackIfAttacked = 3;
-
-BodyPlayers& OrderPlayers() { return qel::Installed<BodyPlayers>::get(); }
 
 // Fully known (3 in its detection mask) to a team other than the group's.
 bool bKnownToOtherTeam(const cssBodyTransform* b, int team) {
@@ -78,7 +77,7 @@ void cssFormation::vUpdateAI() {
             over = head && head->iType != MISSION_FREE && head->iType != MISSION_RETIRE;
         }
         if (over) {
-            OrderPlayers().vRemoveBody(iOwner, this, 1);
+            Players_Units().vRemoveBody(iOwner, this, 1);
             return;
         }
     }
@@ -89,10 +88,10 @@ void cssFormation::vUpdateAI() {
         if (idle) {
             // A point within the patrol range of the patrol's centre, outside
             // the owner's bases and inside the world.
-            const float range = OrderPlayers().fPatrolRange(iOwner);
+            const float range = Players_Searches().fPatrolRange(iOwner);
             const D3DVECTOR span(range, range, range);
             D3DVECTOR at = rGetRandomD3DVECTOR(order->rOrigin - span, order->rOrigin + span);
-            for (int tries = 0; tries < 64 && OrderPlayers().bInsideOwnBase(iOwner, at); ++tries)
+            for (int tries = 0; tries < 64 && Players_Searches().bInsideOwnBase(iOwner, at); ++tries)
                 at = rGetRandomD3DVECTOR(order->rOrigin - span, order->rOrigin + span);
             services.bClampToWorldBounds(at);
             if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at))

@@ -5,10 +5,11 @@
 // engaged, and the group's doctrine answers the hostile within reach: it
 // attacks, returns to where its last engagement began, falls back or flees.
 #include "game/bodies/aireactions.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerdoctrines.h"
+#include "game/bodies/playertable.h"
 #include "game/bodies/targeting.h"
 #include "game/foundation/vecmath.h"
 #include "game/tables/combat.h"
@@ -43,8 +44,6 @@ void vSetGroupEngaged(cssFormation* f, int32_t engaged) {
 
 // The doctrines the group's rules name besides those of the menu.
 constexpr int kGroupAlwaysAttack = 1, kGroupAttackIfAttacked = 3, kGroupFallBack = 4;
-
-BodyPlayers& GroupDoctrinePlayers() { return qel::Installed<BodyPlayers>::get(); }
 
 // The first queued mission that is neither a defend nor the free mission.
 cssMission* pGroupFirstBusy(cssTransformAI* b) {
@@ -82,7 +81,7 @@ bool cssFormation::bReturnToEngagementStart() {
             vInsertMission(m, iGetCurrentPriority() - 1);
             m->iMissionSource = 1;
         }
-    } else if (g_AIReactionTuning.bDoctrineReturnToPosition || GroupDoctrinePlayers().bIsComputer(iOwner)) {
+    } else if (g_AIReactionTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner)) {
         if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, at)) {
             prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
             if (cssMission* head = pGetMission(0)) head->iMissionSource = 1;
@@ -95,7 +94,7 @@ bool cssFormation::bReturnToEngagementStart() {
 int cssFormation::iGroupCombatBalance() const {
     // The combat values of the known bodies around against the owner's
     // reference unit type: the enemies' sum and the own side's.
-    const cssUnitType* reference = GroupDoctrinePlayers().pReferenceUnitType(iOwner);
+    const cssUnitType* reference = Players_Doctrines().pReferenceUnitType(iOwner);
     int32_t enemy = 0, own = 0;
     for (const stcProximity* p = pProximities; p; p = p->pNext) {
         const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);

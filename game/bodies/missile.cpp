@@ -53,11 +53,11 @@ cssMissile::cssMissile(const cssBodyModel* model, cssUnitType* unitType, int own
     vSetDisplayed(1);
     MissileList().insert(MissileList().begin(), this);
     // An owned missile is one of its player's bodies while it flies.
-    if (owner >= 0) qel::Installed<BodyPlayers>::get().vAddBodyTransform(this);
+    if (owner >= 0) Players_Units().vAddBodyTransform(this);
 }
 
 cssMissile::~cssMissile() {
-    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     auto& list = MissileList();
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) {
@@ -253,7 +253,7 @@ void cssMissile::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    if (iOwner >= 0) qel::Installed<BodyPlayers>::get().vAddBodyTransform(this);
+    if (iOwner >= 0) Players_Units().vAddBodyTransform(this);
 }
 
 void cssMissile::vSaveReferences(cssStream& s) const {

@@ -39,7 +39,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     // A computer player's point never lies inside an asteroid: it moves out
     // to the asteroid's surface along the asteroid's x axis (the asteroids
     // in list order; later ones see the moved point).
-    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    PlayerTable& players = Players_Table();
     if (owner > 0 && owner < players.iPlayerCount() && players.bIsComputer(owner)) {
         for (cssBodyTransform* rock : AllBodyTransforms()) {
             if (rock == this || rock->bDestroyed || rock->iTransformType != TRANSFORMTYPE_ASTEROID) continue;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "game/bodies/bodyplayers.h"
+#include "game/bodies/playertable.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/collide.h"
@@ -28,7 +29,7 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
     if (pComputer) pComputer->iChangeDoctrine(DOCTRINE_NONE);
     // Known to every player of the owner's team (the marks are per player).
     if (owner >= 0 && iTeamId >= 0) {
-        BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+        PlayerTable& players = Players_Table();
         for (int p = 0; p < players.iPlayerCount() && p < 8; ++p)
             if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
     }
@@ -47,7 +48,7 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
 cssSatellite::~cssSatellite() {
     // Out of its player first, however it ended: no player list keeps a
     // deleted satellite.
-    qel::Installed<BodyPlayers>::get().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     auto& list = Satellites();
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) list.erase(it);
@@ -99,8 +100,7 @@ void cssSatellite::vLoad(cssStream& s) {
         return;
     }
     // Space ports stay out of their owner's lists.
-    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
-    if (players.bHasPlayer(iOwner) && iGetUnitType() != SPACEPORT) players.vAddBodyTransform(this);
+    if (Players_Table().bHasPlayer(iOwner) && iGetUnitType() != SPACEPORT) Players_Units().vAddBodyTransform(this);
 }
 
 void cssSatellite::vSaveReferences(cssStream& s) const {

@@ -291,16 +291,17 @@ bool bDestroyPooled(cssBodyTransform* b, cssBodyServer* server, bool force) {
 
 void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher) {
     if (!shot || shot->iOwner < 0) return;
-    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
+    PlayerTable& players = Players_Table();
+    PlayerView& view = Players_View();
     const int owner = shot->iOwner;
-    if (players.prGetCurrentBody(owner) != shot) return;
+    if (view.prGetCurrentBody(owner) != shot) return;
     cssBodyTransform* sun = nullptr;
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
         if (t->iTransformType == TRANSFORMTYPE_SUN && !t->bDestroyed) {
             sun = t;
             break;
         }
-    for (cssBodyTransform* next : {launcher, players.prGetKeyBody(owner), players.prGetDefaultBody(owner), sun})
+    for (cssBodyTransform* next : {launcher, players.prGetKeyBody(owner), view.prGetDefaultBody(owner), sun})
         if (next && !next->bDestroyed) {
             qel::Installed<BodyEffects>::get().bSelectBody(next);
             return;

@@ -201,7 +201,7 @@ TEST(BodyServers, TheViewGoesBackFromAnEndingShotToTheFirstLivingChoice) {
     cssBody* sun = world.pAddMarker(TRANSFORMTYPE_SUN, 1.0f, D3DVECTOR(300, 0, 0));
     cssBody* shot = world.pAddMarker(TRANSFORMTYPE_MISSILE, 1.0f, D3DVECTOR(0, 0, 50));
     shot->iOwner = 0;
-    struct ViewPlayers : BodyPlayers {
+    struct ViewPlayers : PlayerTable, PlayerView {
         cssBodyTransform *current = nullptr, *key = nullptr, *fallback = nullptr;
         cssBodyTransform* prGetCurrentBody(int p) override { return p == 0 ? current : nullptr; }
         cssBodyTransform* prGetKeyBody(int p) override { return p == 0 ? key : nullptr; }
@@ -216,7 +216,8 @@ TEST(BodyServers, TheViewGoesBackFromAnEndingShotToTheFirstLivingChoice) {
     } ui;
     players.key = key;
     players.fallback = fallback;
-    qel::Installed<BodyPlayers>::Scope playersScope(&players);
+    qel::Installed<PlayerTable>::Scope tableScope(&players);
+    qel::Installed<PlayerView>::Scope viewScope(&players);
     qel::Installed<BodyEffects>::Scope uiScope(&ui);
     vReturnViewFromShot(shot, launcher);
     EXPECT_TRUE(ui.selected.empty());  // the view is elsewhere

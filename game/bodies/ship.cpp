@@ -8,7 +8,6 @@
 #include "platform/math/detm.h"
 
 namespace {
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 }  // namespace
 
@@ -33,7 +32,7 @@ cssShip::cssShip(const cssBodyModel* model, cssUnitType* unitType, int owner, co
 void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fleetBonus) {
     iTransformType = TRANSFORMTYPE_SHIP;
     iClassSerial = iShipCounter++;
-    BodyPlayers& players = Players();
+    PlayerTable& players = Players_Table();
     if (owner >= 0 && iTeamId >= 0)
         for (int p = 0; p < players.iPlayerCount() && p < 8; ++p)
             if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
@@ -41,7 +40,7 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
     // A hero design built by its owner: the owner's design is taken (no
     // longer open to the hero choice) and the ship carries it.
     if (iIsHeroShip)
-        if (cssHero* design = players.prFindDesign(owner, unitType->pHero->iHeroId)) {
+        if (cssHero* design = Players_Research().prFindDesign(owner, unitType->pHero->iHeroId)) {
             design->iIsAvailable = 0;
             if (pUnitDyn) pUnitDyn->pHero = design;
         }
@@ -50,14 +49,15 @@ void cssShip::vConstruct(cssUnitType* unitType, int owner, bool counted, int fle
     pGlassNode = cssBodyComponentLookup::pvGetComponent(&model, "GLAS", MESHALIAS_TRANSLUSCENT, 0);
     vUpdWorldMatrix();
     vSetDisplayed(g_BodySettings.bShips);
+    PlayerStatistics& statistics = Players_Statistics();
     if (counted && owner >= 0 && owner < players.iPlayerCount())
-        players.vCountShipBuilt(owner, players.iShipCount(owner) + fleetBonus);
+        statistics.vCountShipBuilt(owner, statistics.iShipCount(owner) + fleetBonus);
     AllShips().insert(AllShips().begin(), this);
 }
 
 cssShip::~cssShip() {
     // Out of its player first: no player list keeps a deleted ship.
-    Players().vRemoveBody(iOwner, this, 0);
+    Players_Units().vRemoveBody(iOwner, this, 0);
     prSpecialRef.vSet(nullptr);
     auto& all = AllShips();
     auto it = std::find(all.begin(), all.end(), this);
@@ -152,7 +152,7 @@ void cssShip::vClearTheWay() {
     const D3DVECTOR& v = rTranslationSpeed;
     const float speed = Magnitude(v);
     if (speed == 0.0f) return;
-    BodyPlayers& players = Players();
+    PlayerTable& players = Players_Table();
     for (stcProximity* p = pProximities; p; p = p->pNext) {
         auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
         if (!q || q->bDestroyed || q->iTransformType != TRANSFORMTYPE_SHIP || bIsPusher(q)) continue;

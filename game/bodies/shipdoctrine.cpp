@@ -28,8 +28,6 @@
 namespace {
 constexpr int kSectionShip = 78;  // the profiler's "Ship" under "Doctrine"
 
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
-
 // The first queued mission that is neither a defend nor the free mission
 // (the head mission when all are).
 cssMission* pFirstBusy(cssTransformAI* b) {
@@ -61,7 +59,7 @@ bool bFighterType(int type) { return type >= 75 && type <= 87; }
 
 // A new group of the owner at the point, facing +Z, with the shape of the doctrine.
 cssFormation* pNewGroup(int owner, int doctrine, const D3DVECTOR& at) {
-    const int shape = Players().iDefaultFormation(owner, doctrine);
+    const int shape = Players_Doctrines().iDefaultFormation(owner, doctrine);
     return new cssFormation(owner, shape, at, at + D3DVECTOR(0, 0, 1), {}, 0);
 }
 
@@ -194,7 +192,7 @@ void cssShip::vDoctrineReaction(cssMission* firstBusy, bool capital) {
         c->prOrgDocPosition = D3DVECTOR(0, 0, 0);
         const bool defending = prFindMission(MISSION_DEFEND) != nullptr;
         const bool dropHead = capital ? iMissionCount() > (defending ? 2 : 1) : iMissionCount() > 1;
-        const bool mayReturn = g_AIReactionTuning.bDoctrineReturnToPosition || Players().bIsComputer(iOwner);
+        const bool mayReturn = g_AIReactionTuning.bDoctrineReturnToPosition || Players_Table().bIsComputer(iOwner);
         if (dropHead) {
             vRemoveMission(pGetMission(0), false);
             if (cssBodyTransform* nav = services.prCreateNavPoint(iOwner, anchor))
@@ -280,7 +278,7 @@ void cssShip::vGatherAttackGroup() {
     const cssBodyComputer* c = pComputer.get();
     const int type = iGetUnitType();
     if (!c || !bFighterType(type) || !prFindMission(MISSION_ATTACK)) return;
-    const float size = Players().fGroupAttackValue(iOwner, c->iDoctrine);
+    const float size = Players_Doctrines().fGroupAttackValue(iOwner, c->iDoctrine);
     // A group of one is no group: it would dissolve and be made again every tick.
     if (size < 2.0f) return;
     const float range = fFirstSensorRange(this);
@@ -356,7 +354,7 @@ void cssShip::vReaimCapitalAttack(cssMission* capitalAttack, cssBodyTransform* h
 int cssShip::iCombatBalance() const {
     // The combat values of the bodies around against the owner's reference
     // unit type: enemies on one side, friends (starting at 1) on the other.
-    const cssUnitType* reference = Players().pReferenceUnitType(iOwner);
+    const cssUnitType* reference = Players_Doctrines().pReferenceUnitType(iOwner);
     int32_t enemy = 0, friends = 1;
     for (const stcProximity* p = pProximities; p; p = p->pNext) {
         const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);

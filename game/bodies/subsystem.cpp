@@ -10,12 +10,16 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodyevents.h"
 #include "game/bodies/bodykinds.h"
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerevents.h"
+#include "game/bodies/playerresources.h"
+#include "game/bodies/playerstatistics.h"
+#include "game/bodies/playertable.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
@@ -30,8 +34,6 @@
 #include "platform/base/strings.h"
 
 namespace {
-
-BodyPlayers& SubPlayers() { return qel::Installed<BodyPlayers>::get(); }
 
 D3DVECTOR rSubTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     D3DVECTOR out;
@@ -182,9 +184,9 @@ void cssBodyDetachable::vUseSilo(int slot, cssBodyTransform* returning) {
     if (returning) {
         const cssUnitState* state = returning->pUnitDyn ? returning->pUnitDyn.get() : returning->pUnitType;
         if (state && state->fSpecial[0] == 0.0f) pbHasCommando[static_cast<size_t>(slot)] = 0;
-        SubPlayers().vPostEvent(EVENT_POD_RETURNED, returning->iOwner, returning);
+        Players_Events().vPostEvent(EVENT_POD_RETURNED, returning->iOwner, returning);
         // Back in its silo the pod leaves play: the slot stands for it now.
-        SubPlayers().vRemoveBody(returning->iOwner, returning, 1);
+        Players_Units().vRemoveBody(returning->iOwner, returning, 1);
     }
     vDropDeadDeploys();
 }
@@ -200,10 +202,10 @@ cssBodyTransform* cssBodyDetachable::pLaunchPod(cssBodyTransform* k, int slot, b
     if (!destruction && !pbHasCommando[static_cast<size_t>(slot)]) return nullptr;
     cssUnitType* type = pPodTypeOfRace(k->iRaceId, false);
     if (!type) return nullptr;
-    cssBodyTransform* pod = SubPlayers().prCreateBody(k->iOwner, type);
+    cssBodyTransform* pod = Players_Units().prCreateBody(k->iOwner, type);
     if (!pod) return nullptr;
-    SubPlayers().vAddBodyTransform(pod);
-    SubPlayers().vCountPodLaunched(k->iOwner);
+    Players_Units().vAddBodyTransform(pod);
+    Players_Statistics().vCountPodLaunched(k->iOwner);
     // At the slot, at rest, facing along the pod mesh's line.
     const BodyNode* mesh = ppPods[static_cast<size_t>(slot)];
     const D3DVECTOR at = rSlotPoint(k, slot);
@@ -235,7 +237,7 @@ cssBodyTransform* cssBodyDetachable::pLaunchPod(cssBodyTransform* k, int slot, b
     if (destruction) pod->iAddMission(new cssMission(MISSION_EXPLODE, cssTargetArg(), cssTargetArg(), cssTargetArg(), pod));
     pod->vUpdateSystems(pod);
     vSetVisible(slot, false);
-    if (!destruction) SubPlayers().vPostEvent(EVENT_POD_LAUNCHED, k->iOwner, pod);
+    if (!destruction) Players_Events().vPostEvent(EVENT_POD_LAUNCHED, k->iOwner, pod);
     // The launched-pod list keeps one entry per slot, as its record does: a
     // pod launched while every entry holds a living pod is not listed.
     vDropDeadDeploys();
@@ -270,18 +272,18 @@ void cssBodyDetachable::vLaunchOnDestruction(cssBodyTransform* carrier) {
 
 void cssBodyDetachable::vRestock(cssBodyTransform* k) {
     if (!k) return;
-    BodyPlayers& players = SubPlayers();
+    PlayerResources& resources = Players_Resources();
     const int owner = k->iOwner;
     auto buy = [&](cssUnitType* type) {
-        if (!type || players.fAvailableResources(owner) < type->fCost) return false;
-        players.vSetResources(owner, players.fResources(owner) - type->fCost);
+        if (!type || resources.fAvailableResources(owner) < type->fCost) return false;
+        resources.vSetResources(owner, resources.fResources(owner) - type->fCost);
         return true;
     };
     for (int i = 0; i < iSlots(); ++i) {
-        if (!bVisible(i) && players.iGetFreeSupportUnits(owner) > 0 && buy(pPodTypeOfRace(k->iRaceId, true)))
+        if (!bVisible(i) && resources.iGetFreeSupportUnits(owner) > 0 && buy(pPodTypeOfRace(k->iRaceId, true)))
             vSetVisible(i, true);
         if (!pbHasCommando[static_cast<size_t>(i)]) {
-            if (players.iGetFreeSupportUnits(owner) <= 0)
+            if (resources.iGetFreeSupportUnits(owner) <= 0)
                 vSetVisible(i, false);
             else if (buy(pRaceTypeOfKind(k->iRaceId, COMMANDO)))
                 pbHasCommando[static_cast<size_t>(i)] = 1;
@@ -510,7 +512,7 @@ void cssBodySubSystem::vSetCloak(cssBodyTransform* b, bool on) {
             b->pWeapon->iStopAllBeams();
         b->fCloakDuration = 0.0f;
         b->bCloaked = 1;
-        SubPlayers().vPostEvent(EVENT_CLOAKED, b->iOwner, b);
+        Players_Events().vPostEvent(EVENT_CLOAKED, b->iOwner, b);
     } else {
         b->bCloaked = 0;
     }
@@ -529,7 +531,7 @@ void cssBody::vBindSubSystem() {
         }
     }
     cssBodySubSystem* sub = pSubSystem.get();
-    if (sub && sub->pLogo) cssBodyDetachable::vSetLogo(*sub->pLogo, SubPlayers().iGetLogo(iOwner));
+    if (sub && sub->pLogo) cssBodyDetachable::vSetLogo(*sub->pLogo, Players_Table().iGetLogo(iOwner));
 }
 
 // --- The detachables' record ------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include "game/tables/tables.h"
 
 namespace {
-BodyPlayers& Players() { return qel::Installed<BodyPlayers>::get(); }
 BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 
 constexpr int kStatBeamRefire = 4;     // BONUS_BEAM_REFIRE
@@ -497,7 +496,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             drain(D->fEnergy);
             cssBlaster* bolt = cssBodyServer::pSpawnBlaster(owner, shooter, start.x, start.y, start.z, barrel.x,
                                                             barrel.y, barrel.z, D->fEnergy, 1.0f, i);
-            if (i == 0) Players().vPostEvent(EVENT_WEAPON_FIRED, owner, bolt);
+            if (i == 0) Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, bolt);
             if (bolt && D->fMaxRange != 0.0f) bolt->fMaxDistance = D->fMaxRange * D->fMaxRange;
             ppLiveShots[static_cast<size_t>(i)].vSet(nullptr);
             return;
@@ -520,8 +519,8 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             shooter->frameStats[0].iNumberOfMissiles -= 1;
             if (S->iType == WEAPON_MISSILE_SPHERE) missile->bHasOffsetRecord = 1;
             Effects().vRegisterTrail(missile, S->iType);
-            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
-            Players().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
+            Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
+            Players_Events().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
             return;
         }
         case WEAPON_TORPEDO: {
@@ -566,8 +565,8 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             missile->vUpdateSystems(missile);
             mount->uDrawFlags &= ~1u;  // the tube is empty until the weapons are rebuilt
             Effects().vRegisterTrail(missile, S->iType);
-            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
-            Players().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
+            Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
+            Players_Events().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
             return;
         }
         case WEAPON_BEAM:
@@ -595,7 +594,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             if (tracking) beam->iBeamTexture = S->iBlasterType;
             beam->bIsLightning = S->iType == WEAPON_LIGHTNING ? 1 : (S->iType == WEAPON_BUBBLE_BEAM ? 2 : 0);
             live.vSet(beam);
-            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, beam);
+            Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, beam);
             return;
         }
         case WEAPON_ENERGY_SPHERE: {
@@ -605,7 +604,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_SCANNER, 5);
             auto* sphere = new cssEnergySphere(model, nullptr, owner, shooter, D->fMinActivation * D->fEnergy,
                                                D->fMinRange, D->fMaxRange, D->fMaxSpeed, D3DVECTOR(0, 0, 0));
-            Players().vPostEvent(EVENT_WEAPON_FIRED, owner, sphere);
+            Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, sphere);
             return;
         }
         default:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "game/bodies/bodyplayers.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/playerunits.h"
 #include "game/bodies/weapons.h"
 #include "game/tables/combat.h"
 
@@ -51,7 +51,7 @@ cssFormation* prSplitOffFormation(cssFormation* from) {
     // The doctrine is copied as it stands: applying it would give the group
     // the doctrine's shape in place of the one it was split from.
     if (from->pComputer && f->pComputer) f->pComputer->iDoctrine = from->pComputer->iGetDoctrine();
-    qel::Installed<BodyPlayers>::get().vAddBodyTransform(f);
+    Players_Units().vAddBodyTransform(f);
     return f;
 }
 

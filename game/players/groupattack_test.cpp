@@ -290,7 +290,7 @@ TEST(GroupAttack, ThePlayersUseTheOwnersGroupAttackValues) {
     cssFormation* f = w.pFormation(ships);
     f->pComputer->iDoctrine = 0;
     const std::vector<cssFormation*> before = cssFormation::AllFormations();
-    qel::Installed<BodyPlayers>::get().vDistributeGroupAttack(0, {f}, w.Targets(2), 0);
+    Players_Doctrines().vDistributeGroupAttack(0, {f}, w.Targets(2), 0);
     // Groups of one: the second fighter is cut off.
     EXPECT_EQ(f->iMemberCount(), 1);
     EXPECT_EQ(NewFormations(before).size(), 1u);

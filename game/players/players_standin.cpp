@@ -63,8 +63,17 @@ float Players_fKamikazeFactor(int player) {
 }
 
 void Players_vInstall() {
-    qel::Installed<BodyPlayers>::install(&Players_rProgram());
-    qel::Installed<ComputerServices>::install(&Players_rProgram());
+    PlayersStandin& program = Players_rProgram();
+    qel::Installed<PlayerTable>::install(&program);
+    qel::Installed<PlayerView>::install(&program);
+    qel::Installed<PlayerDoctrines>::install(&program);
+    qel::Installed<PlayerSearches>::install(&program);
+    qel::Installed<PlayerUnits>::install(&program);
+    qel::Installed<PlayerResources>::install(&program);
+    qel::Installed<PlayerResearch>::install(&program);
+    qel::Installed<PlayerStatistics>::install(&program);
+    qel::Installed<PlayerEvents>::install(&program);
+    qel::Installed<ComputerServices>::install(&program);
 }
 
 int PlayersStandin::iSubDoctrine(int p, int doctrine) {

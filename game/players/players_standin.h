@@ -52,7 +52,16 @@ struct PostedEvent {
     int iBodyId;
 };
 
-class PlayersStandin : public BodyPlayers, public ComputerServices {
+class PlayersStandin : public PlayerTable,
+                       public PlayerView,
+                       public PlayerDoctrines,
+                       public PlayerSearches,
+                       public PlayerUnits,
+                       public PlayerResources,
+                       public PlayerResearch,
+                       public PlayerStatistics,
+                       public PlayerEvents,
+                       public ComputerServices {
 public:
     std::vector<PlayerRecord> players;
     std::vector<PostedEvent> events;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/bodies/bodyplayers.h"
+#include "game/bodies/playerdoctrines.h"
 #include "game/bodies/body.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
@@ -41,7 +41,6 @@ void vDropCloak(cssBodyTransform* b) {
 
 void vAdjustMissions(WorldMissionChecks& checks) {
     if (g_BodySettings.bScenarioEditMode) return;
-    BodyPlayers& players = qel::Installed<BodyPlayers>::get();
     // A snapshot: re-planning makes and removes bodies.
     const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
     for (cssBodyTransform* b : all) {
@@ -57,7 +56,7 @@ void vAdjustMissions(WorldMissionChecks& checks) {
             }
             const int32_t source = b->iMissionCount() > 0 ? b->pGetMission(0)->iMissionSource : 0;
             checks.bCancelBodyOrders(b, 0);
-            if (!target->bDestroyed) players.vDistributeGroupAttack(b->iOwner, {b}, {target}, source);
+            if (!target->bDestroyed) Players_Doctrines().vDistributeGroupAttack(b->iOwner, {b}, {target}, source);
             break;
         }
     }

@@ -73,6 +73,25 @@ private:
     int m_iPairs = 0;
 };
 
+// Every role of the players answered by one object while the scope lives.
+class PlayerRolesScope {
+public:
+    explicit PlayerRolesScope(PlayersStandin* players)
+        : m_Table(players), m_View(players), m_Doctrines(players), m_Searches(players), m_Units(players),
+          m_Resources(players), m_Research(players), m_Statistics(players), m_Events(players) {}
+
+private:
+    qel::Installed<PlayerTable>::Scope m_Table;
+    qel::Installed<PlayerView>::Scope m_View;
+    qel::Installed<PlayerDoctrines>::Scope m_Doctrines;
+    qel::Installed<PlayerSearches>::Scope m_Searches;
+    qel::Installed<PlayerUnits>::Scope m_Units;
+    qel::Installed<PlayerResources>::Scope m_Resources;
+    qel::Installed<PlayerResearch>::Scope m_Research;
+    qel::Installed<PlayerStatistics>::Scope m_Statistics;
+    qel::Installed<PlayerEvents>::Scope m_Events;
+};
+
 class WorldHarness {
 public:
     PlayersStandin players;
@@ -118,7 +137,7 @@ private:
     template <class EachBody>
     static uint64_t uHashWorld(EachBody&& vBeforeHash);
 
-    qel::Installed<BodyPlayers>::Scope m_PlayersScope;
+    PlayerRolesScope m_PlayersScope;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     uint64_t m_uChecksum = 0;

@@ -1,0 +1,29 @@
+// Where a player's bodies may go: the owner's searches for a base or a body,
+// and the room a computer player's patrols keep. The players install their
+// implementation; the defaults know no bases and no bodies.
+#pragma once
+
+#include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
+
+class cssBodyTransform;
+
+class PlayerSearches {
+public:
+    virtual ~PlayerSearches() = default;
+    // The searches of the body's owner: its nearest base that can take the
+    // body in (dockCheck: only while the base has room), and the nearest
+    // living body of a transform kind and unit type (-1 any; restrict: the
+    // reference's owner only). Null when none; the default knows none.
+    virtual cssBodyTransform* prFindNearestBase(cssBodyTransform* body, bool dockCheck) { return nullptr; }
+    virtual cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                                bool restrict) {
+        return nullptr;
+    }
+    // A computer player's patrol range (each axis, about a patrol's centre)
+    // and whether a point lies inside one of its bases (no bases by default).
+    virtual float fPatrolRange(int player) { return 0.0f; }
+    virtual bool bInsideOwnBase(int player, const D3DVECTOR& point) { return false; }
+};
+
+inline PlayerSearches& Players_Searches() { return qel::Installed<PlayerSearches>::get(); }

@@ -1,0 +1,27 @@
+// A player's units as the body code makes, files and removes them. The
+// players install their implementation; the defaults keep no lists.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class cssBodyTransform;
+class cssUnitType;
+
+class PlayerUnits {
+public:
+    virtual ~PlayerUnits() = default;
+    // A new unit of the type for the player (in play, in its lists); null when none was made.
+    virtual cssBodyTransform* prCreateBody(int player, cssUnitType* unitType) { return nullptr; }
+    // A finished unit launched at its builder (null: none was made); the
+    // default makes it as any new unit.
+    virtual cssBodyTransform* prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+        return prCreateBody(player, unitType);
+    }
+    // Enters a (loaded) body in its owner's lists.
+    virtual void vAddBodyTransform(cssBodyTransform* body) {}
+    // Takes a body from its player; with destroy set it also leaves play.
+    // The default (no player records) destroys it when asked.
+    virtual void vRemoveBody(int player, cssBodyTransform* body, int destroy);
+};
+
+inline PlayerUnits& Players_Units() { return qel::Installed<PlayerUnits>::get(); }
