@@ -18,9 +18,9 @@
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

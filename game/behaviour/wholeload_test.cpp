@@ -17,9 +17,9 @@
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
-#include "game/bodies/testing/scenario.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/scenario.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 
