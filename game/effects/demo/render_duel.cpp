@@ -26,7 +26,6 @@
 #include "game/foundation/list.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"
-#include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/device/startframework.h"
