@@ -19,12 +19,12 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/weapons.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/scenario.h"
 #include "game/bodies/testing/textedit.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/scenario.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

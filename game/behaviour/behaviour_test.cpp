@@ -9,8 +9,8 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/bodies/testing/textedit.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

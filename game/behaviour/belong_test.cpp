@@ -5,10 +5,10 @@
 
 #include "game/behaviour/belong.h"
 #include "game/behaviour/joinformation.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/camera.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
 #include "game/bodies/aireactions.h"
-#include "game/bodies/testing/armed.h"
+#include "game/world/testing/armed.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/carrierworld.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

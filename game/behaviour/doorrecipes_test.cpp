@@ -18,8 +18,8 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/pathtable.h"
 #include "game/bodies/subsystem.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

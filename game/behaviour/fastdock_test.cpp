@@ -16,10 +16,10 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/carrierworld.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

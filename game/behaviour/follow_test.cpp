@@ -16,12 +16,12 @@
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

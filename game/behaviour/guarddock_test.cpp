@@ -7,8 +7,8 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/movecommands.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

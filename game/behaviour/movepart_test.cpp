@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "game/behaviour/steering.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/ship.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

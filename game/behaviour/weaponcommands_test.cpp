@@ -14,11 +14,11 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/waitcommands.h"
-#include "game/bodies/testing/scenario.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/scenario.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

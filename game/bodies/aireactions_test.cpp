@@ -13,14 +13,14 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/turret.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/carrierworld.h"
-#include "game/bodies/testing/scenario.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/scenario.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/bodies/checksum_test_support.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
-#include "game/bodies/testing/battle.h"
+#include "game/world/testing/battle.h"
 
 namespace {
 

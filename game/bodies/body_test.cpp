@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

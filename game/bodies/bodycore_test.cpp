@@ -8,16 +8,16 @@
 
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/foundation/list.h"
 #include "game/tables/combat.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/lights.h"
 #include "game/bodies/subsystem.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/models/submask.h"
@@ -23,6 +22,7 @@
 #include "game/scene/states.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

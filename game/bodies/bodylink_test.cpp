@@ -5,8 +5,8 @@
 
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/reference.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

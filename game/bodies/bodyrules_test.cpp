@@ -12,13 +12,13 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/bodytuning.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/textedit.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/bodies/testing/worldharness.h"
 #include "game/shell/audio/hum.h"
 #include "game/shell/audio/soundmgr.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
 #include "platform/audio/wavefile.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"

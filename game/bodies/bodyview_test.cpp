@@ -4,9 +4,9 @@
 // of a weapon mount with a barrel and the exhaust points of a booster cap.
 #include <gtest/gtest.h>
 
-#include "game/bodies/testing/worldharness.h"
 #include "game/bodies/weapons.h"
 #include "game/scene/camera.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

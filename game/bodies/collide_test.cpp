@@ -15,10 +15,10 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/satellite.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/scene/motion/collisions.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

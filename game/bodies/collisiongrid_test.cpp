@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/bodies/bodykinds.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/scene/motion/collisions.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

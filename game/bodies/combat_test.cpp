@@ -8,7 +8,7 @@
 
 #include "game/behaviour/attack.h"
 #include "game/bodies/checksum_test_support.h"
-#include "game/bodies/testing/scenario.h"
+#include "game/world/testing/scenario.h"
 
 namespace {
 

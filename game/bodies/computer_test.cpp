@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/shell/config/settings.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/checksum_test_support.h"
-#include "game/bodies/testing/scenario.h"
+#include "game/world/testing/scenario.h"
 
 namespace {
 

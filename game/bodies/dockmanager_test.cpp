@@ -12,10 +12,10 @@
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/collisions.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

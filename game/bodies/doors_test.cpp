@@ -13,10 +13,10 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/carrierworld.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
 
 namespace {
 const EffectModels& Models() { return SharedEffectModels(); }

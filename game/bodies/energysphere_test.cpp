@@ -5,11 +5,11 @@
 
 #include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/list.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -18,14 +18,10 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/targeting.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/carrierworld.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/worldpause.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -36,6 +32,10 @@
 #include "game/models/object.h"
 #include "game/models/pod.h"
 #include "game/tables/combat.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/savedworld.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/fighterpair.h"
-#include "game/bodies/testing/navpointmaker.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/fighterpair.h"
+#include "game/world/testing/navpointmaker.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

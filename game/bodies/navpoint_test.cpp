@@ -8,9 +8,9 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

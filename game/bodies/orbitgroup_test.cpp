@@ -13,8 +13,8 @@
 #include "game/bodies/bodymodel.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "game/bodies/body.h"
 #include "game/bodies/pathtable.h"
 #include "game/bodies/ship.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

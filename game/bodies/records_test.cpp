@@ -9,8 +9,8 @@
 
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

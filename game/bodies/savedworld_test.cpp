@@ -16,11 +16,11 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/battle.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/bodies/weapons.h"
+#include "game/world/testing/battle.h"
+#include "game/world/testing/carrierworld.h"
+#include "game/world/testing/savedworld.h"
 
 namespace {
 

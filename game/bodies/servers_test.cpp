@@ -13,13 +13,13 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/world/testing/armed.h"
 
 namespace {
 

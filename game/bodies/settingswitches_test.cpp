@@ -11,12 +11,12 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/servers.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/fighterpair.h"
-#include "game/bodies/testing/navpointmaker.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/config/settings_keys.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/fighterpair.h"
+#include "game/world/testing/navpointmaker.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -19,8 +19,6 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
@@ -30,6 +28,8 @@
 #include "game/scene/states.h"
 #include "game/scene/statesset.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "game/bodies/tablereload.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "game/behaviour/attack.h"
 #include "game/bodies/targeting.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/scenario.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/scenario.h"
 
 namespace {
 

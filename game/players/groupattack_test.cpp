@@ -8,10 +8,10 @@
 #include "game/behaviour/attack.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/players/groupattack.h"
 #include "game/tables/combat.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "game/bodies/computer.h"
-#include "game/bodies/testing/carrierworld.h"
 #include "game/players/nearestbase.h"
+#include "game/world/testing/carrierworld.h"
 
 namespace {
 

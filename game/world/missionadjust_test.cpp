@@ -4,9 +4,9 @@
 // 3) or its target may not be attacked.
 #include <gtest/gtest.h>
 
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/world/missionadjust.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

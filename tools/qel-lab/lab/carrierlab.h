@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
-#include "game/bodies/testing/savedworld.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/savedworld.h"
+#include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/lab.h"
 
 class LabCarrierWorld : public LabScenario {

@@ -9,10 +9,10 @@
 
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/mesh.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/carrierlab.h"
 #include "tools/qel-lab/lab/shipworld.h"
 

@@ -26,14 +26,14 @@
 #include "game/bodies/defences.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/subsystem.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/tables.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

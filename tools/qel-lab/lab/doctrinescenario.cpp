@@ -12,11 +12,11 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/targeting.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

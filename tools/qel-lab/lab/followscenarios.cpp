@@ -11,10 +11,10 @@
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/steermath.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
 #include "tools/qel-lab/lab/shipworld.h"
 

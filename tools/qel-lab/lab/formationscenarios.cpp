@@ -9,9 +9,9 @@
 #include "game/behaviour/belong.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "game/behaviour/attack.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/tables/combat.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 #include "game/world/worldservices.h"
 
 class cssStream;

@@ -10,10 +10,10 @@
 #include "game/behaviour/belong.h"
 #include "game/behaviour/joinformation.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/lab.h"
 
 // What a scenario observed, with up to three figures.

@@ -22,13 +22,13 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/armed.h"
 #include "game/bodies/testing/effectmodels.h"
-#include "game/bodies/testing/savedworld.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "game/bodies/testing/scenario.h"
+#include "game/world/testing/scenario.h"
 
 #include <algorithm>
 
 #include <cstring>
 
 #include "game/behaviour/attack.h"
-#include "game/bodies/testing/armed.h"
+#include "game/world/testing/armed.h"
 
 #include "game/foundation/random.h"
 #include "platform/math/detm.h"

@@ -1,4 +1,4 @@
-#include "game/scene/testing/demoscene.h"
+#include "game/bodies/testing/demoscene.h"
 
 #include "game/bodies/body.h"
 #include "game/foundation/list.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/bodies/formation.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 struct FighterPairGroup {
     WorldHarness world;

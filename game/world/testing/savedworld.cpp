@@ -1,4 +1,4 @@
-#include "game/bodies/testing/savedworld.h"
+#include "game/world/testing/savedworld.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include "game/bodies/navpoint.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/transformai.h"
+#include "game/world/testing/worldharness.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/behaviour/steering.h"
-#include "game/bodies/testing/armed.h"
 #include "game/foundation/reference.h"
+#include "game/world/testing/armed.h"
 
 class BattleScenario {
 public:

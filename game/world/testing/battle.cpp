@@ -1,4 +1,4 @@
-#include "game/bodies/testing/battle.h"
+#include "game/world/testing/battle.h"
 
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"

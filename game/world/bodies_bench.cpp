@@ -7,9 +7,9 @@
 
 #include "cmake/bench/bench_smoke.h"
 
-#include "game/bodies/testing/battle.h"
-#include "game/bodies/testing/scenario.h"
 #include "game/foundation/qelstream.h"
+#include "game/world/testing/battle.h"
+#include "game/world/testing/scenario.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/testing/demoscene.h"
 #include "game/foundation/list.h"
-#include "game/scene/testing/demoscene.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/viewport.h"

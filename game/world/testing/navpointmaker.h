@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/bodies/aireactions.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 struct NavPointMaker : AIReactionServices {
     WorldHarness* world;

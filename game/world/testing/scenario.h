@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 class CrowdScenario {
 public:

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "game/bodies/body.h"
+#include "game/bodies/testing/demoscene.h"
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
-#include "game/scene/testing/demoscene.h"
 #include "game/scene/material.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"

@@ -7,8 +7,8 @@
 
 #include "game/bodies/doors.h"
 #include "game/bodies/testing/carriermodels.h"
-#include "game/bodies/testing/savedworld.h"
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/savedworld.h"
+#include "game/world/testing/worldharness.h"
 
 struct CarrierWorld {
     WorldHarness world{2};

@@ -1,4 +1,4 @@
-#include "game/bodies/testing/armed.h"
+#include "game/world/testing/armed.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 // A model node of an alias type with a bounding box.
 BodyNode MakeNode(const char* name, int aliasType, const D3DVECTOR& min, const D3DVECTOR& max);

@@ -1,4 +1,4 @@
-#include "game/bodies/testing/carrierworld.h"
+#include "game/world/testing/carrierworld.h"
 
 #include "game/bodies/formation.h"
 

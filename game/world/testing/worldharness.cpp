@@ -1,4 +1,4 @@
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 #include <algorithm>
 #include <cmath>
