@@ -12,6 +12,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/orbit.h"
+#include "game/tables/combat.h"
 
 AIReactionTuning g_AIReactionTuning;
 
@@ -126,6 +127,27 @@ bool cssBodyTransform::bIsFree(cssBodyTransform* b) {
 bool cssBodyTransform::bIsInSpecialFormation(cssBodyTransform* b) {
     const cssBodyTransform* f = b ? b->prGetParent(0) : nullptr;
     return f && f->iGetFormationUsage() > 2;
+}
+
+CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* reference, bool referenceFirst,
+                            int32_t ownStart) {
+    CombatSums sums;
+    sums.own = ownStart;
+    for (const stcProximity* p = self.pProximities; p; p = p->pNext) {
+        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
+        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
+        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) continue;
+        const cssUnitType* u = b->pUnitType;
+        int32_t v = 0;
+        if (reference)
+            v = referenceFirst ? iGetCombatValue(reference->iCategory, reference->iIndex, u->iCategory, u->iIndex)
+                               : iGetCombatValue(u->iCategory, u->iIndex, reference->iCategory, reference->iIndex);
+        if (b->iTeamId != self.iTeamId)
+            sums.enemy += v;
+        else
+            sums.own += v;
+    }
+    return sums;
 }
 
 bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool honourCapture) {
@@ -512,9 +534,9 @@ D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, 
 }  // namespace
 
 D3DVECTOR cssBodyTransform::rGetFreeSpot3(cssBodyTransform* carrier, bool countHeld) {
-    return rGetFreeSpot(carrier, countHeld, 3, 45, 45);
+    return rGetFreeSpot(carrier, countHeld, 3, SPY_SATELLITE, SPY_SATELLITE);
 }
 
 D3DVECTOR cssBodyTransform::rGetFreeSpot2(cssBodyTransform* carrier, bool countHeld) {
-    return rGetFreeSpot(carrier, countHeld, 2, 71, 74);
+    return rGetFreeSpot(carrier, countHeld, 2, GUN_PLATFORM, MISSILE_PLATFORM);
 }

@@ -46,7 +46,7 @@ int32_t cssBeam::iRefusedModels = 0;
 bool bIsHarvester(const cssBodyTransform* body) {
     if (!body || !body->pUnitType) return false;
     const int id = body->iGetUnitType();
-    return id == 57 || id == 58;
+    return id == CARGO1 || id == CARGO2;
 }
 
 cssBeam::cssBeam(const cssBodyModel* model, cssUnitType* unitType, int owner, int)

@@ -271,10 +271,10 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
         if (players.fAvailableResources(owner) < d * cost) return;
         fUpgradeCostSpent += d * cost;
         fUpgradeProgress += d;
-        // An asteroid base finishing its upgrade: 44 from an asteroid in
-        // state 3, else 45.
+        // An asteroid base finishing its upgrade: a new mine from an
+        // asteroid in state 3, else an upgraded base.
         if (fUpgradeProgress >= 1.0f && body->iTransformType == TRANSFORMTYPE_ASTEROID)
-            players.vPostEvent(body->iGetAsteroidState() == 3 ? 44 : 45, owner, body);
+            players.vPostEvent(body->iGetAsteroidState() == 3 ? EVENT_NEW_MINE : EVENT_BASE_UPGRADED, owner, body);
     }
     const bool paid = cost != 0.0f && std::fabs(fUpgradeCostSpent - cost) <= 0.1f;
     if (fUpgradeProgress < 1.0f && !paid) return;
@@ -443,7 +443,8 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
             // Only a body a commando can board (a parking place held for
             // boarding) may be disabled; large carriers and cruisers always.
             const int type = body->iGetUnitType();
-            const bool large = type == 92 || type == 93 || type == 88 || type == 89;
+            const bool large = type == BATTLE_CRUISER || type == BATTLE_CRUISER2 || type == LIGHT_CARRIER ||
+                               type == LIGHT_CARRIER2;
             if (!large && !bHasBoardingSlot(body)) return false;
         }
         vHoldProtectedMissions(body, true);
@@ -457,7 +458,7 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
         }
         Services().vShowDisabledEffect(body, true);
         Players().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
-        Players().vPostEvent(9, body->iOwner, body);
+        Players().vPostEvent(EVENT_DISABLED, body->iOwner, body);
         return true;
     }
     if (!c->bIsDisabled) return true;

@@ -511,7 +511,7 @@ void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, f
     IsCollidable = 1;  // the collision pass records its contacts
     if (parent) {
         int player = parent->iOwner;
-        if (iUnitTypeId(parent) == 32) {
+        if (iUnitTypeId(parent) == SPACEPORT) {
             player = -1;
             for (int p = 0; p < Players().iPlayerCount() && player < 0; ++p)
                 if (Players().bHasPlayer(p) && Players().iTeam(p) == parent->iTeamId) player = p;
@@ -520,7 +520,7 @@ void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, f
     }
 }
 
-bool cssExplosion::bIsProbe() const { return iUnitTypeId(prParent.get()) == kProbeUnitTypeId; }
+bool cssExplosion::bIsProbe() const { return iUnitTypeId(prParent.get()) == DESTRUCTION_PROBE; }
 
 void cssExplosion::vOnDestroy() {
     cssEffectBody::vOnDestroy();

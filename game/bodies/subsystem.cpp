@@ -38,13 +38,13 @@ D3DVECTOR rSubTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     return ::vRotateVector(r, out, v);
 }
 
-// The pod unit type of a race: the first whose frame is of unit type 61 or 63.
+// The pod unit type of a race: the first whose frame is of a pod unit type.
 cssUnitType* pPodTypeOfRace(int race, bool commandoPod) {
     if (race < 0) return nullptr;
     for (cssNode* n = pGetUnitTypeList(race); n; n = n->pNext) {
         auto* t = static_cast<cssUnitType*>(n->pData);
         const int kind = t && t->pFrame ? t->pFrame->iSpecType : -1;
-        if (commandoPod ? kind == 61 : (kind == TROOP_TRANSPORT_POD || kind == TROOP_TRANSPORT2_POD)) return t;
+        if (commandoPod ? kind == TROOP_TRANSPORT_POD : bIsTroopPod(kind)) return t;
     }
     return nullptr;
 }
@@ -293,8 +293,8 @@ void cssBodyDetachable::vUpdate() { vDropDeadDeploys(); }
 
 bool bIsDeployableType(const cssBodyTransform* body) {
     const int kind = body ? body->iGetUnitType() : -1;
-    if (kind < 60 || kind > 68) return false;
-    if (kind != 60 && kind != 62) return true;
+    if (kind < TROOP_TRANSPORT || kind > COMMANDO5) return false;
+    if (!bIsTroopTransport(kind)) return true;
     const cssBodySubSystem* sub = body->pSubSystem.get();
     if (!sub || !sub->pDetachable) return false;
     for (const auto& h : sub->pDetachable->prDeploys)

@@ -48,11 +48,11 @@ cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, i
     float bestD2 = kNoneNearer;
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
         if (!b || b->bDestroyed || b->iTransformType != kind) continue;
-        if (restrict && b->iOwner != reference->iOwner && !(unitType == 34 && b->iTeamId == reference->iTeamId))
+        if (restrict && b->iOwner != reference->iOwner && !(unitType == SHIPYARD && b->iTeamId == reference->iTeamId))
             continue;
         if (unitType != -1) {
             if (b->iGetUnitType() != unitType) continue;
-            if ((unitType == 60 || unitType == 62) && !bSearchHasFreeSilo(b, reference)) continue;
+            if (bIsTroopTransport(unitType) && !bSearchHasFreeSilo(b, reference)) continue;
         }
         const float d2 = fSearchDistance2(reference, b);
         if (d2 >= bestD2) continue;
