@@ -205,16 +205,8 @@ void cssBeam::vPlace() {
     if (std::fabs(v.y) <= 0.95f) {
         vOrientFromDirection(v, &RotationMatrix);
     } else {
-        D3DVECTOR forward = bIsNullVector(v) ? D3DVECTOR(0, 0, 1) : v;
-        D3DVECTOR right, up;
-        rCrossProduct(right, D3DVECTOR(1, 0, 0), forward);
-        if (Magnitude(right) < 0.0001f) {
-            vOrientFromDirection(forward, &RotationMatrix);
-        } else {
-            fNormalize(right);
-            rCrossProduct(up, forward, right);
-            vSetRotationRows(&RotationMatrix, right, up, forward);
-        }
+        const D3DVECTOR forward = bIsNullVector(v) ? D3DVECTOR(0, 0, 1) : v;
+        if (!bOrientAcross(D3DVECTOR(1, 0, 0), forward, &RotationMatrix)) vOrientFromDirection(forward, &RotationMatrix);
     }
     fTranslationSpeedMax = shooter->fTranslationSpeedMax;
     rTranslationSpeed = shooter->rTranslationSpeed;
