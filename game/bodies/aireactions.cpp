@@ -234,7 +234,7 @@ bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, 
         return false;
     }
     const auto* t = c ? dynamic_cast<const cssBodyTransform*>(pCommandTarget(*c)) : nullptr;
-    if (!t || t == body || body->iGetUnitClass() <= 0) return false;
+    if (!t || t == body || body->iGetUnitClass() <= WORLD_OBJECT) return false;
     if (t->iTransformType != TRANSFORMTYPE_SHIP) return true;
     return t->iGetUnitType() < body->iGetUnitType();
 }
@@ -295,7 +295,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
         if (!CanBeAttacked(x, f, true)) continue;
         if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
-        if (f->iGetUnitClass() <= 0) continue;
+        if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
         const float v = fGetEngagementValue(x, f, -1);
         if (v > bestValue) {
             bestValue = v;
@@ -338,7 +338,7 @@ bool cssBodyComputer::bUpdateDoctrine(cssBodyTransform* b) {
     cssMission* h = b->pGetMission(0);
     if (h && h->iType == MISSION_DEFEND) h = b->pGetMission(1);
     if (bHoldsUpkeep(h)) return false;
-    if (!bRefit || b->iGetUnitClass() == 4) return true;
+    if (!bRefit || b->iGetUnitClass() == SHIP_CAPITAL) return true;
     cssBodyTransform* parent = b->prGetParent(0);
     if (parent && parent->iGetFormationUsage() > 2 && bHoldsUpkeep(parent->pGetMission(0))) return false;
     const int doctrine = iDoctrineIndex(this);

@@ -311,10 +311,10 @@ int iChooseExternalParking(int visitorKind, int visitorUnitClass, int parkings) 
     if (visitorKind == TRANSFORMTYPE_FORMATION) {
         order = kFormation;
         n = 3;
-    } else if (visitorUnitClass == 2) {
+    } else if (visitorUnitClass == SHIP_FIGHTER) {
         order = kFighter;
         n = 3;
-    } else if (visitorUnitClass == 3) {
+    } else if (visitorUnitClass == SHIP_CORVETTE) {
         order = kCapital;
         n = 2;
     }
@@ -348,7 +348,7 @@ void vParkWith(cssFormation* f, cssBodyTransform* body, const char* label, const
 
 void cssBodySubSystem::vCreateParkings(const cssBodyDoor* door, int unitClass) {
     if (!door || door->iInteriorCount() == 0 || !ppExternalParkings.empty()) return;
-    const int count = unitClass == 2 ? 1 : (unitClass == 3 ? 2 : 3);
+    const int count = unitClass == SHIP_FIGHTER ? 1 : (unitClass == SHIP_CORVETTE ? 2 : 3);
     const D3DVECTOR origin(0, 0, 0), ahead(0, 0, 1);
     for (int i = 0; i < count; ++i) {
         auto* f = new cssFixedFormation(-1, 1.0f, kExternalParkingShape, origin, ahead, 0);
@@ -488,14 +488,15 @@ void cssBodySubSystem::vUpdateCloak(cssBodyTransform* b) {
         b->fCloakDuration = -1.0f;
         return;
     }
-    const bool infantry = b->iGetUnitClass() == 4;
+    // A capital ship cloaks twice as long and recharges at half speed.
+    const bool capital = b->iGetUnitClass() == SHIP_CAPITAL;
     const float factor = g_Settings.Bodies.fCloakRechargeFactor;
     if (b->bCloaked) {
-        b->fCloakDuration += infantry ? 0.5f : 1.0f;
+        b->fCloakDuration += capital ? 0.5f : 1.0f;
         const float lasts = b->frameStats.empty() ? 0.0f : b->frameStats[0].fCloakingDuration;
         if (b->fCloakDuration >= lasts) vSetCloak(b, false);
     } else {
-        b->fCloakDuration -= infantry ? factor * 0.5f : factor;
+        b->fCloakDuration -= capital ? factor * 0.5f : factor;
     }
 }
 

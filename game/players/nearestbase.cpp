@@ -66,9 +66,9 @@ cssBodyTransform* Players_prFindNearestBase(cssBodyTransform* body, bool dockChe
     if (!body) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
-    if (body->iGetUnitClass() == 4) {
+    if (body->iGetUnitClass() == SHIP_CAPITAL) {
         cssBodyTransform* builder = nullptr;
-        for (int type : {34, 35, 36})
+        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
             if (!builder) builder = Players_prFindNearestBody(body, TRANSFORMTYPE_SHIP, type, true);
         if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
     }
