@@ -33,6 +33,7 @@ using steer::Unit;
 constexpr float kFixedCone = 0.2617994f;      // 15 degrees
 constexpr float kFaceTolerance = 0.08726646f;  // 5 degrees
 constexpr float kDegrees = 0.017453292f;
+
 const BodiesSettings& Tuning() { return g_Settings.Bodies; }
 
 // The ladder of large ships, from the largest down: the settings that scale

@@ -568,6 +568,99 @@ TEST_F(Attack, AZeroApproachFactorTurnsTheRamRunIntoAReach) {
     g_Settings.Bodies.fDreadnaughtAproachFactor = old;
 }
 
+// Settings of the large-ship ladder, put back as they were however a test ends.
+struct LadderSettings {
+    using Factor = float BodiesSettings::*;
+    std::vector<Factor> factors;
+    std::vector<float> saved;
+    explicit LadderSettings(std::vector<Factor> f) : factors(std::move(f)) {
+        for (Factor x : factors) saved.push_back(g_Settings.Bodies.*x);
+    }
+    ~LadderSettings() { vRestore(); }
+    void vRestore() {
+        for (size_t i = 0; i < factors.size(); ++i) g_Settings.Bodies.*factors[i] = saved[i];
+    }
+};
+
+// Each rung of the large-ship ladder answers to its own approach factor and
+// to no other: with its factor at 0 a ship of the rung is reached for, with
+// any other factor at 0 it is rammed; a type below the ladder is always rammed.
+TEST_F(Attack, EachLargeShipRungAnswersToItsOwnApproachFactor) {
+    using Factor = float BodiesSettings::*;
+    const Factor factors[] = {&BodiesSettings::fDreadnaughtAproachFactor, &BodiesSettings::fHeavyCruiserAproachFactor,
+                              &BodiesSettings::fBattleCruiserAproachFactor, &BodiesSettings::fDestroyerAproachFactor,
+                              &BodiesSettings::fCarrierAproachFactor};
+    struct Rung {
+        int type;
+        Factor factor;  // null: below the ladder
+    };
+    const Rung rungs[] = {
+        {DREADNAUGHT, factors[0]},    {HEAVY_CRUISER, factors[1]}, {BATTLE_CRUISER, factors[2]},
+        {FRIGATE, factors[2]},        {DESTROYER, factors[3]},     {DESTROYER2, factors[3]},
+        {LIGHT_CARRIER2, factors[4]}, {HEAVY_FIGHTER3, nullptr},
+    };
+    LadderSettings settings({std::begin(factors), std::end(factors)});
+    for (const Rung& r : rungs) {
+        TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
+        for (size_t i = 0; i < std::size(factors); ++i) {
+            SCOPED_TRACE(testing::Message() << "unit type " << r.type << ", factor " << i);
+            settings.vRestore();
+            g_Settings.Bodies.*factors[i] = 0.0f;
+            cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+            cssShip* t = pShip(1, D3DVECTOR(0, 0, 3000), &target);
+            cssCommandAttack* c = pAttack(a, {t});
+            ASSERT_NE(c, nullptr);
+            ASSERT_NE(c->prMove, nullptr);
+            EXPECT_EQ(c->prMove->iType, factors[i] == r.factor ? COMMAND_REACH : COMMAND_RAM);
+            world.vClear();
+        }
+    }
+}
+
+// The same ladder scales the manoeuvre path by each rung's own break-off
+// factor: doubling the rung's factor doubles the path, whatever the others
+// are; a type below the ladder flies the path of its weapons' reach.
+TEST_F(Attack, EachLargeShipRungScalesTheManoeuvreByItsOwnBreakOffFactor) {
+    using Factor = float BodiesSettings::*;
+    const Factor factors[] = {&BodiesSettings::fDreadnaughtBreakOffFactor, &BodiesSettings::fHeavyCruiserBreakOffFactor,
+                              &BodiesSettings::fBattleCruiserBreakOffFactor, &BodiesSettings::fDestroyerBreakOffFactor,
+                              &BodiesSettings::fCarrierBreakOffFactor};
+    struct Rung {
+        int type;
+        Factor factor;  // null: below the ladder
+    };
+    const Rung rungs[] = {
+        {DREADNAUGHT, factors[0]}, {HEAVY_CRUISER, factors[1]}, {BATTLE_CRUISER2, factors[2]},
+        {CARRIER, factors[2]},     {DESTROYER, factors[3]},     {LIGHT_CARRIER, factors[4]},
+        {HEAVY_FIGHTER, nullptr},
+    };
+    LadderSettings settings({std::begin(factors), std::end(factors)});
+    for (const Rung& r : rungs) {
+        SCOPED_TRACE(testing::Message() << "unit type " << r.type);
+        TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
+        cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+        cssShip* t = pShip(1, D3DVECTOR(0, 0, 3000), &target);
+        cssCommandAttack* c = pAttack(a, {t});
+        ASSERT_NE(c, nullptr);
+        float scale[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            // Every other rung's factor far off, the rung's own 1 and then 2.
+            for (Factor f : factors) g_Settings.Bodies.*f = 100.0f;
+            if (r.factor) g_Settings.Bodies.*r.factor = static_cast<float>(k + 1);
+            c->prFollow->vFreeMarkers();
+            c->vStartManeuver();
+            scale[k] = c->prFollow->rMarkersScale.x;
+        }
+        if (r.factor) {
+            EXPECT_FLOAT_EQ(scale[1], 2.0f * scale[0]);
+        } else {
+            const float reach = std::max(c->fMaxBlasterRange, c->fMaxBeamRange);
+            EXPECT_FLOAT_EQ(scale[0], reach > 0.0f ? reach : c->fMaxRange);
+        }
+        world.vClear();
+    }
+}
+
 }  // namespace
 
 namespace {
