@@ -568,50 +568,53 @@ TEST_F(Attack, AZeroApproachFactorTurnsTheRamRunIntoAReach) {
     g_Settings.Bodies.fDreadnaughtAproachFactor = old;
 }
 
-// Settings of the large-ship ladder, put back as they were however a test ends.
+// The large-ship ladder as the tests walk it: unit types and the index of
+// their rung's factor (-1: below the ladder), largest first.
+struct LadderRung {
+    int type;
+    int rung;
+};
+constexpr LadderRung kLadderRungs[] = {
+    {DREADNAUGHT, 0}, {HEAVY_CRUISER, 1}, {BATTLE_CRUISER, 2}, {BATTLE_CRUISER2, 2},   {CARRIER, 2},
+    {FRIGATE, 2},     {DESTROYER, 3},     {DESTROYER2, 3},     {LIGHT_CARRIER, 4},     {LIGHT_CARRIER2, 4},
+    {HEAVY_FIGHTER, -1}, {HEAVY_FIGHTER3, -1},
+};
+
+// The five factors of one kind of the ladder, rung by rung, put back as they
+// were however a test ends.
 struct LadderSettings {
     using Factor = float BodiesSettings::*;
-    std::vector<Factor> factors;
-    std::vector<float> saved;
-    explicit LadderSettings(std::vector<Factor> f) : factors(std::move(f)) {
-        for (Factor x : factors) saved.push_back(g_Settings.Bodies.*x);
+    std::array<Factor, 5> factors;
+    std::array<float, 5> saved{};
+    explicit LadderSettings(const std::array<Factor, 5>& f) : factors(f) {
+        for (size_t i = 0; i < factors.size(); ++i) saved[i] = g_Settings.Bodies.*factors[i];
     }
     ~LadderSettings() { vRestore(); }
     void vRestore() {
         for (size_t i = 0; i < factors.size(); ++i) g_Settings.Bodies.*factors[i] = saved[i];
     }
+    float& fFactor(size_t i) { return g_Settings.Bodies.*factors[i]; }
 };
 
 // Each rung of the large-ship ladder answers to its own approach factor and
 // to no other: with its factor at 0 a ship of the rung is reached for, with
 // any other factor at 0 it is rammed; a type below the ladder is always rammed.
 TEST_F(Attack, EachLargeShipRungAnswersToItsOwnApproachFactor) {
-    using Factor = float BodiesSettings::*;
-    const Factor factors[] = {&BodiesSettings::fDreadnaughtAproachFactor, &BodiesSettings::fHeavyCruiserAproachFactor,
-                              &BodiesSettings::fBattleCruiserAproachFactor, &BodiesSettings::fDestroyerAproachFactor,
-                              &BodiesSettings::fCarrierAproachFactor};
-    struct Rung {
-        int type;
-        Factor factor;  // null: below the ladder
-    };
-    const Rung rungs[] = {
-        {DREADNAUGHT, factors[0]},    {HEAVY_CRUISER, factors[1]}, {BATTLE_CRUISER, factors[2]},
-        {FRIGATE, factors[2]},        {DESTROYER, factors[3]},     {DESTROYER2, factors[3]},
-        {LIGHT_CARRIER2, factors[4]}, {HEAVY_FIGHTER3, nullptr},
-    };
-    LadderSettings settings({std::begin(factors), std::end(factors)});
-    for (const Rung& r : rungs) {
+    LadderSettings settings({&BodiesSettings::fDreadnaughtAproachFactor, &BodiesSettings::fHeavyCruiserAproachFactor,
+                             &BodiesSettings::fBattleCruiserAproachFactor, &BodiesSettings::fDestroyerAproachFactor,
+                             &BodiesSettings::fCarrierAproachFactor});
+    for (const LadderRung& r : kLadderRungs) {
         TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
-        for (size_t i = 0; i < std::size(factors); ++i) {
+        for (size_t i = 0; i < settings.factors.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "unit type " << r.type << ", factor " << i);
             settings.vRestore();
-            g_Settings.Bodies.*factors[i] = 0.0f;
+            settings.fFactor(i) = 0.0f;
             cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
             cssShip* t = pShip(1, D3DVECTOR(0, 0, 3000), &target);
             cssCommandAttack* c = pAttack(a, {t});
             ASSERT_NE(c, nullptr);
             ASSERT_NE(c->prMove, nullptr);
-            EXPECT_EQ(c->prMove->iType, factors[i] == r.factor ? COMMAND_REACH : COMMAND_RAM);
+            EXPECT_EQ(c->prMove->iType, static_cast<int>(i) == r.rung ? COMMAND_REACH : COMMAND_RAM);
             world.vClear();
         }
     }
@@ -621,21 +624,10 @@ TEST_F(Attack, EachLargeShipRungAnswersToItsOwnApproachFactor) {
 // factor: doubling the rung's factor doubles the path, whatever the others
 // are; a type below the ladder flies the path of its weapons' reach.
 TEST_F(Attack, EachLargeShipRungScalesTheManoeuvreByItsOwnBreakOffFactor) {
-    using Factor = float BodiesSettings::*;
-    const Factor factors[] = {&BodiesSettings::fDreadnaughtBreakOffFactor, &BodiesSettings::fHeavyCruiserBreakOffFactor,
-                              &BodiesSettings::fBattleCruiserBreakOffFactor, &BodiesSettings::fDestroyerBreakOffFactor,
-                              &BodiesSettings::fCarrierBreakOffFactor};
-    struct Rung {
-        int type;
-        Factor factor;  // null: below the ladder
-    };
-    const Rung rungs[] = {
-        {DREADNAUGHT, factors[0]}, {HEAVY_CRUISER, factors[1]}, {BATTLE_CRUISER2, factors[2]},
-        {CARRIER, factors[2]},     {DESTROYER, factors[3]},     {LIGHT_CARRIER, factors[4]},
-        {HEAVY_FIGHTER, nullptr},
-    };
-    LadderSettings settings({std::begin(factors), std::end(factors)});
-    for (const Rung& r : rungs) {
+    LadderSettings settings({&BodiesSettings::fDreadnaughtBreakOffFactor, &BodiesSettings::fHeavyCruiserBreakOffFactor,
+                             &BodiesSettings::fBattleCruiserBreakOffFactor, &BodiesSettings::fDestroyerBreakOffFactor,
+                             &BodiesSettings::fCarrierBreakOffFactor});
+    for (const LadderRung& r : kLadderRungs) {
         SCOPED_TRACE(testing::Message() << "unit type " << r.type);
         TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
         cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
@@ -645,13 +637,13 @@ TEST_F(Attack, EachLargeShipRungScalesTheManoeuvreByItsOwnBreakOffFactor) {
         float scale[2] = {};
         for (int k = 0; k < 2; ++k) {
             // Every other rung's factor far off, the rung's own 1 and then 2.
-            for (Factor f : factors) g_Settings.Bodies.*f = 100.0f;
-            if (r.factor) g_Settings.Bodies.*r.factor = static_cast<float>(k + 1);
+            for (size_t i = 0; i < settings.factors.size(); ++i) settings.fFactor(i) = 100.0f;
+            if (r.rung >= 0) settings.fFactor(static_cast<size_t>(r.rung)) = static_cast<float>(k + 1);
             c->prFollow->vFreeMarkers();
             c->vStartManeuver();
             scale[k] = c->prFollow->rMarkersScale.x;
         }
-        if (r.factor) {
+        if (r.rung >= 0) {
             EXPECT_FLOAT_EQ(scale[1], 2.0f * scale[0]);
         } else {
             const float reach = std::max(c->fMaxBlasterRange, c->fMaxBeamRange);
