@@ -33,10 +33,35 @@ using steer::Unit;
 constexpr float kFixedCone = 0.2617994f;      // 15 degrees
 constexpr float kFaceTolerance = 0.08726646f;  // 5 degrees
 constexpr float kDegrees = 0.017453292f;
-// Unit types the body code does not name.
-constexpr int RESEARCH_BASE = 33, CONTAINER = 38, HEAVY_CRUISER = 96;
 
 const BodiesSettings& Tuning() { return g_Settings.Bodies; }
+
+// The ladder of large ships, from the largest down: the settings that scale
+// an attacker's approach to one and its break-off from it.
+struct LargeShipFactors {
+    float BodiesSettings::*approach;
+    float BodiesSettings::*breakOff;
+};
+
+// The rung of a unit type on the ladder; null for a type below it.
+const LargeShipFactors* pLargeShipFactors(int type) {
+    static constexpr LargeShipFactors kDreadnaught{&BodiesSettings::fDreadnaughtAproachFactor,
+                                                   &BodiesSettings::fDreadnaughtBreakOffFactor};
+    static constexpr LargeShipFactors kHeavyCruiser{&BodiesSettings::fHeavyCruiserAproachFactor,
+                                                    &BodiesSettings::fHeavyCruiserBreakOffFactor};
+    static constexpr LargeShipFactors kBattleCruiser{&BodiesSettings::fBattleCruiserAproachFactor,
+                                                     &BodiesSettings::fBattleCruiserBreakOffFactor};
+    static constexpr LargeShipFactors kDestroyer{&BodiesSettings::fDestroyerAproachFactor,
+                                                 &BodiesSettings::fDestroyerBreakOffFactor};
+    static constexpr LargeShipFactors kCarrier{&BodiesSettings::fCarrierAproachFactor,
+                                               &BodiesSettings::fCarrierBreakOffFactor};
+    if (type >= DREADNAUGHT) return &kDreadnaught;
+    if (type == HEAVY_CRUISER) return &kHeavyCruiser;
+    if (type >= BATTLE_CRUISER && type <= FRIGATE) return &kBattleCruiser;
+    if (type == DESTROYER || type == DESTROYER2) return &kDestroyer;
+    if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2) return &kCarrier;
+    return nullptr;
+}
 
 float fDistance(const cssWorldTransform* a, const cssWorldTransform* b) {
     return Magnitude(b->TranslationVector - a->TranslationVector);
@@ -176,16 +201,8 @@ cssCommandMove* cssCommandAttack::prBuildApproach(cssBodyTransform* t, cssBodyTr
             reach = k.fBaseAproachFactor == 0.0f;
         else if (type == SPACEPORT || type == RESEARCH_BASE)
             reach = k.fSpaceportAproachFactor == 0.0f;
-        else if (type >= DREADNAUGHT)
-            reach = k.fDreadnaughtAproachFactor == 0.0f;
-        else if (type == HEAVY_CRUISER)
-            reach = k.fHeavyCruiserAproachFactor == 0.0f;
-        else if (type >= 92 && type <= 95)
-            reach = k.fBattleCruiserAproachFactor == 0.0f;
-        else if (type == 90 || type == 91)
-            reach = k.fDestroyerAproachFactor == 0.0f;
-        else if (type == 88 || type == 89)
-            reach = k.fCarrierAproachFactor == 0.0f;
+        else if (const LargeShipFactors* large = pLargeShipFactors(type))
+            reach = k.*large->approach == 0.0f;
     }
     if (!reach) return new cssCommandMove(COMMAND_RAM, t, f, nullptr, b);
     // The shortest maximum reach of the listed mounts, then the target's radius.
@@ -448,10 +465,7 @@ bool cssCommandAttack::bRetarget() {
 
 int cssCommandAttack::iGetRetargetPeriod(const cssBodyTransform* b, const cssBodyTransform* formation) const {
     const BodiesSettings& k = Tuning();
-    auto heavy = [](const cssBodyTransform* x) {
-        const int type = x->iGetUnitType();
-        return type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3;
-    };
+    auto heavy = [](const cssBodyTransform* x) { return bIsHeavyFighter(x->iGetUnitType()); };
     int period = k.same_target_nbr_frames;
     if (b && b->iTransformType >= TRANSFORMTYPE_BODY && heavy(b)) period = k.capital_stay_on_target;
     if (const auto* f = dynamic_cast<const cssFormation*>(formation)) {
@@ -666,11 +680,8 @@ void cssCommandAttack::vUpdApproachTolerance(cssBodyTransform* b, float a) {
     float tol = (r + b->fRadiusMax) * 2.8f + a * 2.5f + fMinRange;
     if (b->iGetUnitType() >= HEAVY_FIGHTER) tol += b->fRadiusMax * 5.0f;
     if (cssFormation* f = pAsFormation(b))
-        if (cssBodyTransform* m = f->pGetMember(0)) {
-            const int type = m->iGetUnitType();
-            if (type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3)
-                tol -= static_cast<float>(f->iMemberCount() - 1) * m->fRadiusMax * 7.0f;
-        }
+        if (cssBodyTransform* m = f->pGetMember(0); m && bIsHeavyFighter(m->iGetUnitType()))
+            tol -= static_cast<float>(f->iMemberCount() - 1) * m->fRadiusMax * 7.0f;
     prMove->stcMove::fTolerance = tol;
     prMove->bComputeStopDistance = 0;
     prMove->fStopDistance = fMinRange;
@@ -687,16 +698,8 @@ void cssCommandAttack::vUpdApproachTolerance(cssBodyTransform* b, float a) {
         q = k.fSpaceportAproachFactor;
     else if (asteroid)
         q = k.fBaseAproachFactor;
-    else if (type >= DREADNAUGHT)
-        q = k.fDreadnaughtAproachFactor;
-    else if (type == HEAVY_CRUISER)
-        q = k.fHeavyCruiserAproachFactor;
-    else if (type >= 92 && type <= 95)
-        q = k.fBattleCruiserAproachFactor;
-    else if (type == 90 || type == 91)
-        q = k.fDestroyerAproachFactor;
-    else if (type == 88 || type == 89)
-        q = k.fCarrierAproachFactor;
+    else if (const LargeShipFactors* large = pLargeShipFactors(type))
+        q = k.*large->approach;
     else
         zeroable = false;
     if (q == 0.0f && zeroable) {
@@ -779,16 +782,8 @@ void cssCommandAttack::vStartManeuver() {
         factor = k.fSpaceportBreakOffFactor;
     else if (t->iTransformType == TRANSFORMTYPE_ASTEROID)
         factor = k.fBaseBreakOffFactor;
-    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type >= DREADNAUGHT)
-        factor = k.fDreadnaughtBreakOffFactor;
-    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type == HEAVY_CRUISER)
-        factor = k.fHeavyCruiserBreakOffFactor;
-    else if (t->iTransformType == TRANSFORMTYPE_SHIP && type >= 92 && type <= 95)
-        factor = k.fBattleCruiserBreakOffFactor;
-    else if (t->iTransformType == TRANSFORMTYPE_SHIP && (type == 90 || type == 91))
-        factor = k.fDestroyerBreakOffFactor;
-    else if (t->iTransformType == TRANSFORMTYPE_SHIP && (type == 88 || type == 89))
-        factor = k.fCarrierBreakOffFactor;
+    else if (const LargeShipFactors* large = pLargeShipFactors(type); large && t->iTransformType == TRANSFORMTYPE_SHIP)
+        factor = k.*large->breakOff;
     if (factor >= 0.0f) {
         prFollow->rMarkersScale = prFollow->rMarkersScale * factor;
     } else {

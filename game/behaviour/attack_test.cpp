@@ -568,6 +568,91 @@ TEST_F(Attack, AZeroApproachFactorTurnsTheRamRunIntoAReach) {
     g_Settings.Bodies.fDreadnaughtAproachFactor = old;
 }
 
+// The large-ship ladder as the tests walk it: unit types and the index of
+// their rung's factor (-1: below the ladder), largest first.
+struct LadderRung {
+    int type;
+    int rung;
+};
+constexpr LadderRung kLadderRungs[] = {
+    {DREADNAUGHT, 0}, {HEAVY_CRUISER, 1}, {BATTLE_CRUISER, 2}, {BATTLE_CRUISER2, 2},   {CARRIER, 2},
+    {FRIGATE, 2},     {DESTROYER, 3},     {DESTROYER2, 3},     {LIGHT_CARRIER, 4},     {LIGHT_CARRIER2, 4},
+    {HEAVY_FIGHTER, -1}, {HEAVY_FIGHTER3, -1},
+};
+
+// The five factors of one kind of the ladder, rung by rung, put back as they
+// were however a test ends.
+struct LadderSettings {
+    using Factor = float BodiesSettings::*;
+    std::array<Factor, 5> factors;
+    std::array<float, 5> saved{};
+    explicit LadderSettings(const std::array<Factor, 5>& f) : factors(f) {
+        for (size_t i = 0; i < factors.size(); ++i) saved[i] = g_Settings.Bodies.*factors[i];
+    }
+    ~LadderSettings() { vRestore(); }
+    void vRestore() {
+        for (size_t i = 0; i < factors.size(); ++i) g_Settings.Bodies.*factors[i] = saved[i];
+    }
+    float& fFactor(size_t i) { return g_Settings.Bodies.*factors[i]; }
+};
+
+// Each rung of the large-ship ladder answers to its own approach factor and
+// to no other: with its factor at 0 a ship of the rung is reached for, with
+// any other factor at 0 it is rammed; a type below the ladder is always rammed.
+TEST_F(Attack, EachLargeShipRungAnswersToItsOwnApproachFactor) {
+    LadderSettings settings({&BodiesSettings::fDreadnaughtAproachFactor, &BodiesSettings::fHeavyCruiserAproachFactor,
+                             &BodiesSettings::fBattleCruiserAproachFactor, &BodiesSettings::fDestroyerAproachFactor,
+                             &BodiesSettings::fCarrierAproachFactor});
+    for (const LadderRung& r : kLadderRungs) {
+        TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
+        for (size_t i = 0; i < settings.factors.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "unit type " << r.type << ", factor " << i);
+            settings.vRestore();
+            settings.fFactor(i) = 0.0f;
+            cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+            cssShip* t = pShip(1, D3DVECTOR(0, 0, 3000), &target);
+            cssCommandAttack* c = pAttack(a, {t});
+            ASSERT_NE(c, nullptr);
+            ASSERT_NE(c->prMove, nullptr);
+            EXPECT_EQ(c->prMove->iType, static_cast<int>(i) == r.rung ? COMMAND_REACH : COMMAND_RAM);
+            world.vClear();
+        }
+    }
+}
+
+// The same ladder scales the manoeuvre path by each rung's own break-off
+// factor: doubling the rung's factor doubles the path, whatever the others
+// are; a type below the ladder flies the path of its weapons' reach.
+TEST_F(Attack, EachLargeShipRungScalesTheManoeuvreByItsOwnBreakOffFactor) {
+    LadderSettings settings({&BodiesSettings::fDreadnaughtBreakOffFactor, &BodiesSettings::fHeavyCruiserBreakOffFactor,
+                             &BodiesSettings::fBattleCruiserBreakOffFactor, &BodiesSettings::fDestroyerBreakOffFactor,
+                             &BodiesSettings::fCarrierBreakOffFactor});
+    for (const LadderRung& r : kLadderRungs) {
+        SCOPED_TRACE(testing::Message() << "unit type " << r.type);
+        TestUnitType target(SHIP_CAPITAL, r.type, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f);
+        cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
+        cssShip* t = pShip(1, D3DVECTOR(0, 0, 3000), &target);
+        cssCommandAttack* c = pAttack(a, {t});
+        ASSERT_NE(c, nullptr);
+        float scale[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            // Every other rung's factor far off, the rung's own 1 and then 2.
+            for (size_t i = 0; i < settings.factors.size(); ++i) settings.fFactor(i) = 100.0f;
+            if (r.rung >= 0) settings.fFactor(static_cast<size_t>(r.rung)) = static_cast<float>(k + 1);
+            c->prFollow->vFreeMarkers();
+            c->vStartManeuver();
+            scale[k] = c->prFollow->rMarkersScale.x;
+        }
+        if (r.rung >= 0) {
+            EXPECT_FLOAT_EQ(scale[1], 2.0f * scale[0]);
+        } else {
+            const float reach = std::max(c->fMaxBlasterRange, c->fMaxBeamRange);
+            EXPECT_FLOAT_EQ(scale[0], reach > 0.0f ? reach : c->fMaxRange);
+        }
+        world.vClear();
+    }
+}
+
 }  // namespace
 
 namespace {

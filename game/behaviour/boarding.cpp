@@ -9,10 +9,6 @@
 #include "game/bodies/ship.h"
 
 namespace {
-// The unit types of the boarding: the two troop transports and their pods.
-constexpr int kTransport = 60, kPod = 61, kTransport2 = 62, kPod2 = 63;
-
-bool bIsPod(int type) { return type == kPod || type == kPod2; }
 
 // A boarding steal at the head of the queue drops the target of its first command.
 void vDropStealTarget(cssBodyTransform* b) {
@@ -36,19 +32,19 @@ void vAbort(cssBodyTransform* b, std::vector<cssBodyTransform*>& seen) {
         seen.push_back(b);
         vDropStealTarget(b);
         const int type = b->iGetUnitType();
-        if (type == kTransport || type == kTransport2) {
+        if (bIsTroopTransport(type)) {
             const float r = fAISensorRange(b);
             // A snapshot: the walk must not follow a list that the calls may change.
             std::vector<cssBodyTransform*> pods;
             for (stcProximity* p = b->pProximities; p; p = p->pNext) {
                 auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
-                if (q && !q->bDestroyed && q->iTransformType > 2 && p->fDist2 <= r * r && bIsPod(q->iGetUnitType()) &&
+                if (q && !q->bDestroyed && q->iTransformType > 2 && p->fDist2 <= r * r && bIsTroopPod(q->iGetUnitType()) &&
                     q->pComputer)
                     pods.push_back(q);
             }
             for (cssBodyTransform* q : pods) vAbort(q, seen);
         }
-        if (!bIsPod(type)) return;
+        if (!bIsTroopPod(type)) return;
         auto* ship = dynamic_cast<cssShip*>(b);
         cssBodyTransform* next = ship ? ship->prSpecialRef.get() : nullptr;
         b = next && next->pComputer ? next : nullptr;

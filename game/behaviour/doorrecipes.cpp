@@ -46,11 +46,11 @@ int iRecipeUnitClass(const cssWorldTransform* w) {
     const cssBodyTransform* b = pAsBody(w);
     return b ? b->iGetUnitClass() : -1;
 }
-// A body with a model of unit class 4 or unit type 57 to 59.
+// A body with a model: a capital ship or a cargo ship.
 bool bRecipeBig(const cssWorldTransform* body) {
     if (!body || body->iTransformType < TRANSFORMTYPE_BODY) return false;
     const int t = iRecipeUnitType(body);
-    return iRecipeUnitClass(body) == 4 || (t >= 57 && t <= 59);
+    return iRecipeUnitClass(body) == SHIP_CAPITAL || (t >= CARGO1 && t <= CARGO3);
 }
 D3DVECTOR rRecipeNormalised(const D3DVECTOR& v) {
     if (Magnitude(v) < 1e-8f) return v;
@@ -283,10 +283,10 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
     }
     const cssBodyTransform* carrier = pAsBody(t1);
     const cssBodyTransform* unit = pAsBody(body);
-    if (carrier && unit && carrier->iTeamId == unit->iTeamId && carrier->iGetUnitType() != 40) {
+    if (carrier && unit && carrier->iTeamId == unit->iTeamId && carrier->iGetUnitType() != MINING_PLANT) {
         vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, t1)));
     } else if (carrier && unit && carrier->iTeamId != unit->iTeamId &&
-               (unit->iGetUnitType() == 60 || unit->iGetUnitType() == 62)) {
+               bIsTroopTransport(unit->iGetUnitType())) {
         vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
     }
     if (DoorRecipe_bCarriesArtifact(body))
@@ -334,10 +334,10 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     const cssBodyTransform* self = pAsBody(body);
     const int type = iRecipeUnitType(body);
     cssBodyTransform* carrier = nullptr;
-    if (self && (type == 61 || type == 63)) {
+    if (self && bIsTroopPod(type)) {
         PlayerSearches& searches = Players_Searches();
-        carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 60, true);
-        if (!carrier) carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, 62, true);
+        carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, TROOP_TRANSPORT, true);
+        if (!carrier) carrier = searches.prFindNearestBody(self, TRANSFORMTYPE_SHIP, TROOP_TRANSPORT2, true);
     }
     if (!carrier) {
         vRecipeNew(o, new cssCommandNone(COMMAND_NONE));

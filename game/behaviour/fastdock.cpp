@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kFastMiningPlant = 40;
 constexpr int kFastMaxPath = cssCommandFastFollow::kMaxMarkers - 1;
 
 cssBodyTransform* pFastBody(const TargetRef& r) { return dynamic_cast<cssBodyTransform*>(r.get()); }
@@ -400,7 +399,7 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
     if (carrier->iTeamId == body->iTeamId) {
         // A full repair at a friendly carrier (a mining plant repairs nothing).
         // It runs for up to the repair wait, as any repair request does.
-        if (carrier->iGetUnitType() != kFastMiningPlant && !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
+        if (carrier->iGetUnitType() != MINING_PLANT && !order->prFindCommand(COMMAND_REQUEST_REPAIR_FULL))
             add(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, body));
     } else {
         // Troops taken into an enemy carrier take it.

@@ -34,7 +34,6 @@ D3DVECTOR rSlotOffset(const cssCommandOrbit& belong, const cssFormation& f) {
 }
 
 // Unit types whose launches the deployed command knows.
-constexpr int kTroopTransport = 60, kTroopTransport2 = 62, kMineLayer = 69, kMineLayer2 = 70;
 }  // namespace
 
 // --- The join-formation command -------------------------------------------------------------------
@@ -267,7 +266,7 @@ bool cssCommandDeployed::bLaunchNode(D3DVECTOR* position, D3DVECTOR* direction) 
     if (!carrier) return false;
     const int unitType = carrier->iGetUnitType();
     const BodyNode* node = nullptr;
-    if (unitType == kMineLayer || unitType == kMineLayer2) {
+    if (unitType == MINE_LAYER || unitType == MINE_LAYER2) {
         const std::vector<BodyNode*> meshes =
             cssBodyComponentLookup::ppvGetMeshes(const_cast<cssBodyModel*>(&carrier->model), "MINE", 0xFFFFFFFFu);
         for (const BodyNode* n : meshes)
@@ -276,7 +275,7 @@ bool cssCommandDeployed::bLaunchNode(D3DVECTOR* position, D3DVECTOR* direction) 
                 break;
             }
         if (!node && !meshes.empty()) node = meshes.front();
-    } else if (unitType == kTroopTransport || unitType == kTroopTransport2) {
+    } else if (bIsTroopTransport(unitType)) {
         // The transports launch from the pod silo the command names.
         const cssBodyDetachable* pods = carrier->pSubSystem ? carrier->pSubSystem->pDetachable.get() : nullptr;
         if (!pods || iDetach < 0 || iDetach >= pods->iSlots()) return false;

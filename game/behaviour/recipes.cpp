@@ -292,7 +292,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
         case ORDER_GOSCAN:
             for (int i = 0; i < 2; ++i) {
                 const int ut = iUnitType(body);
-                if (ut == 52 || ut == 53)
+                if (ut == SCIENCE_VESSEL || ut == ADVANCED_SCIENCE_VESSEL)
                     vNew(o, new cssCommandShadow(COMMAND_APPROACH, t1, t2, nullptr, 0, body));
                 else
                     vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
@@ -396,19 +396,18 @@ cssOrder* Behaviour_prMakeOrder(int32_t type, const cssTargetArg& t1, const cssT
 int Behaviour_iAcknowledgement(int32_t type, const cssTransformAI* body) {
     const cssBodyTransform* b = pAsBody(body);
     if (!b || type == MISSION_FREE) return -1;
-    const int unitClass = b->iGetUnitClass(), unitType = b->iGetUnitType();
-    const int variant = unitClass == SHIP_CAPITAL ? 1
-                        : (unitClass == SHIP_FIGHTER || (unitType >= HEAVY_FIGHTER && unitType <= HEAVY_FIGHTER3)) ? 0
-                                                                                                                   : 2;
+    const int unitType = b->iGetUnitType();
+    const int variant = iShipVoice(b->iGetUnitClass(), unitType);
     switch (type) {
         case MISSION_ATTACK:
-        case MISSION_CAPITAL_ATTACK: return 24 + variant;
-        case MISSION_REACHNAVPOINT: return unitType == DESTRUCTION_PROBE ? 33 : 30 + variant;
+        case MISSION_CAPITAL_ATTACK: return EVENT_ATTACK_ACKNOWLEDGED + variant;
+        case MISSION_REACHNAVPOINT:
+            return unitType == DESTRUCTION_PROBE ? EVENT_PROBE_LAUNCHED : EVENT_MOVE_ACKNOWLEDGED + variant;
         case MISSION_BELONG:
         case MISSION_EXIT_INTERIOR:
         case MISSION_UNDOCK:
         case MISSION_DEPLOYED: return -1;
-        default: return 27 + variant;
+        default: return EVENT_ORDER_ACKNOWLEDGED + variant;
     }
 }
 

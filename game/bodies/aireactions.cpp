@@ -12,6 +12,7 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/orbit.h"
+#include "game/tables/combat.h"
 
 AIReactionTuning g_AIReactionTuning;
 
@@ -127,6 +128,27 @@ bool cssBodyTransform::bIsInSpecialFormation(cssBodyTransform* b) {
     return f && f->iGetFormationUsage() > 2;
 }
 
+CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* reference, bool referenceFirst,
+                            int32_t ownStart) {
+    CombatSums sums;
+    sums.own = ownStart;
+    for (const stcProximity* p = self.pProximities; p; p = p->pNext) {
+        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
+        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
+        if (self.iTeamId >= 0 && ((b->iFogowar >> (2 * self.iTeamId)) & 3u) != 3u) continue;
+        const cssUnitType* u = b->pUnitType;
+        int32_t v = 0;
+        if (reference)
+            v = referenceFirst ? iGetCombatValue(reference->iCategory, reference->iIndex, u->iCategory, u->iIndex)
+                               : iGetCombatValue(u->iCategory, u->iIndex, reference->iCategory, reference->iIndex);
+        if (b->iTeamId != self.iTeamId)
+            sums.enemy += v;
+        else
+            sums.own += v;
+    }
+    return sums;
+}
+
 bool CanBeAttacked(const cssBodyTransform* a, const cssBodyTransform* b, bool honourCapture) {
     ProfileSectionScope section(kSectionCanBeAttacked);
     if (!b || b->bDestroyed || !b->bCanBeAttacked || b->iGetUnitType() == ESCAPE_POD) return false;
@@ -211,7 +233,7 @@ bool bCanEngageCapitalTarget(const cssBodyTransform* body, const cssMission* m, 
         return false;
     }
     const auto* t = c ? dynamic_cast<const cssBodyTransform*>(pCommandTarget(*c)) : nullptr;
-    if (!t || t == body || body->iGetUnitClass() <= 0) return false;
+    if (!t || t == body || body->iGetUnitClass() <= WORLD_OBJECT) return false;
     if (t->iTransformType != TRANSFORMTYPE_SHIP) return true;
     return t->iGetUnitType() < body->iGetUnitType();
 }
@@ -271,7 +293,7 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
         if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
         if (!CanBeAttacked(x, f, true)) continue;
         if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
-        if (f->iGetUnitClass() <= 0) continue;
+        if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
         const float v = fGetEngagementValue(x, f, -1);
         if (v > bestValue) {
             bestValue = v;
@@ -314,7 +336,7 @@ bool cssBodyComputer::bUpdateDoctrine(cssBodyTransform* b) {
     cssMission* h = b->pGetMission(0);
     if (h && h->iType == MISSION_DEFEND) h = b->pGetMission(1);
     if (bHoldsUpkeep(h)) return false;
-    if (!bRefit || b->iGetUnitClass() == 4) return true;
+    if (!bRefit || b->iGetUnitClass() == SHIP_CAPITAL) return true;
     cssBodyTransform* parent = b->prGetParent(0);
     if (parent && parent->iGetFormationUsage() > 2 && bHoldsUpkeep(parent->pGetMission(0))) return false;
     const int doctrine = iDoctrineIndex(this);
@@ -510,9 +532,9 @@ D3DVECTOR rGetFreeSpot(cssBodyTransform* carrier, bool countHeld, int spotKind, 
 }  // namespace
 
 D3DVECTOR cssBodyTransform::rGetFreeSpot3(cssBodyTransform* carrier, bool countHeld) {
-    return rGetFreeSpot(carrier, countHeld, 3, 45, 45);
+    return rGetFreeSpot(carrier, countHeld, 3, SPY_SATELLITE, SPY_SATELLITE);
 }
 
 D3DVECTOR cssBodyTransform::rGetFreeSpot2(cssBodyTransform* carrier, bool countHeld) {
-    return rGetFreeSpot(carrier, countHeld, 2, 71, 74);
+    return rGetFreeSpot(carrier, countHeld, 2, GUN_PLATFORM, MISSILE_PLATFORM);
 }

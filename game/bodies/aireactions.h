@@ -15,6 +15,7 @@
 
 class cssBodyTransform;
 class cssMission;
+class cssUnitType;
 
 // The range bands of the repair and refit settings: 0 never, 1 within
 // 10000, 2 within 50000, 3 within 200000, any other value any distance.
@@ -60,6 +61,18 @@ float fAISensor2Range(const cssBodyTransform* body);
 // May the attacker (or anyone, with null) attack the target now? With the
 // capture flag a disabled target its owner is capturing is spared.
 bool CanBeAttacked(const cssBodyTransform* attacker, const cssBodyTransform* target, bool honourCapture);
+
+// The combat values of the bodies around a body (its proximity list) that
+// have an owner and a unit type and that its team knows fully, summed by
+// side: the other teams' and its own, which starts at `ownStart`. Each value
+// is the combat table's for the owner's reference unit type and the body's
+// unit type, the reference first or second as asked (none: 0).
+struct CombatSums {
+    int32_t enemy = 0;
+    int32_t own = 0;
+};
+CombatSums rSumCombatAround(const cssBodyTransform& self, const cssUnitType* reference, bool referenceFirst,
+                            int32_t ownStart);
 
 // May the body re-aim its capital attack at the command's target (the
 // capital mission m or m2, or the command linked from m's first command)?

@@ -45,7 +45,7 @@ int32_t cssBeam::iRefusedModels = 0;
 bool bIsHarvester(const cssBodyTransform* body) {
     if (!body || !body->pUnitType) return false;
     const int id = body->iGetUnitType();
-    return id == 57 || id == 58;
+    return id == CARGO1 || id == CARGO2;
 }
 
 cssBeam::cssBeam(const cssBodyModel* model, cssUnitType* unitType, int owner, int)
@@ -204,16 +204,8 @@ void cssBeam::vPlace() {
     if (std::fabs(v.y) <= 0.95f) {
         vOrientFromDirection(v, &RotationMatrix);
     } else {
-        D3DVECTOR forward = bIsNullVector(v) ? D3DVECTOR(0, 0, 1) : v;
-        D3DVECTOR right, up;
-        rCrossProduct(right, D3DVECTOR(1, 0, 0), forward);
-        if (Magnitude(right) < 0.0001f) {
-            vOrientFromDirection(forward, &RotationMatrix);
-        } else {
-            fNormalize(right);
-            rCrossProduct(up, forward, right);
-            vSetRotationRows(&RotationMatrix, right, up, forward);
-        }
+        const D3DVECTOR forward = bIsNullVector(v) ? D3DVECTOR(0, 0, 1) : v;
+        if (!bOrientAcross(D3DVECTOR(1, 0, 0), forward, &RotationMatrix)) vOrientFromDirection(forward, &RotationMatrix);
     }
     fTranslationSpeedMax = shooter->fTranslationSpeedMax;
     rTranslationSpeed = shooter->rTranslationSpeed;

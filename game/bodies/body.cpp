@@ -189,10 +189,6 @@ bool cssBodyTransform::bArmSourceMarking() {
 }
 
 namespace {
-// The unit types the boarding rules tell apart.
-constexpr int kTroopTransport = 60, kTroopTransportPod = 61, kTroopTransport2 = 62, kTroopTransport2Pod = 63;
-constexpr int kLightCarrier = 88, kLightCarrier2 = 89;
-
 // The bodies a carrier holds: its interiors' occupants and its filled docking slots.
 int iCountOccupants(const cssBodyTransform* carrier) {
     const auto* b = dynamic_cast<const cssBody*>(carrier);
@@ -230,13 +226,13 @@ bool cssBodyTransform::bPreUpdMission(cssMission* m) {
             return true;
         const bool ours = target && !target->bDestroyed && target->iTeamId == iTeamId;
         const int type = iGetUnitType();
-        if (type == kTroopTransport || type == kTroopTransport2) {
+        if (bIsTroopTransport(type)) {
             if (ours) prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
-        } else if (type == kTroopTransportPod || type == kTroopTransport2Pod) {
+        } else if (bIsTroopPod(type)) {
             if (ours && pUnitDyn) pUnitDyn->fSpecial[0] = 0.0f;
             const int targetType = target ? target->iGetUnitType() : -1;
             // A light carrier with room for the pod waits for it to come out.
-            if (target && !target->bDestroyed && (targetType == kLightCarrier || targetType == kLightCarrier2) &&
+            if (target && !target->bDestroyed && (targetType == LIGHT_CARRIER || targetType == LIGHT_CARRIER2) &&
                 iCountOccupants(target) <= 1)
                 prGiveMission(MISSION_WAITON_EXIT, target, target, nullptr, 1, 1);
             iAddMission(new cssMission(MISSION_REATTACH, nullptr, nullptr, nullptr, this));
@@ -357,9 +353,7 @@ void cssBodyTransform::vOnTaskDone(int32_t last) {
         return;
     if (iMissionCount() == 0 || pGetMission(0)->iType != MISSION_FREE) return;
     if (iTransformType != TRANSFORMTYPE_SHIP) return;
-    const int cls = iGetUnitClass(), type = iGetUnitType();
-    const int event = cls == SHIP_CAPITAL ? 35 : (cls == SHIP_FIGHTER || (type >= 85 && type <= 87)) ? 34 : 36;
-    Players_Events().vPostEvent(event, iOwner, this);
+    Players_Events().vPostEvent(EVENT_TASK_DONE + iShipVoice(iGetUnitClass(), iGetUnitType()), iOwner, this);
 }
 
 bool cssBodyTransform::bSetDisabled(int on, int check) { return bSetBodyDisabled(this, on != 0, check != 0); }
@@ -487,7 +481,7 @@ cssBody::cssBody(const cssBodyModel* shared, cssUnitType* unitType, int owner, i
             const int kind = iGetUnitType();
             PlayerDoctrines& doctrines = Players_Doctrines();
             int d = -1;
-            if (cls == SHIP_FIGHTER || kind == 85 || kind == 86 || kind == 87)
+            if (cls == SHIP_FIGHTER || bIsHeavyFighter(kind))
                 d = doctrines.iDefaultDoctrine(owner, 0);
             else if (cls == SHIP_CAPITAL)
                 d = doctrines.iDefaultDoctrine(owner, 1);

@@ -20,6 +20,10 @@
 #include "game/foundation/list.h"
 
 namespace {
+// Powering up or down, as the owner hears of it.
+void vPostPowerEvent(cssBodyTransform* body, float rate) {
+    Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+}
 BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 }  // namespace
 
@@ -154,9 +158,9 @@ void cssBodyEngine::vApplyStats(cssBodyTransform* body) {
     if (m > g_BodyTuning.fBankMaxMass) {
         const float x = 10.995575f / m;
         const int kind = body->iGetUnitType();
-        const float setting = (kind == 90 || kind == 91) ? g_BodyTuning.fDeltaAngDest
-                              : kind >= 92             ? g_BodyTuning.fDeltaAngSCap
-                                                       : g_BodyTuning.fDeltaAngCap;
+        const float setting = (kind == DESTROYER || kind == DESTROYER2) ? g_BodyTuning.fDeltaAngDest
+                              : kind >= BATTLE_CRUISER                 ? g_BodyTuning.fDeltaAngSCap
+                                                                       : g_BodyTuning.fDeltaAngCap;
         body->rBanking = D3DVECTOR(setting * x, -1.0f, x);
     } else {
         body->rBanking = D3DVECTOR(-1.0f, -1.0f, -1.0f);
@@ -223,7 +227,7 @@ float cssBodyFrame::fApplyHullDamage(float x, cssBodyTransform* target, cssBodyT
         overflow = -s.Hull;
         s.Hull = 0.0f;
     }
-    if (disableMode && computer && target->iGetUnitType() >= 45) {
+    if (disableMode && computer && target->iGetUnitType() >= SPY_SATELLITE) {
         const bool mineExplosion = attacker && attacker->iTransformType == TRANSFORMTYPE_EXPLOSION &&
                                    attacker->bFromMine;
         const float max = pFrameRecord->Hull;
@@ -276,7 +280,7 @@ void cssBodySystems::vCreateComponents(cssBodyModel* model, cssUnitType* unitTyp
         pGenerator->vInit(unitType);
     }
     const cssFrameStats* frame = unitType ? unitType->pFrame : nullptr;
-    if (frame && frame->iSpecType > 30) {
+    if (frame && frame->iSpecType >= DESTRUCTION_PROBE) {
         if (!pComputer) pComputer = std::make_unique<cssBodyComputer>();
         pComputer->vInit();
     }
@@ -338,7 +342,7 @@ void cssBodySystems::vRefreshStats(cssBodyTransform* body, cssUnitType* unitType
         // An armed body defends itself beside whatever else it is told; the
         // commandos fight on foot and are left out.
         const int kind = iGetUnitType();
-        if (pWeapon->bHasWeapons && (kind < 64 || kind > 68) && !body->prFindMission(MISSION_DEFEND))
+        if (pWeapon->bHasWeapons && (kind < COMMANDO || kind > COMMANDO5) && !body->prFindMission(MISSION_DEFEND))
             body->prGiveMission(MISSION_DEFEND, nullptr, nullptr, nullptr, 1, 1);
     }
     if (pEngine) pEngine->vApplyStats(body);
@@ -417,13 +421,9 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
 }
 
 bool cssBodySystems::bSetPowerLevel(cssBodyTransform* body, float rate, int eventFlag) {
-    if (eventFlag != -1) {
-        fPowerRate = rate;
-        if (pSubSystem && pSubSystem->pLite) pSubSystem->pLite->vSetPowerRate(rate);
-        bIsPoweredup = rate > 0.0f ? 1 : 0;
-    }
-    if (eventFlag != 0)
-        Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+    // Event flag -1 only announces the change.
+    if (eventFlag != -1) return bSetPower(body, rate, eventFlag);
+    vPostPowerEvent(body, rate);
     return true;
 }
 
@@ -431,8 +431,7 @@ bool cssBodySystems::bSetPower(cssBodyTransform* body, float rate, int eventFlag
     fPowerRate = rate;
     if (pSubSystem && pSubSystem->pLite) pSubSystem->pLite->vSetPowerRate(rate);
     bIsPoweredup = rate > 0.0f ? 1 : 0;
-    if (eventFlag != 0)
-        Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
+    if (eventFlag != 0) vPostPowerEvent(body, rate);
     return true;
 }
 
@@ -542,21 +541,21 @@ int cssBodySystems::iDestructionScript(const cssFrameStats* f, int race, float r
     if (c == SHIP_FIGHTER) return 13;
     if (c == SHIP_CORVETTE) return 14;
     if (c == SHIP_CAPITAL) {
-        if (t == 90 || t == 91) return 15;
-        if (t == 88 || t == 89) return 21;
-        if (t == 92 || t == 93) return 22;
-        if (t == 97) return race == 4 ? 39 : race == 3 ? 37 : 35;
+        if (t == DESTROYER || t == DESTROYER2) return 15;
+        if (t == LIGHT_CARRIER || t == LIGHT_CARRIER2) return 21;
+        if (t == BATTLE_CRUISER || t == BATTLE_CRUISER2) return 22;
+        if (t == DREADNAUGHT) return race == 4 ? 39 : race == 3 ? 37 : 35;
         return -1;
     }
-    if (c != FRAME_WEAPON && t >= 57 && t <= 59) return 20;
+    if (c != FRAME_WEAPON && t >= CARGO1 && t <= CARGO3) return 20;
     if (c == FRAME_WEAPON) {
-        if (t >= 23 && t <= 26) return 42;
-        if (t >= 27 && t <= 30) return race == 4 ? 43 : 19;
+        if (t >= TORPEDO_BODY && t <= TORPEDO4_BODY) return 42;
+        if (t >= MISSILE_BODY && t <= MISSILE4_BODY) return race == 4 ? 43 : 19;
         return 19;
     }
-    if (t >= 32 && t <= 36) return radius < 1600.0f ? 23 : 24;
-    if (t >= 40 && t <= 43) return name && std::strstr(name, "der") ? 29 : 27;
-    if (t == 31) return 41;
+    if (t >= SPACEPORT && t <= SHIPYARD3) return radius < 1600.0f ? 23 : 24;
+    if (t >= MINING_PLANT && t <= BASE3) return name && std::strstr(name, "der") ? 29 : 27;
+    if (t == DESTRUCTION_PROBE) return 41;
     return c >= 0 ? 16 : 18;
 }
 

@@ -18,14 +18,6 @@ class cssBodyDefence;
 class cssBodySensor;
 class cssBodySubSystem;
 
-// The unit type numbers the body code tests (UnitTypeId of the frame record).
-enum UnitTypeId : int32_t {
-    DESTRUCTION_PROBE = 31, SPACEPORT = 32, SHIPYARD = 34, SHIPYARD2 = 35, SHIPYARD3 = 36, ESCAPE_POD = 44,
-    BUILDER = 54, CARGO1 = 57, CARGO2 = 58, CARGO3 = 59, TROOP_TRANSPORT = 60, TROOP_TRANSPORT_POD = 61, TROOP_TRANSPORT2 = 62, TROOP_TRANSPORT2_POD = 63, COMMANDO = 64, COMMANDO5 = 68, LIGHT_FIGHTER = 75, HEAVY_FIGHTER = 85,
-    HEAVY_FIGHTER3 = 87, LIGHT_CARRIER = 88, LIGHT_CARRIER2 = 89, DESTROYER = 90, DESTROYER2 = 91,
-    BATTLE_CRUISER = 92, BATTLE_CRUISER2 = 93, CARRIER = 94, DREADNAUGHT = 97,
-};
-
 #include "game/bodies/component.h"
 #include "game/bodies/computer.h"
 

@@ -138,9 +138,7 @@ void cssBuildQueue::vPostBuiltEvent(const std::vector<BuildOrder>& remaining, cs
             o.pUnitType ? o.pUnitType : (o.acUnitType[0] ? pGetUnitTypeByName(o.acUnitType, o.Side) : nullptr);
         if (o.iPlayer == unit->iOwner && t && t->pFrame && t->pFrame->iSpecType == type) return;
     }
-    const int unitClass = unit->iGetUnitClass();
-    int event = EVENT_BUILT_UNIT;
-    if (unitClass != 4 && (unitClass == 2 || type == 85 || type == 86 || type == 87)) event = EVENT_BUILT_SHIP;
+    const int event = iShipVoice(unit->iGetUnitClass(), type) == VOICE_FIGHTER ? EVENT_BUILT_SHIP : EVENT_BUILT_UNIT;
     Players_Events().vPostEvent(event, unit->iOwner, unit);
 }
 

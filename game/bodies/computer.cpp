@@ -270,10 +270,10 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
         if (resources.fAvailableResources(owner) < d * cost) return;
         fUpgradeCostSpent += d * cost;
         fUpgradeProgress += d;
-        // An asteroid base finishing its upgrade: 44 from an asteroid in
-        // state 3, else 45.
+        // An asteroid base finishing its upgrade: a new mine from an
+        // asteroid in state 3, else an upgraded base.
         if (fUpgradeProgress >= 1.0f && body->iTransformType == TRANSFORMTYPE_ASTEROID)
-            Players_Events().vPostEvent(body->iGetAsteroidState() == 3 ? 44 : 45, owner, body);
+            Players_Events().vPostEvent(body->iGetAsteroidState() == 3 ? EVENT_NEW_MINE : EVENT_BASE_UPGRADED, owner, body);
     }
     const bool paid = cost != 0.0f && std::fabs(fUpgradeCostSpent - cost) <= 0.1f;
     if (fUpgradeProgress < 1.0f && !paid) return;
@@ -442,7 +442,8 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
             // Only a body a commando can board (a parking place held for
             // boarding) may be disabled; large carriers and cruisers always.
             const int type = body->iGetUnitType();
-            const bool large = type == 92 || type == 93 || type == 88 || type == 89;
+            const bool large = type == BATTLE_CRUISER || type == BATTLE_CRUISER2 || type == LIGHT_CARRIER ||
+                               type == LIGHT_CARRIER2;
             if (!large && !bHasBoardingSlot(body)) return false;
         }
         vHoldProtectedMissions(body, true);
@@ -456,7 +457,7 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
         }
         Services().vShowDisabledEffect(body, true);
         Players_Events().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
-        Players_Events().vPostEvent(9, body->iOwner, body);
+        Players_Events().vPostEvent(EVENT_DISABLED, body->iOwner, body);
         return true;
     }
     if (!c->bIsDisabled) return true;

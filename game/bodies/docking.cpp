@@ -136,7 +136,8 @@ bool cssBodyDoor::bGetWhereToDock(cssBodyTransform* carrier, cssBodyTransform* b
                          (carrier->iGetUnitType() == BATTLE_CRUISER || carrier->iGetUnitType() == BATTLE_CRUISER2)));
     const int half = (door->iDoorCount - door->iInnerDoorCount) / 2;
     const int unitClass = body->iGetUnitClass();
-    const bool lowHalf = unitClass == 2 || unitClass == 3 || unitClass == 6 || unitClass == 8;
+    const bool lowHalf = unitClass == SHIP_FIGHTER || unitClass == SHIP_CORVETTE || unitClass == SHIP_SATELLITE ||
+                         unitClass == SHIP_CHARACTER;
     float best = kNoDockScore;
     int bestInterior = -1, bestPlot = -1;
     const int outer = std::min(door->iOuterCount(), static_cast<int>(counter.size()));

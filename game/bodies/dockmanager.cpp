@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kBaysBase1 = 41, kBaysBase3 = 43;
-constexpr int kBaysMiningPlant = 40;
 constexpr float kBaysParkTurn = 0.34906584f;  // the parking pattern's turn (20 degrees)
 // A docked list longer than this cannot come from a game: the reader refuses it.
 constexpr int32_t kBaysMaxSavedDocked = 65536;
@@ -122,7 +120,7 @@ void cssDockManager::vInitBays(cssBodyTransform* carrier, const cssBodyDoor* doo
     auto* body = pBaysBody(carrier);
     if (!body || !door) return;
     const int type = carrier->iGetUnitType();
-    if (type >= kBaysBase1 && type <= kBaysBase3) {
+    if (type >= BASE1 && type <= BASE3) {
         const std::vector<BodyNode*> plots =
             cssBodyComponentLookup::pprGetComponents(&body->model, "PLOT", MESHALIAS_TRANSLUSCENT);
         if (!plots.empty() && door->ppParkingLots.empty()) {
@@ -182,7 +180,7 @@ bool cssDockManager::bIsDocked(const cssBodyTransform* body) const {
 bool cssDockManager::bParksBody(const cssBodyTransform* body) const {
     if (!bHasParking() || !body) return false;
     const int type = body->iGetUnitType();
-    if ((type >= LIGHT_FIGHTER && type <= HEAVY_FIGHTER3) || (type >= 49 && type <= 56) || type == 38) return true;
+    if ((type >= LIGHT_FIGHTER && type <= HEAVY_FIGHTER3) || (type >= SHUTTLE && type <= SUPER_TUG_SHIP) || type == CONTAINER) return true;
     if (type < LIGHT_CARRIER && body->prFindCurrentMission(MISSION_RETIRE)) return true;
     if (type >= CARGO1 && type <= CARGO3) return body->prFindCurrentMission(MISSION_HARVEST) != nullptr;
     return false;

@@ -127,7 +127,7 @@ void cssBodyDoor::vInitDoors(cssBodyModel* model, int unitType, const char* carr
     using L = cssBodyComponentLookup;
     const std::vector<BodyNode*> inner = L::pprGetComponents(model, "DOOI", MESHALIAS_UV);
     const std::vector<BodyNode*> outer =
-        L::pprGetComponents(model, unitType == 61 || unitType == 63 ? "DOOR" : "ENRG", MESHALIAS_UV);
+        L::pprGetComponents(model, bIsTroopPod(unitType) ? "DOOR" : "ENRG", MESHALIAS_UV);
     ppDoors = outer;
     ppDoors.insert(ppDoors.end(), inner.begin(), inner.end());
     iDoorCount = static_cast<int32_t>(ppDoors.size());

@@ -510,7 +510,7 @@ void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, f
     IsCollidable = 1;  // the collision pass records its contacts
     if (parent) {
         int player = parent->iOwner;
-        if (iUnitTypeId(parent) == 32) {
+        if (iUnitTypeId(parent) == SPACEPORT) {
             player = -1;
             for (int p = 0; p < Players_Table().iPlayerCount() && player < 0; ++p)
                 if (Players_Table().bHasPlayer(p) && Players_Table().iTeam(p) == parent->iTeamId) player = p;
@@ -519,7 +519,7 @@ void cssExplosion::vPlace(cssBodyTransform* parent, float x, float y, float z, f
     }
 }
 
-bool cssExplosion::bIsProbe() const { return iUnitTypeId(prParent.get()) == kProbeUnitTypeId; }
+bool cssExplosion::bIsProbe() const { return iUnitTypeId(prParent.get()) == DESTRUCTION_PROBE; }
 
 void cssExplosion::vOnDestroy() {
     cssEffectBody::vOnDestroy();

@@ -12,9 +12,6 @@
 
 class cssBodyServer;
 
-// Game events of the effect bodies (beside the body events).
-enum : int32_t { EVENT_IMPACT = 0, EVENT_EXPLOSION = 1 };
-
 // The frame animation of a node: started forwards (state 27, finished flag
 // cleared) from the first frame of its window.
 void vStartNodeFrames(BodyNode* node, int direction = 1);
@@ -166,6 +163,3 @@ public:
 private:
     void vPlace(cssBodyTransform* parent, float x, float y, float z, float damage);
 };
-
-// The unit type id of a probe: its explosion is a growing shock ring.
-constexpr int kProbeUnitTypeId = 31;

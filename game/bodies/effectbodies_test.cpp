@@ -191,7 +191,7 @@ TEST(Explosion, AProbeRingGrowsAndDamagesWithItsFalloff) {
     const float savedRadius = g_Settings.Bodies.probe_explosion_radius;
     g_Settings.Bodies.probe_explosion_radius = 400.0f;
     WorldHarness world(2);
-    TestUnitType probeType(STRUCTURE, kProbeUnitTypeId, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    TestUnitType probeType(STRUCTURE, DESTRUCTION_PROBE, 10.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     TestUnitType rockType(WORLD_OBJECT, 1, 1e6f, 0.0f, 0.0f, 0.0f, 1.0f);
     cssBodyModel m;
     m.name = "probe";

@@ -12,7 +12,6 @@
 #include "game/bodies/playertable.h"
 #include "game/bodies/targeting.h"
 #include "game/foundation/vecmath.h"
-#include "game/tables/combat.h"
 #include "game/tables/records.h"
 
 namespace {
@@ -92,23 +91,9 @@ bool cssFormation::bReturnToEngagementStart() {
 }
 
 int cssFormation::iGroupCombatBalance() const {
-    // The combat values of the known bodies around against the owner's
-    // reference unit type: the enemies' sum and the own side's.
-    const cssUnitType* reference = Players_Doctrines().pReferenceUnitType(iOwner);
-    int32_t enemy = 0, own = 0;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
-        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
-        if (iTeamId >= 0 && ((b->iFogowar >> (2 * iTeamId)) & 3u) != 3u) continue;
-        const int32_t v = reference ? iGetCombatValue(reference->iCategory, reference->iIndex, b->pUnitType->iCategory,
-                                                      b->pUnitType->iIndex)
-                                    : 0;
-        if (b->iTeamId != iTeamId)
-            enemy += v;
-        else
-            own += v;
-    }
-    return enemy < own ? -1 : 1;
+    // The owner's reference unit type against each known body around.
+    const CombatSums sums = rSumCombatAround(*this, Players_Doctrines().pReferenceUnitType(iOwner), true, 0);
+    return sums.enemy < sums.own ? -1 : 1;
 }
 
 void cssFormation::vDoctrineReaction() {

@@ -96,18 +96,12 @@ void cssMissile::vRollAlongTube(const D3DVECTOR& muzzle) {
     // comes from the up axis it had, so it does not snap upright in the tube.
     const D3DVECTOR forward = bIsNullVector(muzzle) ? D3DVECTOR(0, 0, 1) : muzzle;
     D3DVECTOR up = rMatrixRow(RotationMatrix, 1);
-    D3DVECTOR right;
+    if (bOrientAcross(up, forward, &RotationMatrix)) return;
+    D3DVECTOR t(up.z, up.x, up.y), right;
+    fNormalize(t);
+    rCrossProduct(up, forward, t);
     rCrossProduct(right, up, forward);
-    if (Magnitude(right) < 0.0001f) {
-        D3DVECTOR t(up.z, up.x, up.y);
-        fNormalize(t);
-        rCrossProduct(up, forward, t);
-        rCrossProduct(right, up, forward);
-        fNormalize(right);
-    } else {
-        fNormalize(right);
-        rCrossProduct(up, forward, right);
-    }
+    fNormalize(right);
     vSetRotationRows(&RotationMatrix, right, up, forward);
 }
 

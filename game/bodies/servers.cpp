@@ -308,22 +308,33 @@ void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher) {
         }
 }
 
-void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* R) {
+D3DVECTOR rUnitDirection(const D3DVECTOR& direction) {
     D3DVECTOR forward = direction;
     if (bIsNullVector(forward))
         forward = D3DVECTOR(0, 0, 1);
     else
         fNormalize(forward);
+    return forward;
+}
+
+bool bOrientAcross(const D3DVECTOR& side, const D3DVECTOR& forward, D3DMATRIX* R) {
     D3DVECTOR right, up;
-    rCrossProduct(right, D3DVECTOR(0, 1, 0), forward);
-    if (Magnitude(right) < 0.0001f) {
-        rCrossProduct(up, forward, D3DVECTOR(0, 0, 1));
-        rCrossProduct(right, up, forward);
-        fNormalize(right);
-    } else {
-        fNormalize(right);
-        rCrossProduct(up, forward, right);
-    }
+    rCrossProduct(right, side, forward);
+    if (Magnitude(right) < 0.0001f) return false;
+    fNormalize(right);
+    rCrossProduct(up, forward, right);
+    vSetRotationRows(R, right, up, forward);
+    return true;
+}
+
+void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* R) {
+    // Upright where it can be; straight up or down, the up axis leans to +Z.
+    const D3DVECTOR forward = rUnitDirection(direction);
+    if (bOrientAcross(D3DVECTOR(0, 1, 0), forward, R)) return;
+    D3DVECTOR right, up;
+    rCrossProduct(up, forward, D3DVECTOR(0, 0, 1));
+    rCrossProduct(right, up, forward);
+    fNormalize(right);
     vSetRotationRows(R, right, up, forward);
 }
 

@@ -142,6 +142,12 @@ void vReturnViewFromShot(cssBodyTransform* shot, cssBodyTransform* launcher);
 // The rotation rows (right, up, forward) from a direction.
 void vOrientFromDirection(const D3DVECTOR& direction, D3DMATRIX* rotation);
 void vSetRotationRows(D3DMATRIX* rotation, const D3DVECTOR& right, const D3DVECTOR& up, const D3DVECTOR& forward);
+// The unit vector along a direction; +Z for a null one.
+D3DVECTOR rUnitDirection(const D3DVECTOR& direction);
+// The rotation rows of the frame that looks along a unit forward vector with
+// its right axis along side x forward; false, the rows untouched, when the
+// two are (nearly) parallel.
+bool bOrientAcross(const D3DVECTOR& side, const D3DVECTOR& forward, D3DMATRIX* rotation);
 
 // Saved references of the shots: a body's object reference, and the body a
 // reference names (destroyed bodies included; null when none).

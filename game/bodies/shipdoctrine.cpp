@@ -22,7 +22,6 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
-#include "game/tables/combat.h"
 #include "game/tables/records.h"
 
 namespace {
@@ -55,7 +54,7 @@ float fFirstSensorRange(const cssShip* s) {
     return s->pSensor && !s->pSensor->ppSensorRanges.empty() ? s->pSensor->ppSensorRanges[0].fRange : 0.0f;
 }
 
-bool bFighterType(int type) { return type >= 75 && type <= 87; }
+bool bFighterType(int type) { return type >= LIGHT_FIGHTER && type <= HEAVY_FIGHTER3; }
 
 // A new group of the owner at the point, facing +Z, with the shape of the doctrine.
 cssFormation* pNewGroup(int owner, int doctrine, const D3DVECTOR& at) {
@@ -118,9 +117,9 @@ bool cssShip::bUpdateShip() {
     } else if (type == TROOP_TRANSPORT || type == TROOP_TRANSPORT2) {
         if (!prFindMission(MISSION_BOARD) && !prFindMission(MISSION_JOINFORMATION) && !bBoundToOwnSide(this))
             vTroopTransportDoctrineAI();
-    } else if (type >= 75 && type <= 87) {
+    } else if (bFighterType(type)) {
         vFighterDoctrineAI(first);
-    } else if (type >= 88 && type <= 97) {
+    } else if (type >= LIGHT_CARRIER && type <= DREADNAUGHT) {
         vCapitalDoctrineAI(first);
     } else {
         vNoticeThreat();
@@ -352,21 +351,8 @@ void cssShip::vReaimCapitalAttack(cssMission* capitalAttack, cssBodyTransform* h
 }
 
 int cssShip::iCombatBalance() const {
-    // The combat values of the bodies around against the owner's reference
-    // unit type: enemies on one side, friends (starting at 1) on the other.
-    const cssUnitType* reference = Players_Doctrines().pReferenceUnitType(iOwner);
-    int32_t enemy = 0, friends = 1;
-    for (const stcProximity* p = pProximities; p; p = p->pNext) {
-        const auto* b = dynamic_cast<const cssBodyTransform*>(p->prOther);
-        if (!b || b->bDestroyed || b->iOwner < 0 || !b->pUnitType) continue;
-        if (iTeamId >= 0 && ((b->iFogowar >> (2 * iTeamId)) & 3) != 3) continue;
-        const int32_t v = reference ? iGetCombatValue(b->pUnitType->iCategory, b->pUnitType->iIndex,
-                                                      reference->iCategory, reference->iIndex)
-                                    : 0;
-        if (b->iTeamId != iTeamId)
-            enemy += v;
-        else
-            friends += v;
-    }
-    return enemy >= friends ? 1 : -1;
+    // Each known body around against the owner's reference unit type; the
+    // friends' sum starts at 1.
+    const CombatSums sums = rSumCombatAround(*this, Players_Doctrines().pReferenceUnitType(iOwner), false, 1);
+    return sums.enemy >= sums.own ? 1 : -1;
 }

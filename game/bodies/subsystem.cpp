@@ -40,13 +40,13 @@ D3DVECTOR rSubTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     return ::vRotateVector(r, out, v);
 }
 
-// The pod unit type of a race: the first whose frame is of unit type 61 or 63.
+// The pod unit type of a race: the first whose frame is of a pod unit type.
 cssUnitType* pPodTypeOfRace(int race, bool commandoPod) {
     if (race < 0) return nullptr;
     for (cssNode* n = pGetUnitTypeList(race); n; n = n->pNext) {
         auto* t = static_cast<cssUnitType*>(n->pData);
         const int kind = t && t->pFrame ? t->pFrame->iSpecType : -1;
-        if (commandoPod ? kind == 61 : (kind == TROOP_TRANSPORT_POD || kind == TROOP_TRANSPORT2_POD)) return t;
+        if (commandoPod ? kind == TROOP_TRANSPORT_POD : bIsTroopPod(kind)) return t;
     }
     return nullptr;
 }
@@ -295,8 +295,8 @@ void cssBodyDetachable::vUpdate() { vDropDeadDeploys(); }
 
 bool bIsDeployableType(const cssBodyTransform* body) {
     const int kind = body ? body->iGetUnitType() : -1;
-    if (kind < 60 || kind > 68) return false;
-    if (kind != 60 && kind != 62) return true;
+    if (kind < TROOP_TRANSPORT || kind > COMMANDO5) return false;
+    if (!bIsTroopTransport(kind)) return true;
     const cssBodySubSystem* sub = body->pSubSystem.get();
     if (!sub || !sub->pDetachable) return false;
     for (const auto& h : sub->pDetachable->prDeploys)
@@ -313,10 +313,10 @@ int iChooseExternalParking(int visitorKind, int visitorUnitClass, int parkings) 
     if (visitorKind == TRANSFORMTYPE_FORMATION) {
         order = kFormation;
         n = 3;
-    } else if (visitorUnitClass == 2) {
+    } else if (visitorUnitClass == SHIP_FIGHTER) {
         order = kFighter;
         n = 3;
-    } else if (visitorUnitClass == 3) {
+    } else if (visitorUnitClass == SHIP_CORVETTE) {
         order = kCapital;
         n = 2;
     }
@@ -350,7 +350,7 @@ void vParkWith(cssFormation* f, cssBodyTransform* body, const char* label, const
 
 void cssBodySubSystem::vCreateParkings(const cssBodyDoor* door, int unitClass) {
     if (!door || door->iInteriorCount() == 0 || !ppExternalParkings.empty()) return;
-    const int count = unitClass == 2 ? 1 : (unitClass == 3 ? 2 : 3);
+    const int count = unitClass == SHIP_FIGHTER ? 1 : (unitClass == SHIP_CORVETTE ? 2 : 3);
     const D3DVECTOR origin(0, 0, 0), ahead(0, 0, 1);
     for (int i = 0; i < count; ++i) {
         auto* f = new cssFixedFormation(-1, 1.0f, kExternalParkingShape, origin, ahead, 0);
@@ -490,14 +490,15 @@ void cssBodySubSystem::vUpdateCloak(cssBodyTransform* b) {
         b->fCloakDuration = -1.0f;
         return;
     }
-    const bool infantry = b->iGetUnitClass() == 4;
+    // A capital ship cloaks twice as long and recharges at half speed.
+    const bool capital = b->iGetUnitClass() == SHIP_CAPITAL;
     const float factor = g_Settings.Bodies.fCloakRechargeFactor;
     if (b->bCloaked) {
-        b->fCloakDuration += infantry ? 0.5f : 1.0f;
+        b->fCloakDuration += capital ? 0.5f : 1.0f;
         const float lasts = b->frameStats.empty() ? 0.0f : b->frameStats[0].fCloakingDuration;
         if (b->fCloakDuration >= lasts) vSetCloak(b, false);
     } else {
-        b->fCloakDuration -= infantry ? factor * 0.5f : factor;
+        b->fCloakDuration -= capital ? factor * 0.5f : factor;
     }
 }
 

@@ -79,26 +79,31 @@ int iGetWeaponClass(int kind, bool turreted, const cssBodyTransform* body) {
 }
 
 namespace {
-// Target groups (columns) by unit type: 75-77, 78-80, 81-84, 85-87, 88-89, 90-91, 92-97.
+// What an attacker fights with when it is not its unit type that counts: its
+// missiles, or its torpedoes (a corvette's missiles count as torpedoes).
+constexpr int kMissileAttacker = kUnitTypeIdCount, kTorpedoAttacker = kUnitTypeIdCount + 1;
+// Target groups (columns) by unit type: the light, medium, advanced and heavy
+// fighters, the light carriers, the destroyers, and the larger ships.
 int iTargetGroup(int t) {
-    if (t >= 75 && t <= 77) return 0;
-    if (t >= 78 && t <= 80) return 1;
-    if (t >= 81 && t <= 84) return 2;
-    if (t >= 85 && t <= 87) return 3;
-    if (t >= 88 && t <= 89) return 4;
-    if (t >= 90 && t <= 91) return 5;
-    if (t >= 92 && t <= 97) return 6;
+    if (t >= LIGHT_FIGHTER && t <= LIGHT_FIGHTER3) return 0;
+    if (t >= MEDIUM_FIGHTER && t <= MEDIUM_FIGHTER3) return 1;
+    if (t >= ADVANCED_FIGHTER && t <= ADVANCED_FIGHTER4) return 2;
+    if (t >= HEAVY_FIGHTER && t <= HEAVY_FIGHTER3) return 3;
+    if (t >= LIGHT_CARRIER && t <= LIGHT_CARRIER2) return 4;
+    if (t >= DESTROYER && t <= DESTROYER2) return 5;
+    if (t >= BATTLE_CRUISER && t <= DREADNAUGHT) return 6;
     return -1;
 }
-// Attacker rows: 75-77, 78-80, 81-84, 85-87, 88-97, 98, 99.
+// Attacker rows: the four fighter groups, the carriers and larger ships, then
+// the missile and the torpedo attackers.
 int iAttackerRow(int k) {
-    if (k >= 75 && k <= 77) return 0;
-    if (k >= 78 && k <= 80) return 1;
-    if (k >= 81 && k <= 84) return 2;
-    if (k >= 85 && k <= 87) return 3;
-    if (k >= 88 && k <= 97) return 4;
-    if (k == 98) return 5;
-    if (k == 99) return 6;
+    if (k >= LIGHT_FIGHTER && k <= LIGHT_FIGHTER3) return 0;
+    if (k >= MEDIUM_FIGHTER && k <= MEDIUM_FIGHTER3) return 1;
+    if (k >= ADVANCED_FIGHTER && k <= ADVANCED_FIGHTER4) return 2;
+    if (k >= HEAVY_FIGHTER && k <= HEAVY_FIGHTER3) return 3;
+    if (k >= LIGHT_CARRIER && k <= DREADNAUGHT) return 4;
+    if (k == kMissileAttacker) return 5;
+    if (k == kTorpedoAttacker) return 6;
     return -1;
 }
 // One table entry: the value when the target has torpedo mounts (only for
@@ -130,7 +135,7 @@ constexpr Affinity kAffinity[7][7] = {
 
 float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
     if (!a || !b || a->bDestroyed || b->bDestroyed) return -6.0f;
-    if (b->iGetUnitType() == 54) {
+    if (b->iGetUnitType() == BUILDER) {
         const cssMission* head = b->pGetMission(0);
         if (head && head->iType == MISSION_BOARD) return 1.0f;
     }
@@ -138,9 +143,9 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
     int k = a->iGetUnitType();
     const cssBodyWeapon* w = a->pWeapon.get();
     if (w && w->iTorpedoMounts > 0 && w->bUseMissiles) {
-        if (bHasLoadedTorpedo(w)) k = 99;
+        if (bHasLoadedTorpedo(w)) k = kTorpedoAttacker;
     } else if (bCarriesMissiles(a)) {
-        k = a->iGetUnitClass() == SHIP_CORVETTE ? 99 : 98;
+        k = a->iGetUnitClass() == SHIP_CORVETTE ? kTorpedoAttacker : kMissileAttacker;
     }
     if (a->iTransformType == TRANSFORMTYPE_FORMATION) {
         // A formation fights with its members' torpedoes and missiles.
@@ -149,11 +154,11 @@ float fGetClassAffinity(const cssBodyTransform* a, const cssBodyTransform* b) {
             const cssBodyWeapon* mw = m->pWeapon.get();
             if (mw && mw->iTorpedoMounts > 0 && mw->bUseMissiles) {
                 if (bHasLoadedTorpedo(mw)) {
-                    k = 99;
+                    k = kTorpedoAttacker;
                     break;
                 }
             } else if (bCarriesMissiles(m)) {
-                k = m->iGetUnitClass() == SHIP_CORVETTE ? 99 : 98;
+                k = m->iGetUnitClass() == SHIP_CORVETTE ? kTorpedoAttacker : kMissileAttacker;
                 break;
             }
         }

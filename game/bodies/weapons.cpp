@@ -543,22 +543,11 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_TORPEDO, S->iBlasterType);
             auto* missile = new cssMissile(model, pShotUnitType(model, -1), owner, shooter, pivot.x, pivot.y, pivot.z, barrel.x,
                                            barrel.y, barrel.z, target, i);
-            D3DVECTOR forward = barrel;
-            if (bIsNullVector(forward))
-                forward = D3DVECTOR(0, 0, 1);
-            else
-                fNormalize(forward);
-            D3DVECTOR side, up;
-            rCrossProduct(side, outward, forward);
-            if (Magnitude(side) >= 0.0001f) {
-                fNormalize(side);
-                rCrossProduct(up, forward, side);
-                vSetRotationRows(&missile->RotationMatrix, side, up, forward);
-            } else {
-                // A tube that points along the barrel (or sits at the centre)
-                // gives no side: the torpedo faces the barrel upright.
+            const D3DVECTOR forward = rUnitDirection(barrel);
+            // A tube that points along the barrel (or sits at the centre)
+            // gives no side: the torpedo faces the barrel upright.
+            if (!bOrientAcross(outward, forward, &missile->RotationMatrix))
                 vOrientFromDirection(forward, &missile->RotationMatrix);
-            }
             missile->vUpdWorldMatrix();
             if (!shooter->frameStats.empty()) shooter->frameStats[0].iNumberOfMissiles -= 1;
             // Its systems run once at launch, so that it leaves armed and charged.

@@ -48,11 +48,11 @@ cssBodyTransform* Players_prFindNearestBody(const cssBodyTransform* reference, i
     float bestD2 = kNoneNearer;
     for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) {
         if (!b || b->bDestroyed || b->iTransformType != kind) continue;
-        if (restrict && b->iOwner != reference->iOwner && !(unitType == 34 && b->iTeamId == reference->iTeamId))
+        if (restrict && b->iOwner != reference->iOwner && !(unitType == SHIPYARD && b->iTeamId == reference->iTeamId))
             continue;
         if (unitType != -1) {
             if (b->iGetUnitType() != unitType) continue;
-            if ((unitType == 60 || unitType == 62) && !bSearchHasFreeSilo(b, reference)) continue;
+            if (bIsTroopTransport(unitType) && !bSearchHasFreeSilo(b, reference)) continue;
         }
         const float d2 = fSearchDistance2(reference, b);
         if (d2 >= bestD2) continue;
@@ -66,9 +66,9 @@ cssBodyTransform* Players_prFindNearestBase(cssBodyTransform* body, bool dockChe
     if (!body) return nullptr;
     cssBodyTransform* best = nullptr;
     float bestD2 = kNoneNearer;
-    if (body->iGetUnitClass() == 4) {
+    if (body->iGetUnitClass() == SHIP_CAPITAL) {
         cssBodyTransform* builder = nullptr;
-        for (int type : {34, 35, 36})
+        for (int type : {SHIPYARD, SHIPYARD2, SHIPYARD3})
             if (!builder) builder = Players_prFindNearestBody(body, TRANSFORMTYPE_SHIP, type, true);
         if (builder && bSearchFinished(builder)) vSearchConsider(body, builder, &best, &bestD2);
     }

@@ -420,19 +420,9 @@ void cssCameraTransform::vSwitchMode(int n, cssWorldTransform* t) {
 
 void cssCameraTransform::vCopyFrom(const cssCameraTransform& o) {
     // transform parts
-    TranslationVector = o.TranslationVector;
-    TranslationMatrix = o.TranslationMatrix;
-    cssTranslation::bIsIdentity = o.cssTranslation::bIsIdentity;
-    rPositionOld = o.rPositionOld;
-    rTranslationSpeed = o.rTranslationSpeed;
-    rTranslationAccel = o.rTranslationAccel;
-    cssRotation::vCopy(o);
-    iRotationMode = o.iRotationMode;
-    rRotationSpeed = o.rRotationSpeed;
-    rRotationAccel = o.rRotationAccel;
-    ScaleVector = o.ScaleVector;
-    ScaleMatrix = o.ScaleMatrix;
-    cssScaling::bIsIdentity = o.cssScaling::bIsIdentity;
+    vCopyTranslation(o);
+    vCopyRotation(o);
+    vCopyScaling(o);
     WorldMatrix = o.WorldMatrix;
     // transform AI
     missions = o.missions;

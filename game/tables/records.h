@@ -195,8 +195,42 @@ enum UnitClass : int32_t {
 enum FrameSpecialKind : int32_t { FRAME_SPECIAL_NONE = 0, FRAME_SPECIAL_CLOAK = 1, FRAME_SPECIAL_JUMP = 2,
                                   FRAME_SPECIAL_SOLAR = 3 };
 
+// The unit type ids (column 9 of "frame.dbf"), by value from 0: the one list
+// that gives both the numbers the game code tests and the names the tables,
+// scenarios and scripts use.
+#define QEL_UNIT_TYPE_IDS(X) \
+    X(NAVPOINT) X(STARFIELD) X(FOG) X(FOG2) X(DUST) X(DUST2) X(SUN) X(STAR) X(GAS_CLUSTER) X(BLACK_HOLE) \
+    X(WORM_HOLE) X(JUMP_GATE) X(SLIP_GATE) X(PORTAL1) X(PORTAL2) X(PORTAL3) X(CRYSTAL1) X(CRYSTAL2) X(PLANET) \
+    X(IS_ASTEROID) X(MINE_BODY) X(MINE2_BODY) X(MINE3_BODY) X(TORPEDO_BODY) X(TORPEDO2_BODY) X(TORPEDO3_BODY) \
+    X(TORPEDO4_BODY) X(MISSILE_BODY) X(MISSILE2_BODY) X(MISSILE3_BODY) X(MISSILE4_BODY) X(DESTRUCTION_PROBE) \
+    X(SPACEPORT) X(RESEARCH_BASE) X(SHIPYARD) X(SHIPYARD2) X(SHIPYARD3) X(MINING_FACILITY) X(CONTAINER) \
+    X(CONTAINER_DEPOT) X(MINING_PLANT) X(BASE1) X(BASE2) X(BASE3) X(ESCAPE_POD) X(SPY_SATELLITE) X(PROBE) \
+    X(SHORT_RANGE_SATELLITE) X(JAMMING_SATELLITE) X(SHUTTLE) X(SHUTTLE2) X(JAMMING_VESSEL) X(SCIENCE_VESSEL) \
+    X(ADVANCED_SCIENCE_VESSEL) X(BUILDER) X(TUG_SHIP) X(SUPER_TUG_SHIP) X(CARGO1) X(CARGO2) X(CARGO3) \
+    X(TROOP_TRANSPORT) X(TROOP_TRANSPORT_POD) X(TROOP_TRANSPORT2) X(TROOP_TRANSPORT2_POD) X(COMMANDO) X(COMMANDO2) \
+    X(COMMANDO3) X(COMMANDO4) X(COMMANDO5) X(MINE_LAYER) X(MINE_LAYER2) X(GUN_PLATFORM) X(GUN_PLATFORM2) \
+    X(BEAM_PLATFORM) X(MISSILE_PLATFORM) X(LIGHT_FIGHTER) X(LIGHT_FIGHTER2) X(LIGHT_FIGHTER3) X(MEDIUM_FIGHTER) \
+    X(MEDIUM_FIGHTER2) X(MEDIUM_FIGHTER3) X(ADVANCED_FIGHTER) X(ADVANCED_FIGHTER2) X(ADVANCED_FIGHTER3) \
+    X(ADVANCED_FIGHTER4) X(HEAVY_FIGHTER) X(HEAVY_FIGHTER2) X(HEAVY_FIGHTER3) X(LIGHT_CARRIER) X(LIGHT_CARRIER2) \
+    X(DESTROYER) X(DESTROYER2) X(BATTLE_CRUISER) X(BATTLE_CRUISER2) X(CARRIER) X(FRIGATE) X(HEAVY_CRUISER) \
+    X(DREADNAUGHT)
+
+enum UnitTypeId : int32_t {
+#define QEL_UNIT_TYPE_ID_ENUMERATOR(name) name,
+    QEL_UNIT_TYPE_IDS(QEL_UNIT_TYPE_ID_ENUMERATOR)
+#undef QEL_UNIT_TYPE_ID_ENUMERATOR
+};
+
 constexpr int kUnitTypeIdCount = 98;
-// The names of the unit type ids (column 9 of "frame.dbf"), by value.
+static_assert(DREADNAUGHT + 1 == kUnitTypeIdCount);
+// The heavy fighters, which count as fighters wherever a ship's class decides.
+constexpr bool bIsHeavyFighter(int unitType) { return unitType >= HEAVY_FIGHTER && unitType <= HEAVY_FIGHTER3; }
+// The troop transports and the boarding pods they carry.
+constexpr bool bIsTroopTransport(int unitType) { return unitType == TROOP_TRANSPORT || unitType == TROOP_TRANSPORT2; }
+constexpr bool bIsTroopPod(int unitType) {
+    return unitType == TROOP_TRANSPORT_POD || unitType == TROOP_TRANSPORT2_POD;
+}
+// The names of the unit type ids, by value.
 extern const char* const kUnitTypeIdNames[kUnitTypeIdCount];
 
 struct cssFrameStats;

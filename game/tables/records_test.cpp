@@ -263,3 +263,44 @@ TEST(Records, CopiesOwnTheirSubRecords) {
 }
 
 }  // namespace
+
+// The unit type numbers the game code tests are the numbers of the frame
+// table's names: a name listed out of place would move every type after it.
+TEST(UnitTypeIds, NumbersAndNamesAgree) {
+    struct Case {
+        int id;
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {NAVPOINT, 0, "NAVPOINT"},
+        {PLANET, 18, "PLANET"},
+        {TORPEDO_BODY, 23, "TORPEDO_BODY"},
+        {MISSILE4_BODY, 30, "MISSILE4_BODY"},
+        {DESTRUCTION_PROBE, 31, "DESTRUCTION_PROBE"},
+        {SPACEPORT, 32, "SPACEPORT"},
+        {SHIPYARD3, 36, "SHIPYARD3"},
+        {MINING_PLANT, 40, "MINING_PLANT"},
+        {ESCAPE_POD, 44, "ESCAPE_POD"},
+        {BUILDER, 54, "BUILDER"},
+        {CARGO1, 57, "CARGO1"},
+        {TROOP_TRANSPORT2_POD, 63, "TROOP_TRANSPORT2_POD"},
+        {COMMANDO, 64, "COMMANDO"},
+        {COMMANDO5, 68, "COMMANDO5"},
+        {MISSILE_PLATFORM, 74, "MISSILE_PLATFORM"},
+        {LIGHT_FIGHTER, 75, "LIGHT_FIGHTER"},
+        {HEAVY_FIGHTER, 85, "HEAVY_FIGHTER"},
+        {HEAVY_FIGHTER3, 87, "HEAVY_FIGHTER3"},
+        {LIGHT_CARRIER, 88, "LIGHT_CARRIER"},
+        {DESTROYER, 90, "DESTROYER"},
+        {BATTLE_CRUISER, 92, "BATTLE_CRUISER"},
+        {FRIGATE, 95, "FRIGATE"},
+        {HEAVY_CRUISER, 96, "HEAVY_CRUISER"},
+        {DREADNAUGHT, 97, "DREADNAUGHT"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.id, c.number) << c.name;
+        EXPECT_STREQ(kUnitTypeIdNames[c.id], c.name);
+    }
+    EXPECT_EQ(kUnitTypeIdCount, DREADNAUGHT + 1);
+}

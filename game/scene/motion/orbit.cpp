@@ -47,31 +47,19 @@ void cssOrbit::vSetAngularSpeed(float wx, float wy, float wz) {
 }
 
 void cssOrbit::vTakeOver(const cssOrbit& t, bool withBase) {
-    // Translation.
-    TranslationVector = t.TranslationVector;
-    TranslationMatrix = t.TranslationMatrix;
-    cssTranslation::bIsIdentity = t.cssTranslation::bIsIdentity;
-    rPositionOld = t.rPositionOld;
+    // Translation, with its step and limits.
+    vCopyTranslation(t);
     fTrnInc = t.fTrnInc;
-    rTranslationSpeed = t.rTranslationSpeed;
-    rTranslationAccel = t.rTranslationAccel;
     fTranslationSpeedMax = t.fTranslationSpeedMax;
     fTranslationAccelMax = t.fTranslationAccelMax;
-    // Rotation, with the angles, matrix, mode and speeds.
-    RotationVector = t.RotationVector;
+    // Rotation, with the whole matrix, its step and limits.
+    vCopyRotation(t);
     RotationMatrix = t.RotationMatrix;
-    cssRotation::bIsIdentity = t.cssRotation::bIsIdentity;
-    iRotationMode = t.iRotationMode;
-    rAnglesOld = t.rAnglesOld;
     fRotInc = t.fRotInc;
-    rRotationSpeed = t.rRotationSpeed;
-    rRotationAccel = t.rRotationAccel;
     fRotationSpeedMax = t.fRotationSpeedMax;
     fRotationAccelMax = t.fRotationAccelMax;
-    // Scaling.
-    ScaleVector = t.ScaleVector;
-    ScaleMatrix = t.ScaleMatrix;
-    cssScaling::bIsIdentity = t.cssScaling::bIsIdentity;
+    // Scaling, with its motion.
+    vCopyScaling(t);
     rScalingSpeed = t.rScalingSpeed;
     rScalingAccel = t.rScalingAccel;
     // The orbit's own values.

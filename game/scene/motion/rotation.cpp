@@ -157,6 +157,13 @@ void cssRotation::vCopy(const cssRotation& o) {
     bIsIdentity = o.bIsIdentity;
 }
 
+void cssRotation::vCopyRotation(const cssRotation& o) {
+    vCopy(o);
+    iRotationMode = o.iRotationMode;
+    rRotationSpeed = o.rRotationSpeed;
+    rRotationAccel = o.rRotationAccel;
+}
+
 void cssRotation::vGetTransposed(D3DMATRIX* out) const { DXMath_pTranspose(out, &RotationMatrix); }
 
 void cssRotation::vMultiply3(const D3DMATRIX& m) {
@@ -239,16 +246,22 @@ int cssRotation::bTurnTowards(const D3DVECTOR& d, float tolerance) {
     return (x && y && z) ? 1 : 0;
 }
 
-int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* anglesOut,
-                             const D3DVECTOR* offset, float tolerance) {
-    if (!target || !position) return 1;
+bool cssRotation::bLocalGoal(const D3DVECTOR* target, const D3DVECTOR* position, const D3DVECTOR* offset,
+                             float* distance, D3DVECTOR& local) const {
+    if (!target || !position) return false;
     D3DVECTOR v = *target;
     if (offset) v += *offset;
     v -= *position;
+    rRotateVector(RotationMatrix, local, v);
+    if (distance) *distance = Magnitude(local);
+    return true;
+}
+
+int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* anglesOut,
+                             const D3DVECTOR* offset, float tolerance) {
     D3DVECTOR l, angles;
-    rRotateVector(RotationMatrix, l, v);
+    if (!bLocalGoal(target, position, offset, distance, l)) return 1;
     rGetAnglesToVector(angles, l);
-    if (distance) *distance = Magnitude(l);
     if (SceneConfig_bLimitAngles()) {
         for (int i = 0; i < 3; ++i) {
             const float m = rDeltaAnglesMax[i];
@@ -292,13 +305,8 @@ int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position,
 
 int cssRotation::iTurnTowardsA(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* angles,
                                const D3DVECTOR* offset, float tolerance) {
-    if (!target || !position) return 1;
-    D3DVECTOR v = *target;
-    if (offset) v += *offset;
-    v -= *position;
     D3DVECTOR l;
-    rRotateVector(RotationMatrix, l, v);
-    if (distance) *distance = Magnitude(l);
+    if (!bLocalGoal(target, position, offset, distance, l)) return 1;
     const D3DVECTOR a(fGetAngleYZ(l), 0.0f, 0.0f);
     if (angles) *angles = a;
     return iTurnAxisX(a, fRotationAccelMax * fRotInc, tolerance + kFaceTolerance);
@@ -306,13 +314,8 @@ int cssRotation::iTurnTowardsA(const D3DVECTOR* target, const D3DVECTOR* positio
 
 int cssRotation::iTurnTowardsB(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* angles,
                                const D3DVECTOR* offset, float tolerance) {
-    if (!target || !position) return 1;
-    D3DVECTOR v = *target;
-    if (offset) v += *offset;
-    v -= *position;
     D3DVECTOR l;
-    rRotateVector(RotationMatrix, l, v);
-    if (distance) *distance = Magnitude(l);
+    if (!bLocalGoal(target, position, offset, distance, l)) return 1;
     const D3DVECTOR a(0.0f, fGetAngleXZ(l), 0.0f);
     if (angles) *angles = a;
     return iTurnAxisY(a, fRotationAccelMax * fRotInc, tolerance + kFaceTolerance);

@@ -54,6 +54,9 @@ public:
     void vSetAnglesToPoint(const D3DVECTOR& from, const D3DVECTOR& to);
     void vGetLocalAnglesTo(D3DVECTOR* out, const D3DVECTOR& from, const D3DVECTOR& to, float* length) const;
     void vCopy(const cssRotation& other);
+    // vCopy, and the other's mode, angular speed and acceleration (not the
+    // limits).
+    void vCopyRotation(const cssRotation& other);
     void vGetTransposed(D3DMATRIX* out) const;
     void vMultiply3(const D3DMATRIX& m);
     void vRotateVectorRec(D3DMATRIX* m) const;
@@ -78,6 +81,11 @@ public:
 
 private:
     int iTurnAxis(int axis, const D3DVECTOR& d, float b, float t);
+    // The steerings' goal: the target (moved by the offset) seen from the
+    // position in the object's own axes, and its distance; false without a
+    // target or a position.
+    bool bLocalGoal(const D3DVECTOR* target, const D3DVECTOR* position, const D3DVECTOR* offset, float* distance,
+                    D3DVECTOR& local) const;
 };
 
 // The reference rotation that the face steering of the unit commands sets

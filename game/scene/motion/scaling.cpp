@@ -21,6 +21,12 @@ void cssScaling::vStop() {
         rScalingSpeed = D3DVECTOR(1.0f, 1.0f, 1.0f);
 }
 
+void cssScaling::vCopyScaling(const cssScaling& o) {
+    ScaleVector = o.ScaleVector;
+    ScaleMatrix = o.ScaleMatrix;
+    bIsIdentity = o.bIsIdentity;
+}
+
 void cssScaling::vResetScale(float x, float y, float z) {
     ScaleVector = D3DVECTOR(x, y, z);
     rScaleOld = ScaleVector;

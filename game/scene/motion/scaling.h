@@ -35,6 +35,9 @@ public:
     void vSetScaleXYZ(float x, float y, float z) { vResetScale(x, y, z); }
     void vResetScale(float x, float y, float z);
     void vSetSize(float x, float y, float z);
+    // Takes the other's scale: factors, matrix and identity flag (not its
+    // size or scaling motion).
+    void vCopyScaling(const cssScaling& other);
     void vUpdRadius();
     D3DMATRIX* pScaleMatrix(D3DMATRIX* m) const;
     void vStepScale(float dx, float dy, float dz);

@@ -34,6 +34,15 @@ void cssTranslation::vCopyPosition(const cssTranslation& o) {
     rPositionOld = o.rPositionOld;
 }
 
+void cssTranslation::vCopyTranslation(const cssTranslation& o) {
+    TranslationVector = o.TranslationVector;
+    TranslationMatrix = o.TranslationMatrix;
+    bIsIdentity = o.bIsIdentity;
+    rPositionOld = o.rPositionOld;
+    rTranslationSpeed = o.rTranslationSpeed;
+    rTranslationAccel = o.rTranslationAccel;
+}
+
 void cssTranslation::vUpdTranslation(float, const D3DMATRIX*) {
     const D3DVECTOR a = rTranslationAccel;
     const D3DVECTOR v = rTranslationSpeed;

@@ -38,6 +38,9 @@ public:
 
     void vUpdTranslationMatrix();
     void vCopyPosition(const cssTranslation& other);
+    // Takes the other's place and motion: position, matrix, old position,
+    // speed and acceleration (not the limits).
+    void vCopyTranslation(const cssTranslation& other);
     // The translation step: one update (dt and frame do not enter it).
     void vUpdTranslation(float dt, const D3DMATRIX* frame);
     void vBrake();
