@@ -6,6 +6,7 @@
 #include <span>
 
 #include "game/behaviour/belong.h"
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/follow.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/shadow.h"
@@ -966,139 +967,150 @@ bool cssCommandAttack::bUpd(float dt, cssTransformAI* object, int x) {
 
 // --- The saved form ------------------------------------------------------------------------------
 
-void cssCommandAttack::vSave(cssStream& s) const {
-    vSaveHeader(s, kVersion);
-    s << "      rPosOffset: " << rPosOffset << "\n";
-    s << "  prAgressor: " << Steering_Reference(prAgressor.get()) << "\n";
-    s << "  prFormationAgressor: " << Steering_Reference(prFormationAgressor.pGet()) << "\n";
-    s << "      bIsMoving: " << bIsMoving << "\n";
-    s << "      bCheckEnemyMove: " << bCheckEnemyMove << "\n";
-    s << "      bFormationSplit: " << bFormationSplit << "\n";
-    s << "      iTargetsNbr: " << iTargetsNbr << "\n";
-    s << "      iTargetCurrent: " << iTargetCurrent << "\n";
-    for (int i = 0; i < iTargetsNbr; ++i) s << "  Target: " << Steering_Reference(prGetTarget(i)) << "\n";
-    for (const auto& [label, c] : {std::pair<const char*, const cssCommand*>{" prFollow: ", prFollow},
-                                   std::pair<const char*, const cssCommand*>{" prMove: ", prMove},
-                                   std::pair<const char*, const cssCommand*>{" prShadow: ", prShadow}}) {
-        if (!c) {
-            s << label << int32_t{0} << "\n";
-            continue;
-        }
-        s << label << int32_t{1} << " Command: " << c->iType << "\n";
-        c->vSave(s);
-    }
-    s << "      fMaxRange: " << fMaxRange << "\n";
-    s << "      fMinRange: " << fMinRange << "\n";
-    s << "      fMinBlasterRange: " << fMinBlasterRange << "\n";
-    s << "      fMaxBlasterRange: " << fMaxBlasterRange << "\n";
-    s << "      fMinBeamRange: " << fMinBeamRange << "\n";
-    s << "      fMaxBeamRange: " << fMaxBeamRange << "\n";
-    s << "      fMinMissileRange: " << fMinMissileRange << "\n";
-    s << "      fMaxMissileRange: " << fMaxMissileRange << "\n";
-    s << "      fMinTorpedoRange: " << fMinTorpedoRange << "\n";
-    s << "      fMaxTorpedoRange: " << fMaxTorpedoRange << "\n";
-    s << "      iFrameCounter: " << iFrameCounter << "\n";
-    s << "      iOldAngle: " << iOldAngle << "\n";
-    cssCommand::vSave(s);
+namespace {
+using AC = cssCommandAttack;
+
+// The target list: its count, the current entry, then each target. Up to
+// kMaxTargets are kept; a negative count, one beyond any list or a
+// negative current entry is a broken file.
+struct SavedAttackTargets {
+    int32_t n = 0, current = 0;
+    std::vector<cssObjectRef> targets;
+};
+
+void vDumpAttackTargets(const AC& c, cssStream& s) {
+    s << "      iTargetsNbr: " << c.iTargetsNbr << "\n";
+    s << "      iTargetCurrent: " << c.iTargetCurrent << "\n";
+    for (int i = 0; i < c.iTargetsNbr; ++i) s << "  Target: " << Steering_Reference(c.prGetTarget(i)) << "\n";
 }
+
+bool bReadAttackTargets(const AC&, cssStream& s, int, SavedAttackTargets& out) {
+    if (!qel::bReadRecordLabel(s, "      iTargetsNbr: ")) return false;
+    s >> out.n;
+    if (!qel::bReadRecordLabel(s, "      iTargetCurrent: ")) return false;
+    s >> out.current;
+    if (s.bFailed()) return false;
+    if (out.n < 0 || out.n > 65536 || out.current < 0) {
+        vBehaviourReport("cssCommandAttack::vLoad: bad target count %d", out.n);
+        return false;
+    }
+    for (int32_t i = 0; i < out.n; ++i) {
+        cssObjectRef ref;
+        if (!qel::bReadRecordLabel(s, "  Target: ")) return false;
+        s >> ref;
+        if (s.bFailed()) return false;
+        if (i < AC::kMaxTargets) out.targets.push_back(ref);
+    }
+    return true;
+}
+
+void vTakeAttackTargets(AC& c, SavedAttackTargets& read) {
+    c.iTargetCurrent = read.current;
+    for (auto& slot : c.Target) slot.vSet(nullptr);
+    c.iTargetsNbr = std::min(read.n, static_cast<int32_t>(AC::kMaxTargets));
+    for (size_t i = 0; i < read.targets.size(); ++i) c.Target[i].vSet(pAsBody(pFindBodyByReference(read.targets[i])));
+}
+
+// A sub-command block: its present flag (from version 3 on; the shadow's
+// always), its type, then its own record.
+void vDumpAttackSub(cssStream& s, const char* label, const cssCommand* c) {
+    if (!c) {
+        s << label << int32_t{0} << "\n";
+        return;
+    }
+    s << label << int32_t{1} << " Command: " << c->iType << "\n";
+    c->vSave(s);
+}
+
+template <class Sub>
+bool bReadAttackSub(cssStream& s, bool flagged, std::unique_ptr<Sub>& out) {
+    int32_t flag = 1, type = 0;
+    if (flagged) s >> flag;
+    if (s.bFailed()) return false;
+    if (!flag) return true;
+    s >> type;
+    if (s.bFailed()) return false;
+    out.reset(new Sub(type, 0, 0));
+    out->vLoad(s);
+    return !s.bFailed();
+}
+
+template <class Sub, Sub* AC::*P, bool kAlwaysFlagged>
+qel::RecordField<AC> AttackSubField(const char* label) {
+    qel::RecordField<AC> f = qel::held<AC, std::unique_ptr<Sub>>(
+        nullptr,
+        [](const AC&, cssStream& s, int version, std::unique_ptr<Sub>& out) {
+            return bReadAttackSub(s, kAlwaysFlagged || version >= 3, out);
+        },
+        [](AC& c, std::unique_ptr<Sub>& loaded) {
+            delete (c.*P);
+            c.*P = loaded.release();
+        });
+    f.dumpBlock = [label](const AC& c, cssStream& s) { vDumpAttackSub(s, label, c.*P); };
+    return f;
+}
+
+// The first version kept a second follow block, of no use now: read and dropped.
+bool bReadFirstVersionFollow(AC&, cssStream& s, int) {
+    std::unique_ptr<cssCommandFollow> old;
+    return bReadAttackSub(s, true, old);
+}
+
+const qel::RecordDescription<AC>& AttackRecord() {
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<AC> d = [] {
+        qel::RecordDescription<AC> r(
+            AC::kVersion, CommandBaseParent<AC>(false),
+            {field<&AC::rPosOffset>("      rPosOffset: ", kEnds),
+             qel::value<AC, cssObjectRef>(
+                 "  prAgressor: ", [](const AC& c) { return Steering_Reference(c.prAgressor.get()); },
+                 [](AC& c, const cssObjectRef& ref) { c.prAgressor.vSet(pAsBody(pFindBodyByReference(ref))); }, kEnds),
+             qel::value<AC, cssObjectRef>(
+                 "  prFormationAgressor: ",
+                 [](const AC& c) { return Steering_Reference(c.prFormationAgressor.pGet()); },
+                 [](AC& c, const cssObjectRef& ref) {
+                     c.prFormationAgressor.vSet(pAsBody(pFindBodyByReference(ref)));
+                 },
+                 kEnds),
+             field<&AC::bIsMoving>("      bIsMoving: ", kEnds),
+             field<&AC::bCheckEnemyMove>("      bCheckEnemyMove: ", kEnds),
+             field<&AC::bFormationSplit>("      bFormationSplit: ", kEnds),
+             qel::held<AC, SavedAttackTargets>(&vDumpAttackTargets, &bReadAttackTargets, &vTakeAttackTargets),
+             AttackSubField<cssCommandFollow, &AC::prFollow, false>(" prFollow: "),
+             AttackSubField<cssCommandMove, &AC::prMove, false>(" prMove: "),
+             qel::block<AC>(nullptr, &bReadFirstVersionFollow, 1, 2),
+             AttackSubField<cssCommandShadow, &AC::prShadow, true>(" prShadow: "),
+             field<&AC::fMaxRange>("      fMaxRange: ", kEnds), field<&AC::fMinRange>("      fMinRange: ", kEnds),
+             field<&AC::fMinBlasterRange>("      fMinBlasterRange: ", kEnds),
+             field<&AC::fMaxBlasterRange>("      fMaxBlasterRange: ", kEnds),
+             field<&AC::fMinBeamRange>("      fMinBeamRange: ", kEnds),
+             field<&AC::fMaxBeamRange>("      fMaxBeamRange: ", kEnds),
+             field<&AC::fMinMissileRange>("      fMinMissileRange: ", kEnds),
+             field<&AC::fMaxMissileRange>("      fMaxMissileRange: ", kEnds),
+             field<&AC::fMinTorpedoRange>("      fMinTorpedoRange: ", kEnds),
+             field<&AC::fMaxTorpedoRange>("      fMaxTorpedoRange: ", kEnds),
+             field<&AC::iFrameCounter>("      iFrameCounter: ", kEnds),
+             field<&AC::iOldAngle>("      iOldAngle: ", kEnds, 4)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
+}
+}  // namespace
+
+void cssCommandAttack::vSave(cssStream& s) const { AttackRecord().vDump(*this, s); }
 
 void cssCommandAttack::vLoad(cssStream& s) {
     // The whole record is read first (sub-commands into objects of their
     // own), and the command takes it only when all of it was read: a refused
     // record leaves the command as it was, its manoeuvre and approach too.
-    const int32_t v = iLoadHeader(s, kVersion);
-    D3DVECTOR offset;
-    cssObjectRef agg, formation;
-    int32_t moving = 0, checkEnemyMove = 0, split = 0, n = 0, current = 0;
-    s >> offset >> agg >> formation >> moving >> checkEnemyMove >> split >> n >> current;
-    if (s.bFailed()) return;
-    // Up to 128 targets are kept; a negative count or one beyond any list is a broken file.
-    if (n < 0 || n > 65536 || current < 0) {
-        vBehaviourReport("cssCommandAttack::vLoad: bad target count %d", n);
+    if (!AttackRecord().bLoad(*this, s)) {
         s.vSetFailed();
         return;
     }
-    std::vector<cssObjectRef> targets;
-    for (int32_t i = 0; i < n; ++i) {
-        cssObjectRef ref;
-        s >> ref;
-        if (s.bFailed()) return;
-        if (i < kMaxTargets) targets.push_back(ref);
-    }
-    // A sub-command block: its present flag (from version 3 on) and type.
-    auto present = [&s, v](int32_t* type) {
-        int32_t flag = 1;
-        if (v >= 3) s >> flag;
-        if (flag) s >> *type;
-        return !s.bFailed() && flag != 0;
-    };
-    int32_t type = 0;
-    std::unique_ptr<cssCommandFollow> follow;
-    std::unique_ptr<cssCommandMove> move;
-    std::unique_ptr<cssCommandShadow> shadow;
-    if (present(&type)) {
-        follow.reset(new cssCommandFollow(type, 0, 0));
-        follow->vLoad(s);
-    }
-    if (s.bFailed()) return;
-    if (present(&type)) {
-        move.reset(new cssCommandMove(type, 0, 0));
-        move->vLoad(s);
-    }
-    if (s.bFailed()) return;
-    if (v == 1) {
-        // The first version kept a second follow block, of no use now.
-        int32_t flag = 0;
-        s >> flag;
-        if (flag) {
-            s >> type;
-            if (s.bFailed()) return;
-            std::unique_ptr<cssCommandFollow> old(new cssCommandFollow(type, 0, 0));
-            old->vLoad(s);
-        }
-    }
-    int32_t flag = 0;
-    s >> flag;
-    if (flag) {
-        s >> type;
-        if (s.bFailed()) return;
-        shadow.reset(new cssCommandShadow(type, 0, 0));
-        shadow->vLoad(s);
-    }
-    if (s.bFailed()) return;
-    float ranges[10] = {};
-    int32_t frames = 0, oldAngle = iOldAngle;
-    for (float& r : ranges) s >> r;
-    s >> frames;
-    if (v >= 4) s >> oldAngle;
-    if (s.bFailed()) return;
-    // The base block last: it changes the command only when it was read whole.
-    cssCommand::vLoad(s);
-    if (s.bFailed()) return;
-    rPosOffset = offset;
-    bIsMoving = moving;
-    bCheckEnemyMove = checkEnemyMove;
-    bFormationSplit = split;
-    iTargetCurrent = current;
-    prAgressor.vSet(pAsBody(pFindBodyByReference(agg)));
-    prFormationAgressor.vSet(pAsBody(pFindBodyByReference(formation)));
-    for (auto& slot : Target) slot.vSet(nullptr);
-    iTargetsNbr = std::min(n, static_cast<int32_t>(kMaxTargets));
-    for (size_t i = 0; i < targets.size(); ++i) Target[i].vSet(pAsBody(pFindBodyByReference(targets[i])));
-    delete prFollow;
-    prFollow = follow.release();
-    delete prMove;
-    prMove = move.release();
-    delete prShadow;
-    prShadow = shadow.release();
     // An attack saved without its manoeuvre gets an empty one.
     if (!prFollow) vNewFollow();
-    float* const fields[10] = {&fMaxRange,       &fMinRange,        &fMinBlasterRange, &fMaxBlasterRange,
-                               &fMinBeamRange,   &fMaxBeamRange,    &fMinMissileRange, &fMaxMissileRange,
-                               &fMinTorpedoRange, &fMaxTorpedoRange};
-    for (int i = 0; i < 10; ++i) *fields[i] = ranges[i];
-    iFrameCounter = frames;
-    iOldAngle = oldAngle;
 }
 
 // The capital attack's preferred targets as the targeting reads them: the

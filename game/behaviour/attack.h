@@ -107,6 +107,12 @@ public:
     // a reach to a point within the attacker's shortest reach of a large target.
     static cssCommandMove* prBuildApproach(cssBodyTransform* move, cssBodyTransform* face, cssBodyTransform* body);
 
+    // The base block (last in the record), read on its own and taken with the rest.
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
+
 private:
     void vChangeAttackCount(cssBodyTransform* target, int delta) const;
     void vSetTargetAt(cssBodyTransform* target, cssBodyTransform* body);

@@ -262,9 +262,8 @@ void cssCommandOrbit::vLoad(cssStream& s) {
         s.vSetFailed();
         return;
     }
-    stcFace face;
-    face.vReadSaved(s);
-    if (s.bFailed()) return;
+    qel::RecordRead face;
+    if (!stcFace::bReadSaved(s, face)) return;
     cssOrbit::vLoad(s);
     if (s.bFailed()) return;
     vTakeBase(base);

@@ -10,16 +10,16 @@
 #include "game/foundation/record.h"
 
 // The base block inside a command's record, before (first) or after its own
-// fields. C answers vSaveBaseBlock and vLoadBaseBlock.
+// fields: read on its own and taken with the rest of the record. C answers
+// vSaveBaseBlock, bReadBaseBlock and vTakeBaseBlock (BaseBlock: what is read).
 template <class C>
 qel::RecordParent<C> CommandBaseParent(bool first) {
+    using B = typename C::BaseBlock;
     qel::RecordParent<C> p;
     p.bFirst = first;
     p.dump = [](const C& c, cssStream& s) { c.vSaveBaseBlock(s); };
-    p.load = [](C& c, cssStream& s) {
-        c.vLoadBaseBlock(s);
-        return !s.bFailed();
-    };
+    p.template vHold<B>([](const C&, cssStream& s, B& read) { return C::bReadBaseBlock(s, read); },
+                        [](C& c, B& read) { c.vTakeBaseBlock(read); });
     return p;
 }
 

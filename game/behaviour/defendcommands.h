@@ -38,7 +38,9 @@ public:
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
-    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    using BaseBlock = BaseRecord;
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 };
 
 // The target of the explode and cloak commands: a counted reference.
@@ -50,7 +52,9 @@ public:
     bool bRefersTo(const cssWorldTransform* object) const override;
     bool bReleaseDeadRefs() override;
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
-    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    using BaseBlock = BaseRecord;
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
 protected:
     // The bodies the command acts on: every member of a formation (at most

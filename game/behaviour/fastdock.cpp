@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
@@ -65,7 +66,9 @@ void vFastDeleteJoin(cssCommandJoinFormation*& join) {
     join = nullptr;
 }
 
-// A saved sub-command: its flag and a line end, then its own block.
+// A saved sub-command: its flag and a line end, then its own block. The
+// flag's label is not checked on reading: the move's is written with a tab
+// when present and a blank when absent.
 template <class C>
 void vFastSaveSub(cssStream& s, const char* label, const char* emptyLabel, const C* c) {
     if (c) {
@@ -84,35 +87,57 @@ bool bFastReadFlag(cssStream& s) {
 
 // The sub-commands a record holds, each read into one of its own (false:
 // the stream failed); the holder takes them only when its whole record was read.
-bool bFastLoadMove(cssStream& s, std::unique_ptr<cssCommandMove>& out) {
-    out.reset();
-    if (!bFastReadFlag(s)) return !s.bFailed();
+bool bFastLoadSub(cssStream& s, std::unique_ptr<cssCommandMove>& out) {
     out = std::make_unique<cssCommandMove>(COMMAND_REACH, 0, 0);
     out->vLoad(s);
     return !s.bFailed();
 }
 
-bool bFastLoadFollow(cssStream& s, std::unique_ptr<cssCommandFastFollow>& out) {
-    out.reset();
-    if (!bFastReadFlag(s)) return !s.bFailed();
+bool bFastLoadSub(cssStream& s, std::unique_ptr<cssCommandFastFollow>& out) {
     out = std::make_unique<cssCommandFastFollow>(s);
     return !s.bFailed();
 }
 
-bool bFastLoadJoin(cssStream& s, std::unique_ptr<cssCommandJoinFormation>& out) {
-    out.reset();
-    if (!bFastReadFlag(s)) return !s.bFailed();
+bool bFastLoadSub(cssStream& s, std::unique_ptr<cssCommandJoinFormation>& out) {
     out = std::make_unique<cssCommandJoinFormation>(COMMAND_JOINFORMATION, 0, 0);
     out->vLoad(s);
     return !s.bFailed();
 }
 
-// A loaded join takes the place of the held one: the formation counts it
-// as joining from now on (and no longer counts the one it replaces).
-void vFastTakeJoin(cssCommandJoinFormation*& held, std::unique_ptr<cssCommandJoinFormation> loaded) {
+// A loaded sub-command takes the place of the held one; a join is counted
+// by its formation as joining from now on (and the one it replaces no longer).
+template <class Sub>
+void vFastTakeSub(Sub*& held, std::unique_ptr<Sub>& loaded) {
+    delete held;
+    held = loaded.release();
+}
+
+void vFastTakeSub(cssCommandJoinFormation*& held, std::unique_ptr<cssCommandJoinFormation>& loaded) {
     vFastDeleteJoin(held);
     held = loaded.release();
     if (cssFormation* f = pFastJoinFormation(held)) ++f->iJoiningCount;
+}
+
+// The fields the dock and the undock share, their records' tails: a
+// sub-command behind its flag, and the body references.
+template <class C, class Sub, Sub* C::*P>
+qel::RecordField<C> FastSubField(const char* label, const char* emptyLabel) {
+    qel::RecordField<C> f = qel::held<C, std::unique_ptr<Sub>>(
+        nullptr,
+        [](const C&, cssStream& s, int, std::unique_ptr<Sub>& out) {
+            if (!bFastReadFlag(s)) return !s.bFailed();
+            return bFastLoadSub(s, out);
+        },
+        [](C& c, std::unique_ptr<Sub>& loaded) { vFastTakeSub(c.*P, loaded); });
+    f.dumpBlock = [label, emptyLabel](const C& c, cssStream& s) { vFastSaveSub(s, label, emptyLabel, c.*P); };
+    return f;
+}
+
+template <class C, TargetRef C::*P>
+qel::RecordField<C> FastBodyField(const char* label) {
+    return qel::value<C, cssObjectRef>(
+        label, [](const C& c) { return FastReference(c.*P); },
+        [](C& c, const cssObjectRef& ref) { (c.*P).vSet(pFindBodyByReference(ref)); }, qel::kRecordEndsLine);
 }
 
 }  // namespace
@@ -413,63 +438,42 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
         add(new cssCommandPending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier));
 }
 
-void cssCommandFastDock::vSave(cssStream& s) const {
-    s << kVersion << "\n";
-    vSaveBase(s);
-    s << "  srcBody             : " << FastReference(srcBody) << "\n";
-    s << "  dstBody             : " << FastReference(dstBody) << "\n";
-    s << "  flags               : " << flags << "\n";
-    s << "  state\t\t         : " << state << "\n";
-    s << "  doorIndex           : " << doorIndex << "\n";
-    s << "  doorSlotIndex       : " << doorSlotIndex << "\n";
-    s << "  moveMaxSpecified    : " << static_cast<char>(moveMaxSpecified ? 1 : 0) << "\n";
-    s << "  moveMax.fMaxAccel   : " << moveMax.fMaxAccel << "\n";
-    s << "  moveMax.fMaxSpeed   : " << moveMax.fMaxSpeed << "\n";
-    vFastSaveSub(s, "  hasCommandMove\t: ", "  hasCommandMove : ", pCommandMove);
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
-    s.vSaveEnd();
+namespace {
+using FD = cssCommandFastDock;
+
+const qel::RecordDescription<FD>& FastDockRecord() {
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<FD> d(
+        FD::kVersion, CommandBaseParent<FD>(true),
+        {FastBodyField<FD, &FD::srcBody>("  srcBody             : "),
+         FastBodyField<FD, &FD::dstBody>("  dstBody             : "),
+         field<&FD::flags>("  flags               : ", kEnds, 2),
+         qel::ranged(field<&FD::state>("  state\t\t         : ", kEnds), 0, 5),
+         field<&FD::doorIndex>("  doorIndex           : ", kEnds),
+         field<&FD::doorSlotIndex>("  doorSlotIndex       : ", kEnds),
+         qel::value<FD, int32_t>(
+             "  moveMaxSpecified    : ", [](const FD& c) { return c.moveMaxSpecified ? 1 : 0; },
+             [](FD& c, const int32_t& v) { c.moveMaxSpecified = static_cast<char>(v) ? 1 : 0; }, kEnds),
+         qel::value<FD, float>(
+             "  moveMax.fMaxAccel   : ", [](const FD& c) { return c.moveMax.fMaxAccel; },
+             [](FD& c, const float& v) { c.moveMax.fMaxAccel = v; }, kEnds),
+         qel::value<FD, float>(
+             "  moveMax.fMaxSpeed   : ", [](const FD& c) { return c.moveMax.fMaxSpeed; },
+             [](FD& c, const float& v) { c.moveMax.fMaxSpeed = v; }, kEnds),
+         FastSubField<FD, cssCommandMove, &FD::pCommandMove>("  hasCommandMove\t: ", "  hasCommandMove : "),
+         FastSubField<FD, cssCommandFastFollow, &FD::pCommandFollow>("  hasCommandFollow : ", "  hasCommandFollow : "),
+         FastSubField<FD, cssCommandJoinFormation, &FD::pCommandJoin>("  hasCommandJoin : ", "  hasCommandJoin : ")});
+    return d;
 }
+}  // namespace
+
+void cssCommandFastDock::vSave(cssStream& s) const { FastDockRecord().vDump(*this, s); }
 
 void cssCommandFastDock::vLoad(cssStream& s) {
     // The whole record (its sub-commands into objects of their own) is read
     // before the command takes any of it.
-    const int32_t version = iLoadHeader(s, kVersion);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    cssObjectRef src, dst;
-    char specified = 0;
-    int32_t readFlags = flags, readState = 0, door = 0, slot = 0;
-    FastDockLimits limits;
-    s >> src >> dst;
-    if (version >= 2) s >> readFlags;
-    s >> readState >> door >> slot >> specified >> limits.fMaxAccel >> limits.fMaxSpeed;
-    if (s.bFailed()) return;
-    std::unique_ptr<cssCommandMove> move;
-    std::unique_ptr<cssCommandFastFollow> follow;
-    std::unique_ptr<cssCommandJoinFormation> join;
-    if (!bFastLoadMove(s, move) || !bFastLoadFollow(s, follow) || !bFastLoadJoin(s, join)) return;
-    if (readState < 0 || readState > 5) {
-        vBehaviourReport("cssCommandFastDock: saved state %d is none of 0 to 5", readState);
-        s.vSetFailed();
-        return;
-    }
-    vTakeBase(base);
-    flags = readFlags;
-    state = readState;
-    doorIndex = door;
-    doorSlotIndex = slot;
-    moveMaxSpecified = specified ? 1 : 0;
-    moveMax.fMaxAccel = limits.fMaxAccel;
-    moveMax.fMaxSpeed = limits.fMaxSpeed;
-    srcBody.vSet(pFindBodyByReference(src));
-    dstBody.vSet(pFindBodyByReference(dst));
-    delete pCommandMove;
-    pCommandMove = move.release();
-    delete pCommandFollow;
-    pCommandFollow = follow.release();
-    vFastTakeJoin(pCommandJoin, std::move(join));
-    s.vLoadEnd();
+    if (!FastDockRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- Fast undock --------------------------------------------------------------------------------
@@ -583,50 +587,33 @@ bool cssCommandFastUndock::bUpd(float, cssTransformAI*, int) {
     }
 }
 
-void cssCommandFastUndock::vSave(cssStream& s) const {
-    s << kVersion << "\n";
-    vSaveBase(s);
-    s << "  carrierBody       : " << FastReference(carrierBody) << "\n";
-    s << "  undockBody        : " << FastReference(undockBody) << "\n";
-    s << "  flags  : " << flags << "\n";
-    s << "  state\t\t       : " << state << "\n";
-    s << "  doorIndex         : " << doorIndex << "\n";
-    s << "  doorSlotIndex     : " << doorSlotIndex << "\n";
-    // A line end after each flag, as the dock writes it: in the text form a
-    // present glide's or join's version would otherwise run on into the flag.
-    vFastSaveSub(s, "  hasCommandFollow : ", "  hasCommandFollow : ", pCommandFollow);
-    vFastSaveSub(s, "  hasCommandJoin : ", "  hasCommandJoin : ", pCommandJoin);
-    s.vSaveEnd();
+namespace {
+using FU = cssCommandFastUndock;
+
+const qel::RecordDescription<FU>& FastUndockRecord() {
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    // A line end after each sub-command's flag, as the dock writes it: in the
+    // text form a present glide's or join's version would otherwise run on
+    // into the flag.
+    static const qel::RecordDescription<FU> d(
+        FU::kVersion, CommandBaseParent<FU>(true),
+        {FastBodyField<FU, &FU::carrierBody>("  carrierBody       : "),
+         FastBodyField<FU, &FU::undockBody>("  undockBody        : "), field<&FU::flags>("  flags  : ", kEnds),
+         qel::ranged(field<&FU::state>("  state\t\t       : ", kEnds), 0, 4),
+         field<&FU::doorIndex>("  doorIndex         : ", kEnds),
+         field<&FU::doorSlotIndex>("  doorSlotIndex     : ", kEnds),
+         FastSubField<FU, cssCommandFastFollow, &FU::pCommandFollow>("  hasCommandFollow : ", "  hasCommandFollow : "),
+         FastSubField<FU, cssCommandJoinFormation, &FU::pCommandJoin>("  hasCommandJoin : ", "  hasCommandJoin : ")});
+    return d;
 }
+}  // namespace
+
+void cssCommandFastUndock::vSave(cssStream& s) const { FastUndockRecord().vDump(*this, s); }
 
 void cssCommandFastUndock::vLoad(cssStream& s) {
     // As the dock's: read whole, then taken.
-    iLoadHeader(s, kVersion);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    cssObjectRef carrier, body;
-    int32_t readFlags = 0, readState = 0, door = 0, slot = 0;
-    s >> carrier >> body >> readFlags >> readState >> door >> slot;
-    if (s.bFailed()) return;
-    std::unique_ptr<cssCommandFastFollow> follow;
-    std::unique_ptr<cssCommandJoinFormation> join;
-    if (!bFastLoadFollow(s, follow) || !bFastLoadJoin(s, join)) return;
-    if (readState < 0 || readState > 4) {
-        vBehaviourReport("cssCommandFastUndock: saved state %d is none of 0 to 4", readState);
-        s.vSetFailed();
-        return;
-    }
-    vTakeBase(base);
-    flags = readFlags;
-    state = readState;
-    doorIndex = door;
-    doorSlotIndex = slot;
-    carrierBody.vSet(pFindBodyByReference(carrier));
-    undockBody.vSet(pFindBodyByReference(body));
-    delete pCommandFollow;
-    pCommandFollow = follow.release();
-    vFastTakeJoin(pCommandJoin, std::move(join));
-    s.vLoadEnd();
+    if (!FastUndockRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- Orders and missions ------------------------------------------------------------------------

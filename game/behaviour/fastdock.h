@@ -53,6 +53,12 @@ public:
     // returns the carrier.
     cssWorldTransform* prGetDestination(D3DVECTOR* out) const;
 
+    // The base block, read on its own and taken with the rest of the record.
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
+
 private:
     cssDockManager* pBays() const;
     void vEnterFinalApproach(cssBodyTransform* body);
@@ -86,6 +92,12 @@ public:
     cssWorldTransform* prGetTarget() const override { return carrierBody.get(); }
     int32_t iGetDockingState() const override { return state; }
     cssWorldTransform* prGetDestination(D3DVECTOR* out) const;
+
+    // The base block, read on its own and taken with the rest of the record.
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
 private:
     cssDockManager* pBays() const;

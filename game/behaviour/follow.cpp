@@ -579,12 +579,8 @@ void cssCommandFollow::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
     BaseRecord base;
     if (!bReadBase(s, base)) return;
-    stcFace face;
-    face.vReadSaved(s);
-    if (s.bFailed()) return;
-    stcMove move;
-    move.vReadSaved(s);
-    if (s.bFailed()) return;
+    qel::RecordRead face, move;
+    if (!stcFace::bReadSaved(s, face) || !stcMove::bReadSaved(s, move)) return;
     stcFollow path;
     if (!path.bReadSaved(s)) return;
     vTakeBase(base);

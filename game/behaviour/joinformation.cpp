@@ -229,7 +229,7 @@ void cssCommandJoinFormation::vLoad(cssStream& s) {
     // The move record is read into parts of its own and taken only when the
     // fields after it were read too (they are the last of the record).
     iLoadHeader(s, 1);
-    MoveRecord move;
+    qel::RecordRead move;
     if (!bReadMove(s, move) || !JoinFields().bLoadFields(*this, s, 1)) {
         s.vSetFailed();
         return;
@@ -364,7 +364,7 @@ void cssCommandDeployed::vLoad(cssStream& s) {
     // The move record is read into parts of its own and taken only when the
     // fields after it were read too (they are the last of the record).
     iLoadHeader(s, 1);
-    MoveRecord move;
+    qel::RecordRead move;
     if (!bReadMove(s, move) || !DeployedFields().bLoadFields(*this, s, 1)) {
         s.vSetFailed();
         return;

@@ -2,6 +2,7 @@
 
 #include "game/bodies/navpoint.h"
 
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/steermath.h"
 
 #include <algorithm>
@@ -112,9 +113,8 @@ void cssCommandFace::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
     BaseRecord base;
     if (!bReadBase(s, base)) return;
-    stcFace face;
-    face.vReadSaved(s);
-    if (s.bFailed()) return;
+    qel::RecordRead face;
+    if (!stcFace::bReadSaved(s, face)) return;
     vTakeBase(base);
     stcFace::vTakeSaved(face);
 }
@@ -148,9 +148,8 @@ void cssCommandMov::vLoad(cssStream& s) {
     iLoadHeader(s, 1);
     BaseRecord base;
     if (!bReadBase(s, base)) return;
-    stcMove move;
-    move.vReadSaved(s);
-    if (s.bFailed()) return;
+    qel::RecordRead move;
+    if (!stcMove::bReadSaved(s, move)) return;
     vTakeBase(base);
     stcMove::vTakeSaved(move);
 }
@@ -438,41 +437,34 @@ bool cssCommandMove::bFlyThrough2(float dt, cssTransformAI* body) {
     return false;
 }
 
-void cssCommandMove::vSaveMove(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    stcMove::vSave(s);
-    stcFace::vSave(s);
-    s << " rBodyRefId: " << Steering_Reference(rBodyRefId.pGet()) << " iTolerence: " << iTolerence
-      << " bReturnWhenFaced: " << bReturnWhenFaced << " bFaceBeforeMove: " << bFaceBeforeMove
-      << " iRamLocked: " << iRamLocked << "\n";
+const qel::RecordDescription<cssCommandMove>& cssCommandMove::MoveRecord() {
+    using C = cssCommandMove;
+    using qel::field;
+    static const qel::RecordDescription<C> d = [] {
+        qel::RecordDescription<C> r(
+            1, CommandBaseParent<C>(true),
+            {qel::part<C, stcMove>(&stcMove::Record, [](C& c) -> stcMove& { return c; }),
+             qel::part<C, stcFace>(&stcFace::Record, [](C& c) -> stcFace& { return c; }),
+             qel::value<C, cssObjectRef>(
+                 " rBodyRefId: ", [](const C& c) { return Steering_Reference(c.rBodyRefId.pGet()); },
+                 [](C& c, const cssObjectRef& ref) { c.rBodyRefId.vSet(pFindBodyByReference(ref)); }),
+             field<&C::iTolerence>(" iTolerence: "), field<&C::bReturnWhenFaced>(" bReturnWhenFaced: "),
+             field<&C::bFaceBeforeMove>(" bFaceBeforeMove: "),
+             field<&C::iRamLocked>(" iRamLocked: ", qel::kRecordEndsLine)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
-bool cssCommandMove::bReadMove(cssStream& s, MoveRecord& r) {
-    iLoadHeader(s, 1);
-    if (!bReadBase(s, r.base)) return false;
-    r.move.vReadSaved(s);
-    if (s.bFailed()) return false;
-    r.face.vReadSaved(s);
-    if (s.bFailed()) return false;
-    s >> r.body >> r.tolerance >> r.returnWhenFaced >> r.faceBeforeMove >> r.ramLocked;
-    return !s.bFailed();
-}
+void cssCommandMove::vSaveMove(cssStream& s) const { MoveRecord().vDump(*this, s); }
 
-void cssCommandMove::vTakeMove(const MoveRecord& r) {
-    vTakeBase(r.base);
-    stcMove::vTakeSaved(r.move);
-    stcFace::vTakeSaved(r.face);
-    iTolerence = r.tolerance;
-    bReturnWhenFaced = r.returnWhenFaced;
-    bFaceBeforeMove = r.faceBeforeMove;
-    iRamLocked = r.ramLocked;
-    rBodyRefId.vSet(pFindBodyByReference(r.body));
-}
+bool cssCommandMove::bReadMove(cssStream& s, qel::RecordRead& r) { return MoveRecord().bRead(*this, s, r); }
+
+void cssCommandMove::vTakeMove(const qel::RecordRead& r) { MoveRecord().vTake(*this, r); }
 
 void cssCommandMove::vLoadMove(cssStream& s) {
-    MoveRecord r;
-    if (bReadMove(s, r)) vTakeMove(r);
+    if (!MoveRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 void cssCommandMove::vSave(cssStream& s) const { vSaveMove(s); }
@@ -509,24 +501,38 @@ cssCommandMoveNavPoint::~cssCommandMoveNavPoint() {
     if (nav && nav->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(nav, -1);
 }
 
-void cssCommandMoveNavPoint::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveMove(s);
-    s << "  prNavpoint: " << Steering_Reference(prNavpoint.pGet()) << "\n";
+namespace {
+using NP = cssCommandMoveNavPoint;
+
+// The nav point a loaded command heads for: it counts this command again
+// (its radius is not raised again), and the one the command headed for
+// before no longer does.
+void vTakeSavedNavPoint(NP& c, const cssObjectRef& ref) {
+    cssWorldTransform* held = c.prNavpoint.pGet();
+    if (held && held->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(held, -1);
+    cssWorldTransform* found = pFindBodyByReference(ref);
+    c.prNavpoint.vSet(found);
+    if (found && found->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(found, 1);
 }
 
+const qel::RecordDescription<NP>& NavPointRecord() {
+    static const qel::RecordDescription<NP> d = [] {
+        qel::RecordDescription<NP> r(
+            1, {qel::part<NP, cssCommandMove>(&cssCommandMove::MoveRecord, [](NP& c) -> cssCommandMove& { return c; }),
+                qel::value<NP, cssObjectRef>(
+                    "  prNavpoint: ", [](const NP& c) { return Steering_Reference(c.prNavpoint.pGet()); },
+                    &vTakeSavedNavPoint, qel::kRecordEndsLine)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
+}
+}  // namespace
+
+void cssCommandMoveNavPoint::vSave(cssStream& s) const { NavPointRecord().vDump(*this, s); }
+
 void cssCommandMoveNavPoint::vLoad(cssStream& s) {
-    iLoadHeader(s, 1);
-    MoveRecord r;
-    if (!bReadMove(s, r)) return;
-    cssObjectRef nav;
-    s >> nav;
-    if (s.bFailed()) return;
-    vTakeMove(r);
-    cssWorldTransform* found = pFindBodyByReference(nav);
-    prNavpoint.vSet(found);
-    // A nav point found again counts this body again (its radius is not raised again).
-    if (found && found->iTransformType == TRANSFORMTYPE_NAVPOINT) vChangeHeading(found, 1);
+    if (!NavPointRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- The load factory -----------------------------------------------------------------------------

@@ -54,21 +54,24 @@ public:
     bool bFlyThrough1(float dt, cssTransformAI* body);
     bool bFlyThrough2(float dt, cssTransformAI* body);
 
+    // The move record: the base block, the move and face parts and the
+    // move's own fields. The base block is read on its own and taken with
+    // the rest.
+    static const qel::RecordDescription<cssCommandMove>& MoveRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
+
 protected:
     void vSaveMove(cssStream& s) const;
     // Reads whole, then takes.
     void vLoadMove(cssStream& s);
-    // The move record read into parts of its own (false: refused), and
-    // taken: a command that saves more after it reads all before it takes.
-    struct MoveRecord {
-        BaseRecord base;
-        stcMove move;
-        stcFace face;
-        cssObjectRef body;
-        int32_t tolerance = 0, returnWhenFaced = 0, faceBeforeMove = 0, ramLocked = 0;
-    };
-    static bool bReadMove(cssStream& s, MoveRecord& r);
-    void vTakeMove(const MoveRecord& r);
+    // The move record read whole without changing the command (false:
+    // refused), and taken: a command that saves more after it reads all
+    // before it takes.
+    bool bReadMove(cssStream& s, qel::RecordRead& r);
+    void vTakeMove(const qel::RecordRead& r);
 
 private:
     // The target's goal point: its position plus the offset (scaled, and

@@ -59,7 +59,9 @@ public:
 
     // The record's pieces (the saved form is declared once in request.cpp).
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
-    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    using BaseBlock = BaseRecord;
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
     void vSaveTarget(cssStream& s) const;
     void vSaveSecond(cssStream& s) const;
     bool bLoadTarget(cssStream& s);

@@ -1,5 +1,7 @@
 #include "game/behaviour/shadow.h"
 
+#include <vector>
+
 #include "game/behaviour/behaviourconfig.h"
 #include "game/behaviour/steermath.h"
 #include "game/bodies/aireactions.h"
@@ -296,41 +298,37 @@ void vDumpTargets(const cssCommandShadow& c, cssStream& s) {
     s << "\n";
 }
 
-bool bLoadTargets(cssCommandShadow& c, cssStream& s, int) {
+// The saved targets, read whole before the command takes them.
+bool bReadTargets(const cssCommandShadow&, cssStream& s, int, std::vector<cssObjectRef>& targets) {
     int32_t n = 0;
     if (!qel::bReadRecordLabel(s, "      iTargetsNbr: ")) return false;
     s >> n;
     if (s.bFailed() || n < 0 || n > kMaxSavedTargets) return false;
-    TargetRef* list = n > 0 ? new TargetRef[static_cast<size_t>(n)] : nullptr;
-    for (int32_t i = 0; i < n; ++i) {
-        cssObjectRef ref;
-        if (!qel::bReadRecordLabel(s, "  Target: ")) break;
+    targets.assign(static_cast<size_t>(n), cssObjectRef());
+    for (cssObjectRef& ref : targets) {
+        if (!qel::bReadRecordLabel(s, "  Target: ")) return false;
         s >> ref;
-        if (s.bFailed()) break;
-        list[i].vSet(pFindBodyByReference(ref));
+        if (s.bFailed()) return false;
     }
-    if (s.bFailed()) {
-        delete[] list;
-        return false;
-    }
+    return true;
+}
+
+void vTakeTargets(cssCommandShadow& c, std::vector<cssObjectRef>& targets) {
+    const auto n = static_cast<int32_t>(targets.size());
+    TargetRef* list = n > 0 ? new TargetRef[static_cast<size_t>(n)] : nullptr;
+    for (int32_t i = 0; i < n; ++i) list[i].vSet(pFindBodyByReference(targets[static_cast<size_t>(i)]));
     delete[] c.aprTargets;
     c.aprTargets = list;
     c.iTargetsNbr = n;
-    return true;
 }
 
 const qel::RecordDescription<cssCommandShadow>& ShadowRecord() {
     using C = cssCommandShadow;
     static const qel::RecordDescription<C> d = [] {
-        qel::RecordParent<C> parent;
-        parent.dump = [](const C& c, cssStream& s) { c.cssCommandMove::vSave(s); };
-        parent.load = [](C& c, cssStream& s) {
-            c.cssCommandMove::vLoad(s);
-            return !s.bFailed();
-        };
-        qel::RecordDescription<C> r(1, parent,
-                                    {qel::field<&C::rOldVec>(" rOldVec: "), qel::field<&C::fOldRange>(" fOldRange: "),
-                                     qel::block<C>(&vDumpTargets, &bLoadTargets)});
+        qel::RecordDescription<C> r(
+            1, qel::partParent<C, cssCommandMove>(&cssCommandMove::MoveRecord),
+            {qel::field<&C::rOldVec>(" rOldVec: "), qel::field<&C::fOldRange>(" fOldRange: "),
+             qel::held<C, std::vector<cssObjectRef>>(&vDumpTargets, &bReadTargets, &vTakeTargets)});
         r.lead(" ");
         return r;
     }();
@@ -342,8 +340,11 @@ const qel::RecordDescription<cssCommandShadow>& ShadowRecord() {
 void cssCommandShadow::vSave(cssStream& s) const { ShadowRecord().vDump(*this, s); }
 
 void cssCommandShadow::vLoad(cssStream& s) {
+    if (!ShadowRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     iStayCount = 0;
-    if (!ShadowRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- The guard command ----------------------------------------------------------------------------

@@ -73,15 +73,23 @@ private:
 stcAvoidance::stcAvoidance(int32_t avoiding, int32_t)
     : bIsAvoiding(avoiding), bUseSizeRatio(g_SteeringTuning.bSizeRatioFlag) {}
 
-void stcAvoidance::vSaveBlock(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    s << " bIsAvoiding: " << bIsAvoiding << " bUseOffsetDir: " << bUseOffsetDir << " rOffsetDir: " << rOffsetDir
-      << "\n";
+const qel::RecordDescription<stcAvoidance>& stcAvoidance::Record() {
+    using A = stcAvoidance;
+    using qel::field;
+    static const qel::RecordDescription<A> d = [] {
+        qel::RecordDescription<A> r(1, {field<&A::bIsAvoiding>(" bIsAvoiding: "),
+                                        field<&A::bUseOffsetDir>(" bUseOffsetDir: "),
+                                        field<&A::rOffsetDir>(" rOffsetDir: ", qel::kRecordEndsLine)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
+void stcAvoidance::vSaveBlock(cssStream& s) const { Record().vDump(*this, s); }
+
 void stcAvoidance::vLoadBlock(cssStream& s) {
-    Steering_vReadVersion(s);
-    s >> bIsAvoiding >> bUseOffsetDir >> rOffsetDir;
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
 void stcAvoidance::vSave(cssStream& s) const { vSaveBlock(s); }
@@ -575,62 +583,41 @@ bool stcMove::bMoveSnapped(float, cssTransformAI* body, int) {
     return false;
 }
 
-void stcMove::vSave(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    vSaveBlock(s);
-    s << " MovingObject: " << Steering_Reference(m_Moving.get()) << " rRefMoveOffset: " << rRefMoveOffset
-      << " bIsOffsetRelative: " << bIsOffsetRelative << " iMoveInSync: " << iMoveInSync << "\n";
-    s << " rPositionNew: " << rPositionNew << " rOffsetOld: " << rOffsetOld << " fStopDistance: " << fStopDistance
-      << " fTolerance: " << fTolerance << " fMoveDistance: " << fMoveDistance << "\n";
-    s << " bIsSnapped: " << bIsSnapped << " bForever: " << bForever << " bMovingDone: " << bMovingDone
-      << " bComputeStopDistance: " << bComputeStopDistance << " bComputeMoveDistance: " << bComputeMoveDistance
-      << " bComputeToleranceToRadius: " << bComputeToleranceToRadius << " bComputeMoveInSync: " << bComputeMoveInSync
-      << "\n";
-    s << " fMaxSpeed: " << fMaxSpeed << "\n";
-    s << " fMaxAccel: " << fMaxAccel << "\n";
+const qel::RecordDescription<stcMove>& stcMove::Record() {
+    using M = stcMove;
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<M> d = [] {
+        qel::RecordDescription<M> r(
+            1, {qel::part<M, stcAvoidance>(&stcAvoidance::Record, [](M& m) -> stcAvoidance& { return m; }),
+                qel::value<M, cssObjectRef>(
+                    " MovingObject: ", [](const M& m) { return Steering_Reference(m.m_Moving.get()); },
+                    [](M& m, const cssObjectRef& ref) { m.m_Moving.vSet(pFindBodyByReference(ref)); }),
+                field<&M::rRefMoveOffset>(" rRefMoveOffset: "), field<&M::bIsOffsetRelative>(" bIsOffsetRelative: "),
+                field<&M::iMoveInSync>(" iMoveInSync: ", kEnds), field<&M::rPositionNew>(" rPositionNew: "),
+                field<&M::rOffsetOld>(" rOffsetOld: "), field<&M::fStopDistance>(" fStopDistance: "),
+                field<&M::fTolerance>(" fTolerance: "), field<&M::fMoveDistance>(" fMoveDistance: ", kEnds),
+                field<&M::bIsSnapped>(" bIsSnapped: "), field<&M::bForever>(" bForever: "),
+                field<&M::bMovingDone>(" bMovingDone: "), field<&M::bComputeStopDistance>(" bComputeStopDistance: "),
+                field<&M::bComputeMoveDistance>(" bComputeMoveDistance: "),
+                field<&M::bComputeToleranceToRadius>(" bComputeToleranceToRadius: "),
+                field<&M::bComputeMoveInSync>(" bComputeMoveInSync: ", kEnds),
+                field<&stcMoveMax::fMaxSpeed, M>(" fMaxSpeed: ", kEnds),
+                field<&stcMoveMax::fMaxAccel, M>(" fMaxAccel: ", kEnds)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
-void stcMove::vReadSaved(cssStream& s) {
-    Steering_vReadVersion(s);
-    vLoadBlock(s);
-    cssObjectRef moving;
-    s >> moving >> rRefMoveOffset >> bIsOffsetRelative >> iMoveInSync;
-    s >> rPositionNew >> rOffsetOld >> fStopDistance >> fTolerance >> fMoveDistance;
-    s >> bIsSnapped >> bForever >> bMovingDone >> bComputeStopDistance >> bComputeMoveDistance >>
-        bComputeToleranceToRadius >> bComputeMoveInSync;
-    s >> fMaxSpeed >> fMaxAccel;
-    if (s.bFailed()) return;
-    m_Moving.vSet(pFindBodyByReference(moving));
-}
+void stcMove::vSave(cssStream& s) const { Record().vDump(*this, s); }
 
-void stcMove::vTakeSaved(const stcMove& from) {
-    bIsAvoiding = from.bIsAvoiding;
-    bUseOffsetDir = from.bUseOffsetDir;
-    rOffsetDir = from.rOffsetDir;
-    m_Moving.vSet(from.m_Moving.get());
-    rRefMoveOffset = from.rRefMoveOffset;
-    bIsOffsetRelative = from.bIsOffsetRelative;
-    iMoveInSync = from.iMoveInSync;
-    rPositionNew = from.rPositionNew;
-    rOffsetOld = from.rOffsetOld;
-    fStopDistance = from.fStopDistance;
-    fTolerance = from.fTolerance;
-    fMoveDistance = from.fMoveDistance;
-    bIsSnapped = from.bIsSnapped;
-    bForever = from.bForever;
-    bMovingDone = from.bMovingDone;
-    bComputeStopDistance = from.bComputeStopDistance;
-    bComputeMoveDistance = from.bComputeMoveDistance;
-    bComputeToleranceToRadius = from.bComputeToleranceToRadius;
-    bComputeMoveInSync = from.bComputeMoveInSync;
-    fMaxSpeed = from.fMaxSpeed;
-    fMaxAccel = from.fMaxAccel;
-}
+bool stcMove::bReadSaved(cssStream& s, qel::RecordRead& read) { return Record().bRead(*this, s, read); }
+
+void stcMove::vTakeSaved(const qel::RecordRead& read) { Record().vTake(*this, read); }
 
 void stcMove::vLoad(cssStream& s) {
-    stcMove read;
-    read.vReadSaved(s);
-    if (!s.bFailed()) vTakeSaved(read);
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- Facing steering ------------------------------------------------------------------------------
@@ -805,50 +792,40 @@ bool stcFace::bFaceSnapped(float, cssTransformAI* body, int) {
     return true;
 }
 
-void stcFace::vSave(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    s << " prRefFace: " << Steering_Reference(m_Face.get())
-      << " prRefBody: " << Steering_Reference(iTypeOfFace != 0 ? prRefBody.pGet() : nullptr)
-      << " rRefFaceOffset: " << rRefFaceOffset << " bIsOffsetRelative: " << bIsOffsetRelative
-      << " iTypeOfFace: " << iTypeOfFace << "\n";
-    s << " fTolerance: " << fTolerance << " bIsSnapped: " << bIsSnapped << " bFacingDone: " << bFacingDone
-      << " bFaceRefFacing: " << bFaceRefFacing << " bFaceAway: " << bFaceAway << " bForever: " << bForever << " \n";
-    s << " rDeltaAng: " << rDeltaAng << " fFaceDistance: " << fFaceDistance << " \n";
-    s << " bForceRefUp: " << bForceRefUp << "\n";
-    s << " bForceNoUp: " << bForceNoUp << "\n";
+const qel::RecordDescription<stcFace>& stcFace::Record() {
+    using F = stcFace;
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<F> d = [] {
+        qel::RecordDescription<F> r(
+            1, {qel::value<F, cssObjectRef>(
+                    " prRefFace: ", [](const F& f) { return Steering_Reference(f.m_Face.get()); },
+                    [](F& f, const cssObjectRef& ref) { f.m_Face.vSet(pFindBodyByReference(ref)); }),
+                // The frame body is saved only for the one-axis modes (a
+                // null reference otherwise, which reads back as none).
+                qel::value<F, cssObjectRef>(
+                    " prRefBody: ",
+                    [](const F& f) { return Steering_Reference(f.iTypeOfFace != 0 ? f.prRefBody.pGet() : nullptr); },
+                    [](F& f, const cssObjectRef& ref) { f.prRefBody.vSet(pFindBodyByReference(ref)); }),
+                field<&F::rRefFaceOffset>(" rRefFaceOffset: "), field<&F::bIsOffsetRelative>(" bIsOffsetRelative: "),
+                field<&F::iTypeOfFace>(" iTypeOfFace: ", kEnds), field<&F::fTolerance>(" fTolerance: "),
+                field<&F::bIsSnapped>(" bIsSnapped: "), field<&F::bFacingDone>(" bFacingDone: "),
+                field<&F::bFaceRefFacing>(" bFaceRefFacing: "), field<&F::bFaceAway>(" bFaceAway: "),
+                field<&F::bForever>(" bForever: "), qel::text<F>(" \n"), field<&F::rDeltaAng>(" rDeltaAng: "),
+                field<&F::fFaceDistance>(" fFaceDistance: "), qel::text<F>(" \n"),
+                field<&F::bForceRefUp>(" bForceRefUp: ", kEnds), field<&F::bForceNoUp>(" bForceNoUp: ", kEnds)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
-void stcFace::vReadSaved(cssStream& s) {
-    Steering_vReadVersion(s);
-    cssObjectRef face, ref;
-    s >> face >> ref >> rRefFaceOffset >> bIsOffsetRelative >> iTypeOfFace;
-    s >> fTolerance >> bIsSnapped >> bFacingDone >> bFaceRefFacing >> bFaceAway >> bForever;
-    s >> rDeltaAng >> fFaceDistance >> bForceRefUp >> bForceNoUp;
-    if (s.bFailed()) return;
-    m_Face.vSet(pFindBodyByReference(face));
-    prRefBody.vSet(iTypeOfFace != 0 ? pFindBodyByReference(ref) : nullptr);
-}
+void stcFace::vSave(cssStream& s) const { Record().vDump(*this, s); }
 
-void stcFace::vTakeSaved(const stcFace& from) {
-    m_Face.vSet(from.m_Face.get());
-    prRefBody.vSet(from.prRefBody.pGet());
-    rRefFaceOffset = from.rRefFaceOffset;
-    bIsOffsetRelative = from.bIsOffsetRelative;
-    iTypeOfFace = from.iTypeOfFace;
-    fTolerance = from.fTolerance;
-    bIsSnapped = from.bIsSnapped;
-    bFacingDone = from.bFacingDone;
-    bFaceRefFacing = from.bFaceRefFacing;
-    bFaceAway = from.bFaceAway;
-    bForever = from.bForever;
-    rDeltaAng = from.rDeltaAng;
-    fFaceDistance = from.fFaceDistance;
-    bForceRefUp = from.bForceRefUp;
-    bForceNoUp = from.bForceNoUp;
-}
+bool stcFace::bReadSaved(cssStream& s, qel::RecordRead& read) { return Record().bRead(*this, s, read); }
+
+void stcFace::vTakeSaved(const qel::RecordRead& read) { Record().vTake(*this, read); }
 
 void stcFace::vLoad(cssStream& s) {
-    stcFace read;
-    read.vReadSaved(s);
-    if (!s.bFailed()) vTakeSaved(read);
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }

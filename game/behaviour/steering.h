@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 
@@ -86,6 +87,9 @@ public:
     // The body this step ignores, and the target and offset it steers around.
     cssWorldTransform* prFindIgnoredBody(cssTransformAI* body, cssWorldTransform*& target, D3DVECTOR& offset);
 
+    // The saved block of the avoidance settings.
+    static const qel::RecordDescription<stcAvoidance>& Record();
+
 protected:
     void vSaveBlock(cssStream& s) const;
     void vLoadBlock(cssStream& s);
@@ -131,10 +135,13 @@ public:
     // Reads whole, then takes: a refused block leaves the part as it was.
     void vLoad(cssStream& s) override;
     void vSave(cssStream& s) const override;
-    // The block read into a fresh part, and the saved values taken from one
-    // (a command holding several parts reads them all before it takes any).
-    void vReadSaved(cssStream& s);
-    void vTakeSaved(const stcMove& from);
+    // The block read whole into `read` without changing the part (false:
+    // refused), and taken from it: a command holding several parts reads
+    // them all before it takes any.
+    bool bReadSaved(cssStream& s, qel::RecordRead& read);
+    void vTakeSaved(const qel::RecordRead& read);
+    // The saved block of the move part (the avoidance block inside it).
+    static const qel::RecordDescription<stcMove>& Record();
     bool bRefersTo(const cssWorldTransform* object) const;
     bool bReleaseDeadRefs();
     bool bCheckLevel(cssTransformAI* body);
@@ -186,9 +193,11 @@ public:
     // Reads whole, then takes: a refused block leaves the part as it was.
     virtual void vLoad(cssStream& s);
     virtual void vSave(cssStream& s) const;
-    // As stcMove's: read into a fresh part, taken from one.
-    void vReadSaved(cssStream& s);
-    void vTakeSaved(const stcFace& from);
+    // As stcMove's: read whole into `read`, taken from it.
+    bool bReadSaved(cssStream& s, qel::RecordRead& read);
+    void vTakeSaved(const qel::RecordRead& read);
+    // The saved block of the facing part.
+    static const qel::RecordDescription<stcFace>& Record();
 
 protected:
     void vReleaseFace() { m_Face.vSet(nullptr); }

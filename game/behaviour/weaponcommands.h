@@ -110,7 +110,9 @@ public:
 
     // The base block of the command inside the record.
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
-    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    using BaseBlock = BaseRecord;
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
     // Only while a load runs: the body whose mount the record names.
     cssBodyTransform* pLoadedCarrier = nullptr;
 
@@ -151,7 +153,9 @@ public:
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
-    void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
+    using BaseBlock = BaseRecord;
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 };
 
 // The loaders of both classes.

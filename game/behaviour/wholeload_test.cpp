@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/dockcommands.h"
@@ -17,6 +18,7 @@
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/scenario.h"
@@ -225,6 +227,44 @@ public:
                              c->fTurnDone = 0.5f + v;
                              c->fTurnInc = 0.01f + v;
                              c->fPlaneAngX = 0.25f + v;
+                             return c;
+                         }});
+        cases.push_back({"nav point move", [self](int v) -> std::unique_ptr<cssCommand> {
+                             auto c = std::make_unique<cssCommandMoveNavPoint>(COMMAND_REACH_NAVPOINT, 120 + v, 1 + v);
+                             vTint(static_cast<stcMove&>(*c), self->pShip(v, 0), v);
+                             vTint(static_cast<stcFace&>(*c), self->pShip(v, 1), v);
+                             c->iTolerence = 2 + v;
+                             c->prNavpoint.vSet(self->pShip(v, 1));
+                             return c;
+                         }});
+        auto shadow = [self](int v) {
+            auto c = std::make_unique<cssCommandShadow>(COMMAND_SHADOW, 130 + v, 1 + v);
+            vTint(static_cast<stcMove&>(*c), self->pShip(v, 0), v);
+            vTint(static_cast<stcFace&>(*c), self->pShip(v, 1), v);
+            c->rOldVec = D3DVECTOR(0, 1.0f + v, 0);
+            c->fOldRange = 700.0f + v;
+            c->iTargetsNbr = 1 + v;
+            c->aprTargets = new TargetRef[static_cast<size_t>(1 + v)];
+            for (int i = 0; i <= v; ++i) c->aprTargets[i].vSet(self->pShip(v, i % 2));
+            return c;
+        };
+        cases.push_back({"shadow", [shadow](int v) -> std::unique_ptr<cssCommand> {
+                             return shadow(v);
+                         }});
+        cases.push_back({"attack", [self, move, shadow](int v) -> std::unique_ptr<cssCommand> {
+                             auto c = std::make_unique<cssCommandAttack>(COMMAND_ATTACK, 140 + v, 1 + v);
+                             c->rPosOffset = D3DVECTOR(1.0f + v, 2, 3);
+                             c->prAgressor.vSet(self->pShip(v, 0));
+                             c->bFormationSplit = v;
+                             c->iTargetsNbr = 1 + v;
+                             for (int i = 0; i <= v; ++i) c->Target[static_cast<size_t>(i)].vSet(self->pShip(v, 1));
+                             c->prFollow->Command = 145 + v;
+                             c->prMove = move(COMMAND_RAM, v).release();
+                             if (v == 0) c->prShadow = shadow(v).release();
+                             c->fMaxRange = 900.0f + v;
+                             c->fMinTorpedoRange = 20.0f + v;
+                             c->iFrameCounter = 3 + v;
+                             c->iOldAngle = 10 + v;
                              return c;
                          }});
         return cases;

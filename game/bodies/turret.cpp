@@ -7,6 +7,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/rotation.h"
 #include "game/shell/config/settings.h"
@@ -164,28 +165,43 @@ void cssTurretLevel::vPauseTurning(int ticks) {
     if (iPause <= 0) iPause = 0;
 }
 
-void cssTurretLevel::vSaveLevel(cssStream& s) const {
-    s << " " << static_cast<int32_t>(kTurretLevelVersion) << "\n";
-    s << " RotationVector: " << RotationVector << " rAnglesOld: " << rAnglesOld << "\n";
-    s << " rRotationSpeed: " << rRotationSpeed << " rRotationAccel: " << rRotationAccel << "\n";
-    s << " fRotationSpeedMax: " << fRotationSpeedMax << " fRotationAccelMax: " << fRotationAccelMax << "\n";
-    s << " iPause: " << iPause << " fRotAccOrg: " << fRotAccOrg << " fRotSpdOrg: " << fRotSpdOrg << "\n";
-    vSaveMissions(s);
-    s << " iRetargetFrames: " << iRetargetFrames << "\n";
+namespace {
+using TL = cssTurretLevel;
+
+// The saved level: its turn, its turning speeds and pause, its mission
+// queue, the retarget count.
+const qel::RecordDescription<TL>& TurretLevelRecord() {
+    using qel::field;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<TL> d = [] {
+        qel::RecordDescription<TL> r(
+            kTurretLevelVersion,
+            {field<&cssRotation::RotationVector, TL>(" RotationVector: "),
+             field<&cssRotation::rAnglesOld, TL>(" rAnglesOld: ", kEnds),
+             field<&cssRotation::rRotationSpeed, TL>(" rRotationSpeed: "),
+             field<&cssRotation::rRotationAccel, TL>(" rRotationAccel: ", kEnds),
+             field<&cssRotation::fRotationSpeedMax, TL>(" fRotationSpeedMax: "),
+             field<&cssRotation::fRotationAccelMax, TL>(" fRotationAccelMax: ", kEnds),
+             field<&cssTransformAI::iPause, TL>(" iPause: "), field<&cssTransformAI::fRotAccOrg, TL>(" fRotAccOrg: "),
+             field<&cssTransformAI::fRotSpdOrg, TL>(" fRotSpdOrg: ", kEnds),
+             // The queue is read into the level as it is read (it is taken
+             // whole, or the level keeps its own).
+             qel::block<TL>([](const TL& l, cssStream& s) { l.vSaveMissions(s); },
+                            [](TL& l, cssStream& s, int) { return l.bLoadMissions(s, true); }),
+             field<&TL::iRetargetFrames>(" iRetargetFrames: ", kEnds)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
+}  // namespace
+
+void cssTurretLevel::vSaveLevel(cssStream& s) const { TurretLevelRecord().vDump(*this, s); }
 
 bool cssTurretLevel::bLoadLevel(cssStream& s) {
-    int32_t version = 0;
-    s >> version;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(version, kTurretLevelVersion);
-    s >> RotationVector >> rAnglesOld >> rRotationSpeed >> rRotationAccel >> fRotationSpeedMax >> fRotationAccelMax >>
-        iPause >> fRotAccOrg >> fRotSpdOrg;
-    if (s.bFailed()) return false;
+    if (!TurretLevelRecord().bLoad(*this, s)) return false;
     vUpdRotationMatrix();
-    if (!bLoadMissions(s, true)) return false;
-    s >> iRetargetFrames;
-    return !s.bFailed();
+    return true;
 }
 
 // --- The levels of a body --------------------------------------------------------------------

@@ -23,10 +23,21 @@
 // fixed arrays of numbers or vectors (each element written with the field's
 // label). Records whose version is carried by something else (a file header,
 // an owner's version line) use the field-level calls with that version.
+//
+// A load reads before it takes. bRead reads the whole record (the parent's,
+// the fields, held blocks and parts, the closing part) into a RecordRead and
+// changes nothing; vTake then stores all of it. A held block (held) or a
+// part (part: the record of a base class or a member with a description of
+// its own) is read into a value of its own and taken with the rest, so a
+// record refused half-way leaves the object as it was. The older hooks that
+// change the object as they read (block's reader, the parent's load and
+// loadAfter) stay for records that have not moved to held reads.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -38,7 +49,10 @@
 
 namespace qel {
 
-using RecordValue = std::variant<int32_t, float, D3DVECTOR, D3DMATRIX, std::string>;
+// A value read for a field; a held block's or a part's read is kept as the
+// shared pointer.
+using RecordHeld = std::shared_ptr<void>;
+using RecordValue = std::variant<int32_t, float, D3DVECTOR, D3DMATRIX, std::string, cssObjectRef, RecordHeld>;
 
 enum RecordFlags : unsigned {
     kRecordEndsLine = 1u,  // a line break follows the value in the text form
@@ -49,8 +63,8 @@ enum RecordFlags : unsigned {
 template <class T>
 struct RecordField {
     const char* label;
-    RecordValue (*get)(const T&, int element);
-    void (*set)(T&, int element, const RecordValue&);
+    std::function<RecordValue(const T&, int element)> get;
+    std::function<void(T&, int element, const RecordValue&)> set;
     RecordValue empty;  // the kind of value, for reading
     unsigned flags = 0;
     int added = 1;    // the record version that added the field
@@ -61,8 +75,12 @@ struct RecordField {
     // A block that is no single value (a nested record, rows whose count is
     // saved): written and read by these at the field's place. A read block
     // changes the object as it is read.
-    void (*dumpBlock)(const T&, cssStream&) = nullptr;
-    bool (*loadBlock)(T&, cssStream&, int version) = nullptr;
+    std::function<void(const T&, cssStream&)> dumpBlock;
+    std::function<bool(T&, cssStream&, int version)> loadBlock;
+    // A held block: read into a value of its own (the object is not
+    // changed), taken when the whole record was read.
+    std::function<bool(const T&, cssStream&, int version, RecordHeld& out)> readHeld;
+    std::function<void(T&, void* held)> takeHeld;
     // Whole numbers with a range (see ranged): a value read outside it is refused.
     bool bRanged = false;
     int32_t iMin = 0, iMax = 0;
@@ -104,15 +122,61 @@ RecordField<T> block(void (*dump)(const T&, cssStream&), bool (*load)(T&, cssStr
     return f;
 }
 
+// A held block at this place of the record: written by dump, read by read
+// into an S of its own (the object is not changed), and taken by take when
+// the whole record was read.
+template <class T, class S>
+RecordField<T> held(void (*dump)(const T&, cssStream&), bool (*read)(const T&, cssStream&, int, S&),
+                    void (*take)(T&, S&), int added = 1, int dropped = 0) {
+    RecordField<T> f = block<T>(dump, nullptr, added, dropped);
+    f.readHeld = [read](const T& o, cssStream& s, int version, RecordHeld& out) {
+        auto held = std::make_shared<S>();
+        if (!read(o, s, version, *held)) return false;
+        out = std::move(held);
+        return true;
+    };
+    f.takeHeld = [take](T& o, void* held) { take(o, *static_cast<S*>(held)); };
+    return f;
+}
+
+// Text the record writes at this place that holds no value (a blank before
+// a line end); a load reads past it.
+template <class T>
+RecordField<T> text(const char* written) {
+    RecordField<T> f = block<T>(nullptr, nullptr);
+    f.dumpBlock = [written](const T&, cssStream& s) { s << written; };
+    f.loadBlock = [](T&, cssStream&, int) { return true; };
+    return f;
+}
+
 // The record of the base class inside a class's record, and what a class
 // writes after its own fields that is no field (a node's own record).
 template <class T>
 struct RecordParent {
-    void (*dump)(const T&, cssStream&) = nullptr;
-    bool (*load)(T&, cssStream&) = nullptr;
+    std::function<void(const T&, cssStream&)> dump;
+    std::function<bool(T&, cssStream&)> load;
     bool bFirst = true;  // right after the version line; false: after the own fields
-    void (*dumpAfter)(const T&, cssStream&) = nullptr;
-    bool (*loadAfter)(T&, cssStream&) = nullptr;
+    std::function<void(const T&, cssStream&)> dumpAfter;
+    std::function<bool(T&, cssStream&)> loadAfter;
+    // Held reads of the parent's record and of the closing part (used
+    // instead of load and loadAfter when set): read into values of their
+    // own, taken with the fields.
+    std::function<bool(const T&, cssStream&, RecordHeld& out)> readHeld;
+    std::function<void(T&, void* held)> takeHeld;
+    std::function<bool(const T&, cssStream&, RecordHeld& out)> readAfterHeld;
+    std::function<void(T&, void* held)> takeAfterHeld;
+
+    // The parent's record read into an S of its own and taken from it.
+    template <class S>
+    void vHold(bool (*read)(const T&, cssStream&, S&), void (*take)(T&, S&)) {
+        readHeld = [read](const T& o, cssStream& s, RecordHeld& out) {
+            auto held = std::make_shared<S>();
+            if (!read(o, s, *held)) return false;
+            out = std::move(held);
+            return true;
+        };
+        takeHeld = [take](T& o, void* held) { take(o, *static_cast<S*>(held)); };
+    }
 };
 
 namespace record_detail {
@@ -242,6 +306,33 @@ RecordField<C> computed(const char* label, unsigned flags = 0, int added = 1, in
     return f;
 }
 
+// A field whose value the object gives and takes through two functions (a
+// saved object reference, a value kept in another shape): get gives it, set
+// (null: the value is read and dropped) takes what was read.
+// value<stcMove, cssObjectRef>(" MovingObject: ", &movingRef, &setMoving).
+template <class T, class V>
+RecordField<T> value(const char* label, V (*get)(const T&), void (*set)(T&, const V&), unsigned flags = 0,
+                     int added = 1, int dropped = 0) {
+    RecordField<T> f;
+    f.label = label;
+    f.get = [get](const T& o, int) -> RecordValue { return record_detail::toValue(get(o)); };
+    if (set) {
+        f.set = [set](T& o, int, const RecordValue& v) {
+            V read{};
+            record_detail::fromValue(read, v);
+            set(o, read);
+        };
+    } else {
+        f.set = [](T&, int, const RecordValue&) {};
+        flags |= kRecordDropped;
+    }
+    f.empty = RecordValue(record_detail::Stored<V>{});
+    f.flags = flags;
+    f.added = added;
+    f.dropped = dropped;
+    return f;
+}
+
 // In the text form, moves the stream past the label that must stand next
 // (blanks, line ends and the closing bracket of a vector or a reference
 // may come first); false, with a message, when something else stands
@@ -290,6 +381,15 @@ RecordParent<T> baseRecord(bool first = true) {
     return p;
 }
 
+// A record read whole and not taken yet: its saved version, the field
+// values in their order (held blocks and parts among them), and the held
+// reads of the parent's record and the closing part.
+struct RecordRead {
+    int iVersion = 0;
+    std::vector<RecordValue> values;
+    RecordHeld parent, after;
+};
+
 template <class T>
 class RecordDescription {
 public:
@@ -323,6 +423,16 @@ public:
     // False when the record could not be read whole (the object is then
     // unchanged).
     bool bLoad(T& object, cssStream& s) const {
+        RecordRead read;
+        if (!bRead(object, s, read)) return false;
+        vTake(object, read);
+        return true;
+    }
+
+    // Reads the whole record into `out` (the version line included) and
+    // changes nothing but what the older hooks change as they read; false
+    // when the stream failed.
+    bool bRead(T& object, cssStream& s, RecordRead& out) const {
         int32_t version = 0;
         s >> version;
         if (s.bFailed()) return false;
@@ -330,15 +440,41 @@ public:
         // A version no writer produced reads as the current one (the warning
         // has been shown).
         if (version < 1) version = m_iVersion;
-        if (!m_bHasParent) return bLoadFields(object, s, version);
-        if (m_Parent.bFirst && m_Parent.load && !m_Parent.load(object, s)) return false;
-        std::vector<RecordValue> values;
-        if (!bReadValues(s, version, values, &object)) return false;
-        if (!m_Parent.bFirst && m_Parent.load && !m_Parent.load(object, s)) return false;
-        vStoreValues(object, version, values);
-        if (m_Parent.loadAfter && !m_Parent.loadAfter(object, s)) return false;
+        out = RecordRead();
+        out.iVersion = version;
+        if (!m_bHasParent) return bReadValues(s, version, out.values, &object);
+        if (m_Parent.bFirst && !bReadParent(object, s, out.parent)) return false;
+        if (!bReadValues(s, version, out.values, &object)) return false;
+        if (!m_Parent.bFirst && !bReadParent(object, s, out.parent)) return false;
+        if (m_Parent.readAfterHeld) {
+            if (!m_Parent.readAfterHeld(object, s, out.after)) {
+                s.vSetFailed();
+                return false;
+            }
+        } else if (m_Parent.loadAfter) {
+            // The older closing hook reads into the object and may need the
+            // fields (a count it reads rows by): they are stored for it, and
+            // put back as they were when it refuses.
+            const std::vector<RecordValue> before = vCaptureValues(object, version);
+            vStoreValues(object, version, out.values, false);
+            if (!m_Parent.loadAfter(object, s)) {
+                vStoreValues(object, version, before, false);
+                if (!s.bFailed()) s.vSetFailed();
+                return false;
+            }
+        }
+        if (s.bFailed()) return false;
         s.vLoadEnd();
         return true;
+    }
+
+    // Stores a record bRead read: the parent's record, the fields, the
+    // closing part.
+    void vTake(T& object, const RecordRead& read) const {
+        if (m_bHasParent && m_Parent.takeHeld && read.parent) m_Parent.takeHeld(object, read.parent.get());
+        vStoreValues(object, read.iVersion, read.values);
+        if (!m_bHasParent) return;
+        if (m_Parent.takeAfterHeld && read.after) m_Parent.takeAfterHeld(object, read.after.get());
     }
 
     // The fields of `version` without a version line.
@@ -365,6 +501,16 @@ public:
         values.clear();
         for (const RecordField<T>& f : m_Fields) {
             if (!f.bInVersion(version) || !f.bPresentIn(object)) continue;
+            if (f.readHeld) {
+                // Read into a value of its own, taken with the rest.
+                RecordHeld held;
+                if (!object || !f.readHeld(*object, s, version, held)) {
+                    s.vSetFailed();
+                    return false;
+                }
+                values.push_back(RecordValue(std::move(held)));
+                continue;
+            }
             if (f.loadBlock) {
                 // A block is read into the object itself.
                 if (!object || !f.loadBlock(const_cast<T&>(*object), s, version)) {
@@ -389,11 +535,20 @@ public:
         return !s.bFailed();
     }
 
-    // Stores what bReadValues read for the same version.
-    void vStoreValues(T& object, int version, const std::vector<RecordValue>& values) const {
+    // Stores what bReadValues read for the same version (held blocks and
+    // parts too, unless `held` is false).
+    void vStoreValues(T& object, int version, const std::vector<RecordValue>& values, bool held = true) const {
         size_t k = 0;
         for (const RecordField<T>& f : m_Fields) {
-            if (!f.bInVersion(version) || !f.bPresentIn(&object) || f.loadBlock) continue;
+            if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
+            if (f.readHeld) {
+                if (held && k < values.size())
+                    if (const RecordHeld* held = std::get_if<RecordHeld>(&values[k]); held && *held)
+                        f.takeHeld(object, held->get());
+                ++k;
+                continue;
+            }
+            if (f.loadBlock) continue;
             for (int i = 0; i < f.count; ++i, ++k)
                 if (!(f.flags & kRecordDropped) && k < values.size()) f.set(object, i, values[k]);
         }
@@ -409,6 +564,34 @@ public:
     }
 
 private:
+    // The object's values of the plain fields of `version`, laid out as
+    // bReadValues lays out what it reads (held blocks as empty values).
+    std::vector<RecordValue> vCaptureValues(const T& object, int version) const {
+        std::vector<RecordValue> values;
+        for (const RecordField<T>& f : m_Fields) {
+            if (!f.bInVersion(version) || !f.bPresentIn(&object)) continue;
+            if (f.readHeld) {
+                values.push_back(RecordValue(RecordHeld()));
+                continue;
+            }
+            if (f.loadBlock) continue;
+            for (int i = 0; i < f.count; ++i)
+                values.push_back((f.flags & kRecordDropped) ? f.empty : f.get(object, i));
+        }
+        return values;
+    }
+
+    // The parent's record: held when the slot holds its read, else loaded
+    // into the object by the older hook.
+    bool bReadParent(T& object, cssStream& s, RecordHeld& out) const {
+        if (m_Parent.readHeld) {
+            if (m_Parent.readHeld(object, s, out)) return true;
+            s.vSetFailed();
+            return false;
+        }
+        return !m_Parent.load || m_Parent.load(object, s);
+    }
+
     // Fails the stream when a ranged field's value lies outside its range
     // (`at`: where the value was read from).
     static void vCheckRange(cssStream& s, const RecordField<T>& f, const RecordValue& value, int at) {
@@ -427,7 +610,8 @@ private:
         } else {
             std::visit(
                 [&s](const auto& v) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::string>) s << v;
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (!std::is_same_v<V, std::string> && !std::is_same_v<V, RecordHeld>) s << v;
                 },
                 value);
         }
@@ -444,7 +628,8 @@ private:
         } else {
             std::visit(
                 [&s](auto& v) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(v)>, std::string>) s >> v;
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (!std::is_same_v<V, std::string> && !std::is_same_v<V, RecordHeld>) s >> v;
                 },
                 value);
         }
@@ -456,5 +641,42 @@ private:
     RecordParent<T> m_Parent;
     bool m_bHasParent = false;
 };
+
+// The record of a part of the object (a base class, a member) that has a
+// description of its own, at this place of the record: written whole with
+// its version line, read whole with the object's record and taken with it.
+template <class T, class P>
+RecordField<T> part(const RecordDescription<P>& (*description)(), P& (*get)(T&), int added = 1, int dropped = 0) {
+    RecordField<T> f = block<T>(nullptr, nullptr, added, dropped);
+    f.dumpBlock = [description, get](const T& o, cssStream& s) { description().vDump(get(const_cast<T&>(o)), s); };
+    f.readHeld = [description, get](const T& o, cssStream& s, int, RecordHeld& out) {
+        auto read = std::make_shared<RecordRead>();
+        if (!description().bRead(get(const_cast<T&>(o)), s, *read)) return false;
+        out = std::move(read);
+        return true;
+    };
+    f.takeHeld = [description, get](T& o, void* held) {
+        description().vTake(get(o), *static_cast<const RecordRead*>(held));
+    };
+    return f;
+}
+
+// The parent slot for the record of the base class B of T when B's record
+// has a description of its own: written by it, read whole with the
+// object's record and taken with it.
+template <class T, class B>
+RecordParent<T> partParent(const RecordDescription<B>& (*description)(), bool first = true) {
+    RecordParent<T> p;
+    p.bFirst = first;
+    p.dump = [description](const T& o, cssStream& s) { description().vDump(o, s); };
+    p.readHeld = [description](const T& o, cssStream& s, RecordHeld& out) {
+        auto read = std::make_shared<RecordRead>();
+        if (!description().bRead(const_cast<T&>(o), s, *read)) return false;
+        out = std::move(read);
+        return true;
+    };
+    p.takeHeld = [description](T& o, void* held) { description().vTake(o, *static_cast<const RecordRead*>(held)); };
+    return p;
+}
 
 }  // namespace qel

@@ -300,6 +300,172 @@ TEST(RecordDescription, AParentThatRefusesItsRecordFailsTheWhole) {
 
 namespace {
 
+// A record read whole before anything is taken: a base record and a part
+// with descriptions of their own, rows held until the end, and a closing
+// part, each read into values of its own.
+struct HeldBase {
+    int32_t iBase = 0;
+};
+struct HeldPart {
+    float fPart = 0.0f;
+    D3DVECTOR vAt{0.0f, 0.0f, 0.0f};
+};
+struct Held : HeldBase {
+    HeldPart part;
+    std::vector<int32_t> rows;
+    int32_t iOwn = 0;
+    int32_t iClosing = 0;
+    int iTakes = 0;  // rows and closing parts taken
+};
+const qel::RecordDescription<HeldBase>& HeldBaseRecord() {
+    static const qel::RecordDescription<HeldBase> d(1, {qel::field<&HeldBase::iBase>(" iBase: ", qel::kRecordEndsLine)});
+    return d;
+}
+const qel::RecordDescription<HeldPart>& HeldPartRecord() {
+    static const qel::RecordDescription<HeldPart> d = qel::RecordDescription<HeldPart>(
+        1, {qel::field<&HeldPart::fPart>(" fPart: "), qel::field<&HeldPart::vAt>(" vAt: "), qel::text<HeldPart>(" \n")})
+        .lead(" ");
+    return d;
+}
+void vDumpHeldRows(const Held& h, cssStream& s) {
+    s << " Count: " << static_cast<int32_t>(h.rows.size());
+    for (int32_t v : h.rows) s << " Row: " << v;
+    s << "\n";
+}
+bool bReadHeldRows(const Held&, cssStream& s, int, std::vector<int32_t>& out) {
+    int32_t n = 0;
+    if (!qel::bReadRecordLabel(s, " Count: ")) return false;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > 16) return false;
+    out.assign(static_cast<size_t>(n), 0);
+    for (int32_t& v : out)
+        if (!qel::bReadRecordLabel(s, " Row: ") || !(s >> v, !s.bFailed())) return false;
+    return true;
+}
+void vTakeHeldRows(Held& h, std::vector<int32_t>& read) {
+    h.rows = read;
+    ++h.iTakes;
+}
+const qel::RecordDescription<Held>& HeldRecord() {
+    static const qel::RecordDescription<Held> d = [] {
+        qel::RecordParent<Held> parent = qel::partParent<Held, HeldBase>(&HeldBaseRecord, false);
+        parent.dumpAfter = [](const Held& h, cssStream& s) { s << " iClosing: " << h.iClosing << "\n"; };
+        parent.readAfterHeld = [](const Held&, cssStream& s, qel::RecordHeld& out) {
+            auto closing = std::make_shared<int32_t>(0);
+            if (!qel::bReadRecordLabel(s, " iClosing: ")) return false;
+            s >> *closing;
+            if (s.bFailed() || *closing < 0) return false;
+            out = closing;
+            return true;
+        };
+        parent.takeAfterHeld = [](Held& h, void* held) {
+            h.iClosing = *static_cast<int32_t*>(held);
+            ++h.iTakes;
+        };
+        return qel::RecordDescription<Held>(
+            3, parent,
+            {qel::part<Held, HeldPart>(&HeldPartRecord, [](Held& h) -> HeldPart& { return h.part; }),
+             qel::held<Held, std::vector<int32_t>>(&vDumpHeldRows, &bReadHeldRows, &vTakeHeldRows),
+             qel::field<&Held::iOwn>(" iOwn: ", qel::kRecordEndsLine)});
+    }();
+    return d;
+}
+
+TEST(RecordDescription, HeldReadsAreTakenOnlyWhenTheWholeRecordWasRead) {
+    Held a;
+    a.iBase = 5;
+    a.part.fPart = 1.5f;
+    a.part.vAt = D3DVECTOR(1, 2, 3);
+    a.rows = {7, 8};
+    a.iOwn = 6;
+    a.iClosing = 9;
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        cssStream s;
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        HeldRecord().vDump(a, s);
+        const std::string record = bytes(s);
+        if (!compact) {
+            EXPECT_EQ(record.substr(0, record.find('\0')),
+                      "3\n 1\n fPart: 1.5 vAt:  ( 1. , 2. , 3. )  \n Count: 2 Row: 7 Row: 8\n iOwn: 6\n"
+                      "1\n iBase: 5\n iClosing: 9\n");
+        }
+        auto load = [&](Held& into, const std::string& data) {
+            cssStream in;
+            in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+            return HeldRecord().bLoad(into, in) && !in.bFailed();
+        };
+        // Refused at the closing part, in the base record after the fields,
+        // and in the rows: nothing of the record is taken.
+        std::vector<std::string> broken;
+        std::string negative = record;
+        if (compact) {
+            // The closing value is the last word before the end byte.
+            const size_t at = negative.size() - 5;
+            negative[at] = negative[at + 1] = negative[at + 2] = negative[at + 3] = '\xff';
+        } else {
+            negative.replace(negative.find("iClosing: 9"), 11, "iClosing: -9");
+        }
+        broken.push_back(negative);
+        if (!compact) {
+            std::string base = record;
+            base.replace(base.find(" iBase: "), 8, " iBogus: ");
+            broken.push_back(base);
+            std::string rows = record;
+            rows.replace(rows.find("Row: 8"), 6, "Rows 8");
+            broken.push_back(rows);
+        }
+        for (const std::string& data : broken) {
+            Held b;
+            b.iBase = 1;
+            b.part.fPart = 2.0f;
+            b.rows = {3};
+            b.iOwn = 4;
+            b.iClosing = 5;
+            EXPECT_FALSE(load(b, data));
+            EXPECT_EQ(b.iBase, 1);
+            EXPECT_EQ(b.part.fPart, 2.0f);
+            EXPECT_EQ(b.rows, std::vector<int32_t>{3});
+            EXPECT_EQ(b.iOwn, 4);
+            EXPECT_EQ(b.iClosing, 5);
+            EXPECT_EQ(b.iTakes, 0);
+        }
+        Held c;
+        ASSERT_TRUE(load(c, record));
+        EXPECT_EQ(c.iBase, 5);
+        EXPECT_EQ(c.part.fPart, 1.5f);
+        EXPECT_EQ(c.part.vAt.z, 3.0f);
+        EXPECT_EQ(c.rows, (std::vector<int32_t>{7, 8}));
+        EXPECT_EQ(c.iOwn, 6);
+        EXPECT_EQ(c.iClosing, 9);
+        EXPECT_EQ(c.iTakes, 2);
+    }
+}
+
+// The older closing-part hook, which changes the object as it reads: when
+// it refuses, the record's own fields read before it are not stored.
+TEST(RecordDescription, AClosingPartThatRefusesLeavesTheOwnFieldsAsTheyWere) {
+    qel::RecordParent<Held> parent;
+    parent.dumpAfter = [](const Held& h, cssStream& s) { s << " iClosing: " << h.iClosing << "\n"; };
+    parent.loadAfter = [](Held& h, cssStream& s) {
+        if (!qel::bReadRecordLabel(s, " iClosing: ")) return false;
+        s >> h.iClosing;
+        return !s.bFailed() && h.iClosing >= 0;
+    };
+    const qel::RecordDescription<Held> d(1, parent, {qel::field<&Held::iOwn>(" iOwn: ", qel::kRecordEndsLine)});
+    const std::string text = "1\n iOwn: 6\n iClosing: -1\n";
+    Held b;
+    b.iOwn = 4;
+    cssStream in;
+    in.bOpenBuffer(0, text.data(), text.size(), STREAM_SEPARATORS);
+    EXPECT_FALSE(d.bLoad(b, in));
+    EXPECT_EQ(b.iOwn, 4);
+}
+
+}  // namespace
+
+namespace {
+
 // A record with a computed value, a block of rows whose count it saves and
 // a version lead, as the body and device records use them.
 struct Rows {
