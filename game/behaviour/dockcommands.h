@@ -6,6 +6,8 @@
 #pragma once
 
 #include "game/behaviour/request.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 
 // COMMAND_WAITON_EXIT: holds its group until the carrier (Move_id) lets the

@@ -20,6 +20,12 @@
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carrierworld.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 

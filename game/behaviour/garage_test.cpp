@@ -18,6 +18,12 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/bodies/testing/carrierworld.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 
 namespace {

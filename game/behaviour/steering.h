@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 

@@ -15,6 +15,10 @@
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/pathtable.h"
 #include "game/models/mesh.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/audio/sound_world.h"
 

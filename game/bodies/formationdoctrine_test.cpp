@@ -13,6 +13,11 @@
 #include "game/bodies/testing/fighterpair.h"
 #include "game/bodies/testing/navpointmaker.h"
 #include "game/bodies/testing/worldharness.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/missionservices.h"
 
 namespace {
 
