@@ -1,9 +1,11 @@
 #include "game/scene/motion/mission.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/idleentries_load.h"
 #include "game/scene/motion/missionservices.h"
@@ -15,6 +17,25 @@ namespace {
 constexpr int32_t kMaxSavedOrders = 256;
 // A pooled mission keeps its emptied order list for its next life.
 idleload::ListStash<cssOrder> g_OrderLists;
+
+int32_t iSavedOrderCount(const cssMission& m) { return static_cast<int32_t>(m.orders.size()); }
+
+// The mission's record (version 1): its own fields with the count of the
+// order entries that follow it, each entry the order's type, name and
+// priority and then the order's own record.
+const qel::RecordDescription<cssMission>& MissionRecord() {
+    using M = cssMission;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<M> d(
+        1, {field<&M::iPriority>(" iPriority: ", E), field<&M::iMissionOp>("  iMissionOp: ", E),
+            field<&M::iMissionFlow>("  iMissionFlow: ", E), field<&M::bFirstUpd>(" bFirstUpd: ", E),
+            qel::computed<&iSavedOrderCount, nullptr>("  nbOrders: ", E),
+            field<&M::iMissionSource>(" iMissionSource: ", E)});
+    return d;
+}
+// Where the count of order entries stands among the record's values.
+constexpr size_t kSavedOrderCountField = 4;
 }  // namespace
 
 cssMission::cssMission(int32_t type) {
@@ -205,13 +226,7 @@ bool cssMission::bUpd(float dt, cssTransformAI* body, int) {
 }
 
 void cssMission::vSave(cssStream& s) const {
-    s << int32_t{1} << "\n";
-    s << " iPriority: " << iPriority << "\n ";
-    s << " iMissionOp: " << iMissionOp << "\n ";
-    s << " iMissionFlow: " << iMissionFlow << "\n";
-    s << " bFirstUpd: " << bFirstUpd << "\n ";
-    s << " nbOrders: " << static_cast<int32_t>(orders.size()) << "\n";
-    s << " iMissionSource: " << iMissionSource << "\n";
+    MissionRecord().vDump(*this, s);
     for (const cssOrder& o : orders) {
         s << " iOrder: " << o.iType << "  OrderName: \"" << o.pGetName() << "\"\n";
         s << " iPriority: " << o.iPriority << " ";
@@ -230,17 +245,17 @@ void vRegisterOrderClass(int32_t type, OrderLoadConstructor make) {
     if (type >= 0 && type < ORDER_TYPE_COUNT) OrderClasses()[type] = make;
 }
 
-bool cssMission::bLoadOrder(cssStream& s) {
-    int32_t saved = 0, priority = 0;
+cssOrder* cssMission::prReadOrder(cssStream& s, int32_t& priority) {
+    int32_t saved = 0;
     char name[64];
     s >> saved >> name >> priority;
-    if (s.bFailed()) return false;
+    if (s.bFailed()) return nullptr;
     int type = iFindOrderName(name);
     if (type != saved) vWarnSaveOutOfSync();
     if (type >= ORDER_TYPE_COUNT) {
         vBehaviourReport("Saved mission %s: unknown order \"%s\"; the load is refused", pGetName(), name);
         s.vSetFailed();
-        return false;
+        return nullptr;
     }
     cssOrder* o = nullptr;
     if (type == ORDER_FREE) {
@@ -252,29 +267,56 @@ bool cssMission::bLoadOrder(cssStream& s) {
     }
     if (s.bFailed()) {
         vDestroyEntry(o);
-        return false;
+        return nullptr;
     }
+    return o;
+}
+
+void cssMission::vTakeOrder(cssOrder* o, int32_t priority) {
     if (!bInsertMission(o, priority)) {
         vDestroyEntry(o);
-        return true;
+        return;
     }
     o->iPriority = priority;
+}
+
+bool cssMission::bLoadOrder(cssStream& s) {
+    int32_t priority = 0;
+    cssOrder* o = prReadOrder(s, priority);
+    if (!o) return false;
+    vTakeOrder(o, priority);
     return true;
 }
 
 void cssMission::vLoad(cssStream& s) {
-    int32_t version = 0, n = 0;
+    int32_t version = 0;
     s >> version;
     bCheckSaveVersion(version, 1);
-    s >> iPriority >> iMissionOp >> iMissionFlow >> bFirstUpd >> n >> iMissionSource;
-    if (s.bFailed()) return;
+    // A version no writer produced reads as the current one.
+    if (version < 1) version = MissionRecord().iVersion();
+    std::vector<qel::RecordValue> values;
+    if (!MissionRecord().bReadValues(s, version, values, this)) return;
+    const int32_t n = std::get<int32_t>(values[kSavedOrderCountField]);
     if (n < 0 || n > kMaxSavedOrders) {
         vBehaviourReport("Saved mission %s: %d orders; the load is refused", pGetName(), n);
         s.vSetFailed();
         return;
     }
+    // The orders are read into a list of their own: a refused entry leaves
+    // the mission, its fields and its orders as they were.
+    std::vector<std::pair<cssOrder*, int32_t>> loaded;
+    loaded.reserve(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t priority = 0;
+        cssOrder* o = prReadOrder(s, priority);
+        if (!o) {
+            for (const auto& [entry, p] : loaded) vDestroyEntry(entry);
+            return;
+        }
+        loaded.emplace_back(o, priority);
+    }
+    MissionRecord().vStoreValues(*this, version, values);
     vClearOrders(true);
-    for (int32_t k = 0; k < n; ++k)
-        if (!bLoadOrder(s)) return;
+    for (const auto& [o, priority] : loaded) vTakeOrder(o, priority);
     bUnplanned = n == 0 && qel::Installed<MissionPlanner>::get().bIsUnplanned(iType) ? 1 : 0;
 }

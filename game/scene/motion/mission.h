@@ -70,5 +70,11 @@ public:
     bool bLoadOrder(cssStream& s);
 
 private:
+    // Reads one order entry (type, name, priority and the order's record)
+    // without taking it; null (stream failed) when refused.
+    cssOrder* prReadOrder(cssStream& s, int32_t& priority);
+    // Takes a read order into the list at its saved priority (a priority
+    // with no place destroys it).
+    void vTakeOrder(cssOrder* o, int32_t priority);
     void vPlan(const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3, cssTransformAI* body);
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/idleentries_load.h"
 #include "game/scene/motion/missionservices.h"
@@ -15,6 +16,23 @@ namespace {
 constexpr int32_t kMaxSavedCommands = 256;
 // A pooled order keeps its emptied command list for its next life.
 idleload::ListStash<cssCommand> g_CommandLists;
+
+int32_t iSavedCommandCount(const cssOrder& o) { return static_cast<int32_t>(o.commands.size()); }
+
+// The order's record (version 1): its own fields and the count of the
+// command entries that follow it, each entry the command's type, name, id
+// and priority and then the command's own record.
+const qel::RecordDescription<cssOrder>& OrderRecord() {
+    using O = cssOrder;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<O> d =
+        qel::RecordDescription<O>(1, {field<&O::iPriority>("  iPriority: ", E), field<&O::iOrderOp>("  iOrderOp: ", E),
+                                      field<&O::iOrderFlow>("  iOrderFlow: ", E), field<&O::bFirstUpd>("  bFirstUpd ", E),
+                                      qel::computed<&iSavedCommandCount, nullptr>(" nbCommand: ", E)})
+            .lead(" ");
+    return d;
+}
 }  // namespace
 
 cssOrder::cssOrder(int32_t type, int32_t priority) : iPriority(priority) {
@@ -188,12 +206,7 @@ bool cssOrder::bUpd(float dt, cssTransformAI* body, int value) {
 }
 
 void cssOrder::vSave(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    s << "  iPriority: " << iPriority << "\n";
-    s << "  iOrderOp: " << iOrderOp << "\n";
-    s << "  iOrderFlow: " << iOrderFlow << "\n";
-    s << "  bFirstUpd " << bFirstUpd << "\n";
-    s << " nbCommand: " << static_cast<int32_t>(commands.size()) << "\n";
+    OrderRecord().vDump(*this, s);
     for (const cssCommand& c : commands) {
         s << " iCommand: " << c.iType << "  CommandName: \"" << c.pGetName() << "\"\n";
         s << " iId: " << c.Command << " iPriority: " << c.iPriority << " ";
@@ -227,24 +240,34 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
 }
 
 void cssOrder::vLoad(cssStream& s) {
-    int32_t version = 0, n = 0;
+    int32_t version = 0;
     s >> version;
     bCheckSaveVersion(version, 1);
-    s >> iPriority >> iOrderOp >> iOrderFlow >> bFirstUpd >> n;
-    if (s.bFailed()) return;
+    // A version no writer produced reads as the current one.
+    if (version < 1) version = OrderRecord().iVersion();
+    std::vector<qel::RecordValue> values;
+    if (!OrderRecord().bReadValues(s, version, values, this)) return;
+    const int32_t n = std::get<int32_t>(values.back());
     if (n < 0 || n > kMaxSavedCommands) {
         vBehaviourReport("Saved order %s: %d commands; the load is refused", pGetName(), n);
         s.vSetFailed();
         return;
     }
-    vClearCommands(true);
+    // The commands are read into a list of their own: a refused entry leaves
+    // the order, its fields and its commands as they were.
+    std::vector<cssCommand*> loaded;
+    loaded.reserve(static_cast<size_t>(n));
+    auto refuse = [&loaded]() {
+        for (cssCommand* c : loaded) vDestroyEntry(c);
+    };
     for (int32_t k = 0; k < n; ++k) {
         cssCommand* c = prLoadCommand(s);
-        if (!c) return;
-        if (s.bFailed()) {
-            vDestroyEntry(c);
-            return;
-        }
+        if (c) loaded.push_back(c);
+        if (!c || s.bFailed()) return refuse();
+    }
+    OrderRecord().vStoreValues(*this, version, values);
+    vClearCommands(true);
+    for (cssCommand* c : loaded) {
         const int32_t priority = c->iPriority;
         if (bInsertMission(c, priority)) {
             c->iPriority = priority;
