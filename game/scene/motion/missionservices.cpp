@@ -28,7 +28,6 @@ const char* pcLastBehaviourReport() { return g_acLastReport; }
 
 PlayAreaRecord g_PlayArea;
 int32_t iLastAIIdentity = 1;
-int32_t bDetachOnNewMission = 1;
 BehaviourTallies g_BehaviourTallies;
 void vResetAIIdentities() { iLastAIIdentity = 1; }
 

@@ -1,6 +1,7 @@
 // What the mission model asks of the layers above it and keeps for them:
 // the installed planner, the world's body list, the developer keys, the play
-// area, the behaviour reports and tallies, identities.
+// area, the behaviour reports and tallies, identities, and the bodies' side
+// of a queue.
 #pragma once
 
 #include <cstdint>
@@ -90,5 +91,26 @@ extern PlayAreaRecord g_PlayArea;
 // The last identity given (1 at start: the first numbered object gets 2).
 extern int32_t iLastAIIdentity;
 void vResetAIIdentities();
-// While set, a new mission takes a body out of its formation first.
-extern int32_t bDetachOnNewMission;
+
+// What the bodies do around the mission queue of one of their objects: the
+// bodies install theirs; the default answers for an object that is no body
+// (a camera, a plain transform), which belongs to no formation and has no
+// computer.
+class QueueBodyServices {
+public:
+    virtual ~QueueBodyServices() = default;
+    // The body's side of giving a mission: leaving its formation.
+    virtual void vLeaveFormation(cssTransformAI& object) {}
+    // The computer's side of the source marking of a new mission: clears
+    // what the computer keeps of the automatic task and answers whether the
+    // marking stays armed.
+    virtual bool bArmSourceMarking(cssTransformAI& object) { return true; }
+    // The asteroid's state value that a clearing of an asteroid's queue sets back to 0.
+    virtual void vResetAsteroidState(cssTransformAI& object) {}
+    // The formation that takes over the object's AI update: one of formation
+    // kind 3 or more that the object belongs to, else null; that formation's
+    // AI update, and whether a member is its first.
+    virtual cssTransformAI* prUpdatingFormation(cssTransformAI& object) { return nullptr; }
+    virtual void vUpdFormationAI(cssTransformAI& formation) {}
+    virtual bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) { return false; }
+};

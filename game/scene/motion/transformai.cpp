@@ -118,7 +118,7 @@ void cssTransformAI::vRemoveMissionsOfPriority(int32_t priority) {
 
 void cssTransformAI::vClearMissions(bool all) {
     listrules::vClear(missions.raw(), all);
-    if (iTransformType == TRANSFORMTYPE_ASTEROID) vResetAsteroidState();
+    if (iTransformType == TRANSFORMTYPE_ASTEROID) qel::Installed<QueueBodyServices>::get().vResetAsteroidState(*this);
 }
 
 void cssTransformAI::vReplaceMissions(cssMission* m) {
@@ -149,8 +149,9 @@ cssMission* cssTransformAI::prGiveMission(int32_t type, const cssTargetArg& t1, 
         clear = false;
     bool marking = false;
     if (clear) {
-        if (bDetachOnNewMission) vLeaveFormation();
-        marking = !missions.empty() && missions.front().iMissionSource == 1 && bArmSourceMarking();
+        QueueBodyServices& bodies = qel::Installed<QueueBodyServices>::get();
+        bodies.vLeaveFormation(*this);
+        marking = !missions.empty() && missions.front().iMissionSource == 1 && bodies.bArmSourceMarking(*this);
         vClearMissions(false);
     }
     if ((type == MISSION_FREE || type == MISSION_DEFEND) && missions.size() == 1 &&
@@ -275,9 +276,10 @@ bool cssTransformAI::bPreUpdMission(cssMission* m) {
 
 void cssTransformAI::vUpd(float) {
     if (iTransformType >= 3) {
-        if (cssTransformAI* formation = prUpdatingFormation()) {
+        QueueBodyServices& bodies = qel::Installed<QueueBodyServices>::get();
+        if (cssTransformAI* formation = bodies.prUpdatingFormation(*this)) {
             DeveloperKeys& keys = qel::Installed<DeveloperKeys>::get();
-            if (!keys.bScenarioEditMode() || formation->bIsFirstMember(this)) formation->vUpdFormationAI();
+            if (!keys.bScenarioEditMode() || bodies.bIsFirstMember(*formation, this)) bodies.vUpdFormationAI(*formation);
             return;
         }
     }

@@ -43,30 +43,15 @@ public:
     cssTransformAI(const cssTransformAI&) = delete;
     cssTransformAI& operator=(const cssTransformAI&) = delete;
 
-    virtual void vNotifyLinks() {}
-    virtual void vUpdAliases() {}
     // The order acceptance of bodies; the base takes every mission.
     virtual bool bCanTakeOrder(int32_t missionType) { return true; }
     // The per-tick systems operation that ends the mission update.
     virtual bool bUpdateBody() { return false; }
     // The task-done alert of a body (given the last mission type handled).
     virtual void vOnTaskDone(int32_t lastType) {}
-    // The body's side of giving a mission: leaving its formation and the
-    // computer's marking (bodies override); the base does nothing.
-    virtual void vLeaveFormation() {}
-    // The computer's side of the source marking of a new mission: clears
-    // what the computer keeps of the automatic task and answers whether the
-    // marking stays armed (bodies: only without a computer player as owner).
-    virtual bool bArmSourceMarking() { return true; }
-    // The asteroid's state value that a clearing of the queue sets back to 0
-    // (asteroids override).
-    virtual void vResetAsteroidState() {}
-    // The formation that takes over this body's AI update: one of formation
-    // kind 3 or more that the body belongs to (formations answer once they
-    // exist), else null; its AI update, and whether a member is its first.
-    virtual cssTransformAI* prUpdatingFormation() { return nullptr; }
-    virtual void vUpdFormationAI() {}
-    virtual bool bIsFirstMember(const cssTransformAI* member) const { return false; }
+    // What the bodies do around the queue (leaving a formation, the
+    // computer's marking, the formation's hand-off of the AI update, the
+    // asteroid state) is asked of the installed QueueBodyServices.
     // The mission-specific checks before a mission's update; true: update it now.
     virtual bool bPreUpdMission(cssMission* m);
 

@@ -203,6 +203,7 @@ void vInstallFoundationHooks() {
     App_vInstallSettingsTarget();
     Players_vInstall();
     Behaviour_vInstall();
+    Bodies_vInstallQueueServices();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     static SettingsRandomSwitches randomSwitches;
