@@ -64,6 +64,19 @@ MissionShape Shape(const cssMission& m) {
     return s;
 }
 
+// Spoils a saved record in its last entry: cuts the stream short, or gives
+// the entry's name (the last one written) a name no table holds.
+bool bSpoil(std::string& data, bool cut, const std::string& lastName) {
+    if (cut) {
+        data.resize(data.size() - 6);
+        return true;
+    }
+    const size_t at = data.rfind(lastName);
+    if (at == std::string::npos) return false;
+    data.replace(at, lastName.size(), "\"BOGUS\"");
+    return true;
+}
+
 }  // namespace
 
 TEST(MissionRecords, AnEmptyOrderAndMissionKeepTheirLabelledLines) {
@@ -117,13 +130,7 @@ TEST(MissionRecords, ARefusedRecordLeavesTheOrderOrMissionAsItWas) {
         source->iPriority = 7;
         std::string data = SavedOrder(c.flags, *source);
         delete source;
-        if (c.cut) {
-            data.resize(data.size() - 6);
-        } else {
-            const size_t at = data.rfind("\"COMMAND_NONE\"");
-            ASSERT_NE(at, std::string::npos);
-            data.replace(at, 14, "\"COMMAND_BOGUS\"");
-        }
+        ASSERT_TRUE(bSpoil(data, c.cut, "\"COMMAND_NONE\""));
         cssOrder order(ORDER_MOVETO, 1);
         order.iAddCommand(new cssCommandNone(COMMAND_NONE));
         const OrderShape before = Shape(order);
@@ -140,13 +147,7 @@ TEST(MissionRecords, ARefusedRecordLeavesTheOrderOrMissionAsItWas) {
         full.iAddOrder(MakeOrder(ORDER_MOVETO, 0));
         full.iAddOrder(MakeOrder(ORDER_FACE, 0));
         data = SavedMission(c.flags, full);
-        if (c.cut) {
-            data.resize(data.size() - 6);
-        } else {
-            const size_t at = data.rfind("\"ORDER_FACE\"");
-            ASSERT_NE(at, std::string::npos);
-            data.replace(at, 12, "\"ORDER_BOGUS\"");
-        }
+        ASSERT_TRUE(bSpoil(data, c.cut, "\"ORDER_FACE\""));
         cssMission mission(MISSION_MOV);
         mission.iAddOrder(MakeOrder(ORDER_MOVETO, 0));
         const MissionShape kept = Shape(mission);
