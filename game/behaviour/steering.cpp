@@ -721,7 +721,6 @@ bool stcFace::bFaceTarget(float, cssTransformAI* body, int) {
             if (fFaceDistance < g && ((bHasDockingPlaces(f) && body->fRadiusMax < rf) || group)) up = f;
         }
     }
-    const cssScopedValue<const cssRotation*> upScope(g_pFaceReferenceRotation, up);
     const bool offsetZero = bZero(rRefFaceOffset);
     D3DVECTOR target, own, offset = kZero;
     if (bFaceRefFacing) {
@@ -738,7 +737,7 @@ bool stcFace::bFaceTarget(float, cssTransformAI* body, int) {
         own = f->TranslationVector;
         if (!offsetZero) offset = -rOffsetFrom(*f);
     }
-    bFacingDone = body->iFaceTarget(&target, &own, &fFaceDistance, &rDeltaAng, &offset, fTolerance);
+    bFacingDone = body->iFaceTarget(&target, &own, &fFaceDistance, &rDeltaAng, &offset, fTolerance, up);
     return bForever ? false : bFacingDone != 0;
 }
 
