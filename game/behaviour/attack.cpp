@@ -20,7 +20,13 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/rotation.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 
 AttackSwitches g_AttackSwitches;

@@ -10,6 +10,13 @@
 #include "game/behaviour/colocate.h"
 #include "game/bodies/testing/textedit.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {

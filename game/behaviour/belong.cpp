@@ -8,6 +8,12 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "platform/math/detm.h"
 
 namespace {

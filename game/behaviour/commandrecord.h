@@ -8,6 +8,8 @@
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/order.h"
 
 // The base block inside a command's record, before (first) or after its own
 // fields: read on its own and taken with the rest of the record. C answers

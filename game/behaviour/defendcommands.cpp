@@ -11,6 +11,11 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 constexpr int kMountEngaged = 18, kMountFree = 17;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "game/behaviour/request.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 
 // The door and interior recipes of the order factory (entering, docking in,

@@ -25,6 +25,13 @@
 #include "game/bodies/playersearches.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/worldtransform.h"
 
 class cssBodyDoor;
 struct BodyNode;

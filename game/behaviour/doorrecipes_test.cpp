@@ -19,6 +19,12 @@
 #include "game/bodies/pathtable.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/world/testing/carrierworld.h"
 
 namespace {

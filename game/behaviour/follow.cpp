@@ -9,6 +9,11 @@
 #include "game/bodies/formation.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 
 using namespace steer;
 

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 #include "game/behaviour/steering.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_pools.h"
 
 class stcFollow {
 public:

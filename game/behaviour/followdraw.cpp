@@ -4,6 +4,11 @@
 #include <cstdint>
 
 #include "game/behaviour/follow.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/viewport.h"
 #include "game/shell/device/draw2d.h"
 

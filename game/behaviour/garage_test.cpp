@@ -17,6 +17,12 @@
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/carriermodels.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/carrierworld.h"
 

@@ -7,6 +7,10 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/quaternion.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 constexpr int32_t kGlideVersion = 1;

@@ -7,6 +7,8 @@
 // like any other command.
 #pragma once
 
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
 
 class cssCommandFastFollow : public cssCommand, public cssPooled<POOL_COMMAND_FAST_FOLLOW> {

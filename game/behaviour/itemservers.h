@@ -2,4 +2,5 @@
 // every queue: SceneInit makes them, SceneEnd destroys them.
 #pragma once
 
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/transformai_pools.h"

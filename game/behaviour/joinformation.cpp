@@ -13,6 +13,12 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 D3DVECTOR rDivide(const D3DVECTOR& v, const D3DVECTOR& by) { return D3DVECTOR(v.x / by.x, v.y / by.y, v.z / by.z); }

@@ -7,6 +7,9 @@
 
 #include "game/behaviour/commanddecl.h"
 #include "game/behaviour/steering.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_pools.h"
 
 // COMMAND_FACE: the command base and one facing part.
 class cssCommandFace : public cssCommand, public stcFace, public cssPooled<POOL_COMMAND_FACE> {

@@ -4,6 +4,9 @@
 // classes come.
 #pragma once
 
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 
 class BehaviourPlanner : public MissionPlanner {

@@ -5,6 +5,10 @@
 // never finish, and refuse to be saved.
 #pragma once
 
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 
 // A command whose class is not built yet.

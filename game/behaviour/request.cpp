@@ -24,6 +24,12 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 
 namespace {

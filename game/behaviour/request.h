@@ -11,7 +11,9 @@
 #include <cstdint>
 
 #include "game/behaviour/commanddecl.h"
+#include "game/scene/motion/command.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_pools.h"
 
 struct BodyNode;
 class cssBodyDoor;

@@ -12,7 +12,13 @@
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
 #include "platform/math/detm.h"
 
@@ -702,7 +708,6 @@ bool stcFace::bFaceTarget(float, cssTransformAI* body, int) {
             if (fFaceDistance < g && ((bHasDockingPlaces(f) && body->fRadiusMax < rf) || group)) up = f;
         }
     }
-    const cssScopedValue<const cssRotation*> upScope(g_pFaceReferenceRotation, up);
     const bool offsetZero = bZero(rRefFaceOffset);
     D3DVECTOR target, own, offset = kZero;
     if (bFaceRefFacing) {
@@ -719,7 +724,7 @@ bool stcFace::bFaceTarget(float, cssTransformAI* body, int) {
         own = f->TranslationVector;
         if (!offsetZero) offset = -rOffsetFrom(*f);
     }
-    bFacingDone = body->iFaceTarget(&target, &own, &fFaceDistance, &rDeltaAng, &offset, fTolerance);
+    bFacingDone = body->iFaceTarget(&target, &own, &fFaceDistance, &rDeltaAng, &offset, fTolerance, up);
     return bForever ? false : bFacingDone != 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 

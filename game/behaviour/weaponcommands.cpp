@@ -13,7 +13,13 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/rotation.h"
+#include "game/scene/motion/transformai.h"
 #include "platform/math/detm.h"
 
 namespace {

@@ -11,7 +11,13 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/orbit.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 #include "game/tables/combat.h"
 
 AIReactionTuning g_AIReactionTuning;

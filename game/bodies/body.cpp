@@ -23,9 +23,16 @@
 #include "game/foundation/vecmath.h"
 #include "game/models/effects.h"
 #include "game/models/mesh.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
@@ -162,6 +169,38 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     }
     return p;
 }
+
+int32_t bDetachOnNewMission = 1;
+
+namespace {
+// The queue of a body asks the body; any other object keeps the defaults.
+class BodyQueueServices : public QueueBodyServices {
+public:
+    void vLeaveFormation(cssTransformAI& object) override {
+        if (!bDetachOnNewMission) return;
+        if (auto* body = dynamic_cast<cssBodyTransform*>(&object)) body->vLeaveFormation();
+    }
+    bool bArmSourceMarking(cssTransformAI& object) override {
+        auto* body = dynamic_cast<cssBodyTransform*>(&object);
+        return body ? body->bArmSourceMarking() : true;
+    }
+    cssTransformAI* prUpdatingFormation(cssTransformAI& object) override {
+        auto* body = dynamic_cast<cssBodyTransform*>(&object);
+        return body ? body->prUpdatingFormation() : nullptr;
+    }
+    bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override {
+        const auto* body = dynamic_cast<const cssBodyTransform*>(&formation);
+        return body && body->bIsFirstMember(member);
+    }
+};
+}  // namespace
+
+QueueBodyServices& Bodies_QueueServices() {
+    static BodyQueueServices services;
+    return services;
+}
+
+void Bodies_vInstallQueueServices() { qel::Installed<QueueBodyServices>::install(&Bodies_QueueServices()); }
 
 void cssBodyTransform::vLeaveFormation() {
     // Each formation above the body lets it go in turn (a joining one too),

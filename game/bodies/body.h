@@ -15,6 +15,10 @@
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/pathtable.h"
 #include "game/models/mesh.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/audio/sound_world.h"
 
@@ -30,6 +34,7 @@ struct stcContact;
 
 class cssBody;
 class cssBodyTransform;
+class QueueBodyServices;
 
 // A weak handle to a body (the foundation's weak cssHandle): set from and read
 // as a plain pointer, it reads null once the body has been deleted, so a
@@ -129,16 +134,17 @@ public:
     // chain that closes on itself (one no member list backs, else the link of
     // the loop's body read last) and reports it. The number cut.
     static int iCutParentLoops(const std::vector<cssBodyTransform*>& loaded);
-    // The AI update hand-off: a parent formation of formation kind 3 or more
-    // runs the update of its members.
-    cssTransformAI* prUpdatingFormation() override;
+    // The bodies' side of the mission queue (QueueBodyServices, installed by
+    // Bodies_vInstallQueueServices). The AI update hand-off: a parent
+    // formation of formation kind 3 or more runs the update of its members.
+    cssTransformAI* prUpdatingFormation();
     // A body given a mission of its own leaves the formation it belongs to
     // or is joining (the formation releases it).
-    void vLeaveFormation() override;
-    bool bIsFirstMember(const cssTransformAI* member) const override;
+    void vLeaveFormation();
+    bool bIsFirstMember(const cssTransformAI* member) const;
     // The source marking: the computer forgets its kept vector; armed only
     // without an owner or for an owner that is not a computer player.
-    bool bArmSourceMarking() override;
+    bool bArmSourceMarking();
     // The checks of the build and board missions before their update (the
     // ram and retire checks are the queue's own).
     bool bPreUpdMission(cssMission* m) override;
@@ -431,6 +437,14 @@ private:
 // How long the mover takes to reach the target (seconds of update ticks; 0
 // below one), the gap between them to the out value.
 float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance = nullptr);
+
+// While set, a body given a new mission leaves its formation first (a group
+// re-forming its members turns it off for a while).
+extern int32_t bDetachOnNewMission;
+// Installs the bodies' side of the mission queue (QueueBodyServices; tests
+// use qel::Installed<QueueBodyServices>::Scope with Bodies_QueueServices()).
+void Bodies_vInstallQueueServices();
+QueueBodyServices& Bodies_QueueServices();
 
 // The sound manager's view of the bodies: refreshes every body transform's
 // sound copy (kind, destroyed flag, detection, radius, matrix, position,

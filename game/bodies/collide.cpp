@@ -12,6 +12,10 @@
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/subsystem.h"
 #include "game/scene/motion/collisions.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
 #include "platform/math/detm.h"
 
 CollideTuning g_CollideTuning;

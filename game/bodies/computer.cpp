@@ -10,6 +10,11 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/transformai.h"
 #include "platform/math/detm.h"
 
 ComputerTuning g_ComputerTuning;

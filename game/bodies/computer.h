@@ -11,7 +11,7 @@
 #include "game/bodies/component.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/record.h"
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/missionlist.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;

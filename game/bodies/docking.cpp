@@ -13,6 +13,12 @@
 #include "game/bodies/formation.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
 
 namespace {
 

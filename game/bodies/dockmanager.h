@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/missionlist.h"
 
 class cssStream;
 class cssBodyDoor;

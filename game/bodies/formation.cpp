@@ -18,7 +18,13 @@
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/sceneconfig.h"
+#include "game/scene/motion/transformai.h"
 #include "platform/math/detm.h"
 
 FormationTuning g_FormationTuning;

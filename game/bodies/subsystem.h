@@ -12,7 +12,7 @@
 #include "game/bodies/lights.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/missionlist.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBody;

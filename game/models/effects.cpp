@@ -18,6 +18,8 @@
 #include "game/models/pools.h"
 #include "game/models/submask.h"
 #include "game/scene/material.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/motion/worldtransform.h"
 #include "game/scene/statesset.h"

@@ -27,6 +27,7 @@
 #include "game/models/models_test_support.h"
 #include "game/models/submask.h"
 #include "game/models/vtx.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/material.h"
 #include "game/shell/device/d3dlight.h"

@@ -12,6 +12,7 @@
 #include "game/models/sfx.h"
 #include "game/models/submask.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/worldtransform.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"

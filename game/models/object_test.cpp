@@ -14,7 +14,6 @@
 #include "game/models/models_test_support.h"
 #include "game/models/sfx.h"
 #include "game/models/pod_test_support.h"
-#include "game/scene/motion/transformai.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/testing/statedevice_fake_test.h"

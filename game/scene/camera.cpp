@@ -4,6 +4,9 @@
 
 #include "game/foundation/installed.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/transformai.h"
 #include "game/scene/projection.h"
 #include "game/scene/motion/orbit.h"
 #include "game/scene/motion/sceneconfig.h"

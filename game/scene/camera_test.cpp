@@ -3,6 +3,9 @@
 #include <tuple>
 
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scene/projection.h"
 #include "game/scene/testing/testsupport_test.h"
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/bodies/aireactions.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 
 // A body kept relative to a reference stands right after it in the list of

@@ -6,8 +6,6 @@
 #include "game/foundation/dxmath.h"
 #include "platform/math/detm.h"
 
-const cssRotation* g_pFaceReferenceRotation = nullptr;
-
 namespace {
 constexpr float kFaceTolerance = 0.0008726646f;  // 0.05 degree
 inline float absf(float v) { return v < 0.0f ? -v : v; }
@@ -258,7 +256,7 @@ bool cssRotation::bLocalGoal(const D3DVECTOR* target, const D3DVECTOR* position,
 }
 
 int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* anglesOut,
-                             const D3DVECTOR* offset, float tolerance) {
+                             const D3DVECTOR* offset, float tolerance, const cssRotation* reference) {
     D3DVECTOR l, angles;
     if (!bLocalGoal(target, position, offset, distance, l)) return 1;
     rGetAnglesToVector(angles, l);
@@ -274,7 +272,7 @@ int cssRotation::iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position,
     const bool level = bKeepLevel == 1 && SceneConfig_iUpSwitch(g_SceneConfig.body_Ybehaviour);
     if (level) {
         D3DVECTOR r1 = rMatrixRow(RotationMatrix, 0), r2 = rMatrixRow(RotationMatrix, 1), r3 = rMatrixRow(RotationMatrix, 2);
-        const cssRotation* ref = g_pFaceReferenceRotation;
+        const cssRotation* ref = reference;
         if (ref && rDeltaAnglesMax.x < 0.0f && rDeltaAnglesMax.y < 0.0f && rDeltaAnglesMax.z < 0.0f) {
             D3DVECTOR t;
             r1 = rRotateVector(ref->RotationMatrix, t, r1);

@@ -64,8 +64,11 @@ public:
 
     // Steering; each returns 1 when the object faces its goal, else 0.
     int bTurnTowards(const D3DVECTOR& delta, float tolerance);
+    // A leveling turn (the "Up" switch) measures the object's axes in the
+    // reference rotation when one is given (the face steering of the unit
+    // commands passes the body it docks at or moves in a group with).
     int iFaceTarget(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* angles,
-                    const D3DVECTOR* offset, float tolerance);
+                    const D3DVECTOR* offset, float tolerance, const cssRotation* reference = nullptr);
     int iTurnTowardsA(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* angles,
                       const D3DVECTOR* offset, float tolerance);
     int iTurnTowardsB(const D3DVECTOR* target, const D3DVECTOR* position, float* distance, D3DVECTOR* angles,
@@ -88,6 +91,3 @@ private:
                     D3DVECTOR& local) const;
 };
 
-// The reference rotation that the face steering of the unit commands sets
-// before it steers (null: none). iFaceTarget levels the object in its axes.
-extern const cssRotation* g_pFaceReferenceRotation;

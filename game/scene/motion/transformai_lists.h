@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 
 namespace listrules {
 

@@ -14,6 +14,13 @@
 #include <vector>
 
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/idleentries.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 
 namespace {
@@ -633,19 +640,32 @@ struct CountingFormation : cssTransformAI {
     int iUpdates = 0;
     const cssTransformAI* pFirst = nullptr;
     CountingFormation() : cssTransformAI(1) { iTransformType = 4; }
-    void vUpdFormationAI() override { ++iUpdates; }
-    bool bIsFirstMember(const cssTransformAI* member) const override { return member == pFirst; }
 };
 struct Member : cssTransformAI {
     cssTransformAI* pFormation = nullptr;
     Member() : cssTransformAI(1) { iTransformType = 22; }
-    cssTransformAI* prUpdatingFormation() override { return pFormation; }
+};
+// The bodies' side of the queue as the formation stand-ins answer it.
+struct FormationStandins : QueueBodyServices {
+    cssTransformAI* prUpdatingFormation(cssTransformAI& object) override {
+        auto* m = dynamic_cast<Member*>(&object);
+        return m ? m->pFormation : nullptr;
+    }
+    void vUpdFormationAI(cssTransformAI& formation) override {
+        if (auto* f = dynamic_cast<CountingFormation*>(&formation)) ++f->iUpdates;
+    }
+    bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override {
+        const auto* f = dynamic_cast<const CountingFormation*>(&formation);
+        return f && member == f->pFirst;
+    }
 };
 
 TEST(AISlot, AMemberHandsItsUpdateToItsFormationOnlyAsFirstMemberInTheEditor) {
     PressedKeys keys;
     keys.pressed = {61};
     const qel::Installed<DeveloperKeys>::Scope scope(&keys);
+    FormationStandins standins;
+    const qel::Installed<QueueBodyServices>::Scope bodies(&standins);
     CountingFormation formation;
     Member first, second;
     first.pFormation = second.pFormation = &formation;
@@ -671,14 +691,23 @@ struct Rock : cssTransformAI {
     bool bArm = true;
     int iArmAsked = 0;
     Rock() : cssTransformAI(1) {}
-    void vResetAsteroidState() override { ++iResets; }
-    bool bArmSourceMarking() override {
-        ++iArmAsked;
-        return bArm;
+};
+// The bodies' side of the queue as the rock answers it.
+struct RockStandins : QueueBodyServices {
+    void vResetAsteroidState(cssTransformAI& object) override {
+        if (auto* r = dynamic_cast<Rock*>(&object)) ++r->iResets;
+    }
+    bool bArmSourceMarking(cssTransformAI& object) override {
+        auto* r = dynamic_cast<Rock*>(&object);
+        if (!r) return true;
+        ++r->iArmAsked;
+        return r->bArm;
     }
 };
 
 TEST(MissionQueue, AnAsteroidsStateIsResetByEitherClearing) {
+    RockStandins standins;
+    const qel::Installed<QueueBodyServices>::Scope bodies(&standins);
     Rock rock;
     rock.vClearMissions(false);
     EXPECT_EQ(rock.iResets, 0);  // not an asteroid
@@ -689,6 +718,8 @@ TEST(MissionQueue, AnAsteroidsStateIsResetByEitherClearing) {
 }
 
 TEST(MissionQueue, AnAutomaticHeadMarksTheNextMissionOnlyWhileTheComputerSideArmsIt) {
+    RockStandins standins;
+    const qel::Installed<QueueBodyServices>::Scope bodies(&standins);
     for (bool arm : {true, false}) {
         Rock unit;
         unit.bArm = arm;

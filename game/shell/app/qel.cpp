@@ -24,7 +24,7 @@
 #include "game/scene/motion/sceneconfig.h"
 #include "game/scene/presets.h"
 #include "game/scripting/moviescript.h"
-#include "game/scene/motion/transformai.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/shell/config/netlink.h"
 #include "game/shell/audio/movie.h"
 #include "game/shell/audio/music.h"
@@ -203,6 +203,7 @@ void vInstallFoundationHooks() {
     App_vInstallSettingsTarget();
     Players_vInstall();
     Behaviour_vInstall();
+    Bodies_vInstallQueueServices();
     Tools_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     static SettingsRandomSwitches randomSwitches;

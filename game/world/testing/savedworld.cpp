@@ -14,6 +14,7 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 #include "game/world/testing/worldharness.h"
 

@@ -579,7 +579,7 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
 // --- World -------------------------------------------------------------------------------------
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
-    : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()) {
+    : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()), m_QueueScope(&Bodies_QueueServices()) {
     effects.pModels = &SharedEffectModels();
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;

@@ -140,6 +140,7 @@ private:
     PlayerRolesScope m_PlayersScope;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
+    qel::Installed<QueueBodyServices>::Scope m_QueueScope;
     uint64_t m_uChecksum = 0;
     SoundBodies* m_pPreviousSoundList = nullptr;
     // Working lists of a tick, kept so that a tick allocates little.

@@ -1,0 +1,224 @@
+#include "game/scene/motion/command.h"
+
+#include "game/foundation/qelstream.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/order.h"
+#include "game/scene/motion/transformai.h"
+
+int32_t iNextCommandId = 0;
+
+// --- Commands ---------------------------------------------------------------------------------------
+
+cssCommand::cssCommand(int32_t type) : Command(iNextCommandId++), iType(type) {
+    if (iType < 0 || iType >= COMMAND_TYPE_COUNT) iType = COMMAND_NONE;
+    pcName = pcCommandName(iType);
+}
+
+cssCommand::cssCommand(int32_t type, int32_t id, int32_t priority) : Command(id), iType(type), iPriority(priority) {
+    if (id >= iNextCommandId) iNextCommandId = id + 1;
+    pcName = pcCommandName(type);
+}
+
+void cssCommand::vSetFlow(int32_t mask, cssTransformAI*, int set) {
+    iCommandFlow = set ? (iCommandFlow | mask) : (iCommandFlow & ~mask);
+}
+bool cssCommand::bRefersTo(const cssWorldTransform*) const { return false; }
+bool cssCommand::bReleaseDeadRefs() { return false; }
+bool cssCommand::bCheckLevel(cssTransformAI*) { return false; }
+void cssCommand::vSetTarget(cssWorldTransform*, float, float, float, cssWorldTransform*, float, float, float, int,
+                            cssTransformAI*) {}
+void cssCommand::vRestart(cssTransformAI*, int) {}
+
+bool cssCommand::bUpd(float dt, cssTransformAI* body, int) {
+    if (body) body->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return false;
+}
+
+void cssCommand::vSaveHeader(cssStream& s, int32_t version) { s << " " << version << "\n"; }
+
+int32_t cssCommand::iLoadHeader(cssStream& s, int32_t version) {
+    int32_t v = 0;
+    s >> v;
+    bCheckSaveVersion(v, version);
+    return v;
+}
+
+void cssCommand::vSaveBase(cssStream& s) const {
+    s << " " << int32_t{1} << "\n";
+    s << "    Command: " << Command << "\n";
+    s << "    iPriority: " << iPriority << "\n";
+    s << "    iCommandOp: " << iCommandOp << "\n";
+    s << "    iCommandFlow: " << iCommandFlow << "\n";
+    s << "    bDoCheckLevel: " << bDoCheckLevel << "\n";
+    s << "    bFirstUpd: " << bFirstUpd << "\n";
+}
+
+bool cssCommand::bReadBase(cssStream& s, BaseRecord& out) {
+    int32_t v = 0;
+    BaseRecord r;
+    s >> v >> r.id >> r.priority >> r.op >> r.flow >> r.check >> r.first;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, 1);
+    out = r;
+    return true;
+}
+
+void cssCommand::vTakeBase(const BaseRecord& r) {
+    Command = r.id;
+    if (r.id >= iNextCommandId) iNextCommandId = r.id + 1;
+    iPriority = r.priority;
+    iCommandOp = r.op;
+    iCommandFlow = r.flow;
+    bDoCheckLevel = r.check;
+    bFirstUpd = r.first;
+}
+
+void cssCommand::vLoadBase(cssStream& s) {
+    BaseRecord r;
+    if (bReadBase(s, r)) vTakeBase(r);
+}
+
+void cssCommand::vSave(cssStream& s) const {
+    vSaveBase(s);
+    s.vSaveEnd();
+}
+
+void cssCommand::vLoad(cssStream& s) {
+    vLoadBase(s);
+    s.vLoadEnd();
+}
+
+cssMission* cssCommand::prFindMissionAndOrder(const cssTransformAI* body, cssOrder** order) const {
+    if (order) *order = nullptr;
+    if (!body || body->iTransformType < 1) return nullptr;
+    for (cssMission& m : body->Missions())
+        for (cssOrder& o : m.orders)
+            for (cssCommand& c : o.commands)
+                if (&c == this) {
+                    if (order) *order = &o;
+                    return &m;
+                }
+    return nullptr;
+}
+cssMission* cssCommand::prFindMission(const cssTransformAI* body) const { return prFindMissionAndOrder(body, nullptr); }
+cssOrder* cssCommand::prFindOrder(const cssTransformAI* body) const {
+    cssOrder* o = nullptr;
+    prFindMissionAndOrder(body, &o);
+    return o;
+}
+
+bool cssCommandNone::bUpd(float, cssTransformAI*, int) { return true; }
+void cssCommandNone::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommand::vSave(s);
+}
+void cssCommandNone::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommand::vLoad(s);
+}
+
+bool cssCommandFree::bCheckLevel(cssTransformAI* body) {
+    if (!body) {
+        vBehaviourReport("cssCommandFree::bCheckLevel: No reference");
+        return false;
+    }
+    BehaviourWorld& world = qel::Installed<BehaviourWorld>::get();
+    if (bDoCheckLevel && world.iLevel(body) != -1) world.vMove(body, -1);
+    return false;
+}
+
+bool cssCommandFree::bUpd(float dt, cssTransformAI* body, int) {
+    if (bCheckLevel(body)) return true;
+    if (!body) return false;
+    body->vUpdTranslationScaling(dt);
+    body->cssWorldTransform::vUpdMotion(dt, nullptr);
+    return iCommandOp == 2 || iCommandOp == 4;
+}
+void cssCommandFree::vSave(cssStream& s) const {
+    vSaveHeader(s, 1);
+    cssCommand::vSave(s);
+}
+void cssCommandFree::vLoad(cssStream& s) {
+    iLoadHeader(s, 1);
+    cssCommand::vLoad(s);
+}
+
+cssCommandStandin::~cssCommandStandin() { delete pState; }
+
+bool cssCommandStandin::bRefersTo(const cssWorldTransform* object) const {
+    return object && prTarget.get() == object;
+}
+
+void cssCommandStandin::vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI*) {
+    iFacing = facing;
+    prTarget.vSet(reference);
+}
+
+bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
+    const bool done = qel::Installed<MissionPlanner>::get().bRunCommand(*this, dt, body);
+    bFirstUpd = 0;
+    return done;
+}
+
+// Version 2 adds the target (version 1 streams load without one).
+constexpr int32_t kStandinVersion = 2;
+
+void cssCommandStandin::vSave(cssStream& s) const {
+    vSaveHeader(s, kStandinVersion);
+    vSaveBase(s);
+    s << "  iFacing : " << iFacing << "\n";
+    s << "  rPoint : " << rPoint << "\n";
+    s << "  fRadius : " << fRadius << "\n";
+    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
+    s.vSaveEnd();
+}
+
+void cssCommandStandin::vLoad(cssStream& s) {
+    const int32_t version = iLoadHeader(s, kStandinVersion);
+    vLoadBase(s);
+    s >> iFacing >> rPoint >> fRadius;
+    if (version >= 2) {
+        cssObjectRef target;
+        s >> target;
+        if (!s.bFailed()) prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
+    }
+    s.vLoadEnd();
+}
+
+cssWorldTransform* pCommandTarget(const cssCommand& c) { return c.prGetTarget(); }
+// --- The load factory -----------------------------------------------------------------------------------
+
+namespace {
+template <class C>
+cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
+    return new C(type, id, priority);
+}
+
+CommandLoadConstructor* Registry() {
+    static CommandLoadConstructor table[COMMAND_TYPE_COUNT] = {};
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        table[COMMAND_NONE] = &MakeLoaded<cssCommandNone>;
+        // A pushed free command gets its own object (a saved one is the
+        // shared command, cssOrder::prLoadCommand).
+        table[COMMAND_FREE] = &MakeLoaded<cssCommandFree>;
+        // The commands that the stand-in runs until their classes come.
+        for (int t : {COMMAND_MOV, COMMAND_REACH, COMMAND_REACH_NAVPOINT, COMMAND_RAM, COMMAND_DEPLOYED,
+                      COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap, COMMAND_DEFEND})
+            table[t] = &MakeLoaded<cssCommandStandin>;
+    }
+    return table;
+}
+}  // namespace
+
+void vRegisterCommandClass(int32_t type, CommandLoadConstructor make) {
+    // The camera-move and park commands have no class: no order builds them.
+    if (type < 0 || type >= COMMAND_TYPE_COUNT || type == COMMAND_CAMERA_MOVE || type == COMMAND_PARK) return;
+    Registry()[type] = make;
+}
+
+CommandLoadConstructor pGetCommandClass(int32_t type) {
+    return type >= 0 && type < COMMAND_TYPE_COUNT ? Registry()[type] : nullptr;
+}

@@ -1,0 +1,32 @@
+// The shared idle entries of every queue and the destruction of entries
+// that leave their lists.
+#pragma once
+
+class cssCommand;
+class cssOrder;
+class cssMission;
+
+// The shared default objects of every idle queue: made on first use (or by
+// vCreateSharedAIObjects when a scene starts) and retired when the scene
+// ends (kept in memory for queues that outlive their scene, never destroyed
+// by a list).
+cssCommand* prSharedFreeCommand();
+cssOrder* prSharedFreeOrder();
+cssMission* prSharedFreeMission();
+void vCreateSharedAIObjects();
+void vDestroySharedAIObjects();
+// Destroys an entry unless it is the shared one.
+void vDestroyEntry(cssCommand* c);
+void vDestroyEntry(cssOrder* o);
+void vDestroyEntry(cssMission* m);
+
+// While one lives, entries that leave their lists are destroyed only when
+// the outermost one ends (the per-tick walk of a queue holds one: a command
+// may clear the mission that runs it).
+class cssQueueWalk {
+public:
+    cssQueueWalk();
+    ~cssQueueWalk();
+    cssQueueWalk(const cssQueueWalk&) = delete;
+    cssQueueWalk& operator=(const cssQueueWalk&) = delete;
+};
