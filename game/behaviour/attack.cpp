@@ -1144,7 +1144,7 @@ public:
 };
 }  // namespace
 
-void Behaviour_vRegisterAttackCommands() {
+TargetingCommands& Behaviour_rTargetingCommands() {
     static AttackTargeting targeting;
-    qel::Installed<TargetingCommands>::install(&targeting);
+    return targeting;
 }

@@ -153,6 +153,3 @@ public:
     void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
     void vLoadBaseBlock(cssStream& s) { vLoadBase(s); }
 };
-
-// The loaders of both classes.
-void Behaviour_vRegisterWeaponCommands();

@@ -10,8 +10,8 @@
 // the model asks of the layers above it (missionservices.h). Commands,
 // orders and missions are recycled through per-class pools
 // (transformai_pools.h). The unit behaviour library plans the missions it
-// knows through the installed MissionPlanner and registers its command
-// classes with the load factory.
+// knows through the installed MissionPlanner and installs the registry rows
+// of its classes (transformai_registry.h), which the loader reads.
 #pragma once
 
 #include <cstdint>
