@@ -14,6 +14,7 @@
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
@@ -179,29 +180,16 @@ const char* const kPlans[MISSION_TYPE_COUNT] = {
     /* 90 MISSION_LAUNCH_MISSILE */ "ORDER_REACH_NAVPOINT ORDER_EXPLODE",
 };
 
-class Recipes : public ::testing::Test {
+class Recipes : public RecipeWorld {
 protected:
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    // The other unit types the tests give ships: they live as long as the
-    // world, whose ships point at them until the fixture clears it.
+    // The other unit types the tests give ships: they live until the
+    // fixture has cleared the world whose ships point at them.
     TestUnitType capital{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
     TestUnitType cargo{SHIP_MINING, CARGO1, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType frigate{SHIP_CORVETTE, 60, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType heavy{SHIP_CORVETTE, HEAVY_FIGHTER, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType probe{SHIP_CORVETTE, DESTRUCTION_PROBE, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
-    cssBodyModel model;
-    WorldHarness world{2};
-    cssShip* S;
-    cssBody* A;
-    cssBody* B;
 
-    Recipes() {
-        model.name = "fixture";
-        model.fRadius = 6.0f;
-        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        A = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 500));
-        B = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 100, 500));
-    }
     ~Recipes() override { world.vClear(); }
 
     std::string Name(const cssWorldTransform* w) const {

@@ -13,8 +13,8 @@
 #include <typeinfo>
 
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/registry.h"
-#include "game/bodies/testing/worldharness.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/idleentries.h"
@@ -25,33 +25,13 @@
 
 namespace {
 
-// A ship S and two bodies A and B in a test world (which installs the registry).
-class RegistryWorld : public ::testing::Test {
-protected:
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    cssBodyModel model;
-    WorldHarness world{2};
-    cssShip* S;
-    cssBody* A;
-    cssBody* B;
-
-    RegistryWorld() {
-        model.name = "fixture";
-        model.fRadius = 6.0f;
-        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        A = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 500));
-        B = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 100, 500));
-    }
-    ~RegistryWorld() override { world.vClear(); }
-};
-
 // Every order a recipe builds, and every mission a plan makes, saved in a
 // queue in both forms: each entry comes back as the class that saved it (the
-// load factory's class of every command type is the one the recipes make),
-// and the queue saves again byte for byte. The orders whose commands cannot
+// class the registry's row loads for every command type is the one the
+// recipes make), and the queue saves again byte for byte. The orders whose commands cannot
 // be saved yet (their classes are placeholders that refuse to be saved) are
 // listed as such.
-class SavedQueues : public RegistryWorld {
+class SavedQueues : public RecipeWorld {
 protected:
     // The queue's entries: each mission, order and command by its class and type.
     static std::string Classes(const cssTransformAI& t) {
@@ -198,6 +178,21 @@ protected:
         S->vClearMissions(true);
         S->iAddMission(m);
     }
+    // The queued entry of the row checked against it, then the queue sent
+    // round; "" when all is well. A shared entry must come back as the
+    // shared object itself.
+    template <class Row, class Entry>
+    std::string Checked(const Row& r, Entry* e, const char* cls, Entry* shared, Entry* (RegistryRows::*head)() const) {
+        std::string faults;
+        if (e->iType != r.iType) faults += " type " + std::to_string(e->iType);
+        if (ClassName(typeid(*e)) != cls) faults += " class " + ClassName(typeid(*e));
+        faults += RoundTrip();
+        if (e == shared && (this->*head)() != shared) faults += " the shared object did not come back";
+        return faults;
+    }
+
+public:
+    // The head mission of S, its first order and that order's first command.
     cssMission* pHead() const { return S->pGetMission(0); }
     cssOrder* pHeadOrder() const { return pHead() ? pHead()->orders.ptr(0) : nullptr; }
     cssCommand* pHeadCommand() const { return pHeadOrder() ? pHeadOrder()->commands.ptr(0) : nullptr; }
@@ -251,54 +246,29 @@ TEST_F(RegistryRows, ThePlaceholderAndClasslessTypesAreListedAsSuch) {
 TEST_F(RegistryRows, EveryTypeWithAClassIsMadeSavedAndLoadedByItsOwnClassInBothForms) {
     for (int t = 0; t < COMMAND_TYPE_COUNT; ++t) {
         const CommandRow& r = *pCommandRow(t);
-        if (r.eRecord == SavedRecord::Shared) {
-            vQueueCommand(prSharedFreeCommand(), new cssOrder(ORDER_NONE));
-            EXPECT_EQ(RoundTrip(), "") << r.pcName;
-            EXPECT_EQ(pHeadCommand(), prSharedFreeCommand()) << r.pcName;
-            continue;
-        }
-        if (r.eRecord != SavedRecord::Own) continue;
+        if (r.eRecord != SavedRecord::Own && r.eRecord != SavedRecord::Shared) continue;
         // The tow reach is a nav point move inside a tow-to-nav-point order.
         for (int32_t orderType : {int32_t{ORDER_NONE}, int32_t{ORDER_TOW_REACH_NAVPOINT}}) {
             if (orderType != ORDER_NONE && t != COMMAND_TOW_REACH) continue;
             auto* o = new cssOrder(orderType);
-            cssCommand* c = r.pMake(t, iNextCommandId, 0, *o);
-            ASSERT_NE(c, nullptr) << r.pcName;
-            EXPECT_EQ(c->iType, t) << r.pcName;
-            EXPECT_EQ(ClassName(typeid(*c)),
-                      orderType == ORDER_TOW_REACH_NAVPOINT ? std::string("cssCommandMoveNavPoint") : r.pcClass)
-                << r.pcName;
+            cssCommand* c = r.eRecord == SavedRecord::Shared ? prSharedFreeCommand() : r.pMake(t, iNextCommandId, 0, *o);
             vQueueCommand(c, o);
-            EXPECT_EQ(RoundTrip(), "") << r.pcName << " in " << pcOrderName(orderType);
+            const char* cls = orderType == ORDER_TOW_REACH_NAVPOINT ? "cssCommandMoveNavPoint" : r.pcClass;
+            EXPECT_EQ(Checked(r, c, cls, prSharedFreeCommand(), &RegistryRows::pHeadCommand), "")
+                << r.pcName << " in " << pcOrderName(orderType);
         }
     }
     for (int t = 0; t < ORDER_TYPE_COUNT; ++t) {
         const OrderRow& r = *pOrderRow(t);
-        if (r.eRecord == SavedRecord::Shared) {
-            vQueueOrder(prSharedFreeOrder());
-            EXPECT_EQ(RoundTrip(), "") << r.pcName;
-            EXPECT_EQ(pHeadOrder(), prSharedFreeOrder()) << r.pcName;
-            continue;
-        }
-        cssOrder* o = r.pMake(t, 0);
-        EXPECT_EQ(o->iType, t) << r.pcName;
-        EXPECT_EQ(ClassName(typeid(*o)), r.pcClass) << r.pcName;
+        cssOrder* o = r.eRecord == SavedRecord::Shared ? prSharedFreeOrder() : r.pMake(t, 0);
         vQueueOrder(o);
-        EXPECT_EQ(RoundTrip(), "") << r.pcName;
+        EXPECT_EQ(Checked(r, o, r.pcClass, prSharedFreeOrder(), &RegistryRows::pHeadOrder), "") << r.pcName;
     }
     for (int t = 0; t < MISSION_TYPE_COUNT; ++t) {
         const MissionRow& r = *pMissionRow(t);
-        if (r.eRecord == SavedRecord::Shared) {
-            vQueueMission(prSharedFreeMission());
-            EXPECT_EQ(RoundTrip(), "") << r.pcName;
-            EXPECT_EQ(pHead(), prSharedFreeMission()) << r.pcName;
-            continue;
-        }
-        cssMission* m = r.pMake(t);
-        EXPECT_EQ(m->iType, t) << r.pcName;
-        EXPECT_EQ(ClassName(typeid(*m)), r.pcClass) << r.pcName;
+        cssMission* m = r.eRecord == SavedRecord::Shared ? prSharedFreeMission() : r.pMake(t);
         vQueueMission(m);
-        EXPECT_EQ(RoundTrip(), "") << r.pcName;
+        EXPECT_EQ(Checked(r, m, r.pcClass, prSharedFreeMission(), &RegistryRows::pHead), "") << r.pcName;
     }
     S->vClearMissions(true);
 }
