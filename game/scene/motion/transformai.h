@@ -100,7 +100,7 @@ public:
     void vKeepInPlayArea();
 
     // Control for tests, scripts and cameras: put one command of the type at
-    // the head, of the class the load factory has for it (a stand-in for a
+    // the head, of the class its registry row makes (a stand-in for a
     // type without one), with its facing flag and the object it works about /
     // drop the head mission (MISSION_FREE comes back when the queue empties).
     void vPushCommand(int32_t type, int32_t facing, cssWorldTransform* reference = nullptr);
