@@ -1151,7 +1151,7 @@ public:
 };
 }  // namespace
 
-void Behaviour_vRegisterAttackCommands() {
+TargetingCommands& Behaviour_rTargetingCommands() {
     static AttackTargeting targeting;
-    qel::Installed<TargetingCommands>::install(&targeting);
+    return targeting;
 }

@@ -122,6 +122,7 @@ private:
     void vNewFollow();
 };
 
-// Installs what the attack command answers for the bodies (the capital
-// attack's listed targets).
-void Behaviour_vRegisterAttackCommands();
+// What the attack command answers for the bodies (the capital attack's
+// listed targets); the registry's installer installs it.
+class TargetingCommands;
+TargetingCommands& Behaviour_rTargetingCommands();

@@ -281,14 +281,9 @@ void cssCommandOrbit::vLoad(cssStream& s) {
     stcFace::vTakeSaved(face);
 }
 
-// --- Registration ---------------------------------------------------------------------------------
+// --- The formations' view ------------------------------------------------------------------------
 
 namespace {
-template <class K>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new K(type, id, priority);
-}
-
 // The targets of the attack commands as the formations see them.
 class AttackTargetView : public FormationCommandView {
 public:
@@ -308,10 +303,7 @@ public:
 };
 }  // namespace
 
-void Behaviour_vRegisterFormationCommands() {
+FormationCommandView& Behaviour_rFormationCommandView() {
     static AttackTargetView view;
-    qel::Installed<FormationCommandView>::install(&view);
-    for (int32_t t : {COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap})
-        vRegisterCommandClass(t, &MakeLoaded<cssCommandOrbit>);
-    Behaviour_vRegisterJoinCommands();
+    return view;
 }

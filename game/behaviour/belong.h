@@ -72,6 +72,6 @@ private:
     void vFitToBody(const cssOrbit& tmpl, cssTransformAI* body);
 };
 
-// Registers the orbit command's classes with the load factory and the
-// formations' view of the attack commands.
-void Behaviour_vRegisterFormationCommands();
+// The formations' view of the attack commands; the registry's installer
+// installs it.
+FormationCommandView& Behaviour_rFormationCommandView();

@@ -158,18 +158,3 @@ void cssCommandColocate::vLoad(cssStream& s) {
     vHold(pFindBodyByReference(move), pFindBodyByReference(face));
     s.vLoadEnd();
 }
-
-namespace {
-template <class C>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
-}  // namespace
-
-void Behaviour_vRegisterCommandClasses() {
-    vRegisterCommandClass(COMMAND_COLOCATE, &MakeLoaded<cssCommandColocate>);
-    vRegisterCommandClass(COMMAND_ATTACK, &MakeLoaded<cssCommandAttack>);
-    Behaviour_vRegisterAttackCommands();
-    Behaviour_vRegisterWeaponCommands();
-    Behaviour_vRegisterDefendCommands();
-}

@@ -41,5 +41,3 @@ private:
     void vHold(cssWorldTransform* move, cssWorldTransform* face);
 };
 
-// Registers the command classes of the unit behaviour with the load factory.
-void Behaviour_vRegisterCommandClasses();

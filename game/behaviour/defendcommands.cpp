@@ -264,9 +264,3 @@ void cssCommandCloak::vSave(cssStream& s) const { CloakRecord().vDump(*this, s);
 void cssCommandCloak::vLoad(cssStream& s) {
     if (!CloakRecord().bLoad(*this, s)) s.vSetFailed();
 }
-
-void Behaviour_vRegisterDefendCommands() {
-    vRegisterCommandClass(COMMAND_DEFEND, &MakeLoadedCommand<cssCommandDefend>);
-    vRegisterCommandClass(COMMAND_EXPLODE, &MakeLoadedCommand<cssCommandExplode>);
-    vRegisterCommandClass(COMMAND_CLOAK, &MakeLoadedCommand<cssCommandCloak>);
-}

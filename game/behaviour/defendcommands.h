@@ -91,6 +91,3 @@ public:
     // game event 4.
     static void vSetCloak(cssBodyTransform* body, bool on);
 };
-
-// The loaders of the three classes.
-void Behaviour_vRegisterDefendCommands();

@@ -15,6 +15,7 @@
 // one of them, else *built tells whether the order got its commands.
 bool Behaviour_bCreateDockOrder(cssOrder& o, const cssTargetArg& t1, const cssTargetArg& t2,
                                 const cssTargetArg& t3, cssTransformAI* body, bool* built);
-// Registers the classes with the load factory and installs the door
-// component's view of the commands.
-void Behaviour_vRegisterDockCommands();
+// The door component's view of the commands; the registry's installer
+// installs it.
+class DoorCommands;
+DoorCommands& Behaviour_rDoorCommands();

@@ -758,8 +758,4 @@ public:
 
 }  // namespace
 
-void Behaviour_vRegisterDockCommands() {
-    Behaviour_vRegisterRequestCommands();
-    Behaviour_vRegisterWaitCommands();
-    qel::Installed<DoorCommands>::install(&s_DockDoorCommands);
-}
+DoorCommands& Behaviour_rDoorCommands() { return s_DockDoorCommands; }

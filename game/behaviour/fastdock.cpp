@@ -678,22 +678,3 @@ bool FastDock_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTarge
     }
     return false;
 }
-
-namespace {
-template <class C>
-cssCommand* MakeFastLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
-template <class O>
-cssOrder* MakeFastOrder(int32_t type, int32_t priority) {
-    return new O(type, priority);
-}
-}  // namespace
-
-void Behaviour_vRegisterFastDockCommands() {
-    vRegisterCommandClass(COMMAND_FAST_FOLLOW, &MakeFastLoaded<cssCommandFastFollow>);
-    vRegisterCommandClass(COMMAND_FAST_DOCK, &MakeFastLoaded<cssCommandFastDock>);
-    vRegisterCommandClass(COMMAND_FAST_UNDOCK, &MakeFastLoaded<cssCommandFastUndock>);
-    vRegisterOrderClass(ORDER_FAST_DOCK, &MakeFastOrder<cssOrderFastDock>);
-    vRegisterOrderClass(ORDER_FAST_UNDOCK, &MakeFastOrder<cssOrderFastUndock>);
-}

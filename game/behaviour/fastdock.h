@@ -148,6 +148,3 @@ bool FastDock_bIsLaunched(const cssMission& m);
 // gets its order (target 1 the carrier; the dock's target 3 the speed
 // limits, the undock's its flag word). False for other types.
 bool FastDock_bPlanMission(cssMission& m, const cssTargetArg& t1, const cssTargetArg& t3, cssTransformAI* body);
-
-// Registers the glide and the fast commands with the load factory.
-void Behaviour_vRegisterFastDockCommands();

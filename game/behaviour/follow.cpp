@@ -594,10 +594,3 @@ void cssCommandFollow::vLoad(cssStream& s) {
     stcFollow::vTakeSaved(path);
     s.vLoadEnd();
 }
-
-void Behaviour_vRegisterFollowCommands() {
-    vRegisterCommandClass(COMMAND_FOLLOW, [](int32_t type, int32_t id, int32_t priority,
-                                             const cssOrder&) -> cssCommand* {
-        return new cssCommandFollow(type, id, priority);
-    });
-}

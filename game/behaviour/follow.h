@@ -107,5 +107,3 @@ private:
     bool bAtStart() const { return iCurrentMarker == iStartMarker(); }
 };
 
-// Registers the follow command with the load factory.
-void Behaviour_vRegisterFollowCommands();

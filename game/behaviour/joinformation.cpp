@@ -484,21 +484,3 @@ cssOrder* Behaviour_prNewOrder(int32_t type, const cssTargetArg& t1, const cssTa
     Behaviour_bCreateOrder(*o, t1, t2, t3, body);
     return o;
 }
-
-namespace {
-template <class K>
-cssCommand* MakeLoadedCommand(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new K(type, id, priority);
-}
-template <class K>
-cssOrder* MakeLoadedOrder(int32_t type, int32_t priority) {
-    return new K(type, priority);
-}
-}  // namespace
-
-void Behaviour_vRegisterJoinCommands() {
-    vRegisterCommandClass(COMMAND_JOINFORMATION, &MakeLoadedCommand<cssCommandJoinFormation>);
-    vRegisterCommandClass(COMMAND_DEPLOYED, &MakeLoadedCommand<cssCommandDeployed>);
-    vRegisterOrderClass(ORDER_MOVETO, &MakeLoadedOrder<cssOrderMoveTo>);
-    vRegisterOrderClass(ORDER_JOINFORMATION, &MakeLoadedOrder<cssOrderJoinFormation>);
-}

@@ -104,7 +104,3 @@ public:
 // The order object of a type: the two classes above, else a plain order.
 cssOrder* Behaviour_prNewOrder(int32_t type, const cssTargetArg& t1, const cssTargetArg& t2, const cssTargetArg& t3,
                                cssTransformAI* body);
-
-// Registers the join-formation and deployed commands and the two order
-// classes with the load factories.
-void Behaviour_vRegisterJoinCommands();

@@ -541,28 +541,3 @@ void cssCommandMoveNavPoint::vSave(cssStream& s) const { NavPointRecord().vDump(
 void cssCommandMoveNavPoint::vLoad(cssStream& s) {
     if (!NavPointRecord().bLoad(*this, s)) s.vSetFailed();
 }
-
-// --- The load factory -----------------------------------------------------------------------------
-
-namespace {
-template <class C>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
-// Type 11 is a nav point move inside a tow-to-nav-point order, a plain move elsewhere.
-cssCommand* MakeTowReach(int32_t type, int32_t id, int32_t priority, const cssOrder& order) {
-    if (order.iType == ORDER_TOW_REACH_NAVPOINT) return new cssCommandMoveNavPoint(type, id, priority);
-    return new cssCommandMove(type, id, priority);
-}
-}  // namespace
-
-void Behaviour_vRegisterMoveCommands() {
-    vRegisterCommandClass(COMMAND_FACE, &MakeLoaded<cssCommandFace>);
-    // The move part alone: the recipes make it, so a saved one loads as it.
-    vRegisterCommandClass(COMMAND_MOV, &MakeLoaded<cssCommandMov>);
-    for (int t : {COMMAND_REACH, COMMAND_GUARDING, COMMAND_FOLLOW_CLOSE, COMMAND_MOVETO, COMMAND_GOTO, COMMAND_RAM,
-                  COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2, COMMAND_EVADE})
-        vRegisterCommandClass(t, &MakeLoaded<cssCommandMove>);
-    vRegisterCommandClass(COMMAND_REACH_NAVPOINT, &MakeLoaded<cssCommandMoveNavPoint>);
-    vRegisterCommandClass(COMMAND_TOW_REACH, &MakeTowReach);
-}

@@ -106,5 +106,3 @@ public:
 // count until the nav point class carries it).
 int NavPoint_iHeadingCount(const cssWorldTransform* navPoint);
 
-// Registers the steering commands with the load factory.
-void Behaviour_vRegisterMoveCommands();

@@ -17,6 +17,7 @@ public:
     bool bRunCommand(cssCommandStandin& c, float dt, cssTransformAI* object) override;
 };
 
-// Installs the planner for the program (tests use qel::Installed<MissionPlanner>::Scope).
+// Installs the planner and the registry (Behaviour_vInstallRegistry) for
+// the program (tests use qel::Installed<MissionPlanner>::Scope).
 void Behaviour_vInstall();
 BehaviourPlanner& Behaviour_Planner();

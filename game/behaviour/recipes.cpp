@@ -28,6 +28,7 @@
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_registry.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 
@@ -40,6 +41,17 @@ cssCommandPending::cssCommandPending(const char* className, int32_t type, cssWor
     prTarget2.vSet(t2);
     prTarget3.vSet(t3);
 }
+
+namespace {
+const char* pcPendingClass(int32_t type) {
+    const CommandRow* row = pCommandRow(type);
+    return row && row->pcClass ? row->pcClass : pcCommandName(type);
+}
+}  // namespace
+
+cssCommandPending::cssCommandPending(int32_t type, cssWorldTransform* t1, cssWorldTransform* t2,
+                                     cssWorldTransform* t3)
+    : cssCommandPending(pcPendingClass(type), type, t1, t2, t3) {}
 
 bool cssCommandPending::bRefersTo(const cssWorldTransform* object) const {
     return object && (prTarget1.get() == object || prTarget2.get() == object || prTarget3.get() == object);
@@ -77,9 +89,10 @@ int iUnitType(const cssWorldTransform* w) {
     return b ? b->iGetUnitType() : -1;
 }
 
-cssCommand* Pending(const char* cls, int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
+// A command whose class is still to come: its row names the class.
+cssCommand* Pending(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
                     cssWorldTransform* t3 = nullptr) {
-    return new cssCommandPending(cls, type, t1, t2, t3);
+    return new cssCommandPending(type, t1, t2, t3);
 }
 // The move family takes the speed limits (fMaxSpeed, fMaxAccel) that a
 // recipe's third target may carry.
@@ -120,9 +133,9 @@ void vResourceRecipe(cssOrder& o, cssWorldTransform* t1, cssTransformAI* body) {
     vNew(o, m);
     vJoin(o, new cssCommandWait(COMMAND_WAITON_FRAME, wait));
     if (o.iType == ORDER_PICK_UP_RESOURCES)
-        vJoin(o, Op(Pending("cssCommandPickUpResources", COMMAND_PICK_UP_RESOURCES, t1), 2));
+        vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
     else if (o.iType == ORDER_DROP_OFF_RESOURCES)
-        vJoin(o, Op(Pending("cssCommandDropOffResources", COMMAND_DROP_OFF_RESOURCES), 2));
+        vJoin(o, Op(Pending(COMMAND_DROP_OFF_RESOURCES), 2));
     auto* k = new cssCommandColocate(COMMAND_COLOCATE, t1, t1, 1, body);
     vJoin(o, Op(new cssCommandRequest(COMMAND_REQUEST_INIT_COLOCATE, k, 1, -1), 2));
     vJoin(o, k);
@@ -138,12 +151,12 @@ void vMineRecipe(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cons
     cssCommandMove* approach;
     cssCommand* d;
     if (o.iType == ORDER_DEPLOYMINES) {
-        d = Pending("cssCommandDeployMines", COMMAND_DEPLOYMINES, t1);
+        d = Pending(COMMAND_DEPLOYMINES, t1);
         approach = bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, target, target, body)
                                    : Move(COMMAND_REACH, target, target, body);
     } else {
         approach = Move(COMMAND_REACH, target, t2, body, limits);
-        d = Pending("cssCommandMinesweep", COMMAND_MINESWEEP, target);
+        d = Pending(COMMAND_MINESWEEP, target);
     }
     vNew(o, approach);
     vNew(o, d);
@@ -230,14 +243,14 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                                                                               : COMMAND_ORBIT_POSsnap_FACEsnap,
                                         t1, t2, a3.pOrbit(), body));
             break;
-        case ORDER_WAITON_ALIAS: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ALIAS, t3)); break;
+        case ORDER_WAITON_ALIAS: vNew(o, Pending(COMMAND_WAITON_ALIAS, t3)); break;
         case ORDER_WAITON_FRAME: vNew(o, new cssCommandWait(COMMAND_WAITON_FRAME, a3.iValue(0))); break;
-        case ORDER_WAITFOR_SECONDS: vNew(o, Pending("cssCommandWait", COMMAND_WAITFOR_SECONDS, t3)); break;
-        case ORDER_WAITON_ENEMY: vNew(o, Pending("cssCommandWait", COMMAND_WAITON_ENEMY, t3)); break;
+        case ORDER_WAITFOR_SECONDS: vNew(o, Pending(COMMAND_WAITFOR_SECONDS, t3)); break;
+        case ORDER_WAITON_ENEMY: vNew(o, Pending(COMMAND_WAITON_ENEMY, t3)); break;
         case ORDER_WAITON_EXIT: vNew(o, new cssCommandWait(COMMAND_WAITON_EXIT, t1, a3.iValue(-1))); break;
         case ORDER_WAITON_HARVESTER:
             vNew(o, Move(COMMAND_REACH, t1, t2, body));
-            vJoin(o, Op(Pending("cssCommandWait", COMMAND_WAITON_HARVESTER, nullptr, t3, t1), 2));
+            vJoin(o, Op(Pending(COMMAND_WAITON_HARVESTER, nullptr, t3, t1), 2));
             break;
         case ORDER_REQUEST_UVANIM:
             // A door animation of a carrier given as the first target (door and direction in the third).
@@ -291,11 +304,11 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             cssCommandMove* m = Move(COMMAND_REACH, t1, t1, nullptr);
             m->stcFace::bForever = 1;
             vNew(o, m);
-            vJoin(o, Op(Pending("cssCommandPickUpResources", COMMAND_PICK_UP_RESOURCES, t1), 2));
+            vJoin(o, Op(Pending(COMMAND_PICK_UP_RESOURCES, t1), 2));
             break;
         }
         case ORDER_COLOCATE: vNew(o, new cssCommandColocate(COMMAND_COLOCATE, t1, t2, 1, body)); break;
-        case ORDER_CAMERA_SET: vNew(o, Pending("cssCommandCameraSet", COMMAND_CAMERA_SET, t1, t2, t3)); break;
+        case ORDER_CAMERA_SET: vNew(o, Pending(COMMAND_CAMERA_SET, t1, t2, t3)); break;
         case ORDER_GOSCAN:
             for (int i = 0; i < 2; ++i) {
                 const int ut = iUnitType(body);
@@ -304,7 +317,7 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
                 else
                     vNew(o, Move(COMMAND_REACH, t1, t2, body, lim));
             }
-            vJoin(o, Op(Pending("cssCommandScan", COMMAND_SCAN, t1, body), 2));
+            vJoin(o, Op(Pending(COMMAND_SCAN, t1, body), 2));
             break;
         case ORDER_ATTACK: {
             auto* self = dynamic_cast<cssBodyTransform*>(body);
@@ -350,39 +363,39 @@ bool Behaviour_bCreateOrder(cssOrder& o, const cssTargetArg& a1, const cssTarget
             break;
         }
         case ORDER_DEFEND: vNew(o, new cssCommandDefend(COMMAND_DEFEND, dynamic_cast<cssBodyTransform*>(body))); break;
-        case ORDER_ESCORT: vNew(o, Pending("cssCommandEscort", COMMAND_ESCORT, t1)); break;
-        case ORDER_DEPLOYING: vNew(o, Pending("cssCommandDeploy", COMMAND_DEPLOYING, t3)); break;
+        case ORDER_ESCORT: vNew(o, Pending(COMMAND_ESCORT, t1)); break;
+        case ORDER_DEPLOYING: vNew(o, Pending(COMMAND_DEPLOYING, t3)); break;
         case ORDER_DEPLOYMINES:
         case ORDER_MINESWEEP: vMineRecipe(o, t1, t2, lim, body); break;
         case ORDER_DEPLOY_SATELLITE:
             vNew(o, bIsNavPoint(t1) ? NavMove(COMMAND_REACH_NAVPOINT, t1, t2, body, lim)
                                     : Move(COMMAND_REACH, t1, t2, body, lim));
-            vNew(o, Pending("cssCommandDeploySatellite", COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
+            vNew(o, Pending(COMMAND_DEPLOY_SATELLITE, t1 && !bIsNavPoint(t1) ? t1 : nullptr));
             break;
-        case ORDER_TOW: vNew(o, Pending("cssCommandTow", COMMAND_TOW, t1, nullptr, t3)); break;
+        case ORDER_TOW: vNew(o, Pending(COMMAND_TOW, t1, nullptr, t3)); break;
         case ORDER_REQUEST_TOW_RETIRE:
-            vNew(o, Pending("cssCommandRequestTowRetire", COMMAND_REQUEST_TOW_RETIRE, t1));
+            vNew(o, Pending(COMMAND_REQUEST_TOW_RETIRE, t1));
             break;
         case ORDER_REPAIR:
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
             vNew(o, Move(COMMAND_REACH, t1, t2, nullptr));
-            vJoin(o, Op(Pending("cssCommandRepair", COMMAND_REPAIR, t1), 2));
+            vJoin(o, Op(Pending(COMMAND_REPAIR, t1), 2));
             break;
         case ORDER_UNHIDE:
             vNew(o, new cssCommandFollow(COMMAND_FOLLOW, t1, t2, a3.pPath(), body, tune.bFastFollow));
             break;
         case ORDER_DROP_OFF_ARTIFACT:
-            vNew(o, Pending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1));
+            vNew(o, Pending(COMMAND_DROP_OFF_ARTIFACT, t1));
             break;
-        case ORDER_DISMANTLE: vNew(o, Pending("cssCommandDismantle", COMMAND_DISMANTLE, body)); break;
+        case ORDER_DISMANTLE: vNew(o, Pending(COMMAND_DISMANTLE, body)); break;
         case ORDER_DISMANTLE_RESEARCH:
-            vNew(o, Pending("cssCommandDismantle", COMMAND_DISMANTLE_RESEARCH, body));
+            vNew(o, Pending(COMMAND_DISMANTLE_RESEARCH, body));
             break;
-        case ORDER_INCORPORATE: vNew(o, Pending("cssCommandIncorporate", COMMAND_INCORPORATE, body)); break;
-        case ORDER_JUMP: vNew(o, Pending("cssCommandOpenPortal", COMMAND_OPEN_PORTAL, t1, t2, t3)); break;
-        case ORDER_SET_POSITION: vNew(o, Pending("cssCommandSetPosition", COMMAND_SET_POSITION, t3)); break;
-        case ORDER_CAMERA_TRACK: vNew(o, Pending("cssCommandCameraTrack", COMMAND_CAMERA_TRACK)); break;
-        case ORDER_CAMERA_ORBIT: vNew(o, Pending("cssCommandCameraOrbit", COMMAND_CAMERA_ORBIT)); break;
+        case ORDER_INCORPORATE: vNew(o, Pending(COMMAND_INCORPORATE, body)); break;
+        case ORDER_JUMP: vNew(o, Pending(COMMAND_OPEN_PORTAL, t1, t2, t3)); break;
+        case ORDER_SET_POSITION: vNew(o, Pending(COMMAND_SET_POSITION, t3)); break;
+        case ORDER_CAMERA_TRACK: vNew(o, Pending(COMMAND_CAMERA_TRACK)); break;
+        case ORDER_CAMERA_ORBIT: vNew(o, Pending(COMMAND_CAMERA_ORBIT)); break;
         case ORDER_CAMERA_MOVE:
         case ORDER_FAST_DOCK:
         case ORDER_FAST_UNDOCK: built = false; break;

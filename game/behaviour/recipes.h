@@ -2,7 +2,8 @@
 // as orders, and every order type as commands (classes, command types,
 // groups and operations). Command classes that are not built yet stand as
 // pending placeholders: they keep their type, targets, group and operation,
-// never finish, and refuse to be saved.
+// never finish, and refuse to be saved. The registry's row of a type names
+// the class to come (game/behaviour/registry.h).
 #pragma once
 
 #include "game/scene/motion/command.h"
@@ -19,6 +20,9 @@ public:
 
     cssCommandPending(const char* className, int32_t type, cssWorldTransform* t1 = nullptr,
                       cssWorldTransform* t2 = nullptr, cssWorldTransform* t3 = nullptr);
+    // The class its row in the registry names (the type's name when none).
+    explicit cssCommandPending(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr,
+                               cssWorldTransform* t3 = nullptr);
 
     bool bRefersTo(const cssWorldTransform* object) const override;
     // The first target; a fast dock's is its carrier (the second).

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <typeinfo>
 
 #include "game/behaviour/attack.h"
 #include "game/behaviour/belong.h"
@@ -15,6 +14,7 @@
 #include "game/behaviour/defendcommands.h"
 #include "game/behaviour/movecommands.h"
 #include "game/behaviour/recipes.h"
+#include "game/behaviour/recipes_test_support.h"
 #include "game/behaviour/dockcommands.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
@@ -181,29 +181,16 @@ const char* const kPlans[MISSION_TYPE_COUNT] = {
     /* 90 MISSION_LAUNCH_MISSILE */ "ORDER_REACH_NAVPOINT ORDER_EXPLODE",
 };
 
-class Recipes : public ::testing::Test {
+class Recipes : public RecipeWorld {
 protected:
-    TestUnitType fighterType{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
-    // The other unit types the tests give ships: they live as long as the
-    // world, whose ships point at them until the fixture clears it.
+    // The other unit types the tests give ships: they live until the
+    // fixture has cleared the world whose ships point at them.
     TestUnitType capital{SHIP_CAPITAL, DESTROYER, 400.0f, 4.0f, 2.5f, 6.0f, 8.0f};
     TestUnitType cargo{SHIP_MINING, CARGO1, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType frigate{SHIP_CORVETTE, 60, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType heavy{SHIP_CORVETTE, HEAVY_FIGHTER, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
     TestUnitType probe{SHIP_CORVETTE, DESTRUCTION_PROBE, 100.0f, 1.0f, 3.0f, 3.0f, 3.0f};
-    cssBodyModel model;
-    WorldHarness world{2};
-    cssShip* S;
-    cssBody* A;
-    cssBody* B;
 
-    Recipes() {
-        model.name = "fixture";
-        model.fRadius = 6.0f;
-        S = world.pAddShip(&model, &fighterType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        A = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 0, 500));
-        B = world.pAddMarker(TRANSFORMTYPE_BODY, 10.0f, D3DVECTOR(0, 100, 500));
-    }
     ~Recipes() override { world.vClear(); }
 
     std::string Name(const cssWorldTransform* w) const {
@@ -461,107 +448,6 @@ TEST_F(Recipes, PendingCommandsNeverFinishAndRefuseToBeSaved) {
     EXPECT_TRUE(s.bFailed());
     EXPECT_GT(iBehaviourReportCount(), reports);
     EXPECT_NE(std::string(pcLastBehaviourReport()).find("cssCommandEscort"), std::string::npos);
-}
-
-// Every order a recipe builds, and every mission a plan makes, saved in a
-// queue in both forms: each entry comes back as the class that saved it (the
-// load factory's class of every command type is the one the recipes make),
-// and the queue saves again byte for byte. The orders whose commands cannot
-// be saved yet (their classes are placeholders that refuse to be saved) are
-// listed as such.
-class SavedQueues : public Recipes {
-protected:
-    // The queue's entries: each mission, order and command by its class and type.
-    static std::string Classes(const cssTransformAI& t) {
-        std::string out;
-        for (const cssMission& m : t.Missions()) {
-            out += std::string(typeid(m).name()) + ":" + std::to_string(m.iType) + "[";
-            for (const cssOrder& o : m.orders) {
-                out += std::string(typeid(o).name()) + ":" + std::to_string(o.iType) + "(";
-                for (const cssCommand& c : o.commands)
-                    out += std::string(typeid(c).name()) + ":" + std::to_string(c.iType) + " ";
-                out += ")";
-            }
-            out += "]";
-        }
-        return out;
-    }
-    static bool bSave(const cssTransformAI& t, bool compact, std::string& out) {
-        cssStream s(1 << 14);
-        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        t.vSaveMissions(s);
-        if (s.bFailed()) return false;
-        out = sStreamWritten(s);
-        return true;
-    }
-    static bool bLoad(cssTransformAI& t, const std::string& data, bool compact) {
-        cssStream s(16);
-        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-        return t.bLoadMissions(s, true);
-    }
-    // What the queue of S gives when saved, loaded and saved again; "" when
-    // it went round unchanged, "unsaved" when it cannot be saved.
-    std::string RoundTrip() {
-        std::string failures;
-        const std::string classes = Classes(*S);
-        for (bool compact : {true, false}) {
-            std::string data, again;
-            if (!bSave(*S, compact, data)) return "unsaved";
-            if (!bLoad(*S, data, compact)) {
-                failures += std::string(compact ? " compact" : " text") + " refused: " + pcLastBehaviourReport();
-                continue;
-            }
-            if (Classes(*S) != classes) failures += std::string(compact ? " compact" : " text") + " loaded " + Classes(*S) + " for " + classes;
-            if (!bSave(*S, compact, again) || again != data) failures += compact ? " compact saved again differs" : " text saved again differs";
-        }
-        return failures;
-    }
-};
-
-// The command types whose classes are placeholders that refuse to be saved.
-bool bPlaceholderCommand(int type) {
-    switch (type) {
-        case COMMAND_WAITON_ALIAS: case COMMAND_WAITFOR_SECONDS: case COMMAND_WAITON_ENEMY:
-        case COMMAND_WAITON_HARVESTER: case COMMAND_PICK_UP_RESOURCES: case COMMAND_DROP_OFF_RESOURCES:
-        case COMMAND_CAMERA_SET: case COMMAND_SCAN: case COMMAND_ESCORT: case COMMAND_DEPLOYING:
-        case COMMAND_DEPLOYMINES: case COMMAND_MINESWEEP: case COMMAND_DEPLOY_SATELLITE: case COMMAND_TOW:
-        case COMMAND_REQUEST_TOW_RETIRE: case COMMAND_DEPLOY_COMMANDO: case COMMAND_REPAIR:
-        case COMMAND_DROP_OFF_ARTIFACT: case COMMAND_BUILD: case COMMAND_DISMANTLE: case COMMAND_DISMANTLE_RESEARCH:
-        case COMMAND_INCORPORATE: case COMMAND_OPEN_PORTAL: case COMMAND_SET_POSITION: case COMMAND_CAMERA_TRACK:
-        case COMMAND_CAMERA_ORBIT:
-            return true;
-        default: return false;
-    }
-}
-bool bHoldsPlaceholder(const cssMission& m) {
-    for (const cssOrder& o : m.orders)
-        for (const cssCommand& c : o.commands)
-            if (bPlaceholderCommand(c.iType)) return true;
-    return false;
-}
-
-TEST_F(SavedQueues, EveryOrderLoadsAsTheClassesThatSavedItAndSavesAgainByteForByte) {
-    for (int type = 0; type < ORDER_TYPE_COUNT; ++type) {
-        // The fast-docking orders are made by their missions (below), not by a recipe.
-        if (type == ORDER_FAST_DOCK || type == ORDER_FAST_UNDOCK) continue;
-        S->vClearMissions(true);
-        auto* m = new cssMission(MISSION_NONE);
-        m->iAddOrder(type == ORDER_FREE ? prSharedFreeOrder() : Behaviour_prMakeOrder(type, A, B, {}, S));
-        S->iAddMission(m);
-        EXPECT_EQ(RoundTrip(), bHoldsPlaceholder(*m) ? "unsaved" : "") << pcOrderName(type);
-    }
-    S->vClearMissions(true);
-}
-
-TEST_F(SavedQueues, EveryMissionLoadsAsTheClassesThatSavedItAndSavesAgainByteForByte) {
-    for (int type = 0; type < MISSION_TYPE_COUNT; ++type) {
-        S->vClearMissions(true);
-        auto* m = type == MISSION_FREE ? prSharedFreeMission() : new cssMission(type, A, B, {}, S);
-        S->iAddMission(m);
-        const bool placeholder = bHoldsPlaceholder(*m);
-        EXPECT_EQ(RoundTrip(), placeholder ? "unsaved" : "") << pcMissionName(type);
-    }
-    S->vClearMissions(true);
 }
 
 }  // namespace

@@ -588,8 +588,3 @@ cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind)
     cssBodyTransform* from = pAsBody(body);
     return from ? Players_Searches().prFindNearestBase(from, kind != 0) : nullptr;
 }
-
-void Behaviour_vRegisterRequestCommands() {
-    for (int32_t type = COMMAND_REQUEST_UVANIM; type <= COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES; ++type)
-        vRegisterCommandClass(type, &MakeLoadedCommand<cssCommandRequest>);
-}

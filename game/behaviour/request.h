@@ -93,5 +93,3 @@ private:
 // one with room for the body (a drop-off), 0 for any that takes it in.
 cssBodyTransform* Behaviour_prFindNearestBase(cssWorldTransform* body, int kind);
 
-// Registers the request command with the load factory.
-void Behaviour_vRegisterRequestCommands();

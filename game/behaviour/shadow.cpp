@@ -444,13 +444,3 @@ cssCommandGuard::cssCommandGuard(int32_t type, cssWorldTransform* guarded, const
 bool cssCommandGuard::bUpd(float, cssTransformAI* body, int) {
     return body && body->iTransformType == TRANSFORMTYPE_FORMATION;
 }
-
-void Behaviour_vRegisterShadowCommands() {
-    for (int32_t t : {COMMAND_SHADOW, COMMAND_APPROACH, COMMAND_CAPITAL_ATTACK})
-        vRegisterCommandClass(t, [](int32_t type, int32_t id, int32_t priority, const cssOrder&) -> cssCommand* {
-            return new cssCommandShadow(type, id, priority);
-        });
-    vRegisterCommandClass(COMMAND_GUARD, [](int32_t type, int32_t id, int32_t priority, const cssOrder&) -> cssCommand* {
-        return new cssCommandGuard(type, id, priority);
-    });
-}

@@ -68,5 +68,3 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
 };
 
-// Registers the shadow and guard commands with the load factory.
-void Behaviour_vRegisterShadowCommands();

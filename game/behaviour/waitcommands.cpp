@@ -92,8 +92,3 @@ void cssCommandWait::vLoad(cssStream& s) {
     m_Move.vSet(pFindBodyByReference(move));
     s.vLoadEnd();
 }
-
-void Behaviour_vRegisterWaitCommands() {
-    for (int32_t type : {COMMAND_WAITON_EXIT, COMMAND_WAITON_ALIAS, COMMAND_WAITON_FRAME})
-        vRegisterCommandClass(type, &MakeLoadedCommand<cssCommandWait>);
-}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/scene/motion/command.h"
 #include "game/scene/motion/transformai.h"
 
 // COMMAND_WAITON_EXIT: holds its group until the carrier (Move_id) lets the
@@ -33,6 +34,3 @@ public:
 private:
     cssHandle<cssWorldTransform> m_Move{cssHandle<cssWorldTransform>::Counted};
 };
-
-// Registers the wait command with the load factory.
-void Behaviour_vRegisterWaitCommands();

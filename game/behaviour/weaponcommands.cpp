@@ -667,8 +667,3 @@ void cssCommandWeaponReset::vSave(cssStream& s) const { WeaponResetRecord().vDum
 void cssCommandWeaponReset::vLoad(cssStream& s) {
     if (!WeaponResetRecord().bLoad(*this, s)) s.vSetFailed();
 }
-
-void Behaviour_vRegisterWeaponCommands() {
-    vRegisterCommandClass(COMMAND_WEAPONATTACK, &MakeLoadedCommand<cssCommandWeaponAttack>);
-    vRegisterCommandClass(COMMAND_WEAPONRESET, &MakeLoadedCommand<cssCommandWeaponReset>);
-}

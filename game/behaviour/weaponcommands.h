@@ -157,6 +157,3 @@ public:
     static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
     void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 };
-
-// The loaders of both classes.
-void Behaviour_vRegisterWeaponCommands();

@@ -187,38 +187,3 @@ void cssCommandStandin::vLoad(cssStream& s) {
 }
 
 cssWorldTransform* pCommandTarget(const cssCommand& c) { return c.prGetTarget(); }
-// --- The load factory -----------------------------------------------------------------------------------
-
-namespace {
-template <class C>
-cssCommand* MakeLoaded(int32_t type, int32_t id, int32_t priority, const cssOrder&) {
-    return new C(type, id, priority);
-}
-
-CommandLoadConstructor* Registry() {
-    static CommandLoadConstructor table[COMMAND_TYPE_COUNT] = {};
-    static bool filled = false;
-    if (!filled) {
-        filled = true;
-        table[COMMAND_NONE] = &MakeLoaded<cssCommandNone>;
-        // A pushed free command gets its own object (a saved one is the
-        // shared command, cssOrder::prLoadCommand).
-        table[COMMAND_FREE] = &MakeLoaded<cssCommandFree>;
-        // The commands that the stand-in runs until their classes come.
-        for (int t : {COMMAND_MOV, COMMAND_REACH, COMMAND_REACH_NAVPOINT, COMMAND_RAM, COMMAND_DEPLOYED,
-                      COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno, COMMAND_ORBIT_POSsnap_FACEsnap, COMMAND_DEFEND})
-            table[t] = &MakeLoaded<cssCommandStandin>;
-    }
-    return table;
-}
-}  // namespace
-
-void vRegisterCommandClass(int32_t type, CommandLoadConstructor make) {
-    // The camera-move and park commands have no class: no order builds them.
-    if (type < 0 || type >= COMMAND_TYPE_COUNT || type == COMMAND_CAMERA_MOVE || type == COMMAND_PARK) return;
-    Registry()[type] = make;
-}
-
-CommandLoadConstructor pGetCommandClass(int32_t type) {
-    return type >= 0 && type < COMMAND_TYPE_COUNT ? Registry()[type] : nullptr;
-}

@@ -1,7 +1,8 @@
 // Commands, the lowest level of the mission model: each steers its object
 // for one tick. The base class with its saved base block, the none and free
-// commands, the stand-in for commands whose classes come with the steering
-// parts, and the load factory that makes a command of a saved type.
+// commands, and the stand-in for commands whose classes come with the
+// steering parts. The registry's rows (transformai_registry.h) name the
+// class that makes a command of a saved type.
 #pragma once
 
 #include <cstdint>
@@ -142,10 +143,3 @@ public:
 
 // The target of a command (cssCommand::prGetTarget).
 cssWorldTransform* pCommandTarget(const cssCommand& c);
-
-// The load factory: the class of each command type, by its load constructor.
-// Types without a class (COMMAND_CAMERA_MOVE, COMMAND_PARK, and those whose
-// classes are not registered) are refused by the loader.
-using CommandLoadConstructor = cssCommand* (*)(int32_t type, int32_t id, int32_t priority, const cssOrder& order);
-void vRegisterCommandClass(int32_t type, CommandLoadConstructor make);
-CommandLoadConstructor pGetCommandClass(int32_t type);

@@ -11,6 +11,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/motion/transformai_lists.h"
+#include "game/scene/motion/transformai_registry.h"
 
 namespace {
 // The limit of the saved order list: a count beyond it is a broken record.
@@ -234,17 +235,6 @@ void cssMission::vSave(cssStream& s) const {
     }
 }
 
-namespace {
-OrderLoadConstructor* OrderClasses() {
-    static OrderLoadConstructor table[ORDER_TYPE_COUNT] = {};
-    return table;
-}
-}  // namespace
-
-void vRegisterOrderClass(int32_t type, OrderLoadConstructor make) {
-    if (type >= 0 && type < ORDER_TYPE_COUNT) OrderClasses()[type] = make;
-}
-
 cssOrder* cssMission::prReadOrder(cssStream& s, int32_t& priority) {
     int32_t saved = 0;
     char name[64];
@@ -258,11 +248,11 @@ cssOrder* cssMission::prReadOrder(cssStream& s, int32_t& priority) {
         return nullptr;
     }
     cssOrder* o = nullptr;
-    if (type == ORDER_FREE) {
+    const OrderRow& row = *pOrderRow(type);
+    if (row.eRecord == SavedRecord::Shared) {
         o = idleload::prLoadShared(prSharedFreeOrder(), s);
     } else {
-        const OrderLoadConstructor make = OrderClasses()[type];
-        o = make ? make(type, priority) : new cssOrder(type, priority);
+        o = row.pMake ? row.pMake(type, priority) : new cssOrder(type, priority);
         o->vLoad(s);
     }
     if (s.bFailed()) {

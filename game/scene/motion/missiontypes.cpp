@@ -2,26 +2,38 @@
 
 #include <cstring>
 
+#include "game/scene/motion/transformai_registry.h"
+
+// The names are the queue's registry rows' (every registry keeps them).
 namespace {
 
-#define QEL_NAME_TEXT(n) #n,
-const char* const kMissionNames[MISSION_TYPE_COUNT + 1] = {QEL_MISSION_TYPES(QEL_NAME_TEXT) nullptr};
-const char* const kOrderNames[ORDER_TYPE_COUNT + 1] = {QEL_ORDER_TYPES(QEL_NAME_TEXT) nullptr};
-const char* const kCommandNames[COMMAND_TYPE_COUNT + 1] = {QEL_COMMAND_TYPES(QEL_NAME_TEXT) nullptr};
-#undef QEL_NAME_TEXT
+const MissionRegistry& NameRows() {
+    static const MissionRegistry rows;
+    return rows;
+}
 
-int iFindName(const char* const* table, int count, const char* name) {
+template <class Row>
+int iFindRowName(int count, const Row& (MissionRegistry::*row)(int32_t) const, const char* name) {
     for (int i = 0; i < count; ++i)
-        if (std::strcmp(table[i], name) == 0) return i;
+        if (std::strcmp((NameRows().*row)(i).pcName, name) == 0) return i;
     return count;
 }
 
-
 }  // namespace
 
-const char* pcMissionName(int type) { return type >= 0 && type < MISSION_TYPE_COUNT ? kMissionNames[type] : nullptr; }
-const char* pcOrderName(int type) { return type >= 0 && type < ORDER_TYPE_COUNT ? kOrderNames[type] : nullptr; }
-const char* pcCommandName(int type) { return type >= 0 && type < COMMAND_TYPE_COUNT ? kCommandNames[type] : nullptr; }
-int iFindMissionName(const char* name) { return iFindName(kMissionNames, MISSION_TYPE_COUNT, name); }
-int iFindOrderName(const char* name) { return iFindName(kOrderNames, ORDER_TYPE_COUNT, name); }
-int iFindCommandName(const char* name) { return iFindName(kCommandNames, COMMAND_TYPE_COUNT, name); }
+const char* pcMissionName(int type) {
+    return type >= 0 && type < MISSION_TYPE_COUNT ? NameRows().rMissionRow(type).pcName : nullptr;
+}
+const char* pcOrderName(int type) {
+    return type >= 0 && type < ORDER_TYPE_COUNT ? NameRows().rOrderRow(type).pcName : nullptr;
+}
+const char* pcCommandName(int type) {
+    return type >= 0 && type < COMMAND_TYPE_COUNT ? NameRows().rCommandRow(type).pcName : nullptr;
+}
+int iFindMissionName(const char* name) {
+    return iFindRowName(MISSION_TYPE_COUNT, &MissionRegistry::rMissionRow, name);
+}
+int iFindOrderName(const char* name) { return iFindRowName(ORDER_TYPE_COUNT, &MissionRegistry::rOrderRow, name); }
+int iFindCommandName(const char* name) {
+    return iFindRowName(COMMAND_TYPE_COUNT, &MissionRegistry::rCommandRow, name);
+}

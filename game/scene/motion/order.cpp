@@ -10,6 +10,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 #include "game/scene/motion/transformai_lists.h"
+#include "game/scene/motion/transformai_registry.h"
 
 namespace {
 // The limit of the saved command list: a count beyond it is a broken record.
@@ -227,8 +228,9 @@ cssCommand* cssOrder::prLoadCommand(cssStream& s) {
         return nullptr;
     }
     if (type != saved) vWarnSaveOutOfSync();
-    if (type == COMMAND_FREE) return idleload::prLoadShared(prSharedFreeCommand(), s);
-    const CommandLoadConstructor make = pGetCommandClass(type);
+    const CommandRow& row = *pCommandRow(type);
+    if (row.eRecord == SavedRecord::Shared) return idleload::prLoadShared(prSharedFreeCommand(), s);
+    const CommandLoadConstructor make = row.pMake;
     if (!make) {
         vBehaviourReport("Saved order %s: %s has no command class; the load is refused", pGetName(), name);
         s.vSetFailed();

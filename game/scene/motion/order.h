@@ -12,10 +12,6 @@
 class cssStream;
 class cssTransformAI;
 
-// The order classes of the loader: a type without one loads as a plain cssOrder.
-using OrderLoadConstructor = cssOrder* (*)(int32_t type, int32_t priority);
-void vRegisterOrderClass(int32_t type, OrderLoadConstructor make);
-
 class cssOrder : public cssPooled<POOL_ORDER> {
 public:
     int32_t iType = ORDER_FREE;

@@ -15,6 +15,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai_lists.h"
+#include "game/scene/motion/transformai_registry.h"
 
 namespace {
 // The limit of the saved queue block: a count beyond it is a broken record.
@@ -519,9 +520,10 @@ void cssTransformAI::vPushCommand(int32_t type, int32_t facing, cssWorldTransfor
     auto* m = new cssMission(MISSION_CAMERA_MOVE);
     auto* o = new cssOrder(ORDER_CAMERA_MOVE);
     // The class that runs the type (the orbit command once the behaviour
-    // layer has registered it), numbered as a new command.
+    // layer has installed its registry), numbered as a new command.
     cssCommand* c = nullptr;
-    if (const CommandLoadConstructor make = pGetCommandClass(type)) c = make(type, iNextCommandId, 0, *o);
+    const CommandRow* row = pCommandRow(type);
+    if (row && row->pMake) c = row->pMake(type, iNextCommandId, 0, *o);
     if (!c) c = new cssCommandStandin(type);
     c->vTakePushed(facing, reference, this);
     o->iAddCommand(c);
@@ -605,12 +607,13 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         if (type != saved) vWarnSaveOutOfSync();
         // A name the table does not hold: read as a plain mission without a name.
         if (type >= MISSION_TYPE_COUNT) type = MISSION_NONE;
-        if (type == MISSION_FREE) {
+        const MissionRow& row = *pMissionRow(type);
+        if (row.eRecord == SavedRecord::Shared) {
             loaded.push_back(idleload::prLoadShared(prSharedFreeMission(), s));
             if (s.bFailed()) return refuse();
             continue;
         }
-        auto* m = new cssMission(type);
+        cssMission* m = row.pMake ? row.pMake(type) : new cssMission(type);
         m->vLoad(s);
         loaded.push_back(m);
         if (s.bFailed()) return refuse();

@@ -10,8 +10,8 @@
 // the model asks of the layers above it (missionservices.h). Commands,
 // orders and missions are recycled through per-class pools
 // (transformai_pools.h). The unit behaviour library plans the missions it
-// knows through the installed MissionPlanner and registers its command
-// classes with the load factory.
+// knows through the installed MissionPlanner and installs the registry rows
+// of its classes (transformai_registry.h), which the loader reads.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +100,7 @@ public:
     void vKeepInPlayArea();
 
     // Control for tests, scripts and cameras: put one command of the type at
-    // the head, of the class the load factory has for it (a stand-in for a
+    // the head, of the class its registry row makes (a stand-in for a
     // type without one), with its facing flag and the object it works about /
     // drop the head mission (MISSION_FREE comes back when the queue empties).
     void vPushCommand(int32_t type, int32_t facing, cssWorldTransform* reference = nullptr);

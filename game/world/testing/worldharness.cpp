@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "game/behaviour/registry.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/servers.h"
@@ -580,6 +581,8 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
     : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()), m_QueueScope(&Bodies_QueueServices()) {
+    // The behaviour's classes load and answer the bodies as in the program.
+    Behaviour_vInstallRegistry();
     effects.pModels = &SharedEffectModels();
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;

@@ -1,0 +1,174 @@
+#include "game/behaviour/registry.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "game/behaviour/attack.h"
+#include "game/behaviour/belong.h"
+#include "game/behaviour/colocate.h"
+#include "game/behaviour/commandrecord.h"
+#include "game/behaviour/defendcommands.h"
+#include "game/behaviour/dockcommands.h"
+#include "game/behaviour/fastdock.h"
+#include "game/behaviour/follow.h"
+#include "game/behaviour/glide.h"
+#include "game/behaviour/joinformation.h"
+#include "game/behaviour/movecommands.h"
+#include "game/behaviour/request.h"
+#include "game/behaviour/shadow.h"
+#include "game/behaviour/waitcommands.h"
+#include "game/behaviour/weaponcommands.h"
+#include "game/bodies/doorcommands.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/targeting.h"
+
+namespace {
+
+template <class O>
+cssOrder* MakeRegistryOrder(int32_t type, int32_t priority) {
+    return new O(type, priority);
+}
+
+// Type 11 is a nav point move inside a tow-to-nav-point order, a plain move elsewhere.
+cssCommand* MakeTowReachCommand(int32_t type, int32_t id, int32_t priority, const cssOrder& order) {
+    if (order.iType == ORDER_TOW_REACH_NAVPOINT) return new cssCommandMoveNavPoint(type, id, priority);
+    return new cssCommandMove(type, id, priority);
+}
+
+class BehaviourRegistry final : public MissionRegistry {
+public:
+    BehaviourRegistry() {
+        const MissionRegistry& queue = m_QueueRows;
+        for (int32_t t = 0; t < COMMAND_TYPE_COUNT; ++t) m_Commands[t] = queue.rCommandRow(t);
+        for (int32_t t = 0; t < ORDER_TYPE_COUNT; ++t) m_Orders[t] = queue.rOrderRow(t);
+        for (int32_t t = 0; t < MISSION_TYPE_COUNT; ++t) m_Missions[t] = queue.rMissionRow(t);
+        vFillCommands();
+        vFillOrders();
+        // Missions: the queue makes and loads plain missions of every type
+        // (the fast-docking missions answer through their type alone).
+    }
+
+    const CommandRow& rCommandRow(int32_t type) const override { return m_Commands[type]; }
+    const OrderRow& rOrderRow(int32_t type) const override { return m_Orders[type]; }
+    const MissionRow& rMissionRow(int32_t type) const override { return m_Missions[type]; }
+
+private:
+    // Every command type that has a class of this library, and the
+    // placeholders of the classes still to come.
+    void vFillCommands() {
+#define QEL_COMMANDS(C, pool, ...) vCommands(#C, pool, &MakeLoadedCommand<C>, {__VA_ARGS__})
+        QEL_COMMANDS(cssCommandFace, POOL_COMMAND_FACE, COMMAND_FACE);
+        // The move part alone: the recipes make it, so a saved one loads as it.
+        QEL_COMMANDS(cssCommandMov, POOL_COMMAND_MOV, COMMAND_MOV);
+        QEL_COMMANDS(cssCommandMove, POOL_COMMAND_MOVE, COMMAND_REACH, COMMAND_GUARDING, COMMAND_FOLLOW_CLOSE,
+                     COMMAND_MOVETO, COMMAND_GOTO, COMMAND_RAM, COMMAND_FLYTHROUGH1, COMMAND_FLYTHROUGH2,
+                     COMMAND_EVADE);
+        QEL_COMMANDS(cssCommandMoveNavPoint, POOL_COMMAND_MOVE_NAVPOINT, COMMAND_REACH_NAVPOINT);
+        vCommands("cssCommandMove", POOL_COMMAND_MOVE, &MakeTowReachCommand, {COMMAND_TOW_REACH});
+        QEL_COMMANDS(cssCommandOrbit, POOL_COMMAND_ORBIT, COMMAND_ORBIT, COMMAND_ORBIT_POSsnap_FACEno,
+                     COMMAND_ORBIT_POSsnap_FACEsnap);
+        QEL_COMMANDS(cssCommandJoinFormation, POOL_COMMAND_JOINFORMATION, COMMAND_JOINFORMATION);
+        QEL_COMMANDS(cssCommandDeployed, POOL_COMMAND_DEPLOYED, COMMAND_DEPLOYED);
+        QEL_COMMANDS(cssCommandFollow, POOL_COMMAND_FOLLOW, COMMAND_FOLLOW);
+        QEL_COMMANDS(cssCommandShadow, POOL_COMMAND_SHADOW, COMMAND_SHADOW, COMMAND_APPROACH, COMMAND_CAPITAL_ATTACK);
+        QEL_COMMANDS(cssCommandGuard, -1, COMMAND_GUARD);
+        QEL_COMMANDS(cssCommandColocate, POOL_COMMAND_COLOCATE, COMMAND_COLOCATE);
+        QEL_COMMANDS(cssCommandAttack, POOL_COMMAND_ATTACK, COMMAND_ATTACK);
+        QEL_COMMANDS(cssCommandWeaponAttack, POOL_COMMAND_WEAPONATTACK, COMMAND_WEAPONATTACK);
+        QEL_COMMANDS(cssCommandWeaponReset, POOL_COMMAND_WEAPONRESET, COMMAND_WEAPONRESET);
+        QEL_COMMANDS(cssCommandDefend, -1, COMMAND_DEFEND);
+        QEL_COMMANDS(cssCommandExplode, POOL_COMMAND_EXPLODE, COMMAND_EXPLODE);
+        QEL_COMMANDS(cssCommandCloak, -1, COMMAND_CLOAK);
+        for (int32_t t = COMMAND_REQUEST_UVANIM; t <= COMMAND_REQUEST_HARVEST_DROP_OFF_RESOURCES; ++t)
+            QEL_COMMANDS(cssCommandRequest, POOL_COMMAND_REQUEST, t);
+        // The waits the docking takes and the frame wait of the resource runs.
+        QEL_COMMANDS(cssCommandWait, -1, COMMAND_WAITON_EXIT, COMMAND_WAITON_ALIAS, COMMAND_WAITON_FRAME);
+        QEL_COMMANDS(cssCommandFastFollow, POOL_COMMAND_FAST_FOLLOW, COMMAND_FAST_FOLLOW);
+        QEL_COMMANDS(cssCommandFastDock, POOL_COMMAND_FAST_DOCK, COMMAND_FAST_DOCK);
+        QEL_COMMANDS(cssCommandFastUndock, POOL_COMMAND_FAST_UNDOCK, COMMAND_FAST_UNDOCK);
+#undef QEL_COMMANDS
+
+        // The classes still to come: the recipes make them as pending
+        // commands, which refuse to be saved; a saved one is refused.
+        vPlaceholders("cssCommandWait", {COMMAND_WAITFOR_SECONDS, COMMAND_WAITON_ENEMY, COMMAND_WAITON_HARVESTER});
+        vPlaceholders("cssCommandPickUpResources", {COMMAND_PICK_UP_RESOURCES});
+        vPlaceholders("cssCommandDropOffResources", {COMMAND_DROP_OFF_RESOURCES});
+        vPlaceholders("cssCommandCameraSet", {COMMAND_CAMERA_SET});
+        vPlaceholders("cssCommandScan", {COMMAND_SCAN});
+        vPlaceholders("cssCommandEscort", {COMMAND_ESCORT});
+        vPlaceholders("cssCommandDeploy", {COMMAND_DEPLOYING});
+        vPlaceholders("cssCommandDeployMines", {COMMAND_DEPLOYMINES});
+        vPlaceholders("cssCommandMinesweep", {COMMAND_MINESWEEP});
+        vPlaceholders("cssCommandDeployCommando", {COMMAND_DEPLOY_COMMANDO});
+        vPlaceholders("cssCommandDeploySatellite", {COMMAND_DEPLOY_SATELLITE});
+        vPlaceholders("cssCommandTow", {COMMAND_TOW});
+        vPlaceholders("cssCommandRequestTowRetire", {COMMAND_REQUEST_TOW_RETIRE});
+        vPlaceholders("cssCommandExtractArtifact", {COMMAND_EXTRACT_ARTIFACT});
+        vPlaceholders("cssCommandDropOffArtifact", {COMMAND_DROP_OFF_ARTIFACT});
+        vPlaceholders("cssCommandBuild", {COMMAND_BUILD});
+        vPlaceholders("cssCommandRepair", {COMMAND_REPAIR});
+        vPlaceholders("cssCommandSteal", {COMMAND_STEAL});
+        vPlaceholders("cssCommandDismantle", {COMMAND_DISMANTLE, COMMAND_DISMANTLE_RESEARCH});
+        vPlaceholders("cssCommandIncorporate", {COMMAND_INCORPORATE});
+        vPlaceholders("cssCommandOpenPortal", {COMMAND_OPEN_PORTAL});
+        vPlaceholders("cssCommandSetPosition", {COMMAND_SET_POSITION});
+        vPlaceholders("cssCommandCameraTrack", {COMMAND_CAMERA_TRACK});
+        vPlaceholders("cssCommandCameraOrbit", {COMMAND_CAMERA_ORBIT});
+        // The camera-move and park commands have no class: no order builds them.
+    }
+
+    // The order classes of their own; every other type is a plain order.
+    void vFillOrders() {
+#define QEL_ORDERS(O, pool, type) vOrder(type, #O, pool, &MakeRegistryOrder<O>)
+        QEL_ORDERS(cssOrderMoveTo, POOL_ORDER_MOVETO, ORDER_MOVETO);
+        QEL_ORDERS(cssOrderJoinFormation, POOL_ORDER_JOINFORMATION, ORDER_JOINFORMATION);
+        QEL_ORDERS(cssOrderFastDock, POOL_ORDER_FAST_DOCK, ORDER_FAST_DOCK);
+        QEL_ORDERS(cssOrderFastUndock, POOL_ORDER_FAST_UNDOCK, ORDER_FAST_UNDOCK);
+#undef QEL_ORDERS
+    }
+
+    void vCommands(const char* cls, int32_t pool, CommandLoadConstructor make, std::initializer_list<int32_t> types) {
+        for (int32_t t : types) {
+            CommandRow& r = m_Commands[t];
+            r.pcClass = cls;
+            r.iPool = pool;
+            r.pMake = make;
+            r.eRecord = SavedRecord::Own;
+        }
+    }
+    void vPlaceholders(const char* cls, std::initializer_list<int32_t> types) {
+        for (int32_t t : types) {
+            CommandRow& r = m_Commands[t];
+            r.pcClass = cls;
+            r.iPool = -1;
+            r.pMake = nullptr;
+            r.eRecord = SavedRecord::Placeholder;
+        }
+    }
+    void vOrder(int32_t type, const char* cls, int32_t pool, OrderLoadConstructor make) {
+        OrderRow& r = m_Orders[type];
+        r.pcClass = cls;
+        r.iPool = pool;
+        r.pMake = make;
+        r.eRecord = SavedRecord::Own;
+    }
+
+    MissionRegistry m_QueueRows;
+    std::array<CommandRow, COMMAND_TYPE_COUNT> m_Commands;
+    std::array<OrderRow, ORDER_TYPE_COUNT> m_Orders;
+    std::array<MissionRow, MISSION_TYPE_COUNT> m_Missions;
+};
+
+}  // namespace
+
+MissionRegistry& Behaviour_rRegistry() {
+    static BehaviourRegistry registry;
+    return registry;
+}
+
+void Behaviour_vInstallRegistry() {
+    qel::Installed<MissionRegistry>::install(&Behaviour_rRegistry());
+    qel::Installed<TargetingCommands>::install(&Behaviour_rTargetingCommands());
+    qel::Installed<FormationCommandView>::install(&Behaviour_rFormationCommandView());
+    qel::Installed<DoorCommands>::install(&Behaviour_rDoorCommands());
+}
