@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/bodies/testing/worldharness.h"
+#include "game/world/testing/worldharness.h"
 
 class RecipeWorld : public ::testing::Test {
 protected:
