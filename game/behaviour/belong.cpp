@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/joinformation.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
@@ -226,59 +227,30 @@ void cssCommandOrbit::vSetSnapped(int32_t snapped) {
 
 // --- The saved record -----------------------------------------------------------------------------
 
-namespace {
-using C = cssCommandOrbit;
-void vDumpMoving(const C& c, cssStream& s) { s << "      MovingObj: " << Steering_Reference(c.MovingObj.get()); }
-bool bLoadMoving(C& c, cssStream& s, int) {
-    cssObjectRef ref;
-    if (!qel::bReadRecordLabel(s, "      MovingObj: ")) return false;
-    s >> ref;
-    if (s.bFailed()) return false;
-    c.MovingObj.vSet(pFindBodyByReference(ref));
-    return true;
-}
-
-const qel::RecordDescription<C>& OrbitCommandFields() {
+const qel::RecordDescription<cssCommandOrbit>& cssCommandOrbit::OrbitCommandRecord() {
+    using C = cssCommandOrbit;
     using qel::field;
-    static const qel::RecordDescription<C> d(
-        1, {field<&C::IsStarted, C>("      IsStarted: "), qel::block<C>(&vDumpMoving, &bLoadMoving),
-            field<&C::offset, C>(" offset "), field<&C::bIsRefRelative, C>(" \n"),
-            field<&C::bFaceAlongOrbit, C>(" ", qel::kRecordEndsLine)});
+    static const qel::RecordDescription<C> d = [] {
+        qel::RecordDescription<C> r(
+            1, CommandBaseParent<C>(true),
+            {field<&C::IsStarted, C>("      IsStarted: "),
+             qel::value<C, cssObjectRef>(
+                 "      MovingObj: ", [](const C& c) { return Steering_Reference(c.MovingObj.get()); },
+                 [](C& c, const cssObjectRef& ref) { c.MovingObj.vSet(pFindBodyByReference(ref)); }),
+             field<&C::offset, C>(" offset "), field<&C::bIsRefRelative, C>(" \n"),
+             field<&C::bFaceAlongOrbit, C>(" ", qel::kRecordEndsLine),
+             qel::part<C, stcFace>(&stcFace::Record, [](C& c) -> stcFace& { return c; }),
+             qel::part<C, cssOrbit>(&cssOrbit::Record, [](C& c) -> cssOrbit& { return c; })});
+        r.lead(" ");
+        return r;
+    }();
     return d;
 }
-}  // namespace
 
-void cssCommandOrbit::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    OrbitCommandFields().vDumpFields(*this, s, 1);
-    stcFace::vSave(s);
-    const_cast<cssCommandOrbit*>(this)->cssOrbit::vDump(s);
-}
+void cssCommandOrbit::vSave(cssStream& s) const { OrbitCommandRecord().vDump(*this, s); }
 
 void cssCommandOrbit::vLoad(cssStream& s) {
-    // The whole record is read before the command takes any of it: its own
-    // fields into a command of their own, the face part into a part of its
-    // own; the orbit part, read last, takes its block only when it was read whole.
-    iLoadHeader(s, 1);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    cssCommandOrbit read(iType, 0, 0);
-    if (!OrbitCommandFields().bLoadFields(read, s, 1)) {
-        s.vSetFailed();
-        return;
-    }
-    qel::RecordRead face;
-    if (!stcFace::bReadSaved(s, face)) return;
-    cssOrbit::vLoad(s);
-    if (s.bFailed()) return;
-    vTakeBase(base);
-    IsStarted = read.IsStarted;
-    MovingObj.vSet(read.MovingObj.get());
-    offset = read.offset;
-    bIsRefRelative = read.bIsRefRelative;
-    bFaceAlongOrbit = read.bFaceAlongOrbit;
-    stcFace::vTakeSaved(face);
+    if (!OrbitCommandRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 // --- The formations' view ------------------------------------------------------------------------

@@ -45,6 +45,13 @@ public:
     void vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
+    // The saved record: the base block, the command's own fields, then the
+    // facing and orbit parts; read whole before it is taken.
+    static const qel::RecordDescription<cssCommandOrbit>& OrbitCommandRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
     // The transform's record is the whole command's.
     void vDump(cssStream& s) override { vSave(s); }
     virtual bool bTurnsDone(float dt, cssTransformAI* body) const;

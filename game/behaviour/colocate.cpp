@@ -1,10 +1,12 @@
 #include "game/behaviour/colocate.h"
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/defendcommands.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/profiler.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/missionservices.h"
@@ -117,44 +119,40 @@ namespace {
 cssObjectRef Reference(cssWorldTransform* w) { return BodyReference(dynamic_cast<cssBodyTransform*>(w)); }
 }  // namespace
 
-void cssCommandColocate::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    s << "  move_id : " << Reference(m_Move.pGet()) << "\n";
-    s << "  face_id : " << Reference(m_Face.pGet()) << "\n";
-    s << "  rRefMoveOffset : " << rRefMoveOffset << "\n";
-    s << "  rRefFaceOffset : " << rRefFaceOffset << "\n";
-    s << "  bRefFaceUp : " << bRefFaceUp << "\n";
-    s << "  rRefFaceUp : " << rRefFaceUp << "\n";
-    s << "  bSaveRef : " << bSaveRef << "\n";
-    s << "  bFaceSnap : " << bFaceSnap << "\n";
-    s << "  bFaceSnapReturn : " << bFaceSnapReturn << "\n";
-    s.vSaveEnd();
+const qel::RecordDescription<cssCommandColocate>& cssCommandColocate::ColocateRecord() {
+    using C = cssCommandColocate;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<C> d = [] {
+        qel::RecordDescription<C> r(
+            1, CommandBaseParent<C>(true),
+            {qel::value<C, cssObjectRef>(
+                 "  move_id : ", [](const C& c) { return Reference(c.m_Move.pGet()); },
+                 [](C& c, const cssObjectRef& ref) { c.m_Move.vSet(pFindBodyByReference(ref)); }, kEnds),
+             qel::value<C, cssObjectRef>(
+                 "  face_id : ", [](const C& c) { return Reference(c.m_Face.pGet()); },
+                 [](C& c, const cssObjectRef& ref) { c.m_Face.vSet(pFindBodyByReference(ref)); }, kEnds),
+             qel::field<&C::rRefMoveOffset>("  rRefMoveOffset : ", kEnds),
+             qel::field<&C::rRefFaceOffset>("  rRefFaceOffset : ", kEnds),
+             qel::field<&C::bRefFaceUp>("  bRefFaceUp : ", kEnds), qel::field<&C::rRefFaceUp>("  rRefFaceUp : ", kEnds),
+             // Whether the references are counted: taken after them, so they
+             // are held again the way the flag says.
+             qel::value<C, int32_t>(
+                 "  bSaveRef : ", [](const C& c) { return c.bSaveRef; },
+                 [](C& c, const int32_t& saveRef) {
+                     c.bSaveRef = saveRef;
+                     c.vHold(c.m_Move.pGet(), c.m_Face.pGet());
+                 },
+                 kEnds),
+             qel::field<&C::bFaceSnap>("  bFaceSnap : ", kEnds),
+             qel::field<&C::bFaceSnapReturn>("  bFaceSnapReturn : ", kEnds)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
+void cssCommandColocate::vSave(cssStream& s) const { ColocateRecord().vDump(*this, s); }
+
 void cssCommandColocate::vLoad(cssStream& s) {
-    // Read whole into locals, then taken.
-    iLoadHeader(s, 1);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    cssObjectRef move, face;
-    decltype(rRefMoveOffset) moveOffset{};
-    decltype(rRefFaceOffset) faceOffset{};
-    decltype(bRefFaceUp) faceUp{};
-    decltype(rRefFaceUp) faceUpDir{};
-    decltype(bSaveRef) saveRef{};
-    decltype(bFaceSnap) snap{};
-    decltype(bFaceSnapReturn) snapReturn{};
-    s >> move >> face >> moveOffset >> faceOffset >> faceUp >> faceUpDir >> saveRef >> snap >> snapReturn;
-    if (s.bFailed()) return;
-    vTakeBase(base);
-    rRefMoveOffset = moveOffset;
-    rRefFaceOffset = faceOffset;
-    bRefFaceUp = faceUp;
-    rRefFaceUp = faceUpDir;
-    bSaveRef = saveRef;
-    bFaceSnap = snap;
-    bFaceSnapReturn = snapReturn;
-    vHold(pFindBodyByReference(move), pFindBodyByReference(face));
-    s.vLoadEnd();
+    if (!ColocateRecord().bLoad(*this, s)) s.vSetFailed();
 }

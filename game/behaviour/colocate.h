@@ -6,6 +6,11 @@
 
 #include "game/bodies/body.h"
 
+namespace qel {
+template <class T>
+class RecordDescription;
+}
+
 class cssCommandColocate : public cssCommand, public cssPooled<POOL_COMMAND_COLOCATE> {
 public:
     int32_t bSaveRef = 0;
@@ -32,6 +37,14 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
+
+    // The saved record: the base block, the two references, then the
+    // offsets and flags; read whole before it is taken.
+    static const qel::RecordDescription<cssCommandColocate>& ColocateRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
 private:
     // Counted or weak by bSaveRef: a command made without references holds

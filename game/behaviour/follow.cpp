@@ -1,9 +1,11 @@
 #include "game/behaviour/follow.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "game/behaviour/behaviourconfig.h"
+#include "game/behaviour/commandrecord.h"
 #include "game/behaviour/steermath.h"
 #include "game/bodies/body.h"
 #include "game/bodies/formation.h"
@@ -190,43 +192,47 @@ void vDumpPath(const stcFollow& f, cssStream& s) {
         for (int32_t i = 1; i < f.iMarkersNbr; ++i) s << "Marker dist: " << f.pMarkersDist[i] << " \n";
 }
 
-bool bLoadPath(stcFollow& f, cssStream& s, int) {
-    int32_t n = 0, hasMarkers = 0, hasDist = 0;
+// The path as read, taken whole with the rest of the block.
+struct FollowPathRead {
+    int32_t count = 0;
+    std::unique_ptr<D3DVECTOR[]> markers;
     float mean = 0.0f;
+    std::unique_ptr<float[]> dist;
+};
+
+bool bReadPath(const stcFollow&, cssStream& s, int, FollowPathRead& out) {
+    int32_t n = 0, hasMarkers = 0, hasDist = 0;
     if (!qel::bReadRecordLabel(s, " iMarkersNbr: ")) return false;
     s >> n >> hasMarkers;
     // A count no path can hold is refused (the stream would run out anyway).
     if (s.bFailed() || n < 0 || n > stcFollow::kMaxMarkers) return false;
-    D3DVECTOR* markers = nullptr;
+    out.count = n;
     if (hasMarkers == 1 && n > 0) {
-        markers = new D3DVECTOR[static_cast<size_t>(n)];
+        out.markers = std::make_unique<D3DVECTOR[]>(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
             if (!qel::bReadRecordLabel(s, "Marker: ")) break;
-            s >> markers[i];
+            s >> out.markers[static_cast<size_t>(i)];
         }
     }
     if (!qel::bReadRecordLabel(s, " rMarkersMeanDist: ")) s.vSetFailed();
-    s >> mean >> hasDist;
-    float* dist = nullptr;
+    s >> out.mean >> hasDist;
     if (!s.bFailed() && hasDist == 1 && n > 1) {
-        dist = new float[static_cast<size_t>(n)];
-        dist[0] = 0.0f;
+        out.dist = std::make_unique<float[]>(static_cast<size_t>(n));
+        out.dist[0] = 0.0f;
         for (int32_t i = 1; i < n; ++i) {
             if (!qel::bReadRecordLabel(s, "Marker dist: ")) break;
-            s >> dist[i];
+            s >> out.dist[static_cast<size_t>(i)];
         }
     }
-    if (s.bFailed()) {
-        delete[] markers;
-        delete[] dist;
-        return false;
-    }
+    return !s.bFailed();
+}
+
+void vTakePath(stcFollow& f, FollowPathRead& read) {
     f.vFreeMarkers();
-    f.iMarkersNbr = n;
-    f.pMarkers = markers;
-    f.rMarkersMeanDist = mean;
-    f.pMarkersDist = dist;
-    return true;
+    f.iMarkersNbr = read.count;
+    f.pMarkers = read.markers.release();
+    f.rMarkersMeanDist = read.mean;
+    f.pMarkersDist = read.dist.release();
 }
 
 const qel::RecordDescription<stcFollow>& FollowRecord() {
@@ -235,7 +241,7 @@ const qel::RecordDescription<stcFollow>& FollowRecord() {
         qel::RecordDescription<F> r(1, {qel::field<&F::iCurrentMarker>("iCurrentMarker: "),
                                         qel::field<&F::bMarkersDir>(" bMarkersDir: "),
                                         qel::field<&F::bIsMarkerRelative>(" bIsMarkerRelative: "),
-                                        qel::block<F>(&vDumpPath, &bLoadPath),
+                                        qel::held<F, FollowPathRead>(&vDumpPath, &bReadPath, &vTakePath),
                                         qel::field<&F::rMarkersScale>(" rMarkersScale: "),
                                         qel::field<&F::rMarkersOffset>(" rMarkersOffset: "),
                                         qel::field<&F::iFastMode>(" iFastMode: "),
@@ -247,6 +253,8 @@ const qel::RecordDescription<stcFollow>& FollowRecord() {
 }
 
 }  // namespace
+
+const qel::RecordDescription<stcFollow>& stcFollow::Record() { return FollowRecord(); }
 
 void stcFollow::vSave(cssStream& s) const { FollowRecord().vDump(*this, s); }
 
@@ -568,29 +576,22 @@ bool cssCommandFollow::bUpdSteered(float dt, cssTransformAI* body) {
 }
 
 // The command's block: its version, the base block, then the facing part,
-// the move part and the path.
-void cssCommandFollow::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    stcFace::vSave(s);
-    stcMove::vSave(s);
-    stcFollow::vSave(s);
-    s.vSaveEnd();
+// the move part and the path, each read whole and taken with the rest.
+const qel::RecordDescription<cssCommandFollow>& cssCommandFollow::FollowCommandRecord() {
+    using C = cssCommandFollow;
+    static const qel::RecordDescription<C> d = [] {
+        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true),
+                                    {qel::part<C, stcFace>(&stcFace::Record, [](C& c) -> stcFace& { return c; }),
+                                     qel::part<C, stcMove>(&stcMove::Record, [](C& c) -> stcMove& { return c; }),
+                                     qel::part<C, stcFollow>(&stcFollow::Record, [](C& c) -> stcFollow& { return c; })});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
+void cssCommandFollow::vSave(cssStream& s) const { FollowCommandRecord().vDump(*this, s); }
+
 void cssCommandFollow::vLoad(cssStream& s) {
-    // Every part is read into one of its own; the command takes them only
-    // when the whole record was read.
-    iLoadHeader(s, 1);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    qel::RecordRead face, move;
-    if (!stcFace::bReadSaved(s, face) || !stcMove::bReadSaved(s, move)) return;
-    stcFollow path;
-    if (!path.bReadSaved(s)) return;
-    vTakeBase(base);
-    stcFace::vTakeSaved(face);
-    stcMove::vTakeSaved(move);
-    stcFollow::vTakeSaved(path);
-    s.vLoadEnd();
+    if (!FollowCommandRecord().bLoad(*this, s)) s.vSetFailed();
 }

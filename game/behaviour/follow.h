@@ -59,6 +59,8 @@ public:
     // values taken from one (its markers move over).
     bool bReadSaved(cssStream& s);
     void vTakeSaved(stcFollow& from);
+    // The block's description, read whole before it is taken.
+    static const qel::RecordDescription<stcFollow>& Record();
 };
 
 // The added-marker count a followed body carries from its model's
@@ -93,6 +95,13 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
+
+    // The saved record: the base block, then the facing, move and path parts.
+    static const qel::RecordDescription<cssCommandFollow>& FollowCommandRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
     D3DVECTOR rGetMarkerPosition(int index) const;
     bool bNextMarker();

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "game/behaviour/commandrecord.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/matrix.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/quaternion.h"
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/missionservices.h"
@@ -128,46 +130,65 @@ bool cssCommandFastFollow::bUpd(float, cssTransformAI*, int) {
     return false;
 }
 
-void cssCommandFastFollow::vSave(cssStream& s) const {
-    s << kGlideVersion << "\n";
-    vSaveBase(s);
-    s << "  srcBody        : " << GlideReference(srcBody.get()) << "\n";
-    s << "  dstBody        : " << GlideReference(dstBody.get()) << "\n";
-    s << "  speed          : " << speed << "\n";
-    s << "  progress       : " << progress << "\n";
-    s << "  progressDelta  : " << progressDelta << "\n";
-    s << "  numMarkers     : " << numMarkers << "\n";
-    for (int i = 0; i < numMarkers && i < kMaxMarkers; ++i) s << "  markers[i] : " << markers[i] << "\n";
-    s.vSaveEnd();
+namespace {
+using GlideCommand = cssCommandFastFollow;
+
+// The path: its marker count, then each marker.
+struct GlidePath {
+    int32_t count = 0;
+    D3DVECTOR markers[GlideCommand::kMaxMarkers] = {};
+};
+
+void vDumpGlidePath(const GlideCommand& c, cssStream& s) {
+    s << "  numMarkers     : " << c.numMarkers << "\n";
+    for (int i = 0; i < c.numMarkers && i < GlideCommand::kMaxMarkers; ++i)
+        s << "  markers[i] : " << c.markers[i] << "\n";
 }
 
-void cssCommandFastFollow::vLoad(cssStream& s) {
-    // Read whole into locals, then taken.
-    iLoadHeader(s, kGlideVersion);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    cssObjectRef src, dst;
-    int32_t count = 0;
-    decltype(speed) readSpeed{};
-    decltype(progress) readProgress{};
-    decltype(progressDelta) readDelta{};
-    s >> src >> dst >> readSpeed >> readProgress >> readDelta >> count;
-    if (s.bFailed()) return;
-    if (count < 0 || count > kMaxMarkers) {
-        vBehaviourReport("cssCommandFastFollow: %d saved path markers, at most %d can be held", count, kMaxMarkers);
-        s.vSetFailed();
-        return;
+bool bReadGlidePath(const GlideCommand&, cssStream& s, int, GlidePath& out) {
+    if (!qel::bReadRecordLabel(s, "  numMarkers     : ")) return false;
+    s >> out.count;
+    if (s.bFailed()) return false;
+    if (out.count < 0 || out.count > GlideCommand::kMaxMarkers) {
+        vBehaviourReport("cssCommandFastFollow: %d saved path markers, at most %d can be held", out.count,
+                         GlideCommand::kMaxMarkers);
+        return false;
     }
-    D3DVECTOR read[kMaxMarkers] = {};
-    for (int i = 0; i < count; ++i) s >> read[i];
-    if (s.bFailed()) return;
-    vTakeBase(base);
-    speed = readSpeed;
-    progress = readProgress;
-    progressDelta = readDelta;
-    for (int i = 0; i < count; ++i) markers[i] = read[i];
-    numMarkers = count;
-    srcBody.vSet(pFindBodyByReference(src));
-    dstBody.vSet(pFindBodyByReference(dst));
-    s.vLoadEnd();
+    for (int i = 0; i < out.count; ++i) {
+        if (!qel::bReadRecordLabel(s, "  markers[i] : ")) return false;
+        s >> out.markers[i];
+    }
+    return !s.bFailed();
+}
+
+void vTakeGlidePath(GlideCommand& c, GlidePath& path) {
+    for (int i = 0; i < path.count; ++i) c.markers[i] = path.markers[i];
+    c.numMarkers = path.count;
+}
+
+template <TargetRef GlideCommand::*P>
+qel::RecordField<GlideCommand> GlideBodyField(const char* label) {
+    return qel::value<GlideCommand, cssObjectRef>(
+        label, [](const GlideCommand& c) { return GlideReference((c.*P).get()); },
+        [](GlideCommand& c, const cssObjectRef& ref) { (c.*P).vSet(pFindBodyByReference(ref)); },
+        qel::kRecordEndsLine);
+}
+}  // namespace
+
+const qel::RecordDescription<cssCommandFastFollow>& cssCommandFastFollow::GlideRecord() {
+    using C = cssCommandFastFollow;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<C> d(
+        kGlideVersion, CommandBaseParent<C>(true),
+        {GlideBodyField<&C::srcBody>("  srcBody        : "), GlideBodyField<&C::dstBody>("  dstBody        : "),
+         qel::field<&C::speed>("  speed          : ", kEnds), qel::field<&C::progress>("  progress       : ", kEnds),
+         qel::field<&C::progressDelta>("  progressDelta  : ", kEnds),
+         qel::held<C, GlidePath>(&vDumpGlidePath, &bReadGlidePath, &vTakeGlidePath)});
+    return d;
+}
+
+void cssCommandFastFollow::vSave(cssStream& s) const { GlideRecord().vDump(*this, s); }
+
+void cssCommandFastFollow::vLoad(cssStream& s) {
+    if (!GlideRecord().bLoad(*this, s)) s.vSetFailed();
 }

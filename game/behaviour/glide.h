@@ -11,6 +11,11 @@
 #include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
 
+namespace qel {
+template <class T>
+class RecordDescription;
+}
+
 class cssCommandFastFollow : public cssCommand, public cssPooled<POOL_COMMAND_FAST_FOLLOW> {
 public:
     static constexpr int kMaxMarkers = 24;
@@ -42,6 +47,13 @@ public:
     // More than 24 stored markers cannot be held: the stream is marked
     // failed with a report.
     void vLoad(cssStream& s) override;
+
+    // The saved record, read whole before it is taken.
+    static const qel::RecordDescription<cssCommandFastFollow>& GlideRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
     // The path point at t (0..1) in world coordinates now; the start point
     // before the first update. False without a reference body.

@@ -127,42 +127,35 @@ std::vector<qel::RecordField<CR>> RequestFields(std::vector<qel::RecordField<CR>
     return a;
 }
 
+// The second object; a line ends after it in the door animation and the
+// attach.
+qel::RecordField<CR> SecondField(unsigned flags) {
+    return qel::value<CR, cssObjectRef>(
+        " Move_id: ", [](const CR& c) { return c.SecondReference(); },
+        [](CR& c, const cssObjectRef& ref) { c.vTakeSecond(ref); }, flags);
+}
+
 const qel::RecordDescription<CR>& RequestRecord() {
     static const qel::RecordDescription<CR> d = [] {
         std::vector<qel::RecordField<CR>> fields = {
             qel::field<&CR::iDirection>(" iDirection: ", qel::kRecordEndsLine)};
+        fields = RequestFields(fields, qel::when<CR>(&bIsDoorAnimation, {qel::field<&CR::iSpecial>(" iSpecial: "),
+                                                                         SecondField(qel::kRecordEndsLine)}));
+        fields = RequestFields(fields, qel::when<CR>(&bIsAttach, {qel::field<&CR::iDirection>(" iBay: "),
+                                                                  SecondField(qel::kRecordEndsLine)}));
         fields = RequestFields(
-            fields, qel::when<CR>(&bIsDoorAnimation,
-                                  {qel::field<&CR::iSpecial>(" iSpecial: "),
-                                   qel::block<CR>([](const CR& c, cssStream& s) { c.vSaveSecond(s); },
-                                                  [](CR& c, cssStream& s, int) { return c.bLoadSecond(s); })}));
-        fields = RequestFields(
-            fields, qel::when<CR>(&bIsAttach,
-                                  {qel::field<&CR::iDirection>(" iBay: "),
-                                   qel::block<CR>([](const CR& c, cssStream& s) { c.vSaveSecond(s); },
-                                                  [](CR& c, cssStream& s, int) { return c.bLoadSecond(s); })}));
-        fields = RequestFields(
-            fields, qel::when<CR>(&bIsOffsets, {qel::block<CR>(
-                                                   [](const CR& c, cssStream& s) {
-                                                       s << " Command_id: " << c.iTargetCommandId() << "\n";
-                                                   },
-                                                   [](CR& c, cssStream& s, int) {
-                                                       int32_t id = -1;
-                                                       if (!qel::bReadRecordLabel(s, " Command_id: ")) return false;
-                                                       s >> id;
-                                                       if (s.bFailed()) return false;
-                                                       c.vSetCommandId(id);
-                                                       return true;
-                                                   })}));
-        fields = RequestFields(
-            fields, qel::when<CR>(&bIsResourceKind,
-                                  {qel::block<CR>([](const CR& c, cssStream& s) { c.vSaveSecond(s); },
-                                                  [](CR& c, cssStream& s, int) { return c.bLoadSecond(s); }),
-                                   qel::field<&CR::iSpecial>(" iSpecial: ", qel::kRecordEndsLine, 2)}));
+            fields, qel::when<CR>(&bIsOffsets, {qel::value<CR, int32_t>(
+                                                   " Command_id: ", [](const CR& c) { return c.iTargetCommandId(); },
+                                                   [](CR& c, const int32_t& id) { c.vSetCommandId(id); },
+                                                   qel::kRecordEndsLine)}));
+        fields = RequestFields(fields, qel::when<CR>(&bIsResourceKind,
+                                                     {SecondField(0), qel::field<&CR::iSpecial>(
+                                                                          " iSpecial: ", qel::kRecordEndsLine, 2)}));
         fields = RequestFields(
             fields, qel::when<CR>(&bIsTargetKind,
-                                  {qel::block<CR>([](const CR& c, cssStream& s) { c.vSaveTarget(s); },
-                                                  [](CR& c, cssStream& s, int) { return c.bLoadTarget(s); }),
+                                  {qel::value<CR, cssObjectRef>(
+                                       " id: ", [](const CR& c) { return c.TargetReference(); },
+                                       [](CR& c, const cssObjectRef& ref) { c.vTakeTarget(ref); }),
                                    qel::field<&CR::iSpecial>(" iSpecial: ", qel::kRecordEndsLine)}));
         qel::RecordDescription<CR> r(CR::kVersion, CommandBaseParent<CR>(true), fields);
         r.lead(" ");
@@ -551,30 +544,17 @@ bool cssCommandRequest::bUpd(float, cssTransformAI* body, int value) {
 
 // --- The saved form -----------------------------------------------------------------------------------
 
-void cssCommandRequest::vSaveTarget(cssStream& s) const {
-    s << " id: " << BodyReference(pAsBody(m_Target.pGet()));
-}
+cssObjectRef cssCommandRequest::TargetReference() const { return BodyReference(pAsBody(m_Target.pGet())); }
 
-void cssCommandRequest::vSaveSecond(cssStream& s) const {
-    s << " Move_id: " << BodyReference(pAsBody(m_Move.pGet()));
-    if (iType == COMMAND_REQUEST_UVANIM || iType == COMMAND_REQUEST_ATTACH) s << "\n";
-}
+cssObjectRef cssCommandRequest::SecondReference() const { return BodyReference(pAsBody(m_Move.pGet())); }
 
-bool cssCommandRequest::bLoadTarget(cssStream& s) {
-    cssBodyTransform* b = nullptr;
-    if (!bReadBodyReference(s, " id: ", &b)) return false;
+void cssCommandRequest::vTakeTarget(const cssObjectRef& ref) {
     // The power requests look their target up without a reference.
     m_Target.bCounted = bHoldsTarget();
-    m_Target.vSet(b);
-    return true;
+    m_Target.vSet(pFindBodyByReference(ref));
 }
 
-bool cssCommandRequest::bLoadSecond(cssStream& s) {
-    cssBodyTransform* b = nullptr;
-    if (!bReadBodyReference(s, " Move_id: ", &b)) return false;
-    m_Move.vSet(b);
-    return true;
-}
+void cssCommandRequest::vTakeSecond(const cssObjectRef& ref) { m_Move.vSet(pFindBodyByReference(ref)); }
 
 void cssCommandRequest::vSave(cssStream& s) const { RequestRecord().vDump(*this, s); }
 

@@ -64,10 +64,12 @@ public:
     using BaseBlock = BaseRecord;
     static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
     void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
-    void vSaveTarget(cssStream& s) const;
-    void vSaveSecond(cssStream& s) const;
-    bool bLoadTarget(cssStream& s);
-    bool bLoadSecond(cssStream& s);
+    // The target and the second object as saved, and taken from a record
+    // read whole.
+    cssObjectRef TargetReference() const;
+    cssObjectRef SecondReference() const;
+    void vTakeTarget(const cssObjectRef& ref);
+    void vTakeSecond(const cssObjectRef& ref);
     void vSetCommandId(int32_t id) { m_iCommandId = id; }
 
 private:

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "game/behaviour/attack.h"
+#include "game/behaviour/belong.h"
+#include "game/behaviour/colocate.h"
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/follow.h"
+#include "game/behaviour/glide.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
+#include "game/behaviour/waitcommands.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/turret.h"
 #include "game/foundation/qelstream.h"
@@ -165,6 +170,15 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
     };
     std::vector<std::pair<const char*, std::function<Saveable()>>> makers;
     std::vector<std::shared_ptr<void>> keep;
+    // A request of each saved shape: a door animation, an attach, one that
+    // sets another command's offsets, a resource request and a target request.
+    const std::pair<const char*, int32_t> requestKinds[] = {
+        {"request door animation", COMMAND_REQUEST_UVANIM},
+        {"request attach", COMMAND_REQUEST_ATTACH},
+        {"request offsets", COMMAND_REQUEST_INIT_COLOCATE},
+        {"request resources", COMMAND_REQUEST_REPAIR_FULL},
+        {"request target", COMMAND_REQUEST_DOCK},
+    };
     auto command = [&keep](std::unique_ptr<cssCommand> c) {
         std::shared_ptr<cssCommand> held(c.release());
         keep.push_back(held);
@@ -181,6 +195,14 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
         if (n == "attack") return command(std::make_unique<cssCommandAttack>(COMMAND_ATTACK, 0, 0));
         if (n == "fast dock") return command(std::make_unique<cssCommandFastDock>(COMMAND_FAST_DOCK, 0, 0));
         if (n == "fast undock") return command(std::make_unique<cssCommandFastUndock>(COMMAND_FAST_UNDOCK, 0, 0));
+        if (n == "colocate") return command(std::make_unique<cssCommandColocate>(COMMAND_COLOCATE, 0, 0));
+        if (n == "fast follow") return command(std::make_unique<cssCommandFastFollow>());
+        if (n == "follow") return command(std::make_unique<cssCommandFollow>(COMMAND_FOLLOW, 0, 0));
+        if (n == "wait frames") return command(std::make_unique<cssCommandWait>(COMMAND_WAITON_FRAME, 0, 0));
+        if (n == "wait door") return command(std::make_unique<cssCommandWait>(COMMAND_WAITON_ALIAS, 0, 0));
+        if (n == "orbit") return command(std::make_unique<cssCommandOrbit>(COMMAND_ORBIT, 0, 0));
+        for (const auto& [kind, type] : requestKinds)
+            if (n == kind) return command(std::make_unique<cssCommandRequest>(type, 0, 0));
         auto level = std::make_shared<cssTurretLevel>(nullptr, -1, -1);
         keep.push_back(level);
         return Saveable{[level](cssStream& s) { level->vSaveLevel(s); },
@@ -258,6 +280,78 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
                                               if (!level->bLoadLevel(s)) s.vSetFailed();
                                           }};
                       }});
+    makers.push_back({"colocate", [&] {
+                          auto c = std::make_unique<cssCommandColocate>(COMMAND_COLOCATE, ship(0), ship(1), 1, nullptr);
+                          c->Command = 110;
+                          c->rRefMoveOffset = D3DVECTOR(1.5f, -2, 3);
+                          c->rRefFaceOffset = D3DVECTOR(0, 4, 0.25f);
+                          c->bRefFaceUp = 1;
+                          c->rRefFaceUp = D3DVECTOR(0, 0, 1);
+                          c->bFaceSnap = 0;
+                          c->bFaceSnapReturn = 1;
+                          return command(std::move(c));
+                      }});
+    makers.push_back({"fast follow", [&] {
+                          const D3DVECTOR points[3] = {D3DVECTOR(1, 0, 0), D3DVECTOR(0, 2.5f, 0), D3DVECTOR(0, 0, 3)};
+                          auto c = std::make_unique<cssCommandFastFollow>(ship(0), ship(1), 3, points, 2.5f);
+                          c->Command = 111;
+                          c->progress = 0.375f;
+                          c->progressDelta = 0.0625f;
+                          return command(std::move(c));
+                      }});
+    makers.push_back({"follow", [&] {
+                          auto c = std::make_unique<cssCommandFollow>(COMMAND_FOLLOW, 112, 2);
+                          vTintMove(*c, ship(0));
+                          vTintFace(*c, ship(1), nullptr);
+                          c->iMakeLine(4);
+                          c->iComputeDistances();
+                          c->iCurrentMarker = 2;
+                          c->bMarkersDir = 1;
+                          c->rMarkersScale = D3DVECTOR(2, 3, 4);
+                          c->rMarkersOffset = D3DVECTOR(-1, 0, 1);
+                          c->iFastMode = 1;
+                          c->bMode = 1;
+                          return command(std::move(c));
+                      }});
+    makers.push_back({"wait frames", [&] {
+                          auto c = std::make_unique<cssCommandWait>(COMMAND_WAITON_FRAME, 113, 1);
+                          c->iNumberOfFrames = 37;
+                          return command(std::move(c));
+                      }});
+    makers.push_back({"wait door", [&] {
+                          auto c = std::make_unique<cssCommandWait>(COMMAND_WAITON_ALIAS, ship(2), 3);
+                          c->Command = 114;
+                          return command(std::move(c));
+                      }});
+    makers.push_back({"orbit", [&] {
+                          auto c = std::make_unique<cssCommandOrbit>(COMMAND_ORBIT, 115, 1);
+                          c->IsStarted = 1;
+                          c->MovingObj.vSet(ship(0));
+                          c->offset = D3DVECTOR(1, 2, 3);
+                          c->bIsRefRelative = 0;
+                          c->bFaceAlongOrbit = 1;
+                          vTintFace(*c, ship(1), nullptr);
+                          c->vSetDistance(600.0f);
+                          c->fTurnToDo = 2.0f;
+                          c->fTurnDone = 0.5f;
+                          c->fTurnInc = 0.01f;
+                          c->fPlaneAngX = 0.25f;
+                          return command(std::move(c));
+                      }});
+    for (const auto& [kind, type] : requestKinds) {
+        const int32_t t = type;
+        makers.push_back({kind, [&, t] {
+                              std::unique_ptr<cssCommandRequest> c;
+                              if (t == COMMAND_REQUEST_INIT_COLOCATE) {
+                                  cssCommandWait waited(COMMAND_WAITON_FRAME, 77, 1);
+                                  c = std::make_unique<cssCommandRequest>(t, &waited, 2, 5);
+                              } else {
+                                  c = std::make_unique<cssCommandRequest>(t, ship(0), 2, 5, ship(1));
+                              }
+                              c->Command = 116;
+                              return command(std::move(c));
+                          }});
+    }
     const Pinned pinned[] = {
         {"move", 9679597836497892478ull, 12319669500433333122ull},
         {"face", 6815396894804871514ull, 3465787074398712393ull},
@@ -268,6 +362,17 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
         {"fast dock", 6323688455159399928ull, 12505488568875794905ull},
         {"fast undock", 2288631428619089116ull, 16468289049315226819ull},
         {"turret level", 17132564835437477546ull, 10412201834478798277ull},
+        {"colocate", 13533822228165825845ull, 6312610840779767885ull},
+        {"fast follow", 12187443779797344819ull, 1469487692815018119ull},
+        {"follow", 14929374847742175376ull, 6942439779937696722ull},
+        {"wait frames", 13223102022043662688ull, 10504096580830776853ull},
+        {"wait door", 3273932837754947618ull, 7461722951583943585ull},
+        {"orbit", 17340599678716454967ull, 1741203355518478602ull},
+        {"request door animation", 5285835569542259261ull, 4565276664513129710ull},
+        {"request attach", 6704534630067066349ull, 8019369287717510967ull},
+        {"request offsets", 152465006061676941ull, 2958376446576031774ull},
+        {"request resources", 9106368877127436851ull, 199864966329116497ull},
+        {"request target", 12129605785653745865ull, 10084564819651168590ull},
     };
     ASSERT_EQ(std::size(pinned), makers.size());
     for (bool withRefs : {false, true}) {
@@ -282,6 +387,7 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
                 const std::string bytes = Saved(saved.save, compact);
                 const uint64_t sum = Fnv(Pinnable(name, bytes, compact));
                 if (!refs) {
+                    EXPECT_STREQ(pinned[k].name, name);
                     EXPECT_EQ(sum, compact ? pinned[k].compact : pinned[k].text);
                 }
                 const Saveable loaded = fresh(name);

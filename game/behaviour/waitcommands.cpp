@@ -5,6 +5,7 @@
 #include "game/behaviour/commandrecord.h"
 #include "game/bodies/doors.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 
 namespace {
 
@@ -53,42 +54,34 @@ bool cssCommandWait::bUpd(float, cssTransformAI* body, int) {
     return false;
 }
 
-void cssCommandWait::vSave(cssStream& s) const {
-    vSaveHeader(s, 1);
-    vSaveBase(s);
-    if (iType == COMMAND_WAITON_FRAME) {
-        s << " iNumberOfFrames: " << iNumberOfFrames << "\n";
-    } else {
-        s << " iDoorId: " << iDoorId << "\n";
-        s << " Move_id: " << BodyReference(dynamic_cast<cssBodyTransform*>(m_Move.pGet())) << "\n";
-    }
-    s.vSaveEnd();
+namespace {
+bool bWaitsFrames(const cssCommandWait& c) { return c.iType == COMMAND_WAITON_FRAME; }
+bool bWaitsOnBody(const cssCommandWait& c) { return c.iType != COMMAND_WAITON_FRAME; }
+}  // namespace
+
+const qel::RecordDescription<cssCommandWait>& cssCommandWait::WaitRecord() {
+    using C = cssCommandWait;
+    constexpr unsigned kEnds = qel::kRecordEndsLine;
+    static const qel::RecordDescription<C> d = [] {
+        std::vector<qel::RecordField<C>> fields =
+            qel::when<C>(&bWaitsFrames, {qel::field<&C::iNumberOfFrames>(" iNumberOfFrames: ", kEnds)});
+        for (qel::RecordField<C>& f :
+             qel::when<C>(&bWaitsOnBody,
+                          {qel::field<&C::iDoorId>(" iDoorId: ", kEnds),
+                           qel::value<C, cssObjectRef>(
+                               " Move_id: ",
+                               [](const C& c) { return BodyReference(dynamic_cast<cssBodyTransform*>(c.m_Move.pGet())); },
+                               [](C& c, const cssObjectRef& ref) { c.m_Move.vSet(pFindBodyByReference(ref)); }, kEnds)}))
+            fields.push_back(f);
+        qel::RecordDescription<C> r(1, CommandBaseParent<C>(true), fields);
+        r.lead(" ");
+        return r;
+    }();
+    return d;
 }
 
+void cssCommandWait::vSave(cssStream& s) const { WaitRecord().vDump(*this, s); }
+
 void cssCommandWait::vLoad(cssStream& s) {
-    // Read whole into locals, then taken.
-    iLoadHeader(s, 1);
-    BaseRecord base;
-    if (!bReadBase(s, base)) return;
-    if (iType == COMMAND_WAITON_FRAME) {
-        decltype(iNumberOfFrames) frames{};
-        if (!qel::bReadRecordLabel(s, " iNumberOfFrames: ")) return;
-        s >> frames;
-        if (s.bFailed()) return;
-        vTakeBase(base);
-        iNumberOfFrames = frames;
-        s.vLoadEnd();
-        return;
-    }
-    cssObjectRef move;
-    decltype(iDoorId) door{};
-    if (!qel::bReadRecordLabel(s, " iDoorId: ")) return;
-    s >> door;
-    if (!qel::bReadRecordLabel(s, " Move_id: ")) return;
-    s >> move;
-    if (s.bFailed()) return;
-    vTakeBase(base);
-    iDoorId = door;
-    m_Move.vSet(pFindBodyByReference(move));
-    s.vLoadEnd();
+    if (!WaitRecord().bLoad(*this, s)) s.vSetFailed();
 }

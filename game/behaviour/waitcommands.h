@@ -9,6 +9,11 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/transformai.h"
 
+namespace qel {
+template <class T>
+class RecordDescription;
+}
+
 // COMMAND_WAITON_EXIT: holds its group until the carrier (Move_id) lets the
 // parked unit out. COMMAND_WAITON_ALIAS: until door iDoorId of the carrier
 // has played its animation. COMMAND_WAITON_FRAME: for a number of updates.
@@ -30,6 +35,13 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
+
+    // The saved record, read whole before it is taken.
+    static const qel::RecordDescription<cssCommandWait>& WaitRecord();
+    using BaseBlock = BaseRecord;
+    void vSaveBaseBlock(cssStream& s) const { vSaveBase(s); }
+    static bool bReadBaseBlock(cssStream& s, BaseBlock& r) { return bReadBase(s, r); }
+    void vTakeBaseBlock(const BaseBlock& r) { vTakeBase(r); }
 
 private:
     cssHandle<cssWorldTransform> m_Move{cssHandle<cssWorldTransform>::Counted};

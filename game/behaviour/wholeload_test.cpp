@@ -18,6 +18,7 @@
 #include "game/behaviour/glide.h"
 #include "game/behaviour/joinformation.h"
 #include "game/behaviour/movecommands.h"
+#include "game/behaviour/request.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
 #include "game/foundation/qelstream.h"
@@ -267,6 +268,31 @@ public:
                              c->iOldAngle = 10 + v;
                              return c;
                          }});
+        // A request of each saved shape: its objects are taken with the
+        // rest of the record, not as they are read.
+        const std::pair<const char*, int32_t> requests[] = {
+            {"request door animation", COMMAND_REQUEST_UVANIM},
+            {"request attach", COMMAND_REQUEST_ATTACH},
+            {"request offsets", COMMAND_REQUEST_INIT_COLOCATE},
+            {"request resources", COMMAND_REQUEST_REPAIR_FULL},
+            {"request target", COMMAND_REQUEST_DOCK},
+        };
+        for (const auto& [name, type] : requests) {
+            const int32_t t = type;
+            cases.push_back({name, [self, t](int v) -> std::unique_ptr<cssCommand> {
+                                 std::unique_ptr<cssCommandRequest> c;
+                                 if (t == COMMAND_REQUEST_INIT_COLOCATE) {
+                                     cssCommandWait waited(COMMAND_WAITON_FRAME, 150 + v, 1);
+                                     c = std::make_unique<cssCommandRequest>(t, &waited, 2 + v, 5 + v);
+                                 } else {
+                                     c = std::make_unique<cssCommandRequest>(t, self->pShip(v, 0), 2 + v, 5 + v,
+                                                                             self->pShip(v, 1));
+                                 }
+                                 c->Command = 160 + v;
+                                 c->iPriority = 1 + v;
+                                 return c;
+                             }});
+        }
         return cases;
     }
 };

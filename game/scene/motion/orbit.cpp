@@ -161,6 +161,8 @@ const qel::RecordDescription<cssOrbit>& OrbitRecord() {
 }
 }  // namespace
 
+const qel::RecordDescription<cssOrbit>& cssOrbit::Record() { return OrbitRecord(); }
+
 void cssOrbit::vDump(cssStream& s) { OrbitRecord().vDump(*this, s); }
 
 void cssOrbit::vLoad(cssStream& s) {

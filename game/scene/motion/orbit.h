@@ -13,6 +13,11 @@
 
 #include "game/scene/motion/worldtransform.h"
 
+namespace qel {
+template <class T>
+class RecordDescription;
+}
+
 class cssOrbit : public cssWorldTransform {
 public:
     float fPlaneAngX = 0.0f;  // tilt of the orbit plane about X
@@ -54,6 +59,8 @@ public:
     // " 1", the ten orbit values, then the world transform record.
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // That record's description (a command holding an orbit saves it as a part).
+    static const qel::RecordDescription<cssOrbit>& Record();
 
 protected:
     // An orbit of its own takes over a template's shared transform values;
