@@ -3,6 +3,7 @@
 // view of their owners.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -198,10 +199,19 @@ TEST(WorldServices, ReactionsSendShipsToTheOwnersNearestBase) {
 // every tick; a body attached to itself or to nothing stays put.
 TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
     WorldHarness world{1};
+    // Bodies another test left in the list are not this test's: the order is
+    // checked among the three made here.
+    const std::vector<cssBodyTransform*> others = cssBodyTransform::AllBodyTransforms();
+    auto ours = [&others] {
+        std::vector<cssBodyTransform*> out;
+        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+            if (std::find(others.begin(), others.end(), b) == others.end()) out.push_back(b);
+        return out;
+    };
     world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(0, 0, 0));
     world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(10, 0, 0));
     world.pAddMarker(TRANSFORMTYPE_BODY, 1.0f, D3DVECTOR(20, 0, 0));
-    const std::vector<cssBodyTransform*> before = cssBodyTransform::AllBodyTransforms();
+    const std::vector<cssBodyTransform*> before = ours();
     ASSERT_EQ(before.size(), 3u);
     cssBodyTransform* first = before[0];
     cssBodyTransform* middle = before[1];
@@ -209,12 +219,12 @@ TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
     WorldBodyList& list = World_rBodyList();
     last->iListLevel = 4;
     list.vAttach(first, last);
-    EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), (std::vector<cssBodyTransform*>{middle, last, first}));
+    EXPECT_EQ(ours(), (std::vector<cssBodyTransform*>{middle, last, first}));
     EXPECT_EQ(list.iLevel(first), 5);
     // Attached to itself or to nothing: no change.
     list.vAttach(first, first);
     list.vAttach(middle, nullptr);
-    EXPECT_EQ(cssBodyTransform::AllBodyTransforms(), (std::vector<cssBodyTransform*>{middle, last, first}));
+    EXPECT_EQ(ours(), (std::vector<cssBodyTransform*>{middle, last, first}));
     EXPECT_EQ(list.iLevel(middle), -1);
     list.vMove(middle, 7);
     EXPECT_EQ(list.iLevel(middle), 7);
