@@ -41,6 +41,18 @@ protected:
     }
     void TearDown() override { world.vClear(); }
 
+    // The destroyer's mount 0 told to attack the fighter, which stands
+    // inside the turret's arcs, and ten ticks run: the turret has turned
+    // and its levels hold face and weapon commands.
+    bool bTurretTurnedToTheFighter() {
+        fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+        fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+        if (!destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter)) return false;
+        fighter->TranslationVector = D3DVECTOR(700, 50, 300);
+        for (int t = 0; t < 10; ++t) world.vTick();
+        return true;
+    }
+
     template <class C>
     std::string Saved(const C& c, bool compact) {
         cssStream s(1024);
@@ -463,11 +475,7 @@ TEST_F(WeaponCommands, AKillPausesTheTurretThatFired) {
 
 TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
     const TurretOf turret(destroyer);
-    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
-    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
-    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
-    fighter->TranslationVector = D3DVECTOR(700, 50, 300);
-    for (int t = 0; t < 10; ++t) world.vTick();
+    ASSERT_TRUE(bTurretTurnedToTheFighter());
     for (bool compact : {false, true}) {
         cssStream s(1 << 16);
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
@@ -496,11 +504,7 @@ TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
 // shared idle entries stay as they were.
 TEST_F(WeaponCommands, ATurretRecordRefusedAfterItsQueueLeavesEveryLevelAsItWas) {
     const TurretOf turret(destroyer);
-    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
-    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
-    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
-    fighter->TranslationVector = D3DVECTOR(700, 50, 300);
-    for (int t = 0; t < 10; ++t) world.vTick();
+    ASSERT_TRUE(bTurretTurnedToTheFighter());
     cssTurretLevels& levels = destroyer->pWeapon->turrets;
     ASSERT_GE(levels.levels.size(), 2u);
     struct Case {
