@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include "game/behaviour/attack.h"
@@ -18,6 +20,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/idleentries.h"
 #include "game/world/testing/armed.h"
 
 namespace {
@@ -37,6 +40,18 @@ protected:
                                  D3DVECTOR(0, 0, 0));
     }
     void TearDown() override { world.vClear(); }
+
+    // The destroyer's mount 0 told to attack the fighter, which stands
+    // inside the turret's arcs, and ten ticks run: the turret has turned
+    // and its levels hold face and weapon commands.
+    bool bTurretTurnedToTheFighter() {
+        fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
+        fighter->pComputer->iDoctrine = DOCTRINE_NONE;
+        if (!destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter)) return false;
+        fighter->TranslationVector = D3DVECTOR(700, 50, 300);
+        for (int t = 0; t < 10; ++t) world.vTick();
+        return true;
+    }
 
     template <class C>
     std::string Saved(const C& c, bool compact) {
@@ -460,11 +475,7 @@ TEST_F(WeaponCommands, AKillPausesTheTurretThatFired) {
 
 TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
     const TurretOf turret(destroyer);
-    fighter->iFogowar = destroyer->iFogowar = 0xFFFFFFFFu;
-    fighter->pComputer->iDoctrine = DOCTRINE_NONE;
-    ASSERT_TRUE(destroyer->pComputer->bSetMountTarget(destroyer, 0, fighter));
-    fighter->TranslationVector = D3DVECTOR(700, 50, 300);
-    for (int t = 0; t < 10; ++t) world.vTick();
+    ASSERT_TRUE(bTurretTurnedToTheFighter());
     for (bool compact : {false, true}) {
         cssStream s(1 << 16);
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
@@ -484,6 +495,74 @@ TEST_F(WeaponCommands, TheTurretLevelsTurnsAndQueuesRoundTripWithTheBody) {
         again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         destroyer->pWeapon->turrets.vSave(again);
         EXPECT_EQ(sStreamWritten(again), saved);
+    }
+}
+
+// A turret record cut in its last field (the retarget count, which follows
+// the queue) is refused, for one level and for the levels block at its last
+// level: every level keeps its queue, its turn and what it saves, and the
+// shared idle entries stay as they were.
+TEST_F(WeaponCommands, ATurretRecordRefusedAfterItsQueueLeavesEveryLevelAsItWas) {
+    const TurretOf turret(destroyer);
+    ASSERT_TRUE(bTurretTurnedToTheFighter());
+    cssTurretLevels& levels = destroyer->pWeapon->turrets;
+    ASSERT_GE(levels.levels.size(), 2u);
+    struct Case {
+        const char* name;
+        std::function<void(cssStream&)> save;
+        std::function<bool(cssStream&)> load;
+    };
+    const Case cases[] = {
+        {"one level", [&](cssStream& s) { turret.base->vSaveLevel(s); },
+         [&](cssStream& s) { return turret.base->bLoadLevel(s); }},
+        {"levels block", [&](cssStream& s) { levels.vSave(s); }, [&](cssStream& s) { return levels.bLoad(s); }},
+    };
+    auto written = [](const std::function<void(cssStream&)>& save, bool compact) {
+        cssStream s(1 << 16);
+        s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        save(s);
+        return sStreamWritten(s);
+    };
+    const std::string idleBefore[] = {written([](cssStream& s) { prSharedFreeMission()->vSave(s); }, false),
+                                      written([](cssStream& s) { prSharedFreeOrder()->vSave(s); }, false)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(compact ? "compact" : "text");
+            ASSERT_NE(turret.base->pGetCurrentCommand(), nullptr);
+            ASSERT_EQ(turret.base->pGetCurrentCommand()->iType, COMMAND_FACE);
+            const std::string whole = written(c.save, compact);
+            std::string saved = whole;
+            // The record cut inside the last level's last value.
+            if (compact) {
+                saved.resize(saved.size() - sizeof(int32_t));
+            } else {
+                const size_t at = saved.rfind(" iRetargetFrames: ");
+                ASSERT_NE(at, std::string::npos);
+                saved.resize(at + std::strlen(" iRetargetFrames: "));
+            }
+            // The base level stands elsewhere and holds another queue now.
+            const D3DVECTOR turned = turret.base->RotationVector;
+            turret.base->RotationVector = D3DVECTOR(0, 0, 0);
+            turret.base->vClearMissions(true);
+            turret.base->prGiveMission(MISSION_FREE, nullptr, nullptr, nullptr, 1, 1);
+            const std::string before = written([&](cssStream& s) { levels.vSave(s); }, compact);
+            cssStream in(16);
+            in.bOpenBuffer(compact ? STREAM_COMPACT : 0, saved.data(), saved.size(), STREAM_SEPARATORS);
+            EXPECT_FALSE(c.load(in));
+            EXPECT_EQ(written([&](cssStream& s) { levels.vSave(s); }, compact), before);
+            EXPECT_EQ(turret.base->RotationVector.y, 0.0f);
+            const cssCommand* head = turret.base->pGetCurrentCommand();
+            EXPECT_TRUE(!head || head->iType != COMMAND_FACE);
+            EXPECT_EQ(written([](cssStream& s) { prSharedFreeMission()->vSave(s); }, false), idleBefore[0]);
+            EXPECT_EQ(written([](cssStream& s) { prSharedFreeOrder()->vSave(s); }, false), idleBefore[1]);
+            // The whole record still loads, and brings the turned level back.
+            cssStream back(16);
+            back.bOpenBuffer(compact ? STREAM_COMPACT : 0, whole.data(), whole.size(), STREAM_SEPARATORS);
+            ASSERT_TRUE(c.load(back));
+            EXPECT_EQ(turret.base->RotationVector.y, turned.y);
+            EXPECT_EQ(written(c.save, compact), whole);
+        }
     }
 }
 

@@ -184,10 +184,13 @@ const qel::RecordDescription<TL>& TurretLevelRecord() {
              field<&cssRotation::fRotationAccelMax, TL>(" fRotationAccelMax: ", kEnds),
              field<&cssTransformAI::iPause, TL>(" iPause: "), field<&cssTransformAI::fRotAccOrg, TL>(" fRotAccOrg: "),
              field<&cssTransformAI::fRotSpdOrg, TL>(" fRotSpdOrg: ", kEnds),
-             // The queue is read into the level as it is read (it is taken
-             // whole, or the level keeps its own).
-             qel::block<TL>([](const TL& l, cssStream& s) { l.vSaveMissions(s); },
-                            [](TL& l, cssStream& s, int) { return l.bLoadMissions(s, true); }),
+             // The queue is read whole into a list of its own and replaces
+             // the level's own when the whole record was read.
+             qel::held<TL, cssQueueRead>([](const TL& l, cssStream& s) { l.vSaveMissions(s); },
+                                         [](const TL& l, cssStream& s, int, cssQueueRead& out) {
+                                             return l.bReadMissions(s, out);
+                                         },
+                                         [](TL& l, cssQueueRead& read) { l.vTakeMissions(read, true); }),
              field<&TL::iRetargetFrames>(" iRetargetFrames: ", kEnds)});
         r.lead(" ");
         return r;
@@ -199,9 +202,17 @@ const qel::RecordDescription<TL>& TurretLevelRecord() {
 void cssTurretLevel::vSaveLevel(cssStream& s) const { TurretLevelRecord().vDump(*this, s); }
 
 bool cssTurretLevel::bLoadLevel(cssStream& s) {
-    if (!TurretLevelRecord().bLoad(*this, s)) return false;
-    vUpdRotationMatrix();
+    qel::RecordRead read;
+    if (!bReadLevel(s, read)) return false;
+    vTakeLevel(read);
     return true;
+}
+
+bool cssTurretLevel::bReadLevel(cssStream& s, qel::RecordRead& out) { return TurretLevelRecord().bRead(*this, s, out); }
+
+void cssTurretLevel::vTakeLevel(const qel::RecordRead& read) {
+    TurretLevelRecord().vTake(*this, read);
+    vUpdRotationMatrix();
 }
 
 // --- The levels of a body --------------------------------------------------------------------
@@ -286,7 +297,29 @@ void cssTurretLevels::vSave(cssStream& s) const {
     for (const auto& l : levels) l->vSaveLevel(s);
 }
 
+cssTurretLevelsRead::cssTurretLevelsRead() = default;
+
+cssTurretLevelsRead::~cssTurretLevelsRead() { vDrop(); }
+
+void cssTurretLevelsRead::vDrop() {
+    // The commands read for the levels only let go; the newest read goes
+    // first, so the shared idle entries come back as they were before all.
+    const bool tearing = pLevels && pLevels->bTearingDown;
+    if (pLevels) pLevels->bTearingDown = true;
+    while (!reads.empty()) reads.pop_back();
+    if (pLevels) pLevels->bTearingDown = tearing;
+    pLevels = nullptr;
+}
+
 bool cssTurretLevels::bLoad(cssStream& s) {
+    cssTurretLevelsRead read;
+    if (!bRead(s, read)) return false;
+    vTake(read);
+    return true;
+}
+
+bool cssTurretLevels::bRead(cssStream& s, cssTurretLevelsRead& out) {
+    out.vDrop();
     int32_t n = 0;
     s >> n;
     if (s.bFailed() || n < 0 || n > kMaxSavedTurretLevels || static_cast<size_t>(n) != levels.size()) {
@@ -294,13 +327,30 @@ bool cssTurretLevels::bLoad(cssStream& s) {
                        static_cast<int>(levels.size()));
         return false;
     }
-    // The commands the load replaces only let go.
+    // Every level is read before any is taken; the commands a refused read
+    // made only let go.
+    const bool tearing = bTearingDown;
     bTearingDown = true;
-    bool ok = true;
-    for (auto& l : levels)
-        if (ok && !l->bLoadLevel(s)) ok = false;
-    bTearingDown = false;
-    return ok;
+    out.pLevels = this;
+    for (auto& l : levels) {
+        out.reads.push_back(std::make_unique<qel::RecordRead>());
+        if (!l->bReadLevel(s, *out.reads.back())) {
+            out.vDrop();
+            bTearingDown = tearing;
+            return false;
+        }
+    }
+    bTearingDown = tearing;
+    return true;
+}
+
+void cssTurretLevels::vTake(cssTurretLevelsRead& read) {
+    // The commands the load replaces only let go.
+    const bool tearing = bTearingDown;
+    bTearingDown = true;
+    for (size_t k = 0; k < levels.size() && k < read.reads.size(); ++k) levels[k]->vTakeLevel(*read.reads[k]);
+    bTearingDown = tearing;
+    read.vDrop();
 }
 
 void Turret_vPauseAfterKill(cssBodyTransform* shooter, const BodyNode* mount) {

@@ -19,6 +19,10 @@
 
 #include "game/bodies/body.h"
 
+namespace qel {
+struct RecordRead;
+}
+
 class cssTurretLevel : public cssTransformAI {
 public:
     // The part that turns (a node of the body's model 0).
@@ -67,6 +71,28 @@ public:
     // The saved state of the level: its turn, its turning speeds and pause.
     void vSaveLevel(cssStream& s) const;
     bool bLoadLevel(cssStream& s);
+    // The same load in two steps: the whole record (its queue included) is
+    // read into `out` and nothing changes; the take stores it.
+    bool bReadLevel(cssStream& s, qel::RecordRead& out);
+    void vTakeLevel(const qel::RecordRead& read);
+};
+
+class cssTurretLevels;
+
+// The levels block read whole and not taken yet: one record per level.
+// Dropped untaken, the queues it read let go without acting on the body.
+class cssTurretLevelsRead {
+public:
+    cssTurretLevelsRead();
+    ~cssTurretLevelsRead();
+    cssTurretLevelsRead(const cssTurretLevelsRead&) = delete;
+    cssTurretLevelsRead& operator=(const cssTurretLevelsRead&) = delete;
+
+private:
+    friend class cssTurretLevels;
+    void vDrop();
+    cssTurretLevels* pLevels = nullptr;
+    std::vector<std::unique_ptr<qel::RecordRead>> reads;
 };
 
 // The levels of one body, in an order in which every parent comes first.
@@ -103,8 +129,16 @@ public:
     void vClearMissions();
 
     // The levels' turns and queues, saved after the body's dynamic values.
+    // A load reads every level before it takes any: a refused block leaves
+    // every level as it was.
     void vSave(cssStream& s) const;
     bool bLoad(cssStream& s);
+    // The same load in two steps, for a record that holds the block among
+    // other fields: the read fills `out` and changes no level (false with a
+    // report on a bad count or level, `out` then holds nothing); the take
+    // stores what was read in every level and empties `out`.
+    bool bRead(cssStream& s, cssTurretLevelsRead& out);
+    void vTake(cssTurretLevelsRead& read);
 };
 
 // The rotation limits of the turret levels (radians per tick).

@@ -102,8 +102,8 @@ void vDestroyEntry(cssMission* m) {
 namespace idleload {
 
 SharedIdleLoad* g_pSharedIdleLoad = nullptr;
-SharedIdleLoad::SharedIdleLoad() : pOuter(g_pSharedIdleLoad) { g_pSharedIdleLoad = this; }
-SharedIdleLoad::~SharedIdleLoad() { g_pSharedIdleLoad = pOuter; }
+SharedIdleLoad::Keeping::Keeping(SharedIdleLoad& load) : pOuter(g_pSharedIdleLoad) { g_pSharedIdleLoad = &load; }
+SharedIdleLoad::Keeping::~Keeping() { g_pSharedIdleLoad = pOuter; }
 
 namespace {
 // The shape every idle queue relies on: the shared idle order holds the

@@ -93,7 +93,11 @@ struct SharedKept {
     }
 };
 
-// The three shared idle objects while a queue loads.
+// The three shared idle objects while a queue loads. What the load changes
+// is kept from the time a Keeping scope over the load's reading first
+// touches an object until vPutBack or vLetGo; several loads may be kept at
+// once (a body's turret levels read every queue before taking any), and
+// those that are refused are put back in the reverse order of their reads.
 struct SharedIdleLoad {
     SharedKept<cssCommand, cssCommand, 6> command{
         {&cssCommand::Command, &cssCommand::iPriority, &cssCommand::iCommandOp, &cssCommand::iCommandFlow,
@@ -106,10 +110,21 @@ struct SharedIdleLoad {
         {&cssMission::iPriority, &cssMission::iMissionOp, &cssMission::iMissionFlow, &cssMission::bFirstUpd,
          &cssMission::iMissionSource, &cssMission::bUnplanned},
         [](cssMission& m) { return &m.orders.raw(); }};
-    SharedIdleLoad* pOuter;
 
-    SharedIdleLoad();
-    ~SharedIdleLoad();
+    // While one lives, the shared entries that load keep their state in
+    // this load (the scopes nest: the innermost keeps).
+    class Keeping {
+    public:
+        explicit Keeping(SharedIdleLoad& load);
+        ~Keeping();
+        Keeping(const Keeping&) = delete;
+        Keeping& operator=(const Keeping&) = delete;
+
+    private:
+        SharedIdleLoad* pOuter;
+    };
+
+    SharedIdleLoad() = default;
     SharedIdleLoad(const SharedIdleLoad&) = delete;
     SharedIdleLoad& operator=(const SharedIdleLoad&) = delete;
     void vKeep(cssCommand* c) { command.vKeep(c); }

@@ -579,7 +579,27 @@ void cssTransformAI::vSaveMissions(cssStream& s) const {
     }
 }
 
+cssQueueRead::cssQueueRead() = default;
+
+cssQueueRead::~cssQueueRead() {
+    for (cssMission* m : missions) vDestroyEntry(m);
+    if (shared) shared->vPutBack();
+}
+
 bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
+    cssQueueRead read;
+    if (!bReadMissions(s, read)) return false;
+    vTakeMissions(read, clear);
+    return true;
+}
+
+bool cssTransformAI::bReadMissions(cssStream& s, cssQueueRead& out) const {
+    // Whatever `out` held before is dropped first.
+    {
+        cssQueueRead dropped;
+        std::swap(dropped.missions, out.missions);
+        std::swap(dropped.shared, out.shared);
+    }
     char tag[8];
     int32_t count = 0;
     s >> tag >> count;
@@ -588,21 +608,19 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         vBehaviourReport("Saved queue of %s: %d missions; the load is refused", acName, count);
         return false;
     }
-    // Everything is read into a list of its own first: a refused entry
-    // leaves the running queue as it was, and the shared idle objects, which
-    // their saved entries load, as they were too.
-    std::vector<cssMission*> loaded;
-    idleload::SharedIdleLoad shared;
-    auto refuse = [&loaded, &shared]() {
-        for (cssMission* m : loaded) vDestroyEntry(m);
-        shared.vPutBack();
-        return false;
-    };
+    // Everything is read into a list of its own: a refused entry leaves the
+    // running queue as it was, and the shared idle objects, which their
+    // saved entries load, as they were too (the read gives them back when
+    // it is dropped).
+    cssQueueRead read;
+    read.shared = std::make_unique<idleload::SharedIdleLoad>();
+    const idleload::SharedIdleLoad::Keeping keeping(*read.shared);
+    std::vector<cssMission*>& loaded = read.missions;
     for (int32_t i = 0; i < count; ++i) {
         int32_t saved = 0;
         char name[64];
         s >> saved >> name;
-        if (s.bFailed()) return refuse();
+        if (s.bFailed()) return false;
         int type = iFindMissionName(name);
         if (type != saved) vWarnSaveOutOfSync();
         // A name the table does not hold: read as a plain mission without a name.
@@ -610,15 +628,24 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         const MissionRow& row = *pMissionRow(type);
         if (row.eRecord == SavedRecord::Shared) {
             loaded.push_back(idleload::prLoadShared(prSharedFreeMission(), s));
-            if (s.bFailed()) return refuse();
+            if (s.bFailed()) return false;
             continue;
         }
         cssMission* m = row.pMake ? row.pMake(type) : new cssMission(type);
         m->vLoad(s);
         loaded.push_back(m);
-        if (s.bFailed()) return refuse();
+        if (s.bFailed()) return false;
     }
-    shared.vLetGo();
+    std::swap(out.missions, read.missions);
+    std::swap(out.shared, read.shared);
+    return true;
+}
+
+void cssTransformAI::vTakeMissions(cssQueueRead& read, bool clear) {
+    std::vector<cssMission*> loaded;
+    std::swap(loaded, read.missions);
+    if (read.shared) read.shared->vLetGo();
+    read.shared.reset();
     if (clear) vClearMissions(true);
     for (cssMission* m : loaded) {
         if (m == prSharedFreeMission()) {
@@ -630,5 +657,4 @@ bool cssTransformAI::bLoadMissions(cssStream& s, bool clear) {
         m->iPriority = priority;
     }
     vRefill();
-    return true;
 }

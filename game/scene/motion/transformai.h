@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai_args.h"
@@ -25,6 +27,28 @@ class cssCommand;
 class cssOrder;
 class cssMission;
 class DeveloperKeys;
+namespace idleload {
+struct SharedIdleLoad;
+}
+
+// A saved mission queue read whole and not taken yet: its missions, and
+// what the read changed in the shared idle entries. Dropped untaken (a
+// record refused after the queue), it destroys its missions and gives the
+// shared idle entries back; several dropped together go newest first.
+class cssQueueRead {
+public:
+    cssQueueRead();
+    ~cssQueueRead();
+    cssQueueRead(const cssQueueRead&) = delete;
+    cssQueueRead& operator=(const cssQueueRead&) = delete;
+
+    int iMissionCount() const { return static_cast<int>(missions.size()); }
+
+private:
+    friend class cssTransformAI;
+    std::vector<cssMission*> missions;
+    std::unique_ptr<idleload::SharedIdleLoad> shared;
+};
 
 // --- The queue -----------------------------------------------------------------------------------
 
@@ -116,6 +140,12 @@ public:
     // then unchanged. With clear the queue is replaced.
     void vSaveMissions(cssStream& s) const;
     bool bLoadMissions(cssStream& s, bool clear);
+    // The same load in two steps, for a record that holds the block among
+    // other fields: the read fills `out` and leaves the queue as it is
+    // (false as above, `out` then holds nothing); the take puts what was
+    // read in the queue (replacing it with clear) and empties `out`.
+    bool bReadMissions(cssStream& s, cssQueueRead& out) const;
+    void vTakeMissions(cssQueueRead& read, bool clear);
 
 protected:
     cssOwnedList<cssMission> missions;
