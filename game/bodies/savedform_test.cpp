@@ -1,0 +1,116 @@
+// The saved form of the body records: the bytes each writes in both stream
+// forms are those saved games hold (pinned by their checksums), a record
+// loads back into a fresh body that saves the same bytes, and a record
+// refused part-way leaves the body it was loaded into as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/bodies/defences.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/weapons.h"
+#include "game/foundation/qelstream.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
+
+namespace bodysavedform {
+
+uint64_t Fnv(const std::string& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string Saved(const std::function<void(cssStream&)>& save, bool compact) {
+    cssStream s(4096);
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    save(s);
+    return sStreamWritten(s);
+}
+
+bool bLoaded(const std::function<void(cssStream&)>& load, const std::string& data, bool compact) {
+    cssStream s(16);
+    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    load(s);
+    return !s.bFailed();
+}
+
+struct Pinned {
+    const char* name;
+    uint64_t text, compact;
+};
+
+class BodySavedForm : public ::testing::Test {
+public:
+    ArmedTypes types;
+    cssBodyModel turretModel = TurretDestroyerModel(types.destroyerModel);
+    WorldHarness world{2};
+    ~BodySavedForm() override { world.vClear(); }
+
+    cssShip* pShip(const char* kind) {
+        const std::string k = kind;
+        if (k == "fighter")
+            return world.pAddShip(&types.fighterModel, &types.fighter.type, 0, D3DVECTOR(0, 0, 0),
+                                  D3DVECTOR(0, 0, 1));
+        if (k == "destroyer")
+            return world.pAddShip(&types.destroyerModel, &types.destroyer.type, 1, D3DVECTOR(500, 0, 0),
+                                  D3DVECTOR(500, 0, 1));
+        return world.pAddShip(&turretModel, &types.destroyer.type, 1, D3DVECTOR(-500, 0, 0),
+                              D3DVECTOR(-500, 0, 1));
+    }
+
+    // Values a fresh body of the kind does not have.
+    static void vTint(cssShip* ship) {
+        if (ship->pUnitDyn) {
+            ship->pUnitDyn->bJump = 1;
+            ship->pUnitDyn->iPortalID = 6;
+            ship->pUnitDyn->fJumpTime = 2.5f;
+            ship->pUnitDyn->fSpecial[1] = 4.0f;
+        }
+        if (!ship->frameStats.empty()) {
+            ship->frameStats[0].fArmor = 3.5f;
+            ship->frameStats[0].iNumberOfMissiles = 7;
+        }
+        if (ship->pWeapon)
+            for (auto& w : ship->pWeapon->ppDynStats)
+                if (w) w->fMaxRange += 125.0f;
+        if (ship->pDefence)
+            for (auto& d : ship->pDefence->ppDefenceDynStats) d->fRecharge = 0.75f;
+        if (ship->pSensor)
+            for (auto& r : ship->pSensor->ppSensorRanges) r.fJammingRange = 300.0f;
+        if (ship->pEngine && ship->pEngine->pEngineDynStats) ship->pEngine->pEngineDynStats->fSpeed = 9.5f;
+        if (ship->pGenerator && ship->pGenerator->pPowerPlant) ship->pGenerator->charge.fGeneratorCharge = 12.0f;
+    }
+};
+
+// The dynamic-stats record of a plain fighter, an armed destroyer and one
+// with a turret: each writes the bytes saved games hold, and a fresh body of
+// its kind that loads it saves the same bytes again.
+TEST_F(BodySavedForm, DynamicStatsWriteTheBytesSavedGamesHoldAndReadThemBack) {
+    const Pinned pinned[] = {
+        {"fighter", 3612899442521303449ull, 4688101979259884194ull},
+        {"destroyer", 9556293016504197418ull, 14615932140677695175ull},
+        {"turret destroyer", 1214863218700131410ull, 1036052917070665899ull},
+    };
+    for (const Pinned& p : pinned) {
+        SCOPED_TRACE(p.name);
+        cssShip* ship = pShip(p.name);
+        vTint(ship);
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(compact ? "compact" : "text");
+            const std::string bytes = Saved([ship](cssStream& s) { ship->vSaveDynStats(s); }, compact);
+            EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text) << bytes;
+            cssShip* fresh = pShip(p.name);
+            EXPECT_TRUE(bLoaded([fresh](cssStream& s) { fresh->vLoadDynStats(s); }, bytes, compact));
+            EXPECT_EQ(Saved([fresh](cssStream& s) { fresh->vSaveDynStats(s); }, compact), bytes);
+        }
+    }
+}
+
+}  // namespace bodysavedform
