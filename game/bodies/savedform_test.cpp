@@ -113,4 +113,28 @@ TEST_F(BodySavedForm, DynamicStatsWriteTheBytesSavedGamesHoldAndReadThemBack) {
     }
 }
 
+// A dynamic-stats record refused late (a damaged count of its last list, a
+// record cut short) leaves the body as it was: the entries read before the
+// fault are not taken.
+TEST_F(BodySavedForm, ARefusedDynamicStatsRecordLeavesTheBodyAsItWas) {
+    cssShip* source = pShip("destroyer");
+    vTint(source);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        std::string bytes = Saved([source](cssStream& s) { source->vSaveDynStats(s); }, compact);
+        if (compact) {
+            bytes.resize(bytes.size() - 6);
+        } else {
+            const size_t last = bytes.rfind(" iCount: 1");
+            ASSERT_NE(last, std::string::npos);
+            bytes.replace(last, 10, " iCount: 9999");
+        }
+        cssShip* target = pShip("destroyer");
+        const std::string before = Saved([target](cssStream& s) { target->vSaveDynStats(s); }, compact);
+        EXPECT_FALSE(bLoaded([target](cssStream& s) { target->vLoadDynStats(s); }, bytes, compact));
+        EXPECT_EQ(Saved([target](cssStream& s) { target->vSaveDynStats(s); }, compact), before);
+        EXPECT_NE(target->frameStats[0].iNumberOfMissiles, 7);
+    }
+}
+
 }  // namespace bodysavedform
