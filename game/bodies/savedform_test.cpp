@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/blaster.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/navpoint.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
@@ -134,6 +137,71 @@ TEST_F(BodySavedForm, ARefusedDynamicStatsRecordLeavesTheBodyAsItWas) {
         EXPECT_FALSE(bLoaded([target](cssStream& s) { target->vLoadDynStats(s); }, bytes, compact));
         EXPECT_EQ(Saved([target](cssStream& s) { target->vSaveDynStats(s); }, compact), before);
         EXPECT_NE(target->frameStats[0].iNumberOfMissiles, 7);
+    }
+}
+
+// The references records of a nav point, a missile and a bolt: without
+// references they write the bytes saved games hold; with references to the
+// world's ships they load back into a fresh body of the kind that saves the
+// same bytes and holds the same bodies.
+TEST_F(BodySavedForm, ReferencesRecordsWriteTheBytesSavedGamesHoldAndReadThemBack) {
+    static cssBodyModel marker;
+    marker.name = "marker";
+    marker.fRadius = 1.0f;
+    struct Kind {
+        const char* name;
+        uint64_t text, compact;
+        // A body of the kind riding on or fired by `a` at `b` (both may be null).
+        std::function<cssBodyTransform*(cssShip* a, cssShip* b)> make;
+        std::function<std::vector<const cssBodyTransform*>(cssBodyTransform*)> refs;
+    };
+    const Kind kinds[] = {
+        {"nav point", 560963139567445670ull, 12451025158651874605ull,
+         [](cssShip* a, cssShip*) {
+             auto* nav = new cssNavPoint(0, &marker, nullptr, 0, D3DVECTOR(30, 0, 0), D3DVECTOR(30, 0, 1));
+             if (a) nav->prRelativeToBody.vSet(a);
+             return static_cast<cssBodyTransform*>(nav);
+         },
+         [](cssBodyTransform* b) {
+             return std::vector<const cssBodyTransform*>{static_cast<cssNavPoint*>(b)->prRelativeToBody.get()};
+         }},
+        {"missile", 13040671645891312397ull, 340032069210562325ull,
+         [](cssShip* a, cssShip* b) {
+             auto* m = new cssMissile(nullptr, nullptr, 0, nullptr, 0, 0, 0, 0, 0, 1, nullptr, -1);
+             m->prParent.vSet(a);
+             m->prTarget.vSet(b);
+             return static_cast<cssBodyTransform*>(m);
+         },
+         [](cssBodyTransform* b) {
+             auto* m = static_cast<cssMissile*>(b);
+             return std::vector<const cssBodyTransform*>{m->prParent.get(), m->prTarget.get()};
+         }},
+        {"bolt", 159277055272124536ull, 4004707513880429642ull,
+         [](cssShip* a, cssShip*) {
+             auto* bolt = new cssBlaster(0, nullptr);
+             bolt->prParent.vSet(a);
+             return static_cast<cssBodyTransform*>(bolt);
+         },
+         [](cssBodyTransform* b) {
+             return std::vector<const cssBodyTransform*>{static_cast<cssBlaster*>(b)->prParent.get()};
+         }},
+    };
+    cssShip* a = pShip("fighter");
+    cssShip* b = pShip("destroyer");
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(compact ? "compact" : "text");
+            cssBodyTransform* plain = k.make(nullptr, nullptr);
+            const std::string bytes = Saved([plain](cssStream& s) { plain->vSaveReferences(s); }, compact);
+            EXPECT_EQ(Fnv(bytes), compact ? k.compact : k.text) << bytes;
+            cssBodyTransform* riding = k.make(a, b);
+            const std::string withRefs = Saved([riding](cssStream& s) { riding->vSaveReferences(s); }, compact);
+            cssBodyTransform* fresh = k.make(nullptr, nullptr);
+            EXPECT_TRUE(bLoaded([fresh](cssStream& s) { fresh->vLoadReferences(s); }, withRefs, compact));
+            EXPECT_EQ(Saved([fresh](cssStream& s) { fresh->vSaveReferences(s); }, compact), withRefs);
+            EXPECT_EQ(k.refs(fresh), k.refs(riding));
+        }
     }
 }
 
