@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/defences.h"
+#include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/sensors.h"
@@ -184,6 +186,17 @@ TEST_F(BodySavedForm, ReferencesRecordsWriteTheBytesSavedGamesHoldAndReadThemBac
          },
          [](cssBodyTransform* b) {
              return std::vector<const cssBodyTransform*>{static_cast<cssBlaster*>(b)->prParent.get()};
+         }},
+        {"beam", 13040671645891312397ull, 340032069210562325ull,
+         [this](cssShip*, cssShip* b) {
+             // Fired by no body (a shooter's mount is bound again on load).
+             auto* beam = new cssBeam(world.effects.pGetModel(BodyEffects::MODEL_BEAM, 0), nullptr, 1);
+             beam->prTarget.vSet(b);
+             return static_cast<cssBodyTransform*>(beam);
+         },
+         [](cssBodyTransform* b) {
+             auto* beam = static_cast<cssBeam*>(b);
+             return std::vector<const cssBodyTransform*>{beam->prParent.get(), beam->prTarget.get()};
          }},
     };
     cssShip* a = pShip("fighter");
