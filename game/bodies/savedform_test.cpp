@@ -101,7 +101,9 @@ TEST_F(BodySavedForm, DynamicStatsWriteTheBytesSavedGamesHoldAndReadThemBack) {
     const Pinned pinned[] = {
         {"fighter", 3612899442521303449ull, 4688101979259884194ull},
         {"destroyer", 9556293016504197418ull, 14615932140677695175ull},
-        {"turret destroyer", 1214863218700131410ull, 1036052917070665899ull},
+        // Its turret levels' queues hold the shared idle command, whose ids
+        // depend on what ran before: no pin (the queue's own tests cover it).
+        {"turret destroyer", 0, 0},
     };
     for (const Pinned& p : pinned) {
         SCOPED_TRACE(p.name);
@@ -110,7 +112,9 @@ TEST_F(BodySavedForm, DynamicStatsWriteTheBytesSavedGamesHoldAndReadThemBack) {
         for (bool compact : {false, true}) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string bytes = Saved([ship](cssStream& s) { ship->vSaveDynStats(s); }, compact);
-            EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text) << bytes;
+            if (p.text) {
+                EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text) << bytes;
+            }
             cssShip* fresh = pShip(p.name);
             EXPECT_TRUE(bLoaded([fresh](cssStream& s) { fresh->vLoadDynStats(s); }, bytes, compact));
             EXPECT_EQ(Saved([fresh](cssStream& s) { fresh->vSaveDynStats(s); }, compact), bytes);
