@@ -355,22 +355,26 @@ void cssBeam::vLoad(cssStream& s) {
     if (!Record().bLoad(*this, s) || !bFindBillboards(0)) s.vSetFailed();
 }
 
-void cssBeam::vSaveReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kBeamReferencesVersion) << "\n";
-    cssBody::vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
-    s.vSaveEnd();
+const qel::RecordDescription<cssBeam>& cssBeam::ReferencesRecord() {
+    static const qel::RecordDescription<cssBeam> record(
+        kBeamReferencesVersion, referencesParent<cssBeam, cssBody>(),
+        {
+            bodyReference<&cssBeam::prParent>(" prParent: "),
+            bodyReference<&cssBeam::prTarget>(" prTarget: ", qel::kRecordEndsLine),
+        });
+    return record;
 }
 
+void cssBeam::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
+
 void cssBeam::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kBeamReferencesVersion)) return;
-    cssBody::vLoadReferences(s);
-    cssObjectRef parent, target;
-    s >> parent >> target;
-    if (s.bFailed()) return;
-    cssBody* shooter = dynamic_cast<cssBody*>(pFindBodyByReference(parent));
+    if (!ReferencesRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    // The beam's shooter is a body (a formation named by the record is none).
+    cssBody* shooter = dynamic_cast<cssBody*>(prParent.get());
     prParent.vSet(shooter);
-    prTarget.vSet(pFindBodyByReference(target));
     pMount = nullptr;
     if (bIsHarvester(shooter)) {
         pMount = cssBodyComponentLookup::pvGetComponent(&model, "NOZL", MESHALIAS_TRANSFORM, 0);
@@ -406,7 +410,6 @@ void cssBeam::vLoadReferences(cssStream& s) {
             apBillboards[1]->fx.rBodyScale = D3DVECTOR(2.0f, sc * 2.0f * m, 1.0f);
         }
     }
-    s.vLoadEnd();
 }
 
 void cssBeam::vHashState(BodyHash& h) const {

@@ -70,6 +70,7 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssBeam>& Record();
+    static const qel::RecordDescription<cssBeam>& ReferencesRecord();
 
     static int32_t iBeamCounter;
     static int64_t iConstructed;

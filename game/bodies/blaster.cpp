@@ -194,24 +194,23 @@ void cssBlaster::vLoad(cssStream& s) {
     if (!bSavedRangeValid(fMaxDistance, 0.0f)) s.vSetFailed();
 }
 
-void cssBlaster::vSaveReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kBlasterVersion) << "\n";
-    cssBodyTransform::vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << "\n";
-    s.vSaveEnd();
+const qel::RecordDescription<cssBlaster>& cssBlaster::ReferencesRecord() {
+    static const qel::RecordDescription<cssBlaster> record(
+        kBlasterVersion, referencesParent<cssBlaster, cssBodyTransform>(),
+        {bodyReference<&cssBlaster::prParent>(" prParent: ", qel::kRecordEndsLine)});
+    return record;
 }
 
+void cssBlaster::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
+
 void cssBlaster::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kBlasterVersion)) return;
-    cssBodyTransform::vLoadReferences(s);
-    cssObjectRef r;
-    s >> r;
-    if (s.bFailed()) return;
-    prParent.vSet(pFindBodyByReference(r));
+    if (!ReferencesRecord().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
     // A load keeps the limits of the object: the bolt takes them again from
     // its mount's row (or its shooter), as when it was fired.
     vTakeLimits(prParent.get(), iWeaponId);
-    s.vLoadEnd();
 }
 
 void cssBlaster::vHashState(BodyHash& h) const {

@@ -41,6 +41,7 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssBlaster>& Record();
+    static const qel::RecordDescription<cssBlaster>& ReferencesRecord();
 
     static int32_t iBlasterCounter;
     // Bolts constructed since the start (the pooling tests read it).

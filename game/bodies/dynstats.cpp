@@ -5,12 +5,15 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/record.h"
 
 namespace {
 constexpr int kDynStatsVersion = 1;
 // No unit type lists more entries than this; a larger stored count is a
 // damaged record.
 constexpr int32_t kMaxEntries = 256;
+
+using Body = cssBodyTransform;
 
 bool readCount(cssStream& s, int32_t& n) {
     s >> n;
@@ -22,19 +25,161 @@ bool readCount(cssStream& s, int32_t& n) {
     return true;
 }
 
-// Reads n stored entries into the body's own (as many as it has), the rest
-// into scratch records that are dropped.
-template <class Block, class Own>
-bool readList(cssStream& s, Own&& own, int owned) {
+// The unit's state block and its hero, read into copies of the body's own.
+struct UnitRead {
+    int32_t has = 0;
+    cssUnitState state;
+    cssHero hero;
+};
+
+void dumpUnit(const Body& b, cssStream& s) {
+    s << " prBodyDynStats: " << static_cast<int32_t>(b.pUnitDyn ? 1 : 0) << "\n";
+    if (b.pUnitDyn) b.pUnitDyn->vSaveDynamic(s);
+}
+
+bool readUnit(const Body& b, cssStream& s, int, UnitRead& out) {
+    s >> out.has;
+    if (s.bFailed()) return false;
+    if (!out.has) return true;
+    if (b.pUnitDyn) out.state = *b.pUnitDyn;
+    if (out.state.pHero) {
+        out.hero = *out.state.pHero;
+        out.state.pHero = &out.hero;
+    }
+    out.state.vLoadDynamic(s);
+    return !s.bFailed();
+}
+
+void takeUnit(Body& b, UnitRead& read) {
+    if (!read.has || !b.pUnitDyn) return;
+    cssHero* hero = b.pUnitDyn->pHero;
+    *b.pUnitDyn = read.state;
+    b.pUnitDyn->pHero = hero;
+    if (hero) *hero = read.hero;
+}
+
+// A list of one component's entries, the count before them: the body's own
+// entries (Own::pAt gives entry i, null where the body has none), the
+// stored ones beyond them read into scratch entries and dropped.
+template <class Own>
+struct EntryList {
+    using Entry = typename Own::Entry;
+    static void dump(const Body& b, cssStream& s) {
+        const int n = Own::iCount(b);
+        s << " iCount: " << static_cast<int32_t>(n) << "\n";
+        for (int i = 0; i < n; ++i) {
+            const Entry* e = Own::pAt(const_cast<Body&>(b), i);
+            (e ? *e : Entry()).vSave(s);
+        }
+    }
+    static bool read(const Body& b, cssStream& s, int, std::vector<Entry>& out) {
+        int32_t n = 0;
+        if (!readCount(s, n)) return false;
+        const int owned = Own::iCount(b);
+        for (int i = 0; i < n; ++i) {
+            const Entry* own = i < owned ? Own::pAt(const_cast<Body&>(b), i) : nullptr;
+            Entry e = own ? *own : Entry();
+            e.vLoad(s);
+            if (s.bFailed()) return false;
+            if (i < owned) out.push_back(std::move(e));
+        }
+        return true;
+    }
+    static void take(Body& b, std::vector<Entry>& read) {
+        for (size_t i = 0; i < read.size(); ++i)
+            if (Entry* own = Own::pAt(b, static_cast<int>(i))) Own::vTake(*own, read[i]);
+    }
+    static qel::RecordField<Body> field() { return qel::held<Body, std::vector<Entry>>(&dump, &read, &take); }
+};
+
+template <class E>
+void takePlain(E& own, E& read) {
+    own = read;
+}
+
+// The entries that hang a record of their own (a weapon's bubble, a
+// shield's jiggle) keep it: its values are taken into it.
+template <class E, class R>
+void takeKeepingPart(E& own, E& read, std::unique_ptr<R> E::*part) {
+    std::unique_ptr<R> kept = std::move(own.*part);
+    own = read;
+    if (kept && own.*part) *kept = *(own.*part);
+    own.*part = std::move(kept);
+}
+
+struct Frames {
+    using Entry = cssFrameDynamicStats;
+    static int iCount(const Body& b) { return static_cast<int>(b.frameStats.size()); }
+    static Entry* pAt(Body& b, int i) { return &b.frameStats[static_cast<size_t>(i)]; }
+    static void vTake(Entry& own, Entry& read) { takePlain(own, read); }
+};
+struct Weapons {
+    using Entry = cssWeaponDynamicStats;
+    static int iCount(const Body& b) { return b.pWeapon ? static_cast<int>(b.pWeapon->ppDynStats.size()) : 0; }
+    static Entry* pAt(Body& b, int i) { return b.pWeapon->ppDynStats[static_cast<size_t>(i)].get(); }
+    static void vTake(Entry& own, Entry& read) { takeKeepingPart(own, read, &Entry::prBubbleStats); }
+};
+struct Defences {
+    using Entry = cssDefenseDynamicStats;
+    static int iCount(const Body& b) {
+        return b.pDefence ? static_cast<int>(b.pDefence->ppDefenceDynStats.size()) : 0;
+    }
+    static Entry* pAt(Body& b, int i) { return b.pDefence->ppDefenceDynStats[static_cast<size_t>(i)].get(); }
+    static void vTake(Entry& own, Entry& read) { takeKeepingPart(own, read, &Entry::prJiggleStats); }
+};
+struct Sensors {
+    using Entry = cssSensorDynamicStats;
+    static int iCount(const Body& b) { return b.pSensor ? static_cast<int>(b.pSensor->ppSensorRanges.size()) : 0; }
+    static Entry* pAt(Body& b, int i) { return &b.pSensor->ppSensorRanges[static_cast<size_t>(i)]; }
+    static void vTake(Entry& own, Entry& read) { takePlain(own, read); }
+};
+struct Engines {
+    using Entry = cssEngineDynamicStats;
+    static int iCount(const Body& b) { return b.pEngine && b.pEngine->pEngineDynStats ? 1 : 0; }
+    static Entry* pAt(Body& b, int) { return b.pEngine->pEngineDynStats.get(); }
+    static void vTake(Entry& own, Entry& read) { takePlain(own, read); }
+};
+struct Plants {
+    using Entry = cssPowerPlantDynamicStats;
+    static int iCount(const Body& b) { return b.pGenerator && b.pGenerator->pPowerPlant ? 1 : 0; }
+    static Entry* pAt(Body& b, int) { return &b.pGenerator->charge; }
+    static void vTake(Entry& own, Entry& read) { takePlain(own, read); }
+};
+
+// Two lists no body fills any more: always empty when written; stored
+// entries are read and dropped.
+void dumpReserved(const Body&, cssStream& s) { s << " iCount: " << int32_t{0} << "\n"; }
+bool readReserved(const Body&, cssStream& s, int, int32_t& dropped) {
     int32_t n = 0;
     if (!readCount(s, n)) return false;
-    for (int i = 0; i < n; ++i) {
-        Block* target = i < owned ? own(i) : nullptr;
-        Block scratch;
-        (target ? *target : scratch).vLoad(s);
-        if (s.bFailed()) return false;
-    }
-    return true;
+    for (int i = 0; i < n; ++i) s >> dropped;
+    return !s.bFailed();
+}
+void takeReserved(Body&, int32_t&) {}
+
+// A body with turrets: the turns and queues of their levels.
+bool hasTurrets(const Body& b) { return b.pWeapon && !b.pWeapon->turrets.bEmpty(); }
+void dumpTurrets(const Body& b, cssStream& s) { b.pWeapon->turrets.vSave(s); }
+bool loadTurrets(Body& b, cssStream& s, int) { return b.pWeapon->turrets.bLoad(s); }
+
+const qel::RecordDescription<Body>& DynStatsRecord() {
+    static const qel::RecordDescription<Body> d = [] {
+        std::vector<qel::RecordField<Body>> fields = {
+            qel::held<Body, UnitRead>(&dumpUnit, &readUnit, &takeUnit),
+            EntryList<Frames>::field(),
+            EntryList<Weapons>::field(),
+            EntryList<Defences>::field(),
+            EntryList<Sensors>::field(),
+            qel::held<Body, int32_t>(&dumpReserved, &readReserved, &takeReserved),
+            qel::held<Body, int32_t>(&dumpReserved, &readReserved, &takeReserved),
+            EntryList<Engines>::field(),
+            EntryList<Plants>::field(),
+        };
+        for (qel::RecordField<Body>& f : qel::when<Body>(&hasTurrets, {qel::block<Body>(&dumpTurrets, &loadTurrets)}))
+            fields.push_back(std::move(f));
+        return qel::RecordDescription<Body>(kDynStatsVersion, std::move(fields));
+    }();
+    return d;
 }
 }  // namespace
 
@@ -48,33 +193,7 @@ void cssBodyTransform::vApplyTubes(const std::vector<int32_t>& marks) {
 }
 
 void cssBodyTransform::vSaveDynStats(cssStream& s) const {
-    s << static_cast<int32_t>(kDynStatsVersion) << "\n";
-    s << " prBodyDynStats: " << static_cast<int32_t>(pUnitDyn ? 1 : 0) << "\n";
-    if (pUnitDyn) pUnitDyn->vSaveDynamic(s);
-    s << " iCount: " << static_cast<int32_t>(frameStats.size()) << "\n";
-    for (const cssFrameDynamicStats& f : frameStats) f.vSave(s);
-    const int weapons = pWeapon ? static_cast<int>(pWeapon->ppDynStats.size()) : 0;
-    s << " iCount: " << static_cast<int32_t>(weapons) << "\n";
-    for (int i = 0; i < weapons; ++i) {
-        const cssWeaponDynamicStats* w = pWeapon->ppDynStats[static_cast<size_t>(i)].get();
-        (w ? *w : cssWeaponDynamicStats()).vSave(s);
-    }
-    const int defences = pDefence ? static_cast<int>(pDefence->ppDefenceDynStats.size()) : 0;
-    s << " iCount: " << static_cast<int32_t>(defences) << "\n";
-    for (int i = 0; i < defences; ++i) pDefence->ppDefenceDynStats[static_cast<size_t>(i)]->vSave(s);
-    const int sensors = pSensor ? static_cast<int>(pSensor->ppSensorRanges.size()) : 0;
-    s << " iCount: " << static_cast<int32_t>(sensors) << "\n";
-    for (int i = 0; i < sensors; ++i) pSensor->ppSensorRanges[static_cast<size_t>(i)].vSave(s);
-    s << " iCount: " << int32_t{0} << "\n";
-    s << " iCount: " << int32_t{0} << "\n";
-    const bool engine = pEngine && pEngine->pEngineDynStats;
-    s << " iCount: " << static_cast<int32_t>(engine ? 1 : 0) << "\n";
-    if (engine) pEngine->pEngineDynStats->vSave(s);
-    const bool plant = pGenerator && pGenerator->pPowerPlant;
-    s << " iCount: " << static_cast<int32_t>(plant ? 1 : 0) << "\n";
-    if (plant) pGenerator->charge.vSave(s);
-    // A body with turrets: the turns and queues of their levels.
-    if (pWeapon && !pWeapon->turrets.bEmpty()) pWeapon->turrets.vSave(s);
+    DynStatsRecord().vDump(*this, s);
     s.vSaveEnd();
 }
 
@@ -83,48 +202,12 @@ void cssBodyTransform::vLoadDynStats(cssStream& s) {
 }
 
 bool cssBodyTransform::bReadDynStats(cssStream& s) {
-    int32_t v = 0, has = 0;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, kDynStatsVersion);
-    s >> has;
-    if (s.bFailed()) return false;
-    if (has) {
-        cssUnitState scratch;
-        (pUnitDyn ? *pUnitDyn : scratch).vLoadDynamic(s);
-    }
-    if (!readList<cssFrameDynamicStats>(s, [&](int i) { return &frameStats[static_cast<size_t>(i)]; },
-                                        static_cast<int>(frameStats.size())))
-        return false;
-    const int weapons = pWeapon ? static_cast<int>(pWeapon->ppDynStats.size()) : 0;
-    if (!readList<cssWeaponDynamicStats>(s, [&](int i) { return pWeapon->ppDynStats[static_cast<size_t>(i)].get(); },
-                                         weapons))
-        return false;
-    const int defences = pDefence ? static_cast<int>(pDefence->ppDefenceDynStats.size()) : 0;
-    if (!readList<cssDefenseDynamicStats>(
-            s, [&](int i) { return pDefence->ppDefenceDynStats[static_cast<size_t>(i)].get(); }, defences))
-        return false;
-    const int sensors = pSensor ? static_cast<int>(pSensor->ppSensorRanges.size()) : 0;
-    if (!readList<cssSensorDynamicStats>(s, [&](int i) { return &pSensor->ppSensorRanges[static_cast<size_t>(i)]; },
-                                         sensors))
-        return false;
-    for (int reserved = 0; reserved < 2; ++reserved) {
-        int32_t n = 0;
-        if (!readCount(s, n)) return false;
-        for (int i = 0; i < n; ++i) {
-            int32_t dropped = 0;
-            s >> dropped;
-        }
-    }
-    const int engines = pEngine && pEngine->pEngineDynStats ? 1 : 0;
-    if (!readList<cssEngineDynamicStats>(s, [&](int) { return pEngine->pEngineDynStats.get(); }, engines))
-        return false;
-    const int plants = pGenerator && pGenerator->pPowerPlant ? 1 : 0;
-    if (!readList<cssPowerPlantDynamicStats>(s, [&](int) { return &pGenerator->charge; }, plants)) return false;
-    if (pWeapon && !pWeapon->turrets.bEmpty()) {
-        if (!pWeapon->turrets.bLoad(s)) return false;
-        pWeapon->turrets.vPlaceAll(this);
-    }
+    // The whole record is read before the body takes any of it (the
+    // turrets' block, the last, is read into the turrets).
+    qel::RecordRead read;
+    if (!DynStatsRecord().bRead(*this, s, read)) return false;
+    DynStatsRecord().vTake(*this, read);
+    if (hasTurrets(*this)) pWeapon->turrets.vPlaceAll(this);
     s.vLoadEnd();
     // The refresh derives what the engine row gives again; the mass and the
     // motion limits stay as the body's own record saved them (a combat speed

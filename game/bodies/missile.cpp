@@ -250,22 +250,20 @@ void cssMissile::vLoad(cssStream& s) {
     if (iOwner >= 0) Players_Units().vAddBodyTransform(this);
 }
 
-void cssMissile::vSaveReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kMissileVersion) << "\n";
-    cssBody::vSaveReferences(s);
-    s << " prParent: " << BodyReference(prParent.get()) << " prTarget: " << BodyReference(prTarget.get()) << "\n";
-    s.vSaveEnd();
+const qel::RecordDescription<cssMissile>& cssMissile::ReferencesRecord() {
+    static const qel::RecordDescription<cssMissile> record(
+        kMissileVersion, referencesParent<cssMissile, cssBody>(),
+        {
+            bodyReference<&cssMissile::prParent>(" prParent: "),
+            bodyReference<&cssMissile::prTarget>(" prTarget: ", qel::kRecordEndsLine),
+        });
+    return record;
 }
 
+void cssMissile::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
+
 void cssMissile::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kMissileVersion)) return;
-    cssBody::vLoadReferences(s);
-    cssObjectRef parent, target;
-    s >> parent >> target;
-    if (s.bFailed()) return;
-    prParent.vSet(pFindBodyByReference(parent));
-    prTarget.vSet(pFindBodyByReference(target));
-    s.vLoadEnd();
+    if (!ReferencesRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 void cssMissile::vHashState(BodyHash& h) const {

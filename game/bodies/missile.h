@@ -40,6 +40,7 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssMissile>& Record();
+    static const qel::RecordDescription<cssMissile>& ReferencesRecord();
 
     static int32_t iMissileCounter;
     static std::vector<cssMissile*>& MissileList();

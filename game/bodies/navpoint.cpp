@@ -143,22 +143,17 @@ void cssNavPoint::vLoad(cssStream& s) {
     if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
-void cssNavPoint::vSaveReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kNavPointReferencesVersion) << "\n";
-    s << " prRelativeToBody: " << BodyReference(prRelativeToBody.get()) << "\n";
-    cssBody::vSaveReferences(s);
-    s.vSaveEnd();
+const qel::RecordDescription<cssNavPoint>& cssNavPoint::ReferencesRecord() {
+    static const qel::RecordDescription<cssNavPoint> record(
+        kNavPointReferencesVersion, referencesParent<cssNavPoint, cssBody>(false),
+        {bodyReference<&cssNavPoint::prRelativeToBody>(" prRelativeToBody: ", qel::kRecordEndsLine)});
+    return record;
 }
 
+void cssNavPoint::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
+
 void cssNavPoint::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kNavPointReferencesVersion)) return;
-    cssObjectRef r;
-    s >> r;
-    if (s.bFailed()) return;
-    cssBody::vLoadReferences(s);
-    if (s.bFailed()) return;
-    prRelativeToBody.vSet(pFindBodyByReference(r));
-    s.vLoadEnd();
+    if (!ReferencesRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
 void cssNavPoint::vHashState(BodyHash& h) const {

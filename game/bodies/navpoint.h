@@ -59,6 +59,7 @@ public:
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssNavPoint>& Record();
+    static const qel::RecordDescription<cssNavPoint>& ReferencesRecord();
 
     static std::vector<cssNavPoint*>& NavPoints();
     static int32_t iNavPointCounter;

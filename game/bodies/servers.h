@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/foundation/record.h"
 
 class cssBlaster;
 class cssShield;
@@ -163,6 +164,28 @@ cssBodyTransform* pFindBodyByReference(const cssObjectRef& ref);
 // The version line of a record: false when the stream failed; another
 // version than `current` gives the one-time warning and reads on.
 bool bReadVersion(cssStream& s, int current);
+// The parent slot for the references record of the base class B of T,
+// written and read by B's own vSaveReferences and vLoadReferences (a load
+// fails with the stream).
+template <class T, class B>
+qel::RecordParent<T> referencesParent(bool first = true) {
+    qel::RecordParent<T> p;
+    p.dump = [](const T& o, cssStream& s) { o.B::vSaveReferences(s); };
+    p.load = [](T& o, cssStream& s) {
+        o.B::vLoadReferences(s);
+        return !s.bFailed();
+    };
+    p.bFirst = first;
+    return p;
+}
+// A field for the body a reference member P names (saved as its object
+// reference, taken back as the body that reference names).
+template <auto P, class C = typename qel::record_detail::Member<decltype(P)>::Class>
+qel::RecordField<C> bodyReference(const char* label, unsigned flags = 0) {
+    return qel::value<C, cssObjectRef>(
+        label, [](const C& o) { return BodyReference((o.*P).get()); },
+        [](C& o, const cssObjectRef& ref) { (o.*P).vSet(pFindBodyByReference(ref)); }, flags);
+}
 // A saved shot's range and distance flown: numbers, the range not negative;
 // otherwise a message, and false (the load refuses the record).
 bool bSavedRangeValid(float range, float travelled);
