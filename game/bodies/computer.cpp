@@ -157,9 +157,9 @@ constexpr size_t kMaxRejoiningMembers = 1024;
 // Turns off, for its life, the rule that a body given a new mission leaves
 // its formations first; the rule comes back on every path.
 struct KeepFormationsScope {
-    int32_t saved = bDetachOnNewMission;
-    KeepFormationsScope() { bDetachOnNewMission = 0; }
-    ~KeepFormationsScope() { bDetachOnNewMission = saved; }
+    int32_t saved = Bodies_QueueServices().bDetachOnNewMission;
+    KeepFormationsScope() { Bodies_QueueServices().bDetachOnNewMission = 0; }
+    ~KeepFormationsScope() { Bodies_QueueServices().bDetachOnNewMission = saved; }
     KeepFormationsScope(const KeepFormationsScope&) = delete;
     KeepFormationsScope& operator=(const KeepFormationsScope&) = delete;
 };
