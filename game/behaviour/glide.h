@@ -10,6 +10,7 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_pools.h"
 
 class cssCommandFastFollow : public cssCommand, public cssPooled<POOL_COMMAND_FAST_FOLLOW> {
 public:
