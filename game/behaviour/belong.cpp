@@ -23,7 +23,6 @@ D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     D3DVECTOR out;
     return ::vRotateVector(r, out, v);
 }
-BehaviourWorld& World() { return qel::Installed<BehaviourWorld>::get(); }
 }  // namespace
 
 // --- Construction ---------------------------------------------------------------------------------
@@ -68,8 +67,8 @@ bool cssCommandOrbit::bCheckLevel(cssTransformAI* body) {
     if (!m) return true;
     if (bDoCheckLevel) {
         auto* ref = dynamic_cast<cssTransformAI*>(m);
-        const int refLevel = ref ? World().iLevel(ref) : -1;
-        if (World().iLevel(body) != refLevel + 1) World().vAttach(body, m);
+        const int refLevel = ref ? Behaviour_World().iLevel(ref) : -1;
+        if (Behaviour_World().iLevel(body) != refLevel + 1) Behaviour_World().vAttach(body, m);
     }
     return false;
 }

@@ -99,9 +99,8 @@ cssCommandFollow* pRecipeFollow(cssWorldTransform* carrier, const std::vector<D3
     return f;
 }
 
-cssCommand* pRecipePending(const char* cls, int32_t type, cssWorldTransform* t1 = nullptr,
-                           cssWorldTransform* t2 = nullptr) {
-    return new cssCommandPending(cls, type, t1, t2);
+cssCommand* pRecipePending(int32_t type, cssWorldTransform* t1 = nullptr, cssWorldTransform* t2 = nullptr) {
+    return new cssCommandPending(type, t1, t2);
 }
 
 // Against a body: a move to stand point A facing F (on the hull: the up
@@ -294,10 +293,10 @@ bool bEnterInterior(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, c
         vRecipeJoin(o, pRecipeOp2(new cssCommandRequest(COMMAND_REQUEST_REPAIR_FULL, nullptr, 0, 0, t1)));
     } else if (carrier && unit && carrier->iTeamId != unit->iTeamId &&
                bIsTroopTransport(unit->iGetUnitType())) {
-        vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
+        vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_STEAL, t1)));
     }
     if (DoorRecipe_bCarriesArtifact(body))
-        vRecipeJoin(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, t1, body));
+        vRecipeJoin(o, pRecipePending(COMMAND_DROP_OFF_ARTIFACT, t1, body));
     return true;
 }
 
@@ -372,7 +371,7 @@ bool bReattach(cssOrder& o, cssTransformAI* body) {
     in->stcFace::bForceRefUp = 1;
     vRecipeNew(o, in);
     if (DoorRecipe_bCarriesArtifact(body))
-        vRecipeNew(o, pRecipePending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier, body));
+        vRecipeNew(o, pRecipePending(COMMAND_DROP_OFF_ARTIFACT, carrier, body));
     vRecipeNew(o, new cssCommandRequest(COMMAND_REQUEST_ATTACH, nullptr, s, 0, carrier));
     return true;
 }
@@ -437,12 +436,13 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
             m->stcMove::rRefMoveOffset = v * std::max(1.5f * (t1 ? t1->fRadiusMax : 0.0f), 100.0f);
         }
         vRecipeNew(o, m);
-        vRecipeNew(o, pRecipePending("cssCommandDeployCommando", COMMAND_DEPLOY_COMMANDO, t1));
+        vRecipeNew(o, pRecipePending(COMMAND_DEPLOY_COMMANDO, t1));
         return true;
     }
     if ((victimType > 91 && victimRace < 2) || (commando && (victimType == 88 || victimType == 89) && victimRace <= 1)) {
         if (g_SteeringTuning.bFastDocking) {
-            vRecipeNew(o, pRecipePending("cssCommandFastDock", COMMAND_FAST_DOCK, body, t1));
+            // Still a placeholder here: it never finishes and cannot be saved.
+            vRecipeNew(o, pRecipePending(COMMAND_FAST_DOCK, body, t1));
         } else {
             vRecipeNew(o, pRecipeMove(t1, t2, body));
             vRecipeNew(o, pRecipeRequest(COMMAND_REQUEST_ENTER_INTERIOR, t1, 0, -1));
@@ -491,7 +491,7 @@ bool bSteal(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, const css
     }
     if (!walked) vRecipeStandMove(o, t1, t2, body, A, F, true);
     vRecipeHold(o, t1, t2, body, A, F, true);
-    vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandSteal", COMMAND_STEAL, t1)));
+    vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_STEAL, t1)));
     return true;
 }
 
@@ -598,7 +598,7 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
                                          rMatrixRow(t1->RotationMatrix, 2) * (r * (static_cast<float>(dir) + 1.5f));
         }
         vRecipeNew(o, m);
-        vRecipeNew(o, pRecipePending("cssCommandDeployCommando", COMMAND_DEPLOY_COMMANDO, t1));
+        vRecipeNew(o, pRecipePending(COMMAND_DEPLOY_COMMANDO, t1));
         return true;
     }
     // A character faces far ahead (or its target's centre point, which the
@@ -622,7 +622,7 @@ bool bExtractArtifact(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2,
     }
     vRecipeStandMove(o, t1, t2, body, A, B, false);
     vRecipeHold(o, t1, t2, body, A, B, false);
-    vRecipeJoin(o, pRecipeOp2(pRecipePending("cssCommandExtractArtifact", COMMAND_EXTRACT_ARTIFACT, t1, body)));
+    vRecipeJoin(o, pRecipeOp2(pRecipePending(COMMAND_EXTRACT_ARTIFACT, t1, body)));
     return true;
 }
 
@@ -645,7 +645,7 @@ bool bBuild(cssOrder& o, cssWorldTransform* t1, cssWorldTransform* t2, cssTransf
             if (n > 0) vRecipeNew(o, pRecipeFollow(t1, RecipePathPoints(*way, 0, n - 1), 0, body));
         }
     }
-    vRecipeNew(o, pRecipePending("cssCommandBuild", COMMAND_BUILD, t1));
+    vRecipeNew(o, pRecipePending(COMMAND_BUILD, t1));
     return true;
 }
 

@@ -438,12 +438,12 @@ void cssCommandFastDock::vAddFollowUps(cssTransformAI* self) {
         // Troops taken into an enemy carrier take it.
         const int type = body->iGetUnitType();
         if (type >= TROOP_TRANSPORT && type <= TROOP_TRANSPORT2_POD && !order->prFindCommand(COMMAND_STEAL))
-            add(new cssCommandPending("cssCommandSteal", COMMAND_STEAL, carrier));
+            add(new cssCommandPending(COMMAND_STEAL, carrier));
     }
     // An artifact it carries is left in the carrier (the second and third
     // special values hold it; the first is a pod's commando flag).
     if (DoorRecipe_bCarriesArtifact(body))
-        add(new cssCommandPending("cssCommandDropOffArtifact", COMMAND_DROP_OFF_ARTIFACT, carrier));
+        add(new cssCommandPending(COMMAND_DROP_OFF_ARTIFACT, carrier));
 }
 
 namespace {

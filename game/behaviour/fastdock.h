@@ -9,6 +9,8 @@
 #include "game/behaviour/commanddecl.h"
 #include "game/behaviour/glide.h"
 #include "game/bodies/dockmanager.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 
 class cssCommandMove;
 class cssCommandJoinFormation;

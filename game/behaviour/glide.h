@@ -10,6 +10,7 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/missionlist.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/transformai_pools.h"
 
 namespace qel {
 template <class T>

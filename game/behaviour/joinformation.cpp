@@ -27,7 +27,6 @@ D3DVECTOR rTurn(const D3DVECTOR& v, const D3DMATRIX& r) {
     return ::vRotateVector(r, out, v);
 }
 float fDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-BehaviourWorld& World() { return qel::Installed<BehaviourWorld>::get(); }
 
 cssFormation* pAsFormation(cssWorldTransform* w) {
     return w && w->iTransformType == TRANSFORMTYPE_FORMATION ? dynamic_cast<cssFormation*>(w) : nullptr;
@@ -321,9 +320,9 @@ bool cssCommandDeployed::bUpd(float dt, cssTransformAI* body, int) {
         return true;
     }
     auto* ref = dynamic_cast<cssTransformAI*>(carrier);
-    const int carrierLevel = ref ? World().iLevel(ref) : -1;
-    if (World().iLevel(body) < carrierLevel + 1) {
-        World().vAttach(body, carrier);
+    const int carrierLevel = ref ? Behaviour_World().iLevel(ref) : -1;
+    if (Behaviour_World().iLevel(body) < carrierLevel + 1) {
+        Behaviour_World().vAttach(body, carrier);
         return false;
     }
     D3DVECTOR p, u;

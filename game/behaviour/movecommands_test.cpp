@@ -336,7 +336,7 @@ TEST_F(Moving, EndingAGroupsGuardingMakesItAnOrdinaryGroupAndItsMembersStopGuard
         // A member of a guard group keeps its guard mission queued behind its
         // belong mission; here it is given one while it stays in the group
         // (a mission of its own would take it out).
-        const cssScopedValue<int32_t> stay(bDetachOnNewMission, 0);
+        const cssScopedValue<int32_t> stay(Bodies_QueueServices().bDetachOnNewMission, 0);
         ASSERT_NE(a->prGiveMission(MISSION_GUARD, ward, ward, {}, 0), nullptr);
     }
     ASSERT_NE(a->prFindMission(MISSION_GUARD), nullptr);

@@ -28,8 +28,6 @@ constexpr int kSectionFreeCheck = 75;
 constexpr int kSectionProximity = 80;
 constexpr int kSectionCanBeAttacked = 81;
 
-ComputerServices& Computers() { return qel::Installed<ComputerServices>::get(); }
-
 bool bIsOrbitCommand(int type) { return type >= COMMAND_ORBIT && type <= COMMAND_ORBIT_POSsnap_FACEsnap; }
 
 // The formation a belong mission's first command orbits (null: none).
@@ -49,7 +47,7 @@ bool bIsDockingAtRest(const cssBodyTransform* f) {
 // The doctrine the reactions read: a custom doctrine (6..8) stands for its owner's mapping.
 int iStandardDoctrine(const cssBodyTransform* x) {
     const int d = x->pComputer ? x->pComputer->iDoctrine : -1;
-    if (d >= 6 && d <= 8) return Computers().iSubDoctrine(x->iOwner, d);
+    if (d >= 6 && d <= 8) return Players_Computers().iSubDoctrine(x->iOwner, d);
     return d;
 }
 

@@ -170,32 +170,27 @@ cssBodyTransform* cssBodyTransform::pGetTopParent() {
     return p;
 }
 
-int32_t bDetachOnNewMission = 1;
+void BodyQueueServices::vLeaveFormation(cssTransformAI& object) {
+    if (!bDetachOnNewMission) return;
+    if (auto* body = dynamic_cast<cssBodyTransform*>(&object)) body->vLeaveFormation();
+}
 
-namespace {
-// The queue of a body asks the body; any other object keeps the defaults.
-class BodyQueueServices : public QueueBodyServices {
-public:
-    void vLeaveFormation(cssTransformAI& object) override {
-        if (!bDetachOnNewMission) return;
-        if (auto* body = dynamic_cast<cssBodyTransform*>(&object)) body->vLeaveFormation();
-    }
-    bool bArmSourceMarking(cssTransformAI& object) override {
-        auto* body = dynamic_cast<cssBodyTransform*>(&object);
-        return body ? body->bArmSourceMarking() : true;
-    }
-    cssTransformAI* prUpdatingFormation(cssTransformAI& object) override {
-        auto* body = dynamic_cast<cssBodyTransform*>(&object);
-        return body ? body->prUpdatingFormation() : nullptr;
-    }
-    bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override {
-        const auto* body = dynamic_cast<const cssBodyTransform*>(&formation);
-        return body && body->bIsFirstMember(member);
-    }
-};
-}  // namespace
+bool BodyQueueServices::bArmSourceMarking(cssTransformAI& object) {
+    auto* body = dynamic_cast<cssBodyTransform*>(&object);
+    return body ? body->bArmSourceMarking() : true;
+}
 
-QueueBodyServices& Bodies_QueueServices() {
+cssTransformAI* BodyQueueServices::prUpdatingFormation(cssTransformAI& object) {
+    auto* body = dynamic_cast<cssBodyTransform*>(&object);
+    return body ? body->prUpdatingFormation() : nullptr;
+}
+
+bool BodyQueueServices::bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) {
+    const auto* body = dynamic_cast<const cssBodyTransform*>(&formation);
+    return body && body->bIsFirstMember(member);
+}
+
+BodyQueueServices& Bodies_QueueServices() {
     static BodyQueueServices services;
     return services;
 }

@@ -18,6 +18,7 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/missionlist.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/audio/sound_world.h"
@@ -438,13 +439,23 @@ private:
 // below one), the gap between them to the out value.
 float fGetTimeToReach(const cssBodyTransform* mover, const cssBodyTransform* target, float* distance = nullptr);
 
-// While set, a body given a new mission leaves its formation first (a group
-// re-forming its members turns it off for a while).
-extern int32_t bDetachOnNewMission;
-// Installs the bodies' side of the mission queue (QueueBodyServices; tests
-// use qel::Installed<QueueBodyServices>::Scope with Bodies_QueueServices()).
+// The bodies' side of the mission queue: the queue of a body asks the body;
+// any other object keeps the defaults.
+class BodyQueueServices : public QueueBodyServices {
+public:
+    // While set, a body given a new mission leaves its formation first (a
+    // group re-forming its members turns it off for a while).
+    int32_t bDetachOnNewMission = 1;
+
+    void vLeaveFormation(cssTransformAI& object) override;
+    bool bArmSourceMarking(cssTransformAI& object) override;
+    cssTransformAI* prUpdatingFormation(cssTransformAI& object) override;
+    bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override;
+};
+// Installs the bodies' side of the mission queue (tests use
+// qel::Installed<QueueBodyServices>::Scope with Bodies_QueueServices()).
 void Bodies_vInstallQueueServices();
-QueueBodyServices& Bodies_QueueServices();
+BodyQueueServices& Bodies_QueueServices();
 
 // The sound manager's view of the bodies: refreshes every body transform's
 // sound copy (kind, destroyed flag, detection, radius, matrix, position,

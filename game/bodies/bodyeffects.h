@@ -36,3 +36,5 @@ public:
     // any other body).
     virtual const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) { return nullptr; }
 };
+
+inline BodyEffects& Body_Effects() { return qel::Installed<BodyEffects>::get(); }

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/sensors.h"
@@ -24,7 +25,6 @@ namespace {
 void vPostPowerEvent(cssBodyTransform* body, float rate) {
     Players_Events().vPostEvent(rate > 0.0f ? EVENT_POWERED_UP : EVENT_POWERED_DOWN, body->iOwner, body);
 }
-BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 }  // namespace
 
 // --- Generator -------------------------------------------------------------------------------
@@ -486,7 +486,7 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
             A->iMineGroup >= 0 && A->iMineGroup == T->iMineGroup)
             return 0;
     } else {
-        Effects().vNotifyUnitAttacked(T);
+        Body_Effects().vNotifyUnitAttacked(T);
         if (A && A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
             Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
     }
@@ -571,7 +571,7 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
     }
     auto* body = dynamic_cast<cssBody*>(B);
     if (g_BodyTuning.bHoloMode) {
-        if (body) Effects().vAddFadeBody(body);
+        if (body) Body_Effects().vAddFadeBody(body);
         return 1;
     }
     const int cls = B->iGetUnitClass();
@@ -585,24 +585,24 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         // "Override Expl." they stay aboard and go down with the body.
         if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
         if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
-            Effects().vSpawnExplosion(39, explosion, B);
+            Body_Effects().vSpawnExplosion(39, explosion, B);
             if (ExplosionServer)
-                cssBodyServer::pSpawnExplosion(Effects().pGetModel(BodyEffects::MODEL_EXPLOSION, 39), nullptr,
+                cssBodyServer::pSpawnExplosion(Body_Effects().pGetModel(BodyEffects::MODEL_EXPLOSION, 39), nullptr,
                                                B->iOwner, B, 0.0f, 0.0f, 0.0f, explosion);
         }
         const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
-        if (script >= 0 && body) Effects().bCreateParticleScript(script, body, true, 1.0f);
+        if (script >= 0 && body) Body_Effects().bCreateParticleScript(script, body, true, 1.0f);
         // "Override Expl." also spares the debris and the hero's escape pod.
         if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
             !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
             for (size_t i = 0; i < body->model.nodes.size(); ++i)
-                if (body->model.nodes[i].bDebris) Effects().vSpawnDebris(body, static_cast<int>(i));
+                if (body->model.nodes[i].bDebris) Body_Effects().vSpawnDebris(body, static_cast<int>(i));
         }
         if (B->iHeroValue()) vEjectEscapePod(B);
     }
     vCountDeath(B);
     if (B->iGetUnitType() == SPACEPORT) vDestroyColocatedShipyards(B);
-    if (B->iTransformType >= 9) Effects().vOnBodyTransfer(B, A);
+    if (B->iTransformType >= 9) Body_Effects().vOnBodyTransfer(B, A);
     return 1;
 }
 

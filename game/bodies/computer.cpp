@@ -28,8 +28,6 @@ const char* const kBonusNames[20] = {
 };
 
 namespace {
-ComputerServices& Services() { return qel::Installed<ComputerServices>::get(); }
-
 constexpr float kDegToRad = 0.017453292f;
 }  // namespace
 
@@ -146,7 +144,7 @@ bool cssBodyComputer::bHasDoctrine(const cssBodyTransform* body, int d) const {
     const int owner = body ? body->iOwner : -1;
     if (owner < 0 || owner >= Players_Table().iPlayerCount()) return false;
     if (iDoctrine == d) return true;
-    return iDoctrine >= 6 && iDoctrine <= 8 && Services().iSubDoctrine(owner, iDoctrine) == d;
+    return iDoctrine >= 6 && iDoctrine <= 8 && Players_Computers().iSubDoctrine(owner, iDoctrine) == d;
 }
 
 namespace {
@@ -159,9 +157,9 @@ constexpr size_t kMaxRejoiningMembers = 1024;
 // Turns off, for its life, the rule that a body given a new mission leaves
 // its formations first; the rule comes back on every path.
 struct KeepFormationsScope {
-    int32_t saved = bDetachOnNewMission;
-    KeepFormationsScope() { bDetachOnNewMission = 0; }
-    ~KeepFormationsScope() { bDetachOnNewMission = saved; }
+    int32_t saved = Bodies_QueueServices().bDetachOnNewMission;
+    KeepFormationsScope() { Bodies_QueueServices().bDetachOnNewMission = 0; }
+    ~KeepFormationsScope() { Bodies_QueueServices().bDetachOnNewMission = saved; }
     KeepFormationsScope(const KeepFormationsScope&) = delete;
     KeepFormationsScope& operator=(const KeepFormationsScope&) = delete;
 };
@@ -260,7 +258,7 @@ void cssBodyComputer::vUpdate(cssBodyTransform* body) {
 void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
     if (fUpgradeProgress >= 1.0f || !body->pUnitType) return;
     const int owner = body->iOwner;
-    ComputerServices& services = Services();
+    ComputerServices& services = Players_Computers();
     if (services.iVictoryState(owner) != 0) return;
     if (g_ComputerTuning.bFadeHalt && services.bIsFadeActive()) return;
     const float time = body->pUnitType->fTime;
@@ -346,7 +344,7 @@ void cssBodyComputer::vRunAuraPass(const std::vector<cssBodyTransform*>& all,
                                    const std::vector<std::vector<cssBodyTransform*>>& playerBodies) {
     for (cssBodyTransform* b : all)
         if (b->pComputer) b->pComputer->vApplyEngineBonus(b);
-    ComputerServices& services = Services();
+    ComputerServices& services = Players_Computers();
     float aura[kAuraCount];
     for (const auto& bodies : playerBodies) {
         for (cssBodyTransform* r : bodies) {
@@ -460,7 +458,7 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
             // The bodies held in the interiors are lost with the carrier.
             for (cssBody* q : b->pDoor->ParkedBodies(512)) q->bDestroy(false);
         }
-        Services().vShowDisabledEffect(body, true);
+        Players_Computers().vShowDisabledEffect(body, true);
         Players_Events().vPostEvent(EVENT_POWERED_DOWN, body->iOwner, body);
         Players_Events().vPostEvent(EVENT_DISABLED, body->iOwner, body);
         return true;
@@ -470,6 +468,6 @@ bool bSetBodyDisabled(cssBodyTransform* body, bool disable, bool check) {
     c->fDisabledAmount = 100.0f;
     c->bIsDisabled = 0;
     body->bSetPowerLevel(body, 0.05f, 1);
-    Services().vShowDisabledEffect(body, false);
+    Players_Computers().vShowDisabledEffect(body, false);
     return true;
 }

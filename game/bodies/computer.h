@@ -110,6 +110,8 @@ public:
     virtual float fFirstSensorRange(const cssBodyTransform* body);
 };
 
+inline ComputerServices& Players_Computers() { return qel::Installed<ComputerServices>::get(); }
+
 class cssBodyComputer : public virtual cssBodyComponent {
 public:
     static constexpr int kBonusMax = ::kBonusMax;

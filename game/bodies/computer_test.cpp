@@ -170,7 +170,7 @@ TEST_F(ComputerWorld, ADoctrineGivesAFormationItsShapeAndItsMembersRejoin) {
         for (cssBodyTransform* s : ships) s->bDestroy(false);
         world.vTick();
     }
-    EXPECT_EQ(bDetachOnNewMission, 1);
+    EXPECT_EQ(Bodies_QueueServices().bDetachOnNewMission, 1);
 }
 
 TEST_F(ComputerWorld, DisablingHoldsProtectedMissionsAndRecoversAtExactly100) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/vecmath.h"
@@ -10,8 +11,6 @@
 namespace {
 constexpr int kStatShieldRecharge = 0;  // BONUS_SHIELD_RECHARGE
 constexpr int kStatShieldBlock = 1;     // BONUS_SHIELD_BLOCK
-
-BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
 
 float clamp01(float v) { return v > 1.0f ? 1.0f : (v < 0.0f ? 0.0f : v); }
 
@@ -170,7 +169,7 @@ void cssBodyDefence::vShowHit(int kind, cssBodyTransform* body, float value, css
     }
     if (kind == 2) {
         if (g_BodyTuning.bOverrideShields || !S || !hitter || !ShieldServer) return;
-        const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_SHIELD, S->iShieldType);
+        const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_SHIELD, S->iShieldType);
         D3DVECTOR at;
         float intensity = strength;
         if (h == TRANSFORMTYPE_BLASTER || h == TRANSFORMTYPE_BEAM) {

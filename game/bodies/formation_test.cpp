@@ -338,9 +338,9 @@ TEST(FormationBody, AMemberOrJoinerGivenAMissionOfItsOwnLeavesTheFormation) {
     }
     EXPECT_EQ(f->iMemberCount(), 2);
     // While the rule is off (a group re-forming its members) a member stays.
-    bDetachOnNewMission = 0;
+    Bodies_QueueServices().bDetachOnNewMission = 0;
     g.ships[2]->prGiveMission(MISSION_REACH, target, target, {}, 1);
-    bDetachOnNewMission = 1;
+    Bodies_QueueServices().bDetachOnNewMission = 1;
     EXPECT_GE(f->iGetMemberIndex(g.ships[2]), 0);
     EXPECT_EQ(g.ships[2]->pGetParent(), f);
 }

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "platform/math/detm.h"
-
-namespace {
-BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
-}  // namespace
 
 int32_t cssShip::iShipCounter = 0;
 
@@ -110,7 +107,7 @@ void cssShip::vUpdateDamageSmoke() {
         if (want[slot]) {
             if (aiEffectScripts[slot] < 0) {
                 const int script = iSmokeScript(slot);
-                if (script >= 0 && Effects().bCreateParticleScript(script, this, false, 1.0f))
+                if (script >= 0 && Body_Effects().bCreateParticleScript(script, this, false, 1.0f))
                     aiEffectScripts[slot] = script;
             }
         } else {

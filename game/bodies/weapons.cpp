@@ -5,6 +5,7 @@
 
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/energysphere.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
@@ -13,8 +14,6 @@
 #include "game/tables/tables.h"
 
 namespace {
-BodyEffects& Effects() { return qel::Installed<BodyEffects>::get(); }
-
 constexpr int kStatBeamRefire = 4;     // BONUS_BEAM_REFIRE
 constexpr int kStatBlasterRefire = 6;  // BONUS_BLASTER_REFIRE
 constexpr int kStatMissileRefire = 8;  // BONUS_MISSILE_REFIRE
@@ -513,12 +512,12 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             for (int m = first; m < first + iMissileMounts && m < iWeaponCount(); ++m)
                 pfCharge[static_cast<size_t>(m)] = 0.0f;
             if (++iNextMissileMount >= first + iMissileMounts) iNextMissileMount = first;
-            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_MISSILE, S->iBlasterType);
+            const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_MISSILE, S->iBlasterType);
             auto* missile = new cssMissile(model, pShotUnitType(model, -1), owner, shooter, start.x, start.y, start.z, barrel.x,
                                            barrel.y, barrel.z, target, i);
             shooter->frameStats[0].iNumberOfMissiles -= 1;
             if (S->iType == WEAPON_MISSILE_SPHERE) missile->bHasOffsetRecord = 1;
-            Effects().vRegisterTrail(missile, S->iType);
+            Body_Effects().vRegisterTrail(missile, S->iType);
             Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
             Players_Events().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
             return;
@@ -540,7 +539,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             D3DVECTOR outward = (mount->rMin + mount->rMax) * 0.5f * shooter->ScaleVector;
             vRotateVector(shooter->RotationMatrix, outward, outward);
             if (!bIsNullVector(outward)) fNormalize(outward);
-            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_TORPEDO, S->iBlasterType);
+            const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_TORPEDO, S->iBlasterType);
             auto* missile = new cssMissile(model, pShotUnitType(model, -1), owner, shooter, pivot.x, pivot.y, pivot.z, barrel.x,
                                            barrel.y, barrel.z, target, i);
             const D3DVECTOR forward = rUnitDirection(barrel);
@@ -553,7 +552,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             // Its systems run once at launch, so that it leaves armed and charged.
             missile->vUpdateSystems(missile);
             mount->uDrawFlags &= ~1u;  // the tube is empty until the weapons are rebuilt
-            Effects().vRegisterTrail(missile, S->iType);
+            Body_Effects().vRegisterTrail(missile, S->iType);
             Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, missile);
             Players_Events().vPostEvent(EVENT_POWERED_UP, missile->iOwner, missile);
             return;
@@ -575,7 +574,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             charge -= D->fMinActivation;
             drain(D->fMinActivation * D->fEnergy);
             const bool tracking = S->iType != WEAPON_BEAM;
-            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_BEAM, S->iBlasterType);
+            const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_BEAM, S->iBlasterType);
             cssBeam* beam = cssBodyServer::pSpawnProjectile(model, pShotUnitType(model, kWorldObjectCategory), owner, shooter, mount,
                                                             D->fMinActivation * D->fEnergy, D->fMinActivation, i,
                                                             tracking ? target : nullptr);
@@ -590,7 +589,7 @@ void cssBodyWeapon::vFire(int i, cssBodyTransform* shooter, cssBodyTransform* ta
             if (charge < std::max(D->fMinActivation, D->fLockTime)) return;
             charge -= D->fMinActivation;
             drain(D->fMinActivation * D->fEnergy);
-            const cssBodyModel* model = Effects().pGetModel(BodyEffects::MODEL_SCANNER, 5);
+            const cssBodyModel* model = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, 5);
             auto* sphere = new cssEnergySphere(model, nullptr, owner, shooter, D->fMinActivation * D->fEnergy,
                                                D->fMinRange, D->fMaxRange, D->fMaxSpeed, D3DVECTOR(0, 0, 0));
             Players_Events().vPostEvent(EVENT_WEAPON_FIRED, owner, sphere);

@@ -34,6 +34,8 @@ bool bDestroyWorld();
 // teardown switch on, so none of them is pooled again on its way out.
 void World_vPurgeBodyServers();
 void vWorldFrame();
+// The world frames run since the program started (tests set it back).
+extern int g_iWorldFrames;
 bool bSaveGame(const char* fileName, int flag, int archiveType);
 void vCollisionStub();
 void vStuffoutMemoryStatus(const char* caption);
@@ -43,7 +45,6 @@ void vStuffoutMemoryStatus(const char* caption);
 struct WorldStandinLog {
     int iWorldsCreated = 0;
     int iWorldsDestroyed = 0;
-    int iFrames = 0;
     int iSaveCalls = 0;
     std::string lastScenario;
     std::string lastSaveName;

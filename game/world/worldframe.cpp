@@ -17,8 +17,10 @@ namespace {
 constexpr float kNoNearBody = 9999999.0f;
 }  // namespace
 
+int g_iWorldFrames = 0;
+
 void vWorldFrame() {
-    ++g_WorldStandinLog.iFrames;
+    ++g_iWorldFrames;
     if (!g_pDXFramework) return;
     if (g_pDXFramework->iBeginFrame() == 0) {
         if (g_pDXFramework->m_pvViewport) {

@@ -64,6 +64,8 @@ public:
     virtual cssWorldTransform* pFindByReference(const cssObjectRef& ref) const { return nullptr; }
 };
 
+inline BehaviourWorld& Behaviour_World() { return qel::Installed<BehaviourWorld>::get(); }
+
 // The developer keys that turn and move a transform by hand (key commands
 // 53 to 58 and 61 to 66 of the binding table). The shell installs the
 // keyboard; by default no key is pressed. A network game never asks.

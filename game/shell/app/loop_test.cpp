@@ -47,6 +47,7 @@ protected:
         LastGameSaveIndex = 1;
         LastGameSaveClock = 0;
         g_WorldStandinLog = WorldStandinLog{};
+        g_iWorldFrames = 0;
     }
     void TearDown() override {
         g_pDXFramework = savedFramework;
@@ -129,12 +130,12 @@ TEST_F(LoopTest, NetworkLoadingPumpsTheNetworkOnlyAndDrawsNoFrame) {
     NetGameState.iState = 2;
     pass(40);
     EXPECT_EQ(LoopFrameCount, 0);
-    EXPECT_EQ(g_WorldStandinLog.iFrames, 0);
+    EXPECT_EQ(g_iWorldFrames, 0);
     EXPECT_EQ(GameClockMs, 40u);  // the clock of a network game runs on
     NetGameState.iState = 0;
     pass(40);
     EXPECT_EQ(LoopFrameCount, 1);
-    EXPECT_EQ(g_WorldStandinLog.iFrames, 1);
+    EXPECT_EQ(g_iWorldFrames, 1);
 }
 
 TEST_F(LoopTest, TimeFactorIsTheLockedRateOverTheMeasuredRate) {
