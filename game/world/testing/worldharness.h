@@ -123,6 +123,9 @@ public:
     // update counter; then the checksum.
     void vTick();
     uint64_t uChecksum() const { return m_uChecksum; }
+    // Takes the checksum of the world as it stands (a world just loaded,
+    // before its first tick).
+    void vRecomputeChecksum() { m_uChecksum = ComputeChecksum(); }
     // The checksum of the world now: every body in play in list order adds
     // its state (cssBodyTransform::vHashState: place, turn, speeds, scale,
     // hull, shield, charges, power, missile stock, computer, and each effect

@@ -379,7 +379,11 @@ public:
         }
         s >> iLaunched >> iDeployThenExplode >> iLeftTheSilo;
         Lab_vQueueUnheldDestroyed();
-        return !s.bFailed();
+        if (s.bFailed()) return false;
+        // The tallies come from the pods as they stand: a world reloaded at
+        // its last tick is checked without another tick observed.
+        vObserve(0);
+        return true;
     }
     std::string Check(int ticks) const override {
         if (ticks <= kDestroyAt) return {};

@@ -432,6 +432,9 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     vRandomNewFrame();
     for (int32_t i = 0; i < calls; ++i) iRandom();
     vSetRandomSeed(seed);
+    // The checksum the saved tick ended with: a world checked before it ticks
+    // again (reloaded at its last tick) is checked against it.
+    world.vRecomputeChecksum();
     return true;
 }
 
