@@ -332,7 +332,7 @@ void cssBeam::vUpdAliases(float dt) {
 
 const qel::RecordDescription<cssBeam>& cssBeam::Record() {
     static const qel::RecordDescription<cssBeam> record(
-        kBeamVersion, qel::baseRecord<cssBeam, cssBody>(), {
+        kBeamVersion, heldBaseRecord<cssBeam, cssBody>(), {
                           qel::field<&cssBeam::Damage>(" Damage: "),
                           qel::field<&cssBeam::fDamageValue>(" fDamageValue: "),
                           qel::field<&cssBeam::fBeamRadius>(" fBeamRadius: "),

@@ -170,7 +170,7 @@ void cssBlaster::vUpdate(float dt, D3DMATRIX* frame) {
 
 const qel::RecordDescription<cssBlaster>& cssBlaster::Record() {
     static const qel::RecordDescription<cssBlaster> record(
-        kBlasterVersion, qel::baseRecord<cssBlaster, cssBodyTransform>(), {
+        kBlasterVersion, heldBaseRecord<cssBlaster, cssBodyTransform>(), {
                              qel::field<&cssBlaster::Damage>(" Damage: "),
                              qel::field<&cssBlaster::fDamageValue>(" fDamageValue: "),
                              qel::field<&cssBlaster::bFirstFrame>(" bFirstFrame: "),

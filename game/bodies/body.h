@@ -228,6 +228,21 @@ public:
     virtual void vLoadReferences(cssStream& s);
     virtual void vSaveDynStats(cssStream& s) const;
     virtual void vLoadDynStats(cssStream& s);
+    // The body-transform record read into `out` (false when refused: the
+    // body is as it was), then taken with what a load does after it (the
+    // power level, the owner's technology bonuses). The record's blocks that
+    // are not held reads yet change the body as they are read.
+    bool bReadRecord(cssStream& s, qel::RecordRead& out);
+    void vTakeRecord(const qel::RecordRead& read);
+    // The references record read into a ReferencesRead (false when
+    // refused), then taken. The AI order's target and a carrier's bays are
+    // still loaded as they are read.
+    struct ReferencesRead {
+        cssObjectRef noColDamage, parent;
+        bool bHasParent = false;  // records below version 3 keep the parent
+    };
+    bool bReadReferencesRecord(cssStream& s, ReferencesRead& out);
+    void vTakeReferencesRecord(const ReferencesRead& read);
     // A body's limits and radius are state of its run, not only of its unit
     // type: the combat speed and the afterburner set the translation limits
     // every tick (before the tick's collision answer reads them), a pause
@@ -260,7 +275,6 @@ private:
     // The readers behind vLoad, vLoadReferences and vLoadDynStats: false when
     // the record was refused (nothing of the body changed).
     bool bReadBodyTransform(cssStream& s);
-    bool bReadReferences(cssStream& s);
     bool bReadDynStats(cssStream& s);
 };
 
@@ -404,6 +418,14 @@ public:
     void vLoad(cssStream& s) override;
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
+    // The body record read into `out` (false when the stream failed), then
+    // taken with what a load does after it (a body in the world is
+    // announced as created).
+    bool bReadRecord(cssStream& s, qel::RecordRead& out);
+    void vTakeRecord(const qel::RecordRead& read);
+    // The references record (its version line, then the body transform's).
+    bool bReadReferencesRecord(cssStream& s, ReferencesRead& out);
+    void vTakeReferencesRecord(const ReferencesRead& read);
 
     static int32_t iBodyIdCounter;
     static std::vector<cssBody*>& AllBodies();

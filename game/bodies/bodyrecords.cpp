@@ -362,6 +362,14 @@ void cssBodyTransform::vLoad(cssStream& s) {
 }
 
 bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
+    qel::RecordRead read;
+    if (!bReadRecord(s, read)) return false;
+    vTakeRecord(read);
+    s.vLoadEnd();
+    return true;
+}
+
+bool cssBodyTransform::bReadRecord(cssStream& s, qel::RecordRead& out) {
     // The blocks change the body as they are read: keep the record as it
     // is, so that a record refused half-way leaves the body as it was.
     cssStream kept;
@@ -369,7 +377,7 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     BodyTransformRecord().vDump(*this, kept);
     cssBodyDoor* door = pDoorOf(this);
     const size_t queued = door ? door->queue.size() : 0;
-    if (!BodyTransformRecord().bLoad(*this, s)) {
+    if (!BodyTransformRecord().bRead(*this, s, out)) {
         if (door) door->queue.resize(queued);
         cssStream restore;
         restore.bOpenBuffer(STREAM_COMPACT, kept.pcGetData(), static_cast<size_t>(kept.iGetLength()),
@@ -378,12 +386,15 @@ bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
         if (door) door->queue.resize(queued);
         return false;
     }
+    return true;
+}
+
+void cssBodyTransform::vTakeRecord(const qel::RecordRead& read) {
+    BodyTransformRecord().vTake(*this, read);
     fPowerLevel = bIsPoweredup ? 1.0f : 0.0f;
     fPowerRate = 0.0f;
     // The technology bonuses are not saved: the owner gives them again.
     if (Players_Table().bHasPlayer(iOwner)) Players_Research().vApplyTechBonuses(this);
-    s.vLoadEnd();
-    return true;
 }
 
 void cssBodyTransform::vSaveReferences(cssStream& s) const {
@@ -401,10 +412,16 @@ void cssBodyTransform::vSaveReferences(cssStream& s) const {
 }
 
 void cssBodyTransform::vLoadReferences(cssStream& s) {
-    if (!bReadReferences(s)) s.vSetFailed();
+    ReferencesRead read;
+    if (!bReadReferencesRecord(s, read)) {
+        s.vSetFailed();
+        return;
+    }
+    vTakeReferencesRecord(read);
+    s.vLoadEnd();
 }
 
-bool cssBodyTransform::bReadReferences(cssStream& s) {
+bool cssBodyTransform::bReadReferencesRecord(cssStream& s, ReferencesRead& out) {
     int32_t v = 0, aiVar = 0;
     cssObjectRef noCol, par;
     s >> v;
@@ -426,10 +443,15 @@ bool cssBodyTransform::bReadReferences(cssStream& s) {
         return false;
     if (v >= 3) s >> par;
     if (s.bFailed()) return false;
-    prNoColDamage.vSet(pFindBodyByReference(noCol));
-    if (v >= 3) parent.vSet(pFindBodyByReference(par));
-    s.vLoadEnd();
+    out.noColDamage = noCol;
+    out.parent = par;
+    out.bHasParent = v >= 3;
     return true;
+}
+
+void cssBodyTransform::vTakeReferencesRecord(const ReferencesRead& read) {
+    prNoColDamage.vSet(pFindBodyByReference(read.noColDamage));
+    if (read.bHasParent) parent.vSet(pFindBodyByReference(read.parent));
 }
 
 namespace {
@@ -598,11 +620,19 @@ void cssBody::vDump(cssStream& s) {
 }
 
 void cssBody::vLoad(cssStream& s) {
-    if (!BodyRecord().bLoad(*this, s)) {
+    qel::RecordRead read;
+    if (!bReadRecord(s, read)) {
         s.vSetFailed();
         return;
     }
+    vTakeRecord(read);
     s.vLoadEnd();
+}
+
+bool cssBody::bReadRecord(cssStream& s, qel::RecordRead& out) { return BodyRecord().bRead(*this, s, out); }
+
+void cssBody::vTakeRecord(const qel::RecordRead& read) {
+    BodyRecord().vTake(*this, read);
     if (iInWorld) Players_Events().vPostEvent(EVENT_UNIT_CREATED, iOwner, this);
 }
 
@@ -650,10 +680,20 @@ void cssBody::vSaveReferences(cssStream& s) const {
 }
 
 void cssBody::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kBodyReferencesVersion)) return;
-    cssBodyTransform::vLoadReferences(s);
-    if (!s.bFailed()) s.vLoadEnd();
+    ReferencesRead read;
+    if (!bReadReferencesRecord(s, read)) {
+        s.vSetFailed();
+        return;
+    }
+    vTakeReferencesRecord(read);
+    s.vLoadEnd();
 }
+
+bool cssBody::bReadReferencesRecord(cssStream& s, ReferencesRead& out) {
+    return bReadVersion(s, kBodyReferencesVersion) && cssBodyTransform::bReadReferencesRecord(s, out);
+}
+
+void cssBody::vTakeReferencesRecord(const ReferencesRead& read) { cssBodyTransform::vTakeReferencesRecord(read); }
 
 // --- Ship ----------------------------------------------------------------------------------------------
 
@@ -677,7 +717,7 @@ const qel::RecordDescription<cssShip>& ShipRecord() {
         f.push_back(qel::field<&cssShip::fYForce>(" fYForce: "));
         f.push_back(qel::field<&cssShip::iMagma>(" iMagma: "));
         f.push_back(qel::field<&cssShip::auto_yup>(" auto_yup: ", qel::kRecordEndsLine, 2));
-        return qel::RecordDescription<cssShip>(kShipVersion, qel::baseRecord<cssShip, cssBody>(false), std::move(f));
+        return qel::RecordDescription<cssShip>(kShipVersion, heldBaseRecord<cssShip, cssBody>(false), std::move(f));
     }();
     return record;
 }
@@ -713,8 +753,13 @@ void cssShip::vLoadReferences(cssStream& s) {
     cssObjectRef special;
     s >> special;
     if (s.bFailed()) return;
-    cssBody::vLoadReferences(s);
-    if (s.bFailed()) return;
+    // Read whole before anything is taken.
+    ReferencesRead body;
+    if (!cssBody::bReadReferencesRecord(s, body)) {
+        s.vSetFailed();
+        return;
+    }
+    cssBody::vTakeReferencesRecord(body);
     prSpecialRef.vSet(pFindBodyByReference(special));
     s.vLoadEnd();
 }

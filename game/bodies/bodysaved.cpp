@@ -1,5 +1,6 @@
 #include "game/bodies/bodysaved.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "game/foundation/qelerror.h"
@@ -25,20 +26,37 @@ const qel::RecordDescription<Particle>& ParticleRecord() {
     return d;
 }
 
-// The particles in use follow the trail's own fields.
+// The count of the particles in use, then each of them, end the record.
+constexpr const char* kParticleCountLabel = " numParticles: ";
+
 void vDumpParticles(const cssParticleTrail& t, cssStream& s) {
+    s << kParticleCountLabel << t.numParticles;
     for (int i = 0; i < t.numParticles && i < cssParticleTrail::kMaxParticles; ++i)
         ParticleRecord().vDumpFields(t.particles[i], s, 1);
     s << "\n";
 }
-bool bLoadParticles(cssParticleTrail& t, cssStream& s) {
-    if (t.numParticles < 0 || t.numParticles > cssParticleTrail::kMaxParticles) {
-        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a trail of %d particles", t.numParticles);
+
+bool bReadParticles(const cssParticleTrail& t, cssStream& s, int, std::vector<Particle>& particles) {
+    int32_t count = 0;
+    if (!qel::bReadRecordLabel(s, kParticleCountLabel)) return false;
+    s >> count;
+    if (s.bFailed()) {
+        qel::vNoteFailedField(s, kParticleCountLabel);
         return false;
     }
-    for (int i = 0; i < t.numParticles; ++i)
-        if (!ParticleRecord().bLoadFields(t.particles[i], s, 1)) return false;
+    if (count < 0 || count > cssParticleTrail::kMaxParticles) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a trail of %d particles", count);
+        return false;
+    }
+    particles.assign(t.particles, t.particles + count);
+    for (Particle& p : particles)
+        if (!ParticleRecord().bLoadFields(p, s, 1)) return false;
     return true;
+}
+
+void vTakeParticles(cssParticleTrail& t, std::vector<Particle>& particles) {
+    t.numParticles = static_cast<int32_t>(particles.size());
+    std::copy(particles.begin(), particles.end(), t.particles);
 }
 
 const qel::RecordDescription<cssParticleTrail>& TrailRecord() {
@@ -49,34 +67,22 @@ const qel::RecordDescription<cssParticleTrail>& TrailRecord() {
         for (auto& p : qel::elements<&T::followPts, 4>(" followPts: ")) f.push_back(p);
         for (auto p : {field<&T::followT>(" followT: "), field<&T::followPt>(" followPt: "),
                        field<&T::followPrevPt>(" followPrevPt: "), field<&T::xAngle>(" xAngle: "),
-                       field<&T::yAngle>(" yAngle: "), field<&T::zAngle>(" zAngle: "), field<&T::attack>(" attack: "),
-                       field<&T::numParticles>(" numParticles: ")})
+                       field<&T::yAngle>(" yAngle: "), field<&T::zAngle>(" zAngle: "), field<&T::attack>(" attack: ")})
             f.push_back(p);
-        qel::RecordParent<T> after;
-        after.bFirst = false;
-        after.dumpAfter = vDumpParticles;
-        after.loadAfter = bLoadParticles;
-        return qel::RecordDescription<T>(1, after, std::move(f));
+        f.push_back(qel::held<T, std::vector<Particle>>(&vDumpParticles, &bReadParticles, &vTakeParticles));
+        return qel::RecordDescription<T>(1, std::move(f));
     }();
     return d;
 }
 
 const qel::RecordDescription<BuildOrder>& BuildOrderRecord() {
     using qel::field;
-    static const qel::RecordDescription<BuildOrder> d = [] {
-        qel::RecordParent<BuildOrder> after;
-        after.bFirst = false;
-        after.dumpAfter = [](const BuildOrder& o, cssStream& s) { s << " " << o.rBody << "\n"; };
-        after.loadAfter = [](BuildOrder& o, cssStream& s) {
-            s >> o.rBody;
-            return !s.bFailed();
-        };
-        return qel::RecordDescription<BuildOrder>(
-            1, after,
-            {field<&BuildOrder::fTime>(" fTime: "), field<&BuildOrder::iPlayer>(" iPlayer: "),
-             field<&BuildOrder::acUnitType>(" "), field<&BuildOrder::Side>(" Side: "),
-             field<&BuildOrder::fCostSpent>(" fCostSpent: "), field<&BuildOrder::iTypeToBuild>(" iTypeToBuild: ")});
-    }();
+    // The body under construction ends the record on a line of its own.
+    static const qel::RecordDescription<BuildOrder> d(
+        1, {field<&BuildOrder::fTime>(" fTime: "), field<&BuildOrder::iPlayer>(" iPlayer: "),
+            field<&BuildOrder::acUnitType>(" "), field<&BuildOrder::Side>(" Side: "),
+            field<&BuildOrder::fCostSpent>(" fCostSpent: "), field<&BuildOrder::iTypeToBuild>(" iTypeToBuild: "),
+            field<&BuildOrder::rBody>(" ", qel::kRecordEndsLine)});
     return d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/servers.h"
@@ -81,19 +82,30 @@ void vDumpNodeEffect(const BodyNode* node, cssStream& s) {
     NodeEffectFields::Record().vDumpFields(f, s, 1);
 }
 
-bool bLoadNodeEffect(BodyNode* node, cssStream& s) {
+namespace {
+// A node's effect record read whole (its version line and fields), nothing
+// taken yet.
+bool bReadNodeEffect(cssStream& s, NodeEffectFields& f) {
     int32_t v = 0;
     s >> v;
     if (s.bFailed()) return false;
     bCheckSaveVersion(v, 1);
+    return NodeEffectFields::Record().bLoadFields(f, s, v);
+}
+
+void vTakeNodeEffect(BodyNode* node, const NodeEffectFields& f) {
+    if (!node) return;
+    BodyNodeEffect& e = node->fx;
+    e.iUVState = f.iUVState, e.iFrame = f.iFrame, e.iFrameStart = f.iFrameStart, e.iFrameEnd = f.iFrameEnd;
+    e.iDirection = f.iDirection < 0 ? -1 : 1, e.bFinished = f.bFinished, e.iTransState = f.iTransState;
+    e.fValue = f.fValue;
+}
+}  // namespace
+
+bool bLoadNodeEffect(BodyNode* node, cssStream& s) {
     NodeEffectFields f;
-    if (!NodeEffectFields::Record().bLoadFields(f, s, v)) return false;
-    if (node) {
-        BodyNodeEffect& e = node->fx;
-        e.iUVState = f.iUVState, e.iFrame = f.iFrame, e.iFrameStart = f.iFrameStart, e.iFrameEnd = f.iFrameEnd;
-        e.iDirection = f.iDirection < 0 ? -1 : 1, e.bFinished = f.bFinished, e.iTransState = f.iTransState;
-        e.fValue = f.fValue;
-    }
+    if (!bReadNodeEffect(s, f)) return false;
+    vTakeNodeEffect(node, f);
     return true;
 }
 
@@ -160,11 +172,17 @@ void cssEffectBody::vSaveReferences(cssStream& s) const {
 
 void cssEffectBody::vLoadReferences(cssStream& s) {
     if (!bReadVersion(s, iReferencesVersion())) return;
-    cssBody::vLoadReferences(s);
+    // Read whole before anything is taken.
+    ReferencesRead body;
+    if (!cssBody::bReadReferencesRecord(s, body)) {
+        s.vSetFailed();
+        return;
+    }
     cssObjectRef parent, attacker;
     s >> parent;
     if (bSavesAttacker()) s >> attacker;
     if (s.bFailed()) return;
+    cssBody::vTakeReferencesRecord(body);
     // Destroyed bodies resolve too; each found body gets a reference.
     prParent.vSet(pFindBodyByReference(parent));
     if (bSavesAttacker()) prAgressor.vSet(pFindBodyByReference(attacker));
@@ -307,12 +325,18 @@ void cssShield::vUpdAliases(float dt) {
 namespace {
 const qel::RecordDescription<cssShield>& ShieldRecord() {
     static const qel::RecordDescription<cssShield> record = [] {
-        qel::RecordParent<cssShield> body = qel::baseRecord<cssShield, cssBody>();
+        qel::RecordParent<cssShield> body = heldBaseRecord<cssShield, cssBody>();
         // The dome's own record follows the fields.
         body.dumpAfter = [](const cssShield& o, cssStream& s) { vDumpNodeEffect(o.pDome, s); };
-        body.loadAfter = [](cssShield& o, cssStream& s) {
+        body.readAfterHeld = [](const cssShield&, cssStream& s, qel::RecordHeld& out) {
+            auto dome = std::make_shared<NodeEffectFields>();
+            if (!bReadNodeEffect(s, *dome)) return false;
+            out = std::move(dome);
+            return true;
+        };
+        body.takeAfterHeld = [](cssShield& o, void* held) {
             o.pDome = cssBodyComponentLookup::pvGetComponent(&o.model, "DOME", MESHALIAS_UV, -1);
-            return bLoadNodeEffect(o.pDome, s);
+            vTakeNodeEffect(o.pDome, *static_cast<const NodeEffectFields*>(held));
         };
         return qel::RecordDescription<cssShield>(
             kShieldVersion, body, {qel::field<&cssShield::rPosOffset, cssShield>(" rPosOffset: ", qel::kRecordEndsLine)});
@@ -421,7 +445,7 @@ cssImpact* cssImpact::pShowBeamHit(cssBodyTransform* body, cssBodyTransform* bea
 
 const qel::RecordDescription<cssImpact>& cssImpact::Record() {
     static const qel::RecordDescription<cssImpact> record(
-        kImpactVersion, qel::baseRecord<cssImpact, cssBody>(), {
+        kImpactVersion, heldBaseRecord<cssImpact, cssBody>(), {
                             qel::field<&cssImpact::rPosOffset, cssImpact>(" rPosOffset: "),
                             qel::field<&cssImpact::fTurnFactor>(" fTurnFactor: "),
                             qel::field<&cssImpact::fGrowFactor>(" fGrowFactor: ", qel::kRecordEndsLine),
@@ -594,7 +618,7 @@ void cssExplosion::vUpdAliases(float dt) {
 
 const qel::RecordDescription<cssExplosion>& cssExplosion::Record() {
     static const qel::RecordDescription<cssExplosion> record(
-        kExplosionVersion, qel::baseRecord<cssExplosion, cssBody>(), {
+        kExplosionVersion, heldBaseRecord<cssExplosion, cssBody>(), {
                                qel::field<&cssExplosion::Damage>(" Damage: "),
                                qel::field<&cssExplosion::rPosOffset, cssExplosion>(" rPosOffset: "),
                                qel::field<&cssExplosion::fTurnFactor>(" fTurnFactor: "),

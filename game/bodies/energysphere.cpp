@@ -148,7 +148,7 @@ void cssEnergySphere::vFaceViewer() {
 
 const qel::RecordDescription<cssEnergySphere>& cssEnergySphere::Record() {
     static const qel::RecordDescription<cssEnergySphere> record(kSphereVersion,
-                                                                qel::baseRecord<cssEnergySphere, cssBody>(), {});
+                                                                heldBaseRecord<cssEnergySphere, cssBody>(), {});
     return record;
 }
 

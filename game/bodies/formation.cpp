@@ -1637,7 +1637,7 @@ bool bReadRefs(cssStream& s, std::vector<cssBodyTransform*>& list) {
 
 const qel::RecordDescription<cssFormation>& cssFormation::Record() {
     static const qel::RecordDescription<cssFormation> record(
-        kFormationVersion, qel::baseRecord<cssFormation, cssBodyTransform>(false),
+        kFormationVersion, heldBaseRecord<cssFormation, cssBodyTransform>(false),
         {
             qel::field<&cssFormation::iFormationId>(" iFormationId: "),
             qel::field<&cssFormation::iFormationUsage>(" iFormationUsage: "),

@@ -223,7 +223,7 @@ void cssMissile::vFreeFlight(float dt) {
 
 const qel::RecordDescription<cssMissile>& cssMissile::Record() {
     static const qel::RecordDescription<cssMissile> record(
-        kMissileVersion, qel::baseRecord<cssMissile, cssBody>(),
+        kMissileVersion, heldBaseRecord<cssMissile, cssBody>(),
         {
             qel::field<&cssMissile::fTravelledDistance>(" fTravelledDistance: "),
             qel::field<&cssMissile::fMaxDistance>(" fMaxDistance: "),

@@ -126,7 +126,7 @@ constexpr int kNavPointReferencesVersion = 1;
 
 const qel::RecordDescription<cssNavPoint>& cssNavPoint::Record() {
     static const qel::RecordDescription<cssNavPoint> record(
-        kNavPointVersion, qel::baseRecord<cssNavPoint, cssBody>(false),
+        kNavPointVersion, heldBaseRecord<cssNavPoint, cssBody>(false),
         {
             qel::field<&cssNavPoint::bIsRallyPoint>(" bIsRallyPoint: "),
             qel::field<&cssNavPoint::bRetreatable>(" bRetreatable: ", 0, 3),

@@ -84,7 +84,7 @@ constexpr int kSatelliteReferencesVersion = 1;
 
 const qel::RecordDescription<cssSatellite>& cssSatellite::Record() {
     static const qel::RecordDescription<cssSatellite> record(
-        kSatelliteVersion, qel::baseRecord<cssSatellite, cssBody>(true),
+        kSatelliteVersion, heldBaseRecord<cssSatellite, cssBody>(true),
         {
             qel::field<&cssSatellite::bIsInPlace>("bIsInPlace: ", qel::kRecordEndsLine),
             qel::field<&cssSatellite::iSpaceportId>("iSpaceportId: ", qel::kRecordEndsLine),

@@ -164,17 +164,30 @@ cssBodyTransform* pFindBodyByReference(const cssObjectRef& ref);
 // The version line of a record: false when the stream failed; another
 // version than `current` gives the one-time warning and reads on.
 bool bReadVersion(cssStream& s, int current);
+// The parent slot for the record of the base class B of T (a body class):
+// written by B's own vDump, read whole through B's bReadRecord and taken
+// through B's vTakeRecord, which does what B's load does after its record.
+template <class T, class B>
+qel::RecordParent<T> heldBaseRecord(bool first = true) {
+    qel::RecordParent<T> p;
+    p.dump = [](const T& o, cssStream& s) { const_cast<T&>(o).B::vDump(s); };
+    p.template vHold<qel::RecordRead>(
+        [](const T& o, cssStream& s, qel::RecordRead& out) { return const_cast<T&>(o).B::bReadRecord(s, out); },
+        [](T& o, qel::RecordRead& read) { o.B::vTakeRecord(read); });
+    p.bFirst = first;
+    return p;
+}
 // The parent slot for the references record of the base class B of T,
-// written and read by B's own vSaveReferences and vLoadReferences (a load
-// fails with the stream).
+// written by B's own vSaveReferences, read through B's
+// bReadReferencesRecord and taken with the rest of the record.
 template <class T, class B>
 qel::RecordParent<T> referencesParent(bool first = true) {
+    using Read = typename B::ReferencesRead;
     qel::RecordParent<T> p;
     p.dump = [](const T& o, cssStream& s) { o.B::vSaveReferences(s); };
-    p.load = [](T& o, cssStream& s) {
-        o.B::vLoadReferences(s);
-        return !s.bFailed();
-    };
+    p.template vHold<Read>(
+        [](const T& o, cssStream& s, Read& out) { return const_cast<T&>(o).B::bReadReferencesRecord(s, out); },
+        [](T& o, Read& read) { o.B::vTakeReferencesRecord(read); });
     p.bFirst = first;
     return p;
 }

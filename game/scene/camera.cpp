@@ -480,17 +480,32 @@ const qel::RecordDescription<cssCameraTransform>& CameraTransformRecord() {
     using C = cssCameraTransform;
     using qel::field;
     static const qel::RecordDescription<C> d =
-        qel::RecordDescription<C>(1, qel::baseRecord<C, cssWorldTransform>(false),
+        qel::RecordDescription<C>(1, qel::partParent<C, cssWorldTransform>(&cssWorldTransform::Record, false),
                                   {field<&C::iMode>(" iMode: "), field<&C::fViewDist>(" fViewDist: "),
                                    field<&C::Pos>(" Pos: ", qel::kRecordEndsLine)})
             .lead(" ");
     return d;
 }
 
+// The camera transform's record read whole (nothing changes), and taken
+// with its mode kept inside the table.
+bool bReadCameraTransform(const cssCameraTransform& o, cssStream& s, qel::RecordRead& out) {
+    return CameraTransformRecord().bRead(const_cast<cssCameraTransform&>(o), s, out);
+}
+
+void vTakeCameraTransform(cssCameraTransform& c, qel::RecordRead& read) {
+    CameraTransformRecord().vTake(c, read);
+    // a mode from outside the table would reach no placement rule
+    if (c.iMode < CAMERA_MODE_FREE || c.iMode > CAMERA_MODE_FLYBY_YUP) c.iMode = CAMERA_MODE_FREE;
+}
+
 const qel::RecordDescription<cssCamera>& CameraRecord() {
     using C = cssCamera;
     static const qel::RecordDescription<C> d = [] {
-        qel::RecordParent<C> parent = qel::baseRecord<C, cssCameraTransform>(false);
+        qel::RecordParent<C> parent = qel::partParent<C, cssCameraTransform>(&CameraTransformRecord, false);
+        parent.vHold<qel::RecordRead>(
+            [](const C& o, cssStream& s, qel::RecordRead& out) { return bReadCameraTransform(o, s, out); },
+            [](C& o, qel::RecordRead& read) { vTakeCameraTransform(o, read); });
         parent.dumpAfter = [](const C&, cssStream& s) { s << "==   End Camera\n"; };
         return qel::RecordDescription<C>(1, parent, {qel::field<&C::fFOV>("== Begin Camera:FOV ")});
     }();
@@ -501,12 +516,12 @@ const qel::RecordDescription<cssCamera>& CameraRecord() {
 void cssCameraTransform::vDump(cssStream& s) { CameraTransformRecord().vDump(*this, s); }
 
 void cssCameraTransform::vLoad(cssStream& s) {
-    if (!CameraTransformRecord().bLoad(*this, s)) {
+    qel::RecordRead read;
+    if (!bReadCameraTransform(*this, s, read)) {
         s.vSetFailed();
         return;
     }
-    // a mode from outside the table would reach no placement rule
-    if (iMode < CAMERA_MODE_FREE || iMode > CAMERA_MODE_FLYBY_YUP) iMode = CAMERA_MODE_FREE;
+    vTakeCameraTransform(*this, read);
 }
 
 void cssCamera::vDump(cssStream& s) { CameraRecord().vDump(*this, s); }

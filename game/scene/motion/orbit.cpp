@@ -140,22 +140,19 @@ void cssOrbit::vAdvance(D3DVECTOR* out, float dt) {
 // --- The saved record -------------------------------------------------------------------------------
 
 namespace {
-void vDumpClose(const cssOrbit&, cssStream& s) { s << " \n"; }
-bool bLoadClose(cssOrbit&, cssStream&, int) { return true; }
-
 const qel::RecordDescription<cssOrbit>& OrbitRecord() {
     using O = cssOrbit;
     using qel::field;
     constexpr unsigned E = qel::kRecordEndsLine;
     static const qel::RecordDescription<O> d =
-        qel::RecordDescription<O>(1, qel::baseRecord<O, cssWorldTransform>(false),
+        qel::RecordDescription<O>(1, qel::partParent<O, cssWorldTransform>(&cssWorldTransform::Record, false),
                                   {field<&O::bHasPos>("Orbit bHasPos: "), field<&O::bFace>(" bFace: "),
                                    field<&O::bCreatePos>(" bCreatePos: "),
                                    field<&O::bCreateRefPos>(" bCreateRefPos: ", E),
                                    field<&O::bCreateRefRelativePos>(" bCreateRefRelativePos: ", E),
                                    field<&O::fPlaneAngX>(" fPlaneAngX: "), field<&O::fPlaneAngY>(" fPlaneAngY: "),
                                    field<&O::fTurnToDo>(" fTurnToDo: "), field<&O::fTurnDone>(" fTurnDone: "),
-                                   field<&O::fTurnInc>(" fTurnInc: "), qel::block<O>(&vDumpClose, &bLoadClose)})
+                                   field<&O::fTurnInc>(" fTurnInc: "), qel::text<O>(" \n")})
             .lead(" ");
     return d;
 }

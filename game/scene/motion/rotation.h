@@ -81,6 +81,9 @@ public:
     // are read and dropped; bKeepLevel and iRenormCount are not saved).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record read whole (nothing changes), then taken.
+    bool bReadRotation(cssStream& s, qel::RecordRead& out);
+    void vTakeRotation(const qel::RecordRead& read);
 
 private:
     int iTurnAxis(int axis, const D3DVECTOR& d, float b, float t);

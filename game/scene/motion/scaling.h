@@ -49,4 +49,8 @@ public:
     // The scaling record (everything is restored, the limits too).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record read whole (nothing changes), then taken (the radius
+    // follows the scale taken, unless the object keeps its saved one).
+    bool bReadScaling(cssStream& s, qel::RecordRead& out);
+    void vTakeScaling(const qel::RecordRead& read);
 };

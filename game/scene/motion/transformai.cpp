@@ -553,7 +553,7 @@ const qel::RecordDescription<cssTransformAI>& AIRecord() {
     using qel::field;
     constexpr unsigned E = qel::kRecordEndsLine;
     static const qel::RecordDescription<A> d(
-        2, qel::baseRecord<A, cssWorldTransform>(false),
+        2, qel::partParent<A, cssWorldTransform>(&cssWorldTransform::Record, false),
         {field<&A::acName>(" acName ", E), field<&A::bIsClickable>(" bIsClickable ", E),
          field<&A::iIdentity>(" iIdentity ", E), field<&A::iPause>(" iPause ", E, 2),
          field<&A::fRotAccOrg>(" fRotAccOrg ", E, 2), field<&A::fRotSpdOrg>(" fRotSpdOrg ", E, 2)});

@@ -54,4 +54,7 @@ public:
     // The translation record (the speed and acceleration limits are read and dropped).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record read whole (nothing changes), then taken.
+    bool bReadTranslation(cssStream& s, qel::RecordRead& out);
+    void vTakeTranslation(const qel::RecordRead& read);
 };

@@ -80,6 +80,25 @@ void vSetWorldPosition(cssWorldTransform& w, const D3DVECTOR& position) {
 }
 
 namespace {
+// The records of the base, translation, rotation and scaling, read whole
+// before any is taken.
+struct WorldParts {
+    qel::RecordRead transform, translation, rotation, scaling;
+};
+
+bool bReadParts(const cssWorldTransform& o, cssStream& s, WorldParts& parts) {
+    auto& w = const_cast<cssWorldTransform&>(o);  // the reads change nothing
+    return w.bReadTransform(s, parts.transform) && w.bReadTranslation(s, parts.translation) &&
+           w.bReadRotation(s, parts.rotation) && w.bReadScaling(s, parts.scaling);
+}
+
+void vTakeParts(cssWorldTransform& w, WorldParts& parts) {
+    w.vTakeTransform(parts.transform);
+    w.vTakeTranslation(parts.translation);
+    w.vTakeRotation(parts.rotation);
+    w.vTakeScaling(parts.scaling);
+}
+
 // The world record: the two switches between its begin and end lines
 // around the records of the base, translation, rotation and scaling.
 const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
@@ -96,13 +115,7 @@ const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
             w.cssScaling::vDump(s);
             s << "========   End WorldTransform\n";
         };
-        parts.load = [](W& w, cssStream& s) {
-            w.cssTransform::vLoad(s);
-            w.cssTranslation::vLoad(s);
-            w.cssRotation::vLoad(s);
-            w.cssScaling::vLoad(s);
-            return !s.bFailed();
-        };
+        parts.vHold<WorldParts>(&bReadParts, &vTakeParts);
         return qel::RecordDescription<W>(1, parts,
                                          {qel::field<&W::IsClip>("======== Begin WorldTransform IsClip: "),
                                           qel::field<&W::IsCollidable>(" IsCollidable: ")});
@@ -111,21 +124,12 @@ const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
 }
 }  // namespace
 
+const qel::RecordDescription<cssWorldTransform>& cssWorldTransform::Record() { return WorldRecord(); }
+
 void cssWorldTransform::vDump(cssStream& s) { WorldRecord().vDump(*this, s); }
 
+// The record is read whole before anything is taken: one that breaks off
+// half-way leaves the object as it was (the caller refuses the file).
 void cssWorldTransform::vLoad(cssStream& s) {
-    // Keep the current state so that a record that breaks off half-way
-    // leaves the object as it was (the caller refuses the file).
-    cssStream backup;
-    backup.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-    cssWorldTransform::vDump(backup);
-    vLoadRecord(s);
-    if (!s.bFailed()) return;
-    cssStream restore;
-    restore.bOpenBuffer(STREAM_COMPACT, backup.pcGetData(), static_cast<size_t>(backup.iGetLength()), STREAM_SEPARATORS);
-    vLoadRecord(restore);
-}
-
-void cssWorldTransform::vLoadRecord(cssStream& s) {
     if (!WorldRecord().bLoad(*this, s)) s.vSetFailed();
 }

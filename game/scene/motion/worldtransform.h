@@ -10,6 +10,11 @@
 #include "game/scene/motion/scaling.h"
 #include "game/scene/motion/translation.h"
 
+namespace qel {
+template <class T>
+class RecordDescription;
+}
+
 enum TransformType : int32_t {
     TRANSFORMTYPE_WORLDTRANSFORM = 0,
     TRANSFORMTYPE_CAMERATRANSFORM = 2,
@@ -57,9 +62,8 @@ public:
     // collision data are not saved.
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
-
-private:
-    void vLoadRecord(cssStream& s);
+    // The world record's description (records of derived classes hold it).
+    static const qel::RecordDescription<cssWorldTransform>& Record();
 };
 
 // The identity world transform: drawing code without a body of its own hands
