@@ -35,6 +35,9 @@ struct stcContact;
 
 class cssBody;
 class cssBodyTransform;
+namespace qel {
+struct RecordRead;
+}
 class QueueBodyServices;
 
 // A weak handle to a body (the foundation's weak cssHandle): set from and read
@@ -224,6 +227,12 @@ public:
     // was before the record.
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The load in two steps, for a record that holds this one among others:
+    // the read fills `out` and changes nothing (false when the record was
+    // refused); the take stores it, with what a load does after it (the
+    // power level, the owner's technology bonuses).
+    bool bReadBodyTransform(cssStream& s, qel::RecordRead& out) const;
+    void vTakeBodyTransform(const qel::RecordRead& read);
     virtual void vSaveReferences(cssStream& s) const;
     virtual void vLoadReferences(cssStream& s);
     virtual void vSaveDynStats(cssStream& s) const;
@@ -257,9 +266,8 @@ public:
     static void vResetSerialCounter();
 
 private:
-    // The readers behind vLoad, vLoadReferences and vLoadDynStats: false when
-    // the record was refused (nothing of the body changed).
-    bool bReadBodyTransform(cssStream& s);
+    // The readers behind vLoadReferences and vLoadDynStats: false when the
+    // record was refused (nothing of the body changed).
     bool bReadReferences(cssStream& s);
     bool bReadDynStats(cssStream& s);
 };
@@ -427,6 +435,11 @@ public:
     // The model instance's record inside the body record.
     void vDumpModelInstance(cssStream& s) const;
     bool bLoadModelInstance(cssStream& s);
+    // The same load in two steps: the read fills `out` with the effect state
+    // of each node with an effect, in node order, and changes nothing (false
+    // when refused); the take gives the nodes those states.
+    bool bReadModelInstance(cssStream& s, std::vector<BodyNodeEffect>& out) const;
+    void vTakeModelInstance(const std::vector<BodyNodeEffect>& read);
     // A loaded BodyId: the index follows and the counter passes it.
     void vSetBodyId(int32_t id);
 

@@ -348,6 +348,17 @@ const qel::RecordDescription<cssRotation>& rotationRecord(bool keepLimits = fals
 
 void cssRotation::vDump(cssStream& s) { rotationRecord().vDump(*this, s); }
 
-void cssRotation::vLoad(cssStream& s) { rotationRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
+void cssRotation::vLoad(cssStream& s) {
+    qel::RecordRead read;
+    if (bReadRotation(s, read)) vTakeRotation(read);
+}
+
+bool cssRotation::bReadRotation(cssStream& s, qel::RecordRead& out) const {
+    return rotationRecord(bKeepsSavedDerivedValues()).bRead(const_cast<cssRotation&>(*this), s, out);
+}
+
+void cssRotation::vTakeRotation(const qel::RecordRead& read) {
+    rotationRecord(bKeepsSavedDerivedValues()).vTake(*this, read);
+}
 
 

@@ -7,6 +7,10 @@
 
 #include "game/scene/motion/transform.h"
 
+namespace qel {
+struct RecordRead;
+}
+
 class cssRotation : public virtual cssTransform {
 public:
     D3DVECTOR RotationVector{0.0f, 0.0f, 0.0f};  // angles about X, Y, Z in [0, 2 pi)
@@ -81,6 +85,11 @@ public:
     // are read and dropped; bKeepLevel and iRenormCount are not saved).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record in two steps, for a record that holds it among others: the
+    // read fills `out` and changes nothing (false when the stream failed),
+    // the take stores what was read.
+    bool bReadRotation(cssStream& s, qel::RecordRead& out) const;
+    void vTakeRotation(const qel::RecordRead& read);
 
 private:
     int iTurnAxis(int axis, const D3DVECTOR& d, float b, float t);

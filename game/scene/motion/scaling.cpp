@@ -140,7 +140,17 @@ const qel::RecordDescription<cssScaling>& scalingRecord() {
 void cssScaling::vDump(cssStream& s) { scalingRecord().vDump(*this, s); }
 
 void cssScaling::vLoad(cssStream& s) {
-    if (scalingRecord().bLoad(*this, s) && !bKeepsSavedDerivedValues()) vUpdRadius();
+    qel::RecordRead read;
+    if (bReadScaling(s, read)) vTakeScaling(read);
+}
+
+bool cssScaling::bReadScaling(cssStream& s, qel::RecordRead& out) const {
+    return scalingRecord().bRead(const_cast<cssScaling&>(*this), s, out);
+}
+
+void cssScaling::vTakeScaling(const qel::RecordRead& read) {
+    scalingRecord().vTake(*this, read);
+    if (!bKeepsSavedDerivedValues()) vUpdRadius();
 }
 
 

@@ -7,6 +7,10 @@
 
 #include "game/scene/motion/transform.h"
 
+namespace qel {
+struct RecordRead;
+}
+
 class cssScaling : public virtual cssTransform {
 public:
     D3DVECTOR ScaleVector{1.0f, 1.0f, 1.0f};
@@ -49,4 +53,9 @@ public:
     // The scaling record (everything is restored, the limits too).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record in two steps, for a record that holds it among others: the
+    // read fills `out` and changes nothing (false when the stream failed),
+    // the take stores what was read.
+    bool bReadScaling(cssStream& s, qel::RecordRead& out) const;
+    void vTakeScaling(const qel::RecordRead& read);
 };

@@ -51,7 +51,18 @@ const qel::RecordDescription<cssTransform>& transformRecord(bool keepRadius = fa
 
 void cssTransform::vDump(cssStream& s) { transformRecord().vDump(*this, s); }
 
-void cssTransform::vLoad(cssStream& s) { transformRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
+void cssTransform::vLoad(cssStream& s) {
+    qel::RecordRead read;
+    if (bReadTransform(s, read)) vTakeTransform(read);
+}
+
+bool cssTransform::bReadTransform(cssStream& s, qel::RecordRead& out) const {
+    return transformRecord(bKeepsSavedDerivedValues()).bRead(const_cast<cssTransform&>(*this), s, out);
+}
+
+void cssTransform::vTakeTransform(const qel::RecordRead& read) {
+    transformRecord(bKeepsSavedDerivedValues()).vTake(*this, read);
+}
 
 
 

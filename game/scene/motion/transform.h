@@ -8,6 +8,10 @@
 #include "game/foundation/qelstream.h"
 #include "platform/math/d3dtypes.h"
 
+namespace qel {
+struct RecordRead;
+}
+
 class cssTransform : public cssReference {
 public:
     int32_t iListLevel = -1;
@@ -42,6 +46,11 @@ public:
     // the caller checks s.bFailed() and refuses the file.
     virtual void vDump(cssStream& s);
     virtual void vLoad(cssStream& s);
+    // The record in two steps, for a record that holds it among others: the
+    // read fills `out` and changes nothing (false when the stream failed),
+    // the take stores what was read.
+    bool bReadTransform(cssStream& s, qel::RecordRead& out) const;
+    void vTakeTransform(const qel::RecordRead& read);
     // The speed and acceleration limits of the translation and rotation
     // records and the radius of this record are saved, but a load keeps the
     // object's own (its unit type's limits, the radius its scale gives). An

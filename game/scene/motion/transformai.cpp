@@ -548,15 +548,24 @@ void cssTransformAI::vPopMission() {
 namespace {
 // The transform-AI block (version 2): name, clickable flag, identity, pause
 // and the original rotation limits, then the world record.
+bool bReadWorldPart(const cssTransformAI& a, cssStream& s, qel::RecordRead& out) { return a.bReadWorld(s, out); }
+void vTakeWorldPart(cssTransformAI& a, qel::RecordRead& read) { a.vTakeWorld(read); }
+
 const qel::RecordDescription<cssTransformAI>& AIRecord() {
     using A = cssTransformAI;
     using qel::field;
     constexpr unsigned E = qel::kRecordEndsLine;
-    static const qel::RecordDescription<A> d(
-        2, qel::baseRecord<A, cssWorldTransform>(false),
-        {field<&A::acName>(" acName ", E), field<&A::bIsClickable>(" bIsClickable ", E),
-         field<&A::iIdentity>(" iIdentity ", E), field<&A::iPause>(" iPause ", E, 2),
-         field<&A::fRotAccOrg>(" fRotAccOrg ", E, 2), field<&A::fRotSpdOrg>(" fRotSpdOrg ", E, 2)});
+    static const qel::RecordDescription<A> d = [] {
+        qel::RecordParent<A> world;
+        world.bFirst = false;
+        world.dump = [](const A& o, cssStream& s) { const_cast<A&>(o).cssWorldTransform::vDump(s); };
+        world.vHold<qel::RecordRead>(&bReadWorldPart, &vTakeWorldPart);
+        return qel::RecordDescription<A>(
+            2, world,
+            {field<&A::acName>(" acName ", E), field<&A::bIsClickable>(" bIsClickable ", E),
+             field<&A::iIdentity>(" iIdentity ", E), field<&A::iPause>(" iPause ", E, 2),
+             field<&A::fRotAccOrg>(" fRotAccOrg ", E, 2), field<&A::fRotSpdOrg>(" fRotSpdOrg ", E, 2)});
+    }();
     return d;
 }
 }  // namespace
@@ -564,9 +573,19 @@ const qel::RecordDescription<cssTransformAI>& AIRecord() {
 void cssTransformAI::vSaveAI(cssStream& s) { AIRecord().vDump(*this, s); }
 
 bool cssTransformAI::bLoadAI(cssStream& s) {
-    if (!AIRecord().bLoad(*this, s)) return false;
-    if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
+    qel::RecordRead read;
+    if (!bReadAI(s, read)) return false;
+    vTakeAI(read);
     return true;
+}
+
+bool cssTransformAI::bReadAI(cssStream& s, qel::RecordRead& out) const {
+    return AIRecord().bRead(const_cast<cssTransformAI&>(*this), s, out);
+}
+
+void cssTransformAI::vTakeAI(const qel::RecordRead& read) {
+    AIRecord().vTake(*this, read);
+    if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
 }
 
 void cssTransformAI::vSaveMissions(cssStream& s) const {

@@ -199,6 +199,17 @@ const qel::RecordDescription<cssTranslation>& translationRecord(bool keepLimits 
 
 void cssTranslation::vDump(cssStream& s) { translationRecord().vDump(*this, s); }
 
-void cssTranslation::vLoad(cssStream& s) { translationRecord(bKeepsSavedDerivedValues()).bLoad(*this, s); }
+void cssTranslation::vLoad(cssStream& s) {
+    qel::RecordRead read;
+    if (bReadTranslation(s, read)) vTakeTranslation(read);
+}
+
+bool cssTranslation::bReadTranslation(cssStream& s, qel::RecordRead& out) const {
+    return translationRecord(bKeepsSavedDerivedValues()).bRead(const_cast<cssTranslation&>(*this), s, out);
+}
+
+void cssTranslation::vTakeTranslation(const qel::RecordRead& read) {
+    translationRecord(bKeepsSavedDerivedValues()).vTake(*this, read);
+}
 
 

@@ -7,6 +7,10 @@
 
 #include "game/scene/motion/transform.h"
 
+namespace qel {
+struct RecordRead;
+}
+
 class cssTranslation : public virtual cssTransform {
 public:
     D3DVECTOR TranslationVector{0.0f, 0.0f, 0.0f};
@@ -54,4 +58,9 @@ public:
     // The translation record (the speed and acceleration limits are read and dropped).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The record in two steps, for a record that holds it among others: the
+    // read fills `out` and changes nothing (false when the stream failed),
+    // the take stores what was read.
+    bool bReadTranslation(cssStream& s, qel::RecordRead& out) const;
+    void vTakeTranslation(const qel::RecordRead& read);
 };

@@ -80,6 +80,22 @@ void vSetWorldPosition(cssWorldTransform& w, const D3DVECTOR& position) {
 }
 
 namespace {
+// The records of the base, translation, rotation and scaling, read whole
+// and not taken yet.
+struct WorldParts {
+    qel::RecordRead transform, translation, rotation, scaling;
+};
+bool bReadParts(const cssWorldTransform& w, cssStream& s, WorldParts& out) {
+    return w.bReadTransform(s, out.transform) && w.bReadTranslation(s, out.translation) &&
+           w.bReadRotation(s, out.rotation) && w.bReadScaling(s, out.scaling);
+}
+void vTakeParts(cssWorldTransform& w, WorldParts& read) {
+    w.vTakeTransform(read.transform);
+    w.vTakeTranslation(read.translation);
+    w.vTakeRotation(read.rotation);
+    w.vTakeScaling(read.scaling);
+}
+
 // The world record: the two switches between its begin and end lines
 // around the records of the base, translation, rotation and scaling.
 const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
@@ -96,13 +112,7 @@ const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
             w.cssScaling::vDump(s);
             s << "========   End WorldTransform\n";
         };
-        parts.load = [](W& w, cssStream& s) {
-            w.cssTransform::vLoad(s);
-            w.cssTranslation::vLoad(s);
-            w.cssRotation::vLoad(s);
-            w.cssScaling::vLoad(s);
-            return !s.bFailed();
-        };
+        parts.vHold<WorldParts>(&bReadParts, &vTakeParts);
         return qel::RecordDescription<W>(1, parts,
                                          {qel::field<&W::IsClip>("======== Begin WorldTransform IsClip: "),
                                           qel::field<&W::IsCollidable>(" IsCollidable: ")});
@@ -113,19 +123,19 @@ const qel::RecordDescription<cssWorldTransform>& WorldRecord() {
 
 void cssWorldTransform::vDump(cssStream& s) { WorldRecord().vDump(*this, s); }
 
+// A record that breaks off half-way leaves the object as it was (the caller
+// refuses the file).
 void cssWorldTransform::vLoad(cssStream& s) {
-    // Keep the current state so that a record that breaks off half-way
-    // leaves the object as it was (the caller refuses the file).
-    cssStream backup;
-    backup.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-    cssWorldTransform::vDump(backup);
-    vLoadRecord(s);
-    if (!s.bFailed()) return;
-    cssStream restore;
-    restore.bOpenBuffer(STREAM_COMPACT, backup.pcGetData(), static_cast<size_t>(backup.iGetLength()), STREAM_SEPARATORS);
-    vLoadRecord(restore);
+    qel::RecordRead read;
+    if (!bReadWorld(s, read)) {
+        s.vSetFailed();
+        return;
+    }
+    vTakeWorld(read);
 }
 
-void cssWorldTransform::vLoadRecord(cssStream& s) {
-    if (!WorldRecord().bLoad(*this, s)) s.vSetFailed();
+bool cssWorldTransform::bReadWorld(cssStream& s, qel::RecordRead& out) const {
+    return WorldRecord().bRead(const_cast<cssWorldTransform&>(*this), s, out);
 }
+
+void cssWorldTransform::vTakeWorld(const qel::RecordRead& read) { WorldRecord().vTake(*this, read); }

@@ -57,9 +57,11 @@ public:
     // collision data are not saved.
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
-
-private:
-    void vLoadRecord(cssStream& s);
+    // The record in two steps, for a record that holds it among others: the
+    // read fills `out` and changes nothing (false when the stream failed),
+    // the take stores what was read.
+    bool bReadWorld(cssStream& s, qel::RecordRead& out) const;
+    void vTakeWorld(const qel::RecordRead& read);
 };
 
 // The identity world transform: drawing code without a body of its own hands
