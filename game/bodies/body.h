@@ -14,6 +14,7 @@
 #include "game/bodies/bodyservices.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/pathtable.h"
+#include "game/foundation/record.h"
 #include "game/models/mesh.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
@@ -35,6 +36,9 @@ struct stcContact;
 
 class cssBody;
 class cssBodyTransform;
+namespace qel {
+struct RecordRead;
+}
 class QueueBodyServices;
 
 // A weak handle to a body (the foundation's weak cssHandle): set from and read
@@ -49,6 +53,7 @@ public:
 
 // The door component of a carrier (game/bodies/doors.h, included below).
 class cssBodyDoor;
+class cssDockManager;
 
 // An attached body and the kind of its attachment.
 struct BodyAttachment {
@@ -228,18 +233,21 @@ public:
     virtual void vLoadReferences(cssStream& s);
     virtual void vSaveDynStats(cssStream& s) const;
     virtual void vLoadDynStats(cssStream& s);
-    // The body-transform record read into `out` (false when refused: the
-    // body is as it was), then taken with what a load does after it (the
-    // power level, the owner's technology bonuses). The record's blocks that
-    // are not held reads yet change the body as they are read.
-    bool bReadRecord(cssStream& s, qel::RecordRead& out);
+    // The load in two steps, for a record that holds this one among others:
+    // the read fills `out` and changes nothing (false when the record was
+    // refused); the take stores it, with what a load does after it (the
+    // power level, the owner's technology bonuses).
+    bool bReadRecord(cssStream& s, qel::RecordRead& out) const;
     void vTakeRecord(const qel::RecordRead& read);
-    // The references record read into a ReferencesRead (false when
-    // refused), then taken. The AI order's target and a carrier's bays are
-    // still loaded as they are read.
+    // The references record read whole into a ReferencesRead (false when
+    // refused: nothing changed), then taken.
     struct ReferencesRead {
         cssObjectRef noColDamage, parent;
         bool bHasParent = false;  // records below version 3 keep the parent
+        bool bHasOrderTarget = false;  // the record held the AI order's target
+        cssObjectRef orderTarget;
+        cssDockManager* pBays = nullptr;  // a carrier's bays and their record
+        qel::RecordRead bays;
     };
     bool bReadReferencesRecord(cssStream& s, ReferencesRead& out);
     void vTakeReferencesRecord(const ReferencesRead& read);
@@ -272,9 +280,8 @@ public:
     static void vResetSerialCounter();
 
 private:
-    // The readers behind vLoad, vLoadReferences and vLoadDynStats: false when
-    // the record was refused (nothing of the body changed).
-    bool bReadBodyTransform(cssStream& s);
+    // The reader behind vLoadDynStats: false when the record was refused
+    // (nothing of the body changed).
     bool bReadDynStats(cssStream& s);
 };
 
@@ -449,6 +456,11 @@ public:
     // The model instance's record inside the body record.
     void vDumpModelInstance(cssStream& s) const;
     bool bLoadModelInstance(cssStream& s);
+    // The same load in two steps: the read fills `out` with the effect state
+    // of each node with an effect, in node order, and changes nothing (false
+    // when refused); the take gives the nodes those states.
+    bool bReadModelInstance(cssStream& s, std::vector<BodyNodeEffect>& out) const;
+    void vTakeModelInstance(const std::vector<BodyNodeEffect>& read);
     // A loaded BodyId: the index follows and the counter passes it.
     void vSetBodyId(int32_t id);
 

@@ -100,6 +100,13 @@ void vSetFogowar(BT& b, const int32_t& v) { b.iFogowar = static_cast<uint32_t>(v
 
 // Row 12 to 14: the doctrine (mapped from version-1 records, applied only
 // over a doctrine of 0..9) and the per-doctrine rows.
+struct DoctrinesRead {
+    int32_t iDoctrine = 0;
+    int32_t iRows = 0;
+    float afRetreatAtDamage[kDoctrineNumber] = {};
+    int32_t aiRefit[kDoctrineNumber] = {};
+    int32_t aiRepairRange[kDoctrineNumber] = {};
+};
 void vDumpDoctrines(const BT& b, cssStream& s) {
     const cssBodyComputer& c = *b.pComputer;
     s << " iDoctrine: " << c.iDoctrine << "\n";
@@ -108,36 +115,56 @@ void vDumpDoctrines(const BT& b, cssStream& s) {
         s << " afRetreatAtDamage: " << c.afRetreatAtDamage[i] << " aiRefit: " << c.aiRefit[i]
           << " aiRepairRange: " << c.aiRepairRange[i] << "\n";
 }
-bool bLoadDoctrines(BT& b, cssStream& s, int v) {
-    cssBodyComputer& c = *b.pComputer;
-    int32_t doctrine = 0, rows = 0;
-    if (!bRead(s, " iDoctrine: ", doctrine) || !bRead(s, " DOCTRINENUMBER: ", rows)) return false;
-    if (!bCheckedCount(s, rows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
-    for (int i = 0; i < rows; ++i)
-        if (!bRead(s, " afRetreatAtDamage: ", c.afRetreatAtDamage[i]) || !bRead(s, " aiRefit: ", c.aiRefit[i]) ||
-            !bRead(s, " aiRepairRange: ", c.aiRepairRange[i]))
+bool bReadDoctrines(const BT&, cssStream& s, int v, DoctrinesRead& out) {
+    int32_t doctrine = 0;
+    if (!bRead(s, " iDoctrine: ", doctrine) || !bRead(s, " DOCTRINENUMBER: ", out.iRows)) return false;
+    if (!bCheckedCount(s, out.iRows, kDoctrineNumber, "DOCTRINENUMBER")) return false;
+    for (int i = 0; i < out.iRows; ++i)
+        if (!bRead(s, " afRetreatAtDamage: ", out.afRetreatAtDamage[i]) || !bRead(s, " aiRefit: ", out.aiRefit[i]) ||
+            !bRead(s, " aiRepairRange: ", out.aiRepairRange[i]))
             return false;
     if (v == 1) doctrine = (doctrine >= 0 && doctrine <= 6) ? doctrine - 1 : (doctrine == 7 ? 9 : doctrine);
-    if (c.iDoctrine >= 0 && c.iDoctrine <= 9) c.iDoctrine = doctrine;
+    out.iDoctrine = doctrine;
     return true;
 }
+void vTakeDoctrines(BT& b, DoctrinesRead& read) {
+    cssBodyComputer& c = *b.pComputer;
+    for (int i = 0; i < read.iRows; ++i) {
+        c.afRetreatAtDamage[i] = read.afRetreatAtDamage[i];
+        c.aiRefit[i] = read.aiRefit[i];
+        c.aiRepairRange[i] = read.aiRepairRange[i];
+    }
+    if (c.iDoctrine >= 0 && c.iDoctrine <= 9) c.iDoctrine = read.iDoctrine;
+}
 
-// Row 15: records of version 9 and below carry a flag before the vector.
+// Row 15: records of version 9 and below carry a flag before the vector
+// (0: no position saved, the body keeps its own).
+struct OrgPositionRead {
+    bool bHas = false;
+    D3DVECTOR rPosition{0, 0, 0};
+};
 void vDumpOrgPosition(const BT& b, cssStream& s) {
     s << " prOrgDocPosition: " << b.pComputer->prOrgDocPosition << "\n";
 }
-bool bLoadOrgPosition(BT& b, cssStream& s, int v) {
+bool bReadOrgPosition(const BT&, cssStream& s, int v, OrgPositionRead& out) {
     if (v <= 9) {
         int32_t has = 0;
         s >> has;
         if (s.bFailed()) return false;
         if (!has) return true;
     }
-    return bRead(s, " prOrgDocPosition: ", b.pComputer->prOrgDocPosition);
+    out.bHas = bRead(s, " prOrgDocPosition: ", out.rPosition);
+    return out.bHas;
+}
+void vTakeOrgPosition(BT& b, OrgPositionRead& read) {
+    if (read.bHas) b.pComputer->prOrgDocPosition = read.rPosition;
 }
 
 // Row 33: the per-player rows (more rows than the game has players are read
 // and dropped; a count no writer makes is refused).
+struct PlayerRow {
+    int32_t iCaptured = 0, iAttacked = 0, iScanned = 0;
+};
 void vDumpPlayers(const BT& b, cssStream& s) {
     const cssBodyComputer* c = b.pComputer.get();
     s << " PLAYER_NUM_MAX: " << static_cast<int32_t>(kPlayerNumMax) << "\n";
@@ -146,25 +173,30 @@ void vDumpPlayers(const BT& b, cssStream& s) {
         s << " aiScanned: " << b.aiScanned[p] << "\n";
     }
 }
-bool bLoadPlayers(BT& b, cssStream& s, int v) {
-    cssBodyComputer* c = b.pComputer.get();
+bool bReadPlayers(const BT& b, cssStream& s, int v, std::vector<PlayerRow>& out) {
+    const bool computer = b.pComputer != nullptr;
     int32_t players = 0;
     if (!bRead(s, " PLAYER_NUM_MAX: ", players) || !bCheckedCount(s, players, 64, "PLAYER_NUM_MAX")) return false;
     for (int p = 0; p < players; ++p) {
-        int32_t captured = 0, attacked = 0, seen = 0;
-        if (c) {
-            if (!bRead(s, " abBeCaptured: ", captured)) return false;
-            if (v >= 11 && !bRead(s, " aiIsAttacked: ", attacked)) return false;
+        PlayerRow row;
+        if (computer) {
+            if (!bRead(s, " abBeCaptured: ", row.iCaptured)) return false;
+            if (v >= 11 && !bRead(s, " aiIsAttacked: ", row.iAttacked)) return false;
         }
-        if (!bRead(s, " aiScanned: ", seen)) return false;
-        if (p >= kPlayerNumMax) continue;
-        if (c) {
-            c->abBeCaptured[p] = captured;
-            c->aiIsAttacked[p] = attacked;
-        }
-        b.aiScanned[p] = seen;
+        if (!bRead(s, " aiScanned: ", row.iScanned)) return false;
+        if (p < kPlayerNumMax) out.push_back(row);
     }
     return true;
+}
+void vTakePlayers(BT& b, std::vector<PlayerRow>& read) {
+    cssBodyComputer* c = b.pComputer.get();
+    for (size_t p = 0; p < read.size(); ++p) {
+        if (c) {
+            c->abBeCaptured[p] = read[p].iCaptured;
+            c->aiIsAttacked[p] = read[p].iAttacked;
+        }
+        b.aiScanned[p] = read[p].iScanned;
+    }
 }
 
 // Row 34: the power-up bonus row.
@@ -173,23 +205,34 @@ void vDumpBonus(const BT& b, cssStream& s) {
     for (float x : b.pComputer->afPowerUpBonus) s << " afPowerUpBonus: " << x;
     s << "\n";
 }
-bool bLoadBonus(BT& b, cssStream& s, int) {
+bool bReadBonus(const BT&, cssStream& s, int, std::vector<float>& out) {
     int32_t bonus = 0;
     if (!bRead(s, " BONUS_MAX: ", bonus) || !bCheckedCount(s, bonus, cssBodyComputer::kBonusMax, "BONUS_MAX"))
         return false;
-    for (int i = 0; i < bonus; ++i)
-        if (!bRead(s, " afPowerUpBonus: ", b.pComputer->afPowerUpBonus[i])) return false;
+    out.assign(static_cast<size_t>(bonus), 0.0f);
+    for (float& x : out)
+        if (!bRead(s, " afPowerUpBonus: ", x)) return false;
     return true;
+}
+void vTakeBonus(BT& b, std::vector<float>& read) {
+    for (size_t i = 0; i < read.size(); ++i) b.pComputer->afPowerUpBonus[i] = read[i];
 }
 
 // Row 35: the transform-AI block, which ends with the world record's end line.
 void vDumpAI(const BT& b, cssStream& s) { const_cast<BT&>(b).vSaveAI(s); }
-bool bLoadAI(BT& b, cssStream& s, int) {
-    return b.bLoadAI(s) && qel::bReadRecordLabel(s, "========   End WorldTransform");
+bool bReadAI(const BT& b, cssStream& s, int, qel::RecordRead& out) {
+    return b.bReadAI(s, out) && qel::bReadRecordLabel(s, "========   End WorldTransform");
 }
+void vTakeAI(BT& b, qel::RecordRead& read) { b.vTakeAI(read); }
 
 // Rows 36 to 40: the parkings, a door's parkings and interiors, the attack
-// parking and the detachables, each part written by its owner.
+// parking and the detachables, each part written and read by its owner.
+struct ParkingsRead {
+    cssParkingsRead parkings;
+    cssBodyDoor::ParkingsRead door;
+    cssParkingsRead attack;
+    cssDetachableRead pods;
+};
 void vDumpParkings(const BT& b, cssStream& s) {
     const cssBodyDoor* door = pDoorOf(&b);
     Parkings_vDump(b, s);
@@ -197,11 +240,16 @@ void vDumpParkings(const BT& b, cssStream& s) {
     AttackParking_vDump(b, s);
     Detachable_vDump(b, s);
 }
-bool bLoadParkings(BT& b, cssStream& s, int) {
-    if (!Parkings_bLoad(b, s)) return false;
-    if (cssBodyDoor* door = pDoorOf(&b); door && !door->bLoadParkings(s, &b)) return false;
-    if (!AttackParking_bLoad(b, s)) return false;
-    return Detachable_bLoad(b, s);
+bool bReadParkings(const BT& b, cssStream& s, int, ParkingsRead& out) {
+    if (!Parkings_bRead(b, s, out.parkings)) return false;
+    if (const cssBodyDoor* door = pDoorOf(&b); door && !door->bReadParkings(s, out.door)) return false;
+    return AttackParking_bRead(b, s, out.attack) && Detachable_bRead(b, s, out.pods);
+}
+void vTakeParkings(BT& b, ParkingsRead& read) {
+    Parkings_vTake(b, read.parkings);
+    if (cssBodyDoor* door = pDoorOf(&b)) door->vTakeParkings(read.door, &b);
+    AttackParking_vTake(b, read.attack);
+    Detachable_vTake(b, read.pods);
 }
 
 // Row 41: the loaded marks of the torpedo tubes (the reader's own count).
@@ -212,13 +260,13 @@ void vDumpTubes(const BT& b, cssStream& s) {
         s << " visible: " << static_cast<int32_t>(w.ppMounts[static_cast<size_t>(first + k)]->uDrawFlags & 1u);
     s << "\n";
 }
-bool bLoadTubes(BT& b, cssStream& s, int) {
-    std::vector<int32_t> tubes(static_cast<size_t>(b.pWeapon->iTorpedoMounts));
-    for (int32_t& loaded : tubes)
+bool bReadTubes(const BT& b, cssStream& s, int, std::vector<int32_t>& out) {
+    out.assign(static_cast<size_t>(b.pWeapon->iTorpedoMounts), 0);
+    for (int32_t& loaded : out)
         if (!bRead(s, " visible: ", loaded)) return false;
-    b.vApplyTubes(tubes);
     return true;
 }
+void vTakeTubes(BT& b, std::vector<int32_t>& read) { b.vApplyTubes(read); }
 
 // Row 42: the build queue of a door (appended to the door's queue).
 void vDumpQueue(const BT& b, cssStream& s) {
@@ -227,13 +275,12 @@ void vDumpQueue(const BT& b, cssStream& s) {
     s << " Queue: " << static_cast<int32_t>(door->queue.size()) << "\n";
     for (const BuildOrder& o : door->queue) o.vDump(s);
 }
-bool bLoadQueue(BT& b, cssStream& s, int v) {
-    cssBodyDoor* door = pDoorOf(&b);
-    if (!door) return true;
+bool bReadQueue(const BT& b, cssStream& s, int v, std::vector<BuildOrder>& out) {
+    if (!pDoorOf(&b)) return true;
     int32_t entries = 0;
     if (!bRead(s, " Queue: ", entries) || !bCheckedCount(s, entries, kMaxSavedQueue, "Queue")) return false;
-    std::vector<BuildOrder> queued(static_cast<size_t>(entries));
-    for (BuildOrder& o : queued)
+    out.resize(static_cast<size_t>(entries));
+    for (BuildOrder& o : out)
         if (!o.bLoad(s)) return false;
     if (v < 3) {
         // Older records follow the queue with (text, int) pairs, dropped.
@@ -247,8 +294,10 @@ bool bLoadQueue(BT& b, cssStream& s, int v) {
         }
         if (s.bFailed()) return false;
     }
-    door->queue.insert(door->queue.end(), queued.begin(), queued.end());
     return true;
+}
+void vTakeQueue(BT& b, std::vector<BuildOrder>& read) {
+    if (cssBodyDoor* door = pDoorOf(&b)) door->queue.insert(door->queue.end(), read.begin(), read.end());
 }
 
 // Row 43: the computer's AI order record (a record without one keeps the
@@ -258,24 +307,26 @@ void vDumpAIOrder(const BT& b, cssStream& s) {
     s << " AIVar: " << int32_t{order ? 1 : 0} << "\n";
     if (order) order->vDump(s);
 }
-bool bLoadAIOrder(BT& b, cssStream& s, int) {
+bool bReadAIOrder(const BT&, cssStream& s, int, std::unique_ptr<stcAIOrder>& out) {
     int32_t aiVar = 0;
     if (!bRead(s, " AIVar: ", aiVar) || !bCheckedCount(s, aiVar, 1, "AIVar")) return false;
     if (!aiVar) return true;
-    auto order = std::make_unique<stcAIOrder>();
-    if (!order->bLoad(s)) return false;
-    b.pComputer->pAIOrder = std::move(order);
-    return true;
+    out = std::make_unique<stcAIOrder>();
+    return out->bLoad(s);
+}
+void vTakeAIOrder(BT& b, std::unique_ptr<stcAIOrder>& read) {
+    if (read) b.pComputer->pAIOrder = std::move(read);
 }
 
 // Rows 44 to 47: the damage decals (none kept yet: a saved state value is
 // dropped) and the hole script (not built yet: refused).
+struct NothingKept {};
 constexpr const char* kDecals[] = {" prMeshHole: ", " prMeshBurnMark: ", " prMeshScar: "};
 void vDumpDecals(const BT&, cssStream& s) {
     for (const char* decal : kDecals) s << decal << int32_t{0} << "\n";
     s << " prHoleScript: " << int32_t{0} << "\n";
 }
-bool bLoadDecals(BT&, cssStream& s, int) {
+bool bReadDecals(const BT&, cssStream& s, int, NothingKept&) {
     for (const char* decal : kDecals) {
         int32_t has = 0, value = 0;
         if (!bRead(s, decal, has)) return false;
@@ -284,10 +335,7 @@ bool bLoadDecals(BT&, cssStream& s, int) {
     int32_t holeScript = 0;
     return bRead(s, " prHoleScript: ", holeScript) && bCheckedCount(s, holeScript, 0, "prHoleScript");
 }
-
-// Row 54: the record's closing line end.
-void vDumpLineEnd(const BT&, cssStream& s) { s << "\n"; }
-bool bLoadNothing(BT&, cssStream&, int) { return true; }
+void vTakeNothing(BT&, NothingKept&) {}
 
 const qel::RecordDescription<BT>& BodyTransformRecord() {
     static const qel::RecordDescription<BT> d = [] {
@@ -306,11 +354,13 @@ const qel::RecordDescription<BT>& BodyTransformRecord() {
             field<&BT::iPersistantDebris, BT>(" iPersistantDebris: ", E),
         };
         auto add = [&f](std::vector<qel::RecordField<BT>> more) { f.insert(f.end(), more.begin(), more.end()); };
-        add(qel::when<BT>(&bHasComputer, {computerField<&cssBodyComputer::fCaptureAmount>(" fCaptureAmount: "),
-                                          computerField<&cssBodyComputer::iCapture>(" iCapture: "),
-                                          qel::block<BT>(&vDumpDoctrines, &bLoadDoctrines),
-                                          qel::block<BT>(&vDumpOrgPosition, &bLoadOrgPosition),
-                                          computerField<&cssBodyComputer::fAIRange>(" fAIRange: ")}));
+        add(qel::when<BT>(
+            &bHasComputer,
+            {computerField<&cssBodyComputer::fCaptureAmount>(" fCaptureAmount: "),
+             computerField<&cssBodyComputer::iCapture>(" iCapture: "),
+             qel::held<BT, DoctrinesRead>(&vDumpDoctrines, &bReadDoctrines, &vTakeDoctrines),
+             qel::held<BT, OrgPositionRead>(&vDumpOrgPosition, &bReadOrgPosition, &vTakeOrgPosition),
+             computerField<&cssBodyComputer::fAIRange>(" fAIRange: ")}));
         f.push_back(field<&BT::bIsPoweredup, BT>(" bIsPoweredup: ", E));
         add(qel::when<BT>(&bHasWeapon, {computed<&iGetUseMissiles, &vSetUseMissiles>(" bUseMissiles: ", E)}));
         add(qel::when<BT>(&bHasComputer,
@@ -331,21 +381,22 @@ const qel::RecordDescription<BT>& BodyTransformRecord() {
                            computerField<&cssBodyComputer::bRepair>(" bRepair: "),
                            computerField<&cssBodyComputer::bAutoUndock>(" bAutoUndock: ", E, 8)}));
         f.push_back(computed<&iGetFogowar, &vSetFogowar>(" iFogowar: ", E));
-        f.push_back(qel::block<BT>(&vDumpPlayers, &bLoadPlayers));
-        add(qel::when<BT>(&bHasComputer, {qel::block<BT>(&vDumpBonus, &bLoadBonus)}));
-        f.push_back(qel::block<BT>(&vDumpAI, &bLoadAI));
-        f.push_back(qel::block<BT>(&vDumpParkings, &bLoadParkings));
-        add(qel::when<BT>(&bHasWeapon, {qel::block<BT>(&vDumpTubes, &bLoadTubes)}));
-        f.push_back(qel::block<BT>(&vDumpQueue, &bLoadQueue));
-        add(qel::when<BT>(&bHasComputer, {qel::block<BT>(&vDumpAIOrder, &bLoadAIOrder)}));
-        f.push_back(qel::block<BT>(&vDumpDecals, &bLoadDecals));
+        f.push_back(qel::held<BT, std::vector<PlayerRow>>(&vDumpPlayers, &bReadPlayers, &vTakePlayers));
+        add(qel::when<BT>(&bHasComputer, {qel::held<BT, std::vector<float>>(&vDumpBonus, &bReadBonus, &vTakeBonus)}));
+        f.push_back(qel::held<BT, qel::RecordRead>(&vDumpAI, &bReadAI, &vTakeAI));
+        f.push_back(qel::held<BT, ParkingsRead>(&vDumpParkings, &bReadParkings, &vTakeParkings));
+        add(qel::when<BT>(&bHasWeapon, {qel::held<BT, std::vector<int32_t>>(&vDumpTubes, &bReadTubes, &vTakeTubes)}));
+        f.push_back(qel::held<BT, std::vector<BuildOrder>>(&vDumpQueue, &bReadQueue, &vTakeQueue));
+        add(qel::when<BT>(&bHasComputer, {qel::held<BT, std::unique_ptr<stcAIOrder>>(&vDumpAIOrder, &bReadAIOrder,
+                                                                                         &vTakeAIOrder)}));
+        f.push_back(qel::held<BT, NothingKept>(&vDumpDecals, &bReadDecals, &vTakeNothing));
         f.push_back(field<&BT::bAfterBurnerActive, BT>(" bAfterBurnerActive: ", E));
         f.push_back(field<&BT::iAfterBurner, BT>(" iAfterBurner: ", E));
         f.push_back(field<&BT::iAfterBurnerRecharge, BT>(" iAfterBurnerRecharge: ", E));
         f.push_back(field<&BT::fAfterBurnerFactor, BT>(" fAfterBurnerFactor: ", E));
         f.push_back(field<&BT::bIsJammed, BT>(" bIsJammed: ", E, 6));
         f.push_back(field<&BT::bCanBeAttacked, BT>(" bCanBeAttacked: ", E, 7));
-        f.push_back(qel::block<BT>(&vDumpLineEnd, &bLoadNothing));
+        f.push_back(qel::text<BT>("\n"));
         return qel::RecordDescription<BT>(kBodyTransformVersion, std::move(f));
     }();
     return d;
@@ -358,35 +409,17 @@ void cssBodyTransform::vDump(cssStream& s) {
 }
 
 void cssBodyTransform::vLoad(cssStream& s) {
-    if (!bReadBodyTransform(s)) s.vSetFailed();
-}
-
-bool cssBodyTransform::bReadBodyTransform(cssStream& s) {
     qel::RecordRead read;
-    if (!bReadRecord(s, read)) return false;
+    if (!bReadRecord(s, read)) {
+        s.vSetFailed();
+        return;
+    }
     vTakeRecord(read);
     s.vLoadEnd();
-    return true;
 }
 
-bool cssBodyTransform::bReadRecord(cssStream& s, qel::RecordRead& out) {
-    // The blocks change the body as they are read: keep the record as it
-    // is, so that a record refused half-way leaves the body as it was.
-    cssStream kept;
-    kept.bOpen(STREAM_COMPACT, nullptr, STREAM_SEPARATORS);
-    BodyTransformRecord().vDump(*this, kept);
-    cssBodyDoor* door = pDoorOf(this);
-    const size_t queued = door ? door->queue.size() : 0;
-    if (!BodyTransformRecord().bRead(*this, s, out)) {
-        if (door) door->queue.resize(queued);
-        cssStream restore;
-        restore.bOpenBuffer(STREAM_COMPACT, kept.pcGetData(), static_cast<size_t>(kept.iGetLength()),
-                            STREAM_SEPARATORS);
-        BodyTransformRecord().bLoad(*this, restore);
-        if (door) door->queue.resize(queued);
-        return false;
-    }
-    return true;
+bool cssBodyTransform::bReadRecord(cssStream& s, qel::RecordRead& out) const {
+    return BodyTransformRecord().bRead(const_cast<cssBodyTransform&>(*this), s, out);
 }
 
 void cssBodyTransform::vTakeRecord(const qel::RecordRead& read) {
@@ -433,23 +466,29 @@ bool cssBodyTransform::bReadReferencesRecord(cssStream& s, ReferencesRead& out) 
     }
     s >> noCol >> aiVar;
     if (!bCheckedCount(s, aiVar, 1, "AIVar")) return false;
-    if (aiVar) {
-        // A body whose record held no order reads the references into a scratch one.
-        stcAIOrder scratch;
-        stcAIOrder* order = pComputer && pComputer->pAIOrder ? pComputer->pAIOrder.get() : &scratch;
-        if (!order->bLoadReferences(s)) return false;
-    }
-    if (cssBodyDoor* door = pDoorOf(this); door && door->pDockManager && !door->pDockManager->bLoadBays(s))
-        return false;
+    // Everything is read before anything is taken. A body whose record held
+    // no order drops the order's target.
+    cssObjectRef target;
+    if (aiVar && !stcAIOrder::bReadReferences(s, target)) return false;
+    cssDockManager* bays = nullptr;
+    if (cssBodyDoor* door = pDoorOf(this)) bays = door->pDockManager.get();
+    qel::RecordRead baysRead;
+    if (bays && !bays->bReadBays(s, baysRead)) return false;
     if (v >= 3) s >> par;
     if (s.bFailed()) return false;
     out.noColDamage = noCol;
     out.parent = par;
     out.bHasParent = v >= 3;
+    out.bHasOrderTarget = aiVar != 0;
+    out.orderTarget = target;
+    out.pBays = bays;
+    out.bays = std::move(baysRead);
     return true;
 }
 
 void cssBodyTransform::vTakeReferencesRecord(const ReferencesRead& read) {
+    if (read.bHasOrderTarget && pComputer && pComputer->pAIOrder) pComputer->pAIOrder->vTakeReferences(read.orderTarget);
+    if (read.pBays) read.pBays->vTakeBays(read.bays);
     prNoColDamage.vSet(pFindBodyByReference(read.noColDamage));
     if (read.bHasParent) parent.vSet(pFindBodyByReference(read.parent));
 }
@@ -526,77 +565,88 @@ void vSetPoweredDown(B& b, const int32_t& down) {
 }
 
 // "prSpermy": the trail of a ghost, when the body has one.
+struct TrailRead {
+    bool bHas = false;
+    std::unique_ptr<cssParticleTrail> trail;
+};
 void vDumpTrail(const B& b, cssStream& s) {
     s << "prSpermy: " << " " << int32_t{b.prSpermy ? 1 : 0} << "\n";
     if (b.prSpermy) b.prSpermy->vDumpTrail(s);
 }
-bool bLoadTrail(B& b, cssStream& s, int) {
+bool bReadTrail(const B& b, cssStream& s, int, TrailRead& out) {
     int32_t spermy = 0;
     if (!qel::bReadRecordLabel(s, "prSpermy: ")) return false;
     s >> spermy;
     if (!bCheckedCount(s, spermy, 1, "prSpermy")) return false;
-    if (!spermy) {
+    out.bHas = spermy != 0;
+    if (!out.bHas) return true;
+    out.trail = std::make_unique<cssParticleTrail>();
+    out.trail->vInit(const_cast<B*>(&b));
+    return out.trail->bLoadTrail(s);
+}
+void vTakeTrail(B& b, TrailRead& read) {
+    if (read.bHas)
+        b.prSpermy = std::move(read.trail);
+    else
         b.prSpermy.reset();
-        return true;
-    }
-    auto trail = std::make_unique<cssParticleTrail>();
-    trail->vInit(&b);
-    if (!trail->bLoadTrail(s)) return false;
-    b.prSpermy = std::move(trail);
-    return true;
 }
 
 void vDumpCamera(const B& b, cssStream& s) { b.bodyCamera.vWrite(s); }
-bool bLoadCamera(B& b, cssStream& s, int) { return b.bodyCamera.bRead(s); }
+bool bReadCamera(const B& b, cssStream& s, int, CUIBodyCamera& out) {
+    out = b.bodyCamera;
+    return out.bRead(s);
+}
+void vTakeCamera(B& b, CUIBodyCamera& read) { b.bodyCamera = read; }
 
 void vDumpBodyTransform(const B& b, cssStream& s) { const_cast<B&>(b).cssBodyTransform::vDump(s); }
-bool bLoadBodyTransform(B& b, cssStream& s, int) {
-    b.cssBodyTransform::vLoad(s);
-    return !s.bFailed();
-}
+bool bReadBodyTransform(const B& b, cssStream& s, int, qel::RecordRead& out) { return b.cssBodyTransform::bReadRecord(s, out); }
+void vTakeBodyTransform(B& b, qel::RecordRead& read) { b.cssBodyTransform::vTakeRecord(read); }
 
 void vDumpModel(const B& b, cssStream& s) { b.vDumpModelInstance(s); }
-bool bLoadModel(B& b, cssStream& s, int) { return b.bLoadModelInstance(s); }
+bool bReadModel(const B& b, cssStream& s, int, std::vector<BodyNodeEffect>& out) {
+    return b.bReadModelInstance(s, out);
+}
+void vTakeModel(B& b, std::vector<BodyNodeEffect>& read) { b.vTakeModelInstance(read); }
 
 // The carrier is read and resolved, but the carrier's bays record docks
 // the body again: the reference is dropped.
+struct DroppedRead {};
 void vDumpDockedIn(const B& b, cssStream& s) {
     cssObjectRef docked;
     docked.iType = b.pDockedIn ? 0 : -1;
     docked.iId = b.pDockedIn ? b.pDockedIn->BodyId : -1;
     s << "dockedInBody: " << " " << docked << "\n";
 }
-bool bLoadDockedIn(B&, cssStream& s, int) {
+bool bReadDockedIn(const B&, cssStream& s, int, DroppedRead&) {
     cssObjectRef docked;
     if (!qel::bReadRecordLabel(s, "dockedInBody: ")) return false;
     s >> docked;
     return !s.bFailed();
 }
+void vTakeDropped(B&, DroppedRead&) {}
 
-// The label (version 2 on; a version-1 record clears it).
+// The label (version 2 on; a version-1 record clears it, as an empty one does).
 void vDumpLabel(const B& b, cssStream& s) {
     s << "customName: ";
     s.vWriteQuoted(b.label.c_str());
     s << "\n";
 }
-bool bLoadLabel(B& b, cssStream& s, int v) {
-    if (v < 2) {
-        b.label.clear();
-        return true;
-    }
+bool bReadLabel(const B&, cssStream& s, int v, std::string& out) {
+    if (v < 2) return true;
     char custom[256] = "";
     if (!qel::bReadRecordLabel(s, "customName: ")) return false;
     s >> custom;
     if (s.bFailed()) return false;
-    b.pSetLabel(custom);
+    out = custom;
     return true;
 }
+void vTakeLabel(B& b, std::string& read) { b.pSetLabel(read.c_str()); }
 
 const qel::RecordDescription<B>& BodyRecord() {
     static const qel::RecordDescription<B> d = [] {
-        using qel::block;
         using qel::computed;
         using qel::field;
+        using qel::held;
         constexpr unsigned E = qel::kRecordEndsLine;
         return qel::RecordDescription<B>(
             kBodyVersion,
@@ -605,10 +655,13 @@ const qel::RecordDescription<B>& BodyRecord() {
              computed<&iGetPoweredDown, &vSetPoweredDown>(" Powerered Down: ", E),
              field<&B::iDisplayFlag>(" bIsVisible: ", E), field<&B::bAttraction>("bAttraction:  ", E),
              field<&B::fDistanceFactor>("fDistanceFactor:  ", E), field<&B::fMassFactor>("fMassFactor:  ", E),
-             field<&B::fForceFactor>("fForceFactor:  ", E), block<B>(&vDumpTrail, &bLoadTrail),
-             block<B>(&vDumpCamera, &bLoadCamera), block<B>(&vDumpBodyTransform, &bLoadBodyTransform),
-             block<B>(&vDumpModel, &bLoadModel), field<&B::bIsVisibleInScenario>("bIsVisibleInScenario:  ", E),
-             block<B>(&vDumpDockedIn, &bLoadDockedIn), block<B>(&vDumpLabel, &bLoadLabel)});
+             field<&B::fForceFactor>("fForceFactor:  ", E), held<B, TrailRead>(&vDumpTrail, &bReadTrail, &vTakeTrail),
+             held<B, CUIBodyCamera>(&vDumpCamera, &bReadCamera, &vTakeCamera),
+             held<B, qel::RecordRead>(&vDumpBodyTransform, &bReadBodyTransform, &vTakeBodyTransform),
+             held<B, std::vector<BodyNodeEffect>>(&vDumpModel, &bReadModel, &vTakeModel),
+             field<&B::bIsVisibleInScenario>("bIsVisibleInScenario:  ", E),
+             held<B, DroppedRead>(&vDumpDockedIn, &bReadDockedIn, &vTakeDropped),
+             held<B, std::string>(&vDumpLabel, &bReadLabel, &vTakeLabel)});
     }();
     return d;
 }
@@ -653,6 +706,13 @@ void cssBody::vDumpModelInstance(cssStream& s) const {
 }
 
 bool cssBody::bLoadModelInstance(cssStream& s) {
+    std::vector<BodyNodeEffect> read;
+    if (!bReadModelInstance(s, read)) return false;
+    vTakeModelInstance(read);
+    return true;
+}
+
+bool cssBody::bReadModelInstance(cssStream& s, std::vector<BodyNodeEffect>& out) const {
     int32_t version = 0, modelVersion = 0;
     char mark[8] = "";
     s >> version;
@@ -660,17 +720,30 @@ bool cssBody::bLoadModelInstance(cssStream& s) {
     bCheckSaveVersion(version, kModelInstanceVersion);
     s >> modelVersion;
     if (s.bFailed()) return false;
-    for (BodyNode& n : model.nodes)
-        if (bIsEffectNode(n) && !bLoadNodeEffect(&n, s)) {
+    out.clear();
+    for (const BodyNode& n : model.nodes) {
+        if (!bIsEffectNode(n)) continue;
+        // Read into a node of its own that holds the node's effect state.
+        BodyNode read;
+        read.fx = n.fx;
+        if (!bLoadNodeEffect(&read, s)) {
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model effect's record does not load");
             return false;
         }
+        out.push_back(read.fx);
+    }
     s >> mark;
     if (s.bFailed() || std::strcmp(mark, "EOJ") != 0) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved game: a model instance record without its end mark");
         return false;
     }
     return true;
+}
+
+void cssBody::vTakeModelInstance(const std::vector<BodyNodeEffect>& read) {
+    size_t k = 0;
+    for (BodyNode& n : model.nodes)
+        if (bIsEffectNode(n) && k < read.size()) n.fx = read[k++];
 }
 
 void cssBody::vSaveReferences(cssStream& s) const {

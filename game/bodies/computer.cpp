@@ -84,17 +84,23 @@ void stcAIOrder::vSaveReferences(cssStream& s) const {
 }
 
 bool stcAIOrder::bLoadReferences(cssStream& s) {
-    int32_t v = 0;
     cssObjectRef r;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, 1);
-    s >> r;
-    if (s.bFailed()) return false;
-    prTarget.vSet(pFindBodyByReference(r));
+    if (!bReadReferences(s, r)) return false;
+    vTakeReferences(r);
     s.vLoadEnd();
     return true;
 }
+
+bool stcAIOrder::bReadReferences(cssStream& s, cssObjectRef& out) {
+    int32_t v = 0;
+    s >> v;
+    if (s.bFailed()) return false;
+    bCheckSaveVersion(v, 1);
+    s >> out;
+    return !s.bFailed();
+}
+
+void stcAIOrder::vTakeReferences(const cssObjectRef& target) { prTarget.vSet(pFindBodyByReference(target)); }
 
 // --- The computer -------------------------------------------------------------------------------
 

@@ -62,6 +62,10 @@ struct stcAIOrder {
     bool bLoad(cssStream& s);
     void vSaveReferences(cssStream& s) const;
     bool bLoadReferences(cssStream& s);
+    // The same load in two steps: the read gives the saved target's reference
+    // (false when the stream failed), the take sets the target it names.
+    static bool bReadReferences(cssStream& s, cssObjectRef& out);
+    void vTakeReferences(const cssObjectRef& target);
     static const qel::RecordDescription<stcAIOrder>& Record();
 };
 

@@ -10,6 +10,7 @@
 #include "game/foundation/matrix.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/quaternion.h"
+#include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/missionservices.h"
@@ -519,46 +520,58 @@ D3DVECTOR cssDockManager::rGetParkingPlacePoint(int area, int place) const {
 
 // --- The record ---------------------------------------------------------------------------------
 
-void cssDockManager::vSaveBays(cssStream& s) const {
-    // The blank keeps the version apart from a value written just before
-    // it without a line end (the references record's AIVar).
-    s << " " << static_cast<int32_t>(kBaysVersion) << "\n";
-    for (int d = 0; d < kMaxDoors; ++d)
-        for (int slot = 0; slot < kDoorSlots; ++slot) {
-            s << "reservation[i][j][out] : " << BodyReference(reservation[d][slot][0].pGet()) << "\n";
-            s << "reservation[i][j][in] : " << BodyReference(reservation[d][slot][1].pGet()) << "\n";
-        }
-    int32_t count = 0;
-    for (const auto& b : dockedBodies)
-        if (b.get()) ++count;
-    s << "numDockedBodies : " << count << "\n";
-    for (const auto& b : dockedBodies)
-        if (b.get()) s << "  dockedBodies[i] : " << BodyReference(b.get()) << "\n";
-    s << "numInnerParkingLots: " << iNumParkingAreas << "\n";
-    for (const auto& area : parkedBodies)
-        for (const auto& place : area) s << "  parkedBodies[i][j] : " << BodyReference(place.pGet()) << "\n";
-    s.vSaveEnd();
-}
+// The docked bodies a bays record held go in as loaded ones.
+struct BaysTake {
+    static void vInsertLoaded(cssDockManager& m, cssBodyTransform* body) { m.vInsert(body, true); }
+};
 
-bool cssDockManager::bLoadBays(cssStream& s) {
-    int32_t version = 0;
-    s >> version;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(version, kBaysVersion);
-    // An old record's slots stay empty: -1 names nobody.
-    cssObjectRef refs[kMaxDoors][kDoorSlots][2];
-    for (auto& d : refs)
+namespace {
+using DM = cssDockManager;
+
+// The door slots' reservations: per door and slot the body going out and
+// the one coming in (records of version 1 hold one number per slot,
+// dropped: the slots stay empty).
+struct ReservationsRead {
+    cssObjectRef refs[DM::kMaxDoors][DM::kDoorSlots][2];
+};
+void vDumpReservations(const DM& m, cssStream& s) {
+    for (int d = 0; d < DM::kMaxDoors; ++d)
+        for (int slot = 0; slot < DM::kDoorSlots; ++slot) {
+            s << "reservation[i][j][out] : " << BodyReference(m.reservation[d][slot][0].pGet()) << "\n";
+            s << "reservation[i][j][in] : " << BodyReference(m.reservation[d][slot][1].pGet()) << "\n";
+        }
+}
+bool bReadReservations(const DM&, cssStream& s, int version, ReservationsRead& out) {
+    for (auto& d : out.refs)
         for (auto& slot : d)
             for (auto& column : slot) column = cssObjectRef{-1, -1};
-    for (int d = 0; d < kMaxDoors; ++d)
-        for (int slot = 0; slot < kDoorSlots; ++slot) {
+    for (int d = 0; d < DM::kMaxDoors; ++d)
+        for (int slot = 0; slot < DM::kDoorSlots; ++slot) {
             if (version <= 1) {
                 int32_t old = 0;
                 s >> old;
             } else {
-                s >> refs[d][slot][0] >> refs[d][slot][1];
+                s >> out.refs[d][slot][0] >> out.refs[d][slot][1];
             }
         }
+    return !s.bFailed();
+}
+void vTakeReservations(DM& m, ReservationsRead& read) {
+    for (int d = 0; d < DM::kMaxDoors; ++d)
+        for (int slot = 0; slot < DM::kDoorSlots; ++slot)
+            for (int c = 0; c < 2; ++c) m.reservation[d][slot][c].vSet(pFindBodyByReference(read.refs[d][slot][c]));
+}
+
+// The docked bodies: their count and one row each.
+void vDumpDocked(const DM& m, cssStream& s) {
+    int32_t count = 0;
+    for (const auto& b : m.dockedBodies)
+        if (b.get()) ++count;
+    s << "numDockedBodies : " << count << "\n";
+    for (const auto& b : m.dockedBodies)
+        if (b.get()) s << "  dockedBodies[i] : " << BodyReference(b.get()) << "\n";
+}
+bool bReadDocked(const DM&, cssStream& s, int, std::vector<cssObjectRef>& out) {
     int32_t count = 0;
     s >> count;
     if (s.bFailed() || count < 0 || count > kBaysMaxSavedDocked) {
@@ -566,30 +579,78 @@ bool cssDockManager::bLoadBays(cssStream& s) {
         s.vSetFailed();
         return false;
     }
-    std::vector<cssObjectRef> docked(static_cast<size_t>(count));
-    for (auto& r : docked) s >> r;
-    int32_t areas = 0;
+    out.assign(static_cast<size_t>(count), cssObjectRef{});
+    for (auto& r : out) s >> r;
+    return !s.bFailed();
+}
+void vTakeDocked(DM& m, std::vector<cssObjectRef>& read) {
+    for (const cssObjectRef& r : read) BaysTake::vInsertLoaded(m, pFindBodyByReference(r));
+}
+
+// The inner parking areas (version 3 on): their count and every place of each.
+struct PlacesRead {
+    int32_t iAreas = 0;
     std::vector<cssObjectRef> places;
-    if (version >= 3) {
-        s >> areas;
-        if (s.bFailed() || areas < 0 || areas > kMaxParkingAreas) {
-            vBehaviourReport("cssDockManager::vLoadBays: bad parking area count %d", areas);
-            s.vSetFailed();
-            return false;
-        }
-        places.resize(static_cast<size_t>(areas) * kPlacesPerArea);
-        for (auto& r : places) s >> r;
+};
+void vDumpPlaces(const DM& m, cssStream& s) {
+    s << "numInnerParkingLots: " << m.iNumParkingAreas << "\n";
+    for (const auto& area : m.parkedBodies)
+        for (const auto& place : area) s << "  parkedBodies[i][j] : " << BodyReference(place.pGet()) << "\n";
+}
+bool bReadPlaces(const DM&, cssStream& s, int, PlacesRead& out) {
+    s >> out.iAreas;
+    if (s.bFailed() || out.iAreas < 0 || out.iAreas > DM::kMaxParkingAreas) {
+        vBehaviourReport("cssDockManager::vLoadBays: bad parking area count %d", out.iAreas);
+        s.vSetFailed();
+        return false;
     }
-    if (s.bFailed()) return false;
-    // Read whole: now the bays change.
-    for (int d = 0; d < kMaxDoors; ++d)
-        for (int slot = 0; slot < kDoorSlots; ++slot)
-            for (int c = 0; c < 2; ++c) reservation[d][slot][c].vSet(pFindBodyByReference(refs[d][slot][c]));
-    for (const cssObjectRef& r : docked) vInsert(pFindBodyByReference(r), true);
-    for (int a = 0; a < areas && a < iNumParkingAreas; ++a)
-        for (int p = 0; p < kPlacesPerArea; ++p)
-            parkedBodies[static_cast<size_t>(a)][static_cast<size_t>(p)].vSet(
-                pFindBodyByReference(places[static_cast<size_t>(a * kPlacesPerArea + p)]));
+    out.places.resize(static_cast<size_t>(out.iAreas) * DM::kPlacesPerArea);
+    for (auto& r : out.places) s >> r;
+    return !s.bFailed();
+}
+void vTakePlaces(DM& m, PlacesRead& read) {
+    for (int a = 0; a < read.iAreas && a < m.iNumParkingAreas; ++a)
+        for (int p = 0; p < DM::kPlacesPerArea; ++p)
+            m.parkedBodies[static_cast<size_t>(a)][static_cast<size_t>(p)].vSet(
+                pFindBodyByReference(read.places[static_cast<size_t>(a * DM::kPlacesPerArea + p)]));
+}
+
+// The blank before the version keeps it apart from a value written just
+// before it without a line end (the references record's AIVar).
+const qel::RecordDescription<DM>& BaysRecord() {
+    static const qel::RecordDescription<DM> d = [] {
+        using Refs = std::vector<cssObjectRef>;
+        qel::RecordDescription<DM> r(
+            DM::kBaysVersion,
+            {qel::held<DM, ReservationsRead>(&vDumpReservations, &bReadReservations, &vTakeReservations),
+             qel::held<DM, Refs>(&vDumpDocked, &bReadDocked, &vTakeDocked),
+             qel::held<DM, PlacesRead>(&vDumpPlaces, &bReadPlaces, &vTakePlaces, 3)});
+        r.lead(" ");
+        return r;
+    }();
+    return d;
+}
+}  // namespace
+
+void cssDockManager::vSaveBays(cssStream& s) const {
+    BaysRecord().vDump(*this, s);
+    s.vSaveEnd();
+}
+
+bool cssDockManager::bLoadBays(cssStream& s) {
+    qel::RecordRead read;
+    if (!bReadBays(s, read)) return false;
+    vTakeBays(read);
     s.vLoadEnd();
     return true;
 }
+
+bool cssDockManager::bReadBays(cssStream& s, qel::RecordRead& out) const {
+    if (!BaysRecord().bRead(const_cast<cssDockManager&>(*this), s, out)) {
+        s.vSetFailed();
+        return false;
+    }
+    return true;
+}
+
+void cssDockManager::vTakeBays(const qel::RecordRead& read) { BaysRecord().vTake(*this, read); }

@@ -25,6 +25,10 @@ struct BodyNode;
 
 // What the bays ask of a fast docking or undocking command held by a body:
 // its state (the bays' list of staying bodies reads it).
+namespace qel {
+struct RecordRead;
+}
+
 class cssDockingState {
 public:
     virtual ~cssDockingState() = default;
@@ -99,6 +103,11 @@ public:
     // False (stream failed, with a report) for a bad count.
     bool bLoadBays(cssStream& s);
     void vLoadBays(cssStream& s) { bLoadBays(s); }
+    // The same load in two steps, for a record that holds the bays among
+    // others: the read fills `out` and changes nothing (false as above), the
+    // take stores what was read.
+    bool bReadBays(cssStream& s, qel::RecordRead& out) const;
+    void vTakeBays(const qel::RecordRead& read);
 
     // The distinct bodies a body stands for: a formation's members
     // (flattened, at most 256), else the body itself.
@@ -109,6 +118,7 @@ private:
     const BodyNode* pEntryNode(int door) const;
     void vInsert(cssBodyTransform* body, bool loading);
     void vReport(const char* text);
+    friend struct BaysTake;
 };
 
 // The bays of a carrier (null when it has none).

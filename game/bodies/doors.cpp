@@ -567,17 +567,10 @@ void cssBodyDoor::vDumpParkings(cssStream& s) const {
 }
 
 namespace {
-// Reads one formation record into the door's own formation, or into a
-// scratch one that is dropped when the door has none at that place.
-bool bReadDoorFormation(cssStream& s, cssFormation* own) {
-    if (own) {
-        own->vLoad(s);
-        return !s.bFailed();
-    }
-    auto* scratch = new cssFixedFormation(-1, kParkingSpacing, kParkingShape, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
-    scratch->vLoad(s);
-    scratch->bDestroy(true);
-    return !s.bFailed();
+// A door formation record the door has no formation for is read into one
+// of these and dropped.
+cssFormation* pScratchDoorFormation() {
+    return new cssFixedFormation(-1, kParkingSpacing, kParkingShape, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
 }
 
 template <class V>
@@ -596,30 +589,54 @@ bool bDoorCount(cssStream& s, int32_t n, const char* what) {
 }  // namespace
 
 bool cssBodyDoor::bLoadParkings(cssStream& s, cssBodyTransform* carrier) {
+    ParkingsRead read;
+    if (!bReadParkings(s, read)) return false;
+    vTakeParkings(read, carrier);
+    return true;
+}
+
+bool cssBodyDoor::bReadParkings(cssStream& s, ParkingsRead& out) const {
+    out = ParkingsRead();
     int32_t n = 0;
     if (!bReadDoorValue(s, " DoorParkings: ", n) || !bDoorCount(s, n, "DoorParkings")) return false;
+    out.dock.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        if (!bReadDoorFormation(s, pGetDockFormation(i))) return false;
+        if (!bReadFormationRecord(s, pGetDockFormation(i), &pScratchDoorFormation, out.dock[static_cast<size_t>(i)]))
+            return false;
     int32_t interiors = 0;
     if (!bReadDoorValue(s, " InteriorParks: ", interiors) || !bDoorCount(s, interiors, "InteriorParks")) return false;
+    out.plots.resize(static_cast<size_t>(interiors));
+    out.radius.resize(static_cast<size_t>(interiors));
     for (int32_t i = 0; i < interiors; ++i) {
         int32_t plots = 0;
         if (!bReadDoorValue(s, " iInteriorPlots: ", plots) || !bDoorCount(s, plots, "iInteriorPlots")) return false;
-        for (int32_t j = 0; j < plots; ++j) {
-            if (!bReadDoorFormation(s, pGetPlotFormation(i, j))) return false;
-            float radius = 0.0f;
-            if (!bReadDoorValue(s, " Radius: ", radius)) return false;
-            if (j < iPlotCount(i)) ppfPlotLength[static_cast<size_t>(i)][static_cast<size_t>(j)] = radius;
-        }
+        std::vector<cssFormationRead>& formations = out.plots[static_cast<size_t>(i)];
+        std::vector<float>& radius = out.radius[static_cast<size_t>(i)];
+        formations.resize(static_cast<size_t>(plots));
+        radius.assign(static_cast<size_t>(plots), 0.0f);
+        for (int32_t j = 0; j < plots; ++j)
+            if (!bReadFormationRecord(s, pGetPlotFormation(i, j), &pScratchDoorFormation,
+                                      formations[static_cast<size_t>(j)]) ||
+                !bReadDoorValue(s, " Radius: ", radius[static_cast<size_t>(j)]))
+                return false;
     }
     if (interiors > 0) {
-        float maxRadius = 0.0f;
-        if (!bReadDoorValue(s, " MaxMaxRadius: ", maxRadius)) return false;
-        fMaxPlotLength = maxRadius;
+        if (!bReadDoorValue(s, " MaxMaxRadius: ", out.fMaxRadius)) return false;
+        out.bHasMax = true;
     }
+    return true;
+}
+
+void cssBodyDoor::vTakeParkings(const ParkingsRead& read, cssBodyTransform* carrier) {
+    for (const cssFormationRead& f : read.dock) vTakeFormationRecord(f);
+    for (size_t i = 0; i < read.plots.size(); ++i)
+        for (size_t j = 0; j < read.plots[i].size(); ++j) {
+            vTakeFormationRecord(read.plots[i][j]);
+            if (static_cast<int>(j) < iPlotCount(static_cast<int>(i))) ppfPlotLength[i][j] = read.radius[i][j];
+        }
+    if (read.bHasMax) fMaxPlotLength = read.fMaxRadius;
     if (carrier) vInitBodyDoors(carrier);
     bSlotsToRestore = true;
-    return true;
 }
 
 cssOrder* DoorCommands::pMakeOrder(int32_t type, cssWorldTransform*, int32_t, cssTransformAI*) {

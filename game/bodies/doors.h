@@ -17,6 +17,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/component.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/formationread.h"
 
 class cssFormation;
 class cssFixedFormation;
@@ -154,6 +155,18 @@ public:
     // read, the formations are placed with the carrier again.
     void vDumpParkings(cssStream& s) const;
     bool bLoadParkings(cssStream& s, cssBodyTransform* carrier);
+    // The same load in two steps, for the record that holds the rows: the
+    // read fills `out` and changes nothing (false, stream failed, on a bad
+    // count or a refused formation record); the take stores it.
+    struct ParkingsRead {
+        std::vector<cssFormationRead> dock;
+        std::vector<std::vector<cssFormationRead>> plots;
+        std::vector<std::vector<float>> radius;
+        bool bHasMax = false;
+        float fMaxRadius = 0.0f;
+    };
+    bool bReadParkings(cssStream& s, ParkingsRead& out) const;
+    void vTakeParkings(const ParkingsRead& read, cssBodyTransform* carrier);
 
     // The carrier's own accessors the drawing uses (a null door answers none).
     static int iCountInteriorBodies(const cssBodyDoor* door, int i) { return door ? door->iPlotCount(i) : 0; }

@@ -567,9 +567,17 @@ void Detachable_vDump(const cssBodyTransform& b, cssStream& s) {
 }
 
 bool Detachable_bLoad(cssBodyTransform& b, cssStream& s) {
+    cssDetachableRead read;
+    if (!Detachable_bRead(b, s, read)) return false;
+    Detachable_vTake(b, read);
+    return true;
+}
+
+bool Detachable_bRead(const cssBodyTransform& b, cssStream& s, cssDetachableRead& out) {
+    out = cssDetachableRead();
     int32_t present = 0;
     if (!bReadPodField(s, " Detachable: ", present)) return false;
-    cssBodyDetachable* d = b.pSubSystem ? b.pSubSystem->pDetachable.get() : nullptr;
+    const cssBodyDetachable* d = b.pSubSystem ? b.pSubSystem->pDetachable.get() : nullptr;
     if (present == 0) return true;
     // The entries are the reading body's own pod slots.
     if (present != 1 || !d) {
@@ -578,24 +586,30 @@ bool Detachable_bLoad(cssBodyTransform& b, cssStream& s) {
         return false;
     }
     const int32_t slots = d->iSlots();
-    std::vector<int32_t> visible(static_cast<size_t>(slots)), requested(visible), commando(visible);
-    std::vector<cssObjectRef> deploys;
+    out.visible.assign(static_cast<size_t>(slots), 0);
+    out.requested = out.commando = out.visible;
     for (int32_t i = 0; i < slots; ++i) {
         cssObjectRef ref;
-        if (!bReadPodField(s, " visible: ", visible[static_cast<size_t>(i)]) ||
-            !bReadPodField(s, " bIsRequested: ", requested[static_cast<size_t>(i)]) ||
-            !bReadPodField(s, " pbHasCommando: ", commando[static_cast<size_t>(i)]) ||
+        if (!bReadPodField(s, " visible: ", out.visible[static_cast<size_t>(i)]) ||
+            !bReadPodField(s, " bIsRequested: ", out.requested[static_cast<size_t>(i)]) ||
+            !bReadPodField(s, " pbHasCommando: ", out.commando[static_cast<size_t>(i)]) ||
             !bReadPodField(s, " prDeploys: ", ref))
             return false;
         const cssObjectRef none = BodyReference(nullptr);
-        if (ref.iType != none.iType || ref.iId != none.iId) deploys.push_back(ref);
+        if (ref.iType != none.iType || ref.iId != none.iId) out.deploys.push_back(ref);
     }
-    for (int32_t i = 0; i < slots; ++i) d->vSetVisible(i, visible[static_cast<size_t>(i)] != 0);
-    d->bIsRequested = requested;
-    d->pbHasCommando = commando;
-    d->prDeploys.clear();
-    d->loadedDeploys = deploys;
+    out.bPresent = true;
     return true;
+}
+
+void Detachable_vTake(cssBodyTransform& b, const cssDetachableRead& read) {
+    cssBodyDetachable* d = b.pSubSystem ? b.pSubSystem->pDetachable.get() : nullptr;
+    if (!read.bPresent || !d) return;
+    for (size_t i = 0; i < read.visible.size(); ++i) d->vSetVisible(static_cast<int>(i), read.visible[i] != 0);
+    d->bIsRequested = read.requested;
+    d->pbHasCommando = read.commando;
+    d->prDeploys.clear();
+    d->loadedDeploys = read.deploys;
 }
 
 // --- The parkings' record -------------------------------------------------------------------------------
@@ -603,19 +617,13 @@ bool Detachable_bLoad(cssBodyTransform& b, cssStream& s) {
 namespace {
 constexpr int32_t kMaxParkingRecords = 3;
 
-// Reads one formation record into the body's own parking, or into a scratch
-// formation that is dropped when the body has none at that place.
-bool bReadParkingFormation(cssStream& s, cssFormation* own, bool fixed) {
-    if (own) {
-        own->vLoad(s);
-        return !s.bFailed();
-    }
-    const D3DVECTOR origin(0, 0, 0), ahead(0, 0, 1);
-    cssFormation* scratch = fixed ? new cssFixedFormation(-1, 1.0f, kExternalParkingShape, origin, ahead, 0)
-                                  : new cssFormation(-1, kAttackParkingShape, origin, ahead, {}, 0);
-    scratch->vLoad(s);
-    scratch->bDestroy(true);
-    return !s.bFailed();
+// A parking formation record the body has no formation for is read into
+// one of these and dropped.
+cssFormation* pScratchExternalParking() {
+    return new cssFixedFormation(-1, 1.0f, kExternalParkingShape, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 0);
+}
+cssFormation* pScratchAttackParking() {
+    return new cssFormation(-1, kAttackParkingShape, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
 }
 
 bool bParkingCount(cssStream& s, int32_t n, const char* what) {
@@ -651,22 +659,37 @@ void Parkings_vDump(const cssBodyTransform& b, cssStream& s) {
 }
 
 bool Parkings_bLoad(cssBodyTransform& b, cssStream& s) {
+    cssParkingsRead read;
+    if (!Parkings_bRead(b, s, read)) return false;
+    Parkings_vTake(b, read);
+    return true;
+}
+
+bool Parkings_bRead(const cssBodyTransform& b, cssStream& s, cssParkingsRead& out) {
+    out = cssParkingsRead();
     int32_t n = 0;
     if (!bReadPodField(s, " Parkings: ", n) || !bParkingCount(s, n, "Parkings")) return false;
-    cssBodySubSystem* sub = b.pSubSystem.get();
+    const cssBodySubSystem* sub = b.pSubSystem.get();
+    out.formations.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         cssFormation* own = sub && static_cast<size_t>(i) < sub->ppExternalParkings.size()
                                 ? sub->ppExternalParkings[static_cast<size_t>(i)].get()
                                 : nullptr;
-        if (!bReadParkingFormation(s, own, true)) return false;
+        if (!bReadFormationRecord(s, own, &pScratchExternalParking, out.formations[static_cast<size_t>(i)]))
+            return false;
     }
+    out.iCount = n;
+    return true;
+}
+
+void Parkings_vTake(cssBodyTransform& b, const cssParkingsRead& read) {
+    for (const cssFormationRead& f : read.formations) vTakeFormationRecord(f);
     // The body's parkings end at the stored count.
-    if (sub)
-        while (sub->ppExternalParkings.size() > static_cast<size_t>(n)) {
+    if (cssBodySubSystem* sub = b.pSubSystem.get())
+        while (sub->ppExternalParkings.size() > static_cast<size_t>(read.iCount)) {
             if (cssFixedFormation* f = sub->ppExternalParkings.back().get(); f && !f->bDestroyed) f->bDestroy(false);
             sub->ppExternalParkings.pop_back();
         }
-    return true;
 }
 
 void AttackParking_vDump(const cssBodyTransform& b, cssStream& s) {
@@ -680,17 +703,34 @@ void AttackParking_vDump(const cssBodyTransform& b, cssStream& s) {
 }
 
 bool AttackParking_bLoad(cssBodyTransform& b, cssStream& s) {
+    cssParkingsRead read;
+    if (!AttackParking_bRead(b, s, read)) return false;
+    AttackParking_vTake(b, read);
+    return true;
+}
+
+bool AttackParking_bRead(const cssBodyTransform& b, cssStream& s, cssParkingsRead& out) {
+    out = cssParkingsRead();
     int32_t n = 0;
     if (!bReadAttackParkingLabel(s)) return false;
     s >> n;
     if (!bParkingCount(s, n, "AttackParking")) return false;
-    cssBodySubSystem* sub = b.pSubSystem.get();
+    const cssBodySubSystem* sub = b.pSubSystem.get();
+    out.formations.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        if (!bReadParkingFormation(s, i == 0 && sub ? sub->pAttackParking.get() : nullptr, false)) return false;
-    if (n == 0 && sub)
+        if (!bReadFormationRecord(s, i == 0 && sub ? sub->pAttackParking.get() : nullptr, &pScratchAttackParking,
+                                  out.formations[static_cast<size_t>(i)]))
+            return false;
+    out.iCount = n;
+    return true;
+}
+
+void AttackParking_vTake(cssBodyTransform& b, const cssParkingsRead& read) {
+    for (const cssFormationRead& f : read.formations) vTakeFormationRecord(f);
+    cssBodySubSystem* sub = b.pSubSystem.get();
+    if (read.iCount == 0 && sub)
         if (cssFormation* f = sub->pAttackParking.get()) {
             if (!f->bDestroyed) f->bDestroy(false);
             sub->pAttackParking.vSet(nullptr);
         }
-    return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/bodies/component.h"
+#include "game/bodies/formationread.h"
 #include "game/bodies/lights.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
@@ -136,6 +137,25 @@ void Parkings_vDump(const cssBodyTransform& b, cssStream& s);
 bool Parkings_bLoad(cssBodyTransform& b, cssStream& s);
 void AttackParking_vDump(const cssBodyTransform& b, cssStream& s);
 bool AttackParking_bLoad(cssBodyTransform& b, cssStream& s);
+
+// The same parts in two steps, for the record that holds them: a read
+// fills its value and changes nothing (false, the stream failed, when it
+// was refused); the take stores what was read.
+struct cssDetachableRead {
+    bool bPresent = false;
+    std::vector<int32_t> visible, requested, commando;
+    std::vector<cssObjectRef> deploys;
+};
+struct cssParkingsRead {
+    int32_t iCount = 0;
+    std::vector<cssFormationRead> formations;
+};
+bool Detachable_bRead(const cssBodyTransform& b, cssStream& s, cssDetachableRead& out);
+void Detachable_vTake(cssBodyTransform& b, const cssDetachableRead& read);
+bool Parkings_bRead(const cssBodyTransform& b, cssStream& s, cssParkingsRead& out);
+void Parkings_vTake(cssBodyTransform& b, const cssParkingsRead& read);
+bool AttackParking_bRead(const cssBodyTransform& b, cssStream& s, cssParkingsRead& out);
+void AttackParking_vTake(cssBodyTransform& b, const cssParkingsRead& read);
 
 // True for a body whose model kind lies in 60..68 (for 60 and 62 only while
 // one of its launched pods lives).

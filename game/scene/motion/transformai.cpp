@@ -564,9 +564,19 @@ const qel::RecordDescription<cssTransformAI>& AIRecord() {
 void cssTransformAI::vSaveAI(cssStream& s) { AIRecord().vDump(*this, s); }
 
 bool cssTransformAI::bLoadAI(cssStream& s) {
-    if (!AIRecord().bLoad(*this, s)) return false;
-    if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
+    qel::RecordRead read;
+    if (!bReadAI(s, read)) return false;
+    vTakeAI(read);
     return true;
+}
+
+bool cssTransformAI::bReadAI(cssStream& s, qel::RecordRead& out) const {
+    return AIRecord().bRead(const_cast<cssTransformAI&>(*this), s, out);
+}
+
+void cssTransformAI::vTakeAI(const qel::RecordRead& read) {
+    AIRecord().vTake(*this, read);
+    if (iLastAIIdentity <= iIdentity) iLastAIIdentity = iIdentity + 1;
 }
 
 void cssTransformAI::vSaveMissions(cssStream& s) const {

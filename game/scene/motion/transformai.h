@@ -134,6 +134,11 @@ public:
     // the world-transform record), written inside the object's own record.
     void vSaveAI(cssStream& s);
     bool bLoadAI(cssStream& s);
+    // The same load in two steps, for a record that holds the block among
+    // others: the read fills `out` and changes nothing (false when the stream
+    // failed); the take stores what was read.
+    bool bReadAI(cssStream& s, qel::RecordRead& out) const;
+    void vTakeAI(const qel::RecordRead& read);
     // The mission queue block of the saved game's missions section: every
     // mission with its orders and commands. False (with a report) on a bad
     // count, an unknown or forbidden command, or a short stream; the queue is
