@@ -77,21 +77,19 @@ bool stcAIOrder::bLoad(cssStream& s) {
     return true;
 }
 
+const qel::RecordDescription<stcAIOrder>& stcAIOrder::ReferencesRecord() {
+    static const qel::RecordDescription<stcAIOrder> record(
+        1, {bodyReference<&stcAIOrder::prTarget>("", qel::kRecordEndsLine)});
+    return record;
+}
+
 void stcAIOrder::vSaveReferences(cssStream& s) const {
-    s << int32_t{1} << "\n";
-    s << BodyReference(prTarget.get()) << "\n";
+    ReferencesRecord().vDump(*this, s);
     s.vSaveEnd();
 }
 
 bool stcAIOrder::bLoadReferences(cssStream& s) {
-    int32_t v = 0;
-    cssObjectRef r;
-    s >> v;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, 1);
-    s >> r;
-    if (s.bFailed()) return false;
-    prTarget.vSet(pFindBodyByReference(r));
+    if (!ReferencesRecord().bLoad(*this, s)) return false;
     s.vLoadEnd();
     return true;
 }

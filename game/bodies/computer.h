@@ -63,6 +63,8 @@ struct stcAIOrder {
     void vSaveReferences(cssStream& s) const;
     bool bLoadReferences(cssStream& s);
     static const qel::RecordDescription<stcAIOrder>& Record();
+    // The references record: the target body.
+    static const qel::RecordDescription<stcAIOrder>& ReferencesRecord();
 };
 
 // The order record a computer owns: copied with the computer.

@@ -394,6 +394,8 @@ public:
     bool bKeepsSavedDerivedValues() const override { return true; }
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssFormation>& Record();
+    static const qel::RecordDescription<cssFormation>& ReferencesRecord();
+    static const qel::RecordDescription<cssFormation>& MembersRecord();
 
 protected:
     std::vector<cssBodyTransform*> members;
