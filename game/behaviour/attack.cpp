@@ -1057,10 +1057,10 @@ qel::RecordField<AC> AttackSubField(const char* label) {
 }
 
 // The first version kept a second follow block, of no use now: read and dropped.
-bool bReadFirstVersionFollow(AC&, cssStream& s, int) {
-    std::unique_ptr<cssCommandFollow> old;
+bool bReadFirstVersionFollow(const AC&, cssStream& s, int, std::unique_ptr<cssCommandFollow>& old) {
     return bReadAttackSub(s, true, old);
 }
+void vDropFirstVersionFollow(AC&, std::unique_ptr<cssCommandFollow>&) {}
 
 const qel::RecordDescription<AC>& AttackRecord() {
     using qel::field;
@@ -1085,7 +1085,8 @@ const qel::RecordDescription<AC>& AttackRecord() {
              qel::held<AC, SavedAttackTargets>(&vDumpAttackTargets, &bReadAttackTargets, &vTakeAttackTargets),
              AttackSubField<cssCommandFollow, &AC::prFollow, false>(" prFollow: "),
              AttackSubField<cssCommandMove, &AC::prMove, false>(" prMove: "),
-             qel::block<AC>(nullptr, &bReadFirstVersionFollow, 1, 2),
+             qel::held<AC, std::unique_ptr<cssCommandFollow>>(nullptr, &bReadFirstVersionFollow,
+                                                               &vDropFirstVersionFollow, 1, 2),
              AttackSubField<cssCommandShadow, &AC::prShadow, true>(" prShadow: "),
              field<&AC::fMaxRange>("      fMaxRange: ", kEnds), field<&AC::fMinRange>("      fMinRange: ", kEnds),
              field<&AC::fMinBlasterRange>("      fMinBlasterRange: ", kEnds),

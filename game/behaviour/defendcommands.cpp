@@ -129,12 +129,6 @@ using CD = cssCommandDefend;
 using CE = cssCommandExplode;
 using CC = cssCommandCloak;
 
-// An object reference at its place in a record.
-template <class C>
-qel::RecordField<C> Reference(void (*dump)(const C&, cssStream&), bool (*load)(C&, cssStream&, int)) {
-    return qel::block<C>(dump, load);
-}
-
 constexpr const char* kDefender = "  Defender : ";
 constexpr const char* kTargetObject = "  TargetObject : ";
 
@@ -142,13 +136,10 @@ const qel::RecordDescription<CD>& DefendRecord() {
     static const qel::RecordDescription<CD> d = [] {
         qel::RecordDescription<CD> r(
             CD::kVersion, CommandBaseParent<CD>(true),
-            {Reference<CD>([](const CD& c, cssStream& s) { s << kDefender << BodyReference(c.prDefender.pGet()) << "\n"; },
-                           [](CD& c, cssStream& s, int) {
-                               cssBodyTransform* b = nullptr;
-                               if (!bReadBodyReference(s, kDefender, &b)) return false;
-                               c.prDefender.vSet(b);
-                               return true;
-                           })});
+            {qel::value<CD, cssObjectRef>(
+                kDefender, [](const CD& c) { return BodyReference(c.prDefender.pGet()); },
+                [](CD& c, const cssObjectRef& ref) { c.prDefender.vSet(pFindBodyByReference(ref)); },
+                qel::kRecordEndsLine)});
         r.lead(" ");
         return r;
     }();
@@ -157,14 +148,7 @@ const qel::RecordDescription<CD>& DefendRecord() {
 
 template <class C>
 qel::RecordField<C> TargetObjectField() {
-    return Reference<C>(
-        [](const C& c, cssStream& s) { s << kTargetObject << BodyReference(c.TargetObject.get()) << "\n"; },
-        [](C& c, cssStream& s, int) {
-            cssBodyTransform* b = nullptr;
-            if (!bReadBodyReference(s, kTargetObject, &b)) return false;
-            c.TargetObject.vSet(b);
-            return true;
-        });
+    return bodyReference<&C::TargetObject, C>(kTargetObject, qel::kRecordEndsLine);
 }
 
 const qel::RecordDescription<CE>& ExplodeRecord() {

@@ -63,18 +63,6 @@ const BodyNode* pParentNode(const cssBodyTransform* body, const BodyNode* node) 
     return &b->model.nodes[static_cast<size_t>(node->iParent)];
 }
 
-// The saved object references of the weapon commands, written and read at
-// their place in the record.
-template <class C, BodyRef<cssBodyTransform> C::*P>
-struct Reference {
-    static void vDump(const C& c, cssStream& s, const char* label) { s << label << BodyReference((c.*P).get()); }
-    static bool bLoad(C& c, cssStream& s, const char* label) {
-        cssBodyTransform* b = nullptr;
-        if (!bReadBodyReference(s, label, &b)) return false;
-        (c.*P).vSet(b);
-        return true;
-    }
-};
 }  // namespace
 
 float fTurretSpan(float minimum, float maximum) {
@@ -535,22 +523,19 @@ const qel::RecordDescription<WA>& WeaponAttackRecord() {
             {field<&WA::bIsAttached>(" bIsAttached: "), field<&WA::bIsAttachedToGun>(" bIsAttachedToGun: "),
              field<&WA::bIsFiring>(" bIsFiring: "), field<&WA::fMinRange>(" fMinRange: "),
              field<&WA::fMaxRange>(" fMaxRange: "),
-             qel::block<WA>([](const WA& c, cssStream& s) { Reference<WA, &WA::prWeaponOwner>::vDump(c, s, " WeaponOwnerID: "); },
-                            [](WA& c, cssStream& s, int) {
-                                // The body that carries the mount; the owner itself is read below.
-                                return bReadBodyReference(s, " WeaponOwnerID: ", &c.pLoadedCarrier);
-                            }),
+             // The body that carries the mount, saved as the owner; the owner itself is read below.
+             qel::value<WA, cssObjectRef>(
+                 " WeaponOwnerID: ", [](const WA& c) { return BodyReference(c.prWeaponOwner.get()); },
+                 [](WA& c, const cssObjectRef& ref) { c.pLoadedCarrier = pFindBodyByReference(ref); }),
              field<&WA::iWeaponID>(" WeaponID: "),
-             qel::block<WA>(
-                 [](const WA& c, cssStream& s) { Reference<WA, &WA::prCurrentTarget>::vDump(c, s, " rCurrentTargetID: "); },
-                 [](WA& c, cssStream& s, int) { return Reference<WA, &WA::prCurrentTarget>::bLoad(c, s, " rCurrentTargetID: "); }),
-             qel::block<WA>(
-                 [](const WA& c, cssStream& s) { Reference<WA, &WA::prWeaponOwner>::vDump(c, s, " rAgressorID: "); },
-                 [](WA& c, cssStream& s, int) { return Reference<WA, &WA::prWeaponOwner>::bLoad(c, s, " rAgressorID: "); }),
+             bodyReference<&WA::prCurrentTarget>(" rCurrentTargetID: "),
+             qel::value<WA, cssObjectRef>(
+                 " rAgressorID: ", [](const WA& c) { return BodyReference(c.prWeaponOwner.get()); },
+                 [](WA& c, const cssObjectRef& ref) { c.prWeaponOwner.vSet(pFindBodyByReference(ref)); }),
              field<&WA::bIsSpecialGun>(" bIsSpecialGun: "), field<&WA::fWeaponEffectSize>(" fWeaponEffectSize: "),
              field<&WA::rDirZeroBase>(" rDirZeroBase: "), field<&WA::bBaseInY>(" bBaseInY: "),
              field<&WA::fArcXHalf>(" fArcXHalf: "), field<&WA::fArcYHalf>(" fArcYHalf: "),
-             qel::block<WA>([](const WA&, cssStream& s) { s << " \n"; }, [](WA&, cssStream&, int) { return true; })});
+             qel::text<WA>(" \n")});
         r.lead(" ");
         return r;
     }();
@@ -648,12 +633,7 @@ const qel::RecordDescription<WR>& WeaponResetRecord() {
         qel::RecordDescription<WR> r(
             WR::kVersion, parent,
             {qel::field<&WR::iWeaponID>("iWeaponID: ", qel::kRecordEndsLine),
-             qel::block<WR>(
-                 [](const WR& c, cssStream& s) {
-                     Reference<WR, &WR::prWeaponOwner>::vDump(c, s, "rWeaponOwnerID: ");
-                     s << "\n";
-                 },
-                 [](WR& c, cssStream& s, int) { return Reference<WR, &WR::prWeaponOwner>::bLoad(c, s, "rWeaponOwnerID: "); })});
+             bodyReference<&WR::prWeaponOwner>("rWeaponOwnerID: ", qel::kRecordEndsLine)});
         r.lead(" ");
         return r;
     }();

@@ -77,27 +77,35 @@ bool stcAIOrder::bLoad(cssStream& s) {
     return true;
 }
 
+const qel::RecordDescription<stcAIOrder>& stcAIOrder::ReferencesRecord() {
+    static const qel::RecordDescription<stcAIOrder> record(
+        1, {bodyReference<&stcAIOrder::prTarget>("", qel::kRecordEndsLine)});
+    return record;
+}
+
 void stcAIOrder::vSaveReferences(cssStream& s) const {
-    s << int32_t{1} << "\n";
-    s << BodyReference(prTarget.get()) << "\n";
+    ReferencesRecord().vDump(*this, s);
     s.vSaveEnd();
 }
 
 bool stcAIOrder::bLoadReferences(cssStream& s) {
-    cssObjectRef r;
-    if (!bReadReferences(s, r)) return false;
-    vTakeReferences(r);
+    if (!ReferencesRecord().bLoad(*this, s)) return false;
     s.vLoadEnd();
     return true;
 }
 
 bool stcAIOrder::bReadReferences(cssStream& s, cssObjectRef& out) {
+    // The references record read with no order to fill: a body whose record
+    // held an order it no longer has drops the target.
+    const qel::RecordDescription<stcAIOrder>& d = ReferencesRecord();
     int32_t v = 0;
     s >> v;
     if (s.bFailed()) return false;
-    bCheckSaveVersion(v, 1);
-    s >> out;
-    return !s.bFailed();
+    bCheckSaveVersion(v, d.iVersion());
+    std::vector<qel::RecordValue> values;
+    if (!d.bReadValues(s, v < 1 ? d.iVersion() : v, values) || values.empty()) return false;
+    out = std::get<cssObjectRef>(values.front());
+    return true;
 }
 
 void stcAIOrder::vTakeReferences(const cssObjectRef& target) { prTarget.vSet(pFindBodyByReference(target)); }

@@ -67,6 +67,8 @@ struct stcAIOrder {
     static bool bReadReferences(cssStream& s, cssObjectRef& out);
     void vTakeReferences(const cssObjectRef& target);
     static const qel::RecordDescription<stcAIOrder>& Record();
+    // The references record: the target body.
+    static const qel::RecordDescription<stcAIOrder>& ReferencesRecord();
 };
 
 // The order record a computer owns: copied with the computer.

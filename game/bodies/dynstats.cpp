@@ -160,7 +160,10 @@ void takeReserved(Body&, int32_t&) {}
 // A body with turrets: the turns and queues of their levels.
 bool hasTurrets(const Body& b) { return b.pWeapon && !b.pWeapon->turrets.bEmpty(); }
 void dumpTurrets(const Body& b, cssStream& s) { b.pWeapon->turrets.vSave(s); }
-bool loadTurrets(Body& b, cssStream& s, int) { return b.pWeapon->turrets.bLoad(s); }
+bool readTurrets(const Body& b, cssStream& s, int, cssTurretLevelsRead& read) {
+    return b.pWeapon->turrets.bRead(s, read);
+}
+void takeTurrets(Body& b, cssTurretLevelsRead& read) { b.pWeapon->turrets.vTake(read); }
 
 const qel::RecordDescription<Body>& DynStatsRecord() {
     static const qel::RecordDescription<Body> d = [] {
@@ -175,7 +178,8 @@ const qel::RecordDescription<Body>& DynStatsRecord() {
             EntryList<Engines>::field(),
             EntryList<Plants>::field(),
         };
-        for (qel::RecordField<Body>& f : qel::when<Body>(&hasTurrets, {qel::block<Body>(&dumpTurrets, &loadTurrets)}))
+        for (qel::RecordField<Body>& f : qel::when<Body>(
+                 &hasTurrets, {qel::held<Body, cssTurretLevelsRead>(&dumpTurrets, &readTurrets, &takeTurrets)}))
             fields.push_back(std::move(f));
         return qel::RecordDescription<Body>(kDynStatsVersion, std::move(fields));
     }();
@@ -202,8 +206,8 @@ void cssBodyTransform::vLoadDynStats(cssStream& s) {
 }
 
 bool cssBodyTransform::bReadDynStats(cssStream& s) {
-    // The whole record is read before the body takes any of it (the
-    // turrets' block, the last, is read into the turrets).
+    // The whole record is read before the body takes any of it, the
+    // turrets' levels too.
     qel::RecordRead read;
     if (!DynStatsRecord().bRead(*this, s, read)) return false;
     DynStatsRecord().vTake(*this, read);

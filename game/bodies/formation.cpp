@@ -147,14 +147,38 @@ void vResetCustomFormations() {
 
 namespace {
 const char* pcCustomLabel(int id) { return id == FORMATION_CUSTOM1 ? "Formation One: " : "Formation Two: "; }
+
+// A custom formation's row after its label line: the slot vectors, each on
+// its line, then the specials and the slot count. Its version is the
+// header's that holds it.
+struct CustomFormationRow {
+    D3DVECTOR vectors[kCustomFormationSlots];
+    int32_t specials = 0;
+    int32_t count = 0;
+};
+
+const qel::RecordDescription<CustomFormationRow>& CustomRowRecord() {
+    using R = CustomFormationRow;
+    static const qel::RecordDescription<R> record = [] {
+        std::vector<qel::RecordField<R>> f =
+            qel::elements<&R::vectors, kCustomFormationSlots>(" ", qel::kRecordEndsLine);
+        f.push_back(qel::field<&R::specials>(" "));
+        f.push_back(qel::field<&R::count>(" ", qel::kRecordEndsLine));
+        return qel::RecordDescription<R>(1, std::move(f));
+    }();
+    return record;
+}
 }  // namespace
 
 void vWriteCustomFormationRow(cssStream& s, int id, const D3DVECTOR (&vectors)[kCustomFormationSlots], int count,
                               int specials) {
     if (id != FORMATION_CUSTOM1 && id != FORMATION_CUSTOM2) return;
+    CustomFormationRow row;
+    std::copy(std::begin(vectors), std::end(vectors), std::begin(row.vectors));
+    row.specials = specials;
+    row.count = count;
     s << pcCustomLabel(id) << "\n";
-    for (const D3DVECTOR& v : vectors) s << " " << v << "\n";
-    s << " " << static_cast<int32_t>(specials) << " " << static_cast<int32_t>(count) << "\n";
+    CustomRowRecord().vDumpFields(row, s, CustomRowRecord().iVersion());
 }
 
 void vWriteCustomFormation(cssStream& s, int id) {
@@ -173,16 +197,13 @@ bool bReadCustomFormation(cssStream& s, int id, std::string* error) {
         if (error) *error = std::string("the row does not start with \"") + pcCustomLabel(id) + "\"";
         return false;
     }
-    D3DVECTOR v[kCustomFormationSlots];
-    for (D3DVECTOR& x : v) s >> x;
-    int32_t specials = 0, count = 0;
-    s >> specials >> count;
-    if (s.bFailed()) {
+    CustomFormationRow row;
+    if (!CustomRowRecord().bLoadFields(row, s, CustomRowRecord().iVersion())) {
         if (error) *error = "the row ends early";
         return false;
     }
     std::string why;
-    if (!bSetCustomFormation(id, v, count, specials, &why)) {
+    if (!bSetCustomFormation(id, row.vectors, row.count, row.specials, &why)) {
         WarningMessage("game/body", __LINE__, ERR_MESSAGE, 0, "%s refused: %s", pcCustomLabel(id), why.c_str());
         if (error) *error = why;
         return false;
@@ -1606,14 +1627,9 @@ constexpr int kFormationRefsVersion = 3;
 constexpr int kMemberListVersion = 1;
 constexpr int32_t kMaxListCount = 1 << 16;
 
-void vDumpBooster(const cssFormation&, cssStream& s) { s << "particleBooster: " << int32_t{0} << "\n"; }
-bool bLoadBooster(cssFormation&, cssStream& s, int) {
-    int32_t flag = 0;
-    if (!qel::bReadRecordLabel(s, "particleBooster: ")) return false;
-    s >> flag;
-    // A formation has no particle booster to read a trail into.
-    return !s.bFailed() && flag == 0;
-}
+// A formation has no particle booster to read a trail into: its flag is
+// always 0.
+int32_t iNoBooster(const cssFormation&) { return 0; }
 
 void vWriteRefs(cssStream& s, const std::vector<cssBodyTransform*>& list) {
     s << static_cast<int32_t>(list.size()) << "\n";
@@ -1650,7 +1666,7 @@ const qel::RecordDescription<cssFormation>& cssFormation::Record() {
             qel::field<&cssFormation::rDirMean>(" rDirMean: ", qel::kRecordEndsLine),
             qel::field<&cssFormation::bIsDoneWithRanking>(" bIsDoneWithRanking: "),
             qel::field<&cssFormation::fFormRadiusMax>(" fFormRadiusMax: ", qel::kRecordEndsLine),
-            qel::block<cssFormation>(&vDumpBooster, &bLoadBooster),
+            qel::ranged(qel::computed<&iNoBooster, nullptr>("particleBooster: ", qel::kRecordEndsLine), 0, 0),
         });
     return record;
 }
@@ -1658,108 +1674,138 @@ const qel::RecordDescription<cssFormation>& cssFormation::Record() {
 void cssFormation::vDump(cssStream& s) { Record().vDump(*this, s); }
 
 void cssFormation::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) {
+    qel::RecordRead read;
+    if (!bReadRecord(s, read)) {
         s.vSetFailed();
         return;
     }
+    vTakeRecord(read);
+}
+
+bool cssFormation::bReadRecord(cssStream& s, qel::RecordRead& out) const {
+    return Record().bRead(const_cast<cssFormation&>(*this), s, out);
+}
+
+void cssFormation::vTakeRecord(const qel::RecordRead& read) {
+    Record().vTake(*this, read);
     iFormation = iClampFormationId(iFormation);
     if (iFormationCounter <= iFormationId % 1000000) iFormationCounter = iFormationId % 1000000 + 1;
     if (iFormationUsage > 2) Players_Units().vAddBodyTransform(this);
 }
 
-void cssFormation::vSaveReferences(cssStream& s) const {
-    s << static_cast<int32_t>(kFormationRefsVersion) << "\n";
-    s << " " << bWaitForJoiners << "\n";
-    s << " OldMembers: " << static_cast<int32_t>(OldMembers.size()) << "\n";
-    for (const BodyRef<cssBodyTransform>& r : OldMembers) s << BodyReference(r.get()) << "\n";
-    static const std::vector<cssBodyTransform*> none;
-    vWriteRefs(s, bHasGathering ? gathering : none);
-    vWriteRefs(s, bHasGathering ? ranked : none);
-    std::vector<cssBodyTransform*> refs;
-    for (const BodyRef<cssBodyTransform>& r : referenced) refs.push_back(r.get());
-    vWriteRefs(s, refs);
-    cssBodyTransform::vSaveReferences(s);
-    s.vSaveEnd();
+namespace {
+// The formation's own lists of the references record, as read: each body
+// found by its reference.
+struct FormationRefsRead {
+    std::vector<cssBodyTransform*> old, gather, rank, refs;
+};
+}  // namespace
+
+const qel::RecordDescription<cssFormation>& cssFormation::ReferencesRecord() {
+    using F = cssFormation;
+    // The lists: the members that left, the gathering and ranked bodies, the
+    // bodies held by reference; then the transform's own references.
+    static const qel::RecordDescription<F> record(
+        kFormationRefsVersion, referencesParent<F, cssBodyTransform>(false),
+        {qel::field<&F::bWaitForJoiners>(" ", qel::kRecordEndsLine),
+         qel::held<F, FormationRefsRead>(
+             [](const F& f, cssStream& s) {
+                 s << " OldMembers: " << static_cast<int32_t>(f.OldMembers.size()) << "\n";
+                 for (const BodyRef<cssBodyTransform>& r : f.OldMembers) s << BodyReference(r.get()) << "\n";
+                 static const std::vector<cssBodyTransform*> none;
+                 vWriteRefs(s, f.bHasGathering ? f.gathering : none);
+                 vWriteRefs(s, f.bHasGathering ? f.ranked : none);
+                 std::vector<cssBodyTransform*> refs;
+                 for (const BodyRef<cssBodyTransform>& r : f.referenced) refs.push_back(r.get());
+                 vWriteRefs(s, refs);
+             },
+             [](const F&, cssStream& s, int version, FormationRefsRead& read) {
+                 if (!qel::bReadRecordLabel(s, " OldMembers: ") || !bReadRefs(s, read.old) ||
+                     !bReadRefs(s, read.gather))
+                     return false;
+                 if (version < 2) {
+                     // The ranked list as raw values: nothing to resolve.
+                     int32_t n = 0;
+                     s >> n;
+                     if (s.bFailed() || n < 0 || n > kMaxListCount) return false;
+                     for (int32_t i = 0; i < n; ++i) {
+                         int32_t raw = 0;
+                         s >> raw;
+                     }
+                     read.rank.assign(static_cast<size_t>(n), nullptr);
+                 } else if (!bReadRefs(s, read.rank)) {
+                     return false;
+                 }
+                 if (version >= 3) return bReadRefs(s, read.refs);
+                 for (auto* list : {&read.gather, &read.rank})
+                     for (cssBodyTransform* b : *list)
+                         if (b && std::find(read.refs.begin(), read.refs.end(), b) == read.refs.end())
+                             read.refs.push_back(b);
+                 return !s.bFailed();
+             },
+             [](F& f, FormationRefsRead& read) {
+                 f.OldMembers.clear();
+                 for (cssBodyTransform* b : read.old) f.OldMembers.emplace_back(b);
+                 f.bHasGathering = !read.gather.empty() || !read.rank.empty();
+                 f.gathering = std::move(read.gather);
+                 f.ranked = std::move(read.rank);
+                 f.referenced.clear();
+                 for (cssBodyTransform* b : read.refs)
+                     if (b) f.referenced.emplace_back(b);
+             })});
+    return record;
 }
+
+void cssFormation::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
 
 void cssFormation::vLoadReferences(cssStream& s) {
-    int32_t version = 0;
-    s >> version;
-    if (s.bFailed()) return;
-    bCheckSaveVersion(version, kFormationRefsVersion);
-    int32_t wait = 1;
-    std::vector<cssBodyTransform*> old, gather, rank, refs;
-    s >> wait;
-    if (!qel::bReadRecordLabel(s, " OldMembers: ") || !bReadRefs(s, old) || !bReadRefs(s, gather)) {
-        s.vSetFailed();
-        return;
-    }
-    if (version < 2) {
-        // The ranked list as raw values: nothing to resolve.
-        int32_t n = 0;
-        s >> n;
-        if (s.bFailed() || n < 0 || n > kMaxListCount) return s.vSetFailed();
-        for (int32_t i = 0; i < n; ++i) {
-            int32_t raw = 0;
-            s >> raw;
-        }
-        rank.assign(static_cast<size_t>(n), nullptr);
-    } else if (!bReadRefs(s, rank)) {
-        return s.vSetFailed();
-    }
-    if (version >= 3) {
-        if (!bReadRefs(s, refs)) return s.vSetFailed();
-    } else {
-        for (auto* list : {&gather, &rank})
-            for (cssBodyTransform* b : *list)
-                if (b && std::find(refs.begin(), refs.end(), b) == refs.end()) refs.push_back(b);
-    }
-    cssBodyTransform::vLoadReferences(s);
-    if (s.bFailed()) return;
-    bWaitForJoiners = wait;
-    OldMembers.clear();
-    for (cssBodyTransform* b : old) OldMembers.emplace_back(b);
-    bHasGathering = !gather.empty() || !rank.empty();
-    gathering = std::move(gather);
-    ranked = std::move(rank);
-    referenced.clear();
-    for (cssBodyTransform* b : refs)
-        if (b) referenced.emplace_back(b);
-    s.vLoadEnd();
+    if (!ReferencesRecord().bLoad(*this, s)) s.vSetFailed();
 }
 
-void cssFormation::vSaveMembers(cssStream& s) const {
-    s << static_cast<int32_t>(kMemberListVersion) << "\n";
-    s << " Members: " << static_cast<int32_t>(members.size()) - 1 << "\n";
-    for (cssBodyTransform* m : members) s << BodyReference(m) << "\n";
+const qel::RecordDescription<cssFormation>& cssFormation::MembersRecord() {
+    using F = cssFormation;
+    using Members = std::vector<cssBodyTransform*>;
+    // The index of the last member, then every member.
+    static const qel::RecordDescription<F> record(
+        kMemberListVersion,
+        {qel::held<F, Members>(
+            [](const F& f, cssStream& s) {
+                s << " Members: " << static_cast<int32_t>(f.members.size()) - 1 << "\n";
+                for (cssBodyTransform* m : f.members) s << BodyReference(m) << "\n";
+            },
+            [](const F&, cssStream& s, int, Members& list) {
+                int32_t last = -1;
+                if (!qel::bReadRecordLabel(s, " Members: ")) return false;
+                s >> last;
+                if (s.bFailed() || last < -1 || last >= kMaxListCount) return false;
+                for (int32_t i = 0; i <= last; ++i) {
+                    cssObjectRef r;
+                    s >> r;
+                    if (s.bFailed()) return false;
+                    list.push_back(dynamic_cast<cssBodyTransform*>(pFindBodyByReference(r)));
+                }
+                return true;
+            },
+            [](F& f, Members& list) {
+                // The members come back at the end, each once; their belong
+                // commands (read with their queues) keep the slots they had.
+                f.members.clear();
+                for (cssBodyTransform* b : list) {
+                    if (!b || f.iGetMemberIndex(b) >= 0) continue;
+                    f.vTakeReference(b);
+                    // A member already bound for another formation (its saved
+                    // parent, a join under way) keeps that parent.
+                    if (!b->parent.get()) b->parent.vSet(&f);
+                    f.members.push_back(b);
+                }
+            })});
+    return record;
 }
+
+void cssFormation::vSaveMembers(cssStream& s) const { MembersRecord().vDump(*this, s); }
 
 bool cssFormation::bLoadMembers(cssStream& s) {
-    int32_t version = 0, last = -1;
-    s >> version;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(version, kMemberListVersion);
-    if (!qel::bReadRecordLabel(s, " Members: ")) return false;
-    s >> last;
-    if (s.bFailed() || last < -1 || last >= kMaxListCount) return false;
-    std::vector<cssBodyTransform*> list;
-    for (int32_t i = 0; i <= last; ++i) {
-        cssObjectRef r;
-        s >> r;
-        if (s.bFailed()) return false;
-        list.push_back(dynamic_cast<cssBodyTransform*>(pFindBodyByReference(r)));
-    }
-    // The members come back at the end, each once; their belong commands
-    // (read with their queues) keep the slots they had.
-    members.clear();
-    for (cssBodyTransform* b : list) {
-        if (!b || iGetMemberIndex(b) >= 0) continue;
-        vTakeReference(b);
-        // A member already bound for another formation (its saved parent, a
-        // join under way) keeps that parent.
-        if (!b->parent.get()) b->parent.vSet(this);
-        members.push_back(b);
-    }
+    if (!MembersRecord().bLoad(*this, s)) return false;
     // The size, scale and radius were read back as they were: made at the
     // last layout (or by a joining body's first arrival), they are not made
     // again from the members here, which would give a formation other than
@@ -1850,9 +1896,11 @@ void cssFormation::vTakeBackSpeedKeeping() {
 
 void cssFormation::vLoadDynStats(cssStream& s) {
     // Until the members are back the formation has no shield of its own: a
-    // stand-in shield and generator take the stored entries.
-    pLoadedShield.reset();
-    pLoadedCharge.reset();
+    // stand-in shield and generator take the stored entries. What the
+    // stand-ins replace is kept aside, and comes back when the record is
+    // refused: the formation is then as it was.
+    std::unique_ptr<cssDefenseDynamicStats> keptShield = std::move(pLoadedShield);
+    std::unique_ptr<cssPowerPlantDynamicStats> keptCharge = std::move(pLoadedCharge);
     cssDefenseStats row;
     cssPowerPlantStats plant;
     auto shield = std::make_unique<cssDefenseDynamicStats>(&row);
@@ -1862,6 +1910,13 @@ void cssFormation::vLoadDynStats(cssStream& s) {
     const bool hadDefence = pDefence != nullptr, hadGenerator = pGenerator != nullptr;
     if (!hadDefence) pDefence = std::make_unique<cssBodyDefence>();
     if (!hadGenerator) pGenerator = std::make_unique<cssBodyGenerator>();
+    std::vector<cssDefenseStats*> keptStats = std::move(pDefence->ppDefenceStats);
+    std::vector<std::unique_ptr<cssDefenseDynamicStats>> keptDyn = std::move(pDefence->ppDefenceDynStats);
+    std::vector<float> keptShieldCharge = std::move(pDefence->pfShieldCharge);
+    const int32_t keptHasDefences = pDefence->bHasDefences;
+    cssPowerPlantStats* const keptPlant = pGenerator->pPowerPlant;
+    const cssPowerPlantDynamicStats keptGeneratorCharge = pGenerator->charge;
+    const int32_t keptActive = pGenerator->bActive;
     pDefence->ppDefenceStats = {&row};
     pDefence->ppDefenceDynStats.clear();
     pDefence->ppDefenceDynStats.push_back(std::move(shield));
@@ -1873,8 +1928,22 @@ void cssFormation::vLoadDynStats(cssStream& s) {
     const float mass = fMass;
     cssBodyTransform::vLoadDynStats(s);
     fMass = mass;
-    if (!s.bFailed() && read->fEnergy != kUnread) pLoadedShield = std::make_unique<cssDefenseDynamicStats>(*read);
-    if (!s.bFailed() && pGenerator->charge.fGeneratorCharge != kUnread)
+    if (s.bFailed()) {
+        pDefence->ppDefenceStats = std::move(keptStats);
+        pDefence->ppDefenceDynStats = std::move(keptDyn);
+        pDefence->pfShieldCharge = std::move(keptShieldCharge);
+        pDefence->bHasDefences = keptHasDefences;
+        pGenerator->pPowerPlant = keptPlant;
+        pGenerator->charge = keptGeneratorCharge;
+        pGenerator->bActive = keptActive;
+        if (!hadDefence) pDefence.reset();
+        if (!hadGenerator) pGenerator.reset();
+        pLoadedShield = std::move(keptShield);
+        pLoadedCharge = std::move(keptCharge);
+        return;
+    }
+    if (read->fEnergy != kUnread) pLoadedShield = std::make_unique<cssDefenseDynamicStats>(*read);
+    if (pGenerator->charge.fGeneratorCharge != kUnread)
         pLoadedCharge = std::make_unique<cssPowerPlantDynamicStats>(pGenerator->charge);
     // Back to no shield: the member list binds it again.
     pDefence->ppDefenceStats.clear();

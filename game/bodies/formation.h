@@ -381,6 +381,11 @@ public:
     // slot, the references (version 3) and the member list (version 1).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
+    // The load in two steps, for a record that holds this one among others:
+    // the read fills `out` and changes nothing (false when the record was
+    // refused); the take stores it with what a load does after it.
+    bool bReadRecord(cssStream& s, qel::RecordRead& out) const;
+    void vTakeRecord(const qel::RecordRead& read);
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
     void vSaveMembers(cssStream& s) const;
@@ -394,6 +399,8 @@ public:
     bool bKeepsSavedDerivedValues() const override { return true; }
     void vHashState(BodyHash& h) const override;
     static const qel::RecordDescription<cssFormation>& Record();
+    static const qel::RecordDescription<cssFormation>& ReferencesRecord();
+    static const qel::RecordDescription<cssFormation>& MembersRecord();
 
 protected:
     std::vector<cssBodyTransform*> members;

@@ -4,21 +4,19 @@
 #pragma once
 
 #include <functional>
-#include <string>
+
+#include "game/foundation/record.h"
 
 class cssFormation;
 class cssStream;
 
-// A record for a formation the body has is checked whole without changing
-// the formation and kept as its bytes, which the take loads into it (the
-// formation's own load with all it does after the record); a record for a
-// place the body has no formation at is read into a scratch formation,
-// which is dropped at once.
+// A record for a formation the body has is read whole without changing the
+// formation, and the take stores it with all the formation's load does after
+// its record; a record for a place the body has no formation at is read
+// against a scratch formation, which is dropped at once.
 struct cssFormationRead {
     cssFormation* pOwn = nullptr;
-    std::string bytes;
-    int iFlags = 0;
-    const char* pcSeparators = nullptr;
+    qel::RecordRead read;
 };
 
 // Reads one formation record into `out`; false (stream failed) when it was

@@ -42,19 +42,15 @@ void vSetOrbitStringStart(P& p, D3DVECTOR v) {
 }
 
 // The centre body as an object reference.
-void vDumpOrbitCentre(const P& p, cssStream& s) {
+cssObjectRef rOrbitCentre(const P& p) {
     cssObjectRef ref;
     ref.iType = p.iCentreType;
     ref.iId = p.iCentreId;
-    s << ref << "\n";
+    return ref;
 }
-bool bLoadOrbitCentre(P& p, cssStream& s, int) {
-    cssObjectRef ref;
-    s >> ref;
-    if (s.bFailed()) return false;
+void vSetOrbitCentre(P& p, const cssObjectRef& ref) {
     p.iCentreType = ref.iType;
     p.iCentreId = ref.iId;
-    return true;
 }
 
 template <auto M>
@@ -138,7 +134,7 @@ const qel::RecordDescription<P>& OrbitParamsRecord() {
              value<&P::iSpare>(),
              value<&P::Resource_Min>(),
              value<&P::Resource_Max>(),
-             qel::block<P>(&vDumpOrbitCentre, &bLoadOrbitCentre),
+             qel::value<P, cssObjectRef>("", &rOrbitCentre, &vSetOrbitCentre, kOrbitLine),
              value<&P::iCollisionable>(),
              value<&P::fDamageFactor>(),
              value<&P::iInteractive>(),
@@ -165,10 +161,10 @@ const qel::RecordDescription<DI>& DebrisItemRecord() {
     return d;
 }
 
-// A count, then that many records; a count outside 0..max is refused with
-// the message and `out` is left as it was.
+// A count, then that many records, read into `out` (fresh entries); a count
+// outside 0..max is refused with the message.
 template <class T>
-bool bLoadCountedRecords(cssStream& s, int32_t max, const qel::RecordDescription<T>& record, const char* message,
+bool bReadCountedRecords(cssStream& s, int32_t max, const qel::RecordDescription<T>& record, const char* message,
                          std::vector<T>& out) {
     int32_t n = -1;
     s >> n;
@@ -176,10 +172,9 @@ bool bLoadCountedRecords(cssStream& s, int32_t max, const qel::RecordDescription
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, message, n);
         return false;
     }
-    std::vector<T> items(static_cast<size_t>(n));
-    for (T& item : items)
+    out.assign(static_cast<size_t>(n), T());
+    for (T& item : out)
         if (!record.bLoad(item, s)) return false;
-    out = std::move(items);
     return true;
 }
 
@@ -187,10 +182,11 @@ void vDumpDebrisItems(const DT& e, cssStream& s) {
     s << static_cast<int32_t>(e.items.size()) << "\n";
     for (const DI& item : e.items) DebrisItemRecord().vDump(item, s);
 }
-bool bLoadDebrisItems(DT& e, cssStream& s, int) {
-    return bLoadCountedRecords(s, kMaxOrbitDebrisModels, DebrisItemRecord(), "Saved game: a debris type with %d models",
-                               e.items);
+bool bReadDebrisItems(const DT&, cssStream& s, int, std::vector<DI>& items) {
+    return bReadCountedRecords(s, kMaxOrbitDebrisModels, DebrisItemRecord(), "Saved game: a debris type with %d models",
+                               items);
 }
+void vTakeDebrisItems(DT& e, std::vector<DI>& items) { e.items = std::move(items); }
 
 const qel::RecordDescription<DT>& DebrisTypeRecord() {
     static const qel::RecordDescription<DT> d = [] {
@@ -198,7 +194,7 @@ const qel::RecordDescription<DT>& DebrisTypeRecord() {
                                                qel::field<&DT::iType>("", kOrbitLine)};
         for (auto& e : qel::elements<&DT::afValues, 6, DT>("", kOrbitLine)) f.push_back(e);
         for (auto& e : qel::elements<&DT::aiValues, 3, DT>("", kOrbitLine)) f.push_back(e);
-        f.push_back(qel::block<DT>(&vDumpDebrisItems, &bLoadDebrisItems));
+        f.push_back(qel::held<DT, std::vector<DI>>(&vDumpDebrisItems, &bReadDebrisItems, &vTakeDebrisItems));
         return qel::RecordDescription<DT>(1, std::move(f));
     }();
     return d;
@@ -223,26 +219,30 @@ void vDumpOrbitParams(const G& g, cssStream& s) {
     for (const DT& e : g.debrisTypes) DebrisTypeRecord().vDump(e, s);
 }
 
-bool bLoadOrbitParams(G& g, cssStream& s, int) {
+// The parameter block as read: none ("Params 0"), or the parameters and
+// their debris types.
+struct OrbitParamsRead {
+    std::unique_ptr<OrbitParams> params;
+    std::vector<DT> entries;
+};
+
+bool bReadOrbitParams(const G&, cssStream& s, int, OrbitParamsRead& read) {
     if (!qel::bReadRecordLabel(s, "Params")) return false;
     int32_t flag = -1;
     s >> flag;
     if (s.bFailed() || (flag != 0 && flag != 1)) return false;
-    if (flag == 0) {
-        g.Params.reset();
-        g.debrisTypes.clear();
-        return true;
-    }
-    auto params = std::make_unique<OrbitParams>();
-    if (!OrbitParamsRecord().bLoad(*params, s)) return false;
-    std::vector<DT> entries;
-    if (!bLoadCountedRecords(s, kMaxOrbitDebrisTypes, DebrisTypeRecord(),
-                             "Saved game: an asteroid field with %d debris types", entries))
-        return false;
-    g.Params = std::move(params);
-    g.debrisTypes = std::move(entries);
-    g.prCentre.vSet(nullptr);
-    return true;
+    if (flag == 0) return true;
+    read.params = std::make_unique<OrbitParams>();
+    if (!OrbitParamsRecord().bLoad(*read.params, s)) return false;
+    return bReadCountedRecords(s, kMaxOrbitDebrisTypes, DebrisTypeRecord(),
+                               "Saved game: an asteroid field with %d debris types", read.entries);
+}
+
+void vTakeOrbitParams(G& g, OrbitParamsRead& read) {
+    const bool has = read.params != nullptr;
+    g.Params = std::move(read.params);
+    g.debrisTypes = std::move(read.entries);
+    if (has) g.prCentre.vSet(nullptr);
 }
 
 const qel::RecordDescription<G>& OrbitGroupRecord() {
@@ -252,7 +252,8 @@ const qel::RecordDescription<G>& OrbitGroupRecord() {
                                                  qel::field<&G::fMinOrbit>("fMinOrbit ", kOrbitLine),
                                                  qel::field<&G::fMaxOrbit>("fMaxOrbit ", kOrbitLine),
                                                  qel::field<&G::rPos>("rPos ", kOrbitLine),
-                                                 qel::block<G>(&vDumpOrbitParams, &bLoadOrbitParams)});
+                                                 qel::held<G, OrbitParamsRead>(&vDumpOrbitParams, &bReadOrbitParams,
+                                                                               &vTakeOrbitParams)});
     return d;
 }
 
