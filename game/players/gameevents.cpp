@@ -62,6 +62,15 @@ const cssEngineStats* pEngineOf(const cssBodyTransform* body) {
     return body && body->pUnitType ? body->pUnitType->pEngine : nullptr;
 }
 
+// A translated pattern with its first `token` ("%s", "%d") replaced by the
+// value; nothing else of the pattern is read as a format, so a language
+// file cannot steer the formatting.
+void vFillIn(char* buffer, int size, const char* pattern, const char* token, const std::string& value) {
+    std::string text = pattern;
+    if (const size_t at = text.find(token); at != std::string::npos) text.replace(at, std::strlen(token), value);
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", text.c_str());
+}
+
 // The key of a race into a sound: a key whose id is -1 falls back to the
 // race's "Missing Sound" with all parameters 1.0.
 void vFromKey(int race, int key, int& sound, float (&params)[3]) {
@@ -243,7 +252,7 @@ bool cssGameEvents::bFormatEventText(int type, cssBodyTransform* body, int value
         return true;
     };
     const auto putGroup = [&](const char* format) {
-        std::snprintf(buffer, static_cast<size_t>(size), Lang_GetString(format), value + 1);
+        vFillIn(buffer, size, Lang_GetString(format), "%d", std::to_string(value + 1));
         return true;
     };
     switch (type) {
@@ -271,7 +280,7 @@ bool cssGameEvents::bFormatEventText(int type, cssBodyTransform* body, int value
             const char* name = body ? Players_GameEventsHost().pBodyDisplayName(body) : nullptr;
             if (!name && body && body->pUnitType) name = body->pUnitType->acName;
             if (!name) return false;
-            std::snprintf(buffer, static_cast<size_t>(size), Lang_GetString("%s Lost"), name);
+            vFillIn(buffer, size, Lang_GetString("%s Lost"), "%s", name);
             return true;
         }
         case 47: return put("Destruction Probe Detected!");
