@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/players/defaultsounds.h"
+#include "game/players/gameevents.h"
+
 bool bCreateAIPersonalities();
 void vDestroyAIPersonalities();
-void vLoadDefaultSounds();
-void vSaveDefaultSoundsFromApp();
 class cssPlayer;
 cssPlayer* pGetViewingPlayer();  // null until players exist
 struct cssSpyReports {
@@ -20,12 +21,9 @@ struct cssSpyReports {
 // it. The stand-in knows no cheats.
 bool bRunChatCheat(const char* text);
 
-// The game events' text posting: event type, text, player (-1 all), value.
-struct cssGameEvents {
-    static int iPostMessage(int type, const char* text, int player, int value);
-};
-
-// What the stand-in was asked to do, for tests.
+// What the stand-in was asked to do, for tests: the cheats and every text
+// event posted through cssGameEvents::iPostMessage (which then goes on to the
+// program's events object).
 struct PlayersStandinLogRecord {
     struct Post {
         int type;

@@ -1,8 +1,6 @@
 #include "game/players/players_standin.h"
 bool bCreateAIPersonalities() { return true; }
 void vDestroyAIPersonalities() {}
-void vLoadDefaultSounds() {}
-void vSaveDefaultSoundsFromApp() {}
 cssPlayer* pGetViewingPlayer() { return nullptr; }
 void cssSpyReports::vLoad() {}
 void cssSpyReports::vFree() {}
@@ -16,7 +14,7 @@ bool bRunChatCheat(const char* text) {
 
 int cssGameEvents::iPostMessage(int type, const char* text, int player, int value) {
     PlayersStandinLog.posts.push_back({type, text ? text : "", player, value});
-    return 0;
+    return Players_rGameEvents().iPostText(type, text, player, value);
 }
 
 #include <algorithm>
@@ -74,6 +72,7 @@ void Players_vInstall() {
     qel::Installed<PlayerStatistics>::install(&program);
     qel::Installed<PlayerEvents>::install(&program);
     qel::Installed<ComputerServices>::install(&program);
+    Players_vInstallGameEvents();
 }
 
 int PlayersStandin::iSubDoctrine(int p, int doctrine) {

@@ -1,5 +1,6 @@
 #include "tools/qeldatagen/gen_sounds.h"
 
+#include "game/players/defaultsounds.h"
 #include "game/shell/input/keys.h"
 #include "game/shell/audio/soundmgr.h"
 #include "platform/audio/wavefile.h"
@@ -119,10 +120,47 @@ bool GenSounds(const std::string& dataRoot) {
 
     ok = ok && qel::fs::writeFileAtomic(qel::fs::join(folder, "waves.txt"), waves);
     ok = ok && qel::fs::writeFileAtomic(qel::fs::join(folder, "soundui.txt"), soundui);
+    ok = ok && GenDefaultSounds(folder);
 
     std::filesystem::path parent = std::filesystem::path(qel::fs::resolve(dataRoot)).parent_path();
     ok = ok && GenDefaultBindings(parent.empty() ? std::string(".") : parent.string());
     return ok;
+}
+
+bool GenDefaultSounds(const std::string& soundFolder) {
+    // The slot of each key, in key order (-1: silent). Hits by class share a
+    // slot and grow louder and farther-reaching with the class.
+    static constexpr int kSlots[kDefaultSoundKeys] = {
+        -1,          // Missing Sound
+        39, 39, 39,  // blaster hull impacts
+        39, 39, 39,  // beam hull impacts
+        33, 33, 33,  // missile hull impacts
+        34, 35, 36,  // explosion waves: small, medium, large
+        37, 37, 37,  // blaster shield hits
+        38, 38, 38,  // beam shield hits
+        37, 37, 37,  // missile shield hits
+        38,          // Shield Colision
+        31,          // Cloaking
+        39,          // Disabled
+        32, 32,      // pod deployment and reattach
+        35, 44, 35,  // portal opens, loop, closes
+        31, 31, 31,  // portal exits
+        43, 30,      // scanning and its end
+        45,          // Construction
+        42, 30,      // towing start and end
+    };
+    stcDefaultSounds table;
+    for (int race = 0; race < 2; ++race) {
+        for (int key = 0; key < kDefaultSoundKeys; ++key) {
+            stcDefaultSound& s = table.aSounds[race][key];
+            s.iSound = kSlots[key];
+            const bool byClass = key >= DS_FGT_BLASTER_HULL_IMPACT && key < DS_SHIELD_COLLISION;
+            const float step = byClass ? static_cast<float>((key - DS_FGT_BLASTER_HULL_IMPACT) % 3) : 0.0f;
+            s.afParam[0] = 1.0f + 0.5f * step;           // range
+            s.afParam[1] = (race == 0 ? 1.0f : 0.9f) + 0.05f * step;  // level
+        }
+    }
+    return DefaultSounds_bWrite(qel::fs::join(soundFolder, "DefaultSounds.INI"), table);
 }
 
 bool GenDefaultBindings(const std::string& workingRoot) {

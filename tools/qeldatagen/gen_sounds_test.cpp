@@ -1,5 +1,8 @@
 #include "tools/qeldatagen/gen_sounds.h"
 
+#include "game/foundation/datawarning.h"
+#include "game/players/defaultsounds.h"
+
 #include "game/shell/input/keys.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/audio/soundmgr.h"
@@ -13,6 +16,32 @@
 #include <filesystem>
 
 namespace {
+
+// The default sounds read back through the game's reader: races 0 and 1 on
+// loaded slots, the other races silent.
+TEST(GenSounds, DefaultSoundsForTheTwoPlayableRaces) {
+    char tmpl[] = "/tmp/qel_gendefaultsounds_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    ASSERT_TRUE(GenSounds(dir + "/qeldata"));
+    vClearDataWarnings();
+    stcDefaultSounds table;
+    ASSERT_TRUE(DefaultSounds_bRead(dir + "/qeldata/sounds/DefaultSounds.INI", table));
+    EXPECT_EQ(iDataWarningCount(), 0);
+    for (int race = 0; race < kDefaultSoundRaces; ++race) {
+        int set = 0;
+        for (const stcDefaultSound& s : table.aSounds[race]) {
+            if (s.iSound < 0) continue;
+            ++set;
+            EXPECT_TRUE((s.iSound >= 30 && s.iSound <= 45)) << race << " " << s.iSound;
+        }
+        EXPECT_EQ(set, race < 2 ? kDefaultSoundKeys - 1 : 0) << race;
+    }
+    EXPECT_EQ(table.aSounds[0][DS_MISSING_SOUND].iSound, -1);
+    EXPECT_EQ(table.aSounds[1][DS_SHIP_EXPLODE_WAVE_SMALL + 2].iSound, 36);
+    EXPECT_GT(table.aSounds[0][DS_FGT_BLASTER_HULL_IMPACT + 2].afParam[0],
+              table.aSounds[0][DS_FGT_BLASTER_HULL_IMPACT].afParam[0]);
+    std::filesystem::remove_all(dir);
+}
 
 // The generated set loads through the game's own readers.
 TEST(GenSounds, TheGameLoadsWhatItWrites) {
