@@ -15,6 +15,19 @@
 //
 // The catalogues do not own their models; the world tables do
 // (vFreeModelTables).
+//
+// Files from other machines are not trusted:
+// - a key must name a plain model file (no folder, drive or ".."; no more
+//   than 63 characters); another key, and a listed slot whose key the race
+//   file lacks, gets a placeholder, with a warning naming the file, so the
+//   slots after it keep their numbers;
+// - a used-model list must hold n <= m <= 1024 and ascending slots below m;
+//   another is refused whole with a warning naming its file: the loader then
+//   loads every model, the swap leaves the catalogue as it is;
+// - the swap passes over a listed slot beyond the section's slots (growing
+//   a section would move every later model's index), and it replaces a
+//   swapped model in the race's list of all models too, which would
+//   otherwise keep the destroyed one.
 #pragma once
 
 #include <cstdint>

@@ -74,24 +74,30 @@ bool bCheckRaceCatalogues(const std::string& dataRoot, std::vector<std::string>&
     const size_t before = problems.size();
     const std::string races = qel::fs::join(dataRoot, "races");
     for (int i = 0; i < 9; ++i) {
-        const int race = i < 3 ? 0 : (i < 6 ? 1 : 2 + (i - 6));
+        const int index = i < 3 ? 0 : (i < 6 ? 1 : 2 + (i - 6));
         const std::string path = qel::fs::resolve(qel::fs::join(races, kRaceCatalogueFiles[i]));
+        const std::string who = std::string(kRaceCatalogueFiles[i]) + ": ";
+        // The game's own loader fills a catalogue and the world tables.
+        stcRace race;
+        race.iRace = index;
+        race.vLoadModels(path.c_str(), 1.0f);
         std::vector<std::string> read;
-        for (const char* section : kRaceSectionNames)
-            for (const stcRaceModelKey& key : ReadRaceSectionKeys(path.c_str(), section)) {
-                if (key.sModel.empty()) {
-                    problems.push_back(std::string(kRaceCatalogueFiles[i]) + ": a key of [" + section +
+        for (int section = 0; section < kRaceSectionCount; ++section)
+            for (int slot = 0; slot <= race.prSection(section)->iLast; ++slot) {
+                const cssObject* model = race.pGetModel(section, slot);
+                const std::string name = std::string(model ? model->acName : "") + ".pod";
+                read.push_back(name);
+                const cssModel* m = model ? model->pGetModel(0) : nullptr;
+                if (bIsPlaceholderModel(model))
+                    problems.push_back(who + "slot " + std::to_string(slot) + " of [" + kRaceSectionNames[section] +
                                        "] names no plain model file");
-                    continue;
-                }
-                read.push_back(key.sModel);
-                std::string why;
-                if (!reader.pLoad(key.sModel, why))
-                    problems.push_back(std::string(kRaceCatalogueFiles[i]) + ": " + key.sModel + ": " + why);
+                else if (!m || m->iLevelCount() == 0 || m->iTotalVertices == 0)
+                    problems.push_back(who + name + ": the model is missing from the archive or holds nothing");
             }
-        if (read != SampleCatalogueModels(race))
-            problems.push_back(std::string(kRaceCatalogueFiles[i]) + ": the game reads " + std::to_string(read.size()) +
-                               " models, " + std::to_string(SampleCatalogueModels(race).size()) + " written");
+        vFreeModelTables();
+        if (read != SampleCatalogueModels(index))
+            problems.push_back(who + "the game reads " + std::to_string(read.size()) + " models, " +
+                               std::to_string(SampleCatalogueModels(index).size()) + " written");
         if (report) std::fprintf(report, "races: %-14s %zu models\n", kRaceCatalogueFiles[i], read.size());
     }
     return problems.size() == before;
