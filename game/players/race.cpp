@@ -193,13 +193,22 @@ std::vector<stcRaceModelKey> ReadRaceSectionKeys(const char* raceFile, const cha
 
 // --- the used-model list ------------------------------------------------------------
 
+void vWriteUsedModelsTitle(cssStream& s, const char* raceName) {
+    char title[128];
+    std::snprintf(title, sizeof title, "------------%s---------------", raceName ? raceName : "");
+    s.vWriteQuoted(title);
+    s << "\n";
+}
+
+bool bSkipUsedModelsTitle(cssStream& s) {
+    char title[128];
+    s >> title;
+    if (s.bFailed()) s.vNoteFailure("the race title of the used-model list");
+    return !s.bFailed();
+}
+
 bool bReadUsedModels(cssStream& s, stcUsedModels& out) {
     stcUsedModels read;
-    s >> read.acTitle;
-    if (s.bFailed()) {
-        s.vNoteFailure("the race title of the used-model list");
-        return false;
-    }
     for (int section = 0; section < kRaceSectionCount; ++section) {
         stcUsedSection& part = read.aSections[section];
         if (!UsedSectionHead().bLoadFields(part, s, 1)) {
@@ -230,8 +239,6 @@ bool bReadUsedModels(cssStream& s, stcUsedModels& out) {
 }
 
 void vWriteUsedModels(cssStream& s, const stcUsedModels& list) {
-    s.vWriteQuoted(list.acTitle);
-    s << "\n";
     for (const stcUsedSection& section : list.aSections) {
         stcUsedSection head = section;
         head.iListed = int32_t(section.aiSlots.size());
@@ -398,7 +405,6 @@ void stcRace::vReloadUsedModels(cssStream& usedModels, const char* raceFile, con
 
 stcUsedModels stcRace::UsedModels() const {
     stcUsedModels list;
-    std::snprintf(list.acTitle, sizeof list.acTitle, "------------%s---------------", acRaceName);
     for (int section = 0; section < kRaceSectionCount; ++section) {
         stcUsedSection& used = list.aSections[section];
         qel::copyText(used.acLabel, sizeof used.acLabel, kRaceUsedModelLabels[section]);

@@ -137,26 +137,31 @@ std::vector<stcRaceModelKey> ReadRaceSectionKeys(const char* raceFile, const cha
 // path, a name that does not fit a model name).
 bool bParseRaceModelKey(const char* record, stcRaceModelKey& out);
 
-// The used-model list of one section: its label, the listed slots (n, in
-// ascending order) and the slots the section had (m).
+// The used-model list of a race, as the scenario's catalogue usage member
+// holds it: the race's title (written and read by the world before the
+// race's part), then for each section its label, the number n of listed
+// slots, the number m of slots the section had, and the n slots in
+// ascending order.
 struct stcUsedSection {
     char acLabel[32] = "";
     int32_t iListed = 0;
     int32_t iSlots = 0;
     std::vector<int32_t> aiSlots;
 };
-// The used-model list of one race: the race's title and its eight sections.
 struct stcUsedModels {
-    char acTitle[128] = "";
     stcUsedSection aSections[kRaceSectionCount];
 };
 
-// Reads one race's part of a used-model list. A list whose counts or slots
+// The race's title: a quoted line of twelve dashes, the race's name and
+// fifteen dashes. The reader drops it (false when the stream failed).
+void vWriteUsedModelsTitle(cssStream& s, const char* raceName);
+bool bSkipUsedModelsTitle(cssStream& s);
+// Reads the eight sections of one race's part. A part whose counts or slots
 // break the rules (n <= m <= 1024, slots ascending, each below m) or that
-// ends early fails the stream with a message naming the stream's file and
-// the section; `out` is then left as it was.
+// ends early fails the stream with a message naming the section; `out` is
+// then left as it was.
 bool bReadUsedModels(cssStream& s, stcUsedModels& out);
-// Writes one race's part of a used-model list.
+// Writes the eight sections of one race's part.
 void vWriteUsedModels(cssStream& s, const stcUsedModels& list);
 
 struct stcRace {
@@ -191,9 +196,10 @@ struct stcRace {
     // tables; each scale multiplied by `scale` (and halved for "spaceport"
     // and "stellar"). A key naming no plain model file gives a placeholder.
     void vLoadModels(const char* raceFile, float scale);
-    // Loads only the models the used-model list names, with placeholders in
+    // Loads only the models the race's part of the used-model list names
+    // (the stream stands after the race's title), with placeholders in
     // every other slot. A list that is refused (bad counts, early end) is
-    // named in a warning and every model is loaded instead.
+    // named in a warning with its file and every model is loaded instead.
     void vLoadCatalogue(cssStream& usedModels, const char* raceFile, float scale);
     // For another scenario: builds the listed models that are placeholders
     // and puts placeholders in place of the unlisted ones, each in the same
@@ -202,8 +208,8 @@ struct stcRace {
     // archive and textures there). A refused list changes nothing.
     void vReloadUsedModels(cssStream& usedModels, const char* raceFile,
                            const std::function<void()>& beforeLoad = {});
-    // This race's part of the used-model list: the non-placeholder slots of
-    // each section.
+    // This race's part of the used-model list (without its title): the
+    // non-placeholder slots of each section.
     stcUsedModels UsedModels() const;
     void vSaveUsedModels(cssStream& s) const;
 

@@ -83,7 +83,7 @@ protected:
         return *races.back();
     }
     // A used-model list of one race in the text form, written to a file and
-    // opened from it; every section lists `slots` of `count`.
+    // opened from it, its title read as the world reads it.
     std::unique_ptr<cssStream> UsedList(const std::string& text) {
         const std::string path = Path("scenario.rce");
         FILE* f = std::fopen(path.c_str(), "wb");
@@ -91,6 +91,7 @@ protected:
         std::fclose(f);
         auto s = std::make_unique<cssStream>();
         EXPECT_TRUE(s->bOpen(STREAM_LOAD, path.c_str(), STREAM_SEPARATORS));
+        EXPECT_TRUE(bSkipUsedModelsTitle(*s));
         return s;
     }
     static std::string SectionText(const char* label, std::vector<int> slots, int count) {
@@ -300,6 +301,7 @@ TEST_F(RaceTest, AUsedModelListKeepsEverySlotWithPlaceholdersAndSwapsThemForTheN
     // What the scenario uses is listed again as it was read.
     cssStream written;
     written.bOpen(0, nullptr, STREAM_SEPARATORS);
+    vWriteUsedModelsTitle(written, race.acRaceName);
     race.vSaveUsedModels(written);
     EXPECT_EQ(std::string(written.pcGetData()), RaceUsedText({2, 5}));
 
@@ -381,7 +383,6 @@ TEST_F(RaceTest, AListedSlotWithoutAKeyGetsAPlaceholderAndAWarning) {
 
 TEST(RaceUsedModels, TheListReadsBackAndSavesAgainByteForByteInBothForms) {
     stcUsedModels list;
-    std::snprintf(list.acTitle, sizeof list.acTitle, "------------Zavuruzi---------------");
     for (int section = 0; section < kRaceSectionCount; ++section)
         std::snprintf(list.aSections[section].acLabel, sizeof list.aSections[section].acLabel, "%s",
                       kRaceUsedModelLabels[section]);
@@ -394,6 +395,7 @@ TEST(RaceUsedModels, TheListReadsBackAndSavesAgainByteForByteInBothForms) {
         const int form = compact ? STREAM_COMPACT : 0;
         cssStream first;
         first.bOpen(form, nullptr, STREAM_SEPARATORS);
+        vWriteUsedModelsTitle(first, "Zavuruzi");
         vWriteUsedModels(first, list);
         const std::string bytes(first.pcGetData(), size_t(first.iGetLength()));
         if (!compact) {
@@ -404,12 +406,13 @@ TEST(RaceUsedModels, TheListReadsBackAndSavesAgainByteForByteInBothForms) {
         cssStream in;
         in.bOpenBuffer(form, bytes.data(), bytes.size(), STREAM_SEPARATORS);
         stcUsedModels read;
+        ASSERT_TRUE(bSkipUsedModelsTitle(in));
         ASSERT_TRUE(bReadUsedModels(in, read)) << in.pcFailure();
-        EXPECT_STREQ(read.acTitle, list.acTitle);
         EXPECT_EQ(read.aSections[RACE_SPECIAL].aiSlots, list.aSections[RACE_SPECIAL].aiSlots);
         EXPECT_EQ(read.aSections[RACE_SPACEPORT].iListed, 2);
         cssStream second;
         second.bOpen(form, nullptr, STREAM_SEPARATORS);
+        vWriteUsedModelsTitle(second, "Zavuruzi");
         vWriteUsedModels(second, read);
         EXPECT_EQ(std::string(second.pcGetData(), size_t(second.iGetLength())), bytes);
     }

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.bOpenBuffer(mode == 2 ? STREAM_COMPACT : 0, text, size - 1, STREAM_SEPARATORS);
     for (int race = 0; race < kRaceCount && !s.bFailed(); ++race) {
         stcUsedModels list;
-        if (!bReadUsedModels(s, list)) break;
+        if (!bSkipUsedModelsTitle(s) || !bReadUsedModels(s, list)) break;
         for (const stcUsedSection& section : list.aSections) {
             if (section.iListed != int32_t(section.aiSlots.size()) || section.iSlots > kRaceMaxSectionKeys)
                 __builtin_trap();
@@ -82,7 +82,6 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     add(0, "[fighter]\nfighter0=NAME_OBJ ..\\x.pod SCALE_OBJ 1 1\nfighter1=SCALE_OBJ 1 2 3 NAME_OBJ\n[stellar]\nstellar0=\n");
 
     stcUsedModels list;
-    std::snprintf(list.acTitle, sizeof list.acTitle, "------------Vazod---------------");
     for (int section = 0; section < kRaceSectionCount; ++section) {
         std::snprintf(list.aSections[section].acLabel, sizeof list.aSections[section].acLabel, "%s",
                       kRaceUsedModelLabels[section]);
@@ -92,8 +91,10 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     for (int compact = 0; compact < 2; ++compact) {
         cssStream s;
         s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-        vWriteUsedModels(s, list);
-        vWriteUsedModels(s, list);
+        for (const char* race : {"Vazod", "Zavuruzi"}) {
+            vWriteUsedModelsTitle(s, race);
+            vWriteUsedModels(s, list);
+        }
         add(uint8_t(1 + compact), std::string(s.pcGetData(), size_t(s.iGetLength())));
     }
     add(1, "\"------------Vazod---------------\"\n\"spaceport\" 9 7\n1\n");
