@@ -21,8 +21,9 @@ const char* const kRaceSectionNames[kRaceSectionCount] = {"spaceport", "fighter"
                                                           "mining",    "personnel", "satellite", "special"};
 const char* const kRaceUsedModelLabels[kRaceSectionCount] = {"spaceport", "fighters",  "stellars",   "transports",
                                                              "minings",   "personnel", "satellites", "specials"};
-const char* const kRaceCatalogueFiles[9] = {"ply0min.ini", "ply0med.ini",   "ply0max.ini",   "ply1min.ini",  "ply1med.ini",
-                                            "ply1max.ini", "plyalien0.ini", "plyalien1.ini", "plyalien2.ini"};
+const char* const kRaceCatalogueFiles[9] = {"ply0min.ini",   "ply0med.ini",   "ply0max.ini",
+                                            "ply1min.ini",   "ply1med.ini",   "ply1max.ini",
+                                            "plyalien0.ini", "plyalien1.ini", "plyalien2.ini"};
 
 stcModelTables g_ModelTables;
 
@@ -388,9 +389,10 @@ void stcRace::vReloadUsedModels(cssStream& usedModels, const char* raceFile, con
             while (++last < std::min(slot, slots)) unload(last);
             last = slot;
             if (slot >= slots) {
-                DataWarning(pcUsedListName(usedModels), "%s: the used-model list names slot %d of section %s of race %d, "
-                                                        "which has %d slots: passed over", pcUsedListName(usedModels),
-                            slot, kRaceSectionNames[section], iRace, slots);
+                DataWarning(pcUsedListName(usedModels),
+                            "%s: the used-model list names slot %d of section %s of race %d, which has %d slots: "
+                            "passed over",
+                            pcUsedListName(usedModels), slot, kRaceSectionNames[section], iRace, slots);
                 continue;
             }
             if (!bIsPlaceholderModel(pGetModel(section, slot))) continue;

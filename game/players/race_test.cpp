@@ -400,7 +400,8 @@ TEST(RaceUsedModels, TheListReadsBackAndSavesAgainByteForByteInBothForms) {
         const std::string bytes(first.pcGetData(), size_t(first.iGetLength()));
         if (!compact) {
             // As the catalogue usage member shows a table of six whose second and fifth are loaded.
-            const std::string head = "\"------------Zavuruzi---------------\"\n\"spaceport\" 2 6\n1\n4\n\"fighters\" 0 0\n";
+            const std::string head =
+                "\"------------Zavuruzi---------------\"\n\"spaceport\" 2 6\n1\n4\n\"fighters\" 0 0\n";
             EXPECT_EQ(bytes.substr(0, head.size()), head);
         }
         cssStream in;

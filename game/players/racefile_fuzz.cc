@@ -79,7 +79,8 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     catalogue.aSections[RACE_SPECIAL] = {{0, "sdckc3.pod", {1, 1, 1}}};
     std::string why;
     add(0, sRaceCatalogueText(catalogue, why));
-    add(0, "[fighter]\nfighter0=NAME_OBJ ..\\x.pod SCALE_OBJ 1 1\nfighter1=SCALE_OBJ 1 2 3 NAME_OBJ\n[stellar]\nstellar0=\n");
+    add(0, "[fighter]\nfighter0=NAME_OBJ ..\\x.pod SCALE_OBJ 1 1\nfighter1=SCALE_OBJ 1 2 3 NAME_OBJ\n"
+           "[stellar]\nstellar0=\n");
 
     stcUsedModels list;
     for (int section = 0; section < kRaceSectionCount; ++section) {
