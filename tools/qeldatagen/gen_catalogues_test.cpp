@@ -36,7 +36,7 @@ protected:
     void TearDown() override { stdfs::remove_all(root); }
 };
 
-TEST_F(GenCatalogues, EverySectionNamesShippedModelsAsTheGameReadsThem) {
+TEST_F(GenCatalogues, EveryUnitModelIsListedInItsRacesSectionAsTheWorldReadsIt) {
     std::set<std::string> shipped;
     for (const podw::SampleModel& m : podw::SampleModels()) shipped.insert(m.file);
     for (const podw::SampleModel& m : CarrierSampleModels()) shipped.insert(m.file);
@@ -63,6 +63,8 @@ TEST_F(GenCatalogues, EverySectionNamesShippedModelsAsTheGameReadsThem) {
         const auto fighters = ReadRaceSectionKeys(file.c_str(), "fighter");
         ASSERT_EQ(fighters.size(), 2u);
         EXPECT_EQ(fighters[0].sModel, race == 0 ? "lfgt01.pod" : "elfgt01.pod");
+        EXPECT_EQ(ReadRaceSectionKeys(file.c_str(), "stellar")[0].sModel, race == 0 ? "dstr01.pod" : "edstr01.pod");
+        EXPECT_EQ(ReadRaceSectionKeys(file.c_str(), "spaceport")[0].sModel, race == 0 ? "sprt01.pod" : "esprt01.pod");
         // The key after the gap is in the file but never read.
         EXPECT_NE(FileText(file).find("fighter3=NAME_OBJ"), std::string::npos);
         // A docking station among the specials takes the spaceport's state set.
