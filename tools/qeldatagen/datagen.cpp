@@ -102,7 +102,10 @@ bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units
     std::vector<std::string> problems;
     const bool units_ok = bCheckRoster(ctx.dataRoot, units, problems, stdout);
     const bool carriers_ok = bCheckCarriers(ctx.dataRoot, problems, stdout);
-    if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok && carriers_ok) return true;
+    const bool catalogues_ok = bCheckRaceCatalogues(ctx.dataRoot, problems, stdout);
+    if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok && carriers_ok &&
+        catalogues_ok)
+        return true;
     error = "the sample roster is incomplete:";
     for (const std::string& p : problems) error += "\n  " + p;
     return false;
