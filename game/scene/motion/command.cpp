@@ -1,6 +1,7 @@
 #include "game/scene/motion/command.h"
 
 #include "game/foundation/qelstream.h"
+#include "game/foundation/record.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/order.h"
@@ -44,22 +45,28 @@ int32_t cssCommand::iLoadHeader(cssStream& s, int32_t version) {
     return v;
 }
 
+// The base block every command writes after its own version line.
+const qel::RecordDescription<cssCommand::BaseRecord>& cssCommand::BaseDescription() {
+    using B = BaseRecord;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<B> d =
+        qel::RecordDescription<B>(1, {field<&B::id>("    Command: ", E), field<&B::priority>("    iPriority: ", E),
+                                      field<&B::op>("    iCommandOp: ", E), field<&B::flow>("    iCommandFlow: ", E),
+                                      field<&B::check>("    bDoCheckLevel: ", E),
+                                      field<&B::first>("    bFirstUpd: ", E)})
+            .lead(" ");
+    return d;
+}
+
 void cssCommand::vSaveBase(cssStream& s) const {
-    s << " " << int32_t{1} << "\n";
-    s << "    Command: " << Command << "\n";
-    s << "    iPriority: " << iPriority << "\n";
-    s << "    iCommandOp: " << iCommandOp << "\n";
-    s << "    iCommandFlow: " << iCommandFlow << "\n";
-    s << "    bDoCheckLevel: " << bDoCheckLevel << "\n";
-    s << "    bFirstUpd: " << bFirstUpd << "\n";
+    const BaseRecord r{Command, iPriority, iCommandOp, iCommandFlow, bDoCheckLevel, bFirstUpd};
+    BaseDescription().vDump(r, s);
 }
 
 bool cssCommand::bReadBase(cssStream& s, BaseRecord& out) {
-    int32_t v = 0;
     BaseRecord r;
-    s >> v >> r.id >> r.priority >> r.op >> r.flow >> r.check >> r.first;
-    if (s.bFailed()) return false;
-    bCheckSaveVersion(v, 1);
+    if (!BaseDescription().bLoad(r, s)) return false;
     out = r;
     return true;
 }
@@ -164,24 +171,40 @@ bool cssCommandStandin::bUpd(float dt, cssTransformAI* body, int) {
 // Version 2 adds the target (version 1 streams load without one).
 constexpr int32_t kStandinVersion = 2;
 
+// The pending command's record: its version line, the base block, then the
+// facing flag, point, radius and (from version 2) the target.
+const qel::RecordDescription<cssCommandStandin>& cssCommandStandin::Record() {
+    using C = cssCommandStandin;
+    using qel::field;
+    constexpr unsigned E = qel::kRecordEndsLine;
+    static const qel::RecordDescription<C> d =
+        qel::RecordDescription<C>(
+            kStandinVersion,
+            {qel::held<C, BaseRecord>([](const C& c, cssStream& s) { c.vSaveBase(s); },
+                                      [](const C&, cssStream& s, int, BaseRecord& out) { return bReadBase(s, out); },
+                                      [](C& c, BaseRecord& r) { c.vTakeBase(r); }),
+             field<&C::iFacing>("  iFacing : ", E), field<&C::rPoint>("  rPoint : ", E),
+             field<&C::fRadius>("  fRadius : ", E),
+             qel::value<C, cssObjectRef>(
+                 "  target_id : ",
+                 [](const C& c) { return qel::Installed<BehaviourWorld>::get().Reference(c.prTarget.get()); },
+                 [](C& c, const cssObjectRef& r) {
+                     c.prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(r));
+                 },
+                 E, 2)})
+            .lead(" ");
+    return d;
+}
+
 void cssCommandStandin::vSave(cssStream& s) const {
-    vSaveHeader(s, kStandinVersion);
-    vSaveBase(s);
-    s << "  iFacing : " << iFacing << "\n";
-    s << "  rPoint : " << rPoint << "\n";
-    s << "  fRadius : " << fRadius << "\n";
-    s << "  target_id : " << qel::Installed<BehaviourWorld>::get().Reference(prTarget.get()) << "\n";
+    Record().vDump(*this, s);
     s.vSaveEnd();
 }
 
 void cssCommandStandin::vLoad(cssStream& s) {
-    const int32_t version = iLoadHeader(s, kStandinVersion);
-    vLoadBase(s);
-    s >> iFacing >> rPoint >> fRadius;
-    if (version >= 2) {
-        cssObjectRef target;
-        s >> target;
-        if (!s.bFailed()) prTarget.vSet(qel::Installed<BehaviourWorld>::get().pFindByReference(target));
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
     }
     s.vLoadEnd();
 }

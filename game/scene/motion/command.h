@@ -87,6 +87,9 @@ protected:
     };
     static bool bReadBase(cssStream& s, BaseRecord& out);
     void vTakeBase(const BaseRecord& r);
+
+private:
+    static const qel::RecordDescription<BaseRecord>& BaseDescription();
 };
 
 // COMMAND_NONE: does nothing and is done at once.
@@ -139,6 +142,9 @@ public:
     bool bUpd(float dt, cssTransformAI* body, int value) override;
     void vSave(cssStream& s) const override;
     void vLoad(cssStream& s) override;
+
+private:
+    static const qel::RecordDescription<cssCommandStandin>& Record();
 };
 
 // The target of a command (cssCommand::prGetTarget).
