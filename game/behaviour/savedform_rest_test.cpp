@@ -15,31 +15,17 @@
 #include "game/behaviour/weaponcommands.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace savedformrest {
 
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::string Saved(const cssCommand& c, bool compact) {
-    cssStream s(1024);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    c.vSave(s);
-    return sStreamWritten(s);
+    return sSavedBytes(compact, [&c](cssStream& s) { c.vSave(s); });
 }
 
 bool bLoaded(cssCommand& c, const std::string& data, bool compact) {
-    cssStream s(16);
-    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    c.vLoad(s);
-    return !s.bFailed();
+    return bLoadedBytes(compact, data, [&c](cssStream& s) { return c.vLoad(s), true; });
 }
 
 // One kind of command: made with the bodies it names (`a`, `b`: null for
@@ -153,7 +139,7 @@ TEST_F(SavedFormRest, TheWeaponAndDefendCommandsWriteTheBytesSavedGamesHoldAndRe
         for (bool compact : {false, true}) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string plain = Saved(*k.make(nullptr, nullptr), compact);
-            EXPECT_EQ(Fnv(plain), compact ? k.compact : k.text) << plain;
+            EXPECT_EQ(uSavedChecksum(plain), compact ? k.compact : k.text) << plain;
             const std::unique_ptr<cssCommand> named = k.make(a, b);
             const std::string bytes = Saved(*named, compact);
             const std::unique_ptr<cssCommand> fresh = k.empty();

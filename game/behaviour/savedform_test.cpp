@@ -26,6 +26,7 @@
 #include "game/bodies/turret.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/scenario.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -39,15 +40,6 @@ std::string Pinnable(const std::string& name, std::string bytes, bool compact) {
     const size_t to = compact ? bytes.size() - 5 : bytes.find(" iRetargetFrames:");
     if (from == std::string::npos || to == std::string::npos || to < from) return bytes;
     return bytes.erase(from, to - from);
-}
-
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
 }
 
 // A saved thing: a command, or a turret level.
@@ -385,7 +377,7 @@ TEST_F(SavedForm, EachRecordWritesTheBytesSavedGamesHoldAndReadsThemBack) {
             for (bool compact : {false, true}) {
                 SCOPED_TRACE(compact ? "compact" : "text");
                 const std::string bytes = Saved(saved.save, compact);
-                const uint64_t sum = Fnv(Pinnable(name, bytes, compact));
+                const uint64_t sum = uSavedChecksum(Pinnable(name, bytes, compact));
                 if (!refs) {
                     EXPECT_STREQ(pinned[k].name, name);
                     EXPECT_EQ(sum, compact ? pinned[k].compact : pinned[k].text);

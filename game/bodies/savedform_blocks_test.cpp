@@ -22,32 +22,18 @@
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/carrierworld.h"
+#include "game/world/testing/savedbytes.h"
 
 namespace bodyblocks {
-
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 using Writer = std::function<void(cssBodyTransform*, cssStream&)>;
 
 std::string Saved(cssBodyTransform* b, const Writer& save, bool compact) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(b, s);
-    return sStreamWritten(s);
+    return sSavedBytes(compact, [&](cssStream& s) { save(b, s); });
 }
 
 bool bLoaded(cssBodyTransform* b, const Writer& load, const std::string& data, bool compact) {
-    cssStream s(16);
-    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    load(b, s);
-    return !s.bFailed();
+    return bLoadedBytes(compact, data, [&](cssStream& s) { return load(b, s), true; });
 }
 
 // The body record (trail, camera, body transform, model, docked-in, label)
@@ -169,7 +155,7 @@ TEST_F(BodyBlocksSavedForm, BodyRecordsWriteTheBytesSavedGamesHoldAndReadThemBac
         for (bool compact : {false, true}) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string bytes = Saved(source, p.save, compact);
-            EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text);
+            EXPECT_EQ(uSavedChecksum(bytes), compact ? p.compact : p.text);
             // With an AI order, whose references the references record holds.
             cssShip* fresh = pBody(p.kind, 4000);
             fresh->pComputer->pAIOrder = std::make_unique<stcAIOrder>();

@@ -25,18 +25,10 @@
 #include "game/scene/camera.h"
 #include "game/scene/motion/orbit.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace parentsavedform {
-
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
 
 // One saved object: how it writes and reads its record, and how it is
 // given values of its own (in the parts of the record that are read before
@@ -47,19 +39,9 @@ struct Subject {
     std::function<void()> tint;
 };
 
-std::string Saved(const Subject& o, bool compact) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    o.save(s);
-    return sStreamWritten(s);
-}
+std::string Saved(const Subject& o, bool compact) { return sSavedBytes(compact, o.save); }
 
-bool bLoaded(const Subject& o, const std::string& data, bool compact) {
-    cssStream s(16);
-    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    const bool read = o.load(s);
-    return read && !s.bFailed();
-}
+bool bLoaded(const Subject& o, const std::string& data, bool compact) { return bLoadedBytes(compact, data, o.load); }
 
 // A transform saved and loaded through its virtual slots.
 Subject TransformSubject(cssTransform* t, std::function<void()> tint) {
@@ -285,7 +267,7 @@ TEST_F(ParentSavedForm, RecordsOverTheirBaseWriteTheBytesSavedGamesHoldAndReadTh
         for (bool compact : {false, true}) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string bytes = Saved(o, compact);
-            EXPECT_EQ(Fnv(bytes), compact ? c.compact : c.text) << bytes;
+            EXPECT_EQ(uSavedChecksum(bytes), compact ? c.compact : c.text) << bytes;
             EXPECT_TRUE(bLoaded(o, bytes, compact));
             EXPECT_EQ(Saved(o, compact), bytes);
         }

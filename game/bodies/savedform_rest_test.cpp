@@ -21,34 +21,17 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace bodysavedformrest {
 
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 using Save = std::function<void(cssStream&)>;
 using Load = std::function<bool(cssStream&)>;
 
-std::string Saved(const Save& save, bool compact) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(s);
-    return sStreamWritten(s);
-}
+std::string Saved(const Save& save, bool compact) { return sSavedBytes(compact, save); }
 
-bool bLoaded(const Load& load, const std::string& data, bool compact) {
-    cssStream s(16);
-    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    return load(s) && !s.bFailed();
-}
+bool bLoaded(const Load& load, const std::string& data, bool compact) { return bLoadedBytes(compact, data, load); }
 
 // A record of one object: how it is saved and loaded.
 struct Record {
@@ -240,7 +223,7 @@ TEST_F(BodySavedFormRest, TheFormationGroupAndOrderRecordsWriteTheBytesSavedGame
         for (bool compact : {false, true}) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string bytes = Saved(p.make(*this).save, compact);
-            EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text) << bytes;
+            EXPECT_EQ(uSavedChecksum(bytes), compact ? p.compact : p.text) << bytes;
             if (!p.fresh) continue;
             const std::string named = p.named ? Saved(p.named(*this).save, compact) : bytes;
             const Record fresh = p.fresh(*this);

@@ -19,31 +19,15 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace bodysavedform {
 
-uint64_t Fnv(const std::string& bytes) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::string Saved(const std::function<void(cssStream&)>& save, bool compact) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(s);
-    return sStreamWritten(s);
-}
+std::string Saved(const std::function<void(cssStream&)>& save, bool compact) { return sSavedBytes(compact, save); }
 
 bool bLoaded(const std::function<void(cssStream&)>& load, const std::string& data, bool compact) {
-    cssStream s(16);
-    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    load(s);
-    return !s.bFailed();
+    return bLoadedBytes(compact, data, [&load](cssStream& s) { return load(s), true; });
 }
 
 struct Pinned {
@@ -113,7 +97,7 @@ TEST_F(BodySavedForm, DynamicStatsWriteTheBytesSavedGamesHoldAndReadThemBack) {
             SCOPED_TRACE(compact ? "compact" : "text");
             const std::string bytes = Saved([ship](cssStream& s) { ship->vSaveDynStats(s); }, compact);
             if (p.text) {
-                EXPECT_EQ(Fnv(bytes), compact ? p.compact : p.text) << bytes;
+                EXPECT_EQ(uSavedChecksum(bytes), compact ? p.compact : p.text) << bytes;
             }
             cssShip* fresh = pShip(p.name);
             EXPECT_TRUE(bLoaded([fresh](cssStream& s) { fresh->vLoadDynStats(s); }, bytes, compact));
@@ -211,7 +195,7 @@ TEST_F(BodySavedForm, ReferencesRecordsWriteTheBytesSavedGamesHoldAndReadThemBac
             SCOPED_TRACE(compact ? "compact" : "text");
             cssBodyTransform* plain = k.make(nullptr, nullptr);
             const std::string bytes = Saved([plain](cssStream& s) { plain->vSaveReferences(s); }, compact);
-            EXPECT_EQ(Fnv(bytes), compact ? k.compact : k.text) << bytes;
+            EXPECT_EQ(uSavedChecksum(bytes), compact ? k.compact : k.text) << bytes;
             cssBodyTransform* riding = k.make(a, b);
             const std::string withRefs = Saved([riding](cssStream& s) { riding->vSaveReferences(s); }, compact);
             cssBodyTransform* fresh = k.make(nullptr, nullptr);
