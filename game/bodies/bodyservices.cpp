@@ -17,6 +17,7 @@ void BodyTuning::vApplyNetworkProfile() {
     bInvincible = 0;
     bOverrideShields = bOverrideMissiles = 0;
     fDamageRatio = 0.25f;
+    bStopPlayerUpdates = bSkipSightings = bNoDeadUnits = 0;
 }
 
 void PlayerUnits::vRemoveBody(int, cssBodyTransform* body, int destroy) {

@@ -36,6 +36,15 @@ struct BodyTuning {
     float afLOD[9] = {0.05f, 0.01f, 0.005f, 0.001f, 0.0005f, 0.0001f, 5e-05f, 0.0f, 0.0f};
     int bCullSmallBodies = 0;
     float fMinScreenX = 0.0f, fMinScreenY = 0.0f;
+    // The players' debug switches: "Stop Player Updates" ends a player's
+    // update after its support-unit balance, "Skip Sightings" leaves its
+    // sightings unexamined, "No Dead Units" books no support units for lost
+    // units. "Dump Research Trees" writes the trees of players 0 and 1 when a
+    // world ends (a developer file, no simulation input).
+    int bStopPlayerUpdates = 0;
+    int bSkipSightings = 0;
+    int bNoDeadUnits = 0;
+    int bDumpResearchTrees = 0;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

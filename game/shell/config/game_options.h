@@ -14,6 +14,7 @@ struct GameOptionsRecord {
     int flag_shared_ressources = 0;
     int flag_shared_research = 0;
     int fAIRes = 0;  // the computer players' research budget, an int despite its name
+    int iHeroOfferPeriod = 0;  // update ticks between hero offers (0: none)
 };
 
 struct ScenarioOptionsRecord {

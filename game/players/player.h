@@ -1,0 +1,304 @@
+// One player of a world, human or computer: identity, economy, statistics,
+// doctrines, body lists, research state, heroes, groups, pings and log, and
+// the computer player's working record. The table of players is
+// playertable.h; resources and support units are resources.cpp.
+//
+// Bodies the record keeps beyond a tick are held by handles: weak ones for
+// the lists (a deleted body reads null and counts as gone), counted ones
+// where the record holds a reference (the current body, the pinged bodies,
+// the computer player's tracked body).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/foundation/dxmath.h"
+#include "game/foundation/reference.h"
+#include "game/players/playerservices.h"
+#include "game/shell/config/settings.h"
+
+class cssBodyTransform;
+class cssResearchNode;
+class cssUnitType;
+struct cssHero;
+struct cssNode;
+struct stcRace;
+struct stcMissionObjective;
+
+constexpr int kPlayerGroups = 10;
+constexpr int kPlayerMaxPings = 20;
+constexpr int kPlayerMaxLog = 128;
+constexpr int kPlayerDoctrineSlots = 10;
+constexpr int kDesignCaches = 4;
+constexpr int kDesignCacheSize = 100;
+constexpr int kMaxHeroCandidates = 256;
+constexpr int kSupportOverride = 10000000;
+constexpr int kKeyBodyUnitType = 32;  // a race's home satellite
+
+// A body that exists and is not destroyed.
+bool bLivingBody(const cssBodyTransform* body);
+
+using BodyHandle = cssHandle<cssBodyTransform>;
+
+// A node list of bodies, newest first: adding pushes at the head. Entries
+// are weak: a deleted body reads null and is skipped by the walks.
+class PlayerBodyList {
+public:
+    void vPush(cssBodyTransform* body);
+    bool bRemove(cssBodyTransform* body);
+    bool bContains(const cssBodyTransform* body) const;
+    void vClear() { entries.clear(); }
+    // The bodies that still exist, head first (a snapshot for walks).
+    std::vector<cssBodyTransform*> Snapshot() const;
+    int iCount() const { return static_cast<int>(entries.size()); }
+
+private:
+    std::vector<BodyHandle> entries;
+};
+
+// One sighting of enemy forces.
+struct stcSighting {
+    uint32_t uUpdate = 0;
+    int iFleetValue = 0;
+    D3DVECTOR rLocation{0.0f, 0.0f, 0.0f};
+    float fMaxSensorRange = 0.0f;
+    int bLostShips = 0;
+};
+
+// One map ping: the player it belongs to, the marked body (a reference is
+// held on it), its colour and its animation phase.
+struct stcPing {
+    int iPlayerId = 0;
+    cssHandle<cssBodyTransform> prBody{cssHandle<cssBodyTransform>::Counted};
+    uint32_t iColor = 0;
+    float fAnimProgress = 0.0f;
+};
+
+// The computer player's working record: the fields the player record saves,
+// loads or serves. Every value starts at zero.
+struct stcAIState {
+    D3DVECTOR rMainForceLocation[8] = {};
+    int iEvaluateManpower = 0;
+    int iEvaluateFormations = 0;
+    int iActiveArtil = 0;
+    int iReevaluateStage = 0;
+    int iDestructionProbeTime = 0;
+    cssHandle<cssBodyTransform> prTrackedBody{cssHandle<cssBodyTransform>::Counted};
+
+    // Entry i (0..7) of the main-force locations; the zero vector outside.
+    void vGetAIPoint(D3DVECTOR& out, int i) const;
+    // The gather point of a body: its AI order's role decides; entry 3 by default.
+    void vGetGatherPoint(D3DVECTOR& out, cssBodyTransform* body) const;
+};
+
+struct stcLogEntry {
+    int iLogEntryType = 0;
+    uint32_t iLogEntryTime = 0;
+    std::string acName;
+    std::string acDesc;
+};
+
+struct stcDesignCache {
+    std::vector<cssUnitType*> apDesigns;  // at most kDesignCacheSize
+    int iCount = 0;
+    int iStamp = -1;  // the tick of the last build (two of the caches)
+};
+
+class cssPlayer {
+public:
+    // A new player of the race (its index 0..4; the race record may be null
+    // until the race catalogues exist).
+    explicit cssPlayer(int raceIndex, stcRace* race = nullptr);
+    ~cssPlayer();
+    cssPlayer(const cssPlayer&) = delete;
+    cssPlayer& operator=(const cssPlayer&) = delete;
+
+    // --- Fields, in record order ---------------------------------------------------------
+    int iPlayerId = 0;
+    int iTeamId = 0;
+    int abIsNeutral[8] = {};
+    char acPlayerName[80] = "";
+    stcRace* prRace = nullptr;
+    int iRaceId = 0;
+    int bIsAI = 0;
+    std::unique_ptr<stcAIState> prAIState;
+    int iLogo = 0;
+    int iSupportUnits = 0;
+    int iDeadUnits = 0;
+    int iResearchUnits = 0;
+    int iSpyUnits = 0;
+    int iCapitalSupport = 0;
+    int iFighterSupport = 0;
+    int iAuxSupport = 0;
+    int iProbeSupport = 0;
+    int iBonusSU = 0;
+    float fBonusResearchSU = 0.0f;
+    float fBonusSpySU = 0.0f;
+    int iDeadSpys = 0;
+    int bIsSpyable = 1;
+    int bShowStats = 1;
+    int iNextSuBack = 0;
+    int iMinSuBack = 100;
+    int iMaxSuBack = 1000;
+    float fSuSpeedUp = 0.0f;
+    float fBuildSpeedUp = 1.0f;
+    float fResearchSpeedUp = 1.0f;
+    int iAutoRepair = 0;
+    int bCanBuild = 1;
+    int bUsePlayArea = 1;
+    int iVictoryState = 0;
+    float fResources = 0.0f;
+    float fResearchResources = 0.0f;
+    int iShipsKilled = 0;
+    int iShipsDestroyed = 0;
+    int basesDestroyed = 0;
+    int basesLost = 0;
+    int basesBuilt = 0;
+    int shipsCaptured = 0;
+    int iLargestFleet = 0;
+    int iShipsBuilt = 0;
+    float fTotalResources = 0.0f;
+    float resourcesSpentOnArmy = 0.0f;
+    float resourcesSpentOnTech = 0.0f;
+    int iResearchDone = 0;
+    int protosResearched = 0;
+    int techLevel = 0;
+    int iMaxResearch = 0;
+    std::vector<stcSighting> prSightings;  // newest first
+    int iPlayerDoctrine = 0;
+    int iFighterDoctrine = 0;
+    int iCapitalDoctrine = 0;
+    int iSupportDoctrine = 0;
+    float afRetreatAtDamage[kPlayerDoctrineSlots] = {};
+    int aiRepairRange[kPlayerDoctrineSlots] = {};
+    int aiRefit[kPlayerDoctrineSlots] = {};
+    int aiDefaultFormation[kPlayerDoctrineSlots] = {};
+    int aiSubDoctrine[kPlayerDoctrineSlots] = {};
+    float afGroupAttackValue[kPlayerDoctrineSlots] = {};
+    int iShipAutonomy = 0;
+    AIPersonality* prPersonality = nullptr;
+    std::vector<stcSighting> prAISightings;  // newest first
+    BodyHandle prDefaultBody;
+    BodyHandle prKeyBody;
+    PlayerBodyList prSatellites;
+    PlayerBodyList prShips;
+    PlayerBodyList prBases;
+    PlayerBodyList prHeroShips;
+    PlayerBodyList prFormations;
+    std::vector<BodyHandle> prBodyTransforms;  // every body of the player, once each
+    CUIBodySet* prGroups[kPlayerGroups] = {};
+    BodyHandle prCurrentBody{BodyHandle::Counted};
+    BodyHandle prCamera;
+    float fResearchTime = 0.0f;
+    cssNode* prResearchTree = nullptr;  // owns its cssResearchNode records
+    cssResearchNode* prCurrentResearch = nullptr;
+    int bResearchOwner = 1;
+    int bResearchPaused = 0;
+    int bBuildPaused = 0;
+    std::vector<cssUnitType*> prBuilt;     // newest first
+    std::vector<cssUnitType*> prCaptured;  // newest first
+    int bPersistantFleet = 0;
+    D3DVECTOR rFleetLot{0.0f, 0.0f, 0.0f};
+    D3DVECTOR rFleetLotFace{0.0f, 0.0f, 0.0f};
+    std::vector<std::unique_ptr<cssHero>> prHeros;  // newest first
+    int iHeroLevel = 0;
+    int iLastHeroClass = 0;
+    std::vector<stcMissionObjective*> prObjectives;  // the objectives' own Part owns them
+    int iOldMood = 1;
+    cssUnitType* prThreatUnitType = nullptr;
+    stcDesignCache aprDesignCache[kDesignCaches];
+    uint8_t bDesignCacheDirty = 1;
+    int iNumLogEntries = 0;
+    stcLogEntry aLog[kPlayerMaxLog];
+    int iNumPings = 0;
+    stcPing* aprPings[kPlayerMaxPings] = {};  // packed at the front; owned
+    CUICameraShot* prCameraShot = nullptr;     // owned through the interface's services
+
+    // --- Bodies of the record --------------------------------------------------------------
+    cssBodyTransform* prGetDefaultBody() const { return prDefaultBody.pGet(); }
+    cssBodyTransform* prGetKeyBody(int = 0) const { return prKeyBody.pGet(); }
+    cssBodyTransform* prGetCurrentBody() const { return prCurrentBody.pGet(); }
+    cssBodyTransform* prGetCamera() const { return prCamera.pGet(); }
+    void vSetCamera(cssBodyTransform* camera) { prCamera.vSet(camera); }
+    // The counted handle releases the old body and references the new one.
+    void vSetCurrentBody(cssBodyTransform* body) { prCurrentBody.vSet(body); }
+    // A given body as it is; null: the first living planet or moon of the race.
+    void vSetDefaultBody(cssBodyTransform* body);
+    // Adds a body to prBodyTransforms unless it is there already.
+    void vAddToBodyTransforms(cssBodyTransform* body);
+    bool bRemoveFromBodyTransforms(cssBodyTransform* body);
+    // Drops the entries of deleted bodies.
+    void vCompactBodyTransforms();
+
+    // --- Relations, ownership, heroes --------------------------------------------------------
+    // 0 Friend, 1 Neutral, 2 Enemy; other values only reach the last step
+    // (negative ones not even that). Returns the relation.
+    int iSetRelation(cssPlayer* other, int relation);
+    void vStampOwnership();
+    void vInitHeroes();
+    void vOfferHero();
+    // The combat value of a unit type against the player's threat type; 0
+    // for a race without one or a body without a type.
+    int iThreatValue(const cssUnitType* type) const;
+    cssHero* prFindHero(int heroId) const;
+    cssHero* prFindHeroByName(const char* name) const;
+
+    // --- Pings -----------------------------------------------------------------------------
+    // A new ping on a body, appended; null when all 20 are in use.
+    stcPing* prAddPing(cssBodyTransform* body, uint32_t color);
+    void vDeletePing(int index);
+    void vClearPings();
+    void vRemovePingsOf(cssBodyTransform* body);
+
+    // --- Per tick --------------------------------------------------------------------------
+    void vUpdate();
+    void vRefreshGroups();
+
+    // --- Resources and support units (resources.cpp) ---------------------------------------
+    float fGetResources() const { return fResources; }
+    int iSetResources(float value, int propagate);
+    float fGetCommittedResources();
+    float fGetAvailableResources();
+    int iGetUsedSupportUnits();
+    int iGetFreeSupportUnits();
+    int iGetSupportCapacity();
+    int iGetTotalSupportUnits() const { return iSupportUnits + iBonusSU; }
+    int iGetBonusSupportUnits() const { return iBonusSU; }
+    int iGetDeadUnits() const { return iDeadUnits; }
+    int iGetResearchUnits() const { return iResearchUnits; }
+    int iGetSpyUnits() const { return iSpyUnits; }
+    int iSetSupportUnits(int value) { return iSupportUnits = value; }
+    int iSetDeadUnits(int value) { return iDeadUnits = value; }
+    int iGetMaxResearchUnits();
+    int iGetMaxSpyUnits();
+    void vSetResearchUnits(int wanted);
+    void vSetSpyUnits(int wanted);
+    void vFreeSupportUnits(int n);
+    void vBookDeadUnits(cssBodyTransform* body);
+
+    // The support units a unit takes (its take), for a living ship,
+    // satellite or base; 0 for a dead one.
+    int iUnitTake(cssBodyTransform* unit);
+
+private:
+    void vTakeOutKeyBody();
+    void vPingPhaseStep();
+    int iTakeStartedOrders(cssBodyTransform* unit);
+    int iClampAssignment(int wanted, int current, int maximum);
+    void vSetTeamOfBodies(int team, bool satellitesToo, bool keepKeyBodies);
+
+    friend void vAssignKeyBodies();
+};
+
+// The settings the players read: a read-only view of the settings record and
+// the world's options.
+struct PlayerSettings {
+    // Human players get unlimited support units.
+    const int& bOverrideSupportUnits = g_Settings.Bodies.flag_override_support_units;
+    // Bases provide at most iMaxBaseSU support units while bUseMaxBaseSU is on.
+    const int& bUseMaxBaseSU = g_Settings.Bodies.bUseMaxBaseSU;
+    const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+};
+inline constexpr PlayerSettings g_PlayerSettings{};

@@ -1,0 +1,103 @@
+// What the player records ask of the subsystems above them and of the
+// players' own parts that are not built yet (research, sightings, spy
+// reports, events, groups, the interface's camera shots and body sets, music,
+// the world's lists and tick counter, the network, the editor). The program
+// installs its answers; the defaults answer "none" or 0, so a player works
+// alone in tests, which install their own.
+#pragma once
+
+#include <vector>
+
+#include "game/foundation/installed.h"
+
+class cssPlayer;
+class cssBodyTransform;
+class cssResearchNode;
+class cssUnitType;
+class CUICameraShot;
+class CUIBodySet;
+struct AIPersonality;
+
+// The per-doctrine values a new player copies from the personality of type 0.
+struct PlayerDoctrineSeed {
+    float afRetreatAtDamage[10] = {};
+    int aiRepairRange[10] = {};
+    int aiRefit[10] = {};
+    int aiDefaultFormation[10] = {};
+    float afGroupAttackValue[10] = {};
+};
+
+class PlayerServices {
+public:
+    virtual ~PlayerServices() = default;
+
+    // --- The world: tick counter, lists, memory status ---------------------------------
+    virtual int iUpdateTick() { return 0; }
+    // The world's body-transform list, satellite list and planet list
+    // (planets and moons), in list order.
+    virtual void vGetWorldBodies(std::vector<cssBodyTransform*>& out) { out.clear(); }
+    virtual void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) { out.clear(); }
+    virtual void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) { out.clear(); }
+    virtual void vMemoryStatus(const char* text) {}
+    // Every ship that runs a defend command gets its frames-on-same-target
+    // count from the combat settings.
+    virtual void vResetDefendFrames() {}
+    // A body's detection flag for a player.
+    virtual bool bDetectedBy(cssBodyTransform* body, int player) { return false; }
+    virtual void vSetDetectedBy(cssBodyTransform* body, int player) {}
+    // Clears the ping mark of a nav point.
+    virtual void vClearPingMark(cssBodyTransform* navPoint) {}
+
+    // --- Network and front end ------------------------------------------------------------
+    virtual bool bNetworkGame() { return false; }
+    virtual int iNetLocalPlayer() { return 0; }
+    virtual int iNetPlayerCount() { return 0; }
+    virtual bool bNetSlotIsComputer(int slot) { return false; }
+    // The local slot of the front end's game setup; -1 when the game did not
+    // start from it.
+    virtual int iSetupLocalSlot() { return -1; }
+
+    // --- Interface, music and editor -------------------------------------------------------
+    virtual CUICameraShot* pCaptureCameraShot() { return nullptr; }
+    // Restores the shot (re-selecting its bodies) and refills the second body
+    // set with the first set's bodies of the new viewing player.
+    virtual void vRestoreCameraShot(CUICameraShot* shot, int player) {}
+    virtual void vFreeCameraShot(CUICameraShot* shot) {}
+    virtual void vSelectBody(cssBodyTransform* body) {}
+    virtual void vMusicForViewingPlayer(int race) {}
+    virtual void vUpdateEditorMenu() {}
+    virtual CUIBodySet* pNewBodySet() { return nullptr; }
+    virtual void vDeleteBodySet(CUIBodySet* set) {}
+    virtual int iBodySetCount(CUIBodySet* set) { return 0; }
+    // Drops the dead bodies of the set, keeping the order; the new count.
+    virtual int iCompactBodySet(CUIBodySet* set) { return 0; }
+
+    // --- The players' parts built elsewhere ----------------------------------------------
+    // Personalities: the record of a type (0..2) and the doctrine values it seeds.
+    virtual AIPersonality* pGetPersonality(int type) { return nullptr; }
+    virtual bool bGetDoctrineSeed(AIPersonality* personality, PlayerDoctrineSeed& out) { return false; }
+    virtual void vSetDefaultDoctrines(cssPlayer& player) {}
+    // Research: the global research lists, the trees of a new world, the
+    // design lists, cancelling, completing and the research clock.
+    virtual void vClearGlobalResearch() {}
+    virtual void vReadResearchTrees(std::vector<cssPlayer*>& players) {}
+    virtual bool bCancelResearch(cssPlayer& player, int owner) { return false; }
+    virtual void vCompleteResearch(cssPlayer& player, cssResearchNode* node) {}
+    virtual void vAdvanceResearch(cssPlayer& player) {}
+    virtual bool bCanBuildDesign(cssPlayer& player, cssUnitType* type) { return false; }
+    // Spy reports, sightings and game events.
+    virtual void vSpyTick(cssPlayer& player) {}
+    virtual void vCheckSightings(cssPlayer& player) {}
+    virtual void vTickEvents(cssPlayer& player) {}
+    virtual void vPostEvent(int event, int player, int value) {}
+    // Resources: the player's builder ship for its key body, and what its
+    // portals hold back (active portal, inactive partner).
+    virtual cssBodyTransform* prFindBuilderShip(cssPlayer& player, cssBodyTransform* keyBody) { return nullptr; }
+    virtual float fPortalCommittedResources(cssPlayer& player) { return 0.0f; }
+    // Carriers' detachables not visible or with a clear slot flag, and the
+    // value record of the unit types 61 and 63 reading 0.0.
+    virtual int iDetachablesGivenBack(cssBodyTransform* carrier) { return 0; }
+    virtual bool bValueRecordEmpty(cssBodyTransform* body) { return false; }
+};
+
+inline PlayerServices& Players_Services() { return qel::Installed<PlayerServices>::get(); }
