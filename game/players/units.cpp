@@ -26,7 +26,6 @@
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
-#include "game/scene/motion/missiontypes.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
 
