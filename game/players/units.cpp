@@ -285,8 +285,8 @@ int cssPlayer::vRemoveBodyTransform(cssBodyTransform* body, int leaveFormations,
                 StuffOut("cssPlayer::vRemoveBodyTransform: Player %d removes base %s", iPlayerId, name);
             else
                 vReportMissing("prBases", body, iPlayerId);
+            vClearTechBonuses(body);
         }
-        vClearTechBonuses(body);
         break;
     case TRANSFORMTYPE_SATELLITE:
         if (prSatellites.bRemove(body))
