@@ -20,6 +20,7 @@
 #include "game/shell/config/settings.h"
 
 class cssBodyTransform;
+class cssBodyModel;
 class cssResearchNode;
 class cssUnitType;
 struct cssHero;
@@ -282,6 +283,45 @@ public:
     // satellite or base; 0 for a dead one.
     int iUnitTake(cssBodyTransform* unit);
 
+    // --- Units: filing, removal, capture, creation, limits (units.cpp) ----------------------
+    // Files a body in the lists of its kind (formations, bases into every
+    // teammate's prBases, satellites, ships and characters) and in
+    // prBodyTransforms; an owned body already there is not filed again.
+    void vAddBodyTransform(cssBodyTransform* body);
+    // Takes a body out of the lists; with leaveFormations it also leaves its
+    // formations, with withDocked the bodies docked in it go first. A key
+    // body (unit type 32) stays in prBodyTransforms. 1 when it was filed.
+    int vRemoveBodyTransform(cssBodyTransform* body, int leaveFormations, int withDocked);
+    // A departing or destroyed unit: counted, the others' AI sightings near
+    // it lowered, unfiled and destroyed. 0 for null, else 1.
+    int iRemoveBody(cssBodyTransform* body, int withDocked);
+    // This player takes the body over from its owner.
+    void vCaptureBody(cssBodyTransform* body);
+    void vRemoveAllUnits();
+    // New units of the player, filed; null when the design check refuses
+    // (with the check flag) or nothing could be made.
+    cssBodyTransform* prCreateBody(const cssBodyModel* model, cssUnitType* type, int check);
+    cssBodyTransform* prCreateShip(const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& position,
+                                   const D3DVECTOR& facing, int check);
+    cssBodyTransform* prCreateSatellite(const cssBodyModel* model, cssUnitType* type, const D3DVECTOR& position,
+                                        const D3DVECTOR& facing, const D3DVECTOR& angles,
+                                        const D3DVECTOR* scale = nullptr);
+    cssBodyTransform* prPlaceSatellite(const cssBodyModel* model, cssUnitType* type, cssBodyTransform* parent,
+                                       const D3DVECTOR& position, const D3DVECTOR& facing, const D3DVECTOR& angles,
+                                       const D3DVECTOR* scale = nullptr);
+    // A formation of the kind with a new ship of each unit type.
+    cssBodyTransform* prCreateFormation(int formationKind, const D3DVECTOR& position, const D3DVECTOR& facing,
+                                        const std::vector<cssUnitType*>& memberTypes, int transformType,
+                                        int snapped);
+    // The first builder ship at the key body, under construction (event 13).
+    // 1 when a ship was made or its creation failed, else 0.
+    int iSpawnStarterShip();
+    // Whether one more unit of the type stays within the unit limits of its
+    // category; with countBuilds the orders queued count too.
+    bool bBelowUnitLimit(const cssUnitType* type, int countBuilds);
+    // Whether the body is in prBodyTransforms.
+    bool bHoldsBody(const cssBodyTransform* body) const;
+
 private:
     void vTakeOutKeyBody();
     void vPingPhaseStep();
@@ -300,5 +340,29 @@ struct PlayerSettings {
     // Bases provide at most iMaxBaseSU support units while bUseMaxBaseSU is on.
     const int& bUseMaxBaseSU = g_Settings.Bodies.bUseMaxBaseSU;
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
+    // Designs may be built whatever the research tree says.
+    const int& bOverrideResearchTree = g_Settings.Bodies.flag_override_research_tree;
 };
 inline constexpr PlayerSettings g_PlayerSettings{};
+
+// --- Units of every player (units.cpp) ------------------------------------------------------
+
+// The world's bodies with an active booster, by the race of their unit type:
+// orange for races 0 and 2, blue for race 1.
+extern PlayerBodyList prOrangeBoosted;
+extern PlayerBodyList prBlueBoosted;
+
+// The set bit of dwBodyFlags that marks a race's key body.
+constexpr uint32_t kBodyFlagKeyBody = 0x1u;
+
+// The target's hull rises by the repairer's repair rate, at most to the
+// hull of its type.
+void vAddRepairAmount(cssBodyTransform* target, cssBodyTransform* repairer);
+
+// Checks the body lists of every player: each body at most once in
+// prBodyTransforms and in each kind list, the kind lists' bodies of the kind
+// and in prBodyTransforms, owners (and for bases teams) matching, the key
+// body in prSatellites and prBodyTransforms, no destroyed or deleted body
+// held. True when nothing was found; each finding is a line in `findings`.
+bool bAuditPlayerLists(std::vector<std::string>* findings = nullptr);
+

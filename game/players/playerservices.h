@@ -98,6 +98,19 @@ public:
     // value record of the unit types 61 and 63 reading 0.0.
     virtual int iDetachablesGivenBack(cssBodyTransform* carrier) { return 0; }
     virtual bool bValueRecordEmpty(cssBodyTransform* body) { return false; }
+
+    // --- Units (units.cpp) ------------------------------------------------------------------
+    // Research: the player's technology bonuses given to a body joining it.
+    virtual void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body) {}
+    // Sightings: a player's sightings updated for a body leaving play.
+    virtual void vSetSightings(cssPlayer& player, cssBodyTransform* body) {}
+    // The world: a body taken out of its old player (current bodies and views
+    // moved to a fallback).
+    virtual void vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) {}
+    // Events: a game event about a body posted for a player.
+    virtual void vPostBodyEvent(int event, int player, cssBodyTransform* body) {}
+    // The player's portals that are active while their partner is not.
+    virtual void vGetOpenPortals(cssPlayer& player, std::vector<cssBodyTransform*>& out) { out.clear(); }
 };
 
 inline PlayerServices& Players_Services() { return qel::Installed<PlayerServices>::get(); }
