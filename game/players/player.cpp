@@ -1,5 +1,6 @@
 // The player record: construction and teardown, relations and teams,
-// ownership stamping, heroes, pings and the per-tick update.
+// ownership stamping, heroes and the per-tick update (groups, pings and the
+// log are groups.cpp).
 
 #include "game/players/player.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kThreatType = 75;
 constexpr int kCapitalClass = 4;
-constexpr int kEventGroupEmpty = 56;
-constexpr float kPingPhaseStep = 1.0f / 32.0f;
 
 // The players of the world, table order (every loop sees 0..iNumPlayers-1).
 std::vector<cssPlayer*> WorldPlayers() {
@@ -129,7 +128,7 @@ cssPlayer::cssPlayer(int raceIndex, stcRace* race) {
         afGroupAttackValue[i] = seed.afGroupAttackValue[i];
         aiSubDoctrine[i] = 2;
     }
-    services.vSetDefaultDoctrines(*this);
+    vSetDefaultDoctrines();
 
     prBodyTransforms.reserve(256);
     for (CUIBodySet*& group : prGroups) group = services.pNewBodySet();
@@ -177,8 +176,7 @@ cssPlayer::~cssPlayer() {
         group = nullptr;
     }
     vClearPings();
-    for (stcLogEntry& entry : aLog) entry = stcLogEntry{};
-    iNumLogEntries = 0;
+    vClearLog();
     if (prCameraShot) services.vFreeCameraShot(prCameraShot);
     prCameraShot = nullptr;
     prThreatUnitType = nullptr;
@@ -398,58 +396,7 @@ void cssPlayer::vOfferHero() {
     iLastHeroClass = candidates[static_cast<size_t>(pick)].unitClass;
 }
 
-// --- Pings -----------------------------------------------------------------------------------
-
-stcPing* cssPlayer::prAddPing(cssBodyTransform* body, uint32_t color) {
-    if (iNumPings >= kPlayerMaxPings) return nullptr;
-    auto* ping = new stcPing;
-    ping->iPlayerId = iPlayerId;
-    ping->prBody.vSet(body);
-    ping->iColor = color;
-    aprPings[iNumPings++] = ping;
-    return ping;
-}
-
-void cssPlayer::vDeletePing(int index) {
-    if (index < 0 || index >= iNumPings) return;
-    stcPing* ping = aprPings[index];
-    for (int i = index; i + 1 < iNumPings; ++i) aprPings[i] = aprPings[i + 1];
-    aprPings[--iNumPings] = nullptr;
-    if (!ping) return;
-    cssBodyTransform* body = ping->prBody.pGet();
-    if (body && body->iTransformType == TRANSFORMTYPE_NAVPOINT) Players_Services().vClearPingMark(body);
-    delete ping;  // releases the reference on the marked body
-}
-
-void cssPlayer::vClearPings() {
-    for (int i = iNumPings - 1; i >= 0; --i) vDeletePing(i);
-}
-
-void cssPlayer::vRemovePingsOf(cssBodyTransform* body) {
-    for (int i = iNumPings - 1; i >= 0; --i)
-        if (aprPings[i] && aprPings[i]->prBody.pGet() == body) vDeletePing(i);
-}
-
-void cssPlayer::vPingPhaseStep() {
-    for (int i = iNumPings - 1; i >= 0; --i)
-        if (!aprPings[i] || !bLivingBody(aprPings[i]->prBody.pGet())) vDeletePing(i);
-    for (int i = 0; i < iNumPings; ++i) {
-        float& phase = aprPings[i]->fAnimProgress;
-        phase += kPingPhaseStep;
-        if (phase > 1.0f) phase = 0.0f;
-    }
-}
-
 // --- Per tick --------------------------------------------------------------------------------
-
-void cssPlayer::vRefreshGroups() {
-    PlayerServices& services = Players_Services();
-    for (int i = 0; i < kPlayerGroups; ++i) {
-        CUIBodySet* group = prGroups[i];
-        if (!group || services.iBodySetCount(group) <= 0) continue;
-        if (services.iCompactBodySet(group) == 0) services.vPostEvent(kEventGroupEmpty, iPlayerId, i);
-    }
-}
 
 void cssPlayer::vUpdate() {
     // 1. A support-unit deficit is taken from the spies first, then from research.

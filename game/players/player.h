@@ -5,8 +5,8 @@
 //
 // Bodies the record keeps beyond a tick are held by handles: weak ones for
 // the lists (a deleted body reads null and counts as gone), counted ones
-// where the record holds a reference (the current body, the pinged bodies,
-// the computer player's tracked body).
+// where the record holds a reference (the current body, the computer
+// player's tracked body).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@
 class cssBodyTransform;
 class cssBodyModel;
 class cssResearchNode;
+class cssStream;
 class cssUnitType;
 struct cssHero;
 struct cssNode;
@@ -68,13 +69,25 @@ struct stcSighting {
     int bLostShips = 0;
 };
 
-// One map ping: the player it belongs to, the marked body (a reference is
-// held on it), its colour and its animation phase.
+// One map ping: the player it belongs to (-1: none), the marked body (a weak
+// handle: a ping never keeps its nav point alive), its colour and its
+// animation phase. Built, saved and animated in groups.cpp.
 struct stcPing {
-    int iPlayerId = 0;
-    cssHandle<cssBodyTransform> prBody{cssHandle<cssBodyTransform>::Counted};
+    int iPlayerId = -1;
+    BodyHandle prBody;
     uint32_t iColor = 0;
     float fAnimProgress = 0.0f;
+
+    // Takes the ping out of its player's list (later pings move up), clears
+    // the ping mark of its nav point and lets go of the body. The record
+    // itself stays with the caller.
+    void vRemove();
+    // One tick of the blink: the phase grows by 1/32 and starts again at 0
+    // once it has passed 1.
+    void vAnimate();
+    void vSave(cssStream& s) const;
+    // False (the stream failed, the ping unchanged) when refused.
+    bool bLoad(cssStream& s);
 };
 
 // The computer player's working record: the fields the player record saves,
@@ -246,12 +259,30 @@ public:
     cssHero* prFindHero(int heroId) const;
     cssHero* prFindHeroByName(const char* name) const;
 
-    // --- Pings -----------------------------------------------------------------------------
-    // A new ping on a body, appended; null when all 20 are in use.
-    stcPing* prAddPing(cssBodyTransform* body, uint32_t color);
+    // --- Groups, pings, log and default doctrines (groups.cpp) ------------------------------
+    // The ten groups and the current body. A load refused (bad count, short
+    // or foreign data) fails the stream with the cause and changes nothing.
+    void vSaveGroups(cssStream& s) const;
+    void vLoadGroups(cssStream& s);
+    // A ping for the player of the table with that index, on the given nav
+    // point or on a new one made at the position. Null, and nothing made,
+    // for an index that names no player or when that player has 20 pings.
+    stcPing* prAddPing(int player, cssBodyTransform* point, const D3DVECTOR& at, uint32_t color);
     void vDeletePing(int index);
     void vClearPings();
     void vRemovePingsOf(cssBodyTransform* body);
+    void vSavePings(cssStream& s) const;
+    void vLoadPings(cssStream& s);
+    // False for a duplicate (same type and texts) or a full log; otherwise
+    // the entry is appended, stamped with the mission and its sequence
+    // number, and "Log Entry Received" is posted.
+    bool bAddLogEntry(int type, const char* name, const char* desc);
+    void vClearLog();
+    void vSaveLog(cssStream& s) const;
+    void vLoadLog(cssStream& s);
+    // The fixed values of doctrine slots 0, 2, 5, 6, 7 and 8, and the class
+    // doctrines 2.
+    void vSetDefaultDoctrines();
 
     // --- Per tick --------------------------------------------------------------------------
     void vUpdate();
@@ -325,6 +356,7 @@ public:
 private:
     void vTakeOutKeyBody();
     void vPingPhaseStep();
+    void vUnlistPing(int index);
     int iTakeStartedOrders(cssBodyTransform* unit);
     int iClampAssignment(int wanted, int current, int maximum);
     void vSetTeamOfBodies(int team, bool satellitesToo, bool keepKeyBodies);

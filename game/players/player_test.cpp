@@ -438,9 +438,10 @@ TEST_F(PlayersTable, PingsStayPackedAndReleaseTheirBodies) {
     cssBody* rock = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, D3DVECTOR(0, 0, 0));
     cssPlayer& p = P(0);
     const int refs = rock->iRefCount;
-    for (int i = 0; i < kPlayerMaxPings; ++i) ASSERT_NE(p.prAddPing(i % 2 ? rock : nav, static_cast<uint32_t>(i)), nullptr);
-    EXPECT_EQ(p.prAddPing(rock, 99), nullptr);  // a 21st makes nothing
-    EXPECT_EQ(rock->iRefCount, refs + 10);
+    for (int i = 0; i < kPlayerMaxPings; ++i)
+        ASSERT_NE(p.prAddPing(0, i % 2 ? rock : nav, D3DVECTOR(0, 0, 0), static_cast<uint32_t>(i)), nullptr);
+    EXPECT_EQ(p.prAddPing(0, rock, D3DVECTOR(0, 0, 0), 99), nullptr);  // a 21st makes nothing
+    EXPECT_EQ(rock->iRefCount, refs);  // pings hold their bodies weakly
     p.vRemovePingsOf(nav);
     ASSERT_EQ(p.iNumPings, 10);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(p.aprPings[i]->iColor, static_cast<uint32_t>(2 * i + 1));
@@ -458,8 +459,8 @@ TEST_F(PlayersTable, APingsPhaseRunsInThirtySecondsAndADeadBodysPingGoes) {
     cssBody* doomed = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, D3DVECTOR(0, 0, 0));
     cssPlayer& p = P(0);
     P(0).iSupportUnits = 100;
-    stcPing* ping = p.prAddPing(rock, 1);
-    p.prAddPing(doomed, 2);
+    stcPing* ping = p.prAddPing(0, rock, D3DVECTOR(0, 0, 0), 1);
+    p.prAddPing(0, doomed, D3DVECTOR(0, 0, 0), 2);
     doomed->bDestroy(false);
     std::vector<float> phases;
     for (int t = 0; t < 34; ++t) {

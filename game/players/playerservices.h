@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/foundation/installed.h"
+#include "platform/math/d3dtypes.h"
 
 class cssPlayer;
 class cssBodyTransform;
@@ -72,11 +73,25 @@ public:
     // Drops the dead bodies of the set, keeping the order; the new count.
     virtual int iCompactBodySet(CUIBodySet* set) { return 0; }
 
+    // --- Groups and pings (groups.cpp) ----------------------------------------------------
+    // The members of a body set in order, and one added as the set adds (no
+    // destroyed body, no duplicate, at most 512, a reference taken).
+    virtual void vGetBodySetMembers(CUIBodySet* set, std::vector<cssBodyTransform*>& out) { out.clear(); }
+    virtual void vAddToBodySet(CUIBodySet* set, cssBodyTransform* body) {}
+    // A new nav point of the player at the position, made as a ping marker
+    // (the ping model's world-object type, scale 1, the ping mark set); null
+    // when there is no world to make it in.
+    virtual cssBodyTransform* prCreatePingPoint(int player, const D3DVECTOR& at) { return nullptr; }
+    // The campaign's current mission index; -1 outside a campaign.
+    virtual int iCampaignMissionIndex() { return -1; }
+    // The switch that, while scenario-edit mode is on too, throws a loaded
+    // player log away (the editor's; cleared by network set-up).
+    virtual bool bDiscardLoadedLog() { return false; }
+
     // --- The players' parts built elsewhere ----------------------------------------------
     // Personalities: the record of a type (0..2) and the doctrine values it seeds.
     virtual AIPersonality* pGetPersonality(int type) { return nullptr; }
     virtual bool bGetDoctrineSeed(AIPersonality* personality, PlayerDoctrineSeed& out) { return false; }
-    virtual void vSetDefaultDoctrines(cssPlayer& player) {}
     // Research: the global research lists, the trees of a new world, the
     // design lists, cancelling, completing and the research clock.
     virtual void vClearGlobalResearch() {}
