@@ -6,6 +6,7 @@
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/gen_sfx.h"
 #include "tools/qeldatagen/gen_races.h"
 #include "tools/qeldatagen/gen_research.h"
@@ -103,8 +104,9 @@ bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units
     const bool units_ok = bCheckRoster(ctx.dataRoot, units, problems, stdout);
     const bool carriers_ok = bCheckCarriers(ctx.dataRoot, problems, stdout);
     const bool catalogues_ok = bCheckRaceCatalogues(ctx.dataRoot, problems, stdout);
+    const bool players_ok = bCheckPlayerRoster(ctx.dataRoot, problems, stdout);
     if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok && carriers_ok &&
-        catalogues_ok)
+        catalogues_ok && players_ok)
         return true;
     error = "the sample roster is incomplete:";
     for (const std::string& p : problems) error += "\n  " + p;

@@ -247,7 +247,7 @@ const std::vector<CarrierRow>& CarrierRows() {
          450.0f, 6, 5000.0f, 16.0f, "A battle cruiser with five hangars: small craft forward, large craft aft."},
         {"Vazod Base", "basec1", "Port Frame", STRUCTURE, kBaseUnitType, nullptr, 1500.0f, 400.0f, 0, 2000.0f, 20.0f,
          "A base with one hangar of four plots behind its door and a garage of three behind the hangar."},
-        {"Vazod Shipyard", "shpyrd1", "Shipyard Frame", STRUCTURE, kShipyardUnitType, nullptr, 2000.0f, 400.0f, 0,
+        {"Vazod Shipyard", "shpyrd1", "Shipyard Frame", SHIP_CAPITAL, kShipyardUnitType, "ENG-L", 2000.0f, 400.0f, 0,
          2500.0f, 14.0f, "A shipyard: builds capital ships on its two berths."},
         {"Vazod Troop Transport", "ttpt01", "Transport Frame", SHIP_CORVETTE, kTroopTransportType, "ENG-L", 800.0f,
          150.0f, 2, 900.0f, 6.0f, "A troop transport carrying four boarding pods in its silos."},
@@ -267,38 +267,13 @@ std::vector<podw::SampleTexture> CarrierSampleTextures() {
     return t;
 }
 
-namespace {
-
-// The tables of "<dataRoot>/dbf/dbf.res", read as the start-up reads them
-// (unpacked into a scratch folder that goes again).
-struct CarrierTables {
-    cssGameTables tables;
-    std::string problem;
-    explicit CarrierTables(const std::string& dataRoot) {
-        const std::string dbf = qel::fs::resolve(qel::fs::join(dataRoot, "dbf"));
-        const std::filesystem::path scratch =
-            std::filesystem::path(dbf) / (".carriers-" + std::to_string(::getpid()));
-        std::error_code ec;
-        std::filesystem::remove_all(scratch, ec);
-        std::filesystem::create_directories(scratch, ec);
-        const std::string archive = qel::fs::join(dbf, kTableArchive);
-        if (ec || !bLoadTableArchive(tables, archive, scratch.string())) problem = "cannot read the tables " + archive;
-        std::filesystem::remove_all(scratch, ec);
-    }
-    ~CarrierTables() { vFreeTableSet(tables); }
-    CarrierTables(const CarrierTables&) = delete;
-    CarrierTables& operator=(const CarrierTables&) = delete;
-};
-
-}  // namespace
-
 bool bCheckCarriers(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report) {
     ModelReader reader(dataRoot);
     if (!reader.problem.empty()) {
         problems.push_back(reader.problem);
         return false;
     }
-    CarrierTables rows(dataRoot);
+    SampleTables rows(dataRoot);
     if (!rows.problem.empty()) {
         problems.push_back(rows.problem);
         return false;

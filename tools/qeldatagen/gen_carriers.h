@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/qel-pod/samples.h"
+#include "tools/qeldatagen/roster.h"
 
 // What a carrier model must give its body; every count is exact.
 struct CarrierSample {
@@ -29,22 +30,9 @@ const std::vector<CarrierSample>& CarrierSamples();
 
 // The unit-type rows of the carriers in the tables of race 0, with the pod
 // the troop transport launches from its silos: a frame of the sample's unit
-// type per row, capital-ship engines for the ships, none for the base and
-// the shipyard.
-struct CarrierRow {
-    const char* name;   // unit type name
-    const char* model;  // model name
-    const char* frame;  // frame name
-    int unitClass;
-    int unitType;
-    const char* engine;  // null: none (stations)
-    float cost;
-    float buildTime;
-    int supportUnits;
-    float hull;
-    float size;  // the frame's size (its weight is ten times that)
-    const char* text;
-};
+// type per row, capital-ship engines for the ships (the shipyard is one: the
+// starter ship a player's key body launches), none for the base.
+using CarrierRow = RosterRow;
 const std::vector<CarrierRow>& CarrierRows();
 
 // The models (text descriptions) and the textures they name.

@@ -2,6 +2,7 @@
 
 #include "game/models/object.h"
 #include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/roster.h"
 #include "tools/qeldatagen/roster_check.h"
 
@@ -38,6 +39,8 @@ stcRaceCatalogueText SampleRaceCatalogue(int race) {
     add(RACE_SATELLITE, race == 0 ? "sprt01" : "esprt01");
     add(RACE_SPECIAL, "shpyrd1");
     add(RACE_SPECIAL, "sdckc3");
+    // The models of what the computer players build beyond that.
+    for (const auto& [section, model] : PlayerCatalogueModels(race)) add(section, model.c_str());
     // After a gap: never read.
     add(RACE_FIGHTER, race == 0 ? "elfgt01" : "lfgt01", int(catalogue.aSections[RACE_FIGHTER].size()) + 1);
     return catalogue;

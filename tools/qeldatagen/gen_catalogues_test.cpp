@@ -3,6 +3,7 @@
 #include "game/players/race.h"
 #include "tools/qel-pod/samples.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_sfx.h"
 #include "tools/qeldatagen/roster.h"
@@ -40,6 +41,7 @@ TEST_F(GenCatalogues, EveryUnitModelIsListedInItsRacesSectionAsTheWorldReadsIt) 
     std::set<std::string> shipped;
     for (const podw::SampleModel& m : podw::SampleModels()) shipped.insert(m.file);
     for (const podw::SampleModel& m : CarrierSampleModels()) shipped.insert(m.file);
+    for (const podw::SampleModel& m : PlayerRosterModels()) shipped.insert(m.file);
     for (int race = 0; race < 2; ++race) {
         SCOPED_TRACE(race);
         const stdfs::path file = root / "races" / kRaceCatalogueFiles[race * 3];

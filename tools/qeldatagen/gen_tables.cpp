@@ -3,6 +3,7 @@
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/roster.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
@@ -80,20 +81,24 @@ void addUnit(cssGameTables& t, int category, const SampleUnit& d) {
     if (u->pFrame && u->pFrame->iSpecType == SAMPLE_SPACEPORT) u->iSU = 1;
 }
 
-// A carrier's row in the tables of race 0, after the roster's: its frame
-// (made once), capital-ship parts for the large, fighter parts for the pod.
-void addCarrierRow(cssGameTables& t, const CarrierRow& r) {
+// A row after the roster's in the tables of its race: its frame (made once),
+// capital-ship parts for the large, fighter parts for small craft; a hero
+// design also gets its row in the race's hero table.
+void addRosterRow(cssGameTables& t, int race, const RosterRow& r) {
     cssFrameStats* f = pFindFrameByName(t.pFrames, r.frame);
     if (!f) {
         f = frame(t, r.frame, r.unitClass, r.unitType, r.hull * 0.1f, r.hull, r.cost, r.size);
         f->fBuildSize = r.size;
         f->fAutoRepairRate = r.unitClass == STRUCTURE ? 1.0f : 0.5f;
-        if (r.unitClass == STRUCTURE) f->fBuildCapacity = 20.0f;
+        // Stations and the shipyard build on their berths.
+        if (r.unitClass == STRUCTURE || r.unitType == SHIPYARD) f->fBuildCapacity = 20.0f;
+        f->iMissiles = r.missiles;
+        f->fCargoCapacity = r.cargo;
     }
-    const bool small = r.unitClass == SHIP_FIGHTER;
-    cssNode*& list = t.apUnitTypes[0];
+    const bool small = r.unitClass == SHIP_FIGHTER || r.size <= 2.0f;
+    cssNode*& list = t.apUnitTypes[race];
     cssUnitType* u = add<cssUnitType>(list, r.name);
-    u->iCategory = 0;
+    u->iCategory = race;
     u->iIndex = iCountNodes(list) - 1;
     qel::copyText(u->acModelName, sizeof u->acModelName, r.model);
     qel::copyText(u->acStr1, sizeof u->acStr1, r.text);
@@ -106,10 +111,20 @@ void addCarrierRow(cssGameTables& t, const CarrierRow& r) {
     u->pEngine = r.engine ? pFindEngineByName(t.pEngines, r.engine) : nullptr;
     u->apDefense[0] = pFindDefenseByName(t.pDefenses, small ? "SHIELD-S" : "SHIELD-L");
     u->apSensor[0] = pFindSensorByName(t.pSensors, small ? "SEN-S" : "SEN-L");
+    for (size_t k = 0; k < r.loadout.size() && k < kWeaponSlots; ++k)
+        u->aWeaponSlots[k].pWeapon = pFindWeaponByName(t.pWeapons, r.loadout[k]);
     const float lod[] = {1000.0f, 3000.0f, 8000.0f};
     for (int i = 0; i < 3; ++i) u->afLOD[i] = lod[i] * std::max(1.0f, r.size / 4.0f);
     u->fResThresholdX = 640.0f;
     u->fResThresholdY = 480.0f;
+    if (r.hero) {
+        // The hero row is found again by the design's name when the tables are read.
+        cssHero* h = add<cssHero>(t.apHeroes[race], r.name);
+        h->iHeroId = iCountNodes(t.apHeroes[race]) - 1;
+        h->afBonus[0] = 0.1f;
+        h->afBonus[2] = 0.2f;
+        u->pHero = h;
+    }
 }
 
 }  // namespace
@@ -199,7 +214,9 @@ void BuildSampleTables(cssGameTables& t) {
 
     for (int race = 0; race < 2; ++race)
         for (const SampleUnit& u : SampleRoster(race)) addUnit(t, race, u);
-    for (const CarrierRow& r : CarrierRows()) addCarrierRow(t, r);
+    for (const CarrierRow& r : CarrierRows()) addRosterRow(t, 0, r);
+    for (int race = 0; race < 2; ++race)
+        for (const RosterRow& r : PlayerRosterRows(race)) addRosterRow(t, race, r);
 
     struct WorldRow {
         const char* name;
@@ -224,15 +241,20 @@ void BuildSampleTables(cssGameTables& t) {
 }
 
 bool GenTablesArchive(const std::string& dataRoot) {
+    cssGameTables tables;
+    BuildSampleTables(tables);
+    const bool ok = bWriteTablesArchive(tables, dataRoot);
+    vFreeTableSet(tables);
+    return ok;
+}
+
+bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoot) {
     const std::string dbf = qel::fs::join(dataRoot, "dbf");
     const auto scratch = std::filesystem::path(qel::fs::resolve(dbf)) / (".tables-" + std::to_string(::getpid()));
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     std::filesystem::create_directories(scratch, ec);
-    cssGameTables tables;
-    BuildSampleTables(tables);
     bool ok = bCreateEmptyTableSet(scratch.string()) && bWriteTableSet(tables, scratch.string());
-    vFreeTableSet(tables);
     const std::string archive = qel::fs::join(dbf, kTableArchive);
     if (ok) {
         std::vector<std::string> files;

@@ -11,8 +11,9 @@
 // for races 0 and 1 (fighter, space port, heavy fighter, destroyer) with their
 // loadouts in mount order and levels of detail, then for race 0 the
 // carriers (two carriers, a base, a shipyard, a troop transport and its
-// pod), the world objects (sun,
-// planet, asteroids and a type for every other world model), no heroes.
+// pod), then for both races the rest of what the computer players build
+// (gen_players.h), with the hero row of each race's hero design; the world
+// objects (sun, planet, asteroids and a type for every other world model).
 // Races 2 to 4 are empty.
 void BuildSampleTables(cssGameTables& tables);
 
@@ -21,3 +22,5 @@ void BuildSampleTables(cssGameTables& tables);
 // and rename) and reads the archive back as the game does at start-up. False,
 // with a message on the standard error stream, when any step fails.
 bool GenTablesArchive(const std::string& dataRoot);
+// The same for tables built elsewhere (the tests' broken sets).
+bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoot);

@@ -3,6 +3,7 @@
 #include "game/foundation/big_file.h"
 #include "game/tables/schema.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_players.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,9 +49,11 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     stdfs::create_directories(root / "read");
     ASSERT_TRUE(bLoadTableArchive(tables, archive.string(), (root / "read").string()));
     for (int race = 0; race < 2; ++race) {
-        // The roster's four, and for race 0 the carriers after them.
+        // The roster's four, for race 0 the carriers after them, then the
+        // rows of what the computer players build.
         const int carriers = race == 0 ? static_cast<int>(CarrierRows().size()) : 0;
-        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4 + carriers) << race;
+        const int players = static_cast<int>(PlayerRosterRows(race).size());
+        ASSERT_EQ(iCountNodes(tables.apUnitTypes[race]), 4 + carriers + players) << race;
         for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
             const auto* u = static_cast<cssUnitType*>(n->pData);
             EXPECT_NE(u->pFrame, nullptr) << u->acName;

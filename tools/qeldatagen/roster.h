@@ -50,6 +50,30 @@ struct SampleUnit {
 // The units of race 0 (Vazod) or 1 (Zavuruzi) in table order; empty for others.
 const std::vector<SampleUnit>& SampleRoster(int race);
 
+// A unit-type row the table stage writes after the roster's units: its frame
+// (made by the first row that names it, with that row's class, type, hull,
+// size, missiles and cargo), small-craft parts for fighters and craft of size
+// 2 or less, large parts for the rest.
+struct RosterRow {
+    const char* name;   // unit type name
+    const char* model;  // model name
+    const char* frame;  // frame name
+    int unitClass;
+    int unitType;
+    const char* engine;  // null: none (stations)
+    float cost;
+    float buildTime;
+    int supportUnits;
+    float hull;
+    float size;  // the frame's size (its weight is ten times that)
+    const char* text;
+    std::vector<const char*> loadout = {};  // weapon codes in mount order
+    int missiles = 0;   // the frame's missile capacity
+    float cargo = 0.0f; // the frame's cargo capacity
+    bool hero = false;  // a hero design: its hero row of the same name goes into the race's hero table
+    const char* child = nullptr;  // a base's next growth stage: the model of the design it grows into
+};
+
 // The effect models the effect bodies look their nodes up in.
 struct SampleNeed {
     const char* tag;

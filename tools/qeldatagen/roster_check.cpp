@@ -10,7 +10,10 @@
 #include "game/shell/config/settings.h"
 #include "platform/fs/fs.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -137,6 +140,19 @@ std::vector<SampleUnit> SampleRosterUnits() {
         for (const SampleUnit& u : SampleRoster(race)) all.push_back(u);
     return all;
 }
+
+SampleTables::SampleTables(const std::string& dataRoot) {
+    const std::string dbf = qel::fs::resolve(qel::fs::join(dataRoot, "dbf"));
+    const std::filesystem::path scratch = std::filesystem::path(dbf) / (".tables-read-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    std::filesystem::create_directories(scratch, ec);
+    const std::string archive = qel::fs::join(dbf, kTableArchive);
+    if (ec || !bLoadTableArchive(tables, archive, scratch.string())) problem = "cannot read the tables " + archive;
+    std::filesystem::remove_all(scratch, ec);
+}
+
+SampleTables::~SampleTables() { vFreeTableSet(tables); }
 
 // The settings the reader changes.
 struct ModelReader::Saved {

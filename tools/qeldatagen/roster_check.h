@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/models/pod.h"
+#include "game/tables/tables.h"
 #include "tools/qeldatagen/roster.h"
 
 #include <cstdio>
@@ -43,6 +44,18 @@ private:
     struct Saved;
     std::unique_ptr<Saved> saved;
     BigFileArchive* archive = nullptr;
+};
+
+// The tables of "<dataRoot>/dbf/dbf.res", read as the start-up reads them
+// (unpacked into a scratch folder that goes again); `problem` names the
+// archive when it cannot be read.
+struct SampleTables {
+    cssGameTables tables;
+    std::string problem;
+    explicit SampleTables(const std::string& dataRoot);
+    ~SampleTables();
+    SampleTables(const SampleTables&) = delete;
+    SampleTables& operator=(const SampleTables&) = delete;
 };
 
 // The components a model gives its body, as the body's components collect
