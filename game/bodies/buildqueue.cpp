@@ -181,7 +181,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         }
         const bool started = order.fTime != 0.0f;
         const int freeUnits = resources.iGetFreeSupportUnits(player);
-        if (freeUnits < (started ? 0 : type->iSU) || !resources.bBelowUnitLimit(player)) {
+        if (freeUnits < (started ? 0 : type->iSU) || !resources.bBelowUnitLimitFor(player, type)) {
             if (!started) events.vPostEvent(EVENT_CANNOT_BUILD, player, builder);
             ++k;
             continue;

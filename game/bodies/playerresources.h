@@ -5,6 +5,8 @@
 
 #include "game/foundation/installed.h"
 
+class cssUnitType;
+
 class PlayerResources {
 public:
     virtual ~PlayerResources() = default;
@@ -16,6 +18,9 @@ public:
     // its team's build-halt flags, and the total it spent.
     virtual int iGetFreeSupportUnits(int player) { return 0; }
     virtual bool bBelowUnitLimit(int player) { return true; }
+    // Room below the limit of the unit type's category (the builders ask
+    // with the type they build); without an answer of its own, as above.
+    virtual bool bBelowUnitLimitFor(int player, const cssUnitType* unitType) { return bBelowUnitLimit(player); }
     virtual float fBuildSpeedFactor(int player) { return 1.0f; }
     virtual bool bBuildHalted(int player) { return false; }
     virtual bool bTeamBuildHalted(int player) { return false; }

@@ -1,5 +1,7 @@
 // The players and computer opponents as the rest of the game calls them.
-// Until they are built, players_standin.cpp answers for them.
+// The roles the bodies ask through are the real players' (playerroles.h);
+// the parts not built yet (personalities, spy reports, chat cheats) are
+// answered by players_standin.cpp.
 #pragma once
 
 #include <string>
@@ -11,7 +13,7 @@
 bool bCreateAIPersonalities();
 void vDestroyAIPersonalities();
 class cssPlayer;
-cssPlayer* pGetViewingPlayer();  // null until players exist
+cssPlayer* pGetViewingPlayer();  // prViewingPlayer: null between worlds
 struct cssSpyReports {
     static void vLoad();
     static void vFree();
@@ -37,11 +39,11 @@ struct PlayersStandinLogRecord {
 extern PlayersStandinLogRecord PlayersStandinLog;
 
 // What the AI reactions read of a player: its AI mode value (2 lets only
-// idle ships react) and the hull share below which its fighters ram; 0 for
-// a player without a record.
+// idle ships react) and the hull share below which its fighters ram (the
+// personality's, not built yet: 0); 0 for a player without a record.
 int Players_iShipAutonomy(int player);
 float Players_fKamikazeFactor(int player);
 
-// The program's players (also the computers' services), installed at
-// start-up.
+// The program's players: the real players' roles (also the computers'
+// services) and the game events' answers, installed at start-up.
 void Players_vInstall();

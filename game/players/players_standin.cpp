@@ -1,7 +1,6 @@
 #include "game/players/players_standin.h"
 bool bCreateAIPersonalities() { return true; }
 void vDestroyAIPersonalities() {}
-cssPlayer* pGetViewingPlayer() { return nullptr; }
 void cssSpyReports::vLoad() {}
 void cssSpyReports::vFree() {}
 
@@ -32,47 +31,8 @@ int PlayersStandin::iDefaultDoctrine(int p, int which) {
 
 void PlayersStandin::vPostEvent(int event, int player, cssBodyTransform* body) {
     Players_vEventSound(event, body);
-    if (!bRecordEvents) return;
     const auto* b = dynamic_cast<cssBody*>(body);
     events.push_back({event, player, body, b ? b->BodyId : -1});
-}
-
-PlayersStandin& Players_rProgram() {
-    static PlayersStandin program;
-    program.bRecordEvents = false;
-    return program;
-}
-
-namespace {
-const PlayerRecord* pProgramRecord(int player) {
-    PlayersStandin& players = Players_rProgram();
-    return players.bHasPlayer(player) ? &players.players[static_cast<size_t>(player)] : nullptr;
-}
-}  // namespace
-
-int Players_iShipAutonomy(int player) {
-    const PlayerRecord* p = pProgramRecord(player);
-    return p ? p->iShipAutonomy : 0;
-}
-
-float Players_fKamikazeFactor(int player) {
-    const PlayerRecord* p = pProgramRecord(player);
-    return p ? p->fKamikazeFactor : 0.0f;
-}
-
-void Players_vInstall() {
-    PlayersStandin& program = Players_rProgram();
-    qel::Installed<PlayerTable>::install(&program);
-    qel::Installed<PlayerView>::install(&program);
-    qel::Installed<PlayerDoctrines>::install(&program);
-    qel::Installed<PlayerSearches>::install(&program);
-    qel::Installed<PlayerUnits>::install(&program);
-    qel::Installed<PlayerResources>::install(&program);
-    qel::Installed<PlayerResearch>::install(&program);
-    qel::Installed<PlayerStatistics>::install(&program);
-    qel::Installed<PlayerEvents>::install(&program);
-    qel::Installed<ComputerServices>::install(&program);
-    Players_vInstallGameEvents();
 }
 
 int PlayersStandin::iSubDoctrine(int p, int doctrine) {

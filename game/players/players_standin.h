@@ -1,6 +1,6 @@
-// The players' stand-in as the program runs it and tests fill it: up to
-// eight player records, the events posted to them, and the program's
-// instance. It goes with the stand-in (players_standin.cpp).
+// The players' stand-in as the tests' world harness fills it: up to eight
+// player records and the events posted to them. The program runs on the
+// real players (playerroles.h); the stand-in goes once the harness does.
 #pragma once
 
 #include <vector>
@@ -65,7 +65,6 @@ class PlayersStandin : public PlayerTable,
 public:
     std::vector<PlayerRecord> players;
     std::vector<PostedEvent> events;
-    bool bRecordEvents = true;  // the program's instance records nothing
 
     int iPlayerCount() override { return static_cast<int>(players.size()); }
     bool bHasPlayer(int p) override { return p >= 0 && p < iPlayerCount(); }
@@ -129,7 +128,3 @@ public:
     // The events of one kind, in order.
     std::vector<int> EventsOf(int player) const;
 };
-
-// The program's players: the stand-in without records, posting the events'
-// sounds; also the computers' services (Players_vInstall installs it).
-PlayersStandin& Players_rProgram();

@@ -4,6 +4,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/players/playertable.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/keys.h"
@@ -37,11 +38,15 @@ bool bCreateWorld(const char* scenarioPath) {
     // worlds came before it.
     vResetBodyClassCounters();
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
+    // The players of the new world (iNumPlayers as the game set it).
+    vAllocatePlayers(true);
     return true;
 }
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
+    // The players go before the bodies: they let go of the bodies they hold.
+    vDestroyPlayers();
     World_vPurgeBodyServers();
     vFreeAllPooledNodes();
     return true;

@@ -11,6 +11,7 @@
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
 #include "game/foundation/qelerror.h"
+#include "game/players/seams.h"
 
 namespace {
 // The near plane before the bodies pull it in: farther than anything drawn.
@@ -21,6 +22,9 @@ int g_iWorldFrames = 0;
 
 void vWorldFrame() {
     ++g_iWorldFrames;
+    // The stand-in world's one update tick of the frame: it moves no bodies
+    // yet; the players run their own updates (none between worlds).
+    Players_vRunUpdates();
     if (!g_pDXFramework) return;
     if (g_pDXFramework->iBeginFrame() == 0) {
         if (g_pDXFramework->m_pvViewport) {

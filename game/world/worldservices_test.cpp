@@ -12,6 +12,8 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/host.h"
 #include "game/players/players_standin.h"
+#include "game/players/playerroles.h"
+#include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/worldharness.h"
@@ -105,6 +107,34 @@ TEST(WorldServices, ANewWorldStartsTheClassSerialsAgain) {
     EXPECT_EQ(cssShip::iShipCounter, 0);
     EXPECT_EQ(cssSatellite::iSatelliteCounter, 0);
     EXPECT_EQ(cssNavPoint::iNavPointCounter, 0);
+    ASSERT_TRUE(bDestroyWorld());
+    g_WorldStandinLog = log;
+}
+
+// A world's players are made with it, answer the bodies' roles and run their
+// updates in its frames, and go with it: none is left between worlds.
+TEST(WorldServices, AWorldsPlayersComeAndGoWithIt) {
+    const WorldStandinLog log = g_WorldStandinLog;
+    const int savedPlayers = iNumPlayers;
+    PlayerRoles& roles = Players_rRoles();
+    qel::Installed<PlayerTable>::Scope table{&roles};
+    qel::Installed<PlayerView>::Scope view{&roles};
+    ASSERT_TRUE(bSetNumPlayers(3, "test"));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(bCreateWorld("next.scn"));
+        for (int i = 0; i < 3; ++i) EXPECT_NE(aprPlayers[i], nullptr) << "round " << round << " player " << i;
+        EXPECT_EQ(Players_Table().iPlayerCount(), 3);
+        EXPECT_EQ(Players_Table().iTeam(2), 0);
+        EXPECT_EQ(pGetViewingPlayer(), aprPlayers[0]);
+        EXPECT_EQ(Players_View().iViewingPlayer(), 0);
+        vWorldFrame();  // the players' own updates, headless
+        ASSERT_TRUE(bDestroyWorld());
+        for (cssPlayer* p : aprPlayers) EXPECT_EQ(p, nullptr) << "round " << round;
+        EXPECT_EQ(pGetViewingPlayer(), nullptr);
+        EXPECT_EQ(Players_Table().iPlayerCount(), 0);
+        EXPECT_EQ(Players_View().iViewingPlayer(), -1);
+    }
+    iNumPlayers = savedPlayers;
     g_WorldStandinLog = log;
 }
 
@@ -142,17 +172,19 @@ TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {
     EXPECT_FALSE(services.bIsRetreatable(second));
     EXPECT_FALSE(services.bIsRallyPoint(nullptr));
 
-    // The owners' values come from the program's player records.
-    PlayersStandin& players = Players_rProgram();
-    const auto savedPlayers = players.players;
-    players.players.assign(2, PlayerRecord{});
-    players.players[1].iShipAutonomy = 2;
-    players.players[1].fKamikazeFactor = 0.25f;
+    // The owners' values come from the world's player records; the ramming
+    // share is the personality's, which no player has yet.
+    const int savedPlayers = iNumPlayers;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    vAllocatePlayers(false);
+    aprPlayers[1]->iShipAutonomy = 2;
     EXPECT_EQ(services.iShipAutonomy(1), 2);
-    EXPECT_FLOAT_EQ(services.fKamikazeFactor(1), 0.25f);
+    EXPECT_FLOAT_EQ(services.fKamikazeFactor(1), 0.0f);
     EXPECT_EQ(services.iShipAutonomy(0), 0);
     EXPECT_EQ(services.iShipAutonomy(7), 0);
-    players.players = savedPlayers;
+    vDestroyPlayers();
+    EXPECT_EQ(services.iShipAutonomy(1), 0);  // between worlds
+    iNumPlayers = savedPlayers;
     world.vClear();
 }
 

@@ -1,0 +1,325 @@
+// The roles the bodies ask the players through, answered from the table of
+// players and their records; and the program's installer of them.
+
+#include "game/players/playerroles.h"
+
+#include <memory>
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodyevents.h"
+#include "game/bodies/bodymodel.h"
+#include "game/players/gameevents.h"
+#include "game/players/launch.h"
+#include "game/players/nearestbase.h"
+#include "game/players/player.h"
+#include "game/players/players.h"
+#include "game/players/playertable.h"
+#include "game/players/seams.h"
+#include "game/tables/records.h"
+
+namespace {
+
+constexpr int kDefaultDoctrines = 3;  // fighters, capital ships, the others
+
+// The record of a player of the world; null outside 0..iNumPlayers-1 and
+// for an empty slot.
+cssPlayer* pRecord(int player) { return Players_prPlayer(player); }
+
+bool bDoctrineSlot(int doctrine) { return doctrine >= 0 && doctrine < kPlayerDoctrineSlots; }
+
+}  // namespace
+
+// --- Table ---------------------------------------------------------------------------------
+
+int PlayerRoles::iPlayerCount() {
+    const int count = iNumPlayers < 0 ? 0 : (iNumPlayers > kMaxPlayers ? kMaxPlayers : iNumPlayers);
+    for (int i = 0; i < count; ++i)
+        if (aprPlayers[i]) return count;
+    return 0;
+}
+
+bool PlayerRoles::bHasPlayer(int player) { return pRecord(player) != nullptr; }
+
+int PlayerRoles::iTeam(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iTeamId : -1;
+}
+
+int PlayerRoles::iRace(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iRaceId : -1;
+}
+
+bool PlayerRoles::bIsComputer(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p && p->bIsAI != 0;
+}
+
+int PlayerRoles::iGetLogo(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iLogo : -1;
+}
+
+cssBodyTransform* PlayerRoles::prGetKeyBody(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->prGetKeyBody() : nullptr;
+}
+
+// --- View ----------------------------------------------------------------------------------
+
+int PlayerRoles::iViewingPlayer() { return prViewingPlayer ? ::iViewingPlayer : -1; }
+
+bool PlayerRoles::bGetViewerEye(D3DVECTOR* eye) {
+    const cssBodyTransform* camera = prViewingPlayer ? prViewingPlayer->prGetCamera() : nullptr;
+    if (!camera || !eye) return false;
+    *eye = camera->TranslationVector;
+    return true;
+}
+
+cssBodyTransform* PlayerRoles::prGetCurrentBody(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->prGetCurrentBody() : nullptr;
+}
+
+cssBodyTransform* PlayerRoles::prGetDefaultBody(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->prGetDefaultBody() : nullptr;
+}
+
+// --- Doctrines -----------------------------------------------------------------------------
+
+int PlayerRoles::iDefaultDoctrine(int player, int which) {
+    const cssPlayer* p = pRecord(player);
+    if (!p || which < 0 || which >= kDefaultDoctrines) return -1;
+    const int doctrines[kDefaultDoctrines] = {p->iFighterDoctrine, p->iCapitalDoctrine, p->iSupportDoctrine};
+    return doctrines[which];
+}
+
+bool PlayerRoles::bDoctrineTables(int player, float retreat[10], int32_t refit[10], int32_t repair[10]) {
+    const cssPlayer* p = pRecord(player);
+    if (!p) return false;
+    for (int d = 0; d < kPlayerDoctrineSlots; ++d) {
+        if (retreat) retreat[d] = p->afRetreatAtDamage[d];
+        if (refit) refit[d] = p->aiRefit[d];
+        if (repair) repair[d] = p->aiRepairRange[d];
+    }
+    return true;
+}
+
+const cssUnitType* PlayerRoles::pReferenceUnitType(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->prThreatUnitType : nullptr;
+}
+
+float PlayerRoles::fGroupAttackValue(int player, int doctrine) {
+    const cssPlayer* p = pRecord(player);
+    return p && bDoctrineSlot(doctrine) ? p->afGroupAttackValue[doctrine] : 0.0f;
+}
+
+int PlayerRoles::iDefaultFormation(int player, int doctrine) {
+    const cssPlayer* p = pRecord(player);
+    if (p && bDoctrineSlot(doctrine) && p->aiDefaultFormation[doctrine] != 0) return p->aiDefaultFormation[doctrine];
+    return PlayerDoctrines::iDefaultFormation(player, doctrine);
+}
+
+void PlayerRoles::vDistributeGroupAttack(int player, const std::vector<cssBodyTransform*>& attackers,
+                                         const std::vector<cssBodyTransform*>& targets, int missionFlag) {
+    Players_vDistributeGroupAttack(player, attackers, targets, missionFlag);
+}
+
+// --- Searches ------------------------------------------------------------------------------
+
+cssBodyTransform* PlayerRoles::prFindNearestBase(cssBodyTransform* body, bool dockCheck) {
+    return Players_prFindNearestBase(body, dockCheck);
+}
+
+cssBodyTransform* PlayerRoles::prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType,
+                                                 bool restrict) {
+    return Players_prFindNearestBody(reference, kind, unitType, restrict);
+}
+
+// --- Units ---------------------------------------------------------------------------------
+
+cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
+    cssPlayer* p = pRecord(player);
+    if (!p || !unitType) return nullptr;
+    // The unit type's own model when the tables hold one; else a model of
+    // its model name without parts.
+    std::shared_ptr<cssBodyModel> model;
+    if (unitType->pModel) model = cssBodyModel::FromModel(*unitType->pModel, unitType->acModelName);
+    if (!model) {
+        model = std::make_shared<cssBodyModel>();
+        model->name = unitType->acModelName;
+    }
+    return p->prCreateBody(model.get(), unitType, 0);
+}
+
+cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {
+    cssBodyTransform* unit = prCreateBody(player, unitType);
+    if (unit && builder) Players_vPlaceLaunchedUnit(*unit, *builder);
+    return unit;
+}
+
+void PlayerRoles::vAddBodyTransform(cssBodyTransform* body) {
+    if (cssPlayer* p = body ? pRecord(body->iOwner) : nullptr) p->vAddBodyTransform(body);
+}
+
+void PlayerRoles::vRemoveBody(int player, cssBodyTransform* body, int destroy) {
+    if (!body) return;
+    cssPlayer* p = pRecord(player);
+    if (p && p->bHoldsBody(body)) {
+        if (destroy)
+            p->iRemoveBody(body, 0);
+        else
+            p->vRemoveBodyTransform(body, 0, 0);
+        return;
+    }
+    if (destroy) body->bDestroy(false);
+}
+
+// --- Resources -----------------------------------------------------------------------------
+
+float PlayerRoles::fAvailableResources(int player) {
+    cssPlayer* p = pRecord(player);
+    return p ? p->fGetAvailableResources() : 0.0f;
+}
+
+float PlayerRoles::fResources(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->fGetResources() : 0.0f;
+}
+
+void PlayerRoles::vSetResources(int player, float value) {
+    if (cssPlayer* p = pRecord(player)) p->iSetResources(value, 1);
+}
+
+int PlayerRoles::iGetFreeSupportUnits(int player) {
+    cssPlayer* p = pRecord(player);
+    return p ? p->iGetFreeSupportUnits() : 0;
+}
+
+bool PlayerRoles::bBelowUnitLimit(int player) { return pRecord(player) != nullptr; }
+
+bool PlayerRoles::bBelowUnitLimitFor(int player, const cssUnitType* unitType) {
+    cssPlayer* p = pRecord(player);
+    return p && p->bBelowUnitLimit(unitType, 0);
+}
+
+float PlayerRoles::fBuildSpeedFactor(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->fBuildSpeedUp : 1.0f;
+}
+
+bool PlayerRoles::bBuildHalted(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p && p->bBuildPaused != 0;
+}
+
+void PlayerRoles::vAddTotalSpent(int player, float amount) {
+    if (cssPlayer* p = pRecord(player)) p->resourcesSpentOnArmy += amount;
+}
+
+// --- Research ------------------------------------------------------------------------------
+
+void PlayerRoles::vApplyTechBonuses(cssBodyTransform* body) {
+    if (cssPlayer* p = body ? pRecord(body->iOwner) : nullptr) Players_Services().vApplyTechBonuses(*p, body);
+}
+
+cssHero* PlayerRoles::prFindDesign(int player, int designId) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->prFindHero(designId) : nullptr;
+}
+
+// --- Statistics ----------------------------------------------------------------------------
+
+void PlayerRoles::vCountKill(int player, int what) {
+    cssPlayer* p = pRecord(player);
+    if (!p) return;
+    if (what == KILL_SHIP)
+        ++p->iShipsKilled;
+    else if (what == KILL_ASTEROID || what == KILL_SATELLITE)
+        ++p->basesDestroyed;
+}
+
+void PlayerRoles::vCountShipBuilt(int player, int fleetCandidate) {
+    cssPlayer* p = pRecord(player);
+    if (!p) return;
+    ++p->iShipsBuilt;
+    if (p->iLargestFleet < fleetCandidate) p->iLargestFleet = fleetCandidate;
+}
+
+int PlayerRoles::iShipCount(int player) {
+    const cssPlayer* p = pRecord(player);
+    if (!p) return 0;
+    int n = 0;
+    for (const cssBodyTransform* b : p->prShips.Snapshot())
+        if (b->iTransformType == TRANSFORMTYPE_SHIP) ++n;
+    return n;
+}
+
+void PlayerRoles::vCountPodLaunched(int player) {
+    cssPlayer* p = pRecord(player);
+    if (!p) return;
+    --p->iShipsBuilt;
+    --p->iShipsDestroyed;
+}
+
+// --- Events --------------------------------------------------------------------------------
+
+void PlayerRoles::vPostEvent(int event, int player, cssBodyTransform* body) {
+    Players_rGameEvents().iPostEvent(event, player, body);
+}
+
+// --- Computers -----------------------------------------------------------------------------
+
+int PlayerRoles::iSubDoctrine(int player, int doctrine) {
+    const cssPlayer* p = pRecord(player);
+    return p && bDoctrineSlot(doctrine) ? p->aiSubDoctrine[doctrine] : -1;
+}
+
+int PlayerRoles::iVictoryState(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iVictoryState : 0;
+}
+
+int PlayerRoles::iGetDeadUnits(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iGetDeadUnits() : 0;
+}
+
+void PlayerRoles::vSetDeadUnits(int player, int value) {
+    if (cssPlayer* p = pRecord(player)) p->iSetDeadUnits(value);
+}
+
+// --- The program's players -----------------------------------------------------------------
+
+PlayerRoles& Players_rRoles() {
+    static PlayerRoles roles;
+    return roles;
+}
+
+void Players_vInstall() {
+    PlayerRoles& roles = Players_rRoles();
+    qel::Installed<PlayerTable>::install(&roles);
+    qel::Installed<PlayerView>::install(&roles);
+    qel::Installed<PlayerDoctrines>::install(&roles);
+    qel::Installed<PlayerSearches>::install(&roles);
+    qel::Installed<PlayerUnits>::install(&roles);
+    qel::Installed<PlayerResources>::install(&roles);
+    qel::Installed<PlayerResearch>::install(&roles);
+    qel::Installed<PlayerStatistics>::install(&roles);
+    qel::Installed<PlayerEvents>::install(&roles);
+    qel::Installed<ComputerServices>::install(&roles);
+    Players_vInstallGameEvents();
+}
+
+cssPlayer* pGetViewingPlayer() { return prViewingPlayer; }
+
+int Players_iShipAutonomy(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iShipAutonomy : 0;
+}
+
+// The ramming share is the personality's, and the personalities are not
+// built yet: no fighter rams.
+float Players_fKamikazeFactor(int) { return 0.0f; }
