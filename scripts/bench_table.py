@@ -153,6 +153,12 @@ t = ms('bench_behaviour', 'BM_FormationWorldTick100x20')
 at_least('bench_behaviour: 100 formations of 20, world tick', 1000.0 / t, f'{t:.2f} ms per tick, {1000.0 / t:.0f} ticks/s',
          200.0, '≥ 200 ticks/s')
 
+# The players' update: 8 players of 250 ships in a steady world.
+b = results('bench_players')['BM_PlayersUpdate8x250']
+t = ms('bench_players', 'BM_PlayersUpdate8x250')
+report('bench_players: 8 players of 250 ships, update', f'{short(t)} per tick, {1000.0 / t:.0f} ticks/s, '
+                                                        f'{b.get("allocations/tick", 0):.0f} allocations per tick')
+
 with open(os.path.join(folder, 'bench_frame.txt')) as f:
     text = f.read()
 off = re.search(r'overlays off: ([0-9.]+) ms', text)

@@ -64,10 +64,15 @@ bool PlayerBodyList::bContains(const cssBodyTransform* body) const {
 
 std::vector<cssBodyTransform*> PlayerBodyList::Snapshot() const {
     std::vector<cssBodyTransform*> out;
+    vSnapshotInto(out);
+    return out;
+}
+
+void PlayerBodyList::vSnapshotInto(std::vector<cssBodyTransform*>& out) const {
+    out.clear();
     out.reserve(entries.size());
     for (const BodyHandle& h : entries)
         if (cssBodyTransform* b = h.pGet()) out.push_back(b);
-    return out;
 }
 
 // --- stcAIState ------------------------------------------------------------------------------

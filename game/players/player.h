@@ -54,6 +54,9 @@ public:
     void vClear() { entries.clear(); }
     // The bodies that still exist, head first (a snapshot for walks).
     std::vector<cssBodyTransform*> Snapshot() const;
+    // The same snapshot into a buffer the caller keeps (its old contents
+    // go, its capacity stays): a walk repeated every tick allocates nothing.
+    void vSnapshotInto(std::vector<cssBodyTransform*>& out) const;
     int iCount() const { return static_cast<int>(entries.size()); }
 
 private:

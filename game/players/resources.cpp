@@ -3,6 +3,8 @@
 // divided among free units, spies and research).
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
@@ -29,12 +31,35 @@ const std::vector<BuildOrder>* pQueueOf(cssBodyTransform* unit) {
     return body && body->pDoor ? &body->pDoor->queue : nullptr;
 }
 
-// The living bodies of a list, head first.
-std::vector<cssBodyTransform*> Living(const PlayerBodyList& list) {
-    std::vector<cssBodyTransform*> out = list.Snapshot();
-    std::erase_if(out, [](cssBodyTransform* b) { return !bLivingBody(b); });
-    return out;
-}
+// The living bodies of a list, head first, as a snapshot walked in a range
+// for. The snapshot lives in a buffer kept between walks, so the support-unit
+// sums of every tick allocate nothing once the buffers have grown to the
+// lists; each walk in progress holds its own buffer (a service answering
+// inside a walk may start another).
+class Living {
+public:
+    explicit Living(const PlayerBodyList& list) : rBodies(rAcquire()) {
+        list.vSnapshotInto(rBodies);
+        std::erase_if(rBodies, [](cssBodyTransform* b) { return !bLivingBody(b); });
+    }
+    ~Living() { --s_iInUse; }
+    Living(const Living&) = delete;
+    Living& operator=(const Living&) = delete;
+    std::vector<cssBodyTransform*>::const_iterator begin() const { return rBodies.cbegin(); }
+    std::vector<cssBodyTransform*>::const_iterator end() const { return rBodies.cend(); }
+
+private:
+    // A deque: a buffer added for a deeper walk moves none of the others.
+    static thread_local std::deque<std::vector<cssBodyTransform*>> s_Buffers;
+    static thread_local size_t s_iInUse;
+    static std::vector<cssBodyTransform*>& rAcquire() {
+        if (s_iInUse == s_Buffers.size()) s_Buffers.emplace_back();
+        return s_Buffers[s_iInUse++];
+    }
+    std::vector<cssBodyTransform*>& rBodies;
+};
+thread_local std::deque<std::vector<cssBodyTransform*>> Living::s_Buffers;
+thread_local size_t Living::s_iInUse = 0;
 
 // The other players of the same team (every loop sees 0..iNumPlayers-1).
 std::vector<cssPlayer*> Teammates(const cssPlayer& player) {
