@@ -328,14 +328,17 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
         s << "\n";
     }
-    s << " nbPlayers: " << static_cast<int32_t>(world.players.players.size()) << "\n";
-    for (const PlayerRecord& p : world.players.players) {
-        s << " fResources: " << p.fResources << " iShipsBuilt: " << int32_t{p.iShipsBuilt}
-          << " iLargestFleet: " << int32_t{p.iLargestFleet} << " aiKills: " << int32_t{p.aiKills[0]} << " "
-          << int32_t{p.aiKills[1]} << " " << int32_t{p.aiKills[2]} << "\n";
-        // The units that are still in the world, in the list's order.
+    // Per player its statistics (the kills as three counts: ships, bases,
+    // and a count the players no longer keep, 0) and its units.
+    s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount()) << "\n";
+    for (int p = 0; p < world.players.iCount(); ++p) {
+        const cssPlayer& r = world.players[p];
+        s << " fResources: " << r.fResources << " iShipsBuilt: " << int32_t{r.iShipsBuilt}
+          << " iLargestFleet: " << int32_t{r.iLargestFleet} << " aiKills: " << int32_t{r.iShipsKilled} << " "
+          << int32_t{r.basesDestroyed} << " " << int32_t{0} << "\n";
+        // The units that are still in the world, newest first.
         std::vector<int32_t> units;
-        for (const cssBodyTransform* b : p.bodies)
+        for (const cssBodyTransform* b : world.players.Bodies(p))
             if (const int32_t i = Lab_iBodyIndex(b); i >= 0) units.push_back(i);
         s << " nbUnits: " << static_cast<int32_t>(units.size());
         for (int32_t i : units) s << " " << i;
@@ -396,35 +399,43 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     }
     int32_t players = 0;
     s >> players;
-    if (!s.bFailed() && players != static_cast<int32_t>(world.players.players.size()))
-        s.vFail("the count of players %d is not %d", players, static_cast<int>(world.players.players.size()));
+    if (!s.bFailed() && players != static_cast<int32_t>(world.players.iCount()))
+        s.vFail("the count of players %d is not %d", players, world.players.iCount());
     if (s.bFailed()) {
         s.vNoteFailure("nbPlayers");
         return false;
     }
-    for (PlayerRecord& p : world.players.players) {
-        int32_t built = 0, largest = 0, units = 0;
-        s >> p.fResources >> built >> largest >> p.aiKills[0] >> p.aiKills[1] >> p.aiKills[2] >> units;
+    for (int p = 0; p < world.players.iCount(); ++p) {
+        cssPlayer& r = world.players[p];
+        int32_t built = 0, largest = 0, ships = 0, bases = 0, unkept = 0, units = 0;
+        float resources = 0.0f;
+        s >> resources >> built >> largest >> ships >> bases >> unkept >> units;
         if (!s.bFailed() && (units < 0 || units > kMaxPlayerBodies))
             s.vFail("the count of units %d is out of range (0 to %d)", units, kMaxPlayerBodies);
         if (s.bFailed()) {
-            s.vNoteFailure("player %d", static_cast<int>(&p - world.players.players.data()));
+            s.vNoteFailure("player %d", p);
             return false;
         }
-        p.iShipsBuilt = built;
-        p.iLargestFleet = largest;
-        p.bodies.clear();
+        r.fResources = resources;
+        r.iShipsBuilt = built;
+        r.iLargestFleet = largest;
+        r.iShipsKilled = ships;
+        r.basesDestroyed = bases;
+        std::vector<cssBodyTransform*> filed;  // newest first
         for (int32_t k = 0; k < units && !s.bFailed(); ++k) {
             int32_t i = -1;
             s >> i;
             if (!s.bFailed() && (i < 0 || static_cast<size_t>(i) >= SavedOrder().size()))
                 s.vFail("the unit %d is no body of the saved world", i);
-            if (cssBodyTransform* b = Lab_pBodyAt(i)) p.bodies.push_back(b);
+            if (cssBodyTransform* b = Lab_pBodyAt(i)) filed.push_back(b);
         }
         if (s.bFailed()) {
-            s.vNoteFailure("the units of player %d", static_cast<int>(&p - world.players.players.data()));
+            s.vNoteFailure("the units of player %d", p);
             return false;
         }
+        // Filed again oldest first, so that the lists stand as saved.
+        world.players.vForgetBodies(p);
+        for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
     }
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];
