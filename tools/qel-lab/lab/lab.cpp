@@ -28,6 +28,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/players/playertable.h"
 
 namespace {
 
@@ -93,12 +94,55 @@ void vDigestBody(BodyHash& f, const cssBodyTransform& t) {
 }
 }  // namespace
 
+namespace {
+void vDigestList(BodyHash& f, const PlayerBodyList& list) {
+    const std::vector<cssBodyTransform*> bodies = list.Snapshot();
+    f.vInt(static_cast<int32_t>(bodies.size()));
+    for (const cssBodyTransform* b : bodies) f.vBody(b);
+}
+
+// Per player of the world: its resources and support units, its body lists
+// (each body by its id, a body gone as -1), its groups' members and its pings.
+void vDigestPlayers(BodyHash& f) {
+    f.vInt(iNumPlayers);
+    std::vector<cssBodyTransform*> members;
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
+        cssPlayer* r = aprPlayers[p];
+        f.vInt(r ? r->iPlayerId : -1);
+        if (!r) continue;
+        f.vFloat(r->fResources);
+        for (int v : {r->iSupportUnits, r->iGetBonusSupportUnits(), r->iDeadUnits, r->iResearchUnits, r->iSpyUnits,
+                      r->iGetFreeSupportUnits()})
+            f.vInt(v);
+        f.vInt(static_cast<int32_t>(r->prBodyTransforms.size()));
+        for (const BodyHandle& h : r->prBodyTransforms) f.vBody(h.pGet());
+        for (const PlayerBodyList* list : {&r->prShips, &r->prSatellites, &r->prBases, &r->prHeroShips, &r->prFormations})
+            vDigestList(f, *list);
+        for (CUIBodySet* group : r->prGroups) {
+            Players_Services().vGetBodySetMembers(group, members);
+            f.vInt(group ? static_cast<int32_t>(members.size()) : -1);
+            for (const cssBodyTransform* b : members) f.vBody(b);
+        }
+        f.vInt(r->iNumPings);
+        for (int i = 0; i < r->iNumPings && i < kPlayerMaxPings; ++i) {
+            const stcPing* ping = r->aprPings[i];
+            if (!ping) continue;
+            f.vInt(ping->iPlayerId);
+            f.vBody(ping->prBody.pGet());
+            f.vInt(static_cast<int32_t>(ping->iColor));
+            f.vFloat(ping->fAnimProgress);
+        }
+    }
+}
+}  // namespace
+
 uint64_t LabDigest() {
     BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
         if (!t->bDestroyed) vDigestBody(f, *t);
+    vDigestPlayers(f);
     return f.h;
 }
 
@@ -284,8 +328,10 @@ std::vector<WorldCounters> Counters() {
             {&cssFormation::iFormationCounter, " iFormationCounter: "},
             {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "}};
 }
-constexpr int32_t kLabWorldVersion = 1;
+// 2: each player's support units follow its units.
+constexpr int32_t kLabWorldVersion = 2;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
+constexpr int32_t kMaxSupportUnits = kSupportOverride;
 }  // namespace
 
 int32_t Lab_iBodyIndex(const cssBodyTransform* body) {
@@ -343,6 +389,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         s << " nbUnits: " << static_cast<int32_t>(units.size());
         for (int32_t i : units) s << " " << i;
         s << "\n";
+        s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
+          << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits} << "\n";
     }
     return !s.bWriteFailed();
 }
@@ -433,6 +481,23 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s.vNoteFailure("the units of player %d", p);
             return false;
         }
+        int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0;
+        s >> supportUnits >> deadUnits >> researchUnits >> spyUnits;
+        if (!s.bFailed())
+            for (int32_t v : {supportUnits, deadUnits, researchUnits, spyUnits})
+                if (v < -kMaxSupportUnits || v > kMaxSupportUnits) {
+                    s.vFail("a support unit count %d is out of range (%d to %d)", v, -kMaxSupportUnits,
+                            kMaxSupportUnits);
+                    break;
+                }
+        if (s.bFailed()) {
+            s.vNoteFailure("the support units of player %d", p);
+            return false;
+        }
+        r.iSupportUnits = supportUnits;
+        r.iDeadUnits = deadUnits;
+        r.iResearchUnits = researchUnits;
+        r.iSpyUnits = spyUnits;
         // Filed again oldest first, so that the lists stand as saved.
         world.players.vForgetBodies(p);
         for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
