@@ -832,7 +832,7 @@ TEST_F(Attack, ARunningAttackTakesOnTheHostilesAround) {
 TEST_F(Attack, AttackingFightersGatherIntoDoctrineGroups) {
     for (float size : {0.0f, 3.0f, 4.0f}) {
         SCOPED_TRACE(size);
-        world.players.players[0].afGroupAttackValue[1] = size;
+        world.players[0].afGroupAttackValue[1] = size;
         cssShip* e = pShip(1, D3DVECTOR(0, 0, 5000));
         std::vector<cssShip*> fighters = {pShip(0, D3DVECTOR(0, 0, 0)), pShip(0, D3DVECTOR(200, 0, 0)),
                                           pShip(0, D3DVECTOR(-200, 0, 0))};
@@ -858,7 +858,7 @@ TEST_F(Attack, AttackingFightersGatherIntoDoctrineGroups) {
         }
         world.vClear();
     }
-    world.players.players[0].afGroupAttackValue[1] = 0.0f;
+    world.players[0].afGroupAttackValue[1] = 0.0f;
 }
 
 // A fighter in a parking group when a hostile comes leaves it with its free

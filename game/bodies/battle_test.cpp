@@ -56,9 +56,9 @@ TEST(Duel, FightersAndDestroyersOfTwoOwnersFightItOut) {
         ships += (t->iTransformType == TRANSFORMTYPE_SHIP && !t->bDestroyed) ? 1 : 0;
     EXPECT_EQ(ships, duel.iAlive(0) + duel.iAlive(1));
     const int loser = duel.iAlive(0) == 0 ? 0 : 1;
-    EXPECT_TRUE(duel.world.players.players[static_cast<size_t>(loser)].bodies.empty() ||
-                std::all_of(duel.world.players.players[static_cast<size_t>(loser)].bodies.begin(),
-                            duel.world.players.players[static_cast<size_t>(loser)].bodies.end(),
+    EXPECT_TRUE(duel.world.players.Bodies(loser).empty() ||
+                std::all_of(duel.world.players.Bodies(loser).begin(),
+                            duel.world.players.Bodies(loser).end(),
                             [](cssBodyTransform* b) { return b->iTransformType != TRANSFORMTYPE_SHIP; }));
 }
 

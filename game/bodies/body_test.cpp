@@ -51,7 +51,7 @@ TEST(ComponentLookup, NodesOfAnotherTypeLeaveAGap) {
 
 TEST(BodyTransform, IdentityOwnerTeamAndDetection) {
     WorldHarness world(3);
-    world.players.players[2].iTeam = 1;
+    world.players[2].iTeamId = 1;
     cssBodyModel m = Model("fighter", {});
     cssBody* none = new cssBody(&m, nullptr, -1, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     cssBody* owned = new cssBody(&m, nullptr, 2, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -169,7 +169,7 @@ TEST(Destruction, EventsInOrderAndOneDeletionAfterTheLastReference) {
     cssBodyModel m = Model("ship", {});
     CountedShip::iDeleted = 0;
     auto* ship = new CountedShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), 1, 1);
-    world.players.vAddBody(ship);
+    world.players[0].vAddBodyTransform(ship);
     cssBody* enemy = world.pAddMarker(TRANSFORMTYPE_SHIP, 1.0f, D3DVECTOR(50, 0, 0));
     enemy->iOwner = 1;
     enemy->iTeamId = 1;
@@ -180,8 +180,8 @@ TEST(Destruction, EventsInOrderAndOneDeletionAfterTheLastReference) {
     ASSERT_TRUE(ship->bDestroyed);
     // Under attack, major loss, the explosion (event 1), lost.
     EXPECT_EQ(world.players.EventsOf(0), (std::vector<int>{38, 46, 1, 6}));
-    EXPECT_TRUE(world.players.players[0].bodies.empty());
-    EXPECT_EQ(world.players.players[1].aiKills[KILL_SHIP], 1);
+    EXPECT_TRUE(world.players.Bodies(0).empty());
+    EXPECT_EQ(world.players[1].iShipsKilled, 1);
     // The explosion (definition 39) and the destroyer's script 15 were asked for.
     ASSERT_GE(world.effects.calls.size(), 2u);
     EXPECT_EQ(world.effects.calls[0].kind, RecordingEffects::Call::EXPLOSION);
@@ -415,7 +415,7 @@ TEST(Ship, DamageSmokeFollowsTheHull) {
 
 TEST(Ship, AMovingCapitalShipPushesSmallFriendsAheadOnly) {
     WorldHarness world(2);
-    world.players.players[1].iTeam = 1;
+    world.players[1].iTeamId = 1;
     TestUnitType capital(SHIP_CAPITAL, DESTROYER, 400.0f, 0.0f, 2.0f, 4.0f, 8.0f);
     TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 0.0f, 6.0f, 4.0f, 2.0f);
     cssBodyModel m = Model("ship", {}, 5.0f);

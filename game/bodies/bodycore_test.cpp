@@ -72,7 +72,7 @@ TEST(Generator, RegeneratesItsRateTimesItsCapacityUpToTheCapacity) {
 TEST(SourceMarking, AMissionReplacingAnAutomaticOneIsMarkedUnlessAComputerPlayerOwnsTheUnit) {
     for (bool computer : {false, true}) {
         Fighters f;
-        f.world.players.players[0].bComputer = computer;
+        f.world.players[0].bIsAI = computer;
         cssShip* ship = f.Add();
         cssMission* automatic = ship->prGiveMission(MISSION_PATROL);
         ASSERT_TRUE(automatic);
@@ -219,7 +219,7 @@ TEST(OrderAcceptance, BuildingCapturedDisabledAndBusyBodies) {
     }
     // A destroyed body takes anything (its missions never run).
     ship->vClearMissions(true);
-    world.players.players[0].bodies.clear();
+    world.players.vForgetBodies(0);
     ship->bDestroy(false);
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_ATTACK));
 }
@@ -282,7 +282,7 @@ TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
 
 TEST(Destruction, ASpacePortTakesItsColocatedShipyardsAlong) {
     WorldHarness world(2);
-    world.players.players[1].iTeam = 0;  // allies of the port's owner
+    world.players[1].iTeamId = 0;  // allies of the port's owner
     TestUnitType port(STRUCTURE, SPACEPORT, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
     TestUnitType yard(SHIP_SPECIAL, SHIPYARD, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
     cssBodyModel m = Plain();
@@ -313,7 +313,7 @@ TEST(Destruction, OnlyOwnedTargetsCountAsKills) {
     enemy->iTeamId = 1;
     wreck->bTakeDamage(50.0f, enemy);
     EXPECT_TRUE(wreck->bDestroyed);
-    EXPECT_EQ(world.players.players[1].aiKills[KILL_SHIP], 0);
+    EXPECT_EQ(world.players[1].iShipsKilled, 0);
 }
 
 TEST(BuildPermission, TheMatrixAndTheCapitalShipRule) {
@@ -399,7 +399,7 @@ TEST(Ship, ATroopPodWithoutItsTransportGoesBackOnce) {
     p->prSpecialRef.vSet(t);
     p->vReattachPod();
     EXPECT_EQ(p->prFindMission(MISSION_REATTACH), nullptr);  // its transport lives
-    world.players.players[0].bodies.clear();
+    world.players.vForgetBodies(0);
     t->bDestroy(false);
     p->vReattachPod();
     EXPECT_EQ(p->prSpecialRef.get(), nullptr);
@@ -545,7 +545,7 @@ TEST(Parents, TheParentChainAndTheBelongMissions) {
     // Without out values a chain of n links is needed first; the queue then
     // still decides (its second orbit command: there is none).
     EXPECT_EQ(ship->prGetParent(1), nullptr);
-    f.world.players.players[0].bodies.clear();
+    f.world.players.vForgetBodies(0);
     formation->bDestroy(false);
     EXPECT_EQ(ship->prGetParent(0, -1, &m), nullptr);  // a destroyed formation is no parent
 }
@@ -578,15 +578,15 @@ TEST(Ship, ADeletedShipLeavesItsPlayersList) {
     Fighters f;
     cssShip* ship = f.Add();
     cssShip* other = f.Add();
-    ASSERT_EQ(f.world.players.players[0].bodies.size(), 2u);
+    ASSERT_EQ(f.world.players.Bodies(0).size(), 2u);
     ship->bDestroy(true);  // by force, past the player's bookkeeping
     iFlushDeferredDeletes();
-    EXPECT_EQ(f.world.players.players[0].bodies, std::vector<cssBodyTransform*>{other});
+    EXPECT_EQ(f.world.players.Bodies(0), std::vector<cssBodyTransform*>{other});
 }
 
 TEST(Destruction, AHeroShipLeavesAnInvinciblePodWithItsHero) {
     WorldHarness world(2);
-    world.players.players[1].iRace = 1;
+    world.players[1].iRaceId = 1;
     cssHero hero;
     TestUnitType heroType(SHIP_CAPITAL, DESTROYER, 10.0f, 0.0f, 2.0f, 4.0f, 2.0f);
     heroType.type.pHero = &hero;
@@ -609,8 +609,8 @@ TEST(Destruction, AHeroShipLeavesAnInvinciblePodWithItsHero) {
     enemy->iTeamId = 0;
     ship->bTakeDamage(100.0f, enemy);
     ASSERT_TRUE(ship->bDestroyed);
-    ASSERT_EQ(world.players.players[1].bodies.size(), 1u);
-    auto* pod = dynamic_cast<cssShip*>(world.players.players[1].bodies[0]);
+    ASSERT_EQ(world.players.Bodies(1).size(), 1u);
+    auto* pod = dynamic_cast<cssShip*>(world.players.Bodies(1)[0]);
     ASSERT_NE(pod, nullptr);
     EXPECT_EQ(pod->pUnitType, &pods[1].type);  // race 1: the second race's list
     EXPECT_EQ(pod->bIsInvincible, 1);

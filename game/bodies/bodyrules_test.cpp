@@ -226,7 +226,7 @@ TEST(BodyRules, AnOwnedMissileIsOneOfItsPlayersBodiesWhileItExists) {
     auto* missile =
         new cssMissile(&missileModel, nullptr, 0, launcher, 0, 0, 10, 0, 0, 1, nullptr, -1);
     auto has = [&fleet](const cssBodyTransform* b) {
-        const auto& list = fleet.world.players.players[0].bodies;
+        const auto& list = fleet.world.players.Bodies(0);
         return std::find(list.begin(), list.end(), b) != list.end();
     };
     EXPECT_TRUE(has(missile));

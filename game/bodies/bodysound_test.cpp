@@ -110,7 +110,7 @@ TEST_F(BodySound, ADeletedBodyLeavesAHoleInTheFedList) {
     ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);
     // Deleted between the feed and the sound update (the end of a world):
     // the sound manager meets an empty entry, never a freed body.
-    world.players.players[0].bodies.clear();
+    world.players.vForgetBodies(0);
     ship->bDestroy(true);
     iFlushDeferredDeletes();
     ASSERT_EQ(qel::Installed<SoundBodies>::get().rBodies().size(), 1u);

@@ -86,7 +86,7 @@ TEST(BodyView, FogOfWarHidesWhatTheViewersTeamHasNotDetected) {
     viewer.iViewer = 1;
     qel::Installed<PlayerView>::Scope scope(&viewer);
     cssCamera camera;
-    const int team = world.players.iTeam(1);
+    const int team = Players_Table().iTeam(1);
     ASSERT_GE(team, 0);
     cssBody* ship = Boxed(world, TRANSFORMTYPE_BODY, D3DVECTOR(0, 0, 100));
     cssBody* rock = Boxed(world, TRANSFORMTYPE_ASTEROID, D3DVECTOR(0, 0, 100));

@@ -19,6 +19,12 @@
 
 namespace {
 
+// The real players' roles with a build halt of player 0's team.
+struct TeamHaltRoles : PlayerRoles {
+    bool bHalt = false;
+    bool bTeamBuildHalted(int player) override { return bHalt && player == 0; }
+};
+
 struct QueueSettingsGuard {
     int iQueue = g_Settings.Interface.flag_queue;
     ComputerTuning tuning = g_ComputerTuning;
@@ -75,7 +81,7 @@ protected:
         vName(a, "QA", 10.0f, 100.0f);
         vName(b, "QB", 10.0f, 100.0f);
         vName(c, "QC", 10.0f, 100.0f);
-        world.players.players[0].fResources = 10000.0f;
+        world.players[0].fResources = 10000.0f;
     }
     ~BuildQueue() override { world.vClear(); }
 
@@ -114,10 +120,13 @@ TEST_F(BuildQueue, ABuilderWithoutBerthsOrAPausedWorldBuildsNothing) {
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
     yard->pComputer->fUpgradeProgress = 1.0f;
-    world.players.players[0].bTeamBuildHalt = true;
+    // A build halt of the builder's team (player 0's).
+    TeamHaltRoles halt;
+    qel::Installed<PlayerResources>::Scope haltScope(&halt);
+    halt.bHalt = true;
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
-    world.players.players[0].bTeamBuildHalt = false;
+    halt.bHalt = false;
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 1.0f);
 }
@@ -149,10 +158,10 @@ TEST_F(BuildQueue, AnOrderFinishesByItsCostWithinOneOfTheWhole) {
     // 0.03 of cost a step: within 1.0 of 3.0 after 67 steps, not 100.
     EXPECT_GE(steps, 66);
     EXPECT_LE(steps, 68);
-    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 10000.0f - 3.0f);
-    EXPECT_FLOAT_EQ(world.players.players[0].fTotalSpent, 3.0f);
+    EXPECT_FLOAT_EQ(world.players[0].fResources, 10000.0f - 3.0f);
+    EXPECT_FLOAT_EQ(world.players[0].resourcesSpentOnArmy, 3.0f);
     // The new unit carries the order's type to build, and its notice was posted.
-    const cssBodyTransform* unit = world.players.players[0].bodies.front();
+    const cssBodyTransform* unit = world.players.Bodies(0).front();
     ASSERT_EQ(unit->pUnitType, &a.type);
     ASSERT_TRUE(unit->pComputer && unit->pComputer->pAIOrder);
     EXPECT_EQ(unit->pComputer->pAIOrder->iTypeBuilt, 7);
@@ -162,21 +171,21 @@ TEST_F(BuildQueue, AnOrderFinishesByItsCostWithinOneOfTheWhole) {
 TEST_F(BuildQueue, ShortResourcesStallAndANewOrderWithoutRoomPostsEvent41) {
     cssShip* yard = pBuilder(&model2, yardType);
     cssBuildQueue::vAddToBuildQueue(yard->pDoor, &a.type, 0, 0);
-    world.players.players[0].fResources = 5.0f;  // a step costs 10
+    world.players[0].fResources = 5.0f;  // a step costs 10
     world.players.events.clear();
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
     EXPECT_EQ(world.players.EventsOf(0), std::vector<int>{41});
-    world.players.players[0].fResources = 1000.0f;
+    world.players[0].fResources = 1000.0f;
     vName(a, "QA", 10.0f, 100.0f, 50);
-    world.players.players[0].iFreeSupportUnits = 10;  // a new order needs 50
+    world.players.vSetFreeSupportUnits(0, 10);  // a new order needs 50
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 0.0f);
-    world.players.players[0].iFreeSupportUnits = 60;
+    world.players.vSetFreeSupportUnits(0, 60);
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 1.0f);
     // Started, it goes on with no free support unit at all.
-    world.players.players[0].iFreeSupportUnits = 0;
+    world.players.vSetFreeSupportUnits(0, 0);
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_FLOAT_EQ(fTimeOf(yard->pDoor, 0), 2.0f);
 }
@@ -238,13 +247,13 @@ TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
     g_Settings.Interface.flag_queue = 0;
     cssShip* yard = pBuilder(&model2, yardType);
     cssBuildQueue::vAddToBuildQueue(yard->pDoor, &c.type, 0, 2);
-    world.players.players[0].fResources = 50.0f;
+    world.players[0].fResources = 50.0f;
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     ASSERT_EQ(yard->pDoor->queue.size(), 1u);
-    world.players.players[0].fResources = 150.0f;
+    world.players[0].fResources = 150.0f;
     cssBuildQueue::vAdvanceBuildQueue(yard->pDoor, 1.0f, yard);
     EXPECT_TRUE(yard->pDoor->queue.empty());
-    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 50.0f);
+    EXPECT_FLOAT_EQ(world.players[0].fResources, 50.0f);
     EXPECT_EQ(world.players.EventsOf(0).back(), 16);  // a capital ship
 }
 
@@ -255,13 +264,13 @@ TEST_F(BuildQueue, ABuilderShipShowsItsUnitAndACancelRemovesIt) {
     cssBodyTransform* unit = cssBuildQueue::pBuildingBodyOf(yard->pDoor->queue[0]);
     ASSERT_NE(unit, nullptr);
     EXPECT_FLOAT_EQ(unit->pComputer->fUpgradeProgress, 0.1f);
-    const size_t units = world.players.players[0].bodies.size();
+    const size_t units = world.players.Bodies(0).size();
     cssBuildQueue::vCancelBuild(yard->pDoor, 0, yard);
     EXPECT_TRUE(yard->pDoor->queue.empty());
-    EXPECT_EQ(world.players.players[0].bodies.size(), units - 1);
+    EXPECT_EQ(world.players.Bodies(0).size(), units - 1);
     EXPECT_TRUE(unit->bDestroyed);
     // Cost already counted is not paid back, and none was taken yet.
-    EXPECT_FLOAT_EQ(world.players.players[0].fResources, 10000.0f);
+    EXPECT_FLOAT_EQ(world.players[0].fResources, 10000.0f);
 }
 
 TEST_F(BuildQueue, AHalfDoneQueueSavesAndLoadsWithItsBodyUnderConstruction) {

@@ -38,7 +38,7 @@ protected:
     Collide() {
         model.name = "hull";
         model.fRadius = 10.0f;
-        world.players.players[2].iTeam = 0;  // player 2 is player 0's friend
+        world.players[2].iTeamId = 0;  // player 2 is player 0's friend
         g_Settings.Bodies.friendly_collision = 0;
         g_Settings.Bodies.flag_use_ship_collision_mass = 0;
         g_Settings.Bodies.collision_damage_factor = 1.0f;

@@ -47,8 +47,8 @@ struct ComputerWorld : ::testing::Test {
     ComputerWorld() {
         model.name = "computer";
         model.fRadius = 5.0f;
-        world.players.players[0].iTeam = 0;
-        world.players.players[1].iTeam = 1;
+        world.players[0].iTeamId = 0;
+        world.players[1].iTeamId = 1;
     }
     ~ComputerWorld() override {
         world.vClear();
@@ -236,40 +236,46 @@ TEST_F(ComputerWorld, ConstructionPaysByStepAndCompletes) {
     cssBodyComputer* c = s->pComputer.get();
     c->fUpgradeProgress = 0.0f;
     c->iSUdiff = 2;
-    world.players.players[0].fResources = 10.0f;  // a step's share is 25: it waits
+    world.players[0].fResources = 10.0f;  // a step's share is 25: it waits
     c->vUpdateUpgrade(s);
     EXPECT_EQ(c->fUpgradeProgress, 0.0f);
-    world.players.players[0].fResources = 60.0f;
+    // What the construction has spent so far is held from the owner's
+    // available resources: with 60 the third step waits.
+    world.players[0].fResources = 60.0f;
     for (int i = 0; i < 3; ++i) c->vUpdateUpgrade(s);
+    EXPECT_EQ(c->fUpgradeProgress, 0.5f);
+    EXPECT_EQ(c->fUpgradeCostSpent, 50.0f);
+    world.players[0].fResources = 100.0f;
+    c->vUpdateUpgrade(s);
     EXPECT_EQ(c->fUpgradeProgress, 0.75f);
     EXPECT_EQ(c->fUpgradeCostSpent, 75.0f);
     c->vUpdateUpgrade(s);
     EXPECT_EQ(c->fUpgradeProgress, 1.0f);
     EXPECT_EQ(c->fUpgradeCostSpent, 0.0f);
-    // The whole cost is taken at completion, but resources never go below 0.
-    EXPECT_EQ(world.players.players[0].fResources, 0.0f);
+    // The whole cost is taken at completion.
+    EXPECT_EQ(world.players[0].fResources, 0.0f);
     EXPECT_EQ(services.deadUnits, 2);
 
     // Within 0.1 of the cost counts as paid even with the progress short of 1.
     c->fUpgradeProgress = 0.5f;
     c->fUpgradeCostSpent = 74.95f;
-    world.players.players[0].fResources = 200.0f;
+    world.players[0].fResources = 200.0f;
     c->vUpdateUpgrade(s);
     EXPECT_EQ(c->fUpgradeProgress, 1.0f);
-    EXPECT_EQ(world.players.players[0].fResources, 100.0f);
+    EXPECT_EQ(world.players[0].fResources, 100.0f);
 
     // Free builds pay nothing, at no step and not at the end.
     g_ComputerTuning.bOverrideRes = 1;
     c->fUpgradeProgress = 0.0f;
     for (int i = 0; i < 4; ++i) c->vUpdateUpgrade(s);
     EXPECT_EQ(c->fUpgradeProgress, 1.0f);
-    EXPECT_EQ(world.players.players[0].fResources, 100.0f);
+    EXPECT_EQ(world.players[0].fResources, 100.0f);
 
     // Cancelling a construction takes the body from its owner.
     g_ComputerTuning.bOverrideRes = 0;
     c->fUpgradeProgress = 0.5f;
     c->vDestroyBody(s);
-    EXPECT_TRUE(world.players.players[0].bodies.empty());
+    EXPECT_TRUE(world.players.Bodies(0).empty());
 }
 
 // An asteroid base whose upgrade completes posts 44 when the asteroid is
@@ -289,7 +295,7 @@ TEST_F(ComputerWorld, AnAsteroidUpgradePostsEvent44InState3Else45) {
     for (auto [state, event] : {std::pair{3, 44}, std::pair{1, 45}}) {
         auto* rock = new UpgradingRock(&model, &fighter.type);
         rock->iState = state;
-        world.players.players[0].fResources = 1000.0f;
+        world.players[0].fResources = 1000.0f;
         rock->pComputer->fUpgradeProgress = 0.0f;
         const size_t before = world.players.events.size();
         rock->pComputer->vUpdateUpgrade(rock);
@@ -387,7 +393,7 @@ TEST(AIOrderRecord, GoldenTextAndOlderVersions) {
 }
 
 TEST_F(ComputerWorld, AComputerPlayersBodyCarriesItsOrderThroughASave) {
-    world.players.players[1].bComputer = true;
+    world.players[1].bIsAI = 1;
     cssShip* s = Ship(fighter, 1, 0);
     cssShip* t = Ship(fighter, 0, 50);
     ASSERT_NE(s->pComputer->pAIOrder, nullptr);

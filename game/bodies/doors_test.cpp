@@ -504,9 +504,9 @@ TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItSta
     ASSERT_TRUE(w.door);
     cssFormation* around = w.door->pGetDockFormation(0);
     ASSERT_TRUE(around);
-    const auto& bodies = w.world.players.players[0].bodies;
-    const auto before = bodies;
+    const auto before = w.world.players.Bodies(0);
     vCreateOrbitingBody(w.carrier, &w.fighterType.type, around);
+    const auto bodies = w.world.players.Bodies(0);
     ASSERT_EQ(bodies.size(), before.size() + 1);
     cssBodyTransform* unit = nullptr;
     for (cssBodyTransform* b : bodies)
@@ -544,14 +544,13 @@ TEST(BodyDoorLaunch, AnOrbitingUnitComesOutForTheOwnerAndCirclesSlowlyWhereItSta
 
 TEST(BodyDoorLaunch, WithoutATargetTheUnitIsOnlyLaunchedAndWithoutATypeNothingIs) {
     CarrierWorld w(CarrierSpecOf(2, 0, 2, 2, 1));
-    auto& bodies = w.world.players.players[0].bodies;
-    const size_t before = bodies.size();
+    const size_t before = w.world.players.Bodies(0).size();
     vCreateOrbitingBody(w.carrier, nullptr, w.door ? w.door->pGetDockFormation(0) : nullptr);
     vCreateOrbitingBody(nullptr, &w.fighterType.type, nullptr);
-    EXPECT_EQ(bodies.size(), before);
+    EXPECT_EQ(w.world.players.Bodies(0).size(), before);
     vCreateOrbitingBody(w.carrier, &w.fighterType.type, nullptr);
-    ASSERT_EQ(bodies.size(), before + 1);
-    for (cssBodyTransform* b : bodies) {
+    ASSERT_EQ(w.world.players.Bodies(0).size(), before + 1);
+    for (cssBodyTransform* b : w.world.players.Bodies(0)) {
         const cssMission* head = b->pGetMission(0);
         EXPECT_TRUE(!head || head->iType != MISSION_ORBIT) << b->acName;
     }

@@ -277,7 +277,7 @@ namespace {
 
 TEST(BodyLifecycle, AComputerPlayersBodyHasAnAIOrderOfOneMember) {
     WorldHarness world(2);
-    world.players.players[1].bComputer = true;
+    world.players[1].bIsAI = 1;
     ArmedTypes armed;
     cssShip* human = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
     cssShip* ai = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 100}, {0, 0, 1});
@@ -289,8 +289,8 @@ TEST(BodyLifecycle, AComputerPlayersBodyHasAnAIOrderOfOneMember) {
 
 TEST(BodyLifecycle, TwoDestroyedBodiesThatHoldEachOtherAreBothDeleted) {
     WorldHarness world(2);
-    world.players.players[0].bComputer = true;
-    world.players.players[1].bComputer = true;
+    world.players[0].bIsAI = 1;
+    world.players[1].bIsAI = 1;
     ArmedTypes armed;
     cssShip* a = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 0, {0, 0, 0}, {0, 0, 1});
     cssShip* b = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 1, {0, 0, 100}, {0, 0, 1});
@@ -311,7 +311,7 @@ TEST(BodyLifecycle, TwoDestroyedBodiesThatHoldEachOtherAreBothDeleted) {
 
 TEST(BodyLifecycle, EffectBodiesBelongToTheirOwnersSideAndAreSeenByIt) {
     WorldHarness world(3);
-    world.players.players[2].iTeam = 1;  // owner 2 plays in team 1
+    world.players[2].iTeamId = 1;  // owner 2 plays in team 1
     ArmedTypes armed;
     cssShip* ship = world.pAddShip(&armed.fighterModel, &armed.fighter.type, 2, {0, 0, 0}, {0, 0, 1});
     cssShield* flash = cssBodyServer::pSpawn(&SharedEffectModels().shield, nullptr, 2, ship, 0, 0, 0, nullptr, nullptr);

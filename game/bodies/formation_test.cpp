@@ -915,7 +915,7 @@ TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
     // Combat value 1 times the doctrine value 3 of a player seeded from a
     // personality ("attack_in_group"): groups of three.
     g_aiCombatTable[uTypePairCell(0, 0, 0, 0)] = 1;
-    for (float& v : g.world.players.players[0].afGroupAttackValue) v = 3.0f;
+    for (float& v : g.world.players[0].afGroupAttackValue) v = 3.0f;
     cssFormation* f = g.pMake(FORMATION_ARROW, 3);
     cssShip* enemy = g.world.pAddShip(&g.model, &g.type.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(0, 0, 0));
     f->prGiveMission(MISSION_ATTACK, enemy, enemy, {}, 1, 1)->iMissionSource = 4;
@@ -1425,7 +1425,7 @@ TEST(FormationComputer, EveryFormationHasOneAndAComputerPlayersCarriesAnOrderRec
     int32_t id = -1, human = -1;
     {
         Group g;
-        g.world.players.players[0].bComputer = true;
+        g.world.players[0].bIsAI = 1;
         cssFormation* f = g.pMake(FORMATION_ARROW, 3);
         id = f->iFormationId;
         ASSERT_NE(f->pComputer, nullptr);
@@ -1456,7 +1456,7 @@ TEST(FormationComputer, EveryFormationHasOneAndAComputerPlayersCarriesAnOrderRec
         cssBodyModel model = Plain(10.0f);
         SavedWorldCatalogue catalogue{{&model}, {&type.type}};
         WorldHarness world(2, 99);
-        world.players.players[0].bComputer = true;
+        world.players[0].bIsAI = 1;
         vCreateFormationDefinitions();
         ASSERT_TRUE(bLoadWorld(data, catalogue, compact)) << compact;
         cssFormation* f = pSavedFormation(id);
@@ -1630,7 +1630,7 @@ TEST(NavPoint, AComputerPlayersPointInsideAnAsteroidMovesToItsSurface) {
     // Owner 0 is never moved: only owners above 0 are.
     for (const Case& c : {Case{1, true, 500.0f}, Case{1, false, 100.0f}, Case{0, true, 100.0f}}) {
         WorldHarness world(2);
-        world.players.players[static_cast<size_t>(c.iOwner)].bComputer = c.bComputer;
+        world.players[c.iOwner].bIsAI = c.bComputer;
         world.pAddMarker(TRANSFORMTYPE_ASTEROID, 500.0f, D3DVECTOR(0, 0, 0));
         world.pAddMarker(TRANSFORMTYPE_ASTEROID, 50.0f, D3DVECTOR(5000, 0, 0));
         cssBodyModel m = Plain(5.0f, "nav");
@@ -1714,13 +1714,13 @@ TEST(Satellite, ADeletedSatelliteLeavesItsPlayersList) {
     cssBodyModel m = Plain(5.0f, "sat");
     TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
     auto* sat = new cssSatellite(&m, &type.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1), D3DVECTOR(0, 0, 0));
-    world.players.vAddBody(sat);
+    world.players[0].vAddBodyTransform(sat);
     cssShip* ship = world.pAddShip(&m, &type.type, 0, D3DVECTOR(-10, 0, 0), D3DVECTOR(-10, 0, 1));
-    ASSERT_EQ(world.players.players[0].bodies.size(), 2u);
+    ASSERT_EQ(world.players.Bodies(0).size(), 2u);
     sat->bDestroy(true);  // by force, past the player's bookkeeping
     iFlushDeferredDeletes();
-    EXPECT_EQ(world.players.players[0].bodies, std::vector<cssBodyTransform*>{ship});
-    EXPECT_EQ(world.players.iShipCount(0), 1);
+    EXPECT_EQ(world.players.Bodies(0), std::vector<cssBodyTransform*>{ship});
+    EXPECT_EQ(Players_Statistics().iShipCount(0), 1);
     world.vClear();
 }
 
@@ -1731,7 +1731,7 @@ TEST(Satellite, ItIsScannedByEveryPlayerOfItsOwnersTeamAsAShipIs) {
         WorldHarness world(4);
         // Players 1 and 2 form team 0; player 0 is team 1, player 3 team 3.
         const int teams[4] = {1, 0, 0, 3};
-        for (int p = 0; p < 4; ++p) world.players.players[static_cast<size_t>(p)].iTeam = teams[p];
+        for (int p = 0; p < 4; ++p) world.players[p].iTeamId = teams[p];
         cssBodyModel m = Plain(5.0f, "sat");
         TestUnitType type{SHIP_SATELLITE, 45, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f};
         cssBodyTransform* body =

@@ -215,7 +215,7 @@ TEST(FormationDoctrine, EachDoctrineAnswersAHostileInItsOwnWay) {
 TEST(FormationDoctrine, AnAlwaysAttackingGroupReturnsToWhereItsEngagementBegan) {
     for (bool secondMission : {false, true}) {
         ReactingGroup g(1);
-        g.world.players.players[0].bComputer = true;
+        g.world.players[0].bIsAI = 1;
         EXPECT_TRUE(g.f->bUpdateFormation());
         ASSERT_EQ(g.iHead(), MISSION_ATTACK);
         // Where the hostile stood is remembered once.

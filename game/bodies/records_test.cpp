@@ -351,14 +351,14 @@ TEST(BodyRecords, ALoadedShipJoinsItsOwnerUnlessItIsADock) {
         vOpen(s, true);
         ship->vDump(s);
         const std::string data = sStreamWritten(s);
-        world.players.players[1].bodies.clear();
+        world.players.vForgetBodies(1);
         for (int twice = 0; twice < 2; ++twice) {
             cssStream in(16);
             vOpenOver(in, data, true);
             ASSERT_TRUE((ship->vLoad(in), !in.bFailed())) << name;
         }
         const bool dock = std::string(name) != "fleet";
-        EXPECT_EQ(world.players.players[1].bodies.size(), dock ? 0u : 1u) << name;
+        EXPECT_EQ(world.players.Bodies(1).size(), dock ? 0u : 1u) << name;
         // Every load gave the owner's technology bonuses again.
         EXPECT_EQ(world.players.techBonusBodies.back(), ship);
     }

@@ -138,7 +138,7 @@ TEST(SubSystemLogo, TwoShipsOfOneModelShowTheirOwnersLogos) {
     BodyNode logo = SubNode("LOGO01", MESHALIAS_NONE);
     logo.uv = {0.0f, 0.0f, 0.5f, 0.5f};
     m.nodes.push_back(logo);
-    world.players.players[1].iLogo = 3;
+    world.players[1].iLogo = 3;
     cssShip* a = world.pAddShip(&m, &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     cssShip* b = world.pAddShip(&m, &type.type, 1, D3DVECTOR(50, 0, 0), D3DVECTOR(0, 0, 1));
     ASSERT_TRUE(a->pSubSystem && a->pSubSystem->pLogo);
@@ -201,7 +201,7 @@ TEST(SubSystemLogo, TwoShipsOfOneModelInstanceDrawTheirOwnersLogoCells) {
     TestUnitType type(SHIP_FIGHTER, LIGHT_FIGHTER, 50.0f, 1.0f, 5.0f, 2.0f, 1.0f);
     LogoInstance shared;
     const std::shared_ptr<cssBodyModel> nodes = cssBodyModel::FromObject(*shared.object);
-    world.players.players[1].iLogo = 3;
+    world.players[1].iLogo = 3;
     cssShip* a = world.pAddShip(nodes.get(), &type.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     cssShip* b = world.pAddShip(nodes.get(), &type.type, 1, D3DVECTOR(50, 0, 0), D3DVECTOR(0, 0, 1));
     a->vSetModelInstance(std::make_unique<cssObject>(shared.object.get()));
@@ -539,7 +539,8 @@ TEST_F(SubSystemPods, ADyingTransportLaunchesEveryStockedPodAnOrderOnlyThoseWith
         cssShip* t = world.pAddShip(&model, &transportType.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(100, 0, 1));
         cssBodyDetachable& pods = *t->pSubSystem->pDetachable;
         pods.pbHasCommando[1] = 0;
-        const PlayerRecord before = world.players.players[0];
+        const int builtBefore = world.players[0].iShipsBuilt;
+        const int lostBefore = world.players[0].iShipsDestroyed;
         if (dying) {
             t->frameStats[0].Hull = 1.0f;
             t->bTakeDamage(1000.0f, nullptr, 1, 1);
@@ -550,10 +551,12 @@ TEST_F(SubSystemPods, ADyingTransportLaunchesEveryStockedPodAnOrderOnlyThoseWith
         EXPECT_FALSE(pods.bVisible(0)) << dying;
         EXPECT_EQ(pods.bVisible(1), !dying) << dying;
         EXPECT_EQ(pods.prDeploys.size(), dying ? 2u : 1u) << dying;
-        // A launched pod counts neither as a ship built nor as one lost.
-        const PlayerRecord& after = world.players.players[0];
-        EXPECT_EQ(after.iShipsBuilt, before.iShipsBuilt) << dying;
-        EXPECT_EQ(after.iShipsDestroyed, before.iShipsDestroyed - static_cast<int>(pods.prDeploys.size())) << dying;
+        // A launched pod counts neither as a ship built nor as one lost; the
+        // dying transport itself is a ship lost.
+        const cssPlayer& after = world.players[0];
+        EXPECT_EQ(after.iShipsBuilt, builtBefore) << dying;
+        EXPECT_EQ(after.iShipsDestroyed, lostBefore - static_cast<int>(pods.prDeploys.size()) + (dying ? 1 : 0))
+            << dying;
         world.vClear();
     }
 }
@@ -636,7 +639,7 @@ TEST_F(SubSystemPods, SilosAreFoundUsedAndTheirRecordReadBack) {
     pods.vUseSilo(0, launched[0]);
     EXPECT_TRUE(pods.bVisible(0));
     EXPECT_TRUE(launched[0]->bDestroyed);
-    const std::vector<cssBodyTransform*>& owned = world.players.players[0].bodies;
+    const std::vector<cssBodyTransform*>& owned = world.players.Bodies(0);
     EXPECT_EQ(std::find(owned.begin(), owned.end(), launched[0]), owned.end());
     pods.vUpdate();
     EXPECT_TRUE(pods.prDeploys.empty());

@@ -19,8 +19,8 @@ struct Armed : ::testing::Test {
     WorldHarness world{2};
     CombatTargeting saved = g_CombatTargeting;
     Armed() {
-        world.players.players[0].iTeam = 0;
-        world.players.players[1].iTeam = 1;
+        world.players[0].iTeamId = 0;
+        world.players[1].iTeamId = 1;
     }
     ~Armed() override {
         world.vClear();

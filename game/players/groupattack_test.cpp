@@ -283,7 +283,7 @@ TEST(GroupAttack, NothingHappensWithoutAttackersOrTargets) {
 TEST(GroupAttack, ThePlayersUseTheOwnersGroupAttackValues) {
     GroupAttackWorld w;
     w.vSetCombat(w.armed.fighter, 1);
-    w.world.players.players[0].afGroupAttackValue[0] = 1.0f;
+    w.world.players[0].afGroupAttackValue[0] = 1.0f;
     std::vector<cssBodyTransform*> ships;
     for (int i = 0; i < 2; ++i) ships.push_back(w.pFighter(100.0f * static_cast<float>(i)));
     for (cssBodyTransform* s : ships) s->pComputer->iDoctrine = 0;

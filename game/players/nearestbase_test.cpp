@@ -67,7 +67,7 @@ TEST_F(NearestBase, AUnitOfClassFourGoesToItsBuilderShipOnceItIsBuilt) {
 }
 
 TEST_F(NearestBase, TheNearestBodyOfAKindAndTypeWithTheOwnerRestriction) {
-    world.players.players[1].iTeam = 0;  // player 1 is player 0's teammate
+    world.players[1].iTeamId = 0;  // player 1 is player 0's teammate
     cssShip* mateBuilder =
         world.pAddShip(&plainModel, &builderType.type, 1, D3DVECTOR(0, 0, 1100), D3DVECTOR(0, 0, 1200));
     cssShip* mateFighter = Fighter(D3DVECTOR(0, 0, 900), 1);

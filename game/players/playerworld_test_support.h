@@ -128,9 +128,9 @@ protected:
     }
     cssPlayer& P(int i) { return *aprPlayers[i]; }
 
-    // A living unit of the player, of the given kind, filed in the given list.
+    // A living unit of the player, of the given kind, not yet filed.
     cssShip* Unit(TestUnitType& type, cssPlayer& owner, int kind = TRANSFORMTYPE_SHIP) {
-        cssShip* s = world.pAddShip(&model, &type.type, owner.iPlayerId, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        cssShip* s = world.pMakeShip(&model, &type.type, owner.iPlayerId, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         s->iTransformType = kind;
         s->iTeamId = owner.iTeamId;
         s->iRaceId = owner.iRaceId;

@@ -11,7 +11,7 @@
 #include "game/bodies/satellite.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/host.h"
-#include "game/players/players_standin.h"
+#include "game/players/players.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
@@ -189,11 +189,10 @@ TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {
 }
 
 TEST(PlayersComputerServices, SubDoctrinesVictoryAndDeadUnitsComeFromTheRecords) {
-    PlayersStandin players;
-    players.players.assign(2, PlayerRecord{});
-    players.players[1].aiSubDoctrine[7] = 3;
-    players.players[1].iVictoryState = 1;
-    ComputerServices& services = players;
+    WorldHarness world{2};
+    world.players[1].aiSubDoctrine[7] = 3;
+    world.players[1].iVictoryState = 1;
+    ComputerServices& services = Players_rRoles();
     EXPECT_EQ(services.iSubDoctrine(1, 7), 3);
     EXPECT_EQ(services.iSubDoctrine(1, 6), -1);
     EXPECT_EQ(services.iSubDoctrine(1, 10), -1);  // past the doctrine table

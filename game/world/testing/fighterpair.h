@@ -18,7 +18,7 @@ struct FighterPairGroup {
 
     explicit FighterPairGroup(bool computerOwner = false) : world(2) {
         vCreateFormationDefinitions();
-        if (computerOwner) world.players.players[0].bComputer = true;
+        if (computerOwner) world.players[0].bIsAI = 1;
         model.name = "ship";
         model.fRadius = 10.0f;
         for (int i = 0; i < 2; ++i) {

@@ -13,6 +13,8 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
+#include "game/players/playertable.h"
+#include "game/shell/audio/hum.h"
 #include "platform/math/detm.h"
 
 // --- Effects ---------------------------------------------------------------------------------
@@ -577,6 +579,90 @@ void CollisionStandin::vUpdate(const std::vector<cssBodyTransform*>& bodies) {
     }
 }
 
+// --- Players ---------------------------------------------------------------------------------
+
+HarnessPlayers::HarnessPlayers() : m_Services(this) {}
+
+int HarnessPlayers::iCount() const { return iNumPlayers; }
+
+cssPlayer& HarnessPlayers::operator[](int p) const { return *aprPlayers[p]; }
+
+std::vector<cssBodyTransform*> HarnessPlayers::Bodies(int p) const {
+    std::vector<cssBodyTransform*> out;
+    const cssPlayer* r = p >= 0 && p < kMaxPlayers ? aprPlayers[p] : nullptr;
+    if (!r) return out;
+    for (auto h = r->prBodyTransforms.rbegin(); h != r->prBodyTransforms.rend(); ++h)
+        if (cssBodyTransform* b = h->pGet()) out.push_back(b);
+    return out;
+}
+
+void HarnessPlayers::vForgetBodies(int p) {
+    cssPlayer& r = (*this)[p];
+    r.prBodyTransforms.clear();
+    r.prShips.vClear();
+    r.prSatellites.vClear();
+    r.prBases.vClear();
+    r.prHeroShips.vClear();
+    r.prFormations.vClear();
+}
+
+void HarnessPlayers::vSetFreeSupportUnits(int p, int n) {
+    cssPlayer& r = (*this)[p];
+    r.iSupportUnits += n - r.iGetFreeSupportUnits();
+}
+
+std::vector<int> HarnessPlayers::EventsOf(int player) const {
+    std::vector<int> out;
+    for (const PostedEvent& e : events)
+        if (e.iPlayer == player) out.push_back(e.iEvent);
+    return out;
+}
+
+void HarnessPlayers::vPostEvent(int event, int player, cssBodyTransform* body) {
+    const auto* b = dynamic_cast<cssBody*>(body);
+    events.push_back({event, player, body, b ? b->BodyId : -1});
+    Players_rRoles().vPostEvent(event, player, body);
+}
+
+int HarnessPlayers::EventsHost::iPlayerCount() { return Players_Table().iPlayerCount(); }
+
+int HarnessPlayers::EventsHost::iPlayerRace(int player) { return Players_Table().iRace(player); }
+
+void HarnessPlayers::EventsHost::vAttachSound(int sound, cssBodyTransform* body, const D3DVECTOR& position,
+                                              float range) {
+    Sound_vAttachSound(sound, &body->soundView, position, range);
+}
+
+void HarnessPlayers::EventsHost::vDetachSound(int sound, cssBodyTransform* body) {
+    Sound_vDetachSound(sound, &body->soundView);
+}
+
+namespace {
+constexpr int kHarnessSupportUnits = 1000;
+
+// A player of the harness's world: no personality, no doctrine defaults
+// (the computers keep their own), team = index, a thousand support units.
+void vNeutralPlayer(cssPlayer& r, int p) {
+    r.iTeamId = p;
+    r.iRaceId = p % 2;
+    r.iLogo = p;
+    r.bIsAI = 0;
+    r.iFighterDoctrine = r.iCapitalDoctrine = r.iSupportDoctrine = -1;
+    for (int d = 0; d < kPlayerDoctrineSlots; ++d) {
+        r.aiSubDoctrine[d] = -1;
+        r.afGroupAttackValue[d] = 0.0f;
+        r.aiDefaultFormation[d] = 0;
+        r.afRetreatAtDamage[d] = 0.0f;
+        r.aiRefit[d] = 0;
+        r.aiRepairRange[d] = 0;
+    }
+    r.iSetSupportUnits(kHarnessSupportUnits);
+    r.iResearchUnits = 0;
+    r.iSpyUnits = 0;
+    r.iCapitalSupport = r.iFighterSupport = r.iAuxSupport = r.iProbeSupport = kHarnessSupportUnits;
+}
+}  // namespace
+
 // --- World -------------------------------------------------------------------------------------
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
@@ -587,13 +673,15 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;
     vResetAIIdentities();
+    // The players first: their heroes draw from the game stream, which the
+    // world then seeds afresh.
+    bSetNumPlayers(std::clamp(playerCount, 1, kMaxPlayers), "the test world");
+    vAllocatePlayers(false);
+    prViewingPlayer = nullptr;  // a headless world has no viewer
+    for (int p = 0; p < iNumPlayers; ++p)
+        if (aprPlayers[p]) vNeutralPlayer(*aprPlayers[p], p);
     vSetRandomSeed(seed);
     vRandomNewFrame();
-    players.players.resize(static_cast<size_t>(std::max(0, playerCount)));
-    for (int p = 0; p < playerCount; ++p) {
-        players.players[static_cast<size_t>(p)].iTeam = p;
-        players.players[static_cast<size_t>(p)].iRace = p % 2;
-    }
     m_pPreviousSoundList = &qel::Installed<SoundBodies>::get();
     g_PlayArea = PlayAreaRecord{};
     g_iBodyUpdateTick = 0;
@@ -602,6 +690,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
 
 WorldHarness::~WorldHarness() {
     vClear();
+    vDestroyPlayers();
     vFreeBodyServers();
     qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
     g_PlayArea = PlayAreaRecord{};
@@ -615,9 +704,14 @@ void WorldHarness::vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max) {
 
 cssShip* WorldHarness::pAddShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
                                 const D3DVECTOR& facing) {
-    auto* ship = new cssShip(model, type, owner, at, facing, 1, 1);
-    players.vAddBody(ship);
+    cssShip* ship = pMakeShip(model, type, owner, at, facing);
+    if (owner >= 0 && owner < kMaxPlayers && aprPlayers[owner]) aprPlayers[owner]->vAddBodyTransform(ship);
     return ship;
+}
+
+cssShip* WorldHarness::pMakeShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
+                                 const D3DVECTOR& facing) {
+    return new cssShip(model, type, owner, at, facing, 1, 1);
 }
 
 cssBody* WorldHarness::pAddMarker(int kind, float radius, const D3DVECTOR& at) {
@@ -677,13 +771,18 @@ void WorldHarness::vTick() {
         const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
         m_Present.assign(all.begin(), all.end());
         std::sort(m_Present.begin(), m_Present.end(), std::less<const cssBodyTransform*>());
-        m_PlayerBodies.resize(players.players.size());
-        for (size_t p = 0; p < players.players.size(); ++p) {
+        // Newest first: prBodyTransforms in reverse.
+        m_PlayerBodies.resize(static_cast<size_t>(std::max(0, iNumPlayers)));
+        for (size_t p = 0; p < m_PlayerBodies.size(); ++p) {
             std::vector<cssBodyTransform*>& kept = m_PlayerBodies[p];
             kept.clear();
-            for (cssBodyTransform* b : players.players[p].bodies)
-                if (std::binary_search(m_Present.begin(), m_Present.end(), b, std::less<const cssBodyTransform*>()))
+            if (!aprPlayers[p]) continue;
+            const std::vector<BodyHandle>& filed = aprPlayers[p]->prBodyTransforms;
+            for (auto h = filed.rbegin(); h != filed.rend(); ++h) {
+                cssBodyTransform* b = h->pGet();
+                if (b && std::binary_search(m_Present.begin(), m_Present.end(), b, std::less<const cssBodyTransform*>()))
                     kept.push_back(b);
+            }
         }
         cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), m_PlayerBodies);
         ++iUpdateCounter;
@@ -732,7 +831,8 @@ void WorldHarness::vClear() {
     }
     iFlushDeferredDeletes();
     g_bDestroyingBodies = 0;
-    for (PlayerRecord& p : players.players) p.bodies.clear();
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
+        if (aprPlayers[p]) players.vForgetBodies(p);
     Bodies_vStopFeedingSound();
     qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
 }

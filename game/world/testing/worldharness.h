@@ -1,8 +1,9 @@
 // A headless world for tests, tools and benchmarks: the body lists, the
 // update tick in the world's order, the update counter, the pause word, the
 // world bounds, a collision and proximity stand-in, the per-tick world
-// checksum and the sound world's view of the bodies (fed every tick). The world subsystem
-// takes these over when it lands.
+// checksum and the sound world's view of the bodies (fed every tick), over
+// the real players of the table (playertable.h). The world subsystem takes
+// these over when it lands.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,10 @@
 #include "game/behaviour/planner.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
-#include "game/players/players_standin.h"
+#include "game/players/gameevents.h"
+#include "game/players/player.h"
+#include "game/players/playerroles.h"
+#include "game/players/playerservices.h"
 #include "game/shell/audio/sound_world.h"
 
 // What a save stream holds: every byte of the compact form, the text form
@@ -73,12 +77,83 @@ private:
     int m_iPairs = 0;
 };
 
-// Every role of the players answered by one object while the scope lives.
+// A game event a body posted: the body for identity only (it may be
+// deleted since).
+struct PostedEvent {
+    int iEvent;
+    int iPlayer;
+    cssBodyTransform* pBody;
+    int iBodyId;
+};
+
+// The harness's players: the real records of the table (aprPlayers) as the
+// tests reach them, and recorders of what the bodies asked of them. Events
+// are recorded, then posted through the real roles; the bodies given
+// technology bonuses are recorded (research is not modelled).
+class HarnessPlayers : public PlayerEvents {
+public:
+    std::vector<PostedEvent> events;
+    std::vector<cssBodyTransform*> techBonusBodies;
+
+    HarnessPlayers();
+    HarnessPlayers(const HarnessPlayers&) = delete;
+    HarnessPlayers& operator=(const HarnessPlayers&) = delete;
+
+    // The players of the world (iNumPlayers).
+    int iCount() const;
+    // The record of player p (0..iCount()-1).
+    cssPlayer& operator[](int p) const;
+    // The player's bodies that still exist, newest first (prBodyTransforms
+    // in reverse).
+    std::vector<cssBodyTransform*> Bodies(int p) const;
+    // Unfiles every body of the player without touching the bodies.
+    void vForgetBodies(int p);
+    // Sets the player's support units so that n of them are free.
+    void vSetFreeSupportUnits(int p, int n);
+    // The events posted to one player, in order.
+    std::vector<int> EventsOf(int player) const;
+
+    void vPostEvent(int event, int player, cssBodyTransform* body) override;
+
+    // The services the harness installs for the players, and the events'
+    // host: the table's players, no viewer, no interface lines; of the
+    // sounds only the bodies' running sounds (attached and detached through
+    // the sound world), nothing positional and no voices.
+    PlayerServices& rServices() { return m_Services; }
+    GameEventsHost& rEventsHost() { return m_EventsHost; }
+
+private:
+    class EventsHost : public GameEventsHost {
+    public:
+        int iPlayerCount() override;
+        int iPlayerRace(int player) override;
+        void vAttachSound(int sound, cssBodyTransform* body, const D3DVECTOR& position, float range) override;
+        void vDetachSound(int sound, cssBodyTransform* body) override;
+    };
+    EventsHost m_EventsHost;
+    class Services : public PlayerServices {
+    public:
+        explicit Services(HarnessPlayers* owner) : m_pOwner(owner) {}
+        void vApplyTechBonuses(cssPlayer&, cssBodyTransform* body) override {
+            m_pOwner->techBonusBodies.push_back(body);
+        }
+
+    private:
+        HarnessPlayers* m_pOwner;
+    };
+    Services m_Services;
+};
+
+// The roles of the players answered by the real players (Players_rRoles())
+// while the scope lives; the events go through the harness's recorder and
+// host. The computers' services stay as they are installed.
 class PlayerRolesScope {
 public:
-    explicit PlayerRolesScope(PlayersStandin* players)
-        : m_Table(players), m_View(players), m_Doctrines(players), m_Searches(players), m_Units(players),
-          m_Resources(players), m_Research(players), m_Statistics(players), m_Events(players) {}
+    explicit PlayerRolesScope(HarnessPlayers* players)
+        : m_Table(&Players_rRoles()), m_View(&Players_rRoles()), m_Doctrines(&Players_rRoles()),
+          m_Searches(&Players_rRoles()), m_Units(&Players_rRoles()), m_Resources(&Players_rRoles()),
+          m_Research(&Players_rRoles()), m_Statistics(&Players_rRoles()), m_Events(players),
+          m_Services(&players->rServices()), m_EventsHost(&players->rEventsHost()) {}
 
 private:
     qel::Installed<PlayerTable>::Scope m_Table;
@@ -90,19 +165,23 @@ private:
     qel::Installed<PlayerResearch>::Scope m_Research;
     qel::Installed<PlayerStatistics>::Scope m_Statistics;
     qel::Installed<PlayerEvents>::Scope m_Events;
+    qel::Installed<PlayerServices>::Scope m_Services;
+    qel::Installed<GameEventsHost>::Scope m_EventsHost;
 };
 
 class WorldHarness {
 public:
-    PlayersStandin players;
+    HarnessPlayers players;
     RecordingEffects effects;
     CollisionStandin collisions;
     int32_t iUpdateCounter = 0;
     int32_t iPauseWord = 0;
     bool bFeedSound = true;
 
-    // A world: counters reset, the given number of players (team = index
-    // unless set later), the game stream seeded.
+    // A world: counters reset, the given number of players allocated in the
+    // table (at least players 0 and 1 exist; team = index and race = index % 2
+    // unless set later; no viewing player, no default doctrines, a thousand
+    // free support units each), the game stream seeded.
     explicit WorldHarness(int playerCount = 2, int32_t seed = 1);
     ~WorldHarness();
     WorldHarness(const WorldHarness&) = delete;
@@ -114,6 +193,9 @@ public:
     // A ship of the owner at a position, facing a point; added to its player.
     cssShip* pAddShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
                       const D3DVECTOR& facing);
+    // The same ship left unfiled (the players' own tests file their units).
+    cssShip* pMakeShip(const cssBodyModel* model, cssUnitType* type, int owner, const D3DVECTOR& at,
+                       const D3DVECTOR& facing);
     // A plain body (a nav point, a rock): kind, radius, position, no owner.
     cssBody* pAddMarker(int kind, float radius, const D3DVECTOR& at);
 
@@ -132,7 +214,8 @@ public:
     // body's own), then the game random state and its draw count.
     static uint64_t ComputeChecksum();
 
-    // Destroys every body and drains the deletions.
+    // Destroys every body, drains the deletions and unfiles the players' bodies
+    // (the players stay; the harness frees them when it goes).
     void vClear();
 
 private:

@@ -109,7 +109,7 @@ public:
     BuildQueueScenario() {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.players.players[0].fResources = kStartResources;
+        world.players[0].fResources = kStartResources;
         vNameUnitType(yardType, "LAB_YARD", "labyard", 100.0f, 0.0f);
         vNameUnitType(quickType, "LAB_QUICK", "labunit", 150.0f, 600.0f);
         vNameUnitType(cheapType, "LAB_CHEAP", "labunit", 300.0f, 3.0f);
@@ -193,7 +193,7 @@ public:
 
     int iUnitsOf(const cssUnitType& type) const {
         int n = 0;
-        for (const cssBodyTransform* b : world.players.players[0].bodies)
+        for (const cssBodyTransform* b : world.players.Bodies(0))
             if (b->pUnitType == &type && !b->bDestroyed) ++n;
         return n;
     }
@@ -219,7 +219,7 @@ public:
         if (third.iFinishedAt <= quick.iFinishedAt) return "the third order finished before a berth was free";
         if (iUnitsOf(quickType.type) != 1 || iUnitsOf(cheapType.type) != 1 || iUnitsOf(thirdType.type) != 1)
             return "the finished orders did not leave one unit each";
-        const float spent = kStartResources - world.players.players[0].fResources;
+        const float spent = kStartResources - world.players[0].fResources;
         const float cost = quickType.type.fCost + cheapType.type.fCost + thirdType.type.fCost;
         if (spent < cost - 0.01f || spent > cost + 0.01f)
             return LabFormat("the player paid %.2f for orders of %.2f", spent, cost);

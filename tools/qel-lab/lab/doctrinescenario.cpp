@@ -66,7 +66,7 @@ public:
         world.bFeedSound = false;
         world.collisions.fProximityRange = 4000.0f;
         world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
-        world.players.players[kNeutral].bComputer = true;
+        world.players[kNeutral].bIsAI = 1;
         freighterModel.name = "freighter";
         freighterModel.fRadius = 10.0f;
         freighterModel.nodes = {MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {})};

@@ -77,8 +77,8 @@ public:
     // Every player's doctrine table asks for groups of three times the
     // combat value, and a fighter against a fighter is worth 1.
     void vSetGroupValues() {
-        for (PlayerRecord& p : world.players.players)
-            for (float& v : p.afGroupAttackValue) v = 3.0f;
+        for (int p = 0; p < world.players.iCount(); ++p)
+            for (float& v : world.players[p].afGroupAttackValue) v = 3.0f;
         const cssUnitType& t = types.fighter.type;
         g_aiCombatTable[uTypePairCell(t.iCategory, t.iIndex, t.iCategory, t.iIndex)] = 1;
     }

@@ -28,6 +28,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/players/playertable.h"
 
 namespace {
 
@@ -93,12 +94,55 @@ void vDigestBody(BodyHash& f, const cssBodyTransform& t) {
 }
 }  // namespace
 
+namespace {
+void vDigestList(BodyHash& f, const PlayerBodyList& list) {
+    const std::vector<cssBodyTransform*> bodies = list.Snapshot();
+    f.vInt(static_cast<int32_t>(bodies.size()));
+    for (const cssBodyTransform* b : bodies) f.vBody(b);
+}
+
+// Per player of the world: its resources and support units, its body lists
+// (each body by its id, a body gone as -1), its groups' members and its pings.
+void vDigestPlayers(BodyHash& f) {
+    f.vInt(iNumPlayers);
+    std::vector<cssBodyTransform*> members;
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
+        cssPlayer* r = aprPlayers[p];
+        f.vInt(r ? r->iPlayerId : -1);
+        if (!r) continue;
+        f.vFloat(r->fResources);
+        for (int v : {r->iSupportUnits, r->iGetBonusSupportUnits(), r->iDeadUnits, r->iResearchUnits, r->iSpyUnits,
+                      r->iGetFreeSupportUnits()})
+            f.vInt(v);
+        f.vInt(static_cast<int32_t>(r->prBodyTransforms.size()));
+        for (const BodyHandle& h : r->prBodyTransforms) f.vBody(h.pGet());
+        for (const PlayerBodyList* list : {&r->prShips, &r->prSatellites, &r->prBases, &r->prHeroShips, &r->prFormations})
+            vDigestList(f, *list);
+        for (CUIBodySet* group : r->prGroups) {
+            Players_Services().vGetBodySetMembers(group, members);
+            f.vInt(group ? static_cast<int32_t>(members.size()) : -1);
+            for (const cssBodyTransform* b : members) f.vBody(b);
+        }
+        f.vInt(r->iNumPings);
+        for (int i = 0; i < r->iNumPings && i < kPlayerMaxPings; ++i) {
+            const stcPing* ping = r->aprPings[i];
+            if (!ping) continue;
+            f.vInt(ping->iPlayerId);
+            f.vBody(ping->prBody.pGet());
+            f.vInt(static_cast<int32_t>(ping->iColor));
+            f.vFloat(ping->fAnimProgress);
+        }
+    }
+}
+}  // namespace
+
 uint64_t LabDigest() {
     BodyHash f;
     const uint64_t world = WorldHarness::ComputeChecksum();
     f.vBytes(&world, sizeof world);
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
         if (!t->bDestroyed) vDigestBody(f, *t);
+    vDigestPlayers(f);
     return f.h;
 }
 
@@ -284,8 +328,10 @@ std::vector<WorldCounters> Counters() {
             {&cssFormation::iFormationCounter, " iFormationCounter: "},
             {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "}};
 }
-constexpr int32_t kLabWorldVersion = 1;
+// 2: each player's support units follow its units.
+constexpr int32_t kLabWorldVersion = 2;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
+constexpr int32_t kMaxSupportUnits = kSupportOverride;
 }  // namespace
 
 int32_t Lab_iBodyIndex(const cssBodyTransform* body) {
@@ -328,18 +374,23 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         if (dynamic_cast<const cssNavPoint*>(b)) s << " fRadiusMax: " << b->fRadiusMax;
         s << "\n";
     }
-    s << " nbPlayers: " << static_cast<int32_t>(world.players.players.size()) << "\n";
-    for (const PlayerRecord& p : world.players.players) {
-        s << " fResources: " << p.fResources << " iShipsBuilt: " << int32_t{p.iShipsBuilt}
-          << " iLargestFleet: " << int32_t{p.iLargestFleet} << " aiKills: " << int32_t{p.aiKills[0]} << " "
-          << int32_t{p.aiKills[1]} << " " << int32_t{p.aiKills[2]} << "\n";
-        // The units that are still in the world, in the list's order.
+    // Per player its statistics (the kills as three counts: ships, bases,
+    // and a count the players no longer keep, 0) and its units.
+    s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount()) << "\n";
+    for (int p = 0; p < world.players.iCount(); ++p) {
+        const cssPlayer& r = world.players[p];
+        s << " fResources: " << r.fResources << " iShipsBuilt: " << int32_t{r.iShipsBuilt}
+          << " iLargestFleet: " << int32_t{r.iLargestFleet} << " aiKills: " << int32_t{r.iShipsKilled} << " "
+          << int32_t{r.basesDestroyed} << " " << int32_t{0} << "\n";
+        // The units that are still in the world, newest first.
         std::vector<int32_t> units;
-        for (const cssBodyTransform* b : p.bodies)
+        for (const cssBodyTransform* b : world.players.Bodies(p))
             if (const int32_t i = Lab_iBodyIndex(b); i >= 0) units.push_back(i);
         s << " nbUnits: " << static_cast<int32_t>(units.size());
         for (int32_t i : units) s << " " << i;
         s << "\n";
+        s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
+          << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits} << "\n";
     }
     return !s.bWriteFailed();
 }
@@ -396,35 +447,60 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
     }
     int32_t players = 0;
     s >> players;
-    if (!s.bFailed() && players != static_cast<int32_t>(world.players.players.size()))
-        s.vFail("the count of players %d is not %d", players, static_cast<int>(world.players.players.size()));
+    if (!s.bFailed() && players != static_cast<int32_t>(world.players.iCount()))
+        s.vFail("the count of players %d is not %d", players, world.players.iCount());
     if (s.bFailed()) {
         s.vNoteFailure("nbPlayers");
         return false;
     }
-    for (PlayerRecord& p : world.players.players) {
-        int32_t built = 0, largest = 0, units = 0;
-        s >> p.fResources >> built >> largest >> p.aiKills[0] >> p.aiKills[1] >> p.aiKills[2] >> units;
+    for (int p = 0; p < world.players.iCount(); ++p) {
+        cssPlayer& r = world.players[p];
+        int32_t built = 0, largest = 0, ships = 0, bases = 0, unkept = 0, units = 0;
+        float resources = 0.0f;
+        s >> resources >> built >> largest >> ships >> bases >> unkept >> units;
         if (!s.bFailed() && (units < 0 || units > kMaxPlayerBodies))
             s.vFail("the count of units %d is out of range (0 to %d)", units, kMaxPlayerBodies);
         if (s.bFailed()) {
-            s.vNoteFailure("player %d", static_cast<int>(&p - world.players.players.data()));
+            s.vNoteFailure("player %d", p);
             return false;
         }
-        p.iShipsBuilt = built;
-        p.iLargestFleet = largest;
-        p.bodies.clear();
+        r.fResources = resources;
+        r.iShipsBuilt = built;
+        r.iLargestFleet = largest;
+        r.iShipsKilled = ships;
+        r.basesDestroyed = bases;
+        std::vector<cssBodyTransform*> filed;  // newest first
         for (int32_t k = 0; k < units && !s.bFailed(); ++k) {
             int32_t i = -1;
             s >> i;
             if (!s.bFailed() && (i < 0 || static_cast<size_t>(i) >= SavedOrder().size()))
                 s.vFail("the unit %d is no body of the saved world", i);
-            if (cssBodyTransform* b = Lab_pBodyAt(i)) p.bodies.push_back(b);
+            if (cssBodyTransform* b = Lab_pBodyAt(i)) filed.push_back(b);
         }
         if (s.bFailed()) {
-            s.vNoteFailure("the units of player %d", static_cast<int>(&p - world.players.players.data()));
+            s.vNoteFailure("the units of player %d", p);
             return false;
         }
+        int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0;
+        s >> supportUnits >> deadUnits >> researchUnits >> spyUnits;
+        if (!s.bFailed())
+            for (int32_t v : {supportUnits, deadUnits, researchUnits, spyUnits})
+                if (v < -kMaxSupportUnits || v > kMaxSupportUnits) {
+                    s.vFail("a support unit count %d is out of range (%d to %d)", v, -kMaxSupportUnits,
+                            kMaxSupportUnits);
+                    break;
+                }
+        if (s.bFailed()) {
+            s.vNoteFailure("the support units of player %d", p);
+            return false;
+        }
+        r.iSupportUnits = supportUnits;
+        r.iDeadUnits = deadUnits;
+        r.iResearchUnits = researchUnits;
+        r.iSpyUnits = spyUnits;
+        // Filed again oldest first, so that the lists stand as saved.
+        world.players.vForgetBodies(p);
+        for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
     }
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];

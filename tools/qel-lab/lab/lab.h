@@ -57,8 +57,9 @@ const LabScenarioInfo* pFindLabScenario(const std::string& name);
 
 // The digest: the harness's checksum of the bodies, then per body in list
 // order its queue (missions, orders, commands with their list fields and a
-// few class fields, targets as body ids). Command ids, pool counts and
-// addresses stay out.
+// few class fields, targets as body ids), then per player its resources,
+// support units, body lists, groups and pings (bodies as ids). Command ids,
+// pool counts and addresses stay out.
 uint64_t LabDigest();
 
 // The same per body, in list order (destroyed bodies left out): what tells
