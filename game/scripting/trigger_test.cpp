@@ -433,6 +433,26 @@ TEST_F(TriggerModel, ClassRecordsReSaveByteIdenticallyInBothForms) {
         {"ACTION_SET_NEAR_CLIP", false, 3,
          "ActionID:3 \n ActionType: 75 \n VersionID: 1 \n fClip: 0.33333334 \n iActive: 1 \n nextid: -1 \n",
          [](const void* o) { EXPECT_FLOAT_EQ(static_cast<const cssSetNearClipAction*>(o)->fClip, 1.0f / 3.0f); }},
+        {"ACTION_PLAY_MP3", false, 12,
+         "ActionID:12 \n ActionType: 38 \n VersionID: 1 \n prMusic: \"vo_01.mp3\" \n iMode: 1\n iActive: 1 \n"
+         " nextid: -1 \n",
+         [](const void* o) { EXPECT_STREQ(static_cast<const cssPlayMP3Action*>(o)->prMusic, "vo_01.mp3"); }},
+        {"ACTION_UIEVENT", false, 13,
+         "ActionID:13 \n ActionType: 78 \n VersionID: 2 \n iHorizontal: 1 \n iVertical: 8 \n iVertical: 1 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssUIItemAction*>(o);
+             EXPECT_EQ(a->iVertical, 8);
+             EXPECT_EQ(a->iState, 1);
+         }},
+        {"ACTION_MINIMAP_PING", false, 14,
+         "ActionID:14 \n ActionType: 30 \n VersionID: 1 \n Unit: \"\" \n location:  ( 10. , 20. , -30. )  \n"
+         " iPlayer: 1 \n iColor: -16711936 \n iActive: 1 \n nextid: -1 \n",
+         [](const void* o) { EXPECT_FLOAT_EQ(static_cast<const cssMiniMapPingAction*>(o)->location.z, -30.0f); }},
+        {"CONDITION_CAMERAROTATE", true, 9,
+         "ConditionID:9 \n CondtionType: 32 \n VersionID: 1 \n fXRot: 1.5 \n fYRot: 1000. \n iActive: 1 \n"
+         " nextid: -1 \n",
+         nullptr},
         {"CONDITION_COUNTDOWN_TIMER", true, 6,
          "ConditionID:6 \n ConditionID: 11 \n VersionID: 1 \n iTimer: 99 \n iActive: 1 \n nextid: 7 \n",
          [](const void* o) { EXPECT_EQ(static_cast<const cssTimerCondition*>(o)->iTimer, 99); }},
@@ -530,6 +550,25 @@ TEST_F(TriggerModel, OlderClassRecordsReadByTheirVersionAndSaveAsCurrent) {
             EXPECT_EQ(sWritten(false, [&](cssStream& s) { a->vSave(s); }), c.sCurrent);
             delete a;
         }
+    }
+}
+
+TEST_F(TriggerModel, InterfaceItemsOfTheFirstVersionAreRenumbered) {
+    struct Case {
+        int iVersion;
+        int iSaved;
+        int iRead;
+    };
+    const Case cases[] = {{1, 5, 5}, {1, 6, 7}, {1, 7, 8}, {1, 14, 15}, {2, 7, 7}, {3, 6, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iVersion) + "/" + std::to_string(c.iSaved));
+        cssUIItemAction a;
+        const std::string record = " VersionID: " + std::to_string(c.iVersion) +
+                                   " \n iHorizontal: 0 \n iVertical: " + std::to_string(c.iSaved) +
+                                   " \n iVertical: 1 \n iActive: 1 \n nextid: -1 \n";
+        ASSERT_TRUE(bRead(false, record, [&](cssStream& s) { return a.bLoad(s); }));
+        EXPECT_EQ(a.iVertical, c.iRead);
+        EXPECT_EQ(a.iState, 1);
     }
 }
 

@@ -138,6 +138,17 @@ int iReadVersion(cssStream& s, int current, const stcTriggerTypeInfo& info) {
     return version < 1 ? current : version;
 }
 
+// What a class does after reading a record of another version (renumbered
+// values); nothing for most.
+template <class D>
+void vAfterTableLoad(D&, int) {}
+
+// Version 1 numbered the interface items without the manpower icon (6).
+template <>
+void vAfterTableLoad(cssUIItemAction& a, int version) {
+    if (version != cssUIItemAction::kVersion && a.iVertical >= 6) ++a.iVertical;
+}
+
 template <class D>
 bool bLoadTableRecord(D& object, cssStream& s, int current, const stcTriggerTypeInfo& info) {
     const int version = iReadVersion(s, current, info);
@@ -148,6 +159,7 @@ bool bLoadTableRecord(D& object, cssStream& s, int current, const stcTriggerType
         return false;
     }
     D::Record().vStoreValues(object, version, values);
+    vAfterTableLoad(object, version);
     return true;
 }
 
@@ -276,6 +288,8 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_UINT(member, label, def) valueLine(qel::field<&Self::member>(label, qel::kRecordUnsigned)),
 #define P_FLOAT(member, label, def) valueLine(qel::field<&Self::member>(label)),
 #define P_VEC(member, label) valueLine(qel::field<&Self::member>(label)),
+#define P_VEC_AT(member, label, x, y, z) valueLine(qel::field<&Self::member>(label)),
+#define P_INT_BARE(member, label, def) std::vector<qel::RecordField<Self>>{qel::field<&Self::member>(label, qel::kRecordEndsLine)},
 #define P_TEXT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
@@ -303,6 +317,8 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_RECORD_CONDITION)
 #undef P_UINT
 #undef P_FLOAT
 #undef P_VEC
+#undef P_VEC_AT
+#undef P_INT_BARE
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE

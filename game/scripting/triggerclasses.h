@@ -82,6 +82,8 @@ public:
 #define P_UINT(member, label, def) int32_t member = def;
 #define P_FLOAT(member, label, def) float member = def;
 #define P_VEC(member, label) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
+#define P_VEC_AT(member, label, x, y, z) D3DVECTOR member = {x, y, z};
+#define P_INT_BARE(member, label, def) int32_t member = def;
 #define P_TEXT(member, capacity, label) char member[capacity] = {};
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
@@ -123,6 +125,8 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_EXTERN_CONDITION)
 #undef P_UINT
 #undef P_FLOAT
 #undef P_VEC
+#undef P_VEC_AT
+#undef P_INT_BARE
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE

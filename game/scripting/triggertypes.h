@@ -11,6 +11,8 @@
 //   P_UINT(member, label, default)           a whole number outside the save checksum
 //   P_FLOAT(member, label, default)          a float
 //   P_VEC(member, label)                     a vector, (0, 0, 0) by default
+//   P_VEC_AT(member, label, x, y, z)         a vector with another default
+//   P_INT_BARE(member, label, default)       a whole number followed by a bare line end
 //   P_TEXT(member, capacity, label)          a text (capacity with the terminator), empty
 //   P_INT_SINCE(member, label, default, v)   a whole number saved from record version v on
 //   P_TEXT_SINCE(member, capacity, label, v) a text saved from record version v on
@@ -46,8 +48,15 @@
     A(13, ACTION_DEFEAT, cssDefeatAction, "DEFEAT", 1, ())                                                          \
     A(14, ACTION_DESTROY_PERSISTANT, cssDestroyPersistantAction, "DESTROY PERSISTANT", 1, ())                       \
     A(15, ACTION_DISABLE, cssDisableAction, "DISABLE", 0, ())                                                       \
-    A(16, ACTION_DISPLAY_TEXT, cssDisplayTextAction, "DISPLAY TEXT", 0, ())                                         \
-    A(17, ACTION_SET_TUTORIAL_TEXT, cssTutorialTextAction, "DISPLAY TEXT BOX", 0, ())                               \
+    A(16, ACTION_DISPLAY_TEXT, cssDisplayTextAction, "DISPLAY TEXT", 1,                                            \
+      (P_INT(x, " x: ", -1) P_INT(y, " y: ", -1) P_INT(iSize, " iSize: ", -1) P_INT(iColor, " iColor: ", -1)        \
+           P_INT(iStyle, " iStyle: ", -1) P_INT(iDuration, " iDuration: ", -1)                                      \
+               P_INT(flag_pop_up, " flag_pop_up: ", 0)))                                         \
+    A(17, ACTION_SET_TUTORIAL_TEXT, cssTutorialTextAction, "DISPLAY TEXT BOX", 1,                                  \
+      (P_INT(iHorizontal, " iHorizontal: ", -1) P_INT(iVertical, " iVertical: ", -1)                                \
+           P_INT(iWidth, " iWidth: ", -1) P_INT(iPicture, " iPicture: ", -1) P_INT(bPause, " bPause: ", 0)         \
+               P_INT(bVisible, " bVisible: ", 1) P_INT(bFunkyNext, " bFunkyNext: ", 0)                              \
+                   P_INT(bVisibleNext, " bVisibleNext: ", 1) P_INT(iAutoClose, " iAutoClose: ", 0)))                               \
     A(18, ACTION_DOCK_WITH, cssDockWithAction, "DOCK WITH", 0, ())                                                  \
     A(19, ACTION_SET_NEXT_TUTRIAL, cssSetNextTutorialAction, "ENABLE NEXT BUTTON", 1, ())                           \
     A(20, ACTION_EXPLODE_BODY, cssExplodeBodyAction, "EXPLODE BODY", 0, ())                                         \
@@ -63,15 +72,21 @@
     A(27, ACTION_LOOKAT_BODY, cssLookAtAction, "LOOK AT BODY", 1, (P_TEXT(Unit, 80, " Unit: ")))                    \
     A(28, ACTION_MAKEFORMATION, cssMakeFormationAction, "MAKE FORMATION BY BODY", 0, ())                            \
     A(29, ACTION_MAKEFORMATIONBYNAME, cssMakeFormationByNameAction, "MAKE FORMATION BY NAME", 0, ())                \
-    A(30, ACTION_MINIMAP_PING, cssMiniMapPingAction, "MINIMAP PING", 0, ())                                         \
-    A(31, ACTION_MINIMAP_PING_KILL, cssMiniMapKillPingAction, "MINIMAP PING KILL", 0, ())                           \
-    A(32, ACTION_MINIMAP_PING_KILL_ALL, cssMiniMapKillAllPingAction, "MINIMAP PING KILL ALL", 0, ())                \
+    A(30, ACTION_MINIMAP_PING, cssMiniMapPingAction, "MINIMAP PING", 1,                                            \
+      (P_TEXT(Unit, 80, " Unit: ") P_VEC_AT(location, " location: ", 2.5e7f, 2.5e7f, 2.5e7f)                      \
+           P_INT(iPlayer, " iPlayer: ", -1) P_INT(iColor, " iColor: ", -1)))                                         \
+    A(31, ACTION_MINIMAP_PING_KILL, cssMiniMapKillPingAction, "MINIMAP PING KILL", 1,                              \
+      (P_TEXT(Unit, 80, " Unit: ") P_INT(iPlayer, " iPlayer: ", -1)))                           \
+    A(32, ACTION_MINIMAP_PING_KILL_ALL, cssMiniMapKillAllPingAction, "MINIMAP PING KILL ALL", 1,                    \
+      (P_INT(iPlayer, " iPlayer: ", -1)))                \
     A(33, ACTION_MOVE_UNIT, cssMoveUnitsAction, "MOVE UNIT", 0, ())                                                 \
     A(34, ACTION_MOVE_UNIT_TO_UNIT_IN_ZONE, cssMoveUnitsToUnitInZoneAction, "MOVE UNIT TO UNIT IN ZONE", 0, ())     \
     A(35, ACTION_MOVE_ZONE, cssMoveZoneAction, "MOVE ZONE", 0, ())                                                  \
     A(36, ACTION_OPENSLIPGATE, cssOpenSlipGateAction, "OPEN SLIP GATE", 0, ())                                      \
-    A(37, ACTION_PLAY_EVENT, cssPlayEventAction, "PLAY EVENT", 0, ())                                               \
-    A(38, ACTION_PLAY_MP3, cssPlayMP3Action, "PLAY MP3", 0, ())                                                     \
+    A(37, ACTION_PLAY_EVENT, cssPlayEventAction, "PLAY EVENT", 1,                                                  \
+      (P_TEXT(acEvent, 260, " acEvent: ") P_INT(iMode, " iMode: ", 0)))                                               \
+    A(38, ACTION_PLAY_MP3, cssPlayMP3Action, "PLAY MP3", 1,                                                        \
+      (P_TEXT(prMusic, 260, " prMusic: ") P_INT_BARE(iMode, " iMode: ", 0)))                                                     \
     A(39, ACTION_PRESERVE, cssPreserveAction, "PRESERVE", 1, ())                                                    \
     A(40, ACTION_REMOVE_MISSION_OBJECTIVE, cssRemoveMissionObjectiveAction, "REMOVE MISSION OBJECTIVE", 1,          \
       (P_INT(iObjective, " iObjective: ", -1)))                                                                     \
@@ -86,7 +101,7 @@
     A(47, ACTION_SET_DOCTRINE, cssSetDoctrineAction, "SET DOCTRINE", 0, ())                                         \
     A(48, ACTION_SET_FOG_OF_WAR, cssSetFOWAction, "SET FOW OF SHIP", 0, ())                                         \
     A(49, ACTION_SET_INVINCIBILITY, cssSetInvincibilityAction, "SET INVINCIBILITY", 0, ())                          \
-    A(50, ACTION_SET_LOG_ENTRY, cssSetLogEntryAction, "SET LOG ENTRY", 0, ())                                       \
+    A(50, ACTION_SET_LOG_ENTRY, cssSetLogEntryAction, "SET LOG ENTRY", 1, (P_INT(iLogType, " iLogType: ", -1)))                                       \
     A(51, ACTION_SET_MISSION_OBJECTIVES, cssSetMissionObjectivesAction, "SET MISSION OBJECTIVES", 0, ())            \
     A(52, ACTION_SET_MOOD, cssSetMoodAction, "SET MOOD", 0, ())                                                     \
     A(53, ACTION_NEXT_SCENARIO, cssSetNextScenarioAction, "SET NEXT SCENARIO", 2,                                   \
@@ -114,14 +129,17 @@
     A(69, ACTION_WIDESCREEN, cssWidescreenAction, "WIDESCREEN", 1,                                                  \
       (P_INT(iDir, " iDir: ", -1) P_INT(iMode, " iMode: ", -1) P_INT(iTime, " iTime: ", -1)))                       \
     A(70, ACTION_CAMERA_MODE, cssCameraModeAction, "CAMERA MODE", 1, (P_INT(iMode, " iMode: ", -1)))                 \
-    A(71, ACTION_ENABLE_UIELEMENT, cssEnableUIElementAction, "ENABLE UI ELEMENT", 0, ())                            \
+    A(71, ACTION_ENABLE_UIELEMENT, cssEnableUIElementAction, "ENABLE UI ELEMENT", 1,                               \
+      (P_INT(iElement, " iElement: ", -1) P_INT(iState, " iState: ", -1)))                            \
     A(72, ACTION_HOLOGRAPHIC_MODE, cssHolographicModeAction, "HOLOGRAPHIC MODE", 1, (P_INT(iMode, " iMode: ", -1)))  \
     A(73, ACTION_MAKE_GROUP, cssMakeGroupAction, "MAKE GROUP", 0, ())                                               \
     A(74, ACTION_NOKILL, cssNoKillAction, "NO KILLS", 0, ())                                                        \
     A(75, ACTION_SET_NEAR_CLIP, cssSetNearClipAction, "SET NEAR CLIP", 1, (P_FLOAT(fClip, " fClip: ", -1.0f)))       \
-    A(76, ACTION_SET_TUTORIAL_MODE, cssTutorialModeAction, "SET TUTORIAL MODE", 0, ())                              \
+    A(76, ACTION_SET_TUTORIAL_MODE, cssTutorialModeAction, "SET TUTORIAL MODE", 1, (P_INT(iMode, " iMode: ", -1)))                              \
     A(77, ACTION_START_ROTATION, cssStartCameraRotateAction, "START CAMERA ROTATION", 1, ())                        \
-    A(78, ACTION_UIEVENT, cssUIItemAction, "UI ITEM", 0, ())                                                        \
+    A(78, ACTION_UIEVENT, cssUIItemAction, "UI ITEM", 2,                                                            \
+      (P_INT(iHorizontal, " iHorizontal: ", -1) P_INT(iVertical, " iVertical: ", -1)                                \
+           P_INT(iState, " iVertical: ", -1)))                                                        \
     A(79, ACTION_DAMAGE_NOT_NEAR_ASTEROID, cssDamageFarForAsteroidAction, nullptr, 0, ())                           \
     A(80, ACTION_MUTE, cssMuteAction, nullptr, 1, ())                                                               \
     A(81, ACTION_PAUSE_GAME, cssPauseAction, nullptr, 1, ())                                                        \
@@ -171,25 +189,29 @@
       (P_INT(iSwitchLevel, " iSwitchLevel: ", -1) P_INT(Switch, " Switch: ", -1) P_INT(bCond, " bCond: ", 1)))      \
     C(27, CONDITION_SWITCH_CAMPAIGN, cssSwitchCampaignCondition, "SWITCH CAMPAIGN", " CondtionType: ", 1,           \
       (P_INT(iSwitchLevel, " iSwitchLevel: ", -1) P_INT(Switch, " Switch: ", -1) P_INT(bCond, " bCond: ", 1)))      \
-    C(28, CONDITION_UI_EVENT, cssUIEventCondition, "UI EVENT", " CondtionType: ", 0, ())                            \
+    C(28, CONDITION_UI_EVENT, cssUIEventCondition, "UI EVENT", " CondtionType: ", 1, (P_INT(iEvent, " iEvent: ", -1)))                            \
     C(29, CONDITION_ATTACK, cssAttackCondition, "UNIT IS ATTACKED", " CondtionType: ", 0, ())                       \
     C(30, CONDITION_BUILD, cssBuildCondition, "BUILD", " CondtionType: ", 1, ())                                    \
     C(31, CONDITION_CAMERADETACHED, cssCameraDetachedCondition, "CAMERA DETACHED", " CondtionType: ", 1, ())        \
-    C(32, CONDITION_CAMERAROTATE, cssCameraRotationCondition, "CAMERA ROTATE", " CondtionType: ", 0, ())            \
-    C(33, CONDITION_CAMERAZOOM, cssCameraZoomCondition, "CAMERA ZOOM", " CondtionType: ", 0, ())                    \
+    C(32, CONDITION_CAMERAROTATE, cssCameraRotationCondition, "CAMERA ROTATE", " CondtionType: ", 1, \
+      (P_FLOAT(fXRot, " fXRot: ", 1000.0f) P_FLOAT(fYRot, " fYRot: ", 1000.0f)))            \
+    C(33, CONDITION_CAMERAZOOM, cssCameraZoomCondition, "CAMERA ZOOM", " CondtionType: ", 1, (P_INT(iView, " iView: ", -1)))                    \
     C(34, CONDITION_GROUP_OF, cssGroupOfCondition, "CREATE GROUP", " CondtionType: ", 0, ())                        \
     C(35, CONDITION_DOCTRINE, cssDoctrineCondition, "DOCTRINE", " CondtionType: ", 0, ())                           \
-    C(36, CONDITION_LOOKAT_SHIP, cssLookAtShipCondition, "LOOK AT SHIP", " CondtionType: ", 0, ())                  \
+    C(36, CONDITION_LOOKAT_SHIP, cssLookAtShipCondition, "LOOK AT SHIP", " CondtionType: ", 1, \
+      (P_TEXT(acUnit, 80, " acUnit: ")))                  \
     C(37, CONDITION_MISSION, cssMissionCondition, "MISSION", " CondtionType: ", 1,                                  \
       (P_INT(Player, " Player: ", -1) P_INT(iMission, " iMission: ", -1) P_TEXT(Unit, 256, " Unit: ")              \
            P_INT(iTotal, " iTotal: ", -1)))                                                                         \
     C(38, CONDITION_RESEARCHING, cssResearchingCondition, "RESEARCHING", " CondtionType: ", 0, ())                  \
-    C(39, CONDITION_SELECTED_SHIPS, cssSelectedShipsCondition, "SELECTED SHIPS", " CondtionType: ", 0, ())          \
-    C(40, CONDITION_TOGGLEVIEW, cssToggleViewCondition, "TOGGLEVIEW", " CondtionType: ", 0, ())                     \
-    C(41, CONDITION_UI_ELEMENT, cssUIElementCondition, "UI ELEMENT", " CondtionType: ", 0, ())                      \
+    C(39, CONDITION_SELECTED_SHIPS, cssSelectedShipsCondition, "SELECTED SHIPS", " CondtionType: ", 1, \
+      (P_INT(iShips, " iShips: ", -1) P_TEXT(acUnit, 80, " acUnit: ")))          \
+    C(40, CONDITION_TOGGLEVIEW, cssToggleViewCondition, "TOGGLEVIEW", " CondtionType: ", 1, (P_INT(iView, " iView: ", -1)))                     \
+    C(41, CONDITION_UI_ELEMENT, cssUIElementCondition, "UI ELEMENT", " CondtionType: ", 1, \
+      (P_INT(iElement, " iElement: ", -1) P_INT(iState, " iState: ", -1)))                      \
     C(42, CONDITION_NAVON, cssNavOnCondition, "WAYPOINT MODE", " CondtionType: ", 1, ())                            \
     C(43, CONDITION_CANNOT_HARVEST, cssCannotHarvestCondition, nullptr, " CondtionType: ", 0, ())                   \
     C(44, CONDITION_DOCKED, cssDockedCondition, nullptr, " ConditionID: ", 0, ())                                   \
     C(45, CONDITION_RANDOM, cssRandomCondition, nullptr, " CondtionType: ", 1, (P_FLOAT(Factor, " Factor: ", -1.0f))) \
-    C(46, CONDITION_SCRIPT_TIME, cssScriptTimeCondition, nullptr, " CondtionType: ", 0, ())                         \
+    C(46, CONDITION_SCRIPT_TIME, cssScriptTimeCondition, nullptr, " CondtionType: ", 1, (P_INT(iTime, " iTime: ", -1)))                         \
     C(47, CONDITION_TECHNOLOGY, cssTechnologyCondition, nullptr, " CondtionType: ", 0, ())
