@@ -453,6 +453,57 @@ TEST_F(TriggerModel, ClassRecordsReSaveByteIdenticallyInBothForms) {
          "ConditionID:9 \n CondtionType: 32 \n VersionID: 1 \n fXRot: 1.5 \n fYRot: 1000. \n iActive: 1 \n"
          " nextid: -1 \n",
          nullptr},
+        {"ACTION_EXPLODE_BODY", false, 20,
+         "ActionID:20 \n ActionType: 20 \n VersionID: 1 \n acUnit: \"all\" \n iActive: 0 \n bDebris: 0 \n nextid: 21 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssExplodeBodyAction*>(o);
+             EXPECT_EQ(a->iActive, 0);
+             EXPECT_EQ(a->bDebris, 0);
+             EXPECT_EQ(a->nextid, 21);
+         }},
+        {"ACTION_REMOVE_AT_UNIT", false, 21,
+         "ActionID:21 \n ActionType: 42 \n VersionID: 1 \n Units:\"all CARGO1\" \n Zone: \"Gate\" \n iActive: 1 \n"
+         " nextid: -1 \n",
+         [](const void* o) { EXPECT_STREQ(static_cast<const cssRemoveUnitAtAction*>(o)->Zone, "Gate"); }},
+        {"ACTION_CREATE_UNIT", false, 22,
+         "ActionID:22 \n ActionType: 10 \n VersionID: 2 \n Unit: \"Vazod - LIGHT_FIGHTER\"\n"
+         " location:  ( 5. , 6. , 7. )  \n ori:  ( 0. , 1.5 , 0. )  \n iNumber: 3 \n Player: 1 \n iActive: 1 \n"
+         " nextid: -1 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssCreateUnitAction*>(o);
+             EXPECT_STREQ(a->Unit, "Vazod - LIGHT_FIGHTER");
+             EXPECT_FLOAT_EQ(a->ori.y, 1.5f);
+             EXPECT_EQ(a->iNumber, 3);
+         }},
+        {"ACTION_DAMAGE_UNIT_IN_ZONE", false, 23,
+         "ActionID:23 \n ActionType: 12 \n VersionID: 1 \n Zone: \"Sun\" \n Damage: 2.5 \n Formula: 1 \n Formula: 0 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssDamageUnitInZoneAction*>(o);
+             EXPECT_EQ(a->Formula, 1);
+             EXPECT_EQ(a->bSolarShieldsProtect, 0);
+         }},
+        {"ACTION_OPENSLIPGATE", false, 24,
+         "ActionID:24 \n ActionType: 36 \n VersionID: 2 \n rSrcLocation:  ( 0. , 0. , 0. )  \n"
+         " rDstLocation:  ( 100. , 0. , 0. )  \n rOrientation:  ( 0. , 0. , 1. )  \n fSize: 500. \n fRate: 0.5 \n"
+         " iId: 3 \n iPortalID: 1 \n bCanEnter: 1 \n bCanEnter: 0 \n iActive: 1 \n nextid: -1 \n",
+         [](const void* o) { EXPECT_EQ(static_cast<const cssOpenSlipGateAction*>(o)->bFOW, 0); }},
+        {"ACTION_SEND_RECOVERY", false, 25,
+         "ActionID:25 \n ActionType: 85 \n VersionID: 1 \n iPlayer: 0 \n acBody: \"Vazod - LIGHT_FIGHTER\" \n"
+         " iNumber: 2 \n acHero: \"any\" \n iActive: 1 \n nextid: -1 \n",
+         nullptr},
+        {"CONDITION_DETECTED", true, 26,
+         "ConditionID:26 \n ConditionID: 14 \n VersionID: 1 \n Player: 0 \n Player2: 1 \n iMode: 1 \n iRange: 0 \n"
+         " acUnit: \"all\" \n acName: \"DESTROYER\" \n iActive: 1 \n nextid: -1 \n",
+         nullptr},
+        {"CONDITION_DAMAGED", true, 27,
+         "ConditionID:27 \n ConditionType: 12 \n VersionID: 1 \n Player: 1 \n iPercent: 50 \n iDamaged: 0 \n"
+         " acName: \"Flagship\" \n iActive: 1 \n nextid: -1 \n",
+         nullptr},
+        {"CONDITION_DOCTRINE", true, 28,
+         "ConditionID:28 \n CondtionType: 35 \n VersionID: 2 \n Player: 0 \n Unit: \"all\" \n iDoctrine: 9 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         nullptr},
         {"CONDITION_COUNTDOWN_TIMER", true, 6,
          "ConditionID:6 \n ConditionID: 11 \n VersionID: 1 \n iTimer: 99 \n iActive: 1 \n nextid: 7 \n",
          [](const void* o) { EXPECT_EQ(static_cast<const cssTimerCondition*>(o)->iTimer, 99); }},
@@ -572,6 +623,88 @@ TEST_F(TriggerModel, InterfaceItemsOfTheFirstVersionAreRenumbered) {
     }
 }
 
+// Records of older versions that renumber or lack values (text form; the
+// compact form reads the same values by position).
+TEST_F(TriggerModel, OlderRecordsFillAndRenumberTheirValues) {
+    struct Case {
+        const char* pcName;
+        std::string sRecord;  // after id and type
+        std::function<void(const cssTriggerAction*, const cssTriggerCondition*)> check;
+    };
+    const Case cases[] = {
+        {"ACTION_SET_DOCTRINE",
+         " VersionID: 1 \n Function: 2 \n Seconds: 1 \n acUnit: \"all\" \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssSetDoctrineAction*>(a)->Seconds, 0);
+         }},
+        {"ACTION_SET_DOCTRINE",
+         " VersionID: 1 \n Function: 2 \n Seconds: 7 \n acUnit: \"all\" \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssSetDoctrineAction*>(a)->Seconds, 9);
+         }},
+        {"ACTION_SET_DOCTRINE",
+         " VersionID: 2 \n Function: 2 \n Seconds: 7 \n acUnit: \"all\" \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssSetDoctrineAction*>(a)->Seconds, 7);
+         }},
+        {"CONDITION_DOCTRINE",
+         " VersionID: 1 \n Player: 0 \n Unit: \"all\" \n iDoctrine: 3 \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction*, const cssTriggerCondition* c) {
+             EXPECT_EQ(static_cast<const cssDoctrineCondition*>(c)->iDoctrine, 2);
+         }},
+        {"ACTION_CREATE_UNIT",
+         " VersionID: 1 \n Unit: \"Vazod - CARGO1\"\n location:  ( 1. , 2. , 3. )  \n iNumber: 2 \n Player: 0 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             const auto* c = static_cast<const cssCreateUnitAction*>(a);
+             EXPECT_FLOAT_EQ(c->ori.x, 0.0f);
+             EXPECT_EQ(c->iNumber, 2);
+         }},
+        {"ACTION_CREATE_UNIT",  // another version reads as the first
+         " VersionID: 3 \n Unit: \"Vazod - CARGO1\"\n location:  ( 1. , 2. , 3. )  \n iNumber: 4 \n Player: 0 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssCreateUnitAction*>(a)->iNumber, 4);
+         }},
+        {"ACTION_OPENSLIPGATE",
+         " VersionID: 1 \n rSrcLocation:  ( 0. , 0. , 0. )  \n rDstLocation:  ( 1. , 0. , 0. )  \n"
+         " rOrientation:  ( 0. , 0. , 1. )  \n fSize: 5. \n fRate: 1. \n iId: 2 \n iPortalID: 0 \n bCanEnter: 0 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssOpenSlipGateAction*>(a)->bFOW, 1);
+             EXPECT_EQ(static_cast<const cssOpenSlipGateAction*>(a)->bCanEnter, 0);
+         }},
+        {"ACTION_CLOSESLIPGATE", " VersionID: 1 \n iId: 2 \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_FLOAT_EQ(static_cast<const cssCloseSlipGateAction*>(a)->fGrowRate, 0.0f);
+         }},
+        {"ACTION_BUILD_UNIT",
+         " VersionID: 1 \n Unit: \"Vazod - LIGHT_FIGHTER\" \n Player: 0 \n iAmount: 2 \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_STREQ(static_cast<const cssBuildUnitAction*>(a)->acBuildUnit, "all");
+         }},
+        {"ACTION_MOVE_UNIT",
+         " VersionID: 1 \n Unit: \"all\" \n acZone: \"\" \n iPlayer: 0 \n iPlayer2: -1 \n location:  ( 1. , 1. , 1. )  \n"
+         " TargetUnit: \"\" \n flag_addinit: 1 \n iActive: 1 \n nextid: -1 \n",
+         [](const cssTriggerAction* a, const cssTriggerCondition*) {
+             EXPECT_EQ(static_cast<const cssMoveUnitsAction*>(a)->bNow, 0);
+             EXPECT_EQ(static_cast<const cssMoveUnitsAction*>(a)->flag_addinit, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pcName + c.sRecord.substr(0, 16));
+        const int action = iFindActionType(c.pcName);
+        cssTriggerAction* a = action >= 0 ? pNewAction(action) : nullptr;
+        cssTriggerCondition* k = action >= 0 ? nullptr : pNewCondition(iFindConditionType(c.pcName));
+        std::string failure;
+        EXPECT_TRUE(bRead(false, c.sRecord, [&](cssStream& s) { return a ? a->bLoad(s) : k->bLoad(s); }, &failure))
+            << failure;
+        c.check(a, k);
+        delete a;
+        delete k;
+    }
+}
+
 TEST_F(TriggerModel, CraftedClassRecordsAreRefusedAndLeaveTheObjectAsItWas) {
     struct Case {
         const char* pcName;
@@ -596,11 +729,11 @@ TEST_F(TriggerModel, CraftedClassRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         EXPECT_EQ(a.nextid, 77);
     }
     // A class whose record is not described yet refuses rather than guesses.
-    cssTriggerAction* pending = pNewAction(ACTION_AI_SET);
+    cssTriggerAction* pending = pNewAction(ACTION_PLAY_MUSIC);
     std::string failure;
     EXPECT_FALSE(bRead(false, " VersionID: 1 \n iActive: 1 \n nextid: -1 \n",
                        [&](cssStream& s) { return pending->bLoad(s); }, &failure));
-    EXPECT_NE(failure.find("ACTION_AI_SET"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("ACTION_PLAY_MUSIC"), std::string::npos) << failure;
     delete pending;
 }
 
@@ -755,7 +888,7 @@ TEST_F(TriggerModel, CraftedBlocksFailCleanly) {
         {"an unknown condition class", sBlock({sCondition("CONDITION_WEATHER", 1, 1, "", -1)}, {}, {}), "names no"},
         {"an unknown action class", sBlock({always}, {sAction("ACTION_DANCE", 1, 68, "", -1)}, {}), "names no"},
         {"a class whose record cannot be read yet",
-         sBlock({always}, {sAction("ACTION_CLOAK", 1, 7, "", -1)}, {sTrigger("t", 1, 1)}), "cannot be read yet"},
+         sBlock({always}, {sAction("ACTION_PLAY_MUSIC", 1, 82, "", -1)}, {sTrigger("t", 1, 1)}), "cannot be read yet"},
         {"an unterminated type name", "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALW", "no end"},
         {"a record cut short", good.substr(0, good.size() / 2), ""},
         {"a missing section word", "\"ACTIONS:\" \n NumberOfActions: 0 \n", "CONDITIONS:"},

@@ -149,17 +149,45 @@ void vAfterTableLoad(cssUIItemAction& a, int version) {
     if (version != cssUIItemAction::kVersion && a.iVertical >= 6) ++a.iVertical;
 }
 
+// Version 1 numbered the doctrines from 1, and NO DOCTRINE as 7.
+int iDoctrineOfFirstVersion(int stored) { return stored < 7 ? stored - 1 : stored == 7 ? 9 : stored; }
+template <>
+void vAfterTableLoad(cssDoctrineCondition& c, int version) {
+    if (version == 1) c.iDoctrine = iDoctrineOfFirstVersion(c.iDoctrine);
+}
+
+// The layout a saved version is read with: the version itself for most.
+template <class D>
+int iLayoutOf(int version) {
+    return version;
+}
+// The unit creators read every version but their own as the first one.
+template <>
+int iLayoutOf<cssCreateUnitAction>(int version) {
+    return version == cssCreateUnitAction::kVersion ? version : 1;
+}
+template <>
+int iLayoutOf<cssCreateUnitActionEx>(int version) {
+    return version == cssCreateUnitActionEx::kVersion ? version : 1;
+}
+
+template <>
+void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
+    if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);
+}
+
 template <class D>
 bool bLoadTableRecord(D& object, cssStream& s, int current, const stcTriggerTypeInfo& info) {
-    const int version = iReadVersion(s, current, info);
-    if (version == 0) return false;
+    const int saved = iReadVersion(s, current, info);
+    if (saved == 0) return false;
+    const int version = iLayoutOf<D>(saved);
     std::vector<qel::RecordValue> values;
     if (!D::Record().bReadValues(s, version, values, &object)) {
         s.vNoteFailure("%s", info.pcName);
         return false;
     }
     D::Record().vStoreValues(object, version, values);
-    vAfterTableLoad(object, version);
+    vAfterTableLoad(object, saved);
     return true;
 }
 
@@ -275,6 +303,20 @@ std::vector<qel::RecordField<T>> valueLine(qel::RecordField<T> value) {
     end.dropped = value.dropped;
     return {std::move(value), std::move(end)};
 }
+constexpr const char* kActiveLabel = " iActive: ";
+
+// The common tail: " iActive: " (unless the class writes it among its
+// parameters) and " nextid: ".
+template <class T, class B>
+std::vector<qel::RecordField<T>> vWithTail(std::vector<qel::RecordField<T>> fields) {
+    bool bActiveWritten = false;
+    for (const qel::RecordField<T>& f : fields) bActiveWritten |= f.label == kActiveLabel;
+    if (!bActiveWritten)
+        for (auto& f : valueLine(qel::field<&B::iActive, T>(kActiveLabel))) fields.push_back(std::move(f));
+    for (auto& f : valueLine(qel::field<&B::nextid, T>(" nextid: "))) fields.push_back(std::move(f));
+    return fields;
+}
+
 template <class T>
 std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField<T>>> lines) {
     std::vector<qel::RecordField<T>> out;
@@ -290,17 +332,24 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_VEC(member, label) valueLine(qel::field<&Self::member>(label)),
 #define P_VEC_AT(member, label, x, y, z) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_BARE(member, label, def) std::vector<qel::RecordField<Self>>{qel::field<&Self::member>(label, qel::kRecordEndsLine)},
+#define P_TEXT_BARE(member, capacity, label) \
+    std::vector<qel::RecordField<Self>>{qel::field<&Self::member>(label, qel::kRecordEndsLine)},
+#define P_TEXT_AT(member, capacity, label, text) valueLine(qel::field<&Self::member>(label)),
+#define P_VEC_SINCE(member, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_FLOAT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_TEXT_AT_SINCE(member, capacity, label, text, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_ACTIVE() valueLine(qel::field<&Base::iActive, Self>(kActiveLabel)),
 #define P_TEXT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
-#define QEL_TRIGGER_RECORD(cls, base, fields)                                                              \
-    const qel::RecordDescription<cls>& cls::Record() {                                                    \
-        using Self = cls;                                                                                 \
-        static const qel::RecordDescription<cls> description(                                             \
-            kVersion > 0 ? kVersion : 1,                                                                  \
-            vLines<Self>({QEL_TRIGGER_UNPAREN fields valueLine(qel::field<&base::iActive, Self>(" iActive: ")), \
-                          valueLine(qel::field<&base::nextid, Self>(" nextid: "))}));                     \
-        return description;                                                                               \
+#define QEL_TRIGGER_RECORD(cls, base, fields)                                                               \
+    const qel::RecordDescription<cls>& cls::Record() {                                                     \
+        using Self = cls;                                                                                  \
+        using Base = base;                                                                                 \
+        static const qel::RecordDescription<cls> description(                                              \
+            kVersion > 0 ? kVersion : 1,                                                                   \
+            vWithTail<Self, Base>(vLines<Self>({QEL_TRIGGER_UNPAREN fields std::vector<qel::RecordField<Self>>{}}))); \
+        return description;                                                                                \
     }
 #define QEL_TRIGGER_RECORD_ACTION(value, name, cls, entry, version, fields) \
     QEL_TRIGGER_RECORD(cls, cssTriggerAction, fields)                       \
@@ -319,6 +368,12 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_RECORD_CONDITION)
 #undef P_VEC
 #undef P_VEC_AT
 #undef P_INT_BARE
+#undef P_TEXT_BARE
+#undef P_TEXT_AT
+#undef P_VEC_SINCE
+#undef P_FLOAT_SINCE
+#undef P_TEXT_AT_SINCE
+#undef P_ACTIVE
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE

@@ -84,6 +84,12 @@ public:
 #define P_VEC(member, label) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
 #define P_VEC_AT(member, label, x, y, z) D3DVECTOR member = {x, y, z};
 #define P_INT_BARE(member, label, def) int32_t member = def;
+#define P_TEXT_BARE(member, capacity, label) char member[capacity] = {};
+#define P_TEXT_AT(member, capacity, label, text) char member[capacity] = text;
+#define P_VEC_SINCE(member, label, since) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
+#define P_FLOAT_SINCE(member, label, def, since) float member = def;
+#define P_TEXT_AT_SINCE(member, capacity, label, text, since) char member[capacity] = text;
+#define P_ACTIVE()
 #define P_TEXT(member, capacity, label) char member[capacity] = {};
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
@@ -127,6 +133,12 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_EXTERN_CONDITION)
 #undef P_VEC
 #undef P_VEC_AT
 #undef P_INT_BARE
+#undef P_TEXT_BARE
+#undef P_TEXT_AT
+#undef P_VEC_SINCE
+#undef P_FLOAT_SINCE
+#undef P_TEXT_AT_SINCE
+#undef P_ACTIVE
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE
