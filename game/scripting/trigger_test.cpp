@@ -504,6 +504,35 @@ TEST_F(TriggerModel, ClassRecordsReSaveByteIdenticallyInBothForms) {
          "ConditionID:28 \n CondtionType: 35 \n VersionID: 2 \n Player: 0 \n Unit: \"all\" \n iDoctrine: 9 \n"
          " iActive: 1 \n nextid: -1 \n",
          nullptr},
+        {"ACTION_SET_INVINCIBILITY", false, 30,
+         "ActionID:30 \n ActionType: 49 \n VersionID: 1 \n Player: 0 \n Unit: \"all\" \n1\n Zone: \"Base\" \n State: 1 \n"
+         " iActive: 1 \n nextid: -1 \n",
+         [](const void* o) { EXPECT_STREQ(static_cast<const cssSetInvincibilityAction*>(o)->Zone, "Base"); }},
+        {"ACTION_SET_COLLISION", false, 31,
+         "ActionID:31 \n ActionType: 45 \n VersionID: 1 \n Player: 0 \n Unit: \"all\" \n0\n State: 0 \n iActive: 1 \n"
+         " nextid: -1 \n",
+         [](const void* o) {
+             EXPECT_STREQ(static_cast<const cssSetCollisionAction*>(o)->Zone, "");
+             EXPECT_EQ(static_cast<const cssSetCollisionAction*>(o)->State, 0);
+         }},
+        {"ACTION_MAKEFORMATION", false, 32,
+         "ActionID:32 \n ActionType: 28 \n VersionID: 1 \n iPlayer: 1 \n Bodies: 2 \n [ Type: 0 Id: 14 ]  \n"
+         " [ Type: 2 Id: 3 ]  \n iActive: 1 \n nextid: -1 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssMakeFormationAction*>(o);
+             ASSERT_EQ(a->Bodies.size(), 2u);
+             EXPECT_EQ(a->Bodies[1].iType, 2);
+             EXPECT_EQ(a->Bodies[1].iId, 3);
+         }},
+        {"ACTION_MAKE_GROUP", false, 33,
+         "ActionID:33 \n ActionType: 73 \n VersionID: 1 \n iPlayer: 0 \n iNumber: 4 \n Bodies: 1 \n [ Type: 0 Id: 9 ]  \n"
+         " nextid: -1 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssMakeGroupAction*>(o);
+             EXPECT_EQ(a->iActive, 1);
+             EXPECT_EQ(a->iNumber, 4);
+             ASSERT_EQ(a->Bodies.size(), 1u);
+         }},
         {"CONDITION_COUNTDOWN_TIMER", true, 6,
          "ConditionID:6 \n ConditionID: 11 \n VersionID: 1 \n iTimer: 99 \n iActive: 1 \n nextid: 7 \n",
          [](const void* o) { EXPECT_EQ(static_cast<const cssTimerCondition*>(o)->iTimer, 99); }},
@@ -717,6 +746,17 @@ TEST_F(TriggerModel, CraftedClassRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         {"a record cut short", " VersionID: 1 \n TargetUnit: \"Red\" \n iActive: 1 \n"},
         {"a word where a number stands", " VersionID: 1 \n TargetUnit: \"Red\" \n iActive: x \n nextid: 1 \n"},
     };
+    // Body lists: counts out of range or longer than the data.
+    for (const char* record : {" VersionID: 1 \n iPlayer: 1 \n Bodies: -1 \n iActive: 1 \n nextid: -1 \n",
+                               " VersionID: 1 \n iPlayer: 1 \n Bodies: 5000 \n iActive: 1 \n nextid: -1 \n",
+                               " VersionID: 1 \n iPlayer: 1 \n Bodies: 3 \n [ Type: 0 Id: 1 ] \n"}) {
+        SCOPED_TRACE(record);
+        cssMakeFormationAction a;
+        a.Bodies.push_back(cssObjectRef{0, 77});
+        EXPECT_FALSE(bRead(false, record, [&](cssStream& s) { return a.bLoad(s); }));
+        ASSERT_EQ(a.Bodies.size(), 1u);
+        EXPECT_EQ(a.Bodies[0].iId, 77);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pcName);
         cssCenterViewAction a;

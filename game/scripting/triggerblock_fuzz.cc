@@ -89,6 +89,21 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
         add(0, sSave(false));
     }
     vFreeAllTriggers();
+    // Records with a zone flag, a body list and no " iActive: ".
+    const std::string lists =
+        "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n CondtionType: 1 \n"
+        " VersionID: 1 \n iActive: 1 \n nextid: -1 \n\"ACTIONS:\" \n NumberOfActions: 2 \n"
+        " Name: \"ACTION_SET_INVINCIBILITY\" \nActionID:1 \n ActionType: 49 \n VersionID: 1 \n Player: 0 \n"
+        " Unit: \"all\" \n1\n Zone: \"Base\" \n State: 1 \n iActive: 1 \n nextid: 2 \n"
+        " Name: \"ACTION_MAKE_GROUP\" \nActionID:2 \n ActionType: 73 \n VersionID: 1 \n iPlayer: 0 \n iNumber: 4 \n"
+        " Bodies: 2 \n [ Type: 0 Id: 9 ]  \n [ Type: 2 Id: 1 ]  \n nextid: -1 \n"
+        "\"TRIGGERS:\" \n NumberOfTriggers: 0 \n\"SCRIPTTRIGGERS:\" \n NumberOfTriggers: 1 \n VersionID: 2 \n"
+        " acDescription: \"\" \n acLabel: \"s\" \n Disabled: 0 \n players: 1 \nPlayer: 1 \n ConditionID: 1 \n"
+        " ActionID: 1 \n";
+    add(0, lists);
+    vFreeAllTriggers();
+    if (bLoad(false, lists)) add(1, sSave(true));
+    vFreeAllTriggers();
     // A cycle, an unknown name and a huge count.
     add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n"
            " CondtionType: 1 \n VersionID: 1 \n iActive: 1 \n nextid: 1 \n\"ACTIONS:\" \n NumberOfActions: 0 \n"

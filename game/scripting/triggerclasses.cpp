@@ -304,13 +304,83 @@ std::vector<qel::RecordField<T>> valueLine(qel::RecordField<T> value) {
     return {std::move(value), std::move(end)};
 }
 constexpr const char* kActiveLabel = " iActive: ";
+constexpr const char* kNoActiveLabel = "(no iActive)";
+
+// Marks a record without " iActive: "; writes and reads nothing.
+template <class T>
+qel::RecordField<T> noActive() {
+    qel::RecordField<T> f = qel::text<T>("");
+    f.label = kNoActiveLabel;
+    return f;
+}
+
+// The zone of SET INVINCIBILITY and SET COLLISION: a flag without a label,
+// then the zone's name only when one is set.
+template <class T>
+void vDumpZone(const T& o, cssStream& s) {
+    const bool named = o.Zone[0] != 0;
+    s << static_cast<int32_t>(named ? 1 : 0) << "\n";
+    if (!named) return;
+    s << " Zone: ";
+    s.vWriteQuoted(o.Zone);
+    s << " \n";
+}
+template <class T>
+bool bReadZone(const T&, cssStream& s, int, std::string& out) {
+    int32_t named = 0;
+    s >> named;
+    if (s.bFailed()) return false;
+    out.clear();
+    if (named == 0) return true;
+    char zone[sizeof(T::Zone)] = {};
+    if (!qel::bReadRecordLabel(s, " Zone: ") || !s.bReadText(zone, sizeof zone)) {
+        qel::vNoteFailedField(s, " Zone: ");
+        return false;
+    }
+    out = zone;
+    return true;
+}
+template <class T>
+void vTakeZone(T& o, std::string& zone) {
+    std::snprintf(o.Zone, sizeof o.Zone, "%s", zone.c_str());
+}
+
+// The bodies of MAKE FORMATION BY BODY and MAKE GROUP: " Bodies: " and the
+// count, then one reference per body.
+template <class T>
+void vDumpBodies(const T& o, cssStream& s) {
+    s << " Bodies: " << static_cast<int32_t>(o.Bodies.size()) << " \n";
+    for (const cssObjectRef& ref : o.Bodies) s << ref << " \n";
+}
+template <class T>
+bool bReadBodies(const T&, cssStream& s, int, std::vector<cssObjectRef>& out) {
+    int32_t count = 0;
+    if (!qel::bReadRecordLabel(s, " Bodies: ")) return false;
+    const int at = s.iGetPos();
+    s >> count;
+    if (s.bFailed()) return false;
+    // A reference takes at least eight bytes.
+    if (count < 0 || count > kScriptMaxBodies || count > (s.iGetLength() - s.iGetPos()) / 8 + 1) {
+        s.iPos = at;
+        s.vFail("%d bodies cannot be (0 to %d)", count, kScriptMaxBodies);
+        return false;
+    }
+    out.assign(static_cast<size_t>(count), cssObjectRef{});
+    for (cssObjectRef& ref : out) s >> ref;
+    return !s.bFailed();
+}
+template <class T>
+void vTakeBodies(T& o, std::vector<cssObjectRef>& bodies) {
+    o.Bodies = std::move(bodies);
+}
 
 // The common tail: " iActive: " (unless the class writes it among its
 // parameters) and " nextid: ".
 template <class T, class B>
 std::vector<qel::RecordField<T>> vWithTail(std::vector<qel::RecordField<T>> fields) {
     bool bActiveWritten = false;
-    for (const qel::RecordField<T>& f : fields) bActiveWritten |= f.label == kActiveLabel;
+    for (const qel::RecordField<T>& f : fields)
+        bActiveWritten |= f.label && (std::strcmp(f.label, kActiveLabel) == 0 || std::strcmp(f.label, kNoActiveLabel) == 0);
     if (!bActiveWritten)
         for (auto& f : valueLine(qel::field<&B::iActive, T>(kActiveLabel))) fields.push_back(std::move(f));
     for (auto& f : valueLine(qel::field<&B::nextid, T>(" nextid: "))) fields.push_back(std::move(f));
@@ -339,6 +409,12 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_FLOAT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_AT_SINCE(member, capacity, label, text, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_ACTIVE() valueLine(qel::field<&Base::iActive, Self>(kActiveLabel)),
+#define P_NO_ACTIVE() std::vector<qel::RecordField<Self>>{noActive<Self>()},
+#define P_ZONE_FLAG(member, capacity) \
+    std::vector<qel::RecordField<Self>>{qel::held<Self, std::string>(&vDumpZone<Self>, &bReadZone<Self>, &vTakeZone<Self>)},
+#define P_BODIES(member, label)                                                                              \
+    std::vector<qel::RecordField<Self>>{qel::held<Self, std::vector<cssObjectRef>>(&vDumpBodies<Self>, &bReadBodies<Self>, \
+                                                                                 &vTakeBodies<Self>)},
 #define P_TEXT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
@@ -374,6 +450,9 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_RECORD_CONDITION)
 #undef P_FLOAT_SINCE
 #undef P_TEXT_AT_SINCE
 #undef P_ACTIVE
+#undef P_NO_ACTIVE
+#undef P_ZONE_FLAG
+#undef P_BODIES
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/foundation/record.h"
 #include "game/scripting/trigger.h"
@@ -56,6 +57,9 @@ int iNotBuiltNotes();
 
 // --- The classes ------------------------------------------------------------------------------------
 
+// The most body references one script action keeps.
+inline constexpr int kScriptMaxBodies = 1024;
+
 // The generated part of every action class: its record, clone and
 // describe, written once for all from the class's parameter description.
 template <class D>
@@ -90,6 +94,9 @@ public:
 #define P_FLOAT_SINCE(member, label, def, since) float member = def;
 #define P_TEXT_AT_SINCE(member, capacity, label, text, since) char member[capacity] = text;
 #define P_ACTIVE()
+#define P_NO_ACTIVE()
+#define P_ZONE_FLAG(member, capacity) char member[capacity] = {};
+#define P_BODIES(member, label) std::vector<cssObjectRef> member;
 #define P_TEXT(member, capacity, label) char member[capacity] = {};
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
@@ -139,6 +146,9 @@ QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_EXTERN_CONDITION)
 #undef P_FLOAT_SINCE
 #undef P_TEXT_AT_SINCE
 #undef P_ACTIVE
+#undef P_NO_ACTIVE
+#undef P_ZONE_FLAG
+#undef P_BODIES
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE

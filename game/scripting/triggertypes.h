@@ -19,6 +19,10 @@
 //   P_TEXT_AT_SINCE(member, capacity, label, text, v): saved from record version v on
 //   P_ACTIVE()                               the common " iActive: " stands here, not after
 //                                            the parameters
+//   P_NO_ACTIVE()                            the record has no " iActive: " (always active)
+//   P_ZONE_FLAG(member, capacity)            an unlabelled flag (1: a zone is named), then
+//                                            " Zone: " and the zone's name only when it is 1
+//   P_BODIES(member, label)                  a count and that many body references
 //   P_TEXT(member, capacity, label)          a text (capacity with the terminator), empty
 //   P_INT_SINCE(member, label, default, v)   a whole number saved from record version v on
 //   P_TEXT_SINCE(member, capacity, label, v) a text saved from record version v on
@@ -90,7 +94,8 @@
     A(26, ACTION_KILL_UNIT_AT, cssKillUnitAtAction, "KILL UNIT AT", 1, \
       (P_TEXT(Unit, 80, " Unit: ") P_INT(Player, " Player: ", -1) P_TEXT(Zone, 80, " Zone: ") P_INT(bDebris, " bDebris: ", 1)))                                          \
     A(27, ACTION_LOOKAT_BODY, cssLookAtAction, "LOOK AT BODY", 1, (P_TEXT(Unit, 80, " Unit: ")))                    \
-    A(28, ACTION_MAKEFORMATION, cssMakeFormationAction, "MAKE FORMATION BY BODY", 0, ())                            \
+    A(28, ACTION_MAKEFORMATION, cssMakeFormationAction, "MAKE FORMATION BY BODY", 1, \
+      (P_INT(iPlayer, " iPlayer: ", -1) P_BODIES(Bodies, " Bodies: ")))                            \
     A(29, ACTION_MAKEFORMATIONBYNAME, cssMakeFormationByNameAction, "MAKE FORMATION BY NAME", 1, \
       (P_TEXT(Unit, 256, " Unit: ") P_TEXT(acZone, 256, " acZone: ") P_INT(iPlayer, " iPlayer: ", -1)))                \
     A(30, ACTION_MINIMAP_PING, cssMiniMapPingAction, "MINIMAP PING", 1,                                            \
@@ -123,7 +128,8 @@
       (P_TEXT(Zone, 80, " Zone: ") P_FLOAT(Repair, " Repair: ", -1.0f) P_INT(Formula, " Formula: ", 0)))                     \
     A(44, ACTION_SCAN_BODY, cssScanAction, "SCAN BODY", 1, \
       (P_INT(iPlayer, " iPlayer: ", -1) P_TEXT(acBody, 256, " acBody: ")))                                                      \
-    A(45, ACTION_SET_COLLISION, cssSetCollisionAction, "SET COLLISION", 0, ())                                      \
+    A(45, ACTION_SET_COLLISION, cssSetCollisionAction, "SET COLLISION", 1, \
+      (P_INT(Player, " Player: ", -1) P_TEXT(Unit, 80, " Unit: ") P_ZONE_FLAG(Zone, 80) P_INT(State, " State: ", -1)))                                      \
     A(46, ACTION_SET_COUNTDOWN_TIMER, cssSetTimerAction, "SET TIMER", 1,                                            \
       (P_INT(Function, " Function: ", -1) P_UINT(SecondsStart, " SecondsStart: ", 0)                                \
            P_UINT(SecondsEnd, " SecondsEnd: ", 0) P_INT(iShow, " iShow: ", 1) P_INT(iTimer, " iTimer: ", -1)))      \
@@ -131,7 +137,8 @@
       (P_INT(Function, " Function: ", -1) P_INT(Seconds, " Seconds: ", -1) P_TEXT(acUnit, 256, " acUnit: ")))                                         \
     A(48, ACTION_SET_FOG_OF_WAR, cssSetFOWAction, "SET FOW OF SHIP", 1, \
       (P_INT(Player, " Player: ", -1) P_TEXT(Unit, 80, " Unit: ") P_INT(State, " State: ", -1)))                                         \
-    A(49, ACTION_SET_INVINCIBILITY, cssSetInvincibilityAction, "SET INVINCIBILITY", 0, ())                          \
+    A(49, ACTION_SET_INVINCIBILITY, cssSetInvincibilityAction, "SET INVINCIBILITY", 1, \
+      (P_INT(Player, " Player: ", -1) P_TEXT(Unit, 80, " Unit: ") P_ZONE_FLAG(Zone, 80) P_INT(State, " State: ", -1)))                          \
     A(50, ACTION_SET_LOG_ENTRY, cssSetLogEntryAction, "SET LOG ENTRY", 1, (P_INT(iLogType, " iLogType: ", -1)))                                       \
     A(51, ACTION_SET_MISSION_OBJECTIVES, cssSetMissionObjectivesAction, "SET MISSION OBJECTIVES", 0, ())            \
     A(52, ACTION_SET_MOOD, cssSetMoodAction, "SET MOOD", 1, \
@@ -175,7 +182,8 @@
     A(71, ACTION_ENABLE_UIELEMENT, cssEnableUIElementAction, "ENABLE UI ELEMENT", 1,                               \
       (P_INT(iElement, " iElement: ", -1) P_INT(iState, " iState: ", -1)))                            \
     A(72, ACTION_HOLOGRAPHIC_MODE, cssHolographicModeAction, "HOLOGRAPHIC MODE", 1, (P_INT(iMode, " iMode: ", -1)))  \
-    A(73, ACTION_MAKE_GROUP, cssMakeGroupAction, "MAKE GROUP", 0, ())                                               \
+    A(73, ACTION_MAKE_GROUP, cssMakeGroupAction, "MAKE GROUP", 1, \
+      (P_INT(iPlayer, " iPlayer: ", -1) P_INT(iNumber, " iNumber: ", -1) P_BODIES(Bodies, " Bodies: ") P_NO_ACTIVE()))                                               \
     A(74, ACTION_NOKILL, cssNoKillAction, "NO KILLS", 1, \
       (P_INT(iState, " iState: ", -1)))                                                        \
     A(75, ACTION_SET_NEAR_CLIP, cssSetNearClipAction, "SET NEAR CLIP", 1, (P_FLOAT(fClip, " fClip: ", -1.0f)))       \
