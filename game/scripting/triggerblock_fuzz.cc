@@ -1,0 +1,115 @@
+// Fuzz target for the reader of a trigger block's objects (conditions,
+// actions and the two trigger lists), which come with scenarios and saved
+// games from other machines, in either form.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/foundation/qelstream.h"
+#include "game/scripting/triggerblock.h"
+#include "game/scripting/triggerclasses.h"
+
+namespace {
+
+std::string sSave(bool compact) {
+    cssStream s;
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    vSaveTriggerObjects(s);
+    return std::string(s.pcGetData() ? s.pcGetData() : "", size_t(s.iGetLength()));
+}
+
+bool bLoad(bool compact, const std::string& data) {
+    cssStream s;
+    s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    return bLoadTriggerObjects(s) && !s.bFailed();
+}
+
+// Every trigger's chains end, and every chained object is registered once.
+void vCheckChains() {
+    for (cssNode* list : {TriggerList, ScriptTriggerList})
+        for (cssNode* n = list; n; n = n->pNext) {
+            const stcTrigger* t = static_cast<const stcTrigger*>(n->pData);
+            int steps = 0;
+            for (const cssTriggerCondition* c = t->pConditions; c; c = c->pNext)
+                if (++steps > ConditionRegistry.iCount() || !ConditionRegistry.bContains(c)) __builtin_trap();
+            steps = 0;
+            for (const cssTriggerAction* a = t->pActions; a; a = a->pNext)
+                if (++steps > ActionRegistry.iCount() || !ActionRegistry.bContains(a)) __builtin_trap();
+        }
+}
+
+}  // namespace
+
+// First byte: even text form, odd compact form; the rest is the block. A
+// block that is taken must have sound chains and save again to bytes that
+// load to the same block; a refused one leaves nothing behind.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool compact = data[0] % 2 != 0;
+    vFreeAllTriggers();
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (!bLoad(compact, input)) {
+        if (TriggerList || ScriptTriggerList || ActionRegistry.iCount() || ConditionRegistry.iCount())
+            __builtin_trap();
+        return 0;
+    }
+    vCheckChains();
+    const std::string saved = sSave(compact);
+    vFreeAllTriggers();
+    if (!bLoad(compact, saved)) __builtin_trap();
+    if (sSave(compact) != saved) __builtin_trap();
+    vFreeAllTriggers();
+    return 0;
+}
+
+void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
+    auto add = [&seeds](int mode, const std::string& body) {
+        std::vector<uint8_t> seed{uint8_t(mode)};
+        seed.insert(seed.end(), body.begin(), body.end());
+        seeds.push_back(seed);
+    };
+    const std::string block =
+        "\"CONDITIONS:\" \n NumberOfConditions: 2 \n"
+        " Name: \"CONDITION_SWITCH\" \nConditionID:1 \n CondtionType: 26 \n VersionID: 1 \n iSwitchLevel: 2 \n"
+        " Switch: 7 \n bCond: 1 \n iActive: 1 \n nextid: 2 \n"
+        " Name: \"CONDITION_COUNTDOWN_TIMER\" \nConditionID:2 \n ConditionID: 11 \n VersionID: 1 \n iTimer: 3 \n"
+        " iActive: 1 \n nextid: -1 \n"
+        "\"ACTIONS:\" \n NumberOfActions: 2 \n"
+        " Name: \"ACTION_SET_COUNTDOWN_TIMER\" \nActionID:4 \n ActionType: 46 \n VersionID: 1 \n Function: 0 \n"
+        " SecondsStart: 100 \n SecondsEnd: 200 \n iShow: 1 \n iTimer: 3 \n iActive: 1 \n nextid: 9 \n"
+        " Name: \"ACTION_VICTORY\" \nActionID:9 \n ActionType: 68 \n VersionID: 1 \n iActive: 1 \n nextid: -1 \n"
+        "\"TRIGGERS:\" \n NumberOfTriggers: 1 \n VersionID: 2 \n acDescription: \"win\" \n acLabel: \"w\" \n"
+        " Disabled: 0 \n players: 8 \nPlayer: 1 \nPlayer: 0 \nPlayer: 0 \nPlayer: 0 \nPlayer: 0 \nPlayer: 0 \n"
+        "Player: 0 \nPlayer: 0 \n ConditionID: 1 \n ActionID: 4 \n"
+        "\"SCRIPTTRIGGERS:\" \n NumberOfTriggers: 0 \n";
+    add(0, block);
+    vFreeAllTriggers();
+    if (bLoad(false, block)) {
+        add(1, sSave(true));
+        add(0, sSave(false));
+    }
+    vFreeAllTriggers();
+    // Records with a zone flag, a body list and no " iActive: ".
+    const std::string lists =
+        "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n CondtionType: 1 \n"
+        " VersionID: 1 \n iActive: 1 \n nextid: -1 \n\"ACTIONS:\" \n NumberOfActions: 2 \n"
+        " Name: \"ACTION_SET_INVINCIBILITY\" \nActionID:1 \n ActionType: 49 \n VersionID: 1 \n Player: 0 \n"
+        " Unit: \"all\" \n1\n Zone: \"Base\" \n State: 1 \n iActive: 1 \n nextid: 2 \n"
+        " Name: \"ACTION_MAKE_GROUP\" \nActionID:2 \n ActionType: 73 \n VersionID: 1 \n iPlayer: 0 \n iNumber: 4 \n"
+        " Bodies: 2 \n [ Type: 0 Id: 9 ]  \n [ Type: 2 Id: 1 ]  \n nextid: -1 \n"
+        "\"TRIGGERS:\" \n NumberOfTriggers: 0 \n\"SCRIPTTRIGGERS:\" \n NumberOfTriggers: 1 \n VersionID: 2 \n"
+        " acDescription: \"\" \n acLabel: \"s\" \n Disabled: 0 \n players: 1 \nPlayer: 1 \n ConditionID: 1 \n"
+        " ActionID: 1 \n";
+    add(0, lists);
+    vFreeAllTriggers();
+    if (bLoad(false, lists)) add(1, sSave(true));
+    vFreeAllTriggers();
+    // A cycle, an unknown name and a huge count.
+    add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n"
+           " CondtionType: 1 \n VersionID: 1 \n iActive: 1 \n nextid: 1 \n\"ACTIONS:\" \n NumberOfActions: 0 \n"
+           "\"TRIGGERS:\" \n NumberOfTriggers: 1 \n VersionID: 2 \n acDescription: \"\" \n acLabel: \"\" \n"
+           " Disabled: 0 \n players: 0 \n ConditionID: 1 \n ActionID: -1 \n\"SCRIPTTRIGGERS:\" \n"
+           " NumberOfTriggers: 0 \n");
+    add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_NOTHING\" \nConditionID:1 \n");
+    add(0, "\"CONDITIONS:\" \n NumberOfConditions: 2000000000 \n");
+}

@@ -1,0 +1,154 @@
+// The script action and condition classes, one per row of the type table
+// (triggertypes.h): their type numbers and names, trigger-editor entries,
+// parameters and saved records. A class whose behaviour is not built yet
+// logs "not built" once and answers true (an action: finished) or false (a
+// condition: does not hold).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/foundation/record.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggertypes.h"
+#include "platform/math/d3dtypes.h"
+
+#define QEL_TRIGGER_ENUM_ACTION(value, name, cls, entry, version, fields) name = value,
+#define QEL_TRIGGER_ENUM_CONDITION(value, name, cls, entry, label, version, fields) name = value,
+enum eTriggerActionType : int { QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_ENUM_ACTION) ACTION_TOTAL };
+enum eTriggerConditionType : int { QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_ENUM_CONDITION) CONDITION_TOTAL };
+#undef QEL_TRIGGER_ENUM_ACTION
+#undef QEL_TRIGGER_ENUM_CONDITION
+
+// The name tables: 89 action names then a null entry; 48 condition names,
+// "CONDITION_TOTAL", then a null entry. A type is the index of its name.
+extern const char* const acActionTypeNames[ACTION_TOTAL + 1];
+extern const char* const acConditionTypeNames[CONDITION_TOTAL + 2];
+
+// The trigger editor offers action types 0..78 and condition types 0..42, its
+// list index being the type.
+inline constexpr int kEditorActionTypes = 79;
+inline constexpr int kEditorConditionTypes = 43;
+
+// What the table says of one type.
+struct stcTriggerTypeInfo {
+    int iType;
+    const char* pcName;        // the type name a trigger block stores
+    const char* pcClass;       // the class name
+    const char* pcEditorEntry; // null: no entry in the trigger editor
+    const char* pcTypeLabel;   // conditions: the label written before the type
+    int iVersion;              // the record version; 0: the record is not described yet
+};
+const stcTriggerTypeInfo* pActionTypeInfo(int type);
+const stcTriggerTypeInfo* pConditionTypeInfo(int type);
+
+// The type of a name (exact), or -1.
+int iFindActionType(const char* name);
+int iFindConditionType(const char* name);
+
+// A new object of the type's class with the class defaults and its type
+// set, not registered; null for a type outside the table.
+cssTriggerAction* pNewAction(int type);
+cssTriggerCondition* pNewCondition(int type);
+
+// Whether classes that are not built have said so this run (tests reset it).
+void vResetNotBuiltNotes();
+int iNotBuiltNotes();
+
+// --- The classes ------------------------------------------------------------------------------------
+
+// The most body references one script action keeps.
+inline constexpr int kScriptMaxBodies = 1024;
+
+// The generated part of every action class: its record, clone and
+// describe, written once for all from the class's parameter description.
+template <class D>
+class cssTableAction : public cssTriggerAction {
+public:
+    bool bExecute(const int* Player) override;
+    void vSave(cssStream& s) override;
+    bool bLoad(cssStream& s) override;
+    const char* pcDescribe() override;
+    cssTriggerAction* pClone() override;
+};
+
+template <class D>
+class cssTableCondition : public cssTriggerCondition {
+public:
+    bool bEvaluate(const int* Player) override;
+    void vSave(cssStream& s) override;
+    bool bLoad(cssStream& s) override;
+    const char* pcDescribe() override;
+    cssTriggerCondition* pClone() override;
+};
+
+#define P_INT(member, label, def) int32_t member = def;
+#define P_UINT(member, label, def) int32_t member = def;
+#define P_FLOAT(member, label, def) float member = def;
+#define P_VEC(member, label) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
+#define P_VEC_AT(member, label, x, y, z) D3DVECTOR member = {x, y, z};
+#define P_INT_BARE(member, label, def) int32_t member = def;
+#define P_TEXT_BARE(member, capacity, label) char member[capacity] = {};
+#define P_TEXT_AT(member, capacity, label, text) char member[capacity] = text;
+#define P_VEC_SINCE(member, label, since) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
+#define P_FLOAT_SINCE(member, label, def, since) float member = def;
+#define P_TEXT_AT_SINCE(member, capacity, label, text, since) char member[capacity] = text;
+#define P_ACTIVE()
+#define P_NO_ACTIVE()
+#define P_ZONE_FLAG(member, capacity) char member[capacity] = {};
+#define P_BODIES(member, label) std::vector<cssObjectRef> member;
+#define P_TEXT(member, capacity, label) char member[capacity] = {};
+#define P_INT_SINCE(member, label, def, since) int32_t member = def;
+#define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
+#define QEL_TRIGGER_UNPAREN(...) __VA_ARGS__
+#define QEL_TRIGGER_DECLARE_ACTION(value, name, cls, entry, version, fields)    \
+    class cls : public cssTableAction<cls> {                                      \
+    public:                                                                       \
+        static constexpr int kType = value;                                       \
+        static constexpr int kVersion = version;                                  \
+        cls() { ActionType = value; }                                             \
+        QEL_TRIGGER_UNPAREN fields                                                \
+        static const qel::RecordDescription<cls>& Record();                       \
+    };
+#define QEL_TRIGGER_DECLARE_CONDITION(value, name, cls, entry, label, version, fields) \
+    class cls : public cssTableCondition<cls> {                                         \
+    public:                                                                             \
+        static constexpr int kType = value;                                             \
+        static constexpr int kVersion = version;                                        \
+        static constexpr const char* kTypeLabel = label;                                \
+        cls() { ConditionType = value; }                                                \
+        QEL_TRIGGER_UNPAREN fields                                                      \
+        static const qel::RecordDescription<cls>& Record();                             \
+    };
+QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_DECLARE_ACTION)
+QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_DECLARE_CONDITION)
+
+// The generated members are compiled once, in triggerclasses.cpp.
+#define QEL_TRIGGER_EXTERN_ACTION(value, name, cls, entry, version, fields) \
+    extern template class cssTableAction<cls>;
+#define QEL_TRIGGER_EXTERN_CONDITION(value, name, cls, entry, label, version, fields) \
+    extern template class cssTableCondition<cls>;
+QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_EXTERN_ACTION)
+QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_EXTERN_CONDITION)
+#undef QEL_TRIGGER_EXTERN_ACTION
+#undef QEL_TRIGGER_EXTERN_CONDITION
+#undef QEL_TRIGGER_DECLARE_ACTION
+#undef QEL_TRIGGER_DECLARE_CONDITION
+#undef P_INT
+#undef P_UINT
+#undef P_FLOAT
+#undef P_VEC
+#undef P_VEC_AT
+#undef P_INT_BARE
+#undef P_TEXT_BARE
+#undef P_TEXT_AT
+#undef P_VEC_SINCE
+#undef P_FLOAT_SINCE
+#undef P_TEXT_AT_SINCE
+#undef P_ACTIVE
+#undef P_NO_ACTIVE
+#undef P_ZONE_FLAG
+#undef P_BODIES
+#undef P_TEXT
+#undef P_INT_SINCE
+#undef P_TEXT_SINCE
