@@ -138,8 +138,9 @@ TEST_F(TriggerModel, EveryTypeMakesItsClassAndTheEditorOffersTheLeadingTypes) {
 TEST_F(TriggerModel, ClassesNotBuiltYetFinishAndDoNotHoldAndSaySoOnce) {
     vResetNotBuiltNotes();
     const int players[8] = {1};
-    cssTriggerAction* a = pNewAction(ACTION_SET_SWITCH);
-    cssTriggerCondition* c = pNewCondition(CONDITION_SWITCH);
+    // Classes whose behaviour comes with the sound and camera steps.
+    cssTriggerAction* a = pNewAction(ACTION_MUTE);
+    cssTriggerCondition* c = pNewCondition(CONDITION_CAMERADETACHED);
     EXPECT_TRUE(a->bExecute(players));
     EXPECT_TRUE(a->bExecute(players));
     EXPECT_FALSE(c->bEvaluate(players));
@@ -152,6 +153,17 @@ TEST_F(TriggerModel, ClassesNotBuiltYetFinishAndDoNotHoldAndSaySoOnce) {
     EXPECT_STREQ(baseCondition.pcDescribe(), "   -Base Condition");
     EXPECT_EQ(base.pClone(), nullptr);
     EXPECT_EQ(base.iGetPlayer(), -1);
+}
+
+TEST_F(TriggerModel, ABuiltClassReplacesTheGeneratedMembers) {
+    vResetNotBuiltNotes();
+    const int players[8] = {1};
+    cssTriggerCondition* always = pNewCondition(CONDITION_ALWAYS);
+    EXPECT_TRUE(always->bEvaluate(players));
+    EXPECT_STREQ(always->pcDescribe(), "   -Always");
+    EXPECT_EQ(always->iGetPlayer(), -1);
+    EXPECT_EQ(iNotBuiltNotes(), 0);
+    delete always;
 }
 
 // --- Ids, cloning, freeing ----------------------------------------------------------------------------

@@ -188,6 +188,7 @@ bool bLoadTableRecord(D& object, cssStream& s, int current, const stcTriggerType
     }
     D::Record().vStoreValues(object, version, values);
     vAfterTableLoad(object, saved);
+    object.vAfterRead();
     return true;
 }
 
@@ -255,9 +256,18 @@ cssTriggerAction* cssTableAction<D>::pClone() {
     copy->ActionID = 0;
     copy->nextid = -1;
     copy->pNext = nullptr;
+    copy->vAfterRead();
     vRegister(copy);
     return copy;
 }
+
+template <class D>
+int cssTableAction<D>::iGetPlayer() {
+    return cssTriggerAction::iGetPlayer();
+}
+
+template <class D>
+void cssTableAction<D>::vAfterRead() {}
 
 template <class D>
 bool cssTableCondition<D>::bEvaluate(const int*) {
@@ -288,9 +298,18 @@ cssTriggerCondition* cssTableCondition<D>::pClone() {
     copy->ConditionID = 0;
     copy->nextid = -1;
     copy->pNext = nullptr;
+    copy->vAfterRead();
     vRegister(copy);
     return copy;
 }
+
+template <class D>
+int cssTableCondition<D>::iGetPlayer() {
+    return cssTriggerCondition::iGetPlayer();
+}
+
+template <class D>
+void cssTableCondition<D>::vAfterRead() {}
 
 // The record descriptions, one per row: the parameters, each followed by a
 // blank and a line end (saved in the same versions as its value), then the

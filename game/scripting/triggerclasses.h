@@ -62,6 +62,10 @@ inline constexpr int kScriptMaxBodies = 1024;
 
 // The generated part of every action class: its record, clone and
 // describe, written once for all from the class's parameter description.
+// A class's own behaviour replaces members of its instance: bExecute (or
+// bEvaluate), pcDescribe, iGetPlayer and vAfterRead, each declared as an
+// explicit specialization in triggerbehaviours.h and defined with the code
+// that builds the class.
 template <class D>
 class cssTableAction : public cssTriggerAction {
 public:
@@ -70,6 +74,10 @@ public:
     bool bLoad(cssStream& s) override;
     const char* pcDescribe() override;
     cssTriggerAction* pClone() override;
+    int iGetPlayer() override;
+    // After a record was taken or a clone was made (parsed forms of texts,
+    // watches); nothing by default.
+    void vAfterRead();
 };
 
 template <class D>
@@ -80,6 +88,8 @@ public:
     bool bLoad(cssStream& s) override;
     const char* pcDescribe() override;
     cssTriggerCondition* pClone() override;
+    int iGetPlayer() override;
+    void vAfterRead();
 };
 
 #define P_INT(member, label, def) int32_t member = def;
@@ -122,6 +132,9 @@ public:
     };
 QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_DECLARE_ACTION)
 QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_DECLARE_CONDITION)
+
+// The classes whose behaviour is built, before any use of their members.
+#include "game/scripting/triggerbehaviours.h"
 
 // The generated members are compiled once, in triggerclasses.cpp.
 #define QEL_TRIGGER_EXTERN_ACTION(value, name, cls, entry, version, fields) \
