@@ -16,6 +16,7 @@
 
 #include "game/foundation/dxmath.h"
 #include "game/foundation/reference.h"
+#include "game/players/objective.h"
 #include "game/players/playerservices.h"
 #include "game/shell/config/settings.h"
 
@@ -27,7 +28,7 @@ class cssUnitType;
 struct cssHero;
 struct cssNode;
 struct stcRace;
-struct stcMissionObjective;
+
 
 constexpr int kPlayerGroups = 10;
 constexpr int kPlayerMaxPings = 20;
@@ -222,7 +223,7 @@ public:
     std::vector<std::unique_ptr<cssHero>> prHeros;  // newest first
     int iHeroLevel = 0;
     int iLastHeroClass = 0;
-    std::vector<stcMissionObjective*> prObjectives;  // the objectives' own Part owns them
+    std::vector<std::unique_ptr<stcMissionObjective>> prObjectives;  // in the order given
     int iOldMood = 1;
     cssUnitType* prThreatUnitType = nullptr;
     stcDesignCache aprDesignCache[kDesignCaches];
