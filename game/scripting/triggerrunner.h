@@ -33,6 +33,12 @@ extern int bUIEventPending;
 extern int bUIEventTaken;
 extern char acAttackedUnit[256];
 
+// The change SET NEXT SCENARIO prepares for the runner.
+extern char acNextScenarioPath[260];
+extern int bSaveOld;         // save the running game before the change
+extern int bDeleteScenario;  // delete the next scenario's file once it is loaded
+extern uint8_t bLoadingScreen;
+
 // One watch of the UNIT IS ATTACKED conditions.
 struct stcAttackWatch {
     char acUnit[32] = {};  // a unit class or type name, a unit name or "all"
