@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cmake/bench/bench_smoke.h"
-#include "game/players/allocationcount_test_support.h"
+#include "game/foundation/testing/allocationcount.h"
 #include "game/players/steadyplayers_test_support.h"
 
 namespace {

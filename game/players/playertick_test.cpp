@@ -2,7 +2,7 @@
 // tick of every player allocates nothing; a walk that starts another walk
 // inside it (a service asking for support units while the sums run) keeps
 // its own snapshot.
-#include "game/players/allocationcount_test_support.h"
+#include "game/foundation/testing/allocationcount.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/players/steadyplayers_test_support.h"
 

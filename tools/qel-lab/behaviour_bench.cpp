@@ -8,37 +8,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
 #include "cmake/bench/bench_smoke.h"
+#include "game/foundation/testing/allocationcount.h"
 #include "game/behaviour/steering.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/shell/config/settings.h"
 #include "tools/qel-lab/lab/lab.h"
 
-namespace {
-std::atomic<int64_t> g_iAllocations{0};
-}  // namespace
-
-// The replaced allocation functions pair malloc with free themselves; the
-// compiler sees only the free behind operator delete and warns of a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_iAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -70,9 +50,9 @@ void BM_IdleBehaviourStep2000(benchmark::State& state) {
     IdleWorld idle;
     int64_t allocations = 0, ticks = 0;
     for (auto _ : state) {
-        const int64_t before = g_iAllocations.load();
+        const AllocationCount count;
         for (cssShip* s : idle.ships) s->vUpdMissions(1.0f, nullptr);
-        allocations += g_iAllocations.load() - before;
+        allocations += count.iCount();
         ++ticks;
     }
     state.counters["allocations/tick"] = static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
@@ -84,9 +64,9 @@ void BM_IdleWorldTick2000(benchmark::State& state) {
     IdleWorld idle;
     int64_t allocations = 0, ticks = 0;
     for (auto _ : state) {
-        const int64_t before = g_iAllocations.load();
+        const AllocationCount count;
         idle.vTick();
-        allocations += g_iAllocations.load() - before;
+        allocations += count.iCount();
         ++ticks;
     }
     state.counters["allocations/tick"] = static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
@@ -169,11 +149,11 @@ void vMovingCrowd(benchmark::State& state, bool fastAvoidance) {
     for (auto _ : state) {
         crowd.vBeginTick();
         proximity += crowd.fMeanProximity();
-        const int64_t before = g_iAllocations.load();
+        const AllocationCount count;
         const auto t0 = std::chrono::steady_clock::now();
         crowd.vStep();
         const auto t1 = std::chrono::steady_clock::now();
-        allocations += g_iAllocations.load() - before;
+        allocations += count.iCount();
         crowd.vEndTick();
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(seconds);
