@@ -217,7 +217,10 @@ constexpr int kKeyBodiesTick = 30;
 constexpr int kStarterTick = 40;
 constexpr int kKeyBodyType = 32;
 constexpr int kPlainSatelliteType = 45;
-constexpr int kBuilderType = 34;
+// The builders of races 0 and 1: a shipyard (34), whose search takes the
+// teammates' shipyards too, and a builder of type 35, the owner's own only.
+constexpr int kBuilderTypes[2] = {34, 35};
+constexpr int kStarterOrder[kEightPlayers] = {1, 0, 3, 2, 5, 4, 7, 6};
 constexpr int kStarterEvent = 13;
 constexpr int kStarterSlot = 5;
 
@@ -234,10 +237,13 @@ constexpr LabRelation kRelations[] = {{1, 0, 0}, {2, 0, 2}, {3, 2, 0}, {4, 0, 2}
                                       {5, 4, 0}, {6, 7, 0}, {2, 3, 1}, {0, 1, 2}};
 constexpr int32_t kFinalTeams[kEightPlayers] = {0, 0, 2, 2, 3, 3, 1, 1};
 // Player p first detects only its own marker ship; a Friend shares what the
-// player detects with the whole team it joins, as that team stood: the
-// players that detect each marker at the end.
+// player detects then with the whole team it joins, as that team stood: the
+// players that detect each marker at the end. Player 1's ship goes to team 0
+// (players 0, 2, 4 and 6) with player 1, and on to player 7 when player 6
+// joins it.
 constexpr uint32_t kFinalDetectors[kEightPlayers] = {
-    0x01u, 0x01u | 0x02u | 0x04u | 0x10u | 0x40u, 0x04u, 0x04u | 0x08u, 0x10u, 0x10u | 0x20u, 0x40u | 0x80u, 0x80u};
+    0x01u, 0x01u | 0x02u | 0x04u | 0x10u | 0x40u | 0x80u, 0x04u, 0x04u | 0x08u, 0x10u, 0x10u | 0x20u, 0x40u | 0x80u,
+    0x80u};
 
 // The models of the key bodies and the builder ship.
 struct PlayerModels {
@@ -268,14 +274,14 @@ struct PlayerModels {
     }
 };
 
-// The races' unit-type lists with the builder in both while the scope lives.
+// The races' unit-type lists, each with its builder, while the scope lives.
 class RaceTypesScope {
 public:
-    explicit RaceTypesScope(cssUnitType* builder) {
+    RaceTypesScope(cssUnitType* builder0, cssUnitType* builder1) {
         for (int r = 0; r < 2; ++r) {
             m_Saved[r] = g_GameTables.apUnitTypes[r];
             g_GameTables.apUnitTypes[r] = nullptr;
-            new cssNode(g_GameTables.apUnitTypes[r], builder, true);
+            new cssNode(g_GameTables.apUnitTypes[r], r == 0 ? builder0 : builder1, true);
         }
     }
     ~RaceTypesScope() {
@@ -299,14 +305,15 @@ public:
                                 {9, kKeyBodyType, 5000.0f, 0.0f, 0.0f, 0.0f, 100.0f}};
     TestUnitType plainTypes[2] = {{9, kPlainSatelliteType, 500.0f, 0.0f, 0.0f, 0.0f, 10.0f},
                                   {9, kPlainSatelliteType, 500.0f, 0.0f, 0.0f, 0.0f, 10.0f}};
-    TestUnitType builder{SHIP_CAPITAL, kBuilderType, 800.0f, 4.0f, 1.0f, 1.0f, 50.0f};
+    TestUnitType builders[2] = {{SHIP_CAPITAL, kBuilderTypes[0], 800.0f, 4.0f, 1.0f, 1.0f, 50.0f},
+                                {SHIP_CAPITAL, kBuilderTypes[1], 800.0f, 4.0f, 1.0f, 1.0f, 50.0f}};
     WorldHarness world;
     LabPlayerServices services{world};
     qel::Installed<PlayerServices>::Scope servicesScope{&services};
-    RaceTypesScope raceTypes{&builder.type};
+    RaceTypesScope raceTypes{&builders[0].type, &builders[1].type};
     AuditWatch audit;
     // Each player's marker, the key body it should get, the builder it made.
-    std::vector<BodyKeep> markers, keys, builders;
+    std::vector<BodyKeep> markers, keys, made;
     // What the starter ships showed when they were made: the call's answer,
     // how far each stood from the berth (in thousandths), whether it started
     // under construction, and the events 13 posted for it.
@@ -325,9 +332,11 @@ public:
             plainTypes[r].type.iCategory = r;
             std::snprintf(keyTypes[r].type.acName, sizeof keyTypes[r].type.acName, "home port %d", r);
         }
-        builder.type.pModel = models.builder.get();
-        std::snprintf(builder.type.acModelName, sizeof builder.type.acModelName, "%s", "builder");
-        std::snprintf(builder.type.acName, sizeof builder.type.acName, "%s", "builder");
+        for (TestUnitType& b : builders) {
+            b.type.pModel = models.builder.get();
+            std::snprintf(b.type.acModelName, sizeof b.type.acModelName, "%s", "builder");
+            std::snprintf(b.type.acName, sizeof b.type.acName, "%s", "builder");
+        }
         // The allocation's teams (even players with player 0, odd with
         // player 1) and races; player 7 shares race 0 with player 6.
         for (int p = 0; p < kEightPlayers; ++p) {
@@ -344,9 +353,9 @@ public:
     ~PlayersEightScenario() override {
         markers.clear();
         keys.clear();
-        builders.clear();
+        made.clear();
         world.vClear();
-        builder.type.pModel = nullptr;
+        for (TestUnitType& b : builders) b.type.pModel = nullptr;
     }
 
     static D3DVECTOR rHome(int p) {
@@ -392,25 +401,29 @@ public:
                                rHome(6) + D3DVECTOR(0, 1200, 1), D3DVECTOR(0, 0, 0));
     }
 
-    // Every player asks for its builder in table order; player 7's key body
-    // is player 6's, whose builder exists by then, so player 7 gets none.
+    // Every player asks for its builder, the odd player of each team first.
+    // The race 1 players get their own builders (type 35), which keep no
+    // teammate from its shipyard; the race 0 players get shipyards, and the
+    // search for one takes the teammates' shipyards too: player 7 (race 0,
+    // key body player 6's) gets its shipyard at the shared berth, and then
+    // player 6 gets none.
     void vStarterShips() {
-        builders.clear();
-        for (int p = 0; p < kEightPlayers; ++p) {
+        made.assign(kEightPlayers, BodyKeep(BodyKeep::Weak));
+        for (int p : kStarterOrder) {
             const size_t events = world.players.events.size();
             const cssBodyTransform* newest = P(p).prShips.Snapshot().empty() ? nullptr : P(p).prShips.Snapshot().front();
             aiStarter[p] = P(p).iSpawnStarterShip();
             const std::vector<cssBodyTransform*> ships = P(p).prShips.Snapshot();
-            cssBodyTransform* made = !ships.empty() && ships.front() != newest ? ships.front() : nullptr;
-            vKeep(builders, made);
-            if (!made) continue;
+            cssBodyTransform* builder = !ships.empty() && ships.front() != newest ? ships.front() : nullptr;
+            made[static_cast<size_t>(p)].vSet(builder);
+            if (!builder) continue;
             cssBodyTransform* key = P(p).prGetKeyBody();
             const D3DVECTOR berth = key ? rLocalToWorld(*key, models.keyport.spots[1].points[0]) : D3DVECTOR(0, 0, 0);
-            aiBerthMiss[p] = static_cast<int32_t>(std::lround(fDistance(made->TranslationVector, berth) * 1000.0f));
-            aiUnderConstruction[p] = made->pComputer && made->pComputer->fUpgradeProgress == 0.0f ? 1 : 0;
+            aiBerthMiss[p] = static_cast<int32_t>(std::lround(fDistance(builder->TranslationVector, berth) * 1000.0f));
+            aiUnderConstruction[p] = builder->pComputer && builder->pComputer->fUpgradeProgress == 0.0f ? 1 : 0;
             for (size_t i = events; i < world.players.events.size(); ++i) {
                 const PostedEvent& e = world.players.events[i];
-                if (e.iEvent == kStarterEvent && e.iPlayer == p && e.pBody == made) ++aiStarterEvents[p];
+                if (e.iEvent == kStarterEvent && e.iPlayer == p && e.pBody == builder) ++aiStarterEvents[p];
             }
         }
     }
@@ -455,23 +468,24 @@ public:
 
     std::string CheckStarterShips() const {
         for (int p = 0; p < kEightPlayers; ++p) {
-            const int expected = p == 7 ? 0 : 1;
+            const int expected = p == 6 ? 0 : 1;
             if (aiStarter[p] != expected)
                 return LabFormat("player %.0f's starter ship call said %.0f, not %.0f", p, aiStarter[p], expected);
-            cssBodyTransform* made = builders.size() == static_cast<size_t>(kEightPlayers) ? builders[static_cast<size_t>(p)].pGet() : nullptr;
-            if (p == 7) {
-                if (made || aiStarterEvents[p] != 0) return "player 7 got a starter ship beside player 6's";
+            cssBodyTransform* builder =
+                made.size() == static_cast<size_t>(kEightPlayers) ? made[static_cast<size_t>(p)].pGet() : nullptr;
+            if (p == 6) {
+                if (builder || aiStarterEvents[p] != 0) return "player 6 got a starter ship beside player 7's shipyard";
                 continue;
             }
-            if (!made || made->bDestroyed) return LabFormat("player %.0f's starter ship is gone", p);
-            if (made->iGetUnitType() != kBuilderType || made->iOwner != p)
+            if (!builder || builder->bDestroyed) return LabFormat("player %.0f's starter ship is gone", p);
+            if (builder->iGetUnitType() != kBuilderTypes[P(p).iRaceId] || builder->iOwner != p)
                 return LabFormat("player %.0f's starter ship is not its builder", p);
             if (aiBerthMiss[p] > 1) return LabFormat("player %.0f's builder started %.0f thousandths off its berth", p, aiBerthMiss[p]);
             if (!aiUnderConstruction[p]) return LabFormat("player %.0f's builder did not start under construction", p);
             if (aiStarterEvents[p] != 1)
                 return LabFormat("player %.0f's builder came with %.0f events 13, not one", p, aiStarterEvents[p]);
-            if (!made->prFindMission(MISSION_COLOCATE)) return LabFormat("player %.0f's builder left its key body", p);
-            if (!P(p).prShips.bContains(made)) return LabFormat("player %.0f's builder is not in its ships", p);
+            if (!builder->prFindMission(MISSION_COLOCATE)) return LabFormat("player %.0f's builder left its key body", p);
+            if (!P(p).prShips.bContains(builder)) return LabFormat("player %.0f's builder is not in its ships", p);
         }
         return {};
     }
@@ -492,14 +506,15 @@ public:
         c.models = {&models.marker, &models.keyport, models.builderBody.get()};
         c.unitTypes = {const_cast<cssUnitType*>(&marker.type),        const_cast<cssUnitType*>(&keyTypes[0].type),
                        const_cast<cssUnitType*>(&keyTypes[1].type),   const_cast<cssUnitType*>(&plainTypes[0].type),
-                       const_cast<cssUnitType*>(&plainTypes[1].type), const_cast<cssUnitType*>(&builder.type)};
+                       const_cast<cssUnitType*>(&plainTypes[1].type), const_cast<cssUnitType*>(&builders[0].type),
+                       const_cast<cssUnitType*>(&builders[1].type)};
         return c;
     }
     bool bSave(cssStream& s) const override {
         if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
         vSavePlayerRecords(s, world);
         services.vSave(s);
-        for (const auto* list : {&markers, &keys, &builders}) vSaveBodies(s, *list);
+        for (const auto* list : {&markers, &keys, &made}) vSaveBodies(s, *list);
         s << " iSatelliteCounter: " << cssSatellite::iSatelliteCounter << "\n";
         for (cssSatellite* sat : cssSatellite::Satellites()) s << " " << sat->iClassSerial;
         s << "\n";
@@ -513,11 +528,11 @@ public:
     bool bLoad(cssStream& s) override {
         markers.clear();
         keys.clear();
-        builders.clear();
+        made.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         if (!bLoadPlayerRecords(s, world) || !services.bLoad(s)) return false;
-        for (auto* list : {&markers, &keys, &builders})
+        for (auto* list : {&markers, &keys, &made})
             if (!bLoadBodies(s, *list, kEightPlayers)) return false;
         s >> cssSatellite::iSatelliteCounter;
         for (cssSatellite* sat : cssSatellite::Satellites()) s >> sat->iClassSerial;
@@ -705,7 +720,9 @@ constexpr int kEventsTicks = 3500;
 // The events' host of the scenario: four players seen by player 0, the
 // world's tick as both clocks, the "Messages" switch as the scenario sets
 // it, an interface there, voices counted. While a load rebuilds the lines
-// it answers the saved clocks instead and stays silent.
+// it answers the saved clocks instead and stays silent. Only the voices of
+// the scenario's own posts count (the world's bodies post through the
+// program's events, which reach this host too).
 class LabEventsHost : public GameEventsHost {
 public:
     explicit LabEventsHost(WorldHarness& world) : m_World(world) {}
@@ -715,6 +732,7 @@ public:
     int iRestoreFrame = 0, iRestoreUpdate = 0;
     uint32_t uRestoreTicks = 0;
     bool bRestoreLines = true;
+    bool bCounting = false;
 
     int iPlayerCount() override { return kEventPlayerCount; }
     int iViewingPlayer() override { return 0; }
@@ -727,7 +745,9 @@ public:
     bool bMessagesOn() override { return bRestoring ? bRestoreLines : bMessages; }
     bool bInterfaceExists() override { return true; }
     bool bVoiceAllowed() override { return !bRestoring; }
-    void vPlayVoice(int, int) override { ++iVoices; }
+    void vPlayVoice(int, int) override {
+        if (bCounting) ++iVoices;
+    }
 
 private:
     WorldHarness& m_World;
@@ -774,7 +794,9 @@ public:
     // One post through the events, tallied by what it did to the lines.
     int iPost(int type, int player, cssBodyTransform* body) {
         const int before = events.iLineCount(player);
+        host.bCounting = true;
         const int answer = events.iPostEvent(type, player, body);
+        host.bCounting = false;
         const int after = events.iLineCount(player);
         ++iPosted;
         const int stored = type == kCloakDisrupted && answer > 1 ? 0 : answer;
