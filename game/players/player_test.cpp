@@ -321,6 +321,42 @@ TEST_F(PlayersTable, KeyBodiesGoToTheLastMatchingSatelliteOfRaceAndTeam) {
     EXPECT_EQ(P(1).prGetKeyBody(), nullptr);
 }
 
+// Home ports their owners placed (filed as their satellites): the earlier
+// match of the list stays filed as it was, the key body is listed once.
+TEST_F(PlayersTable, KeyBodiesAmongTheOwnersFiledSatellitesLeaveTheirListsSound) {
+    vAllocate(2);
+    TestUnitType keyType{4, 32, 100, 0, 1, 1, 1};
+    cssShip* older = Unit(keyType, P(0), TRANSFORMTYPE_SATELLITE);
+    cssShip* newer = Unit(keyType, P(0), TRANSFORMTYPE_SATELLITE);
+    P(0).vAddBodyTransform(older);
+    P(0).vAddBodyTransform(newer);
+    // The world's list is newest first: the older port is the last match.
+    services.satellites = {newer, older};
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        vAssignKeyBodies();
+        EXPECT_EQ(P(0).prGetKeyBody(), older);
+        EXPECT_EQ(P(0).prSatellites.iCount(), 2);
+        EXPECT_TRUE(P(0).prSatellites.bContains(newer));
+        EXPECT_TRUE(P(0).prSatellites.bContains(older));
+        EXPECT_EQ(P(0).prBodyTransforms.size(), 2u);
+        std::vector<std::string> findings;
+        EXPECT_TRUE(bAuditPlayerLists(&findings)) << (findings.empty() ? "" : findings.front());
+    }
+    // A player of the same race and team shares the port; the audit takes
+    // the other owner of a key body as it is, and of no other body.
+    P(1).iRaceId = P(0).iRaceId;
+    P(1).iTeamId = P(0).iTeamId;
+    vAssignKeyBodies();
+    EXPECT_EQ(P(1).prGetKeyBody(), older);
+    EXPECT_TRUE(bAuditPlayerLists());
+    P(1).vAddToBodyTransforms(newer);
+    std::vector<std::string> findings;
+    EXPECT_FALSE(bAuditPlayerLists(&findings));
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_NE(findings[0].find("has another owner"), std::string::npos) << findings[0];
+}
+
 TEST_F(PlayersTable, TheDefaultBodyIsTheGivenOneOrTheFirstLivingPlanetOfTheRace) {
     vAllocate(2);
     cssBody* planetOther = world.pAddMarker(TRANSFORMTYPE_SHIP, 100.0f, D3DVECTOR(0, 0, 0));

@@ -160,17 +160,27 @@ void vAssignKeyBodies() {
     for (int j = 0; j < count; ++j)
         if (aprPlayers[j] && aprPlayers[j]->prKeyBody.bWasSet()) aprPlayers[j]->vTakeOutKeyBody();
 
+    // The last matching satellite of the list wins. The earlier matches are
+    // passed over rather than filed and taken out again: a satellite the
+    // player already holds as its own would otherwise leave its body list
+    // and stay in its satellites. One already among its satellites is not
+    // pushed a second time.
     std::vector<cssBodyTransform*> satellites;
     Players_Services().vGetWorldSatellites(satellites);
+    cssBodyTransform* chosen[kMaxPlayers] = {};
     for (cssBodyTransform* satellite : satellites) {
         if (!satellite || satellite->bDestroyed || satellite->iGetUnitType() != kKeyBodyUnitType) continue;
         for (int j = 0; j < count; ++j) {
-            cssPlayer* p = aprPlayers[j];
-            if (!p || satellite->iRaceId != p->iRaceId || satellite->iTeamId != p->iTeamId) continue;
-            if (p->prKeyBody.bWasSet()) p->vTakeOutKeyBody();
-            p->prKeyBody.vSet(satellite);
-            p->vAddToBodyTransforms(satellite);
-            p->prSatellites.vPush(satellite);
+            const cssPlayer* p = aprPlayers[j];
+            if (p && satellite->iRaceId == p->iRaceId && satellite->iTeamId == p->iTeamId) chosen[j] = satellite;
         }
+    }
+    for (int j = 0; j < count; ++j) {
+        cssPlayer* p = aprPlayers[j];
+        cssBodyTransform* key = chosen[j];
+        if (!p || !key) continue;
+        p->prKeyBody.vSet(key);
+        p->vAddToBodyTransforms(key);
+        if (!p->prSatellites.bContains(key)) p->prSatellites.vPush(key);
     }
 }

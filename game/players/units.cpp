@@ -631,6 +631,9 @@ bool bAuditPlayerLists(std::vector<std::string>* findings) {
         // prBodyTransforms: each body once, the player's own, living (a key
         // body stays there after it was removed and may be destroyed).
         std::set<const cssBodyTransform*> seen;
+        // The key body may be another player's satellite: one of its race
+        // and team serves every player of both.
+        const cssBodyTransform* const key = p->prGetKeyBody();
         for (const BodyHandle& h : p->prBodyTransforms) {
             const cssBodyTransform* b = h.pGet();
             if (!b) {
@@ -638,7 +641,7 @@ bool bAuditPlayerLists(std::vector<std::string>* findings) {
                 continue;
             }
             if (!seen.insert(b).second) audit.vFind("player %d %s: %s is held twice", id, "prBodyTransforms", b);
-            if (b->iOwner != id) audit.vFind("player %d %s: %s has another owner", id, "prBodyTransforms", b);
+            if (b->iOwner != id && b != key) audit.vFind("player %d %s: %s has another owner", id, "prBodyTransforms", b);
             if (b->bDestroyed && b->iGetUnitType() != kKeyBodyUnitType)
                 audit.vFind("player %d %s: %s is destroyed", id, "prBodyTransforms", b);
         }
@@ -667,11 +670,11 @@ bool bAuditPlayerLists(std::vector<std::string>* findings) {
                         audit.vFind("player %d %s: %s is not in its owner's prBodyTransforms", id, name, b);
                     continue;
                 }
-                if (b->iOwner != id) audit.vFind("player %d %s: %s has another owner", id, name, b);
+                if (b->iOwner != id && b != key) audit.vFind("player %d %s: %s has another owner", id, name, b);
                 if (!p->bHoldsBody(b)) audit.vFind("player %d %s: %s is not in prBodyTransforms", id, name, b);
             }
         }
-        if (const cssBodyTransform* key = p->prGetKeyBody(); bLivingBody(key)) {
+        if (bLivingBody(key)) {
             if (!p->prSatellites.bContains(key)) audit.vFind("player %d %s: key body %s is missing", id, "prSatellites", key);
             if (!p->bHoldsBody(key)) audit.vFind("player %d %s: key body %s is missing", id, "prBodyTransforms", key);
         }

@@ -53,3 +53,22 @@ foreach(_s idle colocate duel crowd)
     message(FATAL_ERROR "${_s}: the run saving on the way left no saves")
   endif()
 endforeach()
+
+# The players' worlds over a long run: eight players with their relations,
+# key bodies and starter ships, and the battle whose ships change hands.
+foreach(_case players-8:5000 capture:5000)
+  string(REPLACE ":" ";" _parts ${_case})
+  list(GET _parts 0 _s)
+  list(GET _parts 1 _ticks)
+  foreach(_run a b)
+    _lab_digests(${WORK}/${_s}_long_${_run}.txt "qel-lab run ${_s} --ticks ${_ticks} (${_run})"
+                 ${QEL_LAB} run ${_s} --ticks ${_ticks} --digests)
+  endforeach()
+  _lab_same(${WORK}/${_s}_long_a.txt ${WORK}/${_s}_long_b.txt "${_s}: two processes printed different digests")
+  math(EXPR _last "${_ticks} - 1")
+  file(READ ${WORK}/${_s}_long_a.txt _a)
+  string(FIND "${_a}" "tick ${_last} " _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "${_s}: no digest line for tick ${_last}")
+  endif()
+endforeach()

@@ -10,6 +10,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelerror.h"
@@ -64,6 +65,8 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         case TRANSFORMTYPE_ENERGYSPHERE:
             return new cssEnergySphere(model, type, owner);
+        case TRANSFORMTYPE_SATELLITE:
+            return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         default: {
             if (kind < TRANSFORMTYPE_BODY) return nullptr;
             auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));

@@ -23,6 +23,7 @@
 #include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
+#include "tools/qel-lab/lab/playersscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
@@ -348,6 +349,12 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
         LabFastDockScenarios[1],
         LabInteriorDockScenarios[0],
         {"group-attack", "seven fighters sent against three targets split into groups of 3, 3 and 1 on targets 0, 1, 2", 300, &LabMakeGroupAttack},
+        {"players-8", "eight players in four teams: relations, shared detection, key bodies and starter ships", 400,
+         &LabMakePlayersEight},
+        {"capture", "a battle of four players whose ships change hands; the player lists stay sound every tick", 5000,
+         &LabMakeCapture},
+        {"events", "alert lines and voices: throttles, the full list, expiry and the messages switch", 3500,
+         &LabMakeEvents},
     };
     return list;
 }
