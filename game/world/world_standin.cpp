@@ -12,6 +12,9 @@
 #include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/fonts.h"
 #include "game/shell/device/logos.h"
+#include "game/shell/config/settings.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldraces.h"
 
 #include <cstdio>
 #include <cmath>
@@ -29,8 +32,13 @@ void vDestroyWorldScene() {
     g_pWorldScene = nullptr;
 }
 
-void vCreateObjects(const char*) {}
-void DestroyObjects() {}
+// The world's objects: the five race catalogues, read from the race files
+// the start-up unpacked into the temporary folder.
+void vCreateObjects(const char*) {
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+}
+
+void DestroyObjects() { World_vFreeRaceCatalogues(); }
 
 bool bCreateWorld(const char* scenarioPath) {
     ++g_WorldStandinLog.iWorldsCreated;
@@ -40,11 +48,15 @@ bool bCreateWorld(const char* scenarioPath) {
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
+    World_vLinkPlayerRaces();
+    World_vResetCounters();
+    World_vSetRunning(true);
     return true;
 }
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
+    World_vSetRunning(false);
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();
     World_vPurgeBodyServers();
