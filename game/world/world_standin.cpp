@@ -2,6 +2,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
+#include "game/foundation/big_file.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/players/playertable.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 WorldSceneRecord* g_pWorldScene = nullptr;
 WorldStandinLog g_WorldStandinLog;
@@ -33,9 +35,14 @@ void vDestroyWorldScene() {
 }
 
 // The world's objects: the five race catalogues, read from the race files
-// the start-up unpacked into the temporary folder.
+// the start-up unpacked into the temporary folder; their models come from
+// the model archive, open while they load.
 void vCreateObjects(const char*) {
+    const std::string archive = std::string(g_Settings.models_directory) + "\\pod.res";
+    BigFileArchive* models = BigFile_Open(archive.c_str());
+    if (!models) BigFile_vNameUnopened(archive.c_str(), "model archive", "the races' models stay empty");
     World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+    if (models) BigFile_Close(models);
 }
 
 void DestroyObjects() { World_vFreeRaceCatalogues(); }

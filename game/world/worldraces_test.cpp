@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/foundation/big_file.h"
 #include "game/foundation/datawarning.h"
 #include "game/models/object.h"
 #include "game/models/pod_test_support.h"
@@ -88,6 +89,10 @@ protected:
 // catalogues go with the objects.
 TEST_F(WorldRaces, TheWorldsObjectsReadTheFiveCataloguesAndThePlayersPointToThem) {
     std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", dir.c_str());
+    // The world opens the model archive of the models folder itself.
+    for (BigFileArchive* a : archives) BigFile_Close(a);
+    archives.clear();
+    std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", dir.c_str());
     vCreateObjects("next.scn");
     EXPECT_EQ(iDataWarningCount(), 0);
     for (int race = 0; race < kRaceCount; ++race) {
@@ -99,6 +104,8 @@ TEST_F(WorldRaces, TheWorldsObjectsReadTheFiveCataloguesAndThePlayersPointToThem
         ASSERT_NE(port, nullptr);
         EXPECT_FALSE(bIsPlaceholderModel(port));
         EXPECT_STREQ(port->acName, "sprt01");
+        ASSERT_NE(port->pGetModel(0), nullptr);
+        EXPECT_GT(port->pGetModel(0)->iTotalVertices, 0) << "the model read from the archive";
     }
     // Every model filed in the world tables, spaceports apart.
     EXPECT_EQ(g_ModelTables.aprSpaceportModels.iCount, kRaceCount);
@@ -118,6 +125,20 @@ TEST_F(WorldRaces, TheWorldsObjectsReadTheFiveCataloguesAndThePlayersPointToThem
     DestroyObjects();
     for (int race = 0; race < kRaceCount; ++race) EXPECT_EQ(World_prRace(race), nullptr);
     EXPECT_EQ(g_ModelTables.aprModels.iCount, 0);
+}
+
+// Without the model archive the world says so once, naming it, and the
+// catalogues still keep every slot.
+TEST_F(WorldRaces, WithoutTheModelArchiveTheWorldSaysSoAndKeepsEverySlot) {
+    std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", dir.c_str());
+    std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s/nowhere", dir.c_str());
+    testing::internal::CaptureStderr();
+    vCreateObjects("next.scn");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("nowhere"), std::string::npos) << said;
+    EXPECT_NE(said.find("pod.res"), std::string::npos) << said;
+    for (int race = 0; race < kRaceCount; ++race) EXPECT_EQ(iFighters(race), race + 1) << race;
+    DestroyObjects();
 }
 
 // Races 0 and 1 read the file of their detail level; the alien races have
