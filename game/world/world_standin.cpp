@@ -56,6 +56,7 @@ bool bCreateWorld(const char* scenarioPath) {
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
     World_vLinkPlayerRaces();
+    World_vSeatPlayers();
     World_vResetCounters();
     World_vSetRunning(true);
     return true;

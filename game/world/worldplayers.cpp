@@ -8,6 +8,7 @@
 #include "game/bodies/worldpause.h"
 #include "game/foundation/ticks.h"
 #include "game/players/gameevents.h"
+#include "game/players/playertable.h"
 #include "game/players/seams.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
@@ -70,6 +71,15 @@ void World_vUpdateTick() {
     Players_vRunUpdates();
     ++UpdateCounter;
     g_iBodyUpdateTick = UpdateCounter;
+}
+
+void World_vSeatPlayers() {
+    if (g_Settings.Scenario.flag_scenario_edit_mode) return;
+    for (cssPlayer* p : aprPlayers)
+        if (p) p->vSetDefaultBody(nullptr);
+    vAssignKeyBodies();
+    for (cssPlayer* p : aprPlayers)
+        if (p && p->prGetKeyBody()) p->vSetCurrentBody(p->prGetKeyBody());
 }
 
 void World_vResetCounters() {

@@ -41,5 +41,9 @@ bool World_bPaused();
 // update in table order, then the update counter advances (the bodies' copy
 // with it). The frame runs it once while a world runs and is not paused.
 void World_vUpdateTick();
+// The players' bodies of a new world, outside scenario edit mode: every
+// player's default body (the first living planet of its race), then the key
+// bodies (vAssignKeyBodies); a player's key body becomes its current body.
+void World_vSeatPlayers();
 // Sets the update counter (and the bodies' copy) for a new world.
 void World_vResetCounters();

@@ -149,6 +149,41 @@ TEST(WorldPlayerServices, TheWorldsListsAnswerThePlayers) {
     world.vClear();
 }
 
+// A new world seats its players: outside scenario edit mode each player's
+// default body is the first living planet of its race in the world's list.
+TEST(WorldPlayerServices, ANewWorldSeatsItsPlayersOnThePlanetsOfTheirRaces) {
+    WorldHarness world{2};
+    world.bFeedSound = false;
+    cssBody* planetOfOne = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(100, 0, 0));
+    cssBody* deadOfZero = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(200, 0, 0));
+    cssBody* planetOfZero = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(300, 0, 0));
+    planetOfOne->iRaceId = 1;
+    deadOfZero->iRaceId = 0;
+    planetOfZero->iRaceId = 0;
+    // The list holds the newest first: the dead planet would come first.
+    deadOfZero->bDestroyed = 1;
+    qel::Installed<PlayerServices>::Scope scope{&World_rPlayerServices()};
+    const WorldStandinLog log = g_WorldStandinLog;
+    const int savedPlayers = iNumPlayers, savedCounter = UpdateCounter, savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+    const int32_t savedBodyTick = g_iBodyUpdateTick;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    for (int edit : {0, 1}) {
+        g_Settings.Scenario.flag_scenario_edit_mode = edit;
+        ASSERT_TRUE(bCreateWorld("next.scn"));
+        EXPECT_EQ(Players_rRoles().prGetDefaultBody(0), edit ? nullptr : planetOfZero) << edit;
+        EXPECT_EQ(Players_rRoles().prGetDefaultBody(1), edit ? nullptr : planetOfOne) << edit;
+        EXPECT_EQ(Players_rRoles().prGetKeyBody(0), nullptr);  // no key satellite in this world
+        ASSERT_TRUE(bDestroyWorld());
+    }
+    deadOfZero->bDestroyed = 0;
+    g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;
+    iNumPlayers = savedPlayers;
+    UpdateCounter = savedCounter;
+    g_iBodyUpdateTick = savedBodyTick;
+    g_WorldStandinLog = log;
+    world.vClear();
+}
+
 // A player's and a body's game events go to the program's events object.
 TEST(WorldPlayerServices, ThePlayersEventsGoToTheProgramsEvents) {
     class Host : public GameEventsHost {
