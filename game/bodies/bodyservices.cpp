@@ -18,6 +18,7 @@ void BodyTuning::vApplyNetworkProfile() {
     bOverrideShields = bOverrideMissiles = 0;
     fDamageRatio = 0.25f;
     bStopPlayerUpdates = bSkipSightings = bNoDeadUnits = 0;
+    bLiveViewBodies = 0;
 }
 
 void PlayerUnits::vRemoveBody(int, cssBodyTransform* body, int destroy) {

@@ -45,6 +45,9 @@ struct BodyTuning {
     int bSkipSightings = 0;
     int bNoDeadUnits = 0;
     int bDumpResearchTrees = 0;
+    // "Live Update" of the tools: the viewing bodies' AI slots run outside
+    // the world tick (cssPlayer::vUpdateViewBodies) while the editor is off.
+    int bLiveViewBodies = 0;
 
     // The values every peer of a network game starts from.
     void vApplyNetworkProfile();

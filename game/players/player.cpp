@@ -403,6 +403,29 @@ void cssPlayer::vOfferHero() {
 
 // --- Per tick --------------------------------------------------------------------------------
 
+namespace {
+// The transform-AI slot of the tick (the developer keys, a formation's own
+// update) run for a body the view names.
+void vRunViewBodySlot(cssBodyTransform* body) {
+    if (body && !body->bDestroyed) static_cast<cssTransformAI*>(body)->vUpd(1.0f);
+}
+}  // namespace
+
+void cssPlayer::vUpdateViewBodies() {
+    const bool editMode = g_PlayerSettings.bScenarioEditMode != 0;
+    if (!g_BodyTuning.bLiveViewBodies && !editMode) return;
+    if (bIsAI && !editMode && !g_BodySettings.bOverrideAi) return;
+    cssBodyTransform* current = prGetCurrentBody();
+    if (current && current->iTransformType == TRANSFORMTYPE_FORMATION) {
+        vRunViewBodySlot(current);
+    } else {
+        std::vector<cssBodyTransform*> selection;
+        Players_Services().vGetSelection(selection);
+        for (cssBodyTransform* body : selection) vRunViewBodySlot(body);
+    }
+    vRunViewBodySlot(prGetCamera());
+}
+
 void cssPlayer::vUpdate() {
     // 1. A support-unit deficit is taken from the spies first, then from research.
     if (iGetFreeSupportUnits() < 0) {

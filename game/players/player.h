@@ -291,6 +291,12 @@ public:
     // --- Per tick --------------------------------------------------------------------------
     void vUpdate();
     void vRefreshGroups();
+    // The tools' step outside the world tick: with the live-update switch or
+    // in scenario edit mode (and for a computer player only in edit mode or
+    // with "flag_override_ai"), the transform-AI slot of the current body
+    // when it is a formation, else of every body of the interface selection,
+    // then of the camera.
+    void vUpdateViewBodies();
 
     // --- Resources and support units (resources.cpp) ---------------------------------------
     float fGetResources() const { return fResources; }

@@ -100,7 +100,8 @@ public:
     // Ships to iShipsKilled; asteroids and satellites to basesDestroyed.
     void vCountKill(int player, int what) override;
     void vCountShipBuilt(int player, int fleetCandidate) override;
-    // The living ships of prShips (characters not counted).
+    // The fleet as the ship list holds it: every ship of prShips, a destroyed
+    // one that is still filed included (characters not counted).
     int iShipCount(int player) override;
     void vCountPodLaunched(int player) override;
 

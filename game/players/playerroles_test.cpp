@@ -88,6 +88,22 @@ TEST_F(PlayerRolesTest, TheTableAnswersFromTheRecords) {
     EXPECT_EQ(pGetViewingPlayer(), &P(0));
 }
 
+// The fleet a new ship counts for the largest fleet is the ship list as it
+// stands: a destroyed ship still filed counts, a character does not.
+TEST_F(PlayerRolesTest, TheShipCountIsTheShipListsShipsDestroyedOnesStillFiledIncluded) {
+    vAllocate(2);
+    cssShip* first = Unit(fighterType, P(0));
+    cssShip* wreck = Unit(fighterType, P(0));
+    cssShip* pilot = Unit(fighterType, P(0), TRANSFORMTYPE_CHARACTER);
+    for (cssShip* b : {first, wreck, pilot}) P(0).vAddBodyTransform(b);
+    ASSERT_EQ(P(0).prShips.iCount(), 3);
+    wreck->bDestroyed = 1;
+    EXPECT_EQ(Players_Statistics().iShipCount(0), 2);
+    EXPECT_EQ(Players_Statistics().iShipCount(1), 0);
+    EXPECT_EQ(Players_Statistics().iShipCount(8), 0);
+    wreck->bDestroyed = 0;
+}
+
 // A unit filed through the roles is in its owner's real lists; the key,
 // current and default bodies are the record's; the statistics, resources
 // and computers' values are the record's fields; removal without destroy

@@ -65,6 +65,8 @@ public:
     virtual void vRestoreCameraShot(CUICameraShot* shot, int player) {}
     virtual void vFreeCameraShot(CUICameraShot* shot) {}
     virtual void vSelectBody(cssBodyTransform* body) {}
+    // The bodies of the interface's selection, in order.
+    virtual void vGetSelection(std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vMusicForViewingPlayer(int race) {}
     virtual void vUpdateEditorMenu() {}
     virtual CUIBodySet* pNewBodySet() { return nullptr; }

@@ -35,6 +35,7 @@ public:
     int iSetupSlot = -1;
     std::vector<int> musicRaces;
     std::vector<cssBodyTransform*> selected;
+    std::vector<cssBodyTransform*> selection;  // the interface's selection
     std::vector<std::pair<CUICameraShot*, int>> restored;
     int iShotsMade = 0, iShotsFreed = 0;
     std::vector<int> groupCounts = std::vector<int>(10, 0);   // before the compaction
@@ -66,6 +67,7 @@ public:
     void vRestoreCameraShot(CUICameraShot* shot, int player) override { restored.push_back({shot, player}); }
     void vFreeCameraShot(CUICameraShot*) override { ++iShotsFreed; }
     void vSelectBody(cssBodyTransform* body) override { selected.push_back(body); }
+    void vGetSelection(std::vector<cssBodyTransform*>& out) override { out = selection; }
     void vMusicForViewingPlayer(int race) override { musicRaces.push_back(race); }
     // Group i is the token i + 1.
     CUIBodySet* pNewBodySet() override { return reinterpret_cast<CUIBodySet*>(static_cast<intptr_t>(1 + iSets++ % 10)); }

@@ -2,6 +2,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
+#include "game/foundation/big_file.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/players/playertable.h"
@@ -12,10 +13,14 @@
 #include "game/shell/device/d3dtextr.h"
 #include "game/shell/device/fonts.h"
 #include "game/shell/device/logos.h"
+#include "game/shell/config/settings.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldraces.h"
 
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 WorldSceneRecord* g_pWorldScene = nullptr;
 WorldStandinLog g_WorldStandinLog;
@@ -29,8 +34,18 @@ void vDestroyWorldScene() {
     g_pWorldScene = nullptr;
 }
 
-void vCreateObjects(const char*) {}
-void DestroyObjects() {}
+// The world's objects: the five race catalogues, read from the race files
+// the start-up unpacked into the temporary folder; their models come from
+// the model archive, open while they load.
+void vCreateObjects(const char*) {
+    const std::string archive = std::string(g_Settings.models_directory) + "\\pod.res";
+    BigFileArchive* models = BigFile_Open(archive.c_str());
+    if (!models) BigFile_vNameUnopened(archive.c_str(), "model archive", "the races' models stay empty");
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+    if (models) BigFile_Close(models);
+}
+
+void DestroyObjects() { World_vFreeRaceCatalogues(); }
 
 bool bCreateWorld(const char* scenarioPath) {
     ++g_WorldStandinLog.iWorldsCreated;
@@ -40,11 +55,16 @@ bool bCreateWorld(const char* scenarioPath) {
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
+    World_vLinkPlayerRaces();
+    World_vSeatPlayers();
+    World_vResetCounters();
+    World_vSetRunning(true);
     return true;
 }
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
+    World_vSetRunning(false);
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();
     World_vPurgeBodyServers();

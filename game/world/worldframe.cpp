@@ -11,7 +11,7 @@
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
 #include "game/foundation/qelerror.h"
-#include "game/players/seams.h"
+#include "game/world/worldplayers.h"
 
 namespace {
 // The near plane before the bodies pull it in: farther than anything drawn.
@@ -22,9 +22,10 @@ int g_iWorldFrames = 0;
 
 void vWorldFrame() {
     ++g_iWorldFrames;
-    // The stand-in world's one update tick of the frame: it moves no bodies
-    // yet; the players run their own updates (none between worlds).
-    Players_vRunUpdates();
+    // The stand-in world's one update tick of the frame, while a world runs
+    // and does not stand still: it moves no bodies yet; the players run their
+    // own updates and the update counter advances.
+    if (World_bRunning() && !World_bPaused()) World_vUpdateTick();
     if (!g_pDXFramework) return;
     if (g_pDXFramework->iBeginFrame() == 0) {
         if (g_pDXFramework->m_pvViewport) {

@@ -11,6 +11,7 @@
 #include "game/players/nearestbase.h"
 #include "game/players/players.h"
 #include "game/world/texturemodes.h"
+#include "game/world/worldplayers.h"
 
 namespace {
 const cssNavPoint* pAsNavPoint(const cssBodyTransform* body) {
@@ -47,5 +48,6 @@ void World_vInstallServices() {
     static WorldReactionServices reactions;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
+    qel::Installed<PlayerServices>::install(&World_rPlayerServices());
     World_vInstallTextureFolderModes();
 }

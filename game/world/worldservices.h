@@ -41,7 +41,7 @@ public:
     float fKamikazeFactor(int player) override;
 };
 
-// The program's body list, reaction services and texture folder modes,
-// installed at start-up.
+// The program's body list, reaction services, texture folder modes and the
+// world's answers to the players (worldplayers.h), installed at start-up.
 WorldBodyList& World_rBodyList();
 void World_vInstallServices();

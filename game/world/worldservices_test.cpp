@@ -19,6 +19,7 @@
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
+#include "game/world/worldplayers.h"
 #include "game/world/worldservices.h"
 
 namespace {
@@ -142,10 +143,12 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     qel::Installed<BehaviourWorld>::Scope a{nullptr};
     qel::Installed<AIReactionServices>::Scope b{nullptr};
     qel::Installed<TextureFolderModes>::Scope c{nullptr};
+    qel::Installed<PlayerServices>::Scope d{nullptr};
     World_vInstallServices();
     EXPECT_EQ(&qel::Installed<BehaviourWorld>::get(), &World_rBodyList());
     EXPECT_NE(dynamic_cast<WorldReactionServices*>(&qel::Installed<AIReactionServices>::get()), nullptr);
     EXPECT_NE(dynamic_cast<WorldTextureFolderModes*>(&qel::Installed<TextureFolderModes>::get()), nullptr);
+    EXPECT_EQ(&qel::Installed<PlayerServices>::get(), &World_rPlayerServices());
 }
 
 TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {

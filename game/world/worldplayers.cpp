@@ -1,0 +1,88 @@
+// What the world answers the players, and the world's update tick as far as
+// the players go.
+#include "game/world/worldplayers.h"
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/worldpause.h"
+#include "game/foundation/ticks.h"
+#include "game/players/gameevents.h"
+#include "game/players/playertable.h"
+#include "game/players/seams.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
+
+namespace {
+
+bool s_bWorldRunning = false;
+
+// The bodies of the world's list of one kind, in list order.
+void vBodiesOfKind(int kind, std::vector<cssBodyTransform*>& out) {
+    out.clear();
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body && body->iTransformType == kind) out.push_back(body);
+}
+
+}  // namespace
+
+int WorldPlayerServices::iUpdateTick() { return UpdateCounter; }
+
+void WorldPlayerServices::vGetWorldBodies(std::vector<cssBodyTransform*>& out) {
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    out.assign(all.begin(), all.end());
+}
+
+void WorldPlayerServices::vGetWorldSatellites(std::vector<cssBodyTransform*>& out) {
+    vBodiesOfKind(TRANSFORMTYPE_SATELLITE, out);
+}
+
+void WorldPlayerServices::vGetWorldPlanets(std::vector<cssBodyTransform*>& out) {
+    vBodiesOfKind(TRANSFORMTYPE_PLANET, out);
+}
+
+void WorldPlayerServices::vMemoryStatus(const char* text) { vStuffoutMemoryStatus(text); }
+
+void WorldPlayerServices::vTickEvents(cssPlayer&) { Players_rGameEvents().vExpireEvents(); }
+
+void WorldPlayerServices::vPostEvent(int event, int player, int value) {
+    Players_rGameEvents().iPostEvent(event, player, nullptr, nullptr, nullptr, value);
+}
+
+void WorldPlayerServices::vPostBodyEvent(int event, int player, cssBodyTransform* body) {
+    Players_rGameEvents().iPostEvent(event, player, body);
+}
+
+WorldPlayerServices& World_rPlayerServices() {
+    static WorldPlayerServices services;
+    return services;
+}
+
+bool World_bRunning() { return s_bWorldRunning; }
+
+void World_vSetRunning(bool running) { s_bWorldRunning = running; }
+
+bool World_bPaused() {
+    return (g_iWorldPause & 1) != 0 || g_Settings.bPause != 0 || g_Settings.bScenarioEditorPause != 0;
+}
+
+void World_vUpdateTick() {
+    g_iBodyUpdateTick = UpdateCounter;
+    Players_vRunUpdates();
+    ++UpdateCounter;
+    g_iBodyUpdateTick = UpdateCounter;
+}
+
+void World_vSeatPlayers() {
+    if (g_Settings.Scenario.flag_scenario_edit_mode) return;
+    for (cssPlayer* p : aprPlayers)
+        if (p) p->vSetDefaultBody(nullptr);
+    vAssignKeyBodies();
+    for (cssPlayer* p : aprPlayers)
+        if (p && p->prGetKeyBody()) p->vSetCurrentBody(p->prGetKeyBody());
+}
+
+void World_vResetCounters() {
+    UpdateCounter = 0;
+    g_iBodyUpdateTick = 0;
+}

@@ -1,0 +1,49 @@
+// What the world answers the players (PlayerServices): its update counter,
+// its lists, its memory status and the game events of the bodies; and the
+// world's update tick as far as the players go.
+#pragma once
+
+#include <vector>
+
+#include "game/players/playerservices.h"
+
+// The world's answers. What the world cannot answer yet (detection flags,
+// ping marks, the interface, the network, research, sightings, spy reports)
+// keeps the defaults (DEVIATIONS.md lists them).
+class WorldPlayerServices : public PlayerServices {
+public:
+    // The world's update counter (UpdateCounter).
+    int iUpdateTick() override;
+    // Every body of the world in creation order; its satellites; its planets
+    // and moons.
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+    void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) override;
+    void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) override;
+    void vMemoryStatus(const char* text) override;
+    // The program's events object: lines expire once per player per tick;
+    // a player's and a body's events are posted to it.
+    void vTickEvents(cssPlayer& player) override;
+    void vPostEvent(int event, int player, int value) override;
+    void vPostBodyEvent(int event, int player, cssBodyTransform* body) override;
+};
+
+// The program's world answers to the players (World_vInstallServices
+// installs them).
+WorldPlayerServices& World_rPlayerServices();
+
+// Whether a world is running: from bCreateWorld to bDestroyWorld.
+bool World_bRunning();
+void World_vSetRunning(bool running);
+// The world stands still: the pause word of the bodies (bit 0), the game's
+// pause or the scenario editor's pause.
+bool World_bPaused();
+// One update tick of the world as far as the players go: every player's own
+// update in table order, then the update counter advances (the bodies' copy
+// with it). The frame runs it once while a world runs and is not paused.
+void World_vUpdateTick();
+// The players' bodies of a new world, outside scenario edit mode: every
+// player's default body (the first living planet of its race), then the key
+// bodies (vAssignKeyBodies); a player's key body becomes its current body.
+void World_vSeatPlayers();
+// Sets the update counter (and the bodies' copy) for a new world.
+void World_vResetCounters();

@@ -1,0 +1,207 @@
+// What the world answers the players: the update counter, the world's lists
+// and the bodies' game events; and the world's update tick, which runs the
+// players' own updates once per tick and never while the world stands still.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/worldpause.h"
+#include "game/foundation/ticks.h"
+#include "game/players/gameevents.h"
+#include "game/players/playerroles.h"
+#include "game/players/playertable.h"
+#include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
+#include "game/world/world.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldservices.h"
+
+namespace {
+
+// A world made by the stand-in with the world's own answers to the players
+// installed, and everything it changes put back.
+class WorldTick : public ::testing::Test {
+protected:
+    WorldStandinLog savedLog = g_WorldStandinLog;
+    int savedPlayers = iNumPlayers;
+    int savedCounter = UpdateCounter;
+    int32_t savedBodyTick = g_iBodyUpdateTick;
+    int32_t savedPause = g_iWorldPause;
+    int savedGamePause = g_Settings.bPause;
+    int savedEditorPause = g_Settings.bScenarioEditorPause;
+    qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+    qel::Installed<PlayerTable>::Scope table{&Players_rRoles()};
+
+    WorldTick() {
+        EXPECT_TRUE(bSetNumPlayers(2, "test"));
+        UpdateCounter = 41;  // whatever ran before, a new world counts from 0
+        EXPECT_TRUE(bCreateWorld("next.scn"));
+    }
+    ~WorldTick() override {
+        if (World_bRunning()) bDestroyWorld();
+        g_WorldStandinLog = savedLog;
+        iNumPlayers = savedPlayers;
+        UpdateCounter = savedCounter;
+        g_iBodyUpdateTick = savedBodyTick;
+        g_iWorldPause = savedPause;
+        g_Settings.bPause = savedGamePause;
+        g_Settings.bScenarioEditorPause = savedEditorPause;
+    }
+};
+
+// Each frame of a running world is one update tick: the counter and the
+// bodies' copy advance by one, and every player's own update runs with the
+// counter of its tick (a dead support unit comes back when the tick reaches
+// the player's next return, which is then drawn from the tick).
+TEST_F(WorldTick, EachFrameOfARunningWorldIsOneUpdateTickOfThePlayers) {
+    EXPECT_TRUE(World_bRunning());
+    EXPECT_EQ(UpdateCounter, 0);
+    EXPECT_EQ(World_rPlayerServices().iUpdateTick(), 0);
+    for (cssPlayer* p : {aprPlayers[0], aprPlayers[1]}) {
+        p->iDeadUnits = 5;
+        p->iNextSuBack = 2;
+    }
+    vWorldFrame();
+    vWorldFrame();
+    EXPECT_EQ(UpdateCounter, 2);
+    EXPECT_EQ(g_iBodyUpdateTick, 2);
+    EXPECT_EQ(World_rPlayerServices().iUpdateTick(), 2);
+    EXPECT_EQ(aprPlayers[0]->iDeadUnits, 5);  // ticks 0 and 1: not yet
+    vWorldFrame();                             // tick 2
+    EXPECT_EQ(UpdateCounter, 3);
+    for (cssPlayer* p : {aprPlayers[0], aprPlayers[1]}) {
+        EXPECT_EQ(p->iDeadUnits, 4);
+        EXPECT_GE(p->iNextSuBack, 2 + p->iMinSuBack);
+        EXPECT_LE(p->iNextSuBack, 2 + p->iMaxSuBack);
+    }
+}
+
+// While the world stands still (the bodies' pause word, the game's pause,
+// the editor's pause) and between worlds, a frame runs no tick.
+TEST_F(WorldTick, NoTickRunsWhileTheWorldStandsStillOrBetweenWorlds) {
+    struct Case {
+        const char* name;
+        int32_t pauseWord;
+        int gamePause, editorPause;
+    };
+    const Case cases[] = {
+        {"pause word", 1, 0, 0},
+        {"game paused", 0, 1, 0},
+        {"editor paused", 0, 0, 1},
+    };
+    aprPlayers[0]->iDeadUnits = 5;
+    for (const Case& c : cases) {
+        g_iWorldPause = c.pauseWord;
+        g_Settings.bPause = c.gamePause;
+        g_Settings.bScenarioEditorPause = c.editorPause;
+        EXPECT_TRUE(World_bPaused()) << c.name;
+        vWorldFrame();
+        EXPECT_EQ(UpdateCounter, 0) << c.name;
+        EXPECT_EQ(aprPlayers[0]->iDeadUnits, 5) << c.name;
+    }
+    g_iWorldPause = 2;  // only bit 0 pauses
+    g_Settings.bPause = g_Settings.bScenarioEditorPause = 0;
+    EXPECT_FALSE(World_bPaused());
+    vWorldFrame();
+    EXPECT_EQ(UpdateCounter, 1);
+    EXPECT_EQ(aprPlayers[0]->iDeadUnits, 4);
+
+    ASSERT_TRUE(bDestroyWorld());
+    EXPECT_FALSE(World_bRunning());
+    vWorldFrame();
+    EXPECT_EQ(UpdateCounter, 1);
+}
+
+// The world's lists as the players ask them: every body in list order, the
+// satellites, and the planets (a player's default body is the first planet
+// of its race).
+TEST(WorldPlayerServices, TheWorldsListsAnswerThePlayers) {
+    WorldHarness world{2};
+    world.bFeedSound = false;
+    cssBody* rock = world.pAddMarker(TRANSFORMTYPE_ASTEROID, 5.0f, D3DVECTOR(0, 0, 0));
+    cssBody* moonOfOne = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(100, 0, 0));
+    cssBody* satellite = world.pAddMarker(TRANSFORMTYPE_SATELLITE, 5.0f, D3DVECTOR(200, 0, 0));
+    cssBody* planetOfZero = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(300, 0, 0));
+    moonOfOne->iRaceId = 1;
+    planetOfZero->iRaceId = 0;
+    WorldPlayerServices& services = World_rPlayerServices();
+    std::vector<cssBodyTransform*> out;
+    services.vGetWorldBodies(out);
+    EXPECT_EQ(out, cssBodyTransform::AllBodyTransforms());
+    for (cssBodyTransform* b : {static_cast<cssBodyTransform*>(rock), static_cast<cssBodyTransform*>(satellite)})
+        EXPECT_NE(std::find(out.begin(), out.end(), b), out.end());
+    services.vGetWorldSatellites(out);
+    EXPECT_EQ(out, std::vector<cssBodyTransform*>{satellite});
+    services.vGetWorldPlanets(out);
+    // In the list's order, which holds the newest body first.
+    const std::vector<cssBodyTransform*> planets = {planetOfZero, moonOfOne};
+    EXPECT_EQ(out, planets);
+
+    qel::Installed<PlayerServices>::Scope scope{&World_rPlayerServices()};
+    world.players[0].vSetDefaultBody(nullptr);
+    world.players[1].vSetDefaultBody(nullptr);
+    EXPECT_EQ(world.players[0].prGetDefaultBody(), planetOfZero);
+    EXPECT_EQ(world.players[1].prGetDefaultBody(), moonOfOne);
+    EXPECT_EQ(Players_rRoles().prGetDefaultBody(0), planetOfZero);
+    world.vClear();
+}
+
+// A new world seats its players: outside scenario edit mode each player's
+// default body is the first living planet of its race in the world's list.
+TEST(WorldPlayerServices, ANewWorldSeatsItsPlayersOnThePlanetsOfTheirRaces) {
+    WorldHarness world{2};
+    world.bFeedSound = false;
+    cssBody* planetOfOne = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(100, 0, 0));
+    cssBody* deadOfZero = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(200, 0, 0));
+    cssBody* planetOfZero = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(300, 0, 0));
+    planetOfOne->iRaceId = 1;
+    deadOfZero->iRaceId = 0;
+    planetOfZero->iRaceId = 0;
+    // The list holds the newest first: the dead planet would come first.
+    deadOfZero->bDestroyed = 1;
+    qel::Installed<PlayerServices>::Scope scope{&World_rPlayerServices()};
+    const WorldStandinLog log = g_WorldStandinLog;
+    const int savedPlayers = iNumPlayers, savedCounter = UpdateCounter, savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+    const int32_t savedBodyTick = g_iBodyUpdateTick;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    for (int edit : {0, 1}) {
+        g_Settings.Scenario.flag_scenario_edit_mode = edit;
+        ASSERT_TRUE(bCreateWorld("next.scn"));
+        EXPECT_EQ(Players_rRoles().prGetDefaultBody(0), edit ? nullptr : planetOfZero) << edit;
+        EXPECT_EQ(Players_rRoles().prGetDefaultBody(1), edit ? nullptr : planetOfOne) << edit;
+        EXPECT_EQ(Players_rRoles().prGetKeyBody(0), nullptr);  // no key satellite in this world
+        ASSERT_TRUE(bDestroyWorld());
+    }
+    deadOfZero->bDestroyed = 0;
+    g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;
+    iNumPlayers = savedPlayers;
+    UpdateCounter = savedCounter;
+    g_iBodyUpdateTick = savedBodyTick;
+    g_WorldStandinLog = log;
+    world.vClear();
+}
+
+// A player's and a body's game events go to the program's events object.
+TEST(WorldPlayerServices, ThePlayersEventsGoToTheProgramsEvents) {
+    class Host : public GameEventsHost {
+    public:
+        int iPlayerCount() override { return 2; }
+        int iRenderFrame() override { return 77; }
+    } host;
+    qel::Installed<GameEventsHost>::Scope hostScope{&host};
+    cssGameEvents& events = Players_rGameEvents();
+    events.vReset();
+    WorldPlayerServices& services = World_rPlayerServices();
+    services.vPostEvent(56, 1, 3);
+    services.vPostBodyEvent(21, 0, nullptr);
+    EXPECT_EQ(events.iLastPost(1, 56), 77);
+    EXPECT_EQ(events.iLastPost(0, 21), 77);
+    EXPECT_EQ(events.iLastPost(0, 56), 0);
+    EXPECT_EQ(services.iUpdateTick(), UpdateCounter);
+    events.vReset();
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The world's five race catalogues: made and filled when the world's objects
+// are created, freed with them. Each player of a world points to the
+// catalogue of its race.
+#pragma once
+
+#include <string>
+
+#include "game/players/race.h"
+
+// The model detail level of races 0 and 1 (0 min, 1 med, 2 max) and the
+// model scale the world hands the loaders: no setting chooses them yet.
+constexpr int kWorldModelDetail = 2;
+constexpr float kWorldModelScale = 1.0f;
+
+// The largest catalogue file the world reads.
+constexpr size_t kWorldRaceFileMax = size_t(1) << 20;
+
+// The race's name while no setting gives it: "Vazod", "Zavuruzi", "Zuzod",
+// "Viderer", "Aliens2"; "" outside 0..4.
+const char* World_pcDefaultRaceName(int race);
+
+// Whether a race catalogue can be read: a file (not a folder) of at most
+// kWorldRaceFileMax bytes, without a zero byte, holding at least one
+// [section]. False with the reason otherwise.
+bool World_bCheckRaceCatalogue(const char* path, std::string& why);
+
+// Makes the five catalogues (freeing any made before) and fills each with
+// every model of its race file in `folder` (races 0 and 1 at the detail
+// level). A missing or damaged file is refused with a message naming it:
+// that race has no models, the others load. A key naming no plain model
+// file gets a placeholder (the race loader's rule). The number of races
+// whose file was read.
+int World_iLoadRaceCatalogues(const char* folder, int detail, float scale);
+// Frees the five catalogues and the world model tables.
+void World_vFreeRaceCatalogues();
+// The catalogue of a race; null outside 0..4 and while none is made.
+stcRace* World_prRace(int race);
+// Points every player of the table to the catalogue of its race.
+void World_vLinkPlayerRaces();
