@@ -19,8 +19,8 @@ const char* pcNameOf(int index) {
     cssPlayer* p = pPlayerAt(index);
     return p ? p->acPlayerName : "NA";
 }
-const char* pcSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
-const char* pcSay(const char* format, ...) {
+const char* pcSayCombat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* pcSayCombat(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(acDescribeBuffer, sizeof acDescribeBuffer, format, args);
@@ -40,7 +40,7 @@ bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssDeathsCondition>::pcDescribe() {
     auto* self = static_cast<cssDeathsCondition*>(this);
-    return pcSay("   -Player \"%s\" has lost \"%d\" ships", pcNameOf(self->Player), self->NumDeaths);
+    return pcSayCombat("   -Player \"%s\" has lost \"%d\" ships", pcNameOf(self->Player), self->NumDeaths);
 }
 template <>
 int cssTableCondition<cssDeathsCondition>::iGetPlayer() {
@@ -66,7 +66,7 @@ bool cssTableCondition<cssKillsLeastCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsLeastCondition>::pcDescribe() {
-    return pcSay("   -Player \"%s\" has the least kills", pcNameOf(static_cast<cssKillsLeastCondition*>(this)->Player));
+    return pcSayCombat("   -Player \"%s\" has the least kills", pcNameOf(static_cast<cssKillsLeastCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsLeastCondition>::iGetPlayer() {
@@ -78,7 +78,7 @@ bool cssTableCondition<cssKillsMostCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsMostCondition>::pcDescribe() {
-    return pcSay("   -Player \"%s\" has the most kills", pcNameOf(static_cast<cssKillsMostCondition*>(this)->Player));
+    return pcSayCombat("   -Player \"%s\" has the most kills", pcNameOf(static_cast<cssKillsMostCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsMostCondition>::iGetPlayer() {
@@ -111,7 +111,7 @@ bool cssTableCondition<cssOpponentsCondition>::bEvaluate(const int* Player) {
 template <>
 const char* cssTableCondition<cssOpponentsCondition>::pcDescribe() {
     auto* self = static_cast<cssOpponentsCondition*>(this);
-    return pcSay("   -Player \"%s\" Has Opponents \"%d\"", pcNameOf(self->Player), self->NumOfOpponents);
+    return pcSayCombat("   -Player \"%s\" Has Opponents \"%d\"", pcNameOf(self->Player), self->NumOfOpponents);
 }
 template <>
 int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
@@ -182,7 +182,7 @@ bool cssTableCondition<cssAttackCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssAttackCondition>::pcDescribe() {
     auto* self = static_cast<cssAttackCondition*>(this);
-    return pcSay("   -Player \"%s\" Unit \"%s\" is attacked", pcNameOf(self->Player), self->Unit);
+    return pcSayCombat("   -Player \"%s\" Unit \"%s\" is attacked", pcNameOf(self->Player), self->Unit);
 }
 template <>
 int cssTableCondition<cssAttackCondition>::iGetPlayer() {
