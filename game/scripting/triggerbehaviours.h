@@ -10,3 +10,23 @@
 // flowclasses.cpp
 template <> bool cssTableCondition<cssAlwaysCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssAlwaysCondition>::pcDescribe();
+
+// timers.cpp
+template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetTimerAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchCampaignAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchCampaignAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchRandomAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchRandomAction>::pcDescribe();
+template <> bool cssTableCondition<cssTimerCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssTimerCondition>::pcDescribe();
+template <> bool cssTableCondition<cssElapsedTimeCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssElapsedTimeCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCampaignCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe();
+template <> bool cssTableCondition<cssRandomCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();
