@@ -443,6 +443,7 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_TEXT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_HELD_TEXT(member, capacity)
 #define QEL_TRIGGER_RECORD(cls, base, fields)                                                               \
     const qel::RecordDescription<cls>& cls::Record() {                                                     \
         using Self = cls;                                                                                  \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/foundation/record.h"
@@ -92,6 +93,14 @@ public:
     void vAfterRead();
 };
 
+// A text the object holds outside its saved record (the scenario's text
+// member carries it): at most kCapacity - 1 characters.
+template <int N>
+struct stcScriptText {
+    static constexpr int kCapacity = N;
+    std::string text;
+};
+
 #define P_INT(member, label, def) int32_t member = def;
 #define P_UINT(member, label, def) int32_t member = def;
 #define P_FLOAT(member, label, def) float member = def;
@@ -110,6 +119,7 @@ public:
 #define P_TEXT(member, capacity, label) char member[capacity] = {};
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
+#define P_HELD_TEXT(member, capacity) stcScriptText<capacity> member;
 #define QEL_TRIGGER_UNPAREN(...) __VA_ARGS__
 #define QEL_TRIGGER_DECLARE_ACTION(value, name, cls, entry, version, fields)    \
     class cls : public cssTableAction<cls> {                                      \

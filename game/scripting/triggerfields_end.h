@@ -19,3 +19,4 @@
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE
+#undef P_HELD_TEXT

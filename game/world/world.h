@@ -48,6 +48,22 @@ void World_vCarryOutRunnerRequest();
 // The save of a scenario change: the next scenario's file name in the
 // scenarios folder, its last four characters replaced by "mini.bin".
 std::string World_MiniSaveName(const char* nextScenario);
+
+// The scripts' parts of a saved game or scenario: the trigger block (its
+// head and objects, written and read through the stream of the file), and
+// the scenario's text member (the map's description and objectives, then
+// the texts of the script actions). A refused block or member is logged and
+// leaves the scripts as they were.
+class cssStream;
+void World_vSaveTriggerBlock(cssStream& s);
+bool World_bLoadTriggerBlock(cssStream& s);
+struct WorldScenarioTexts {
+    std::string description;
+    std::string objectives;
+};
+extern WorldScenarioTexts g_WorldScenarioTexts;
+std::string World_sScenarioTextMember();
+bool World_bLoadScenarioTextMember(const std::string& member);
 void vCollisionStub();
 void vStuffoutMemoryStatus(const char* caption);
 

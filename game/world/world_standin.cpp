@@ -7,6 +7,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/scriptworld.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/keys.h"
@@ -39,6 +40,8 @@ bool bCreateWorld(const char* scenarioPath) {
     // A new world's bodies are numbered from 0 in their classes, whatever
     // worlds came before it.
     vResetBodyClassCounters();
+    // The scripts' timers, switches and runner state start over.
+    Scripting_vBeginWorld();
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
@@ -50,7 +53,7 @@ bool bCreateWorld(const char* scenarioPath) {
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     // The triggers, registries and attack watches go with the world.
-    vFreeAllTriggers();
+    Scripting_vEndWorld();
     Runner_vEndWorld();
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();

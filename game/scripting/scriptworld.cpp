@@ -1,0 +1,9 @@
+// The scripts' part of a world's beginning and end.
+#include "game/scripting/scriptworld.h"
+
+#include "game/scripting/timers.h"
+#include "game/scripting/trigger.h"
+
+void Scripting_vBeginWorld() { Timers_vReset(); }
+
+void Scripting_vEndWorld() { vFreeAllTriggers(); }
