@@ -3,6 +3,7 @@
 // from the game random stream (one draw per execution or test).
 #include "game/scripting/timers.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,7 @@ void Timers_vDisarm(int timer) {
 namespace {
 
 // One note per class and run for a timer or switch number outside its array.
-bool abRangeNoted[2][CONDITION_TOTAL > ACTION_TOTAL ? CONDITION_TOTAL
-                                                    : ACTION_TOTAL];
+bool abRangeNoted[2][std::max<int>(CONDITION_TOTAL, ACTION_TOTAL)];
 int iRangeNotes = 0;
 
 // Whether `index` lies in 0..count-1; else notes it once for the class.

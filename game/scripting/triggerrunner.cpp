@@ -17,6 +17,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/settings.h"
@@ -75,17 +76,6 @@ void Runner_vResetGlobals() {
 
 // --- One trigger -----------------------------------------------------------------------------------
 
-namespace {
-
-// Disarms a countdown timer slot once its trigger's conditions all held.
-void vDisarmTimer(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(sizeof CountdownTimers / sizeof CountdownTimers[0])) return;
-    CountdownTimers[slot].bRunning = 0;
-    CountdownTimers[slot].bDisplay = 0;
-}
-
-}  // namespace
-
 bool stcTrigger::bEvaluate() {
     for (cssTriggerCondition* c = pConditions; c; c = c->pNext) {
         if (!c->iActive) continue;
@@ -96,7 +86,7 @@ bool stcTrigger::bEvaluate() {
     }
     for (cssTriggerCondition* c = pConditions; c; c = c->pNext)
         if (c->iActive && c->ConditionType == CONDITION_COUNTDOWN_TIMER)
-            vDisarmTimer(static_cast<cssTimerCondition*>(c)->iTimer);
+            Timers_vDisarm(static_cast<cssTimerCondition*>(c)->iTimer);
     if (bUIEventTaken) bUIEventPending = 0;
     bUIEventTaken = 0;
     return true;

@@ -8,6 +8,7 @@
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerrunner.h"
@@ -48,10 +49,8 @@ std::string ScenarioFileToDelete(const std::string& path) {
 }  // namespace
 
 std::string World_MiniSaveName(const char* nextScenario) {
-    std::string name = BaseName(nextScenario ? nextScenario : "");
-    if (name.size() < 4) return std::string();
-    name.erase(name.size() - 4);
-    return ScenariosFolder() + name + "mini.bin";
+    if (BaseName(nextScenario ? nextScenario : "").size() < 4) return std::string();
+    return sMiniSavePath(nextScenario);
 }
 
 void World_vCarryOutRunnerRequest() {
