@@ -22,7 +22,6 @@ public:
     int iTick = 0;
     std::vector<int> shownResults;
     std::vector<std::pair<int, int>> markedOut;
-    int iPreviousInfoReads = 0;
     bool bNetwork = false;
     bool bSun = false;
     std::vector<std::string> names;  // per body, by iBodyTransformId
@@ -31,11 +30,6 @@ public:
     bool bNetworkGame() override { return bNetwork; }
     void vShowGameResult(int result) override { shownResults.push_back(result); }
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
-    const char* pcCurrentScenario() override { return "m1.scn"; }
-    bool bLoadCampaignStateFile(const char*) override {
-        ++iPreviousInfoReads;
-        return false;
-    }
     bool bHasLiveSun() override { return bSun; }
     float fSunDamage() override { return 3.0f; }
     const char* pcBodyName(cssBodyTransform* body) override {
@@ -54,6 +48,16 @@ public:
     }
 };
 
+// An action that counts its runs.
+int g_iCountedRuns = 0;
+class CountingAction : public cssTriggerAction {
+public:
+    bool bExecute(const int*) override {
+        ++g_iCountedRuns;
+        return true;
+    }
+};
+
 class Runner : public PlayerWorld {
 protected:
     FakeRunnerServices fake;
@@ -65,6 +69,7 @@ protected:
         vFreeAllTriggers();
         Runner_vEndWorld();
         Runner_vResetGlobals();
+        g_iCountedRuns = 0;
     }
     ~Runner() override {
         vFreeAllTriggers();
@@ -149,9 +154,10 @@ TEST_F(Runner, OwnerlessTriggersGoUntestedAndDisabledOnesStayUntested) {
         vNotifyUnitAttacked(s);
         EXPECT_EQ(0, iRunTriggers(TriggerList));
         EXPECT_EQ(c.triggersLeft, iCountNodes(TriggerList));
+        // A watch whose attacks were all consumed leaves the list.
         auto* watch = static_cast<stcAttackWatch*>(AttackWatchList->pGetAt(0, true));
-        ASSERT_NE(nullptr, watch);
-        EXPECT_EQ(c.pendingLeft, watch->iPending);
+        EXPECT_EQ(c.pendingLeft, watch ? watch->iPending : 0);
+        EXPECT_EQ(c.pendingLeft, AttackWatchList->iCount());
         vFreeAllTriggers();
         Runner_vEndWorld();
         vDestroyPlayers();
@@ -167,13 +173,13 @@ TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
     };
     for (const Case& c : {Case{false, 1, 0}, Case{true, 3, 1}}) {
         SCOPED_TRACE(c.preserve ? "with PRESERVE" : "without");
-        fake.iPreviousInfoReads = 0;
+        g_iCountedRuns = 0;
         vAllocate(2);
-        std::vector<cssTriggerAction*> actions{Act(ACTION_GET_PREVIOUS_INFO)};
+        std::vector<cssTriggerAction*> actions{new CountingAction};
         if (c.preserve) actions.push_back(Act(ACTION_PRESERVE));
         Add({0}, {Cond(CONDITION_ALWAYS)}, actions);
         for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(0, iRunTriggers(TriggerList));
-        EXPECT_EQ(c.reads, fake.iPreviousInfoReads);
+        EXPECT_EQ(c.reads, g_iCountedRuns);
         EXPECT_EQ(c.left, iCountNodes(TriggerList));
         EXPECT_EQ(c.left, ActionRegistry.iCount() > 0 ? 1 : 0);  // a freed trigger's objects leave the registry
         vFreeAllTriggers();
@@ -183,10 +189,10 @@ TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
 
 TEST_F(Runner, APausedGameRunsNoTrigger) {
     vAllocate(2);
-    Add({0}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_GET_PREVIOUS_INFO)});
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
     bGamePaused = 1;
     EXPECT_EQ(0, iRunTriggers(TriggerList));
-    EXPECT_EQ(0, fake.iPreviousInfoReads);
+    EXPECT_EQ(0, g_iCountedRuns);
     EXPECT_EQ(1, iCountNodes(TriggerList));
 }
 
@@ -194,9 +200,9 @@ TEST_F(Runner, AScenarioChangeVisitsNoFurtherTriggerAndLeavesTheWorldARequest) {
     vAllocate(2);
     bSaveOld = 1;
     Add({0}, {Cond(CONDITION_ALWAYS)}, {new NextScenarioAction});
-    Add({0}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_GET_PREVIOUS_INFO)});
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
     EXPECT_EQ(2, iRunTriggers(TriggerList));
-    EXPECT_EQ(0, fake.iPreviousInfoReads);
+    EXPECT_EQ(0, g_iCountedRuns);
     EXPECT_EQ(1, iCountNodes(TriggerList));  // the changing trigger finished and went; the next was not visited
     EXPECT_EQ(TRIGGER_REQUEST_NONE, iTriggerRequest);
     EXPECT_EQ(RUNNER_WORLD_NEXT_SCENARIO, RunnerWorldRequest.iKind);
@@ -452,7 +458,8 @@ TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     EXPECT_TRUE(named->bEvaluate(nullptr));
     EXPECT_FALSE(named->bEvaluate(nullptr));
     EXPECT_EQ(0, AttackWatchList->iCount());
-    EXPECT_STREQ("   -Player \"\" Unit \"Beta\" is attacked", named->pcDescribe());
+    EXPECT_EQ(std::string("   -Player \"") + P(0).acPlayerName + "\" Unit \"Beta\" is attacked",
+              named->pcDescribe());
     vNotifyUnitAttacked(nullptr);  // ignored
     delete first;
     delete second;

@@ -62,8 +62,6 @@ public:
     virtual bool bEventScriptReadable(const char* name) { return false; }
     // The current scenario's path (its file name decides the ".prv" name).
     virtual const char* pcCurrentScenario() { return ""; }
-    // Reads the campaign state from the file; false when it cannot be opened.
-    virtual bool bLoadCampaignStateFile(const char* path) { return false; }
 
     // --- Bodies -------------------------------------------------------------------------------------
     // The attacked-unit alert: a body's (or formation's) computer told it is

@@ -53,3 +53,15 @@ template <> const char* cssTableCondition<cssAttackCondition>::pcDescribe();
 template <> int cssTableCondition<cssAttackCondition>::iGetPlayer();
 template <> void cssTableCondition<cssAttackCondition>::vAfterRead();
 template <> cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone();
+
+// flowactions.cpp
+template <> bool cssTableAction<cssCompleteMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCompleteMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssFailedMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssFailedMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssRemoveMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRemoveMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNextScenarioAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's location.
+void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);

@@ -45,9 +45,7 @@ bool bSaveGame(const char* fileName, int flag, int archiveType);
 int World_iRunTriggerStep();
 // Carries out the request the last runner pass left, then forgets it.
 void World_vCarryOutRunnerRequest();
-// The save of a scenario change: the next scenario's file name in the
-// scenarios folder, its last four characters replaced by "mini.bin".
-std::string World_MiniSaveName(const char* nextScenario);
+
 void vCollisionStub();
 void vStuffoutMemoryStatus(const char* caption);
 
