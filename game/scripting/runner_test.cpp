@@ -13,6 +13,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
 #include "game/shell/config/settings.h"
 
 namespace {
@@ -24,7 +25,7 @@ public:
     std::vector<std::pair<int, int>> markedOut;
     bool bNetwork = false;
     bool bSun = false;
-    std::vector<std::string> names;  // per body, by iBodyTransformId
+    std::vector<cssBodyTransform*> worldBodies;
 
     int iUpdateTick() override { return iTick; }
     bool bNetworkGame() override { return bNetwork; }
@@ -32,10 +33,7 @@ public:
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
     bool bHasLiveSun() override { return bSun; }
     float fSunDamage() override { return 3.0f; }
-    const char* pcBodyName(cssBodyTransform* body) override {
-        const auto id = static_cast<size_t>(body->iBodyTransformId);
-        return id < names.size() ? names[id].c_str() : "";
-    }
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = worldBodies; }
 };
 
 // An action that asks for the next scenario, as SET NEXT SCENARIO does.
@@ -113,9 +111,7 @@ protected:
     cssShip* Ship(int owner, const char* name) {
         cssShip* s = Unit(shipType, P(owner));
         P(owner).vAddBodyTransform(s);
-        if (fake.names.size() <= static_cast<size_t>(s->iBodyTransformId))
-            fake.names.resize(static_cast<size_t>(s->iBodyTransformId) + 1);
-        fake.names[static_cast<size_t>(s->iBodyTransformId)] = name;
+        std::snprintf(s->acName, sizeof s->acName, "%s", name);
         return s;
     }
     void vTeams(std::vector<int> teams) {
@@ -468,6 +464,64 @@ TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     delete copy;
     Runner_vEndWorld();
     EXPECT_EQ(nullptr, AttackWatchList);
+}
+
+TEST_F(Runner, KillHoldsOnceEveryMatchingShipOrSatelliteIsGone) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    cssShip* beta = Ship(0, "Beta");
+    cssKillsCondition kill;
+    kill.Player = 0;
+    struct Case {
+        const char* unit;
+        bool holds;
+    };
+    for (const Case& c : {Case{"Alpha", false}, Case{"all", false}, Case{"Nobody", true}}) {
+        std::snprintf(kill.Unit, sizeof kill.Unit, "%s", c.unit);
+        vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+        EXPECT_EQ(c.holds, kill.bEvaluate(nullptr)) << c.unit;
+    }
+    alpha->bDestroyed = 1;
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "Alpha");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "all");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_FALSE(kill.bEvaluate(nullptr));
+    beta->bDestroyed = 1;
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    alpha->bDestroyed = beta->bDestroyed = 0;
+}
+
+TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    fake.worldBodies = {alpha};
+    struct Case {
+        int player, mode, percent;
+        float hull;
+        bool holds;
+    };
+    const Case cases[] = {
+        {0, 0, 25, 75.0f, true},  {0, 0, 25, 76.0f, false}, {0, 1, 25, 75.0f, true},
+        {0, 1, 25, 74.0f, false}, {0, 2, 25, 75.0f, false}, {-1, 0, 25, 75.0f, true},
+    };
+    for (const Case& c : cases) {
+        cssDamagedCondition damaged;
+        damaged.Player = c.player;
+        damaged.iDamaged = c.mode;
+        damaged.iPercent = c.percent;
+        std::snprintf(damaged.acName, sizeof damaged.acName, "%s", "Alpha");
+        vParseUnitSpecifier(damaged.acName, damaged.acNameParsed);
+        alpha->frameStats[0].Hull = c.hull;  // of a full hull of 100
+        EXPECT_EQ(c.holds, damaged.bEvaluate(nullptr)) << c.player << " " << c.mode << " " << c.hull;
+    }
+    cssDamagedCondition nobody;
+    nobody.Player = 0;
+    nobody.iDamaged = 0;
+    std::snprintf(nobody.acName, sizeof nobody.acName, "%s", "Ghost");
+    vParseUnitSpecifier(nobody.acName, nobody.acNameParsed);
+    EXPECT_FALSE(nobody.bEvaluate(nullptr));
 }
 
 }  // namespace
