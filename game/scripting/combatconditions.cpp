@@ -3,24 +3,26 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/foundation/array.h"
 #include "game/bodies/body.h"
 #include "game/players/playertable.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
+#include "game/scripting/runnerservices.h"
 
-char acAttackedShip[256] = {};
 
 namespace {
 
-cssPlayer* pPlayerAt(int index) { return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
-const char* pcNameOf(int index) {
-    cssPlayer* p = pPlayerAt(index);
+cssPlayer* pCombatPlayer(int index) { return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
+const char* pcCombatName(int index) {
+    cssPlayer* p = pCombatPlayer(index);
     return p ? p->acPlayerName : "NA";
 }
-const char* pcSayCombat(const char* format, ...) __attribute__((format(printf, 1, 2)));
-const char* pcSayCombat(const char* format, ...) {
+const char* pcCombatSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* pcCombatSay(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(acDescribeBuffer, sizeof acDescribeBuffer, format, args);
@@ -34,13 +36,13 @@ const char* pcSayCombat(const char* format, ...) {
 
 template <>
 bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int*) {
-    cssPlayer* p = pPlayerAt(static_cast<cssDeathsCondition*>(this)->Player);
+    cssPlayer* p = pCombatPlayer(static_cast<cssDeathsCondition*>(this)->Player);
     return p && p->iShipsDestroyed >= static_cast<cssDeathsCondition*>(this)->NumDeaths;
 }
 template <>
 const char* cssTableCondition<cssDeathsCondition>::pcDescribe() {
     auto* self = static_cast<cssDeathsCondition*>(this);
-    return pcSayCombat("   -Player \"%s\" has lost \"%d\" ships", pcNameOf(self->Player), self->NumDeaths);
+    return pcCombatSay("   -Player \"%s\" has lost \"%d\" ships", pcCombatName(self->Player), self->NumDeaths);
 }
 template <>
 int cssTableCondition<cssDeathsCondition>::iGetPlayer() {
@@ -52,7 +54,7 @@ int cssTableCondition<cssDeathsCondition>::iGetPlayer() {
 namespace {
 // Whether no player has fewer (sign 1) or more (sign -1) kills than the one.
 bool bKillsExtreme(int index, int sign) {
-    cssPlayer* p = pPlayerAt(index);
+    cssPlayer* p = pCombatPlayer(index);
     if (!p) return iNumPlayers <= 0;
     for (int j = 0; j < iNumPlayers && j < kMaxPlayers; ++j)
         if (aprPlayers[j] && sign * (aprPlayers[j]->iShipsKilled - p->iShipsKilled) < 0) return false;
@@ -66,7 +68,7 @@ bool cssTableCondition<cssKillsLeastCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsLeastCondition>::pcDescribe() {
-    return pcSayCombat("   -Player \"%s\" has the least kills", pcNameOf(static_cast<cssKillsLeastCondition*>(this)->Player));
+    return pcCombatSay("   -Player \"%s\" has the least kills", pcCombatName(static_cast<cssKillsLeastCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsLeastCondition>::iGetPlayer() {
@@ -78,11 +80,82 @@ bool cssTableCondition<cssKillsMostCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsMostCondition>::pcDescribe() {
-    return pcSayCombat("   -Player \"%s\" has the most kills", pcNameOf(static_cast<cssKillsMostCondition*>(this)->Player));
+    return pcCombatSay("   -Player \"%s\" has the most kills", pcCombatName(static_cast<cssKillsMostCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsMostCondition>::iGetPlayer() {
     return static_cast<cssKillsMostCondition*>(this)->Player;
+}
+
+// --- KILL ----------------------------------------------------------------------------------------------
+
+template <>
+bool cssTableCondition<cssKillsCondition>::bEvaluate(const int*) {
+    auto* self = static_cast<cssKillsCondition*>(this);
+    cssPlayer* p = pCombatPlayer(self->Player);
+    if (!p) return true;
+    for (const PlayerBodyList* list : {&p->prSatellites, &p->prShips})
+        for (cssBodyTransform* body : list->Snapshot())
+            if (body && !body->bDestroyed && bMatchUnitSpecifier(body, self->Unit, self->UnitParsed)) return false;
+    return true;
+}
+template <>
+const char* cssTableCondition<cssKillsCondition>::pcDescribe() {
+    auto* self = static_cast<cssKillsCondition*>(this);
+    return pcCombatSay("   -Kill \"%d\" Unit \"%s\" of Player \"%s\"", self->NumOfKills, self->Unit,
+                       pcCombatName(self->Player));
+}
+template <>
+int cssTableCondition<cssKillsCondition>::iGetPlayer() {
+    return static_cast<cssKillsCondition*>(this)->Player;
+}
+
+// --- DAMAGED --------------------------------------------------------------------------------------------
+
+template <>
+bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int*) {
+    auto* self = static_cast<cssDamagedCondition*>(this);
+    auto matches = [self](cssBodyTransform* b) {
+        return b && bMatchUnitSpecifier(b, self->acName, self->acNameParsed);
+    };
+    cssBodyTransform* found = nullptr;
+    if (cssPlayer* p = pCombatPlayer(self->Player)) {
+        for (const PlayerBodyList* list : {&p->prShips, &p->prSatellites}) {
+            for (cssBodyTransform* b : list->Snapshot())
+                if (matches(b)) {
+                    found = b;
+                    break;
+                }
+            if (found) break;
+        }
+    } else {
+        std::vector<cssBodyTransform*> bodies;
+        Runner_Services().vGetWorldBodies(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (matches(b)) {
+                found = b;
+                break;
+            }
+    }
+    if (!found || !found->pUnitType || !found->pUnitType->pFrame || found->frameStats.empty()) return false;
+    const float full = found->pUnitType->pFrame->Hull;
+    if (full == 0.0f) return false;
+    const float health = found->frameStats[0].Hull / full * 100.0f;
+    const float edge = 100.0f - static_cast<float>(self->iPercent);
+    if (self->iDamaged == 0) return health <= edge;
+    if (self->iDamaged == 1) return health >= edge;
+    return false;
+}
+template <>
+const char* cssTableCondition<cssDamagedCondition>::pcDescribe() {
+    auto* self = static_cast<cssDamagedCondition*>(this);
+    const char* how = self->iDamaged == 0 ? "More or Equal" : self->iDamaged == 1 ? "Less or Equal" : "";
+    return pcCombatSay("   -Player \"%s\"'s AnyUnit \"%s\" is Damaged \"%s\" than Amount \"%d\" percent",
+                       pcCombatName(self->Player), self->acName, how, self->iPercent);
+}
+template <>
+int cssTableCondition<cssDamagedCondition>::iGetPlayer() {
+    return static_cast<cssDamagedCondition*>(this)->Player;
 }
 
 // --- OPPONENTS ---------------------------------------------------------------------------------------
@@ -111,7 +184,7 @@ bool cssTableCondition<cssOpponentsCondition>::bEvaluate(const int* Player) {
 template <>
 const char* cssTableCondition<cssOpponentsCondition>::pcDescribe() {
     auto* self = static_cast<cssOpponentsCondition*>(this);
-    return pcSayCombat("   -Player \"%s\" Has Opponents \"%d\"", pcNameOf(self->Player), self->NumOfOpponents);
+    return pcCombatSay("   -Player \"%s\" Has Opponents \"%d\"", pcCombatName(self->Player), self->NumOfOpponents);
 }
 template <>
 int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
@@ -120,7 +193,7 @@ int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
 
 // --- UNIT IS ATTACKED ---------------------------------------------------------------------------------
 
-stcAttackWatch* pFindAttackWatch(const char* unit) {
+static stcAttackWatch* pFindAttackWatch(const char* unit) {
     if (!AttackWatchList) return nullptr;
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
@@ -182,7 +255,7 @@ bool cssTableCondition<cssAttackCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssAttackCondition>::pcDescribe() {
     auto* self = static_cast<cssAttackCondition*>(this);
-    return pcSayCombat("   -Player \"%s\" Unit \"%s\" is attacked", pcNameOf(self->Player), self->Unit);
+    return pcCombatSay("   -Player \"%s\" Unit \"%s\" is attacked", pcCombatName(self->Player), self->Unit);
 }
 template <>
 int cssTableCondition<cssAttackCondition>::iGetPlayer() {

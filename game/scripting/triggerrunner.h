@@ -33,9 +33,6 @@ extern int bGamePaused;        // the world's pause word; no trigger runs while 
 extern int bUIEventPending;
 extern int bUIEventTaken;
 extern char acAttackedUnit[256];
-// The body name a true UNIT IS ATTACKED took from acAttackedUnit (the unit
-// specifier "attacked ship" compares with it).
-extern char acAttackedShip[256];
 
 // The change SET NEXT SCENARIO prepares for the runner.
 extern char acNextScenarioPath[260];
@@ -93,6 +90,8 @@ bool bRunnerSystemTriggersDue();
 
 // A hit on a body: the victim and its team are alerted, the watches counted.
 void vNotifyUnitAttacked(cssBodyTransform* victim);
+// Lets the bodies' damage road reach vNotifyUnitAttacked.
+void Runner_vInstallBodyHooks();
 
 // Rebuilds SystemTriggerList (systemtriggers.cpp).
 void vCreateSystemTriggers();

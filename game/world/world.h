@@ -45,9 +45,6 @@ bool bSaveGame(const char* fileName, int flag, int archiveType);
 int World_iRunTriggerStep();
 // Carries out the request the last runner pass left, then forgets it.
 void World_vCarryOutRunnerRequest();
-// The save of a scenario change: the next scenario's file name in the
-// scenarios folder, its last four characters replaced by "mini.bin".
-std::string World_MiniSaveName(const char* nextScenario);
 
 // The scripts' parts of a saved game or scenario: the trigger block (its
 // head and objects, written and read through the stream of the file), and

@@ -46,6 +46,7 @@ bool bCreateWorld(const char* scenarioPath) {
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
     Runner_vResetGlobals();
+    Runner_vInstallBodyHooks();
     vCreateSystemTriggers();
     return true;
 }
