@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/players/objective.h"
 #include "game/players/player.h"
+#include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 #include "game/scripting/campaignstate.h"
 #include "game/scripting/triggerclasses.h"
@@ -287,6 +289,28 @@ void vNextCampaignMission(cssSetNextScenarioAction& a, ScenarioFlowServices& flo
 }
 
 }  // namespace
+
+// The interface sound of a new objective, posted to the player it was given to.
+constexpr int kEventObjectiveReceived = 48;
+
+template <>
+bool cssTableAction<cssSetMissionObjectivesAction>::bExecute(const int* Player) {
+    const stcMissionObjective& objective = static_cast<cssSetMissionObjectivesAction*>(this)->Objective;
+    vForFlaggedPlayers(Player, [&objective](cssPlayer& player) {
+        player.prObjectives.push_back(std::make_unique<stcMissionObjective>(objective));
+        Players_Services().vPostEvent(kEventObjectiveReceived, player.iPlayerId, player.iPlayerId);
+    });
+    return true;
+}
+
+template <>
+const char* cssTableAction<cssSetMissionObjectivesAction>::pcDescribe() {
+    const stcMissionObjective& o = static_cast<cssSetMissionObjectivesAction*>(this)->Objective;
+    std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer,
+                  "   -Objective \"%d\" Summary \"User Text1\" Description \"User Text2\" is Secret \"%s\" ", o.iId,
+                  pcYesNo(o.bSecret));
+    return acDescribeBuffer;
+}
 
 template <>
 bool cssTableAction<cssCompleteMissionObjectiveAction>::bExecute(const int* Player) {

@@ -166,6 +166,44 @@ TEST_F(ScenarioFlow, ObjectiveActionsActForFlaggedPlayersWithRepeatedNumbers) {
     EXPECT_EQ(iNotBuiltNotes(), 0);
 }
 
+// Two objectives given with one number are two objectives; REMOVE then
+// deletes both. Each flagged player gets its own copy and the event.
+TEST_F(ScenarioFlow, GivenObjectivesAreCopiesAndRemovedTogether) {
+    cssSetMissionObjectivesAction give;
+    give.Objective.iId = 4;
+    give.Objective.bSecret = 1;
+    std::snprintf(give.Objective.acSummary, sizeof give.Objective.acSummary, "%s", "Hold the gate");
+    const int owners[8] = {0, 1, 1, 0, 0, 0, 1, 0};
+    services.postedEvents.clear();
+    EXPECT_TRUE(give.bExecute(owners));
+    give.Objective.iId = 4;
+    std::snprintf(give.Objective.acSummary, sizeof give.Objective.acSummary, "%s", "Hold it again");
+    EXPECT_TRUE(give.bExecute(owners));
+    EXPECT_EQ(services.postedEvents,
+              (std::vector<std::vector<int>>{{48, 1, 1}, {48, 2, 2}, {48, 1, 1}, {48, 2, 2}}));
+    EXPECT_TRUE(P(0).prObjectives.empty());
+    for (int p : {1, 2}) {
+        ASSERT_EQ(P(p).prObjectives.size(), 2u);
+        EXPECT_STREQ(P(p).prObjectives[0]->acSummary, "Hold the gate");
+        EXPECT_STREQ(P(p).prObjectives[1]->acSummary, "Hold it again");
+        EXPECT_EQ(P(p).prObjectives[1]->bSecret, 1);
+    }
+    P(1).prObjectives[0]->bComplete = 1;
+    EXPECT_EQ(P(2).prObjectives[0]->bComplete, 0) << "each player holds its own copy";
+
+    // A clone carries its own objective.
+    std::unique_ptr<cssTriggerAction> clone(give.pClone());
+    EXPECT_TRUE(ActionRegistry.bRemove(clone.get()));
+    give.Objective.iId = 9;
+    EXPECT_EQ(static_cast<cssSetMissionObjectivesAction*>(clone.get())->Objective.iId, 4);
+
+    cssRemoveMissionObjectiveAction remove;
+    remove.iObjective = 4;
+    EXPECT_TRUE(remove.bExecute(owners));
+    EXPECT_TRUE(P(1).prObjectives.empty());
+    EXPECT_TRUE(P(2).prObjectives.empty());
+}
+
 TEST_F(ScenarioFlow, DescribeTexts) {
     cssCompleteMissionObjectiveAction complete;
     complete.iObjective = 3;
@@ -177,7 +215,11 @@ TEST_F(ScenarioFlow, DescribeTexts) {
     next->rFace = {0.0f, 1.0f, 0.333333343f};
     next->iDelete = 1;
     next->iSaveNext = 0;
+    cssSetMissionObjectivesAction give;
+    give.Objective.iId = 5;
+    give.Objective.bSecret = 1;
     const std::pair<cssTriggerAction*, const char*> cases[] = {
+        {&give, "   -Objective \"5\" Summary \"User Text1\" Description \"User Text2\" is Secret \"yes\" "},
         {&complete, "   -Objective \"3\" is Complete"},
         {&failed, "   -Objective \"-2\" is Failed"},
         {&removed, "   -Remove Objective \"12\""},

@@ -61,6 +61,8 @@ template <> void cssTableCondition<cssAttackCondition>::vAfterRead();
 template <> cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone();
 
 // flowactions.cpp
+template <> bool cssTableAction<cssSetMissionObjectivesAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetMissionObjectivesAction>::pcDescribe();
 template <> bool cssTableAction<cssCompleteMissionObjectiveAction>::bExecute(const int* Player);
 template <> const char* cssTableAction<cssCompleteMissionObjectiveAction>::pcDescribe();
 template <> bool cssTableAction<cssFailedMissionObjectiveAction>::bExecute(const int* Player);
