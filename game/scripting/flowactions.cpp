@@ -103,9 +103,21 @@ std::string sMiniSavePath(const char* nextScenarioPath) {
     return sPathInside(Scripting_FlowServices().sScenariosFolder(), name.c_str(), "The save before a scenario change");
 }
 
+namespace {
+
+// The campaign state's file of a scenario: its file name (the folder
+// dropped) with the extension ".prv", in the scenarios folder; "" when
+// refused.
+std::string sCampaignStatePath(const char* scenarioName) {
+    const std::string file = sFileNameOf(scenarioName ? scenarioName : "");
+    const std::string name = file == "." || file == ".." ? file : sWithExtension(file, ".prv");
+    return sPathInside(Scripting_FlowServices().sScenariosFolder(), name.c_str(), "The campaign state");
+}
+
+}  // namespace
+
 bool bWriteCampaignStateFile(const char* scenarioName) {
-    const std::string name = sWithExtension(scenarioName ? scenarioName : "", ".prv");
-    const std::string path = sPathInside(Scripting_FlowServices().sScenariosFolder(), name.c_str(), "The campaign state");
+    const std::string path = sCampaignStatePath(scenarioName);
     if (path.empty()) return false;
     cssStream s(4096);
     if (!s.bOpen(STREAM_SAVE | STREAM_COMPACT, qel::fs::resolve(path).c_str(), STREAM_SEPARATORS)) {
@@ -120,8 +132,7 @@ bool bWriteCampaignStateFile(const char* scenarioName) {
 }
 
 bool bReadCampaignStateFile(const char* scenarioName) {
-    const std::string name = sWithExtension(scenarioName ? scenarioName : "", ".prv");
-    const std::string path = sPathInside(Scripting_FlowServices().sScenariosFolder(), name.c_str(), "The campaign state");
+    const std::string path = sCampaignStatePath(scenarioName);
     if (path.empty() || !qel::fs::exists(path)) return false;
     cssStream s(16);
     if (!s.bOpen(STREAM_LOAD | STREAM_COMPACT, qel::fs::resolve(path).c_str(), STREAM_SEPARATORS)) return false;

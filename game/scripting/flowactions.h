@@ -66,10 +66,11 @@ std::string sWithExtension(const std::string& name, const char* extension);
 // "m2.scn" gives "m2mini.bin"), in the scenarios folder; "" when refused.
 std::string sMiniSavePath(const char* nextScenarioPath);
 
-// Writes the campaign state as "<name>.prv" in the scenarios folder (the
-// name's extension replaced); false with a warning when the name is refused
-// or the file cannot be written. Reads it back: false when it is missing,
-// refused or cannot be read (nothing changed then).
+// Writes the campaign state of the scenario named (a file name or a path:
+// its folder is dropped) as its file name with the extension ".prv" in the
+// scenarios folder; false with a warning when the name is refused or the
+// file cannot be written. Reads it back: false when it is missing, refused
+// or cannot be read (nothing changed then).
 bool bWriteCampaignStateFile(const char* scenarioName);
 bool bReadCampaignStateFile(const char* scenarioName);
 

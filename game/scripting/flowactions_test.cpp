@@ -306,9 +306,15 @@ TEST_F(ScenarioFlow, RefusedNamesPrepareAndWriteNothing) {
     }
     // The same rules hold for the helpers the runner uses.
     EXPECT_EQ(sMiniSavePath("..\\..\\x.scn"), flow.scenarios + "\\xmini.bin");
-    EXPECT_FALSE(bWriteCampaignStateFile("..\\evil.scn"));
+    EXPECT_FALSE(bWriteCampaignStateFile(".."));
+    EXPECT_FALSE(bWriteCampaignStateFile("up\\"));
     EXPECT_FALSE(bReadCampaignStateFile("up\\evil.scn"));
     EXPECT_EQ(vFiles(), before);
+    // A scenario named by its path keeps its campaign state beside the
+    // scenarios, under its file name.
+    EXPECT_TRUE(bWriteCampaignStateFile("..\\elsewhere\\ok.scn"));
+    EXPECT_TRUE(fs::exists(root / "game/scenarios/ok.prv"));
+    EXPECT_TRUE(bReadCampaignStateFile((flow.scenarios + "\\ok.scn").c_str()));
 }
 
 TEST_F(ScenarioFlow, SosAndFrontEndPaths) {
