@@ -3,6 +3,7 @@
 
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
+#include "game/scripting/triggerrunner.h"
 
 void Scripting_vBeginWorld() { Timers_vReset(); }
 

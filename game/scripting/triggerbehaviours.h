@@ -10,6 +10,61 @@
 // flowclasses.cpp
 template <> bool cssTableCondition<cssAlwaysCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssAlwaysCondition>::pcDescribe();
+template <> bool cssTableAction<cssVictoryAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssVictoryAction>::pcDescribe();
+template <> bool cssTableAction<cssDefeatAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDefeatAction>::pcDescribe();
+template <> bool cssTableAction<cssPauseAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPauseAction>::pcDescribe();
+template <> bool cssTableAction<cssUnPauseAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssUnPauseAction>::pcDescribe();
+template <> bool cssTableAction<cssPreserveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPreserveAction>::pcDescribe();
+template <> bool cssTableAction<cssDestroyPersistantAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDestroyPersistantAction>::pcDescribe();
+template <> bool cssTableAction<cssGetPreviousInfo>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGetPreviousInfo>::pcDescribe();
+template <> bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssGameOverCondition>::pcDescribe();
+template <> const char* cssTableAction<cssMuteAction>::pcDescribe();
+template <> const char* cssTableAction<cssUnMuteAction>::pcDescribe();
+template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
+template <> const char* cssTableAction<cssStartCameraRotateAction>::pcDescribe();
+template <> const char* cssTableCondition<cssBuildCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssNavOnCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
+
+// combatconditions.cpp
+template <> bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDeathsCondition>::pcDescribe();
+template <> int cssTableCondition<cssDeathsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssKillsLeastCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsLeastCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsLeastCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssKillsMostCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsMostCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsMostCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssOpponentsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssOpponentsCondition>::pcDescribe();
+template <> int cssTableCondition<cssOpponentsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssAttackCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssAttackCondition>::pcDescribe();
+template <> int cssTableCondition<cssAttackCondition>::iGetPlayer();
+template <> void cssTableCondition<cssAttackCondition>::vAfterRead();
+template <> cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone();
+
+// flowactions.cpp
+template <> bool cssTableAction<cssCompleteMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCompleteMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssFailedMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssFailedMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssRemoveMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRemoveMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNextScenarioAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's location.
+void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);
 
 // timers.cpp
 template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);

@@ -171,6 +171,12 @@ int iLayoutOf<cssCreateUnitActionEx>(int version) {
     return version == cssCreateUnitActionEx::kVersion ? version : 1;
 }
 
+// A read location is taken back by the running scenario's load offset.
+template <>
+void vAfterTableLoad(cssSetNextScenarioAction& a, int) {
+    vAfterNextScenarioLoad(a);
+}
+
 template <>
 void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
     if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);

@@ -37,6 +37,17 @@ void vWorldFrame();
 // The world frames run since the program started (tests set it back).
 extern int g_iWorldFrames;
 bool bSaveGame(const char* fileName, int flag, int archiveType);
+// The trigger step of one world update tick: the scenario's triggers (the
+// movie script's while one plays) when their switches allow, then the system
+// triggers after a pass that returned 0; what a pass asked of the world is
+// carried out after it. The runner's result: 0 go on; 2 and 3 start the tick
+// loop again; 4 the campaign is over.
+int World_iRunTriggerStep();
+// Carries out the request the last runner pass left, then forgets it.
+void World_vCarryOutRunnerRequest();
+// The save of a scenario change: the next scenario's file name in the
+// scenarios folder, its last four characters replaced by "mini.bin".
+std::string World_MiniSaveName(const char* nextScenario);
 
 // The scripts' parts of a saved game or scenario: the trigger block (its
 // head and objects, written and read through the stream of the file), and

@@ -6,6 +6,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/players/playertable.h"
 #include "game/scripting/scriptworld.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/keys.h"
@@ -43,12 +44,13 @@ bool bCreateWorld(const char* scenarioPath) {
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
+    vCreateSystemTriggers();
     return true;
 }
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
-    // The triggers, registries and watches go first.
+    // The triggers, registries and attack watches go with the world.
     Scripting_vEndWorld();
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();
