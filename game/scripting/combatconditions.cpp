@@ -14,13 +14,13 @@ char acAttackedShip[256] = {};
 
 namespace {
 
-cssPlayer* pPlayerAt(int index) { return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
-const char* pcNameOf(int index) {
-    cssPlayer* p = pPlayerAt(index);
+cssPlayer* pCombatPlayer(int index) { return index >= 0 && index < iNumPlayers && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
+const char* pcCombatName(int index) {
+    cssPlayer* p = pCombatPlayer(index);
     return p ? p->acPlayerName : "NA";
 }
-const char* pcSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
-const char* pcSay(const char* format, ...) {
+const char* pcCombatSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* pcCombatSay(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vsnprintf(acDescribeBuffer, sizeof acDescribeBuffer, format, args);
@@ -34,13 +34,13 @@ const char* pcSay(const char* format, ...) {
 
 template <>
 bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int*) {
-    cssPlayer* p = pPlayerAt(static_cast<cssDeathsCondition*>(this)->Player);
+    cssPlayer* p = pCombatPlayer(static_cast<cssDeathsCondition*>(this)->Player);
     return p && p->iShipsDestroyed >= static_cast<cssDeathsCondition*>(this)->NumDeaths;
 }
 template <>
 const char* cssTableCondition<cssDeathsCondition>::pcDescribe() {
     auto* self = static_cast<cssDeathsCondition*>(this);
-    return pcSay("   -Player \"%s\" has lost \"%d\" ships", pcNameOf(self->Player), self->NumDeaths);
+    return pcCombatSay("   -Player \"%s\" has lost \"%d\" ships", pcCombatName(self->Player), self->NumDeaths);
 }
 template <>
 int cssTableCondition<cssDeathsCondition>::iGetPlayer() {
@@ -52,7 +52,7 @@ int cssTableCondition<cssDeathsCondition>::iGetPlayer() {
 namespace {
 // Whether no player has fewer (sign 1) or more (sign -1) kills than the one.
 bool bKillsExtreme(int index, int sign) {
-    cssPlayer* p = pPlayerAt(index);
+    cssPlayer* p = pCombatPlayer(index);
     if (!p) return iNumPlayers <= 0;
     for (int j = 0; j < iNumPlayers && j < kMaxPlayers; ++j)
         if (aprPlayers[j] && sign * (aprPlayers[j]->iShipsKilled - p->iShipsKilled) < 0) return false;
@@ -66,7 +66,7 @@ bool cssTableCondition<cssKillsLeastCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsLeastCondition>::pcDescribe() {
-    return pcSay("   -Player \"%s\" has the least kills", pcNameOf(static_cast<cssKillsLeastCondition*>(this)->Player));
+    return pcCombatSay("   -Player \"%s\" has the least kills", pcCombatName(static_cast<cssKillsLeastCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsLeastCondition>::iGetPlayer() {
@@ -78,7 +78,7 @@ bool cssTableCondition<cssKillsMostCondition>::bEvaluate(const int*) {
 }
 template <>
 const char* cssTableCondition<cssKillsMostCondition>::pcDescribe() {
-    return pcSay("   -Player \"%s\" has the most kills", pcNameOf(static_cast<cssKillsMostCondition*>(this)->Player));
+    return pcCombatSay("   -Player \"%s\" has the most kills", pcCombatName(static_cast<cssKillsMostCondition*>(this)->Player));
 }
 template <>
 int cssTableCondition<cssKillsMostCondition>::iGetPlayer() {
@@ -111,7 +111,7 @@ bool cssTableCondition<cssOpponentsCondition>::bEvaluate(const int* Player) {
 template <>
 const char* cssTableCondition<cssOpponentsCondition>::pcDescribe() {
     auto* self = static_cast<cssOpponentsCondition*>(this);
-    return pcSay("   -Player \"%s\" Has Opponents \"%d\"", pcNameOf(self->Player), self->NumOfOpponents);
+    return pcCombatSay("   -Player \"%s\" Has Opponents \"%d\"", pcCombatName(self->Player), self->NumOfOpponents);
 }
 template <>
 int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
@@ -120,7 +120,7 @@ int cssTableCondition<cssOpponentsCondition>::iGetPlayer() {
 
 // --- UNIT IS ATTACKED ---------------------------------------------------------------------------------
 
-stcAttackWatch* pFindAttackWatch(const char* unit) {
+static stcAttackWatch* pFindAttackWatch(const char* unit) {
     if (!AttackWatchList) return nullptr;
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
@@ -182,7 +182,7 @@ bool cssTableCondition<cssAttackCondition>::bEvaluate(const int*) {
 template <>
 const char* cssTableCondition<cssAttackCondition>::pcDescribe() {
     auto* self = static_cast<cssAttackCondition*>(this);
-    return pcSay("   -Player \"%s\" Unit \"%s\" is attacked", pcNameOf(self->Player), self->Unit);
+    return pcCombatSay("   -Player \"%s\" Unit \"%s\" is attacked", pcCombatName(self->Player), self->Unit);
 }
 template <>
 int cssTableCondition<cssAttackCondition>::iGetPlayer() {

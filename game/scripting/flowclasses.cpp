@@ -18,17 +18,17 @@
 #include "game/tables/records.h"
 
 namespace {
-const char* pcSay(const char* text) {
+const char* pcFlowSay(const char* text) {
     std::snprintf(acDescribeBuffer, sizeof acDescribeBuffer, "%s", text);
     return acDescribeBuffer;
 }
-bool bFlagged(const int* Player, int p) { return p >= 0 && p < 8 && Player && Player[p]; }
+bool bFlowFlagged(const int* Player, int p) { return p >= 0 && p < 8 && Player && Player[p]; }
 }  // namespace
 
 #define QEL_FLOW_DESCRIBE(base, cls, text) \
     template <>                            \
     const char* base<cls>::pcDescribe() {  \
-        return pcSay(text);                \
+        return pcFlowSay(text);                \
     }
 QEL_FLOW_DESCRIBE(cssTableCondition, cssAlwaysCondition, "   -Always")
 QEL_FLOW_DESCRIBE(cssTableAction, cssVictoryAction, "   -Victory")
@@ -61,7 +61,7 @@ bool cssTableAction<cssVictoryAction>::bExecute(const int* Player) {
     RunnerServices& services = Runner_Services();
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         cssPlayer* winner = aprPlayers[p];
-        if (!winner || !bFlagged(Player, p) || winner->iVictoryState != 0) continue;
+        if (!winner || !bFlowFlagged(Player, p) || winner->iVictoryState != 0) continue;
         winner->iVictoryState = 1;
         for (int q = 0; q < iNumPlayers && q < kMaxPlayers; ++q)
             if (aprPlayers[q] && aprPlayers[q]->iTeamId != winner->iTeamId) aprPlayers[q]->iVictoryState = -1;
@@ -90,7 +90,7 @@ bool cssTableAction<cssDefeatAction>::bExecute(const int* Player) {
     RunnerServices& services = Runner_Services();
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         cssPlayer* loser = aprPlayers[p];
-        if (!loser || !bFlagged(Player, p) || loser->iVictoryState != 0) continue;
+        if (!loser || !bFlowFlagged(Player, p) || loser->iVictoryState != 0) continue;
         loser->iVictoryState = -1;
         if (p == iViewingPlayer) {
             iGameResult = 0;
@@ -116,7 +116,7 @@ bool cssTableAction<cssPauseAction>::bExecute(const int*) {
 
 template <>
 bool cssTableAction<cssUnPauseAction>::bExecute(const int* Player) {
-    if (bFlagged(Player, iViewingPlayer)) bGamePaused = 0;
+    if (bFlowFlagged(Player, iViewingPlayer)) bGamePaused = 0;
     return true;
 }
 
@@ -248,7 +248,7 @@ int iCanContinue(int i) {
 template <>
 bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* Player) {
     for (int i = 0; i < iNumPlayers && i < kMaxPlayers; ++i) {
-        if (!bFlagged(Player, i) || !aprPlayers[i]) continue;
+        if (!bFlowFlagged(Player, i) || !aprPlayers[i]) continue;
         if (aprPlayers[i]->iVictoryState != 0) return false;
         const int goOn = iCanContinue(i);
         if (goOn == GO_ON_ARMED) return false;

@@ -22,7 +22,7 @@ stcTrigger* pSystemTrigger(const char* label, int firstOwner, int lastOwner) {
 }
 
 template <class C>
-C* pCondition(stcTrigger* t, int id) {
+C* pSystemCondition(stcTrigger* t, int id) {
     auto* c = new C;
     c->ConditionID = id;
     t->pConditions = c;
@@ -30,7 +30,7 @@ C* pCondition(stcTrigger* t, int id) {
 }
 
 template <class A>
-A* pAppendAction(stcTrigger* t, int id) {
+A* pSystemAction(stcTrigger* t, int id) {
     auto* a = new A;
     a->ActionID = id;
     cssTriggerAction** link = &t->pActions;
@@ -44,16 +44,16 @@ A* pAppendAction(stcTrigger* t, int id) {
     return a;
 }
 
-void vSunTrigger(const char* label, int alwaysId, int damageId, int preserveId, const char* zone, float damage,
+void vSystemSunTrigger(const char* label, int alwaysId, int damageId, int preserveId, const char* zone, float damage,
                  int shields, int players) {
     stcTrigger* t = pSystemTrigger(label, 0, players - 1);
-    pCondition<cssAlwaysCondition>(t, alwaysId);
-    auto* hurt = pAppendAction<cssDamageUnitInZoneAction>(t, damageId);
+    pSystemCondition<cssAlwaysCondition>(t, alwaysId);
+    auto* hurt = pSystemAction<cssDamageUnitInZoneAction>(t, damageId);
     std::snprintf(hurt->Zone, sizeof hurt->Zone, "%s", zone);
     hurt->Damage = damage;
     hurt->Formula = 1;
     hurt->bSolarShieldsProtect = shields;
-    pAppendAction<cssPreserveAction>(t, preserveId);
+    pSystemAction<cssPreserveAction>(t, preserveId);
 }
 
 }  // namespace
@@ -70,19 +70,19 @@ void vCreateSystemTriggers() {
     const int players = iNumPlayers < kMaxPlayers ? iNumPlayers : kMaxPlayers;
     if (services.bHasLiveSun()) {
         const float damage = services.fSunDamage();
-        vSunTrigger("SYSTEM SUN DAMAGE", 1, 1, 2, "SunZoneLv1", damage, 1, players);
-        vSunTrigger("SYSTEM SUN DAMAGE2", 2, 3, 4, "SunZoneLv2", 2.0f * damage, 0, players);
+        vSystemSunTrigger("SYSTEM SUN DAMAGE", 1, 1, 2, "SunZoneLv1", damage, 1, players);
+        vSystemSunTrigger("SYSTEM SUN DAMAGE2", 2, 3, 4, "SunZoneLv2", 2.0f * damage, 0, players);
     }
     for (int i = 0; i < players; ++i) {
         stcTrigger* t = pSystemTrigger("SYSTEM VICTORY", i, i);
-        auto* opponents = pCondition<cssOpponentsCondition>(t, 1001 * i);
+        auto* opponents = pSystemCondition<cssOpponentsCondition>(t, 1001 * i);
         opponents->NumOfOpponents = 0;
         opponents->Player = -1;
-        pAppendAction<cssVictoryAction>(t, 1001 * i);
+        pSystemAction<cssVictoryAction>(t, 1001 * i);
     }
     for (int i = 0; i < players; ++i) {
         stcTrigger* t = pSystemTrigger("SYSTEM DEFEAT", i, i);
-        pCondition<cssGameOverCondition>(t, 1000 * i);
-        pAppendAction<cssDefeatAction>(t, 1000 * i);
+        pSystemCondition<cssGameOverCondition>(t, 1000 * i);
+        pSystemAction<cssDefeatAction>(t, 1000 * i);
     }
 }

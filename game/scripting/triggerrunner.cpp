@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/bodyscript.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -17,6 +18,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/settings.h"
@@ -78,7 +80,7 @@ void Runner_vResetGlobals() {
 namespace {
 
 // Disarms a countdown timer slot once its trigger's conditions all held.
-void vDisarmTimer(int slot) {
+void vRunnerDisarmTimer(int slot) {
     Timers_vDisarm(slot);
 }
 
@@ -94,7 +96,7 @@ bool stcTrigger::bEvaluate() {
     }
     for (cssTriggerCondition* c = pConditions; c; c = c->pNext)
         if (c->iActive && c->ConditionType == CONDITION_COUNTDOWN_TIMER)
-            vDisarmTimer(static_cast<cssTimerCondition*>(c)->iTimer);
+            vRunnerDisarmTimer(static_cast<cssTimerCondition*>(c)->iTimer);
     if (bUIEventTaken) bUIEventPending = 0;
     bUIEventTaken = 0;
     return true;
@@ -129,13 +131,13 @@ bool stcTrigger::bFire() {
 
 namespace {
 
-bool bOwned(const stcTrigger& t) {
+bool bRunnerOwned(const stcTrigger& t) {
     for (int flag : t.Player)
         if (flag) return true;
     return false;
 }
 
-void vDiscard(stcTrigger* t) {
+void vRunnerDiscard(stcTrigger* t) {
     t->vFreeChains();  // unlinks its node
     delete t;
 }
@@ -158,8 +160,8 @@ int iRunTriggers(cssNode* list) {
         auto* t = static_cast<stcTrigger*>(node->pData);
         node = next;
         if (!t) continue;
-        if (!bOwned(*t)) {
-            vDiscard(t);
+        if (!bRunnerOwned(*t)) {
+            vRunnerDiscard(t);
             continue;
         }
         if (t->Disabled) continue;
@@ -171,7 +173,7 @@ int iRunTriggers(cssNode* list) {
                 return result;
             }
             if (iTriggerRequest == TRIGGER_REQUEST_RESULT_SHOWN) iTriggerRequest = TRIGGER_REQUEST_NONE;
-            vDiscard(t);
+            vRunnerDiscard(t);
         }
         if (iTriggerRequest == TRIGGER_REQUEST_NEXT_SCENARIO) {
             iTriggerRequest = TRIGGER_REQUEST_NONE;
@@ -212,19 +214,19 @@ bool bRunnerSystemTriggersDue() {
 namespace {
 
 // A formation of at least three members (counted up to three).
-bool bBigFormation(cssBodyTransform* body) {
+bool bRunnerBigFormation(cssBodyTransform* body) {
     if (!body || body->iGetFormationUsage() < 0) return false;
     int members = 0;
     while (members < 3 && body->pGetMemberAt(members)) ++members;
     return members >= 3;
 }
 
-float fDistance2(cssBodyTransform* a, cssBodyTransform* b) {
+float fRunnerDistance2(cssBodyTransform* a, cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-bool bWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim, RunnerServices& services) {
+bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim, RunnerServices& services) {
     if (std::strcmp(watch.acUnit, "all") == 0) return true;
     const char* name = services.pcBodyName(victim);
     if (name && std::strcmp(watch.acUnit, name) == 0) return true;
@@ -242,7 +244,7 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
     if (!victim) return;
     RunnerServices& services = Runner_Services();
     cssBodyTransform* formation = victim->pGetParent();
-    services.vSetUnderAttack(bBigFormation(formation) ? formation : victim);
+    services.vSetUnderAttack(bRunnerBigFormation(formation) ? formation : victim);
     cssPlayer* owner = victim->iOwner >= 0 && victim->iOwner < kMaxPlayers ? aprPlayers[victim->iOwner] : nullptr;
     if (owner) {
         const float help = g_Settings.Bodies.help_friends_factor;
@@ -251,15 +253,15 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
             if (!friendly || friendly->iTeamId != owner->iTeamId) continue;
             friendly->prFormations.vSnapshotInto(g_NoticeWalk);
             for (cssBodyTransform* f : g_NoticeWalk) {
-                if (!bBigFormation(f)) continue;
+                if (!bRunnerBigFormation(f)) continue;
                 const float reach = services.fSecondSensorRange(f) * help;
-                if (reach * reach > fDistance2(f, victim)) services.vSetUnderAttack(f);
+                if (reach * reach > fRunnerDistance2(f, victim)) services.vSetUnderAttack(f);
             }
             friendly->prShips.vSnapshotInto(g_NoticeWalk);
             for (cssBodyTransform* s : g_NoticeWalk) {
-                if (bBigFormation(s->pGetParent())) continue;
+                if (bRunnerBigFormation(s->pGetParent())) continue;
                 const float reach = services.fSecondSensorRange(s) * help;
-                if (reach * reach > fDistance2(s, victim)) services.vSetUnderAttack(s);
+                if (reach * reach > fRunnerDistance2(s, victim)) services.vSetUnderAttack(s);
             }
         }
     }
@@ -268,8 +270,20 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
         void* slot = AttackWatchList->ppData[i];
         if (slot == CSS_ARRAY_HOLE || !slot) continue;
         auto* watch = static_cast<stcAttackWatch*>(slot);
-        if (watch->iPlayer != victim->iOwner || !bWatchSees(*watch, victim, services)) continue;
+        if (watch->iPlayer != victim->iOwner || !bRunnerWatchSees(*watch, victim, services)) continue;
         ++watch->iPending;
         std::snprintf(acAttackedUnit, sizeof acAttackedUnit, "%s", services.pcBodyName(victim));
     }
+}
+
+namespace {
+class RunnerBodyHooks : public BodyScriptHooks {
+public:
+    void vNotifyUnitAttacked(cssBodyTransform* victim) override { ::vNotifyUnitAttacked(victim); }
+};
+}  // namespace
+
+void Runner_vInstallBodyHooks() {
+    static RunnerBodyHooks hooks;
+    qel::Installed<BodyScriptHooks>::install(&hooks);
 }

@@ -93,6 +93,8 @@ bool bRunnerSystemTriggersDue();
 
 // A hit on a body: the victim and its team are alerted, the watches counted.
 void vNotifyUnitAttacked(cssBodyTransform* victim);
+// Lets the bodies' damage road reach vNotifyUnitAttacked.
+void Runner_vInstallBodyHooks();
 
 // Rebuilds SystemTriggerList (systemtriggers.cpp).
 void vCreateSystemTriggers();

@@ -44,6 +44,7 @@ bool bCreateWorld(const char* scenarioPath) {
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
+    Runner_vInstallBodyHooks();
     vCreateSystemTriggers();
     return true;
 }
