@@ -15,8 +15,6 @@
 #include "game/tables/records.h"
 #include "game/tables/research.h"
 
-int32_t CampaignSwitch[kCampaignSwitches] = {};
-
 bool CampaignFleetServices::bLoadFleetUnits(cssStream& s, int, int count, int) {
     if (count == 0) return true;
     s.vFail("%d persistent units cannot be made: there is no world to make them in", count);

@@ -16,22 +16,18 @@
 #include <cstdint>
 
 #include "game/foundation/installed.h"
+#include "game/scripting/timers.h"  // the campaign switches
 
 class cssStream;
 class cssPlayer;
 
 inline constexpr int kCampaignStateVersion = 6;
-inline constexpr int kCampaignSwitches = 10;
 // The most units one persistent fleet may hold (the reader's table of 1024
 // keeps its last entry for the end mark).
 inline constexpr int kCampaignMaxFleet = 1023;
 // The most heroes and research items one file may name.
 inline constexpr int kCampaignMaxHeroes = 1024;
 inline constexpr int kCampaignMaxResearch = 1 << 16;
-
-// The campaign switches: set by SET SWITCH CAMPAIGN, tested by SWITCH
-// CAMPAIGN, saved with the trigger block and carried by the campaign state.
-extern int32_t CampaignSwitch[kCampaignSwitches];
 
 // What the campaign state asks of the world: the persistent fleet.
 class CampaignFleetServices {
