@@ -17,6 +17,7 @@ int32_t flag_start_timer[kScriptTimers];
 int32_t flag_pause_timer[kScriptTimers];
 int32_t bShowTimer[kScriptTimers];
 int32_t Switch[kScriptSwitches];
+int32_t CampaignSwitch[kCampaignSwitches];
 
 void Timers_vReset() {
     std::memset(lTimer, 0, sizeof lTimer);

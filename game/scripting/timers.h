@@ -6,10 +6,9 @@
 
 #include <cstdint>
 
-#include "game/scripting/campaignstate.h"
-
 inline constexpr int kScriptTimers = 100;
 inline constexpr int kScriptSwitches = 100;
+inline constexpr int kCampaignSwitches = 10;
 
 // Zeroed when a world is created; all but bShowTimer are saved with the
 // trigger block.
@@ -18,8 +17,9 @@ extern int32_t flag_start_timer[kScriptTimers];    // 1 while a timer is armed
 extern int32_t flag_pause_timer[kScriptTimers];    // 1 while a timer is paused
 extern int32_t bShowTimer[kScriptTimers];          // 1 when the status overlay shows the timer
 extern int32_t Switch[kScriptSwitches];            // scenario switches, any level
-// The campaign switches, CampaignSwitch (campaignstate.h), are zeroed and
-// saved with these.
+// The campaign switches, also carried from one scenario of a campaign to the
+// next by the campaign state.
+extern int32_t CampaignSwitch[kCampaignSwitches];
 
 // Zeroes every timer and switch (a new world).
 void Timers_vReset();
