@@ -38,7 +38,8 @@ void Timers_vDisarm(int timer) {
 namespace {
 
 // One note per class and run for a timer or switch number outside its array.
-bool abRangeNoted[2][CONDITION_TOTAL > ACTION_TOTAL ? CONDITION_TOTAL : ACTION_TOTAL];
+constexpr int kMostTypes = int(ACTION_TOTAL) > int(CONDITION_TOTAL) ? int(ACTION_TOTAL) : int(CONDITION_TOTAL);
+bool abRangeNoted[2][kMostTypes];
 int iRangeNotes = 0;
 
 // Whether `index` lies in 0..count-1; else notes it once for the class.
