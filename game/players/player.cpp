@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kThreatType = 75;
-constexpr int kCapitalClass = 4;
 
 // The players of the world, table order (every loop sees 0..iNumPlayers-1).
 std::vector<cssPlayer*> WorldPlayers() {
@@ -93,7 +92,7 @@ void stcAIState::vGetGatherPoint(D3DVECTOR& out, cssBodyTransform* body) const {
             out = rMainForceLocation[built];
             return;
         }
-        if (built <= 3 && body->iTransformType != TRANSFORMTYPE_FORMATION && body->iGetUnitClass() == kCapitalClass) {
+        if (built <= 3 && body->iTransformType != TRANSFORMTYPE_FORMATION && body->iGetUnitClass() == SHIP_CAPITAL) {
             out = rMainForceLocation[5];
             return;
         }

@@ -40,8 +40,6 @@ constexpr float kLostShipRange = 30000.0f;
 constexpr int kEventStarterShip = 13;
 constexpr int kEventCaptured = 18;
 constexpr int kStarterSlotKind = 5;
-constexpr int kCapitalClass = 4;
-constexpr int kFighterClass = 2;
 constexpr int kProbeType = 31;
 constexpr int kBaseStates[2] = {3, 4};
 
@@ -137,8 +135,8 @@ void vReportMissing(const char* list, const cssBodyTransform* body, int player) 
 int iCategoryOfShip(const cssBodyTransform* ship) {
     const int unitClass = ship->iGetUnitClass();
     const int id = ship->iGetUnitType();
-    if (unitClass == kCapitalClass && ship->pComputer && ship->pComputer->fUpgradeProgress >= 1.0f) return 0;
-    if (unitClass == kFighterClass || bFighterLikeTypeId(id)) return 1;
+    if (unitClass == SHIP_CAPITAL && ship->pComputer && ship->pComputer->fUpgradeProgress >= 1.0f) return 0;
+    if (unitClass == SHIP_FIGHTER || bFighterLikeTypeId(id)) return 1;
     if (id == kProbeType) return 2;
     return 3;
 }
@@ -146,8 +144,8 @@ int iCategoryOfShip(const cssBodyTransform* ship) {
 int iCategoryOfType(const cssUnitType* type) {
     const int unitClass = iUnitClassOf(type);
     const int id = iUnitTypeId(type);
-    if (unitClass == kCapitalClass) return 0;
-    if (unitClass == kFighterClass) return 1;
+    if (unitClass == SHIP_CAPITAL) return 0;
+    if (unitClass == SHIP_FIGHTER) return 1;
     if (id == kProbeType) return 2;
     if (bFighterLikeTypeId(id)) return 1;
     return 3;

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string sWrittenState(bool compact, const std::function<void(cssStream&)>& save) {
+std::string sCampaignWritten(bool compact, const std::function<void(cssStream&)>& save) {
     cssStream s(4096);
     s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
     save(s);
@@ -30,7 +30,7 @@ std::string sWrittenState(bool compact, const std::function<void(cssStream&)>& s
     return t;
 }
 
-bool bReadState(bool compact, const std::string& data, std::string* failure = nullptr) {
+bool bRead(bool compact, const std::string& data, std::string* failure = nullptr) {
     cssStream s(16);
     s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
     const bool read = bLoadCampaignState(s) && !s.bFailed();
@@ -113,7 +113,7 @@ TEST_F(CampaignState, HeadIsWrittenAsTheFileLaysItOut) {
     vAllocate(2);
     CampaignSwitch[0] = 4;
     CampaignSwitch[9] = -2;
-    const std::string text = sWrittenState(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+    const std::string text = sCampaignWritten(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
     const std::string head =
         " Version: 6\n"
         " CampaignSwitch: 4 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n"
@@ -130,7 +130,7 @@ TEST_F(CampaignState, RoundTripCarriesSwitchesHeroesLogAndResearch) {
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "text");
         vFirstWorld();
-        const std::string file = sWrittenState(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        const std::string file = sCampaignWritten(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
 
         vNextWorld();
         // Ayla is known here but not offered yet; Borr is not in this scenario.
@@ -142,7 +142,7 @@ TEST_F(CampaignState, RoundTripCarriesSwitchesHeroesLogAndResearch) {
         services.completed.clear();
 
         std::string failure;
-        ASSERT_TRUE(bReadState(compact, file, &failure)) << failure;
+        ASSERT_TRUE(bRead(compact, file, &failure)) << failure;
         for (int i = 0; i < kCampaignSwitches; ++i) EXPECT_EQ(CampaignSwitch[i], i * 3 - 1);
         EXPECT_EQ(ayla->iKills, 7);
         EXPECT_EQ(ayla->afBonus[3], 1.75f);
@@ -189,12 +189,12 @@ TEST_F(CampaignState, OlderVersionsReadByTheirLayout) {
         CampaignSwitch[0] = 7;
         cssResearchNode* item = pAddResearch(P(0), 5, 0, 0);
         // The log and research parts follow the head as the writer makes them.
-        std::string tail = sWrittenState(false, [this](cssStream& s) { P(0).vSaveLog(s); });
+        std::string tail = sCampaignWritten(false, [this](cssStream& s) { P(0).vSaveLog(s); });
         tail += " Count: 1\n ID_RESEARCH: 5\n IS_RESERCHED_RESEARCH: 1\n";
         if (std::string(c.text).find("Version: 6") != std::string::npos) tail += " IS_RESERCHED_RESEARCHABLE: 1\n";
         bSaveOutOfSyncWarned = false;
         std::string failure;
-        ASSERT_TRUE(bReadState(false, std::string(c.text) + tail, &failure)) << failure;
+        ASSERT_TRUE(bRead(false, std::string(c.text) + tail, &failure)) << failure;
         EXPECT_EQ(CampaignSwitch[0], c.expectSwitch0);
         EXPECT_EQ(item->bResearched, 1);
         EXPECT_EQ(item->bResearchable, c.expectResearchable);
@@ -211,14 +211,14 @@ TEST_F(CampaignState, PersistentFleetIsHandedToTheWorld) {
         vAllocate(2);
         P(0).bPersistantFleet = 1;
         fleet.iUnits = 3;
-        const std::string file = sWrittenState(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        const std::string file = sCampaignWritten(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
         if (!compact) {
             EXPECT_NE(file.find(" bPersistantFleet: 1\n iPlayer: 0\n iCount: 3\n Unit: 100\n"), std::string::npos);
         }
         vNextWorld();
         fleet.read.clear();
         std::string failure;
-        ASSERT_TRUE(bReadState(compact, file, &failure)) << failure;
+        ASSERT_TRUE(bRead(compact, file, &failure)) << failure;
         EXPECT_EQ(fleet.iReadCount, 3);
         EXPECT_EQ(fleet.iReadVersion, kCampaignStateVersion);
         EXPECT_EQ(fleet.iLotPlayer, 0);
@@ -237,7 +237,7 @@ TEST_F(CampaignState, RefusedFilesChangeNothing) {
     std::string good;
     {
         qel::Installed<CampaignFleetServices>::Scope scope(&fleet);
-        good = sWrittenState(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        good = sCampaignWritten(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
     }
     auto replaced = [&good](const char* from, const char* to) {
         std::string t = good;
@@ -278,7 +278,7 @@ TEST_F(CampaignState, RefusedFilesChangeNothing) {
         FakeFleet reader;
         qel::Installed<CampaignFleetServices>::Scope scope(c.bWithFleet ? &reader : nullptr);
         std::string failure;
-        EXPECT_FALSE(bReadState(false, text, &failure));
+        EXPECT_FALSE(bRead(false, text, &failure));
         EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
         for (int32_t v : CampaignSwitch) EXPECT_EQ(v, 9);
         EXPECT_EQ(hero->iKills, 1);
@@ -290,10 +290,10 @@ TEST_F(CampaignState, RefusedFilesChangeNothing) {
 
 TEST_F(CampaignState, WorldWithoutPlayersWritesAndReadsNothing) {
     vDestroyPlayers();
-    const std::string file = sWrittenState(false, [](cssStream& s) { EXPECT_FALSE(bSaveCampaignState(s)); });
+    const std::string file = sCampaignWritten(false, [](cssStream& s) { EXPECT_FALSE(bSaveCampaignState(s)); });
     EXPECT_TRUE(file.empty());
     std::string failure;
-    EXPECT_FALSE(bReadState(false, " Version: 6\n", &failure));
+    EXPECT_FALSE(bRead(false, " Version: 6\n", &failure));
     EXPECT_NE(failure.find("no players"), std::string::npos) << failure;
 }
 

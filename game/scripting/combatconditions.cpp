@@ -3,14 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "game/foundation/array.h"
 #include "game/bodies/body.h"
 #include "game/players/playertable.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
+#include "game/scripting/runnerservices.h"
 
-char acAttackedShip[256] = {};
 
 namespace {
 
@@ -83,6 +85,77 @@ const char* cssTableCondition<cssKillsMostCondition>::pcDescribe() {
 template <>
 int cssTableCondition<cssKillsMostCondition>::iGetPlayer() {
     return static_cast<cssKillsMostCondition*>(this)->Player;
+}
+
+// --- KILL ----------------------------------------------------------------------------------------------
+
+template <>
+bool cssTableCondition<cssKillsCondition>::bEvaluate(const int*) {
+    auto* self = static_cast<cssKillsCondition*>(this);
+    cssPlayer* p = pCombatPlayer(self->Player);
+    if (!p) return true;
+    for (const PlayerBodyList* list : {&p->prSatellites, &p->prShips})
+        for (cssBodyTransform* body : list->Snapshot())
+            if (body && !body->bDestroyed && bMatchUnitSpecifier(body, self->Unit, self->UnitParsed)) return false;
+    return true;
+}
+template <>
+const char* cssTableCondition<cssKillsCondition>::pcDescribe() {
+    auto* self = static_cast<cssKillsCondition*>(this);
+    return pcCombatSay("   -Kill \"%d\" Unit \"%s\" of Player \"%s\"", self->NumOfKills, self->Unit,
+                       pcCombatName(self->Player));
+}
+template <>
+int cssTableCondition<cssKillsCondition>::iGetPlayer() {
+    return static_cast<cssKillsCondition*>(this)->Player;
+}
+
+// --- DAMAGED --------------------------------------------------------------------------------------------
+
+template <>
+bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int*) {
+    auto* self = static_cast<cssDamagedCondition*>(this);
+    auto matches = [self](cssBodyTransform* b) {
+        return b && bMatchUnitSpecifier(b, self->acName, self->acNameParsed);
+    };
+    cssBodyTransform* found = nullptr;
+    if (cssPlayer* p = pCombatPlayer(self->Player)) {
+        for (const PlayerBodyList* list : {&p->prShips, &p->prSatellites}) {
+            for (cssBodyTransform* b : list->Snapshot())
+                if (matches(b)) {
+                    found = b;
+                    break;
+                }
+            if (found) break;
+        }
+    } else {
+        std::vector<cssBodyTransform*> bodies;
+        Runner_Services().vGetWorldBodies(bodies);
+        for (cssBodyTransform* b : bodies)
+            if (matches(b)) {
+                found = b;
+                break;
+            }
+    }
+    if (!found || !found->pUnitType || !found->pUnitType->pFrame || found->frameStats.empty()) return false;
+    const float full = found->pUnitType->pFrame->Hull;
+    if (full == 0.0f) return false;
+    const float health = found->frameStats[0].Hull / full * 100.0f;
+    const float edge = 100.0f - static_cast<float>(self->iPercent);
+    if (self->iDamaged == 0) return health <= edge;
+    if (self->iDamaged == 1) return health >= edge;
+    return false;
+}
+template <>
+const char* cssTableCondition<cssDamagedCondition>::pcDescribe() {
+    auto* self = static_cast<cssDamagedCondition*>(this);
+    const char* how = self->iDamaged == 0 ? "More or Equal" : self->iDamaged == 1 ? "Less or Equal" : "";
+    return pcCombatSay("   -Player \"%s\"'s AnyUnit \"%s\" is Damaged \"%s\" than Amount \"%d\" percent",
+                       pcCombatName(self->Player), self->acName, how, self->iPercent);
+}
+template <>
+int cssTableCondition<cssDamagedCondition>::iGetPlayer() {
+    return static_cast<cssDamagedCondition*>(this)->Player;
 }
 
 // --- OPPONENTS ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "game/bodies/ship.h"
 #include "game/players/gameevents.h"
 #include "game/players/playertable.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
@@ -139,25 +140,11 @@ bool cssTableAction<cssDestroyPersistantAction>::bExecute(const int*) {
     return true;
 }
 
-// The current scenario's file name, in the scenarios folder, with ".prv"
-// for its extension.
-std::string Runner_PreviousInfoPath(const char* scenario) {
-    std::string name = scenario ? scenario : "";
-    const size_t slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    if (name.empty()) return std::string();
-    std::string folder = g_Settings.scenario_directory;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
-    return folder + name + ".prv";
-}
-
+// The campaign state the previous scenario left beside this one (its name
+// with ".prv" in the scenarios folder); a missing file does nothing.
 template <>
 bool cssTableAction<cssGetPreviousInfo>::bExecute(const int*) {
-    RunnerServices& services = Runner_Services();
-    const std::string path = Runner_PreviousInfoPath(services.pcCurrentScenario());
-    if (!path.empty()) services.bLoadCampaignStateFile(path.c_str());  // a missing file does nothing
+    bReadCampaignStateFile(Runner_Services().pcCurrentScenario());
     return true;
 }
 

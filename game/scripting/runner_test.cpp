@@ -13,6 +13,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
 #include "game/shell/config/settings.h"
 
 namespace {
@@ -22,26 +23,17 @@ public:
     int iTick = 0;
     std::vector<int> shownResults;
     std::vector<std::pair<int, int>> markedOut;
-    int iPreviousInfoReads = 0;
     bool bNetwork = false;
     bool bSun = false;
-    std::vector<std::string> names;  // per body, by iBodyTransformId
+    std::vector<cssBodyTransform*> worldBodies;
 
     int iUpdateTick() override { return iTick; }
     bool bNetworkGame() override { return bNetwork; }
     void vShowGameResult(int result) override { shownResults.push_back(result); }
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
-    const char* pcCurrentScenario() override { return "m1.scn"; }
-    bool bLoadCampaignStateFile(const char*) override {
-        ++iPreviousInfoReads;
-        return false;
-    }
     bool bHasLiveSun() override { return bSun; }
     float fSunDamage() override { return 3.0f; }
-    const char* pcBodyName(cssBodyTransform* body) override {
-        const auto id = static_cast<size_t>(body->iBodyTransformId);
-        return id < names.size() ? names[id].c_str() : "";
-    }
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = worldBodies; }
 };
 
 // An action that asks for the next scenario, as SET NEXT SCENARIO does.
@@ -50,6 +42,16 @@ public:
     bool bExecute(const int*) override {
         iTriggerRequest = TRIGGER_REQUEST_NEXT_SCENARIO;
         std::snprintf(acNextScenarioPath, sizeof acNextScenarioPath, "%s", "m2.scn");
+        return true;
+    }
+};
+
+// An action that counts its runs.
+int g_iCountedRuns = 0;
+class CountingAction : public cssTriggerAction {
+public:
+    bool bExecute(const int*) override {
+        ++g_iCountedRuns;
         return true;
     }
 };
@@ -65,6 +67,7 @@ protected:
         vFreeAllTriggers();
         Runner_vEndWorld();
         Runner_vResetGlobals();
+        g_iCountedRuns = 0;
     }
     ~Runner() override {
         vFreeAllTriggers();
@@ -108,9 +111,7 @@ protected:
     cssShip* Ship(int owner, const char* name) {
         cssShip* s = Unit(shipType, P(owner));
         P(owner).vAddBodyTransform(s);
-        if (fake.names.size() <= static_cast<size_t>(s->iBodyTransformId))
-            fake.names.resize(static_cast<size_t>(s->iBodyTransformId) + 1);
-        fake.names[static_cast<size_t>(s->iBodyTransformId)] = name;
+        std::snprintf(s->acName, sizeof s->acName, "%s", name);
         return s;
     }
     void vTeams(std::vector<int> teams) {
@@ -149,9 +150,10 @@ TEST_F(Runner, OwnerlessTriggersGoUntestedAndDisabledOnesStayUntested) {
         vNotifyUnitAttacked(s);
         EXPECT_EQ(0, iRunTriggers(TriggerList));
         EXPECT_EQ(c.triggersLeft, iCountNodes(TriggerList));
+        // A watch whose attacks were all consumed leaves the list.
         auto* watch = static_cast<stcAttackWatch*>(AttackWatchList->pGetAt(0, true));
-        ASSERT_NE(nullptr, watch);
-        EXPECT_EQ(c.pendingLeft, watch->iPending);
+        EXPECT_EQ(c.pendingLeft, watch ? watch->iPending : 0);
+        EXPECT_EQ(c.pendingLeft, AttackWatchList->iCount());
         vFreeAllTriggers();
         Runner_vEndWorld();
         vDestroyPlayers();
@@ -167,13 +169,13 @@ TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
     };
     for (const Case& c : {Case{false, 1, 0}, Case{true, 3, 1}}) {
         SCOPED_TRACE(c.preserve ? "with PRESERVE" : "without");
-        fake.iPreviousInfoReads = 0;
+        g_iCountedRuns = 0;
         vAllocate(2);
-        std::vector<cssTriggerAction*> actions{Act(ACTION_GET_PREVIOUS_INFO)};
+        std::vector<cssTriggerAction*> actions{new CountingAction};
         if (c.preserve) actions.push_back(Act(ACTION_PRESERVE));
         Add({0}, {Cond(CONDITION_ALWAYS)}, actions);
         for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(0, iRunTriggers(TriggerList));
-        EXPECT_EQ(c.reads, fake.iPreviousInfoReads);
+        EXPECT_EQ(c.reads, g_iCountedRuns);
         EXPECT_EQ(c.left, iCountNodes(TriggerList));
         EXPECT_EQ(c.left, ActionRegistry.iCount() > 0 ? 1 : 0);  // a freed trigger's objects leave the registry
         vFreeAllTriggers();
@@ -183,10 +185,10 @@ TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
 
 TEST_F(Runner, APausedGameRunsNoTrigger) {
     vAllocate(2);
-    Add({0}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_GET_PREVIOUS_INFO)});
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
     bGamePaused = 1;
     EXPECT_EQ(0, iRunTriggers(TriggerList));
-    EXPECT_EQ(0, fake.iPreviousInfoReads);
+    EXPECT_EQ(0, g_iCountedRuns);
     EXPECT_EQ(1, iCountNodes(TriggerList));
 }
 
@@ -194,9 +196,9 @@ TEST_F(Runner, AScenarioChangeVisitsNoFurtherTriggerAndLeavesTheWorldARequest) {
     vAllocate(2);
     bSaveOld = 1;
     Add({0}, {Cond(CONDITION_ALWAYS)}, {new NextScenarioAction});
-    Add({0}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_GET_PREVIOUS_INFO)});
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
     EXPECT_EQ(2, iRunTriggers(TriggerList));
-    EXPECT_EQ(0, fake.iPreviousInfoReads);
+    EXPECT_EQ(0, g_iCountedRuns);
     EXPECT_EQ(1, iCountNodes(TriggerList));  // the changing trigger finished and went; the next was not visited
     EXPECT_EQ(TRIGGER_REQUEST_NONE, iTriggerRequest);
     EXPECT_EQ(RUNNER_WORLD_NEXT_SCENARIO, RunnerWorldRequest.iKind);
@@ -452,7 +454,8 @@ TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     EXPECT_TRUE(named->bEvaluate(nullptr));
     EXPECT_FALSE(named->bEvaluate(nullptr));
     EXPECT_EQ(0, AttackWatchList->iCount());
-    EXPECT_STREQ("   -Player \"\" Unit \"Beta\" is attacked", named->pcDescribe());
+    EXPECT_EQ(std::string("   -Player \"") + P(0).acPlayerName + "\" Unit \"Beta\" is attacked",
+              named->pcDescribe());
     vNotifyUnitAttacked(nullptr);  // ignored
     delete first;
     delete second;
@@ -461,6 +464,64 @@ TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
     delete copy;
     Runner_vEndWorld();
     EXPECT_EQ(nullptr, AttackWatchList);
+}
+
+TEST_F(Runner, KillHoldsOnceEveryMatchingShipOrSatelliteIsGone) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    cssShip* beta = Ship(0, "Beta");
+    cssKillsCondition kill;
+    kill.Player = 0;
+    struct Case {
+        const char* unit;
+        bool holds;
+    };
+    for (const Case& c : {Case{"Alpha", false}, Case{"all", false}, Case{"Nobody", true}}) {
+        std::snprintf(kill.Unit, sizeof kill.Unit, "%s", c.unit);
+        vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+        EXPECT_EQ(c.holds, kill.bEvaluate(nullptr)) << c.unit;
+    }
+    alpha->bDestroyed = 1;
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "Alpha");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "all");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_FALSE(kill.bEvaluate(nullptr));
+    beta->bDestroyed = 1;
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    alpha->bDestroyed = beta->bDestroyed = 0;
+}
+
+TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    fake.worldBodies = {alpha};
+    struct Case {
+        int player, mode, percent;
+        float hull;
+        bool holds;
+    };
+    const Case cases[] = {
+        {0, 0, 25, 75.0f, true},  {0, 0, 25, 76.0f, false}, {0, 1, 25, 75.0f, true},
+        {0, 1, 25, 74.0f, false}, {0, 2, 25, 75.0f, false}, {-1, 0, 25, 75.0f, true},
+    };
+    for (const Case& c : cases) {
+        cssDamagedCondition damaged;
+        damaged.Player = c.player;
+        damaged.iDamaged = c.mode;
+        damaged.iPercent = c.percent;
+        std::snprintf(damaged.acName, sizeof damaged.acName, "%s", "Alpha");
+        vParseUnitSpecifier(damaged.acName, damaged.acNameParsed);
+        alpha->frameStats[0].Hull = c.hull;  // of a full hull of 100
+        EXPECT_EQ(c.holds, damaged.bEvaluate(nullptr)) << c.player << " " << c.mode << " " << c.hull;
+    }
+    cssDamagedCondition nobody;
+    nobody.Player = 0;
+    nobody.iDamaged = 0;
+    std::snprintf(nobody.acName, sizeof nobody.acName, "%s", "Ghost");
+    vParseUnitSpecifier(nobody.acName, nobody.acNameParsed);
+    EXPECT_FALSE(nobody.bEvaluate(nullptr));
 }
 
 }  // namespace

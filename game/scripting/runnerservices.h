@@ -29,9 +29,6 @@ public:
     // The scene has a sun that is not destroyed; the scenario's sun damage.
     virtual bool bHasLiveSun() { return false; }
     virtual float fSunDamage() { return 0.0f; }
-    // The system zones: every one destroyed; the two sun zones made.
-    virtual void vDestroySystemZones() {}
-    virtual void vCreateSunZones() {}
     // Whether the gates of the world update let the triggers run: tutorial
     // mode, the interface's blocking state and a screen fade.
     virtual int iTutorialMode() { return 0; }
@@ -62,8 +59,6 @@ public:
     virtual bool bEventScriptReadable(const char* name) { return false; }
     // The current scenario's path (its file name decides the ".prv" name).
     virtual const char* pcCurrentScenario() { return ""; }
-    // Reads the campaign state from the file; false when it cannot be opened.
-    virtual bool bLoadCampaignStateFile(const char* path) { return false; }
 
     // --- Bodies -------------------------------------------------------------------------------------
     // The attacked-unit alert: a body's (or formation's) computer told it is
@@ -71,11 +66,6 @@ public:
     // a formation its members' largest).
     virtual void vSetUnderAttack(cssBodyTransform* body) {}
     virtual float fSecondSensorRange(cssBodyTransform* body) { return 0.0f; }
-    // The body's unit class name and unit type name (empty when it has none).
-    virtual const char* pcUnitClassName(cssBodyTransform* body) { return ""; }
-    virtual const char* pcUnitTypeName(cssBodyTransform* body) { return ""; }
-    // The body's name (the one the transform AI keeps).
-    virtual const char* pcBodyName(cssBodyTransform* body) { return ""; }
     // What GAME OVER weighs: the body lies inside the playable box; its unit
     // type carries a weapon; the cargo it holds; the cost values of its
     // build queue; a mining plant's stored amount (below 0: none); an

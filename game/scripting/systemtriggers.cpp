@@ -3,6 +3,7 @@
 // list is never saved.
 #include <cstdio>
 
+#include "game/bodies/zone.h"
 #include "game/foundation/list.h"
 #include "game/bodies/body.h"
 #include "game/players/playertable.h"
@@ -60,13 +61,13 @@ void vSystemSunTrigger(const char* label, int alwaysId, int damageId, int preser
 
 void vCreateSystemTriggers() {
     RunnerServices& services = Runner_Services();
-    services.vDestroySystemZones();
+    SystemZoneList.vDestroyAll();
     while (SystemTriggerList) {
         auto* t = static_cast<stcTrigger*>(SystemTriggerList->pData);
         t->vFreeChains();  // unlinks its node
         delete t;
     }
-    services.vCreateSunZones();
+    vCreateSunZones();
     const int players = iNumPlayers < kMaxPlayers ? iNumPlayers : kMaxPlayers;
     if (services.bHasLiveSun()) {
         const float damage = services.fSunDamage();

@@ -552,6 +552,16 @@ TEST_F(TriggerModel, ClassRecordsReSaveByteIdenticallyInBothForms) {
          "ConditionID:1 \n CondtionType: 37 \n VersionID: 1 \n Player: 2 \n iMission: 14 \n"
          " Unit: \"all LIGHT_FIGHTER\" \n iTotal: 3 \n iActive: 1 \n nextid: -1 \n",
          [](const void* o) { EXPECT_STREQ(static_cast<const cssMissionCondition*>(o)->Unit, "all LIGHT_FIGHTER"); }},
+        {"ACTION_SET_MISSION_OBJECTIVES", false, 5,
+         "ActionID:5 \n ActionType: 51 \n VersionID: 1 \n iActive: 1 \n nextid: 6 \n 1\n iId: 2 \n bComplete: 0 \n"
+         " bSecret: 1 \n bFailed: 0 \n acSummary: \"Survive\" \n acDescription: \"Ten minutes, no losses\" \n\n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssSetMissionObjectivesAction*>(o);
+             EXPECT_EQ(a->nextid, 6);
+             EXPECT_EQ(a->Objective.iId, 2);
+             EXPECT_EQ(a->Objective.bSecret, 1);
+             EXPECT_STREQ(a->Objective.acDescription, "Ten minutes, no losses");
+         }},
         {"CONDITION_RANDOM", true, 2,
          "ConditionID:2 \n CondtionType: 45 \n VersionID: 1 \n Factor: 12.5 \n iActive: 1 \n nextid: -1 \n",
          nullptr},

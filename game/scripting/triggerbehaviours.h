@@ -36,6 +36,12 @@ template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescr
 template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
 
 // combatconditions.cpp
+template <> bool cssTableCondition<cssKillsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDamagedCondition>::pcDescribe();
+template <> int cssTableCondition<cssDamagedCondition>::iGetPlayer();
 template <> bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssDeathsCondition>::pcDescribe();
 template <> int cssTableCondition<cssDeathsCondition>::iGetPlayer();
@@ -65,6 +71,40 @@ template <> bool cssTableAction<cssSetNextScenarioAction>::bExecute(const int* P
 template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
 // Takes the running scenario's load offset off a read record's location.
 void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);
+
+// countconditions.cpp
+template <> bool cssTableCondition<cssAccumulateCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssAccumulateCondition>::pcDescribe();
+template <> int cssTableCondition<cssAccumulateCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssBringCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssBringCondition>::pcDescribe();
+template <> int cssTableCondition<cssBringCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandConditionAt>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandConditionAt>::pcDescribe();
+template <> int cssTableCondition<cssCommandConditionAt>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandLeastCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandLeastCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandLeastCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandLeastAtCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandLeastAtCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandLeastAtCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandLessThanCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandLessThanCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandLessThanCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandConditionLessThanAt>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandConditionLessThanAt>::pcDescribe();
+template <> int cssTableCondition<cssCommandConditionLessThanAt>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandMostCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandMostCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandMostCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssCommandMostAtCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssCommandMostAtCondition>::pcDescribe();
+template <> int cssTableCondition<cssCommandMostAtCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssGroupOfCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssGroupOfCondition>::pcDescribe();
 
 // timers.cpp
 template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);

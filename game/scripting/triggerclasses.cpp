@@ -114,6 +114,45 @@ cssTriggerCondition* pNewCondition(int type) {
     }
 }
 
+// --- Parsed unit specifiers -------------------------------------------------------------------------
+
+// Every unit specifier of a class gets its parsed form again from its text
+// (after a record was read and after a clone was made); the other
+// parameters are left as they are.
+#define P_INT(member, label, def)
+#define P_UINT(member, label, def)
+#define P_FLOAT(member, label, def)
+#define P_VEC(member, label)
+#define P_VEC_AT(member, label, x, y, z)
+#define P_INT_BARE(member, label, def)
+#define P_TEXT_BARE(member, capacity, label)
+#define P_TEXT_AT(member, capacity, label, text)
+#define P_VEC_SINCE(member, label, since)
+#define P_FLOAT_SINCE(member, label, def, since)
+#define P_TEXT_AT_SINCE(member, capacity, label, text, since)
+#define P_ACTIVE()
+#define P_NO_ACTIVE()
+#define P_ZONE_FLAG(member, capacity)
+#define P_BODIES(member, label)
+#define P_TEXT(member, capacity, label)
+#define P_INT_SINCE(member, label, def, since)
+#define P_TEXT_SINCE(member, capacity, label, since)
+#define P_TAIL()
+#define P_OBJECTIVE(member)
+#define P_UNIT(member, capacity, label) vParseUnitSpecifier(o.member, o.member##Parsed);
+#define P_UNIT_AT(member, capacity, label, text) vParseUnitSpecifier(o.member, o.member##Parsed);
+#define P_UNIT_SINCE(member, capacity, label, since) vParseUnitSpecifier(o.member, o.member##Parsed);
+#define P_UNIT_AT_SINCE(member, capacity, label, text, since) vParseUnitSpecifier(o.member, o.member##Parsed);
+#define QEL_TRIGGER_PARSE_ACTION(value, name, cls, entry, version, fields) \
+    static void vParseTableUnits([[maybe_unused]] cls& o) { QEL_TRIGGER_UNPAREN fields }
+#define QEL_TRIGGER_PARSE_CONDITION(value, name, cls, entry, label, version, fields) \
+    static void vParseTableUnits([[maybe_unused]] cls& o) { QEL_TRIGGER_UNPAREN fields }
+QEL_TRIGGER_ACTION_TABLE(QEL_TRIGGER_PARSE_ACTION)
+QEL_TRIGGER_CONDITION_TABLE(QEL_TRIGGER_PARSE_CONDITION)
+#undef QEL_TRIGGER_PARSE_ACTION
+#undef QEL_TRIGGER_PARSE_CONDITION
+#include "game/scripting/triggerfields_end.h"
+
 // --- Records ----------------------------------------------------------------------------------------
 
 namespace {
@@ -194,6 +233,7 @@ bool bLoadTableRecord(D& object, cssStream& s, int current, const stcTriggerType
     }
     D::Record().vStoreValues(object, version, values);
     vAfterTableLoad(object, saved);
+    vParseTableUnits(object);
     object.vAfterRead();
     return true;
 }
@@ -262,6 +302,7 @@ cssTriggerAction* cssTableAction<D>::pClone() {
     copy->ActionID = 0;
     copy->nextid = -1;
     copy->pNext = nullptr;
+    vParseTableUnits(*copy);
     copy->vAfterRead();
     vRegister(copy);
     return copy;
@@ -304,6 +345,7 @@ cssTriggerCondition* cssTableCondition<D>::pClone() {
     copy->ConditionID = 0;
     copy->nextid = -1;
     copy->pNext = nullptr;
+    vParseTableUnits(*copy);
     copy->vAfterRead();
     vRegister(copy);
     return copy;
@@ -329,6 +371,7 @@ std::vector<qel::RecordField<T>> valueLine(qel::RecordField<T> value) {
     return {std::move(value), std::move(end)};
 }
 constexpr const char* kActiveLabel = " iActive: ";
+constexpr const char* kNextLabel = " nextid: ";
 constexpr const char* kNoActiveLabel = "(no iActive)";
 
 // Marks a record without " iActive: "; writes and reads nothing.
@@ -403,12 +446,15 @@ void vTakeBodies(T& o, std::vector<cssObjectRef>& bodies) {
 // parameters) and " nextid: ".
 template <class T, class B>
 std::vector<qel::RecordField<T>> vWithTail(std::vector<qel::RecordField<T>> fields) {
-    bool bActiveWritten = false;
-    for (const qel::RecordField<T>& f : fields)
+    bool bActiveWritten = false, bNextWritten = false;
+    for (const qel::RecordField<T>& f : fields) {
         bActiveWritten |= f.label && (std::strcmp(f.label, kActiveLabel) == 0 || std::strcmp(f.label, kNoActiveLabel) == 0);
+        bNextWritten |= f.label && std::strcmp(f.label, kNextLabel) == 0;
+    }
     if (!bActiveWritten)
         for (auto& f : valueLine(qel::field<&B::iActive, T>(kActiveLabel))) fields.push_back(std::move(f));
-    for (auto& f : valueLine(qel::field<&B::nextid, T>(" nextid: "))) fields.push_back(std::move(f));
+    if (!bNextWritten)
+        for (auto& f : valueLine(qel::field<&B::nextid, T>(kNextLabel))) fields.push_back(std::move(f));
     return fields;
 }
 
@@ -444,6 +490,16 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_HELD_TEXT(member, capacity)
+#define P_TAIL() valueLine(qel::field<&Base::iActive, Self>(kActiveLabel)), valueLine(qel::field<&Base::nextid, Self>(kNextLabel)),
+#define P_OBJECTIVE(member)                                                                                   \
+    std::vector<qel::RecordField<Self>>{qel::held<Self, stcMissionObjective>(                                  \
+        [](const Self& o, cssStream& s) { o.member.vSave(s); },                                                \
+        [](const Self&, cssStream& s, int, stcMissionObjective& out) { return out.bLoad(s); },                 \
+        [](Self& o, stcMissionObjective& read) { o.member = read; })},
+#define P_UNIT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
+#define P_UNIT_AT(member, capacity, label, text) valueLine(qel::field<&Self::member>(label)),
+#define P_UNIT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_UNIT_AT_SINCE(member, capacity, label, text, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define QEL_TRIGGER_RECORD(cls, base, fields)                                                               \
     const qel::RecordDescription<cls>& cls::Record() {                                                     \
         using Self = cls;                                                                                  \

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "game/foundation/record.h"
+#include "game/players/objective.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggertypes.h"
+#include "game/scripting/unitspecifier.h"
 #include "platform/math/d3dtypes.h"
 
 #define QEL_TRIGGER_ENUM_ACTION(value, name, cls, entry, version, fields) name = value,
@@ -120,6 +122,20 @@ struct stcScriptText {
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
 #define P_HELD_TEXT(member, capacity) stcScriptText<capacity> member;
+#define P_TAIL()
+#define P_OBJECTIVE(member) stcMissionObjective member;
+#define P_UNIT(member, capacity, label) \
+    char member[capacity] = {};           \
+    stcUnitSpecifier member##Parsed;
+#define P_UNIT_AT(member, capacity, label, text) \
+    char member[capacity] = text;                 \
+    stcUnitSpecifier member##Parsed;
+#define P_UNIT_SINCE(member, capacity, label, since) \
+    char member[capacity] = {};                       \
+    stcUnitSpecifier member##Parsed;
+#define P_UNIT_AT_SINCE(member, capacity, label, text, since) \
+    char member[capacity] = text;                              \
+    stcUnitSpecifier member##Parsed;
 #define QEL_TRIGGER_UNPAREN(...) __VA_ARGS__
 #define QEL_TRIGGER_DECLARE_ACTION(value, name, cls, entry, version, fields)    \
     class cls : public cssTableAction<cls> {                                      \

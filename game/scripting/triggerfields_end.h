@@ -20,3 +20,9 @@
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE
 #undef P_HELD_TEXT
+#undef P_UNIT
+#undef P_UNIT_AT
+#undef P_UNIT_SINCE
+#undef P_UNIT_AT_SINCE
+#undef P_TAIL
+#undef P_OBJECTIVE

@@ -22,6 +22,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/shell/config/settings.h"
+#include "game/tables/records.h"
 
 int iTriggerRequest = TRIGGER_REQUEST_NONE;
 int iReconstructState = 0;
@@ -226,14 +227,12 @@ float fRunnerDistance2(cssBodyTransform* a, cssBodyTransform* b) {
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim, RunnerServices& services) {
-    if (std::strcmp(watch.acUnit, "all") == 0) return true;
-    const char* name = services.pcBodyName(victim);
-    if (name && std::strcmp(watch.acUnit, name) == 0) return true;
-    const char* type = services.pcUnitTypeName(victim);
-    if (type && *type && std::strcmp(watch.acUnit, type) == 0) return true;
-    const char* unitClass = services.pcUnitClassName(victim);
-    return unitClass && *unitClass && std::strcmp(watch.acUnit, unitClass) == 0;
+bool bRunnerWatchSees(const stcAttackWatch& watch, cssBodyTransform* victim) {
+    if (std::strcmp(watch.acUnit, "all") == 0 || std::strcmp(watch.acUnit, victim->acName) == 0) return true;
+    const int type = victim->iGetUnitType();
+    if (type >= 0 && type < kUnitTypeIdCount && std::strcmp(watch.acUnit, kUnitTypeIdNames[type]) == 0) return true;
+    const int unitClass = victim->iGetUnitClass();
+    return unitClass >= 0 && unitClass < kUnitClassCount && std::strcmp(watch.acUnit, kUnitClassNames[unitClass]) == 0;
 }
 
 std::vector<cssBodyTransform*> g_NoticeWalk;  // reused: a notice per hit allocates nothing
@@ -270,9 +269,9 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
         void* slot = AttackWatchList->ppData[i];
         if (slot == CSS_ARRAY_HOLE || !slot) continue;
         auto* watch = static_cast<stcAttackWatch*>(slot);
-        if (watch->iPlayer != victim->iOwner || !bRunnerWatchSees(*watch, victim, services)) continue;
+        if (watch->iPlayer != victim->iOwner || !bRunnerWatchSees(*watch, victim)) continue;
         ++watch->iPending;
-        std::snprintf(acAttackedUnit, sizeof acAttackedUnit, "%s", services.pcBodyName(victim));
+        std::snprintf(acAttackedUnit, sizeof acAttackedUnit, "%s", victim->acName);
     }
 }
 

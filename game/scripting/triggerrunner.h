@@ -33,9 +33,6 @@ extern int bGamePaused;        // the world's pause word; no trigger runs while 
 extern int bUIEventPending;
 extern int bUIEventTaken;
 extern char acAttackedUnit[256];
-// The body name a true UNIT IS ATTACKED took from acAttackedUnit (the unit
-// specifier "attacked ship" compares with it).
-extern char acAttackedShip[256];
 
 // The change SET NEXT SCENARIO prepares for the runner.
 extern char acNextScenarioPath[260];

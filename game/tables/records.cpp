@@ -12,6 +12,12 @@ const char* const kUnitTypeIdNames[kUnitTypeIdCount] = {
 #undef QEL_UNIT_TYPE_ID_NAME
 };
 
+const char* const kUnitClassNames[kUnitClassCount] = {
+#define QEL_UNIT_CLASS_NAME(name) #name,
+    QEL_UNIT_CLASSES(QEL_UNIT_CLASS_NAME)
+#undef QEL_UNIT_CLASS_NAME
+};
+
 const char* const kHeroBonusNames[kHeroBonusCount] = {
     "Shield Recharge", "Shield Block",   "Armor",         "Hull",       "Beam Refire",    "Beam Damage",
     "Blaster Refire",  "Blaster Damage", "Missile Refire", "Missile Damage", "Mine Damage", "Max Speed",

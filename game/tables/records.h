@@ -177,20 +177,21 @@ struct cssPowerPlantStats : cssPowerPlantDynamicStats {
 
 // --- Frames -----------------------------------------------------------------------
 
-// Unit classes (column 8 of "frame.dbf").
+// Unit classes (column 8 of "frame.dbf"), by value from 0: the numbers the
+// game code tests and the names the tables and scripts use.
+#define QEL_UNIT_CLASSES(X) \
+    X(WORLD_OBJECT) X(STRUCTURE) X(SHIP_FIGHTER) X(SHIP_CORVETTE) X(SHIP_CAPITAL) X(SHIP_MINING) X(SHIP_SATELLITE) \
+    X(SHIP_SPECIAL) X(SHIP_CHARACTER) X(SHIP_DESTRUCTION) X(FRAME_WEAPON)
+
 enum UnitClass : int32_t {
-    WORLD_OBJECT = 0,
-    STRUCTURE = 1,
-    SHIP_FIGHTER = 2,
-    SHIP_CORVETTE = 3,
-    SHIP_CAPITAL = 4,
-    SHIP_MINING = 5,
-    SHIP_SATELLITE = 6,
-    SHIP_SPECIAL = 7,
-    SHIP_CHARACTER = 8,
-    SHIP_DESTRUCTION = 9,
-    FRAME_WEAPON = 10,
+#define QEL_UNIT_CLASS_ENUMERATOR(name) name,
+    QEL_UNIT_CLASSES(QEL_UNIT_CLASS_ENUMERATOR)
+#undef QEL_UNIT_CLASS_ENUMERATOR
 };
+constexpr int kUnitClassCount = 11;
+static_assert(FRAME_WEAPON + 1 == kUnitClassCount && SHIP_CAPITAL == 4);
+// The names of the unit classes, by value.
+extern const char* const kUnitClassNames[kUnitClassCount];
 // Special kinds of a frame, derived from the unit tables.
 enum FrameSpecialKind : int32_t { FRAME_SPECIAL_NONE = 0, FRAME_SPECIAL_CLOAK = 1, FRAME_SPECIAL_JUMP = 2,
                                   FRAME_SPECIAL_SOLAR = 3 };

@@ -8,10 +8,10 @@
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerrunner.h"
-#include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "platform/fs/fs.h"
 
@@ -20,55 +20,49 @@ namespace {
 const char* const kRebuildFiles[] = {"tempfile.bin", "tempfile.trg", "tempfile.sts", "tempfile.ast",
                                      "tempfile.ini", "tempfile.lrd", "tempfile.rst"};
 
+// A rebuild file in the working folder.
+std::string RebuildFile(const char* name) {
+    const std::string working = Scripting_FlowServices().sWorkingFolder();
+    return working.empty() ? std::string(name) : qel::fs::join(working, name);
+}
+
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ScenariosFolder() {
-    std::string folder = g_Settings.scenario_directory;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    return folder;
-}
-
 // The next scenario's file with the ".scn" extension, only when it is a
-// plain name inside the scenarios folder; empty otherwise.
+// plain name directly inside the scenarios or the profile folder; empty
+// otherwise.
 std::string ScenarioFileToDelete(const std::string& path) {
-    std::string name = BaseName(path);
-    if (name.empty() || name == "." || name == "..") return std::string();
-    const size_t dot = name.find_last_of('.');
-    name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".scn";
-    const std::string folder = qel::fs::resolve(ScenariosFolder().empty() ? std::string(".") : ScenariosFolder());
-    const std::string inFolder = qel::fs::resolve(ScenariosFolder() + name);
-    const std::string given = qel::fs::resolve(path.substr(0, path.size() - BaseName(path).size()) + name);
-    if (given != inFolder || inFolder.compare(0, folder.size(), folder) != 0) return std::string();
-    return inFolder;
+    const std::string name = sWithExtension(BaseName(path), ".scn");
+    const std::string given = qel::fs::resolve(sWithExtension(path, ".scn"));
+    ScenarioFlowServices& flow = Scripting_FlowServices();
+    for (const std::string& folder : {flow.sScenariosFolder(), flow.sProfileFolder()}) {
+        if (folder.empty()) continue;
+        const std::string inside = sPathInside(folder, name.c_str(), "The scenario to delete");
+        if (!inside.empty() && qel::fs::resolve(inside) == given) return given;
+    }
+    return std::string();
 }
 
 }  // namespace
-
-std::string World_MiniSaveName(const char* nextScenario) {
-    std::string name = BaseName(nextScenario ? nextScenario : "");
-    if (name.size() < 4) return std::string();
-    name.erase(name.size() - 4);
-    return ScenariosFolder() + name + "mini.bin";
-}
 
 void World_vCarryOutRunnerRequest() {
     const stcRunnerWorldRequest request = RunnerWorldRequest;
     RunnerWorldRequest = stcRunnerWorldRequest{};
     switch (request.iKind) {
     case RUNNER_WORLD_SAVE_FOR_REBUILD:
-        bSaveGame(kRebuildFiles[0], 1, 1);
+        bSaveGame(RebuildFile(kRebuildFiles[0]).c_str(), 1, 1);
         break;
     case RUNNER_WORLD_REBUILD:
         bDestroyWorld();
-        bCreateWorld(kRebuildFiles[0]);
-        for (const char* name : kRebuildFiles) DeleteFileA(name);
+        bCreateWorld(RebuildFile(kRebuildFiles[0]).c_str());
+        for (const char* name : kRebuildFiles) DeleteFileA(RebuildFile(name).c_str());
         break;
     case RUNNER_WORLD_NEXT_SCENARIO: {
         if (request.bSaveOld) {
-            const std::string mini = World_MiniSaveName(request.acScenarioPath);
+            const std::string mini = sMiniSavePath(request.acScenarioPath);
             if (!mini.empty()) bSaveGame(mini.c_str(), 1, 1);
         }
         bDestroyWorld();

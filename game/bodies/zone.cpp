@@ -1,0 +1,141 @@
+#include "game/bodies/zone.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/bodies/bodykinds.h"
+#include "game/foundation/qelerror.h"
+#include "platform/base/strings.h"
+
+cssZoneList ZoneList;
+cssZoneList SystemZoneList;
+
+bool cssZoneList::bRemove(cssZone* zone) {
+    auto it = std::find(m_Zones.begin(), m_Zones.end(), zone);
+    if (it == m_Zones.end()) return false;
+    m_Zones.erase(it);
+    return true;
+}
+
+void cssZoneList::vDestroyAll() {
+    // Taken first: the zones' destruction does not walk this list.
+    std::vector<cssZone*> zones;
+    zones.swap(m_Zones);
+    for (cssZone* zone : zones) zone->bDestroy(false);
+}
+
+cssZone::cssZone(const cssBodyModel* model, cssUnitType* unitType, float radius, const D3DVECTOR& position,
+                 cssZoneList* list)
+    : cssBody(model, unitType, -1, 1, D3DVECTOR(0.0f, 0.0f, 0.0f), D3DVECTOR(0.0f, 0.0f, 1.0f)) {
+    iTransformType = TRANSFORMTYPE_ZONE;
+    bIsInvincible = 1;
+    bIsClickable = 0;
+    IsCollidable = 1;
+    fRadius = radius;
+    vSetScaleXYZ(radius, radius, radius);
+    vMoveTo(position);
+    if (list) list->vPush(this);
+}
+
+cssZone::~cssZone() {
+    attached.vSet(nullptr);
+    if (ZoneList.bRemove(this) || SystemZoneList.bRemove(this))
+        StuffOut("Zone removed: owner = %d, ID = %d", iOwner, iBodyTransformId);
+    StuffOut("Zone destroyed: owner = %d, ID = %d", iOwner, iBodyTransformId);
+}
+
+cssZone* cssZone::pFindByName(const cssZoneList& list, const char* name) {
+    if (!name) return nullptr;
+    for (cssZone* zone : list.Zones())
+        if (std::strcmp(zone->ZoneName, name) == 0) return zone;
+    return nullptr;
+}
+
+void cssZone::vSetName(const char* name) { std::snprintf(ZoneName, sizeof ZoneName, "%s", name ? name : ""); }
+
+void cssZone::vMoveTo(const D3DVECTOR& position) {
+    TranslationVector = position;
+    rPositionOld = position;
+    vUpdTranslationMatrix();
+    vUpdWorldMatrix();
+}
+
+void cssZone::vSetAttachedObject(cssBodyTransform* body) {
+    attached.vSet(body);
+    if (body) vUpd(1.0f, nullptr);
+}
+
+int cssZone::iAttachToBodyNamed(const char* name) {
+    if (!name) return 0;
+    // From the head of the list of body transforms.
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) {
+        if (body == this || body->bDestroyed || qel::stricmp(body->acName, name) != 0) continue;
+        attached.vSet(body);
+        vMoveTo(body->TranslationVector);
+        return 1;
+    }
+    return 0;
+}
+
+void cssZone::vUpd(float, D3DMATRIX*) {
+    if (bDestroyed) return;
+    cssBodyTransform* body = attached.get();
+    if (body && body->bDestroyed) {
+        if (PresFlag == 0) {
+            bDestroy(false);
+            return;
+        }
+        attached.vSet(nullptr);
+        body = nullptr;
+    }
+    if (body) vMoveTo(body->TranslationVector);
+}
+
+void cssZone::vOnDestroy() {
+    cssBody::vOnDestroy();
+    attached.vSet(nullptr);
+}
+
+namespace {
+
+cssBodyTransform* pFirstLiveSun() {
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body->iTransformType == TRANSFORMTYPE_SUN && !body->bDestroyed) return body;
+    return nullptr;
+}
+
+// The shared model of the zones: an unnamed sphere of radius 1.
+const cssBodyModel* pZoneModel() {
+    static const cssBodyModel model = [] {
+        cssBodyModel m;
+        m.name = "zone";
+        m.fRadius = 1.0f;
+        return m;
+    }();
+    return &model;
+}
+
+}  // namespace
+
+void vCreateSunZones() {
+    SystemZoneList.vDestroyAll();
+    cssBodyTransform* sun = pFirstLiveSun();
+    if (!sun) return;
+    // The scenery scale is 1.
+    const float radius = sun->fRadiusMax;
+    const struct {
+        const char* name;
+        float factor;
+    } kZones[] = {{"SunZoneLv1", 1.0f}, {"SunZoneLv2", 0.8f}};
+    for (const auto& z : kZones) {
+        auto* zone = new cssZone(pZoneModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
+                                 &SystemZoneList);
+        // The zone stays among the body transforms (the world updates and
+        // frees it through them); its body name stays empty so that lookups
+        // of bodies by name never meet it.
+        zone->PresFlag = 0;
+        zone->vSetName(z.name);
+        zone->vSetAttachedObject(sun);
+    }
+}

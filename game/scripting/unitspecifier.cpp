@@ -1,0 +1,101 @@
+#include "game/scripting/unitspecifier.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/zone.h"
+#include "game/tables/records.h"
+
+char acDetectedShip[256] = {};
+char acAttackedShip[256] = {};
+
+void vParseUnitSpecifier(const char* text, int* all, int* unitClass, int* unitType, int* detected, int* attacked) {
+    *all = *unitClass = *unitType = *detected = *attacked = -1;
+    if (!text) return;
+    if (std::strncmp(text, "all", 3) == 0) {
+        *all = 1;
+        return;
+    }
+    if (std::strcmp(text, "detected ship") == 0) {
+        *detected = 1;
+        return;
+    }
+    if (std::strcmp(text, "attacked ship") == 0) {
+        *attacked = 1;
+        return;
+    }
+    for (int i = 0; i < kUnitClassCount; ++i)
+        if (std::strcmp(text, kUnitClassNames[i]) == 0) {
+            *unitClass = i;
+            return;
+        }
+    for (int i = 0; i < kUnitTypeIdCount; ++i)
+        if (std::strcmp(text, kUnitTypeIdNames[i]) == 0) {
+            *unitType = i;
+            return;
+        }
+}
+
+void vParseUnitSpecifier(const char* text, stcUnitSpecifier& out) {
+    vParseUnitSpecifier(text, &out.iAll, &out.iClass, &out.iType, &out.iDetected, &out.iAttacked);
+}
+
+namespace {
+
+// The body's own name, or a planet's special name. An empty name names no
+// body (unnamed bodies are not "the unit named ''").
+bool bHasName(const cssBodyTransform* body, const char* name) {
+    if (!name[0]) return false;
+    if (std::strcmp(name, body->acName) == 0) return true;
+    if (body->iTransformType != TRANSFORMTYPE_PLANET) return false;
+    const char* special = Scripting_PlanetNames().pcSpecialName(body);
+    return special && std::strcmp(name, special) == 0;
+}
+
+}  // namespace
+
+bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
+                         int attacked, int detected) {
+    if (!body || body->bDestroyed) return false;
+    // A body without a unit type answers -1 for both.
+    const int bodyClass = body->iGetUnitClass();
+    const int bodyType = body->iGetUnitType();
+    if (bodyClass != -1 || bodyType != -1) {
+        if (unitClass != -1 && unitClass == bodyClass) return true;
+        if (unitType != -1 && unitType == bodyType) return true;
+    }
+    if (all == 1) return true;
+    if (all == -1 && unitClass == -1 && unitType == -1 && detected == -1 && attacked == -1)
+        return text && bHasName(body, text);
+    if (attacked == 1) return bHasName(body, acAttackedShip);
+    if (detected == 1) return bHasName(body, acDetectedShip);
+    return false;
+}
+
+bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed) {
+    return bMatchUnitSpecifier(body, text, parsed.iClass, parsed.iType, parsed.iAll, parsed.iAttacked,
+                               parsed.iDetected);
+}
+
+bool bIsInZone(const cssBodyTransform* body, const cssZone* zone) {
+    if (!body || !zone) return false;
+    if (!body->IsCollidable && body->iTransformType != TRANSFORMTYPE_MINE) return false;
+    const D3DMATRIX& R = zone->RotationMatrix;
+    const D3DVECTOR& p = body->TranslationVector;
+    const D3DVECTOR& c = zone->rCentre();
+    const D3DVECTOR& r = zone->rRadii();
+    const float q[3] = {R._11 * p.x + R._12 * p.y + R._13 * p.z - c.x, R._21 * p.x + R._22 * p.y + R._23 * p.z - c.y,
+                        R._31 * p.x + R._32 * p.y + R._33 * p.z - c.z};
+    const float radii[3] = {r.x, r.y, r.z};
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (radii[i] == 0.0f) {
+            if (q[i] != 0.0f) return false;
+            continue;
+        }
+        const float t = q[i] / radii[i];
+        sum += t * t;
+    }
+    return std::sqrt(sum) <= 1.0f;
+}

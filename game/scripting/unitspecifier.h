@@ -1,0 +1,55 @@
+// Unit specifiers: the text by which a script action or condition names the
+// units it works on ("all", a unit class name, a unit type name, "detected
+// ship", "attacked ship", or one unit's name), its parsed form, and the
+// zone test every "in zone" script asks.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class cssBodyTransform;
+class cssZone;
+
+// The parsed form of a specifier text: each result -1 when unset, at most
+// one set. Recomputed from the text whenever a script object is read or
+// cloned; never saved.
+struct stcUnitSpecifier {
+    int iAll = -1;
+    int iClass = -1;     // index into kUnitClassNames
+    int iType = -1;      // index into kUnitTypeIdNames
+    int iDetected = -1;
+    int iAttacked = -1;
+};
+
+// The name of the unit last reported by a DETECTED condition and of the
+// unit last seen attacked by a UNIT IS ATTACKED condition that held.
+extern char acDetectedShip[256];
+extern char acAttackedShip[256];
+
+// Parses the text (null: nothing set): "all..." (any text that begins with
+// those three letters), "detected ship", "attacked ship", a unit class name,
+// a unit type name, in that order; otherwise the text names one unit. All
+// comparisons are exact.
+void vParseUnitSpecifier(const char* text, int* all, int* unitClass, int* unitType, int* detected, int* attacked);
+void vParseUnitSpecifier(const char* text, stcUnitSpecifier& out);
+
+// Whether the body is one the specifier names. A destroyed body never is.
+// Note the order of the last two results (attacked before detected).
+bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
+                         int attacked, int detected);
+bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const stcUnitSpecifier& parsed);
+
+// Whether the body lies inside the zone's ellipsoid (its surface included).
+// Only collidable bodies and mines can be inside. With R the zone's
+// rotation rows, c its centre and r its radii: q = R.p - c and the body is
+// inside when |q / r| <= 1; an axis of radius 0 holds only q = 0 on it.
+bool bIsInZone(const cssBodyTransform* body, const cssZone* zone);
+
+// The special names of planets, which specifiers match besides the body
+// names. Installed by the world; nothing installed: no planet has one.
+class PlanetNames {
+public:
+    virtual ~PlanetNames() = default;
+    // The planet's special name, or null.
+    virtual const char* pcSpecialName(const cssBodyTransform* planet) { return nullptr; }
+};
+inline PlanetNames& Scripting_PlanetNames() { return qel::Installed<PlanetNames>::get(); }
