@@ -17,7 +17,7 @@ inline constexpr int kScenarioTextMaxEntries = 1 << 20;
 //   the name in double quotes, a line end, "DESCRIPTION:", a line end, the
 //   details in double quotes, three line ends.
 // A double quote inside a text is written as an apostrophe.
-void vWriteScenarioTexts(std::string &out);
+void vWriteScenarioTexts(std::string& out);
 
 // Reads the entries from `data` (what vWriteScenarioTexts writes; the
 // objective entries other writers put among them are read and passed over)
@@ -29,8 +29,7 @@ void vWriteScenarioTexts(std::string &out);
 // taken, the reason in `why`) for an entry that cannot be read, an unknown
 // label, a text without its closing quote, too many entries, or an entry
 // whose kind differs from its action's class.
-bool bReadScenarioTexts(const char *data, size_t size,
-                        std::string *why = nullptr);
+bool bReadScenarioTexts(const char* data, size_t size, std::string* why = nullptr);
 
 // The whole member: "VersionID: " 1 and three line ends, "MAP DESCRIPTION: "
 // and the map's description in double quotes, a line end, "MAP OBJECTIVES: "
@@ -38,11 +37,9 @@ bool bReadScenarioTexts(const char *data, size_t size,
 inline constexpr int kScenarioTextVersion = 1;
 // The most characters of the map's description and objectives.
 inline constexpr int kScenarioMapTextMost = 9999;
-void vWriteScenarioTextMember(const std::string &description,
-                              const std::string &objectives, std::string &out);
+void vWriteScenarioTextMember(const std::string& description, const std::string& objectives, std::string& out);
 // Reads the member whole (a version other than 1 warns; the map texts are
 // cut to kScenarioMapTextMost with a warning), then the entries as
 // bReadScenarioTexts does. False with nothing taken, the reason in `why`.
-bool bReadScenarioTextMember(const char *data, size_t size,
-                             std::string &description, std::string &objectives,
-                             std::string *why = nullptr);
+bool bReadScenarioTextMember(const char* data, size_t size, std::string& description, std::string& objectives,
+                             std::string* why = nullptr);

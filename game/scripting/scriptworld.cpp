@@ -3,7 +3,14 @@
 
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
+#include "game/scripting/triggerrunner.h"
 
-void Scripting_vBeginWorld() { Timers_vReset(); }
+void Scripting_vBeginWorld() {
+    Timers_vReset();
+    Runner_vResetGlobals();
+}
 
-void Scripting_vEndWorld() { vFreeAllTriggers(); }
+void Scripting_vEndWorld() {
+    vFreeAllTriggers();
+    Runner_vEndWorld();
+}

@@ -9,14 +9,12 @@
 
 class ScriptWorldServices {
 public:
-  virtual ~ScriptWorldServices() = default;
-  // The world's update tick counter: script time counts in its ticks.
-  virtual int iUpdateTick() { return 0; }
+    virtual ~ScriptWorldServices() = default;
+    // The world's update tick counter: script time counts in its ticks.
+    virtual int iUpdateTick() { return 0; }
 };
 
-inline ScriptWorldServices &Scripting_World() {
-  return qel::Installed<ScriptWorldServices>::get();
-}
+inline ScriptWorldServices& Scripting_World() { return qel::Installed<ScriptWorldServices>::get(); }
 
 // A world is being created: the scripts' globals start over (timers and
 // switches, the runner's shared state).

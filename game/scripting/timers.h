@@ -12,15 +12,14 @@ inline constexpr int kCampaignSwitches = 10;
 
 // Zeroed when a world is created; all but bShowTimer are saved with the
 // trigger block.
-extern int32_t
-    lTimer[kScriptTimers]; // the update tick at which each timer runs out
-extern int32_t flag_start_timer[kScriptTimers]; // 1 while a timer is armed
-extern int32_t flag_pause_timer[kScriptTimers]; // 1 while a timer is paused
-extern int32_t
-    bShowTimer[kScriptTimers]; // 1 when the status overlay shows the timer
-extern int32_t Switch[kScriptSwitches]; // scenario switches, any level
-extern int32_t CampaignSwitch[kCampaignSwitches]; // carried from scenario to
-                                                  // scenario of a campaign
+extern int32_t lTimer[kScriptTimers];              // the update tick at which each timer runs out
+extern int32_t flag_start_timer[kScriptTimers];    // 1 while a timer is armed
+extern int32_t flag_pause_timer[kScriptTimers];    // 1 while a timer is paused
+extern int32_t bShowTimer[kScriptTimers];          // 1 when the status overlay shows the timer
+extern int32_t Switch[kScriptSwitches];            // scenario switches, any level
+// The campaign switches, also carried from one scenario of a campaign to the
+// next by the campaign state.
+extern int32_t CampaignSwitch[kCampaignSwitches];
 
 // Zeroes every timer and switch (a new world).
 void Timers_vReset();
@@ -32,13 +31,13 @@ void Timers_vDisarm(int timer);
 
 // The functions of SET TIMER.
 enum eTimerFunction : int {
-  TIMER_SET = 0,
-  TIMER_ADD = 1,
-  TIMER_SUBTRACT = 2,
-  TIMER_MULTIPLY = 3,
-  TIMER_DIVIDE = 4,
-  TIMER_PAUSE = 5,
-  TIMER_UNPAUSE = 6,
+    TIMER_SET = 0,
+    TIMER_ADD = 1,
+    TIMER_SUBTRACT = 2,
+    TIMER_MULTIPLY = 3,
+    TIMER_DIVIDE = 4,
+    TIMER_PAUSE = 5,
+    TIMER_UNPAUSE = 6,
 };
 
 // Out-of-range notes logged this run (tests reset them).

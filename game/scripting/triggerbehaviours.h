@@ -74,27 +74,6 @@ template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
 // Takes the running scenario's load offset off a read record's location.
 void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);
 
-
-// timers.cpp
-template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);
-template <> const char* cssTableAction<cssSetTimerAction>::pcDescribe();
-template <> bool cssTableAction<cssSetSwitchAction>::bExecute(const int* Player);
-template <> const char* cssTableAction<cssSetSwitchAction>::pcDescribe();
-template <> bool cssTableAction<cssSetSwitchCampaignAction>::bExecute(const int* Player);
-template <> const char* cssTableAction<cssSetSwitchCampaignAction>::pcDescribe();
-template <> bool cssTableAction<cssSetSwitchRandomAction>::bExecute(const int* Player);
-template <> const char* cssTableAction<cssSetSwitchRandomAction>::pcDescribe();
-template <> bool cssTableCondition<cssTimerCondition>::bEvaluate(const int* Player);
-template <> const char* cssTableCondition<cssTimerCondition>::pcDescribe();
-template <> bool cssTableCondition<cssElapsedTimeCondition>::bEvaluate(const int* Player);
-template <> const char* cssTableCondition<cssElapsedTimeCondition>::pcDescribe();
-template <> bool cssTableCondition<cssSwitchCondition>::bEvaluate(const int* Player);
-template <> const char* cssTableCondition<cssSwitchCondition>::pcDescribe();
-template <> bool cssTableCondition<cssSwitchCampaignCondition>::bEvaluate(const int* Player);
-template <> const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe();
-template <> bool cssTableCondition<cssRandomCondition>::bEvaluate(const int* Player);
-template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();
-
 // countconditions.cpp
 template <> bool cssTableCondition<cssAccumulateCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssAccumulateCondition>::pcDescribe();
@@ -128,3 +107,23 @@ template <> const char* cssTableCondition<cssCommandMostAtCondition>::pcDescribe
 template <> int cssTableCondition<cssCommandMostAtCondition>::iGetPlayer();
 template <> bool cssTableCondition<cssGroupOfCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssGroupOfCondition>::pcDescribe();
+
+// timers.cpp
+template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetTimerAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchCampaignAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchCampaignAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchRandomAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchRandomAction>::pcDescribe();
+template <> bool cssTableCondition<cssTimerCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssTimerCondition>::pcDescribe();
+template <> bool cssTableCondition<cssElapsedTimeCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssElapsedTimeCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCampaignCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe();
+template <> bool cssTableCondition<cssRandomCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();

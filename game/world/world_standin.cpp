@@ -5,9 +5,8 @@
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/players/playertable.h"
-#include "game/scripting/trigger.h"
-#include "game/scripting/triggerrunner.h"
 #include "game/scripting/scriptworld.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/keys.h"
@@ -45,7 +44,6 @@ bool bCreateWorld(const char* scenarioPath) {
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
-    Runner_vResetGlobals();
     Runner_vInstallBodyHooks();
     vCreateSystemTriggers();
     return true;
@@ -55,7 +53,6 @@ bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     // The triggers, registries and attack watches go with the world.
     Scripting_vEndWorld();
-    Runner_vEndWorld();
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();
     World_vPurgeBodyServers();
