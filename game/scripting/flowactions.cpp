@@ -110,7 +110,8 @@ namespace {
 // refused.
 std::string sCampaignStatePath(const char* scenarioName) {
     const std::string file = sFileNameOf(scenarioName ? scenarioName : "");
-    const std::string name = file == "." || file == ".." ? file : sWithExtension(file, ".prv");
+    // An empty name or a dot name stays as it is, to be refused.
+    const std::string name = file.empty() || file == "." || file == ".." ? file : sWithExtension(file, ".prv");
     return sPathInside(Scripting_FlowServices().sScenariosFolder(), name.c_str(), "The campaign state");
 }
 
