@@ -159,6 +159,10 @@ t = ms('bench_players', 'BM_PlayersUpdate8x250')
 report('bench_players: 8 players of 250 ships, update', f'{short(t)} per tick, {1000.0 / t:.0f} ticks/s, '
                                                         f'{b.get("allocations/tick", 0):.0f} allocations per tick')
 
+# The attacked-unit notices of a heavy tick: 5,000 hits over 2,000 bodies.
+t = ms('bench_scripting', 'BM_AttackNotices5000')
+at_most('bench_scripting: 5,000 attack notices over 2,000 bodies', t, f'{t:.3f} ms per tick', 1.0, '≤ 1 ms')
+
 with open(os.path.join(folder, 'bench_frame.txt')) as f:
     text = f.read()
 off = re.search(r'overlays off: ([0-9.]+) ms', text)

@@ -1,3 +1,4 @@
+#include "game/bodies/bodyscript.h"
 #include "game/bodies/bodysystems.h"
 
 #include "game/bodies/buildqueue.h"
@@ -474,6 +475,8 @@ bool bFriendlyCollisionRefused(const cssBodyTransform* T, const cssBodyTransform
 }
 
 int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
+    // The scripts hear of every hit (their attack watches, the victim's alert).
+    Body_Script().vNotifyUnitAttacked(T);
     bool allowed = true;
     if (A && A->iOwner == T->iOwner) {
         const int k = A->iTransformType;

@@ -1,5 +1,4 @@
-// Stand-in for the movie-script runtime and the countdown timers until
-// mission scripting is built.
+// Stand-in for the movie-script runtime until it is built.
 #pragma once
 
 class cssMovieScript {
@@ -7,10 +6,3 @@ public:
     int iState = 0;  // 0 idle, 2 playing
 };
 extern cssMovieScript* g_pMovieScript;
-
-struct CountdownTimer {
-    int iUpdateCount = 0;
-    int bRunning = 0;
-    int bDisplay = 0;
-};
-extern CountdownTimer CountdownTimers[100];

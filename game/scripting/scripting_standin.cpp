@@ -1,3 +1,2 @@
 #include "game/scripting/moviescript.h"
 cssMovieScript* g_pMovieScript = nullptr;
-CountdownTimer CountdownTimers[100];

@@ -132,6 +132,11 @@ struct stcTrigger {
     // Deletes both chains (unregistering their objects) and unlinks the
     // trigger from the list that holds it; the caller deletes the record.
     void vFreeChains();
+    // The runner's two steps (triggerrunner.cpp): whether every active
+    // condition holds for the owners, and the active actions run in order
+    // (true when all of them finished).
+    bool bEvaluate();
+    bool bFire();
 
     cssTriggerCondition* pConditions = nullptr;
     cssTriggerAction* pActions = nullptr;

@@ -10,6 +10,69 @@
 // flowclasses.cpp
 template <> bool cssTableCondition<cssAlwaysCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssAlwaysCondition>::pcDescribe();
+template <> bool cssTableAction<cssVictoryAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssVictoryAction>::pcDescribe();
+template <> bool cssTableAction<cssDefeatAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDefeatAction>::pcDescribe();
+template <> bool cssTableAction<cssPauseAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPauseAction>::pcDescribe();
+template <> bool cssTableAction<cssUnPauseAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssUnPauseAction>::pcDescribe();
+template <> bool cssTableAction<cssPreserveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPreserveAction>::pcDescribe();
+template <> bool cssTableAction<cssDestroyPersistantAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssDestroyPersistantAction>::pcDescribe();
+template <> bool cssTableAction<cssGetPreviousInfo>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssGetPreviousInfo>::pcDescribe();
+template <> bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssGameOverCondition>::pcDescribe();
+template <> const char* cssTableAction<cssMuteAction>::pcDescribe();
+template <> const char* cssTableAction<cssUnMuteAction>::pcDescribe();
+template <> const char* cssTableAction<cssSetNextTutorialAction>::pcDescribe();
+template <> const char* cssTableAction<cssStartCameraRotateAction>::pcDescribe();
+template <> const char* cssTableCondition<cssBuildCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssNavOnCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssSpeechQueueEmptyCondition>::pcDescribe();
+template <> const char* cssTableCondition<cssCameraDetachedCondition>::pcDescribe();
+
+// combatconditions.cpp
+template <> bool cssTableCondition<cssKillsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssDamagedCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDamagedCondition>::pcDescribe();
+template <> int cssTableCondition<cssDamagedCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssDeathsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssDeathsCondition>::pcDescribe();
+template <> int cssTableCondition<cssDeathsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssKillsLeastCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsLeastCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsLeastCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssKillsMostCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssKillsMostCondition>::pcDescribe();
+template <> int cssTableCondition<cssKillsMostCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssOpponentsCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssOpponentsCondition>::pcDescribe();
+template <> int cssTableCondition<cssOpponentsCondition>::iGetPlayer();
+template <> bool cssTableCondition<cssAttackCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssAttackCondition>::pcDescribe();
+template <> int cssTableCondition<cssAttackCondition>::iGetPlayer();
+template <> void cssTableCondition<cssAttackCondition>::vAfterRead();
+template <> cssTriggerCondition* cssTableCondition<cssAttackCondition>::pClone();
+
+// flowactions.cpp
+template <> bool cssTableAction<cssSetMissionObjectivesAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetMissionObjectivesAction>::pcDescribe();
+template <> bool cssTableAction<cssCompleteMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssCompleteMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssFailedMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssFailedMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssRemoveMissionObjectiveAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssRemoveMissionObjectiveAction>::pcDescribe();
+template <> bool cssTableAction<cssSetNextScenarioAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's location.
+void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);
 
 // countconditions.cpp
 template <> bool cssTableCondition<cssAccumulateCondition>::bEvaluate(const int* Player);
@@ -44,3 +107,23 @@ template <> const char* cssTableCondition<cssCommandMostAtCondition>::pcDescribe
 template <> int cssTableCondition<cssCommandMostAtCondition>::iGetPlayer();
 template <> bool cssTableCondition<cssGroupOfCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssGroupOfCondition>::pcDescribe();
+
+// timers.cpp
+template <> bool cssTableAction<cssSetTimerAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetTimerAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchCampaignAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchCampaignAction>::pcDescribe();
+template <> bool cssTableAction<cssSetSwitchRandomAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetSwitchRandomAction>::pcDescribe();
+template <> bool cssTableCondition<cssTimerCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssTimerCondition>::pcDescribe();
+template <> bool cssTableCondition<cssElapsedTimeCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssElapsedTimeCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCondition>::pcDescribe();
+template <> bool cssTableCondition<cssSwitchCampaignCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe();
+template <> bool cssTableCondition<cssRandomCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();

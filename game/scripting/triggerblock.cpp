@@ -7,6 +7,7 @@
 
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
+#include "game/scripting/timers.h"
 #include "game/scripting/triggerclasses.h"
 
 namespace {
@@ -135,7 +136,82 @@ std::set<const T*> vChained(cssNode* const* lists, int count, T* stcTrigger::*fi
     return chained;
 }
 
+// The head of a block as read, taken only once the whole block is.
+struct stcBlockHead {
+    int32_t aiCampaign[kCampaignSwitches] = {};
+    int32_t aiSwitch[kScriptSwitches] = {};
+    int32_t aiTimer[kScriptTimers] = {};
+    int32_t aiStart[kScriptTimers] = {};
+    int32_t aiPause[kScriptTimers] = {};
+
+    // The arrays as they stand: what an older block leaves unchanged.
+    void vFromArrays() {
+        std::memcpy(aiCampaign, CampaignSwitch, sizeof aiCampaign);
+        std::memcpy(aiSwitch, Switch, sizeof aiSwitch);
+        std::memcpy(aiTimer, lTimer, sizeof aiTimer);
+        std::memcpy(aiStart, flag_start_timer, sizeof aiStart);
+        std::memcpy(aiPause, flag_pause_timer, sizeof aiPause);
+    }
+    void vToArrays() const {
+        std::memcpy(CampaignSwitch, aiCampaign, sizeof aiCampaign);
+        std::memcpy(Switch, aiSwitch, sizeof aiSwitch);
+        std::memcpy(lTimer, aiTimer, sizeof aiTimer);
+        std::memcpy(flag_start_timer, aiStart, sizeof aiStart);
+        std::memcpy(flag_pause_timer, aiPause, sizeof aiPause);
+    }
+};
+
+void vSaveBlockHead(cssStream& s) {
+    s << static_cast<int32_t>(kTriggerBlockVersion) << "\n";
+    for (int32_t value : CampaignSwitch) s << " CampaignSwitch: " << value << " \n";
+    for (int i = 0; i < kScriptTimers; ++i) {
+        s << " Switch: " << Switch[i] << " \n";
+        // The end tick takes no part in the save's checksum.
+        s << " lTimer: " << static_cast<uint32_t>(lTimer[i]) << " \n";
+        s << " flag_start_timer: " << flag_start_timer[i] << " \n";
+        s << " flag_pause_timer: " << flag_pause_timer[i] << " \n";
+    }
+}
+
+bool bReadBlockHead(cssStream& s, stcBlockHead& head) {
+    int32_t version = 0;
+    s >> version;
+    if (s.bFailed()) {
+        s.vNoteFailure("the trigger block's version");
+        return false;
+    }
+    if (version != kTriggerBlockVersion) vWarnSaveOutOfSync();
+    head.vFromArrays();
+    if (version >= kTriggerBlockCampaignSince)
+        for (int32_t& value : head.aiCampaign) s >> value;
+    for (int i = 0; i < kScriptTimers && !s.bFailed(); ++i) {
+        uint32_t end = 0;
+        s >> head.aiSwitch[i] >> end >> head.aiStart[i];
+        head.aiTimer[i] = static_cast<int32_t>(end);
+        if (version >= kTriggerBlockPauseSince) s >> head.aiPause[i];
+        if (s.bFailed()) s.vNoteFailure("timer %d of the trigger block's head", i);
+    }
+    if (s.bFailed()) {
+        s.vNoteFailure("the trigger block's head (version %d)", version);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void vSaveTriggerBlock(cssStream& s) {
+    vSaveBlockHead(s);
+    vSaveTriggerObjects(s);
+}
+
+bool bLoadTriggerBlock(cssStream& s) {
+    stcBlockHead head;
+    if (!bReadBlockHead(s, head)) return false;
+    if (!bLoadTriggerObjects(s)) return false;
+    head.vToArrays();
+    return true;
+}
 
 void vSaveTriggerObjects(cssStream& s) {
     const std::vector<cssTriggerCondition*> conditions = ConditionRegistry.vObjects();

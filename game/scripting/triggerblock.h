@@ -1,10 +1,16 @@
-// The objects of a trigger block: every registered condition and action
-// under its type name, then the scenario's triggers and the movie script's
-// triggers. The world writes the block's head (version, switches, timers)
-// around these.
+// The trigger block of saved games and scenarios: its head (the block
+// version, the campaign switches, the switches and timers), then its
+// objects: every registered condition and action under its type name, then
+// the scenario's triggers and the movie script's triggers.
 #pragma once
 
 class cssStream;
+
+// The version the writer writes.
+inline constexpr int kTriggerBlockVersion = 4;
+// The first block version with the campaign switches, and with the pause flags.
+inline constexpr int kTriggerBlockCampaignSince = 4;
+inline constexpr int kTriggerBlockPauseSince = 3;
 
 // The most conditions or actions one block may hold.
 inline constexpr int kTriggerBlockMaxObjects = 1 << 20;
@@ -26,3 +32,15 @@ void vSaveTriggerObjects(cssStream& s);
 // objects with one id. A refused block leaves the registries and lists as
 // they were.
 bool bLoadTriggerObjects(cssStream& s);
+
+// The whole block: the head from the timer and switch arrays, then the
+// objects.
+void vSaveTriggerBlock(cssStream& s);
+
+// Reads the whole block before anything is taken: a block version other
+// than 4 raises the out-of-sync warning; the campaign switches are read only
+// from version 4 on and the pause flags from version 3 on (an older block
+// leaves them as they were). False (the stream failed, naming the cause; the
+// arrays, registries and lists as they were) when the head or the objects
+// are refused.
+bool bLoadTriggerBlock(cssStream& s);

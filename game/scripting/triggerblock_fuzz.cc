@@ -1,11 +1,12 @@
-// Fuzz target for the reader of a trigger block's objects (conditions,
-// actions and the two trigger lists), which come with scenarios and saved
-// games from other machines, in either form.
+// Fuzz target for the reader of a trigger block (its head of switches and
+// timers, then conditions, actions and the two trigger lists), which comes
+// with scenarios and saved games from other machines, in either form.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/foundation/qelstream.h"
+#include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
 
@@ -14,14 +15,14 @@ namespace {
 std::string sSave(bool compact) {
     cssStream s;
     s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    vSaveTriggerObjects(s);
+    vSaveTriggerBlock(s);
     return std::string(s.pcGetData() ? s.pcGetData() : "", size_t(s.iGetLength()));
 }
 
 bool bLoad(bool compact, const std::string& data) {
     cssStream s;
     s.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    return bLoadTriggerObjects(s) && !s.bFailed();
+    return bLoadTriggerBlock(s) && !s.bFailed();
 }
 
 // Every trigger's chains end, and every chained object is registered once.
@@ -47,10 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool compact = data[0] % 2 != 0;
     vFreeAllTriggers();
+    Timers_vReset();
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!bLoad(compact, input)) {
         if (TriggerList || ScriptTriggerList || ActionRegistry.iCount() || ConditionRegistry.iCount())
             __builtin_trap();
+        for (int i = 0; i < kScriptTimers; ++i)
+            if (lTimer[i] || Switch[i] || flag_start_timer[i] || flag_pause_timer[i]) __builtin_trap();
         return 0;
     }
     vCheckChains();
@@ -63,11 +67,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    auto add = [&seeds](int mode, const std::string& body) {
+    auto raw = [&seeds](int mode, const std::string& body) {
         std::vector<uint8_t> seed{uint8_t(mode)};
         seed.insert(seed.end(), body.begin(), body.end());
         seeds.push_back(seed);
     };
+    // A head of the version with a few values set (older versions lack the
+    // campaign switches, and before 3 the pause flags).
+    auto head = [](int version) {
+        std::string t = std::to_string(version) + "\n";
+        if (version >= 4)
+            for (int i = 0; i < kCampaignSwitches; ++i)
+                t += " CampaignSwitch: " + std::to_string(i == 2 ? 5 : 0) + " \n";
+        for (int i = 0; i < kScriptTimers; ++i) {
+            t += " Switch: " + std::to_string(i == 7 ? 2 : 0) + " \n lTimer: " + std::to_string(i == 3 ? 900 : 0) +
+                 " \n flag_start_timer: " + std::to_string(i == 3 ? 1 : 0) + " \n";
+            if (version >= 3) t += " flag_pause_timer: " + std::to_string(i == 3 ? 1 : 0) + " \n";
+        }
+        return t;
+    };
+    auto add = [&raw, &head](int mode, const std::string& body) { raw(mode, head(4) + body); };
     const std::string block =
         "\"CONDITIONS:\" \n NumberOfConditions: 2 \n"
         " Name: \"CONDITION_SWITCH\" \nConditionID:1 \n CondtionType: 26 \n VersionID: 1 \n iSwitchLevel: 2 \n"
@@ -84,9 +103,9 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
         "\"SCRIPTTRIGGERS:\" \n NumberOfTriggers: 0 \n";
     add(0, block);
     vFreeAllTriggers();
-    if (bLoad(false, block)) {
-        add(1, sSave(true));
-        add(0, sSave(false));
+    if (bLoad(false, head(4) + block)) {
+        raw(1, sSave(true));
+        raw(0, sSave(false));
     }
     vFreeAllTriggers();
     // Records with a zone flag, a body list and no " iActive: ".
@@ -102,7 +121,7 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
         " ActionID: 1 \n";
     add(0, lists);
     vFreeAllTriggers();
-    if (bLoad(false, lists)) add(1, sSave(true));
+    if (bLoad(false, head(4) + lists)) raw(1, sSave(true));
     vFreeAllTriggers();
     // A cycle, an unknown name and a huge count.
     add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n"
@@ -112,4 +131,11 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
            " NumberOfTriggers: 0 \n");
     add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_NOTHING\" \nConditionID:1 \n");
     add(0, "\"CONDITIONS:\" \n NumberOfConditions: 2000000000 \n");
+    // Older heads, a short head and a crafted timer number.
+    raw(0, head(3) + block);
+    raw(0, head(2) + block);
+    raw(0, head(4).substr(0, 700));
+    std::string crafted = block;
+    crafted.replace(crafted.find(" iTimer: 3 "), 11, " iTimer: 100 ");
+    add(0, crafted);
 }

@@ -138,6 +138,7 @@ cssTriggerCondition* pNewCondition(int type) {
 #define P_INT_SINCE(member, label, def, since)
 #define P_TEXT_SINCE(member, capacity, label, since)
 #define P_TAIL()
+#define P_HELD_TEXT(member, capacity)
 #define P_OBJECTIVE(member)
 #define P_UNIT(member, capacity, label) vParseUnitSpecifier(o.member, o.member##Parsed);
 #define P_UNIT_AT(member, capacity, label, text) vParseUnitSpecifier(o.member, o.member##Parsed);
@@ -208,6 +209,12 @@ int iLayoutOf<cssCreateUnitAction>(int version) {
 template <>
 int iLayoutOf<cssCreateUnitActionEx>(int version) {
     return version == cssCreateUnitActionEx::kVersion ? version : 1;
+}
+
+// A read location is taken back by the running scenario's load offset.
+template <>
+void vAfterTableLoad(cssSetNextScenarioAction& a, int) {
+    vAfterNextScenarioLoad(a);
 }
 
 template <>
@@ -483,6 +490,7 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_TEXT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_SINCE(member, label, def, since) valueLine(qel::field<&Self::member>(label, 0, since)),
 #define P_TEXT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+#define P_HELD_TEXT(member, capacity)
 #define P_TAIL() valueLine(qel::field<&Base::iActive, Self>(kActiveLabel)), valueLine(qel::field<&Base::nextid, Self>(kNextLabel)),
 #define P_OBJECTIVE(member)                                                                                   \
     std::vector<qel::RecordField<Self>>{qel::held<Self, stcMissionObjective>(                                  \

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "game/foundation/record.h"
@@ -94,6 +95,14 @@ public:
     void vAfterRead();
 };
 
+// A text the object holds outside its saved record (the scenario's text
+// member carries it): at most kCapacity - 1 characters.
+template <int N>
+struct stcScriptText {
+    static constexpr int kCapacity = N;
+    std::string text;
+};
+
 #define P_INT(member, label, def) int32_t member = def;
 #define P_UINT(member, label, def) int32_t member = def;
 #define P_FLOAT(member, label, def) float member = def;
@@ -112,6 +121,7 @@ public:
 #define P_TEXT(member, capacity, label) char member[capacity] = {};
 #define P_INT_SINCE(member, label, def, since) int32_t member = def;
 #define P_TEXT_SINCE(member, capacity, label, since) char member[capacity] = {};
+#define P_HELD_TEXT(member, capacity) stcScriptText<capacity> member;
 #define P_TAIL()
 #define P_OBJECTIVE(member) stcMissionObjective member;
 #define P_UNIT(member, capacity, label) \

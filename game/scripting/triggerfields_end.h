@@ -19,6 +19,7 @@
 #undef P_TEXT
 #undef P_INT_SINCE
 #undef P_TEXT_SINCE
+#undef P_HELD_TEXT
 #undef P_UNIT
 #undef P_UNIT_AT
 #undef P_UNIT_SINCE

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct stcTrigger;
+struct cssNode;
 class cssBodyTransform;
 template <class T>
 class cssList;
@@ -46,3 +47,59 @@ struct stcAttackWatch {
     int iPending = 0;      // attacks noticed and not yet consumed
     int iPlayer = -1;      // whose units are watched
 };
+
+// --- The runner (triggerrunner.cpp) ---------------------------------------------------------------
+
+// The attack watches (stcAttackWatch records it owns; a slot may be a
+// hole): null until the first UNIT IS ATTACKED condition is made or cloned,
+// emptied, freed and set back to null when the world ends.
+class cssArray;
+extern cssArray* AttackWatchList;
+// The watch list, made (capacity 50, compacting) when it does not exist yet.
+cssArray* pAttackWatches();
+
+// What the world must do once the runner's pass is over: the runner never
+// ends, builds or saves the world inside its own pass; it records the request
+// and returns, and the world's update carries it out and touches nothing of
+// the old world's triggers afterwards.
+enum eRunnerWorldRequest : int {
+    RUNNER_WORLD_NONE = 0,
+    RUNNER_WORLD_REBUILD = 1,           // end the world, build it again from the saved copy (result 2)
+    RUNNER_WORLD_SAVE_FOR_REBUILD = 2,  // save the running game as the copy to rebuild from (result 0)
+    RUNNER_WORLD_NEXT_SCENARIO = 3,     // end the world, build the next scenario (result 2)
+};
+struct stcRunnerWorldRequest {
+    int iKind = RUNNER_WORLD_NONE;
+    char acScenarioPath[260] = {};  // the next scenario
+    int bSaveOld = 0;               // save the running game first (the "mini" copy)
+    uint8_t bLoadingScreen = 0;
+    int bDeleteScenario = 0;
+};
+extern stcRunnerWorldRequest RunnerWorldRequest;
+
+// One pass over a trigger list: 0 normal, 2 the world is to be replaced
+// (RunnerWorldRequest says how), 3 the campaign goes on, 4 the campaign is over.
+int iRunTriggers(cssNode* list);
+
+// The world's update: the trigger list that runs this tick, by the switches
+// (monitor triggers, scenario edit mode, the editor's pause, the pause word).
+// Null: no trigger list runs.
+cssNode** ppRunnerTriggerList(bool scriptPlaying);
+// Whether the system triggers run after a pass that returned 0.
+bool bRunnerSystemTriggersDue();
+
+// A hit on a body: the victim and its team are alerted, the watches counted.
+void vNotifyUnitAttacked(cssBodyTransform* victim);
+// Lets the bodies' damage road reach vNotifyUnitAttacked.
+void Runner_vInstallBodyHooks();
+
+// Rebuilds SystemTriggerList (systemtriggers.cpp).
+void vCreateSystemTriggers();
+
+// Every global of the runner back to its start value (a world begins).
+void Runner_vResetGlobals();
+// A world ends: the attack watches go.
+void Runner_vEndWorld();
+
+// Trigger logging: on with the debug switch or the editor's trace.
+bool bTriggerLoggingOn();

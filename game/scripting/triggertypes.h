@@ -26,6 +26,8 @@
 //   P_TEXT(member, capacity, label)          a text (capacity with the terminator), empty
 //   P_INT_SINCE(member, label, default, v)   a whole number saved from record version v on
 //   P_TEXT_SINCE(member, capacity, label, v) a text saved from record version v on
+//   P_HELD_TEXT(member, capacity)            a text held outside the record (the scenario's
+//                                            text member carries it)
 //   P_TAIL()                                 the common " iActive: " and " nextid: " stand here,
 //                                            not after the parameters
 //   P_OBJECTIVE(member)                      a mission objective of its own, its record whole
@@ -81,12 +83,12 @@
     A(16, ACTION_DISPLAY_TEXT, cssDisplayTextAction, "DISPLAY TEXT", 1,                                                \
       (P_INT(x, " x: ", -1) P_INT(y, " y: ", -1) P_INT(iSize, " iSize: ", -1) P_INT(iColor, " iColor: ", -1)           \
        P_INT(iStyle, " iStyle: ", -1) P_INT(iDuration, " iDuration: ", -1)                                             \
-       P_INT(flag_pop_up, " flag_pop_up: ", 0)))                                                                       \
+       P_INT(flag_pop_up, " flag_pop_up: ", 0) P_HELD_TEXT(acText, 10000)))                                            \
     A(17, ACTION_SET_TUTORIAL_TEXT, cssTutorialTextAction, "DISPLAY TEXT BOX", 1,                                      \
       (P_INT(iHorizontal, " iHorizontal: ", -1) P_INT(iVertical, " iVertical: ", -1) P_INT(iWidth, " iWidth: ", -1)    \
        P_INT(iPicture, " iPicture: ", -1) P_INT(bPause, " bPause: ", 0) P_INT(bVisible, " bVisible: ", 1)              \
        P_INT(bFunkyNext, " bFunkyNext: ", 0) P_INT(bVisibleNext, " bVisibleNext: ", 1)                                 \
-       P_INT(iAutoClose, " iAutoClose: ", 0)))                                                                         \
+       P_INT(iAutoClose, " iAutoClose: ", 0) P_HELD_TEXT(acText, 10000)))                                              \
     A(18, ACTION_DOCK_WITH, cssDockWithAction, "DOCK WITH", 1,                                                         \
       (P_UNIT(Unit, 80, " Unit: ") P_INT(Player, " Player: ", -1) P_INT(Dock, " Dock: ", -1)))                         \
     A(19, ACTION_SET_NEXT_TUTRIAL, cssSetNextTutorialAction, "ENABLE NEXT BUTTON", 1, ())                              \
@@ -161,7 +163,8 @@
     A(49, ACTION_SET_INVINCIBILITY, cssSetInvincibilityAction, "SET INVINCIBILITY", 1,                                 \
       (P_INT(Player, " Player: ", -1) P_UNIT(Unit, 80, " Unit: ") P_ZONE_FLAG(Zone, 80)                                \
        P_INT(State, " State: ", -1)))                                                                                  \
-    A(50, ACTION_SET_LOG_ENTRY, cssSetLogEntryAction, "SET LOG ENTRY", 1, (P_INT(iLogType, " iLogType: ", -1)))        \
+    A(50, ACTION_SET_LOG_ENTRY, cssSetLogEntryAction, "SET LOG ENTRY", 1,                                              \
+      (P_INT(iLogType, " iLogType: ", -1) P_HELD_TEXT(acName, 5000) P_HELD_TEXT(acDetails, 10000)))                    \
     A(51, ACTION_SET_MISSION_OBJECTIVES, cssSetMissionObjectivesAction, "SET MISSION OBJECTIVES", 1,                   \
       (P_TAIL() P_OBJECTIVE(Objective)))                                                                               \
     A(52, ACTION_SET_MOOD, cssSetMoodAction, "SET MOOD", 1,                                                            \

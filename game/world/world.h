@@ -37,6 +37,30 @@ void vWorldFrame();
 // The world frames run since the program started (tests set it back).
 extern int g_iWorldFrames;
 bool bSaveGame(const char* fileName, int flag, int archiveType);
+// The trigger step of one world update tick: the scenario's triggers (the
+// movie script's while one plays) when their switches allow, then the system
+// triggers after a pass that returned 0; what a pass asked of the world is
+// carried out after it. The runner's result: 0 go on; 2 and 3 start the tick
+// loop again; 4 the campaign is over.
+int World_iRunTriggerStep();
+// Carries out the request the last runner pass left, then forgets it.
+void World_vCarryOutRunnerRequest();
+
+// The scripts' parts of a saved game or scenario: the trigger block (its
+// head and objects, written and read through the stream of the file), and
+// the scenario's text member (the map's description and objectives, then
+// the texts of the script actions). A refused block or member is logged and
+// leaves the scripts as they were.
+class cssStream;
+void World_vSaveTriggerBlock(cssStream& s);
+bool World_bLoadTriggerBlock(cssStream& s);
+struct WorldScenarioTexts {
+    std::string description;
+    std::string objectives;
+};
+extern WorldScenarioTexts g_WorldScenarioTexts;
+std::string World_sScenarioTextMember();
+bool World_bLoadScenarioTextMember(const std::string& member);
 void vCollisionStub();
 void vStuffoutMemoryStatus(const char* caption);
 

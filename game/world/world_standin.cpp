@@ -6,6 +6,8 @@
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/players/playertable.h"
+#include "game/scripting/scriptworld.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/shell/device/framewrk.h"
 #include "game/shell/input/di.h"
 #include "game/shell/input/keys.h"
@@ -52,6 +54,8 @@ bool bCreateWorld(const char* scenarioPath) {
     // A new world's bodies are numbered from 0 in their classes, whatever
     // worlds came before it.
     vResetBodyClassCounters();
+    // The scripts' timers, switches and runner state start over.
+    Scripting_vBeginWorld();
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
     // The players of the new world (iNumPlayers as the game set it).
     vAllocatePlayers(true);
@@ -59,12 +63,16 @@ bool bCreateWorld(const char* scenarioPath) {
     World_vSeatPlayers();
     World_vResetCounters();
     World_vSetRunning(true);
+    Runner_vInstallBodyHooks();
+    vCreateSystemTriggers();
     return true;
 }
 
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     World_vSetRunning(false);
+    // The triggers, registries and attack watches go with the world.
+    Scripting_vEndWorld();
     // The players go before the bodies: they let go of the bodies they hold.
     vDestroyPlayers();
     World_vPurgeBodyServers();

@@ -8,8 +8,10 @@
 
 #include "game/bodies/navpoint.h"
 #include "game/foundation/installed.h"
+#include "game/foundation/ticks.h"
 #include "game/players/nearestbase.h"
 #include "game/players/players.h"
+#include "game/scripting/scriptworld.h"
 #include "game/world/texturemodes.h"
 #include "game/world/worldplayers.h"
 
@@ -17,6 +19,11 @@ namespace {
 const cssNavPoint* pAsNavPoint(const cssBodyTransform* body) {
     return body && body->iTransformType == TRANSFORMTYPE_NAVPOINT ? dynamic_cast<const cssNavPoint*>(body) : nullptr;
 }
+// Script time counts the world's update ticks.
+class WorldScriptServices : public ScriptWorldServices {
+public:
+    int iUpdateTick() override { return UpdateCounter; }
+};
 }  // namespace
 
 cssBodyTransform* WorldReactionServices::prFindNearestBase(cssBodyTransform* body, bool refit) {
@@ -46,8 +53,10 @@ float WorldReactionServices::fKamikazeFactor(int player) { return Players_fKamik
 
 void World_vInstallServices() {
     static WorldReactionServices reactions;
+    static WorldScriptServices scripts;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
     qel::Installed<PlayerServices>::install(&World_rPlayerServices());
+    qel::Installed<ScriptWorldServices>::install(&scripts);
     World_vInstallTextureFolderModes();
 }

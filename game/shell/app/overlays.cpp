@@ -1,7 +1,7 @@
 // The developer overlays of a game frame, with the program's values gathered
 // from the subsystems.
 #include "game/foundation/ticks.h"
-#include "game/scripting/moviescript.h"
+#include "game/scripting/timers.h"
 #include "game/shell/app/infobar.h"
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
@@ -19,8 +19,8 @@ void Overlay_vDrawStatus(IDirectDrawSurface4* surface) {
     in.bPaused = g_Settings.bPause != 0;
     in.bEditorPaused = g_Settings.bScenarioEditorPause != 0;
     in.uGameClockMs = GameClockMs;
-    for (const CountdownTimer& t : CountdownTimers)
-        if (t.bDisplay && t.bRunning) in.timers.push_back(t.iUpdateCount);
+    for (int i = 0; i < kScriptTimers; ++i)
+        if (bShowTimer[i] && flag_start_timer[i]) in.timers.push_back(lTimer[i]);
     std::vector<OverlayText> texts;
     Overlay_vComposeStatus(in, texts);
     DebugText_bDraw(surface, texts);

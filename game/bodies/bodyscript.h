@@ -1,0 +1,16 @@
+// What the body code tells the mission scripts: every hit a body takes. The
+// scripts install their answer when a world starts; the default does nothing.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class cssBodyTransform;
+
+class BodyScriptHooks {
+public:
+    virtual ~BodyScriptHooks() = default;
+    // A body was hit (null is never passed).
+    virtual void vNotifyUnitAttacked(cssBodyTransform* victim) {}
+};
+
+inline BodyScriptHooks& Body_Script() { return qel::Installed<BodyScriptHooks>::get(); }

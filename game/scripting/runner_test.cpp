@@ -1,0 +1,527 @@
+// The trigger runner, the flow classes, the system triggers and the combat
+// conditions on real players of the test world.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/foundation/array.h"
+#include "game/foundation/list.h"
+#include "game/players/playerworld_test_support.h"
+#include "game/scripting/runnerservices.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+
+class FakeRunnerServices : public RunnerServices {
+public:
+    int iTick = 0;
+    std::vector<int> shownResults;
+    std::vector<std::pair<int, int>> markedOut;
+    bool bNetwork = false;
+    bool bSun = false;
+    std::vector<cssBodyTransform*> worldBodies;
+
+    int iUpdateTick() override { return iTick; }
+    bool bNetworkGame() override { return bNetwork; }
+    void vShowGameResult(int result) override { shownResults.push_back(result); }
+    void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
+    bool bHasLiveSun() override { return bSun; }
+    float fSunDamage() override { return 3.0f; }
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = worldBodies; }
+};
+
+// An action that asks for the next scenario, as SET NEXT SCENARIO does.
+class NextScenarioAction : public cssTriggerAction {
+public:
+    bool bExecute(const int*) override {
+        iTriggerRequest = TRIGGER_REQUEST_NEXT_SCENARIO;
+        std::snprintf(acNextScenarioPath, sizeof acNextScenarioPath, "%s", "m2.scn");
+        return true;
+    }
+};
+
+// An action that counts its runs.
+int g_iCountedRuns = 0;
+class CountingAction : public cssTriggerAction {
+public:
+    bool bExecute(const int*) override {
+        ++g_iCountedRuns;
+        return true;
+    }
+};
+
+class Runner : public PlayerWorld {
+protected:
+    FakeRunnerServices fake;
+    qel::Installed<RunnerServices>::Scope runnerScope{&fake};
+    TestUnitType shipType{2, 75, 100.0f, 0.0f, 100.0f, 10.0f, 1.0f};
+    int savedTriggerPrint = g_Settings.Debug.print_triggers_debug;
+
+    Runner() {
+        vFreeAllTriggers();
+        Runner_vEndWorld();
+        Runner_vResetGlobals();
+        g_iCountedRuns = 0;
+    }
+    ~Runner() override {
+        vFreeAllTriggers();
+        Runner_vEndWorld();
+        Runner_vResetGlobals();
+        g_Settings.Debug.print_triggers_debug = savedTriggerPrint;
+    }
+
+    // A trigger at the end of TriggerList owned by the flagged players, its
+    // objects registered.
+    stcTrigger* Add(std::vector<int> owners, std::vector<cssTriggerCondition*> conditions,
+                    std::vector<cssTriggerAction*> actions) {
+        auto* t = new stcTrigger;
+        for (int p : owners) t->Player[p] = 1;
+        cssTriggerCondition** c = &t->pConditions;
+        for (cssTriggerCondition* x : conditions) {
+            ConditionRegistry.vAdd(x);
+            ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
+            *c = x;
+            c = &x->pNext;
+        }
+        cssTriggerAction** a = &t->pActions;
+        for (cssTriggerAction* x : actions) {
+            ActionRegistry.vAdd(x);
+            ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
+            *a = x;
+            a = &x->pNext;
+        }
+        new cssNode(TriggerList, t, true);
+        return t;
+    }
+    static cssTriggerCondition* Cond(int type) { return pNewCondition(type); }
+    static cssTriggerAction* Act(int type) { return pNewAction(type); }
+    cssAttackCondition* Attack(const char* unit, int player) {
+        auto* c = new cssAttackCondition;
+        std::snprintf(c->Unit, sizeof c->Unit, "%s", unit);
+        c->Player = player;
+        c->vAfterRead();  // as the block loader does after the record
+        return c;
+    }
+    cssShip* Ship(int owner, const char* name) {
+        cssShip* s = Unit(shipType, P(owner));
+        P(owner).vAddBodyTransform(s);
+        std::snprintf(s->acName, sizeof s->acName, "%s", name);
+        return s;
+    }
+    void vTeams(std::vector<int> teams) {
+        vAllocate(static_cast<int>(teams.size()));
+        for (size_t i = 0; i < teams.size(); ++i) P(static_cast<int>(i)).iTeamId = teams[i];
+    }
+    std::vector<int> States() {
+        std::vector<int> out;
+        for (int i = 0; i < iNumPlayers; ++i) out.push_back(P(i).iVictoryState);
+        return out;
+    }
+};
+
+// --- The pass ----------------------------------------------------------------------------------------
+
+TEST_F(Runner, OwnerlessTriggersGoUntestedAndDisabledOnesStayUntested) {
+    struct Case {
+        const char* name;
+        bool owned;
+        int disabled;
+        int triggersLeft;
+        int pendingLeft;  // the attack waiting on the watch: a test would consume it
+    };
+    const Case cases[] = {
+        {"ownerless", false, 0, 0, 1},
+        {"disabled", true, 1, 1, 1},
+        {"owned and enabled", true, 0, 1, 0},  // tested (consumed), fired, PRESERVE keeps it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vAllocate(2);
+        stcTrigger* t = Add(c.owned ? std::vector<int>{0} : std::vector<int>{}, {Attack("all", 0)},
+                            {Act(ACTION_PRESERVE)});
+        t->Disabled = c.disabled;
+        cssShip* s = Ship(0, "Alpha");
+        vNotifyUnitAttacked(s);
+        EXPECT_EQ(0, iRunTriggers(TriggerList));
+        EXPECT_EQ(c.triggersLeft, iCountNodes(TriggerList));
+        // A watch whose attacks were all consumed leaves the list.
+        auto* watch = static_cast<stcAttackWatch*>(AttackWatchList->pGetAt(0, true));
+        EXPECT_EQ(c.pendingLeft, watch ? watch->iPending : 0);
+        EXPECT_EQ(c.pendingLeft, AttackWatchList->iCount());
+        vFreeAllTriggers();
+        Runner_vEndWorld();
+        vDestroyPlayers();
+        world.vClear();
+    }
+}
+
+TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
+    struct Case {
+        bool preserve;
+        int reads;
+        int left;
+    };
+    for (const Case& c : {Case{false, 1, 0}, Case{true, 3, 1}}) {
+        SCOPED_TRACE(c.preserve ? "with PRESERVE" : "without");
+        g_iCountedRuns = 0;
+        vAllocate(2);
+        std::vector<cssTriggerAction*> actions{new CountingAction};
+        if (c.preserve) actions.push_back(Act(ACTION_PRESERVE));
+        Add({0}, {Cond(CONDITION_ALWAYS)}, actions);
+        for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(0, iRunTriggers(TriggerList));
+        EXPECT_EQ(c.reads, g_iCountedRuns);
+        EXPECT_EQ(c.left, iCountNodes(TriggerList));
+        EXPECT_EQ(c.left, ActionRegistry.iCount() > 0 ? 1 : 0);  // a freed trigger's objects leave the registry
+        vFreeAllTriggers();
+        vDestroyPlayers();
+    }
+}
+
+TEST_F(Runner, APausedGameRunsNoTrigger) {
+    vAllocate(2);
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
+    bGamePaused = 1;
+    EXPECT_EQ(0, iRunTriggers(TriggerList));
+    EXPECT_EQ(0, g_iCountedRuns);
+    EXPECT_EQ(1, iCountNodes(TriggerList));
+}
+
+TEST_F(Runner, AScenarioChangeVisitsNoFurtherTriggerAndLeavesTheWorldARequest) {
+    vAllocate(2);
+    bSaveOld = 1;
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new NextScenarioAction});
+    Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
+    EXPECT_EQ(2, iRunTriggers(TriggerList));
+    EXPECT_EQ(0, g_iCountedRuns);
+    EXPECT_EQ(1, iCountNodes(TriggerList));  // the changing trigger finished and went; the next was not visited
+    EXPECT_EQ(TRIGGER_REQUEST_NONE, iTriggerRequest);
+    EXPECT_EQ(RUNNER_WORLD_NEXT_SCENARIO, RunnerWorldRequest.iKind);
+    EXPECT_STREQ("m2.scn", RunnerWorldRequest.acScenarioPath);
+    EXPECT_EQ(1, RunnerWorldRequest.bSaveOld);
+}
+
+TEST_F(Runner, AReconstructRequestUnwindsIntoTheWorld) {
+    vAllocate(2);
+    iReconstructState = -1;
+    EXPECT_EQ(2, iRunTriggers(TriggerList));
+    EXPECT_EQ(RUNNER_WORLD_REBUILD, RunnerWorldRequest.iKind);
+    EXPECT_EQ(0, iReconstructState);
+}
+
+TEST_F(Runner, LoggingWritesTheFiredLine) {
+    vAllocate(3);
+    g_Settings.Debug.print_triggers_debug = 1;
+    fake.iTick = 42;
+    stcTrigger* t = Add({0, 2}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_PAUSE_GAME)});
+    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", "Opening");
+    EXPECT_TRUE(t->bEvaluate());
+    EXPECT_TRUE(t->bFire());
+    EXPECT_EQ(1, bGamePaused);
+}
+
+// --- Victory, defeat, game over -----------------------------------------------------------------
+
+TEST_F(Runner, VictoryPutsEveryOtherTeamOutAndLeavesTeamMates) {
+    vTeams({0, 0, 1, 2});
+    iViewingPlayer = 0;
+    fake.bNetwork = true;
+    int owners[8] = {1};
+    cssVictoryAction victory;
+    EXPECT_TRUE(victory.bExecute(owners));
+    EXPECT_EQ((std::vector<int>{1, 0, -1, -1}), States());
+    EXPECT_EQ(1, iGameResult);
+    EXPECT_EQ(std::vector<int>{1}, fake.shownResults);
+    EXPECT_EQ(TRIGGER_REQUEST_RESULT_SHOWN, iTriggerRequest);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 1}}), fake.markedOut);
+}
+
+TEST_F(Runner, DefeatOnlyTouchesPlayersStillInPlay) {
+    struct Case {
+        int before;
+        int after;
+        int shown;
+    };
+    for (const Case& c : {Case{0, -1, 1}, Case{1, 1, 0}, Case{-1, -1, 0}}) {
+        SCOPED_TRACE(c.before);
+        vTeams({0, 1});
+        iViewingPlayer = 0;
+        fake.shownResults.clear();
+        iTriggerRequest = 0;
+        P(0).iVictoryState = c.before;
+        int owners[8] = {1};
+        cssDefeatAction defeat;
+        EXPECT_TRUE(defeat.bExecute(owners));
+        EXPECT_EQ(c.after, P(0).iVictoryState);
+        EXPECT_EQ(static_cast<size_t>(c.shown), fake.shownResults.size());
+        EXPECT_EQ(c.shown ? TRIGGER_REQUEST_RESULT_SHOWN : 0, iTriggerRequest);
+        vDestroyPlayers();
+    }
+}
+
+TEST_F(Runner, GameOverIsFalseForAPlayerWithAState) {
+    vTeams({0, 1});
+    P(0).iVictoryState = 1;  // player 1 has nothing and could not go on
+    int owners[8] = {1, 1};
+    cssGameOverCondition over;
+    EXPECT_FALSE(over.bEvaluate(owners));
+    int second[8] = {0, 1};
+    EXPECT_TRUE(over.bEvaluate(second));  // no base of any kind
+}
+
+TEST_F(Runner, PauseIsForEveryoneAndUnpauseForTheViewer) {
+    vTeams({0, 1});
+    iViewingPlayer = 0;
+    int other[8] = {0, 1};
+    int viewer[8] = {1};
+    cssPauseAction pause;
+    cssUnPauseAction unpause;
+    EXPECT_TRUE(pause.bExecute(other));
+    EXPECT_EQ(1, bGamePaused);
+    EXPECT_TRUE(unpause.bExecute(other));
+    EXPECT_EQ(1, bGamePaused);
+    EXPECT_TRUE(unpause.bExecute(viewer));
+    EXPECT_EQ(0, bGamePaused);
+}
+
+TEST_F(Runner, FlowDescribeTexts) {
+    struct Case {
+        cssTriggerAction* action;
+        cssTriggerCondition* condition;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Act(ACTION_VICTORY), nullptr, "   -Victory"},
+        {Act(ACTION_DEFEAT), nullptr, "   -Defeat"},
+        {Act(ACTION_PAUSE_GAME), nullptr, "   -Pause"},
+        {Act(ACTION_UNPAUSE), nullptr, "   -Unpause"},
+        {Act(ACTION_PRESERVE), nullptr, "   -Preserve"},
+        {Act(ACTION_DESTROY_PERSISTANT), nullptr, "   -Destroy Persistant Ships"},
+        {Act(ACTION_GET_PREVIOUS_INFO), nullptr, "   -Get Previos Information"},
+        {Act(ACTION_MUTE), nullptr, "   -Mute"},
+        {Act(ACTION_UNMUTE), nullptr, "   -Unmute"},
+        {Act(ACTION_SET_NEXT_TUTRIAL), nullptr, "   -Next Tutorial"},
+        {Act(ACTION_START_ROTATION), nullptr, "   -Start Camera Rotation"},
+        {nullptr, Cond(CONDITION_ALWAYS), "   -Always"},
+        {nullptr, Cond(CONDITION_GAME_OVER), "   -Cannot Continue Game"},
+        {nullptr, Cond(CONDITION_BUILD), "   -Build a Ship"},
+        {nullptr, Cond(CONDITION_NAVON), "   -Turn Waypoint Mode on"},
+        {nullptr, Cond(CONDITION_SPEECH_QUEUE_EMPTY), "   -Speech queue is empty"},
+        {nullptr, Cond(CONDITION_CAMERADETACHED), "   -Camera is Dettached for Selection"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.text, c.action ? c.action->pcDescribe() : c.condition->pcDescribe());
+        delete c.action;
+        delete c.condition;
+    }
+}
+
+// --- System triggers ----------------------------------------------------------------------------
+
+TEST_F(Runner, SystemTriggersPerPlayerAndTheSunPair) {
+    for (bool sun : {false, true}) {
+        SCOPED_TRACE(sun);
+        fake.bSun = sun;
+        vTeams({0, 1, 1});
+        vCreateSystemTriggers();
+        vCreateSystemTriggers();  // built again, not added to
+        std::vector<std::string> labels;
+        for (cssNode* n = SystemTriggerList; n; n = n->pNext) labels.push_back(static_cast<stcTrigger*>(n->pData)->acLabel);
+        std::vector<std::string> expected;
+        if (sun) expected = {"SYSTEM SUN DAMAGE", "SYSTEM SUN DAMAGE2"};
+        for (int i = 0; i < 3; ++i) expected.push_back("SYSTEM VICTORY");
+        for (int i = 0; i < 3; ++i) expected.push_back("SYSTEM DEFEAT");
+        EXPECT_EQ(expected, labels);
+        EXPECT_EQ(0, ConditionRegistry.iCount());
+        EXPECT_EQ(0, ActionRegistry.iCount());
+        auto* victory2 = static_cast<stcTrigger*>(GetNthOfList(SystemTriggerList, (sun ? 2 : 0) + 2));
+        EXPECT_EQ(2002, victory2->pConditions->ConditionID);
+        EXPECT_EQ(1, victory2->Player[2]);
+        EXPECT_EQ(0, victory2->Player[1]);
+        if (sun) {
+            auto* burn = static_cast<stcTrigger*>(SystemTriggerList->pData);
+            auto* hurt = static_cast<cssDamageUnitInZoneAction*>(burn->pActions);
+            EXPECT_STREQ("SunZoneLv1", hurt->Zone);
+            EXPECT_EQ(3.0f, hurt->Damage);
+            EXPECT_EQ(2, hurt->nextid);
+            EXPECT_EQ(ACTION_PRESERVE, hurt->pNext->ActionType);
+        }
+        vFreeAllTriggers();
+        vDestroyPlayers();
+    }
+}
+
+TEST_F(Runner, SystemTriggersDefeatThePlayerWithoutBasesAndCrownTheLastTeam) {
+    vTeams({0, 1});
+    iViewingPlayer = 0;
+    vCreateSystemTriggers();
+    // Nobody has a base: the victory triggers come first and find opponents
+    // in play, then both players are defeated.
+    EXPECT_EQ(0, iRunTriggers(SystemTriggerList));
+    EXPECT_EQ((std::vector<int>{-1, -1}), States());
+}
+
+// --- Combat conditions ---------------------------------------------------------------------------
+
+TEST_F(Runner, OpponentsCountsOtherTeamsStillInPlay) {
+    struct Case {
+        const char* name;
+        std::vector<int> teams, states, owners;
+        int most;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"an opponent in play", {0, 1}, {0, 0}, {0}, 0, false},
+        {"the opponent left", {0, 1}, {0, -1}, {0}, 0, true},
+        {"team mates are no opponents", {0, 0, 1}, {0, 0, -1}, {0}, 0, true},
+        {"one allowed", {0, 1}, {0, 0}, {0}, 1, true},
+        {"player 0's count decides", {0, 1, 2}, {0, 0, -1}, {0, 1}, 0, false},
+        {"negative never holds", {0, 1}, {0, -1}, {0}, -1, false},
+        {"nobody left in play", {0, 1}, {-1, -1}, {0}, 0, false},
+        {"no owner", {0, 1}, {0, -1}, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vTeams(c.teams);
+        for (size_t i = 0; i < c.states.size(); ++i) P(static_cast<int>(i)).iVictoryState = c.states[i];
+        int owners[8] = {};
+        for (int p : c.owners) owners[p] = 1;
+        cssOpponentsCondition opponents;
+        opponents.NumOfOpponents = c.most;
+        EXPECT_EQ(c.holds, opponents.bEvaluate(owners));
+        vDestroyPlayers();
+    }
+}
+
+TEST_F(Runner, DeathsAndKillRanks) {
+    vTeams({0, 1});
+    P(0).iShipsDestroyed = 2;
+    P(0).iShipsKilled = 4;
+    P(1).iShipsKilled = 4;
+    cssDeathsCondition deaths;
+    deaths.Player = 0;
+    struct Case {
+        int need;
+        bool holds;
+    };
+    for (const Case& c : {Case{0, true}, Case{2, true}, Case{3, false}}) {
+        deaths.NumDeaths = c.need;
+        EXPECT_EQ(c.holds, deaths.bEvaluate(nullptr)) << c.need;
+    }
+    cssKillsLeastCondition least;
+    cssKillsMostCondition most;
+    for (int p : {0, 1}) {
+        least.Player = most.Player = p;
+        EXPECT_TRUE(least.bEvaluate(nullptr));  // ties hold
+        EXPECT_TRUE(most.bEvaluate(nullptr));
+    }
+    P(1).iShipsKilled = 5;
+    least.Player = most.Player = 0;
+    EXPECT_TRUE(least.bEvaluate(nullptr));
+    EXPECT_FALSE(most.bEvaluate(nullptr));
+    EXPECT_STREQ("   -Player \"NA\" has lost \"3\" ships", (deaths.Player = 7, deaths.pcDescribe()));
+}
+
+TEST_F(Runner, AttackWatchesCountConsumeAndShare) {
+    vTeams({0, 1});
+    cssAttackCondition* first = Attack("all", 0);
+    cssAttackCondition* second = Attack("all", 1);  // shares the watch; player 0 governs it
+    cssAttackCondition* named = Attack("Beta", 0);
+    ASSERT_NE(nullptr, AttackWatchList);
+    EXPECT_EQ(2, AttackWatchList->iCount());
+    auto* all = static_cast<stcAttackWatch*>(AttackWatchList->pGetAt(0, true));
+    EXPECT_EQ(2, all->iCount);
+    EXPECT_EQ(0, all->iPlayer);
+    cssTriggerCondition* copy = first->pClone();  // a copy adds no watch
+    EXPECT_EQ(2, all->iCount);
+    EXPECT_EQ(2, AttackWatchList->iCount());
+
+    vNotifyUnitAttacked(Ship(1, "Enemy"));  // not player 0's: not counted
+    vNotifyUnitAttacked(Ship(0, "Alpha"));
+    vNotifyUnitAttacked(Ship(0, "Beta"));
+    EXPECT_EQ(2, all->iPending);
+    EXPECT_STREQ("Beta", acAttackedUnit);
+    EXPECT_TRUE(first->bEvaluate(nullptr));
+    EXPECT_STREQ("Beta", acAttackedShip);
+    EXPECT_TRUE(second->bEvaluate(nullptr));
+    EXPECT_FALSE(first->bEvaluate(nullptr));  // used up: the watch is gone
+    EXPECT_EQ(1, AttackWatchList->iCount());
+    EXPECT_TRUE(named->bEvaluate(nullptr));
+    EXPECT_FALSE(named->bEvaluate(nullptr));
+    EXPECT_EQ(0, AttackWatchList->iCount());
+    EXPECT_EQ(std::string("   -Player \"") + P(0).acPlayerName + "\" Unit \"Beta\" is attacked",
+              named->pcDescribe());
+    vNotifyUnitAttacked(nullptr);  // ignored
+    delete first;
+    delete second;
+    delete named;
+    ConditionRegistry.bRemove(copy);
+    delete copy;
+    Runner_vEndWorld();
+    EXPECT_EQ(nullptr, AttackWatchList);
+}
+
+TEST_F(Runner, KillHoldsOnceEveryMatchingShipOrSatelliteIsGone) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    cssShip* beta = Ship(0, "Beta");
+    cssKillsCondition kill;
+    kill.Player = 0;
+    struct Case {
+        const char* unit;
+        bool holds;
+    };
+    for (const Case& c : {Case{"Alpha", false}, Case{"all", false}, Case{"Nobody", true}}) {
+        std::snprintf(kill.Unit, sizeof kill.Unit, "%s", c.unit);
+        vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+        EXPECT_EQ(c.holds, kill.bEvaluate(nullptr)) << c.unit;
+    }
+    alpha->bDestroyed = 1;
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "Alpha");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    std::snprintf(kill.Unit, sizeof kill.Unit, "%s", "all");
+    vParseUnitSpecifier(kill.Unit, kill.UnitParsed);
+    EXPECT_FALSE(kill.bEvaluate(nullptr));
+    beta->bDestroyed = 1;
+    EXPECT_TRUE(kill.bEvaluate(nullptr));
+    alpha->bDestroyed = beta->bDestroyed = 0;
+}
+
+TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    fake.worldBodies = {alpha};
+    struct Case {
+        int player, mode, percent;
+        float hull;
+        bool holds;
+    };
+    const Case cases[] = {
+        {0, 0, 25, 75.0f, true},  {0, 0, 25, 76.0f, false}, {0, 1, 25, 75.0f, true},
+        {0, 1, 25, 74.0f, false}, {0, 2, 25, 75.0f, false}, {-1, 0, 25, 75.0f, true},
+    };
+    for (const Case& c : cases) {
+        cssDamagedCondition damaged;
+        damaged.Player = c.player;
+        damaged.iDamaged = c.mode;
+        damaged.iPercent = c.percent;
+        std::snprintf(damaged.acName, sizeof damaged.acName, "%s", "Alpha");
+        vParseUnitSpecifier(damaged.acName, damaged.acNameParsed);
+        alpha->frameStats[0].Hull = c.hull;  // of a full hull of 100
+        EXPECT_EQ(c.holds, damaged.bEvaluate(nullptr)) << c.player << " " << c.mode << " " << c.hull;
+    }
+    cssDamagedCondition nobody;
+    nobody.Player = 0;
+    nobody.iDamaged = 0;
+    std::snprintf(nobody.acName, sizeof nobody.acName, "%s", "Ghost");
+    vParseUnitSpecifier(nobody.acName, nobody.acNameParsed);
+    EXPECT_FALSE(nobody.bEvaluate(nullptr));
+}
+
+}  // namespace

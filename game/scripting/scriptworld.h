@@ -1,0 +1,24 @@
+// What scripting asks of the world above it, and the two calls the world
+// makes into scripting when a world begins and ends. The world installs its
+// answers (qel::Installed<ScriptWorldServices>); nothing installed, the
+// defaults answer (tick 0), so scripting works alone in tests, which install
+// their own.
+#pragma once
+
+#include "game/foundation/installed.h"
+
+class ScriptWorldServices {
+public:
+    virtual ~ScriptWorldServices() = default;
+    // The world's update tick counter: script time counts in its ticks.
+    virtual int iUpdateTick() { return 0; }
+};
+
+inline ScriptWorldServices& Scripting_World() { return qel::Installed<ScriptWorldServices>::get(); }
+
+// A world is being created: the scripts' globals start over (timers and
+// switches, the runner's shared state).
+void Scripting_vBeginWorld();
+// A world ends: every trigger of the three lists is freed, the registries
+// are emptied (their objects deleted) and the runner's watches dropped.
+void Scripting_vEndWorld();

@@ -1,0 +1,97 @@
+// The world update's trigger step: the scenario's (or the movie script's)
+// triggers, then the system triggers, each pass followed by what it asked of
+// the world: a rebuild from the saved copy, that copy's save, or the next
+// scenario. The runner only records these; the world carries them out here,
+// after the pass, and nothing of the old world's triggers is touched again.
+#include <cstdio>
+#include <string>
+
+#include "game/foundation/list.h"
+#include "game/foundation/qelerror.h"
+#include "game/scripting/flowactions.h"
+#include "game/scripting/runnerservices.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/world/world.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+const char* const kRebuildFiles[] = {"tempfile.bin", "tempfile.trg", "tempfile.sts", "tempfile.ast",
+                                     "tempfile.ini", "tempfile.lrd", "tempfile.rst"};
+
+// A rebuild file in the working folder.
+std::string RebuildFile(const char* name) {
+    const std::string working = Scripting_FlowServices().sWorkingFolder();
+    return working.empty() ? std::string(name) : qel::fs::join(working, name);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The next scenario's file with the ".scn" extension, only when it is a
+// plain name directly inside the scenarios or the profile folder; empty
+// otherwise.
+std::string ScenarioFileToDelete(const std::string& path) {
+    const std::string name = sWithExtension(BaseName(path), ".scn");
+    const std::string given = qel::fs::resolve(sWithExtension(path, ".scn"));
+    ScenarioFlowServices& flow = Scripting_FlowServices();
+    for (const std::string& folder : {flow.sScenariosFolder(), flow.sProfileFolder()}) {
+        if (folder.empty()) continue;
+        const std::string inside = sPathInside(folder, name.c_str(), "The scenario to delete");
+        if (!inside.empty() && qel::fs::resolve(inside) == given) return given;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void World_vCarryOutRunnerRequest() {
+    const stcRunnerWorldRequest request = RunnerWorldRequest;
+    RunnerWorldRequest = stcRunnerWorldRequest{};
+    switch (request.iKind) {
+    case RUNNER_WORLD_SAVE_FOR_REBUILD:
+        bSaveGame(RebuildFile(kRebuildFiles[0]).c_str(), 1, 1);
+        break;
+    case RUNNER_WORLD_REBUILD:
+        bDestroyWorld();
+        bCreateWorld(RebuildFile(kRebuildFiles[0]).c_str());
+        for (const char* name : kRebuildFiles) DeleteFileA(RebuildFile(name).c_str());
+        break;
+    case RUNNER_WORLD_NEXT_SCENARIO: {
+        if (request.bSaveOld) {
+            const std::string mini = sMiniSavePath(request.acScenarioPath);
+            if (!mini.empty()) bSaveGame(mini.c_str(), 1, 1);
+        }
+        bDestroyWorld();
+        bCreateWorld(request.acScenarioPath);
+        if (request.bDeleteScenario) {
+            const std::string doomed = ScenarioFileToDelete(request.acScenarioPath);
+            if (doomed.empty())
+                WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Scenario %s is outside the scenarios folder: kept",
+                               request.acScenarioPath);
+            else
+                DeleteFileA(doomed.c_str());
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+int World_iRunTriggerStep() {
+    int result = 0;
+    if (cssNode** list = ppRunnerTriggerList(Runner_Services().bMovieScriptPlaying())) {
+        result = iRunTriggers(*list);
+        World_vCarryOutRunnerRequest();
+        if (result != 0) return result;
+    }
+    if (bRunnerSystemTriggersDue()) {
+        result = iRunTriggers(SystemTriggerList);
+        World_vCarryOutRunnerRequest();
+    }
+    return result;
+}

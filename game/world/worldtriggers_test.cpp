@@ -1,0 +1,100 @@
+// The world's trigger step: the runner's requests carried out after its pass.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/players/playertable.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+class WorldTriggerStep : public ::testing::Test {
+protected:
+    WorldStandinLog savedLog = g_WorldStandinLog;
+    std::string savedFolder = g_Settings.scenario_directory;
+    int savedTriggers = g_Settings.Scenario.flag_triggers;
+    int savedPlayers = iNumPlayers;
+
+    WorldTriggerStep() {
+        Runner_vResetGlobals();
+        g_WorldStandinLog = WorldStandinLog{};
+    }
+    ~WorldTriggerStep() override {
+        bDestroyWorld();
+        Runner_vResetGlobals();
+        g_WorldStandinLog = savedLog;
+        std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", savedFolder.c_str());
+        g_Settings.Scenario.flag_triggers = savedTriggers;
+        iNumPlayers = savedPlayers;
+    }
+};
+
+TEST_F(WorldTriggerStep, ANextScenarioRequestReplacesTheWorldAfterThePass) {
+    std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", "scen");
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    EXPECT_EQ(4, iCountNodes(SystemTriggerList));  // victory and defeat for two players
+    RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
+    std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", "m2.scn");
+    RunnerWorldRequest.bSaveOld = 1;
+    World_vCarryOutRunnerRequest();
+    EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_EQ(2, g_WorldStandinLog.iWorldsCreated);
+    EXPECT_EQ("m2.scn", g_WorldStandinLog.lastScenario);
+    EXPECT_EQ(1, g_WorldStandinLog.iSaveCalls);
+    EXPECT_NE(std::string::npos, g_WorldStandinLog.lastSaveName.find("m2mini.bin"));
+    EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
+    EXPECT_EQ(4, iCountNodes(SystemTriggerList));  // the new world's own
+}
+
+TEST_F(WorldTriggerStep, AScenarioOutsideTheScenariosFolderIsNeverDeleted) {
+    const std::string root = "/tmp/qel_worldtriggers_" + std::to_string(::getpid());
+    ASSERT_TRUE(qel::fs::makeDirectories(root + "/scen"));
+    ASSERT_TRUE(qel::fs::writeFileAtomic(root + "/scen/m2.scn", std::string("x")));
+    ASSERT_TRUE(qel::fs::writeFileAtomic(root + "/m3.scn", std::string("x")));
+    std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", (root + "/scen").c_str());
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    struct Case {
+        std::string path;
+        bool deleted;
+    };
+    for (const Case& c : {Case{root + "/m3.scn", false}, Case{root + "/scen/../m3.scn", false},
+                          Case{root + "/scen/M2.scn", true}}) {
+        SCOPED_TRACE(c.path);
+        RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
+        std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", c.path.c_str());
+        RunnerWorldRequest.bDeleteScenario = 1;
+        World_vCarryOutRunnerRequest();
+        EXPECT_EQ(c.deleted, !qel::fs::exists(qel::fs::resolve(c.path)));
+    }
+    EXPECT_TRUE(qel::fs::exists(root + "/m3.scn"));
+    std::remove((root + "/m3.scn").c_str());
+    std::remove((root + "/scen").c_str());
+    std::remove(root.c_str());
+}
+
+TEST_F(WorldTriggerStep, TriggersRunOnlyWhileTheirSwitchIsOn) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    g_Settings.Scenario.flag_triggers = 0;
+    EXPECT_EQ(nullptr, ppRunnerTriggerList(false));
+    g_Settings.Scenario.flag_triggers = 1;
+    EXPECT_EQ(&TriggerList, ppRunnerTriggerList(false));
+    EXPECT_EQ(&ScriptTriggerList, ppRunnerTriggerList(true));
+    bGamePaused = 1;
+    EXPECT_EQ(nullptr, ppRunnerTriggerList(false));
+    bGamePaused = 0;
+    iReconstructState = -1;
+    EXPECT_EQ(2, World_iRunTriggerStep());
+    EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_NE(std::string::npos, g_WorldStandinLog.lastScenario.find("tempfile.bin"));
+}
+
+}  // namespace
