@@ -140,6 +140,7 @@ cssTriggerCondition* pNewCondition(int type) {
 #define P_TAIL()
 #define P_HELD_TEXT(member, capacity)
 #define P_OBJECTIVE(member)
+#define P_HELD_TEXT(member, capacity)
 #define P_UNIT(member, capacity, label) vParseUnitSpecifier(o.member, o.member##Parsed);
 #define P_UNIT_AT(member, capacity, label, text) vParseUnitSpecifier(o.member, o.member##Parsed);
 #define P_UNIT_SINCE(member, capacity, label, since) vParseUnitSpecifier(o.member, o.member##Parsed);
