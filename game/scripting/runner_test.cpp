@@ -10,6 +10,7 @@
 #include "game/foundation/list.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
@@ -18,16 +19,20 @@
 
 namespace {
 
+class FakeWorldTick : public ScriptWorldServices {
+public:
+    int iUpdateTick() override { return iTick; }
+    int iTick = 0;
+};
+
 class FakeRunnerServices : public RunnerServices {
 public:
-    int iTick = 0;
     std::vector<int> shownResults;
     std::vector<std::pair<int, int>> markedOut;
     bool bNetwork = false;
     bool bSun = false;
     std::vector<cssBodyTransform*> worldBodies;
 
-    int iUpdateTick() override { return iTick; }
     bool bNetworkGame() override { return bNetwork; }
     void vShowGameResult(int result) override { shownResults.push_back(result); }
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
@@ -60,6 +65,8 @@ class Runner : public PlayerWorld {
 protected:
     FakeRunnerServices fake;
     qel::Installed<RunnerServices>::Scope runnerScope{&fake};
+    FakeWorldTick worldTick;
+    qel::Installed<ScriptWorldServices>::Scope worldScope{&worldTick};
     TestUnitType shipType{2, 75, 100.0f, 0.0f, 100.0f, 10.0f, 1.0f};
     int savedTriggerPrint = g_Settings.Debug.print_triggers_debug;
 
@@ -217,7 +224,7 @@ TEST_F(Runner, AReconstructRequestUnwindsIntoTheWorld) {
 TEST_F(Runner, LoggingWritesTheFiredLine) {
     vAllocate(3);
     g_Settings.Debug.print_triggers_debug = 1;
-    fake.iTick = 42;
+    worldTick.iTick = 42;
     stcTrigger* t = Add({0, 2}, {Cond(CONDITION_ALWAYS)}, {Act(ACTION_PAUSE_GAME)});
     std::snprintf(t->acLabel, sizeof t->acLabel, "%s", "Opening");
     EXPECT_TRUE(t->bEvaluate());

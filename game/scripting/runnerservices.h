@@ -19,7 +19,6 @@ public:
     virtual ~RunnerServices() = default;
 
     // --- The world ------------------------------------------------------------------------------
-    virtual int iUpdateTick() { return 0; }
     virtual bool bNetworkGame() { return false; }
     // Inside the playable box (always while it is unset).
     virtual bool bIsInPlayArea(const D3DVECTOR& at) { return true; }

@@ -18,6 +18,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
@@ -110,7 +111,7 @@ bool stcTrigger::bFire() {
     if (bTriggerLoggingOn()) {
         std::string line = "Trigger ";
         line += acLabel[0] ? acLabel : "no LABEL";
-        line += " Fired at " + std::to_string(Runner_Services().iUpdateTick()) + " Owned by Players:";
+        line += " Fired at " + std::to_string(Scripting_World().iUpdateTick()) + " Owned by Players:";
         for (int i = 0; i < kTriggerPlayers && i < iNumPlayers; ++i)
             if (Player[i]) line += " " + std::to_string(i + 1);
         PrintTriggers("%s", line.c_str());

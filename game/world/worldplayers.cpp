@@ -68,6 +68,9 @@ bool World_bPaused() {
 
 void World_vUpdateTick() {
     g_iBodyUpdateTick = UpdateCounter;
+    // The triggers first. A changed scenario or a campaign's turn ends this
+    // tick: the next frame runs the first tick of the world as it now is.
+    if (World_iRunTriggerStep() != 0) return;
     Players_vRunUpdates();
     ++UpdateCounter;
     g_iBodyUpdateTick = UpdateCounter;

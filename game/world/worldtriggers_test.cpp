@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include "game/players/playertable.h"
+#include "game/foundation/ticks.h"
 #include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worldplayers.h"
 #include "platform/fs/fs.h"
 
 namespace {
@@ -95,6 +98,44 @@ TEST_F(WorldTriggerStep, TriggersRunOnlyWhileTheirSwitchIsOn) {
     EXPECT_EQ(2, World_iRunTriggerStep());
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
     EXPECT_NE(std::string::npos, g_WorldStandinLog.lastScenario.find("tempfile.bin"));
+}
+
+// An action that counts its runs and stays (as with PRESERVE).
+int g_iTickedRuns = 0;
+class TickedAction : public cssTriggerAction {
+public:
+    bool bExecute(const int*) override {
+        ++g_iTickedRuns;
+        return false;
+    }
+};
+
+TEST_F(WorldTriggerStep, EachUpdateTickRunsTheScenariosTriggersOnceAndAChangeEndsTheTick) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    g_Settings.Scenario.flag_triggers = 1;
+    g_iTickedRuns = 0;
+    auto* t = new stcTrigger;
+    t->Player[0] = 1;
+    t->pConditions = pNewCondition(CONDITION_ALWAYS);
+    ConditionRegistry.vAdd(t->pConditions);
+    t->pActions = new TickedAction;
+    ActionRegistry.vAdd(t->pActions);
+    new cssNode(TriggerList, t, true);
+    for (int i = 0; i < 3; ++i) World_vUpdateTick();
+    EXPECT_EQ(3, g_iTickedRuns);
+    EXPECT_EQ(3, UpdateCounter);
+    g_Settings.Scenario.flag_triggers = 0;
+    World_vUpdateTick();
+    EXPECT_EQ(3, g_iTickedRuns);
+    EXPECT_EQ(4, UpdateCounter);
+    // A rebuild due: the pass replaces the world and the tick ends there,
+    // leaving the new world at its first tick.
+    g_Settings.Scenario.flag_triggers = 1;
+    iReconstructState = -1;
+    World_vUpdateTick();
+    EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_EQ(0, UpdateCounter);
 }
 
 }  // namespace
