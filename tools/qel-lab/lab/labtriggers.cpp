@@ -226,8 +226,8 @@ void Lab_vDigestTriggers(BodyHash& f) {
         f.vInt(t->iEndedTicks);
         f.vInt(t->iRefused);
     }
-    for (const int32_t* values : {Switch, CampaignSwitch})
-        for (int i = 0; i < (values == Switch ? kScriptSwitches : kCampaignSwitches); ++i) f.vInt(values[i]);
+    for (int32_t value : Switch) f.vInt(value);
+    for (int32_t value : CampaignSwitch) f.vInt(value);
     for (int i = 0; i < kScriptTimers; ++i) {
         f.vInt(lTimer[i]);
         f.vInt(flag_start_timer[i]);

@@ -269,10 +269,11 @@ std::string MissionScenario::Check(int ticks) const {
         if (!patrolOrder || !keepOrder || human.prObjectives.size() != 2)
             return LabFormat("the human player holds %.0f objectives, not #1 and #2", human.prObjectives.size());
         if (!computer.prObjectives.empty()) return "the computer player was given objectives";
-        if (!flag_start_timer[0] || lTimer[0] != kCountdownTicks)
-            if (human.iVictoryState == 0)
-                return LabFormat("the countdown is armed %.0f to run out at %.0f, not at %.0f", flag_start_timer[0],
-                                 lTimer[0], kCountdownTicks);
+        // Armed in the first pass, on tick 0 (until a lost mission disarms it).
+        const bool countdownSet = flag_start_timer[0] && lTimer[0] == kCountdownTicks;
+        if (human.iVictoryState == 0 && !countdownSet)
+            return LabFormat("the countdown is armed %.0f to run out at %.0f, not at %.0f", flag_start_timer[0],
+                             lTimer[0], kCountdownTicks);
         const bool won = m_Variant == Variant::WON;
         const int decides = m_Variant == Variant::WON            ? kPatrolKills[kPatrolSize - 1]
                             : m_Variant == Variant::LOST_DESTROYER ? kDestroyerKill
