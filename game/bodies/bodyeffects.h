@@ -17,7 +17,6 @@ public:
     virtual void vSpawnExplosion(int definition, float size, cssBodyTransform* body) {}
     virtual void vSpawnDebris(cssBody* body, int mesh) {}
     virtual void vAddFadeBody(cssBody* body) {}
-    virtual void vNotifyUnitAttacked(cssBodyTransform* body) {}
     virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
     // The interface selects the body for its player's view; false when it did not.
     virtual bool bSelectBody(cssBodyTransform* body) { return false; }

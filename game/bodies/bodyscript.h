@@ -1,4 +1,5 @@
-// What the body code tells the mission scripts: every hit a body takes. The
+// What the body code tells the mission scripts: the hits a body takes from
+// another owner or from nothing (a friendly hit is not an attack). The
 // scripts install their answer when a world starts; the default does nothing.
 #pragma once
 
@@ -9,7 +10,7 @@ class cssBodyTransform;
 class BodyScriptHooks {
 public:
     virtual ~BodyScriptHooks() = default;
-    // A body was hit (null is never passed).
+    // A body was attacked (null is never passed).
     virtual void vNotifyUnitAttacked(cssBodyTransform* victim) {}
 };
 

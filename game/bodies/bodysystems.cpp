@@ -475,8 +475,6 @@ bool bFriendlyCollisionRefused(const cssBodyTransform* T, const cssBodyTransform
 }
 
 int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* A, int shieldFlag, int hullFlag) {
-    // The scripts hear of every hit (their attack watches, the victim's alert).
-    Body_Script().vNotifyUnitAttacked(T);
     bool allowed = true;
     if (A && A->iOwner == T->iOwner) {
         const int k = A->iTransformType;
@@ -489,7 +487,9 @@ int cssBodySystems::bTakeDamage(float d, cssBodyTransform* T, cssBodyTransform* 
             A->iMineGroup >= 0 && A->iMineGroup == T->iMineGroup)
             return 0;
     } else {
-        Body_Effects().vNotifyUnitAttacked(T);
+        // Hits from another owner (or from nothing) reach the scripts: their
+        // attack watches and the victim's alert.
+        Body_Script().vNotifyUnitAttacked(T);
         if (A && A->iTeamId >= 0 && T->pUnitType && T->pUnitType->pFrame)
             Players_Events().vPostEvent(EVENT_UNDER_ATTACK, T->iOwner, T);
     }
