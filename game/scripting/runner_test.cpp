@@ -2,6 +2,7 @@
 // conditions on real players of the test world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -532,3 +533,94 @@ TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
 }
 
 }  // namespace
+
+// --- The team alert of a notice ----------------------------------------------------------------------
+
+namespace {
+
+// Records the alerted bodies in order; each body's reach is its own.
+class AlertRecorder : public RunnerServices {
+public:
+    std::vector<cssBodyTransform*> alerted;
+    std::vector<std::pair<cssBodyTransform*, float>> reaches;
+    void vSetUnderAttack(cssBodyTransform* body) override { alerted.push_back(body); }
+    float fSecondSensorRange(cssBodyTransform* body) override {
+        for (const auto& r : reaches)
+            if (r.first == body) return r.second;
+        return 0.0f;
+    }
+};
+
+}  // namespace
+
+TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Settings.Bodies.help_friends_factor;
+    g_Settings.Bodies.help_friends_factor = 1.5f;
+    vTeams({0, 1, 0, 1, 2});
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 100000) / 100000.0f; };
+    std::vector<cssBodyTransform*> ships;
+    for (int p = 0; p < 5; ++p)
+        for (int k = 0; k < 120; ++k) {
+            cssShip* s = Ship(p, "S");
+            // Clusters and strays, a few far out, reaches from none to very wide.
+            const float spread = k % 10 == 0 ? 5.0e5f : 3000.0f;
+            s->TranslationVector = D3DVECTOR(uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread));
+            const unsigned kind = next() % 8;
+            const float reach = kind == 0 ? 0.0f : kind == 1 ? uniform(4000.0f, 9000.0f) : uniform(10.0f, 900.0f);
+            recorder.reaches.push_back({s, reach});
+            ships.push_back(s);
+        }
+    // Tied distances: a teammate exactly at its reach from the victim is not alerted by either.
+    ships[1]->TranslationVector = ships[0]->TranslationVector + D3DVECTOR(200.0f, 0.0f, 0.0f);
+    recorder.reaches.insert(recorder.reaches.begin(), {ships[1], 200.0f / 1.5f});
+    for (int round = 0; round < 3; ++round) {
+        worldTick.iTick = round;
+        for (int k = 0; k < 400; ++k) {
+            cssBodyTransform* victim = k < 2 ? ships[static_cast<size_t>(k)] : ships[next() % ships.size()];
+            if (k % 50 == 0) victim = Ship(static_cast<int>(next() % 5), "Late");  // a list grows within the tick
+            recorder.alerted.clear();
+            Runner_vAlertTeamByWalk(victim);
+            const std::vector<cssBodyTransform*> walked = recorder.alerted;
+            recorder.alerted.clear();
+            Runner_vAlertTeam(victim);
+            ASSERT_EQ(walked, recorder.alerted) << "round " << round << " notice " << k;
+        }
+        // The next tick sees the bodies where they went.
+        for (cssBodyTransform* s : ships) s->TranslationVector = s->TranslationVector + D3DVECTOR(uniform(-900.0f, 900.0f), 0.0f, 0.0f);
+    }
+    // Some notices alert nobody, some many: the comparison above meant something.
+    size_t most = 0;
+    for (cssBodyTransform* victim : ships) {
+        recorder.alerted.clear();
+        Runner_vAlertTeam(victim);
+        most = std::max(most, recorder.alerted.size());
+    }
+    EXPECT_GT(most, 20u);
+    g_Settings.Bodies.help_friends_factor = savedHelp;
+}
+
+TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Settings.Bodies.help_friends_factor;
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    vTeams({0, 0, 1});
+    cssShip* victim = Ship(0, "Victim");
+    cssShip* near = Ship(1, "Near");    // a teammate's ship in reach (50 * 2 > 60)
+    cssShip* far = Ship(0, "Far");      // out of reach (50 * 2 < 140)
+    cssShip* enemy = Ship(2, "Enemy");  // another team: never
+    near->TranslationVector = D3DVECTOR(60.0f, 0.0f, 0.0f);
+    far->TranslationVector = D3DVECTOR(0.0f, 140.0f, 0.0f);
+    enemy->TranslationVector = D3DVECTOR(1.0f, 0.0f, 0.0f);
+    for (cssShip* s : {victim, near, far, enemy}) recorder.reaches.push_back({s, 50.0f});
+    vNotifyUnitAttacked(victim);
+    EXPECT_EQ((std::vector<cssBodyTransform*>{victim, victim, near}), recorder.alerted);
+    g_Settings.Bodies.help_friends_factor = savedHelp;
+}
