@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "game/foundation/array.h"
+#include "game/bodies/formation.h"
 #include "game/foundation/list.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -534,9 +537,9 @@ TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
 
 }  // namespace
 
-// --- The team alert of a notice ----------------------------------------------------------------------
-
 namespace {
+
+// --- The team alert of a notice ----------------------------------------------------------------------
 
 // Records the alerted bodies in order; each body's reach is its own.
 class AlertRecorder : public RunnerServices {
@@ -550,8 +553,6 @@ public:
         return 0.0f;
     }
 };
-
-}  // namespace
 
 TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
     AlertRecorder recorder;
@@ -624,3 +625,83 @@ TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
     EXPECT_EQ((std::vector<cssBodyTransform*>{victim, victim, near}), recorder.alerted);
     g_Settings.Bodies.help_friends_factor = savedHelp;
 }
+
+// --- MISSION ---------------------------------------------------------------------------------------------
+
+// The ship's queue becomes exactly `types`, head first.
+void vSetQueue(cssBodyTransform* body, std::vector<int32_t> types) {
+    body->vClearMissions(true);
+    for (int32_t type : types) body->iAddMission(new cssMission(type));
+    ASSERT_EQ(static_cast<int>(types.size()), body->iMissionCount());
+}
+
+cssMissionCondition* Mission(int player, int32_t mission, const char* unit, int total) {
+    auto* c = new cssMissionCondition;
+    c->Player = player;
+    c->iMission = mission;
+    std::snprintf(c->Unit, sizeof c->Unit, "%s", unit);
+    c->iTotal = total;
+    vParseUnitSpecifier(c->Unit, c->UnitParsed);
+    return c;
+}
+
+TEST_F(Runner, MissionCountsTheMatchingShipsQueue) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    cssShip* beta = Ship(0, "Beta");
+    vSetQueue(beta, {MISSION_GUARD});
+    vSetQueue(Ship(1, "Alpha"), {MISSION_ATTACK, MISSION_ATTACK, MISSION_ATTACK});  // another player's
+    struct Case {
+        const char* name;
+        std::vector<int32_t> queue;  // Alpha's
+        int player;
+        int32_t mission;
+        const char* unit;
+        int total;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"two of two", {MISSION_ATTACK, MISSION_GUARD, MISSION_ATTACK}, 0, MISSION_ATTACK, "Alpha", 2, true},
+        {"two of three", {MISSION_ATTACK, MISSION_GUARD, MISSION_ATTACK}, 0, MISSION_ATTACK, "Alpha", 3, false},
+        {"any matching ship", {MISSION_ATTACK}, 0, MISSION_GUARD, "all", 1, true},
+        {"the name decides", {MISSION_ATTACK}, 0, MISSION_GUARD, "Alpha", 1, false},
+        {"a lone defend is free", {MISSION_DEFEND}, 0, MISSION_FREE, "Alpha", 1, true},
+        {"defend then more is not free", {MISSION_DEFEND, MISSION_ATTACK}, 0, MISSION_FREE, "Alpha", 1, false},
+        {"a lone defend counts once", {MISSION_DEFEND}, 0, MISSION_FREE, "Alpha", 2, false},
+        {"defend itself", {MISSION_DEFEND}, 0, MISSION_DEFEND, "Alpha", 1, true},
+        {"the player's own ships only", {MISSION_GUARD}, 0, MISSION_ATTACK, "all", 1, false},
+        {"a player outside the table", {MISSION_ATTACK}, 9, MISSION_ATTACK, "Alpha", 1, false},
+        {"no player", {MISSION_ATTACK}, -1, MISSION_ATTACK, "Alpha", 1, false},
+    };
+    for (const Case& k : cases) {
+        vSetQueue(alpha, k.queue);
+        cssMissionCondition* c = Mission(k.player, k.mission, k.unit, k.total);
+        EXPECT_EQ(k.holds, c->bEvaluate(nullptr)) << k.name;
+        EXPECT_EQ(k.player, c->iGetPlayer()) << k.name;
+        delete c;
+    }
+    cssMissionCondition* c = Mission(0, MISSION_ATTACK, "Alpha", 2);
+    EXPECT_EQ(std::string("   -Player \"") + P(0).acPlayerName +
+                  "\"s Unit \"Alpha\" has Number \"2\" of Mission \"MISSION_ATTACK\"",
+              c->pcDescribe());
+    delete c;
+}
+
+TEST_F(Runner, MissionCountsOnIntoABigFormationsQueue) {
+    vTeams({0});
+    for (size_t size : {2u, 3u}) {
+        std::vector<cssBodyTransform*> members;
+        for (size_t i = 0; i < size; ++i) members.push_back(Ship(0, i == 0 ? "Lead" : "Wing"));
+        auto* f = new cssFormation(0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), members, 0);
+        ASSERT_EQ(f, members[0]->pGetParent());
+        vSetQueue(members[0], {MISSION_ATTACK});
+        vSetQueue(f, {MISSION_ATTACK});
+        cssMissionCondition* c = Mission(0, MISSION_ATTACK, "Lead", 2);
+        EXPECT_EQ(size >= 3, c->bEvaluate(nullptr)) << size << " members";  // 1 of the ship + 1 of the formation
+        delete c;
+        f->vClearMissions(true);
+        for (cssBodyTransform* m : members) m->vClearMissions(true);
+    }
+}
+
+}  // namespace

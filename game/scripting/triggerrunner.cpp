@@ -210,15 +210,14 @@ bool bRunnerSystemTriggersDue() {
 
 // --- The attacked-unit notice --------------------------------------------------------------------
 
-namespace {
-
-// A formation of at least three members (counted up to three).
 bool bRunnerBigFormation(cssBodyTransform* body) {
     if (!body || body->iGetFormationUsage() < 0) return false;
     int members = 0;
     while (members < 3 && body->pGetMemberAt(members)) ++members;
     return members >= 3;
 }
+
+namespace {
 
 float fRunnerDistance2(cssBodyTransform* a, cssBodyTransform* b) {
     const D3DVECTOR d = a->TranslationVector - b->TranslationVector;

@@ -88,6 +88,9 @@ cssNode** ppRunnerTriggerList(bool scriptPlaying);
 // Whether the system triggers run after a pass that returned 0.
 bool bRunnerSystemTriggersDue();
 
+// A formation of at least three members (counted up to three); false for null.
+bool bRunnerBigFormation(cssBodyTransform* body);
+
 // A hit on a body: the victim and its team are alerted, the watches counted.
 void vNotifyUnitAttacked(cssBodyTransform* victim);
 // The team's part of a notice: every teammate's big formation (three members
