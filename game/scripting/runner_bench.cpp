@@ -84,23 +84,29 @@ void BM_AttackNotices5000Walk(benchmark::State& state) {
 }
 BENCHMARK(BM_AttackNotices5000Walk)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
 
-// Registers the objects and links them behind a new trigger at the end of
-// TriggerList, owned by `owner`.
+// Registers the objects and links them (pointers and saved next ids) behind
+// a new trigger at the end of TriggerList, owned by `owner`.
 stcTrigger* pAddTrigger(int owner, std::vector<cssTriggerCondition*> conditions,
                         std::vector<cssTriggerAction*> actions) {
     auto* t = new stcTrigger;
     t->Player[owner] = 1;
     cssTriggerCondition** c = &t->pConditions;
+    cssTriggerCondition* lastCondition = nullptr;
     for (cssTriggerCondition* x : conditions) {
         ConditionRegistry.vAdd(x);
         ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
+        if (lastCondition) lastCondition->nextid = x->ConditionID;
+        lastCondition = x;
         *c = x;
         c = &x->pNext;
     }
     cssTriggerAction** a = &t->pActions;
+    cssTriggerAction* lastAction = nullptr;
     for (cssTriggerAction* x : actions) {
         ActionRegistry.vAdd(x);
         ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
+        if (lastAction) lastAction->nextid = x->ActionID;
+        lastAction = x;
         *a = x;
         a = &x->pNext;
     }
@@ -188,7 +194,7 @@ BENCHMARK(BM_TriggerTick300)->Unit(benchmark::kMicrosecond);
 
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.
-std::string sBenchBlock(bool compact) {
+std::string sBenchBlock(bool compact, int& objects) {
     vFreeAllTriggers();
     const int triggers = qelbench::sized(1250, 10);
     for (int k = 0; k < triggers; ++k) {
@@ -200,6 +206,7 @@ std::string sBenchBlock(bool compact) {
         pAddTrigger(k % 8, {pBenchCondition(k % 5, k % 8, k), pBenchCondition((k + 2) % 5, k % 8, k + 1)},
                     {timer, new cssPreserveAction});
     }
+    objects = ConditionRegistry.iCount() + ActionRegistry.iCount();
     cssStream s(1 << 20);
     s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
     vSaveTriggerBlock(s);
@@ -212,7 +219,8 @@ std::string sBenchBlock(bool compact) {
 
 void BM_LoadTriggerObjects5000(benchmark::State& state) {
     const bool compact = state.range(0) != 0;
-    const std::string bytes = sBenchBlock(compact);
+    int saved = 0;
+    const std::string bytes = sBenchBlock(compact, saved);
     for (auto _ : state) {
         state.PauseTiming();
         vFreeAllTriggers();
@@ -224,7 +232,9 @@ void BM_LoadTriggerObjects5000(benchmark::State& state) {
             break;
         }
     }
-    state.counters["objects"] = static_cast<double>(ConditionRegistry.iCount() + ActionRegistry.iCount());
+    const int loaded = ConditionRegistry.iCount() + ActionRegistry.iCount();
+    if (loaded != saved) state.SkipWithError("the block read back other objects than were saved");
+    state.counters["objects"] = static_cast<double>(loaded);
     state.counters["bytes"] = static_cast<double>(bytes.size());
     vFreeAllTriggers();
 }

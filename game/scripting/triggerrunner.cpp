@@ -259,8 +259,8 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
 
 // The index of one team's alert walk for one update tick: every walked body
 // whose reach can alert anything (reach² above 0), in a uniform grid of cells
-// twice the largest reach wide, so that a notice looks at most at 2x2x2 cells
-// instead of walking the team. Built at the team's first notice of a tick;
+// as wide as the largest reach, so that a notice looks at the cells about the
+// victim instead of walking the team. Built at the team's first notice of a tick;
 // built again when the tick, the player table or a teammate's list lengths
 // change. Each entry keeps its place in the walk so that the bodies are
 // alerted in the walk's order.
@@ -291,9 +291,10 @@ public:
             staged.push_back({body, reach, ordinal});
             if (reach > largest) largest = reach;
         });
-        // Cells of twice the largest reach (a hair more, so that rounding in
-        // the notice's cell range can never leave out a body in reach).
-        dCell = 2.0 * static_cast<double>(largest) * (1.0 + 1e-3) + 1e-3;
+        // Cells a hair wider than the largest reach: a notice looks at up to
+        // 3x3x3 of them. The range it looks at is a hair wider than the
+        // reach too, so that rounding can never leave out a body in reach.
+        dCell = static_cast<double>(largest) * (1.0 + 1e-3) + 1e-3;
         dReach = static_cast<double>(largest) * (1.0 + 1e-4) + 1e-4;
         bGrid = std::isfinite(dCell) && dCell > 0.0;
         vFillCells();
