@@ -15,8 +15,8 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/scripting/scriptworld.h"
-#include "game/scripting/triggerrunner.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 
 int32_t lTimer[kScriptTimers];
 int32_t flag_start_timer[kScriptTimers];
