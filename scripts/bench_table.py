@@ -159,9 +159,25 @@ t = ms('bench_players', 'BM_PlayersUpdate8x250')
 report('bench_players: 8 players of 250 ships, update', f'{short(t)} per tick, {1000.0 / t:.0f} ticks/s, '
                                                         f'{b.get("allocations/tick", 0):.0f} allocations per tick')
 
-# The attacked-unit notices of a heavy tick: 5,000 hits over 2,000 bodies.
-t = ms('bench_scripting', 'BM_AttackNotices5000')
-at_most('bench_scripting: 5,000 attack notices over 2,000 bodies', t, f'{t:.3f} ms per tick', 1.0, '≤ 1 ms')
+# The attacked-unit notices of a heavy tick: 5,000 hits over 2,000 bodies,
+# the team index built anew; bodies without a second sensor (as the world
+# answers today), then every ship's sensor alerting its neighbours; the plain
+# walk of the team's lists beside them.
+for reach in (0, 120):
+    t = ms('bench_scripting', f'BM_AttackNotices5000/reach:{reach}')
+    w = ms('bench_scripting', f'BM_AttackNotices5000Walk/reach:{reach}')
+    at_most(f'bench_scripting: 5,000 attack notices over 2,000 bodies, sensor reach {reach}', t,
+            f'{t:.3f} ms per tick (walk {w:.3f} ms)', 1.0, '≤ 1 ms')
+
+# A tick of 300 kept triggers (COMMAND AT, COMMAND LEAST, COUNTDOWN TIMER,
+# RANDOM, OPPONENTS) over 2,000 bodies with the system triggers.
+t = ms('bench_scripting', 'BM_TriggerTick300')
+at_most('bench_scripting: 300 kept triggers over 2,000 bodies, one tick', t, f'{t:.3f} ms per tick', 0.3, '≤ 0.3 ms')
+
+# Loading a trigger block of 5,000 objects in both forms.
+for compact, form in ((0, 'text'), (1, 'compact')):
+    t = ms('bench_scripting', f'BM_LoadTriggerObjects5000/compact:{compact}')
+    at_most(f'bench_scripting: load 5,000 trigger objects, {form}', t, f'{t:.1f} ms', 100.0, '≤ 100 ms')
 
 with open(os.path.join(folder, 'bench_frame.txt')) as f:
     text = f.read()

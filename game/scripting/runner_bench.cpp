@@ -1,20 +1,52 @@
-// The attacked-unit notice under load: 8 players on 4 teams, 250 ships each
-// (2000 bodies), a few attack watches; one iteration is 5,000 notices, as
-// many hits as a heavy battle lands in one tick.
+// The trigger runner under load, on 8 players of 250 ships on 4 teams (2000
+// bodies): the attacked-unit notices of a heavy tick, a tick of 300 kept
+// triggers with the system triggers, and the loading of 5,000 trigger
+// objects.
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "cmake/bench/bench_smoke.h"
+#include "game/bodies/zone.h"
 #include "game/foundation/array.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelstream.h"
 #include "game/players/steadyplayers_test_support.h"
+#include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
+#include "game/scripting/timers.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerblock.h"
+#include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitspecifier.h"
 
 namespace {
 
+// Every body's second sensor reaches `fReach`; alerts are counted. GAME OVER
+// sees the world's bodies, all armed, so no player is put out.
+class BenchRunnerServices : public RunnerServices {
+public:
+    float fReach = 0.0f;
+    long lAlerts = 0;
+    void vSetUnderAttack(cssBodyTransform*) override { ++lAlerts; }
+    float fSecondSensorRange(cssBodyTransform*) override { return fReach; }
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = cssBodyTransform::AllBodyTransforms(); }
+    bool bUnitArmed(cssBodyTransform*) override { return true; }
+};
+
+// One iteration is 5,000 notices, as many hits as a heavy battle lands in
+// one tick, with a few attack watches; the team index is built anew in each
+// (a new tick). Reach 0: bodies without a second sensor, as the world
+// answers today; 120: every ship's sensor alerts the ships about it (ships
+// stand 40 apart), so a notice alerts a few dozen.
 void BM_AttackNotices5000(benchmark::State& state) {
     SteadyPlayersWorld steady(8, 250);
+    BenchRunnerServices services;
+    services.fReach = static_cast<float>(state.range(0));
+    qel::Installed<RunnerServices>::Scope scope{&services};
     const char* watched[] = {"all", "Cruiser", "Raider"};
     for (int i = 0; i < 3; ++i) {
         auto* watch = new stcAttackWatch;
@@ -25,13 +57,188 @@ void BM_AttackNotices5000(benchmark::State& state) {
     }
     const size_t n = steady.ships.size();
     for (auto _ : state) {
+        Runner_vForgetNoticeIndex();
         for (int k = 0; k < 5000; ++k) vNotifyUnitAttacked(steady.ships[(static_cast<size_t>(k) * 7919u) % n]);
     }
     state.SetItemsProcessed(state.iterations() * 5000);
     state.counters["bodies"] = static_cast<double>(n);
+    state.counters["alerts"] = benchmark::Counter(static_cast<double>(services.lAlerts) / 5000.0,
+                                                  benchmark::Counter::kAvgIterations);
     Runner_vEndWorld();
 }
-BENCHMARK(BM_AttackNotices5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AttackNotices5000)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+// The same team alerts by the plain walk of the team's lists (the reference
+// the index answers as, and what every notice cost before it).
+void BM_AttackNotices5000Walk(benchmark::State& state) {
+    SteadyPlayersWorld steady(8, 250);
+    BenchRunnerServices services;
+    services.fReach = static_cast<float>(state.range(0));
+    qel::Installed<RunnerServices>::Scope scope{&services};
+    const size_t n = steady.ships.size();
+    for (auto _ : state)
+        for (int k = 0; k < 5000; ++k) Runner_vAlertTeamByWalk(steady.ships[(static_cast<size_t>(k) * 7919u) % n]);
+    state.SetItemsProcessed(state.iterations() * 5000);
+    state.counters["alerts"] = benchmark::Counter(static_cast<double>(services.lAlerts) / 5000.0,
+                                                  benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AttackNotices5000Walk)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
+
+// Registers the objects and links them (pointers and saved next ids) behind
+// a new trigger at the end of TriggerList, owned by `owner`.
+stcTrigger* pAddTrigger(int owner, std::vector<cssTriggerCondition*> conditions,
+                        std::vector<cssTriggerAction*> actions) {
+    auto* t = new stcTrigger;
+    t->Player[owner] = 1;
+    cssTriggerCondition** c = &t->pConditions;
+    cssTriggerCondition* lastCondition = nullptr;
+    for (cssTriggerCondition* x : conditions) {
+        ConditionRegistry.vAdd(x);
+        ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
+        if (lastCondition) lastCondition->nextid = x->ConditionID;
+        lastCondition = x;
+        *c = x;
+        c = &x->pNext;
+    }
+    cssTriggerAction** a = &t->pActions;
+    cssTriggerAction* lastAction = nullptr;
+    for (cssTriggerAction* x : actions) {
+        ActionRegistry.vAdd(x);
+        ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
+        if (lastAction) lastAction->nextid = x->ActionID;
+        lastAction = x;
+        *a = x;
+        a = &x->pNext;
+    }
+    new cssNode(TriggerList, t, true);
+    return t;
+}
+
+// The conditions of this bench, kind 0..4: COMMAND AT (a count over the
+// player's ships in a zone that walks them all), COMMAND LEAST (the player's
+// ships against everybody else's), COUNTDOWN TIMER (armed, far off), RANDOM
+// (half the time) and OPPONENTS.
+cssTriggerCondition* pBenchCondition(int kind, int player, int k) {
+    switch (kind) {
+    case 0: {
+        auto* c = new cssCommandConditionAt;
+        c->Player = player;
+        c->Amount = 1000;
+        std::snprintf(c->Unit, sizeof c->Unit, "all");
+        std::snprintf(c->Zone, sizeof c->Zone, "Field");
+        vParseUnitSpecifier(c->Unit, c->UnitParsed);
+        return c;
+    }
+    case 1: {
+        auto* c = new cssCommandLeastCondition;
+        c->Player = player;
+        std::snprintf(c->Unit, sizeof c->Unit, "all");
+        vParseUnitSpecifier(c->Unit, c->UnitParsed);
+        return c;
+    }
+    case 2: {
+        auto* c = new cssTimerCondition;
+        c->iTimer = k % kScriptTimers;
+        return c;
+    }
+    case 3: {
+        auto* c = new cssRandomCondition;
+        c->Factor = 50.0f;
+        return c;
+    }
+    default: {
+        auto* c = new cssOpponentsCondition;
+        c->Player = player;
+        c->NumOfOpponents = 1;
+        return c;
+    }
+    }
+}
+
+// One world tick of the runner: 300 triggers that keep themselves (PRESERVE),
+// each with two of this conditions, then the system triggers.
+void BM_TriggerTick300(benchmark::State& state) {
+    SteadyPlayersWorld steady(8, 250);
+    BenchRunnerServices services;
+    qel::Installed<RunnerServices>::Scope scope{&services};
+    vFreeAllTriggers();
+    Scripting_vBeginWorld();
+    cssBodyModel zoneModel;
+    zoneModel.name = "field";
+    zoneModel.fRadius = 1.0f;
+    auto* zone = new cssZone(&zoneModel, nullptr, 600.0f, D3DVECTOR(500, 1600, 200), &ZoneList);
+    zone->vSetName("Field");
+    for (int t = 0; t < kScriptTimers; ++t) {
+        lTimer[t] = 1 << 30;
+        flag_start_timer[t] = 1;
+    }
+    const int triggers = qelbench::sized(300, 20);
+    for (int k = 0; k < triggers; ++k) {
+        const int player = k % 8;
+        pAddTrigger(player, {pBenchCondition(k % 5, player, k), pBenchCondition((k / 5 + k) % 5, player, k + 1)},
+                    {new cssPreserveAction});
+    }
+    vCreateSystemTriggers();
+    int kept = 0;
+    for (auto _ : state) {
+        if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
+    }
+    for (cssNode* node = TriggerList; node; node = node->pNext) ++kept;
+    if (kept != triggers) state.SkipWithError("a kept trigger went");
+    state.counters["triggers"] = kept;
+    state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    vFreeAllTriggers();
+    Scripting_vEndWorld();
+}
+BENCHMARK(BM_TriggerTick300)->Unit(benchmark::kMicrosecond);
+
+// The trigger block of 1,250 triggers of 2 conditions and 2 actions each
+// (5,000 objects), saved in the text or compact form; one iteration reads it.
+std::string sBenchBlock(bool compact, int& objects) {
+    vFreeAllTriggers();
+    const int triggers = qelbench::sized(1250, 10);
+    for (int k = 0; k < triggers; ++k) {
+        auto* timer = new cssSetTimerAction;
+        timer->Function = 0;
+        timer->SecondsStart = 10;
+        timer->SecondsEnd = 20;
+        timer->iTimer = k % kScriptTimers;
+        pAddTrigger(k % 8, {pBenchCondition(k % 5, k % 8, k), pBenchCondition((k + 2) % 5, k % 8, k + 1)},
+                    {timer, new cssPreserveAction});
+    }
+    objects = ConditionRegistry.iCount() + ActionRegistry.iCount();
+    cssStream s(1 << 20);
+    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    vSaveTriggerBlock(s);
+    std::string bytes(s.pcGetData() ? s.pcGetData() : "", static_cast<size_t>(s.iGetLength()));
+    if (!compact)
+        while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    vFreeAllTriggers();
+    return bytes;
+}
+
+void BM_LoadTriggerObjects5000(benchmark::State& state) {
+    const bool compact = state.range(0) != 0;
+    int saved = 0;
+    const std::string bytes = sBenchBlock(compact, saved);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vFreeAllTriggers();
+        state.ResumeTiming();
+        cssStream s(16);
+        s.bOpenBuffer(compact ? STREAM_COMPACT : 0, bytes.data(), bytes.size(), STREAM_SEPARATORS);
+        if (!bLoadTriggerBlock(s) || s.bFailed()) {
+            state.SkipWithError(s.pcFailure());
+            break;
+        }
+    }
+    const int loaded = ConditionRegistry.iCount() + ActionRegistry.iCount();
+    if (loaded != saved) state.SkipWithError("the block read back other objects than were saved");
+    state.counters["objects"] = static_cast<double>(loaded);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+    vFreeAllTriggers();
+}
+BENCHMARK(BM_LoadTriggerObjects5000)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,12 +2,16 @@
 // conditions on real players of the test world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/foundation/array.h"
+#include "game/bodies/formation.h"
 #include "game/foundation/list.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -529,6 +533,175 @@ TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
     std::snprintf(nobody.acName, sizeof nobody.acName, "%s", "Ghost");
     vParseUnitSpecifier(nobody.acName, nobody.acNameParsed);
     EXPECT_FALSE(nobody.bEvaluate(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// --- The team alert of a notice ----------------------------------------------------------------------
+
+// Records the alerted bodies in order; each body's reach is its own.
+class AlertRecorder : public RunnerServices {
+public:
+    std::vector<cssBodyTransform*> alerted;
+    std::vector<std::pair<cssBodyTransform*, float>> reaches;
+    void vSetUnderAttack(cssBodyTransform* body) override { alerted.push_back(body); }
+    float fSecondSensorRange(cssBodyTransform* body) override {
+        for (const auto& r : reaches)
+            if (r.first == body) return r.second;
+        return 0.0f;
+    }
+};
+
+TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Settings.Bodies.help_friends_factor;
+    g_Settings.Bodies.help_friends_factor = 1.5f;
+    vTeams({0, 1, 0, 1, 2});
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() % 100000) / 100000.0f; };
+    std::vector<cssBodyTransform*> ships;
+    for (int p = 0; p < 5; ++p)
+        for (int k = 0; k < 120; ++k) {
+            cssShip* s = Ship(p, "S");
+            // Clusters and strays, a few far out, reaches from none to very wide.
+            const float spread = k % 10 == 0 ? 5.0e5f : 3000.0f;
+            s->TranslationVector = D3DVECTOR(uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread));
+            const unsigned kind = next() % 8;
+            const float reach = kind == 0 ? 0.0f : kind == 1 ? uniform(4000.0f, 9000.0f) : uniform(10.0f, 900.0f);
+            recorder.reaches.push_back({s, reach});
+            ships.push_back(s);
+        }
+    // Tied distances: a teammate exactly at its reach from the victim is not alerted by either.
+    ships[1]->TranslationVector = ships[0]->TranslationVector + D3DVECTOR(200.0f, 0.0f, 0.0f);
+    recorder.reaches.insert(recorder.reaches.begin(), {ships[1], 200.0f / 1.5f});
+    for (int round = 0; round < 3; ++round) {
+        worldTick.iTick = round;
+        for (int k = 0; k < 400; ++k) {
+            cssBodyTransform* victim = k < 2 ? ships[static_cast<size_t>(k)] : ships[next() % ships.size()];
+            if (k % 50 == 0) victim = Ship(static_cast<int>(next() % 5), "Late");  // a list grows within the tick
+            recorder.alerted.clear();
+            Runner_vAlertTeamByWalk(victim);
+            const std::vector<cssBodyTransform*> walked = recorder.alerted;
+            recorder.alerted.clear();
+            Runner_vAlertTeam(victim);
+            ASSERT_EQ(walked, recorder.alerted) << "round " << round << " notice " << k;
+        }
+        // The next tick sees the bodies where they went.
+        for (cssBodyTransform* s : ships) s->TranslationVector = s->TranslationVector + D3DVECTOR(uniform(-900.0f, 900.0f), 0.0f, 0.0f);
+    }
+    // Some notices alert nobody, some many: the comparison above meant something.
+    size_t most = 0;
+    for (cssBodyTransform* victim : ships) {
+        recorder.alerted.clear();
+        Runner_vAlertTeam(victim);
+        most = std::max(most, recorder.alerted.size());
+    }
+    EXPECT_GT(most, 20u);
+    g_Settings.Bodies.help_friends_factor = savedHelp;
+}
+
+TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Settings.Bodies.help_friends_factor;
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    vTeams({0, 0, 1});
+    cssShip* victim = Ship(0, "Victim");
+    cssShip* near = Ship(1, "Near");    // a teammate's ship in reach (50 * 2 > 60)
+    cssShip* far = Ship(0, "Far");      // out of reach (50 * 2 < 140)
+    cssShip* enemy = Ship(2, "Enemy");  // another team: never
+    near->TranslationVector = D3DVECTOR(60.0f, 0.0f, 0.0f);
+    far->TranslationVector = D3DVECTOR(0.0f, 140.0f, 0.0f);
+    enemy->TranslationVector = D3DVECTOR(1.0f, 0.0f, 0.0f);
+    for (cssShip* s : {victim, near, far, enemy}) recorder.reaches.push_back({s, 50.0f});
+    vNotifyUnitAttacked(victim);
+    EXPECT_EQ((std::vector<cssBodyTransform*>{victim, victim, near}), recorder.alerted);
+    g_Settings.Bodies.help_friends_factor = savedHelp;
+}
+
+// --- MISSION ---------------------------------------------------------------------------------------------
+
+// The ship's queue becomes exactly `types`, head first.
+void vSetQueue(cssBodyTransform* body, std::vector<int32_t> types) {
+    body->vClearMissions(true);
+    for (int32_t type : types) body->iAddMission(new cssMission(type));
+    ASSERT_EQ(static_cast<int>(types.size()), body->iMissionCount());
+}
+
+cssMissionCondition* Mission(int player, int32_t mission, const char* unit, int total) {
+    auto* c = new cssMissionCondition;
+    c->Player = player;
+    c->iMission = mission;
+    std::snprintf(c->Unit, sizeof c->Unit, "%s", unit);
+    c->iTotal = total;
+    vParseUnitSpecifier(c->Unit, c->UnitParsed);
+    return c;
+}
+
+TEST_F(Runner, MissionCountsTheMatchingShipsQueue) {
+    vTeams({0, 1});
+    cssShip* alpha = Ship(0, "Alpha");
+    cssShip* beta = Ship(0, "Beta");
+    vSetQueue(beta, {MISSION_GUARD});
+    vSetQueue(Ship(1, "Alpha"), {MISSION_ATTACK, MISSION_ATTACK, MISSION_ATTACK});  // another player's
+    struct Case {
+        const char* name;
+        std::vector<int32_t> queue;  // Alpha's
+        int player;
+        int32_t mission;
+        const char* unit;
+        int total;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"two of two", {MISSION_ATTACK, MISSION_GUARD, MISSION_ATTACK}, 0, MISSION_ATTACK, "Alpha", 2, true},
+        {"two of three", {MISSION_ATTACK, MISSION_GUARD, MISSION_ATTACK}, 0, MISSION_ATTACK, "Alpha", 3, false},
+        {"any matching ship", {MISSION_ATTACK}, 0, MISSION_GUARD, "all", 1, true},
+        {"the name decides", {MISSION_ATTACK}, 0, MISSION_GUARD, "Alpha", 1, false},
+        {"a lone defend is free", {MISSION_DEFEND}, 0, MISSION_FREE, "Alpha", 1, true},
+        {"defend then more is not free", {MISSION_DEFEND, MISSION_ATTACK}, 0, MISSION_FREE, "Alpha", 1, false},
+        {"a lone defend counts once", {MISSION_DEFEND}, 0, MISSION_FREE, "Alpha", 2, false},
+        {"defend itself", {MISSION_DEFEND}, 0, MISSION_DEFEND, "Alpha", 1, true},
+        {"the player's own ships only", {MISSION_GUARD}, 0, MISSION_ATTACK, "all", 1, false},
+        {"a player outside the table", {MISSION_ATTACK}, 9, MISSION_ATTACK, "Alpha", 1, false},
+        {"no player", {MISSION_ATTACK}, -1, MISSION_ATTACK, "Alpha", 1, false},
+    };
+    for (const Case& k : cases) {
+        vSetQueue(alpha, k.queue);
+        cssMissionCondition* c = Mission(k.player, k.mission, k.unit, k.total);
+        EXPECT_EQ(k.holds, c->bEvaluate(nullptr)) << k.name;
+        EXPECT_EQ(k.player, c->iGetPlayer()) << k.name;
+        delete c;
+    }
+    cssMissionCondition* c = Mission(0, MISSION_ATTACK, "Alpha", 2);
+    EXPECT_EQ(std::string("   -Player \"") + P(0).acPlayerName +
+                  "\"s Unit \"Alpha\" has Number \"2\" of Mission \"MISSION_ATTACK\"",
+              c->pcDescribe());
+    delete c;
+}
+
+TEST_F(Runner, MissionCountsOnIntoABigFormationsQueue) {
+    vTeams({0});
+    for (size_t size : {2u, 3u}) {
+        std::vector<cssBodyTransform*> members;
+        for (size_t i = 0; i < size; ++i) members.push_back(Ship(0, i == 0 ? "Lead" : "Wing"));
+        auto* f = new cssFormation(0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), members, 0);
+        ASSERT_EQ(f, members[0]->pGetParent());
+        vSetQueue(members[0], {MISSION_ATTACK});
+        vSetQueue(f, {MISSION_ATTACK});
+        cssMissionCondition* c = Mission(0, MISSION_ATTACK, "Lead", 2);
+        EXPECT_EQ(size >= 3, c->bEvaluate(nullptr)) << size << " members";  // 1 of the ship + 1 of the formation
+        delete c;
+        f->vClearMissions(true);
+        for (cssBodyTransform* m : members) m->vClearMissions(true);
+    }
 }
 
 }  // namespace

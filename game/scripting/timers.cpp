@@ -1,16 +1,22 @@
 // The timer and switch arrays and the classes that set and test them, with
-// the chance condition: time from the world's update tick counter, chance
-// from the game random stream (one draw per execution or test).
+// the chance condition and the condition on the missions units carry: time
+// from the world's update tick counter, chance from the game random stream
+// (one draw per execution or test).
 #include "game/scripting/timers.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "game/bodies/body.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
+#include "game/players/player.h"
+#include "game/players/playertable.h"
+#include "game/scene/motion/missiontypes.h"
 #include "game/scripting/scriptworld.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 
 int32_t lTimer[kScriptTimers];
 int32_t flag_start_timer[kScriptTimers];
@@ -262,4 +268,56 @@ template <>
 const char* cssTableCondition<cssRandomCondition>::pcDescribe() {
     return pcDescribed("   -Random Factor \"%.7g\"",
                        static_cast<double>(static_cast<const cssRandomCondition&>(*this).Factor));
+}
+
+// --- MISSION ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Counts the missions of `type` in the body's queue, from its head to its end
+// or its first empty entry, onto `count`; true as soon as `count` reaches
+// `total`.
+bool bCountMissions(const cssBodyTransform& body, int32_t type, int32_t total, int& count) {
+    for (int i = 0; i < body.iMissionCount(); ++i) {
+        const cssMission* mission = body.pGetMission(i);
+        if (!mission) break;
+        if (mission->iType == type && ++count >= total) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+template <>
+bool cssTableCondition<cssMissionCondition>::bEvaluate(const int*) {
+    const auto& c = static_cast<const cssMissionCondition&>(*this);
+    cssPlayer* player = c.Player >= 0 && c.Player < kMaxPlayers ? aprPlayers[c.Player] : nullptr;
+    if (!player) return false;
+    for (cssBodyTransform* ship : player->prShips.Snapshot()) {
+        if (!bMatchUnitSpecifier(ship, c.Unit, c.UnitParsed)) continue;
+        int count = 0;
+        if (bCountMissions(*ship, c.iMission, c.iTotal, count)) return true;
+        // A ship left free but for its defend mission counts as free.
+        const cssMission* head = ship->iMissionCount() > 0 ? ship->pGetMission(0) : nullptr;
+        const bool loneDefend = head && head->iType == MISSION_DEFEND &&
+                                (ship->iMissionCount() == 1 || !ship->pGetMission(1));
+        if (c.iTotal == 1 && c.iMission == MISSION_FREE && loneDefend) return true;
+        cssBodyTransform* formation = ship->pGetParent();
+        if (bRunnerBigFormation(formation) && bCountMissions(*formation, c.iMission, c.iTotal, count)) return true;
+    }
+    return false;
+}
+
+template <>
+const char* cssTableCondition<cssMissionCondition>::pcDescribe() {
+    const auto& c = static_cast<const cssMissionCondition&>(*this);
+    const cssPlayer* player = c.Player >= 0 && c.Player < kMaxPlayers ? aprPlayers[c.Player] : nullptr;
+    const char* mission = pcMissionName(c.iMission);
+    return pcDescribed("   -Player \"%s\"s Unit \"%s\" has Number \"%d\" of Mission \"%s\"",
+                       player ? player->acPlayerName : "NA", c.Unit, c.iTotal, mission ? mission : "");
+}
+
+template <>
+int cssTableCondition<cssMissionCondition>::iGetPlayer() {
+    return static_cast<const cssMissionCondition&>(*this).Player;
 }

@@ -127,3 +127,6 @@ template <> bool cssTableCondition<cssSwitchCampaignCondition>::bEvaluate(const 
 template <> const char* cssTableCondition<cssSwitchCampaignCondition>::pcDescribe();
 template <> bool cssTableCondition<cssRandomCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();
+template <> bool cssTableCondition<cssMissionCondition>::bEvaluate(const int* Player);
+template <> const char* cssTableCondition<cssMissionCondition>::pcDescribe();
+template <> int cssTableCondition<cssMissionCondition>::iGetPlayer();

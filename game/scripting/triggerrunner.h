@@ -88,8 +88,24 @@ cssNode** ppRunnerTriggerList(bool scriptPlaying);
 // Whether the system triggers run after a pass that returned 0.
 bool bRunnerSystemTriggersDue();
 
+// A formation of at least three members (counted up to three); false for null.
+bool bRunnerBigFormation(cssBodyTransform* body);
+
 // A hit on a body: the victim and its team are alerted, the watches counted.
 void vNotifyUnitAttacked(cssBodyTransform* victim);
+// The team's part of a notice: every teammate's big formation (three members
+// or more) and every ship outside one whose second sensor's reach, times the
+// help-friends factor, is beyond its distance to the victim is told it is
+// under attack, in the order of the teammates' lists. Runner_vAlertTeam
+// looks the bodies up in a per-tick index of the team (a uniform grid built
+// at the team's first notice of an update tick, again when a teammate's lists
+// change length); Runner_vAlertTeamByWalk walks the lists, the reference the
+// index answers as.
+void Runner_vAlertTeam(cssBodyTransform* victim);
+void Runner_vAlertTeamByWalk(cssBodyTransform* victim);
+// Drops the team indexes (a world ends or begins, or the bodies were placed
+// anew within a tick).
+void Runner_vForgetNoticeIndex();
 // Lets the bodies' damage road reach vNotifyUnitAttacked.
 void Runner_vInstallBodyHooks();
 

@@ -54,9 +54,15 @@ float WorldReactionServices::fKamikazeFactor(int player) { return Players_fKamik
 void World_vInstallServices() {
     static WorldReactionServices reactions;
     static WorldScriptServices scripts;
+    static WorldRunnerServices runner;
+    static WorldScenarioFlowServices flow;
+    static WorldCampaignFleetServices fleet;
     qel::Installed<BehaviourWorld>::install(&World_rBodyList());
     qel::Installed<AIReactionServices>::install(&reactions);
     qel::Installed<PlayerServices>::install(&World_rPlayerServices());
     qel::Installed<ScriptWorldServices>::install(&scripts);
+    qel::Installed<RunnerServices>::install(&runner);
+    qel::Installed<ScenarioFlowServices>::install(&flow);
+    qel::Installed<CampaignFleetServices>::install(&fleet);
     World_vInstallTextureFolderModes();
 }

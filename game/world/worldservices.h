@@ -4,7 +4,13 @@
 // ask of the world and the players.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "game/bodies/aireactions.h"
+#include "game/scripting/campaignstate.h"
+#include "game/scripting/flowactions.h"
+#include "game/scripting/runnerservices.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 
@@ -41,7 +47,39 @@ public:
     float fKamikazeFactor(int player) override;
 };
 
+// What the world answers the trigger runner (worldscriptservices.cpp): a
+// game without network, the playable box, the body list in list order and
+// its asteroids, whether the movie script plays, whether an event script of
+// the event-script folder can be read, and the scenario the world was built
+// from. The rest (the interface, the campaign, the body details the bodies
+// do not keep yet) answers as the defaults do.
+class WorldRunnerServices : public RunnerServices {
+public:
+    bool bNetworkGame() override { return false; }
+    bool bIsInPlayArea(const D3DVECTOR& at) override;
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+    void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) override;
+    bool bMovieScriptPlaying() override;
+    bool bEventScriptReadable(const char* name) override;
+    const char* pcCurrentScenario() override;
+    bool bBodyInPlayArea(cssBodyTransform* body) override;
+};
+
+// The scenario flow's folders from the settings; a scenario is never
+// centred on loading yet, so the load offset stays zero.
+class WorldScenarioFlowServices : public ScenarioFlowServices {
+public:
+    D3DVECTOR rLoadOffset() override { return {0.0f, 0.0f, 0.0f}; }
+};
+
+// The persistent fleet: the bodies keep no persistent mark and no unit
+// record yet, so the world writes an empty fleet and refuses a file naming
+// units (as the defaults do).
+class WorldCampaignFleetServices : public CampaignFleetServices {};
+
 // The program's body list, reaction services, texture folder modes and the
-// world's answers to the players (worldplayers.h), installed at start-up.
+// world's answers to the players (worldplayers.h) and to the scripts
+// (script time, the runner, the scenario flow and the campaign fleet),
+// installed at start-up.
 WorldBodyList& World_rBodyList();
 void World_vInstallServices();

@@ -3,7 +3,12 @@
 // view of their owners.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -149,6 +154,71 @@ TEST(WorldServices, ProgramInstallsTheBodyListReactionsAndFolderModes) {
     EXPECT_NE(dynamic_cast<WorldReactionServices*>(&qel::Installed<AIReactionServices>::get()), nullptr);
     EXPECT_NE(dynamic_cast<WorldTextureFolderModes*>(&qel::Installed<TextureFolderModes>::get()), nullptr);
     EXPECT_EQ(&qel::Installed<PlayerServices>::get(), &World_rPlayerServices());
+}
+
+TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
+    qel::Installed<RunnerServices>::Scope a{nullptr};
+    qel::Installed<ScenarioFlowServices>::Scope b{nullptr};
+    qel::Installed<CampaignFleetServices>::Scope c{nullptr};
+    World_vInstallServices();
+    EXPECT_NE(dynamic_cast<WorldRunnerServices*>(&Runner_Services()), nullptr);
+    EXPECT_NE(dynamic_cast<WorldScenarioFlowServices*>(&Scripting_FlowServices()), nullptr);
+    EXPECT_NE(dynamic_cast<WorldCampaignFleetServices*>(&Campaign_FleetServices()), nullptr);
+}
+
+TEST(WorldServices, TheRunnerHearsTheWorldsListsBoxScenarioAndEventScripts) {
+    WorldHarness world{2};
+    WorldRunnerServices runner;
+    EXPECT_FALSE(runner.bNetworkGame());
+    cssBodyModel model;
+    model.name = "rock";
+    model.fRadius = 1.0f;
+    TestUnitType type{SHIP_FIGHTER, LIGHT_FIGHTER, 60.0f, 1.0f, 6.0f, 3.0f, 2.0f};
+    cssShip* ship = world.pMakeShip(&model, &type.type, 0, D3DVECTOR(5, 0, 0), D3DVECTOR(5, 0, 1));
+    cssShip* rock = world.pMakeShip(&model, &type.type, -1, D3DVECTOR(50, 0, 0), D3DVECTOR(50, 0, 1));
+    rock->iTransformType = TRANSFORMTYPE_ASTEROID;
+    std::vector<cssBodyTransform*> out;
+    runner.vGetWorldBodies(out);
+    EXPECT_EQ(out, cssBodyTransform::AllBodyTransforms());
+    runner.vGetWorldAsteroids(out);
+    EXPECT_EQ(out, std::vector<cssBodyTransform*>{rock});
+
+    // The playable box: everywhere while unset, then its inside only (edges included).
+    const PlayAreaRecord savedArea = g_PlayArea;
+    EXPECT_TRUE(runner.bIsInPlayArea(D3DVECTOR(1e9f, 0, 0)));
+    g_PlayArea.bActive = true;
+    g_PlayArea.rMin = D3DVECTOR(-10, -10, -10);
+    g_PlayArea.rMax = D3DVECTOR(10, 10, 10);
+    EXPECT_TRUE(runner.bIsInPlayArea(D3DVECTOR(10, -10, 0)));
+    EXPECT_FALSE(runner.bIsInPlayArea(D3DVECTOR(10.5f, 0, 0)));
+    EXPECT_TRUE(runner.bBodyInPlayArea(ship));
+    EXPECT_FALSE(runner.bBodyInPlayArea(rock));
+    g_PlayArea = savedArea;
+
+    const WorldStandinLog savedLog = g_WorldStandinLog;
+    g_WorldStandinLog.lastScenario = "game\\scenarios\\m1.scn";
+    EXPECT_STREQ("game\\scenarios\\m1.scn", runner.pcCurrentScenario());
+    g_WorldStandinLog = savedLog;
+
+    // Event scripts: a file of the folder, nothing outside it or missing.
+    char tmpl[] = "/tmp/qeleventsXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    std::FILE* f = std::fopen((folder + "/boom.evt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    std::fclose(f);
+    char savedFolder[sizeof g_Settings.event_script_directory];
+    std::memcpy(savedFolder, g_Settings.event_script_directory, sizeof savedFolder);
+    std::snprintf(g_Settings.event_script_directory, sizeof g_Settings.event_script_directory, "%s", folder.c_str());
+    EXPECT_TRUE(runner.bEventScriptReadable("boom.evt"));
+    EXPECT_FALSE(runner.bEventScriptReadable("none.evt"));
+    EXPECT_FALSE(runner.bEventScriptReadable("../boom.evt"));
+    EXPECT_FALSE(runner.bEventScriptReadable(""));
+    std::memcpy(g_Settings.event_script_directory, savedFolder, sizeof savedFolder);
+    std::remove((folder + "/boom.evt").c_str());
+    ::rmdir(folder.c_str());
+    world.vClear();
 }
 
 TEST(WorldServices, ReactionsSeeNavigationPointsAndOwners) {

@@ -1,0 +1,48 @@
+// What the world answers the trigger runner: the world's lists, the
+// playable box, the movie script's state, the event-script folder and the
+// scenario the world was built from.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scripting/moviescript.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
+#include "game/world/worldservices.h"
+#include "platform/fs/fs.h"
+
+bool WorldRunnerServices::bIsInPlayArea(const D3DVECTOR& at) {
+    if (!g_PlayArea.bActive) return true;
+    const D3DVECTOR& lo = g_PlayArea.rMin;
+    const D3DVECTOR& hi = g_PlayArea.rMax;
+    return at.x >= lo.x && at.x <= hi.x && at.y >= lo.y && at.y <= hi.y && at.z >= lo.z && at.z <= hi.z;
+}
+
+bool WorldRunnerServices::bBodyInPlayArea(cssBodyTransform* body) {
+    return !body || bIsInPlayArea(body->TranslationVector);
+}
+
+void WorldRunnerServices::vGetWorldBodies(std::vector<cssBodyTransform*>& out) {
+    out = cssBodyTransform::AllBodyTransforms();
+}
+
+void WorldRunnerServices::vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) {
+    out.clear();
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body && body->iTransformType == TRANSFORMTYPE_ASTEROID) out.push_back(body);
+}
+
+bool WorldRunnerServices::bMovieScriptPlaying() { return g_pMovieScript != nullptr && g_pMovieScript->iState == 2; }
+
+bool WorldRunnerServices::bEventScriptReadable(const char* name) {
+    const std::string path = sPathInside(g_Settings.event_script_directory, name, "event script");
+    if (path.empty() || qel::fs::isDirectory(path)) return false;
+    FILE* file = qel::fs::open(path, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+const char* WorldRunnerServices::pcCurrentScenario() { return g_WorldStandinLog.lastScenario.c_str(); }
