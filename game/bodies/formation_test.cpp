@@ -17,6 +17,7 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
@@ -942,7 +943,7 @@ TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
 
 TEST(FormationBehaviour, MembersOtherThanFightersLeaveAnAttackingGroup) {
     GroupAttackSettingsScope settings;
-    g_Settings.Debug.use_group_attack = 0;
+    g_Simulation.bUseGroupAttack = 0;
     Group g;
     TestUnitType hauler{1, CARGO1, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
     std::vector<cssBodyTransform*> haulers;

@@ -2,10 +2,12 @@
 // conditions on real players of the test world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/bodies/simulation.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
 #include "game/players/playerworld_test_support.h"
@@ -32,8 +34,12 @@ public:
     bool bNetwork = false;
     bool bSun = false;
     std::vector<cssBodyTransform*> worldBodies;
+    std::vector<cssBodyTransform*> underAttack;
+    float fSensorRange = 0.0f;
 
     bool bNetworkGame() override { return bNetwork; }
+    void vSetUnderAttack(cssBodyTransform* body) override { underAttack.push_back(body); }
+    float fSecondSensorRange(cssBodyTransform*) override { return fSensorRange; }
     void vShowGameResult(int result) override { shownResults.push_back(result); }
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
     bool bHasLiveSun() override { return bSun; }
@@ -529,6 +535,41 @@ TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
     std::snprintf(nobody.acName, sizeof nobody.acName, "%s", "Ghost");
     vParseUnitSpecifier(nobody.acName, nobody.acNameParsed);
     EXPECT_FALSE(nobody.bEvaluate(nullptr));
+}
+
+// A hit calls the victim's team mates within "Help Friends Factor" sensor
+// ranges. The reach is a simulation input: it comes from the record, which a
+// world fills from the local settings and a network game forces, whatever
+// this machine's settings say.
+TEST_F(Runner, HelpFriendsReachFollowsTheSimulationRecord) {
+    const SimulationSettings savedRecord = g_Simulation;
+    const float savedFactor = g_Settings.Bodies.help_friends_factor;
+    vTeams({0, 0});
+    fake.fSensorRange = 100.0f;
+    cssShip* victim = Ship(0, "Victim");
+    cssShip* mate = Ship(1, "Mate");
+    victim->TranslationVector = D3DVECTOR{0.0f, 0.0f, 0.0f};
+    mate->TranslationVector = D3DVECTOR{150.0f, 0.0f, 0.0f};  // beyond one sensor range, within two
+    auto mateCalled = [&] {
+        fake.underAttack.clear();
+        vNotifyUnitAttacked(victim);
+        return std::find(fake.underAttack.begin(), fake.underAttack.end(), mate) != fake.underAttack.end();
+    };
+
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    g_Simulation.vFillFromSettings(g_Settings);  // a local game begins
+    EXPECT_TRUE(mateCalled());
+    g_Settings.Bodies.help_friends_factor = 1.0f;  // the settings change: the world keeps what it began with
+    EXPECT_TRUE(mateCalled());
+
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    g_Simulation.vFillFromSettings(g_Settings);
+    g_Simulation.vApplyNetworkProfile();  // a network game: the shared factor 1
+    EXPECT_FALSE(mateCalled());
+    EXPECT_EQ(2.0f, g_Settings.Bodies.help_friends_factor);  // the local settings are left as they were
+
+    g_Simulation = savedRecord;
+    g_Settings.Bodies.help_friends_factor = savedFactor;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyscript.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -238,7 +239,7 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
     services.vSetUnderAttack(bRunnerBigFormation(formation) ? formation : victim);
     cssPlayer* owner = victim->iOwner >= 0 && victim->iOwner < kMaxPlayers ? aprPlayers[victim->iOwner] : nullptr;
     if (owner) {
-        const float help = g_Settings.Bodies.help_friends_factor;
+        const float help = g_Simulation.fHelpFriendsFactor;
         for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
             cssPlayer* friendly = aprPlayers[p];
             if (!friendly || friendly->iTeamId != owner->iTeamId) continue;
