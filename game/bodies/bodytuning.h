@@ -1,5 +1,5 @@
 // The simulation tuning values the body code reads, and its read-only view
-// of the settings record.
+// of the simulation record and of the local settings.
 #pragma once
 
 #include "game/bodies/simulation.h"
@@ -9,25 +9,26 @@
 // name is kept for its many readers.
 extern BodyTuning& g_BodyTuning;
 
-// The settings the body code reads: a read-only view of the settings record.
-// Tests change a value by writing the record itself.
+// The settings the body code reads, read-only: the simulation inputs from the
+// simulation record, the display and editor switches from the local
+// settings. Tests change a value by writing the record it views.
 struct BodySettings {
-    const int& bAutoYup = g_Settings.Bodies.flag_auto_yup;  // idle ships level themselves
+    const int& bAutoYup = g_Simulation.bAutoYup;  // idle ships level themselves
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
-    const float& fDreadnaughtRamFactor = g_Settings.Bodies.dreadnaught_ram_factor;  // "dreadnaught_ram_factor"
+    const float& fDreadnaughtRamFactor = g_Simulation.fDreadnaughtRamFactor;  // "dreadnaught_ram_factor"
     const int& bDrawNavPoints = g_Settings.Bodies.flag_navpoint;  // "flag_navpoint" (drawing only)
-    const int& bFormationYup = g_Settings.Bodies.bFormationYupInCombat;
+    const int& bFormationYup = g_Simulation.bFormationYup;  // "Formation Yup": an attacking formation levels its roll
     // "fast_docking": docked bodies wait in the carrier's bays, not on its plots.
-    const int& bFastDock = g_Simulation.bFastDocking;  // "Formation Yup": an attacking formation levels its roll
+    const int& bFastDock = g_Simulation.bFastDocking;
     // The nearest the near plane is set by the bodies' distances alone.
     const float& fMinNearClip = g_Settings.Scene.min_near_clip;
     // "flag_ships": while it is off, ships neither move, think nor animate.
-    const int& bShips = g_Settings.Bodies.flag_ships;
+    const int& bShips = g_Simulation.bShips;
     // "flag_capital_push": moving capital ships and cargo ships push their
     // own side's ships out of the way.
-    const int& bCapitalPush = g_Settings.Bodies.flag_capital_push;
+    const int& bCapitalPush = g_Simulation.bCapitalPush;
     // "flag_blaster": bolts move and hit only while it is on.
-    const int& bBlasters = g_Settings.Bodies.flag_blaster;
+    const int& bBlasters = g_Simulation.bBlasters;
     // "flag_override_ai": the bodies' computers stop thinking.
     const int& bOverrideAi = g_Simulation.bOverrideAi;
     // Banking of the drawn ship model (display only): "flag_banking", the

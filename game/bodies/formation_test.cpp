@@ -1546,8 +1546,8 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
         bool bLevels;
     };
     for (const Case& c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
-        const int wasAuto = g_Settings.Bodies.flag_auto_yup, wasEdit = g_Settings.Scenario.flag_scenario_edit_mode;
-        g_Settings.Bodies.flag_auto_yup = c.iAutoYup;
+        const int wasAuto = g_Simulation.bAutoYup, wasEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+        g_Simulation.bAutoYup = c.iAutoYup;
         g_Settings.Scenario.flag_scenario_edit_mode = c.iEditMode;
         {
             Group g;
@@ -1562,7 +1562,7 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
                 << c.iAutoYup << c.iEditMode;
             g.world.vClear();
         }
-        g_Settings.Bodies.flag_auto_yup = wasAuto;
+        g_Simulation.bAutoYup = wasAuto;
         g_Settings.Scenario.flag_scenario_edit_mode = wasEdit;
     }
 }

@@ -26,6 +26,12 @@ void SimulationSettings::vFillFromSettings(const Settings& settings) {
     bUseGroupAttack = settings.Debug.use_group_attack;
     bUseGoodFormations = settings.Debug.use_good_formations;
     iMaxFormationSize = settings.Debug.MaxFormationSize;
+    bAutoYup = settings.Bodies.flag_auto_yup;
+    fDreadnaughtRamFactor = settings.Bodies.dreadnaught_ram_factor;
+    bFormationYup = settings.Bodies.bFormationYupInCombat;
+    bShips = settings.Bodies.flag_ships;
+    bCapitalPush = settings.Bodies.flag_capital_push;
+    bBlasters = settings.Bodies.flag_blaster;
 }
 
 void SimulationSettings::vApplyNetworkProfile() {

@@ -56,18 +56,17 @@ struct BodyTuning {
     // "Live Update" of the tools: the viewing bodies' AI slots run outside
     // the world tick (cssPlayer::vUpdateViewBodies) while the editor is off.
     int bLiveViewBodies = 0;
-
 };
 
-// Whether a field of the record steers the simulation (hashed, forced by the
-// network profile where it has a shared value) or only the local display.
+// Whether a field of the record steers the simulation (hashed, and forced by
+// the network profile) or only the local display (neither).
 enum class SimulationMark { Simulation, Display };
 
 struct SimulationSettings {
     // The settings tool's switches and the combat values (bodies).
     BodyTuning Tuning;
-    // "Help Friends Factor": the reach, in the helper's ranges, within which
-    // the runner's help-friends order sends a player's bodies.
+    // "Help Friends Factor": the reach, in sensor ranges, within which a hit
+    // calls the victim's team mates to help.
     float fHelpFriendsFactor = 1.0f;
     // "Dismantle Factor": the share of a unit type's cost a dismantled body
     // is worth to the scripts.
@@ -93,6 +92,17 @@ struct SimulationSettings {
     int iMaxFormationSize = 20;
     // "Messages": alerts are posted as lines (and the references they keep).
     int bMessages = 1;
+    // The bodies' switches: idle ships level themselves ("flag_auto_yup"),
+    // a dreadnaught's chance to ram, an attacking formation levels its roll
+    // ("Formation Yup"), ships move and think ("flag_ships"), capital ships
+    // push their side's ships aside ("flag_capital_push"), bolts fly
+    // ("flag_blaster").
+    int bAutoYup = 1;
+    float fDreadnaughtRamFactor = 0.0001f;
+    int bFormationYup = 0;
+    int bShips = 1;
+    int bCapitalPush = 1;
+    int bBlasters = 1;
 
     // Copies the inputs from the settings (a world begins).
     void vFillFromSettings(const Settings& settings);
@@ -171,5 +181,11 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(*this, bUseGoodFormations, M::Simulation);
     QEL_SIM_FIELD(*this, iMaxFormationSize, M::Simulation);
     QEL_SIM_FIELD(*this, bMessages, M::Simulation);
+    QEL_SIM_FIELD(*this, bAutoYup, M::Simulation);
+    QEL_SIM_FIELD(*this, fDreadnaughtRamFactor, M::Simulation);
+    QEL_SIM_FIELD(*this, bFormationYup, M::Simulation);
+    QEL_SIM_FIELD(*this, bShips, M::Simulation);
+    QEL_SIM_FIELD(*this, bCapitalPush, M::Simulation);
+    QEL_SIM_FIELD(*this, bBlasters, M::Simulation);
 #undef QEL_SIM_FIELD
 }
