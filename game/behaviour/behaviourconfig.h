@@ -4,6 +4,7 @@
 // by writing the record itself.
 #pragma once
 
+#include "game/bodies/simulation.h"
 #include "game/shell/config/settings.h"
 
 struct BehaviourConfig {
@@ -13,11 +14,11 @@ struct BehaviourConfig {
     const int& capital_stay_on_target = g_Settings.Bodies.capital_stay_on_target;  // ticks
     const float& fCapitalAttackSpan = g_Settings.Bodies.fCapitalAttackSpan;        // radians
     const int& bCapitalFaceSmall = g_Settings.Bodies.bCapitalFaceSmall;
-    // [Debug]: the combat settings' "Use Max Form" and its maximum formation
+    // The simulation record: the combat settings' "Use Max Form" and its maximum formation
     // size: while the switch is on, a guard joins only a guard formation with
     // fewer members than the maximum.
-    const int& use_good_formations = g_Settings.Debug.use_good_formations;
-    const int& MaxFormationSize = g_Settings.Debug.MaxFormationSize;
+    const int& use_good_formations = g_Simulation.bUseGoodFormations;
+    const int& MaxFormationSize = g_Simulation.iMaxFormationSize;
     // [Scenario]: the scenario editor runs.
     const int& flag_scenario_edit_mode = g_Settings.Scenario.flag_scenario_edit_mode;
 };

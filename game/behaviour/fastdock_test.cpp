@@ -13,6 +13,7 @@
 #include "game/behaviour/request.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/testing/carriermodels.h"
@@ -139,7 +140,7 @@ TEST(FastFollowGlide, ALongPathIsCutAndTooManySavedMarkersAreRefused) {
 
 // Fast docking on from before the carrier is made until after it is gone.
 struct FastDockOn {
-    cssScopedValue<int> fastDock{g_Settings.Bodies.fast_docking, 1};
+    cssScopedValue<int> fastDock{g_Simulation.bFastDocking, 1};
 };
 
 // The shared carrier world of three doors and no parking; its capital ship

@@ -16,6 +16,7 @@
 #include "game/behaviour/recipes.h"
 #include "game/behaviour/shadow.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
@@ -420,8 +421,8 @@ TEST_F(Shadowing, TheFormationSizeSwitchCapsTheGuardFormations) {
     const int edit = g_Settings.Scenario.flag_scenario_edit_mode;
     g_Settings.Scenario.flag_scenario_edit_mode = 1;
     for (const Case& k : {Case{0, 2, 1}, Case{1, 2, 2}, Case{1, 3, 1}, Case{1, 1, 3}}) {
-        g_Settings.Debug.use_good_formations = k.on;
-        g_Settings.Debug.MaxFormationSize = k.max;
+        g_Simulation.bUseGoodFormations = k.on;
+        g_Simulation.iMaxFormationSize = k.max;
         cssShip* ward = pDestroyer(D3DVECTOR(0, 0, 0));
         const size_t before = cssFormation::AllFormations().size();
         for (int i = 0; i < 3; ++i)

@@ -16,6 +16,7 @@
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/scene/motion/idleentries.h"
 #include "game/scene/motion/mission.h"
@@ -88,7 +89,7 @@ TEST(GaragePlans, LeavingAGarageFreesItsSlotOnTheWayOut) {
         {MISSION_UNDOCK_GARAGE, "ORDER_UNDOCK_INTERIOR ORDER_REQUEST_EXIT_INTERIOR ORDER_REQUEST_EXIT_INTERIOR", true},
     };
     for (const auto& row : rows) {
-        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, row.fast ? 1 : 0);
+        const cssScopedValue<int> fast(g_Simulation.bFastDocking, row.fast ? 1 : 0);
         cssMission* m = new cssMission(row.type, w.carrier, w.carrier, {}, s);
         ASSERT_EQ(m->iType, row.type) << pcMissionName(row.type);
         EXPECT_EQ(GarageOrderNames(*m), row.orders) << pcMissionName(row.type);
@@ -514,7 +515,7 @@ TEST(RetirePlan, AUnitWithoutABaseGivenRetiresToItsOwnersNearestBase) {
 }
 
 TEST(RetirePlan, WithFastDockingTheUnitDocksInTheBaysBeforeItIsDismantled) {
-    const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, 1);
+    const cssScopedValue<int> fast(g_Simulation.bFastDocking, 1);
     CarrierSpec spec;
     spec.iDoors = 3;
     spec.iBerths = 0;

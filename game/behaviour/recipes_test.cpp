@@ -19,6 +19,7 @@
 #include "game/behaviour/fastdock.h"
 #include "game/behaviour/shadow.h"
 #include "game/behaviour/waitcommands.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/idleentries.h"
@@ -343,7 +344,7 @@ TEST_F(Recipes, TheTargetsKindsAndSettingsChooseTheVariants) {
               "cssCommandMoveNavPoint COMMAND_REACH_NAVPOINT p0 op1 m=N f=B; "
               "cssCommandDeploySatellite COMMAND_DEPLOY_SATELLITE p1 op1 (-,-,-)");
     {
-        const cssScopedValue<int> fast(g_Settings.Bodies.fast_docking, 1);
+        const cssScopedValue<int> fast(g_Simulation.bFastDocking, 1);
         EXPECT_EQ(Build(ORDER_REQUEST_ENTER_INTERIOR, A, B), "cssCommandFastDock COMMAND_FAST_DOCK p0 op1 (S,A,-)");
         EXPECT_EQ(Build(ORDER_REQUEST_EXIT_INTERIOR, A, B), "cssCommandFastUndock COMMAND_FAST_UNDOCK p0 op1 (A,S,-)");
         // With fast docking the research dock plans no reach and ends with the research dismantling.

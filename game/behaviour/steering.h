@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/bodies/simulation.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/record.h"
 #include "game/scene/motion/missionlist.h"
@@ -33,7 +34,7 @@ struct SteeringTuning {
     float& fTurnFaceAngle = g_Settings.Bodies.turn_face_angle;      // radians
     float& fCombatMoveInSync = g_Settings.Bodies.combat_move_in_sync;
     int32_t& bBodyYBehaviour = g_Settings.Bodies.body_Ybehaviour;
-    int32_t& bFastDocking = g_Settings.Bodies.fast_docking;
+    int32_t& bFastDocking = g_Simulation.bFastDocking;  // the simulation record
     int32_t& bFastFollow = g_Settings.Bodies.fast_follow;
     // Developer switches.
     int32_t bCapitalPush = 1;     // "Capital Push"

@@ -737,7 +737,7 @@ TEST_F(Reactions, FastDockingStagesDecideWhetherABodyCanBeAttacked) {
 // --- Doctrine reactions beyond fighters ---------------------------------------------------------------
 
 TEST_F(Reactions, CapitalShipsReactWithTheirCapitalAttackAndDreadnaughtsMayRam) {
-    const float savedRam = g_Settings.Bodies.dreadnaught_ram_factor;
+    const float savedRam = g_Simulation.fDreadnaughtRamFactor;
     struct Case {
         const char* what;
         int iType, iDoctrine;
@@ -754,7 +754,7 @@ TEST_F(Reactions, CapitalShipsReactWithTheirCapitalAttackAndDreadnaughtsMayRam) 
          MISSION_CAPITAL_ATTACK, false},
     };
     for (const Case& c : cases) {
-        g_Settings.Bodies.dreadnaught_ram_factor = c.fRamFactor;
+        g_Simulation.fDreadnaughtRamFactor = c.fRamFactor;
         TestUnitType big(SHIP_CAPITAL, c.iType, 200.0f, 2.0f, 2.5f, 6.0f, 8.0f);
         big.type.apSensor[0] = &types.sensor;
         big.type.apDefense[0] = &types.shield;
@@ -789,7 +789,7 @@ TEST_F(Reactions, CapitalShipsReactWithTheirCapitalAttackAndDreadnaughtsMayRam) 
         EXPECT_EQ(!bIsNullVector(comp->prOrgDocPosition), c.bAnchored) << c.what;
         world.vClear();
     }
-    g_Settings.Bodies.dreadnaught_ram_factor = savedRam;
+    g_Simulation.fDreadnaughtRamFactor = savedRam;
 }
 
 TEST_F(Reactions, TheAnchorCallsBackFightersAndCapitalShipsByTheirOwnRules) {

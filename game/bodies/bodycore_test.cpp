@@ -8,6 +8,7 @@
 
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/turret.h"
 #include "game/bodies/weapons.h"
 #include "game/bodies/testing/carriermodels.h"
@@ -269,12 +270,12 @@ TEST(OrderAcceptance, AFastDockedBodyOnlyLeaves) {
     cssShip* ship = f.Add();
     ship->pDockedIn = carrier;
     EXPECT_FALSE(ship->bIsDocked());  // without fast docking the parking formations decide
-    g_Settings.Bodies.fast_docking = 1;
+    g_Simulation.bFastDocking = 1;
     EXPECT_TRUE(ship->bIsDocked());
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_FAST_UNDOCK));
     EXPECT_TRUE(ship->bCanTakeOrder(MISSION_SET_POSITION));
     EXPECT_FALSE(ship->bCanTakeOrder(MISSION_REACH));
-    g_Settings.Bodies.fast_docking = 0;
+    g_Simulation.bFastDocking = 0;
     ship->pDockedIn = nullptr;
 }
 

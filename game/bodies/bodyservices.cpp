@@ -5,21 +5,7 @@
 
 #include "game/bodies/body.h"
 
-BodyTuning g_BodyTuning;
 int32_t g_iWorldPause = 0;
-
-void BodyTuning::vApplyNetworkProfile() {
-    fFormTranslationSpeedFactor = 0.35f;
-    fFormTranslationAccelFactor = 0.5f;
-    bFriendlyFire = 0;
-    fDocProxCheck = 25.0f;
-    bOverrideDoctrine = bOverrideStats = bOverrideExpl = bOverrideDebris = 0;
-    bInvincible = 0;
-    bOverrideShields = bOverrideMissiles = 0;
-    fDamageRatio = 0.25f;
-    bStopPlayerUpdates = bSkipSightings = bNoDeadUnits = 0;
-    bLiveViewBodies = 0;
-}
 
 void PlayerUnits::vRemoveBody(int, cssBodyTransform* body, int destroy) {
     if (destroy && body) body->bDestroy(false);

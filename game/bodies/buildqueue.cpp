@@ -14,6 +14,7 @@
 #include "game/bodies/playertable.h"
 #include "game/bodies/playerunits.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
 #include "game/tables/tables.h"
@@ -166,7 +167,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
             if (table.iTeam(p) == builder->iTeamId && resources.bTeamBuildHalted(p)) return;
     const float step = dt * g_ComputerTuning.fTickLength;
     const bool portal = builder->iTransformType == TRANSFORMTYPE_PORTAL;
-    const bool queues = g_Settings.Interface.flag_queue != 0;
+    const bool queues = g_Simulation.bQueues != 0;
     const bool overrideRes = g_ComputerTuning.bOverrideRes != 0;
     const int work = portal ? 1 : iBerths(door);
 
@@ -190,7 +191,7 @@ void cssBuildQueue::vAdvanceBuildQueue(cssBodyDoor* door, float dt, cssBodyTrans
         const float cost = type->fCost;
         float amount = 0.0f;
         if (portal) {
-            amount = g_Settings.Bodies.queue_factor * step * resources.fBuildSpeedFactor(player);
+            amount = g_Simulation.fQueueFactor * step * resources.fBuildSpeedFactor(player);
             if (order.fTime + amount > buildTime) amount = buildTime - order.fTime;
         } else {
             amount = step * resources.fBuildSpeedFactor(player) * fSupportMultiplier(freeUnits, type->iSU, started);

@@ -10,6 +10,7 @@
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/list.h"
@@ -26,11 +27,11 @@ struct TeamHaltRoles : PlayerRoles {
 };
 
 struct QueueSettingsGuard {
-    int iQueue = g_Settings.Interface.flag_queue;
+    int iQueue = g_Simulation.bQueues;
     ComputerTuning tuning = g_ComputerTuning;
-    QueueSettingsGuard() { g_Settings.Interface.flag_queue = 1; }
+    QueueSettingsGuard() { g_Simulation.bQueues = 1; }
     ~QueueSettingsGuard() {
-        g_Settings.Interface.flag_queue = iQueue;
+        g_Simulation.bQueues = iQueue;
         g_ComputerTuning = tuning;
     }
 };
@@ -195,7 +196,7 @@ TEST_F(BuildQueue, APortalWorksOnItsFirstOrderAtThePortalRate) {
     portal->iTransformType = TRANSFORMTYPE_PORTAL;
     for (TestUnitType* t : {&a, &b}) cssBuildQueue::vAddToBuildQueue(portal->pDoor, &t->type, 0, 0);
     cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
-    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Settings.Bodies.queue_factor);
+    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Simulation.fQueueFactor);
     EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 1), 0.0f);
     portal->iTransformType = TRANSFORMTYPE_SHIP;
 }
@@ -213,7 +214,7 @@ TEST_F(BuildQueue, AnOrderOfAUnitTypeTheTablesLackIsDroppedAndTheNextOneIsBuilt)
     cssBuildQueue::vAdvanceBuildQueue(portal->pDoor, 1.0f, portal);
     ASSERT_EQ(portal->pDoor->queue.size(), 1u);
     EXPECT_EQ(cssBuildQueue::pUnitTypeOf(portal->pDoor->queue[0]), &b.type);
-    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Settings.Bodies.queue_factor);
+    EXPECT_FLOAT_EQ(fTimeOf(portal->pDoor, 0), g_Simulation.fQueueFactor);
     portal->iTransformType = TRANSFORMTYPE_SHIP;
 }
 
@@ -244,7 +245,7 @@ TEST_F(BuildQueue, NoBuiltNoticeWhileALoadedOrderForTheSameTypeWaits) {
 }
 
 TEST_F(BuildQueue, WithQueuesOffAnOrderIsBuiltAtOnceAndPaidWhole) {
-    g_Settings.Interface.flag_queue = 0;
+    g_Simulation.bQueues = 0;
     cssShip* yard = pBuilder(&model2, yardType);
     cssBuildQueue::vAddToBuildQueue(yard->pDoor, &c.type, 0, 2);
     world.players[0].fResources = 50.0f;

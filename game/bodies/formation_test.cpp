@@ -17,6 +17,7 @@
 #include "game/bodies/sensors.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/targeting.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/doors.h"
@@ -942,7 +943,7 @@ TEST(FormationBehaviour, AnAttackingGroupIsHandedOutOnceAndItsFightersStay) {
 
 TEST(FormationBehaviour, MembersOtherThanFightersLeaveAnAttackingGroup) {
     GroupAttackSettingsScope settings;
-    g_Settings.Debug.use_group_attack = 0;
+    g_Simulation.bUseGroupAttack = 0;
     Group g;
     TestUnitType hauler{1, CARGO1, 100.0f, 0.0f, 5.0f, 10.0f, 2.0f};
     std::vector<cssBodyTransform*> haulers;
@@ -1545,8 +1546,8 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
         bool bLevels;
     };
     for (const Case& c : {Case{1, 0, true}, Case{0, 0, false}, Case{1, 1, false}}) {
-        const int wasAuto = g_Settings.Bodies.flag_auto_yup, wasEdit = g_Settings.Scenario.flag_scenario_edit_mode;
-        g_Settings.Bodies.flag_auto_yup = c.iAutoYup;
+        const int wasAuto = g_Simulation.bAutoYup, wasEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+        g_Simulation.bAutoYup = c.iAutoYup;
         g_Settings.Scenario.flag_scenario_edit_mode = c.iEditMode;
         {
             Group g;
@@ -1561,7 +1562,7 @@ TEST(FormationBehaviour, AnIdleGroupLevelsItsRollOnlyWithAutoYupOn) {
                 << c.iAutoYup << c.iEditMode;
             g.world.vClear();
         }
-        g_Settings.Bodies.flag_auto_yup = wasAuto;
+        g_Simulation.bAutoYup = wasAuto;
         g_Settings.Scenario.flag_scenario_edit_mode = wasEdit;
     }
 }

@@ -9,6 +9,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/world/testing/fighterpair.h"
 #include "game/world/testing/navpointmaker.h"
 #include "game/world/testing/worldharness.h"
@@ -53,10 +54,10 @@ TEST(FormationOrders, NothingIsDecidedWithTheOverrideOnOrWhileTheGroupIsUnpowere
     {
         OrderedGroup g;
         g.order->iTypeBuilt = 2;
-        const int was = g_Settings.Bodies.flag_override_ai;
-        g_Settings.Bodies.flag_override_ai = 1;
+        const int was = g_Simulation.bOverrideAi;
+        g_Simulation.bOverrideAi = 1;
         g.f->vUpdateAI();
-        g_Settings.Bodies.flag_override_ai = was;
+        g_Simulation.bOverrideAi = was;
         EXPECT_EQ(g.order->iAction, 0);
     }
     for (uint32_t seen : {0u, 0xFFFFFFFFu}) {

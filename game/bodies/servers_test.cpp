@@ -298,11 +298,11 @@ TEST(Blaster, HitsTheNearestDebrisAndScenery) {
     world.vTick();
     EXPECT_TRUE(d->bDestroyed);
     // Bolts freeze while "flag_blaster" is off.
-    g_Settings.Bodies.flag_blaster = 0;
+    g_Simulation.bBlasters = 0;
     cssBlaster* e = Bolt(shooter, {900, 0, 0});
     const D3DVECTOR at = e->TranslationVector;
     world.vTick();
-    g_Settings.Bodies.flag_blaster = 1;
+    g_Simulation.bBlasters = 1;
     EXPECT_EQ(e->TranslationVector, at);
     EXPECT_FALSE(e->bDestroyed);
 }

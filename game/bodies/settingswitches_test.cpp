@@ -11,6 +11,7 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/config/settings_keys.h"
 #include "game/world/testing/armed.h"
@@ -33,11 +34,13 @@ public:
         }
         m_iGameMode = g_Settings.game_mode;
         m_iPause = g_Settings.bPause;
+        m_Simulation = g_Simulation;
     }
     ~SettingsRecordScope() {
         for (const Saved& s : m_Saved) std::memcpy(s.key->field(part(s.key->group)), s.bytes.data(), s.bytes.size());
         g_Settings.game_mode = m_iGameMode;
         g_Settings.bPause = m_iPause;
+        g_Simulation = m_Simulation;
     }
     SettingsRecordScope(const SettingsRecordScope&) = delete;
     SettingsRecordScope& operator=(const SettingsRecordScope&) = delete;
@@ -78,6 +81,7 @@ private:
     std::vector<Saved> m_Saved;
     int m_iGameMode = 2;
     int m_iPause = 0;
+    SimulationSettings m_Simulation;
 };
 
 // What a key's scenario saw, as numbers.
@@ -198,9 +202,12 @@ TEST(SimulationSettings, EveryKeyActsOnTheBodiesAndTheGameProfileForcesItBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         SettingsRecordScope restore;
+        // A world begins with the keys as set: the simulation inputs among
+        // them reach the bodies through the simulation record.
         auto set = [&](float v) {
             if (c.iField) *c.iField = static_cast<int>(v);
             if (c.fField) *c.fField = v;
+            g_Simulation.vFillFromSettings(g_Settings);
         };
         if (c.banking) b.flag_banking = 1;
         if (c.quiet) *c.quiet = 0.0f;
@@ -211,9 +218,10 @@ TEST(SimulationSettings, EveryKeyActsOnTheBodiesAndTheGameProfileForcesItBack) {
         EXPECT_NE(on, off) << "with " << sShowSettingEffect(on);
         if (!c.forced) continue;
         // The game profile (game_mode 2, the mode a network game runs in)
-        // forces the key back, and the bodies act on the forced value at once.
+        // forces the key back, and a world begun then acts on the forced value.
         g_Settings.game_mode = 2;
         g_Settings.vApplyGameMode();
+        g_Simulation.vFillFromSettings(g_Settings);
         EXPECT_EQ(c.run(), on) << "forced: " << sShowSettingEffect(on);
     }
 }

@@ -8,6 +8,7 @@
 #include "game/bodies/body.h"
 #include "game/bodies/playertable.h"
 #include "game/bodies/playerview.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/language.h"
 #include "game/foundation/ticks.h"
 #include "game/players/defaultsounds.h"
@@ -448,7 +449,7 @@ public:
     int iRenderFrame() override { return SceneFrameCount; }
     int iUpdateCounter() override { return UpdateCounter; }
     uint32_t uTickCount() override { return GetTickCount(); }
-    bool bMessagesOn() override { return true; }
+    bool bMessagesOn() override { return g_Simulation.bMessages != 0; }
     bool bVoiceAllowed() override { return AppMode == 2 && !bScenarioLoading; }
     void vPlayPositional(int sound, const D3DVECTOR& position, float range, float level) override {
         Sound_vUpdate3DSound(position, D3DVECTOR{0.0f, 0.0f, 0.0f}, sound, range, level);

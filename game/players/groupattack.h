@@ -7,17 +7,18 @@
 
 #include <vector>
 
+#include "game/bodies/simulation.h"
 #include "game/shell/config/settings.h"
 
 class cssBodyTransform;
 
 constexpr int kGroupAttackDoctrines = 10;
 
-// The settings the group attacks read (section "Debug").
+// The inputs the group attacks read: a view of the simulation-settings record.
 struct GroupAttackConfig {
-    const int& attack_in_group = g_Settings.Debug.attack_in_group;    // 0: groups of the doctrine value alone
-    const int& max_attack_group = g_Settings.Debug.max_attack_group;  // the largest group
-    const int& use_group_attack = g_Settings.Debug.use_group_attack;  // 0: no formation is cut to size
+    const int& attack_in_group = g_Simulation.iAttackInGroup;    // 0: groups of the doctrine value alone
+    const int& max_attack_group = g_Simulation.iMaxAttackGroup;  // the largest group
+    const int& use_group_attack = g_Simulation.bUseGroupAttack;  // 0: no formation is cut to size
 };
 inline constexpr GroupAttackConfig g_GroupAttackConfig{};
 

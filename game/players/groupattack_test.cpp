@@ -36,9 +36,9 @@ struct GroupAttackWorld {
         armed.destroyer.type.iIndex = 2;
         hauler.type.iIndex = 3;
         enemy.type.iIndex = 4;
-        g_Settings.Debug.attack_in_group = 3;
-        g_Settings.Debug.max_attack_group = 6;
-        g_Settings.Debug.use_group_attack = 1;
+        g_Simulation.iAttackInGroup = 3;
+        g_Simulation.iMaxAttackGroup = 6;
+        g_Simulation.bUseGroupAttack = 1;
     }
     ~GroupAttackWorld() {
         world.vClear();
@@ -114,9 +114,9 @@ TEST(GroupAttack, GroupSizeFollowsCombatValueDoctrineAndSettings) {
     };
     for (const Case& c : cases) {
         GroupAttackWorld w;
-        g_Settings.Debug.attack_in_group = c.attackInGroup;
-        g_Settings.Debug.max_attack_group = c.maxGroup;
-        g_Settings.Debug.use_group_attack = c.useGroupAttack;
+        g_Simulation.iAttackInGroup = c.attackInGroup;
+        g_Simulation.iMaxAttackGroup = c.maxGroup;
+        g_Simulation.bUseGroupAttack = c.useGroupAttack;
         w.vSetCombat(w.armed.fighter, c.combat);
         cssShip* a = w.pFighter(0);
         ASSERT_NE(a->pComputer, nullptr);
@@ -202,7 +202,7 @@ TEST(GroupAttack, AFormationOfSevenInGroupsOfThreeBecomesThreeThreeAndOne) {
 
 TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
     GroupAttackWorld w;
-    g_Settings.Debug.use_group_attack = 0;
+    g_Simulation.bUseGroupAttack = 0;
     cssShip* a = w.pFighter(0);
     cssShip* d = w.pDestroyer(100);
     cssShip* b = w.pFighter(200);
@@ -235,7 +235,7 @@ TEST(GroupAttack, MixedFormationsAreMadeUniformEvenWithoutGroupSizes) {
 
 TEST(GroupAttack, EachKindOfBodyGetsItsMission) {
     GroupAttackWorld w;
-    g_Settings.Debug.use_group_attack = 0;
+    g_Simulation.bUseGroupAttack = 0;
     const std::vector<cssBodyTransform*> targets = w.Targets(2);
     cssShip* fighter = w.pFighter(0);
     cssShip* destroyer = w.pDestroyer(100);

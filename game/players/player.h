@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/simulation.h"
 #include "game/foundation/dxmath.h"
 #include "game/foundation/reference.h"
 #include "game/players/objective.h"
@@ -374,16 +375,16 @@ private:
     friend void vAssignKeyBodies();
 };
 
-// The settings the players read: a read-only view of the settings record and
-// the world's options.
+// The settings the players read: a read-only view of the simulation-settings
+// record (and the editor switch of the local settings).
 struct PlayerSettings {
     // Human players get unlimited support units.
-    const int& bOverrideSupportUnits = g_Settings.Bodies.flag_override_support_units;
+    const int& bOverrideSupportUnits = g_Simulation.bOverrideSupportUnits;
     // Bases provide at most iMaxBaseSU support units while bUseMaxBaseSU is on.
-    const int& bUseMaxBaseSU = g_Settings.Bodies.bUseMaxBaseSU;
+    const int& bUseMaxBaseSU = g_Simulation.bUseMaxBaseSU;
     const int& bScenarioEditMode = g_Settings.Scenario.flag_scenario_edit_mode;
     // Designs may be built whatever the research tree says.
-    const int& bOverrideResearchTree = g_Settings.Bodies.flag_override_research_tree;
+    const int& bOverrideResearchTree = g_Simulation.bOverrideResearchTree;
 };
 inline constexpr PlayerSettings g_PlayerSettings{};
 

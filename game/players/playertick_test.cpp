@@ -2,6 +2,7 @@
 // tick of every player allocates nothing; a walk that starts another walk
 // inside it (a service asking for support units while the sums run) keeps
 // its own snapshot.
+#include "game/bodies/simulation.h"
 #include "game/foundation/testing/allocationcount.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/players/steadyplayers_test_support.h"
@@ -64,13 +65,13 @@ protected:
     qel::Installed<PlayerServices>::Scope nestedScope{&nested};
     TestUnitType fighter{2, 75, 100, 0, 1, 1, 1};
     TestUnitType carrier{4, 60, 100, 0, 1, 1, 1};
-    int savedOverride = g_Settings.Bodies.flag_override_support_units;
+    int savedOverride = g_Simulation.bOverrideSupportUnits;
     PlayersNestedWalk() {
         fighter.type.iSU = 5;
         carrier.type.iSU = 6;
-        g_Settings.Bodies.flag_override_support_units = 0;
+        g_Simulation.bOverrideSupportUnits = 0;
     }
-    ~PlayersNestedWalk() override { g_Settings.Bodies.flag_override_support_units = savedOverride; }
+    ~PlayersNestedWalk() override { g_Simulation.bOverrideSupportUnits = savedOverride; }
     void vShips(TestUnitType& type, cssPlayer& p, int n) {
         for (int i = 0; i < n; ++i) p.prShips.vPush(Unit(type, p));
     }

@@ -1,6 +1,7 @@
 // Resources and support units: the take of a unit, free units, capacity,
 // maxima, clamped assignment, freeing, dead-unit booking, committed and
 // available resources, on small worlds made in code.
+#include "game/bodies/simulation.h"
 #include "game/players/playerworld_test_support.h"
 
 namespace {
@@ -11,9 +12,9 @@ protected:
     TestUnitType carrier{4, 60, 100, 0, 1, 1, 1};
     TestUnitType pod{4, 61, 100, 0, 1, 1, 1};
     TestUnitType provider{4, 41, 100, 0, 1, 1, 1};  // a base or satellite that provides support units
-    int savedUseMax = g_Settings.Bodies.bUseMaxBaseSU;
+    int savedUseMax = g_Simulation.bUseMaxBaseSU;
     int savedMaxBase = g_ScenarioOptions.iMaxBaseSU;
-    int savedOverride = g_Settings.Bodies.flag_override_support_units;
+    int savedOverride = g_Simulation.bOverrideSupportUnits;
 
     Resources() {
         fighter.type.iSU = 5;
@@ -26,9 +27,9 @@ protected:
         P(0).iSpyUnits = 0;
     }
     ~Resources() override {
-        g_Settings.Bodies.bUseMaxBaseSU = savedUseMax;
+        g_Simulation.bUseMaxBaseSU = savedUseMax;
         g_ScenarioOptions.iMaxBaseSU = savedMaxBase;
-        g_Settings.Bodies.flag_override_support_units = savedOverride;
+        g_Simulation.bOverrideSupportUnits = savedOverride;
         g_Settings.Scenario.flag_scenario_edit_mode = 0;
     }
     cssShip* Ship(TestUnitType& type, cssPlayer& p) {
@@ -96,11 +97,11 @@ TEST_F(Resources, UsedAndFreeSupportUnitsCountOnlyLivingUnits) {
     Base(p);
     EXPECT_EQ(p.iGetFreeSupportUnits(), 10 + 100 - 3 - 4 - 2 - 7 + 50 - 5);
     // Capped at 30: 20 of the 50 do not count.
-    g_Settings.Bodies.bUseMaxBaseSU = 1;
+    g_Simulation.bUseMaxBaseSU = 1;
     g_ScenarioOptions.iMaxBaseSU = 30;
     EXPECT_EQ(p.iGetFreeSupportUnits(), 10 + 100 - 3 - 4 - 2 - 7 + 30 - 5);
     // The override: humans get the lot, computers count.
-    g_Settings.Bodies.flag_override_support_units = 1;
+    g_Simulation.bOverrideSupportUnits = 1;
     EXPECT_EQ(p.iGetFreeSupportUnits(), kSupportOverride);
     p.bIsAI = 1;
     EXPECT_EQ(p.iGetFreeSupportUnits(), 10 + 100 - 3 - 4 - 2 - 7 + 30 - 5);
@@ -118,12 +119,12 @@ TEST_F(Resources, CapacityCountsWhatUnitsProvideWithTheBaseCap) {
     upgrading->pComputer->fUpgradeProgress = 0.0f;
     upgrading->pComputer->iSUdiff = 5;  // provides 20 until it is done
     EXPECT_EQ(p.iGetSupportCapacity(), 100 + 4 + 8 + 25 + 20);
-    g_Settings.Bodies.bUseMaxBaseSU = 1;
+    g_Simulation.bUseMaxBaseSU = 1;
     g_ScenarioOptions.iMaxBaseSU = 30;
     EXPECT_EQ(p.iGetSupportCapacity(), 100 + 4 + 8 + 30);
     Base(p);  // bases provide 70: the cap still gives 30
     EXPECT_EQ(p.iGetSupportCapacity(), 100 + 4 + 8 + 30);
-    g_Settings.Bodies.flag_override_support_units = 1;
+    g_Simulation.bOverrideSupportUnits = 1;
     p.bIsAI = 1;
     EXPECT_EQ(p.iGetSupportCapacity(), kSupportOverride);  // for every player
 }

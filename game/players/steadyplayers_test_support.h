@@ -11,6 +11,7 @@
 
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/random.h"
 #include "game/scene/motion/worldtransform.h"
 #include "game/tables/records.h"
@@ -59,7 +60,7 @@ class SteadyPlayersWorld {
     BodyTuning savedTuning = g_BodyTuning;
     int savedPlayers = iNumPlayers;
     int savedViewing = iViewingPlayer;
-    int savedOverride = g_Settings.Bodies.flag_override_support_units;
+    int savedOverride = g_Simulation.bOverrideSupportUnits;
 
 public:
     static constexpr int kGroupsFilled = 4;
@@ -82,7 +83,7 @@ public:
         model.name = "steady";
         model.fRadius = 6.0f;
         fighter.type.iSU = 1;
-        g_Settings.Bodies.flag_override_support_units = 0;  // the sums walk the lists
+        g_Simulation.bOverrideSupportUnits = 0;  // the sums walk the lists
         g_GameOptions.iHeroOfferPeriod = 0;
         vDestroyPlayers();
         bSetNumPlayers(players, "steady world");
@@ -118,7 +119,7 @@ public:
         iViewingPlayer = savedViewing;
         g_GameOptions = savedOptions;
         g_BodyTuning = savedTuning;
-        g_Settings.Bodies.flag_override_support_units = savedOverride;
+        g_Simulation.bOverrideSupportUnits = savedOverride;
     }
     SteadyPlayersWorld(const SteadyPlayersWorld&) = delete;
     SteadyPlayersWorld& operator=(const SteadyPlayersWorld&) = delete;

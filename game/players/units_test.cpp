@@ -11,6 +11,7 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/host.h"
 #include "game/foundation/qelerror.h"
 #include "game/models/model.h"
@@ -87,7 +88,7 @@ protected:
     cssHero hero;
     BodyNode boosterNode;
     int savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
-    int savedOverride = g_Settings.Bodies.flag_override_research_tree;
+    int savedOverride = g_Simulation.bOverrideResearchTree;
 
     Units() {
         // Body-transform ids start at 0; the first body of the world is a marker.
@@ -104,7 +105,7 @@ protected:
         prOrangeBoosted.vClear();
         prBlueBoosted.vClear();
         g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;
-        g_Settings.Bodies.flag_override_research_tree = savedOverride;
+        g_Simulation.bOverrideResearchTree = savedOverride;
     }
 
     // A unit of the player of a kind, not filed.

@@ -5,6 +5,7 @@
 // computer player only in edit mode or with "flag_override_ai".
 #include <gtest/gtest.h>
 
+#include "game/bodies/simulation.h"
 #include "game/players/playerworld_test_support.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
@@ -24,7 +25,7 @@ class ViewBodies : public PlayerWorld {
 protected:
     struct SettingsSnapshot {
         int edit = g_Settings.Scenario.flag_scenario_edit_mode;
-        int overrideAi = g_Settings.Bodies.flag_override_ai;
+        int overrideAi = g_Simulation.bOverrideAi;
     };
     HeldKeys keys;
     qel::Installed<DeveloperKeys>::Scope keysScope{&keys};
@@ -32,7 +33,7 @@ protected:
     TestUnitType type{2, 85, 100.0f, 0.0f, 10.0f, 10.0f, 1.0f};
     ~ViewBodies() override {
         g_Settings.Scenario.flag_scenario_edit_mode = savedSettings.edit;
-        g_Settings.Bodies.flag_override_ai = savedSettings.overrideAi;
+        g_Simulation.bOverrideAi = savedSettings.overrideAi;
     }
     // How far each body moved along x.
     static std::vector<float> Moves(const std::vector<cssShip*>& bodies, const std::vector<float>& before) {
@@ -77,7 +78,7 @@ TEST_F(ViewBodies, TheSlotRunsForTheSelectionAndTheCameraOnlyWhenTheToolsAskIt) 
     for (const Case& c : cases) {
         g_Settings.Scenario.flag_scenario_edit_mode = c.editMode;
         g_BodyTuning.bLiveViewBodies = c.live;
-        g_Settings.Bodies.flag_override_ai = c.overrideAi;
+        g_Simulation.bOverrideAi = c.overrideAi;
         // The keys move an edited body straight away, and a body in play
         // through its speed: the edit case is what is measured here.
         keys.bEdit = true;

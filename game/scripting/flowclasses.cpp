@@ -9,6 +9,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/simulation.h"
 #include "game/players/gameevents.h"
 #include "game/players/playertable.h"
 #include "game/scripting/flowactions.h"
@@ -170,7 +171,7 @@ int iCanContinue(int i) {
         if (!bLivingBody(body)) continue;
         if (services.bUnitArmed(body)) return GO_ON_ARMED;
         const int id = body->iGetUnitType();
-        if (body->pUnitType) w += g_Settings.Bodies.dismantle_factor * body->pUnitType->fCost;
+        if (body->pUnitType) w += g_Simulation.fDismantleFactor * body->pUnitType->fCost;
         if (id >= kUnitCargo1 && id <= kUnitCargo3) {
             w += services.fCargoLoad(body);
             harvester = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/simulation.h"
 #include "game/foundation/array.h"
 #include "game/bodies/formation.h"
 #include "game/foundation/list.h"
@@ -36,8 +37,12 @@ public:
     bool bNetwork = false;
     bool bSun = false;
     std::vector<cssBodyTransform*> worldBodies;
+    std::vector<cssBodyTransform*> underAttack;
+    float fSensorRange = 0.0f;
 
     bool bNetworkGame() override { return bNetwork; }
+    void vSetUnderAttack(cssBodyTransform* body) override { underAttack.push_back(body); }
+    float fSecondSensorRange(cssBodyTransform*) override { return fSensorRange; }
     void vShowGameResult(int result) override { shownResults.push_back(result); }
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
     bool bHasLiveSun() override { return bSun; }
@@ -535,6 +540,41 @@ TEST_F(Runner, DamagedComparesTheFirstMatchingBodysHull) {
     EXPECT_FALSE(nobody.bEvaluate(nullptr));
 }
 
+// A hit calls the victim's team mates within "Help Friends Factor" sensor
+// ranges. The reach is a simulation input: it comes from the record, which a
+// world fills from the local settings and a network game forces, whatever
+// this machine's settings say.
+TEST_F(Runner, HelpFriendsReachFollowsTheSimulationRecord) {
+    const SimulationSettings savedRecord = g_Simulation;
+    const float savedFactor = g_Settings.Bodies.help_friends_factor;
+    vTeams({0, 0});
+    fake.fSensorRange = 100.0f;
+    cssShip* victim = Ship(0, "Victim");
+    cssShip* mate = Ship(1, "Mate");
+    victim->TranslationVector = D3DVECTOR{0.0f, 0.0f, 0.0f};
+    mate->TranslationVector = D3DVECTOR{150.0f, 0.0f, 0.0f};  // beyond one sensor range, within two
+    auto mateCalled = [&] {
+        fake.underAttack.clear();
+        vNotifyUnitAttacked(victim);
+        return std::find(fake.underAttack.begin(), fake.underAttack.end(), mate) != fake.underAttack.end();
+    };
+
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    g_Simulation.vFillFromSettings(g_Settings);  // a local game begins
+    EXPECT_TRUE(mateCalled());
+    g_Settings.Bodies.help_friends_factor = 1.0f;  // the settings change: the world keeps what it began with
+    EXPECT_TRUE(mateCalled());
+
+    g_Settings.Bodies.help_friends_factor = 2.0f;
+    g_Simulation.vFillFromSettings(g_Settings);
+    g_Simulation.vApplyNetworkProfile();  // a network game: the shared factor 1
+    EXPECT_FALSE(mateCalled());
+    EXPECT_EQ(2.0f, g_Settings.Bodies.help_friends_factor);  // the local settings are left as they were
+
+    g_Simulation = savedRecord;
+    g_Settings.Bodies.help_friends_factor = savedFactor;
+}
+
 }  // namespace
 
 namespace {
@@ -557,8 +597,8 @@ public:
 TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
     AlertRecorder recorder;
     qel::Installed<RunnerServices>::Scope scope{&recorder};
-    const float savedHelp = g_Settings.Bodies.help_friends_factor;
-    g_Settings.Bodies.help_friends_factor = 1.5f;
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    g_Simulation.fHelpFriendsFactor = 1.5f;
     vTeams({0, 1, 0, 1, 2});
     uint32_t seed = 12345;
     auto next = [&] {
@@ -604,14 +644,14 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
         most = std::max(most, recorder.alerted.size());
     }
     EXPECT_GT(most, 20u);
-    g_Settings.Bodies.help_friends_factor = savedHelp;
+    g_Simulation.fHelpFriendsFactor = savedHelp;
 }
 
 TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
     AlertRecorder recorder;
     qel::Installed<RunnerServices>::Scope scope{&recorder};
-    const float savedHelp = g_Settings.Bodies.help_friends_factor;
-    g_Settings.Bodies.help_friends_factor = 2.0f;
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    g_Simulation.fHelpFriendsFactor = 2.0f;
     vTeams({0, 0, 1});
     cssShip* victim = Ship(0, "Victim");
     cssShip* near = Ship(1, "Near");    // a teammate's ship in reach (50 * 2 > 60)
@@ -623,7 +663,7 @@ TEST_F(Runner, ANoticeAlertsTheVictimOrItsBigFormationAndReachingTeammates) {
     for (cssShip* s : {victim, near, far, enemy}) recorder.reaches.push_back({s, 50.0f});
     vNotifyUnitAttacked(victim);
     EXPECT_EQ((std::vector<cssBodyTransform*>{victim, victim, near}), recorder.alerted);
-    g_Settings.Bodies.help_friends_factor = savedHelp;
+    g_Simulation.fHelpFriendsFactor = savedHelp;
 }
 
 // --- MISSION ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyscript.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/array.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -243,7 +244,7 @@ cssPlayer* pRunnerOwner(const cssBodyTransform* victim) {
 template <class Alert>
 void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
     RunnerServices& services = Runner_Services();
-    const float help = g_Settings.Bodies.help_friends_factor;
+    const float help = g_Simulation.fHelpFriendsFactor;
     uint32_t ordinal = 0;
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         cssPlayer* friendly = aprPlayers[p];
@@ -274,7 +275,7 @@ public:
 
     bool bCurrent(int tick, const cssPlayer& owner) const {
         return bBuilt && tick == iTick && owner.iTeamId == iTeam && iNumPlayers == iPlayers &&
-               g_Settings.Bodies.help_friends_factor == fHelp && uListStamp == uStampOf(owner.iTeamId);
+               g_Simulation.fHelpFriendsFactor == fHelp && uListStamp == uStampOf(owner.iTeamId);
     }
 
     void vBuild(int tick, const cssPlayer& owner) {
@@ -282,7 +283,7 @@ public:
         iTick = tick;
         iTeam = owner.iTeamId;
         iPlayers = iNumPlayers;
-        fHelp = g_Settings.Bodies.help_friends_factor;
+        fHelp = g_Simulation.fHelpFriendsFactor;
         uListStamp = uStampOf(iTeam);
         staged.clear();
         float largest = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -54,6 +55,9 @@ bool bCreateWorld(const char* scenarioPath) {
     // A new world's bodies are numbered from 0 in their classes, whatever
     // worlds came before it.
     vResetBodyClassCounters();
+    // The simulation inputs: the local settings, or the network profile in
+    // a network game.
+    Simulation_vBeginWorld();
     // The scripts' timers, switches and runner state start over.
     Scripting_vBeginWorld();
     g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";

@@ -4,7 +4,8 @@
 //                    [--shot FILE.png --at T [--trajectories]]
 //   qel-lab run NAME --save-sweep FIRST:LAST:STEP [--form text|compact] [--ticks N] [--pools on|off]
 //   qel-lab run NAME --save-at K --explain FOLDER [--form text|compact] [--pools on|off]
-// prints "tick N DIGEST" lines with --digests, then "digest DIGEST" and
+// prints "tick N DIGEST" lines with --digests, then "simulation DIGEST" (the
+// simulation-settings record's digest), "digest DIGEST" and
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
 // into a PNG (headless EGL; exit 77 when no device starts); --trajectories
@@ -389,6 +390,9 @@ int main(int argc, char** argv) {
     if (options.iSaveAt >= 0)
         std::printf("reloaded the world %s at tick %d\n",
                     r.bFromContinuousSave ? "the continuous run saved" : "this run saved", options.iSaveAt);
+    // The simulation inputs the run read, on a line of their own: two
+    // processes that are to run alike print the same one.
+    std::printf("simulation %016" PRIx64 "\n", r.uSimulationDigest);
     std::printf("digest %016" PRIx64 "\n", r.uDigest);
     if (shotRc == 77) return 77;
     if (shotRc > 0 || (!shotFile.empty() && shotRc < 0)) {

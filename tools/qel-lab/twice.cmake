@@ -30,6 +30,11 @@ foreach(_s idle colocate duel crowd mission-won system-victory)
   if(_at EQUAL -1)
     message(FATAL_ERROR "${_s}: no digest line for tick 399")
   endif()
+  # The simulation-settings record's digest is among what the two compared.
+  string(REGEX MATCH "\nsimulation [0-9a-f]+\n" _record "${_a}")
+  if(NOT _record)
+    message(FATAL_ERROR "${_s}: no simulation-settings digest line")
+  endif()
 endforeach()
 
 # Recycling commands, orders and missions changes no simulation: 2,000 ticks

@@ -25,6 +25,7 @@
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/list.h"
@@ -63,8 +64,8 @@ private:
 // The game setting "Queues" on (orders build over time) while the scenario lives.
 class QueuesOnScope {
 public:
-    QueuesOnScope() : m_iOld(g_Settings.Interface.flag_queue) { g_Settings.Interface.flag_queue = 1; }
-    ~QueuesOnScope() { g_Settings.Interface.flag_queue = m_iOld; }
+    QueuesOnScope() : m_iOld(g_Simulation.bQueues) { g_Simulation.bQueues = 1; }
+    ~QueuesOnScope() { g_Simulation.bQueues = m_iOld; }
     QueuesOnScope(const QueuesOnScope&) = delete;
     QueuesOnScope& operator=(const QueuesOnScope&) = delete;
 

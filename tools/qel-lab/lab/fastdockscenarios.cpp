@@ -9,6 +9,7 @@
 #include "game/bodies/bodytuning.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/subsystem.h"
 #include "game/bodies/testing/carriermodels.h"
 #include "game/foundation/qelstream.h"
@@ -40,11 +41,11 @@ enum : int32_t {
 class FastDockSwitch {
 public:
     FastDockSwitch() {
-        if (s_iLive++ == 0) m_iOld() = g_Settings.Bodies.fast_docking;
-        g_Settings.Bodies.fast_docking = 1;
+        if (s_iLive++ == 0) m_iOld() = g_Simulation.bFastDocking;
+        g_Simulation.bFastDocking = 1;
     }
     ~FastDockSwitch() {
-        if (--s_iLive == 0) g_Settings.Bodies.fast_docking = m_iOld();
+        if (--s_iLive == 0) g_Simulation.bFastDocking = m_iOld();
     }
     FastDockSwitch(const FastDockSwitch&) = delete;
     FastDockSwitch& operator=(const FastDockSwitch&) = delete;

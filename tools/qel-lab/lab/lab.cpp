@@ -2,6 +2,7 @@
 
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/simulation.h"
 #include "tools/qel-lab/lab/labfiles.h"
 #include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
@@ -600,6 +601,7 @@ namespace {
 void vFinish(const LabScenario& sc, int ticks, LabResult& r) {
     r.failure = sc.Check(ticks);
     r.uDigest = r.digests.empty() ? LabDigest() : r.digests.back();
+    r.uSimulationDigest = g_Simulation.uDigest();
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ std::string LabContinuousSaveFile(const std::string& digestsFile, int tick, bool
 
 struct LabResult {
     uint64_t uDigest = 0;
+    uint64_t uSimulationDigest = 0;  // the simulation-settings record's digest the scenario ran with
     std::vector<uint64_t> digests;  // per tick, from tick iFirstTick + 1
     int iFirstTick = 0;             // the saved world's tick when the run started from the continuous run's save
     bool bFromContinuousSave = false;  // the reload took the world the continuous run saved
