@@ -123,6 +123,7 @@ protected:
 };
 
 TEST_F(ScenarioFlow, ObjectiveActionsActForFlaggedPlayersWithRepeatedNumbers) {
+    vResetNotBuiltNotes();
     using States = std::vector<std::vector<int>>;
     struct Case {
         const char* name;

@@ -442,6 +442,18 @@ TEST_F(TriggerModel, ClassRecordsReSaveByteIdenticallyInBothForms) {
          }},
         {"ACTION_VICTORY", false, 8,
          "ActionID:8 \n ActionType: 68 \n VersionID: 1 \n iActive: 1 \n nextid: -1 \n", nullptr},
+        // A double quote after each number in the text form; the compact
+        // form keeps the numbers alone and reads back to the same record.
+        {"ACTION_PLAY_MUSIC", false, 6,
+         "ActionID:6 \n ActionType: 82 \n VersionID: 1 \n iRace: 1\"\n iMood: 7\"\n iVariant: -1\"\n"
+         " iActive: 1 \n nextid: 11 \n",
+         [](const void* o) {
+             const auto* a = static_cast<const cssPlayMusicAction*>(o);
+             EXPECT_EQ(a->iRace, 1);
+             EXPECT_EQ(a->iMood, 7);
+             EXPECT_EQ(a->iVariant, -1);
+             EXPECT_EQ(a->nextid, 11);
+         }},
         {"ACTION_SET_NEAR_CLIP", false, 3,
          "ActionID:3 \n ActionType: 75 \n VersionID: 1 \n fClip: 0.33333334 \n iActive: 1 \n nextid: -1 \n",
          [](const void* o) { EXPECT_FLOAT_EQ(static_cast<const cssSetNearClipAction*>(o)->fClip, 1.0f / 3.0f); }},
@@ -949,8 +961,8 @@ TEST_F(TriggerModel, CraftedBlocksFailCleanly) {
          "cannot be"},
         {"an unknown condition class", sBlock({sCondition("CONDITION_WEATHER", 1, 1, "", -1)}, {}, {}), "names no"},
         {"an unknown action class", sBlock({always}, {sAction("ACTION_DANCE", 1, 68, "", -1)}, {}), "names no"},
-        {"a class whose record cannot be read yet",
-         sBlock({always}, {sAction("ACTION_PLAY_MUSIC", 1, 82, "", -1)}, {sTrigger("t", 1, 1)}), "cannot be read yet"},
+        {"a record without its values",
+         sBlock({always}, {sAction("ACTION_PLAY_MUSIC", 1, 82, "", -1)}, {sTrigger("t", 1, 1)}), "\"iRace:\" was expected"},
         {"an unterminated type name", "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALW", "no end"},
         {"a record cut short", good.substr(0, good.size() / 2), ""},
         {"a missing section word", "\"ACTIONS:\" \n NumberOfActions: 0 \n", "CONDITIONS:"},

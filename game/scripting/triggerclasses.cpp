@@ -125,6 +125,7 @@ cssTriggerCondition* pNewCondition(int type) {
 #define P_VEC(member, label)
 #define P_VEC_AT(member, label, x, y, z)
 #define P_INT_BARE(member, label, def)
+#define P_INT_QUOTED(member, label, def)
 #define P_TEXT_BARE(member, capacity, label)
 #define P_TEXT_AT(member, capacity, label, text)
 #define P_VEC_SINCE(member, label, since)
@@ -165,16 +166,12 @@ qel::RecordField<T> lineEnd() {
     return qel::text<T>(" \n");
 }
 
-// The version line of a record; refuses a class whose record is not
-// described yet. The version to read with, or 0 when refused.
-int iReadVersion(cssStream& s, int current, const stcTriggerTypeInfo& info) {
+// The version line of a record. The version to read with, or 0 when the
+// stream failed.
+int iReadVersion(cssStream& s, int current, const stcTriggerTypeInfo&) {
     int32_t version = 0;
     s >> version;
     if (s.bFailed()) return 0;
-    if (current == 0) {
-        s.vFail("the record of %s cannot be read yet", info.pcName);
-        return 0;
-    }
     bCheckSaveVersion(version, current);
     return version < 1 ? current : version;
 }
@@ -384,6 +381,25 @@ qel::RecordField<T> noActive() {
     return f;
 }
 
+// PLAY MUSIC's numbers: in the text form each is followed by a double
+// quote and a line end (a number ends at the next blank or line end, so the
+// quote is read with it and passed over). The compact form keeps only the
+// number: a double quote there would open a text that swallows the next
+// labels and values, and no reader could find the numbers again.
+void vDumpQuotedInt(cssStream& s, const char* label, int32_t value) {
+    s << label << value;
+    if (!s.bIsCompact()) s << "\"\n";
+}
+bool bReadQuotedInt(cssStream& s, const char* label, int32_t& out) {
+    if (!qel::bReadRecordLabel(s, label)) return false;
+    s >> out;
+    if (s.bFailed()) {
+        qel::vNoteFailedField(s, label);
+        return false;
+    }
+    return true;
+}
+
 // The zone of SET INVINCIBILITY and SET COLLISION: a flag without a label,
 // then the zone's name only when one is set.
 template <class T>
@@ -475,6 +491,11 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
 #define P_VEC(member, label) valueLine(qel::field<&Self::member>(label)),
 #define P_VEC_AT(member, label, x, y, z) valueLine(qel::field<&Self::member>(label)),
 #define P_INT_BARE(member, label, def) std::vector<qel::RecordField<Self>>{qel::field<&Self::member>(label, qel::kRecordEndsLine)},
+#define P_INT_QUOTED(member, label, def)                                                                      \
+    std::vector<qel::RecordField<Self>>{qel::held<Self, int32_t>(                                              \
+        [](const Self& o, cssStream& s) { vDumpQuotedInt(s, label, o.member); },                               \
+        [](const Self&, cssStream& s, int, int32_t& out) { return bReadQuotedInt(s, label, out); },            \
+        [](Self& o, int32_t& read) { o.member = read; })},
 #define P_TEXT_BARE(member, capacity, label) \
     std::vector<qel::RecordField<Self>>{qel::field<&Self::member>(label, qel::kRecordEndsLine)},
 #define P_TEXT_AT(member, capacity, label, text) valueLine(qel::field<&Self::member>(label)),
@@ -507,7 +528,7 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
         using Self = cls;                                                                                  \
         using Base = base;                                                                                 \
         static const qel::RecordDescription<cls> description(                                              \
-            kVersion > 0 ? kVersion : 1,                                                                   \
+            kVersion,                                                                                      \
             vWithTail<Self, Base>(vLines<Self>({QEL_TRIGGER_UNPAREN fields std::vector<qel::RecordField<Self>>{}}))); \
         return description;                                                                                \
     }

@@ -40,7 +40,7 @@ struct stcTriggerTypeInfo {
     const char* pcClass;       // the class name
     const char* pcEditorEntry; // null: no entry in the trigger editor
     const char* pcTypeLabel;   // conditions: the label written before the type
-    int iVersion;              // the record version; 0: the record is not described yet
+    int iVersion;              // the current record version
 };
 const stcTriggerTypeInfo* pActionTypeInfo(int type);
 const stcTriggerTypeInfo* pConditionTypeInfo(int type);
@@ -109,6 +109,7 @@ struct stcScriptText {
 #define P_VEC(member, label) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
 #define P_VEC_AT(member, label, x, y, z) D3DVECTOR member = {x, y, z};
 #define P_INT_BARE(member, label, def) int32_t member = def;
+#define P_INT_QUOTED(member, label, def) int32_t member = def;
 #define P_TEXT_BARE(member, capacity, label) char member[capacity] = {};
 #define P_TEXT_AT(member, capacity, label, text) char member[capacity] = text;
 #define P_VEC_SINCE(member, label, since) D3DVECTOR member = {0.0f, 0.0f, 0.0f};
@@ -142,6 +143,7 @@ struct stcScriptText {
     public:                                                                       \
         static constexpr int kType = value;                                       \
         static constexpr int kVersion = version;                                  \
+        static_assert(version >= 1, "every class has a described record");        \
         cls() { ActionType = value; }                                             \
         QEL_TRIGGER_UNPAREN fields                                                \
         static const qel::RecordDescription<cls>& Record();                       \
@@ -151,6 +153,7 @@ struct stcScriptText {
     public:                                                                             \
         static constexpr int kType = value;                                             \
         static constexpr int kVersion = version;                                        \
+        static_assert(version >= 1, "every class has a described record");              \
         static constexpr const char* kTypeLabel = label;                                \
         cls() { ConditionType = value; }                                                \
         QEL_TRIGGER_UNPAREN fields                                                      \

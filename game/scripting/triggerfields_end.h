@@ -7,6 +7,7 @@
 #undef P_VEC
 #undef P_VEC_AT
 #undef P_INT_BARE
+#undef P_INT_QUOTED
 #undef P_TEXT_BARE
 #undef P_TEXT_AT
 #undef P_VEC_SINCE

@@ -4,15 +4,16 @@
 // the class, the trigger editor's entry, the record version and the saved
 // parameters in their order.
 //
-// A row's version 0 means the record of that class has not been described
-// yet: the class exists and can be made, cloned and freed, but a trigger
-// block naming it is refused on reading (nothing is guessed). Parameters:
+// Every row's version is its class's current record version (1 or more).
+// Parameters:
 //   P_INT(member, label, default)            a whole number
 //   P_UINT(member, label, default)           a whole number outside the save checksum
 //   P_FLOAT(member, label, default)          a float
 //   P_VEC(member, label)                     a vector, (0, 0, 0) by default
 //   P_VEC_AT(member, label, x, y, z)         a vector with another default
 //   P_INT_BARE(member, label, default)       a whole number followed by a bare line end
+//   P_INT_QUOTED(member, label, default)     a whole number followed by a double quote and a
+//                                            line end in the text form (nothing in the compact)
 //   P_TEXT_BARE(member, capacity, label)     a text followed by a bare line end
 //   P_TEXT_AT(member, capacity, label, text) a text with a default
 //   P_VEC_SINCE(member, label, v), P_FLOAT_SINCE(member, label, default, v),
@@ -226,7 +227,9 @@
       (P_FLOAT(Damage, " Damage: ", -1.0f) P_INT(Formula, " Formula: ", -1)))                                          \
     A(80, ACTION_MUTE, cssMuteAction, nullptr, 1, ())                                                                  \
     A(81, ACTION_PAUSE_GAME, cssPauseAction, nullptr, 1, ())                                                           \
-    A(82, ACTION_PLAY_MUSIC, cssPlayMusicAction, nullptr, 0, ())                                                       \
+    A(82, ACTION_PLAY_MUSIC, cssPlayMusicAction, nullptr, 1,                                                           \
+      (P_INT_QUOTED(iRace, " iRace: ", -1) P_INT_QUOTED(iMood, " iMood: ", -1)                                         \
+       P_INT_QUOTED(iVariant, " iVariant: ", -1)))                                                                     \
     A(83, ACTION_SCRIPT_END, cssScriptEndAction, nullptr, 1, (P_INT(iIdentity, " iIdentity: ", -1)))                   \
     A(84, ACTION_SCRIPT_START, cssScriptStartAction, nullptr, 1,                                                       \
       (P_INT(iIdentity, " iIdentity: ", -1) P_INT(iId, " iId: ", -1) P_UNIT(acUnit, 256, " acUnit: ")))                \

@@ -20,7 +20,7 @@ function(_lab_same _a_file _b_file _message)
   endif()
 endfunction()
 
-foreach(_s idle colocate duel crowd)
+foreach(_s idle colocate duel crowd mission-won system-victory)
   foreach(_run a b)
     _lab_digests(${WORK}/${_s}_${_run}.txt "qel-lab run ${_s} (${_run})" ${QEL_LAB} run ${_s} --ticks 400 --digests)
   endforeach()

@@ -1,5 +1,7 @@
 #include "game/world/testing/worldharness.h"
 
+#include "game/world/testing/harnesstriggers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -689,6 +691,7 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
 }
 
 WorldHarness::~WorldHarness() {
+    m_pTriggers.reset();
     vClear();
     vDestroyPlayers();
     vFreeBodyServers();
@@ -728,7 +731,22 @@ namespace {
 bool bIsEffectBody(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
 }  // namespace
 
+HarnessTriggers& WorldHarness::rRunTriggers(bool systemTriggers, int viewing) {
+    m_pTriggers.reset();
+    m_pTriggers = std::make_unique<HarnessTriggers>(*this, systemTriggers, viewing);
+    return *m_pTriggers;
+}
+
 void WorldHarness::vTick() {
+    // The triggers first, as in the world: a pass that replaces the world or
+    // turns the campaign ends the tick there.
+    if (m_pTriggers) {
+        g_iBodyUpdateTick = iUpdateCounter;
+        if (m_pTriggers->iStep() != 0) {
+            m_uChecksum = ComputeChecksum();
+            return;
+        }
+    }
     iFlushDeferredDeletes();
     g_iBodyUpdateTick = iUpdateCounter;
     g_iWorldPause = iPauseWord;

@@ -30,6 +30,7 @@ inline std::string sStreamWritten(const cssStream& s) {
 }
 
 struct EffectModels;
+class HarnessTriggers;
 
 // The effects the bodies asked for, in order (nothing is drawn headless).
 class RecordingEffects : public BodyEffects {
@@ -218,12 +219,19 @@ public:
     // (the players stay; the harness frees them when it goes).
     void vClear();
 
+    // From now on the world runs the scripts' triggers first in every tick
+    // (harnesstriggers.h): the system triggers as given, `viewing` the
+    // viewing player. A world that never calls it runs no triggers.
+    HarnessTriggers& rRunTriggers(bool systemTriggers, int viewing);
+    HarnessTriggers* pTriggers() const { return m_pTriggers.get(); }
+
 private:
     // The checksum's walk; each body is first handed to vBeforeHash.
     template <class EachBody>
     static uint64_t uHashWorld(EachBody&& vBeforeHash);
 
     PlayerRolesScope m_PlayersScope;
+    std::unique_ptr<HarnessTriggers> m_pTriggers;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     qel::Installed<QueueBodyServices>::Scope m_QueueScope;

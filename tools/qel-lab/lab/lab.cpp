@@ -3,6 +3,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "tools/qel-lab/lab/labfiles.h"
+#include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "game/behaviour/itemservers.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/weapons.h"
+#include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"
 #include "game/world/worldservices.h"
 #include "game/bodies/blaster.h"
@@ -143,6 +145,8 @@ uint64_t LabDigest() {
     for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
         if (!t->bDestroyed) vDigestBody(f, *t);
     vDigestPlayers(f);
+    // Only a world that runs triggers digests them.
+    if (HarnessTriggers::pActive()) Lab_vDigestTriggers(f);
     return f.h;
 }
 
@@ -329,7 +333,10 @@ std::vector<WorldCounters> Counters() {
             {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "}};
 }
 // 2: each player's support units follow its units.
-constexpr int32_t kLabWorldVersion = 2;
+// 3: a world that runs triggers ends with their part (labtriggers.h); a
+// world without triggers still writes 2.
+constexpr int32_t kLabWorldVersion = 3;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 2;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 }  // namespace
@@ -347,7 +354,8 @@ cssBodyTransform* Lab_pBodyAt(int32_t index) {
 }
 
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
-    s << " qelworld " << kLabWorldVersion << "\n";
+    const bool triggers = world.pTriggers() != nullptr;
+    s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";
     s << " iUpdateCounter: " << world.iUpdateCounter << " iPauseWord: " << world.iPauseWord << "\n";
     s << " iRandomSeed: " << iGetRandomSeed() << " iRandomCalls: " << static_cast<int32_t>(iGetRandomCallCount())
       << "\n";
@@ -392,14 +400,16 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
           << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits} << "\n";
     }
+    if (triggers && !Lab_bSaveTriggers(s, world)) return false;
     return !s.bWriteFailed();
 }
 
 bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     int32_t version = 0, counter = 0, pause = 0, seed = 0, calls = 0;
     s >> version;
-    if (!s.bFailed() && version != kLabWorldVersion)
-        s.vFail("the world's save version %d is not %d", version, kLabWorldVersion);
+    if (!s.bFailed() && version != kLabWorldVersion && version != kLabWorldVersionWithoutTriggers)
+        s.vFail("the world's save version %d is not %d or %d", version, kLabWorldVersionWithoutTriggers,
+                kLabWorldVersion);
     s >> counter >> pause >> seed >> calls;
     if (!s.bFailed() && (calls < 0 || calls > kMaxRandomCalls))
         s.vFail("the count of random draws %d is out of range (0 to %d)", calls, kMaxRandomCalls);
@@ -501,6 +511,10 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         // Filed again oldest first, so that the lists stand as saved.
         world.players.vForgetBodies(p);
         for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
+    }
+    if (version == kLabWorldVersion && !Lab_bLoadTriggers(s, world)) {
+        s.vNoteFailure("the world's triggers");
+        return false;
     }
     // The counters as the saved world left them (building the bodies moved them).
     for (size_t i = 0; i < counters.size(); ++i) *counters[i].pValue = values[i];

@@ -84,7 +84,7 @@ class LabSavedWorldForms : public ::testing::TestWithParam<bool> {};
 const struct {
     const char* name;
     int ticks;
-} kSweptWorlds[] = {{"reach", 40}, {"orbit", 200}};
+} kSweptWorlds[] = {{"reach", 40}, {"orbit", 200}, {"mission-won", 100}};
 
 // Cut short and flipped, the lab's save file of the world either gives the
 // saved world back or is refused with a reason; the bare stream it holds,
@@ -184,6 +184,41 @@ TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
         {" Kind: ([0-9]+)", " Kind: 4000", "no body is of kind 4000"},
         {" iOwner: (-?[0-9]+)", " iOwner: 99", "the value 99 is out of range (-1 to 7)"},
         {" Bodies: ([0-9]+)", " Bodies: -4", "the count of bodies -4 is out of range"},
+    };
+    for (const auto& row : rows) {
+        const std::string edited = std::regex_replace(saved.Data(), std::regex(row.pattern), row.replacement,
+                                                      std::regex_constants::format_first_only);
+        ASSERT_NE(edited, saved.Data()) << row.pattern;
+        uint64_t digest = 0;
+        std::string why;
+        EXPECT_FALSE(saved.bLoad(edited, digest, why)) << row.replacement << " loaded";
+        EXPECT_NE(why.find(row.expected), std::string::npos) << row.replacement << ": " << why;
+        EXPECT_TRUE(bNamesWhere(why, false)) << why;
+    }
+}
+
+// Only a world that runs triggers writes their part (and the version that
+// has it); its values out of range are refused with their names.
+TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) {
+    const SavedScenario plain("orbit", 20, false);
+    const SavedScenario saved("system-victory", 120, false);
+    ASSERT_TRUE(plain.bReady());
+    ASSERT_TRUE(saved.bReady());
+    EXPECT_NE(plain.Data().find(" qelworld 2\n"), std::string::npos);
+    EXPECT_EQ(plain.Data().find("bTriggersOn"), std::string::npos);
+    EXPECT_NE(saved.Data().find(" qelworld 3\n"), std::string::npos);
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* expected;
+    } rows[] = {
+        {" qelworld 3\n", " qelworld 4\n", "the world's save version 4 is not 2 or 3"},
+        {" bTriggersOn: 1 ", " bTriggersOn: 7 ", "the trigger step's state 7"},
+        {" iVictoryState: -1 ", " iVictoryState: 5 ", "the game state 5 is not -1, 0 or 1"},
+        {" nbObjectives: 0", " nbObjectives: 99999", "the count of objectives 99999 is out of range"},
+        {" nbSystemTriggers: ([0-9]+)", " nbSystemTriggers: -2", "the count of system triggers -2 is out of range"},
+        {" acLabel: \"SYSTEM DEFEAT\"", " acLabel: \"SYSTEM NOTHING\"",
+         "the saved system triggers are not those of this world"},
     };
     for (const auto& row : rows) {
         const std::string edited = std::regex_replace(saved.Data(), std::regex(row.pattern), row.replacement,

@@ -10,6 +10,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/idleentries.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/savedworld.h"
 #include "platform/math/detm.h"
@@ -24,6 +25,7 @@
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
+#include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/movescenarios.h"
@@ -355,6 +357,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeCapture},
         {"events", "alert lines and voices: throttles, the full list, expiry and the messages switch", 3500,
          &LabMakeEvents},
+        {"mission-won", "a scripted kill of the patrol completes objective 1; the mission ends the campaign with VICTORY",
+         200, &LabMakeMissionWon},
+        {"mission-lost", "the mission's countdown of 600 ticks runs out: its objectives fail and DEFEAT", 700,
+         &LabMakeMissionLost},
+        {"mission-lost-destroyer", "the destroyer is shot down: the mission's objectives fail and DEFEAT", 200,
+         &LabMakeMissionLostDestroyer},
+        {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
+         &LabMakeSystemVictory},
     };
     return list;
 }

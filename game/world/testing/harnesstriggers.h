@@ -1,0 +1,80 @@
+// The scripts' triggers in a harness world, run as the world runs them: at
+// the start of each update tick the scenario's trigger list (or the movie
+// script's), then the system triggers when they are due, each pass followed
+// by what it asked of the world. A request that replaces the world (a
+// rebuild, the next scenario) or turns the campaign goes to the owner's
+// handler; without one it is refused with a logged message. Only a world
+// that makes one of these runs triggers at all.
+#pragma once
+
+#include <functional>
+
+#include "game/foundation/installed.h"
+#include "game/scripting/runnerservices.h"
+#include "game/scripting/scriptworld.h"
+
+class WorldHarness;
+struct stcRunnerWorldRequest;
+
+class HarnessTriggers {
+public:
+    // The scripts start over (timers, switches, the runner's globals); the
+    // triggers switch is set, the system triggers' as given (their list is
+    // built for the world's players); `viewing` is the viewing player.
+    HarnessTriggers(WorldHarness& world, bool systemTriggers, int viewing);
+    // Every trigger of the three lists goes, the switches as they were.
+    ~HarnessTriggers();
+    HarnessTriggers(const HarnessTriggers&) = delete;
+    HarnessTriggers& operator=(const HarnessTriggers&) = delete;
+
+    // What a pass asked that the harness cannot do itself: its result (2 the
+    // world is to be replaced, RunnerWorldRequest saying how; 3 the campaign
+    // goes on; 4 it is over). True: carried out by the owner.
+    std::function<bool(int result, const stcRunnerWorldRequest& request)> onWorldRequest;
+
+    // The step at the start of a tick: 0 the tick goes on; otherwise the
+    // pass's result, and the tick ends there (as the world's does).
+    int iStep();
+
+    // Off: the step runs nothing (the world was left: the campaign is over).
+    bool bOn = true;
+    // The last step's result that ended a tick, and how many did.
+    int iLastResult = 0;
+    int iEndedTicks = 0;
+    // Requests refused for want of a handler.
+    int iRefused = 0;
+
+    // The harness world whose triggers run now (null: none).
+    static HarnessTriggers* pActive();
+
+    // The scenario's triggers and the movie script's, freed with their
+    // chains (the registries emptied of them); the system triggers stay.
+    static void vFreeScenarioTriggers();
+
+private:
+    // The scripts' time is the harness's update counter.
+    class Clock : public ScriptWorldServices {
+    public:
+        explicit Clock(WorldHarness& world) : m_World(world) {}
+        int iUpdateTick() override;
+
+    private:
+        WorldHarness& m_World;
+    };
+    // What GAME OVER weighs: the world's bodies; a ship with weapon mounts is armed.
+    class Services : public RunnerServices {
+    public:
+        void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+        bool bUnitArmed(cssBodyTransform* body) override;
+    };
+
+    bool bHandOver(int result);
+
+    Clock m_Clock;
+    Services m_Services;
+    qel::Installed<ScriptWorldServices>::Scope m_ClockScope{&m_Clock};
+    qel::Installed<RunnerServices>::Scope m_ServicesScope{&m_Services};
+    // The switches and the viewing player as they were before.
+    int m_iOldTriggers, m_iOldSystemTriggers, m_iOldViewing;
+    HarnessTriggers* m_pPrevious = nullptr;
+};

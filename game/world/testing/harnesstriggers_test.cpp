@@ -1,0 +1,91 @@
+// The test world's trigger step: the triggers run first in a tick, on the
+// harness's clock; a pass that would replace the world ends the tick and is
+// handed to the owner or refused; a world that asks for none runs none.
+#include "game/world/testing/harnesstriggers.h"
+
+#include <gtest/gtest.h>
+
+#include "game/foundation/list.h"
+#include "game/scripting/timers.h"
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
+
+namespace {
+
+// A trigger of player 0 on the scenario's list: ALWAYS, then the action.
+void vAddAlways(cssTriggerAction* action) {
+    auto* t = new stcTrigger;
+    t->Player[0] = 1;
+    t->pConditions = pNewCondition(CONDITION_ALWAYS);
+    ConditionRegistry.vAdd(t->pConditions);
+    t->pActions = action;
+    ActionRegistry.vAdd(action);
+    new cssNode(TriggerList, t, true);
+}
+
+TEST(HarnessTriggers, AWorldThatAsksForNoneRunsNone) {
+    WorldHarness world;
+    EXPECT_EQ(nullptr, world.pTriggers());
+    EXPECT_EQ(nullptr, HarnessTriggers::pActive());
+    iReconstructState = -1;  // a pass would end the tick at once
+    for (int i = 0; i < 3; ++i) world.vTick();
+    EXPECT_EQ(3, world.iUpdateCounter);
+    EXPECT_EQ(-1, iReconstructState);
+    iReconstructState = 0;
+}
+
+TEST(HarnessTriggers, TheTriggersRunFirstOnTheWorldsClock) {
+    const int triggersBefore = g_Settings.Scenario.flag_triggers;
+    {
+        WorldHarness world;
+        world.rRunTriggers(false, 0);
+        EXPECT_EQ(world.pTriggers(), HarnessTriggers::pActive());
+        world.iUpdateCounter = 40;
+        auto* countdown = static_cast<cssSetTimerAction*>(pNewAction(ACTION_SET_COUNTDOWN_TIMER));
+        countdown->Function = TIMER_SET;
+        countdown->SecondsStart = countdown->SecondsEnd = 25;
+        countdown->iTimer = 3;
+        vAddAlways(countdown);
+        world.vTick();
+        // Set in the pass before the counter moved on: 40 + 25.
+        EXPECT_EQ(65, lTimer[3]);
+        EXPECT_EQ(1, flag_start_timer[3]);
+        EXPECT_EQ(41, world.iUpdateCounter);
+        EXPECT_EQ(nullptr, TriggerList);  // finished: discarded
+    }
+    // The world gone, its triggers and switches go with it.
+    EXPECT_EQ(nullptr, HarnessTriggers::pActive());
+    EXPECT_EQ(triggersBefore, g_Settings.Scenario.flag_triggers);
+    EXPECT_EQ(nullptr, SystemTriggerList);
+}
+
+TEST(HarnessTriggers, APassThatReplacesTheWorldEndsTheTickAndIsHandedOverOrRefused) {
+    for (const bool handled : {false, true}) {
+        SCOPED_TRACE(handled ? "handled" : "refused");
+        WorldHarness world;
+        HarnessTriggers& triggers = world.rRunTriggers(false, 0);
+        int seen = -1;
+        if (handled)
+            triggers.onWorldRequest = [&seen](int result, const stcRunnerWorldRequest& request) {
+                seen = request.iKind;
+                return result == 2;
+            };
+        world.vTick();
+        EXPECT_EQ(1, world.iUpdateCounter);
+        iReconstructState = -1;  // a rebuild is due
+        world.vTick();
+        EXPECT_EQ(1, world.iUpdateCounter) << "the tick went on after the pass";
+        EXPECT_EQ(2, triggers.iLastResult);
+        EXPECT_EQ(1, triggers.iEndedTicks);
+        EXPECT_EQ(handled ? 0 : 1, triggers.iRefused);
+        EXPECT_EQ(handled ? RUNNER_WORLD_REBUILD : -1, seen);
+        EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
+        world.vTick();
+        EXPECT_EQ(2, world.iUpdateCounter);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The lab's part of a world whose triggers run (HarnessTriggers): its saved
+// form beside the bodies and the players, and its share of the digest.
+#pragma once
+
+class cssStream;
+class WorldHarness;
+struct BodyHash;
+
+// The trigger step's state, the runner's globals that outlive a tick, the
+// shown timers, per player its game state, losses and objectives, then the
+// trigger block (its head: the timers and switches; its objects; the
+// scenario's and the movie script's triggers).
+bool Lab_bSaveTriggers(cssStream& s, const WorldHarness& world);
+// Loads over a world that runs triggers: its scenario and movie script
+// triggers are replaced by the saved ones (the system triggers stay).
+bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world);
+
+// Switches, timers, the registered objects (ids, types, chains, active
+// flags), the triggers' chains and owners, the runner's requests and
+// results, each player's game state and objectives.
+void Lab_vDigestTriggers(BodyHash& f);
