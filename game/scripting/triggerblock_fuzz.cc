@@ -123,14 +123,13 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     vFreeAllTriggers();
     if (bLoad(false, head(4) + lists)) raw(1, sSave(true));
     vFreeAllTriggers();
-    // Every class that has a record, with its defaults, in the chains of one
-    // trigger, so that each record's reader has a seed of its own.
+    // Every class, with its defaults, in the chains of one trigger, so that
+    // each record's reader has a seed of its own.
     {
         auto* t = new stcTrigger;
         t->Player[0] = 1;
         cssTriggerCondition* lastCondition = nullptr;
-        for (int type = 0; const stcTriggerTypeInfo* info = pConditionTypeInfo(type); ++type) {
-            if (info->iVersion == 0) continue;
+        for (int type = 0; pConditionTypeInfo(type); ++type) {
             cssTriggerCondition* c = pNewCondition(type);
             ConditionRegistry.vAdd(c);
             ConditionRegistry.vSetId(c, type + 1);
@@ -139,8 +138,7 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
             lastCondition = c;
         }
         cssTriggerAction* lastAction = nullptr;
-        for (int type = 0; const stcTriggerTypeInfo* info = pActionTypeInfo(type); ++type) {
-            if (info->iVersion == 0) continue;
+        for (int type = 0; pActionTypeInfo(type); ++type) {
             cssTriggerAction* a = pNewAction(type);
             ActionRegistry.vAdd(a);
             ActionRegistry.vSetId(a, type + 1);

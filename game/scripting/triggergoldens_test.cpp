@@ -513,7 +513,10 @@ const stcClassGolden kGoldens[] = {
     {"ACTION_PAUSE_GAME", 1, -1, 0,
          "ActionID:181 \n ActionType: 81 \n VersionID: 1 \n iActive: 0 \n nextid: -1 \n",
          ""},
-    // ACTION_PLAY_MUSIC: its record is not described yet (refused; see the crafted table)
+    {"ACTION_PLAY_MUSIC", 1, 183, 1,
+     "ActionID:182 \n ActionType: 82 \n VersionID: 1 \n iRace: 2\"\n iMood: 9\"\n iVariant: 16\"\n"
+     " iActive: 1 \n nextid: 183 \n",
+     ""},
     {"ACTION_SCRIPT_END", 1, 184, 1,
          "ActionID:183 \n ActionType: 83 \n VersionID: 1 \n iIdentity: 5 \n iActive: 1 \n"
          " nextid: 184 \n",
@@ -940,8 +943,8 @@ TEST_F(ClassGoldens, CraftedBlocksAreRefusedOrClampedWithAMessage) {
          "another chain", true},
         {"an unknown class name", sCrafted("\"ACTION_DEFEAT\"", "\"ACTION_SURRENDER\""), "names no", true},
         {"a class name climbing out with ..", sCrafted("\"ACTION_DEFEAT\"", "\"..\\\\ACTION_DEFEAT\""), "names no", true},
-        {"a class whose record is not described", sCrafted("\"ACTION_DEFEAT\"", "\"ACTION_PLAY_MUSIC\""),
-         "cannot be read yet", true},
+        {"a record that does not fit its class", sCrafted("\"ACTION_DEFEAT\"", "\"ACTION_PLAY_MUSIC\""), "iRace",
+         false},
         {"the head cut short", head.substr(0, head.size() / 3), "", true},
         {"a word where a number stands", sCrafted(" lTimer: 7042 ", " lTimer: soon "), "", false},
         // Taken as saved; the number is clamped where it is used.

@@ -246,10 +246,10 @@ bool bCheckMissionScript(const std::string& dataRoot, const stcMissionScriptFile
     if (iCountNodes(TriggerList) != file.iTriggers || conditions != file.iConditions || actions != file.iActions ||
         ConditionRegistry.iCount() != conditions || ActionRegistry.iCount() != actions)
         return error = file.sBase + ".trg does not hold its triggers and chains whole", false;
-    for (const cssTriggerAction* a : ActionRegistry.vObjects()) {
-        const stcTriggerTypeInfo* info = pActionTypeInfo(a->ActionType);
-        if (!info || info->iVersion == 0) return error = file.sBase + ".trg names an action not built", false;
-    }
+    for (const cssTriggerAction* a : ActionRegistry.vObjects())
+        if (!pActionTypeInfo(a->ActionType)) return error = file.sBase + ".trg names an unknown action", false;
+    for (const cssTriggerCondition* c : ConditionRegistry.vObjects())
+        if (!pConditionTypeInfo(c->ConditionType)) return error = file.sBase + ".trg names an unknown condition", false;
     if (sBlockText() != block) return error = file.sBase + ".trg does not re-save to the same bytes", false;
     std::string description, objectives, why;
     if (!bReadScenarioTextMember(texts.data(), texts.size(), description, objectives, &why))
