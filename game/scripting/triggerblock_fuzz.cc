@@ -123,6 +123,37 @@ void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     vFreeAllTriggers();
     if (bLoad(false, head(4) + lists)) raw(1, sSave(true));
     vFreeAllTriggers();
+    // Every class, with its defaults, in the chains of one trigger, so that
+    // each record's reader has a seed of its own.
+    {
+        auto* t = new stcTrigger;
+        t->Player[0] = 1;
+        cssTriggerCondition* lastCondition = nullptr;
+        for (int type = 0; pConditionTypeInfo(type); ++type) {
+            cssTriggerCondition* c = pNewCondition(type);
+            ConditionRegistry.vAdd(c);
+            ConditionRegistry.vSetId(c, type + 1);
+            (lastCondition ? lastCondition->pNext : t->pConditions) = c;
+            if (lastCondition) lastCondition->nextid = c->ConditionID;
+            lastCondition = c;
+        }
+        cssTriggerAction* lastAction = nullptr;
+        for (int type = 0; pActionTypeInfo(type); ++type) {
+            cssTriggerAction* a = pNewAction(type);
+            ActionRegistry.vAdd(a);
+            ActionRegistry.vSetId(a, type + 1);
+            (lastAction ? lastAction->pNext : t->pActions) = a;
+            if (lastAction) lastAction->nextid = a->ActionID;
+            lastAction = a;
+        }
+        new cssNode(TriggerList, t, true);
+        const std::string text = sSave(false);
+        raw(0, text);
+        raw(1, sSave(true));
+        vFreeAllTriggers();
+        if (!bLoad(false, text)) __builtin_trap();  // a seed that is refused would reach no record
+        vFreeAllTriggers();
+    }
     // A cycle, an unknown name and a huge count.
     add(0, "\"CONDITIONS:\" \n NumberOfConditions: 1 \n Name: \"CONDITION_ALWAYS\" \nConditionID:1 \n"
            " CondtionType: 1 \n VersionID: 1 \n iActive: 1 \n nextid: 1 \n\"ACTIONS:\" \n NumberOfActions: 0 \n"

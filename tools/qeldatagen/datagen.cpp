@@ -5,6 +5,7 @@
 #include "tools/qeldatagen/gen_character.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_missions.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/gen_sfx.h"
@@ -96,6 +97,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         error = "cannot write the sound lists and waves";
         return false;
     }
+    if (!GenMissionScripts(ctx.dataRoot, error)) return false;
     return true;
 }
 

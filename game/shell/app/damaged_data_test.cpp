@@ -49,6 +49,13 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/races/plyalien0.ini", "packed into ini.res"},
         {"qeldata/races/plyalien1.ini", "packed into ini.res"},
         {"qeldata/races/plyalien2.ini", "packed into ini.res"},
+        // Mission scripts: members of scenario file sets, read when a mission loads.
+        {"qeldata/campaigns/Vazod/Vazod Campaign/m1.trg", "read when the mission loads"},
+        {"qeldata/campaigns/Vazod/Vazod Campaign/m1.txt", "read when the mission loads"},
+        {"qeldata/scenarios/relay.trg", "read when the scenario loads"},
+        {"qeldata/scenarios/relay.txt", "read when the scenario loads"},
+        {"qeldata/scenarios/side.trg", "read when the scenario loads"},
+        {"qeldata/scenarios/side.txt", "read when the scenario loads"},
     };
     return files;
 }
