@@ -127,6 +127,14 @@ TEST_F(PlayersTable, TheThreatTypeIsSeventyFiveOrTheLowestFromSeventyFiveUpOrThe
         if (c.expected < 0 && !types.empty()) {
             EXPECT_EQ(p.iThreatValue(&types[0]->type), 0) << c.what;
         }
+        // A player of a race without a threat type plays on: its updates run
+        // with a unit of the race on its lists.
+        if (c.expected < 0 && !types.empty()) {
+            cssShip* ship = Unit(*types[0], p);
+            p.vAddBodyTransform(ship);
+            for (int t = 0; t < 5; ++t) p.vUpdate();
+            p.iRemoveBody(ship, 0);
+        }
     }
     // With one, the table's value of the pair.
     RaceListsScope lists(3);
