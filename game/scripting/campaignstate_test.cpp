@@ -17,18 +17,9 @@
 #include "game/scripting/campaignstate.h"
 #include "game/tables/records.h"
 #include "game/tables/research.h"
+#include "game/world/testing/savedbytes.h"
 
 namespace {
-
-std::string sCampaignWritten(bool compact, const std::function<void(cssStream&)>& save) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(s);
-    std::string t(s.pcGetData() ? s.pcGetData() : "", size_t(s.iGetLength()));
-    if (!compact)
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
 
 bool bRead(bool compact, const std::string& data, std::string* failure = nullptr) {
     cssStream s(16);
@@ -113,7 +104,7 @@ TEST_F(CampaignState, HeadIsWrittenAsTheFileLaysItOut) {
     vAllocate(2);
     CampaignSwitch[0] = 4;
     CampaignSwitch[9] = -2;
-    const std::string text = sCampaignWritten(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+    const std::string text = sSavedBytes(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
     const std::string head =
         " Version: 6\n"
         " CampaignSwitch: 4 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n CampaignSwitch: 0 \n"
@@ -130,7 +121,7 @@ TEST_F(CampaignState, RoundTripCarriesSwitchesHeroesLogAndResearch) {
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "text");
         vFirstWorld();
-        const std::string file = sCampaignWritten(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        const std::string file = sSavedBytes(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
 
         vNextWorld();
         // Ayla is known here but not offered yet; Borr is not in this scenario.
@@ -189,7 +180,7 @@ TEST_F(CampaignState, OlderVersionsReadByTheirLayout) {
         CampaignSwitch[0] = 7;
         cssResearchNode* item = pAddResearch(P(0), 5, 0, 0);
         // The log and research parts follow the head as the writer makes them.
-        std::string tail = sCampaignWritten(false, [this](cssStream& s) { P(0).vSaveLog(s); });
+        std::string tail = sSavedBytes(false, [this](cssStream& s) { P(0).vSaveLog(s); });
         tail += " Count: 1\n ID_RESEARCH: 5\n IS_RESERCHED_RESEARCH: 1\n";
         if (std::string(c.text).find("Version: 6") != std::string::npos) tail += " IS_RESERCHED_RESEARCHABLE: 1\n";
         bSaveOutOfSyncWarned = false;
@@ -211,7 +202,7 @@ TEST_F(CampaignState, PersistentFleetIsHandedToTheWorld) {
         vAllocate(2);
         P(0).bPersistantFleet = 1;
         fleet.iUnits = 3;
-        const std::string file = sCampaignWritten(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        const std::string file = sSavedBytes(compact, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
         if (!compact) {
             EXPECT_NE(file.find(" bPersistantFleet: 1\n iPlayer: 0\n iCount: 3\n Unit: 100\n"), std::string::npos);
         }
@@ -237,7 +228,7 @@ TEST_F(CampaignState, RefusedFilesChangeNothing) {
     std::string good;
     {
         qel::Installed<CampaignFleetServices>::Scope scope(&fleet);
-        good = sCampaignWritten(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
+        good = sSavedBytes(false, [](cssStream& s) { ASSERT_TRUE(bSaveCampaignState(s)); });
     }
     auto replaced = [&good](const char* from, const char* to) {
         std::string t = good;
@@ -290,7 +281,7 @@ TEST_F(CampaignState, RefusedFilesChangeNothing) {
 
 TEST_F(CampaignState, WorldWithoutPlayersWritesAndReadsNothing) {
     vDestroyPlayers();
-    const std::string file = sCampaignWritten(false, [](cssStream& s) { EXPECT_FALSE(bSaveCampaignState(s)); });
+    const std::string file = sSavedBytes(false, [](cssStream& s) { EXPECT_FALSE(bSaveCampaignState(s)); });
     EXPECT_TRUE(file.empty());
     std::string failure;
     EXPECT_FALSE(bRead(false, " Version: 6\n", &failure));

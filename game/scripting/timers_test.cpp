@@ -15,6 +15,7 @@
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/world/testing/savedbytes.h"
 
 namespace {
 
@@ -23,16 +24,6 @@ public:
     int iUpdateTick() override { return iTick; }
     int iTick = 0;
 };
-
-std::string sTimerBlockBytes(bool compact, const std::function<void(cssStream&)>& save) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(s);
-    std::string t(s.pcGetData() ? s.pcGetData() : "", size_t(s.iGetLength()));
-    if (!compact)
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
 
 bool bReadTimerBlock(bool compact, const std::string& data, std::string* failure = nullptr) {
     cssStream s(16);
@@ -408,14 +399,14 @@ const char* const kEmptyObjects =
 
 TEST_F(ScriptTimers, TheBlockHeadIsWrittenAsLaidOutAndResavesInBothForms) {
     vFillBlock();
-    const std::string text = sTimerBlockBytes(false, vSaveTriggerBlock);
+    const std::string text = sSavedBytes(false, vSaveTriggerBlock);
     EXPECT_EQ(text.substr(0, sHeadOfVersion(4).size()), sHeadOfVersion(4));
     for (bool compact : {false, true}) {
         SCOPED_TRACE(compact ? "compact" : "text");
         vFreeAllTriggers();
         Timers_vReset();
         vFillBlock();
-        const std::string saved = sTimerBlockBytes(compact, vSaveTriggerBlock);
+        const std::string saved = sSavedBytes(compact, vSaveTriggerBlock);
         vFreeAllTriggers();
         Timers_vReset();
         std::string why;
@@ -425,7 +416,7 @@ TEST_F(ScriptTimers, TheBlockHeadIsWrittenAsLaidOutAndResavesInBothForms) {
         EXPECT_EQ(flag_pause_timer[8], 1);
         EXPECT_EQ(bShowTimer[1], 0);
         ASSERT_NE(TriggerList, nullptr);
-        EXPECT_EQ(sTimerBlockBytes(compact, vSaveTriggerBlock), saved);
+        EXPECT_EQ(sSavedBytes(compact, vSaveTriggerBlock), saved);
     }
     EXPECT_FALSE(bSaveOutOfSyncWarned);
 }

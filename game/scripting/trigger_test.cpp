@@ -12,18 +12,9 @@
 #include "game/foundation/qelstream.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/world/testing/savedbytes.h"
 
 namespace {
-
-std::string sWritten(bool compact, const std::function<void(cssStream&)>& save) {
-    cssStream s(4096);
-    s.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    save(s);
-    std::string t(s.pcGetData() ? s.pcGetData() : "", size_t(s.iGetLength()));
-    if (!compact)
-        while (!t.empty() && t.back() == '\0') t.pop_back();
-    return t;
-}
 
 // Runs `load` over the bytes; false when it refused them. `failure` gets
 // the stream's reason.
@@ -275,7 +266,7 @@ TEST_F(TriggerModel, TriggerRecordCutsTextsAndTurnsQuotesIntoApostrophes) {
     ActionRegistry.vAdd(a);
     ActionRegistry.vSetId(a, 12);
     t.pActions = a;
-    const std::string text = sWritten(false, [&](cssStream& s) { t.vSave(s); });
+    const std::string text = sSavedBytes(false, [&](cssStream& s) { t.vSave(s); });
     EXPECT_EQ(std::string(t.acDescription, 10), "say 'hi'xx");
     const std::string expected = " VersionID: 2 \n acDescription: \"" + std::string(t.acDescription) +
                                  "\" \n acLabel: \"" + std::string(49, 'l') +
@@ -285,7 +276,7 @@ TEST_F(TriggerModel, TriggerRecordCutsTextsAndTurnsQuotesIntoApostrophes) {
     t.pActions = nullptr;
     for (bool compact : {false, true}) {
         stcSavedTrigger read;
-        const std::string bytes = sWritten(compact, [&](cssStream& s) { t.vSave(s); });
+        const std::string bytes = sSavedBytes(compact, [&](cssStream& s) { t.vSave(s); });
         ASSERT_TRUE(bRead(compact, bytes, [&](cssStream& s) { return bReadTriggerRecord(s, read); }));
         EXPECT_STREQ(read.acDescription, t.acDescription);
         EXPECT_STREQ(read.acLabel, t.acLabel);
@@ -379,7 +370,7 @@ void vCheckGolden(const stcGolden& g) {
         });
     };
     auto save = [&](bool compact, void* object) {
-        return sWritten(compact, [&](cssStream& s) {
+        return sSavedBytes(compact, [&](cssStream& s) {
             if (g.bCondition)
                 static_cast<cssTriggerCondition*>(object)->vSave(s);
             else
@@ -661,7 +652,7 @@ TEST_F(TriggerModel, OlderClassRecordsReadByTheirVersionAndSaveAsCurrent) {
                 return a->bLoad(s);
             }));
             EXPECT_TRUE(bSaveOutOfSyncWarned);
-            EXPECT_EQ(sWritten(false, [&](cssStream& s) { a->vSave(s); }), c.sCurrent);
+            EXPECT_EQ(sSavedBytes(false, [&](cssStream& s) { a->vSave(s); }), c.sCurrent);
             delete a;
         }
     }
@@ -867,13 +858,13 @@ TEST_F(TriggerModel, BlockLoadsRelinksAndReSavesByteIdentically) {
     EXPECT_EQ(t->pActions->pNext->ActionType, ACTION_VICTORY);
     EXPECT_EQ(static_cast<const stcTrigger*>(ScriptTriggerList->pData)->pActions->ActionType, ACTION_PRESERVE);
 
-    const std::string text = sWritten(false, vSaveTriggerObjects);
+    const std::string text = sSavedBytes(false, vSaveTriggerObjects);
     EXPECT_EQ(text, block);
-    const std::string compact = sWritten(true, vSaveTriggerObjects);
+    const std::string compact = sSavedBytes(true, vSaveTriggerObjects);
     vFreeAllTriggers();
     ASSERT_TRUE(bLoadBlock(true, compact, &failure)) << failure;
-    EXPECT_EQ(sWritten(true, vSaveTriggerObjects), compact);
-    EXPECT_EQ(sWritten(false, vSaveTriggerObjects), block);
+    EXPECT_EQ(sSavedBytes(true, vSaveTriggerObjects), compact);
+    EXPECT_EQ(sSavedBytes(false, vSaveTriggerObjects), block);
 }
 
 TEST_F(TriggerModel, RelinkingRefusesCyclesAndSharedObjectsAndEndsAtUnknownIds) {
