@@ -10,7 +10,7 @@
 #include "game/players/playertable.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 #include "game/scripting/runnerservices.h"
 
 

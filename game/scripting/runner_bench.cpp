@@ -21,7 +21,7 @@
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 
 namespace {
 

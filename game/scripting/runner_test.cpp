@@ -19,7 +19,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 #include "game/shell/config/settings.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "game/players/objective.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggertypes.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 #include "platform/math/d3dtypes.h"
 
 #define QEL_TRIGGER_ENUM_ACTION(value, name, cls, entry, version, fields) name = value,

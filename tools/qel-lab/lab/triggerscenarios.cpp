@@ -12,7 +12,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"

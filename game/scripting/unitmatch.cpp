@@ -1,4 +1,4 @@
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
-#include "game/scripting/unitspecifier.h"
+#include "game/scripting/unitmatch.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
