@@ -272,6 +272,18 @@ const char* pcDescribeTable(const D& object, const stcTriggerTypeInfo& info) {
 
 }  // namespace
 
+// A copy of an object without its chain, its parsed forms made again (the
+// clone's registration gives it its id).
+template <class D>
+D* pTableCopy(const D& source) {
+    D* copy = new D(source);
+    copy->nextid = -1;
+    copy->pNext = nullptr;
+    vParseTableUnits(*copy);
+    copy->vAfterRead();
+    return copy;
+}
+
 template <class D>
 bool cssTableAction<D>::bExecute(const int*) {
     vNoteNotBuilt(&abNotedAction[D::kType], kActionInfo[D::kType]);
@@ -297,12 +309,8 @@ const char* cssTableAction<D>::pcDescribe() {
 
 template <class D>
 cssTriggerAction* cssTableAction<D>::pClone() {
-    D* copy = new D(static_cast<const D&>(*this));
+    D* copy = pTableCopy(static_cast<const D&>(*this));
     copy->ActionID = 0;
-    copy->nextid = -1;
-    copy->pNext = nullptr;
-    vParseTableUnits(*copy);
-    copy->vAfterRead();
     vRegister(copy);
     return copy;
 }
@@ -340,12 +348,8 @@ const char* cssTableCondition<D>::pcDescribe() {
 
 template <class D>
 cssTriggerCondition* cssTableCondition<D>::pClone() {
-    D* copy = new D(static_cast<const D&>(*this));
+    D* copy = pTableCopy(static_cast<const D&>(*this));
     copy->ConditionID = 0;
-    copy->nextid = -1;
-    copy->pNext = nullptr;
-    vParseTableUnits(*copy);
-    copy->vAfterRead();
     vRegister(copy);
     return copy;
 }

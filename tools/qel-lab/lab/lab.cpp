@@ -20,6 +20,7 @@
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
 #include "game/bodies/beam.h"
+#include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"
@@ -933,4 +934,42 @@ std::string LabFormat(const char* fmt, double a, double b, double c) {
     char text[240];
     std::snprintf(text, sizeof text, fmt, a, b, c);
     return text;
+}
+
+SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle) {
+    const EffectModels& fx = SharedEffectModels();
+    SavedWorldCatalogue c;
+    c.models = {&battle.types.fighterModel, &battle.types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion,
+                &fx.impact};
+    c.unitTypes = {const_cast<cssUnitType*>(&battle.types.fighter.type),
+                   const_cast<cssUnitType*>(&battle.types.destroyer.type)};
+    return c;
+}
+
+bool Lab_bSaveBattle(cssStream& s, const BattleScenario& battle) {
+    if (!Lab_bSaveWorld(s, battle.world, Lab_BattleCatalogue(battle))) return false;
+    const std::vector<cssBodyTransform*> targets = battle.Targets();
+    s << " nbSlots: " << static_cast<int32_t>(battle.ships.size()) << "\n";
+    for (size_t i = 0; i < battle.ships.size(); ++i)
+        s << " ship: " << Lab_iBodyIndex(battle.ships[i].pGet()) << " target: " << Lab_iBodyIndex(targets[i]) << "\n";
+    return !s.bWriteFailed();
+}
+
+bool Lab_bLoadBattle(cssStream& s, BattleScenario& battle) {
+    battle.vForgetBodies();
+    battle.world.vClear();
+    if (!Lab_bLoadWorld(s, battle.world, Lab_BattleCatalogue(battle))) return false;
+    int32_t slots = 0;
+    s >> slots;
+    if (s.bFailed() || slots != static_cast<int32_t>(battle.ships.size())) return false;
+    std::vector<cssBodyTransform*> targets(battle.ships.size());
+    for (size_t i = 0; i < battle.ships.size(); ++i) {
+        int32_t ship = -1, target = -1;
+        s >> ship >> target;
+        battle.ships[i].vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(ship)));
+        targets[i] = Lab_pBodyAt(target);
+    }
+    if (s.bFailed()) return false;
+    battle.vSetTargets(targets);
+    return true;
 }

@@ -654,43 +654,15 @@ public:
         return {};
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        const EffectModels& fx = SharedEffectModels();
-        SavedWorldCatalogue c;
-        c.models = {&battle.types.fighterModel, &battle.types.destroyerModel, &fx.beam, &fx.shield, &fx.explosion,
-                    &fx.impact};
-        c.unitTypes = {const_cast<cssUnitType*>(&battle.types.fighter.type),
-                       const_cast<cssUnitType*>(&battle.types.destroyer.type)};
-        return c;
-    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, battle.world, Catalogue())) return false;
-        const std::vector<cssBodyTransform*> targets = battle.Targets();
-        s << " nbSlots: " << static_cast<int32_t>(battle.ships.size()) << "\n";
-        for (size_t i = 0; i < battle.ships.size(); ++i)
-            s << " ship: " << Lab_iBodyIndex(battle.ships[i].pGet()) << " target: " << Lab_iBodyIndex(targets[i])
-              << "\n";
+        if (!Lab_bSaveBattle(s, battle)) return false;
         vSavePlayerRecords(s, battle.world);
         s << " iCaptures: " << iCaptures << " iNoneToTake: " << iNoneToTake << " iFaultTick: " << iFaultTick
           << " iFault: " << iFault << " iAuditTick: " << audit.iTick << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        battle.vForgetBodies();
-        battle.world.vClear();
-        if (!Lab_bLoadWorld(s, battle.world, Catalogue())) return false;
-        int32_t slots = 0;
-        s >> slots;
-        if (s.bFailed() || slots != static_cast<int32_t>(battle.ships.size())) return false;
-        std::vector<cssBodyTransform*> targets(battle.ships.size());
-        for (size_t i = 0; i < battle.ships.size(); ++i) {
-            int32_t ship = -1, target = -1;
-            s >> ship >> target;
-            battle.ships[i].vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(ship)));
-            targets[i] = Lab_pBodyAt(target);
-        }
-        if (s.bFailed()) return false;
-        battle.vSetTargets(targets);
+        if (!Lab_bLoadBattle(s, battle)) return false;
         if (!bLoadPlayerRecords(s, battle.world)) return false;
         s >> iCaptures >> iNoneToTake >> iFaultTick >> iFault >> audit.iTick;
         if (s.bFailed() || iCaptures < 0 || iNoneToTake < 0) return false;

@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "game/bodies/bodymodel.h"
+#include "game/world/testing/battle.h"
+#include "game/world/testing/savedworld.h"
 #include "game/world/testing/worldharness.h"
 #include "tools/qel-lab/lab/lab.h"
+
+// A battle saved whole: the world with every bolt, missile and pooled body,
+// then the ships of each slot and their targets. The load forgets the
+// battle's bodies first and refuses a save of another slot count.
+SavedWorldCatalogue Lab_BattleCatalogue(const BattleScenario& battle);
+bool Lab_bSaveBattle(cssStream& s, const BattleScenario& battle);
+bool Lab_bLoadBattle(cssStream& s, BattleScenario& battle);
 
 // What a scenario observed, with up to three figures.
 std::string LabFormat(const char* fmt, double a, double b = 0.0, double c = 0.0);
