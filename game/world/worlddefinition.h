@@ -64,7 +64,8 @@ constexpr int kWorldMaxClasses = 128;           // the list of all world object 
 constexpr int kWorldMaxSectionKeys = 1024;      // the profile reader's list of one section
 constexpr int kWorldValueMax = 255;             // characters of one value
 constexpr int kWorldTextureNameMax = 63;        // characters of a planet or custom texture name
-constexpr int kWorldModelNameMax = 31;          // characters of a model or generated texture name
+constexpr int kWorldModelNameMax = 31;          // characters of a model name (without ".pod")
+constexpr int kWorldClassTextureMax = 79;       // characters of a sun's or mist's texture name
 constexpr int kWorldStarTextureMax = 255;       // characters of a star-field texture name
 
 // "MaterialDefault", "MaterialAsteroid", ... "MaterialBase1", in file order.
@@ -133,6 +134,7 @@ bool WorldDef_bWriteFile(const char* path, const WorldDefinition& def, std::stri
 struct WorldClassTable {
     std::vector<cssObject*> apr;  // capacity + 1 slots; the slot after the last class is null
     int iCount = 0;
+    std::vector<std::string> asTextures;  // per slot: the texture a sun or mist was made with
 };
 
 struct WorldObjectClasses {
@@ -156,6 +158,8 @@ extern WorldObjectClasses g_WorldObjectClasses;
 struct WorldDefinitionHooks {
     std::function<cssObject*(int section, const WorldClassEntry& entry, const D3DVECTOR& scale)> makeClass;
     std::function<void()> beforeNewClass;
+    // Builds the star object from the star-field layers (none without it).
+    std::function<cssObject*(const std::vector<WorldStarfieldRecord>& layers)> makeStar;
 };
 void WorldDef_vSetHooks(WorldDefinitionHooks hooks);
 
