@@ -190,7 +190,8 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world) {
     char event[sizeof acReconstructEvent] = {}, attacked[sizeof acAttackedUnit] = {},
          next[sizeof acNextScenarioPath] = {};
     s >> event >> attacked >> next;
-    if (!s.bFailed() && !bRunScenarioPath(next, next)) s.vFail("the next scenario's path \"%s\" is too long here", next);
+    if (!s.bFailed() && !bRunScenarioPath(next, next))
+        s.vFail("the next scenario's path \"%s\" is too long here", next);
     int32_t shown[kScriptTimers] = {};
     for (int32_t& v : shown) s >> v;
     if (s.bFailed()) {

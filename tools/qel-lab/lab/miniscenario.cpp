@@ -114,7 +114,8 @@ public:
     std::vector<std::string> ScenarioNames() const {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& e : fs::directory_iterator(root / "scenarios", ec)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(root / "scenarios", ec))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -303,7 +304,8 @@ private:
     SavedWorldCatalogue Catalogue() const {
         const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
-        c.models = {&types.fighterModel, &types.destroyerModel, &marker, &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
+        c.models = {&types.fighterModel, &types.destroyerModel, &marker,   &fx.beam,
+                    &fx.shield,          &fx.explosion,         &fx.impact};
         c.unitTypes = {const_cast<cssUnitType*>(&types.fighter.type), const_cast<cssUnitType*>(&types.destroyer.type)};
         return c;
     }
@@ -339,9 +341,9 @@ private:
         auto* carry = Lab_pAction<cssSetSwitchCampaignAction>(ACTION_SET_SWITCH_CAMPAIGN);
         carry->Switch = kCarriedSwitch;
         carry->iSwitchLevel = kCarriedLevel;
-        Lab_vAddTrigger("briefing", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
-                        {pObjective(kHoldObjective, "Hold the line"), carry, pTimer(0, kAwayAfter),
-                         pTimer(1, kHeldAfter)});
+        Lab_vAddTrigger(
+            "briefing", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+            {pObjective(kHoldObjective, "Hold the line"), carry, pTimer(0, kAwayAfter), pTimer(1, kHeldAfter)});
         auto* away = pNext(kM2, 1, 1, 0);
         away->rLocation = D3DVECTOR(100.0f, 0.0f, -200.0f);
         away->rFace = D3DVECTOR(0.0f, 0.0f, 1.0f);
@@ -395,7 +397,8 @@ private:
         s.vWriteQuoted(CurrentName().c_str());
         s << " bPersistantFleet: " << int32_t{viewing.bPersistantFleet};
         // The vectors as three figures each, alike in both forms.
-        for (const D3DVECTOR* v : {&viewing.rFleetLot, &viewing.rFleetLotFace}) s << " " << v->x << " " << v->y << " " << v->z;
+        for (const D3DVECTOR* v : {&viewing.rFleetLot, &viewing.rFleetLotFace})
+            s << " " << v->x << " " << v->y << " " << v->z;
         s << "\n";
         return !s.bWriteFailed();
     }
@@ -514,10 +517,8 @@ std::string MiniScenario::Check(int ticks) const {
         return {};
     }
     if (ticks < left) return {};
-    if (iLeftAt != kAwayAfter)
-        return LabFormat("m1 left for m2 at its tick %.0f, not %.0f", iLeftAt, kAwayAfter);
-    if (iSwitchAtArrival != 0)
-        return LabFormat("m2 began with the campaign switch at %.0f, not 0", iSwitchAtArrival);
+    if (iLeftAt != kAwayAfter) return LabFormat("m1 left for m2 at its tick %.0f, not %.0f", iLeftAt, kAwayAfter);
+    if (iSwitchAtArrival != 0) return LabFormat("m2 began with the campaign switch at %.0f, not 0", iSwitchAtArrival);
     if (ticks > left && (iSwitchInMini != kCarriedLevel || iSurveyAt != 1))
         return LabFormat("in m2 the switch read %.0f (not %.0f) and the survey came after tick %.0f, not 1",
                          iSwitchInMini, kCarriedLevel, iSurveyAt);
@@ -534,7 +535,8 @@ std::string MiniScenario::Check(int ticks) const {
         return LabFormat("m1's campaign switch is %.0f after the return, not %.0f", CampaignSwitch[kCarriedSwitch],
                          kCarriedLevel);
     if (ticks < held) {
-        if (hold->bComplete) return LabFormat("objective 1 was done at m1's tick %.0f, before %.0f", iHeldAt, kHeldAfter);
+        if (hold->bComplete)
+            return LabFormat("objective 1 was done at m1's tick %.0f, before %.0f", iHeldAt, kHeldAfter);
         return {};
     }
     if (iHeldAt != kHeldAfter + 1 || !hold->bComplete)
@@ -578,7 +580,8 @@ bool MiniScenario::bSave(cssStream& s) const {
 bool MiniScenario::bLoad(cssStream& s) {
     int32_t version = 0, phase = 0;
     s >> version >> phase;
-    if (!s.bFailed() && version != kMiniVersion) s.vFail("the mini scenario's save version %d is not %d", version, kMiniVersion);
+    if (!s.bFailed() && version != kMiniVersion)
+        s.vFail("the mini scenario's save version %d is not %d", version, kMiniVersion);
     if (!s.bFailed() && (phase < PHASE_M1 || phase > PHASE_BACK)) s.vFail("the phase %d is not 1, 2 or 3", phase);
     int32_t seen[6] = {};
     for (int32_t& v : seen) s >> v;
@@ -608,7 +611,8 @@ bool MiniScenario::bLoad(cssStream& s) {
             char line[2 * kHexBytesPerLine + 1] = {};
             s >> line;
             const size_t want = 2 * static_cast<size_t>(std::min(kHexBytesPerLine, size - int32_t(file.bytes.size())));
-            if (!s.bFailed() && std::strlen(line) != want) s.vFail("a line of %s holds %zu digits, not %zu", name, std::strlen(line), want);
+            if (!s.bFailed() && std::strlen(line) != want)
+                s.vFail("a line of %s holds %zu digits, not %zu", name, std::strlen(line), want);
             for (size_t i = 0; i < want && !s.bFailed(); i += 2) {
                 const int hi = iHexDigit(line[i]), lo = iHexDigit(line[i + 1]);
                 if (hi < 0 || lo < 0)
