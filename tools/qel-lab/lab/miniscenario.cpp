@@ -511,7 +511,7 @@ std::string MiniScenario::Check(int ticks) const {
     const int left = kAwayAfter + 1, returned = left + 1 + kStayFor, held = returned + 1 + (kHeldAfter - kAwayAfter);
     if (ticks >= 1 && ticks < left) {
         if (iPhase != PHASE_M1 || CampaignSwitch[kCarriedSwitch] != kCarriedLevel || !hold)
-            return LabFormat("m1 runs in phase %.0f with the switch at %.0f and objective 1 %s", iPhase,
+            return LabFormat("m1 runs in phase %.0f with the switch at %.0f, objective 1 ", iPhase,
                              CampaignSwitch[kCarriedSwitch]) +
                    (hold ? "given" : "missing");
         return {};
