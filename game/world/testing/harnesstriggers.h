@@ -52,8 +52,8 @@ public:
     // The world is replaced inside a step (a scenario change carried out by
     // the owner's handler): every trigger goes, the scripts start over
     // (timers, switches, the runner's globals) and the system triggers are
-    // built again; the switches, the viewing player and this step's own
-    // counts stay.
+    // built again; the settings' trigger switches, the viewing player and
+    // this step's own counts stay.
     void vNewWorld();
 
     // The harness world whose triggers run now (null: none).

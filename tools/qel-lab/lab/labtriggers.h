@@ -1,5 +1,6 @@
 // The lab's part of a world whose triggers run (HarnessTriggers): its saved
-// form beside the bodies and the players, and its share of the digest.
+// form beside the bodies and the players, its share of the digest, and the
+// building of a scenario's triggers from the real classes.
 #pragma once
 
 #include <initializer_list>
