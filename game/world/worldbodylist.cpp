@@ -385,15 +385,21 @@ void SortPointers(void** items, int count, SortPointersCompare compare) {
     }
 }
 
+namespace {
+// The bodies reach the world's list while it exists (off: the default hook
+// that keeps nothing).
+void World_vInstallBodyListHook(bool on) { qel::Installed<BodyListHook>::install(on ? &g_BodyListHook : nullptr); }
+}  // namespace
+
 void World_vCreateBodyList() {
     if (g_pBodyList) return;
     g_pBodyList = new cssBodyList(4096);
-    qel::Installed<BodyListHook>::install(&g_BodyListHook);
+    World_vInstallBodyListHook(true);
 }
 
 void World_vDestroyBodyList() {
     if (!g_pBodyList) return;
-    qel::Installed<BodyListHook>::install(nullptr);
+    World_vInstallBodyListHook(false);
     delete std::exchange(g_pBodyList, nullptr);
 }
 
