@@ -12,7 +12,9 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldservices.h"
@@ -40,6 +42,19 @@ struct Probe : cssBodyTransform {
     ~Probe() override { ++iDeleted; }
     static inline int iDeleted = 0;
 };
+
+// Gives the body a first command that refers to the leader (a plain
+// command, whatever the behaviour has installed for the type).
+void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+    auto* m = new cssMission(MISSION_CAMERA_MOVE);
+    auto* o = new cssOrder(ORDER_CAMERA_MOVE);
+    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
+    c->vTakePushed(0, leader, body);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    body->iAddMission(m);
+    ASSERT_TRUE(body->Missions().front().orders.front().commands.front().bRefersTo(leader));
+}
 
 // A world list for one test: installed as the world's, every test body made
 // in the test goes into it; the settings and world state come back after.
@@ -159,8 +174,8 @@ TEST_F(BodyList, RelevellingFollowsTheFirstCommandsDown) {
     Probe* r = pMake();
     Probe* s = pMake();
     Probe* free = pMake();
-    r->vPushCommand(COMMAND_FOLLOW, 0, p);
-    s->vPushCommand(COMMAND_FOLLOW, 0, r);
+    vFollow(r, p);
+    vFollow(s, r);
     list->iAttach(p, q);
     EXPECT_EQ(p->iListLevel, 5);
     EXPECT_EQ(r->iListLevel, 6);
@@ -179,8 +194,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     // A follows B and B follows A: attaching A re-levels B, which stops at A.
     Probe* a = pMake();
     Probe* b = pMake();
-    a->vPushCommand(COMMAND_FOLLOW, 0, b);
-    b->vPushCommand(COMMAND_FOLLOW, 0, a);
+    vFollow(a, b);
+    vFollow(b, a);
     list->iAttach(a, b);
     EXPECT_EQ(a->iListLevel, 0);
     EXPECT_EQ(b->iListLevel, 1);
@@ -188,8 +203,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     Probe* p = pMake(TRANSFORMTYPE_BODYTRANSFORM, 2);
     Probe* c = pMake();
     Probe* d = pMake();
-    c->vPushCommand(COMMAND_FOLLOW, 0, p);
-    d->vPushCommand(COMMAND_FOLLOW, 0, c);
+    vFollow(c, p);
+    vFollow(d, c);
     list->iMove(p, 3);
     EXPECT_EQ(c->iListLevel, 4);
     EXPECT_EQ(d->iListLevel, 5);
@@ -197,8 +212,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     // the bodies attached to X (origin P) moves Y under X and stops at X.
     Probe* x = pMake(TRANSFORMTYPE_BODYTRANSFORM, 6);
     Probe* y = pMake();
-    x->vPushCommand(COMMAND_FOLLOW, 0, y);
-    y->vPushCommand(COMMAND_FOLLOW, 0, x);
+    vFollow(x, y);
+    vFollow(y, x);
     list->vRelevelAttached(x, p);
     EXPECT_EQ(x->iListLevel, 6);
     EXPECT_EQ(y->iListLevel, 7);
