@@ -16,6 +16,7 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/battle.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldservices.h"
 
@@ -421,6 +422,41 @@ TEST(SortPointers, EqualKeysAreNotKeptInOrder) {
     std::vector<int*> before = items;
     SortPointers(reinterpret_cast<void**>(items.data()), 9, iCompareInts);
     EXPECT_NE(items, before);
+}
+
+// A fighting battle with the world's list: ships die, bolts, shields,
+// impacts and explosions are taken from their servers, pooled and deleted,
+// and after every tick the list holds exactly the bodies in play, each once.
+TEST(WorldBodyListHook, TheListFollowsABattlesBodiesAndTheirServers) {
+    // The list goes after the battle, also when an assertion ends the test.
+    struct ListScope {
+        ListScope() { World_vCreateBodyList(); }
+        ~ListScope() { World_vDestroyBodyList(); }
+    } scope;
+    {
+        BattleScenario battle(2, 12, 2, 300.0f, 7);
+        bool pooled = false;
+        int before = 0;
+        for (int t = 0; t < 400; ++t) {
+            battle.vTick();
+            if (t % 2 == 0) g_pBodyList->vPurge();
+            std::vector<cssBodyTransform*> listed;
+            for (cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
+                if (n->pData && n->pData != cssBodyList::kRemovedEntry)
+                    listed.push_back(static_cast<cssBodyTransform*>(n->pData));
+            std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+            std::sort(listed.begin(), listed.end());
+            std::sort(all.begin(), all.end());
+            ASSERT_EQ(listed, all) << "tick " << t;
+            ASSERT_EQ(g_pBodyList->iCount(), static_cast<int>(all.size())) << "tick " << t;
+            for (const cssBodyTransform* b : all) pooled = pooled || b->iTransformType == TRANSFORMTYPE_BLASTER ||
+                                                      b->iTransformType == TRANSFORMTYPE_SHIELD ||
+                                                      b->iTransformType == TRANSFORMTYPE_IMPACT;
+            if (t == 0) before = battle.iAliveAll();
+        }
+        EXPECT_TRUE(pooled);
+        EXPECT_LT(battle.iAliveAll(), before);
+    }
 }
 
 TEST(WorldBodyListHook, WithoutAWorldListNothingIsKept) {
