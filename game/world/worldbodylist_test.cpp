@@ -318,6 +318,7 @@ TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {
     Probe* sat = pMake(TRANSFORMTYPE_SATELLITE);
     list->vSortBodies();
     ASSERT_EQ(list->iSortedCount(), 6);
+    EXPECT_EQ(list->iLeftOutCount(), 0);
     std::vector<int> classes;
     for (int i = 0; i < list->iSortedCount(); ++i) classes.push_back(iBodyUpdateClass(list->pSorted()[i]));
     EXPECT_EQ(classes, (std::vector<int>{1, 2, 3, 8, 10, 10}));
@@ -339,6 +340,7 @@ TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {
     ASSERT_EQ(list->iCount(), cssBodyList::kMaxSorted + 3);
     list->vSortBodies();
     EXPECT_EQ(list->iSortedCount(), cssBodyList::kMaxSorted);
+    EXPECT_EQ(list->iLeftOutCount(), 1);
     list->vUpdMotionSorted();
     EXPECT_EQ(static_cast<int>(trace.size()), cssBodyList::kMaxSorted);
     EXPECT_EQ(other->iMoves, 0);
