@@ -111,6 +111,20 @@ private:
 extern cssBodyList* g_pBodyList;
 // The index the last iGetNth asked for.
 extern int g_iGetNthIndex;
+// Makes the world's list (capacity 4096) and lets the bodies add and remove
+// themselves through it; the second frees it and stops that. Nothing when
+// the list already exists, respectively does not.
+void World_vCreateBodyList();
+void World_vDestroyBodyList();
+
+// The world's state the passes read: the world frozen (the editor, the
+// movie scripter; only zones, nav points and snapped bodies move), the time
+// step of one tick, and the world's star-field and fog bodies (node lists of
+// cssBody, moved and animated apart in the fast mode).
+extern int32_t bWorldFrozen;
+extern float fTimeFactor;
+extern cssNode* StarFieldList;
+extern cssNode* FogList;
 
 // Sorts an array of pointers in place without recursion and without keeping
 // equal entries in order: the fast mode's update order, the same on every
