@@ -23,10 +23,10 @@
 
 int32_t iGameSpeed = 2;
 int32_t iSpeedFrameCount = 0;
-float fTimeFactor = 1.0f;
 int32_t iPeakCollisions = 0;
 int32_t iPeakProximities = 0;
 std::vector<std::string>* g_pWorldTickTrace = nullptr;
+WorldTriggerStepFn g_pfnWorldTriggerStep = World_iRunTriggerStep;
 
 namespace {
 
@@ -67,10 +67,10 @@ enum class TriggerOutcome { GoOn, Restart, Return };
 // the movie script plays); 4 otherwise ends the call at once.
 TriggerOutcome StepTriggers(bool scriptPlaying) {
     if (!g_Settings.Scenario.flag_triggers || g_Settings.Scenario.flag_scenario_edit_mode ||
-        g_Settings.bScenarioEditorPause || bPaused())
+        g_Settings.bScenarioEditorPause || bWorldFrozen || bPaused())
         return TriggerOutcome::GoOn;
     vTrace("iRunTriggers");
-    const int result = World_iRunTriggerStep();
+    const int result = g_pfnWorldTriggerStep();
     if (result == 2 || result == 3 || (result == 4 && scriptPlaying)) return TriggerOutcome::Restart;
     if (result == 4) return TriggerOutcome::Return;
     return TriggerOutcome::GoOn;

@@ -21,7 +21,8 @@ extern int32_t iGameSpeed;
 extern uint32_t dwNextFrameTime;
 // Frames counted by speeds 0 and 1 and by the matrix period.
 extern int32_t iSpeedFrameCount;
-// Time step of one tick (the shell sets it every frame; 1 at start).
+// Time step of one tick (the shell sets it every frame; 1 at start; the body
+// list defines it).
 extern float fTimeFactor;
 // Largest contact and proximity counts of any tick since start.
 extern int32_t iPeakCollisions;
@@ -45,6 +46,10 @@ int World_iTicksAtSpeed(int speed);
 // The clock of the frame-rate lock (milliseconds); tests replace it.
 using WorldClockFn = uint32_t (*)();
 extern WorldClockFn g_pfnWorldClock;
+
+// The trigger step the tick runs (World_iRunTriggerStep); tests replace it.
+using WorldTriggerStepFn = int (*)();
+extern WorldTriggerStepFn g_pfnWorldTriggerStep;
 
 // The autosave's file name: "<folder>\autosave_<n>_<scenario name>.bin",
 // the scenario's name taken after the last backslash of its path.
