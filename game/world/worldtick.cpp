@@ -12,6 +12,7 @@
 #include "game/foundation/qelerror.h"
 #include "game/foundation/ticks.h"
 #include "game/players/seams.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
@@ -50,6 +51,7 @@ void vMirrorPauseToBodies() {
 void vStepFlush() {
     vTrace("vFlushDestroyedObjects");
     vFlushDestroyedObjects();
+    World_rCollisions().vResetCounters();
 }
 
 void vStepCollisions() {
@@ -263,6 +265,7 @@ bool vWorldUpdate(int ticks) {
     int restarts = 0;
 restart:
     vTrace("start");
+    g_BehaviourTallies.iMissionUpdates = 0;
     if (bPaused()) ticks = 1;
     for (int tick = 0; tick < ticks; ++tick) {
         vMirrorPauseToBodies();

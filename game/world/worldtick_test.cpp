@@ -13,7 +13,9 @@
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/world/worldbodylist.h"
+#include "game/world/worldcollisions.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldtick.h"
 
@@ -257,6 +259,13 @@ TEST_F(WorldTickOrder, SwitchesAddOrSwapTheirSteps) {
     EXPECT_EQ(CountOf(trace, "cssFogOfWar::vUpdate"), 1);
     EXPECT_EQ(CountOf(trace, "vUpdateDetection"), 0);
     EXPECT_EQ(CountOf(trace, "vUpdAliasesOthers") + CountOf(trace, "vUpdAliasesRange"), 0);
+    // Every update starts its statistics of mission updates afresh, and
+    // every tick its collision counters.
+    g_BehaviourTallies.iMissionUpdates = 7;
+    World_rCollisions().iContacts = 5;
+    vWorldUpdate(1);
+    EXPECT_EQ(g_BehaviourTallies.iMissionUpdates, 0);
+    EXPECT_EQ(World_rCollisions().iContacts, 0);
 }
 
 // Frames over every speed and pause: the ticks run, the ticks counted, and
