@@ -31,6 +31,13 @@ void DrawEnvironmentMapPass();
 void DrawPlayerFlagPass();
 void DrawMechEffects();
 void DrawBoosters();
+// The effects' steps of every update tick, in the tick's order: engine
+// boosters, mech effects, missile sparks, fades, smoke trails.
+void UpdBoosters();
+void UpdMechEffects();
+void UpdMissileSparks();
+void UpdFades();
+void TickSmokeTrails();
 void DrawBodyQuadPass();
 void DrawOwnedEffectsA();
 void DrawBatchedPass();

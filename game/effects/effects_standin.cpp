@@ -14,6 +14,11 @@ void vTrace(const char* name) { g_EffectsStandinLog.passes.push_back(name); }
 }  // namespace
 
 void vFadeStub() {}
+void UpdBoosters() {}
+void UpdMechEffects() {}
+void UpdMissileSparks() {}
+void UpdFades() {}
+void TickSmokeTrails() {}
 void ResetBodyEffectSlots() {}
 void ResetPortalSlots() {}
 

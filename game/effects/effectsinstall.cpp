@@ -12,6 +12,15 @@
 #include "game/world/worldrender.h"
 
 namespace {
+// The effects' steps of the world's update tick.
+class EffectsTicks final : public WorldEffectTicks {
+public:
+    void vUpdBoosters() override { UpdBoosters(); }
+    void vUpdMechEffects() override { UpdMechEffects(); }
+    void vUpdMissileSparks() override { UpdMissileSparks(); }
+    void vUpdFades() override { UpdFades(); }
+    void vTickSmokeTrails() override { TickSmokeTrails(); }
+};
 class EffectsRenderPasses final : public WorldRenderPasses {
 public:
     void vDrawEffectPasses(cssScene* scene, cssCamera* camera) override { Effects_vDrawPasses(scene, camera); }
@@ -54,6 +63,8 @@ void Effects_vInstall() {
     static EffectsRenderPasses passes;
     static EffectsListDraws listDraws;
     static EffectsBodyRequests bodyRequests;
+    static EffectsTicks ticks;
+    qel::Installed<WorldEffectTicks>::install(&ticks);
     qel::Installed<WorldRenderPasses>::install(&passes);
     qel::Installed<RenderListDrawHooks>::install(&listDraws);
     qel::Installed<BodyEffects>::install(&bodyRequests);

@@ -11,6 +11,12 @@
 
 class CUICamera;
 
+// The tactical map (stand-in): its look at the world once per update.
+class CUIMap {
+public:
+    void vUpdateWorld();
+};
+
 class CUIManager {
 public:
     CUIManager();
@@ -25,6 +31,17 @@ public:
     void vWorldHook();
     // The 2D pass: the open screens over the 3D view, in game mode only.
     void vDraw();
+    // The world's update tick: the nav points before the ticks of a frame,
+    // the second world hook every tick (with whether it is the update's
+    // last), the body markers every frame (stand-ins: nothing to do yet).
+    void vUpdateNavPoints();
+    void vWorldHook2(bool lastTick);
+    void vUpdateBodyMarkers();
+    // A screen fade or letterbox is active (none in the stand-in).
+    bool bIsFadeActive() const;
+    // The world stands still for an open escape menu, load and save screen or
+    // settings screen, or a shown tutorial message that pauses.
+    bool bSoftPause() const;
 
     CUICamera* m_pCamera = nullptr;
     unsigned char m_bFullMap = 0;
@@ -34,6 +51,14 @@ public:
     unsigned char m_bTutorialMsgOpen = 0;
     unsigned char m_bNameBodyOpen = 0;
     unsigned char m_bLoadScreenOpen = 0;
+    unsigned char m_bEscapeMenuOpen = 0;
+    unsigned char m_bSettingsOpen = 0;
+    unsigned char m_bTutorialPause = 0;  // the shown tutorial message pauses the game
+    // The matrix steps still due ("PAUSE ACTION (for %d frames)") and their
+    // period (0: every frame is a step).
+    int m_iMatrixFrames = 0;
+    int m_iMatrixPeriod = 0;
+    CUIMap m_Map;
     // The two waypoint display switches: nav points marked visible are drawn
     // while either is on (waypoint mode, or the waypoint markers shown).
     unsigned char m_bWaypointMode = 0;
@@ -61,6 +86,8 @@ void vUpdateLoadingScreen(int redraw);
 void vInitFunkyText();
 void vFreeFunkyText();
 void vLoadUITextures();
+// The selection's highlight rings turn once per update tick.
+void vAnimateHighlightRings();
 
 // The simple framed panel of the screens, from (x0, y0) to (x1, y1). Stand-in
 // until the interface textures are drawn: a dark translucent fill in a thin

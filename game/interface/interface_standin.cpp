@@ -13,4 +13,14 @@ void vUpdateLoadingScreen(int) {}
 void vInitFunkyText() {}
 void vFreeFunkyText() {}
 void vLoadUITextures() {}
+void vAnimateHighlightRings() {}
+
+void CUIMap::vUpdateWorld() {}
+void CUIManager::vUpdateNavPoints() {}
+void CUIManager::vWorldHook2(bool) {}
+void CUIManager::vUpdateBodyMarkers() {}
+bool CUIManager::bIsFadeActive() const { return false; }
+bool CUIManager::bSoftPause() const {
+    return m_bEscapeMenuOpen || m_bLoadScreenOpen || m_bSettingsOpen || (m_bTutorialMsgOpen && m_bTutorialPause);
+}
 

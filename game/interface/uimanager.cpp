@@ -130,6 +130,26 @@ public:
     void vDrawInterface() override {
         if (g_pUIManager) g_pUIManager->vDraw();
     }
+    void vUpdateNavPoints() override {
+        if (g_pUIManager) g_pUIManager->vUpdateNavPoints();
+    }
+    void vWorldHook2(bool lastTick) override {
+        if (g_pUIManager) g_pUIManager->vWorldHook2(lastTick);
+    }
+    void vUpdateMapWorld() override {
+        if (g_pUIManager) g_pUIManager->m_Map.vUpdateWorld();
+    }
+    bool bIsFadeActive() override { return g_pUIManager && g_pUIManager->bIsFadeActive(); }
+    bool bSoftPause() override { return g_pUIManager && g_pUIManager->bSoftPause(); }
+    int iMatrixFrames() override { return g_pUIManager ? g_pUIManager->m_iMatrixFrames : 0; }
+    void vSetMatrixFrames(int frames) override {
+        if (g_pUIManager) g_pUIManager->m_iMatrixFrames = frames;
+    }
+    int iMatrixPeriod() override { return g_pUIManager ? g_pUIManager->m_iMatrixPeriod : 0; }
+    void vAnimateHighlightRings() override { ::vAnimateHighlightRings(); }
+    void vUpdateBodyMarkers() override {
+        if (g_pUIManager) g_pUIManager->vUpdateBodyMarkers();
+    }
     bool bTextEntryOpen() override {
         return g_pUIManager &&
                (g_pUIManager->m_bChatLineOpen || g_pUIManager->m_bNameBodyOpen || g_pUIManager->m_bLoadScreenOpen);

@@ -119,11 +119,55 @@ bool bPlayerCameraAttached();
 // The local player's index (detection bits).
 int iLocalPlayerIndex();
 
-// What the world frame asks of the in-game interface: its world hook and its
-// drawing, after the scene. The interface installs it.
+// What the world frame and the update tick ask of the in-game interface. The
+// interface installs it; nothing installed, nothing is open, no fade runs and
+// no matrix steps are due.
 class WorldFrameHooks {
 public:
     virtual ~WorldFrameHooks() = default;
+    // After the ticks of an update.
     virtual void vInterfaceWorldHook() {}
+    // The drawing, after the scene.
     virtual void vDrawInterface() {}
+    // Before the ticks of a frame.
+    virtual void vUpdateNavPoints() {}
+    // Every tick, with whether it is the last of the update.
+    virtual void vWorldHook2(bool lastTick) {}
+    // The tactical map's look at the world, on the last tick of an update.
+    virtual void vUpdateMapWorld() {}
+    // A screen fade or letterbox is active.
+    virtual bool bIsFadeActive() { return false; }
+    // The escape menu, the load and save screen or the settings screen is
+    // open, or a tutorial message that pauses is shown.
+    virtual bool bSoftPause() { return false; }
+    // Matrix steps still due ("PAUSE ACTION (for %d frames)") and their
+    // period (0: every frame is a step).
+    virtual int iMatrixFrames() { return 0; }
+    virtual void vSetMatrixFrames(int frames) {}
+    virtual int iMatrixPeriod() { return 0; }
+    virtual void vAnimateHighlightRings() {}
+    virtual void vUpdateBodyMarkers() {}
+};
+
+// The effects' steps of every update tick, in the order the tick runs them.
+// The effects install it.
+class WorldEffectTicks {
+public:
+    virtual ~WorldEffectTicks() = default;
+    virtual void vUpdBoosters() {}
+    virtual void vUpdMechEffects() {}
+    virtual void vUpdMissileSparks() {}
+    virtual void vUpdFades() {}
+    virtual void vTickSmokeTrails() {}
+};
+
+// The kind of game that runs, as the tick asks it: a network game (its layer
+// runs the ticks itself, and nothing is autosaved) and the running
+// campaign's kind (the tutorial is never autosaved). The program installs it.
+constexpr int kCampaignTutorial = 3;
+class WorldGameState {
+public:
+    virtual ~WorldGameState() = default;
+    virtual bool bNetworkGame() { return false; }
+    virtual int iCampaignKind() { return 0; }
 };

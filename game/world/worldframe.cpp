@@ -12,6 +12,8 @@
 #include "game/shell/device/framewrk.h"
 #include "game/foundation/qelerror.h"
 #include "game/world/worldplayers.h"
+#include "game/world/worldtick.h"
+#include "platform/time/time.h"
 
 namespace {
 // The near plane before the bodies pull it in: farther than anything drawn.
@@ -19,13 +21,75 @@ constexpr float kNoNearBody = 9999999.0f;
 }  // namespace
 
 int g_iWorldFrames = 0;
+uint32_t dwNextFrameTime = 0;
+
+namespace {
+uint32_t dwSystemClock() { return GetTickCount(); }
+
+inline void vTrace(const char* step) {
+    if (g_pWorldTickTrace) g_pWorldTickTrace->emplace_back(step);
+}
+
+void vClearFramePause() { g_Settings.bPause &= ~(kPauseSoft | kPauseMatrix); }
+
+// The frame-rate lock: a busy wait (no sleep) until the next frame is due,
+// only while the game is not paused.
+void vFrameRateLock() {
+    const int limit = g_Settings.Debug.updates_per_sec_limit;
+    if (limit == 0 || g_Settings.bPause != 0) return;
+    vTrace("lock");
+    while (g_pfnWorldClock() < dwNextFrameTime) {
+    }
+    dwNextFrameTime = g_pfnWorldClock() + static_cast<uint32_t>(1000 / limit);
+}
+
+// The number of ticks this frame runs, from the pause word and the speed;
+// speeds 0 and 1 soft-pause the frames that do not move the world.
+int iFrameTicks(WorldFrameHooks& hooks) {
+    if (hooks.bIsFadeActive() || g_Settings.bPause != 0) return 1;
+    if (iGameSpeed == 0 || iGameSpeed == 1) {
+        const int every = iGameSpeed == 0 ? 4 : 2;
+        ++iSpeedFrameCount;
+        if (iSpeedFrameCount % every != 0) g_Settings.bPause = kPauseSoft;
+        return 1;
+    }
+    return World_iTicksAtSpeed(iGameSpeed);
+}
+
+// The ticks of a single-player frame.
+void vRunFrameTicks() {
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    vClearFramePause();
+    vFrameRateLock();
+    if (hooks.bSoftPause()) g_Settings.bPause |= kPauseSoft;
+    const int matrixFrames = hooks.iMatrixFrames();
+    if (g_Settings.bPause == 0 && matrixFrames > 0) {
+        const int period = hooks.iMatrixPeriod();
+        if (period == 0) {
+            g_Settings.bPause = kPauseMatrix;
+        } else {
+            ++iSpeedFrameCount;
+            if (iSpeedFrameCount % period != 0) g_Settings.bPause = kPauseMatrix;
+        }
+    }
+    const int ticks = iFrameTicks(hooks);
+    vTrace("vUpdateNavPoints");
+    hooks.vUpdateNavPoints();
+    vWorldUpdate(ticks);
+    vClearFramePause();
+}
+
+}  // namespace
+
+WorldClockFn g_pfnWorldClock = dwSystemClock;
 
 void vWorldFrame() {
     ++g_iWorldFrames;
-    // The stand-in world's one update tick of the frame, while a world runs
-    // and does not stand still: it moves no bodies yet; the players run their
-    // own updates and the update counter advances.
-    if (World_bRunning() && !World_bPaused()) World_vUpdateTick();
+    vTrace("frame");
+    if (World_bRunning() && !qel::Installed<WorldGameState>::get().bNetworkGame()) vRunFrameTicks();
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    vTrace("vUpdateBodyMarkers");
+    hooks.vUpdateBodyMarkers();
     if (!g_pDXFramework) return;
     if (g_pDXFramework->iBeginFrame() == 0) {
         if (g_pDXFramework->m_pvViewport) {
@@ -33,8 +97,6 @@ void vWorldFrame() {
                          static_cast<LONG>(g_pDXFramework->m_dwRenderHeight)};
             g_pDXFramework->m_pvViewport->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
         }
-        WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
-        hooks.vInterfaceWorldHook();
         hooks.vDrawInterface();
         g_pDXFramework->iEndFrame();
     }

@@ -1,5 +1,4 @@
-// What the world answers the players, and the world's update tick as far as
-// the players go.
+// What the world answers the players.
 #include "game/world/worldplayers.h"
 
 #include "game/bodies/body.h"
@@ -61,20 +60,6 @@ WorldPlayerServices& World_rPlayerServices() {
 bool World_bRunning() { return s_bWorldRunning; }
 
 void World_vSetRunning(bool running) { s_bWorldRunning = running; }
-
-bool World_bPaused() {
-    return (g_iWorldPause & 1) != 0 || g_Settings.bPause != 0 || g_Settings.bScenarioEditorPause != 0;
-}
-
-void World_vUpdateTick() {
-    g_iBodyUpdateTick = UpdateCounter;
-    // The triggers first. A changed scenario or a campaign's turn ends this
-    // tick: the next frame runs the first tick of the world as it now is.
-    if (World_iRunTriggerStep() != 0) return;
-    Players_vRunUpdates();
-    ++UpdateCounter;
-    g_iBodyUpdateTick = UpdateCounter;
-}
 
 void World_vSeatPlayers() {
     if (g_Settings.Scenario.flag_scenario_edit_mode) return;

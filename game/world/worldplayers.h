@@ -1,6 +1,5 @@
 // What the world answers the players (PlayerServices): its update counter,
-// its lists, its memory status and the game events of the bodies; and the
-// world's update tick as far as the players go.
+// its lists, its memory status and the game events of the bodies.
 #pragma once
 
 #include <vector>
@@ -34,13 +33,6 @@ WorldPlayerServices& World_rPlayerServices();
 // Whether a world is running: from bCreateWorld to bDestroyWorld.
 bool World_bRunning();
 void World_vSetRunning(bool running);
-// The world stands still: the pause word of the bodies (bit 0), the game's
-// pause or the scenario editor's pause.
-bool World_bPaused();
-// One update tick of the world as far as the players go: every player's own
-// update in table order, then the update counter advances (the bodies' copy
-// with it). The frame runs it once while a world runs and is not paused.
-void World_vUpdateTick();
 // The players' bodies of a new world, outside scenario edit mode: every
 // player's default body (the first living planet of its race), then the key
 // bodies (vAssignKeyBodies); a player's key body becomes its current body.

@@ -14,6 +14,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "game/world/worldplayers.h"
+#include "game/world/worldtick.h"
 #include "platform/fs/fs.h"
 
 namespace {
@@ -110,7 +111,7 @@ public:
     }
 };
 
-TEST_F(WorldTriggerStep, EachUpdateTickRunsTheScenariosTriggersOnceAndAChangeEndsTheTick) {
+TEST_F(WorldTriggerStep, EachUpdateTickRunsTheScenariosTriggersOnceAndAChangeRestartsTheTicks) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
     ASSERT_TRUE(bCreateWorld("m1.scn"));
     g_Settings.Scenario.flag_triggers = 1;
@@ -122,20 +123,20 @@ TEST_F(WorldTriggerStep, EachUpdateTickRunsTheScenariosTriggersOnceAndAChangeEnd
     t->pActions = new TickedAction;
     ActionRegistry.vAdd(t->pActions);
     new cssNode(TriggerList, t, true);
-    for (int i = 0; i < 3; ++i) World_vUpdateTick();
+    for (int i = 0; i < 3; ++i) vWorldUpdate(1);
     EXPECT_EQ(3, g_iTickedRuns);
     EXPECT_EQ(3, UpdateCounter);
     g_Settings.Scenario.flag_triggers = 0;
-    World_vUpdateTick();
+    vWorldUpdate(1);
     EXPECT_EQ(3, g_iTickedRuns);
     EXPECT_EQ(4, UpdateCounter);
-    // A rebuild due: the pass replaces the world and the tick ends there,
-    // leaving the new world at its first tick.
+    // A rebuild due: the pass replaces the world and the ticks start again
+    // on the new world, which runs the update's one tick.
     g_Settings.Scenario.flag_triggers = 1;
     iReconstructState = -1;
-    World_vUpdateTick();
+    vWorldUpdate(1);
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
-    EXPECT_EQ(0, UpdateCounter);
+    EXPECT_EQ(1, UpdateCounter);
 }
 
 }  // namespace

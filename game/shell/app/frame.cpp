@@ -9,6 +9,7 @@
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worldtick.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "platform/time/time.h"
@@ -128,7 +129,8 @@ int App_vSceneFrame() {
             LastGameSaveClock = static_cast<int>(qel::time::processClockMs());
         }
     }
-    // 4. the world frame
+    // 4. the world frame, with this frame's time step
+    fTimeFactor = TimeFactor;
     vWorldFrame();
     Anim2D_vUpdate();
     vCollisionStub();

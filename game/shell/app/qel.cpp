@@ -189,7 +189,17 @@ public:
     }
 };
 
+// The kind of game that runs, as the world's tick asks it: a network game by
+// the network layer's state (the campaign kind is the front end's, not kept
+// yet).
+class AppGameState final : public WorldGameState {
+public:
+    bool bNetworkGame() override { return NetGameState.bNetworkGame != 0; }
+};
+
 void vInstallFoundationHooks() {
+    static AppGameState gameState;
+    qel::Installed<WorldGameState>::install(&gameState);
     App_vInstallFramework();
     App_vInstallDeveloperKeys();
     // The subsystems' answers to the layers below them.

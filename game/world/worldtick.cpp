@@ -1,0 +1,302 @@
+// The world's update tick: every step of the simulation in one fixed order,
+// so that every machine that runs the same ticks with the same commands
+// reaches the same world.
+#include "game/world/worldtick.h"
+
+#include <cstdio>
+
+#include "game/bodies/servers.h"
+#include "game/bodies/worldpause.h"
+#include "game/foundation/installed.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/ticks.h"
+#include "game/players/seams.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/scene/motion/transformai_pools.h"
+#include "game/scripting/moviescript.h"
+#include "game/shell/config/settings.h"
+#include "game/world/missionadjust.h"
+#include "game/world/world.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worldcollisions.h"
+#include "game/world/worldsensors.h"
+
+int32_t iGameSpeed = 2;
+int32_t iSpeedFrameCount = 0;
+int32_t iPeakCollisions = 0;
+int32_t iPeakProximities = 0;
+std::vector<std::string>* g_pWorldTickTrace = nullptr;
+WorldTriggerStepFn g_pfnWorldTriggerStep = World_iRunTriggerStep;
+
+namespace {
+
+// Each step of the tick is named here, in the order it runs.
+inline void vTrace(const char* step) {
+    if (g_pWorldTickTrace) g_pWorldTickTrace->emplace_back(step);
+}
+
+bool bPaused() { return g_Settings.bPause != 0; }
+
+// The bodies read bit 0 of their own pause word.
+void vMirrorPauseToBodies() {
+    if (bPaused())
+        g_iWorldPause |= 1;
+    else
+        g_iWorldPause &= ~1;
+}
+
+// --- The steps -------------------------------------------------------------------------------
+
+void vStepFlush() {
+    vTrace("vFlushDestroyedObjects");
+    vFlushDestroyedObjects();
+    World_rCollisions().vResetCounters();
+}
+
+void vStepCollisions() {
+    if (!g_Settings.Debug.flag_collisions) return;
+    vTrace("vUpdateCollisions");
+    cssWorldCollisions& collisions = World_rCollisions();
+    if (collisions.bCollect()) collisions.vFindPairs();
+    if (collisions.iContacts > iPeakCollisions) iPeakCollisions = collisions.iContacts;
+    if (collisions.iProximities > iPeakProximities) iPeakProximities = collisions.iProximities;
+}
+
+enum class TriggerOutcome { GoOn, Restart, Return };
+
+// The runner's answer: 2 and 3 start the tick loop again (so does 4 while
+// the movie script plays); 4 otherwise ends the call at once.
+TriggerOutcome StepTriggers(bool scriptPlaying) {
+    if (!g_Settings.Scenario.flag_triggers || g_Settings.Scenario.flag_scenario_edit_mode ||
+        g_Settings.bScenarioEditorPause || bWorldFrozen || bPaused())
+        return TriggerOutcome::GoOn;
+    vTrace("iRunTriggers");
+    const int result = g_pfnWorldTriggerStep();
+    if (result == 2 || result == 3 || (result == 4 && scriptPlaying)) return TriggerOutcome::Restart;
+    if (result == 4) return TriggerOutcome::Return;
+    return TriggerOutcome::GoOn;
+}
+
+void vStepAuras() {
+    vTrace("vSpreadAuraBonuses");
+    vSpreadAuraBonuses();
+}
+
+void vStepMotionFirst() {
+    cssBodyList* list = g_pBodyList;
+    if (g_Settings.Debug.fast_update_list) {
+        vTrace("vSortBodies");
+        if (list) list->vSortBodies();
+        if (bPaused()) return;
+        vTrace("vUpdMotionSorted");
+        if (list) list->vUpdMotionSorted();
+    } else if (!bPaused()) {
+        vTrace("vUpdPassA");
+        if (list) list->vUpdPassA();
+    }
+}
+
+void vStepMovieScript() {
+    vTrace("iStep");
+    if (g_pMovieScript) g_pMovieScript->iStep();
+}
+
+void vStepInterface(bool lastTick) {
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    if (lastTick) {
+        vTrace("vUpdateWorld");
+        hooks.vUpdateMapWorld();
+    }
+    vTrace("vWorldHook2");
+    hooks.vWorldHook2(lastTick);
+}
+
+void vStepAliasesFirst() {
+    cssBodyList* list = g_pBodyList;
+    if (g_Settings.Debug.fast_update_list) {
+        vTrace("vUpdAliasesSection");
+        if (list) list->vUpdAliasesSection();
+        return;
+    }
+    if (!g_Settings.Debug.aliases) return;
+    if (bPaused()) {
+        // A paused world animates only the viewer's alias kinds.
+        vTrace("vForEachUpdAliases");
+        if (list) list->vForEachUpdAliases(nullptr);
+        return;
+    }
+    vTrace("vUpdAliasesOthers");
+    if (list) list->vUpdAliasesOthers();
+}
+
+void vStepMotionSecond() {
+    if (bPaused()) return;
+    cssBodyList* list = g_pBodyList;
+    if (g_Settings.Debug.fast_update_list) {
+        vTrace("vUpdMotionOthers");
+        if (list) list->vUpdMotionOthers();
+    } else {
+        vTrace("vUpdPassB");
+        if (list) list->vUpdPassB();
+    }
+}
+
+void vStepAliasesSecond() {
+    cssBodyList* list = g_pBodyList;
+    if (g_Settings.Debug.fast_update_list) {
+        vTrace("vPurge");
+        if (list) list->vPurge();
+        return;
+    }
+    if (!g_Settings.Debug.aliases || bPaused()) return;
+    vTrace("vUpdAliasesRange");
+    if (list) list->vUpdAliasesRange();
+}
+
+void vStepServersAndEffects() {
+    vTrace("vUpdateBodyServers");
+    vUpdateBodyServers();
+    vTrace("vTrimItemServers");
+    vTrimItemServers();
+    vTrace("vAnimateHighlightRings");
+    qel::Installed<WorldFrameHooks>::get().vAnimateHighlightRings();
+    WorldEffectTicks& effects = qel::Installed<WorldEffectTicks>::get();
+    vTrace("UpdBoosters");
+    effects.vUpdBoosters();
+    vTrace("UpdMechEffects");
+    effects.vUpdMechEffects();
+    vTrace("UpdMissileSparks");
+    effects.vUpdMissileSparks();
+    vTrace("UpdFades");
+    effects.vUpdFades();
+    vTrace("TickSmokeTrails");
+    effects.vTickSmokeTrails();
+}
+
+// Sensors, detection, mission adjustment and the players: skipped only in a
+// paused network tick (a single-player game runs them in paused ticks too).
+void vStepSensorsAndPlayers(bool networkGame) {
+    if (networkGame && bPaused()) return;
+    vTrace("vUpdateSensors");
+    vUpdateSensors();
+    if (g_Settings.Bodies.new_fogowar) {
+        vTrace("cssFogOfWar::vUpdate");
+        FogOfWar.vUpdate();
+    } else {
+        vTrace("vUpdateDetection");
+        vUpdateDetection();
+    }
+    vTrace("vAdjustMissions");
+    vAdjustMissions(qel::Installed<WorldMissionChecks>::get());
+    vTrace("vAITick");
+    Players_vRunAITicks();
+    vTrace("vBalanceSupportUnits");
+    Players_vRunUpdates();
+}
+
+void vCountTick() {
+    ++UpdateCounter;
+    g_iBodyUpdateTick = UpdateCounter;
+    vTrace("count");
+}
+
+// The counting rules of the matrix steps and the pause; true: go on to the
+// autosave test.
+bool bStepCount() {
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    const int matrixFrames = hooks.iMatrixFrames();
+    if (matrixFrames > 0) {
+        if (g_Settings.bPause == kPauseMatrix) {
+            vCountTick();
+            hooks.vSetMatrixFrames(matrixFrames - 1);
+            if (matrixFrames - 1 != 0) return false;
+            g_Settings.bPause = 0;
+            return true;
+        }
+        return g_Settings.bPause == 0;
+    }
+    if (bPaused()) return false;
+    vCountTick();
+    return true;
+}
+
+void vStepAutosave(bool networkGame) {
+    const int period = g_Settings.Scenario.autosave;
+    WorldGameState& game = qel::Installed<WorldGameState>::get();
+    const char* scenario = g_Settings.Scenario.current_scenario_path;
+    if (period == 0 || g_Settings.Scenario.flag_scenario_edit_mode || game.iCampaignKind() == kCampaignTutorial ||
+        networkGame || !scenario[0] || UpdateCounter % period != 0 ||
+        qel::Installed<WorldFrameHooks>::get().bIsFadeActive())
+        return;
+    vTrace("bSaveGame");
+    const std::string name = World_sAutosaveName(g_Settings.save_game_directory, UpdateCounter / period, scenario);
+    bSaveGame(name.c_str(), 1, 1);
+}
+
+void vStepTrimNodes() {
+    vTrace("vTrim");
+    NodeServer.vTrim(-1);
+}
+
+}  // namespace
+
+int World_iTicksAtSpeed(int speed) {
+    if (speed == 6) return 3;
+    if (speed >= 2 && speed <= 5) return 1 << (speed - 2);
+    return 1;
+}
+
+std::string World_sAutosaveName(const char* saveFolder, int number, const char* scenarioPath) {
+    std::string name = scenarioPath ? scenarioPath : "";
+    const size_t slash = name.find_last_of('\\');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    // The extension becomes ".bin".
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name.erase(dot);
+    char text[600];
+    std::snprintf(text, sizeof text, "%s\\autosave_%d_%s", saveFolder ? saveFolder : "", number, name.c_str());
+    return std::string(text) + ".bin";
+}
+
+bool vWorldUpdate(int ticks) {
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    const bool networkGame = qel::Installed<WorldGameState>::get().bNetworkGame();
+    int restarts = 0;
+restart:
+    vTrace("start");
+    g_BehaviourTallies.iMissionUpdates = 0;
+    if (bPaused()) ticks = 1;
+    for (int tick = 0; tick < ticks; ++tick) {
+        vMirrorPauseToBodies();
+        g_iBodyUpdateTick = UpdateCounter;
+        vStepFlush();
+        vStepCollisions();
+        const TriggerOutcome outcome = StepTriggers(g_pMovieScript && g_pMovieScript->iState == kMovieScriptPlaying);
+        if (outcome == TriggerOutcome::Return) return true;
+        if (outcome == TriggerOutcome::Restart) {
+            if (++restarts > kMaxTickRestarts) {
+                WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,
+                               "The triggers restarted the world's ticks %d times in one update: stopped", restarts - 1);
+                return true;
+            }
+            goto restart;
+        }
+        vStepAuras();
+        vStepMotionFirst();
+        vStepMovieScript();
+        vStepInterface(tick == ticks - 1);
+        vStepAliasesFirst();
+        vStepMotionSecond();
+        vStepAliasesSecond();
+        vStepServersAndEffects();
+        vStepSensorsAndPlayers(networkGame);
+        if (bStepCount()) vStepAutosave(networkGame);
+        vStepTrimNodes();
+    }
+    vTrace("vWorldHook");
+    hooks.vInterfaceWorldHook();
+    vTrace("vUpdateMovieScripterWindow");
+    vUpdateMovieScripterWindow();
+    return true;
+}
