@@ -89,8 +89,9 @@ int World_iRunTriggerStep() {
         World_vCarryOutRunnerRequest();
         if (result != 0) return result;
     }
+    // The system triggers' pass decides nothing about the tick.
     if (bRunnerSystemTriggersDue()) {
-        result = iRunTriggers(SystemTriggerList);
+        (void)iRunTriggers(SystemTriggerList);
         World_vCarryOutRunnerRequest();
     }
     return result;
