@@ -1,0 +1,130 @@
+// The particle script list file: slots by line, names cut as the list file
+// gives them, and the lines that fill no slot.
+#include "game/effects/particlescripts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/effects/definitionfiles_write.h"
+#include "game/foundation/datawarning.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+
+class ParticleScriptsTest : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string savedData = g_Settings.data_directory;
+    void SetUp() override {
+        char tmpl[] = "/tmp/qel_pscripts_XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", dir.c_str());
+        vClearDataWarnings();
+        for (const char* f : {"small.txt", "big.txt", "smoke.txt"}) Write(f, "event 0 [ type = 0 ]\n");
+    }
+    void TearDown() override {
+        FreeParticleScripts();
+        std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", savedData.c_str());
+        vClearDataWarnings();
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const std::string& file, const std::string& text) { std::ofstream(dir + "/" + file) << text; }
+    static std::string Slot(int i) {
+        return ParticleScriptTable[i] ? ParticleScriptTable[i]->acFileName : std::string("-");
+    }
+};
+
+TEST_F(ParticleScriptsTest, WrittenListFillsASlotPerLine) {
+    std::vector<ParticleScriptListLine> lines = {{"expl_small", "small.txt"}, {"expl_big", "big.txt"},
+                                                 {"smoke", "smoke.txt"},      {"again", "small.txt"}};
+    std::string why;
+    ASSERT_TRUE(bWriteScriptList((dir + "/scripts.txt").c_str(), lines, why)) << why;
+    LoadParticleScripts();
+    EXPECT_TRUE(ParticleScripts_Problems().empty());
+    EXPECT_EQ(Slot(0), "small.txt");
+    EXPECT_EQ(Slot(1), "big.txt");
+    EXPECT_EQ(Slot(2), "smoke.txt");
+    EXPECT_EQ(Slot(3), "small.txt");
+    EXPECT_EQ(Slot(4), "-");
+    const ParticleScriptRecord& r = *ParticleScriptTable[0];
+    EXPECT_EQ(r.iSystemCount, 0);
+    EXPECT_EQ(r.iEventCount, 0);
+    EXPECT_EQ(r.fLoopStart, -1.0f);
+    EXPECT_EQ(r.fLoopEnd, -1.0f);
+    FreeParticleScripts();
+    for (ParticleScriptRecord* record : ParticleScriptTable) EXPECT_EQ(record, nullptr);
+}
+
+TEST_F(ParticleScriptsTest, LinesThatNameNoUsableFileUseTheirSlotAndStayEmpty) {
+    Write("scripts.txt",
+          "a small.txt\n"                 // 0
+          "nofilename\n"                  // 1: no separator
+          "b\t \tbig.txt\n"               // 2: tab, then blanks skipped
+          "c missing.txt\n"               // 3: no such file
+          "d ..\\small.txt\n"             // 4: outside the folder
+          "e " + std::string(40, 'n') + "\n"  // 5: too long a name
+          "f smoke.txt\r\n"               // 6: CR LF
+          "g small.txtX");                // 7: the last line's last character is dropped
+    EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), 4);
+    const std::vector<std::string> expected = {"small.txt", "-", "big.txt", "-", "-", "-", "smoke.txt", "small.txt"};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Slot(i), expected[size_t(i)]) << i;
+    const std::vector<std::string>& problems = ParticleScripts_Problems();
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_NE(problems[0].find("scripts.txt line 2"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("line 4"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[2].find("line 5"), std::string::npos) << problems[2];
+    EXPECT_NE(problems[3].find("line 6"), std::string::npos) << problems[3];
+}
+
+TEST_F(ParticleScriptsTest, BoundsOfTheListAreKept) {
+    std::string text;
+    for (int i = 0; i < kParticleScriptSlots + 3; ++i) text += "s" + std::to_string(i) + " small.txt\n";
+    Write("scripts.txt", text);
+    EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), kParticleScriptSlots);
+    ASSERT_EQ(ParticleScripts_Problems().size(), 1u);
+    EXPECT_NE(ParticleScripts_Problems()[0].find("line 257"), std::string::npos);
+    // A line of more than 255 characters, and a file holding a zero byte.
+    Write("scripts.txt", "a small.txt\nb " + std::string(300, 'x') + "\nc big.txt\n");
+    EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), 2);
+    EXPECT_EQ(Slot(2), "big.txt");
+    Write("scripts.txt", std::string("a small.txt\nb big", 17) + '\0' + "\n");
+    EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), 0);
+    ASSERT_EQ(ParticleScripts_Problems().size(), 1u);
+    EXPECT_NE(ParticleScripts_Problems()[0].find("line 2: refused"), std::string::npos);
+    // A missing list leaves every slot empty and says nothing.
+    std::filesystem::remove(dir + "/scripts.txt");
+    EXPECT_EQ(ParticleScripts_iLoadList((dir + "/scripts.txt").c_str()), 0);
+    EXPECT_TRUE(ParticleScripts_Problems().empty());
+    EXPECT_EQ(Slot(0), "-");
+}
+
+TEST_F(ParticleScriptsTest, ListNamesAreCutAsTheListGivesThem) {
+    struct Case {
+        const char* line;
+        bool ok;
+        const char* name;
+    };
+    const Case cases[] = {{"a b", true, "b"},        {"a  \t b c", true, "b c"}, {"a\tb", true, "b"},
+                          {"ab", false, ""},         {"a ", false, ""},          {"a\tb c", true, "c"}};
+    for (const Case& c : cases) {
+        std::string name;
+        EXPECT_EQ(bParticleScriptListName(c.line, name), c.ok) << c.line;
+        EXPECT_EQ(name, c.name) << c.line;
+    }
+}
+
+TEST_F(ParticleScriptsTest, WriterRefusesLinesTheReaderWouldMisread) {
+    std::string text, why;
+    EXPECT_FALSE(bScriptListText({{"a b", "small.txt"}}, text, why));
+    EXPECT_FALSE(bScriptListText({{"a", std::string(32, 'x')}}, text, why));
+    EXPECT_FALSE(bScriptListText(std::vector<ParticleScriptListLine>(257, {"a", "b"}), text, why));
+    ASSERT_TRUE(bScriptListText({{"a", "b.txt"}}, text, why)) << why;
+    EXPECT_EQ(text, "a b.txt\r\n");
+}
+
+}  // namespace
