@@ -3,7 +3,7 @@
 
 
 cssObject* ShieldObjects[kEffectTableRoom];
-cssObject* ExplosionObjects[kEffectTableRoom];
+cssObject* ExplosionObjects[kExplosionTableRoom];
 cssObject* ImpactObjects[kEffectTableRoom];
 cssObject* ScannerObjects[kEffectTableRoom];
 cssObject* TractorObjects[kEffectTableRoom];
@@ -76,7 +76,7 @@ DefinitionModelSpec EffectSectionSpec(const char* record, float scale) {
 DefinitionSet& EffectDefinitions() {
     static DefinitionSet set("effects.ini", "--------------------------------------- Destroyed Effects Object %s",
                              {{"Shield", ShieldObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_SHIELD>},
-                              {"Explosion", ExplosionObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_EXPLOSION>},
+                              {"Explosion", ExplosionObjects, kExplosionTableRoom, EffectSectionSpec<EFFECT_EXPLOSION>},
                               {"Impact", ImpactObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_IMPACT>},
                               {"Scanner", ScannerObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_SCANNER>},
                               {"Tractor", TractorObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_TRACTOR>},

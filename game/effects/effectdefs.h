@@ -13,10 +13,14 @@ class cssStream;
 
 constexpr int kEffectTableRoom = 33;    // 32 definitions and the null
 constexpr int kSpecialTableRoom = 13;   // 12 definitions and the null
+// Explosions are looked up by number up to 39 (the destruction effects of the
+// unit kinds and the particle scripts' systems): their table has room for as
+// many definitions as the list has models.
+constexpr int kExplosionTableRoom = 65;
 constexpr int kEffectListRoom = 65;     // 64 models and the null
 
 extern cssObject* ShieldObjects[kEffectTableRoom];
-extern cssObject* ExplosionObjects[kEffectTableRoom];
+extern cssObject* ExplosionObjects[kExplosionTableRoom];
 extern cssObject* ImpactObjects[kEffectTableRoom];
 extern cssObject* ScannerObjects[kEffectTableRoom];
 extern cssObject* TractorObjects[kEffectTableRoom];

@@ -222,6 +222,12 @@ TEST_F(EffectDefsTest, RecordsBeyondATableOrTheListAreNotRead) {
     EXPECT_EQ(Entries(SpecialObjects).size(), 12u);
     ASSERT_EQ(EffectDefinitions().Problems().size(), 1u);
     EXPECT_NE(EffectDefinitions().Problems()[0].find("line 14 (Special12)"), std::string::npos);
+    // Explosions are looked up by numbers up to 39: their table takes more.
+    f.aSections = {{"Explosion", std::vector<std::string>(45, Record("expl01.pod"))}};
+    WriteDefinitions("effects.ini", f);
+    LoadEffectObjects(1.0f);
+    EXPECT_EQ(Entries(ExplosionObjects).size(), 45u);
+    EXPECT_TRUE(EffectDefinitions().Problems().empty());
     // 32 + 32 + 1: the list's 64 models end the load inside the third section.
     f.aSections = {{"Shield", std::vector<std::string>(32, Record("shld01.pod"))},
                    {"Explosion", std::vector<std::string>(32, Record("expl01.pod"))},
