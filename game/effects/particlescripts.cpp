@@ -58,11 +58,11 @@ ParticleScriptRecord* RegisterParticleScript(int slot, const char* name) {
     ParticleScriptTable[slot] = nullptr;
     if (!name || !*name || std::strlen(name) > size_t(kParticleScriptNameMax) || !bNameStaysInside(name))
         return nullptr;
-    const std::string inData = std::string(pcScriptDataFolder()) + "\\" + name;
-    const bool found = (qel::fs::exists(name) && !qel::fs::isDirectory(name)) ||
-                       (qel::fs::exists(inData) && !qel::fs::isDirectory(inData));
-    if (!found) return nullptr;
     auto* record = new ParticleScriptRecord;
+    if (!ParseParticleScript(name, *record)) {
+        delete record;
+        return nullptr;
+    }
     std::snprintf(record->acFileName, sizeof record->acFileName, "%s", name);
     ParticleScriptTable[slot] = record;
     return record;
@@ -130,7 +130,7 @@ int ParticleScripts_iLoadList(const char* path) {
         if (RegisterParticleScript(thisSlot, name.c_str()))
             ++filled;
         else
-            vScriptProblem(path, "%s line %d: the script file \"%s\" is missing: slot %d stays empty", path, lineNumber,
+            vScriptProblem(path, "%s line %d: the script file \"%s\" is missing or does not parse: slot %d stays empty", path, lineNumber,
                      sShownText(name).c_str(), thisSlot);
     }
     return filled;

@@ -1,8 +1,6 @@
 // The particle script table: 256 numbered slots filled from the list file
-// "scripts.txt" of the data folder, one line per slot ("<label> <file name>").
-// A slot's record is named by its file; the script language's parser fills
-// the rest of the record later (until then every record has no systems and no
-// events, and does not loop).
+// "scripts.txt" of the data folder, one line per slot ("<label> <file name>"),
+// each slot holding the record its script file parses into.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +12,8 @@ constexpr int kParticleScriptLineMax = 255;
 constexpr int kParticleScriptNameMax = 31;
 // A list file larger than this is refused whole.
 constexpr size_t kParticleScriptListMax = size_t(256) * 1024;
+// A script file larger than this does not parse.
+constexpr size_t kParticleScriptFileMax = size_t(256) * 1024;
 
 struct ParticleScriptSystemDecl {
     int32_t iType = 0;
@@ -52,13 +52,20 @@ void LoadParticleScripts();
 // The same from the list file at `path`; the number of slots filled. Problems
 // (each naming the file and its line) are kept in ParticleScripts_Problems.
 int ParticleScripts_iLoadList(const char* path);
-// Creates the slot's record for the script file `name` (opened as it stands,
-// else in the data folder); the record, or null (the slot left empty) when
-// the file cannot be found.
+// Creates the slot's record for the script file `name` and parses it; the
+// record, or null (the slot left empty) when the file cannot be opened or
+// does not parse.
 ParticleScriptRecord* RegisterParticleScript(int slot, const char* name);
 // Frees every record and empties every slot.
 void FreeParticleScripts();
 const std::vector<std::string>& ParticleScripts_Problems();
+
+// Fills the record from the script file `name` (opened as it stands, else in
+// the data folder): 1 on success; 0 (the record reset: no systems, no events,
+// no loop) when the file cannot be opened or a statement fails.
+int ParseParticleScript(const char* name, ParticleScriptRecord& record);
+// The same from the script's text.
+int ParseParticleScriptText(const std::string& text, ParticleScriptRecord& record);
 
 // The file name of a list line (after the first blank, or the first tab when
 // there is none, with the blanks after it skipped); false when the line has
