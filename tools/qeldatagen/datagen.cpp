@@ -3,6 +3,7 @@
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/gen_catalogues.h"
 #include "tools/qeldatagen/gen_character.h"
+#include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_music.h"
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_missions.h"
@@ -78,6 +79,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!GenResearch(ctx.dataRoot)) return (error = "cannot write the research files", false);
     if (!GenRaceCatalogues(ctx.dataRoot)) return (error = "cannot write the race catalogues", false);
     if (!GenWorldDefinition(ctx.dataRoot)) return (error = "cannot write the world definition world.ini", false);
+    if (!GenEffectFiles(ctx.dataRoot)) return (error = "cannot write the effect, weapon and particle script files", false);
     if (!GenRacesArchive(ctx.dataRoot)) {
         error = "cannot pack the races archive";
         return false;
@@ -115,8 +117,9 @@ bool bCheckSampleRoster(const Context& ctx, const std::vector<SampleUnit>& units
     const bool carriers_ok = bCheckCarriers(ctx.dataRoot, problems, stdout);
     const bool catalogues_ok = bCheckRaceCatalogues(ctx.dataRoot, problems, stdout);
     const bool players_ok = bCheckPlayerRoster(ctx.dataRoot, problems, stdout);
+    const bool effect_files_ok = bCheckEffectFiles(ctx.dataRoot, problems, stdout);
     if (bCheckEffectModels(ctx.dataRoot, SampleEffectModels(), problems, stdout) && units_ok && carriers_ok &&
-        catalogues_ok && players_ok)
+        catalogues_ok && players_ok && effect_files_ok)
         return true;
     error = "the sample roster is incomplete:";
     for (const std::string& p : problems) error += "\n  " + p;

@@ -5,6 +5,7 @@
 #include "tools/qel-pod/samples.h"
 #include "tools/qel-pod/samples_generated.h"
 #include "tools/qeldatagen/gen_carriers.h"
+#include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_players.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ bool GenModelArchive(const std::string& dataRoot) {
     std::vector<podw::SampleModel> all = podw::SampleModels();
     all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
     all.insert(all.end(), PlayerRosterModels().begin(), PlayerRosterModels().end());
+    all.insert(all.end(), EffectSampleModels().begin(), EffectSampleModels().end());
     for (const podw::SampleModel& m : all) {
         podw::Model model;
         std::string error;
