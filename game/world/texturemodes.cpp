@@ -3,7 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/foundation/big_file.h"
 #include "game/foundation/installed.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/qelerror.h"
 #include "game/shell/config/settings.h"
 
@@ -89,4 +91,71 @@ void WorldTextureFolderModes::vApply(char* archiveName, size_t size) {
 void World_vInstallTextureFolderModes() {
     static WorldTextureFolderModes modes;
     qel::Installed<TextureFolderModes>::install(&modes);
+}
+
+std::string sTexturePath() { return g_Settings.units_art[0] ? std::string(g_Settings.units_art) + "\\" : std::string(); }
+
+std::string sTextureArchiveName(const char* folder) {
+    if (!folder || !*folder || std::strcmp(folder, ".") == 0 || std::strstr(folder, "..") ||
+        std::strpbrk(folder, "\\/:"))
+        return {};
+    const char letter = GetTextureLetter(folder);
+    std::string name = sTexturePath();
+    name += letter;
+    name += '_';
+    name += folder;
+    if (!std::strchr(folder, '.')) name += ".res";
+    return name;
+}
+
+BigFileArchive* BuildTexturePath(const char* folder) {
+    const std::string name = sTextureArchiveName(folder);
+    if (name.empty()) {
+        StuffOut("BuildTexturePath: refused the texture folder name \"%s\"",
+                 BigFile_sPrintableName(folder ? folder : "").c_str());
+        return nullptr;
+    }
+    // A texture archive that is not there goes to the trace only: the
+    // texture table names each texture it then cannot find.
+    BigFileArchive* archive = BigFile_Open(name.c_str());
+    if (!archive) StuffOut("BuildTexturePath: cannot open %s", BigFile_sPrintableName(name.c_str()).c_str());
+    return archive;
+}
+
+WorldKeptArchives g_WorldArchives;
+
+namespace {
+
+struct KeptFolder {
+    BigFileArchive* WorldKeptArchives::*handle;
+    const char* folder;
+};
+constexpr KeptFolder kKeptFolders[] = {
+    {&WorldKeptArchives::pWorld, "world"},         {&WorldKeptArchives::pShared, "shared"},
+    {&WorldKeptArchives::pVazod, "vazod"},         {&WorldKeptArchives::pZavuruzis, "zavuruzis"},
+    {&WorldKeptArchives::pEffects, "effects"},     {&WorldKeptArchives::pAliens, "aliens"},
+    {&WorldKeptArchives::pWeapons, "weapons"},
+};
+
+}  // namespace
+
+void vLoadWorldTextures() {
+    if (!bScenarioLoading) return;
+    if (!g_WorldArchives.pModels) {
+        const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
+        g_WorldArchives.pModels = BigFile_Open(models.c_str());
+        if (!g_WorldArchives.pModels)
+            BigFile_vNameUnopened(models.c_str(), "model archive", "the saved game's models stay missing");
+    }
+    for (const KeptFolder& kept : kKeptFolders)
+        if (!(g_WorldArchives.*kept.handle)) g_WorldArchives.*kept.handle = BuildTexturePath(kept.folder);
+}
+
+void vCloseWorldTextures() {
+    if (g_WorldArchives.pModels) BigFile_Close(g_WorldArchives.pModels);
+    g_WorldArchives.pModels = nullptr;
+    for (const KeptFolder& kept : kKeptFolders) {
+        if (g_WorldArchives.*kept.handle) BigFile_Close(g_WorldArchives.*kept.handle);
+        g_WorldArchives.*kept.handle = nullptr;
+    }
 }

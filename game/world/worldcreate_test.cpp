@@ -1,0 +1,407 @@
+// Creating and ending worlds: the texture archives a world opens, the order
+// of a world's end, what a hundred worlds leave behind, the census and
+// memory lines of the logs, and the mesh check of "BadMeshes.txt".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/bodies/navpoint.h"
+#include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
+#include "game/foundation/reference.h"
+#include "game/models/mesh.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/models/vtx.h"
+#include "game/players/playerroles.h"
+#include "game/players/playertable.h"
+#include "game/shell/config/settings.h"
+#include "game/world/texturemodes.h"
+#include "game/world/world.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldraces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the life of the test, removed after it.
+class Folder {
+public:
+    Folder() {
+        char pattern[] = "/tmp/qel_worldcreateXXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // A one-member BIG1 archive of the given name.
+    void vArchive(const std::string& name) const {
+        const std::string member = file("member.txt");
+        std::ofstream(member) << "bytes of " << name;
+        ASSERT_TRUE(BigFile_bPackFile(member.c_str(), file(name).c_str())) << name;
+        fs::remove(member);
+    }
+    void vBytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+// --- Texture archives -----------------------------------------------------------------
+
+class TextureArchives : public ::testing::Test {
+protected:
+    VideoSettings savedVideo = g_Settings.Video;
+    std::string savedArt = g_Settings.units_art;
+    std::string savedModels = g_Settings.models_directory;
+    bool savedLoading = bScenarioLoading;
+    Folder folder;
+
+    TextureArchives() {
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", folder.path().c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", folder.path().c_str());
+    }
+    ~TextureArchives() override {
+        vCloseWorldTextures();
+        g_Settings.Video = savedVideo;
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", savedArt.c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", savedModels.c_str());
+        bScenarioLoading = savedLoading;
+    }
+    static std::string sOpened(BigFileArchive* archive) {
+        if (!archive) return "(none)";
+        return archive->path.substr(archive->path.find_last_of("\\/") + 1);
+    }
+};
+
+// The archive a folder's name and the settings choose, opened from the game
+// texture folder: the mode's letter, an underscore and the name, with ".res"
+// unless the name has a '.'.
+TEST_F(TextureArchives, TheModeAndTheNameChooseTheArchiveThatOpens) {
+    struct Case {
+        int mode, units, nebulas;
+        const char* folder;
+        const char* archive;
+    };
+    const Case cases[] = {
+        {1, 1, 1, "shared", "m_shared.res"},   {1, 1, 1, "aliens", "d_aliens.res"},
+        {1, 1, 1, "planets", "h_planets.res"}, {4, 2, 0, "nebulas", "h_nebulas.res"},
+        {4, 2, 0, "vazod", "m_vazod.res"},     {0, 1, 1, "shared", "h_shared.res"},
+        {1, 1, 1, "extra.big", "h_extra.big"},
+    };
+    for (const Case& c : cases) folder.vArchive(c.archive);
+    for (const Case& c : cases) {
+        g_Settings.Video.texture_mode = c.mode;
+        g_Settings.Video.texture_mode_units = c.units;
+        g_Settings.Video.texture_mode_nebulas = c.nebulas;
+        const std::string name = sTextureArchiveName(c.folder);
+        EXPECT_EQ(name.substr(name.rfind('\\') + 1), c.archive) << c.folder;
+        BigFileArchive* archive = BuildTexturePath(c.folder);
+        EXPECT_EQ(sOpened(archive), c.archive) << c.folder;
+        if (archive) BigFile_Close(archive);
+    }
+}
+
+// No name leads out of the texture folder, and a missing archive is no
+// archive.
+TEST_F(TextureArchives, NamesThatLeaveTheFolderAreRefused) {
+    for (const char* bad : {"../shared", "..", "world/../../x", "a\\b", "c:x", "", "."}) {
+        EXPECT_EQ(sTextureArchiveName(bad), "") << bad;
+        EXPECT_EQ(BuildTexturePath(bad), nullptr) << bad;
+    }
+    EXPECT_EQ(sTextureArchiveName(nullptr), "");
+    EXPECT_EQ(BuildTexturePath("weapons"), nullptr);
+}
+
+// While a saved game loads, the kept archives that are not open yet open, the
+// model archive first; outside a load nothing opens; closing lets every one go.
+TEST_F(TextureArchives, TheKeptArchivesOpenOnlyWhileASavedGameLoads) {
+    g_Settings.Video.texture_mode = 1;
+    for (const char* name : {"pod.res", "m_world.res", "m_shared.res", "m_vazod.res", "m_zavuruzis.res",
+                             "l_effects.res", "d_aliens.res", "l_weapons.res"})
+        folder.vArchive(name);
+    const int openBefore = OpenArchives.iNormalCount;
+    bScenarioLoading = false;
+    vLoadWorldTextures();
+    EXPECT_EQ(g_WorldArchives.pModels, nullptr);
+    EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+
+    bScenarioLoading = true;
+    {
+        WorldKeptArchivesScope scope;
+        g_WorldArchives.pShared = BuildTexturePath("shared");  // already open: kept as it is
+        BigFileArchive* shared = g_WorldArchives.pShared;
+        vLoadWorldTextures();
+        EXPECT_EQ(g_WorldArchives.pShared, shared);
+        EXPECT_EQ(sOpened(g_WorldArchives.pModels), "pod.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pWorld), "m_world.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pVazod), "m_vazod.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pZavuruzis), "m_zavuruzis.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pEffects), "l_effects.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pAliens), "d_aliens.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pWeapons), "l_weapons.res");
+        EXPECT_EQ(OpenArchives.iNormalCount, openBefore + 8);
+    }
+    EXPECT_EQ(g_WorldArchives.pModels, nullptr);
+    EXPECT_EQ(g_WorldArchives.pWeapons, nullptr);
+    EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+}
+
+// --- A world's start and end ------------------------------------------------------------
+
+class WorldLifeCycle : public ::testing::Test {
+protected:
+    WorldStandinLog savedLog = g_WorldStandinLog;
+    int savedPlayers = iNumPlayers;
+    std::string savedTmp = g_Settings.tmp_directory;
+    std::string savedModels = g_Settings.models_directory;
+    std::string savedArt = g_Settings.units_art;
+    int savedPrintObjects = g_Settings.Debug.print_on_obj;
+    std::vector<std::string> trace;
+    qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+    qel::Installed<PlayerTable>::Scope table{&Players_rRoles()};
+    Folder folder;
+
+    WorldLifeCycle() {
+        for (const char* setting : {g_Settings.tmp_directory, g_Settings.models_directory, g_Settings.units_art})
+            std::snprintf(const_cast<char*>(setting), 256, "%s", folder.path().c_str());
+        vClearDataWarnings();
+    }
+    ~WorldLifeCycle() override {
+        g_pWorldStepTrace = nullptr;
+        if (World_bRunning()) bDestroyWorld();
+        g_WorldStandinLog = savedLog;
+        iNumPlayers = savedPlayers;
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", savedTmp.c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", savedModels.c_str());
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", savedArt.c_str());
+        g_Settings.Debug.print_on_obj = savedPrintObjects;
+        vClearDataWarnings();
+    }
+    // The steps of the trace that begin with the prefix, in order.
+    std::vector<std::string> Steps(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& step : trace)
+            if (step.rfind(prefix, 0) == 0) out.push_back(step);
+        return out;
+    }
+};
+
+// A world without a scenario: one player, the default scenery, and the
+// world's end in its fixed order (triggers before bodies, the effect slots
+// before the bodies, the players after them, the pooled nodes last).
+TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_pWorldStepTrace = &trace;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    // One player plays; the records of players 0 and 1 always exist.
+    EXPECT_EQ(iNumPlayers, 1);
+    EXPECT_EQ(World_Census().iPlayers, 2);
+    EXPECT_EQ(Steps("bodies: default scenery").size(), 1u);
+    EXPECT_TRUE(World_bRunning());
+    EXPECT_EQ(g_iMissionOutcome, -1);
+    EXPECT_FALSE(g_bWorldLoading);
+    trace.clear();
+    ASSERT_TRUE(bDestroyWorld());
+    const std::vector<std::string> expected = {
+        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
+        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",
+        "bodies: zones",            "bodies: body transforms", "bodies: flush",         "bodies: free lists",
+        "destroy: players",         "destroy: fog of war",     "destroy: pooled nodes",
+    };
+    EXPECT_EQ(trace, expected);
+    EXPECT_FALSE(World_bRunning());
+
+    // A scenario's world builds no default scenery.
+    trace.clear();
+    ASSERT_TRUE(bCreateWorld("next.scn"));
+    EXPECT_TRUE(Steps("bodies: default scenery").empty());
+    ASSERT_TRUE(bDestroyWorld());
+}
+
+// A hundred worlds, each with bodies of its own, one destroyed and still
+// held: every world's end leaves no body, no deferred deletion and no player.
+TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    const WorldCensus before = World_Census();
+    cssBodyModel model;
+    for (int world = 0; world < 100; ++world) {
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        auto* a = new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        new cssNavPoint(1, &model, nullptr, 0, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+        a->bDestroy(false);
+        EXPECT_EQ(World_Census().iPlayers, 2);
+        EXPECT_GE(World_Census().iBodies, before.iBodies + 1);
+        ASSERT_TRUE(bDestroyWorld());
+        const WorldCensus after = World_Census();
+        ASSERT_EQ(after.iBodies, before.iBodies) << "world " << world;
+        ASSERT_EQ(after.iDeferred, 0) << "world " << world;
+        ASSERT_EQ(after.iPlayers, 0) << "world " << world;
+        ASSERT_EQ(NodeServer.iFreeCount, 0) << "world " << world;
+    }
+}
+
+// A scenario that cannot be read is named, and the shared objects load all
+// the same.
+TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
+    folder.vBytes("broken.scn", "BIG1 but nothing after it");
+    g_pWorldStepTrace = &trace;
+    testing::internal::CaptureStderr();
+    vCreateObjects(folder.file("broken.scn").c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("broken.scn"), std::string::npos) << said;
+    EXPECT_GE(iDataWarningCount(), 1);
+    for (const char* step : {"Scripts...", "World Objects...", "Effect Objects...", "Zavuruzi Objects...",
+                             "Extra Special Objects...", "Weapon Objects...", "Verifying Databases..."})
+        EXPECT_EQ(Steps(step).size(), 1u) << step;
+    EXPECT_NE(World_prRace(0), nullptr);
+    EXPECT_NE(World_prRace(4), nullptr);
+    DestroyObjects();
+    EXPECT_EQ(World_prRace(0), nullptr);
+}
+
+// The census: one line for each list, in the fixed order, with its entries
+// and destroyed entries.
+TEST_F(WorldLifeCycle, TheCensusCountsEachListInItsOrder) {
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    cssBodyModel model;
+    auto* a = new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+    a->iRefCount++;
+    a->bDestroy(false);
+    const std::vector<std::string> lines = World_CensusLines();
+    const char* names[] = {"Starfield", "Fog",     "Dust",      "Sun",       "Planet", "Asteroid",
+                           "SpacePort", "Satellite", "Ship",    "Character", "Impact", "Shield",
+                           "Beam",      "Blaster", "Missile",   "Explosion", "Scanner", "NavPoint"};
+    ASSERT_EQ(lines.size(), std::size(names));
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i], std::string("!!!---!!!---!!!---!!! ") + names[i] + " = 0, Destroyed = 0");
+    EXPECT_EQ(lines.back(), "!!!---!!!---!!!---!!! NavPoint = 2, Destroyed = 1");
+    a->iRefCount--;
+    ASSERT_TRUE(bDestroyWorld());
+}
+
+// With "print_on_obj" on, a world's start writes "BadMeshes.txt" in the
+// working folder.
+TEST_F(WorldLifeCycle, TheMeshReportIsWrittenOnlyWhenAskedFor) {
+    const fs::path old = fs::current_path();
+    fs::current_path(folder.path());
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_Settings.Debug.print_on_obj = 0;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    ASSERT_TRUE(bDestroyWorld());
+    EXPECT_FALSE(fs::exists("BadMeshes.txt"));
+    g_Settings.Debug.print_on_obj = 1;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    ASSERT_TRUE(bDestroyWorld());
+    EXPECT_TRUE(fs::exists("BadMeshes.txt"));
+    fs::current_path(old);
+}
+
+// --- The memory block --------------------------------------------------------------------
+
+TEST(WorldMemoryStatus, TheBlockHasItsBannersAndEightValues) {
+    const std::vector<std::string> lines = World_MemoryStatusLines("After vCreateObjects()");
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "******************* After vCreateObjects() ***********************");
+    EXPECT_EQ(lines[1], "******************* vStuffoutMemoryStatus() - Start ***********************");
+    const char* fields[] = {"dwLength",        "dwMemoryLoad",   "dwTotalPhys",    "dwAvailPhys",
+                            "dwTotalPageFile", "dwAvailPageFile", "dwTotalVirtual", "dwAvailVirtual"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string prefix = std::string("vDebugoutMemoryStatus(): ") + fields[i] + " = ";
+        ASSERT_EQ(lines[size_t(2 + i)].rfind(prefix, 0), 0u) << lines[size_t(2 + i)];
+        const std::string value = lines[size_t(2 + i)].substr(prefix.size());
+        EXPECT_FALSE(value.empty());
+        EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
+    }
+    EXPECT_NE(lines[4], "vDebugoutMemoryStatus(): dwTotalPhys = 0") << "the machine has memory";
+    EXPECT_EQ(lines[10], "******************* vStuffoutMemoryStatus() - Stop ************************");
+    EXPECT_EQ(lines[11], "*******************");
+}
+
+// --- The mesh check ------------------------------------------------------------------------
+
+// A mesh of `vertices` good vertices and the triangles 0 1 2, 1 2 3, ...
+cssMesh* pMesh(cssModelLevel& level, const char* name, int vertices) {
+    auto* mesh = new cssMesh;
+    std::snprintf(mesh->acName, sizeof mesh->acName, "%s", name);
+    mesh->pVTX = std::make_shared<cssVTX>();
+    for (int i = 0; i < vertices; ++i) {
+        cssVertex v{};
+        v.x = float(i);
+        v.nz = -1.0f;
+        mesh->pVTX->vertices.push_back(v);
+    }
+    for (int i = 0; i + 2 < vertices; ++i)
+        for (int k = 0; k < 3; ++k) mesh->pVTX->indices.push_back(uint16_t(i + k));
+    level.meshes.push_back(mesh);
+    return mesh;
+}
+
+std::string sReport(const std::vector<cssObject*>& table) {
+    FILE* out = std::tmpfile();
+    World_iValidateMeshes(table, out);
+    std::rewind(out);
+    std::string text;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    std::fclose(out);
+    return text;
+}
+
+// The report lists exactly the crafted faults, one line each, in mesh order;
+// good meshes and meshes named "fog..." never appear.
+TEST(WorldMeshCheck, TheReportListsExactlyTheBadMeshes) {
+    cssObject ship(static_cast<const cssObject*>(nullptr));
+    std::snprintf(ship.acName, sizeof ship.acName, "%s", "ship01");
+    ship.models.push_back(std::make_unique<cssModel>(nullptr, D3DVECTOR(1, 1, 1), nullptr, false));
+    ship.iModelCount = 1;
+    auto* level = new cssModelLevel;
+    ship.models[0]->levels.push_back(level);
+    pMesh(*level, "HULL", 4);
+    pMesh(*level, "FOGBASE", 2049);
+    pMesh(*level, "fogring", 0);
+    pMesh(*level, "BIG", 2049);
+    pMesh(*level, "EMPTY", 0);
+    pMesh(*level, "FAR", 3)->pVTX->vertices[1].y = 600000.0f;
+    pMesh(*level, "NORMAL", 3)->pVTX->vertices[2].nx = 1.5f;
+    pMesh(*level, "NANNORM", 3)->pVTX->vertices[0].ny = std::nanf("");
+    pMesh(*level, "INDEX", 3)->pVTX->indices[2] = 3;
+    cssMesh* strip = pMesh(*level, "STRIP", 3);
+    strip->pVTX->iPrimitiveType = 5;
+    strip->pVTX->uVertexFormat = VTXL_FVF;
+    std::vector<cssObject*> table = {&ship, nullptr};
+    std::string expected =
+        "ship01, BIG -- iVertexNbr is out of range (2049)\r\n"
+        "ship01, EMPTY -- iIndexNbr is out of range (0)\r\n"
+        "ship01, EMPTY -- iVertexNbr is out of range (0)\r\n"
+        "ship01, FAR -- INVALID VERTEX #1: (1.000000,600000.000000,0.000000)\r\n"
+        "ship01, NORMAL -- INVALID NORMAL #2: (1.500000,0.000000,-1.000000)\r\n"
+        "ship01, NANNORM -- INVALID NORMAL #0: (0.000000,nan,-1.000000)\r\n"
+        "ship01, INDEX -- INVALID INDEX #2: (3)\r\n"
+        "ship01, STRIP -- dwVertexType is not D3DFVF_VERTEX\r\n"
+        "ship01, STRIP -- iPrimitiveType is not D3DPT_TRIANGLELIST\r\n";
+    EXPECT_EQ(sReport(table), expected);
+    // A null entry ends the table.
+    EXPECT_EQ(sReport({nullptr, &ship}), "");
+}
+
+}  // namespace
