@@ -13,8 +13,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodysystems.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/big_file.h"
@@ -470,4 +475,121 @@ int World_iValidateMeshes(const std::vector<cssObject*>& models, FILE* out) {
         }
     }
     return lines;
+}
+
+// ---------------------------------------------------------------------------
+// A body leaving its player.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+cssPlayer* pOwnerOf(const cssBodyTransform* body) {
+    const int owner = body->iOwner;
+    return owner >= 0 && owner < iNumPlayers ? aprPlayers[owner] : nullptr;
+}
+
+bool bLive(const cssBodyTransform* body) { return body && !body->bDestroyed; }
+
+// The player's first live key body, or null.
+cssBodyTransform* pLiveKeyBody(const cssPlayer& player) {
+    cssBodyTransform* key = player.prGetKeyBody(0);
+    return bLive(key) ? key : nullptr;
+}
+
+void vSelect(cssBodyTransform* body) {
+    if (body) World_InterfaceCalls().bSelectBody(body);
+}
+
+void vLeaveOwner(cssPlayer* owner, cssBodyTransform* body, int removalFlag) {
+    if (owner) owner->vRemoveBodyTransform(body, removalFlag, 1);
+}
+
+void vRemoveByKind(cssBodyTransform* body, int removalFlag) {
+    cssPlayer* owner = pOwnerOf(body);
+    WorldInterfaceCalls& ui = World_InterfaceCalls();
+    switch (body->iTransformType) {
+        case TRANSFORMTYPE_EXPLOSION: {
+            const cssPlayer* viewer =
+                iViewingPlayer >= 0 && iViewingPlayer < iNumPlayers ? aprPlayers[iViewingPlayer] : nullptr;
+            if (!viewer || viewer->prGetCurrentBody() != body) return;
+            auto* effect = dynamic_cast<cssEffectBody*>(body);
+            cssBodyTransform* parent = effect ? effect->prParent.get() : nullptr;
+            if (parent && parent != body)
+                vRemoveByKind(parent, 1);
+            else if (owner)
+                vSelect(owner->prGetDefaultBody());
+            return;
+        }
+        case TRANSFORMTYPE_MISSILE: {
+            if (ui.bSelectionHolds(body)) {
+                auto* missile = dynamic_cast<cssMissile*>(body);
+                cssBodyTransform* launcher = missile ? missile->prParent.get() : nullptr;
+                if (launcher)
+                    vSelect(launcher);
+                else if (owner)
+                    vSelect(owner->prGetDefaultBody());
+            }
+            vLeaveOwner(owner, body, 1);
+            return;
+        }
+        case TRANSFORMTYPE_BLASTER: {
+            if (!owner || !ui.bSelectionHolds(body)) return;
+            auto* blaster = dynamic_cast<cssBlaster*>(body);
+            cssBodyTransform* shooter = blaster ? blaster->prParent.get() : nullptr;
+            vSelect(shooter ? shooter : owner->prGetDefaultBody());
+            return;
+        }
+        case TRANSFORMTYPE_SHIP: {
+            if (!owner) return;
+            if (owner->prGetCurrentBody() == body) {
+                cssBodyTransform* parent = body->prGetParent(0);
+                if (bLive(parent) && parent->iTransformType == TRANSFORMTYPE_FORMATION && parent->iGetUnitClass() == 3)
+                    owner->vSetCurrentBody(parent);
+                else if (cssBodyTransform* key = pLiveKeyBody(*owner))
+                    owner->vSetCurrentBody(key);
+                else if (bLive(owner->prGetDefaultBody()))
+                    owner->vSetCurrentBody(owner->prGetDefaultBody());
+            }
+            vLeaveOwner(owner, body, removalFlag);
+            return;
+        }
+        case TRANSFORMTYPE_SATELLITE:
+            if (body->iGetUnitType() == SPACEPORT) {
+                vAssignKeyBodies();
+                cssBodySystems::vDestroyColocatedShipyards(body);
+                return;
+            }
+            vLeaveOwner(owner, body, 1);
+            return;
+        case TRANSFORMTYPE_ASTEROID:
+            // Asteroids leave only from the claimed states, which the
+            // asteroid bodies keep; until they come no asteroid is claimed.
+            return;
+        case TRANSFORMTYPE_PLANET:
+            vLeaveOwner(owner, body, 1);
+            return;
+        default: {
+            if (!owner) return;
+            for (int p = 0; p < iNumPlayers; ++p) {
+                cssPlayer* player = aprPlayers[p];
+                if (!player || player->prGetCurrentBody() != body) continue;
+                if (cssBodyTransform* key = pLiveKeyBody(*player)) {
+                    player->vSetCurrentBody(key);
+                } else if (bLive(player->prGetDefaultBody())) {
+                    player->vSetCurrentBody(player->prGetDefaultBody());
+                    return;
+                }
+            }
+            if (cssBodyTransform* parent = body->prGetParent(0)) owner->vSetCurrentBody(parent);
+            vLeaveOwner(owner, body, 1);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag) {
+    if (body) vRemoveByKind(body, removalFlag);
+    World_InterfaceCalls().vUpdateEditorMenu();
 }

@@ -99,6 +99,8 @@ public:
     // Whether the selection holds the body.
     virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
     virtual void vSetCameraFree() {}
+    // The scenario editor's menu follows the world's bodies.
+    virtual void vUpdateEditorMenu() {}
 };
 inline WorldInterfaceCalls& World_InterfaceCalls() { return qel::Installed<WorldInterfaceCalls>::get(); }
 
@@ -142,5 +144,9 @@ int World_iValidateMeshes(const std::vector<cssObject*>& models, FILE* out);
 // The mesh check of one mesh (of the named model).
 int World_iValidateMesh(const char* model, const cssMesh& mesh, FILE* out);
 
-// The body's way out of its player's lists (the kinds table).
+// A body leaving play leaves its owner: by its kind, the views and the
+// selection that held it move on (to its launcher, its parent, the owner's
+// key or default body), a space port takes the shipyard waiting on it along,
+// and the body leaves the owner's lists (cssPlayer::vRemoveBodyTransform
+// with the removal flag and 1) unless its kind keeps it there.
 void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag);

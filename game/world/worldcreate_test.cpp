@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/reference.h"
@@ -25,6 +27,7 @@
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
@@ -402,6 +405,123 @@ TEST(WorldMeshCheck, TheReportListsExactlyTheBadMeshes) {
     EXPECT_EQ(sReport(table), expected);
     // A null entry ends the table.
     EXPECT_EQ(sReport({nullptr, &ship}), "");
+}
+
+// --- A body leaving its player ------------------------------------------------------------
+
+// What the interface is asked: the bodies it selects; it holds the given
+// body in its selection.
+struct SelectionCalls : WorldInterfaceCalls {
+    cssBodyTransform* pHeld = nullptr;
+    std::vector<cssBodyTransform*> selected;
+    int iEditorMenus = 0;
+    bool bSelectBody(cssBodyTransform* body) override {
+        selected.push_back(body);
+        return true;
+    }
+    bool bSelectionHolds(cssBodyTransform* body) override { return body && body == pHeld; }
+    void vUpdateEditorMenu() override { ++iEditorMenus; }
+};
+
+class RemoveFromPlayer : public ::testing::Test {
+protected:
+    WorldHarness world{2};
+    SelectionCalls calls;
+    qel::Installed<WorldInterfaceCalls>::Scope callsScope{&calls};
+    cssBodyModel model;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+
+    RemoveFromPlayer() {
+        world.bFeedSound = false;
+        model.name = "ship";
+        model.fRadius = 5.0f;
+    }
+    ~RemoveFromPlayer() override { world.vClear(); }
+    cssShip* pShip(int owner, float x) {
+        return world.pAddShip(&model, &fighter.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 1));
+    }
+};
+
+// A missile the selection holds hands the selection to its launcher and
+// leaves its owner's lists; one not selected only leaves the lists.
+TEST_F(RemoveFromPlayer, ASelectedMissileHandsTheSelectionToItsLauncher) {
+    cssShip* launcher = pShip(0, 0.0f);
+    auto* missile = new cssMissile(&model, &fighter.type, 0, launcher, 0, 0, 10, 0, 0, 1, nullptr, 0);
+    aprPlayers[0]->vAddBodyTransform(missile);
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(missile));
+    calls.pHeld = missile;
+    vRemoveBodyFromPlayer(missile, 1);
+    EXPECT_EQ(calls.selected, std::vector<cssBodyTransform*>{launcher});
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(missile));
+    EXPECT_TRUE(aprPlayers[0]->bHoldsBody(launcher));
+    EXPECT_EQ(calls.iEditorMenus, 1);
+
+    auto* unseen = new cssMissile(&model, &fighter.type, 0, launcher, 0, 0, 20, 0, 0, 1, nullptr, 0);
+    aprPlayers[0]->vAddBodyTransform(unseen);
+    calls.selected.clear();
+    vRemoveBodyFromPlayer(unseen, 1);
+    EXPECT_TRUE(calls.selected.empty());
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(unseen));
+}
+
+// A ship that is its owner's current body hands the current body on: to
+// the first live key body; with none and a destroyed default body the
+// current body stays as it was. Either way the ship leaves the lists.
+TEST_F(RemoveFromPlayer, AShipThatIsTheCurrentBodyHandsItToTheKeyBody) {
+    struct Case {
+        const char* name;
+        bool bKey, bKeyLive, bDefaultLive;
+        int iExpected;  // 0 the key body, 1 the default body, 2 the ship itself
+    };
+    const Case cases[] = {
+        {"live key body", true, true, true, 0},
+        {"dead key body, live default", true, false, true, 1},
+        {"no key body, dead default", false, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        cssPlayer& owner = *aprPlayers[0];
+        cssShip* ship = pShip(0, 0.0f);
+        cssBody* key = world.pAddMarker(TRANSFORMTYPE_SATELLITE, 5.0f, D3DVECTOR(100, 0, 0));
+        cssBody* planet = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(300, 0, 0));
+        owner.prKeyBody.vSet(c.bKey ? key : nullptr);
+        owner.prDefaultBody.vSet(planet);
+        key->bDestroyed = !c.bKeyLive;
+        planet->bDestroyed = !c.bDefaultLive;
+        owner.vSetCurrentBody(ship);
+        ASSERT_TRUE(owner.bHoldsBody(ship)) << c.name;
+        vRemoveBodyFromPlayer(ship, 1);
+        cssBodyTransform* expected[] = {key, planet, ship};
+        EXPECT_EQ(owner.prGetCurrentBody(), expected[c.iExpected]) << c.name;
+        EXPECT_FALSE(owner.bHoldsBody(ship)) << c.name;
+        owner.vSetCurrentBody(nullptr);
+        owner.prKeyBody.vSet(nullptr);
+        owner.prDefaultBody.vSet(nullptr);
+        key->bDestroyed = planet->bDestroyed = false;
+    }
+}
+
+// A space port satellite leaving play takes along the shipyard that waits
+// to settle on it, and stays in its owner's lists; another satellite leaves
+// them.
+TEST_F(RemoveFromPlayer, ASpacePortTakesTheShipyardWaitingOnIt) {
+    TestUnitType port(STRUCTURE, SPACEPORT, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
+    TestUnitType mine(STRUCTURE, MINING_FACILITY, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
+    TestUnitType yard(SHIP_SPECIAL, SHIPYARD, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    auto* spacePort = new cssSatellite(&model, &port.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    auto* other = new cssSatellite(&model, &mine.type, 0, D3DVECTOR(0, 500, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    aprPlayers[0]->vAddBodyTransform(spacePort);
+    aprPlayers[0]->vAddBodyTransform(other);
+    cssShip* waiting = world.pAddShip(&model, &yard.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+    cssShip* free = world.pAddShip(&model, &yard.type, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
+    ASSERT_NE(waiting->prGiveMission(MISSION_COLOCATE, spacePort), nullptr);
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(spacePort));
+    vRemoveBodyFromPlayer(spacePort, 1);
+    EXPECT_TRUE(waiting->bDestroyed);
+    EXPECT_FALSE(free->bDestroyed);
+    EXPECT_TRUE(aprPlayers[0]->bHoldsBody(spacePort));
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(other));
+    vRemoveBodyFromPlayer(other, 1);
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(other));
 }
 
 }  // namespace
