@@ -9,6 +9,7 @@
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/formation.h"
@@ -86,7 +87,10 @@ cssBodyTransform::cssBodyTransform(int owner, int inWorld) : cssTransformAI(inWo
     // Made while the movie scripter records or plays.
     const int movie = foundationHost().iMovieScriptState();
     iMovieFlag = (movie == 1 || movie == 2) ? 1 : 0;
-    if (inWorld) AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+    if (inWorld) {
+        AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+        Bodies_ListHook().vBodyAdded(this);
+    }
     vKnownToOwnSide();
 }
 
@@ -98,6 +102,7 @@ void cssBodyTransform::vKnownToOwnSide() {
 
 cssBodyTransform::~cssBodyTransform() {
     vForgetSoundEntry(this);
+    if (iInWorld) Bodies_ListHook().vBodyRemoved(this);
     auto& all = AllBodyTransforms();
     auto it = std::find(all.begin(), all.end(), this);
     if (it != all.end()) {

@@ -8,6 +8,7 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodyeffects.h"
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
@@ -85,6 +86,7 @@ bool cssBodyServer::bMatches(const cssBodyTransform* b, const cssBodyModel* mode
 
 void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) {
     removeFrom(cssBodyTransform::AllBodyTransforms(), b);
+    Bodies_ListHook().vBodyRemoved(b);
     if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::bLeaveAllBodies(static_cast<cssBody*>(b));
     if (kindList) removeFrom(*kindList, b);
 }
@@ -92,6 +94,7 @@ void cssBodyServer::vTakeOutOfPlay(cssBodyTransform* b, BodyKindList* kindList) 
 void cssBodyServer::vPutBackInPlay(cssBodyTransform* b, BodyKindList* kindList) {
     auto& all = cssBodyTransform::AllBodyTransforms();
     all.insert(all.begin(), b);
+    Bodies_ListHook().vBodyAdded(b);
     if (b->iTransformType >= TRANSFORMTYPE_BODY) cssBody::vEnterAllBodies(static_cast<cssBody*>(b));
     if (kindList) kindList->insert(kindList->begin(), b);
 }

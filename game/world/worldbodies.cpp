@@ -8,20 +8,33 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
+#include "game/world/worldbodylist.h"
 
 int WorldBodyList::iLevel(const cssTransformAI* body) const {
     const auto* b = dynamic_cast<const cssBodyTransform*>(body);
     return b ? b->iListLevel : -1;
 }
 
+// With the world's list the list moves the body; without one (the test
+// worlds) the level is only noted and the attach reorders the list of all
+// body transforms instead.
 void WorldBodyList::vMove(cssTransformAI* body, int level) {
-    if (auto* b = dynamic_cast<cssBodyTransform*>(body)) b->iListLevel = level;
+    auto* b = dynamic_cast<cssBodyTransform*>(body);
+    if (!b) return;
+    if (g_pBodyList)
+        g_pBodyList->iMove(b, level);
+    else
+        b->iListLevel = level;
 }
 
 void WorldBodyList::vAttach(cssTransformAI* body, cssWorldTransform* reference) {
     auto* b = dynamic_cast<cssBodyTransform*>(body);
     auto* r = dynamic_cast<cssBodyTransform*>(reference);
     if (!b || !r || b == r) return;
+    if (g_pBodyList) {
+        g_pBodyList->iAttach(b, r);
+        return;
+    }
     std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
     auto self = std::find(all.begin(), all.end(), b);
     if (self == all.end() || std::find(all.begin(), all.end(), r) == all.end()) return;

@@ -1,0 +1,422 @@
+#include "game/world/worldbodylist.h"
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/bodylisthook.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/dockmanager.h"
+#include "game/bodies/zone.h"
+#include "game/foundation/list.h"
+#include "game/foundation/reference.h"
+#include "game/players/player.h"
+#include "game/players/playertable.h"
+#include "game/bodies/computer.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
+#include "game/shell/config/settings.h"
+#include "game/tables/records.h"
+
+#include <utility>
+#include <vector>
+
+cssBodyList* g_pBodyList = nullptr;
+int g_iGetNthIndex = 0;
+int32_t bWorldFrozen = 0;
+float fTimeFactor = 1.0f;
+cssNode* StarFieldList = nullptr;
+cssNode* FogList = nullptr;
+
+void* const cssBodyList::kRemovedEntry = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+
+namespace {
+
+constexpr int kParticleSystemKind = 36;
+constexpr int kNavPointKind = 41;
+
+bool bFastMode() { return g_Settings.Debug.fast_update_list != 0; }
+
+bool bIsEffectKind(int kind) { return kind >= TRANSFORMTYPE_BEAM && kind <= TRANSFORMTYPE_IMPACT; }
+
+cssBodyTransform* pBodyOf(const cssNode* node) {
+    if (!node->pData || node->pData == cssBodyList::kRemovedEntry) return nullptr;
+    return static_cast<cssBodyTransform*>(node->pData);
+}
+
+// Calls fn on every live body along the chain from `start`; each entry's
+// successor is taken before the body is handed over, so that a body may be
+// moved, added or removed inside fn.
+template <class Fn>
+void vForEachLive(cssNode* start, Fn&& fn) {
+    for (cssNode* n = start; n;) {
+        cssNode* next = n->pNext;
+        if (cssBodyTransform* b = pBodyOf(n)) fn(b);
+        n = next;
+    }
+}
+
+int32_t iMissionAt(const cssBodyTransform* b, size_t i) {
+    const cssMission* m = b->Missions().ptr(i);
+    return m ? m->iType : -1;
+}
+
+// While the world is frozen: zones and nav points move, and so do bodies
+// snapped to a carrier or a formation by their belong mission.
+bool bMovesWhileFrozen(const cssBodyTransform* b) {
+    const int kind = b->iTransformType;
+    if (kind == TRANSFORMTYPE_ZONE || kind == kNavPointKind) return true;
+    if (b->bDestroyed) return false;
+    const int32_t first = iMissionAt(b, 0);
+    if (first == MISSION_BELONG_POSsnap_FACEsnap || first == MISSION_BELONG_POSsnap_FACEno) return true;
+    return first == MISSION_ESCORT && iMissionAt(b, 1) == MISSION_BELONG_POSsnap_FACEsnap;
+}
+
+void vMoveNormal(cssBodyTransform* b) {
+    if (!bWorldFrozen || bMovesWhileFrozen(b)) b->vUpdate(fTimeFactor, nullptr);
+}
+
+void vUpdAliasesOf(cssBodyTransform* b, float dt) {
+    if (cssBody* body = b->pBodyOrNull()) body->vUpdAliases(dt);
+}
+
+// The first command of the first order of the first mission, if any.
+const cssCommand* pFirstCommand(const cssBodyTransform* b) {
+    const cssMission* m = b->Missions().ptr(0);
+    const cssOrder* o = m ? m->orders.ptr(0) : nullptr;
+    return o ? o->commands.ptr(0) : nullptr;
+}
+
+int iCompareUpdateClass(const void* first, const void* second) {
+    const int a = iBodyUpdateClass(static_cast<const cssBodyTransform*>(first));
+    const int b = iBodyUpdateClass(static_cast<const cssBodyTransform*>(second));
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+template <class Fn>
+void vForEachOfList(cssNode* list, Fn&& fn) {
+    for (cssNode* n = list; n;) {
+        cssNode* next = n->pNext;
+        if (n->pData) fn(static_cast<cssBodyTransform*>(n->pData));
+        n = next;
+    }
+}
+
+// The world's list as the bodies reach it.
+class WorldBodyListHook : public BodyListHook {
+public:
+    void vBodyAdded(cssBodyTransform* body) override {
+        if (g_pBodyList) g_pBodyList->iAdd(body);
+    }
+    void vBodyRemoved(cssBodyTransform* body) override {
+        if (g_pBodyList) g_pBodyList->iRemove(body);
+    }
+};
+WorldBodyListHook g_BodyListHook;
+
+}  // namespace
+
+cssBodyList::cssBodyList(int capacityHint, cssBodyTransform** chain) {
+    (void)capacityHint;  // the nodes come from the pool
+    for (int i = 0; i < kHeads; ++i) {
+        pHeads[i] = new cssNode(nullptr);
+        if (i > 0) pHeads[i]->vInsertAfter(pHeads[i - 1]);
+    }
+    if (chain) {
+        for (cssBodyTransform** p = chain; *p && static_cast<void*>(*p) != kRemovedEntry; ++p) iAdd(*p);
+    }
+    iBodyCount = 0;
+}
+
+cssBodyList::~cssBodyList() { vFree(); }
+
+void cssBodyList::vFree() {
+    cssNode* n = pHeads[0];
+    while (n) {
+        cssNode* next = n->pNext;
+        n->pPrev = n->pNext = nullptr;
+        delete n;
+        n = next;
+    }
+    for (cssNode*& head : pHeads) head = nullptr;
+    iBodyCount = 0;
+    iSorted = 0;
+}
+
+cssNode* cssBodyList::pLevelHead(int level) const {
+    if (level < 0) return pHeads[0];
+    return pHeads[(level > kLevelHeads - 1 ? kLevelHeads - 1 : level) + 1];
+}
+
+int cssBodyList::iAdd(cssBodyTransform* body) {
+    if (!body || !pHeads[0]) return -1;
+    auto* node = new cssNode(body);
+    node->vInsertAfter(pLevelHead(body->iListLevel));
+    ++iBodyCount;
+    return 0;
+}
+
+int cssBodyList::iRemove(cssBodyTransform* body) {
+    if (!body || !pHeads[0]) return -1;
+    for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
+        if (n->pData == body) {
+            n->pData = kRemovedEntry;
+            --iBodyCount;
+            break;
+        }
+    }
+    return 0;
+}
+
+int cssBodyList::iMove(cssBodyTransform* body, int level) {
+    if (bFastMode() || !body || !pHeads[0]) return 0;
+    if (body->iTransformType == TRANSFORMTYPE_WORLDTRANSFORM || body->iListLevel == level) return 0;
+    for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
+        if (n->pData != body) continue;
+        n->pData = kRemovedEntry;
+        (new cssNode(body))->vInsertAfter(pLevelHead(level));
+        body->iListLevel = level;
+        vRelevelAttached(body, body);
+        break;
+    }
+    return 0;
+}
+
+int cssBodyList::iAttach(cssBodyTransform* body, cssBodyTransform* parent) {
+    if (bFastMode() || !body || !parent) return 0;
+    return iMove(body, parent->iListLevel + 1);
+}
+
+namespace {
+// The parents being re-levelled, outermost first: a body among them is not
+// moved again, so that followers that refer to each other in a ring end.
+std::vector<cssBodyTransform*> g_ReleveledParents;
+}  // namespace
+
+void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin) {
+    if (bFastMode() || !parent || !pHeads[0]) return;
+    g_ReleveledParents.push_back(parent);
+    for (cssNode* n = pHeads[0]; n;) {
+        cssNode* entry = n;
+        n = n->pNext;
+        cssBodyTransform* b = pBodyOf(entry);
+        if (!b || b == origin) continue;
+        const cssCommand* c = pFirstCommand(b);
+        if (!c || !c->bRefersTo(parent)) continue;
+        bool inRing = false;
+        for (const cssBodyTransform* p : g_ReleveledParents) inRing = inRing || p == b;
+        if (inRing) continue;
+        entry->pData = kRemovedEntry;
+        b->iListLevel = parent->iListLevel + 1;
+        (new cssNode(b))->vInsertAfter(pLevelHead(b->iListLevel));
+        vRelevelAttached(b, origin);
+    }
+    g_ReleveledParents.pop_back();
+}
+
+void cssBodyList::vPurge() {
+    for (cssNode* n = pHeads[0]; n;) {
+        cssNode* next = n->pNext;
+        if (n->pData == kRemovedEntry) delete n;  // the node unlinks itself
+        n = next;
+    }
+}
+
+void cssBodyList::vSortBodies() {
+    iSorted = 0;
+    for (cssNode* n = pHeads[0]; n && iSorted < kMaxSorted; n = n->pNext) {
+        cssBodyTransform* b = pBodyOf(n);
+        if (!b || b->bDestroyed) continue;
+        if (b->iTransformType == TRANSFORMTYPE_FOG || b->iTransformType == TRANSFORMTYPE_STARFIELD) continue;
+        apSorted[iSorted++] = b;
+    }
+    SortPointers(reinterpret_cast<void**>(apSorted), iSorted, iCompareUpdateClass);
+}
+
+void cssBodyList::vUpdMotionSorted() {
+    for (int i = 0; i < iSorted; ++i) {
+        cssBodyTransform* b = apSorted[i];
+        if (!bWorldFrozen || b->iTransformType == TRANSFORMTYPE_ZONE || b->iTransformType == kNavPointKind)
+            b->vUpdate(1.0f, nullptr);
+    }
+}
+
+void cssBodyList::vUpdMotionOthers() {
+    auto move = [](cssBodyTransform* b) { b->vUpdate(1.0f, nullptr); };
+    vForEachOfList(StarFieldList, move);
+    vForEachOfList(FogList, move);
+}
+
+void cssBodyList::vUpdAliasesSection() {
+    for (int i = 0; i < iSorted; ++i) vUpdAliasesOf(apSorted[i], 1.0f);
+    auto animate = [](cssBodyTransform* b) { vUpdAliasesOf(b, 1.0f); };
+    vForEachOfList(StarFieldList, animate);
+    vForEachOfList(FogList, animate);
+}
+
+void cssBodyList::vUpdPassA() {
+    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
+        if (!bIsEffectKind(b->iTransformType)) vMoveNormal(b);
+    });
+}
+
+void cssBodyList::vUpdPassB() {
+    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
+        if (bIsEffectKind(b->iTransformType)) vMoveNormal(b);
+    });
+    vPurge();
+}
+
+void cssBodyList::vUpdAliasesOthers() {
+    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
+        if (!bIsEffectKind(b->iTransformType)) vUpdAliasesOf(b, fTimeFactor);
+    });
+}
+
+void cssBodyList::vUpdAliasesRange() {
+    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
+        if (bIsEffectKind(b->iTransformType)) vUpdAliasesOf(b, fTimeFactor);
+    });
+}
+
+void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
+    (void)context;  // no body's alias step reads a viewer yet
+    vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+}
+
+cssBodyTransform* cssBodyList::pGetNth(int n) {
+    g_iGetNthIndex = n;
+    if (n < 0) return nullptr;
+    int i = 0;
+    for (cssNode* node = pHeads[0]; node; node = node->pNext) {
+        cssBodyTransform* b = pBodyOf(node);
+        if (b && i++ == n) return b;
+    }
+    return nullptr;
+}
+
+intptr_t cssBodyList::iGetNth(int n) {
+    cssBodyTransform* b = pGetNth(n);
+    return b ? reinterpret_cast<intptr_t>(b) : -1;
+}
+
+int iBodyUpdateClass(const cssBodyTransform* b) {
+    const int kind = b->iTransformType;
+    if (kind >= TRANSFORMTYPE_FOG && kind <= TRANSFORMTYPE_SPACEPORT && kind != TRANSFORMTYPE_PARTICLE_DEBRIS) return 1;
+    if (kind == TRANSFORMTYPE_SHIP) {
+        const cssUnitType* type = b->pUnitType;
+        if (type && type->pFrame && bIsTroopPod(type->pFrame->iSpecType)) return 5;
+        const cssBody* body = b->pBodyOrNull();
+        const cssBodyDoor* door = body ? body->pDoor : nullptr;
+        if (door && door->pDockManager && door->pDockManager->iNumDoors > 0) return 2;
+        return 4;
+    }
+    switch (kind) {
+        case TRANSFORMTYPE_SATELLITE: return 2;
+        case TRANSFORMTYPE_FORMATION: return 3;
+        case TRANSFORMTYPE_CHARACTER: return 6;
+        case TRANSFORMTYPE_PARTICLE_DEBRIS: return 7;
+        case TRANSFORMTYPE_SCRIPT: return 8;
+        case kParticleSystemKind: return 9;
+        default: return 10;
+    }
+}
+
+void SortPointers(void** items, int count, SortPointersCompare compare) {
+    constexpr int kSmallRange = 8;
+    constexpr int kStackDepth = 30;
+    if (!items || count < 2) return;
+    auto swap = [items](int a, int b) { std::swap(items[a], items[b]); };
+    int aiLow[kStackDepth];
+    int aiHigh[kStackDepth];
+    int iDepth = 0;
+    int lo = 0;
+    int hi = count - 1;
+    for (;;) {
+        const int size = hi - lo + 1;
+        if (size <= kSmallRange) {
+            // The greatest entry (the first of equal ones) to the end, again
+            // and again.
+            for (int end = hi; end > lo; --end) {
+                int max = lo;
+                for (int p = lo + 1; p <= end; ++p)
+                    if (compare(items[p], items[max]) > 0) max = p;
+                swap(max, end);
+            }
+        } else {
+            swap(lo, lo + size / 2);
+            int left = lo;
+            int right = hi + 1;
+            for (;;) {
+                do ++left;
+                while (left <= hi && compare(items[left], items[lo]) <= 0);
+                do --right;
+                while (right > lo && compare(items[right], items[lo]) >= 0);
+                if (right < left) break;
+                swap(left, right);
+            }
+            swap(lo, right);
+            // lo..right-1 compare <= the pivot, left..hi >= it. The larger
+            // part waits on the stack (at most log2 of the count deep), the
+            // smaller goes on now.
+            if (right - 1 - lo >= hi - left) {
+                if (lo + 1 < right) {
+                    aiLow[iDepth] = lo;
+                    aiHigh[iDepth++] = right - 1;
+                }
+                if (left < hi) {
+                    lo = left;
+                    continue;
+                }
+            } else {
+                if (left < hi) {
+                    aiLow[iDepth] = left;
+                    aiHigh[iDepth++] = hi;
+                }
+                if (lo + 1 < right) {
+                    hi = right - 1;
+                    continue;
+                }
+            }
+        }
+        if (iDepth == 0) return;
+        --iDepth;
+        lo = aiLow[iDepth];
+        hi = aiHigh[iDepth];
+    }
+}
+
+void World_vCreateBodyList() {
+    if (g_pBodyList) return;
+    g_pBodyList = new cssBodyList(4096);
+    qel::Installed<BodyListHook>::install(&g_BodyListHook);
+}
+
+void World_vDestroyBodyList() {
+    if (!g_pBodyList) return;
+    qel::Installed<BodyListHook>::install(nullptr);
+    delete std::exchange(g_pBodyList, nullptr);
+}
+
+void vFlushDestroyedObjects() {
+    // The collision counters of a tick are zeroed by the collision step
+    // itself as long as the world has no manager of its own.
+    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* b : all)
+        if (b->bDestroyed) b->vClearMissions(true);
+    const std::vector<cssZone*> zones = ZoneList.Zones();
+    for (cssZone* z : zones)
+        if (z->bDestroyed) z->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+    iFlushDeferredDeletes();
+}
+
+void vSpreadAuraBonuses() {
+    std::vector<std::vector<cssBodyTransform*>> players(static_cast<size_t>(iNumPlayers > 0 ? iNumPlayers : 0));
+    for (size_t p = 0; p < players.size(); ++p) {
+        if (!aprPlayers[p]) continue;
+        // Newest first.
+        const std::vector<BodyHandle>& filed = aprPlayers[p]->prBodyTransforms;
+        for (auto h = filed.rbegin(); h != filed.rend(); ++h)
+            if (cssBodyTransform* b = h->pGet()) players[p].push_back(b);
+    }
+    cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), players);
+}

@@ -1,0 +1,146 @@
+// The world body list: every body of the running world in the order the
+// update tick moves them. A body whose first command refers to another body
+// sits one attachment level below it, so a leader moves before the bodies
+// that follow it, dock with it or belong to it, and they read its new place
+// in the same tick.
+//
+// The list is one doubly linked chain of nodes from the node pool: a start
+// head, then one head for each level 0 to 31. A body's node is linked right
+// after the head of its level (newest first inside a level), so one walk from
+// the start head visits level -1, then 0, 1, ... 31. Levels above 31 stay in
+// the body's field but the body goes to the list of level 31. Removal only
+// marks the entry (kRemovedEntry) so that a pass can go on while bodies are
+// destroyed and made inside it; the marks are purged later.
+//
+// With the Debug setting "fast_update_list" on, the level bookkeeping stops
+// and the tick instead sorts the live bodies into a fixed array by update
+// class (SortPointers below) before moving them.
+#pragma once
+
+#include <cstdint>
+
+struct cssNode;
+class cssBodyTransform;
+
+// What a pass that animates aliases for a viewer hands each body (no body
+// reads one yet; null for none).
+struct cssAliasContext;
+
+class cssBodyList {
+public:
+    // Levels 0 to 31 have heads of their own.
+    static constexpr int kLevelHeads = 32;
+    // The start head and the level heads.
+    static constexpr int kHeads = kLevelHeads + 1;
+    // The sorted array of the fast mode holds at most this many bodies.
+    static constexpr int kMaxSorted = 16000;
+
+    // Builds the 33 chained heads, then adds each body of the chain (null-
+    // terminated, or ended by a kRemovedEntry entry; null: none). The body
+    // count is 0 afterwards in every case. The world creation passes 4096.
+    explicit cssBodyList(int capacityHint, cssBodyTransform** chain = nullptr);
+    ~cssBodyList();
+    cssBodyList(const cssBodyList&) = delete;
+    cssBodyList& operator=(const cssBodyList&) = delete;
+
+    // Gives every node of the chain, heads included, back to the node pool.
+    void vFree();
+
+    // -1 for a null body; otherwise links a new node after the head of the
+    // body's level, counts it and returns 0.
+    int iAdd(cssBodyTransform* body);
+    // -1 for a null body; otherwise marks the first live entry of the body in
+    // its recorded level's segment and uncounts it; returns 0.
+    int iRemove(cssBodyTransform* body);
+    // Moves the body to another level (clamped to list 31, kept whole in the
+    // field) and re-levels the bodies attached to it. Nothing in the fast
+    // mode, for a world transform or for the same level. Returns 0.
+    int iMove(cssBodyTransform* body, int level);
+    // iMove to the parent's level plus 1 (nothing without a parent or in the
+    // fast mode). Returns 0.
+    int iAttach(cssBodyTransform* body, cssBodyTransform* parent);
+    // Every live body whose first command refers to the parent, except the
+    // origin, goes to the parent's level plus 1, and so on down.
+    void vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin);
+    // Unlinks and frees every marked entry.
+    void vPurge();
+
+    // Fast mode: fills the sorted array with the live bodies (not destroyed,
+    // no fog, no star field; at most kMaxSorted) in ascending update class.
+    void vSortBodies();
+    // Fast mode passes: the sorted bodies' motion (time step 1.0; a frozen
+    // world moves only zones and nav points), their aliases then the star
+    // fields' and fogs', and the star fields' and fogs' motion.
+    void vUpdMotionSorted();
+    void vUpdMotionOthers();
+    void vUpdAliasesSection();
+
+    // Normal mode passes with fTimeFactor: motion of the bodies that are not
+    // effects (kinds outside 26..39), then of the effects followed by the
+    // purge; the aliases of the others and of the effects; every body's
+    // aliases for a viewer.
+    void vUpdPassA();
+    void vUpdPassB();
+    void vUpdAliasesOthers();
+    void vUpdAliasesRange();
+    void vForEachUpdAliases(cssAliasContext* context);
+
+    // The n-th live body along the chain (from 0), or null (-1 in the int
+    // form). The index is noted for the internal tools.
+    cssBodyTransform* pGetNth(int n);
+    intptr_t iGetNth(int n);
+
+    int iCount() const { return iBodyCount; }
+    int iSortedCount() const { return iSorted; }
+    cssBodyTransform* const* pSorted() const { return apSorted; }
+    // The start head (the chain runs on through the level heads).
+    cssNode* pStart() const { return pHeads[0]; }
+    cssNode* pLevelHead(int level) const;
+
+    // The data of a removed entry (never a body's address).
+    static void* const kRemovedEntry;
+
+private:
+    int iBodyCount = 0;
+    cssNode* pHeads[kHeads] = {};
+    cssBodyTransform* apSorted[kMaxSorted] = {};
+    int iSorted = 0;
+};
+
+// The running world's one list (null without a world).
+extern cssBodyList* g_pBodyList;
+// The index the last iGetNth asked for.
+extern int g_iGetNthIndex;
+// Makes the world's list (capacity 4096) and lets the bodies add and remove
+// themselves through it; the second frees it and stops that. Nothing when
+// the list already exists, respectively does not.
+void World_vCreateBodyList();
+void World_vDestroyBodyList();
+
+// The world's state the passes read: the world frozen (the editor, the
+// movie scripter; only zones, nav points and snapped bodies move), the time
+// step of one tick, and the world's star-field and fog bodies (node lists of
+// cssBody, moved and animated apart in the fast mode).
+extern int32_t bWorldFrozen;
+extern float fTimeFactor;
+extern cssNode* StarFieldList;
+extern cssNode* FogList;
+
+// Sorts an array of pointers in place without recursion and without keeping
+// equal entries in order: the fast mode's update order, the same on every
+// machine of a network game. compare returns 1, 0 or -1 for a greater, equal
+// or smaller first entry.
+using SortPointersCompare = int (*)(const void* first, const void* second);
+void SortPointers(void** items, int count, SortPointersCompare compare);
+
+// The update class the fast mode sorts by (1 to 10).
+int iBodyUpdateClass(const cssBodyTransform* body);
+
+// The first step of every tick, and wherever destroyed objects must be gone
+// at once: the collision counters zeroed, destroyed bodies' missions
+// cleared, destroyed zones freed, then the deferred deletions carried out.
+void vFlushDestroyedObjects();
+// The tick's aura step: every computer's engine bonus (clearing its auras),
+// then each player's bodies take their own bonus and hand it to partners in
+// their first sensor's range.
+void vSpreadAuraBonuses();

@@ -1,0 +1,421 @@
+// The world body list: levels and their order, the re-levelling of
+// followers, the frozen world, the passes with bodies made and destroyed
+// inside them, the fast mode's sort and cap, and the flush of destroyed
+// objects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/foundation/reference.h"
+#include "game/scene/motion/mission.h"
+#include "game/shell/config/settings.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worldservices.h"
+
+namespace {
+
+// A body that notes its moves and alias steps in one shared trace, and may
+// run a deed inside its move.
+struct Probe : cssBodyTransform {
+    explicit Probe(std::vector<Probe*>* trace, int kind = TRANSFORMTYPE_BODYTRANSFORM, int level = -1)
+        : cssBodyTransform(-1, 1), pTrace(trace) {
+        iTransformType = kind;
+        iListLevel = level;
+    }
+    void vUpdate(float dt, D3DMATRIX*) override {
+        ++iMoves;
+        fLastStep = dt;
+        if (pTrace) pTrace->push_back(this);
+        if (deed) std::exchange(deed, nullptr)();
+    }
+    std::vector<Probe*>* pTrace;
+    std::function<void()> deed;
+    int iMoves = 0;
+    float fLastStep = 0.0f;
+    ~Probe() override { ++iDeleted; }
+    static inline int iDeleted = 0;
+};
+
+// A world list for one test: installed as the world's, every test body made
+// in the test goes into it; the settings and world state come back after.
+struct BodyList : ::testing::Test {
+    BodyList() {
+        World_vCreateBodyList();
+        list = g_pBodyList;
+    }
+    ~BodyList() override {
+        for (Probe* p : made)
+            if (!p->bDestroyed) p->bDestroy(true);
+        iFlushDeferredDeletes();
+        World_vDestroyBodyList();
+        g_Settings.Debug = savedDebug;
+        bWorldFrozen = 0;
+        fTimeFactor = 1.0f;
+    }
+    // The body is linked at the level it is made with.
+    Probe* pMake(int kind = TRANSFORMTYPE_BODYTRANSFORM, int level = -1) {
+        auto* p = new Probe(&trace, kind, -1);
+        if (level != -1) {
+            // Made at level -1; the list then moves it as the loader would.
+            list->iRemove(p);
+            p->iListLevel = level;
+            list->iAdd(p);
+        }
+        made.push_back(p);
+        return p;
+    }
+    // The live bodies along the chain.
+    std::vector<cssBodyTransform*> Order() {
+        std::vector<cssBodyTransform*> out;
+        for (cssBodyTransform* b; (b = list->pGetNth(static_cast<int>(out.size())));) out.push_back(b);
+        return out;
+    }
+    int iEntries() {
+        int n = 0;
+        for (cssNode* node = list->pStart(); node; node = node->pNext) ++n;
+        return n;
+    }
+    DebugSettings savedDebug = g_Settings.Debug;
+    cssBodyList* list = nullptr;
+    std::vector<Probe*> trace;
+    std::vector<Probe*> made;
+};
+
+TEST_F(BodyList, LevelsOrderTheChainAndNewestComeFirstInALevel) {
+    Probe* zero = pMake(TRANSFORMTYPE_BODYTRANSFORM, 0);
+    Probe* three = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);
+    Probe* unplaced = pMake();
+    Probe* zero2 = pMake(TRANSFORMTYPE_BODYTRANSFORM, 0);
+    Probe* deep = pMake(TRANSFORMTYPE_BODYTRANSFORM, 40);
+    Probe* unplaced2 = pMake();
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{unplaced2, unplaced, zero2, zero, three, deep}));
+    EXPECT_EQ(list->iCount(), 6);
+    EXPECT_EQ(deep->iListLevel, 40);
+    // Past the last body there is none.
+    EXPECT_EQ(list->iGetNth(6), -1);
+    EXPECT_EQ(g_iGetNthIndex, 6);
+    EXPECT_EQ(list->iGetNth(-1), -1);
+    EXPECT_EQ(list->iGetNth(0), reinterpret_cast<intptr_t>(unplaced2));
+    // Null bodies are refused.
+    EXPECT_EQ(list->iAdd(nullptr), -1);
+    EXPECT_EQ(list->iRemove(nullptr), -1);
+}
+
+TEST_F(BodyList, RemovalMarksUntilThePurgeAndWantsTheRecordedLevel) {
+    Probe* a = pMake(TRANSFORMTYPE_BODYTRANSFORM, 2);
+    Probe* b = pMake(TRANSFORMTYPE_BODYTRANSFORM, 2);
+    list->vPurge();
+    const int entries = iEntries();
+    ASSERT_EQ(entries, cssBodyList::kHeads + 2);
+    // A level changed behind the list's back: the body is not found.
+    b->iListLevel = 5;
+    list->iRemove(b);
+    EXPECT_EQ(list->iCount(), 2);
+    b->iListLevel = 2;
+    list->iRemove(b);
+    EXPECT_EQ(list->iCount(), 1);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{a}));
+    EXPECT_EQ(iEntries(), entries);
+    list->vPurge();
+    EXPECT_EQ(iEntries(), entries - 1);
+    // Again: nothing left to remove.
+    list->iRemove(b);
+    EXPECT_EQ(list->iCount(), 1);
+    list->iAdd(b);
+}
+
+TEST_F(BodyList, AttachToLevel31KeepsTheFieldAndUsesList31) {
+    Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 31);
+    Probe* other31 = pMake(TRANSFORMTYPE_BODYTRANSFORM, 31);
+    Probe* body = pMake();
+    list->iAttach(body, parent);
+    EXPECT_EQ(body->iListLevel, 32);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{body, other31, parent}));
+    EXPECT_EQ(list->iCount(), 3);
+    // Without a parent, to its own level, or a world transform: nothing.
+    list->iAttach(body, nullptr);
+    list->iMove(body, 32);
+    Probe* world = pMake(TRANSFORMTYPE_WORLDTRANSFORM);
+    list->iMove(world, 4);
+    EXPECT_EQ(world->iListLevel, -1);
+    EXPECT_EQ(body->iListLevel, 32);
+    // The attached body still leaves the list when deleted.
+    body->bDestroy(true);
+    iFlushDeferredDeletes();
+    EXPECT_EQ(list->iCount(), 3);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{world, other31, parent}));
+    made.erase(std::find(made.begin(), made.end(), body));
+}
+
+TEST_F(BodyList, RelevellingFollowsTheFirstCommandsDown) {
+    // Q, then P follows Q, R follows P, S follows R.
+    Probe* q = pMake(TRANSFORMTYPE_BODYTRANSFORM, 4);
+    Probe* p = pMake();
+    Probe* r = pMake();
+    Probe* s = pMake();
+    Probe* free = pMake();
+    r->vPushCommand(COMMAND_FOLLOW, 0, p);
+    s->vPushCommand(COMMAND_FOLLOW, 0, r);
+    list->iAttach(p, q);
+    EXPECT_EQ(p->iListLevel, 5);
+    EXPECT_EQ(r->iListLevel, 6);
+    EXPECT_EQ(s->iListLevel, 7);
+    EXPECT_EQ(free->iListLevel, -1);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{free, q, p, r, s}));
+    EXPECT_EQ(list->iCount(), 5);
+    // Moving P back to the top takes its followers along.
+    list->iMove(p, 0);
+    EXPECT_EQ(r->iListLevel, 1);
+    EXPECT_EQ(s->iListLevel, 2);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{free, p, r, s, q}));
+}
+
+TEST_F(BodyList, FollowersInARingEnd) {
+    // A follows B and B follows A: attaching A re-levels B, which stops at A.
+    Probe* a = pMake();
+    Probe* b = pMake();
+    a->vPushCommand(COMMAND_FOLLOW, 0, b);
+    b->vPushCommand(COMMAND_FOLLOW, 0, a);
+    list->iAttach(a, b);
+    EXPECT_EQ(a->iListLevel, 0);
+    EXPECT_EQ(b->iListLevel, 1);
+    // A chain: C follows P, D follows C. Moving P re-levels C, then D.
+    Probe* p = pMake(TRANSFORMTYPE_BODYTRANSFORM, 2);
+    Probe* c = pMake();
+    Probe* d = pMake();
+    c->vPushCommand(COMMAND_FOLLOW, 0, p);
+    d->vPushCommand(COMMAND_FOLLOW, 0, c);
+    list->iMove(p, 3);
+    EXPECT_EQ(c->iListLevel, 4);
+    EXPECT_EQ(d->iListLevel, 5);
+    // A ring away from the origin: X follows Y and Y follows X; re-levelling
+    // the bodies attached to X (origin P) moves Y under X and stops at X.
+    Probe* x = pMake(TRANSFORMTYPE_BODYTRANSFORM, 6);
+    Probe* y = pMake();
+    x->vPushCommand(COMMAND_FOLLOW, 0, y);
+    y->vPushCommand(COMMAND_FOLLOW, 0, x);
+    list->vRelevelAttached(x, p);
+    EXPECT_EQ(x->iListLevel, 6);
+    EXPECT_EQ(y->iListLevel, 7);
+    EXPECT_EQ(list->iCount(), 7);
+}
+
+TEST_F(BodyList, FastModeStopsTheLevelBookkeeping) {
+    g_Settings.Debug.fast_update_list = 1;
+    Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 3);
+    Probe* body = pMake();
+    list->iAttach(body, parent);
+    list->iMove(body, 7);
+    EXPECT_EQ(body->iListLevel, -1);
+    // The behaviour's answers go to the list too.
+    World_rBodyList().vAttach(body, parent);
+    EXPECT_EQ(body->iListLevel, -1);
+    g_Settings.Debug.fast_update_list = 0;
+    World_rBodyList().vAttach(body, parent);
+    EXPECT_EQ(body->iListLevel, 4);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{parent, body}));
+    World_rBodyList().vMove(body, -1);
+    EXPECT_EQ(Order(), (std::vector<cssBodyTransform*>{body, parent}));
+}
+
+TEST_F(BodyList, PassesSplitEffectsAndFrozenWorldMovesOnlySnappedBodies) {
+    Probe* ship = pMake(TRANSFORMTYPE_SHIP);
+    Probe* beam = pMake(TRANSFORMTYPE_BEAM);
+    Probe* impact = pMake(TRANSFORMTYPE_IMPACT);
+    Probe* scanner = pMake(TRANSFORMTYPE_SCANNER);
+    fTimeFactor = 0.5f;
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{scanner, ship}));
+    EXPECT_EQ(ship->fLastStep, 0.5f);
+    trace.clear();
+    list->vUpdPassB();
+    EXPECT_EQ(trace, (std::vector<Probe*>{impact, beam}));
+    trace.clear();
+
+    bWorldFrozen = 1;
+    Probe* docked = pMake(TRANSFORMTYPE_SHIP);
+    docked->iAddMission(new cssMission(MISSION_BELONG_POSsnap_FACEsnap));
+    Probe* escort = pMake(TRANSFORMTYPE_SHIP);
+    escort->iAddMission(new cssMission(MISSION_ESCORT));
+    escort->iAddMission(new cssMission(MISSION_BELONG_POSsnap_FACEsnap));
+    Probe* zone = pMake(TRANSFORMTYPE_ZONE);
+    Probe* nav = pMake(41);
+    Probe* deadDocked = pMake(TRANSFORMTYPE_SHIP);
+    deadDocked->iAddMission(new cssMission(MISSION_BELONG_POSsnap_FACEno));
+    deadDocked->iRefCount = 1;  // held: destroyed but not deleted yet
+    deadDocked->bDestroy(false);
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{nav, zone, escort, docked}));
+    trace.clear();
+    list->vUpdPassB();
+    EXPECT_TRUE(trace.empty());
+    deadDocked->iRefCount = 0;
+}
+
+TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
+    Probe* a = pMake();
+    Probe* b = pMake();
+    Probe* c = pMake();
+    const int deletedBefore = Probe::iDeleted;
+    // c (first) destroys b, which is still moved this pass (it is deleted at
+    // the next flush); b makes a new body (linked before the walk's place:
+    // not moved in this pass) and moves itself down to level 3, ahead of the
+    // walk, where the same pass meets it once more.
+    Probe* fresh = nullptr;
+    c->deed = [&] { b->bDestroy(true); };
+    b->deed = [&] {
+        fresh = pMake();
+        list->iMove(b, 3);
+    };
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{c, b, a, b}));
+    EXPECT_EQ(list->iCount(), 4);
+    trace.clear();
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{fresh, c, a, b}));
+    EXPECT_EQ(Probe::iDeleted, deletedBefore);
+    vFlushDestroyedObjects();
+    EXPECT_EQ(Probe::iDeleted, deletedBefore + 1);
+    EXPECT_EQ(list->iCount(), 3);
+    vFlushDestroyedObjects();
+    EXPECT_EQ(Probe::iDeleted, deletedBefore + 1);
+    made.erase(std::find(made.begin(), made.end(), b));
+    // The second motion pass purges the marks.
+    list->vUpdPassB();
+    EXPECT_EQ(iEntries(), cssBodyList::kHeads + 3);
+}
+
+TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {
+    g_Settings.Debug.fast_update_list = 1;
+    Probe* other = pMake(TRANSFORMTYPE_MINE);
+    Probe* script = pMake(TRANSFORMTYPE_SCRIPT);
+    Probe* formation = pMake(TRANSFORMTYPE_FORMATION);
+    Probe* planet = pMake(17);
+    Probe* fog = pMake(TRANSFORMTYPE_FOG);
+    Probe* stars = pMake(TRANSFORMTYPE_STARFIELD);
+    Probe* zone = pMake(TRANSFORMTYPE_ZONE);
+    Probe* sat = pMake(TRANSFORMTYPE_SATELLITE);
+    list->vSortBodies();
+    ASSERT_EQ(list->iSortedCount(), 6);
+    std::vector<int> classes;
+    for (int i = 0; i < list->iSortedCount(); ++i) classes.push_back(iBodyUpdateClass(list->pSorted()[i]));
+    EXPECT_EQ(classes, (std::vector<int>{1, 2, 3, 8, 10, 10}));
+    EXPECT_EQ(list->pSorted()[0], planet);
+    EXPECT_EQ(list->pSorted()[1], sat);
+    EXPECT_EQ(list->pSorted()[2], formation);
+    EXPECT_EQ(list->pSorted()[3], script);
+    (void)other;
+    (void)fog;
+    (void)stars;
+    bWorldFrozen = 1;
+    list->vUpdMotionSorted();
+    EXPECT_EQ(trace, (std::vector<Probe*>{zone}));
+    bWorldFrozen = 0;
+    trace.clear();
+
+    // 16001 live bodies: the oldest (last along the chain) is left out.
+    for (int i = list->iCount(); i < cssBodyList::kMaxSorted + 1 + 2; ++i) pMake();
+    ASSERT_EQ(list->iCount(), cssBodyList::kMaxSorted + 3);
+    list->vSortBodies();
+    EXPECT_EQ(list->iSortedCount(), cssBodyList::kMaxSorted);
+    list->vUpdMotionSorted();
+    EXPECT_EQ(static_cast<int>(trace.size()), cssBodyList::kMaxSorted);
+    EXPECT_EQ(other->iMoves, 0);
+    EXPECT_EQ(planet->iMoves, 1);
+}
+
+// The sort as its rules read, recursive: small ranges by moving the first
+// greatest entry to the end, larger ones partitioned about their middle
+// entry, then each part on its own.
+void vReferenceSort(std::vector<int*>& a, int lo, int hi, int (*cmp)(const void*, const void*)) {
+    if (hi - lo + 1 < 2) return;
+    if (hi - lo + 1 <= 8) {
+        for (int end = hi; end > lo; --end) {
+            int max = lo;
+            for (int i = lo + 1; i <= end; ++i)
+                if (cmp(a[i], a[max]) > 0) max = i;
+            std::swap(a[max], a[end]);
+        }
+        return;
+    }
+    std::swap(a[lo], a[lo + (hi - lo + 1) / 2]);
+    int i = lo, j = hi + 1;
+    for (;;) {
+        for (++i; i <= hi && cmp(a[i], a[lo]) <= 0; ++i) {
+        }
+        for (--j; j > lo && cmp(a[j], a[lo]) >= 0; --j) {
+        }
+        if (j < i) break;
+        std::swap(a[i], a[j]);
+    }
+    std::swap(a[lo], a[j]);
+    vReferenceSort(a, lo, j - 1, cmp);
+    vReferenceSort(a, i, hi, cmp);
+}
+
+int iCompareInts(const void* x, const void* y) {
+    const int a = *static_cast<const int*>(x), b = *static_cast<const int*>(y);
+    return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+TEST(SortPointers, MatchesItsRulesOnRandomArrays) {
+    struct Case {
+        int count;
+        int keys;  // distinct key values
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {8, 3}, {9, 3}, {10, 10}, {17, 2},
+                          {100, 1}, {100, 4}, {257, 10}, {1000, 1000}, {5000, 3}, {16000, 10}};
+    std::mt19937 random(1234);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            std::vector<int> keys(static_cast<size_t>(c.count));
+            for (int& k : keys) k = static_cast<int>(random() % static_cast<unsigned>(c.keys));
+            std::vector<int*> sorted, expected;
+            for (int& k : keys) sorted.push_back(&k);
+            expected = sorted;
+            SortPointers(reinterpret_cast<void**>(sorted.data()), c.count, iCompareInts);
+            vReferenceSort(expected, 0, c.count - 1, iCompareInts);
+            ASSERT_EQ(sorted, expected) << c.count << " entries, " << c.keys << " keys";
+            EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), [](int* x, int* y) { return *x < *y; }));
+        }
+    }
+    // Already sorted and reversed inputs of every small size.
+    for (int n = 0; n < 40; ++n) {
+        std::vector<int> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = (i % 2 == 0) ? n - i : i / 3;
+        std::vector<int*> sorted, expected;
+        for (int& k : keys) sorted.push_back(&k);
+        expected = sorted;
+        SortPointers(reinterpret_cast<void**>(sorted.data()), n, iCompareInts);
+        vReferenceSort(expected, 0, n - 1, iCompareInts);
+        ASSERT_EQ(sorted, expected) << n;
+    }
+}
+
+TEST(SortPointers, EqualKeysAreNotKeptInOrder) {
+    // The sort is not stable: among 9 equal keys the middle entry, taken as
+    // the pivot, ends elsewhere than its place.
+    std::vector<int> keys(9, 1);
+    std::vector<int*> items;
+    for (int& k : keys) items.push_back(&k);
+    std::vector<int*> before = items;
+    SortPointers(reinterpret_cast<void**>(items.data()), 9, iCompareInts);
+    EXPECT_NE(items, before);
+}
+
+TEST(WorldBodyListHook, WithoutAWorldListNothingIsKept) {
+    ASSERT_EQ(g_pBodyList, nullptr);
+    Probe* p = new Probe(nullptr);
+    EXPECT_EQ(p->iListLevel, -1);
+    World_rBodyList().vMove(p, 3);
+    EXPECT_EQ(p->iListLevel, 3);
+    p->bDestroy(true);
+    iFlushDeferredDeletes();
+}
+
+}  // namespace
