@@ -40,6 +40,7 @@
 #include "game/shell/config/settings.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
+#include "game/world/worldbodylist.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
 #include "platform/fs/fs.h"
@@ -251,6 +252,7 @@ bool bCreateWorld(const char* scenarioPath) {
 void vCreateBodies(const char* scenarioPath) {
     vStuffoutMemoryStatus("Before vCreateBodies()");
     vStep("bodies: lists");
+    World_vCreateBodyList();
     if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
     World_vSeatPlayers();
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
@@ -328,11 +330,12 @@ void vDestroyBodies() {
         body->bDestroy(false);
     }
     vStep("bodies: flush");
-    iFlushDeferredDeletes();
+    vFlushDestroyedObjects();
     vEmptyItemServers();
-    iFlushDeferredDeletes();
+    vFlushDestroyedObjects();
     vLogWorldCensus();
     vStep("bodies: free lists");
+    World_vDestroyBodyList();
     bDestroyingBodies = false;
     g_bDestroyingBodies = 0;
     StuffOut("%s After vDestroyBodies()", kBodiesBanner);

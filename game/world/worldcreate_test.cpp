@@ -30,6 +30,7 @@
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
+#include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
@@ -246,12 +247,15 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
     cssBodyModel model;
     for (int world = 0; world < 100; ++world) {
         ASSERT_TRUE(bCreateWorld(nullptr));
-        auto* a = new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-        new cssNavPoint(1, &model, nullptr, 0, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+        auto* a = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        new cssNavPoint(1, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+        ASSERT_NE(g_pBodyList, nullptr);
+        EXPECT_EQ(g_pBodyList->iCount(), 2);
         a->bDestroy(false);
         EXPECT_EQ(World_Census().iPlayers, 2);
         EXPECT_GE(World_Census().iBodies, before.iBodies + 1);
         ASSERT_TRUE(bDestroyWorld());
+        EXPECT_EQ(g_pBodyList, nullptr);
         const WorldCensus after = World_Census();
         ASSERT_EQ(after.iBodies, before.iBodies) << "world " << world;
         ASSERT_EQ(after.iDeferred, 0) << "world " << world;
@@ -284,9 +288,20 @@ TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
 TEST_F(WorldLifeCycle, TheCensusCountsEachListInItsOrder) {
     ASSERT_TRUE(bSetNumPlayers(1, "test"));
     ASSERT_TRUE(bCreateWorld(nullptr));
+    // What other tests left in the program's lists counts too: the census
+    // is read before and after two nav points come, one of them destroyed.
+    auto counts = [](const std::vector<std::string>& lines, const char* name) {
+        int entries = -1, destroyed = -1;
+        const std::string prefix = std::string("!!!---!!!---!!!---!!! ") + name + " = ";
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                std::sscanf(line.c_str() + prefix.size(), "%d, Destroyed = %d", &entries, &destroyed);
+        return std::make_pair(entries, destroyed);
+    };
+    const std::vector<std::string> before = World_CensusLines();
     cssBodyModel model;
-    auto* a = new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
-    new cssNavPoint(0, &model, nullptr, 0, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+    auto* a = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
     a->iRefCount++;
     a->bDestroy(false);
     const std::vector<std::string> lines = World_CensusLines();
@@ -294,9 +309,16 @@ TEST_F(WorldLifeCycle, TheCensusCountsEachListInItsOrder) {
                            "SpacePort", "Satellite", "Ship",    "Character", "Impact", "Shield",
                            "Beam",      "Blaster", "Missile",   "Explosion", "Scanner", "NavPoint"};
     ASSERT_EQ(lines.size(), std::size(names));
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
-        EXPECT_EQ(lines[i], std::string("!!!---!!!---!!!---!!! ") + names[i] + " = 0, Destroyed = 0");
-    EXPECT_EQ(lines.back(), "!!!---!!!---!!!---!!! NavPoint = 2, Destroyed = 1");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string prefix = std::string("!!!---!!!---!!!---!!! ") + names[i] + " = ";
+        EXPECT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
+        if (i + 1 < lines.size()) {
+            EXPECT_EQ(lines[i], before[i]);
+        }
+    }
+    const auto was = counts(before, "NavPoint"), now = counts(lines, "NavPoint");
+    EXPECT_EQ(now.first, was.first + 2);
+    EXPECT_EQ(now.second, was.second + 1);
     a->iRefCount--;
     ASSERT_TRUE(bDestroyWorld());
 }
