@@ -70,3 +70,10 @@ public:
     WorldKeptArchivesScope(const WorldKeptArchivesScope&) = delete;
     WorldKeptArchivesScope& operator=(const WorldKeptArchivesScope&) = delete;
 };
+
+// Switches the texture-id entries holding the old handle to the new one:
+// in every state set of every level of every model of the world's model
+// table, in the first level of each of their sub-object models for the
+// meshes whose names begin with "ASS", and in every state set of every body
+// of the list of all bodies. The number of entries switched.
+int vSetAllMeshStates(int oldTexture, int newTexture);

@@ -26,6 +26,9 @@
 #include "game/models/vtx.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
+#include "game/players/race.h"
+#include "game/scene/states.h"
+#include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
@@ -165,6 +168,55 @@ TEST_F(TextureArchives, TheKeptArchivesOpenOnlyWhileASavedGameLoads) {
     EXPECT_EQ(g_WorldArchives.pModels, nullptr);
     EXPECT_EQ(g_WorldArchives.pWeapons, nullptr);
     EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+}
+
+// A mesh of the level holding the texture handle in its states.
+cssMesh* pTexturedMesh(cssModelLevel& level, const char* name, int texture) {
+    auto* mesh = new cssMesh;
+    std::snprintf(mesh->acName, sizeof mesh->acName, "%s", name);
+    TextureStageEntry id(0, D3DTSS_QELTEXTUREID, static_cast<StateValue>(texture));
+    TextureStageEntry* stages[] = {&id, nullptr};
+    mesh->pStates = new cssStatesSet(nullptr, nullptr, nullptr, stages, nullptr);
+    level.meshes.push_back(mesh);
+    return mesh;
+}
+
+// A model of one level (of the given meshes) filed in the object.
+cssModelLevel& rOneLevel(cssObject& object) {
+    object.models.push_back(std::make_unique<cssModel>(nullptr, D3DVECTOR(1, 1, 1), nullptr, false));
+    object.iModelCount = int(object.models.size());
+    auto* level = new cssModelLevel;
+    object.models.back()->levels.push_back(level);
+    return *level;
+}
+
+int iTextureOf(const cssMesh* mesh) {
+    const StateValue* value = mesh->pStates->pFindEntry(2, D3DTSS_QELTEXTUREID, 0);
+    return value ? int(static_cast<intptr_t>(*value)) : -1;
+}
+
+// A new asteroid texture reaches the model table's meshes that held the old
+// one, and of its sub-object models only the "ASS" meshes of the first level.
+TEST(WorldMeshStates, TheOldTextureHandleBecomesTheNewOne) {
+    auto* rock = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(rock->acName, sizeof rock->acName, "%s", "rock");
+    cssModelLevel& level = rOneLevel(*rock);
+    cssMesh* hull = pTexturedMesh(level, "HULL", 7);
+    cssMesh* other = pTexturedMesh(level, "GLOW", 5);
+    rock->pChildren = std::make_shared<std::vector<std::unique_ptr<cssObject>>>();
+    rock->pChildren->push_back(std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr)));
+    cssModelLevel& childLevel = rOneLevel(*rock->pChildren->back());
+    cssMesh* piece = pTexturedMesh(childLevel, "ASS01", 7);
+    cssMesh* notAPiece = pTexturedMesh(childLevel, "ROCK", 7);
+    g_ModelTables.aprModels.vAdd(rock);
+    g_ModelTables.aprModels.vTerminate();
+
+    EXPECT_EQ(vSetAllMeshStates(7, 9), 2);
+    EXPECT_EQ(iTextureOf(hull), 9);
+    EXPECT_EQ(iTextureOf(other), 5);
+    EXPECT_EQ(iTextureOf(piece), 9);
+    EXPECT_EQ(iTextureOf(notAPiece), 7);
+    vFreeModelTables();
 }
 
 // --- A world's start and end ------------------------------------------------------------
