@@ -10,6 +10,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/scenario.h"
+#include "game/world/worldbodylist.h"
 
 namespace {
 
@@ -87,6 +88,41 @@ void BM_CompactSave2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
+
+// The motion of 2,000 ships as the world moves them: the world body list's
+// two passes (the bodies that are not effects, then the effects and the
+// purge), walked in place ...
+void BM_ListPasses2000(benchmark::State& state) {
+    World_vCreateBodyList();
+    {
+        CrowdScenario scenario(8, 250, 7);
+        for (auto _ : state) {
+            g_pBodyList->vUpdPassA();
+            g_pBodyList->vUpdPassB();
+        }
+        state.counters["bodies"] = g_pBodyList->iCount();
+        World_vDestroyBodyList();
+    }
+}
+BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond);
+
+// ... and as the test world's tick walks them: a copy of the list of all
+// body transforms, then the same two walks over it (the test world's own
+// split of the effect kinds).
+bool bHarnessEffectKind(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
+
+void BM_HarnessWalk2000(benchmark::State& state) {
+    CrowdScenario scenario(8, 250, 7);
+    for (auto _ : state) {
+        const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
+        for (cssBodyTransform* t : list)
+            if (!bHarnessEffectKind(t->iTransformType) && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
+        for (cssBodyTransform* t : list)
+            if (bHarnessEffectKind(t->iTransformType) && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
+    }
+    state.counters["bodies"] = static_cast<double>(cssBodyTransform::AllBodyTransforms().size());
+}
+BENCHMARK(BM_HarnessWalk2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/list.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/reference.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
@@ -223,11 +224,20 @@ void cssBodyList::vPurge() {
 
 void cssBodyList::vSortBodies() {
     iSorted = 0;
-    for (cssNode* n = pHeads[0]; n && iSorted < kMaxSorted; n = n->pNext) {
+    iLeftOut = 0;
+    for (cssNode* n = pHeads[0]; n; n = n->pNext) {
         cssBodyTransform* b = pBodyOf(n);
         if (!b || b->bDestroyed) continue;
         if (b->iTransformType == TRANSFORMTYPE_FOG || b->iTransformType == TRANSFORMTYPE_STARFIELD) continue;
-        apSorted[iSorted++] = b;
+        if (iSorted < kMaxSorted)
+            apSorted[iSorted++] = b;
+        else
+            ++iLeftOut;
+    }
+    if (iLeftOut > 0 && !bLeftOutReported) {
+        bLeftOutReported = true;
+        StuffOut("World body list: %d bodies beyond the first %d are not moved in the fast update mode\n", iLeftOut,
+                 kMaxSorted);
     }
     SortPointers(reinterpret_cast<void**>(apSorted), iSorted, iCompareUpdateClass);
 }
@@ -385,15 +395,21 @@ void SortPointers(void** items, int count, SortPointersCompare compare) {
     }
 }
 
+namespace {
+// The bodies reach the world's list while it exists (off: the default hook
+// that keeps nothing).
+void World_vInstallBodyListHook(bool on) { qel::Installed<BodyListHook>::install(on ? &g_BodyListHook : nullptr); }
+}  // namespace
+
 void World_vCreateBodyList() {
     if (g_pBodyList) return;
     g_pBodyList = new cssBodyList(4096);
-    qel::Installed<BodyListHook>::install(&g_BodyListHook);
+    World_vInstallBodyListHook(true);
 }
 
 void World_vDestroyBodyList() {
     if (!g_pBodyList) return;
-    qel::Installed<BodyListHook>::install(nullptr);
+    World_vInstallBodyListHook(false);
     delete std::exchange(g_pBodyList, nullptr);
 }
 

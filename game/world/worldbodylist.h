@@ -92,6 +92,9 @@ public:
 
     int iCount() const { return iBodyCount; }
     int iSortedCount() const { return iSorted; }
+    // The bodies the last sort left out for want of room (not moved in that
+    // tick); the first time it happens to a list it is written to the log.
+    int iLeftOutCount() const { return iLeftOut; }
     cssBodyTransform* const* pSorted() const { return apSorted; }
     // The start head (the chain runs on through the level heads).
     cssNode* pStart() const { return pHeads[0]; }
@@ -105,6 +108,8 @@ private:
     cssNode* pHeads[kHeads] = {};
     cssBodyTransform* apSorted[kMaxSorted] = {};
     int iSorted = 0;
+    int iLeftOut = 0;
+    bool bLeftOutReported = false;
 };
 
 // The running world's one list (null without a world).

@@ -12,8 +12,11 @@
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
 #include "game/foundation/reference.h"
+#include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/battle.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldservices.h"
 
@@ -40,6 +43,19 @@ struct Probe : cssBodyTransform {
     ~Probe() override { ++iDeleted; }
     static inline int iDeleted = 0;
 };
+
+// Gives the body a first command that refers to the leader (a plain
+// command, whatever the behaviour has installed for the type).
+void vFollow(cssBodyTransform* body, cssBodyTransform* leader) {
+    auto* m = new cssMission(MISSION_CAMERA_MOVE);
+    auto* o = new cssOrder(ORDER_CAMERA_MOVE);
+    auto* c = new cssCommandStandin(COMMAND_FOLLOW);
+    c->vTakePushed(0, leader, body);
+    o->iAddCommand(c);
+    m->iAddOrder(o);
+    body->iAddMission(m);
+    ASSERT_TRUE(body->Missions().front().orders.front().commands.front().bRefersTo(leader));
+}
 
 // A world list for one test: installed as the world's, every test body made
 // in the test goes into it; the settings and world state come back after.
@@ -159,8 +175,8 @@ TEST_F(BodyList, RelevellingFollowsTheFirstCommandsDown) {
     Probe* r = pMake();
     Probe* s = pMake();
     Probe* free = pMake();
-    r->vPushCommand(COMMAND_FOLLOW, 0, p);
-    s->vPushCommand(COMMAND_FOLLOW, 0, r);
+    vFollow(r, p);
+    vFollow(s, r);
     list->iAttach(p, q);
     EXPECT_EQ(p->iListLevel, 5);
     EXPECT_EQ(r->iListLevel, 6);
@@ -179,8 +195,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     // A follows B and B follows A: attaching A re-levels B, which stops at A.
     Probe* a = pMake();
     Probe* b = pMake();
-    a->vPushCommand(COMMAND_FOLLOW, 0, b);
-    b->vPushCommand(COMMAND_FOLLOW, 0, a);
+    vFollow(a, b);
+    vFollow(b, a);
     list->iAttach(a, b);
     EXPECT_EQ(a->iListLevel, 0);
     EXPECT_EQ(b->iListLevel, 1);
@@ -188,8 +204,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     Probe* p = pMake(TRANSFORMTYPE_BODYTRANSFORM, 2);
     Probe* c = pMake();
     Probe* d = pMake();
-    c->vPushCommand(COMMAND_FOLLOW, 0, p);
-    d->vPushCommand(COMMAND_FOLLOW, 0, c);
+    vFollow(c, p);
+    vFollow(d, c);
     list->iMove(p, 3);
     EXPECT_EQ(c->iListLevel, 4);
     EXPECT_EQ(d->iListLevel, 5);
@@ -197,8 +213,8 @@ TEST_F(BodyList, FollowersInARingEnd) {
     // the bodies attached to X (origin P) moves Y under X and stops at X.
     Probe* x = pMake(TRANSFORMTYPE_BODYTRANSFORM, 6);
     Probe* y = pMake();
-    x->vPushCommand(COMMAND_FOLLOW, 0, y);
-    y->vPushCommand(COMMAND_FOLLOW, 0, x);
+    vFollow(x, y);
+    vFollow(y, x);
     list->vRelevelAttached(x, p);
     EXPECT_EQ(x->iListLevel, 6);
     EXPECT_EQ(y->iListLevel, 7);
@@ -302,6 +318,7 @@ TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {
     Probe* sat = pMake(TRANSFORMTYPE_SATELLITE);
     list->vSortBodies();
     ASSERT_EQ(list->iSortedCount(), 6);
+    EXPECT_EQ(list->iLeftOutCount(), 0);
     std::vector<int> classes;
     for (int i = 0; i < list->iSortedCount(); ++i) classes.push_back(iBodyUpdateClass(list->pSorted()[i]));
     EXPECT_EQ(classes, (std::vector<int>{1, 2, 3, 8, 10, 10}));
@@ -323,6 +340,7 @@ TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {
     ASSERT_EQ(list->iCount(), cssBodyList::kMaxSorted + 3);
     list->vSortBodies();
     EXPECT_EQ(list->iSortedCount(), cssBodyList::kMaxSorted);
+    EXPECT_EQ(list->iLeftOutCount(), 1);
     list->vUpdMotionSorted();
     EXPECT_EQ(static_cast<int>(trace.size()), cssBodyList::kMaxSorted);
     EXPECT_EQ(other->iMoves, 0);
@@ -406,6 +424,41 @@ TEST(SortPointers, EqualKeysAreNotKeptInOrder) {
     std::vector<int*> before = items;
     SortPointers(reinterpret_cast<void**>(items.data()), 9, iCompareInts);
     EXPECT_NE(items, before);
+}
+
+// A fighting battle with the world's list: ships die, bolts, shields,
+// impacts and explosions are taken from their servers, pooled and deleted,
+// and after every tick the list holds exactly the bodies in play, each once.
+TEST(WorldBodyListHook, TheListFollowsABattlesBodiesAndTheirServers) {
+    // The list goes after the battle, also when an assertion ends the test.
+    struct ListScope {
+        ListScope() { World_vCreateBodyList(); }
+        ~ListScope() { World_vDestroyBodyList(); }
+    } scope;
+    {
+        BattleScenario battle(2, 12, 2, 300.0f, 7);
+        bool pooled = false;
+        int before = 0;
+        for (int t = 0; t < 400; ++t) {
+            battle.vTick();
+            if (t % 2 == 0) g_pBodyList->vPurge();
+            std::vector<cssBodyTransform*> listed;
+            for (cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
+                if (n->pData && n->pData != cssBodyList::kRemovedEntry)
+                    listed.push_back(static_cast<cssBodyTransform*>(n->pData));
+            std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+            std::sort(listed.begin(), listed.end());
+            std::sort(all.begin(), all.end());
+            ASSERT_EQ(listed, all) << "tick " << t;
+            ASSERT_EQ(g_pBodyList->iCount(), static_cast<int>(all.size())) << "tick " << t;
+            for (const cssBodyTransform* b : all) pooled = pooled || b->iTransformType == TRANSFORMTYPE_BLASTER ||
+                                                      b->iTransformType == TRANSFORMTYPE_SHIELD ||
+                                                      b->iTransformType == TRANSFORMTYPE_IMPACT;
+            if (t == 0) before = battle.iAliveAll();
+        }
+        EXPECT_TRUE(pooled);
+        EXPECT_LT(battle.iAliveAll(), before);
+    }
 }
 
 TEST(WorldBodyListHook, WithoutAWorldListNothingIsKept) {
