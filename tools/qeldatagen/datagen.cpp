@@ -14,6 +14,7 @@
 #include "tools/qeldatagen/gen_sounds.h"
 #include "tools/qeldatagen/gen_tables.h"
 #include "tools/qeldatagen/gen_ui.h"
+#include "tools/qeldatagen/gen_world.h"
 #include "tools/qeldatagen/roster_check.h"
 
 #include <fcntl.h>
@@ -76,6 +77,7 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!bMakeFolderTree(ctx, error)) return false;
     if (!GenResearch(ctx.dataRoot)) return (error = "cannot write the research files", false);
     if (!GenRaceCatalogues(ctx.dataRoot)) return (error = "cannot write the race catalogues", false);
+    if (!GenWorldDefinition(ctx.dataRoot)) return (error = "cannot write the world definition world.ini", false);
     if (!GenRacesArchive(ctx.dataRoot)) {
         error = "cannot pack the races archive";
         return false;
@@ -92,6 +94,12 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
     if (!GenModelArchive(ctx.dataRoot)) return (error = "cannot write the model archive", false);
     if (!GenSfxFiles(ctx.dataRoot)) return (error = "cannot write the model companion files", false);
     if (!bCheckSampleRoster(ctx, SampleRosterUnits(), error)) return false;
+    std::vector<std::string> worldProblems;
+    if (!bCheckWorldDefinition(ctx.dataRoot, worldProblems, stdout)) {
+        error = "the world definition names what the sample set lacks:";
+        for (const std::string& p : worldProblems) error += "\n  " + p;
+        return false;
+    }
     if (!GenCharacter(ctx.dataRoot)) return error = "cannot write the sample character", false;
     if (!GenSounds(ctx.dataRoot)) {
         error = "cannot write the sound lists and waves";

@@ -1,0 +1,129 @@
+#include "tools/qeldatagen/gen_world.h"
+
+#include "game/models/object.h"
+#include "game/scene/material.h"
+#include "platform/fs/fs.h"
+#include "tools/qeldatagen/roster_check.h"
+
+#include <set>
+
+namespace {
+
+constexpr int kSampleAsteroids = 73;
+const char* const kAsteroidShapes[] = {"ast1.pod", "ast2.pod", "ast3.pod", "ast4.pod"};
+
+WorldClassEntry Entry(const char* model, float x, float y, float z, const char* texture = "") {
+    WorldClassEntry e;
+    e.sModel = model;
+    e.sTexture = texture;
+    e.rScale = D3DVECTOR{x, y, z};
+    return e;
+}
+
+std::string WorldFile(const std::string& dataRoot) { return qel::fs::join(qel::fs::join(dataRoot, "races"), "world.ini"); }
+
+}  // namespace
+
+WorldDefinition SampleWorldDefinition() {
+    WorldDefinition def;
+    // The materials as the catalogue defines them.
+    const bool built = Materials_bCatalogueBuilt();
+    if (!built) Materials_vBuildCatalogue();
+    for (int i = 0; i < kWorldMaterialCount; ++i) {
+        const cssMaterial* m = Materials_pFind(WorldDef_pcMaterialKey(i));
+        if (!m || !m->pDiffuse || !m->pAmbient || !m->pSpecular || !m->pEmissive) continue;
+        WorldMaterialColours& c = def.aMaterials[i];
+        const MaterialColor* from[4] = {m->pDiffuse, m->pAmbient, m->pSpecular, m->pEmissive};
+        float* to[4] = {c.afDiffuse, c.afAmbient, c.afSpecular, c.afEmissive};
+        for (int k = 0; k < 4; ++k) {
+            to[k][0] = from[k]->r;
+            to[k][1] = from[k]->g;
+            to[k][2] = from[k]->b;
+        }
+        c.bPresent = true;
+    }
+    if (!built) Materials_vFreeCatalogue();
+
+    def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 40, 40, 40, "sun.bmp"));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1, 1, 1));
+    def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 0.6f, 0.6f, 0.6f));
+    // The sample set has no moon model of its own: small planets stand in.
+    for (float scale : {0.25f, 0.2f, 0.15f}) def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
+    for (int i = 0; i < kSampleAsteroids; ++i) {
+        const float size = 0.5f + 0.25f * float(i / 4 % 8);
+        def.aClasses[WORLD_ASTEROID].push_back(Entry(kAsteroidShapes[i % 4], size, size, size));
+    }
+    def.aClasses[WORLD_MIST].push_back(Entry("GENERATED", 1, 1, 1, "ring1.bmp"));
+    // Planet surfaces 0-8, the cloud layers 9 and 10.
+    for (int i = 0; i <= 8; ++i) def.asPlanetTextures[i] = "planetg1.bmp";
+    def.asPlanetTextures[9] = def.asPlanetTextures[10] = "atmos01.bmp";
+    WorldStarfieldRecord stars;
+    stars.sTexture = "nebula.bmp";
+    stars.fFactor = 1.0f;
+    stars.fDistance = 50000.0f;
+    stars.fYaw = stars.fPitch = -1.0f;
+    stars.fMinYaw = 0.0f;
+    stars.fMaxYaw = 6.2831855f;
+    stars.fMinPitch = -0.5f;
+    stars.fMaxPitch = 0.5f;
+    stars.iFrames = 16;
+    stars.iRows = 4;
+    stars.fSpeed = 0.25f;
+    stars.iRandomStart = 1;
+    def.aStarfields.push_back(stars);
+    return def;
+}
+
+bool GenWorldDefinition(const std::string& dataRoot) {
+    const std::string path = WorldFile(dataRoot);
+    const WorldDefinition def = SampleWorldDefinition();
+    std::string error;
+    if (!WorldDef_bWriteFile(path.c_str(), def, error)) {
+        std::fprintf(stderr, "world: %s\n", error.c_str());
+        return false;
+    }
+    WorldDefinition back;
+    if (!WorldDef_bReadFile(path.c_str(), back, error)) {
+        std::fprintf(stderr, "world: the written file is refused: %s\n", error.c_str());
+        return false;
+    }
+    if (WorldDef_sWriteText(back) != WorldDef_sWriteText(def)) {
+        std::fprintf(stderr, "world: %s does not read back as written\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report) {
+    WorldDefinition def;
+    std::string error;
+    if (!WorldDef_bReadFile(WorldFile(dataRoot).c_str(), def, error)) {
+        problems.push_back("world.ini: " + error);
+        return false;
+    }
+    ModelReader reader(dataRoot);
+    if (!reader.problem.empty()) {
+        problems.push_back(reader.problem);
+        return false;
+    }
+    const size_t before = problems.size();
+    std::set<std::string> models;
+    for (const std::vector<WorldClassEntry>& section : def.aClasses)
+        for (const WorldClassEntry& e : section)
+            if (!e.bGenerated()) models.insert(e.sModel);
+    for (const std::string& file : models) {
+        std::string why;
+        const std::unique_ptr<cssObject> object = reader.pLoad(file, why);
+        const cssModel* m = object ? object->pGetModel(0) : nullptr;
+        if (!m || m->iLevelCount() == 0 || m->iTotalVertices == 0)
+            problems.push_back("world.ini: " + file + ": the model is missing from the archive or holds nothing" +
+                               (why.empty() ? "" : " (" + why + ")"));
+    }
+    if (report)
+        std::fprintf(report, "world: %zu classes, %zu models, %zu star-field layers\n",
+                     def.aClasses[WORLD_ASTEROID].size() + def.aClasses[WORLD_PLANET].size() +
+                         def.aClasses[WORLD_MOON].size() + def.aClasses[WORLD_SUN].size() +
+                         def.aClasses[WORLD_MIST].size(),
+                     models.size(), def.aStarfields.size());
+    return problems.size() == before;
+}
