@@ -41,6 +41,7 @@
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
+#include "game/world/worlddefinition.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
 #include "platform/fs/fs.h"
@@ -51,7 +52,10 @@ bool g_bWorldLoading = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
 
-void cssWorld::vFreeDefinitionLists() { bDefinitionLoaded = false; }
+void cssWorld::vFreeDefinitionLists() {
+    vFreeWorldObjectClasses();
+    bDefinitionLoaded = false;
+}
 
 cssWorld& World_rWorld() {
     static cssWorld world;
@@ -160,7 +164,7 @@ void vCreateObjects(const char* scenarioPath) {
     BigFileArchive* nebulas = BuildTexturePath("nebulas");
     vStep("objects: world definition");
     World_rWorld().vFreeDefinitionLists();
-    World_rWorld().bDefinitionLoaded = qel::fs::exists(definition);
+    World_rWorld().bDefinitionLoaded = bLoadWorldDefinition(definition.c_str(), kWorldModelScale);
     vCloseArchive(planets);
     vCloseArchive(moons);
     vCloseArchive(nebulas);

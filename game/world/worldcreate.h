@@ -52,7 +52,8 @@ public:
     std::unique_ptr<ScenarioHeader> pScenarioHeader = std::make_unique<ScenarioHeader>();
     std::unique_ptr<ComputerPlayerSettings> pComputerSettings = std::make_unique<ComputerPlayerSettings>();
     WorldFogOfWar FogOfWar;
-    // The world definition's lists are loaded into it; freed with it.
+    // The world definition's lists (the class tables of the world scene,
+    // g_WorldObjectClasses) are loaded for it; whether the last load took.
     bool bDefinitionLoaded = false;
     void vFreeDefinitionLists();
 };

@@ -35,6 +35,7 @@
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
 #include "game/world/worldcreate.h"
+#include "game/world/worlddefinition.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
 
@@ -320,6 +321,8 @@ TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
 // the same.
 TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
     folder.vBytes("broken.scn", "BIG1 but nothing after it");
+    std::string why;
+    ASSERT_TRUE(WorldDef_bWriteFile(folder.file("world.ini").c_str(), WorldDefinition{}, why)) << why;
     g_pWorldStepTrace = &trace;
     testing::internal::CaptureStderr();
     vCreateObjects(folder.file("broken.scn").c_str());
@@ -329,9 +332,11 @@ TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
     for (const char* step : {"Scripts...", "World Objects...", "Effect Objects...", "Zavuruzi Objects...",
                              "Extra Special Objects...", "Weapon Objects...", "Verifying Databases..."})
         EXPECT_EQ(Steps(step).size(), 1u) << step;
+    EXPECT_TRUE(World_rWorld().bDefinitionLoaded) << "the world.ini of the temporary folder";
     EXPECT_NE(World_prRace(0), nullptr);
     EXPECT_NE(World_prRace(4), nullptr);
     DestroyObjects();
+    EXPECT_FALSE(World_rWorld().bDefinitionLoaded);
     EXPECT_EQ(World_prRace(0), nullptr);
 }
 
