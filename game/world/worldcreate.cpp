@@ -35,7 +35,10 @@
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/scene/motion/transformai_pools.h"
+#include "game/players/race.h"
 #include "game/scripting/scriptworld.h"
+#include "game/tables/records.h"
+#include "game/tables/tables.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
 #include "game/world/texturemodes.h"
@@ -135,9 +138,32 @@ const char kBodiesBanner[] = "**************************************************
 // The shared objects.
 // ---------------------------------------------------------------------------
 
+cssModel* BindUnitModels(cssNode* unitTypes) {
+    cssModel* last = nullptr;
+    for (cssNode* n = unitTypes; n; n = n->pNext) {
+        auto* type = static_cast<cssUnitType*>(n->pData);
+        if (!type || !type->acModelName[0]) continue;
+        for (cssObject* object : g_ModelTables.aprModels.apr) {
+            if (!object) break;
+            if (strcasecmp(object->acName, type->acModelName) != 0 || !object->pGetModel(0)) continue;
+            type->pModel = object->pGetModel(0);
+            last = type->pModel;
+            break;
+        }
+    }
+    return last;
+}
+
+void World_vUnbindUnitModels() {
+    for (int category = 0; category < kWorldObjectCategory; ++category)
+        for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext)
+            if (auto* type = static_cast<cssUnitType*>(n->pData)) type->pModel = nullptr;
+}
+
 void vCreateObjects(const char* scenarioPath) {
     vStuffoutMemoryStatus("Before alloc vCreateObjects()");
     vStep("objects: empty the model tables");
+    World_vUnbindUnitModels();
     World_vFreeRaceCatalogues();
 
     vLoading("Scripts...");
@@ -187,6 +213,7 @@ void vCreateObjects(const char* scenarioPath) {
     vCloseWorldTextures();
 
     vLoading("Initializing Stats...");
+    for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
     vLoading("Verifying Databases...");
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
@@ -201,6 +228,7 @@ void DestroyObjects() {
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();
     vStep("objects: races");
+    World_vUnbindUnitModels();
     World_vFreeRaceCatalogues();
 }
 

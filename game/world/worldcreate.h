@@ -145,6 +145,15 @@ int World_iValidateMeshes(const std::vector<cssObject*>& models, FILE* out);
 // The mesh check of one mesh (of the named model).
 int World_iValidateMesh(const char* model, const cssMesh& mesh, FILE* out);
 
+// Gives every unit type of the list (a node list of cssUnitType) the model
+// of the world's model table whose name is its model name (case ignored);
+// a type whose model is not there keeps none. The last model found.
+class cssModel;
+struct cssNode;
+cssModel* BindUnitModels(cssNode* unitTypes);
+// The races' unit types let go of their models (before the models go).
+void World_vUnbindUnitModels();
+
 // A body leaving play leaves its owner: by its kind, the views and the
 // selection that held it move on (to its launcher, its parent, the owner's
 // key or default body), a space port takes the shipyard waiting on it along,

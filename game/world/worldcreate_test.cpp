@@ -28,6 +28,8 @@
 #include "game/players/playertable.h"
 #include "game/players/race.h"
 #include "game/scene/states.h"
+#include "game/tables/records.h"
+#include "game/foundation/list.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
@@ -217,6 +219,33 @@ TEST(WorldMeshStates, TheOldTextureHandleBecomesTheNewOne) {
     EXPECT_EQ(iTextureOf(other), 5);
     EXPECT_EQ(iTextureOf(piece), 9);
     EXPECT_EQ(iTextureOf(notAPiece), 7);
+    vFreeModelTables();
+}
+
+// Unit types take the model of the model table named by their model name,
+// case ignored; a type whose model is missing keeps none.
+TEST(WorldUnitModels, UnitTypesTakeTheModelsOfTheirNames) {
+    auto* fighter = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(fighter->acName, sizeof fighter->acName, "%s", "Fight01");
+    rOneLevel(*fighter);
+    auto* port = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(port->acName, sizeof port->acName, "%s", "sprt01");
+    rOneLevel(*port);
+    g_ModelTables.aprModels.vAdd(fighter);
+    g_ModelTables.aprModels.vAdd(port);
+    g_ModelTables.aprModels.vTerminate();
+    cssUnitType a, b, c;
+    std::snprintf(a.acModelName, sizeof a.acModelName, "%s", "FIGHT01");
+    std::snprintf(b.acModelName, sizeof b.acModelName, "%s", "nowhere");
+    std::snprintf(c.acModelName, sizeof c.acModelName, "%s", "Sprt01");
+    cssNode* list = nullptr;
+    for (cssUnitType* type : {&c, &b, &a}) pAddNodeData(type, list);
+    EXPECT_EQ(BindUnitModels(list), port->pGetModel(0));
+    EXPECT_EQ(a.pModel, fighter->pGetModel(0));
+    EXPECT_EQ(b.pModel, nullptr);
+    EXPECT_EQ(c.pModel, port->pGetModel(0));
+    EXPECT_EQ(BindUnitModels(nullptr), nullptr);
+    iDeleteNodeList(list);
     vFreeModelTables();
 }
 
