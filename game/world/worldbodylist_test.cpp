@@ -430,6 +430,10 @@ TEST(SortPointers, EqualKeysAreNotKeptInOrder) {
 // impacts and explosions are taken from their servers, pooled and deleted,
 // and after every tick the list holds exactly the bodies in play, each once.
 TEST(WorldBodyListHook, TheListFollowsABattlesBodiesAndTheirServers) {
+    // Bodies other tests left behind are in no list (weak handles: such a
+    // body may be deleted in the battle and its memory given to a new one).
+    std::vector<cssHandle<cssBodyTransform>> earlier;
+    for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms()) earlier.emplace_back().vSet(b);
     // The list goes after the battle, also when an assertion ends the test.
     struct ListScope {
         ListScope() { World_vCreateBodyList(); }
@@ -446,7 +450,12 @@ TEST(WorldBodyListHook, TheListFollowsABattlesBodiesAndTheirServers) {
             for (cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
                 if (n->pData && n->pData != cssBodyList::kRemovedEntry)
                     listed.push_back(static_cast<cssBodyTransform*>(n->pData));
-            std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+            std::vector<cssBodyTransform*> left;
+            for (const cssHandle<cssBodyTransform>& h : earlier)
+                if (cssBodyTransform* b = h.pGet()) left.push_back(b);
+            std::vector<cssBodyTransform*> all;
+            for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+                if (std::find(left.begin(), left.end(), b) == left.end()) all.push_back(b);
             std::sort(listed.begin(), listed.end());
             std::sort(all.begin(), all.end());
             ASSERT_EQ(listed, all) << "tick " << t;

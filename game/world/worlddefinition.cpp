@@ -1,5 +1,6 @@
 #include "game/world/worlddefinition.h"
 
+#include "game/bodies/body.h"
 #include "game/foundation/IniFile.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/output.h"
@@ -11,6 +12,7 @@
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -178,7 +180,9 @@ public:
     }
 
     // The value of a key, null when the key is missing.
-    const std::string* pValue(const char* section, const std::string& key) { return ini.pGetValue(section, key.c_str()); }
+    const std::string* pValue(const char* section, const std::string& key) {
+        return ini.pGetValue(section, key.c_str());
+    }
     int iLine(const char* section, const std::string& key) const {
         const auto it = lines.find(lowered(section) + '\n' + lowered(key));
         return it == lines.end() ? 0 : it->second;
@@ -427,6 +431,16 @@ void vSetTextures(WorldObjectClasses& w, const WorldDefinition& def) {
     vSetTextureHandles(w.aiCustomTextures, w.asCustomTextures, def.asCustomTextures, kWorldCustomTextures);
 }
 
+// A layer without a fixed direction is written with yaw and pitch -1.
+void vUnfixDirections(std::vector<WorldStarfieldRecord>& layers) {
+    for (WorldStarfieldRecord& r : layers) {
+        if (r.bFixedDirection == 0) {
+            r.fYaw = -1.0f;
+            r.fPitch = -1.0f;
+        }
+    }
+}
+
 void vDestroyStar(WorldObjectClasses& w) {
     delete w.pStar;
     w.pStar = nullptr;
@@ -450,7 +464,8 @@ void vUpdateTable(WorldObjectClasses& w, int section, const std::vector<WorldCla
                 archivesReady = true;
             }
             delete slot;
-            slot = g_Hooks.makeClass ? g_Hooks.makeClass(section, entry, scale) : pMakeDefaultClass(section, entry, scale);
+            slot = g_Hooks.makeClass ? g_Hooks.makeClass(section, entry, scale)
+                                     : pMakeDefaultClass(section, entry, scale);
         }
         table.asTextures[i] = entry.sTexture;
         table.iCount = int(i) + 1;
@@ -634,6 +649,8 @@ bool bLoadWorldDefinition(const char* path, float scale) {
         mist.rScale = D3DVECTOR{1.0f, 1.0f, 1.0f};
         def.aClasses[WORLD_MIST].push_back(mist);
     }
+    if (g_Hooks.clearScenery) g_Hooks.clearScenery();
+    cssBodyTransform::iBodyTransformIdCounter = 0;
     WorldObjectClasses& w = g_WorldObjectClasses;
     vDestroyStar(w);
     for (WorldClassTable& table : w.aTables) table.iCount = 0;
@@ -661,15 +678,15 @@ bool bLoadWorldDefinition(const char* path, float scale) {
     return true;
 }
 
-WorldDefinition WorldDef_Capture() {
-    const WorldObjectClasses& w = g_WorldObjectClasses;
-    WorldDefinition def;
+void WorldDef_vCaptureMaterials(WorldDefinition& def) {
     for (int i = 0; i < kWorldMaterialCount; ++i) {
         const cssMaterial* material = Materials_bCatalogueBuilt() ? Materials_pFind(kMaterialKeys[i]) : nullptr;
+        WorldMaterialColours& m = def.aMaterials[i];
+        m = WorldMaterialColours();
         if (!material || !material->pDiffuse || !material->pAmbient || !material->pSpecular || !material->pEmissive)
             continue;
-        WorldMaterialColours& m = def.aMaterials[i];
-        const MaterialColor* from[4] = {material->pDiffuse, material->pAmbient, material->pSpecular, material->pEmissive};
+        const MaterialColor* from[4] = {material->pDiffuse, material->pAmbient, material->pSpecular,
+                                        material->pEmissive};
         float* to[4] = {m.afDiffuse, m.afAmbient, m.afSpecular, m.afEmissive};
         for (int c = 0; c < 4; ++c) {
             to[c][0] = from[c]->r;
@@ -678,6 +695,12 @@ WorldDefinition WorldDef_Capture() {
         }
         m.bPresent = true;
     }
+}
+
+WorldDefinition WorldDef_Capture() {
+    const WorldObjectClasses& w = g_WorldObjectClasses;
+    WorldDefinition def;
+    WorldDef_vCaptureMaterials(def);
     for (int section = 0; section < WORLD_CLASS_SECTIONS; ++section) {
         const WorldClassTable& table = w.aTables[section];
         for (int i = 0; i < table.iCount; ++i) {
@@ -699,24 +722,13 @@ WorldDefinition WorldDef_Capture() {
     for (int i = 0; i < kWorldPlanetTextures; ++i) def.asPlanetTextures[i] = w.asPlanetTextures[i];
     for (int i = 0; i < kWorldCustomTextures; ++i) def.asCustomTextures[i] = w.asCustomTextures[i];
     def.aStarfields = w.aStarfields;
-    for (WorldStarfieldRecord& r : def.aStarfields) {
-        if (r.bFixedDirection == 0) {
-            r.fYaw = -1.0f;
-            r.fPitch = -1.0f;
-        }
-    }
+    vUnfixDirections(def.aStarfields);
     return def;
 }
 
 bool bSaveWorldDefinition(const char* path, int /*streamFlags*/) {
-    // A layer without a fixed direction is written with yaw and pitch -1,
-    // which it then keeps.
-    for (WorldStarfieldRecord& r : g_WorldObjectClasses.aStarfields) {
-        if (r.bFixedDirection == 0) {
-            r.fYaw = -1.0f;
-            r.fPitch = -1.0f;
-        }
-    }
+    // The layers keep what is written.
+    vUnfixDirections(g_WorldObjectClasses.aStarfields);
     std::string error;
     if (!WorldDef_bWriteFile(path, WorldDef_Capture(), error)) {
         OutputMessage("worlddefinition", __LINE__, "err.txt", "%s", error.c_str());

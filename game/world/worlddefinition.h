@@ -153,9 +153,12 @@ extern WorldObjectClasses g_WorldObjectClasses;
 
 // What loading does that belongs to others, installed by the world: making a
 // class (the default loads the model, or builds the generated "SUN"/"ARNG"),
-// and the step before the first new class of a scenario load (opening the
+// the scenery placement lists, and the step before the first new class of a scenario load (opening the
 // model and texture archives).
+// Before a load changes anything, `clearScenery` empties the scenery
+// placement lists (the world's; nothing without it).
 struct WorldDefinitionHooks {
+    std::function<void()> clearScenery;
     std::function<cssObject*(int section, const WorldClassEntry& entry, const D3DVECTOR& scale)> makeClass;
     std::function<void()> beforeNewClass;
     // Builds the star object from the star-field layers (none without it).
@@ -166,7 +169,7 @@ void WorldDef_vSetHooks(WorldDefinitionHooks hooks);
 // Reads the file at `path` (which includes its folder) and updates the class
 // tables in place: a slot whose class has the entry's model name (with or
 // without ".pod", any case) and exactly its scale keeps it; others get a new
-// class. `scale` multiplies every scale (always 1.0). A damaged or missing
+// class. The body-transform ids start again from 0. `scale` multiplies every scale (always 1.0). A damaged or missing
 // file is refused with a message (false) and the tables stay as they were.
 bool bLoadWorldDefinition(const char* path, float scale);
 inline void vLoadWorldDefinition(const char* path, float scale) { (void)bLoadWorldDefinition(path, scale); }
@@ -176,6 +179,9 @@ bool bSaveWorldDefinition(const char* path, int streamFlags);
 inline void vSaveWorldDefinition(const char* path, int streamFlags) { (void)bSaveWorldDefinition(path, streamFlags); }
 // The definition the tables stand for (what vSaveWorldDefinition writes).
 WorldDefinition WorldDef_Capture();
+// The forty named materials' colours as the material catalogue holds them
+// (none present while the catalogue is not built).
+void WorldDef_vCaptureMaterials(WorldDefinition& def);
 // Destroys every class, the star-field records and the star object, empties
 // the tables and releases the texture handles.
 void vFreeWorldObjectClasses();

@@ -1,5 +1,6 @@
 #include "game/world/worlddefinition.h"
 
+#include "game/bodies/body.h"
 #include "game/models/object.h"
 #include "game/scene/material.h"
 #include "game/scene/presets.h"
@@ -436,6 +437,34 @@ TEST_F(WorldClassTables, AStarLayerWithoutItsLimitsReadsZeroAndAfterASaveYawAndP
     EXPECT_EQ(g_WorldObjectClasses.aStarfields[0].fYaw, -1.0f);  // the layer keeps what was written
 }
 
+TEST_F(WorldClassTables, ALoadClearsTheSceneryAndRestartsTheTransformIdsAndBuildsTheStar) {
+    int cleared = 0;
+    std::vector<WorldStarfieldRecord> layers;
+    WorldDefinitionHooks hooks;
+    hooks.makeClass = [](int, const WorldClassEntry&, const D3DVECTOR&) {
+        return new cssObject(static_cast<const cssObject*>(nullptr));
+    };
+    hooks.clearScenery = [&cleared] { ++cleared; };
+    hooks.makeStar = [&layers](const std::vector<WorldStarfieldRecord>& given) {
+        layers = given;
+        return new cssObject(static_cast<const cssObject*>(nullptr));
+    };
+    WorldDef_vSetHooks(hooks);
+    const int32_t savedIds = cssBodyTransform::iBodyTransformIdCounter;
+    cssBodyTransform::iBodyTransformIdCounter = 77;
+    EXPECT_FALSE(bLoadWorldDefinition(Write("bad.ini", "[Fog\n").c_str(), 1));
+    EXPECT_EQ(cleared, 0);  // a refused file changes nothing
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter, 77);
+    ASSERT_TRUE(bLoadWorldDefinition(
+        Write("w.ini", "[Starfield]\nStarfield0=TEX_OBJ a.bmp\nStarfield1=TEX_OBJ b.bmp OBJ_ROWS 2\n").c_str(), 1));
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(cssBodyTransform::iBodyTransformIdCounter, 0);
+    cssBodyTransform::iBodyTransformIdCounter = savedIds;
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1].iRows, 2);
+    EXPECT_NE(g_WorldObjectClasses.pStar, nullptr);
+}
+
 TEST_F(WorldClassTables, ADamagedFileLeavesTheTablesAsTheyWere) {
     std::string error;
     const std::string good = folder.file("world.ini");
@@ -493,7 +522,8 @@ TEST_F(WorldClassTables, TheNamedMaterialsTakeTheFilesColoursAndAreWrittenAsThey
     EXPECT_EQ(planet2->pAmbient->r, 0.0f);  // a missing keyword reads as 0
     EXPECT_EQ(Materials_pFind("MaterialShip1")->pAmbient->g, oldAmbient.g);  // empty: unchanged
     const WorldDefinition captured = WorldDef_Capture();
-    for (int i = 0; i < kWorldMaterialCount; ++i) EXPECT_TRUE(captured.aMaterials[i].bPresent) << WorldDef_pcMaterialKey(i);
+    for (int i = 0; i < kWorldMaterialCount; ++i)
+        EXPECT_TRUE(captured.aMaterials[i].bPresent) << WorldDef_pcMaterialKey(i);
     EXPECT_NE(WorldDef_sWriteText(captured).find("\nMaterialPlanet2=DIFFUSE_OBJ 0.25 0.5 0.75 AMBIENT_OBJ 0 0 0 "),
               std::string::npos);
     States_vFreeCatalogue();

@@ -20,7 +20,8 @@ function(_lab_same _a_file _b_file _message)
   endif()
 endfunction()
 
-foreach(_s idle colocate duel crowd mission-won system-victory)
+# The mini scenario runs in a private folder of another name in each process.
+foreach(_s idle colocate duel crowd mission-won system-victory mini-scenario)
   foreach(_run a b)
     _lab_digests(${WORK}/${_s}_${_run}.txt "qel-lab run ${_s} (${_run})" ${QEL_LAB} run ${_s} --ticks 400 --digests)
   endforeach()

@@ -20,7 +20,9 @@ WorldClassEntry Entry(const char* model, float x, float y, float z, const char* 
     return e;
 }
 
-std::string WorldFile(const std::string& dataRoot) { return qel::fs::join(qel::fs::join(dataRoot, "races"), "world.ini"); }
+std::string WorldFile(const std::string& dataRoot) {
+    return qel::fs::join(qel::fs::join(dataRoot, "races"), "world.ini");
+}
 
 }  // namespace
 
@@ -29,26 +31,15 @@ WorldDefinition SampleWorldDefinition() {
     // The materials as the catalogue defines them.
     const bool built = Materials_bCatalogueBuilt();
     if (!built) Materials_vBuildCatalogue();
-    for (int i = 0; i < kWorldMaterialCount; ++i) {
-        const cssMaterial* m = Materials_pFind(WorldDef_pcMaterialKey(i));
-        if (!m || !m->pDiffuse || !m->pAmbient || !m->pSpecular || !m->pEmissive) continue;
-        WorldMaterialColours& c = def.aMaterials[i];
-        const MaterialColor* from[4] = {m->pDiffuse, m->pAmbient, m->pSpecular, m->pEmissive};
-        float* to[4] = {c.afDiffuse, c.afAmbient, c.afSpecular, c.afEmissive};
-        for (int k = 0; k < 4; ++k) {
-            to[k][0] = from[k]->r;
-            to[k][1] = from[k]->g;
-            to[k][2] = from[k]->b;
-        }
-        c.bPresent = true;
-    }
+    WorldDef_vCaptureMaterials(def);
     if (!built) Materials_vFreeCatalogue();
 
     def.aClasses[WORLD_SUN].push_back(Entry("GENERATED", 40, 40, 40, "sun.bmp"));
     def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 1, 1, 1));
     def.aClasses[WORLD_PLANET].push_back(Entry("plan1.pod", 0.6f, 0.6f, 0.6f));
     // The sample set has no moon model of its own: small planets stand in.
-    for (float scale : {0.25f, 0.2f, 0.15f}) def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
+    for (float scale : {0.25f, 0.2f, 0.15f})
+        def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
     for (int i = 0; i < kSampleAsteroids; ++i) {
         const float size = 0.5f + 0.25f * float(i / 4 % 8);
         def.aClasses[WORLD_ASTEROID].push_back(Entry(kAsteroidShapes[i % 4], size, size, size));

@@ -27,6 +27,7 @@ bool HarnessTriggers::Services::bUnitArmed(cssBodyTransform* body) {
 
 HarnessTriggers::HarnessTriggers(WorldHarness& world, bool systemTriggers, int viewing)
     : m_Clock(world),
+      m_Services(*this),
       m_iOldTriggers(g_Settings.Scenario.flag_triggers),
       m_iOldSystemTriggers(g_Settings.Scenario.flag_system_triggers),
       m_iOldViewing(iViewingPlayer),
@@ -50,6 +51,12 @@ HarnessTriggers::~HarnessTriggers() {
 }
 
 HarnessTriggers* HarnessTriggers::pActive() { return s_pActive; }
+
+void HarnessTriggers::vNewWorld() {
+    Scripting_vEndWorld();
+    Scripting_vBeginWorld();
+    vCreateSystemTriggers();
+}
 
 void HarnessTriggers::vFreeScenarioTriggers() {
     for (cssNode** list : {&TriggerList, &ScriptTriggerList})

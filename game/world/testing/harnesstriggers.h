@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "game/foundation/installed.h"
 #include "game/scripting/runnerservices.h"
@@ -44,6 +45,17 @@ public:
     // Requests refused for want of a handler.
     int iRefused = 0;
 
+    // The path of the scenario the world runs (GET PREVIOUS INFO finds its
+    // campaign state by its file name); empty: none.
+    std::string sCurrentScenario;
+
+    // The world is replaced inside a step (a scenario change carried out by
+    // the owner's handler): every trigger goes, the scripts start over
+    // (timers, switches, the runner's globals) and the system triggers are
+    // built again; the settings' trigger switches, the viewing player and
+    // this step's own counts stay.
+    void vNewWorld();
+
     // The harness world whose triggers run now (null: none).
     static HarnessTriggers* pActive();
 
@@ -64,8 +76,13 @@ private:
     // What GAME OVER weighs: the world's bodies; a ship with weapon mounts is armed.
     class Services : public RunnerServices {
     public:
+        explicit Services(const HarnessTriggers& owner) : m_Owner(owner) {}
         void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
         bool bUnitArmed(cssBodyTransform* body) override;
+        const char* pcCurrentScenario() override { return m_Owner.sCurrentScenario.c_str(); }
+
+    private:
+        const HarnessTriggers& m_Owner;
     };
 
     bool bHandOver(int result);

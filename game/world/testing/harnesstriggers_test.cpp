@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/foundation/list.h"
+#include "game/scripting/runnerservices.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
@@ -86,6 +87,49 @@ TEST(HarnessTriggers, APassThatReplacesTheWorldEndsTheTickAndIsHandedOverOrRefus
         world.vTick();
         EXPECT_EQ(2, world.iUpdateCounter);
     }
+}
+
+// The owner's handler replaces the world inside the step: the old
+// triggers, timers and switches go, the system triggers come anew, and the
+// scenario the world now runs is what the runner's services answer (GET
+// PREVIOUS INFO finds its campaign state by it).
+TEST(HarnessTriggers, AWorldReplacedInsideTheStepStartsTheScriptsOver) {
+    WorldHarness world;
+    HarnessTriggers& triggers = world.rRunTriggers(false, 0);
+    triggers.sCurrentScenario = "scenarios\\m1.scn";
+    EXPECT_STREQ("scenarios\\m1.scn", Runner_Services().pcCurrentScenario());
+    const int systemTriggers = iCountNodes(SystemTriggerList);
+    ASSERT_GT(systemTriggers, 0);
+    auto* stays = static_cast<cssSetTimerAction*>(pNewAction(ACTION_SET_COUNTDOWN_TIMER));
+    stays->SecondsStart = stays->SecondsEnd = 500;
+    stays->iTimer = 0;
+    vAddAlways(stays);
+    vAddAlways(pNewAction(ACTION_PRESERVE));  // kept in every pass
+    CampaignSwitch[2] = 9;
+    Switch[1] = 4;
+    int handed = 0;
+    triggers.onWorldRequest = [&](int result, const stcRunnerWorldRequest& request) {
+        if (result != 2 || request.iKind != RUNNER_WORLD_REBUILD) return false;
+        ++handed;
+        triggers.vNewWorld();
+        triggers.sCurrentScenario = "scenarios\\m2.scn";
+        return true;
+    };
+    world.vTick();
+    ASSERT_NE(nullptr, TriggerList);
+    EXPECT_EQ(1, flag_start_timer[0]);
+    iReconstructState = -1;
+    world.vTick();
+    EXPECT_EQ(1, handed);
+    EXPECT_EQ(nullptr, TriggerList);
+    EXPECT_TRUE(ActionRegistry.vObjects().empty());
+    EXPECT_EQ(systemTriggers, iCountNodes(SystemTriggerList));
+    EXPECT_EQ(0, flag_start_timer[0]);
+    EXPECT_EQ(0, CampaignSwitch[2]);
+    EXPECT_EQ(0, Switch[1]);
+    EXPECT_EQ(0, iReconstructState);
+    EXPECT_EQ(1, triggers.iEndedTicks) << "the step's own counts stay";
+    EXPECT_STREQ("scenarios\\m2.scn", Runner_Services().pcCurrentScenario());
 }
 
 }  // namespace

@@ -80,11 +80,12 @@ std::vector<size_t> Spread(size_t size, size_t count) {
 
 class LabSavedWorldForms : public ::testing::TestWithParam<bool> {};
 
-// The scenarios the sweeps damage: one of each saved shape.
+// The scenarios the sweeps damage: one of each saved shape (the mini
+// scenario in m2, its scenarios folder with the saved m1 inside its save).
 const struct {
     const char* name;
     int ticks;
-} kSweptWorlds[] = {{"reach", 40}, {"orbit", 200}, {"mission-won", 100}};
+} kSweptWorlds[] = {{"reach", 40}, {"orbit", 200}, {"mission-won", 100}, {"mini-scenario", 100}};
 
 // Cut short and flipped, the lab's save file of the world either gives the
 // saved world back or is refused with a reason; the bare stream it holds,

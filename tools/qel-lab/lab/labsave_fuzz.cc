@@ -1,8 +1,9 @@
 // Fuzz target for the lab's loader of saved worlds: a saved run takes the
 // world a continuous run left in a file, and whatever the file holds, the
 // load must give a world or a refusal that names what was wrong and where.
-// The first byte chooses the form (bit 0) and the scenario (bit 1: the
-// fighter flying to its nav point, else the idle ships).
+// The first byte chooses the form (bit 0) and the scenario (bit 2: the round
+// trip into the mini scenario, with the files of its scenarios folder; else
+// bit 1: the fighter flying to its nav point, else the idle ships).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,10 @@
 #include "tools/qel-lab/lab/lab.h"
 
 namespace {
-const LabScenarioInfo& Scenario(uint8_t selector) { return *pFindLabScenario((selector & 2) ? "reach" : "idle"); }
+const LabScenarioInfo& Scenario(uint8_t selector) {
+    if (selector & 4) return *pFindLabScenario("mini-scenario");
+    return *pFindLabScenario((selector & 2) ? "reach" : "idle");
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The seeds: each scenario saved at its start and a few ticks in, in both forms.
+// The seeds: each scenario saved at its start and a few ticks in, in both
+// forms; the mini scenario also while m2 runs and after the return.
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    for (uint8_t selector = 0; selector < 4; ++selector)
-        for (int ticks : {0, 5, 40}) {
+    for (uint8_t selector = 0; selector < 6; ++selector)
+        for (int ticks : {0, 5, 40, 100, 150}) {
+            if (ticks > 40 && !(selector & 4)) continue;
             LabSession session;
             std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
             for (int t = 0; t < ticks; ++t) {

@@ -1,7 +1,9 @@
 #include "tools/qel-lab/lab/labtriggers.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/bodies/bodyhash.h"
@@ -9,6 +11,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/players/objective.h"
 #include "game/players/playertable.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/timers.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerblock.h"
@@ -47,6 +50,31 @@ void vWriteText(cssStream& s, const char* label, const char (&text)[N]) {
 }
 
 void vDigestText(BodyHash& f, const char* text) { f.vBytes(text, std::strlen(text) + 1); }
+
+// A path inside the scenarios folder is kept relative to it (the folder
+// written as this mark), so that runs in private folders of other names save
+// and digest alike; any other path is kept as it is.
+constexpr char kScenariosMark[] = "<scenarios>";
+
+std::string KeptScenarioPath(const char* path) {
+    const std::string folder = Scripting_FlowServices().sScenariosFolder();
+    const std::string p = path;
+    if (folder.empty() || p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0) return p;
+    const char next = p[folder.size()];
+    if (next != '\\' && next != '/') return p;
+    return kScenariosMark + p.substr(folder.size());
+}
+
+// The kept path back in this run's scenarios folder; false when it does not fit.
+template <size_t N>
+bool bRunScenarioPath(const char* kept, char (&out)[N]) {
+    std::string p = kept;
+    const size_t mark = sizeof kScenariosMark - 1;
+    if (p.compare(0, mark, kScenariosMark) == 0) p = Scripting_FlowServices().sScenariosFolder() + p.substr(mark);
+    if (p.size() >= N) return false;
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return true;
+}
 
 // A trigger's owners as one bit per player.
 int32_t iOwnerBits(const stcTrigger& t) {
@@ -124,7 +152,9 @@ bool Lab_bSaveTriggers(cssStream& s, const WorldHarness& world) {
     s << "\n";
     vWriteText(s, " acReconstructEvent: ", acReconstructEvent);
     vWriteText(s, " acAttackedUnit: ", acAttackedUnit);
-    vWriteText(s, " acNextScenarioPath: ", acNextScenarioPath);
+    s << " acNextScenarioPath: ";
+    s.vWriteQuoted(KeptScenarioPath(acNextScenarioPath).c_str());
+    s << "\n";
     // The block keeps every timer value but whether the overlay shows it.
     s << " bShowTimer:";
     for (int32_t shown : bShowTimer) s << " " << shown;
@@ -160,6 +190,8 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world) {
     char event[sizeof acReconstructEvent] = {}, attacked[sizeof acAttackedUnit] = {},
          next[sizeof acNextScenarioPath] = {};
     s >> event >> attacked >> next;
+    if (!s.bFailed() && !bRunScenarioPath(next, next))
+        s.vFail("the next scenario's path \"%s\" is too long here", next);
     int32_t shown[kScriptTimers] = {};
     for (int32_t& v : shown) s >> v;
     if (s.bFailed()) {
@@ -219,6 +251,25 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world) {
     return true;
 }
 
+void Lab_vAddTrigger(const char* label, int owner, cssTriggerCondition* condition,
+                     std::initializer_list<cssTriggerAction*> actions) {
+    auto* t = new stcTrigger;
+    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", label);
+    t->Player[owner] = 1;
+    t->pConditions = condition;
+    cssTriggerAction* last = nullptr;
+    for (cssTriggerAction* a : actions) {
+        if (last) {
+            last->pNext = a;
+            last->nextid = a->ActionID;
+        } else {
+            t->pActions = a;
+        }
+        last = a;
+    }
+    new cssNode(TriggerList, t, true);
+}
+
 void Lab_vDigestTriggers(BodyHash& f) {
     if (const HarnessTriggers* t = HarnessTriggers::pActive()) {
         f.vInt(t->bOn ? 1 : 0);
@@ -270,7 +321,7 @@ void Lab_vDigestTriggers(BodyHash& f) {
     }
     for (const RunnerValue& v : kRunnerInts) f.vInt(*v.pValue);
     for (const RunnerFlag& v : kRunnerFlags) f.vInt(*v.pValue);
-    vDigestText(f, acNextScenarioPath);
+    vDigestText(f, KeptScenarioPath(acNextScenarioPath).c_str());
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
         const cssPlayer* r = aprPlayers[p];
         if (!r) {

@@ -1,6 +1,12 @@
 // The lab's part of a world whose triggers run (HarnessTriggers): its saved
-// form beside the bodies and the players, and its share of the digest.
+// form beside the bodies and the players, its share of the digest, and the
+// building of a scenario's triggers from the real classes.
 #pragma once
+
+#include <initializer_list>
+
+#include "game/scripting/trigger.h"
+#include "game/scripting/triggerclasses.h"
 
 class cssStream;
 class WorldHarness;
@@ -19,3 +25,27 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world);
 // flags), the triggers' chains and owners, the runner's requests and
 // results, each player's game state and objectives.
 void Lab_vDigestTriggers(BodyHash& f);
+
+// --- Building a scenario's triggers from the real classes --------------------------------------
+
+// A condition or an action of the type, registered under a fresh id.
+template <class T>
+T* Lab_pCondition(int type) {
+    auto* c = static_cast<T*>(pNewCondition(type));
+    ConditionRegistry.vAdd(c);
+    ConditionRegistry.vSetId(c, ConditionRegistry.iFreshId());
+    return c;
+}
+
+template <class T>
+T* Lab_pAction(int type) {
+    auto* a = static_cast<T*>(pNewAction(type));
+    ActionRegistry.vAdd(a);
+    ActionRegistry.vSetId(a, ActionRegistry.iFreshId());
+    return a;
+}
+
+// A trigger of the owner at the end of the scenario's list: one condition,
+// the actions in order.
+void Lab_vAddTrigger(const char* label, int owner, cssTriggerCondition* condition,
+                     std::initializer_list<cssTriggerAction*> actions);

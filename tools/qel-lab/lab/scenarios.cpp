@@ -25,6 +25,7 @@
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
+#include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -337,6 +338,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeMissionLostDestroyer},
         {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
          &LabMakeSystemVictory},
+        {"mini-scenario",
+         "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
+         "its save, the save deleted",
+         400, &LabMakeMiniScenario},
     };
     return list;
 }

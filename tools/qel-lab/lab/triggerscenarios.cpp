@@ -16,6 +16,7 @@
 #include "game/world/testing/armed.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/labtriggers.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -43,44 +44,8 @@ public:
 
 // --- Building the mission's triggers from the real classes --------------------------------------
 
-template <class T>
-T* pCondition(int type) {
-    auto* c = static_cast<T*>(pNewCondition(type));
-    ConditionRegistry.vAdd(c);
-    ConditionRegistry.vSetId(c, ConditionRegistry.iFreshId());
-    return c;
-}
-
-template <class T>
-T* pAction(int type) {
-    auto* a = static_cast<T*>(pNewAction(type));
-    ActionRegistry.vAdd(a);
-    ActionRegistry.vSetId(a, ActionRegistry.iFreshId());
-    return a;
-}
-
-// A trigger of the human player on the scenario's list: one condition, the
-// actions in order.
-void vAddTrigger(const char* label, cssTriggerCondition* condition, std::initializer_list<cssTriggerAction*> actions) {
-    auto* t = new stcTrigger;
-    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", label);
-    t->Player[kHuman] = 1;
-    t->pConditions = condition;
-    cssTriggerAction* last = nullptr;
-    for (cssTriggerAction* a : actions) {
-        if (last) {
-            last->pNext = a;
-            last->nextid = a->ActionID;
-        } else {
-            t->pActions = a;
-        }
-        last = a;
-    }
-    new cssNode(TriggerList, t, true);
-}
-
 cssSetMissionObjectivesAction* pObjective(int id, const char* summary, const char* description) {
-    auto* a = pAction<cssSetMissionObjectivesAction>(ACTION_SET_MISSION_OBJECTIVES);
+    auto* a = Lab_pAction<cssSetMissionObjectivesAction>(ACTION_SET_MISSION_OBJECTIVES);
     a->Objective.iId = id;
     std::snprintf(a->Objective.acSummary, sizeof a->Objective.acSummary, "%s", summary);
     std::snprintf(a->Objective.acDescription, sizeof a->Objective.acDescription, "%s", description);
@@ -91,44 +56,44 @@ cssSetMissionObjectivesAction* pObjective(int id, const char* summary, const cha
 // (objective 1 done, the campaign ends, VICTORY); the destroyer lost or the
 // countdown run out loses (every open objective failed, DEFEAT).
 void vBuildMission() {
-    auto* text = pAction<cssDisplayTextAction>(ACTION_DISPLAY_TEXT);
+    auto* text = Lab_pAction<cssDisplayTextAction>(ACTION_DISPLAY_TEXT);
     text->iDuration = 200;
     text->acText.text = "Destroy the patrol before it reports back. Keep the destroyer.";
-    auto* countdown = pAction<cssSetTimerAction>(ACTION_SET_COUNTDOWN_TIMER);
+    auto* countdown = Lab_pAction<cssSetTimerAction>(ACTION_SET_COUNTDOWN_TIMER);
     countdown->Function = TIMER_SET;
     countdown->SecondsStart = countdown->SecondsEnd = kCountdownTicks;
     countdown->iShow = 1;
     countdown->iTimer = 0;
-    vAddTrigger("briefing", pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
+    Lab_vAddTrigger("briefing", kHuman, Lab_pCondition<cssAlwaysCondition>(CONDITION_ALWAYS),
                 {pObjective(1, "Destroy the patrol", "Three enemy fighters patrol the sector."),
                  pObjective(2, "Keep the destroyer", "The destroyer must survive."), text, countdown});
 
-    auto* patrolGone = pCondition<cssCommandLessThanCondition>(CONDITION_COMMAND_LESSTHAN);
+    auto* patrolGone = Lab_pCondition<cssCommandLessThanCondition>(CONDITION_COMMAND_LESSTHAN);
     patrolGone->Player = kComputer;
     patrolGone->Amount = 1;
     std::snprintf(patrolGone->Unit, sizeof patrolGone->Unit, "%s", "all");
     vParseUnitSpecifier(patrolGone->Unit, patrolGone->UnitParsed);
-    auto* done = pAction<cssCompleteMissionObjectiveAction>(ACTION_COMPLETE_MISSION_OBJECTIVE);
+    auto* done = Lab_pAction<cssCompleteMissionObjectiveAction>(ACTION_COMPLETE_MISSION_OBJECTIVE);
     done->iObjective = 1;
-    auto* next = pAction<cssSetNextScenarioAction>(ACTION_NEXT_SCENARIO);
+    auto* next = Lab_pAction<cssSetNextScenarioAction>(ACTION_NEXT_SCENARIO);
     std::snprintf(next->prFile, sizeof next->prFile, "%s", "-1");
     next->iMini = 0;
-    vAddTrigger("won", patrolGone, {done, next, pAction<cssVictoryAction>(ACTION_VICTORY)});
+    Lab_vAddTrigger("won", kHuman, patrolGone, {done, next, Lab_pAction<cssVictoryAction>(ACTION_VICTORY)});
 
-    auto* lost = pCondition<cssDeathsCondition>(CONDITION_DEATHS);
+    auto* lost = Lab_pCondition<cssDeathsCondition>(CONDITION_DEATHS);
     lost->Player = kHuman;
     lost->NumDeaths = 1;
     for (cssTriggerCondition* why : {static_cast<cssTriggerCondition*>(lost),
                                      static_cast<cssTriggerCondition*>(nullptr)}) {
         if (!why) {
-            auto* late = pCondition<cssTimerCondition>(CONDITION_COUNTDOWN_TIMER);
+            auto* late = Lab_pCondition<cssTimerCondition>(CONDITION_COUNTDOWN_TIMER);
             late->iTimer = 0;
             why = late;
         }
-        auto* failed = pAction<cssFailedMissionObjectiveAction>(ACTION_FAILED_MISSION_OBJECTIVE);
+        auto* failed = Lab_pAction<cssFailedMissionObjectiveAction>(ACTION_FAILED_MISSION_OBJECTIVE);
         failed->iObjective = -1;
-        vAddTrigger(why == lost ? "destroyer lost" : "too late", why,
-                    {failed, pAction<cssDefeatAction>(ACTION_DEFEAT)});
+        Lab_vAddTrigger(why == lost ? "destroyer lost" : "too late", kHuman, why,
+                    {failed, Lab_pAction<cssDefeatAction>(ACTION_DEFEAT)});
     }
 }
 
