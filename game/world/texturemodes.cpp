@@ -3,8 +3,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "game/bodies/body.h"
+#include "game/foundation/big_file.h"
 #include "game/foundation/installed.h"
+#include "game/foundation/reference.h"
 #include "game/foundation/qelerror.h"
+#include "game/models/mesh.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/players/race.h"
+#include "game/scene/states.h"
+#include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
 
 namespace {
@@ -89,4 +98,129 @@ void WorldTextureFolderModes::vApply(char* archiveName, size_t size) {
 void World_vInstallTextureFolderModes() {
     static WorldTextureFolderModes modes;
     qel::Installed<TextureFolderModes>::install(&modes);
+}
+
+std::string sTexturePath() { return g_Settings.units_art[0] ? std::string(g_Settings.units_art) + "\\" : std::string(); }
+
+std::string sTextureArchiveName(const char* folder) {
+    if (!folder || !*folder || std::strcmp(folder, ".") == 0 || std::strstr(folder, "..") ||
+        std::strpbrk(folder, "\\/:"))
+        return {};
+    const char letter = GetTextureLetter(folder);
+    std::string name = sTexturePath();
+    name += letter;
+    name += '_';
+    name += folder;
+    if (!std::strchr(folder, '.')) name += ".res";
+    return name;
+}
+
+BigFileArchive* BuildTexturePath(const char* folder) {
+    const std::string name = sTextureArchiveName(folder);
+    if (name.empty()) {
+        StuffOut("BuildTexturePath: refused the texture folder name \"%s\"",
+                 BigFile_sPrintableName(folder ? folder : "").c_str());
+        return nullptr;
+    }
+    // A texture archive that is not there goes to the trace only: the
+    // texture table names each texture it then cannot find.
+    BigFileArchive* archive = BigFile_Open(name.c_str());
+    if (!archive) StuffOut("BuildTexturePath: cannot open %s", BigFile_sPrintableName(name.c_str()).c_str());
+    return archive;
+}
+
+WorldKeptArchives g_WorldArchives;
+
+namespace {
+
+struct KeptFolder {
+    BigFileArchive* WorldKeptArchives::*handle;
+    const char* folder;
+};
+constexpr KeptFolder kKeptFolders[] = {
+    {&WorldKeptArchives::pWorld, "world"},         {&WorldKeptArchives::pShared, "shared"},
+    {&WorldKeptArchives::pVazod, "vazod"},         {&WorldKeptArchives::pZavuruzis, "zavuruzis"},
+    {&WorldKeptArchives::pEffects, "effects"},     {&WorldKeptArchives::pAliens, "aliens"},
+    {&WorldKeptArchives::pWeapons, "weapons"},
+};
+
+}  // namespace
+
+void vLoadWorldTextures() {
+    if (!bScenarioLoading) return;
+    if (!g_WorldArchives.pModels) {
+        const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
+        g_WorldArchives.pModels = BigFile_Open(models.c_str());
+        if (!g_WorldArchives.pModels)
+            BigFile_vNameUnopened(models.c_str(), "model archive", "the saved game's models stay missing");
+    }
+    for (const KeptFolder& kept : kKeptFolders)
+        if (!(g_WorldArchives.*kept.handle)) g_WorldArchives.*kept.handle = BuildTexturePath(kept.folder);
+}
+
+void vCloseWorldTextures() {
+    if (g_WorldArchives.pModels) BigFile_Close(g_WorldArchives.pModels);
+    g_WorldArchives.pModels = nullptr;
+    for (const KeptFolder& kept : kKeptFolders) {
+        if (g_WorldArchives.*kept.handle) BigFile_Close(g_WorldArchives.*kept.handle);
+        g_WorldArchives.*kept.handle = nullptr;
+    }
+}
+
+namespace {
+
+// The set's own texture-id entries and its owners' that hold the old handle.
+int iSwitchTextureId(cssStatesSet* states, int oldTexture, int newTexture) {
+    int switched = 0;
+    for (cssStatesSet* set = states; set;) {
+        for (TextureStageEntry** p = set->ppTextureStageStates; p && *p; ++p)
+            if ((*p)->iState == D3DTSS_QELTEXTUREID &&
+                static_cast<intptr_t>((*p)->uValue) == static_cast<intptr_t>(oldTexture)) {
+                (*p)->uValue = static_cast<StateValue>(static_cast<intptr_t>(newTexture));
+                ++switched;
+            }
+        cssStatesSet* owner = set->pOwner;
+        if (owner == set) break;
+        set = owner;
+    }
+    return switched;
+}
+
+int iSwitchLevel(const cssModelLevel* level, const char* prefix, int oldTexture, int newTexture) {
+    if (!level) return 0;
+    int switched = iSwitchTextureId(level->pStates, oldTexture, newTexture);
+    for (const cssMesh* mesh : level->meshes)
+        if (mesh && (!prefix || std::strncmp(mesh->acName, prefix, std::strlen(prefix)) == 0))
+            switched += iSwitchTextureId(mesh->pStates, oldTexture, newTexture);
+    return switched;
+}
+
+int iSwitchObject(const cssObject* object, int oldTexture, int newTexture) {
+    if (!object) return 0;
+    int switched = iSwitchTextureId(object->pStates, oldTexture, newTexture);
+    for (int m = 0; m < object->iModels(); ++m)
+        if (const cssModel* model = object->pGetModel(m)) {
+            switched += iSwitchTextureId(model->pStates, oldTexture, newTexture);
+            for (const cssModelLevel* level : model->levels) switched += iSwitchLevel(level, nullptr, oldTexture, newTexture);
+        }
+    return switched;
+}
+
+}  // namespace
+
+int vSetAllMeshStates(int oldTexture, int newTexture) {
+    int switched = 0;
+    for (const cssObject* object : g_ModelTables.aprModels.apr) {
+        if (!object) break;
+        switched += iSwitchObject(object, oldTexture, newTexture);
+        if (object->pChildren)
+            for (const std::unique_ptr<cssObject>& child : *object->pChildren)
+                if (child && child->pGetModel(0))
+                    switched += iSwitchLevel(child->pGetModel(0)->pGetLevel(0), "ASS", oldTexture, newTexture);
+    }
+    for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) {
+        const cssBody* withModel = body ? body->pBodyOrNull() : nullptr;
+        if (withModel && withModel->pInstance) switched += iSwitchObject(withModel->pInstance.get(), oldTexture, newTexture);
+    }
+    return switched;
 }

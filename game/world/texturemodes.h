@@ -6,6 +6,10 @@
 
 #include "game/shell/device/d3dtextr.h"
 
+#include <string>
+
+struct BigFileArchive;
+
 // The folder's letter at column texture_mode (0..3) of the letter table.
 char GetTextureLetterGlobal(const char* folder);
 // The folder's letter at the column of its own per-folder setting.
@@ -25,3 +29,51 @@ public:
     void vApply(char* archiveName, size_t size) override;
 };
 void World_vInstallTextureFolderModes();
+
+// The game texture folder followed by a backslash: where every texture
+// archive lies (the working folder while no folder is set).
+std::string sTexturePath();
+// The archive of a texture folder in the texture path: its letter, an
+// underscore and the name, then ".res" unless the name has a '.' already.
+// Empty for a name that is not a bare name (a folder part, "..", nothing),
+// so no archive outside the texture folder is ever named.
+std::string sTextureArchiveName(const char* folder);
+// Opens the folder's archive (BIG1, through the one path resolver); null,
+// noted in the trace, when it cannot be opened or the name is refused.
+BigFileArchive* BuildTexturePath(const char* folder);
+
+// The archives kept open while the shared objects or a saved game load: the
+// model archive "pod.res" and the texture archives of these folders.
+struct WorldKeptArchives {
+    BigFileArchive* pModels = nullptr;
+    BigFileArchive* pWorld = nullptr;
+    BigFileArchive* pShared = nullptr;
+    BigFileArchive* pVazod = nullptr;
+    BigFileArchive* pZavuruzis = nullptr;
+    BigFileArchive* pEffects = nullptr;
+    BigFileArchive* pAliens = nullptr;
+    BigFileArchive* pWeapons = nullptr;
+};
+extern WorldKeptArchives g_WorldArchives;
+// While a saved game loads (bScenarioLoading): opens each kept archive not
+// open yet, "pod.res" of the model folder first, then "world", "shared",
+// "vazod", "zavuruzis", "effects", "aliens" and "weapons".
+void vLoadWorldTextures();
+// Closes every kept archive that is open.
+void vCloseWorldTextures();
+// Closes the kept archives when it goes out of scope, on every road out of
+// a load.
+class WorldKeptArchivesScope {
+public:
+    WorldKeptArchivesScope() = default;
+    ~WorldKeptArchivesScope() { vCloseWorldTextures(); }
+    WorldKeptArchivesScope(const WorldKeptArchivesScope&) = delete;
+    WorldKeptArchivesScope& operator=(const WorldKeptArchivesScope&) = delete;
+};
+
+// Switches the texture-id entries holding the old handle to the new one:
+// in every state set of every level of every model of the world's model
+// table, in the first level of each of their sub-object models for the
+// meshes whose names begin with "ASS", and in every state set of every body
+// of the list of all bodies. The number of entries switched.
+int vSetAllMeshStates(int oldTexture, int newTexture);

@@ -37,53 +37,6 @@ void vDestroyWorldScene() {
     g_pWorldScene = nullptr;
 }
 
-// The world's objects: the five race catalogues, read from the race files
-// the start-up unpacked into the temporary folder; their models come from
-// the model archive, open while they load.
-void vCreateObjects(const char*) {
-    const std::string archive = std::string(g_Settings.models_directory) + "\\pod.res";
-    BigFileArchive* models = BigFile_Open(archive.c_str());
-    if (!models) BigFile_vNameUnopened(archive.c_str(), "model archive", "the races' models stay empty");
-    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
-    if (models) BigFile_Close(models);
-}
-
-void DestroyObjects() { World_vFreeRaceCatalogues(); }
-
-bool bCreateWorld(const char* scenarioPath) {
-    ++g_WorldStandinLog.iWorldsCreated;
-    // A new world's bodies are numbered from 0 in their classes, whatever
-    // worlds came before it.
-    vResetBodyClassCounters();
-    // The simulation inputs: the local settings, or the network profile in
-    // a network game.
-    Simulation_vBeginWorld();
-    // The scripts' timers, switches and runner state start over.
-    Scripting_vBeginWorld();
-    g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
-    // The players of the new world (iNumPlayers as the game set it).
-    vAllocatePlayers(true);
-    World_vLinkPlayerRaces();
-    World_vSeatPlayers();
-    World_vResetCounters();
-    World_vSetRunning(true);
-    Runner_vInstallBodyHooks();
-    vCreateSystemTriggers();
-    return true;
-}
-
-bool bDestroyWorld() {
-    ++g_WorldStandinLog.iWorldsDestroyed;
-    World_vSetRunning(false);
-    // The triggers, registries and attack watches go with the world.
-    Scripting_vEndWorld();
-    // The players go before the bodies: they let go of the bodies they hold.
-    vDestroyPlayers();
-    World_vPurgeBodyServers();
-    vFreeAllPooledNodes();
-    return true;
-}
-
 bool bSaveGame(const char* fileName, int, int) {
     ++g_WorldStandinLog.iSaveCalls;
     g_WorldStandinLog.lastSaveName = fileName ? fileName : "";
@@ -91,20 +44,6 @@ bool bSaveGame(const char* fileName, int, int) {
 }
 
 void vCollisionStub() {}
-
-void vStuffoutMemoryStatus(const char* caption) {
-    StuffOut("******************************************");
-    StuffOut("%s", caption ? caption : "");
-    long rssKb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::strncmp(line, "VmRSS:", 6) == 0) std::sscanf(line + 6, "%ld", &rssKb);
-        std::fclose(f);
-    }
-    StuffOut("Resident memory: %ld KB", rssKb);
-    StuffOut("******************************************");
-}
 
 // ---------------------------------------------------------------------------
 // Services to the scene's drawing.

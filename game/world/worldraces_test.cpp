@@ -18,6 +18,7 @@
 #include "game/scene/states.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worlddefinition.h"
 #include "game/world/worldraces.h"
 #include "tools/qel-pod/samples.h"
 
@@ -93,6 +94,10 @@ TEST_F(WorldRaces, TheWorldsObjectsReadTheFiveCataloguesAndThePlayersPointToThem
     for (BigFileArchive* a : archives) BigFile_Close(a);
     archives.clear();
     std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", dir.c_str());
+    // The world definition the objects read beside the catalogues: one
+    // without classes.
+    std::string why;
+    ASSERT_TRUE(WorldDef_bWriteFile(Path("world.ini").c_str(), WorldDefinition{}, why)) << why;
     vCreateObjects("next.scn");
     EXPECT_EQ(iDataWarningCount(), 0);
     for (int race = 0; race < kRaceCount; ++race) {

@@ -1,0 +1,630 @@
+// Creating and ending worlds: the shared objects, a world's start and end in
+// their fixed orders, the census and memory lines of the logs, and the mesh
+// check behind "BadMeshes.txt".
+#include "game/world/worldcreate.h"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+
+#include "game/bodies/blaster.h"
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/bodysystems.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
+#include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
+#include "game/foundation/list.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/reference.h"
+#include "game/models/mesh.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/models/vtx.h"
+#include "game/players/gameevents.h"
+#include "game/players/player.h"
+#include "game/players/playertable.h"
+#include "game/scene/motion/transformai_pools.h"
+#include "game/players/race.h"
+#include "game/scripting/scriptworld.h"
+#include "game/tables/records.h"
+#include "game/tables/tables.h"
+#include "game/scripting/triggerrunner.h"
+#include "game/shell/config/settings.h"
+#include "game/world/texturemodes.h"
+#include "game/world/world.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worlddefinition.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldraces.h"
+#include "platform/fs/fs.h"
+#include "platform/time/time.h"
+
+std::vector<std::string>* g_pWorldStepTrace = nullptr;
+bool g_bWorldLoading = false;
+unsigned g_uWorldStartTime = 0;
+int g_iMissionOutcome = -1;
+
+void cssWorld::vFreeDefinitionLists() {
+    vFreeWorldObjectClasses();
+    bDefinitionLoaded = false;
+}
+
+cssWorld& World_rWorld() {
+    static cssWorld world;
+    return world;
+}
+
+namespace {
+
+void vStep(const char* name) {
+    if (g_pWorldStepTrace) g_pWorldStepTrace->push_back(name);
+}
+
+void vLoading(const char* text) {
+    vStep(text);
+    World_InterfaceCalls().vAddLoadingMessage(text);
+}
+
+const char* pcBodyName(const cssBodyTransform* body) { return body->acName[0] ? body->acName : "?"; }
+
+// Where the shared objects of a scenario are unpacked: its members go to the
+// temporary folder. False (and the scenario named) when it cannot be read.
+bool bExtractScenario(const char* scenarioPath) {
+    if (!qel::fs::exists(scenarioPath)) {
+        StuffOut("vCreateObjects: the scenario %s is missing; every shared object loads",
+                 BigFile_sPrintableName(scenarioPath).c_str());
+        return false;
+    }
+    if (BigFile_bExtractScenario(scenarioPath, g_Settings.tmp_directory, true)) return true;
+    BigFile_vNameUnopened(scenarioPath, "scenario", "every shared object loads without it");
+    return false;
+}
+
+// The scenario's member of the given extension in the temporary folder.
+std::string sScenarioMember(const char* scenarioPath, const char* extension) {
+    std::string stem = pBaseName(scenarioPath);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos) stem.resize(dot);
+    return std::string(g_Settings.tmp_directory) + "\\" + stem + extension;
+}
+
+void vCloseArchive(BigFileArchive*& archive) {
+    if (archive) BigFile_Close(archive);
+    archive = nullptr;
+}
+
+// The census lists: the name of each and the kinds it counts.
+struct CensusList {
+    const char* name;
+    int kind;
+};
+constexpr CensusList kCensusLists[] = {
+    {"Starfield", TRANSFORMTYPE_STARFIELD}, {"Fog", TRANSFORMTYPE_FOG},           {"Dust", TRANSFORMTYPE_DUST},
+    {"Sun", TRANSFORMTYPE_SUN},             {"Planet", TRANSFORMTYPE_PLANET},     {"Asteroid", TRANSFORMTYPE_ASTEROID},
+    {"SpacePort", TRANSFORMTYPE_SPACEPORT}, {"Satellite", TRANSFORMTYPE_SATELLITE}, {"Ship", TRANSFORMTYPE_SHIP},
+    {"Character", TRANSFORMTYPE_CHARACTER}, {"Impact", TRANSFORMTYPE_IMPACT},     {"Shield", TRANSFORMTYPE_SHIELD},
+    {"Beam", TRANSFORMTYPE_BEAM},           {"Blaster", TRANSFORMTYPE_BLASTER},   {"Missile", TRANSFORMTYPE_MISSILE},
+    {"Explosion", TRANSFORMTYPE_EXPLOSION}, {"Scanner", TRANSFORMTYPE_SCANNER},   {"NavPoint", TRANSFORMTYPE_NAVPOINT},
+};
+
+std::string sFormat(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string sFormat(const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+unsigned uClamp(unsigned long long value) { return value > UINT_MAX ? UINT_MAX : unsigned(value); }
+
+const char kBodiesBanner[] = "*************************************************************************";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The shared objects.
+// ---------------------------------------------------------------------------
+
+cssModel* BindUnitModels(cssNode* unitTypes) {
+    cssModel* last = nullptr;
+    for (cssNode* n = unitTypes; n; n = n->pNext) {
+        auto* type = static_cast<cssUnitType*>(n->pData);
+        if (!type || !type->acModelName[0]) continue;
+        for (cssObject* object : g_ModelTables.aprModels.apr) {
+            if (!object) break;
+            if (strcasecmp(object->acName, type->acModelName) != 0 || !object->pGetModel(0)) continue;
+            type->pModel = object->pGetModel(0);
+            last = type->pModel;
+            break;
+        }
+    }
+    return last;
+}
+
+void World_vUnbindUnitModels() {
+    for (int category = 0; category < kWorldObjectCategory; ++category)
+        for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext)
+            if (auto* type = static_cast<cssUnitType*>(n->pData)) type->pModel = nullptr;
+}
+
+void vCreateObjects(const char* scenarioPath) {
+    vStuffoutMemoryStatus("Before alloc vCreateObjects()");
+    vStep("objects: empty the model tables");
+    World_vUnbindUnitModels();
+    World_vFreeRaceCatalogues();
+
+    vLoading("Scripts...");
+    World_SharedObjects().LoadParticleScripts();
+
+    vLoading("World Objects...");
+    WorldKeptArchives& kept = g_WorldArchives;
+    vCloseWorldTextures();
+    const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
+    kept.pModels = BigFile_Open(models.c_str());
+    if (!kept.pModels) BigFile_vNameUnopened(models.c_str(), "model archive", "the races' models stay empty");
+    // A scenario that cannot be read is named; the shared objects then load
+    // in full, as for no scenario.
+    const bool bScenario = scenarioPath && *scenarioPath && bExtractScenario(scenarioPath);
+    const std::string definition = bScenario ? sScenarioMember(scenarioPath, ".ini")
+                                             : std::string(g_Settings.tmp_directory) + "\\world.ini";
+
+    vStep("objects: texture archives");
+    kept.pShared = BuildTexturePath("shared");
+    kept.pZavuruzis = BuildTexturePath("zavuruzis");
+    kept.pWorld = BuildTexturePath("world");
+    BigFileArchive* planets = BuildTexturePath("planets");
+    BigFileArchive* moons = BuildTexturePath("moons");
+    BigFileArchive* nebulas = BuildTexturePath("nebulas");
+    vStep("objects: world definition");
+    World_rWorld().vFreeDefinitionLists();
+    World_rWorld().bDefinitionLoaded = bLoadWorldDefinition(definition.c_str(), kWorldModelScale);
+    vCloseArchive(planets);
+    vCloseArchive(moons);
+    vCloseArchive(nebulas);
+    kept.pVazod = BuildTexturePath("vazod");
+
+    vLoading("Effect Objects...");
+    kept.pEffects = BuildTexturePath("effects");
+    World_SharedObjects().FreeEffectObjects();
+    World_SharedObjects().LoadEffectObjects(kWorldModelScale);
+    vCloseArchive(kept.pEffects);
+    vLoading("Zavuruzi Objects...");
+    vLoading("Extra Special Objects...");
+    kept.pAliens = BuildTexturePath("aliens");
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+    vCloseArchive(kept.pAliens);
+    vLoading("Weapon Objects...");
+    kept.pWeapons = BuildTexturePath("weapons");
+    World_SharedObjects().FreeWeaponObjects();
+    World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
+    vCloseWorldTextures();
+
+    vLoading("Initializing Stats...");
+    for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
+    vLoading("Verifying Databases...");
+    vStuffoutMemoryStatus("After vCreateObjects()");
+}
+
+void DestroyObjects() {
+    vStep("objects: effect objects");
+    World_SharedObjects().FreeEffectObjects();
+    vStep("objects: weapon objects");
+    World_SharedObjects().FreeWeaponObjects();
+    vStep("objects: definition lists");
+    World_rWorld().vFreeDefinitionLists();
+    vStep("objects: particle scripts");
+    World_SharedObjects().FreeParticleScripts();
+    vStep("objects: races");
+    World_vUnbindUnitModels();
+    World_vFreeRaceCatalogues();
+}
+
+// ---------------------------------------------------------------------------
+// A world's start.
+// ---------------------------------------------------------------------------
+
+bool bCreateWorld(const char* scenarioPath) {
+    ++g_WorldStandinLog.iWorldsCreated;
+    g_WorldStandinLog.lastScenario = scenarioPath ? scenarioPath : "";
+    vStep("create: begin");
+    // A new world's bodies are numbered from 0 in their classes, whatever
+    // worlds came before it; the simulation inputs are the local settings,
+    // or the network profile in a network game.
+    vResetBodyClassCounters();
+    Simulation_vBeginWorld();
+    // The scripts' timers, switches and runner state start over.
+    Scripting_vBeginWorld();
+    vStep("create: players");
+    // The players of the new world (iNumPlayers as the game set it). The
+    // scenario file set makes them from a scenario once it is read here.
+    vAllocatePlayers(true);
+    World_vLinkPlayerRaces();
+
+    g_uWorldStartTime = timeGetTime();
+    g_bWorldLoading = true;
+    vStep("create: start mission");
+    World_InterfaceCalls().vStartMission();
+    World_SharedObjects().vResetEffectSlots();
+    vCreateBodies(scenarioPath);
+    g_bWorldLoading = false;
+
+    if (g_Settings.Debug.print_on_obj) {
+        vLoading("Validating Meshes...");
+        if (FILE* out = qel::fs::open("BadMeshes.txt", "wb")) {
+            World_iValidateMeshes(g_ModelTables.aprModels.apr, out);
+            std::fclose(out);
+        }
+    }
+
+    vStep("create: world extent");
+    World_InterfaceCalls().vUpdateWorldExtent();
+    World_rWorld().FogOfWar.vInitGrid();
+    World_InterfaceCalls().vSelectDefaultBody();
+    World_vResetCounters();
+    World_vSetRunning(true);
+    Runner_vInstallBodyHooks();
+    vCreateSystemTriggers();
+    g_iMissionOutcome = -1;
+    return true;
+}
+
+void vCreateBodies(const char* scenarioPath) {
+    vStuffoutMemoryStatus("Before vCreateBodies()");
+    vStep("bodies: lists");
+    World_vCreateBodyList();
+    if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
+    World_vSeatPlayers();
+    if (!g_Settings.Scenario.flag_scenario_edit_mode) {
+        vStuffoutMemoryStatus("Before alloc players bodies");
+        const int viewing = iViewingPlayer;
+        if (viewing >= 0 && viewing < iNumPlayers && aprPlayers[viewing])
+            World_InterfaceCalls().bSelectBody(aprPlayers[viewing]->prGetCurrentBody());
+        const int resources = World_rWorld().pComputerSettings->iStartingResources;
+        if (resources >= 0)
+            for (int p = 0; p < iNumPlayers; ++p)
+                if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
+        World_InterfaceCalls().vSetCameraFree();
+        vStuffoutMemoryStatus("After alloc players bodies");
+    }
+    vStuffoutMemoryStatus("After vCreateBodies()");
+}
+
+// ---------------------------------------------------------------------------
+// A world's end.
+// ---------------------------------------------------------------------------
+
+bool bDestroyWorld() {
+    ++g_WorldStandinLog.iWorldsDestroyed;
+    vStep("destroy: movie and audio");
+    World_vSetRunning(false);
+    vStep("destroy: current bodies");
+    for (int p = 0; p < iNumPlayers; ++p)
+        if (aprPlayers[p]) aprPlayers[p]->vSetCurrentBody(nullptr);
+    vStep("destroy: end mission");
+    World_InterfaceCalls().vEndMission();
+    vStep("destroy: game events");
+    Players_rGameEvents().vClear();
+    // The triggers of the three lists, the registries and the attack
+    // watches go with the world.
+    vStep("destroy: triggers");
+    Scripting_vEndWorld();
+    vStep("destroy: effect slots");
+    World_SharedObjects().vCloseEffectSlots();
+    vDestroyBodies();
+    vStep("destroy: players");
+    vDestroyPlayers();
+    vStep("destroy: fog of war");
+    World_rWorld().FogOfWar.vFree();
+    vStep("destroy: pooled nodes");
+    vFreeAllPooledNodes();
+    return true;
+}
+
+void vDestroyBodies() {
+    // Nothing given back while the bodies go is pooled again.
+    g_bDestroyingBodies = 1;
+    bDestroyingBodies = true;
+    vStep("bodies: purge servers");
+    Bodies_vStopFeedingSound();
+    vPurgeBodyServers();
+    StuffOut("%s Before vDestroyBodies()", kBodiesBanner);
+    vLogWorldCensus();
+    vStep("bodies: effects");
+    World_SharedObjects().vDestroyEffectBodies();
+    vStep("bodies: zones");
+    std::vector<cssBodyTransform*> zones;
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body && body->iTransformType == TRANSFORMTYPE_ZONE) zones.push_back(body);
+    for (cssBodyTransform* zone : zones) {
+        StuffOut("@@--**--@@ Blanking %s", pcBodyName(zone));
+        if (!zone->bDestroyed) zone->bDestroy(false);
+    }
+    vStep("bodies: body transforms");
+    // Every body goes, formations of unit class 1 too: none may outlive the
+    // world holding pointers into it.
+    std::vector<cssBodyTransform*> bodies = cssBodyTransform::AllBodyTransforms();
+    for (cssBodyTransform* body : bodies) {
+        if (!body || body->bDestroyed) continue;
+        StuffOut("@@--**--@@ Blanking %s", pcBodyName(body));
+        body->bDestroy(false);
+    }
+    vStep("bodies: flush");
+    vFlushDestroyedObjects();
+    vEmptyItemServers();
+    vFlushDestroyedObjects();
+    vLogWorldCensus();
+    vStep("bodies: free lists");
+    World_vDestroyBodyList();
+    bDestroyingBodies = false;
+    g_bDestroyingBodies = 0;
+    StuffOut("%s After vDestroyBodies()", kBodiesBanner);
+}
+
+void vDestroyBodyList(const std::vector<cssBodyTransform*>& bodies, const char* name) {
+    const std::vector<cssBodyTransform*> list = bodies;
+    for (size_t i = 0; i < list.size(); ++i) {
+        cssBodyTransform* body = list[i];
+        if (!body || body->bDestroyed) continue;
+        if (body->bDestroy(false))
+            StuffOut("--------------------------------------- Destroyed %s indexed %d", name ? name : "", int(i));
+        else
+            StuffOut("--------------------------------------- Can't destroy %s indexed %d, RefCount %d Name %s",
+                     name ? name : "", int(i), int(body->iRefCount), pcBodyName(body));
+    }
+}
+
+std::vector<std::string> World_CensusLines() {
+    std::vector<std::string> lines;
+    for (const CensusList& list : kCensusLists) {
+        int entries = 0, destroyed = 0;
+        for (const cssBodyTransform* body : cssBodyTransform::AllBodyTransforms()) {
+            if (!body || body->iTransformType != list.kind) continue;
+            ++entries;
+            if (body->bDestroyed) ++destroyed;
+        }
+        lines.push_back(sFormat("!!!---!!!---!!!---!!! %s = %d, Destroyed = %d", list.name, entries, destroyed));
+    }
+    return lines;
+}
+
+void vLogWorldCensus() {
+    for (const std::string& line : World_CensusLines()) StuffOut("%s", line.c_str());
+}
+
+WorldCensus World_Census() {
+    WorldCensus census;
+    census.iBodies = int(cssBodyTransform::AllBodyTransforms().size());
+    census.iDeferred = iCountNodes(DeferredDeleteList);
+    for (const cssPlayer* p : aprPlayers)
+        if (p) ++census.iPlayers;
+    return census;
+}
+
+// The machine's memory as the log shows it: the physical memory, the swap
+// as the page file and the address space of the process.
+std::vector<std::string> World_MemoryStatusLines(const char* title) {
+    struct sysinfo info {};
+    unsigned long long total = 0, avail = 0, swapTotal = 0, swapFree = 0;
+    if (sysinfo(&info) == 0) {
+        const unsigned long long unit = info.mem_unit ? info.mem_unit : 1;
+        total = info.totalram * unit;
+        avail = (info.freeram + info.bufferram) * unit;
+        swapTotal = info.totalswap * unit;
+        swapFree = info.freeswap * unit;
+    }
+    const unsigned load = total ? unsigned((total - std::min(avail, total)) * 100 / total) : 0;
+    const unsigned long long pageTotal = total + swapTotal, pageAvail = avail + swapFree;
+    // A 32-bit process sees 2 GB of address space.
+    const unsigned long long virtualTotal = 0x7FFE0000ull;
+    const unsigned long long virtualAvail = virtualTotal - std::min(virtualTotal, total - std::min(avail, total));
+    std::vector<std::string> lines;
+    lines.push_back(sFormat("******************* %s ***********************", title ? title : ""));
+    lines.push_back("******************* vStuffoutMemoryStatus() - Start ***********************");
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwLength = %u", 32u));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwMemoryLoad = %u", load));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwTotalPhys = %u", uClamp(total)));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwAvailPhys = %u", uClamp(avail)));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwTotalPageFile = %u", uClamp(pageTotal)));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwAvailPageFile = %u", uClamp(pageAvail)));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwTotalVirtual = %u", uClamp(virtualTotal)));
+    lines.push_back(sFormat("vDebugoutMemoryStatus(): dwAvailVirtual = %u", uClamp(virtualAvail)));
+    lines.push_back("******************* vStuffoutMemoryStatus() - Stop ************************");
+    lines.push_back("*******************");
+    return lines;
+}
+
+void vStuffoutMemoryStatus(const char* caption) {
+    for (const std::string& line : World_MemoryStatusLines(caption)) DebugOut("%s", line.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The mesh check.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool bBadNormal(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0xffc00000u || std::isnan(value) || value < -1.0f || value > 1.0f;
+}
+
+bool bBadCoordinate(float value) { return std::isnan(value) || value > 500000.0f || value < -500000.0f; }
+
+}  // namespace
+
+int World_iValidateMesh(const char* model, const cssMesh& mesh, FILE* out) {
+    if (strncasecmp(mesh.acName, "fog", 3) == 0) return 0;
+    const char* m = model ? model : "";
+    const char* n = mesh.acName;
+    int lines = 0;
+    auto line = [&](const char* fmt, auto... args) {
+        std::fprintf(out, fmt, m, n, args...);
+        ++lines;
+    };
+    static const cssVTX kEmpty;
+    const cssVTX& vtx = mesh.pVTX ? *mesh.pVTX : kEmpty;
+    if (vtx.uVertexFormat != VTX_FVF) line("%s, %s -- dwVertexType is not D3DFVF_VERTEX\r\n");
+    if (vtx.iPrimitiveType != VTX_TRIANGLELIST) line("%s, %s -- iPrimitiveType is not D3DPT_TRIANGLELIST\r\n");
+    const int indexCount = int(vtx.indices.size());
+    const int vertexCount = int(vtx.vertices.size());
+    if (indexCount < 3) line("%s, %s -- iIndexNbr is out of range (%d)\r\n", indexCount);
+    if (vertexCount < 1 || vertexCount > 2048) line("%s, %s -- iVertexNbr is out of range (%d)\r\n", vertexCount);
+    for (int i = 0; i < vertexCount; ++i) {
+        const cssVertex& v = vtx.vertices[size_t(i)];
+        if (bBadCoordinate(v.x) || bBadCoordinate(v.y) || bBadCoordinate(v.z))
+            line("%s, %s -- INVALID VERTEX #%d: (%f,%f,%f)\r\n", i, double(v.x), double(v.y), double(v.z));
+        if (bBadNormal(v.nx) || bBadNormal(v.ny) || bBadNormal(v.nz))
+            line("%s, %s -- INVALID NORMAL #%d: (%f,%f,%f)\r\n", i, double(v.nx), double(v.ny), double(v.nz));
+    }
+    for (int i = 0; i < indexCount; ++i)
+        if (int(vtx.indices[size_t(i)]) >= vertexCount)
+            line("%s, %s -- INVALID INDEX #%d: (%d)\r\n", i, int(vtx.indices[size_t(i)]));
+    return lines;
+}
+
+int World_iValidateMeshes(const std::vector<cssObject*>& models, FILE* out) {
+    int lines = 0;
+    for (const cssObject* object : models) {
+        if (!object) break;
+        for (int i = 0; i < object->iModels(); ++i) {
+            const cssModel* model = object->pGetModel(i);
+            if (!model) continue;
+            for (const cssModelLevel* level : model->levels)
+                if (level)
+                    for (const cssMesh* mesh : level->meshes)
+                        if (mesh) lines += World_iValidateMesh(object->acName, *mesh, out);
+        }
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// A body leaving its player.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+cssPlayer* pOwnerOf(const cssBodyTransform* body) {
+    const int owner = body->iOwner;
+    return owner >= 0 && owner < iNumPlayers ? aprPlayers[owner] : nullptr;
+}
+
+bool bLive(const cssBodyTransform* body) { return body && !body->bDestroyed; }
+
+// The player's first live key body, or null.
+cssBodyTransform* pLiveKeyBody(const cssPlayer& player) {
+    cssBodyTransform* key = player.prGetKeyBody(0);
+    return bLive(key) ? key : nullptr;
+}
+
+void vSelect(cssBodyTransform* body) {
+    if (body) World_InterfaceCalls().bSelectBody(body);
+}
+
+void vLeaveOwner(cssPlayer* owner, cssBodyTransform* body, int removalFlag) {
+    if (owner) owner->vRemoveBodyTransform(body, removalFlag, 1);
+}
+
+void vRemoveByKind(cssBodyTransform* body, int removalFlag) {
+    cssPlayer* owner = pOwnerOf(body);
+    WorldInterfaceCalls& ui = World_InterfaceCalls();
+    switch (body->iTransformType) {
+        case TRANSFORMTYPE_EXPLOSION: {
+            const cssPlayer* viewer =
+                iViewingPlayer >= 0 && iViewingPlayer < iNumPlayers ? aprPlayers[iViewingPlayer] : nullptr;
+            if (!viewer || viewer->prGetCurrentBody() != body) return;
+            auto* effect = dynamic_cast<cssEffectBody*>(body);
+            cssBodyTransform* parent = effect ? effect->prParent.get() : nullptr;
+            if (parent && parent != body)
+                vRemoveByKind(parent, 1);
+            else if (owner)
+                vSelect(owner->prGetDefaultBody());
+            return;
+        }
+        case TRANSFORMTYPE_MISSILE: {
+            if (ui.bSelectionHolds(body)) {
+                auto* missile = dynamic_cast<cssMissile*>(body);
+                cssBodyTransform* launcher = missile ? missile->prParent.get() : nullptr;
+                if (launcher)
+                    vSelect(launcher);
+                else if (owner)
+                    vSelect(owner->prGetDefaultBody());
+            }
+            vLeaveOwner(owner, body, 1);
+            return;
+        }
+        case TRANSFORMTYPE_BLASTER: {
+            if (!owner || !ui.bSelectionHolds(body)) return;
+            auto* blaster = dynamic_cast<cssBlaster*>(body);
+            cssBodyTransform* shooter = blaster ? blaster->prParent.get() : nullptr;
+            vSelect(shooter ? shooter : owner->prGetDefaultBody());
+            return;
+        }
+        case TRANSFORMTYPE_SHIP: {
+            if (!owner) return;
+            if (owner->prGetCurrentBody() == body) {
+                cssBodyTransform* parent = body->prGetParent(0);
+                if (bLive(parent) && parent->iTransformType == TRANSFORMTYPE_FORMATION && parent->iGetUnitClass() == 3)
+                    owner->vSetCurrentBody(parent);
+                else if (cssBodyTransform* key = pLiveKeyBody(*owner))
+                    owner->vSetCurrentBody(key);
+                else if (bLive(owner->prGetDefaultBody()))
+                    owner->vSetCurrentBody(owner->prGetDefaultBody());
+            }
+            vLeaveOwner(owner, body, removalFlag);
+            return;
+        }
+        case TRANSFORMTYPE_SATELLITE:
+            if (body->iGetUnitType() == SPACEPORT) {
+                vAssignKeyBodies();
+                cssBodySystems::vDestroyColocatedShipyards(body);
+                return;
+            }
+            vLeaveOwner(owner, body, 1);
+            return;
+        case TRANSFORMTYPE_ASTEROID:
+            // Asteroids leave only from the claimed states, which the
+            // asteroid bodies keep; until they come no asteroid is claimed.
+            return;
+        case TRANSFORMTYPE_PLANET:
+            vLeaveOwner(owner, body, 1);
+            return;
+        default: {
+            if (!owner) return;
+            for (int p = 0; p < iNumPlayers; ++p) {
+                cssPlayer* player = aprPlayers[p];
+                if (!player || player->prGetCurrentBody() != body) continue;
+                if (cssBodyTransform* key = pLiveKeyBody(*player)) {
+                    player->vSetCurrentBody(key);
+                } else if (bLive(player->prGetDefaultBody())) {
+                    player->vSetCurrentBody(player->prGetDefaultBody());
+                    return;
+                }
+            }
+            if (cssBodyTransform* parent = body->prGetParent(0)) owner->vSetCurrentBody(parent);
+            vLeaveOwner(owner, body, 1);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag) {
+    if (body) vRemoveByKind(body, removalFlag);
+    World_InterfaceCalls().vUpdateEditorMenu();
+}

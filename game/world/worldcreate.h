@@ -1,0 +1,162 @@
+// Creating and ending worlds: the shared objects every world uses (loaded
+// once per scene), a world's start and end, its bodies' start and end, and
+// the step by which a body leaving play leaves its player.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/foundation/installed.h"
+#include "game/scene/motion/worldtransform.h"
+
+class cssBodyTransform;
+class cssMesh;
+class cssObject;
+class cssStream;
+
+// The play box: all zero means the world has none.
+struct WorldPlayBox {
+    float fMinX = 0.0f, fMaxX = 0.0f;
+    float fMinY = 0.0f, fMaxY = 0.0f;
+    float fMinZ = 0.0f, fMaxZ = 0.0f;
+    bool bEmpty() const { return !fMinX && !fMaxX && !fMinY && !fMaxY && !fMinZ && !fMaxZ; }
+};
+
+// The header of the scenario the world was made from. The scenario file set
+// fills it; until then it only names the scenario.
+struct ScenarioHeader {
+    std::string sScenario;
+};
+
+// The computer players' settings of the world. A starting value below 0
+// leaves each player's resources as its record made them.
+struct ComputerPlayerSettings {
+    int iStartingResources = -1;
+    float fResearchFactor = 1.0f;
+    float fBuildFactor = 1.0f;
+};
+
+// The fog of war of the world (its grid comes with the fog itself).
+struct WorldFogOfWar {
+    bool bGrid = false;
+    void vInitGrid() { bGrid = true; }
+    void vFree() { bGrid = false; }
+};
+
+// The one world object: lives as long as the program.
+class cssWorld : public cssWorldTransform {
+public:
+    WorldPlayBox PlayBox;
+    std::unique_ptr<ScenarioHeader> pScenarioHeader = std::make_unique<ScenarioHeader>();
+    std::unique_ptr<ComputerPlayerSettings> pComputerSettings = std::make_unique<ComputerPlayerSettings>();
+    WorldFogOfWar FogOfWar;
+    // The world definition's lists (the class tables of the world scene,
+    // g_WorldObjectClasses) are loaded for it; whether the last load took.
+    bool bDefinitionLoaded = false;
+    void vFreeDefinitionLists();
+};
+cssWorld& World_rWorld();
+
+// What the world loads and frees through the effects above it: the
+// particle scripts, the effect and weapon definitions (all of them, or
+// those a stream of a saved set names). The effects install it; the
+// default loads nothing.
+class WorldSharedObjects {
+public:
+    virtual ~WorldSharedObjects() = default;
+    virtual void LoadParticleScripts() {}
+    virtual void FreeParticleScripts() {}
+    virtual void LoadEffectObjects(float scale) {}
+    virtual void LoadListedEffectObjects(cssStream& stream, float scale) {}
+    virtual void FreeEffectObjects() {}
+    virtual void LoadWeaponObjects(float scale) {}
+    virtual void LoadListedWeaponObjects(cssStream& stream, float scale) {}
+    virtual void FreeWeaponObjects() {}
+    // The world's particle systems and mechanical effects go with its
+    // bodies: the particle and shock-wave bodies, the mechanical effects,
+    // every script's systems and every particle system.
+    virtual void vDestroyEffectBodies() {}
+    // The effect slots of disabled bodies and open portals, the smoke trails.
+    virtual void vResetEffectSlots() {}
+    virtual void vCloseEffectSlots() {}
+};
+inline WorldSharedObjects& World_SharedObjects() { return qel::Installed<WorldSharedObjects>::get(); }
+
+// What world creation asks of the in-game interface above it: the loading
+// screen's lines, a mission's start and end, the selection, the world's
+// extent. The interface installs it; the default does nothing.
+class WorldInterfaceCalls {
+public:
+    virtual ~WorldInterfaceCalls() = default;
+    virtual void vAddLoadingMessage(const char* text) {}
+    virtual void vStartMission() {}
+    virtual void vEndMission() {}
+    virtual void vUpdateWorldExtent() {}
+    virtual void vSelectDefaultBody() {}
+    // Selects the body (the viewing player's current body at a world's start).
+    virtual bool bSelectBody(cssBodyTransform* body) { return false; }
+    // Whether the selection holds the body.
+    virtual bool bSelectionHolds(cssBodyTransform* body) { return false; }
+    virtual void vSetCameraFree() {}
+    // The scenario editor's menu follows the world's bodies.
+    virtual void vUpdateEditorMenu() {}
+};
+inline WorldInterfaceCalls& World_InterfaceCalls() { return qel::Installed<WorldInterfaceCalls>::get(); }
+
+// The steps of world creation and teardown as they run: each step appends
+// its name while a trace is set (tests).
+extern std::vector<std::string>* g_pWorldStepTrace;
+
+// The loading flag: on while bCreateWorld makes the bodies. (The teardown
+// flag is the bodies' g_bDestroyingBodies with the node pool's copy.)
+extern bool g_bWorldLoading;
+// timeGetTime at the last bCreateWorld.
+extern unsigned g_uWorldStartTime;
+// The mission outcome the objectives screen shows (-1 at a world's start).
+extern int g_iMissionOutcome;
+
+void vCreateBodies(const char* scenarioPath);
+void vDestroyBodies();
+
+// Destroys (bDestroy with 0) every body of the list not destroyed yet,
+// logging each one, or each one that refuses with its count and name.
+void vDestroyBodyList(const std::vector<cssBodyTransform*>& bodies, const char* name);
+// One census line per kind list, in the fixed order (logged through
+// StuffOut by vLogWorldCensus).
+std::vector<std::string> World_CensusLines();
+void vLogWorldCensus();
+// The memory block vStuffoutMemoryStatus writes to the debug output.
+std::vector<std::string> World_MemoryStatusLines(const char* title);
+// What a world leaves behind: the live body transforms, the deferred
+// deletions and the players. All zero once a world has ended.
+struct WorldCensus {
+    int iBodies = 0;
+    int iDeferred = 0;
+    int iPlayers = 0;
+};
+WorldCensus World_Census();
+
+// Checks every mesh of every level of every model of the table (a null
+// entry ends it) and writes one line for each fault to `out`; meshes whose
+// names begin with "fog" (any case) are skipped. The number of lines.
+int World_iValidateMeshes(const std::vector<cssObject*>& models, FILE* out);
+// The mesh check of one mesh (of the named model).
+int World_iValidateMesh(const char* model, const cssMesh& mesh, FILE* out);
+
+// Gives every unit type of the list (a node list of cssUnitType) the model
+// of the world's model table whose name is its model name (case ignored);
+// a type whose model is not there keeps none. The last model found.
+class cssModel;
+struct cssNode;
+cssModel* BindUnitModels(cssNode* unitTypes);
+// The races' unit types let go of their models (before the models go).
+void World_vUnbindUnitModels();
+
+// A body leaving play leaves its owner: by its kind, the views and the
+// selection that held it move on (to its launcher, its parent, the owner's
+// key or default body), a space port takes the shipyard waiting on it along,
+// and the body leaves the owner's lists (cssPlayer::vRemoveBodyTransform
+// with the removal flag and 1) unless its kind keeps it there.
+void vRemoveBodyFromPlayer(cssBodyTransform* body, int removalFlag);

@@ -1,0 +1,635 @@
+// Creating and ending worlds: the texture archives a world opens, the order
+// of a world's end, what a hundred worlds leave behind, the census and
+// memory lines of the logs, and the mesh check of "BadMeshes.txt".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/bodies/body.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/navpoint.h"
+#include "game/bodies/satellite.h"
+#include "game/foundation/big_file.h"
+#include "game/foundation/datawarning.h"
+#include "game/foundation/reference.h"
+#include "game/models/mesh.h"
+#include "game/models/model.h"
+#include "game/models/object.h"
+#include "game/models/vtx.h"
+#include "game/players/playerroles.h"
+#include "game/players/playertable.h"
+#include "game/players/race.h"
+#include "game/scene/states.h"
+#include "game/tables/records.h"
+#include "game/foundation/list.h"
+#include "game/scene/statesset.h"
+#include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
+#include "game/world/texturemodes.h"
+#include "game/world/world.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worlddefinition.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldraces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the life of the test, removed after it.
+class Folder {
+public:
+    Folder() {
+        char pattern[] = "/tmp/qel_worldcreateXXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // A one-member BIG1 archive of the given name.
+    void vArchive(const std::string& name) const {
+        const std::string member = file("member.txt");
+        std::ofstream(member) << "bytes of " << name;
+        ASSERT_TRUE(BigFile_bPackFile(member.c_str(), file(name).c_str())) << name;
+        fs::remove(member);
+    }
+    void vBytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+// --- Texture archives -----------------------------------------------------------------
+
+class TextureArchives : public ::testing::Test {
+protected:
+    VideoSettings savedVideo = g_Settings.Video;
+    std::string savedArt = g_Settings.units_art;
+    std::string savedModels = g_Settings.models_directory;
+    bool savedLoading = bScenarioLoading;
+    Folder folder;
+
+    TextureArchives() {
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", folder.path().c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", folder.path().c_str());
+    }
+    ~TextureArchives() override {
+        vCloseWorldTextures();
+        g_Settings.Video = savedVideo;
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", savedArt.c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", savedModels.c_str());
+        bScenarioLoading = savedLoading;
+    }
+    static std::string sOpened(BigFileArchive* archive) {
+        if (!archive) return "(none)";
+        return archive->path.substr(archive->path.find_last_of("\\/") + 1);
+    }
+};
+
+// The archive a folder's name and the settings choose, opened from the game
+// texture folder: the mode's letter, an underscore and the name, with ".res"
+// unless the name has a '.'.
+TEST_F(TextureArchives, TheModeAndTheNameChooseTheArchiveThatOpens) {
+    struct Case {
+        int mode, units, nebulas;
+        const char* folder;
+        const char* archive;
+    };
+    const Case cases[] = {
+        {1, 1, 1, "shared", "m_shared.res"},   {1, 1, 1, "aliens", "d_aliens.res"},
+        {1, 1, 1, "planets", "h_planets.res"}, {4, 2, 0, "nebulas", "h_nebulas.res"},
+        {4, 2, 0, "vazod", "m_vazod.res"},     {0, 1, 1, "shared", "h_shared.res"},
+        {1, 1, 1, "extra.big", "h_extra.big"},
+    };
+    for (const Case& c : cases) folder.vArchive(c.archive);
+    for (const Case& c : cases) {
+        g_Settings.Video.texture_mode = c.mode;
+        g_Settings.Video.texture_mode_units = c.units;
+        g_Settings.Video.texture_mode_nebulas = c.nebulas;
+        const std::string name = sTextureArchiveName(c.folder);
+        EXPECT_EQ(name.substr(name.rfind('\\') + 1), c.archive) << c.folder;
+        BigFileArchive* archive = BuildTexturePath(c.folder);
+        EXPECT_EQ(sOpened(archive), c.archive) << c.folder;
+        if (archive) BigFile_Close(archive);
+    }
+}
+
+// No name leads out of the texture folder, and a missing archive is no
+// archive.
+TEST_F(TextureArchives, NamesThatLeaveTheFolderAreRefused) {
+    for (const char* bad : {"../shared", "..", "world/../../x", "a\\b", "c:x", "", "."}) {
+        EXPECT_EQ(sTextureArchiveName(bad), "") << bad;
+        EXPECT_EQ(BuildTexturePath(bad), nullptr) << bad;
+    }
+    EXPECT_EQ(sTextureArchiveName(nullptr), "");
+    EXPECT_EQ(BuildTexturePath("weapons"), nullptr);
+}
+
+// While a saved game loads, the kept archives that are not open yet open, the
+// model archive first; outside a load nothing opens; closing lets every one go.
+TEST_F(TextureArchives, TheKeptArchivesOpenOnlyWhileASavedGameLoads) {
+    g_Settings.Video.texture_mode = 1;
+    for (const char* name : {"pod.res", "m_world.res", "m_shared.res", "m_vazod.res", "m_zavuruzis.res",
+                             "l_effects.res", "d_aliens.res", "l_weapons.res"})
+        folder.vArchive(name);
+    const int openBefore = OpenArchives.iNormalCount;
+    bScenarioLoading = false;
+    vLoadWorldTextures();
+    EXPECT_EQ(g_WorldArchives.pModels, nullptr);
+    EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+
+    bScenarioLoading = true;
+    {
+        WorldKeptArchivesScope scope;
+        g_WorldArchives.pShared = BuildTexturePath("shared");  // already open: kept as it is
+        BigFileArchive* shared = g_WorldArchives.pShared;
+        vLoadWorldTextures();
+        EXPECT_EQ(g_WorldArchives.pShared, shared);
+        EXPECT_EQ(sOpened(g_WorldArchives.pModels), "pod.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pWorld), "m_world.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pVazod), "m_vazod.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pZavuruzis), "m_zavuruzis.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pEffects), "l_effects.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pAliens), "d_aliens.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pWeapons), "l_weapons.res");
+        EXPECT_EQ(OpenArchives.iNormalCount, openBefore + 8);
+    }
+    EXPECT_EQ(g_WorldArchives.pModels, nullptr);
+    EXPECT_EQ(g_WorldArchives.pWeapons, nullptr);
+    EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+}
+
+// A mesh of the level holding the texture handle in its states.
+cssMesh* pTexturedMesh(cssModelLevel& level, const char* name, int texture) {
+    auto* mesh = new cssMesh;
+    std::snprintf(mesh->acName, sizeof mesh->acName, "%s", name);
+    TextureStageEntry id(0, D3DTSS_QELTEXTUREID, static_cast<StateValue>(texture));
+    TextureStageEntry* stages[] = {&id, nullptr};
+    mesh->pStates = new cssStatesSet(nullptr, nullptr, nullptr, stages, nullptr);
+    level.meshes.push_back(mesh);
+    return mesh;
+}
+
+// A model of one level (of the given meshes) filed in the object.
+cssModelLevel& rOneLevel(cssObject& object) {
+    object.models.push_back(std::make_unique<cssModel>(nullptr, D3DVECTOR(1, 1, 1), nullptr, false));
+    object.iModelCount = int(object.models.size());
+    auto* level = new cssModelLevel;
+    object.models.back()->levels.push_back(level);
+    return *level;
+}
+
+int iTextureOf(const cssMesh* mesh) {
+    const StateValue* value = mesh->pStates->pFindEntry(2, D3DTSS_QELTEXTUREID, 0);
+    return value ? int(static_cast<intptr_t>(*value)) : -1;
+}
+
+// A new asteroid texture reaches the model table's meshes that held the old
+// one, and of its sub-object models only the "ASS" meshes of the first level.
+TEST(WorldMeshStates, TheOldTextureHandleBecomesTheNewOne) {
+    auto* rock = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(rock->acName, sizeof rock->acName, "%s", "rock");
+    cssModelLevel& level = rOneLevel(*rock);
+    cssMesh* hull = pTexturedMesh(level, "HULL", 7);
+    cssMesh* other = pTexturedMesh(level, "GLOW", 5);
+    rock->pChildren = std::make_shared<std::vector<std::unique_ptr<cssObject>>>();
+    rock->pChildren->push_back(std::make_unique<cssObject>(static_cast<const cssObject*>(nullptr)));
+    cssModelLevel& childLevel = rOneLevel(*rock->pChildren->back());
+    cssMesh* piece = pTexturedMesh(childLevel, "ASS01", 7);
+    cssMesh* notAPiece = pTexturedMesh(childLevel, "ROCK", 7);
+    g_ModelTables.aprModels.vAdd(rock);
+    g_ModelTables.aprModels.vTerminate();
+
+    EXPECT_EQ(vSetAllMeshStates(7, 9), 2);
+    EXPECT_EQ(iTextureOf(hull), 9);
+    EXPECT_EQ(iTextureOf(other), 5);
+    EXPECT_EQ(iTextureOf(piece), 9);
+    EXPECT_EQ(iTextureOf(notAPiece), 7);
+    vFreeModelTables();
+}
+
+// Unit types take the model of the model table named by their model name,
+// case ignored; a type whose model is missing keeps none.
+TEST(WorldUnitModels, UnitTypesTakeTheModelsOfTheirNames) {
+    auto* fighter = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(fighter->acName, sizeof fighter->acName, "%s", "Fight01");
+    rOneLevel(*fighter);
+    auto* port = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(port->acName, sizeof port->acName, "%s", "sprt01");
+    rOneLevel(*port);
+    g_ModelTables.aprModels.vAdd(fighter);
+    g_ModelTables.aprModels.vAdd(port);
+    g_ModelTables.aprModels.vTerminate();
+    cssUnitType a, b, c;
+    std::snprintf(a.acModelName, sizeof a.acModelName, "%s", "FIGHT01");
+    std::snprintf(b.acModelName, sizeof b.acModelName, "%s", "nowhere");
+    std::snprintf(c.acModelName, sizeof c.acModelName, "%s", "Sprt01");
+    cssNode* list = nullptr;
+    for (cssUnitType* type : {&c, &b, &a}) pAddNodeData(type, list);
+    EXPECT_EQ(BindUnitModels(list), port->pGetModel(0));
+    EXPECT_EQ(a.pModel, fighter->pGetModel(0));
+    EXPECT_EQ(b.pModel, nullptr);
+    EXPECT_EQ(c.pModel, port->pGetModel(0));
+    EXPECT_EQ(BindUnitModels(nullptr), nullptr);
+    iDeleteNodeList(list);
+    vFreeModelTables();
+}
+
+// --- A world's start and end ------------------------------------------------------------
+
+class WorldLifeCycle : public ::testing::Test {
+protected:
+    WorldStandinLog savedLog = g_WorldStandinLog;
+    int savedPlayers = iNumPlayers;
+    std::string savedTmp = g_Settings.tmp_directory;
+    std::string savedModels = g_Settings.models_directory;
+    std::string savedArt = g_Settings.units_art;
+    int savedPrintObjects = g_Settings.Debug.print_on_obj;
+    std::vector<std::string> trace;
+    qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+    qel::Installed<PlayerTable>::Scope table{&Players_rRoles()};
+    Folder folder;
+
+    WorldLifeCycle() {
+        for (const char* setting : {g_Settings.tmp_directory, g_Settings.models_directory, g_Settings.units_art})
+            std::snprintf(const_cast<char*>(setting), 256, "%s", folder.path().c_str());
+        vClearDataWarnings();
+    }
+    ~WorldLifeCycle() override {
+        g_pWorldStepTrace = nullptr;
+        if (World_bRunning()) bDestroyWorld();
+        g_WorldStandinLog = savedLog;
+        iNumPlayers = savedPlayers;
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", savedTmp.c_str());
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s", savedModels.c_str());
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", savedArt.c_str());
+        g_Settings.Debug.print_on_obj = savedPrintObjects;
+        vClearDataWarnings();
+    }
+    // The steps of the trace that begin with the prefix, in order.
+    std::vector<std::string> Steps(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& step : trace)
+            if (step.rfind(prefix, 0) == 0) out.push_back(step);
+        return out;
+    }
+};
+
+// A world without a scenario: one player, the default scenery, and the
+// world's end in its fixed order (triggers before bodies, the effect slots
+// before the bodies, the players after them, the pooled nodes last).
+TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_pWorldStepTrace = &trace;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    // One player plays; the records of players 0 and 1 always exist.
+    EXPECT_EQ(iNumPlayers, 1);
+    EXPECT_EQ(World_Census().iPlayers, 2);
+    EXPECT_EQ(Steps("bodies: default scenery").size(), 1u);
+    EXPECT_TRUE(World_bRunning());
+    EXPECT_EQ(g_iMissionOutcome, -1);
+    EXPECT_FALSE(g_bWorldLoading);
+    trace.clear();
+    ASSERT_TRUE(bDestroyWorld());
+    const std::vector<std::string> expected = {
+        "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
+        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",
+        "bodies: zones",            "bodies: body transforms", "bodies: flush",         "bodies: free lists",
+        "destroy: players",         "destroy: fog of war",     "destroy: pooled nodes",
+    };
+    EXPECT_EQ(trace, expected);
+    EXPECT_FALSE(World_bRunning());
+
+    // A scenario's world builds no default scenery.
+    trace.clear();
+    ASSERT_TRUE(bCreateWorld("next.scn"));
+    EXPECT_TRUE(Steps("bodies: default scenery").empty());
+    ASSERT_TRUE(bDestroyWorld());
+}
+
+// A hundred worlds, each with bodies of its own, one destroyed and still
+// held: every world's end leaves no body, no deferred deletion and no player.
+TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    const WorldCensus before = World_Census();
+    cssBodyModel model;
+    for (int world = 0; world < 100; ++world) {
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        auto* a = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        new cssNavPoint(1, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+        ASSERT_NE(g_pBodyList, nullptr);
+        EXPECT_EQ(g_pBodyList->iCount(), 2);
+        a->bDestroy(false);
+        EXPECT_EQ(World_Census().iPlayers, 2);
+        EXPECT_GE(World_Census().iBodies, before.iBodies + 1);
+        ASSERT_TRUE(bDestroyWorld());
+        EXPECT_EQ(g_pBodyList, nullptr);
+        const WorldCensus after = World_Census();
+        ASSERT_EQ(after.iBodies, before.iBodies) << "world " << world;
+        ASSERT_EQ(after.iDeferred, 0) << "world " << world;
+        ASSERT_EQ(after.iPlayers, 0) << "world " << world;
+        ASSERT_EQ(NodeServer.iFreeCount, 0) << "world " << world;
+    }
+}
+
+// A scenario that cannot be read is named, and the shared objects load all
+// the same.
+TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
+    folder.vBytes("broken.scn", "BIG1 but nothing after it");
+    std::string why;
+    ASSERT_TRUE(WorldDef_bWriteFile(folder.file("world.ini").c_str(), WorldDefinition{}, why)) << why;
+    g_pWorldStepTrace = &trace;
+    testing::internal::CaptureStderr();
+    vCreateObjects(folder.file("broken.scn").c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("broken.scn"), std::string::npos) << said;
+    EXPECT_GE(iDataWarningCount(), 1);
+    for (const char* step : {"Scripts...", "World Objects...", "Effect Objects...", "Zavuruzi Objects...",
+                             "Extra Special Objects...", "Weapon Objects...", "Verifying Databases..."})
+        EXPECT_EQ(Steps(step).size(), 1u) << step;
+    EXPECT_TRUE(World_rWorld().bDefinitionLoaded) << "the world.ini of the temporary folder";
+    EXPECT_NE(World_prRace(0), nullptr);
+    EXPECT_NE(World_prRace(4), nullptr);
+    DestroyObjects();
+    EXPECT_FALSE(World_rWorld().bDefinitionLoaded);
+    EXPECT_EQ(World_prRace(0), nullptr);
+}
+
+// The census: one line for each list, in the fixed order, with its entries
+// and destroyed entries.
+TEST_F(WorldLifeCycle, TheCensusCountsEachListInItsOrder) {
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    // What other tests left in the program's lists counts too: the census
+    // is read before and after two nav points come, one of them destroyed.
+    auto counts = [](const std::vector<std::string>& lines, const char* name) {
+        int entries = -1, destroyed = -1;
+        const std::string prefix = std::string("!!!---!!!---!!!---!!! ") + name + " = ";
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                std::sscanf(line.c_str() + prefix.size(), "%d, Destroyed = %d", &entries, &destroyed);
+        return std::make_pair(entries, destroyed);
+    };
+    const std::vector<std::string> before = World_CensusLines();
+    cssBodyModel model;
+    auto* a = new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    new cssNavPoint(0, &model, nullptr, 1, D3DVECTOR(5, 0, 0), D3DVECTOR(0, 0, 1));
+    a->iRefCount++;
+    a->bDestroy(false);
+    const std::vector<std::string> lines = World_CensusLines();
+    const char* names[] = {"Starfield", "Fog",     "Dust",      "Sun",       "Planet", "Asteroid",
+                           "SpacePort", "Satellite", "Ship",    "Character", "Impact", "Shield",
+                           "Beam",      "Blaster", "Missile",   "Explosion", "Scanner", "NavPoint"};
+    ASSERT_EQ(lines.size(), std::size(names));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string prefix = std::string("!!!---!!!---!!!---!!! ") + names[i] + " = ";
+        EXPECT_EQ(lines[i].rfind(prefix, 0), 0u) << lines[i];
+        if (i + 1 < lines.size()) {
+            EXPECT_EQ(lines[i], before[i]);
+        }
+    }
+    const auto was = counts(before, "NavPoint"), now = counts(lines, "NavPoint");
+    EXPECT_EQ(now.first, was.first + 2);
+    EXPECT_EQ(now.second, was.second + 1);
+    a->iRefCount--;
+    ASSERT_TRUE(bDestroyWorld());
+}
+
+// With "print_on_obj" on, a world's start writes "BadMeshes.txt" in the
+// working folder.
+TEST_F(WorldLifeCycle, TheMeshReportIsWrittenOnlyWhenAskedFor) {
+    const fs::path old = fs::current_path();
+    fs::current_path(folder.path());
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_Settings.Debug.print_on_obj = 0;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    ASSERT_TRUE(bDestroyWorld());
+    EXPECT_FALSE(fs::exists("BadMeshes.txt"));
+    g_Settings.Debug.print_on_obj = 1;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    ASSERT_TRUE(bDestroyWorld());
+    EXPECT_TRUE(fs::exists("BadMeshes.txt"));
+    fs::current_path(old);
+}
+
+// --- The memory block --------------------------------------------------------------------
+
+TEST(WorldMemoryStatus, TheBlockHasItsBannersAndEightValues) {
+    const std::vector<std::string> lines = World_MemoryStatusLines("After vCreateObjects()");
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "******************* After vCreateObjects() ***********************");
+    EXPECT_EQ(lines[1], "******************* vStuffoutMemoryStatus() - Start ***********************");
+    const char* fields[] = {"dwLength",        "dwMemoryLoad",   "dwTotalPhys",    "dwAvailPhys",
+                            "dwTotalPageFile", "dwAvailPageFile", "dwTotalVirtual", "dwAvailVirtual"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string prefix = std::string("vDebugoutMemoryStatus(): ") + fields[i] + " = ";
+        ASSERT_EQ(lines[size_t(2 + i)].rfind(prefix, 0), 0u) << lines[size_t(2 + i)];
+        const std::string value = lines[size_t(2 + i)].substr(prefix.size());
+        EXPECT_FALSE(value.empty());
+        EXPECT_EQ(value.find_first_not_of("0123456789"), std::string::npos) << value;
+    }
+    EXPECT_NE(lines[4], "vDebugoutMemoryStatus(): dwTotalPhys = 0") << "the machine has memory";
+    EXPECT_EQ(lines[10], "******************* vStuffoutMemoryStatus() - Stop ************************");
+    EXPECT_EQ(lines[11], "*******************");
+}
+
+// --- The mesh check ------------------------------------------------------------------------
+
+// A mesh of `vertices` good vertices and the triangles 0 1 2, 1 2 3, ...
+cssMesh* pMesh(cssModelLevel& level, const char* name, int vertices) {
+    auto* mesh = new cssMesh;
+    std::snprintf(mesh->acName, sizeof mesh->acName, "%s", name);
+    mesh->pVTX = std::make_shared<cssVTX>();
+    for (int i = 0; i < vertices; ++i) {
+        cssVertex v{};
+        v.x = float(i);
+        v.nz = -1.0f;
+        mesh->pVTX->vertices.push_back(v);
+    }
+    for (int i = 0; i + 2 < vertices; ++i)
+        for (int k = 0; k < 3; ++k) mesh->pVTX->indices.push_back(uint16_t(i + k));
+    level.meshes.push_back(mesh);
+    return mesh;
+}
+
+std::string sReport(const std::vector<cssObject*>& table) {
+    FILE* out = std::tmpfile();
+    World_iValidateMeshes(table, out);
+    std::rewind(out);
+    std::string text;
+    char buffer[512];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+    std::fclose(out);
+    return text;
+}
+
+// The report lists exactly the crafted faults, one line each, in mesh order;
+// good meshes and meshes named "fog..." never appear.
+TEST(WorldMeshCheck, TheReportListsExactlyTheBadMeshes) {
+    cssObject ship(static_cast<const cssObject*>(nullptr));
+    std::snprintf(ship.acName, sizeof ship.acName, "%s", "ship01");
+    ship.models.push_back(std::make_unique<cssModel>(nullptr, D3DVECTOR(1, 1, 1), nullptr, false));
+    ship.iModelCount = 1;
+    auto* level = new cssModelLevel;
+    ship.models[0]->levels.push_back(level);
+    pMesh(*level, "HULL", 4);
+    pMesh(*level, "FOGBASE", 2049);
+    pMesh(*level, "fogring", 0);
+    pMesh(*level, "BIG", 2049);
+    pMesh(*level, "EMPTY", 0);
+    pMesh(*level, "FAR", 3)->pVTX->vertices[1].y = 600000.0f;
+    pMesh(*level, "NORMAL", 3)->pVTX->vertices[2].nx = 1.5f;
+    pMesh(*level, "NANNORM", 3)->pVTX->vertices[0].ny = std::nanf("");
+    pMesh(*level, "INDEX", 3)->pVTX->indices[2] = 3;
+    cssMesh* strip = pMesh(*level, "STRIP", 3);
+    strip->pVTX->iPrimitiveType = 5;
+    strip->pVTX->uVertexFormat = VTXL_FVF;
+    std::vector<cssObject*> table = {&ship, nullptr};
+    std::string expected =
+        "ship01, BIG -- iVertexNbr is out of range (2049)\r\n"
+        "ship01, EMPTY -- iIndexNbr is out of range (0)\r\n"
+        "ship01, EMPTY -- iVertexNbr is out of range (0)\r\n"
+        "ship01, FAR -- INVALID VERTEX #1: (1.000000,600000.000000,0.000000)\r\n"
+        "ship01, NORMAL -- INVALID NORMAL #2: (1.500000,0.000000,-1.000000)\r\n"
+        "ship01, NANNORM -- INVALID NORMAL #0: (0.000000,nan,-1.000000)\r\n"
+        "ship01, INDEX -- INVALID INDEX #2: (3)\r\n"
+        "ship01, STRIP -- dwVertexType is not D3DFVF_VERTEX\r\n"
+        "ship01, STRIP -- iPrimitiveType is not D3DPT_TRIANGLELIST\r\n";
+    EXPECT_EQ(sReport(table), expected);
+    // A null entry ends the table.
+    EXPECT_EQ(sReport({nullptr, &ship}), "");
+}
+
+// --- A body leaving its player ------------------------------------------------------------
+
+// What the interface is asked: the bodies it selects; it holds the given
+// body in its selection.
+struct SelectionCalls : WorldInterfaceCalls {
+    cssBodyTransform* pHeld = nullptr;
+    std::vector<cssBodyTransform*> selected;
+    int iEditorMenus = 0;
+    bool bSelectBody(cssBodyTransform* body) override {
+        selected.push_back(body);
+        return true;
+    }
+    bool bSelectionHolds(cssBodyTransform* body) override { return body && body == pHeld; }
+    void vUpdateEditorMenu() override { ++iEditorMenus; }
+};
+
+class RemoveFromPlayer : public ::testing::Test {
+protected:
+    WorldHarness world{2};
+    SelectionCalls calls;
+    qel::Installed<WorldInterfaceCalls>::Scope callsScope{&calls};
+    cssBodyModel model;
+    TestUnitType fighter{SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 6.0f, 3.0f, 2.0f};
+
+    RemoveFromPlayer() {
+        world.bFeedSound = false;
+        model.name = "ship";
+        model.fRadius = 5.0f;
+    }
+    ~RemoveFromPlayer() override { world.vClear(); }
+    cssShip* pShip(int owner, float x) {
+        return world.pAddShip(&model, &fighter.type, owner, D3DVECTOR(x, 0, 0), D3DVECTOR(0, 0, 1));
+    }
+};
+
+// A missile the selection holds hands the selection to its launcher and
+// leaves its owner's lists; one not selected only leaves the lists.
+TEST_F(RemoveFromPlayer, ASelectedMissileHandsTheSelectionToItsLauncher) {
+    cssShip* launcher = pShip(0, 0.0f);
+    auto* missile = new cssMissile(&model, &fighter.type, 0, launcher, 0, 0, 10, 0, 0, 1, nullptr, 0);
+    aprPlayers[0]->vAddBodyTransform(missile);
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(missile));
+    calls.pHeld = missile;
+    vRemoveBodyFromPlayer(missile, 1);
+    EXPECT_EQ(calls.selected, std::vector<cssBodyTransform*>{launcher});
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(missile));
+    EXPECT_TRUE(aprPlayers[0]->bHoldsBody(launcher));
+    EXPECT_EQ(calls.iEditorMenus, 1);
+
+    auto* unseen = new cssMissile(&model, &fighter.type, 0, launcher, 0, 0, 20, 0, 0, 1, nullptr, 0);
+    aprPlayers[0]->vAddBodyTransform(unseen);
+    calls.selected.clear();
+    vRemoveBodyFromPlayer(unseen, 1);
+    EXPECT_TRUE(calls.selected.empty());
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(unseen));
+}
+
+// A ship that is its owner's current body hands the current body on: to
+// the first live key body; with none and a destroyed default body the
+// current body stays as it was. Either way the ship leaves the lists.
+TEST_F(RemoveFromPlayer, AShipThatIsTheCurrentBodyHandsItToTheKeyBody) {
+    struct Case {
+        const char* name;
+        bool bKey, bKeyLive, bDefaultLive;
+        int iExpected;  // 0 the key body, 1 the default body, 2 the ship itself
+    };
+    const Case cases[] = {
+        {"live key body", true, true, true, 0},
+        {"dead key body, live default", true, false, true, 1},
+        {"no key body, dead default", false, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        cssPlayer& owner = *aprPlayers[0];
+        cssShip* ship = pShip(0, 0.0f);
+        cssBody* key = world.pAddMarker(TRANSFORMTYPE_SATELLITE, 5.0f, D3DVECTOR(100, 0, 0));
+        cssBody* planet = world.pAddMarker(TRANSFORMTYPE_PLANET, 50.0f, D3DVECTOR(300, 0, 0));
+        owner.prKeyBody.vSet(c.bKey ? key : nullptr);
+        owner.prDefaultBody.vSet(planet);
+        key->bDestroyed = !c.bKeyLive;
+        planet->bDestroyed = !c.bDefaultLive;
+        owner.vSetCurrentBody(ship);
+        ASSERT_TRUE(owner.bHoldsBody(ship)) << c.name;
+        vRemoveBodyFromPlayer(ship, 1);
+        cssBodyTransform* expected[] = {key, planet, ship};
+        EXPECT_EQ(owner.prGetCurrentBody(), expected[c.iExpected]) << c.name;
+        EXPECT_FALSE(owner.bHoldsBody(ship)) << c.name;
+        owner.vSetCurrentBody(nullptr);
+        owner.prKeyBody.vSet(nullptr);
+        owner.prDefaultBody.vSet(nullptr);
+        key->bDestroyed = planet->bDestroyed = false;
+    }
+}
+
+// A space port satellite leaving play takes along the shipyard that waits
+// to settle on it, and stays in its owner's lists; another satellite leaves
+// them.
+TEST_F(RemoveFromPlayer, ASpacePortTakesTheShipyardWaitingOnIt) {
+    TestUnitType port(STRUCTURE, SPACEPORT, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
+    TestUnitType mine(STRUCTURE, MINING_FACILITY, 10.0f, 0.0f, 0.0f, 1.0f, 2.0f);
+    TestUnitType yard(SHIP_SPECIAL, SHIPYARD, 100.0f, 0.0f, 1.0f, 1.0f, 2.0f);
+    auto* spacePort = new cssSatellite(&model, &port.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    auto* other = new cssSatellite(&model, &mine.type, 0, D3DVECTOR(0, 500, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+    aprPlayers[0]->vAddBodyTransform(spacePort);
+    aprPlayers[0]->vAddBodyTransform(other);
+    cssShip* waiting = world.pAddShip(&model, &yard.type, 0, D3DVECTOR(10, 0, 0), D3DVECTOR(10, 0, 1));
+    cssShip* free = world.pAddShip(&model, &yard.type, 0, D3DVECTOR(20, 0, 0), D3DVECTOR(20, 0, 1));
+    ASSERT_NE(waiting->prGiveMission(MISSION_COLOCATE, spacePort), nullptr);
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(spacePort));
+    vRemoveBodyFromPlayer(spacePort, 1);
+    EXPECT_TRUE(waiting->bDestroyed);
+    EXPECT_FALSE(free->bDestroyed);
+    EXPECT_TRUE(aprPlayers[0]->bHoldsBody(spacePort));
+    ASSERT_TRUE(aprPlayers[0]->bHoldsBody(other));
+    vRemoveBodyFromPlayer(other, 1);
+    EXPECT_FALSE(aprPlayers[0]->bHoldsBody(other));
+}
+
+}  // namespace
