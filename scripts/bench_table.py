@@ -170,9 +170,14 @@ for reach in (0, 120):
             f'{t:.3f} ms per tick (walk {w:.3f} ms)', 1.0, '≤ 1 ms')
 
 # A tick of 300 kept triggers (COMMAND AT, COMMAND LEAST, COUNTDOWN TIMER,
-# RANDOM, OPPONENTS) over 2,000 bodies with the system triggers.
+# RANDOM, OPPONENTS) over 2,000 bodies with the system triggers; beside it
+# the conditions walking the lists as they stand, and the pass cache made to
+# forget by an action in every trigger.
 t = ms('bench_scripting', 'BM_TriggerTick300')
-at_most('bench_scripting: 300 kept triggers over 2,000 bodies, one tick', t, f'{t:.3f} ms per tick', 0.3, '≤ 0.3 ms')
+w = ms('bench_scripting', 'BM_TriggerTick300Walk')
+forget = ms('bench_scripting', 'BM_TriggerTick300Forget')
+at_most('bench_scripting: 300 kept triggers over 2,000 bodies, one tick', t,
+        f'{t:.3f} ms per tick (walk {w:.3f} ms, forgetting {forget:.3f} ms)', 0.3, '≤ 0.3 ms')
 
 # Loading a trigger block of 5,000 objects in both forms.
 for compact, form in ((0, 'text'), (1, 'compact')):

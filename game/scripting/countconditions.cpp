@@ -4,6 +4,11 @@
 // (BRING), a group of the viewing player holding enough matching units
 // (CREATE GROUP) and the player's resources (ACCUMULATE). None of them reads
 // the trigger's owner flags.
+//
+// Inside a runner pass the COMMAND family and BRING take the players' lists
+// from the pass cache (countcache.h), and a count the cache can keep is
+// answered from its tally instead of a walk; the walks below are what the
+// tallies stand for, and what runs outside a pass.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +20,7 @@
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
+#include "game/scripting/countcache.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/tables/records.h"
 
@@ -49,16 +55,28 @@ const char* pcPlayerName(int index) {
 // the result is whether it stopped.
 template <class Each>
 bool bWalkUnits(int index, Each&& each) {
-    cssPlayer* player = pPlayerAt(index);
-    if (!player) return false;
-    for (cssBodyTransform* body : player->prShips.Snapshot())
+    if (!pPlayerAt(index)) return false;
+    const stcCountedUnits& units = CountCache_rUnits(index);
+    for (cssBodyTransform* body : units.ships)
         if (each(body, false)) return true;
-    for (cssBodyTransform* body : player->prSatellites.Snapshot())
+    for (cssBodyTransform* body : units.satellites)
         if (each(body, true)) return true;
-    for (cssBodyTransform* body : player->prBases.Snapshot())
-        if ((body->iOwner == index || body->iOwner == -1) && each(body, false)) return true;
+    for (cssBodyTransform* body : units.bases)
+        if (each(body, false)) return true;
     return false;
 }
+
+// The kept counts of the specifier over the player's units when the pass
+// cache answers for it; null when the condition is to walk the lists.
+const stcUnitTally* pTally(int index, const char* unit, const stcUnitSpecifier& parsed, const cssZone* zone) {
+    if (!CountCache_bOn() || !CountCache_bCanTally(parsed) || !pPlayerAt(index)) return nullptr;
+    return &CountCache_rTally(index, unit, parsed, zone);
+}
+
+// Whether a walk that stops when its count reaches `amount` stops, given the
+// number of units it counts: it compares only when it counts one, so with no
+// unit it never does.
+bool bReaches(int count, int amount) { return count >= 1 && count >= amount; }
 
 // The zone a condition names, looked up once per evaluation.
 cssZone* pZoneNamed(const char* name) { return cssZone::pFindByName(ZoneList, name); }
@@ -66,6 +84,7 @@ cssZone* pZoneNamed(const char* name) { return cssZone::pFindByName(ZoneList, na
 // The number of the player's units that match (inside the zone when one is
 // given).
 int iCountUnits(int index, const char* unit, const stcUnitSpecifier& parsed, const cssZone* zone) {
+    if (const stcUnitTally* tally = pTally(index, unit, parsed, zone)) return tally->iAllIn();
     int count = 0;
     bWalkUnits(index, [&](cssBodyTransform* body, bool) {
         if (bMatchUnitSpecifier(body, unit, parsed) && (!zone || bIsInZone(body, zone))) ++count;
@@ -146,7 +165,7 @@ bool cssTableCondition<cssBringCondition>::bEvaluate(const int*) {
     cssPlayer* player = pPlayerAt(c.Player);
     if (!zone || !player) return false;
     int count = 0;
-    for (cssBodyTransform* body : player->prShips.Snapshot()) {
+    for (cssBodyTransform* body : CountCache_rUnits(c.Player).ships) {
         if (c.iCapture >= 0 && (!body->pComputer || body->pComputer->iCapture != c.iCapture)) continue;
         if (!bMatchUnitSpecifier(body, c.Unit, c.UnitParsed) || !bIsInZone(body, zone)) continue;
         if (++count >= c.Bring) return true;
@@ -175,6 +194,8 @@ template <>
 bool cssTableCondition<cssCommandCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionCommand);
     const auto& c = static_cast<const cssCommandCondition&>(*this);
+    if (const stcUnitTally* tally = pTally(c.Player, c.Unit, c.UnitParsed, nullptr))
+        return bReaches(c.iDisabled ? tally->iDisabledIn : tally->iAllIn(), c.Amount);
     int count = 0;
     return bWalkUnits(c.Player, [&](cssBodyTransform* body, bool) {
         if (!bMatchUnitSpecifier(body, c.Unit, c.UnitParsed)) return false;
@@ -203,10 +224,19 @@ bool cssTableCondition<cssCommandConditionAt>::bEvaluate(const int*) {
     const auto& c = static_cast<const cssCommandConditionAt&>(*this);
     const cssZone* zone = pZoneNamed(c.Zone);
     if (!zone) return false;
-    cssPlayer* player = pPlayerAt(c.Player);
-    if (!player) return false;
+    if (!pPlayerAt(c.Player)) return false;
+    if (const stcUnitTally* tally = pTally(c.Player, c.Unit, c.UnitParsed, zone)) {
+        const int others = tally->iSatellitesIn + tally->iBasesIn;
+        if (c.Amount == -1) {
+            if (tally->iShipsOut > 0) return false;
+            return tally->iShips > 0 || others > 0;
+        }
+        if (c.Amount < 0) return others > 0;  // ships are passed over
+        return bReaches(tally->iShipsIn + others, c.Amount);
+    }
     int count = 0;
-    const std::vector<cssBodyTransform*> ships = player->prShips.Snapshot();
+    const stcCountedUnits& units = CountCache_rUnits(c.Player);
+    const std::vector<cssBodyTransform*>& ships = units.ships;
     for (cssBodyTransform* body : ships) {
         if (!bMatchUnitSpecifier(body, c.Unit, c.UnitParsed)) continue;
         if (bIsInZone(body, zone)) {
@@ -221,10 +251,10 @@ bool cssTableCondition<cssCommandConditionAt>::bEvaluate(const int*) {
     auto inZone = [&](cssBodyTransform* body) {
         return bMatchUnitSpecifier(body, c.Unit, c.UnitParsed) && bIsInZone(body, zone) && ++count >= c.Amount;
     };
-    for (cssBodyTransform* body : player->prSatellites.Snapshot())
+    for (cssBodyTransform* body : units.satellites)
         if (inZone(body)) return true;
-    for (cssBodyTransform* body : player->prBases.Snapshot())
-        if ((body->iOwner == c.Player || body->iOwner == -1) && inZone(body)) return true;
+    for (cssBodyTransform* body : units.bases)
+        if (inZone(body)) return true;
     return false;
 }
 
@@ -246,6 +276,12 @@ template <>
 bool cssTableCondition<cssCommandLessThanCondition>::bEvaluate(const int*) {
     const ProfileSectionScope section(kSectionCommandLess);
     const auto& c = static_cast<const cssCommandLessThanCondition&>(*this);
+    if (const stcUnitTally* tally = pTally(c.Player, c.Unit, c.UnitParsed, nullptr)) {
+        int count = tally->iShipsIn + tally->iBasesIn;
+        for (const cssBodyTransform* body : CountCache_rUnits(c.Player).satellites)
+            if (bSatelliteNamedBy(body, c.Unit)) ++count;
+        return !bReaches(count, c.Amount);
+    }
     int count = 0;
     const bool reached = bWalkUnits(c.Player, [&](cssBodyTransform* body, bool satellite) {
         const bool counts = satellite ? bSatelliteNamedBy(body, c.Unit) : bMatchUnitSpecifier(body, c.Unit, c.UnitParsed);
@@ -274,6 +310,8 @@ bool cssTableCondition<cssCommandConditionLessThanAt>::bEvaluate(const int*) {
     const auto& c = static_cast<const cssCommandConditionLessThanAt&>(*this);
     const cssZone* zone = pZoneNamed(c.Zone);
     if (!zone) return false;
+    if (const stcUnitTally* tally = pTally(c.Player, c.Unit, c.UnitParsed, zone))
+        return !bReaches(tally->iAllIn(), c.Amount);
     int count = 0;
     const bool reached = bWalkUnits(c.Player, [&](cssBodyTransform* body, bool) {
         return bMatchUnitSpecifier(body, c.Unit, c.UnitParsed) && bIsInZone(body, zone) && ++count >= c.Amount;

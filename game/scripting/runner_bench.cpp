@@ -14,6 +14,7 @@
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/steadyplayers_test_support.h"
+#include "game/scripting/countcache.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
 #include "game/scripting/timers.h"
@@ -155,9 +156,19 @@ cssTriggerCondition* pBenchCondition(int kind, int player, int k) {
     }
 }
 
+// An action that changes nothing but is not one the count conditions' pass
+// cache knows as harmless: it makes the cache forget.
+class UnknownAction : public cssTriggerAction {};
+
+// How a tick of BM_TriggerTick300 runs: as the game runs it; with the
+// count conditions walking the lists as they stand (the reference, and what
+// every tick cost before the pass cache); or with an action in every trigger
+// that makes the cache forget (its worst case).
+enum eTickMode { TICK_CACHED, TICK_WALK, TICK_FORGET };
+
 // One world tick of the runner: 300 triggers that keep themselves (PRESERVE),
 // each with two of this conditions, then the system triggers.
-void BM_TriggerTick300(benchmark::State& state) {
+void vTriggerTick300(benchmark::State& state, eTickMode mode) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     qel::Installed<RunnerServices>::Scope scope{&services};
@@ -175,10 +186,14 @@ void BM_TriggerTick300(benchmark::State& state) {
     const int triggers = qelbench::sized(300, 20);
     for (int k = 0; k < triggers; ++k) {
         const int player = k % 8;
+        std::vector<cssTriggerAction*> actions;
+        if (mode == TICK_FORGET) actions.push_back(new UnknownAction);
+        actions.push_back(new cssPreserveAction);
         pAddTrigger(player, {pBenchCondition(k % 5, player, k), pBenchCondition((k / 5 + k) % 5, player, k + 1)},
-                    {new cssPreserveAction});
+                    actions);
     }
     vCreateSystemTriggers();
+    CountCache_vSetEnabled(mode != TICK_WALK);
     int kept = 0;
     for (auto _ : state) {
         if (iRunTriggers(TriggerList) == 0 && bRunnerSystemTriggersDue()) iRunTriggers(SystemTriggerList);
@@ -187,10 +202,19 @@ void BM_TriggerTick300(benchmark::State& state) {
     if (kept != triggers) state.SkipWithError("a kept trigger went");
     state.counters["triggers"] = kept;
     state.counters["bodies"] = static_cast<double>(steady.ships.size());
+    CountCache_vSetEnabled(true);
     vFreeAllTriggers();
     Scripting_vEndWorld();
 }
+
+void BM_TriggerTick300(benchmark::State& state) { vTriggerTick300(state, TICK_CACHED); }
 BENCHMARK(BM_TriggerTick300)->Unit(benchmark::kMicrosecond);
+
+void BM_TriggerTick300Walk(benchmark::State& state) { vTriggerTick300(state, TICK_WALK); }
+BENCHMARK(BM_TriggerTick300Walk)->Unit(benchmark::kMicrosecond);
+
+void BM_TriggerTick300Forget(benchmark::State& state) { vTriggerTick300(state, TICK_FORGET); }
+BENCHMARK(BM_TriggerTick300Forget)->Unit(benchmark::kMicrosecond);
 
 // The trigger block of 1,250 triggers of 2 conditions and 2 actions each
 // (5,000 objects), saved in the text or compact form; one iteration reads it.

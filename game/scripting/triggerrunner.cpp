@@ -21,6 +21,7 @@
 #include "game/foundation/reference.h"
 #include "game/players/gameevents.h"
 #include "game/players/playertable.h"
+#include "game/scripting/countcache.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -110,6 +111,7 @@ bool stcTrigger::bFire() {
     bool unfinished = false;
     for (cssTriggerAction* a = pActions; a; a = a->pNext) {
         if (!a->iActive) continue;
+        const CountCacheAction unitsMayChange(a->ActionType);
         if (!a->bExecute(Player)) unfinished = true;
         if (iTriggerRequest == TRIGGER_REQUEST_CAMPAIGN_GOES_ON || iTriggerRequest == TRIGGER_REQUEST_CAMPAIGN_OVER)
             return true;
@@ -146,6 +148,8 @@ void vRunnerDiscard(stcTrigger* t) {
 
 int iRunTriggers(cssNode* list) {
     if (bGamePaused) return 0;
+    // The count conditions keep what they learn of the units for this pass.
+    const CountCachePass countPass;
     bCampaignEnd = 0;
     // A rebuild from the saved copy was due: the world carries it out after
     // this pass and the new world's triggers run in the restarted tick.

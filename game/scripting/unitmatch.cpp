@@ -58,14 +58,11 @@ bool bHasName(const cssBodyTransform* body, const char* name) {
 bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, int unitClass, int unitType, int all,
                          int attacked, int detected) {
     if (!body || body->bDestroyed) return false;
-    // A body without a unit type answers -1 for both.
-    const int bodyClass = body->iGetUnitClass();
-    const int bodyType = body->iGetUnitType();
-    if (bodyClass != -1 || bodyType != -1) {
-        if (unitClass != -1 && unitClass == bodyClass) return true;
-        if (unitType != -1 && unitType == bodyType) return true;
-    }
     if (all == 1) return true;
+    // The body's class and type are asked only when the specifier names one
+    // (a body without a unit type answers -1 for both, which names none).
+    if (unitClass != -1 && unitClass == body->iGetUnitClass()) return true;
+    if (unitType != -1 && unitType == body->iGetUnitType()) return true;
     if (all == -1 && unitClass == -1 && unitType == -1 && detected == -1 && attacked == -1)
         return text && bHasName(body, text);
     if (attacked == 1) return bHasName(body, acAttackedShip);
@@ -88,6 +85,12 @@ bool bIsInZone(const cssBodyTransform* body, const cssZone* zone) {
     const float q[3] = {R._11 * p.x + R._12 * p.y + R._13 * p.z - c.x, R._21 * p.x + R._22 * p.y + R._23 * p.z - c.y,
                         R._31 * p.x + R._32 * p.y + R._33 * p.z - c.z};
     const float radii[3] = {r.x, r.y, r.z};
+    // A body farther out along one axis than a little past that radius is
+    // outside whatever the others say: the quotient then rounds to the float
+    // after 1.0 or more, its square and the sum to more than 1.0 and so does
+    // the root. That spares the divisions for most bodies of a small zone.
+    for (int i = 0; i < 3; ++i)
+        if (radii[i] != 0.0f && std::fabs(q[i]) > std::fabs(radii[i]) * 1.0001f) return false;
     float sum = 0.0f;
     for (int i = 0; i < 3; ++i) {
         if (radii[i] == 0.0f) {

@@ -2,7 +2,9 @@
 // script classes keep beside their unit texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <string>
 
@@ -244,6 +246,83 @@ TEST_F(ZoneWorld, TheRotationTurnsTheBodysPositionBeforeTheCentreIsTakenOff) {
     zone->TranslationVector = D3DVECTOR(50, 0, 0);
     capital->TranslationVector = D3DVECTOR(0, 140, 0);  // R.p - c = (90, 0, 0)
     EXPECT_TRUE(bIsInZone(capital, zone));
+}
+
+// The zone test as written out plainly: every axis divided, the root taken.
+bool bInsideByTheFormula(const D3DVECTOR& p, const cssZone& zone) {
+    const D3DMATRIX& R = zone.RotationMatrix;
+    const D3DVECTOR& c = zone.rCentre();
+    const D3DVECTOR& r = zone.rRadii();
+    const float q[3] = {R._11 * p.x + R._12 * p.y + R._13 * p.z - c.x, R._21 * p.x + R._22 * p.y + R._23 * p.z - c.y,
+                        R._31 * p.x + R._32 * p.y + R._33 * p.z - c.z};
+    const float radii[3] = {r.x, r.y, r.z};
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (radii[i] == 0.0f) {
+            if (q[i] != 0.0f) return false;
+            continue;
+        }
+        const float t = q[i] / radii[i];
+        sum += t * t;
+    }
+    return std::sqrt(sum) <= 1.0f;
+}
+
+TEST_F(ZoneWorld, BodiesAFewUlpsAroundTheSurfaceAreJudgedAsByTheFormula) {
+    // Zones of awkward radii (negative, tiny, huge), some turned; bodies on
+    // each axis at the radius and a few floats either side of it, and on
+    // random points just around the surface.
+    struct Shape {
+        D3DVECTOR radii;
+        bool turned;
+    };
+    const Shape shapes[] = {{D3DVECTOR(100, 50, 25), false},   {D3DVECTOR(3.3f, 7.1f, 0.7f), true},
+                            {D3DVECTOR(-40, 40, 12.5f), false}, {D3DVECTOR(1e-30f, 1e-3f, 1e6f), true},
+                            {D3DVECTOR(1e-40f, 1, 1), false},   {D3DVECTOR(250, 0, 90), true}};
+    capital->IsCollidable = 1;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int inside = 0, checked = 0;
+    cssZone* zone = Zone("Edge", 1.0f, D3DVECTOR(10, -20, 5));
+    for (const Shape& shape : shapes) {
+        zone->vSetScaleXYZ(shape.radii.x, shape.radii.y, shape.radii.z);
+        D3DMATRIX& R = zone->RotationMatrix;
+        R = D3DMatrixIdentity();
+        if (shape.turned) R._11 = 0.6f, R._12 = 0.8f, R._21 = -0.8f, R._22 = 0.6f;
+        auto check = [&](const D3DVECTOR& at) {
+            capital->TranslationVector = at;
+            const bool want = bInsideByTheFormula(at, *zone);
+            EXPECT_EQ(bIsInZone(capital, zone), want) << at.x << " " << at.y << " " << at.z;
+            inside += want;
+            ++checked;
+        };
+        // With the identity the body's place is q + c: walk q along each axis
+        // across the radius, a float at a time.
+        const float radii[3] = {shape.radii.x, shape.radii.y, shape.radii.z};
+        for (int axis = 0; axis < 3 && !shape.turned; ++axis) {
+            float q = std::fabs(radii[axis]);
+            for (int k = 0; k < 8; ++k) q = std::nextafter(q, 0.0f);
+            for (int k = 0; k < 16; ++k, q = std::nextafter(q, 1e38f)) {
+                float at[3] = {0, 0, 0};
+                at[axis] = q;
+                check(D3DVECTOR(at[0] + 10, at[1] - 20, at[2] + 5));
+            }
+        }
+        // Points at 0.999 to 1.001 of the surface along random directions.
+        for (int k = 0; k < 400; ++k) {
+            D3DVECTOR d(unit(rng), unit(rng), unit(rng));
+            const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            const float s = 1.0f + 0.001f * unit(rng);
+            const D3DVECTOR q(d.x / n * shape.radii.x * s, d.y / n * shape.radii.y * s, d.z / n * shape.radii.z * s);
+            // Undo the turn: p = R^T (q + c).
+            const D3DVECTOR qc(q.x + 10, q.y - 20, q.z + 5);
+            check(D3DVECTOR(R._11 * qc.x + R._21 * qc.y + R._31 * qc.z, R._12 * qc.x + R._22 * qc.y + R._32 * qc.z,
+                            R._13 * qc.x + R._23 * qc.y + R._33 * qc.z));
+        }
+    }
+    // Both answers are common among them.
+    EXPECT_GT(inside, checked / 5);
+    EXPECT_LT(inside, checked * 4 / 5);
 }
 
 TEST_F(ZoneWorld, AFlatAxisHoldsOnlyItsOwnPlane) {
