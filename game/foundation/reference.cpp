@@ -1,14 +1,17 @@
 #include "game/foundation/reference.h"
 
+#include "game/foundation/handlecuts.h"
 #include "game/foundation/qelerror.h"
 
 cssNode* DeferredDeleteList = nullptr;
+uint64_t uHandleCuts = 0;
 bool bScenarioLoading = false;
 
 cssReference::~cssReference() { vDetachHandles(); }
 
 void cssReference::vDetachHandles() {
     if (!pLink) return;
+    ++uHandleCuts;
     pLink->pObject = nullptr;
     pLink = nullptr;
 }

@@ -45,12 +45,14 @@ void PlayerBodyList::vPush(cssBodyTransform* body) {
     BodyHandle h;
     h.vSet(body);
     entries.insert(entries.begin(), h);
+    ++uChangeCount;
 }
 
 bool PlayerBodyList::bRemove(cssBodyTransform* body) {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->pGet() == body) {
             entries.erase(it);
+            ++uChangeCount;
             return true;
         }
     }

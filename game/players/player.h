@@ -53,16 +53,23 @@ public:
     void vPush(cssBodyTransform* body);
     bool bRemove(cssBodyTransform* body);
     bool bContains(const cssBodyTransform* body) const;
-    void vClear() { entries.clear(); }
+    void vClear() {
+        entries.clear();
+        ++uChangeCount;
+    }
     // The bodies that still exist, head first (a snapshot for walks).
     std::vector<cssBodyTransform*> Snapshot() const;
     // The same snapshot into a buffer the caller keeps (its old contents
     // go, its capacity stays): a walk repeated every tick allocates nothing.
     void vSnapshotInto(std::vector<cssBodyTransform*>& out) const;
     int iCount() const { return static_cast<int>(entries.size()); }
+    // Counts the pushes, removals and clears: a reader that kept it sees
+    // that the list changed since, even when its length came back.
+    uint32_t uChanges() const { return uChangeCount; }
 
 private:
     std::vector<BodyHandle> entries;
+    uint32_t uChangeCount = 0;
 };
 
 // One sighting of enemy forces.

@@ -38,16 +38,35 @@ public:
     bool bUnitArmed(cssBodyTransform*) override { return true; }
 };
 
+// The world of these benches: update tick 0 throughout; its motion stamp
+// moves on at every notice when `bMoving` (a motion pass moves a body
+// between any two hits), and never otherwise.
+class BenchScriptWorld : public ScriptWorldServices {
+public:
+    bool bMoving = false;
+    uint64_t uMotion = 1;
+    uint64_t uBodyMotionStamp() override { return bMoving ? ++uMotion : uMotion; }
+};
+
+// Which of the notice benches: the bodies stand still in the tick; the world
+// says at every notice that bodies may have moved (none did); a body moves
+// far at every notice (out of its cell and back, the grid filed anew each
+// time).
+enum class NoticeMotion { Still, Stamped, Far };
+
 // One iteration is 5,000 notices, as many hits as a heavy battle lands in
 // one tick, with a few attack watches; the team index is built anew in each
 // (a new tick). Reach 0: bodies without a second sensor, as the world
 // answers today; 120: every ship's sensor alerts the ships about it (ships
 // stand 40 apart), so a notice alerts a few dozen.
-void BM_AttackNotices5000(benchmark::State& state) {
+void vRunAttackNotices(benchmark::State& state, NoticeMotion motion) {
     SteadyPlayersWorld steady(8, 250);
     BenchRunnerServices services;
     services.fReach = static_cast<float>(state.range(0));
     qel::Installed<RunnerServices>::Scope scope{&services};
+    BenchScriptWorld world;
+    world.bMoving = motion != NoticeMotion::Still;
+    qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
     const char* watched[] = {"all", "Cruiser", "Raider"};
     for (int i = 0; i < 3; ++i) {
         auto* watch = new stcAttackWatch;
@@ -57,17 +76,29 @@ void BM_AttackNotices5000(benchmark::State& state) {
         pAttackWatches()->iAdd(watch);
     }
     const size_t n = steady.ships.size();
+    cssBodyTransform* mover = steady.ships[n / 2];
+    const D3DVECTOR home = mover->TranslationVector;
     for (auto _ : state) {
         Runner_vForgetNoticeIndex();
-        for (int k = 0; k < 5000; ++k) vNotifyUnitAttacked(steady.ships[(static_cast<size_t>(k) * 7919u) % n]);
+        for (int k = 0; k < 5000; ++k) {
+            if (motion == NoticeMotion::Far)
+                mover->TranslationVector = k % 2 ? home : home + D3DVECTOR(3000.0f, 0.0f, 0.0f);
+            vNotifyUnitAttacked(steady.ships[(static_cast<size_t>(k) * 7919u) % n]);
+        }
     }
+    mover->TranslationVector = home;
     state.SetItemsProcessed(state.iterations() * 5000);
     state.counters["bodies"] = static_cast<double>(n);
     state.counters["alerts"] = benchmark::Counter(static_cast<double>(services.lAlerts) / 5000.0,
                                                   benchmark::Counter::kAvgIterations);
     Runner_vEndWorld();
 }
+void BM_AttackNotices5000(benchmark::State& state) { vRunAttackNotices(state, NoticeMotion::Still); }
 BENCHMARK(BM_AttackNotices5000)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
+void BM_AttackNotices5000Stamped(benchmark::State& state) { vRunAttackNotices(state, NoticeMotion::Stamped); }
+BENCHMARK(BM_AttackNotices5000Stamped)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
+void BM_AttackNotices5000Far(benchmark::State& state) { vRunAttackNotices(state, NoticeMotion::Far); }
+BENCHMARK(BM_AttackNotices5000Far)->ArgName("reach")->Arg(120)->Unit(benchmark::kMicrosecond);
 
 // The same team alerts by the plain walk of the team's lists (the reference
 // the index answers as, and what every notice cost before it).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -644,6 +645,85 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
         most = std::max(most, recorder.alerted.size());
     }
     EXPECT_GT(most, 20u);
+    g_Simulation.fHelpFriendsFactor = savedHelp;
+}
+
+// The world's motion stamp for the index: kept (moved on when the test moves
+// bodies, as a motion pass would) or not kept (0).
+class MotionWorld : public ScriptWorldServices {
+public:
+    int iUpdateTick() override { return 0; }
+    uint64_t uBodyMotionStamp() override { return uStamp; }
+    uint64_t uStamp = 1;
+};
+
+// Within one tick, between two notices, bodies move, come, go and change
+// owner: the index answers as the walk after each change.
+TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    g_Simulation.fHelpFriendsFactor = 1.0f;
+    struct Case {
+        const char* name;
+        bool bStamped;  // the world keeps a motion stamp
+        std::function<void(std::vector<cssShip*>&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a body moves far into reach", true,
+         [](std::vector<cssShip*>& s) { s[5]->TranslationVector = s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f); }},
+        {"a body moves far into reach, no stamp", false,
+         [](std::vector<cssShip*>& s) { s[5]->TranslationVector = s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f); }},
+        {"a body moves out of reach", true,
+         [](std::vector<cssShip*>& s) { s[1]->TranslationVector = D3DVECTOR(9.0e4f, 0.0f, 0.0f); }},
+        {"a body moves within its cell", true,
+         [](std::vector<cssShip*>& s) { s[2]->TranslationVector = s[2]->TranslationVector + D3DVECTOR(0.0f, 70.0f, 0.0f); }},
+        {"a body moves out of the grid's range", true,
+         [](std::vector<cssShip*>& s) { s[1]->TranslationVector = D3DVECTOR(1.0e30f, 0.0f, 0.0f); }},
+        {"a body is removed and another added", true,
+         [&](std::vector<cssShip*>& s) {
+             P(0).vRemoveBodyTransform(s[2], 1, 0);
+             cssShip* late = Ship(0, "Late");
+             late->TranslationVector = s[0]->TranslationVector + D3DVECTOR(2.0f, 0.0f, 0.0f);
+             recorder.reaches.push_back({late, 100.0f});
+         }},
+        {"a body changes owner and team", true,
+         [&](std::vector<cssShip*>& s) {
+             P(0).vRemoveBodyTransform(s[2], 1, 0);
+             s[2]->iOwner = 2;
+             P(2).vAddBodyTransform(s[2]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vTeams({0, 0, 1});
+        MotionWorld world;
+        qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
+        Runner_vForgetNoticeIndex();
+        recorder.reaches.clear();
+        std::vector<cssShip*> ships;
+        for (int k = 0; k < 12; ++k) {
+            cssShip* s = Ship(k % 2, "S");
+            s->TranslationVector = D3DVECTOR(static_cast<float>(k % 4) * 40.0f, 0.0f, static_cast<float>(k / 4) * 40.0f);
+            recorder.reaches.push_back({s, 100.0f});
+            ships.push_back(s);
+        }
+        ships[5]->TranslationVector = D3DVECTOR(5000.0f, 5000.0f, 0.0f);  // far off at first
+        auto compare = [&](cssBodyTransform* victim) {
+            recorder.alerted.clear();
+            Runner_vAlertTeamByWalk(victim);
+            const std::vector<cssBodyTransform*> walked = recorder.alerted;
+            recorder.alerted.clear();
+            Runner_vAlertTeam(victim);
+            EXPECT_EQ(walked, recorder.alerted);
+            return walked;
+        };
+        const std::vector<cssBodyTransform*> before = compare(ships[0]);
+        c.change(ships);
+        world.uStamp = c.bStamped ? world.uStamp + 1 : 0;
+        EXPECT_NE(before, compare(ships[0]));  // the change showed
+        compare(ships[6]);
+    }
     g_Simulation.fHelpFriendsFactor = savedHelp;
 }
 

@@ -5,6 +5,8 @@
 // their own.
 #pragma once
 
+#include <cstdint>
+
 #include "game/foundation/installed.h"
 
 class ScriptWorldServices {
@@ -12,6 +14,11 @@ public:
     virtual ~ScriptWorldServices() = default;
     // The world's update tick counter: script time counts in its ticks.
     virtual int iUpdateTick() { return 0; }
+    // A number the world changes whenever it may have moved a body since it
+    // last answered (its motion pass moves bodies between the hits it deals;
+    // a placement moves them too). 0: the world keeps no such number, and a
+    // reader that relies on positions staying put checks them every time.
+    virtual uint64_t uBodyMotionStamp() { return 0; }
 };
 
 inline ScriptWorldServices& Scripting_World() { return qel::Installed<ScriptWorldServices>::get(); }

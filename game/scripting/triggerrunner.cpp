@@ -5,17 +5,20 @@
 #include "game/scripting/triggerrunner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyscript.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/array.h"
+#include "game/foundation/handlecuts.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/reference.h"
@@ -224,8 +227,10 @@ bool bRunnerBigFormation(cssBodyTransform* body) {
 
 namespace {
 
-float fRunnerDistance2(cssBodyTransform* a, cssBodyTransform* b) {
-    const D3DVECTOR d = a->TranslationVector - b->TranslationVector;
+// The squared distance from a teammate at `a` to the victim at `b`: the walk
+// and the index measure alike, so that both decide a tie alike.
+float fRunnerDistance2(const D3DVECTOR& a, const D3DVECTOR& b) {
+    const D3DVECTOR d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
@@ -265,108 +270,132 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
 // The index of one team's alert walk for one update tick: every walked body
 // whose reach can alert anything (reach² above 0), in a uniform grid of cells
 // as wide as the largest reach, so that a notice looks at the cells about the
-// victim instead of walking the team. Built at the team's first notice of a tick;
-// built again when the tick, the player table or a teammate's list lengths
-// change. Each entry keeps its place in the walk so that the bodies are
-// alerted in the walk's order.
+// victim instead of walking the team. Each entry keeps its place in the walk,
+// so that the bodies are alerted in the walk's order, and the position it was
+// filed at, which the notices measure from.
+//
+// Built at the team's first notice of a tick, and again when the player
+// table, the help factor or a teammate's lists change (a body added, removed
+// or given to another owner). Within the tick it follows the bodies: when a
+// handled object was deleted, the entries are filed again without the gone
+// ones; when the world's motion stamp says that bodies may have moved (or
+// the world keeps none), every entry's position is compared with its body's,
+// and the grid is filed again when a body left its cell. The reaches and the
+// formations' make-up are taken when the index is built.
 class NoticeIndex {
 public:
-    struct Entry {
-        cssHandle<cssBodyTransform> body;
-        float fReach = 0.0f;
-        uint32_t uOrdinal = 0;
-    };
-
     bool bCurrent(int tick, const cssPlayer& owner) const {
         return bBuilt && tick == iTick && owner.iTeamId == iTeam && iNumPlayers == iPlayers &&
                g_Simulation.fHelpFriendsFactor == fHelp && uListStamp == uStampOf(owner.iTeamId);
     }
 
-    void vBuild(int tick, const cssPlayer& owner) {
+    void vBuild(int tick, const cssPlayer& owner, uint64_t motion) {
         bBuilt = true;
         iTick = tick;
         iTeam = owner.iTeamId;
         iPlayers = iNumPlayers;
         fHelp = g_Simulation.fHelpFriendsFactor;
         uListStamp = uStampOf(iTeam);
-        staged.clear();
+        uMotion = motion;
+        records.clear();
         float largest = 0.0f;
         vRunnerWalkTeam(owner, [&](cssBodyTransform* body, float reach, uint32_t ordinal) {
-            if (!(reach * reach > 0.0f)) return;  // alerts nothing: d² is never below 0
-            staged.push_back({body, reach, ordinal});
+            const float reach2 = reach * reach;
+            if (!(reach2 > 0.0f)) return;  // alerts nothing: d² is never below 0
+            records.push_back({body, body->TranslationVector, reach2, ordinal});
             if (reach > largest) largest = reach;
         });
-        // Cells a hair wider than the largest reach: a notice looks at up to
-        // 3x3x3 of them. The range it looks at is a hair wider than the
-        // reach too, so that rounding can never leave out a body in reach.
+        // Cells a hair wider than the largest reach: a victim's reach lies
+        // within the 3x3x3 cells about its own, with room for rounding.
         dCell = static_cast<double>(largest) * (1.0 + 1e-3) + 1e-3;
-        dReach = static_cast<double>(largest) * (1.0 + 1e-4) + 1e-4;
         bGrid = std::isfinite(dCell) && dCell > 0.0;
         vFillCells();
     }
 
-    // Calls `alert(body)` for every indexed body in reach of `at`, in walk order.
+    // Brings the entries up to the bodies within the tick (see above).
+    void vFollow(uint64_t motion) {
+        if (uHandleCuts != uCuts) {
+            uMotion = motion;
+            vRefile();
+            return;
+        }
+        if (motion != 0 && motion == uMotion) return;
+        uMotion = motion;
+        bool moved = false, refile = false;
+        for (uint32_t e = 0; e < spots.size(); ++e) {
+            const D3DVECTOR at = bodies[e]->TranslationVector;
+            Spot& spot = spots[e];
+            if (std::memcmp(&at, &spot.at, sizeof at) == 0) continue;
+            spot.at = at;
+            moved = true;
+            uint64_t key = 0;
+            const bool inGrid = bCellOf(at, key);
+            if (e < gridded ? !inGrid || key != keys[e] : inGrid) refile = true;
+        }
+        if (refile) vRefile();
+        else if (moved) vForgetNear();
+    }
+
+    // Calls `alert(body)` for every indexed body in reach of `at`, in walk
+    // order. The entries that can be in reach of a victim in a cell are the
+    // ones of the 3x3x3 cells about it and the loose ones: listed in walk
+    // order at the first notice from that cell, kept until an entry moves.
     template <class Alert>
-    void vQuery(const D3DVECTOR& at, cssBodyTransform* victim, Alert&& alert) {
-        hits.clear();
-        auto test = [&](uint32_t e) {
-            cssBodyTransform* body = entries[e].body.pGet();
-            if (!body) return;
-            const float reach = entries[e].fReach;
-            if (reach * reach > fRunnerDistance2(body, victim)) hits.push_back(e);
-        };
-        for (uint32_t e : loose) test(e);
-        int64_t lo[3], hi[3];
-        const double v[3] = {at.x, at.y, at.z};
-        bool inGrid = bGrid;
-        for (int a = 0; a < 3 && inGrid; ++a) {
-            const double l = std::floor((v[a] - dReach) / dCell), h = std::floor((v[a] + dReach) / dCell);
-            if (!(l >= -kCellLimit && h < kCellLimit)) inGrid = false;  // NaN lands here too
-            lo[a] = static_cast<int64_t>(l);
-            hi[a] = static_cast<int64_t>(h);
+    void vQuery(const D3DVECTOR& at, Alert&& alert) {
+        int64_t c[3];
+        if (!bCellCoords(at, c, 1)) {
+            vQueryAll(at, alert);
+            return;
         }
-        if (!inGrid) {
-            for (uint32_t e = 0; e < gridded; ++e) test(e);
-        } else {
-            for (int64_t x = lo[0]; x <= hi[0]; ++x)
-                for (int64_t y = lo[1]; y <= hi[1]; ++y)
-                    for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-                        const Slot* slot = pFind(uKey(x, y, z));
-                        if (!slot) continue;
-                        for (uint32_t e = slot->uBegin; e < slot->uEnd; ++e) test(e);
-                    }
+        const Near near = rNear(c);
+        // The tests first, without a branch, then the alerts in order.
+        inReach.resize(near.uEnd - near.uBegin);
+        uint32_t n = 0;
+        for (uint32_t i = near.uBegin; i < near.uEnd; ++i) {
+            inReach[n] = i;
+            n += nearSpots[i].fReach2 > fRunnerDistance2(nearSpots[i].at, at) ? 1u : 0u;
         }
-        std::sort(hits.begin(), hits.end(), [&](uint32_t a, uint32_t b) {
-            return entries[a].uOrdinal < entries[b].uOrdinal;
-        });
-        for (uint32_t e : hits)
-            if (cssBodyTransform* body = entries[e].body.pGet()) alert(body);
+        for (uint32_t k = 0; k < n; ++k) alert(nearBodies[inReach[k]]);
     }
 
     int iTeamId() const { return bBuilt ? iTeam : -1; }
 
 private:
     static constexpr double kCellLimit = 1 << 20;
-    struct Staged {
+    static constexpr uint64_t kNoKey = ~0ull;  // no cell has it
+    struct Record {
         cssBodyTransform* body;
-        float fReach;
+        D3DVECTOR at;
+        float fReach2;
         uint32_t uOrdinal;
     };
+    // What a notice reads of an entry, kept together.
+    struct Spot {
+        D3DVECTOR at;
+        float fReach2 = 0.0f;
+    };
+    // The entries of one cell: entries[uBegin..uEnd); 0..0: an empty slot.
     struct Slot {
         uint64_t uKey = 0;
-        uint32_t uBegin = 0, uEnd = 0;  // 0..0: empty
+        uint32_t uBegin = 0, uEnd = 0;
+    };
+    // The entries near a victim's cell: nearSpots[uBegin..uEnd), in walk order.
+    struct Near {
+        uint64_t uKey = kNoKey;
+        uint32_t uBegin = 0, uEnd = 0;
     };
 
-    // A teammate's list lengths, folded into one number.
+    // The team's players with the change counts of their lists, folded into
+    // one number.
     static uint64_t uStampOf(int team) {
         uint64_t stamp = 1469598103934665603ull;
+        const auto fold = [&](uint64_t v) { stamp = (stamp ^ v) * 1099511628211ull; };
         for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
             const cssPlayer* friendly = aprPlayers[p];
             if (!friendly || friendly->iTeamId != team) continue;
-            const uint64_t v = (static_cast<uint64_t>(p) << 48) ^
-                               (static_cast<uint64_t>(static_cast<uint32_t>(friendly->prShips.iCount())) << 24) ^
-                               static_cast<uint64_t>(static_cast<uint32_t>(friendly->prFormations.iCount()));
-            stamp = (stamp ^ v) * 1099511628211ull;
+            fold(static_cast<uint64_t>(p));
+            fold(friendly->prShips.uChanges());
+            fold(friendly->prFormations.uChanges());
         }
         return stamp;
     }
@@ -374,86 +403,194 @@ private:
         const auto part = [](int64_t c) { return static_cast<uint64_t>(c + (1 << 20)) & 0x1fffffull; };
         return (part(x) << 42) | (part(y) << 21) | part(z);
     }
-    bool bCellOf(const D3DVECTOR& p, uint64_t& key) const {
+    static size_t uHome(uint64_t key, size_t size) {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+    }
+    // The cell of `p` when it and `margin` cells about it lie in the grid's range.
+    bool bCellCoords(const D3DVECTOR& p, int64_t (&c)[3], int margin) const {
         if (!bGrid) return false;
-        int64_t c[3];
         const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
             const double f = std::floor(v[a] / dCell);
-            if (!(f >= -kCellLimit && f < kCellLimit)) return false;
+            if (!(f - margin >= -kCellLimit && f + margin < kCellLimit)) return false;  // NaN lands here too
             c[a] = static_cast<int64_t>(f);
         }
+        return true;
+    }
+    bool bCellOf(const D3DVECTOR& p, uint64_t& key) const {
+        int64_t c[3];
+        if (!bCellCoords(p, c, 0)) return false;
         key = uKey(c[0], c[1], c[2]);
         return true;
     }
     const Slot* pFind(uint64_t key) const {
         if (slots.empty()) return nullptr;
         const size_t mask = slots.size() - 1;
-        for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;; i = (i + 1) & mask) {
+        for (size_t i = uHome(key, slots.size());; i = (i + 1) & mask) {
             const Slot& s = slots[i];
             if (s.uEnd == 0) return nullptr;
             if (s.uKey == key) return &s;
         }
     }
-    // Entries sorted by cell; bodies outside the grid's range are tested at every notice.
+
+    // A victim outside the grid's range: every entry is tested.
+    template <class Alert>
+    void vQueryAll(const D3DVECTOR& at, Alert&& alert) {
+        order.clear();
+        for (uint32_t e = 0; e < spots.size(); ++e)
+            if (spots[e].fReach2 > fRunnerDistance2(spots[e].at, at))
+                order.push_back(static_cast<uint64_t>(ordinals[e]) << 32 | e);
+        std::sort(order.begin(), order.end());  // walk order: the ordinal is the high half
+        for (uint64_t hit : order) alert(bodies[static_cast<uint32_t>(hit)]);
+    }
+
+    // The entries near a victim in cell `c` (see vQuery), listed at the first ask.
+    Near rNear(const int64_t (&c)[3]) {
+        const uint64_t key = uKey(c[0], c[1], c[2]);
+        const size_t mask = nearSlots.size() - 1;
+        size_t at = uHome(key, nearSlots.size());
+        for (; nearSlots[at].uKey != kNoKey; at = (at + 1) & mask)
+            if (nearSlots[at].uKey == key) return nearSlots[at];
+        // Put in walk order by their ranks, marked in a bit set.
+        const uint32_t begin = static_cast<uint32_t>(nearSpots.size());
+        auto mark = [&](uint32_t e) { rankBits[ranks[e] >> 6] |= 1ull << (ranks[e] & 63); };
+        for (int64_t x = c[0] - 1; x <= c[0] + 1; ++x)
+            for (int64_t y = c[1] - 1; y <= c[1] + 1; ++y)
+                for (int64_t z = c[2] - 1; z <= c[2] + 1; ++z)
+                    if (const Slot* slot = pFind(uKey(x, y, z)))
+                        for (uint32_t e = slot->uBegin; e < slot->uEnd; ++e) mark(e);
+        for (uint32_t e = gridded; e < spots.size(); ++e) mark(e);
+        for (size_t w = 0; w < rankBits.size(); ++w)
+            for (uint64_t bits = std::exchange(rankBits[w], 0); bits != 0; bits &= bits - 1) {
+                const uint32_t e = byRank[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
+                nearSpots.push_back(spots[e]);
+                nearBodies.push_back(bodies[e]);
+            }
+        const Near near{key, begin, static_cast<uint32_t>(nearSpots.size())};
+        if ((nearCount + 1) * 2 > nearSlots.size()) {
+            std::vector<Near> old(nearSlots.size() * 2, Near{});
+            old.swap(nearSlots);
+            for (const Near& n : old)
+                if (n.uKey != kNoKey) nearSlots[uFreeNear(n.uKey)] = n;
+        }
+        ++nearCount;
+        nearSlots[uFreeNear(key)] = near;
+        return near;
+    }
+    size_t uFreeNear(uint64_t key) const {
+        const size_t mask = nearSlots.size() - 1;
+        size_t at = uHome(key, nearSlots.size());
+        while (nearSlots[at].uKey != kNoKey) at = (at + 1) & mask;
+        return at;
+    }
+    void vForgetNear() {
+        nearSlots.assign(64, Near{});
+        nearSpots.clear();
+        nearBodies.clear();
+        nearCount = 0;
+    }
+
+    // Files the bodies that still exist again, where they are now.
+    void vRefile() {
+        records.clear();
+        for (uint32_t e : byRank)  // records come in walk order
+            if (cssBodyTransform* body = handles[e].pGet())
+                records.push_back({body, body->TranslationVector, spots[e].fReach2, ordinals[e]});
+        vFillCells();
+    }
+    // Files `records` (in walk order) by cell; bodies outside the grid's
+    // range go last and are tested at every notice.
     void vFillCells() {
+        vForgetNear();
         keyed.clear();
-        for (uint32_t i = 0; i < staged.size(); ++i) {
+        for (uint32_t i = 0; i < records.size(); ++i) {
             uint64_t key = 0;
-            keyed.push_back({bCellOf(staged[i].body->TranslationVector, key) ? key : ~0ull, i});
+            keyed.push_back({bCellOf(records[i].at, key) ? key : kNoKey, i});
         }
         std::sort(keyed.begin(), keyed.end());
-        entries.resize(staged.size());
-        loose.clear();
+        const size_t n = keyed.size();
+        spots.resize(n);
+        bodies.resize(n);
+        handles.resize(n);
+        ordinals.resize(n);
+        keys.resize(n);
         size_t cells = 0;
-        for (size_t i = 0; i < keyed.size(); ++i) {
-            const Staged& s = staged[keyed[i].second];
-            entries[i].body.vSet(s.body);
-            entries[i].fReach = s.fReach;
-            entries[i].uOrdinal = s.uOrdinal;
-            if (keyed[i].first == ~0ull) loose.push_back(static_cast<uint32_t>(i));
-            else if (i == 0 || keyed[i].first != keyed[i - 1].first) ++cells;
+        gridded = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const Record& r = records[keyed[i].second];
+            spots[i] = Spot{r.at, r.fReach2};
+            bodies[i] = r.body;
+            handles[i].vSet(r.body);
+            ordinals[i] = r.uOrdinal;
+            keys[i] = keyed[i].first;
+            if (keys[i] == kNoKey) continue;
+            ++gridded;
+            if (i == 0 || keys[i] != keys[i - 1]) ++cells;
         }
-        gridded = static_cast<uint32_t>(keyed.size() - loose.size());
+        // The entries' ranks in walk order (records come in it).
+        ranks.resize(n);
+        byRank.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            ranks[i] = keyed[i].second;
+            byRank[keyed[i].second] = static_cast<uint32_t>(i);
+        }
+        rankBits.assign((n + 63) / 64, 0);
         size_t size = 16;
         while (size < cells * 2) size *= 2;
         slots.assign(size, Slot{});
         const size_t mask = size - 1;
         for (uint32_t i = 0; i < gridded;) {
             uint32_t end = i + 1;
-            while (end < gridded && keyed[end].first == keyed[i].first) ++end;
-            size_t at = static_cast<size_t>((keyed[i].first * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+            while (end < gridded && keys[end] == keys[i]) ++end;
+            size_t at = uHome(keys[i], size);
             while (slots[at].uEnd != 0) at = (at + 1) & mask;
-            slots[at] = Slot{keyed[i].first, i, end};
+            slots[at] = Slot{keys[i], i, end};
             i = end;
         }
+        uCuts = uHandleCuts;
     }
 
     bool bBuilt = false;
     int iTick = 0, iTeam = 0, iPlayers = 0;
     float fHelp = 0.0f;
-    uint64_t uListStamp = 0;
-    double dCell = 0.0, dReach = 0.0;
+    uint64_t uListStamp = 0, uMotion = 0, uCuts = 0;
+    double dCell = 0.0;
     bool bGrid = false;
-    std::vector<Staged> staged;
+    std::vector<Record> records;
     std::vector<std::pair<uint64_t, uint32_t>> keyed;
-    std::vector<Entry> entries;  // gridded ones first (by cell), then the loose ones
-    std::vector<uint32_t> loose;
+    // The entries, the gridded ones first (by cell), then the loose ones.
+    // While uCuts is uHandleCuts every handle reads its body, and the
+    // bodies are read through the plain pointers.
+    std::vector<Spot> spots;
+    std::vector<cssBodyTransform*> bodies;
+    std::vector<cssHandle<cssBodyTransform>> handles;
+    std::vector<uint32_t> ordinals;
+    std::vector<uint32_t> ranks, byRank;  // entry -> place in walk order, and back
+    std::vector<uint64_t> rankBits;      // all clear between two notices
+    std::vector<uint64_t> keys;
     uint32_t gridded = 0;
     std::vector<Slot> slots;
-    std::vector<uint32_t> hits;
+    std::vector<Near> nearSlots;
+    std::vector<Spot> nearSpots;
+    std::vector<cssBodyTransform*> nearBodies;
+    size_t nearCount = 0;
+    std::vector<uint64_t> order;     // the walk ordinal above, the entry below
+    std::vector<uint32_t> inReach;  // a notice's hits, places in nearSpots
 };
 
 // One index per team met this tick (a handful of teams).
 std::vector<NoticeIndex> g_NoticeIndexes;
 
 NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
-    const int tick = Scripting_World().iUpdateTick();
+    ScriptWorldServices& world = Scripting_World();
+    const int tick = world.iUpdateTick();
+    const uint64_t motion = world.uBodyMotionStamp();
     NoticeIndex* index = nullptr;
     for (NoticeIndex& known : g_NoticeIndexes)
         if (known.iTeamId() == owner.iTeamId) index = &known;
     if (!index) index = &g_NoticeIndexes.emplace_back();
-    if (!index->bCurrent(tick, owner)) index->vBuild(tick, owner);
+    if (!index->bCurrent(tick, owner)) index->vBuild(tick, owner, motion);
+    else index->vFollow(motion);
     return *index;
 }
 
@@ -467,7 +604,8 @@ void Runner_vAlertTeamByWalk(cssBodyTransform* victim) {
     if (!owner) return;
     RunnerServices& services = Runner_Services();
     vRunnerWalkTeam(*owner, [&](cssBodyTransform* body, float reach, uint32_t) {
-        if (reach * reach > fRunnerDistance2(body, victim)) services.vSetUnderAttack(body);
+        if (reach * reach > fRunnerDistance2(body->TranslationVector, victim->TranslationVector))
+            services.vSetUnderAttack(body);
     });
 }
 
@@ -476,7 +614,7 @@ void Runner_vAlertTeam(cssBodyTransform* victim) {
     const cssPlayer* owner = pRunnerOwner(victim);
     if (!owner) return;
     RunnerServices& services = Runner_Services();
-    rRunnerNoticeIndex(*owner).vQuery(victim->TranslationVector, victim,
+    rRunnerNoticeIndex(*owner).vQuery(victim->TranslationVector,
                                       [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
 }
 

@@ -99,8 +99,9 @@ void vNotifyUnitAttacked(cssBodyTransform* victim);
 // under attack, in the order of the teammates' lists. Runner_vAlertTeam
 // looks the bodies up in a per-tick index of the team (a uniform grid built
 // at the team's first notice of an update tick, again when a teammate's lists
-// change length); Runner_vAlertTeamByWalk walks the lists, the reference the
-// index answers as.
+// change; it follows the bodies' moves within the tick by the world's motion
+// stamp); Runner_vAlertTeamByWalk walks the lists, the reference the index
+// answers as.
 void Runner_vAlertTeam(cssBodyTransform* victim);
 void Runner_vAlertTeamByWalk(cssBodyTransform* victim);
 // Drops the team indexes (a world ends or begins, or the bodies were placed
