@@ -120,8 +120,9 @@ void vCommandOf(cssCommand* c, const cssTransformAI& body, InfoBarCommand& k) {
     k.iOper = c->iCommandOp;
     if (auto* a = dynamic_cast<cssCommandAttack*>(c)) {
         k.group = InfoCommandGroup::Attack;
-        cssBodyTransform* target = nullptr;
-        if (a->iTargetCurrent >= 0 && static_cast<size_t>(a->iTargetCurrent) < a->Target.size())
+        // The body the approach faces, else the chosen one of the target list.
+        cssBodyTransform* target = a->prGetFaceTarget();
+        if (!target && a->iTargetCurrent >= 0 && static_cast<size_t>(a->iTargetCurrent) < a->Target.size())
             target = a->Target[static_cast<size_t>(a->iTargetCurrent)].get();
         k.target = sNameOf(target);
         vDistances(&body, target, k);
@@ -239,7 +240,7 @@ bool WorldInfoBarSource::bCurrentBody(InfoBarBody& out) {
     out.fRotAccelMax = t->fRotationAccelMax;
     out.currentMission = pcOr(t->pGetCurrentMissionName());
     out.currentOrder = pcOr(t->pGetCurrentOrderName());
-    out.iUpdateListSize = iCountNodes(pWorldBodyList);
+    out.iUpdateListSize = static_cast<int>(cssBody::AllBodies().size() + cssFormation::AllFormations().size());
     vMissionsOf(*t, out);
     vComponentsOf(*t, out);
     out.bCollidable = t->IsCollidable != 0;
@@ -305,10 +306,10 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
     out.iCommandMax = max(0);
     out.iOrderMax = max(POOL_ORDER);
     out.iMissionMax = max(POOL_MISSION);
-    // The world keeps one list of all bodies: each named list is its part of one kind.
+    // The bodies keep one list of all bodies and one of the formations: each
+    // named list is the part of one kind, and the body transforms are both.
     static const std::pair<int, int> kKinds[] = {
-        {INFO_LIST_FORMATION, TRANSFORMTYPE_FORMATION}, {INFO_LIST_SUN, TRANSFORMTYPE_SUN},
-        {INFO_LIST_FOG, TRANSFORMTYPE_FOG}, {INFO_LIST_DUST, TRANSFORMTYPE_DUST},
+        {INFO_LIST_SUN, TRANSFORMTYPE_SUN}, {INFO_LIST_FOG, TRANSFORMTYPE_FOG}, {INFO_LIST_DUST, TRANSFORMTYPE_DUST},
         {INFO_LIST_PLANET, TRANSFORMTYPE_PLANET}, {INFO_LIST_ASTEROID, TRANSFORMTYPE_ASTEROID},
         {INFO_LIST_ASTEROIDCLUSTER, TRANSFORMTYPE_ASTEROIDCLUSTER}, {INFO_LIST_CHARACTER, TRANSFORMTYPE_CHARACTER},
         {INFO_LIST_SHIP, TRANSFORMTYPE_SHIP}, {INFO_LIST_SATELLITE, TRANSFORMTYPE_SATELLITE},
@@ -318,12 +319,16 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
         {INFO_LIST_MISSILE, TRANSFORMTYPE_MISSILE}, {INFO_LIST_PARTICLE, TRANSFORMTYPE_PARTICLE_DEBRIS},
         {INFO_LIST_SCANNER, TRANSFORMTYPE_SCANNER}, {INFO_LIST_MINEGROUP, TRANSFORMTYPE_MINEGROUP},
         {INFO_LIST_MINE, TRANSFORMTYPE_MINE}};
-    for (cssNode* n = pWorldBodyList; n; n = n->pNext) {
-        const cssBody* b = static_cast<const cssBody*>(n->pData);
+    for (const cssBody* b : cssBody::AllBodies()) {
         if (!b) continue;
         out.lists[INFO_LIST_BODYTRANSFORM].push_back(b);
         for (const auto& [list, kind] : kKinds)
             if (b->iTransformType == kind) out.lists[list].push_back(b);
+    }
+    for (const cssFormation* f : cssFormation::AllFormations()) {
+        if (!f) continue;
+        out.lists[INFO_LIST_BODYTRANSFORM].push_back(f);
+        out.lists[INFO_LIST_FORMATION].push_back(f);
     }
     const cssBodyServer* servers[INFO_SERVER_COUNT] = {ImpactServer, ShieldServer, ExplosionServer,
                                                        BeamServer,   BlasterServer, ScannerServer};
