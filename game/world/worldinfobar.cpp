@@ -342,8 +342,6 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
     // The base counts of the two destructions are not kept: they stay 0.
 }
 
-void WorldInfoBarSource::vCollisionTotals(InfoBarCollisionTotals& out) { out = totals; }
-
 void World_vInstallInfoBarSource() {
     static WorldInfoBarSource source;
     qel::Installed<InfoBarSource>::install(&source);
