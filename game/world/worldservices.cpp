@@ -13,6 +13,7 @@
 #include "game/players/players.h"
 #include "game/scripting/scriptworld.h"
 #include "game/world/texturemodes.h"
+#include "game/world/worldinfobar.h"
 #include "game/world/worldplayers.h"
 
 namespace {
@@ -65,4 +66,5 @@ void World_vInstallServices() {
     qel::Installed<ScenarioFlowServices>::install(&flow);
     qel::Installed<CampaignFleetServices>::install(&fleet);
     World_vInstallTextureFolderModes();
+    World_vInstallInfoBarSource();
 }

@@ -2,10 +2,10 @@
 // from the subsystems.
 #include "game/foundation/ticks.h"
 #include "game/scripting/timers.h"
-#include "game/shell/app/infobar.h"
 #include "game/shell/app/qel.h"
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
+#include "game/shell/devtools/infobar.h"
 #include "game/shell/devtools/overlay.h"
 #include "game/world/world.h"
 

@@ -3,6 +3,7 @@
 
 #include "game/behaviour/planner.h"
 #include "game/bodies/bodies.h"
+#include "game/bodies/body.h"
 #include "game/bodies/tablereload.h"
 #include "game/editor/editor.h"
 #include "game/effects/effects.h"

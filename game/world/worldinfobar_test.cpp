@@ -1,0 +1,127 @@
+// What the world answers the developer information bar: the viewing player's
+// current body with its queue, its attack command and its place in the
+// lists, the players' statistics and the pools, read from a harness world.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/bodies/ship.h"
+#include "game/players/playertable.h"
+#include "game/scene/motion/missiontypes.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
+#include "game/world/worldinfobar.h"
+
+namespace {
+
+std::vector<std::string> barLines(const InfoBarSwitches& on, InfoBarSource& source) {
+    std::vector<OverlayText> out;
+    Info_vComposeBar(on, source, out);
+    std::vector<std::string> lines;
+    for (const auto& l : out) lines.push_back(l.text);
+    return lines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+struct WorldInfoBar : ::testing::Test {
+    ArmedTypes types;
+    WorldHarness world{2};
+    cssPlayer* savedViewing = prViewingPlayer;
+    WorldInfoBarSource source;
+    cssShip* hawk = nullptr;
+    cssShip* raven = nullptr;
+
+    WorldInfoBar() {
+        hawk = world.pAddShip(&types.fighterModel, &types.fighter.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        raven = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, D3DVECTOR(0, 0, 2000), D3DVECTOR(0, 0, -1));
+        hawk->name = "Hawk";
+        raven->name = "Raven";
+    }
+    ~WorldInfoBar() override {
+        if (prViewingPlayer) prViewingPlayer->vSetCurrentBody(nullptr);
+        prViewingPlayer = savedViewing;
+    }
+};
+
+TEST_F(WorldInfoBar, WithoutAViewingPlayerOrACurrentBodyThereIsNoBar) {
+    prViewingPlayer = nullptr;
+    InfoBarBody body;
+    EXPECT_FALSE(source.bCurrentBody(body));
+    prViewingPlayer = &world.players[0];
+    EXPECT_FALSE(source.bCurrentBody(body));
+    InfoBarSwitches on;
+    on.bRenders = on.bMissions = true;
+    EXPECT_TRUE(barLines(on, source).empty());
+}
+
+TEST_F(WorldInfoBar, TheCurrentBodyShowsWithItsAttackAndTheWorldsCounters) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    strcpy(prViewingPlayer->acPlayerName, "Blue");
+    prViewingPlayer->iShipsKilled = 3;
+    ASSERT_NE(hawk->prGiveMission(MISSION_ATTACK, raven, raven, {}, 1, 1), nullptr);
+    world.vTick();
+
+    InfoBarBody body;
+    ASSERT_TRUE(source.bCurrentBody(body));
+    EXPECT_EQ(body.name, "Hawk");
+    EXPECT_EQ(body.iOwner, 0);
+    EXPECT_EQ(body.iKind, TRANSFORMTYPE_SHIP);
+    EXPECT_GE(body.iRefCount, 1);  // the player's counted handle
+    ASSERT_FALSE(body.missions.empty());
+    EXPECT_EQ(body.currentMission, body.missions[0].name);
+
+    InfoBarSwitches on;
+    on.iPlayerNum = 2;
+    on.bPlayer = on.bRenders = on.bMissions = true;
+    auto lines = barLines(on, source);
+    EXPECT_EQ(lines[0], "Player0 ");
+    EXPECT_TRUE(hasLine(lines, "  Ships Killed:3"));
+    EXPECT_TRUE(hasLine(lines, "Player1 "));
+    EXPECT_TRUE(hasLine(lines, "Ship Nbr = 2, Destroyed = 0"));
+    EXPECT_TRUE(hasLine(lines, "Observing Hawk"));
+    // The standing defence heads the queue and gives way to the attack.
+    ASSERT_EQ(body.missions.size(), 2u);
+    EXPECT_EQ(body.missions[0].iKind, kInfoPassiveMissionKind);
+    EXPECT_TRUE(hasLine(lines, "Mission = MISSION_DEFEND, 1")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(hasLine(lines, "Mission = MISSION_ATTACK, 1"));
+    EXPECT_TRUE(hasLine(lines, "Order = ORDER_ATTACK, 0"));
+    EXPECT_TRUE(hasLine(lines, "Current Command = COMMAND_ATTACK"));
+    EXPECT_TRUE(hasLine(lines, "Attacking = Raven"));
+    EXPECT_TRUE(hasLine(lines, "   Attack mode = FOLLOW"));
+    EXPECT_TRUE(hasLine(lines, "Missions Servers:"));
+
+    std::string name;
+    int resources = -1;
+    ASSERT_TRUE(source.bViewingPlayer(name, resources));
+    EXPECT_EQ(name, "Blue");
+}
+
+TEST_F(WorldInfoBar, TheCollisionEntriesNameTheirPartners) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    cssWorldTransform plain;
+    stcContact withPlain, withRaven;
+    withPlain.prOther = &plain;
+    withPlain.dwFlags = stcContact::FLAG_DIST;
+    withPlain.fDist = 2.5f;
+    withRaven.prOther = raven;
+    withRaven.dwFlags = stcContact::FLAG_DIST;
+    withRaven.fDist = 7.0f;
+    withPlain.pNext = &withRaven;
+    stcContact* saved = hawk->pContacts;
+    hawk->pContacts = &withPlain;
+    InfoBarSwitches on;
+    on.bCollisions = true;
+    auto lines = barLines(on, source);
+    hawk->pContacts = saved;
+    EXPECT_TRUE(hasLine(lines, "Nbr Collision = 2"));
+    EXPECT_TRUE(hasLine(lines, "COLLISION_NONE WORLDTRANSFORM has no name 2.500000"));
+    EXPECT_TRUE(hasLine(lines, "COLLISION_NONE Raven 7.000000"));
+}
+
+}  // namespace
