@@ -45,7 +45,7 @@
 #include "platform/base/usage.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/labfiles.h"
-#include "tools/qel-lab/labshot.h"
+#include "tools/qel-lab/shot/labshot.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The lab's picture of a scenario (see labshot.h).
-#include "tools/qel-lab/labshot.h"
+#include "tools/qel-lab/shot/labshot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,7 +314,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
-    if (type >= LIGHT_CARRIER && type <= LIGHT_CARRIER2 + 6) return LabHull::Carrier;
+    if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
     if (kind == STRUCTURE || (type >= SPACEPORT && type <= BASE3)) return LabHull::Station;
     if (type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3) return LabHull::HeavyFighter;
     switch (kind) {
