@@ -17,6 +17,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/pod.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/states.h"
@@ -26,6 +27,7 @@
 #include "game/shell/device/framewrk.h"
 #include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
+#include "game/tables/records.h"
 #include "game/world/world.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
@@ -485,6 +487,29 @@ bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vec
     float extent = typical * 3.0f;
     for (size_t j = 0; j < n; ++j)
         if (inGroup(j, any)) extent = std::max(extent, Magnitude(centres[j] - centre) + radii[j]);
+    // A group spread far beyond its ships' size (a duel at long range)
+    // would show its ships as specks from outside: the eye rides instead
+    // behind, above and aside of its outermost ship (the first of equals),
+    // looking past it at the group's middle.
+    if (extent > typical * 25.0f) {
+        size_t end = n;
+        float endDistance = -1.0f;
+        for (size_t j = 0; j < n; ++j)
+            if (inGroup(j, any) && Magnitude(centres[j] - centre) > endDistance)
+                end = j, endDistance = Magnitude(centres[j] - centre);
+        const D3DVECTOR back = rUnit(centres[end] - centre);
+        D3DVECTOR side;
+        rCrossProduct(side, D3DVECTOR(0, 1, 0), back);
+        if (Magnitude(side) < 1e-3f) side = D3DVECTOR(1, 0, 0);
+        fNormalize(side);
+        D3DVECTOR up;
+        rCrossProduct(up, back, side);
+        fNormalize(up);
+        const float r = std::max(radii[end], 1.0f);
+        view->target = centre;
+        view->eye = centres[end] + back * (r * 9.0f) + up * (r * 2.0f) + side * (r * 1.5f);
+        return true;
+    }
     // From above, aside and behind, not along an axis; the group's sphere
     // fills most of the frame's height.
     const D3DVECTOR from = rUnit(D3DVECTOR(-0.55f, 0.5f, -0.67f));

@@ -42,8 +42,10 @@ LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, ui
 // frame of its own: off the densest group of ships (four, or all when
 // fewer), from above, aside and behind, far enough back that the group
 // fills most of a picture whose half height is `tanHalfHeight`
-// at a distance of one. `centres` and `radii` are the ships' positions and
-// sizes; false without any.
+// at a distance of one; a group spread far beyond its ships' size is seen
+// from behind its outermost ship instead, looking at the group's middle.
+// `centres` and `radii` are the ships' positions and sizes; false without
+// any.
 struct LabShotView {
     D3DVECTOR eye{0, 0, 0};
     D3DVECTOR target{0, 0, 0};

@@ -122,7 +122,6 @@ TEST(LabShot, FramingLooksAtTheDensestKnot) {
          {5, 5, 5, 5, 5, 5, 5, 5},
          {8, 8, 4},
          24},
-        {"a duel far apart", {{0, 0, 0}, {0, 0, 1000}}, {5, 5}, {0, 0, 500}, 505},
         {"fighters at a carrier's side: the fighters",
          {{-120, 0, -85}, {-60, 0, -85}, {0, 0, -85}, {60, 0, -85}, {0, 0, 0}},
          {5, 5, 5, 5, 200},
@@ -144,6 +143,27 @@ TEST(LabShot, FramingLooksAtTheDensestKnot) {
     }
     LabShotView view;
     EXPECT_FALSE(LabShot_bFrameDensest({}, {}, tanHalf, &view));
+}
+
+// Two ships far apart: the eye rides behind one of them, close enough that
+// it shows large, looking at the middle, and the other is in the picture.
+TEST(LabShot, FramingRidesBehindAShipOfASpreadGroup) {
+    const float tanHalf = 0.4f;
+    const std::vector<D3DVECTOR> centres = {{0, 0, 0}, {300, 0, 1000}};
+    LabShotView view;
+    ASSERT_TRUE(LabShot_bFrameDensest(centres, {5, 5}, tanHalf, &view));
+    EXPECT_LT(fLength(view.target - D3DVECTOR(150, 0, 500)), 1.0f);
+    const float near = std::min(fLength(view.eye - centres[0]), fLength(view.eye - centres[1]));
+    EXPECT_LT(near, 5.0f * 12.0f);
+    EXPECT_GT(near, 5.0f * 3.0f);
+    // Both ships within the picture's cone.
+    D3DVECTOR look = view.target - view.eye;
+    fNormalize(look);
+    for (const D3DVECTOR& c : centres) {
+        D3DVECTOR to = c - view.eye;
+        fNormalize(to);
+        EXPECT_GT(fDotProduct(to, look), std::cos(std::atan(tanHalf))) << c.x << "," << c.z;
+    }
 }
 
 }  // namespace
