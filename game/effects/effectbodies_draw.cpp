@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/bodies/beam.h"
+#include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/servers.h"
@@ -19,7 +20,7 @@
 
 // --- The effect bodies: a minimal draw --------------------------------------------------------
 //
-// Beams, shield flashes, explosions and impacts as glowing additive shapes in
+// Beams, blaster bolts, shield flashes, explosions and impacts as glowing additive shapes in
 // world space, gathered every frame into the one mesh of a drawing-only
 // canvas body (identity transform). The visual effects replace it with the
 // models' own billboards and frame sheets.
@@ -182,6 +183,10 @@ const Ramp kBeam{{{0.0f, {0.95f, 1.0f, 1.0f}},
                   {0.2f, {0.55f, 0.9f, 1.0f}},
                   {0.55f, {0.15f, 0.45f, 0.9f}},
                   {1.0f, {0.0f, 0.0f, 0.0f}}}};
+const Ramp kBolt{{{0.0f, {1.0f, 1.0f, 0.85f}},
+                  {0.25f, {1.0f, 0.75f, 0.3f}},
+                  {0.6f, {0.85f, 0.3f, 0.08f}},
+                  {1.0f, {0.0f, 0.0f, 0.0f}}}};
 const Ramp kMuzzle{{{0.0f, {1.0f, 1.0f, 1.0f}}, {0.3f, {0.55f, 0.85f, 1.0f}}, {1.0f, {0.0f, 0.0f, 0.0f}}}};
 const Ramp kShield{{{0.0f, {0.12f, 0.08f, 0.35f}},
                     {0.75f, {0.3f, 0.2f, 0.8f}},
@@ -214,6 +219,16 @@ int DrawEffectBodies(cssCamera* camera) {
     const D3DVECTOR right(V._11, V._21, V._31), up(V._12, V._22, V._32), toward(V._13, V._23, V._33);
     const BodiesSettings& show = g_Settings.Bodies;
     int drawn = 0;
+    // The canvas's indices are 16 bits wide: a full canvas is drawn and
+    // emptied after an effect body (one adds at most some 1,600 corners), so
+    // that a crowded fight loses none of them.
+    auto vDone = [&]() {
+        ++drawn;
+        if (m->vertices.size() < 63000) return;
+        m->vDraw(&StateCache);
+        m->vertices.clear();
+        m->indices.clear();
+    };
     const D3DVECTOR eye = camera->rEye;
     // The width of one pixel at a distance, near enough: beams and flashes stay
     // several pixels wide however far away they are.
@@ -230,14 +245,31 @@ int DrawEffectBodies(cssCamera* camera) {
             vRibbon(m, start, end, eye, width, kBeam, 1.0f, length / (width * 6.0f), phase);
             vGlow(m, start, right, up, width * 1.6f, kMuzzle, 1.0f);  // the muzzle flare
             if (beam->iGlowHalf()) vGlow(m, end, right, up, width * 2.2f, kMuzzle, 0.9f);
-            ++drawn;
+            vDone();
+        }
+    // A bolt: a short hot streak behind its head along the way it flew from
+    // its mount, never longer than that way, and a glow at its head.
+    if (show.flag_blaster)
+        for (cssBodyTransform* t : BlasterList()) {
+            auto* bolt = static_cast<cssBlaster*>(t);
+            if (bolt->bDestroyed) continue;
+            const D3DVECTOR head = bolt->TranslationVector;
+            D3DVECTOR way = head - bolt->rStartPosition;
+            const float flown = Magnitude(way);
+            if (flown < 1e-4f) continue;
+            way = way * (1.0f / flown);
+            const float width = std::max(bolt->ScaleVector.x * 0.15f, pixel(head) * 2.0f);
+            const float length = std::min(flown, width * 7.0f);
+            vRibbon(m, head - way * length, head, eye, width, kBolt, 1.0f, 1.0f, 0.0f);
+            vGlow(m, head, right, up, width * 1.2f, kBolt, 0.8f);
+            vDone();
         }
     if (show.flag_shield)
         for (cssBodyTransform* t : ShieldList()) {
             auto* flash = static_cast<cssShield*>(t);
             if (flash->bDestroyed) continue;
             const cssBodyTransform* parent = flash->prParent.get();
-            const float radius = parent ? parent->fRadiusMax * 2.0f : 5.0f;
+            const float radius = parent ? parent->fRadiusMax * 1.5f : 5.0f;
             const D3DVECTOR centre = parent ? parent->TranslationVector : flash->TranslationVector;
             // In front of the body, towards the eye, so the hull does not hide it.
             const D3DVECTOR front = centre - toward * radius;
@@ -245,7 +277,7 @@ int DrawEffectBodies(cssCamera* camera) {
             vGlow(m, front, right, up, radius * 1.1f, kShield, k);
             // Where the shot struck: a small bright spot on the dome.
             vGlow(m, flash->TranslationVector - toward * radius, right, up, radius * 0.45f, kShield, k);
-            ++drawn;
+            vDone();
         }
     if (show.flag_explosion)
         for (cssBodyTransform* t : ExplosionList()) {
@@ -263,7 +295,7 @@ int DrawEffectBodies(cssCamera* camera) {
             vGlow(m, e->TranslationVector, right, up, radius * (0.35f + 0.15f * age), kImpact, 1.0f - 0.6f * age);
             vGlow(m, e->TranslationVector, right, up, radius * (1.3f + 1.2f * age), kShockRing, 0.8f * (1.0f - age), 0.0f,
                   0.0f, 0.85f);
-            ++drawn;
+            vDone();
         }
     for (cssBodyTransform* t : ImpactList()) {
         auto* i = static_cast<cssImpact*>(t);
@@ -273,7 +305,7 @@ int DrawEffectBodies(cssCamera* camera) {
         vGlow(m, i->TranslationVector, right, up, radius, kImpact, k);
         vSpike(m, i->TranslationVector, right, up, radius * 2.2f, radius * 0.12f, {1.0f, 0.9f, 0.6f}, k);
         vSpike(m, i->TranslationVector, up, right, radius * 1.6f, radius * 0.12f, {1.0f, 0.9f, 0.6f}, k);
-        ++drawn;
+        vDone();
     }
     if (!m->indices.empty()) m->vDraw(&StateCache);
     return drawn;

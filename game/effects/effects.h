@@ -16,8 +16,9 @@ void ResetPortalSlots();
 
 // The camera of the frame the effect passes draw.
 extern cssCamera* g_pEffectCamera;
-// The pooled effect bodies (beams, shield flashes, explosions, impacts) as
-// additive shapes, drawn in the owned-effects pass; the number drawn.
+// The pooled effect bodies (beams, blaster bolts, shield flashes, explosions,
+// impacts) as additive shapes, drawn in the owned-effects pass; the number
+// drawn.
 int DrawEffectBodies(cssCamera* camera);
 
 // What the stand-in records: the effect passes of the last world frame, each

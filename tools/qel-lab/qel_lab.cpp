@@ -8,8 +8,9 @@
 // simulation-settings record's digest), "digest DIGEST" and
 // "result: pass" or "result: FAIL: <what was observed>", exiting 0 or 1.
 // With --shot the world at tick T is drawn through the world's drawing
-// into a PNG (headless EGL; exit 77 when no device starts); --trajectories
-// turns on the trajectory switch, which draws the follow paths over it.
+// into a PNG (headless EGL; exit 77 when no device starts; labshot.h);
+// --trajectories turns on the trajectory switch, which draws the follow
+// paths over it.
 // The tests share one continuous run among a scenario's saved runs: with
 // QEL_LAB_CONTINUOUS_OUT=FILE a continuous run that passes writes its digests
 // to FILE, and with QEL_LAB_CONTINUOUS=FILE a run with --save-at compares with
@@ -38,174 +39,15 @@
 #include <tuple>
 #include <vector>
 
-#include "game/behaviour/followdraw.h"
-#include "game/bodies/weapons.h"
 #include "game/effects/effects.h"
-#include "game/foundation/list.h"
-#include "game/foundation/vecmath.h"
-#include "game/scene/renderlist.h"
-#include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
-#include "game/shell/device/framewrk.h"
-#include "game/shell/device/startframework.h"
-#include "game/shell/device/surfacepng.h"
 #include "game/world/worldrender.h"
 #include "platform/base/usage.h"
-#include "platform/gfx/gfx.h"
-#include "platform/window/window.h"
 #include "tools/qel-lab/lab/lab.h"
 #include "tools/qel-lab/lab/labfiles.h"
+#include "tools/qel-lab/shot/labshot.h"
 
 namespace {
-
-// A hull the camera can see: an octahedron of the given size in the owner's
-// colour, pre-lit, in the body's own frame (the lab's bodies carry no meshes).
-void vGiveHull(cssBody* body, float r) {
-    static const uint32_t kColours[] = {0xFFE0A060u, 0xFF70A0E0u, 0xFF70E0A0u, 0xFFE070C0u,
-                                        0xFFE0E070u, 0xFF70E0E0u, 0xFFC0C0C0u, 0xFFA070E0u};
-    const uint32_t color = kColours[static_cast<unsigned>(body->iOwner + 1) % 8u];
-    cssMesh* m = body->pAddMesh(0, -1);
-    const D3DVECTOR p[6] = {{r, 0, 0}, {-r, 0, 0}, {0, r * 0.5f, 0}, {0, -r * 0.5f, 0}, {0, 0, r * 1.4f}, {0, 0, -r}};
-    for (int i = 0; i < 6; ++i) {
-        D3DLVERTEX v;
-        v.x = p[i].x, v.y = p[i].y, v.z = p[i].z;
-        const uint32_t shade = i == 2 ? 0xFFFFFFFFu : (i == 3 ? 0xFF808080u : 0xFFC0C0C0u);
-        v.color = (color & shade) | 0xFF000000u;
-        m->vertices.push_back(v);
-    }
-    m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 5, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3};
-}
-
-// The hull of a model that gives its box (a "HULL" node): that box, shaded
-// by the side it faces, in the body's own frame. False for a model without.
-bool bGiveBoxHull(cssBody* body) {
-    const BodyNode* hull = nullptr;
-    for (const BodyNode& n : body->model.nodes)
-        if (n.name.rfind("HULL", 0) == 0) hull = &n;
-    if (!hull || hull->rMin.x >= hull->rMax.x) return false;
-    const D3DVECTOR& lo = hull->rMin;
-    const D3DVECTOR& hi = hull->rMax;
-    // Each side its own four corners (flat shading), both ways round.
-    const struct {
-        D3DVECTOR a, b, c, d;
-        uint32_t shade;
-    } sides[] = {
-        {{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, 0xFFB0B0B0u},
-        {{lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {lo.x, hi.y, lo.z}, 0xFF909090u},
-        {{lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, 0xFFE0E0E0u},
-        {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, 0xFF606060u},
-        {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, 0xFFA0A0A0u},
-        {{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}, 0xFFC0C0C0u},
-    };
-    static const uint32_t kColours[] = {0xFFE0A060u, 0xFF70A0E0u, 0xFF70E0A0u, 0xFFE070C0u,
-                                        0xFFE0E070u, 0xFF70E0E0u, 0xFFC0C0C0u, 0xFFA070E0u};
-    const uint32_t color = kColours[static_cast<unsigned>(body->iOwner + 1) % 8u];
-    cssMesh* m = body->pAddMesh(0, -1);
-    for (const auto& side : sides) {
-        const auto first = static_cast<uint16_t>(m->vertices.size());
-        for (const D3DVECTOR& p : {side.a, side.b, side.c, side.d}) {
-            D3DLVERTEX v;
-            v.x = p.x, v.y = p.y, v.z = p.z;
-            v.color = (color & side.shade) | 0xFF000000u;
-            m->vertices.push_back(v);
-        }
-        for (int k : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2}) m->indices.push_back(static_cast<uint16_t>(first + k));
-    }
-    return true;
-}
-
-// The turrets of a body drawn with its stand-in hull (r its size): one long
-// barrel per mount on a turret, from above the hull along the mount's
-// firing line as the turret's levels stand now, in the body's own frame.
-void vGiveTurrets(cssBody* body, float r) {
-    if (!body->pWeapon) return;
-    const D3DMATRIX& R = body->RotationMatrix;
-    for (const auto& level : body->pWeapon->turrets.levels) {
-        if (level->iMount < 0) continue;
-        D3DVECTOR pivot, barrel;
-        cssBodyWeapon::vGetMountFrame(body, level->pNode, &pivot, &barrel);
-        if (bIsNullVector(barrel)) continue;
-        fNormalize(barrel);
-        // World direction into the body's frame (rows of R are its axes).
-        const D3DVECTOR f(fDotProduct(barrel, rMatrixRow(R, 0)), fDotProduct(barrel, rMatrixRow(R, 1)),
-                          fDotProduct(barrel, rMatrixRow(R, 2)));
-        D3DVECTOR side;
-        rCrossProduct(side, D3DVECTOR(0, 1, 0), f);
-        if (bIsNullVector(side)) side = D3DVECTOR(1, 0, 0);
-        fNormalize(side);
-        D3DVECTOR up;
-        rCrossProduct(up, f, side);
-        const D3DVECTOR base(0, r * 0.6f, 0), tip = base + f * (r * 6.0f);
-        const float w = r * 0.35f;
-        const D3DVECTOR p[5] = {base + side * w, base - side * w, base + up * w, base - up * w, tip};
-        cssMesh* m = body->pAddMesh(0, -1);
-        for (int i = 0; i < 5; ++i) {
-            D3DLVERTEX v;
-            v.x = p[i].x, v.y = p[i].y, v.z = p[i].z;
-            v.color = i == 4 ? 0xFFFFFF40u : 0xFFFF4040u;
-            m->vertices.push_back(v);
-        }
-        m->indices = {4, 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 0, 1, 2, 0, 3, 1};
-    }
-}
-
-// Draws the world as it stands into a PNG: every live body, from the
-// scenario's own camera or else seen from in front of the bodies' box along
-// +z. 0 when written, 1 when not, 77 without a device.
-int iShoot(const std::string& file, const LabScenario& scenario) {
-    std::error_code ec;
-    if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
-        std::filesystem::create_directories(folder, ec);
-    qel::window::setHeadlessScreen(1280, 1024);
-    qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
-    auto fw = Framework_pStartWindowed(800, 600);
-    if (!fw) {
-        std::fprintf(stderr, "qel-lab: the device did not start\n");
-        return 77;
-    }
-    g_Settings.Interface.flag_fog_of_war = 0;
-    D3DVECTOR lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
-    std::vector<cssBody*> shown;
-    for (cssBody* b : cssBody::AllBodies()) {
-        if (b->bDestroyed) continue;
-        shown.push_back(b);
-        const D3DVECTOR& p = b->TranslationVector;
-        lo = D3DVECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = D3DVECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
-    int rc = 1;
-    if (!shown.empty()) {
-        const D3DVECTOR centre((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
-        const float extent = std::max({hi.x - lo.x, hi.y - lo.y, 40.0f});
-        cssNode* bodies = nullptr;
-        for (cssBody* b : shown) {
-            if (b->meshes.empty()) {
-                if (!bGiveBoxHull(b)) vGiveHull(b, std::max(b->fRadiusMax, extent / 80.0f));
-                vGiveTurrets(b, std::max(b->fRadiusMax, extent / 80.0f));
-            }
-            pAddNodeData(b, bodies);
-        }
-        cssScene scene(0, 0, 800, 600);
-        LabShotFrame frame;
-        frame.eye = D3DVECTOR(centre.x, centre.y, lo.z - extent * 1.1f);
-        scenario.bFrameShot(&frame);
-        scene.Camera.vSetPosAngles(frame.eye, frame.angles);
-        for (int frame = 0; frame < 2; ++frame) {
-            if (fw->iBeginFrame() != S_OK) break;
-            scene.Camera.vRenderWorld(&scene, bodies);
-            // The trajectory switch draws the follow paths over the frame.
-            if (g_Settings.Bodies.flag_show_trajectory)
-                for (cssBody* b : shown) Follow_iDrawPaths(scene, *b);
-            fw->iEndFrame();
-            if (frame == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
-            fw->iShowFrame();
-        }
-        iDeleteNodeList(bodies);
-        RenderList_vDestroy();
-    }
-    Framework_vStop(fw);
-    return rc;
-}
 
 const char kUsage[] =
     "usage: qel-lab list\n"
@@ -352,7 +194,7 @@ int main(int argc, char** argv) {
         Effects_vInstall();
         World_vInstallCameraRenderer();
         options.iTicks = options.iShotAt;
-        options.shot = [&shotRc, &shotFile](LabScenario& scenario) { shotRc = iShoot(shotFile, scenario); };
+        options.shot = [&shotRc, &shotFile](LabScenario& scenario) { shotRc = LabShot_iShoot(shotFile, scenario); };
     }
     const int ticks = options.iTicks >= 0 ? options.iTicks : info->iDefaultTicks;
     if (!sweep.empty()) {

@@ -1,0 +1,591 @@
+// The lab's picture of a scenario (see labshot.h).
+#include "tools/qel-lab/shot/labshot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "game/behaviour/followdraw.h"
+#include "game/bodies/beam.h"
+#include "game/bodies/body.h"
+#include "game/bodies/effectbodies.h"
+#include "game/bodies/missile.h"
+#include "game/bodies/servers.h"
+#include "game/foundation/list.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/pod.h"
+#include "game/scene/presets.h"
+#include "game/scene/renderlist.h"
+#include "game/scene/states.h"
+#include "game/scene/statesset.h"
+#include "game/scene/viewport.h"
+#include "game/shell/config/settings.h"
+#include "game/shell/device/framewrk.h"
+#include "game/shell/device/startframework.h"
+#include "game/shell/device/surfacepng.h"
+#include "game/tables/records.h"
+#include "game/world/world.h"
+#include "platform/gfx/gfx.h"
+#include "platform/window/window.h"
+#include "tools/qel-lab/lab/lab.h"
+#include "tools/qel-pod/samples.h"
+
+namespace {
+
+D3DVECTOR rUnit(D3DVECTOR v) {
+    fNormalize(v);
+    return v;
+}
+
+constexpr int kShotWidth = 800, kShotHeight = 600;
+
+// The hulls the sample models do not have: a carrier (a long flat hull
+// under a flight deck, a bridge island, a lit hangar mouth at the bow and
+// two engines) and a missile. Nose along +z, y up, as the samples.
+const char kCarrier[] =
+    R"(# the lab's carrier: flight deck over a long hull, bridge island, hangar mouth, two engines
+submesh HULL01_S01 texture=DSTR01.BMP
+shape box at=0,0,0 size=2.6,1.4,9
+shape wedge at=0,0,5.3 size=2.6,1.4,1.6
+submesh DECK01_S01 parent=0 texture=FRAMNUM.BMP
+shape box at=0,0.85,0.2 size=3.6,0.3,10.2
+submesh TOWR01_S01 parent=0 texture=DSTR01.BMP
+shape box at=1.35,1.6,-1.6 size=0.6,1.2,2.2
+shape box at=1.35,2.35,-1.8 size=0.9,0.3,1.2
+submesh SIDE01_S01 parent=0 texture=DSTR01.BMP
+shape box at=-1.7,-0.1,-0.5 size=0.8,0.9,6
+shape box at=1.7,-0.1,-0.5 size=0.8,0.9,6
+submesh ENGN01_S01 parent=0 texture=DSTR01.BMP
+shape cylinder at=-0.8,0,-4.9 size=0.6,0.6,0.9 segments=20
+shape cylinder at=0.8,0,-4.9 size=0.6,0.6,0.9 segments=20
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=-0.8,0,-5.85 size=0.55,0.55,-1.2 segments=20
+shape cone at=0.8,0,-5.85 size=0.55,0.55,-1.2 segments=20
+submesh HANG01*S01 parent=0 texture=LITE.BMP
+shape box at=0,0.35,6.12 size=1.6,0.45,0.05
+submesh LITE01*S01 parent=0 texture=LITE.BMP
+shape box at=0,1.02,-3 size=0.1,0.03,0.6
+shape box at=0,1.02,-1 size=0.1,0.03,0.6
+shape box at=0,1.02,1 size=0.1,0.03,0.6
+shape box at=0,1.02,3 size=0.1,0.03,0.6
+shape sphere at=1.35,2.6,-1.8 size=0.12,0.12,0.12 segments=8 rings=4
+)";
+const char kMissile[] =
+    R"(# the lab's missile: a slim body, a pointed head, four fins and a glowing motor
+submesh HULL01_S01 texture=DSTR01.BMP
+shape cylinder at=0,0,0 size=0.2,0.2,1.6 segments=12
+shape cone at=0,0,0.8 size=0.2,0.2,0.5 segments=12
+submesh FINS01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0,0,-0.65 size=0.7,0.04,0.3
+shape box at=0,0,-0.65 size=0.04,0.7,0.3
+submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
+shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
+)";
+
+// The sample model of a file ("dstr01.pod"), empty when there is none.
+std::string sSample(const char* file) {
+    for (const podw::SampleModel& m : podw::SampleModels())
+        if (m.file == file) return m.description;
+    return {};
+}
+
+const std::map<std::string, std::vector<unsigned char>>& Textures() {
+    static const std::map<std::string, std::vector<unsigned char>> textures = [] {
+        std::map<std::string, std::vector<unsigned char>> t;
+        for (podw::SampleTexture& s : podw::SampleTextures()) t[s.file] = std::move(s.bmp);
+        return t;
+    }();
+    return textures;
+}
+
+// The average colour of a 24-bit bottom-up BMP (mid grey when it is not one):
+// the hull is drawn pre-lit without textures, in its texture's tone.
+uint32_t uAverage(const std::vector<unsigned char>& bmp) {
+    auto rd32 = [&](size_t at) {
+        return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
+               uint32_t(bmp[at + 3]) << 24;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24) return 0x808080u;
+    const int w = int(rd32(18)), h = int(rd32(22));
+    const size_t off = rd32(10), stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    if (w <= 0 || h <= 0 || off + stride * size_t(h) > bmp.size()) return 0x808080u;
+    uint64_t sum[3] = {0, 0, 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) sum[c] += bmp[off + size_t(y) * stride + size_t(x) * 3 + size_t(c)];
+    const uint64_t n = uint64_t(w) * uint64_t(h);
+    return uint32_t(sum[2] / n) << 16 | uint32_t(sum[1] / n) << 8 | uint32_t(sum[0] / n);
+}
+
+// The owners' colours, as the lab has always shown them.
+uint32_t uOwnerColour(int owner) {
+    static const uint32_t kColours[] = {0xE0A060u, 0x70A0E0u, 0x70E0A0u, 0xE070C0u,
+                                        0xE0E070u, 0x70E0E0u, 0xC0C0C0u, 0xA070E0u};
+    return kColours[static_cast<unsigned>(owner + 1) % 8u];
+}
+
+bool bIsEffectBody(const cssBody* body) {
+    return dynamic_cast<const cssBeam*>(body) || dynamic_cast<const cssEffectBody*>(body);
+}
+
+// A small deterministic hash for the star sky (not the game's random stream).
+uint32_t uHash(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+float fUnit(uint32_t seed) { return static_cast<float>(uHash(seed) & 0xFFFFFFu) / 16777216.0f; }
+
+// The star sky: a drawing-only body at the eye whose one mesh holds small
+// quads facing the eye on a sphere of `distance` around it, those ahead of
+// the eye (`forward`): faint and bright
+// stars of a few colours, thicker along one band across the sky. It is drawn
+// after the world's frame, added to what is there without writing depth,
+// so that every body and effect nearer than the sky hides it.
+struct StarSky {
+    std::unique_ptr<cssBody> body;
+    cssMesh* mesh = nullptr;
+    RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+        dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
+        cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
+    void vDraw() {
+        if (mesh) mesh->vDraw(&StateCache);
+    }
+};
+void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
+    sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
+    sky.body->TranslationVector = eye;
+    sky.body->vUpdMatrix();
+    cssMesh* m = sky.mesh = sky.body->pAddMesh(0, -1);
+    RenderStateEntry* render[] = {&sky.blend, &sky.src, &sky.dst, &sky.zwrite, &sky.cull, nullptr};
+    delete m->pStates;
+    m->pStates = new cssStatesSet(sky.body->pModelStates, render, nullptr, nullptr, nullptr);
+    constexpr int kStars = 9000;
+    const D3DVECTOR band = rUnit(D3DVECTOR(0.3f, 0.9f, 0.25f));  // the band's pole
+    for (int i = 0, made = 0; made < kStars && i < kStars * 4; ++i) {
+        const uint32_t s = static_cast<uint32_t>(i) * 4u;
+        const float z = 2.0f * fUnit(s) - 1.0f, a = 6.2831853f * fUnit(s + 1);
+        const float rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const D3DVECTOR dir(rr * std::cos(a), rr * std::sin(a), z);
+        // Half the stars only where the band runs.
+        const float off = std::fabs(fDotProduct(dir, band));
+        if ((i & 1) && off > 0.18f) continue;
+        ++made;
+        // Only the stars ahead: a quad behind the eye is not clipped by
+        // every device.
+        if (fDotProduct(dir, forward) < 0.4f) continue;
+        const float bright = std::pow(fUnit(s + 2), 3.0f);
+        const float size = pixel * distance * (0.45f + 0.6f * bright);
+        static const uint32_t kTints[] = {0xFFFFFF, 0xCFDFFF, 0xFFF1D0, 0xFFD8B0, 0xB0C8FF};
+        const uint32_t tint = kTints[uHash(s + 3) % 5u];
+        const float k = 0.25f + 0.75f * bright;
+        auto ch = [&](int shift) { return uint32_t(float((tint >> shift) & 0xFF) * k) << shift; };
+        const uint32_t colour = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        D3DVECTOR side;
+        rCrossProduct(side, dir, std::fabs(dir.y) < 0.9f ? D3DVECTOR(0, 1, 0) : D3DVECTOR(1, 0, 0));
+        fNormalize(side);
+        D3DVECTOR up;
+        rCrossProduct(up, side, dir);
+        const D3DVECTOR c = dir * distance;
+        const auto base = static_cast<uint16_t>(m->vertices.size());
+        for (const D3DVECTOR& p : {c - side * size - up * size, c + side * size - up * size,
+                                   c + side * size + up * size, c - side * size + up * size}) {
+            D3DLVERTEX v;
+            v.x = p.x, v.y = p.y, v.z = p.z;
+            v.color = colour;
+            m->vertices.push_back(v);
+        }
+        for (int k2 : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k2));
+    }
+}
+
+// The parts of a model with geometry but the mount markers as one pre-lit
+// mesh, moved by -centre and scaled.
+LabHullMesh PrelitMesh(const podw::Model& model, const D3DVECTOR& centre, float scale, uint32_t tint) {
+    LabHullMesh out;
+    const D3DVECTOR light = rUnit(D3DVECTOR(0.35f, 0.75f, -0.56f));  // towards the light, in the ship's frame
+    const float tr = float((tint >> 16) & 0xFF) / 255.0f, tg = float((tint >> 8) & 0xFF) / 255.0f,
+                tb = float(tint & 0xFF) / 255.0f;
+    for (const podw::Submesh& sm : model.submeshes) {
+        if (sm.vertices.empty() || sm.name.find(':') != std::string::npos) continue;
+        if (out.vertices.size() + sm.vertices.size() > 65535) break;
+        const bool glow = sm.name.find('*') != std::string::npos;
+        const auto tex = Textures().find(sm.texture);
+        const uint32_t tone = tex != Textures().end() ? uAverage(tex->second) : 0x909090u;
+        // The hull in its owner's colour, lightly: half the texture's tone,
+        // half the tint, so the race's colouring still shows.
+        const float mixed[3] = {glow ? 1.0f : 0.5f + 0.5f * tr, glow ? 1.0f : 0.5f + 0.5f * tg,
+                                glow ? 1.0f : 0.5f + 0.5f * tb};
+        const auto base = static_cast<uint16_t>(out.vertices.size());
+        for (const PodVertex& pv : sm.vertices) {
+            const float lambert = std::max(0.0f, pv.nx * light.x + pv.ny * light.y + pv.nz * light.z);
+            const float k = glow ? 1.25f : 0.45f + 0.95f * lambert;
+            auto ch = [&](int shift, float m) {
+                return uint32_t(std::clamp(float((tone >> shift) & 0xFF) * k * m, 0.0f, 255.0f)) << shift;
+            };
+            out.vertices.push_back({(pv.x - centre.x) * scale, (pv.y - centre.y) * scale, (pv.z - centre.z) * scale,
+                                    0xFF000000u | ch(16, mixed[0]) | ch(8, mixed[1]) | ch(0, mixed[2])});
+        }
+        for (uint16_t i : sm.indices) out.indices.push_back(static_cast<uint16_t>(base + i));
+    }
+    return out;
+}
+
+void vAddMesh(cssBody* body, const LabHullMesh& mesh) {
+    cssMesh* m = body->pAddMesh(0, -1);
+    for (const LabHullMesh::Vertex& hv : mesh.vertices) {
+        D3DLVERTEX v;
+        v.x = hv.x, v.y = hv.y, v.z = hv.z;
+        v.color = hv.color;
+        m->vertices.push_back(v);
+    }
+    m->indices.assign(mesh.indices.begin(), mesh.indices.end());
+}
+
+// The box of a model's hull (its "HULL" node); false without one.
+bool bHullBox(const cssBody& body, D3DVECTOR* lo, D3DVECTOR* hi) {
+    for (const BodyNode& n : body.model.nodes)
+        if (n.name.rfind("HULL", 0) == 0 && n.rMin.x < n.rMax.x) {
+            *lo = n.rMin, *hi = n.rMax;
+            return true;
+        }
+    return false;
+}
+
+// Gives a body its drawn hull as a mesh of its own frame; false when it gets
+// none.
+bool bGiveHull(cssBody* body) {
+    const LabHull hull = LabShot_eHullFor(*body);
+    if (hull == LabHull::None) return false;
+    std::string error;
+    LabHullMesh mesh;
+    D3DVECTOR lo, hi;
+    if (!body->meshes.empty()) {
+        // A carrier the scenario gave its box and doors gets what makes the
+        // box read as a carrier around it; any other body keeps its own.
+        if (hull != LabHull::Carrier || !bHullBox(*body, &lo, &hi)) return false;
+        mesh = LabShot_CarrierFittings(lo, hi, uOwnerColour(body->iOwner), error);
+    } else {
+        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), std::max(body->fRadiusMax, 0.5f),
+                                uOwnerColour(body->iOwner), error);
+    }
+    if (mesh.indices.empty()) {
+        std::fprintf(stderr, "qel-lab: the hull of body %d: %s\n", body->BodyId, error.c_str());
+        return false;
+    }
+    vAddMesh(body, mesh);
+    return true;
+}
+
+// The camera's angles that look along `dir`: the closed form, kept in
+// [0, 2 pi), checked against the camera's own forward axis (both turning
+// senses are tried; the one that looks nearest along `dir` stays).
+D3DVECTOR rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR dir) {
+    fNormalize(dir);
+    const float yaw = std::atan2(dir.x, dir.z), pitch = std::atan2(dir.y, std::sqrt(dir.x * dir.x + dir.z * dir.z));
+    auto wrap = [](float a) {
+        const float t = 6.2831853f;
+        a = std::fmod(a, t);
+        return a < 0.0f ? a + t : a;
+    };
+    D3DVECTOR best(0, 0, 0);
+    float bestDot = -2.0f;
+    for (float sp : {-1.0f, 1.0f})
+        for (float sy : {1.0f, -1.0f}) {
+            const D3DVECTOR angles(wrap(sp * pitch), wrap(sy * yaw), 0.0f);
+            camera.vSetPosAngles(eye, angles);
+            const float d = fDotProduct(rMatrixRow(camera.RotationMatrix, 2), dir);
+            if (d > bestDot) bestDot = d, best = angles;
+        }
+    return best;
+}
+
+}  // namespace
+
+LabHull LabShot_eHullFor(const cssBody& body) {
+    if (body.iTransformType <= TRANSFORMTYPE_CAMERATRANSFORM || body.iTransformType == TRANSFORMTYPE_FORMATION)
+        return LabHull::None;
+    if (bIsEffectBody(&body)) return LabHull::None;
+    if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
+    if (body.pDoor) return LabHull::Carrier;
+    const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
+    if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
+    if (kind == STRUCTURE || (type >= SPACEPORT && type <= BASE3)) return LabHull::Station;
+    if (type >= HEAVY_FIGHTER && type <= HEAVY_FIGHTER3) return LabHull::HeavyFighter;
+    switch (kind) {
+        case SHIP_FIGHTER:
+            return LabHull::Fighter;
+        case SHIP_CORVETTE:
+            return LabHull::HeavyFighter;
+        case SHIP_CAPITAL:
+            return LabHull::Destroyer;
+        default:
+            // Without a frame: by its size.
+            return body.fRadiusMax >= 16.0f ? LabHull::Destroyer : LabHull::Fighter;
+    }
+}
+
+const std::string& LabShot_sHullDescription(LabHull hull, int race) {
+    static const std::string none, carrier = kCarrier, missile = kMissile;
+    static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
+                                              {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
+                                              {sSample("dstr01.pod"), sSample("edstr01.pod")},
+                                              {sSample("sprt01.pod"), sSample("esprt01.pod")}};
+    const int r = race & 1;
+    switch (hull) {
+        case LabHull::Fighter:
+            return samples[0][r];
+        case LabHull::HeavyFighter:
+            return samples[1][r];
+        case LabHull::Destroyer:
+            return samples[2][r];
+        case LabHull::Station:
+            return samples[3][r];
+        case LabHull::Carrier:
+            return carrier;
+        case LabHull::Missile:
+            return missile;
+        case LabHull::None:
+            break;
+    }
+    return none;
+}
+
+LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint32_t tint, std::string& error) {
+    podw::Model model;
+    if (!podw::bParseDescription(description, model, error)) return {};
+    D3DVECTOR lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (const podw::Submesh& sm : model.submeshes) {
+        if (sm.name.find(':') != std::string::npos) continue;  // mount markers
+        for (const PodVertex& v : sm.vertices)
+            lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)},
+            hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    if (lo.x > hi.x) {
+        error = "the model has no geometry";
+        return {};
+    }
+    const D3DVECTOR centre = (lo + hi) * 0.5f;
+    float reach = 0.0f;
+    for (const podw::Submesh& sm : model.submeshes)
+        if (sm.name.find(':') == std::string::npos)
+            for (const PodVertex& v : sm.vertices)
+                reach = std::max(reach, Magnitude(D3DVECTOR(v.x, v.y, v.z) - centre));
+    LabHullMesh out = PrelitMesh(model, centre, radius / std::max(reach, 1e-3f), tint);
+    if (out.indices.empty()) error = "the model has no faces";
+    return out;
+}
+
+LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t tint, std::string& error) {
+    const float w = hi.x - lo.x, h = hi.y - lo.y, l = hi.z - lo.z;
+    if (!(w > 0.0f && h > 0.0f && l > 0.0f)) {
+        error = "the hull's box is empty";
+        return {};
+    }
+    const float cx = (lo.x + hi.x) * 0.5f, cy = (lo.y + hi.y) * 0.5f;
+    char text[4096];
+    // The deck over the hull, its centre line lit; the island on its left
+    // edge; a prow ahead of the box; three engines astern.
+    std::snprintf(text, sizeof text,
+                  "submesh DECK01_S01 texture=FRAMNUM.BMP\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "submesh TOWR01_S01 parent=0 texture=DSTR01.BMP\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "submesh PROW01_S01 parent=0 texture=DSTR01.BMP\n"
+                  "shape wedge at=%g,%g,%g size=%g,%g,%g\n"
+                  "submesh ENGN01_S01 parent=0 texture=DSTR01.BMP\n"
+                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "shape cylinder at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP\n"
+                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "shape cone at=%g,%g,%g size=%g,%g,%g segments=20\n"
+                  "submesh LITE01*S01 parent=0 texture=LITE.BMP\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "shape box at=%g,%g,%g size=%g,%g,%g\n"
+                  "shape sphere at=%g,%g,%g size=%g,%g,%g segments=8 rings=4\n",
+                  // deck
+                  cx, hi.y + h * 0.04f, (lo.z + hi.z) * 0.5f, w * 1.12f, h * 0.08f, l * 1.02f,
+                  // island and its bridge
+                  lo.x + w * 0.12f, hi.y + h * 0.45f, lo.z + l * 0.35f, w * 0.16f, h * 0.8f, l * 0.14f,
+                  lo.x + w * 0.12f, hi.y + h * 0.9f, lo.z + l * 0.34f, w * 0.24f, h * 0.16f, l * 0.08f,
+                  // prow
+                  cx, cy, hi.z + l * 0.06f, w, h, l * 0.12f,
+                  // engines
+                  cx - w * 0.3f, cy, lo.z - l * 0.025f, h * 0.2f, h * 0.2f, l * 0.05f, cx, cy, lo.z - l * 0.025f,
+                  h * 0.2f, h * 0.2f, l * 0.05f, cx + w * 0.3f, cy, lo.z - l * 0.025f, h * 0.2f, h * 0.2f, l * 0.05f,
+                  // their glow
+                  cx - w * 0.3f, cy, lo.z - l * 0.05f, h * 0.17f, h * 0.17f, -l * 0.08f, cx, cy, lo.z - l * 0.05f,
+                  h * 0.17f, h * 0.17f, -l * 0.08f, cx + w * 0.3f, cy, lo.z - l * 0.05f, h * 0.17f, h * 0.17f,
+                  -l * 0.08f,
+                  // deck lights
+                  cx, hi.y + h * 0.085f, lo.z + l * 0.2f, w * 0.02f, h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f,
+                  lo.z + l * 0.4f, w * 0.02f, h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f, lo.z + l * 0.6f, w * 0.02f,
+                  h * 0.01f, l * 0.06f, cx, hi.y + h * 0.085f, lo.z + l * 0.8f, w * 0.02f, h * 0.01f, l * 0.06f,
+                  lo.x + w * 0.12f, hi.y + h * 1.02f, lo.z + l * 0.34f, h * 0.05f, h * 0.05f, h * 0.05f);
+    podw::Model model;
+    if (!podw::bParseDescription(text, model, error)) return {};
+    return PrelitMesh(model, D3DVECTOR(0, 0, 0), 1.0f, tint);
+}
+
+bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalfHeight,
+                           LabShotView* view) {
+    const size_t n = std::min(centres.size(), radii.size());
+    if (n == 0 || !view) return false;
+    D3DVECTOR lo = centres[0], hi = centres[0];
+    for (size_t i = 0; i < n; ++i) {
+        const D3DVECTOR& p = centres[i];
+        lo = D3DVECTOR(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = D3DVECTOR(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    std::vector<float> sorted(radii.begin(), radii.begin() + static_cast<std::ptrdiff_t>(n));
+    std::sort(sorted.begin(), sorted.end());
+    const float typical = std::max(sorted[n / 2], 1.0f);
+    // A group: every ship within `reach` of one ship; the ship whose group
+    // is largest (the first of equals) stands in its middle. The reach grows
+    // from a few ships' lengths until the group holds four ships (all of
+    // four or fewer): a knot of a large fight fills the picture, a small
+    // scene shows whole.
+    const size_t wanted = std::min<size_t>(n, 4);
+    const float whole = std::max(Magnitude(hi - lo), typical);
+    float reach = typical * 15.0f;
+    size_t best = 0, bestCount = 0;
+    while (true) {
+        best = 0, bestCount = 0;
+        for (size_t i = 0; i < n; ++i) {
+            size_t count = 0;
+            for (size_t j = 0; j < n; ++j) count += Magnitude(centres[j] - centres[i]) <= reach ? 1 : 0;
+            if (count > bestCount) bestCount = count, best = i;
+        }
+        if (bestCount >= wanted || reach > whole) break;
+        reach *= 2.0f;
+    }
+    // The group's ships of about the common size say where the picture
+    // looks and how far it reaches; a much larger body among them (a
+    // carrier, a station) stands behind them and may run out of the frame.
+    auto inGroup = [&](size_t j, bool any) {
+        return Magnitude(centres[j] - centres[best]) <= reach && (any || radii[j] <= typical * 4.0f);
+    };
+    bool any = true;
+    for (size_t j = 0; j < n && any; ++j) any = !inGroup(j, false);
+    D3DVECTOR centre(0, 0, 0);
+    size_t members = 0;
+    for (size_t j = 0; j < n; ++j)
+        if (inGroup(j, any)) centre = centre + centres[j], ++members;
+    centre = centre * (1.0f / static_cast<float>(members));
+    float extent = typical * 3.0f;
+    for (size_t j = 0; j < n; ++j)
+        if (inGroup(j, any)) extent = std::max(extent, Magnitude(centres[j] - centre) + radii[j]);
+    // A group spread far beyond its ships' size (a duel at long range)
+    // would show its ships as specks from outside: the eye rides instead
+    // behind, above and aside of its outermost ship (the first of equals),
+    // looking past it at the group's middle.
+    if (extent > typical * 25.0f) {
+        size_t end = n;
+        float endDistance = -1.0f;
+        for (size_t j = 0; j < n; ++j)
+            if (inGroup(j, any) && Magnitude(centres[j] - centre) > endDistance)
+                end = j, endDistance = Magnitude(centres[j] - centre);
+        const D3DVECTOR back = rUnit(centres[end] - centre);
+        D3DVECTOR side;
+        rCrossProduct(side, D3DVECTOR(0, 1, 0), back);
+        if (Magnitude(side) < 1e-3f) side = D3DVECTOR(1, 0, 0);
+        fNormalize(side);
+        D3DVECTOR up;
+        rCrossProduct(up, back, side);
+        fNormalize(up);
+        const float r = std::max(radii[end], 1.0f);
+        view->target = centre;
+        view->eye = centres[end] + back * (r * 9.0f) + up * (r * 2.0f) + side * (r * 1.5f);
+        return true;
+    }
+    // From above, aside and behind, not along an axis; the group's sphere
+    // fills most of the frame's height.
+    const D3DVECTOR from = rUnit(D3DVECTOR(-0.55f, 0.5f, -0.67f));
+    const float distance = extent / (0.9f * std::max(tanHalfHeight, 0.05f));
+    view->target = centre;
+    view->eye = centre + from * distance;
+    return true;
+}
+
+int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
+    std::error_code ec;
+    if (const std::filesystem::path folder = std::filesystem::path(file).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, ec);
+    qel::window::setHeadlessScreen(1280, 1024);
+    qel::gfx::setBackend(qel::gfx::BackendKind::Egl);
+    auto fw = Framework_pStartWindowed(kShotWidth, kShotHeight);
+    if (!fw) {
+        std::fprintf(stderr, "qel-lab: the device did not start\n");
+        return 77;
+    }
+    // The picture shows every body and every effect body (the run ends with it).
+    g_Settings.Interface.flag_fog_of_war = 0;
+    g_Settings.Bodies.flag_beam = 1;
+    g_Settings.Bodies.flag_shield = 1;
+    g_Settings.Bodies.flag_explosion = 1;
+    std::vector<cssBody*> shown;
+    std::vector<D3DVECTOR> centres;
+    std::vector<float> radii;
+    for (cssBody* b : cssBody::AllBodies()) {
+        if (b->bDestroyed) continue;
+        shown.push_back(b);
+        if (LabShot_eHullFor(*b) == LabHull::None) continue;
+        centres.push_back(b->TranslationVector);
+        radii.push_back(b->fRadiusMax);
+    }
+    int rc = 1;
+    LabShotView view;
+    if (!shown.empty()) {
+        cssScene scene(0, 0, kShotWidth, kShotHeight);
+        if (!LabShot_bFrameDensest(centres, radii, scene.fTanHalfFovY, &view)) {
+            view.target = shown[0]->TranslationVector;
+            view.eye = view.target + D3DVECTOR(-30, 30, -40);
+        }
+        cssNode* bodies = nullptr;
+        for (cssBody* b : shown) {
+            // A body the lab built without meshes gets its drawn hull.
+            if (!b->pInstance) bGiveHull(b);
+            pAddNodeData(b, bodies);
+        }
+        LabShotFrame frame;
+        frame.eye = view.eye;
+        frame.angles = rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
+        scenario.bFrameShot(&frame);
+        scene.Camera.vSetPosAngles(frame.eye, frame.angles);
+        scene.Camera.vUpdMatrix();
+        StarSky sky;
+        for (int f = 0; f < 2; ++f) {
+            if (fw->iBeginFrame() != S_OK) break;
+            vChkBodiesVisibility(&scene, bodies);
+            scene.Camera.vRenderWorld(&scene, bodies);
+            // The sky halfway to the far plane the frame set, each faint
+            // star about a pixel wide.
+            if (!sky.mesh)
+                vMakeStarSky(sky, frame.eye, rMatrixRow(scene.Camera.RotationMatrix, 2), scene.fGetFarPlane() * 0.5f,
+                             scene.fFocalLength > 0.0f ? 1.0f / scene.fFocalLength : 0.002f);
+            sky.vDraw();
+            // The trajectory switch draws the follow paths over the frame.
+            if (g_Settings.Bodies.flag_show_trajectory)
+                for (cssBody* b : shown) Follow_iDrawPaths(scene, *b);
+            fw->iEndFrame();
+            if (f == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
+            fw->iShowFrame();
+        }
+        iDeleteNodeList(bodies);
+        RenderList_vDestroy();
+    }
+    Framework_vStop(fw);
+    return rc;
+}

@@ -1,0 +1,58 @@
+// The lab's picture of a scenario: the world as it stands drawn through the
+// world's own frame drawing (visibility step, render list, effect passes)
+// over a star sky, each ship with a hull of the sample models that fits its
+// kind and size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/math/d3dtypes.h"
+
+class LabScenario;
+class cssBody;
+
+// Which drawn hull a body gets, from what it is.
+enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile };
+LabHull LabShot_eHullFor(const cssBody& body);
+// The description (the model writer's text form) of a hull for a race (0 or 1).
+const std::string& LabShot_sHullDescription(LabHull hull, int race);
+
+// A pre-lit mesh of a model description: every part with geometry but the
+// mount markers, centred on its box and scaled so that its bounding sphere
+// has the given radius, lit by one light in its textures' colours tinted
+// towards `tint` (0xRRGGBB; glowing parts at full brightness). Empty with a
+// message in `error` when the description does not read.
+struct LabHullMesh {
+    struct Vertex {
+        float x, y, z;
+        uint32_t color;  // 0xAARRGGBB
+    };
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+};
+LabHullMesh LabShot_HullMesh(const std::string& description, float radius, uint32_t tint, std::string& error);
+// What makes a plain box hull (lo to hi, nose along +z) read as a carrier,
+// in the box's own frame: a flight deck over it with lights down its middle,
+// an island on its left edge, a prow ahead and three glowing engines astern.
+LabHullMesh LabShot_CarrierFittings(const D3DVECTOR& lo, const D3DVECTOR& hi, uint32_t tint, std::string& error);
+
+// Where the camera stands to show the action when the scenario names no
+// frame of its own: off the densest group of ships (four, or all when
+// fewer), from above, aside and behind, far enough back that the group
+// fills most of a picture whose half height is `tanHalfHeight`
+// at a distance of one; a group spread far beyond its ships' size is seen
+// from behind its outermost ship instead, looking at the group's middle.
+// `centres` and `radii` are the ships' positions and sizes; false without
+// any.
+struct LabShotView {
+    D3DVECTOR eye{0, 0, 0};
+    D3DVECTOR target{0, 0, 0};
+};
+bool LabShot_bFrameDensest(const std::vector<D3DVECTOR>& centres, const std::vector<float>& radii, float tanHalfHeight,
+                           LabShotView* view);
+
+// Draws the world as it stands into a PNG from the scenario's own camera or
+// else the densest group's. 0 when written, 1 when not, 77 without a device.
+int LabShot_iShoot(const std::string& file, const LabScenario& scenario);

@@ -1,0 +1,169 @@
+// The lab picture's drawn hulls and framing, without a device.
+#include "tools/qel-lab/shot/labshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/bodies/body.h"
+#include "game/bodies/ship.h"
+#include "game/foundation/vecmath.h"
+#include "game/world/testing/worldharness.h"
+
+namespace {
+
+float fLength(const D3DVECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Every index names a vertex, every vertex is opaque.
+void vExpectWellFormed(const LabHullMesh& mesh) {
+    ASSERT_FALSE(mesh.indices.empty());
+    EXPECT_EQ(mesh.indices.size() % 3, 0u);
+    for (uint16_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
+    for (const LabHullMesh::Vertex& v : mesh.vertices) ASSERT_EQ(v.color >> 24, 0xFFu);
+}
+
+// The body each unit class and type is drawn as.
+TEST(LabShot, EachKindOfShipGetsItsHull) {
+    struct Case {
+        int unitClass, unitType;
+        LabHull hull;
+    } const cases[] = {
+        {SHIP_FIGHTER, LIGHT_FIGHTER, LabHull::Fighter},
+        {SHIP_FIGHTER, HEAVY_FIGHTER, LabHull::HeavyFighter},
+        {SHIP_CORVETTE, SHUTTLE, LabHull::HeavyFighter},
+        {SHIP_CAPITAL, DESTROYER, LabHull::Destroyer},
+        {SHIP_CAPITAL, BATTLE_CRUISER, LabHull::Destroyer},
+        {SHIP_CAPITAL, CARRIER, LabHull::Carrier},
+        {SHIP_CAPITAL, LIGHT_CARRIER, LabHull::Carrier},
+        {STRUCTURE, SPACEPORT, LabHull::Station},
+        {SHIP_SPECIAL, BASE1, LabHull::Station},
+    };
+    WorldHarness world;
+    cssBodyModel model;
+    model.name = "lab";
+    model.fRadius = 6.0f;
+    for (const Case& c : cases) {
+        TestUnitType type(c.unitClass, c.unitType, 100.0f, 0.0f, 5.0f, 2.0f, 2.0f);
+        cssShip* ship = world.pAddShip(&model, &type.type, 0, {0, 0, 0}, {0, 0, 1});
+        EXPECT_EQ(LabShot_eHullFor(*ship), c.hull) << "class " << c.unitClass << " type " << c.unitType;
+        world.vClear();
+    }
+}
+
+// Every hull reads for both races, fills the sphere of the radius it is
+// given (no corner beyond it, some on it) and keeps its nose along +z.
+TEST(LabShot, HullsFillTheirBodysSphere) {
+    for (LabHull hull : {LabHull::Fighter, LabHull::HeavyFighter, LabHull::Destroyer, LabHull::Carrier,
+                         LabHull::Station, LabHull::Missile})
+        for (int race : {0, 1})
+            for (float radius : {1.0f, 8.0f, 200.0f}) {
+                SCOPED_TRACE(testing::Message() << "hull " << int(hull) << " race " << race << " radius " << radius);
+                std::string error;
+                const LabHullMesh mesh =
+                    LabShot_HullMesh(LabShot_sHullDescription(hull, race), radius, 0x70A0E0u, error);
+                ASSERT_TRUE(error.empty()) << error;
+                vExpectWellFormed(mesh);
+                float reach = 0.0f, front = -1e30f, back = 1e30f;
+                for (const LabHullMesh::Vertex& v : mesh.vertices) {
+                    reach = std::max(reach, fLength(D3DVECTOR(v.x, v.y, v.z)));
+                    front = std::max(front, v.z), back = std::min(back, v.z);
+                }
+                EXPECT_LE(reach, radius * 1.001f);
+                EXPECT_GE(reach, radius * 0.99f);
+                // Centred on its box along the ship's length.
+                EXPECT_NEAR(front, -back, radius * 0.01f);
+            }
+    EXPECT_TRUE(LabShot_sHullDescription(LabHull::None, 0).empty());
+}
+
+TEST(LabShot, BadDescriptionsGiveNoMeshAndSayWhy) {
+    for (const char* text : {"", "# only a comment\n", "submesh HULL01_S01\nshape nosuchshape size=1,1,1\n"}) {
+        std::string error;
+        const LabHullMesh mesh = LabShot_HullMesh(text, 5.0f, 0xFFFFFFu, error);
+        EXPECT_TRUE(mesh.indices.empty()) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+// The carrier's fittings sit on its box: the deck over the top, the
+// engines astern, nothing far beside it.
+TEST(LabShot, CarrierFittingsSitOnTheHullBox) {
+    const D3DVECTOR lo(-60, -40, -200), hi(60, 40, 200);
+    std::string error;
+    const LabHullMesh mesh = LabShot_CarrierFittings(lo, hi, 0x70A0E0u, error);
+    ASSERT_TRUE(error.empty()) << error;
+    vExpectWellFormed(mesh);
+    float top = -1e30f, stern = 1e30f, side = 0.0f;
+    for (const LabHullMesh::Vertex& v : mesh.vertices) {
+        top = std::max(top, v.y), stern = std::min(stern, v.z);
+        side = std::max(side, std::fabs(v.x));
+    }
+    EXPECT_GT(top, hi.y);
+    EXPECT_LT(stern, lo.z);
+    EXPECT_LE(side, hi.x * 1.2f);
+    EXPECT_TRUE(LabShot_CarrierFittings(hi, lo, 0, error).indices.empty());
+    EXPECT_FALSE(error.empty());
+}
+
+// The default camera looks at the densest knot of ships, from aside (not
+// along an axis), far enough back that the knot fits the picture.
+TEST(LabShot, FramingLooksAtTheDensestKnot) {
+    const float tanHalf = 0.4f;
+    struct Case {
+        const char* what;
+        std::vector<D3DVECTOR> centres;
+        std::vector<float> radii;
+        D3DVECTOR target;  // where the picture must look
+        float fits;        // how far from the target the ships it must show stand
+    } const cases[] = {
+        {"one ship", {{10, 20, 30}}, {5}, {10, 20, 30}, 5},
+        {"a knot of five and three strays far off",
+         {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}, {0, 0, 20}, {20, 20, 0}, {3000, 0, 0}, {0, 3000, 0}, {-3000, 0, 0}},
+         {5, 5, 5, 5, 5, 5, 5, 5},
+         {8, 8, 4},
+         24},
+        {"fighters at a carrier's side: the fighters",
+         {{-120, 0, -85}, {-60, 0, -85}, {0, 0, -85}, {60, 0, -85}, {0, 0, 0}},
+         {5, 5, 5, 5, 200},
+         {-30, 0, -85},
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LabShotView view;
+        ASSERT_TRUE(LabShot_bFrameDensest(c.centres, c.radii, tanHalf, &view));
+        EXPECT_LT(fLength(view.target - c.target), 1.0f);
+        const D3DVECTOR look = view.target - view.eye;
+        const float distance = fLength(look);
+        for (float axis : {look.x, look.y, look.z}) EXPECT_GT(std::fabs(axis), distance * 0.2f);
+        // The ships it must show are inside the picture's height.
+        EXPECT_LE(c.fits, distance * tanHalf);
+        // And they are not lost in it.
+        EXPECT_GE(c.fits * 4.0f, distance * tanHalf);
+    }
+    LabShotView view;
+    EXPECT_FALSE(LabShot_bFrameDensest({}, {}, tanHalf, &view));
+}
+
+// Two ships far apart: the eye rides behind one of them, close enough that
+// it shows large, looking at the middle, and the other is in the picture.
+TEST(LabShot, FramingRidesBehindAShipOfASpreadGroup) {
+    const float tanHalf = 0.4f;
+    const std::vector<D3DVECTOR> centres = {{0, 0, 0}, {300, 0, 1000}};
+    LabShotView view;
+    ASSERT_TRUE(LabShot_bFrameDensest(centres, {5, 5}, tanHalf, &view));
+    EXPECT_LT(fLength(view.target - D3DVECTOR(150, 0, 500)), 1.0f);
+    const float near = std::min(fLength(view.eye - centres[0]), fLength(view.eye - centres[1]));
+    EXPECT_LT(near, 5.0f * 12.0f);
+    EXPECT_GT(near, 5.0f * 3.0f);
+    // Both ships within the picture's cone.
+    D3DVECTOR look = view.target - view.eye;
+    fNormalize(look);
+    for (const D3DVECTOR& c : centres) {
+        D3DVECTOR to = c - view.eye;
+        fNormalize(to);
+        EXPECT_GT(fDotProduct(to, look), std::cos(std::atan(tanHalf))) << c.x << "," << c.z;
+    }
+}
+
+}  // namespace
