@@ -291,23 +291,7 @@ bool MutateAction::bExecute(const int*) {
 // A trigger at the end of TriggerList owned by player 0, its objects
 // registered.
 void vAddTrigger(std::vector<cssTriggerCondition*> conditions, std::vector<cssTriggerAction*> actions) {
-    auto* t = new stcTrigger;
-    t->Player[0] = 1;
-    cssTriggerCondition** c = &t->pConditions;
-    for (cssTriggerCondition* x : conditions) {
-        ConditionRegistry.vAdd(x);
-        ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
-        *c = x;
-        c = &x->pNext;
-    }
-    cssTriggerAction** a = &t->pActions;
-    for (cssTriggerAction* x : actions) {
-        ActionRegistry.vAdd(x);
-        ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
-        *a = x;
-        a = &x->pNext;
-    }
-    new cssNode(TriggerList, t, true);
+    pAppendNewTrigger(TriggerList, "", {0}, conditions, actions);
 }
 
 TEST_F(CountCacheWorld, EveryCountConditionAnswersAsTheWalkWhileTheWorldChangesWithinAPass) {

@@ -120,30 +120,7 @@ BENCHMARK(BM_AttackNotices5000Walk)->ArgName("reach")->Arg(0)->Arg(120)->Unit(be
 // a new trigger at the end of TriggerList, owned by `owner`.
 stcTrigger* pAddTrigger(int owner, std::vector<cssTriggerCondition*> conditions,
                         std::vector<cssTriggerAction*> actions) {
-    auto* t = new stcTrigger;
-    t->Player[owner] = 1;
-    cssTriggerCondition** c = &t->pConditions;
-    cssTriggerCondition* lastCondition = nullptr;
-    for (cssTriggerCondition* x : conditions) {
-        ConditionRegistry.vAdd(x);
-        ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
-        if (lastCondition) lastCondition->nextid = x->ConditionID;
-        lastCondition = x;
-        *c = x;
-        c = &x->pNext;
-    }
-    cssTriggerAction** a = &t->pActions;
-    cssTriggerAction* lastAction = nullptr;
-    for (cssTriggerAction* x : actions) {
-        ActionRegistry.vAdd(x);
-        ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
-        if (lastAction) lastAction->nextid = x->ActionID;
-        lastAction = x;
-        *a = x;
-        a = &x->pNext;
-    }
-    new cssNode(TriggerList, t, true);
-    return t;
+    return pAppendNewTrigger(TriggerList, "", {owner}, conditions, actions);
 }
 
 // The conditions of this bench, kind 0..4: COMMAND AT (a count over the

@@ -97,23 +97,8 @@ protected:
     // objects registered.
     stcTrigger* Add(std::vector<int> owners, std::vector<cssTriggerCondition*> conditions,
                     std::vector<cssTriggerAction*> actions) {
-        auto* t = new stcTrigger;
+        stcTrigger* t = pAppendNewTrigger(TriggerList, "", {}, conditions, actions);
         for (int p : owners) t->Player[p] = 1;
-        cssTriggerCondition** c = &t->pConditions;
-        for (cssTriggerCondition* x : conditions) {
-            ConditionRegistry.vAdd(x);
-            ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
-            *c = x;
-            c = &x->pNext;
-        }
-        cssTriggerAction** a = &t->pActions;
-        for (cssTriggerAction* x : actions) {
-            ActionRegistry.vAdd(x);
-            ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
-            *a = x;
-            a = &x->pNext;
-        }
-        new cssNode(TriggerList, t, true);
         return t;
     }
     static cssTriggerCondition* Cond(int type) { return pNewCondition(type); }

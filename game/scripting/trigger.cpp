@@ -369,6 +369,47 @@ bool bRelinkTriggers(const std::vector<stcSavedTrigger>& saved, std::vector<stcT
     return true;
 }
 
+namespace {
+int iObjectId(const cssTriggerCondition* c) { return c->ConditionID; }
+int iObjectId(const cssTriggerAction* a) { return a->ActionID; }
+
+// Registers each object under a fresh id unless it is registered, then
+// chains them in order: pointers and saved next ids.
+template <class T>
+T* pChainRegistered(const std::vector<T*>& objects, TriggerRegistry<T>& registry) {
+    T* previous = nullptr;
+    for (T* x : objects) {
+        if (!registry.bContains(x)) {
+            registry.vAdd(x);
+            registry.vSetId(x, registry.iFreshId());
+        }
+        if (previous) {
+            previous->pNext = x;
+            previous->nextid = iObjectId(x);
+        }
+        previous = x;
+    }
+    if (previous) {
+        previous->pNext = nullptr;
+        previous->nextid = -1;
+    }
+    return objects.empty() ? nullptr : objects.front();
+}
+}  // namespace
+
+stcTrigger* pAppendNewTrigger(cssNode*& list, const char* label, std::initializer_list<int> owners,
+                              const std::vector<cssTriggerCondition*>& conditions,
+                              const std::vector<cssTriggerAction*>& actions) {
+    auto* t = new stcTrigger;
+    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", label ? label : "");
+    for (int p : owners)
+        if (p >= 0 && p < kTriggerPlayers) t->Player[p] = 1;
+    t->pConditions = pChainRegistered(conditions, ConditionRegistry);
+    t->pActions = pChainRegistered(actions, ActionRegistry);
+    new cssNode(list, t, true);
+    return t;
+}
+
 void vFreeAllTriggers() {
     for (cssNode** list : {&TriggerList, &ScriptTriggerList, &SystemTriggerList}) {
         while (*list) {

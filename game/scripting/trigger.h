@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <vector>
@@ -176,6 +177,14 @@ extern cssNode* SystemTriggerList;
 // any list yet.
 bool bRelinkTriggers(const std::vector<stcSavedTrigger>& saved, std::vector<stcTrigger*>& out,
                      char* why = nullptr, size_t whySize = 0);
+
+// A new trigger owned by the given players, appended to `list`: its
+// conditions and actions are registered under fresh ids (objects already
+// registered keep theirs) and chained in the order given, pointers and saved
+// next ids alike. Owners outside the table's eight slots are ignored.
+stcTrigger* pAppendNewTrigger(cssNode*& list, const char* label, std::initializer_list<int> owners,
+                              const std::vector<cssTriggerCondition*>& conditions,
+                              const std::vector<cssTriggerAction*>& actions);
 
 // Frees every trigger of the three lists and empties the registries
 // (deleting every object still registered).

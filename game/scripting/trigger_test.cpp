@@ -4,6 +4,7 @@
 // block and the refusal of crafted blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -171,6 +172,36 @@ TEST_F(TriggerModel, FirstCloneInAnEmptyRegistryGetsIdOne) {
     EXPECT_EQ(clone->nextid, -1);
     EXPECT_EQ(clone->pNext, nullptr);
     EXPECT_TRUE(ActionRegistry.bContains(clone));
+}
+
+// A trigger built in code chains its objects as a loaded one would be
+// relinked: objects the editor registered keep their ids, the others get
+// fresh ones, and the saved next ids follow the pointers.
+TEST_F(TriggerModel, ATriggerBuiltInCodeChainsAndRegistersItsObjects) {
+    cssTriggerAction* kept = pMakeAction(ACTION_PRESERVE, 30);
+    cssTriggerAction* fresh = pNewAction(ACTION_VICTORY);
+    cssTriggerCondition* always = pNewCondition(CONDITION_ALWAYS);
+    cssNode*& list = TriggerList;
+    ASSERT_EQ(list, nullptr);
+    stcTrigger* t = pAppendNewTrigger(list, "built", {1, 9, -1}, {always}, {kept, fresh});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->pData, t);
+    EXPECT_STREQ(t->acLabel, "built");
+    EXPECT_EQ(std::count(std::begin(t->Player), std::end(t->Player), 1), 1) << "owners outside the table are ignored";
+    EXPECT_EQ(t->Player[1], 1);
+    EXPECT_EQ(t->pConditions, always);
+    EXPECT_EQ(always->ConditionID, 1);
+    EXPECT_EQ(always->nextid, -1);
+    EXPECT_EQ(t->pActions, kept);
+    EXPECT_EQ(kept->ActionID, 30);
+    EXPECT_EQ(fresh->ActionID, 31);
+    EXPECT_EQ(kept->pNext, fresh);
+    EXPECT_EQ(kept->nextid, 31);
+    EXPECT_EQ(fresh->nextid, -1);
+    EXPECT_EQ(ActionRegistry.iCount(), 2) << "a registered object is not added twice";
+    t->vFreeChains();
+    delete t;
+    EXPECT_EQ(list, nullptr);
 }
 
 TEST_F(TriggerModel, CloningATriggerGivesFreshIdsInTheSameOrder) {

@@ -21,26 +21,7 @@ namespace {
 // objects registered under fresh ids and chained in the order given.
 void vAddTrigger(const char* label, std::vector<cssTriggerCondition*> conditions,
                  std::vector<cssTriggerAction*> actions) {
-    auto* t = new stcTrigger;
-    t->Player[0] = 1;
-    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", label);
-    cssTriggerCondition** c = &t->pConditions;
-    for (cssTriggerCondition* x : conditions) {
-        ConditionRegistry.vAdd(x);
-        ConditionRegistry.vSetId(x, ConditionRegistry.iFreshId());
-        *c = x;
-        c = &x->pNext;
-    }
-    for (cssTriggerCondition* x = t->pConditions; x; x = x->pNext) x->nextid = x->pNext ? x->pNext->ConditionID : -1;
-    cssTriggerAction** a = &t->pActions;
-    for (cssTriggerAction* x : actions) {
-        ActionRegistry.vAdd(x);
-        ActionRegistry.vSetId(x, ActionRegistry.iFreshId());
-        *a = x;
-        a = &x->pNext;
-    }
-    for (cssTriggerAction* x = t->pActions; x; x = x->pNext) x->nextid = x->pNext ? x->pNext->ActionID : -1;
-    new cssNode(TriggerList, t, true);
+    pAppendNewTrigger(TriggerList, label, {0}, conditions, actions);
 }
 
 template <class T>

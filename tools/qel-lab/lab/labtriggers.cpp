@@ -253,21 +253,7 @@ bool Lab_bLoadTriggers(cssStream& s, WorldHarness& world) {
 
 void Lab_vAddTrigger(const char* label, int owner, cssTriggerCondition* condition,
                      std::initializer_list<cssTriggerAction*> actions) {
-    auto* t = new stcTrigger;
-    std::snprintf(t->acLabel, sizeof t->acLabel, "%s", label);
-    t->Player[owner] = 1;
-    t->pConditions = condition;
-    cssTriggerAction* last = nullptr;
-    for (cssTriggerAction* a : actions) {
-        if (last) {
-            last->pNext = a;
-            last->nextid = a->ActionID;
-        } else {
-            t->pActions = a;
-        }
-        last = a;
-    }
-    new cssNode(TriggerList, t, true);
+    pAppendNewTrigger(TriggerList, label, {owner}, {condition}, actions);
 }
 
 void Lab_vDigestTriggers(BodyHash& f) {
