@@ -44,14 +44,26 @@ cssBodyTransform* pBodyOf(const cssNode* node) {
     return static_cast<cssBodyTransform*>(node->pData);
 }
 
+// The walks of the list so far; each body keeps the number of the last walk
+// that handed it over (uListWalk).
+uint32_t g_uListWalks = 0;
+
 // Calls fn on every live body along the chain from `start`; each entry's
 // successor is taken before the body is handed over, so that a body may be
-// moved, added or removed inside fn.
+// moved, added or removed inside fn. A body moved to a deeper level is
+// linked again ahead of the walk: the walk's stamp on it keeps it from
+// being handed over a second time.
 template <class Fn>
 void vForEachLive(cssNode* start, Fn&& fn) {
+    if (++g_uListWalks == 0) g_uListWalks = 1;  // 0 is no walk's
+    const uint32_t walk = g_uListWalks;
     for (cssNode* n = start; n;) {
         cssNode* next = n->pNext;
-        if (cssBodyTransform* b = pBodyOf(n)) fn(b);
+        cssBodyTransform* b = pBodyOf(n);
+        if (b && b->uListWalk != walk) {
+            b->uListWalk = walk;
+            fn(b);
+        }
         n = next;
     }
 }
@@ -212,6 +224,16 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
         vRelevelAttached(b, origin);
     }
     g_ReleveledParents.pop_back();
+}
+
+void cssBodyList::vRelink(cssBodyTransform* const* bodies, int count) {
+    if (!pHeads[0]) return;
+    for (cssNode* n = pHeads[0]->pNext; n; n = n->pNext)
+        if (pBodyOf(n)) n->pData = kRemovedEntry;
+    vPurge();
+    iBodyCount = 0;
+    // Each goes right after its level's head: the last one first.
+    for (int i = count; i-- > 0;) iAdd(bodies[i]);
 }
 
 void cssBodyList::vPurge() {

@@ -64,6 +64,11 @@ public:
     void vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin);
     // Unlinks and frees every marked entry.
     void vPurge();
+    // Empties the list, then links the bodies so that a walk meets them in
+    // the given order, each at its own level (iListLevel): a saved world
+    // comes back in its saved order when that order keeps the levels
+    // ascending, as the list always does.
+    void vRelink(cssBodyTransform* const* bodies, int count);
 
     // Fast mode: fills the sorted array with the live bodies (not destroyed,
     // no fog, no star field; at most kMaxSorted) in ascending update class.
