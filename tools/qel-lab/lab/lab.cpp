@@ -230,6 +230,11 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
     for (const cssBodyTransform* b : listed)
         s << " " << static_cast<int32_t>(std::find(all.begin(), all.end(), b) - all.begin());
     s << "\n";
+    // The tick of each player's next support unit back (the world's tick
+    // updates the players).
+    s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount());
+    for (int p = 0; p < world.players.iCount(); ++p) s << " " << int32_t{world.players[p].iNextSuBack};
+    s << "\n";
     // The rotation record has no place for the renormalisation count: the
     // lab carries it, or a reloaded world renormalises on other ticks.
     for (const cssShip* ship : ships) s << " iRenormCount: " << ship->iRenormCount << "\n";
@@ -270,6 +275,12 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
             s.vFail("the list's entry %d (body %d) is out of range", k, at);
         listOrder.push_back(at);
     }
+    int32_t players = 0;
+    s >> players;
+    if (!s.bFailed() && players != static_cast<int32_t>(world.players.iCount()))
+        s.vFail("the count of players %d is not %d", players, world.players.iCount());
+    std::vector<int32_t> nextBack(static_cast<size_t>(s.bFailed() ? 0 : players));
+    for (int32_t& t : nextBack) s >> t;
     for (int32_t& r : renorm) s >> r;
     if (s.bFailed()) {
         s.vNoteFailure("the ships' places");
@@ -299,6 +310,7 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
         }
     if (s.bFailed()) return false;
     for (size_t i = 0; i < ships.size(); ++i) ships[i]->iRenormCount = renorm[i];
+    for (size_t p = 0; p < nextBack.size(); ++p) world.players[static_cast<int>(p)].iNextSuBack = nextBack[p];
     world.iUpdateCounter = counter;
     g_iBodyUpdateTick = counter;
     // The ships take their saved places in the body list (the other bodies keep theirs).
@@ -953,7 +965,11 @@ std::string LabExplainSave(const LabScenarioInfo& info, const LabOptions& option
     {
         LabSession session(options.bPools);
         std::unique_ptr<LabScenario> sc = LoadScenario(info, data, options.bCompact, r);
-        if (!sc) return r.failure;
+        if (!sc) {
+            // The save that does not load, in the text form, to look into.
+            bWriteText((std::filesystem::path(folder) / "saved.txt").string(), savedText);
+            return r.failure;
+        }
         bSaveScenario(*sc, false, reloadedText);
         vRun(*sc, at, at + 1, r, options);
         bSaveScenario(*sc, false, reloadedNext);
