@@ -11,10 +11,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 #include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodymodel.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/effectbodies.h"
@@ -154,6 +158,61 @@ cssModel* BindUnitModels(cssNode* unitTypes) {
     return last;
 }
 
+namespace {
+std::map<const cssUnitType*, UnitDesignStats> s_DesignStats;
+
+bool bMineBody(int unitType) { return unitType == MINE_BODY || unitType == MINE2_BODY || unitType == MINE3_BODY; }
+
+// The sub-system parts a model gives a body: lights, logo, launch silo and
+// detachables.
+int iCountSubSystems(cssBodyModel* model) {
+    const std::unique_ptr<cssBodySubSystem> sub = cssBodySubSystem::pCreate(model, nullptr);
+    if (!sub) return 0;
+    return int(sub->pLite != nullptr) + int(sub->pLogo != nullptr) + int(sub->pSilo != nullptr) +
+           int(sub->pDetachable != nullptr);
+}
+}  // namespace
+
+void vComputeDesignStats(cssObject* const* models) {
+    for (cssObject* const* m = models; m && *m; ++m) {
+        const cssObject& object = **m;
+        std::shared_ptr<cssBodyModel> body;
+        int total = 0;
+        for (int category = 0; category < kUnitCategories; ++category) {
+            for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext) {
+                auto* type = static_cast<cssUnitType*>(n->pData);
+                if (!type || !type->pFrame || strcasecmp(type->acModelName, object.acName) != 0) continue;
+                if (!body) body = cssBodyModel::FromObject(object);
+                if (!body) break;
+                UnitDesignStats& stats = s_DesignStats[type];
+                stats.fRadius = body->fRadius;
+                if (!(stats.fRadius2 > 0.0f)) stats.fRadius2 = stats.fRadius;
+                if (!(stats.fRadius3 > 0.0f)) stats.fRadius3 = stats.fRadius;
+                cssBodyWeapon::vCollectMounts(body.get(), &stats.iGuns, &stats.iMissiles, &stats.iTorpedoes,
+                                              &stats.iMines);
+                if (bMineBody(type->pFrame->iSpecType)) stats.iMines = 1;
+                stats.iFixed1 = 1;
+                stats.iFixed2 = 2;
+                stats.iBoosters = cssBodyEngine::iCountBoosters(body.get());
+                stats.iSubSystems = iCountSubSystems(body.get());
+                total += stats.iGuns + stats.iMissiles + stats.iTorpedoes + stats.iMines + stats.iBoosters +
+                         stats.iSubSystems + 3;
+                stats.iTotal = total;
+            }
+        }
+    }
+    vFlushDestroyedObjects();
+}
+
+void World_vComputeMineDesignStats(cssObject** mineTable) { vComputeDesignStats(mineTable); }
+
+const UnitDesignStats* World_pDesignStats(const cssUnitType* type) {
+    const auto found = s_DesignStats.find(type);
+    return found == s_DesignStats.end() ? nullptr : &found->second;
+}
+
+void World_vFreeDesignStats() { s_DesignStats.clear(); }
+
 void World_vUnbindUnitModels() {
     for (int category = 0; category < kWorldObjectCategory; ++category)
         for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext)
@@ -215,6 +274,8 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("Initializing Stats...");
     for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
     vLoading("Verifying Databases...");
+    vComputeDesignStats(g_ModelTables.aprModels.apr.data());
+    vLoading("Verifying Databases...");
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
 
@@ -228,6 +289,7 @@ void DestroyObjects() {
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();
     vStep("objects: races");
+    World_vFreeDesignStats();
     World_vUnbindUnitModels();
     World_vFreeRaceCatalogues();
 }
