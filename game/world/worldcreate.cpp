@@ -597,8 +597,11 @@ void vSelect(cssBodyTransform* body) {
     if (body) World_InterfaceCalls().bSelectBody(body);
 }
 
+// A body leaves its owner's lists once: one its owner no longer holds (a
+// captured body its old owner let go of first) is not removed again, and
+// the bodies docked in it stay.
 void vLeaveOwner(cssPlayer* owner, cssBodyTransform* body, int removalFlag) {
-    if (owner) owner->vRemoveBodyTransform(body, removalFlag, 1);
+    if (owner && owner->bHoldsBody(body)) owner->vRemoveBodyTransform(body, removalFlag, 1);
 }
 
 void vRemoveByKind(cssBodyTransform* body, int removalFlag) {
