@@ -30,6 +30,7 @@
 #include "game/foundation/datawarning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/models/mesh.h"
 #include "game/models/model.h"
@@ -40,11 +41,13 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/players/race.h"
+#include "game/scene/renderlist.h"
 #include "game/scripting/scriptworld.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/device/d3dtextr.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
@@ -58,6 +61,7 @@ std::vector<std::string>* g_pWorldStepTrace = nullptr;
 bool g_bWorldLoading = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
+int g_iAsteroidTexture = -1;
 
 void cssWorld::vFreeDefinitionLists() {
     vFreeWorldObjectClasses();
@@ -250,25 +254,43 @@ void vCreateObjects(const char* scenarioPath) {
     vStep("objects: world definition");
     World_rWorld().vFreeDefinitionLists();
     World_rWorld().bDefinitionLoaded = bLoadWorldDefinition(definition.c_str(), kWorldModelScale);
+    g_iAsteroidTexture = Textr_iFindTexture("ast.bmp");
     vCloseArchive(planets);
     vCloseArchive(moons);
     vCloseArchive(nebulas);
     kept.pVazod = BuildTexturePath("vazod");
 
+    // A scenario's catalogue usage member names what its set used: with it
+    // (and "recreate_objects_on_load" on) only that loads, else everything.
+    cssStream usage;
+    bool bListed = false;
+    if (bScenario && g_Settings.Scenario.recreate_objects_on_load) {
+        const std::string member = sScenarioMember(scenarioPath, ".rce");
+        bListed = qel::fs::exists(member.c_str()) && usage.bOpen(STREAM_LOAD, member.c_str(), " \t\r\n");
+    }
+    vStep(bListed ? "objects: listed" : "objects: all");
     vLoading("Effect Objects...");
     kept.pEffects = BuildTexturePath("effects");
     World_SharedObjects().FreeEffectObjects();
-    World_SharedObjects().LoadEffectObjects(kWorldModelScale);
+    if (bListed)
+        World_SharedObjects().LoadListedEffectObjects(usage, kWorldModelScale);
+    else
+        World_SharedObjects().LoadEffectObjects(kWorldModelScale);
     vCloseArchive(kept.pEffects);
     vLoading("Zavuruzi Objects...");
     vLoading("Extra Special Objects...");
     kept.pAliens = BuildTexturePath("aliens");
-    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale,
+                              bListed ? &usage : nullptr);
     vCloseArchive(kept.pAliens);
     vLoading("Weapon Objects...");
     kept.pWeapons = BuildTexturePath("weapons");
     World_SharedObjects().FreeWeaponObjects();
-    World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
+    if (bListed)
+        World_SharedObjects().LoadListedWeaponObjects(usage, kWorldModelScale);
+    else
+        World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
+    usage.vFree();
     vCloseWorldTextures();
 
     vLoading("Initializing Stats...");
@@ -343,10 +365,29 @@ bool bCreateWorld(const char* scenarioPath) {
     return true;
 }
 
+void World_vStartComputerTest() {
+    for (int p = 0; p < iNumPlayers; ++p) {
+        cssPlayer* player = aprPlayers[p];
+        if (!player) continue;
+        player->bIsAI = 1;
+        StuffOut("ai_test: player %d research speed %f, build speed %f", p, double(player->fResearchSpeedUp),
+                 double(player->fBuildSpeedUp));
+    }
+    g_Settings.Interface.flag_queue = 1;
+    // The switches that would let the settings steer the computer players.
+    g_Settings.Bodies.flag_override_ai = 0;
+    g_Settings.Bodies.flag_override_doctrine = 0;
+    g_Settings.Bodies.flag_override_resources = 0;
+    g_Settings.Bodies.flag_override_research_tree = 0;
+    g_Settings.Bodies.flag_override_build_size = 0;
+}
+
 void vCreateBodies(const char* scenarioPath) {
     vStuffoutMemoryStatus("Before vCreateBodies()");
     vStep("bodies: lists");
     World_vCreateBodyList();
+    // The render list the frames of this world fill.
+    RenderList_vCreate();
     if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
     World_vSeatPlayers();
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
@@ -358,6 +399,7 @@ void vCreateBodies(const char* scenarioPath) {
         if (resources >= 0)
             for (int p = 0; p < iNumPlayers; ++p)
                 if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
+        if (g_Settings.Debug.ai_test && (!scenarioPath || !*scenarioPath)) World_vStartComputerTest();
         World_InterfaceCalls().vSetCameraFree();
         vStuffoutMemoryStatus("After alloc players bodies");
     }
@@ -429,6 +471,7 @@ void vDestroyBodies() {
     vFlushDestroyedObjects();
     vLogWorldCensus();
     vStep("bodies: free lists");
+    RenderList_vDestroy();
     World_vDestroyBodyList();
     bDestroyingBodies = false;
     g_bDestroyingBodies = 0;

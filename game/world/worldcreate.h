@@ -116,7 +116,15 @@ extern bool g_bWorldLoading;
 extern unsigned g_uWorldStartTime;
 // The mission outcome the objectives screen shows (-1 at a world's start).
 extern int g_iMissionOutcome;
+// The asteroid texture: the handle of "ast.bmp" the shared objects found
+// (-1 when it is not loaded).
+extern int g_iAsteroidTexture;
 
+// A world made without a scenario with the Debug setting "ai_test" on:
+// every player becomes a computer player (its speeds logged), orders queue
+// ("flag_queue" on) and the settings' overrides of the computer players
+// (ai, doctrine, resources, research tree, build size) are off.
+void World_vStartComputerTest();
 void vCreateBodies(const char* scenarioPath);
 void vDestroyBodies();
 
