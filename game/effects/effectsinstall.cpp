@@ -57,6 +57,14 @@ public:
     }
 };
 
+// The models of a null-ended list.
+template <size_t N>
+int iListed(cssObject* (&list)[N]) {
+    int count = 0;
+    while (count < int(N) && list[count]) ++count;
+    return count;
+}
+
 // What every world shares from the effects: the particle scripts and the
 // effect and weapon definitions. Each definition set owns the models it made
 // and deletes them when it is freed; the races' models belong to the world's
@@ -71,6 +79,13 @@ public:
     void LoadWeaponObjects(float scale) override { ::LoadWeaponObjects(scale); }
     void LoadListedWeaponObjects(cssStream& stream, float scale) override { ::LoadListedWeaponObjects(stream, scale); }
     void FreeWeaponObjects() override { ::FreeWeaponObjects(); }
+    int iParticleScripts() override {
+        int count = 0;
+        for (const ParticleScriptRecord* record : ParticleScriptTable) count += record != nullptr;
+        return count;
+    }
+    int iEffectObjects() override { return iListed(EffectObjectList); }
+    int iWeaponObjects() override { return iListed(WeaponObjectList); }
     void vResetEffectSlots() override {
         ResetBodyEffectSlots();
         ResetPortalSlots();

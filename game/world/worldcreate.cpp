@@ -177,33 +177,34 @@ int iCountSubSystems(cssBodyModel* model) {
 }
 }  // namespace
 
+void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body) {
+    if (!modelName || !body) return;
+    int total = 0;
+    for (int category = 0; category < kUnitCategories; ++category) {
+        for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext) {
+            auto* type = static_cast<cssUnitType*>(n->pData);
+            if (!type || !type->pFrame || strcasecmp(type->acModelName, modelName) != 0) continue;
+            UnitDesignStats& stats = s_DesignStats[type];
+            stats.fRadius = body->fRadius;
+            if (!(stats.fRadius2 > 0.0f)) stats.fRadius2 = stats.fRadius;
+            if (!(stats.fRadius3 > 0.0f)) stats.fRadius3 = stats.fRadius;
+            cssBodyWeapon::vCollectMounts(body, &stats.iGuns, &stats.iMissiles, &stats.iTorpedoes, &stats.iMines);
+            if (bMineBody(type->pFrame->iSpecType)) stats.iMines = 1;
+            stats.iFixed1 = 1;
+            stats.iFixed2 = 2;
+            stats.iBoosters = cssBodyEngine::iCountBoosters(body);
+            stats.iSubSystems = iCountSubSystems(body);
+            total += stats.iGuns + stats.iMissiles + stats.iTorpedoes + stats.iMines + stats.iBoosters +
+                     stats.iSubSystems + 3;
+            stats.iTotal = total;
+        }
+    }
+}
+
 void vComputeDesignStats(cssObject* const* models) {
     for (cssObject* const* m = models; m && *m; ++m) {
-        const cssObject& object = **m;
-        std::shared_ptr<cssBodyModel> body;
-        int total = 0;
-        for (int category = 0; category < kUnitCategories; ++category) {
-            for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext) {
-                auto* type = static_cast<cssUnitType*>(n->pData);
-                if (!type || !type->pFrame || strcasecmp(type->acModelName, object.acName) != 0) continue;
-                if (!body) body = cssBodyModel::FromObject(object);
-                if (!body) break;
-                UnitDesignStats& stats = s_DesignStats[type];
-                stats.fRadius = body->fRadius;
-                if (!(stats.fRadius2 > 0.0f)) stats.fRadius2 = stats.fRadius;
-                if (!(stats.fRadius3 > 0.0f)) stats.fRadius3 = stats.fRadius;
-                cssBodyWeapon::vCollectMounts(body.get(), &stats.iGuns, &stats.iMissiles, &stats.iTorpedoes,
-                                              &stats.iMines);
-                if (bMineBody(type->pFrame->iSpecType)) stats.iMines = 1;
-                stats.iFixed1 = 1;
-                stats.iFixed2 = 2;
-                stats.iBoosters = cssBodyEngine::iCountBoosters(body.get());
-                stats.iSubSystems = iCountSubSystems(body.get());
-                total += stats.iGuns + stats.iMissiles + stats.iTorpedoes + stats.iMines + stats.iBoosters +
-                         stats.iSubSystems + 3;
-                stats.iTotal = total;
-            }
-        }
+        const std::shared_ptr<cssBodyModel> body = cssBodyModel::FromObject(**m);
+        World_vComputeModelDesigns((*m)->acName, body.get());
     }
     vFlushDestroyedObjects();
 }
@@ -292,6 +293,11 @@ void vCreateObjects(const char* scenarioPath) {
         World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
     usage.vFree();
     vCloseWorldTextures();
+
+    WorldSharedObjects& shared = World_SharedObjects();
+    StuffOut("vCreateObjects: world definition %s, %d particle scripts, %d effect objects, %d weapon objects",
+             World_rWorld().bDefinitionLoaded ? "read" : "not read", shared.iParticleScripts(),
+             shared.iEffectObjects(), shared.iWeaponObjects());
 
     vLoading("Initializing Stats...");
     for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));

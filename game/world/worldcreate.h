@@ -74,6 +74,10 @@ public:
     virtual void LoadWeaponObjects(float scale) {}
     virtual void LoadListedWeaponObjects(cssStream& stream, float scale) {}
     virtual void FreeWeaponObjects() {}
+    // What is loaded: particle scripts, effect models, weapon models.
+    virtual int iParticleScripts() { return 0; }
+    virtual int iEffectObjects() { return 0; }
+    virtual int iWeaponObjects() { return 0; }
     // The world's particle systems and mechanical effects go with its
     // bodies: the particle and shock-wave bodies, the mechanical effects,
     // every script's systems and every particle system.
@@ -181,6 +185,9 @@ class cssUnitType;
 // a design (its frame record) gets its values; then the destroyed objects
 // are flushed.
 void vComputeDesignStats(cssObject* const* models);
+// The same for one model, by its name and nodes.
+class cssBodyModel;
+void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body);
 // The same over a full weapon load's mine table (the weapons' hook).
 void World_vComputeMineDesignStats(cssObject** mineTable);
 // A unit type's design values, or null before they were computed.

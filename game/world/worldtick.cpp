@@ -129,7 +129,7 @@ void vStepAliasesFirst() {
         // for each kind in their fixed order.
         cssAliasContext context = World_PausedAliasContext();
         for (int kind : kPausedAliasKinds) {
-            vTrace("vForEachUpdAliases");
+            if (g_pWorldTickTrace) g_pWorldTickTrace->push_back("vForEachUpdAliases " + std::to_string(kind));
             context.iKind = kind;
             if (list) list->vForEachUpdAliases(&context);
         }
