@@ -62,6 +62,7 @@ bool g_bWorldLoading = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
 int g_iAsteroidTexture = -1;
+cssNode* ParticleSystemList = nullptr;
 
 void cssWorld::vFreeDefinitionLists() {
     vFreeWorldObjectClasses();
@@ -392,8 +393,11 @@ void vCreateBodies(const char* scenarioPath) {
     vStuffoutMemoryStatus("Before vCreateBodies()");
     vStep("bodies: lists");
     World_vCreateBodyList();
-    // The render list the frames of this world fill.
+    // The render list the frames of this world fill, no particle system yet
+    // and the repair beam's tables.
     RenderList_vCreate();
+    iDeleteNodeList(ParticleSystemList);
+    World_SharedObjects().vBuildSinCosTables();
     if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
     World_vSeatPlayers();
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
@@ -477,6 +481,7 @@ void vDestroyBodies() {
     vFlushDestroyedObjects();
     vLogWorldCensus();
     vStep("bodies: free lists");
+    iDeleteNodeList(ParticleSystemList);
     RenderList_vDestroy();
     World_vDestroyBodyList();
     bDestroyingBodies = false;

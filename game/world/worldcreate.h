@@ -82,6 +82,9 @@ public:
     // bodies: the particle and shock-wave bodies, the mechanical effects,
     // every script's systems and every particle system.
     virtual void vDestroyEffectBodies() {}
+    // The repair beam's sine and cosine tables, filled as a world's bodies
+    // are made (a stand-in until the repair beam keeps them).
+    virtual void vBuildSinCosTables() {}
     // The effect slots of disabled bodies and open portals, the smoke trails.
     virtual void vResetEffectSlots() {}
     virtual void vCloseEffectSlots() {}
@@ -129,6 +132,10 @@ extern int g_iAsteroidTexture;
 // ("flag_queue" on) and the settings' overrides of the computer players
 // (ai, doctrine, resources, research tree, build size) are off.
 void World_vStartComputerTest();
+struct cssNode;
+// The world's particle systems (a node list of their bodies): made empty
+// with a world's bodies, its nodes freed with them.
+extern cssNode* ParticleSystemList;
 void vCreateBodies(const char* scenarioPath);
 void vDestroyBodies();
 

@@ -27,6 +27,7 @@
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/players/race.h"
+#include "game/scene/renderlist.h"
 #include "game/scene/states.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
@@ -308,8 +309,14 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     EXPECT_TRUE(World_bRunning());
     EXPECT_EQ(g_iMissionOutcome, -1);
     EXPECT_FALSE(g_bWorldLoading);
+    // The world's render list of 16384 entries, and no particle system yet.
+    ASSERT_NE(pRenderList, nullptr);
+    EXPECT_EQ(pRenderList->iCapacity, kRenderListCapacity);
+    EXPECT_EQ(kRenderListCapacity, 16384);
+    EXPECT_EQ(ParticleSystemList, nullptr);
     trace.clear();
     ASSERT_TRUE(bDestroyWorld());
+    EXPECT_EQ(pRenderList, nullptr);
     const std::vector<std::string> expected = {
         "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
         "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",
