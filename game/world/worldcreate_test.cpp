@@ -337,6 +337,8 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
 // held: every world's end leaves no body, no deferred deletion and no player.
 TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    // Bodies an earlier test destroyed and left to the next tick go first.
+    vFlushDestroyedObjects();
     const WorldCensus before = World_Census();
     cssBodyModel model;
     for (int world = 0; world < 100; ++world) {
