@@ -296,7 +296,9 @@ void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
         vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
         return;
     }
-    // The drawn model's aliases of the one kind, stepped for the viewer.
+    // Only the drawn model's aliases of the one kind step, for the viewer;
+    // the bodies' own alias steps (effect bodies' node frames, the systems)
+    // wait like their motion while the world is paused.
     stcAliasUpdate viewer;
     cssMeshAlias::vInitCursor(viewer, nullptr);
     viewer.iMode = context->iKind;

@@ -88,8 +88,8 @@ public:
     // Normal mode passes with fTimeFactor: motion of the bodies that are not
     // effects (kinds outside 26..39), then of the effects followed by the
     // purge; the aliases of the others and of the effects; every body's
-    // aliases of the context's kind for a viewer (null: all of them, no
-    // viewer).
+    // model aliases of the context's kind for a viewer (null: each body's
+    // whole alias step, no viewer).
     void vUpdPassA();
     void vUpdPassB();
     void vUpdAliasesOthers();
