@@ -5,10 +5,13 @@
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/worldpause.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/reference.h"
+#include "game/models/effects.h"
+#include "game/models/object.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/bodies/computer.h"
@@ -23,7 +26,7 @@
 
 cssBodyList* g_pBodyList = nullptr;
 int g_iGetNthIndex = 0;
-int32_t bWorldFrozen = 0;
+int32_t& bWorldFrozen = g_Settings.bScenarioEditorPause;
 float fTimeFactor = 1.0f;
 cssNode* StarFieldList = nullptr;
 cssNode* FogList = nullptr;
@@ -311,8 +314,27 @@ void cssBodyList::vUpdAliasesRange() {
 }
 
 void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
-    (void)context;  // no body's alias step reads a viewer yet
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+    if (!context) {
+        vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+        return;
+    }
+    // Only the drawn model's aliases of the one kind step, for the viewer;
+    // the bodies' own alias steps (effect bodies' node frames, the systems)
+    // wait like their motion while the world is paused.
+    stcAliasUpdate viewer;
+    cssMeshAlias::vInitCursor(viewer, nullptr);
+    viewer.iMode = context->iKind;
+    viewer.prCamera = context->pCamera;
+    viewer.prViewBody = context->pCurrentBody ? context->pCurrentBody->pBodyOrNull() : nullptr;
+    viewer.prSun = context->pSun;
+    vForEachLive(pHeads[0], [&viewer](cssBodyTransform* b) {
+        cssBody* body = b->pBodyOrNull();
+        if (!body || body->bDestroyed || !body->pInstance) return;
+        stcAliasUpdate record = viewer;
+        record.prBody = body;
+        record.bPaused = g_iWorldPause & 1;
+        body->pInstance->bUpdAliases(&record, fTimeFactor);
+    });
 }
 
 cssBodyTransform* cssBodyList::pGetNth(int n) {
