@@ -228,6 +228,9 @@ void cssCommandJoinFormation::vSave(cssStream& s) const {
     vSaveHeader(s, 1);
     cssCommandMove::vSave(s);
     JoinFields().vDumpFields(*this, s, 1);
+    // The record ends its line: the next record's version stands apart from
+    // the last field in the text form.
+    s << "\n";
 }
 
 void cssCommandJoinFormation::vLoad(cssStream& s) {
@@ -363,6 +366,9 @@ void cssCommandDeployed::vSave(cssStream& s) const {
     vSaveHeader(s, 1);
     cssCommandMove::vSave(s);
     DeployedFields().vDumpFields(*this, s, 1);
+    // The record ends its line: the next record's version stands apart from
+    // the last field in the text form.
+    s << "\n";
 }
 
 void cssCommandDeployed::vLoad(cssStream& s) {

@@ -109,7 +109,7 @@ TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
     // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
     // build agree). A deliberate change of the simulation changes it: update
     // it then, from a run of both builds.
-    EXPECT_EQ(a.back(), 0x2e1d1e8176b4e04eull);
+    EXPECT_EQ(a.back(), 0x68ee38ebeb528969ull);
 }
 
 }  // namespace

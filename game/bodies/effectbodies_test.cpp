@@ -66,7 +66,10 @@ TEST(ShieldFlash, OnePassOfTheDomeUnlessABoltLivesAndADestroyedAttackerIsDropped
         world.vTick();
         ++ticks;
     }
-    EXPECT_EQ(ticks, 16);  // frames 0..15, ended in the tick the last one passes
+    // Frames 0..15; the world steps an effect's frames after its motion (its
+    // aliases follow the effects' pass), so the tick after the last frame
+    // ends it.
+    EXPECT_EQ(ticks, 17);
     // A live bolt replays the flash.
     cssBlaster* bolt = cssBodyServer::pSpawnBlaster(1, shooter, 0, 0, 400, 0, 0, 1, 5.0f, 1.0f, 0);
     cssShield* replay = cssBodyServer::pSpawn(&Models().shield, nullptr, 0, parent, 0, 0, 8,
@@ -138,7 +141,8 @@ TEST(Impact, RidesItsParentAndEndsWithItsAnimation) {
         world.vTick();
         ++ticks;
     }
-    EXPECT_EQ(ticks, 16);
+    // As the shield flash: the frames step after the motion that ends it.
+    EXPECT_EQ(ticks, 17);
 }
 
 // --- Explosion -------------------------------------------------------------------------------

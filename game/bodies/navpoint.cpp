@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/bodies/bodylisthook.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -34,6 +35,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
     // lists itself so that it is updated like any body.
     if (registerFlag == 0) {
         AllBodyTransforms().insert(AllBodyTransforms().begin(), this);
+        Bodies_ListHook().vBodyAdded(this);
         vEnterAllBodies(this);
     }
     // A computer player's point never lies inside an asteroid: it moves out
@@ -55,6 +57,10 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
 }
 
 cssNavPoint::~cssNavPoint() {
+    // A point that entered the lists itself leaves the world's list itself
+    // (a body's own end takes out of it only the bodies made in the world).
+    auto& all = AllBodyTransforms();
+    if (!iInWorld && std::find(all.begin(), all.end(), this) != all.end()) Bodies_ListHook().vBodyRemoved(this);
     auto& list = NavPoints();
     auto it = std::find(list.begin(), list.end(), this);
     if (it != list.end()) list.erase(it);

@@ -21,6 +21,7 @@
 #include "game/world/testing/battle.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/savedworld.h"
+#include "game/world/worldbodylist.h"
 
 namespace {
 
@@ -195,7 +196,8 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
         ASSERT_EQ(w.door->iDockFormationCount(), 3);
         cssShip* fighter = w.Fighter(D3DVECTOR(400, 0, 0));
         ASSERT_TRUE(w.door->pGetDockFormation(1)->bAddMember(fighter));
-        // Attached behind the carrier in the list's order, as their update does.
+        // Attached behind the carrier in the list's order, as their update
+        // does (in the world body list, one level below the carrier).
         auto& all = cssBodyTransform::AllBodyTransforms();
         const std::vector<cssBodyTransform*> walk = all;
         for (cssBodyTransform* b : walk)
@@ -203,7 +205,7 @@ TEST(SavedWorld, ACarriersDoorFormationsComeBackWithTheirMembersPlacesAndLevels)
                 if (w.door->pGetDockFormation(i) == b) {
                     all.erase(std::find(all.begin(), all.end(), b));
                     all.insert(std::find(all.begin(), all.end(), w.carrier) + 1, b);
-                    b->iListLevel = w.carrier->iListLevel + 1;
+                    g_pBodyList->iMove(b, w.carrier->iListLevel + 1);
                 }
         const DoorFormationsSeen before = SeeDoorFormations(*w.door);
         std::string data;

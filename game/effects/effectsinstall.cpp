@@ -1,6 +1,9 @@
 // The effects' answers to the world's frame drawing, the render list and the
 // bodies' requests, installed by the program.
 #include "game/effects/effects.h"
+#include "game/effects/effectdefs.h"
+#include "game/effects/particlescripts.h"
+#include "game/effects/weapondefs.h"
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodyeffects.h"
@@ -9,6 +12,7 @@
 #include "game/scene/renderitem.h"
 #include "game/scene/renderlist.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldrender.h"
 
 namespace {
@@ -53,6 +57,41 @@ public:
     }
 };
 
+// The models of a null-ended list.
+template <size_t N>
+int iListed(cssObject* (&list)[N]) {
+    int count = 0;
+    while (count < int(N) && list[count]) ++count;
+    return count;
+}
+
+// What every world shares from the effects: the particle scripts and the
+// effect and weapon definitions. Each definition set owns the models it made
+// and deletes them when it is freed; the races' models belong to the world's
+// model table alone, so no model has two owners.
+class EffectsSharedObjects final : public WorldSharedObjects {
+public:
+    void LoadParticleScripts() override { ::LoadParticleScripts(); }
+    void FreeParticleScripts() override { ::FreeParticleScripts(); }
+    void LoadEffectObjects(float scale) override { ::LoadEffectObjects(scale); }
+    void LoadListedEffectObjects(cssStream& stream, float scale) override { ::LoadListedEffectObjects(stream, scale); }
+    void FreeEffectObjects() override { ::FreeEffectObjects(); }
+    void LoadWeaponObjects(float scale) override { ::LoadWeaponObjects(scale); }
+    void LoadListedWeaponObjects(cssStream& stream, float scale) override { ::LoadListedWeaponObjects(stream, scale); }
+    void FreeWeaponObjects() override { ::FreeWeaponObjects(); }
+    int iParticleScripts() override {
+        int count = 0;
+        for (const ParticleScriptRecord* record : ParticleScriptTable) count += record != nullptr;
+        return count;
+    }
+    int iEffectObjects() override { return iListed(EffectObjectList); }
+    int iWeaponObjects() override { return iListed(WeaponObjectList); }
+    void vResetEffectSlots() override {
+        ResetBodyEffectSlots();
+        ResetPortalSlots();
+    }
+};
+
 // The bodies' requests to the effects. Until the effect objects, particle
 // scripts and explosion definitions are loaded, no script, explosion, debris
 // or fade is made and the effect tables hold no models.
@@ -64,8 +103,12 @@ void Effects_vInstall() {
     static EffectsListDraws listDraws;
     static EffectsBodyRequests bodyRequests;
     static EffectsTicks ticks;
+    static EffectsSharedObjects sharedObjects;
     qel::Installed<WorldEffectTicks>::install(&ticks);
     qel::Installed<WorldRenderPasses>::install(&passes);
     qel::Installed<RenderListDrawHooks>::install(&listDraws);
     qel::Installed<BodyEffects>::install(&bodyRequests);
+    qel::Installed<WorldSharedObjects>::install(&sharedObjects);
+    // A full weapon load hands its mine table to the unit designs.
+    g_pfnWeaponDesignStats = World_vComputeMineDesignStats;
 }

@@ -295,12 +295,11 @@ TEST_F(PlayerGroups, APingWhoseNavPointGoesIsRemovedAndItsMarkCleared) {
     ASSERT_NE(keptPoint, nullptr);
     EXPECT_EQ(kept->iPlayerId, 0);
     EXPECT_EQ(kept->fAnimProgress, 0.0f);
-    // Nothing holds the doomed point: a destroy deletes it at the next drain.
+    // Nothing holds the doomed point: a destroy deletes it at the next drain,
+    // the tick's first step; the same tick's update of the players then
+    // removes its ping.
     doomed->prBody.pGet()->bDestroy(false);
     world.vTick();
-    EXPECT_EQ(doomed->prBody.pGet(), nullptr);
-    P(0).iSupportUnits = 100;
-    P(0).vUpdate();
     ASSERT_EQ(P(0).iNumPings, 1);
     EXPECT_EQ(P(0).aprPings[0], kept);
     // Taking a ping out clears its point's mark and lets go of the point.

@@ -1,5 +1,6 @@
-// The body core under load: the 8 x 250 ship scenario ticking with the
-// world harness and the collision stand-in, the same fleets fighting, the
+// The body core under load: the 8 x 250 ship scenario ticking in the real
+// world's tick (with the collision stand-in, and without collisions), the
+// same fleets fighting, the
 // collision stand-in alone on them, the creation and destruction of
 // 10,000 bodies, and a compact save of 2,000 ships.
 #include "cmake/bench/bench_main.h"
@@ -8,6 +9,7 @@
 #include "cmake/bench/bench_smoke.h"
 
 #include "game/foundation/qelstream.h"
+#include "game/shell/config/settings.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/scenario.h"
 #include "game/world/worldbodylist.h"
@@ -21,6 +23,19 @@ void BM_Tick8x250(benchmark::State& state) {
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Tick8x250)->Unit(benchmark::kMillisecond);
+
+// The same world with the collision step off (and the fog of war, a
+// stand-in, doing nothing): the world's tick alone over 2,000 ships.
+void BM_Tick8x250NoCollisions(benchmark::State& state) {
+    CrowdScenario scenario(8, 250, 7);
+    const int collisions = g_Settings.Debug.flag_collisions;
+    g_Settings.Debug.flag_collisions = 0;
+    for (auto _ : state) scenario.vTick();
+    g_Settings.Debug.flag_collisions = collisions;
+    state.SetItemsProcessed(state.iterations() * 2000);
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
 
 // Everyone fighting on their own: 8 owners of 250 armed ships attack their
 // nearest enemies with the attack command, fire blasters and missiles,
@@ -57,7 +72,8 @@ BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbe
 void BM_Collisions8x250Fighting(benchmark::State& state) {
     BattleScenario battle(8, 200, 50, 1500.0f, 7);
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
-    const std::vector<cssBodyTransform*> bodies = cssBodyTransform::AllBodyTransforms();
+    std::vector<cssBodyTransform*> bodies;
+    WorldHarness::vListBodies(bodies);
     for (auto _ : state) battle.world.collisions.vUpdate(bodies);
     state.counters["bodies"] = static_cast<double>(bodies.size());
     state.counters["pairs_tested"] = battle.world.collisions.iPairsTested();
@@ -93,22 +109,18 @@ BENCHMARK(BM_CompactSave2000)->Unit(benchmark::kMillisecond);
 // two passes (the bodies that are not effects, then the effects and the
 // purge), walked in place ...
 void BM_ListPasses2000(benchmark::State& state) {
-    World_vCreateBodyList();
-    {
-        CrowdScenario scenario(8, 250, 7);
-        for (auto _ : state) {
-            g_pBodyList->vUpdPassA();
-            g_pBodyList->vUpdPassB();
-        }
-        state.counters["bodies"] = g_pBodyList->iCount();
-        World_vDestroyBodyList();
+    CrowdScenario scenario(8, 250, 7);  // its world holds the list
+    for (auto _ : state) {
+        g_pBodyList->vUpdPassA();
+        g_pBodyList->vUpdPassB();
     }
+    state.counters["bodies"] = g_pBodyList->iCount();
 }
 BENCHMARK(BM_ListPasses2000)->Unit(benchmark::kMillisecond);
 
-// ... and as the test world's tick walks them: a copy of the list of all
-// body transforms, then the same two walks over it (the test world's own
-// split of the effect kinds).
+// ... and as the test world's tick walked them before it ran the world's:
+// a copy of the list of all body transforms, then the same two walks over
+// it (its own split of the effect kinds), the yardstick of the list's cost.
 bool bHarnessEffectKind(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
 
 void BM_HarnessWalk2000(benchmark::State& state) {

@@ -45,6 +45,11 @@ bool bSaveGame(const char* fileName, int flag, int archiveType);
 int World_iRunTriggerStep();
 // Carries out the request the last runner pass left, then forgets it.
 void World_vCarryOutRunnerRequest();
+// What the trigger step calls after each pass with the pass's result, in
+// place of World_vCarryOutRunnerRequest while set: a world without saved
+// games and scenario files (the test worlds) hands the request to its owner.
+using WorldRunnerRequestFn = void (*)(int result);
+extern WorldRunnerRequestFn g_pfnWorldRunnerRequest;
 
 // The scripts' parts of a saved game or scenario: the trigger block (its
 // head and objects, written and read through the stream of the file), and

@@ -5,10 +5,13 @@
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/dockmanager.h"
+#include "game/bodies/worldpause.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/reference.h"
+#include "game/models/effects.h"
+#include "game/models/object.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
 #include "game/bodies/computer.h"
@@ -23,7 +26,7 @@
 
 cssBodyList* g_pBodyList = nullptr;
 int g_iGetNthIndex = 0;
-int32_t bWorldFrozen = 0;
+int32_t& bWorldFrozen = g_Settings.bScenarioEditorPause;
 float fTimeFactor = 1.0f;
 cssNode* StarFieldList = nullptr;
 cssNode* FogList = nullptr;
@@ -44,14 +47,26 @@ cssBodyTransform* pBodyOf(const cssNode* node) {
     return static_cast<cssBodyTransform*>(node->pData);
 }
 
+// The walks of the list so far; each body keeps the number of the last walk
+// that handed it over (uListWalk).
+uint32_t g_uListWalks = 0;
+
 // Calls fn on every live body along the chain from `start`; each entry's
 // successor is taken before the body is handed over, so that a body may be
-// moved, added or removed inside fn.
+// moved, added or removed inside fn. A body moved to a deeper level is
+// linked again ahead of the walk: the walk's stamp on it keeps it from
+// being handed over a second time.
 template <class Fn>
 void vForEachLive(cssNode* start, Fn&& fn) {
+    if (++g_uListWalks == 0) g_uListWalks = 1;  // 0 is no walk's
+    const uint32_t walk = g_uListWalks;
     for (cssNode* n = start; n;) {
         cssNode* next = n->pNext;
-        if (cssBodyTransform* b = pBodyOf(n)) fn(b);
+        cssBodyTransform* b = pBodyOf(n);
+        if (b && b->uListWalk != walk) {
+            b->uListWalk = walk;
+            fn(b);
+        }
         n = next;
     }
 }
@@ -214,6 +229,16 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
     g_ReleveledParents.pop_back();
 }
 
+void cssBodyList::vRelink(cssBodyTransform* const* bodies, int count) {
+    if (!pHeads[0]) return;
+    for (cssNode* n = pHeads[0]->pNext; n; n = n->pNext)
+        if (pBodyOf(n)) n->pData = kRemovedEntry;
+    vPurge();
+    iBodyCount = 0;
+    // Each goes right after its level's head: the last one first.
+    for (int i = count; i-- > 0;) iAdd(bodies[i]);
+}
+
 void cssBodyList::vPurge() {
     for (cssNode* n = pHeads[0]; n;) {
         cssNode* next = n->pNext;
@@ -289,8 +314,27 @@ void cssBodyList::vUpdAliasesRange() {
 }
 
 void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
-    (void)context;  // no body's alias step reads a viewer yet
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+    if (!context) {
+        vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+        return;
+    }
+    // Only the drawn model's aliases of the one kind step, for the viewer;
+    // the bodies' own alias steps (effect bodies' node frames, the systems)
+    // wait like their motion while the world is paused.
+    stcAliasUpdate viewer;
+    cssMeshAlias::vInitCursor(viewer, nullptr);
+    viewer.iMode = context->iKind;
+    viewer.prCamera = context->pCamera;
+    viewer.prViewBody = context->pCurrentBody ? context->pCurrentBody->pBodyOrNull() : nullptr;
+    viewer.prSun = context->pSun;
+    vForEachLive(pHeads[0], [&viewer](cssBodyTransform* b) {
+        cssBody* body = b->pBodyOrNull();
+        if (!body || body->bDestroyed || !body->pInstance) return;
+        stcAliasUpdate record = viewer;
+        record.prBody = body;
+        record.bPaused = g_iWorldPause & 1;
+        body->pInstance->bUpdAliases(&record, fTimeFactor);
+    });
 }
 
 cssBodyTransform* cssBodyList::pGetNth(int n) {

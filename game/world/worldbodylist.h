@@ -22,9 +22,19 @@
 struct cssNode;
 class cssBodyTransform;
 
-// What a pass that animates aliases for a viewer hands each body (no body
-// reads one yet; null for none).
-struct cssAliasContext;
+class cssBody;
+
+// What a paused world's alias pass hands each body: the one alias kind it
+// animates and the viewer's references (the viewing player's camera and
+// current body, the first sun). Only aliases of that kind step.
+struct cssAliasContext {
+    int iKind = -1;
+    cssBodyTransform* pCamera = nullptr;
+    cssBodyTransform* pCurrentBody = nullptr;
+    cssBody* pSun = nullptr;
+};
+// The alias kinds a paused world animates, in the order it runs them.
+constexpr int kPausedAliasKinds[] = {34, 32, 40, 38, 36, 42, 9, 1, 4, 3, 28, 29};
 
 class cssBodyList {
 public:
@@ -64,6 +74,11 @@ public:
     void vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin);
     // Unlinks and frees every marked entry.
     void vPurge();
+    // Empties the list, then links the bodies so that a walk meets them in
+    // the given order, each at its own level (iListLevel): a saved world
+    // comes back in its saved order when that order keeps the levels
+    // ascending, as the list always does.
+    void vRelink(cssBodyTransform* const* bodies, int count);
 
     // Fast mode: fills the sorted array with the live bodies (not destroyed,
     // no fog, no star field; at most kMaxSorted) in ascending update class.
@@ -78,7 +93,8 @@ public:
     // Normal mode passes with fTimeFactor: motion of the bodies that are not
     // effects (kinds outside 26..39), then of the effects followed by the
     // purge; the aliases of the others and of the effects; every body's
-    // aliases for a viewer.
+    // model aliases of the context's kind for a viewer (null: each body's
+    // whole alias step, no viewer).
     void vUpdPassA();
     void vUpdPassB();
     void vUpdAliasesOthers();
@@ -125,8 +141,10 @@ void World_vDestroyBodyList();
 // The world's state the passes read: the world frozen (the editor, the
 // movie scripter; only zones, nav points and snapped bodies move), the time
 // step of one tick, and the world's star-field and fog bodies (node lists of
-// cssBody, moved and animated apart in the fast mode).
-extern int32_t bWorldFrozen;
+// cssBody, moved and animated apart in the fast mode). The frozen flag is the
+// one the editor and the runner keep in the settings
+// (g_Settings.bScenarioEditorPause): setting either name sets both.
+extern int32_t& bWorldFrozen;
 extern float fTimeFactor;
 extern cssNode* StarFieldList;
 extern cssNode* FogList;

@@ -281,7 +281,7 @@ TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
     // c (first) destroys b, which is still moved this pass (it is deleted at
     // the next flush); b makes a new body (linked before the walk's place:
     // not moved in this pass) and moves itself down to level 3, ahead of the
-    // walk, where the same pass meets it once more.
+    // walk, where the same pass does not move it again.
     Probe* fresh = nullptr;
     c->deed = [&] { b->bDestroy(true); };
     b->deed = [&] {
@@ -289,7 +289,7 @@ TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
         list->iMove(b, 3);
     };
     list->vUpdPassA();
-    EXPECT_EQ(trace, (std::vector<Probe*>{c, b, a, b}));
+    EXPECT_EQ(trace, (std::vector<Probe*>{c, b, a}));
     EXPECT_EQ(list->iCount(), 4);
     trace.clear();
     list->vUpdPassA();
@@ -304,6 +304,45 @@ TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
     // The second motion pass purges the marks.
     list->vUpdPassB();
     EXPECT_EQ(iEntries(), cssBodyList::kHeads + 3);
+}
+
+// A body re-linked at a deeper level inside a pass (by itself or by
+// another, before or after its own turn) is moved once in that pass, and
+// once again in the next.
+TEST_F(BodyList, ABodyMovedDeeperInsideAPassMovesOnceInIt) {
+    struct Case {
+        const char* name;
+        int iMover;  // the body whose move re-levels (0 a, 1 b, 2 c)
+        int iMoved;
+    };
+    const Case cases[] = {
+        {"itself after its move", 1, 1},
+        {"by another before its move", 2, 0},
+        {"by another after its move", 0, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        trace.clear();
+        Probe* a = pMake();
+        Probe* b = pMake();
+        Probe* c = pMake();
+        Probe* bodies[] = {a, b, c};
+        Probe* moved = bodies[k.iMoved];
+        bodies[k.iMover]->deed = [&] { list->iMove(moved, 3); };
+        list->vUpdPassA();
+        EXPECT_EQ(a->iMoves, 1);
+        EXPECT_EQ(b->iMoves, 1);
+        EXPECT_EQ(c->iMoves, 1);
+        EXPECT_EQ(moved->iListLevel, 3);
+        list->vUpdPassA();
+        EXPECT_EQ(trace.size(), 6u);
+        for (Probe* p : bodies) {
+            EXPECT_EQ(p->iMoves, 2);
+            p->bDestroy(true);
+        }
+        vFlushDestroyedObjects();
+        for (Probe* p : bodies) made.erase(std::find(made.begin(), made.end(), p));
+    }
 }
 
 TEST_F(BodyList, FastModeSortsByUpdateClassAndCapsTheArray) {

@@ -11,10 +11,14 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <strings.h>
 
 #include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
+#include "game/bodies/bodymodel.h"
+#include "game/bodies/subsystem.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/effectbodies.h"
@@ -26,6 +30,7 @@
 #include "game/foundation/datawarning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/models/mesh.h"
 #include "game/models/model.h"
@@ -36,11 +41,13 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/players/race.h"
+#include "game/scene/renderlist.h"
 #include "game/scripting/scriptworld.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/device/d3dtextr.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
@@ -54,6 +61,8 @@ std::vector<std::string>* g_pWorldStepTrace = nullptr;
 bool g_bWorldLoading = false;
 unsigned g_uWorldStartTime = 0;
 int g_iMissionOutcome = -1;
+int g_iAsteroidTexture = -1;
+cssNode* ParticleSystemList = nullptr;
 
 void cssWorld::vFreeDefinitionLists() {
     vFreeWorldObjectClasses();
@@ -154,6 +163,62 @@ cssModel* BindUnitModels(cssNode* unitTypes) {
     return last;
 }
 
+namespace {
+std::map<const cssUnitType*, UnitDesignStats> s_DesignStats;
+
+bool bMineBody(int unitType) { return unitType == MINE_BODY || unitType == MINE2_BODY || unitType == MINE3_BODY; }
+
+// The sub-system parts a model gives a body: lights, logo, launch silo and
+// detachables.
+int iCountSubSystems(cssBodyModel* model) {
+    const std::unique_ptr<cssBodySubSystem> sub = cssBodySubSystem::pCreate(model, nullptr);
+    if (!sub) return 0;
+    return int(sub->pLite != nullptr) + int(sub->pLogo != nullptr) + int(sub->pSilo != nullptr) +
+           int(sub->pDetachable != nullptr);
+}
+}  // namespace
+
+void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body) {
+    if (!modelName || !body) return;
+    int total = 0;
+    for (int category = 0; category < kUnitCategories; ++category) {
+        for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext) {
+            auto* type = static_cast<cssUnitType*>(n->pData);
+            if (!type || !type->pFrame || strcasecmp(type->acModelName, modelName) != 0) continue;
+            UnitDesignStats& stats = s_DesignStats[type];
+            stats.fRadius = body->fRadius;
+            if (!(stats.fRadius2 > 0.0f)) stats.fRadius2 = stats.fRadius;
+            if (!(stats.fRadius3 > 0.0f)) stats.fRadius3 = stats.fRadius;
+            cssBodyWeapon::vCollectMounts(body, &stats.iGuns, &stats.iMissiles, &stats.iTorpedoes, &stats.iMines);
+            if (bMineBody(type->pFrame->iSpecType)) stats.iMines = 1;
+            stats.iFixed1 = 1;
+            stats.iFixed2 = 2;
+            stats.iBoosters = cssBodyEngine::iCountBoosters(body);
+            stats.iSubSystems = iCountSubSystems(body);
+            total += stats.iGuns + stats.iMissiles + stats.iTorpedoes + stats.iMines + stats.iBoosters +
+                     stats.iSubSystems + 3;
+            stats.iTotal = total;
+        }
+    }
+}
+
+void vComputeDesignStats(cssObject* const* models) {
+    for (cssObject* const* m = models; m && *m; ++m) {
+        const std::shared_ptr<cssBodyModel> body = cssBodyModel::FromObject(**m);
+        World_vComputeModelDesigns((*m)->acName, body.get());
+    }
+    vFlushDestroyedObjects();
+}
+
+void World_vComputeMineDesignStats(cssObject** mineTable) { vComputeDesignStats(mineTable); }
+
+const UnitDesignStats* World_pDesignStats(const cssUnitType* type) {
+    const auto found = s_DesignStats.find(type);
+    return found == s_DesignStats.end() ? nullptr : &found->second;
+}
+
+void World_vFreeDesignStats() { s_DesignStats.clear(); }
+
 void World_vUnbindUnitModels() {
     for (int category = 0; category < kWorldObjectCategory; ++category)
         for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext)
@@ -191,29 +256,54 @@ void vCreateObjects(const char* scenarioPath) {
     vStep("objects: world definition");
     World_rWorld().vFreeDefinitionLists();
     World_rWorld().bDefinitionLoaded = bLoadWorldDefinition(definition.c_str(), kWorldModelScale);
+    g_iAsteroidTexture = Textr_iFindTexture("ast.bmp");
     vCloseArchive(planets);
     vCloseArchive(moons);
     vCloseArchive(nebulas);
     kept.pVazod = BuildTexturePath("vazod");
 
+    // A scenario's catalogue usage member names what its set used: with it
+    // (and "recreate_objects_on_load" on) only that loads, else everything.
+    cssStream usage;
+    bool bListed = false;
+    if (bScenario && g_Settings.Scenario.recreate_objects_on_load) {
+        const std::string member = sScenarioMember(scenarioPath, ".rce");
+        bListed = qel::fs::exists(member.c_str()) && usage.bOpen(STREAM_LOAD, member.c_str(), " \t\r\n");
+    }
+    vStep(bListed ? "objects: listed" : "objects: all");
     vLoading("Effect Objects...");
     kept.pEffects = BuildTexturePath("effects");
     World_SharedObjects().FreeEffectObjects();
-    World_SharedObjects().LoadEffectObjects(kWorldModelScale);
+    if (bListed)
+        World_SharedObjects().LoadListedEffectObjects(usage, kWorldModelScale);
+    else
+        World_SharedObjects().LoadEffectObjects(kWorldModelScale);
     vCloseArchive(kept.pEffects);
     vLoading("Zavuruzi Objects...");
     vLoading("Extra Special Objects...");
     kept.pAliens = BuildTexturePath("aliens");
-    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale);
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale,
+                              bListed ? &usage : nullptr);
     vCloseArchive(kept.pAliens);
     vLoading("Weapon Objects...");
     kept.pWeapons = BuildTexturePath("weapons");
     World_SharedObjects().FreeWeaponObjects();
-    World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
+    if (bListed)
+        World_SharedObjects().LoadListedWeaponObjects(usage, kWorldModelScale);
+    else
+        World_SharedObjects().LoadWeaponObjects(kWorldModelScale);
+    usage.vFree();
     vCloseWorldTextures();
+
+    WorldSharedObjects& shared = World_SharedObjects();
+    StuffOut("vCreateObjects: world definition %s, %d particle scripts, %d effect objects, %d weapon objects",
+             World_rWorld().bDefinitionLoaded ? "read" : "not read", shared.iParticleScripts(),
+             shared.iEffectObjects(), shared.iWeaponObjects());
 
     vLoading("Initializing Stats...");
     for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
+    vLoading("Verifying Databases...");
+    vComputeDesignStats(g_ModelTables.aprModels.apr.data());
     vLoading("Verifying Databases...");
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
@@ -228,6 +318,7 @@ void DestroyObjects() {
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();
     vStep("objects: races");
+    World_vFreeDesignStats();
     World_vUnbindUnitModels();
     World_vFreeRaceCatalogues();
 }
@@ -281,10 +372,32 @@ bool bCreateWorld(const char* scenarioPath) {
     return true;
 }
 
+void World_vStartComputerTest() {
+    for (int p = 0; p < iNumPlayers; ++p) {
+        cssPlayer* player = aprPlayers[p];
+        if (!player) continue;
+        player->bIsAI = 1;
+        StuffOut("ai_test: player %d research speed %f, build speed %f", p, double(player->fResearchSpeedUp),
+                 double(player->fBuildSpeedUp));
+    }
+    g_Settings.Interface.flag_queue = 1;
+    // The switches that would let the settings steer the computer players.
+    g_Settings.Bodies.flag_override_ai = 0;
+    g_Settings.Bodies.flag_override_doctrine = 0;
+    g_Settings.Bodies.flag_override_resources = 0;
+    g_Settings.Bodies.flag_override_research_tree = 0;
+    g_Settings.Bodies.flag_override_build_size = 0;
+}
+
 void vCreateBodies(const char* scenarioPath) {
     vStuffoutMemoryStatus("Before vCreateBodies()");
     vStep("bodies: lists");
     World_vCreateBodyList();
+    // The render list the frames of this world fill, no particle system yet
+    // and the repair beam's tables.
+    RenderList_vCreate();
+    iDeleteNodeList(ParticleSystemList);
+    World_SharedObjects().vBuildSinCosTables();
     if (!scenarioPath || !*scenarioPath) vStep("bodies: default scenery");
     World_vSeatPlayers();
     if (!g_Settings.Scenario.flag_scenario_edit_mode) {
@@ -296,6 +409,7 @@ void vCreateBodies(const char* scenarioPath) {
         if (resources >= 0)
             for (int p = 0; p < iNumPlayers; ++p)
                 if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
+        if (g_Settings.Debug.ai_test && (!scenarioPath || !*scenarioPath)) World_vStartComputerTest();
         World_InterfaceCalls().vSetCameraFree();
         vStuffoutMemoryStatus("After alloc players bodies");
     }
@@ -367,6 +481,8 @@ void vDestroyBodies() {
     vFlushDestroyedObjects();
     vLogWorldCensus();
     vStep("bodies: free lists");
+    iDeleteNodeList(ParticleSystemList);
+    RenderList_vDestroy();
     World_vDestroyBodyList();
     bDestroyingBodies = false;
     g_bDestroyingBodies = 0;
@@ -535,8 +651,11 @@ void vSelect(cssBodyTransform* body) {
     if (body) World_InterfaceCalls().bSelectBody(body);
 }
 
+// A body leaves its owner's lists once: one its owner no longer holds (a
+// captured body its old owner let go of first) is not removed again, and
+// the bodies docked in it stay.
 void vLeaveOwner(cssPlayer* owner, cssBodyTransform* body, int removalFlag) {
-    if (owner) owner->vRemoveBodyTransform(body, removalFlag, 1);
+    if (owner && owner->bHoldsBody(body)) owner->vRemoveBodyTransform(body, removalFlag, 1);
 }
 
 void vRemoveByKind(cssBodyTransform* body, int removalFlag) {

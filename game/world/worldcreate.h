@@ -74,10 +74,17 @@ public:
     virtual void LoadWeaponObjects(float scale) {}
     virtual void LoadListedWeaponObjects(cssStream& stream, float scale) {}
     virtual void FreeWeaponObjects() {}
+    // What is loaded: particle scripts, effect models, weapon models.
+    virtual int iParticleScripts() { return 0; }
+    virtual int iEffectObjects() { return 0; }
+    virtual int iWeaponObjects() { return 0; }
     // The world's particle systems and mechanical effects go with its
     // bodies: the particle and shock-wave bodies, the mechanical effects,
     // every script's systems and every particle system.
     virtual void vDestroyEffectBodies() {}
+    // The repair beam's sine and cosine tables, filled as a world's bodies
+    // are made (a stand-in until the repair beam keeps them).
+    virtual void vBuildSinCosTables() {}
     // The effect slots of disabled bodies and open portals, the smoke trails.
     virtual void vResetEffectSlots() {}
     virtual void vCloseEffectSlots() {}
@@ -116,7 +123,19 @@ extern bool g_bWorldLoading;
 extern unsigned g_uWorldStartTime;
 // The mission outcome the objectives screen shows (-1 at a world's start).
 extern int g_iMissionOutcome;
+// The asteroid texture: the handle of "ast.bmp" the shared objects found
+// (-1 when it is not loaded).
+extern int g_iAsteroidTexture;
 
+// A world made without a scenario with the Debug setting "ai_test" on:
+// every player becomes a computer player (its speeds logged), orders queue
+// ("flag_queue" on) and the settings' overrides of the computer players
+// (ai, doctrine, resources, research tree, build size) are off.
+void World_vStartComputerTest();
+struct cssNode;
+// The world's particle systems (a node list of their bodies): made empty
+// with a world's bodies, its nodes freed with them.
+extern cssNode* ParticleSystemList;
 void vCreateBodies(const char* scenarioPath);
 void vDestroyBodies();
 
@@ -153,6 +172,35 @@ struct cssNode;
 cssModel* BindUnitModels(cssNode* unitTypes);
 // The races' unit types let go of their models (before the models go).
 void World_vUnbindUnitModels();
+
+// The model-based values of a unit design: the model's radius (the two
+// further radius fields keep a value above 0 they already had), its mounts
+// of guns, missiles, torpedoes and mines ("GUN", "MISS", "TPDO", "MINE"; a
+// mine body has one mine), the fixed values 1 and 2, its boosters ("BOOS")
+// and sub-systems, and the running total of the model's designs (the six
+// counts plus 3, summed over the unit types of the model so far).
+struct UnitDesignStats {
+    float fRadius = 0.0f, fRadius2 = 0.0f, fRadius3 = 0.0f;
+    int iGuns = 0, iMissiles = 0, iTorpedoes = 0, iMines = 0;
+    int iFixed1 = 0, iFixed2 = 0;
+    int iBoosters = 0, iSubSystems = 0;
+    int iTotal = 0;
+};
+class cssUnitType;
+// For every model of the table (a null entry ends it), every unit type of
+// the six lists whose model name is the model's (case ignored) and that has
+// a design (its frame record) gets its values; then the destroyed objects
+// are flushed.
+void vComputeDesignStats(cssObject* const* models);
+// The same for one model, by its name and nodes.
+class cssBodyModel;
+void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body);
+// The same over a full weapon load's mine table (the weapons' hook).
+void World_vComputeMineDesignStats(cssObject** mineTable);
+// A unit type's design values, or null before they were computed.
+const UnitDesignStats* World_pDesignStats(const cssUnitType* type);
+// Forgets every design's values (the shared objects' end).
+void World_vFreeDesignStats();
 
 // A body leaving play leaves its owner: by its kind, the views and the
 // selection that held it move on (to its launcher, its parent, the owner's

@@ -27,12 +27,18 @@
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/players/race.h"
+#include "game/scene/renderlist.h"
 #include "game/scene/states.h"
 #include "game/tables/records.h"
+#include "game/tables/tables.h"
 #include "game/foundation/list.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
+#include "game/bodies/doors.h"
+#include "game/players/playerservices.h"
+#include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldtick.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
 #include "game/world/worldbodylist.h"
@@ -303,8 +309,14 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     EXPECT_TRUE(World_bRunning());
     EXPECT_EQ(g_iMissionOutcome, -1);
     EXPECT_FALSE(g_bWorldLoading);
+    // The world's render list of 16384 entries, and no particle system yet.
+    ASSERT_NE(pRenderList, nullptr);
+    EXPECT_EQ(pRenderList->iCapacity, kRenderListCapacity);
+    EXPECT_EQ(kRenderListCapacity, 16384);
+    EXPECT_EQ(ParticleSystemList, nullptr);
     trace.clear();
     ASSERT_TRUE(bDestroyWorld());
+    EXPECT_EQ(pRenderList, nullptr);
     const std::vector<std::string> expected = {
         "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
         "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",
@@ -325,6 +337,8 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
 // held: every world's end leaves no body, no deferred deletion and no player.
 TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {
     ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    // Bodies an earlier test destroyed and left to the next tick go first.
+    vFlushDestroyedObjects();
     const WorldCensus before = World_Census();
     cssBodyModel model;
     for (int world = 0; world < 100; ++world) {
@@ -359,8 +373,10 @@ TEST_F(WorldLifeCycle, ACorruptScenarioIsNamedAndTheSharedObjectsStillLoad) {
     EXPECT_NE(said.find("broken.scn"), std::string::npos) << said;
     EXPECT_GE(iDataWarningCount(), 1);
     for (const char* step : {"Scripts...", "World Objects...", "Effect Objects...", "Zavuruzi Objects...",
-                             "Extra Special Objects...", "Weapon Objects...", "Verifying Databases..."})
+                             "Extra Special Objects...", "Weapon Objects...", "objects: all"})
         EXPECT_EQ(Steps(step).size(), 1u) << step;
+    // Before and after the designs' values.
+    EXPECT_EQ(Steps("Verifying Databases...").size(), 2u);
     EXPECT_TRUE(World_rWorld().bDefinitionLoaded) << "the world.ini of the temporary folder";
     EXPECT_NE(World_prRace(0), nullptr);
     EXPECT_NE(World_prRace(4), nullptr);
@@ -630,6 +646,119 @@ TEST_F(RemoveFromPlayer, ASpacePortTakesTheShipyardWaitingOnIt) {
     ASSERT_TRUE(aprPlayers[0]->bHoldsBody(other));
     vRemoveBodyFromPlayer(other, 1);
     EXPECT_FALSE(aprPlayers[0]->bHoldsBody(other));
+}
+
+// A captured ship leaves its old player once: the capture takes it off the
+// old player's lists first, so the world's step (reached through the
+// players' services) hands on the old player's current body but removes
+// nothing again; the bodies docked in the ship stay with it.
+TEST_F(RemoveFromPlayer, ACapturedShipLeavesItsOldPlayerOnce) {
+    qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
+    cssPlayer& loser = *aprPlayers[0];
+    cssPlayer& taker = *aprPlayers[1];
+    cssShip* ship = pShip(0, 0.0f);
+    cssShip* docked = pShip(0, 2.0f);
+    cssBody* key = world.pAddMarker(TRANSFORMTYPE_SATELLITE, 5.0f, D3DVECTOR(100, 0, 0));
+    ASSERT_NE(ship->pComputer, nullptr);
+    cssBodyDoor door;
+    door.ppDocked.emplace_back(docked);
+    ship->pDoor = &door;
+    loser.prKeyBody.vSet(key);
+    loser.vSetCurrentBody(ship);
+    ASSERT_TRUE(loser.bHoldsBody(ship));
+
+    taker.vCaptureBody(ship);
+    EXPECT_EQ(ship->iOwner, 1);
+    EXPECT_TRUE(taker.bHoldsBody(ship));
+    EXPECT_FALSE(loser.bHoldsBody(ship));
+    EXPECT_EQ(loser.prGetCurrentBody(), key) << "the old player's view moved on";
+    EXPECT_FALSE(docked->bDestroyed) << "a docked body survives its carrier's capture";
+    EXPECT_TRUE(loser.bHoldsBody(docked));
+    EXPECT_GE(calls.iEditorMenus, 1);
+
+    // A body still held leaves through the same services, docked bodies and all.
+    calls.iEditorMenus = 0;
+    Players_Services().vRemoveBodyFromPlayer(ship, 1);
+    EXPECT_FALSE(taker.bHoldsBody(ship));
+    EXPECT_TRUE(docked->bDestroyed);
+    EXPECT_EQ(calls.iEditorMenus, 1);
+    ship->pDoor = nullptr;
+    loser.vSetCurrentBody(nullptr);
+    loser.prKeyBody.vSet(nullptr);
+}
+
+// The paused tick's viewer: the viewing player's camera and current body and
+// the first sun still in play.
+TEST_F(RemoveFromPlayer, ThePausedAliasesSeeTheViewersCameraBodyAndSun) {
+    cssShip* current = pShip(0, 0.0f);
+    cssShip* camera = pShip(0, 50.0f);
+    cssBody* gone = world.pAddMarker(TRANSFORMTYPE_SUN, 50.0f, D3DVECTOR(1000, 0, 0));
+    cssBody* sun = world.pAddMarker(TRANSFORMTYPE_SUN, 50.0f, D3DVECTOR(2000, 0, 0));
+    gone->bDestroyed = true;
+    const int savedViewer = iViewingPlayer;
+    iViewingPlayer = 0;
+    aprPlayers[0]->vSetCurrentBody(current);
+    aprPlayers[0]->vSetCamera(camera);
+    const cssAliasContext context = World_PausedAliasContext();
+    EXPECT_EQ(context.pCamera, camera);
+    EXPECT_EQ(context.pCurrentBody, current);
+    EXPECT_EQ(context.pSun, sun);
+    aprPlayers[0]->vSetCurrentBody(nullptr);
+    aprPlayers[0]->vSetCamera(nullptr);
+    gone->bDestroyed = false;
+    iViewingPlayer = savedViewer;
+}
+
+// --- The unit designs' model values ---------------------------------------------------------
+
+// Every unit type with a design whose model name is the model's (any case)
+// takes its radius, mounts, boosters and the model's running total; a mine
+// body has one mine whatever the model holds; a type without a design or of
+// another model takes nothing.
+TEST(WorldDesignStats, TheModelsValuesReachEveryDesignOfItsName) {
+    ArmedTypes armed;  // the destroyer: GUN01, GUN02, MISS01, TPDO01, BOOS01; radius 20
+    TestUnitType mine(STRUCTURE, MINE2_BODY, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    TestUnitType bare(STRUCTURE, MINING_FACILITY, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    TestUnitType other(STRUCTURE, MINING_FACILITY, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    std::snprintf(armed.destroyer.type.acModelName, sizeof armed.destroyer.type.acModelName, "%s", "DESTROYER");
+    std::snprintf(mine.type.acModelName, sizeof mine.type.acModelName, "%s", "Destroyer");
+    std::snprintf(bare.type.acModelName, sizeof bare.type.acModelName, "%s", "destroyer");
+    std::snprintf(other.type.acModelName, sizeof other.type.acModelName, "%s", "fighter");
+    bare.type.pFrame = nullptr;
+    cssNode* list = nullptr;
+    for (cssUnitType* type : {&other.type, &bare.type, &mine.type, &armed.destroyer.type}) pAddNodeData(type, list);
+    cssNode* saved = pGetUnitTypeList(2);
+    vSetUnitTypeList(list, 2);
+
+    World_vComputeModelDesigns("destroyer", &armed.destroyerModel);
+    const UnitDesignStats* ship = World_pDesignStats(&armed.destroyer.type);
+    const UnitDesignStats* mined = World_pDesignStats(&mine.type);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(mined, nullptr);
+    EXPECT_EQ(World_pDesignStats(&bare.type), nullptr);
+    EXPECT_EQ(World_pDesignStats(&other.type), nullptr);
+    EXPECT_FLOAT_EQ(ship->fRadius, 20.0f);
+    EXPECT_FLOAT_EQ(ship->fRadius2, 20.0f);
+    EXPECT_FLOAT_EQ(ship->fRadius3, 20.0f);
+    EXPECT_EQ(ship->iGuns, 2);
+    EXPECT_EQ(ship->iMissiles, 1);
+    EXPECT_EQ(ship->iTorpedoes, 1);
+    EXPECT_EQ(ship->iMines, 0);
+    EXPECT_EQ(mined->iMines, 1);
+    EXPECT_EQ(ship->iFixed1, 1);
+    EXPECT_EQ(ship->iFixed2, 2);
+    EXPECT_EQ(ship->iBoosters, 1);
+    const int shipCounts = 2 + 1 + 1 + 0 + 1 + ship->iSubSystems + 3;
+    EXPECT_EQ(ship->iTotal, shipCounts);
+    EXPECT_EQ(mined->iTotal, shipCounts + 2 + 1 + 1 + 1 + 1 + mined->iSubSystems + 3) << "the running total";
+
+    // Another model of another name changes none of them.
+    World_vComputeModelDesigns("fighter2", &armed.fighterModel);
+    EXPECT_EQ(World_pDesignStats(&armed.destroyer.type)->iGuns, 2);
+    World_vFreeDesignStats();
+    EXPECT_EQ(World_pDesignStats(&armed.destroyer.type), nullptr);
+    vSetUnitTypeList(saved, 2);
+    iDeleteNodeList(list);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/players/seams.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 
 namespace {
 
@@ -50,6 +51,10 @@ void WorldPlayerServices::vPostEvent(int event, int player, int value) {
 
 void WorldPlayerServices::vPostBodyEvent(int event, int player, cssBodyTransform* body) {
     Players_rGameEvents().iPostEvent(event, player, body);
+}
+
+void WorldPlayerServices::vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) {
+    ::vRemoveBodyFromPlayer(body, flag);
 }
 
 WorldPlayerServices& World_rPlayerServices() {

@@ -24,6 +24,8 @@ public:
     void vTickEvents(cssPlayer& player) override;
     void vPostEvent(int event, int player, int value) override;
     void vPostBodyEvent(int event, int player, cssBodyTransform* body) override;
+    // A body taken out of its old player (vRemoveBodyFromPlayer).
+    void vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) override;
 };
 
 // The program's world answers to the players (World_vInstallServices

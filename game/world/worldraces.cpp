@@ -50,7 +50,7 @@ bool World_bCheckRaceCatalogue(const char* path, std::string& why) {
     return true;
 }
 
-int World_iLoadRaceCatalogues(const char* folder, int detail, float scale) {
+int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels) {
     World_vFreeRaceCatalogues();
     int loaded = 0;
     for (int race = 0; race < kRaceCount; ++race) {
@@ -61,7 +61,10 @@ int World_iLoadRaceCatalogues(const char* folder, int detail, float scale) {
         std::snprintf(path, sizeof path, "%s\\%s", folder ? folder : ".", pcRaceCatalogueFile(race, detail));
         std::string why;
         if (World_bCheckRaceCatalogue(path, why)) {
-            catalogue->vLoadModels(path, scale);
+            if (usedModels && bSkipUsedModelsTitle(*usedModels))
+                catalogue->vLoadCatalogue(*usedModels, path, scale);
+            else
+                catalogue->vLoadModels(path, scale);
             ++loaded;
         } else {
             catalogue->fModelScale = scale;

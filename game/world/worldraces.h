@@ -3,6 +3,8 @@
 // catalogue of its race.
 #pragma once
 
+class cssStream;
+
 #include <string>
 
 #include "game/players/race.h"
@@ -30,7 +32,9 @@ bool World_bCheckRaceCatalogue(const char* path, std::string& why);
 // that race has no models, the others load. A key naming no plain model
 // file gets a placeholder (the race loader's rule). The number of races
 // whose file was read.
-int World_iLoadRaceCatalogues(const char* folder, int detail, float scale);
+// With a used-model list (a scenario's catalogue usage member, standing at
+// the first race's title), each race loads only what its part names.
+int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels = nullptr);
 // Frees the five catalogues and the world model tables.
 void World_vFreeRaceCatalogues();
 // The catalogue of a race; null outside 0..4 and while none is made.

@@ -11,6 +11,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/testing/demoscene.h"
 #include "game/effects/effects.h"
+#include "game/effects/weapondefs.h"
 #include "game/foundation/list.h"
 #include "game/models/mesh.h"
 #include "game/world/worldrender.h"
@@ -23,6 +24,7 @@
 #include "game/shell/config/settings.h"
 #include "game/tools/tools.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -32,6 +34,11 @@ namespace {
 
 class RenderWorldTest : public ::testing::Test {
 protected:
+    // The effects' install also gives the world its shared objects and the
+    // weapons their design hook: both go back to what they were after the test.
+    qel::Installed<WorldSharedObjects>::Scope keepSharedObjects{&World_SharedObjects()};
+    void (*savedDesignStats)(cssObject**) = g_pfnWeaponDesignStats;
+
     void SetUp() override {
         Effects_vInstall();
         World_vInstallCameraRenderer();
@@ -57,6 +64,7 @@ protected:
         g_EffectsStandinLog = EffectsStandinLog{};
     }
     void TearDown() override {
+        g_pfnWeaponDesignStats = savedDesignStats;
         g_EffectsStandinLog = EffectsStandinLog{};
         vFreeDemoBodies(bodies_);
         scene_.reset();

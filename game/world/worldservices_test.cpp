@@ -298,17 +298,18 @@ TEST(WorldServices, ReactionsSendShipsToTheOwnersNearestBase) {
     EXPECT_EQ(services.prFindNearestBase(nullptr, false), nullptr);
 }
 
-// The body list as the behaviour sees it: an attached body moves to right
-// after its reference, one level deeper, so that the reference moves first in
-// every tick; a body attached to itself or to nothing stays put.
+// The body list as the behaviour sees it: an attached body moves into the
+// world body list one level below its reference, so that the reference moves
+// first in every tick; a body attached to itself or to nothing stays put.
 TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
     WorldHarness world{1};
     // Bodies another test left in the list are not this test's: the order is
-    // checked among the three made here.
+    // checked among the three made here, along the world body list.
     const std::vector<cssBodyTransform*> others = cssBodyTransform::AllBodyTransforms();
     auto ours = [&others] {
-        std::vector<cssBodyTransform*> out;
-        for (cssBodyTransform* b : cssBodyTransform::AllBodyTransforms())
+        std::vector<cssBodyTransform*> listed, out;
+        WorldHarness::vListBodies(listed);
+        for (cssBodyTransform* b : listed)
             if (std::find(others.begin(), others.end(), b) == others.end()) out.push_back(b);
         return out;
     };
@@ -321,7 +322,7 @@ TEST(WorldServices, AnAttachedBodyStandsRightAfterItsReferenceOneLevelDeeper) {
     cssBodyTransform* middle = before[1];
     cssBodyTransform* last = before[2];
     WorldBodyList& list = World_rBodyList();
-    last->iListLevel = 4;
+    list.vMove(last, 4);
     list.vAttach(first, last);
     EXPECT_EQ(ours(), (std::vector<cssBodyTransform*>{middle, last, first}));
     EXPECT_EQ(list.iLevel(first), 5);

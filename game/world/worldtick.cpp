@@ -5,12 +5,16 @@
 
 #include <cstdio>
 
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/ticks.h"
+#include "game/players/player.h"
+#include "game/players/playertable.h"
 #include "game/players/seams.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai_pools.h"
@@ -68,8 +72,8 @@ enum class TriggerOutcome { GoOn, Restart, Return };
 // The runner's answer: 2 and 3 start the tick loop again (so does 4 while
 // the movie script plays); 4 otherwise ends the call at once.
 TriggerOutcome StepTriggers(bool scriptPlaying) {
-    if (!g_Settings.Scenario.flag_triggers || g_Settings.Scenario.flag_scenario_edit_mode ||
-        g_Settings.bScenarioEditorPause || bWorldFrozen || bPaused())
+    if (!g_Settings.Scenario.flag_triggers || g_Settings.Scenario.flag_scenario_edit_mode || bWorldFrozen ||
+        bPaused())
         return TriggerOutcome::GoOn;
     vTrace("iRunTriggers");
     const int result = g_pfnWorldTriggerStep();
@@ -121,9 +125,14 @@ void vStepAliasesFirst() {
     }
     if (!g_Settings.Debug.aliases) return;
     if (bPaused()) {
-        // A paused world animates only the viewer's alias kinds.
-        vTrace("vForEachUpdAliases");
-        if (list) list->vForEachUpdAliases(nullptr);
+        // A paused world animates only the viewer's alias kinds, one pass
+        // for each kind in their fixed order.
+        cssAliasContext context = World_PausedAliasContext();
+        for (int kind : kPausedAliasKinds) {
+            if (g_pWorldTickTrace) g_pWorldTickTrace->push_back("vForEachUpdAliases " + std::to_string(kind));
+            context.iKind = kind;
+            if (list) list->vForEachUpdAliases(&context);
+        }
         return;
     }
     vTrace("vUpdAliasesOthers");
@@ -241,28 +250,55 @@ void vStepTrimNodes() {
 
 }  // namespace
 
+cssAliasContext World_PausedAliasContext() {
+    cssAliasContext context;
+    const int viewing = iViewingPlayer;
+    if (viewing >= 0 && viewing < iNumPlayers && aprPlayers[viewing]) {
+        context.pCamera = aprPlayers[viewing]->prGetCamera();
+        context.pCurrentBody = aprPlayers[viewing]->prGetCurrentBody();
+    }
+    // The first sun of the world's suns, in the order they were made.
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body && body->iTransformType == TRANSFORMTYPE_SUN && !body->bDestroyed && body->pBodyOrNull()) {
+            context.pSun = body->pBodyOrNull();
+            break;
+        }
+    return context;
+}
+
 int World_iTicksAtSpeed(int speed) {
     if (speed == 6) return 3;
     if (speed >= 2 && speed <= 5) return 1 << (speed - 2);
     return 1;
 }
 
+std::string ReplaceExtension(const std::string& path, const char* extension) {
+    const size_t folder = path.find_last_of("\\/");
+    const size_t dot = path.find_last_of('.');
+    std::string out = path;
+    if (dot != std::string::npos && (folder == std::string::npos || dot > folder)) out.erase(dot);
+    return out + (extension ? extension : "");
+}
+
 std::string World_sAutosaveName(const char* saveFolder, int number, const char* scenarioPath) {
     std::string name = scenarioPath ? scenarioPath : "";
     const size_t slash = name.find_last_of('\\');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    // The extension becomes ".bin".
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
     char text[600];
     std::snprintf(text, sizeof text, "%s\\autosave_%d_%s", saveFolder ? saveFolder : "", number, name.c_str());
-    return std::string(text) + ".bin";
+    return ReplaceExtension(text, ".bin");
 }
 
 bool vWorldUpdate(int ticks) {
     WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
     const bool networkGame = qel::Installed<WorldGameState>::get().bNetworkGame();
     int restarts = 0;
+    WorldEditorWindow& editor = qel::Installed<WorldEditorWindow>::get();
+    if (g_Settings.Scenario.flag_scenario_edit_mode && editor.bOwnWindow() && UpdateCounter > 0 &&
+        !editor.bMaximised()) {
+        vTrace("vMinimiseEditorWindow");
+        editor.vMinimise();
+    }
 restart:
     vTrace("start");
     g_BehaviourTallies.iMissionUpdates = 0;

@@ -4,7 +4,7 @@
 //
 // The pause word is the settings' "bPause" (g_Settings.bPause: 1 the
 // player's pause, 2 this frame's soft pause, 4 a matrix step), the frozen
-// world is the settings' editor switch (g_Settings.bScenarioEditorPause), the
+// world is bWorldFrozen (the settings' g_Settings.bScenarioEditorPause), the
 // frame-rate lock is "updates_per_sec_limit" of "Debug", the autosave period
 // "autosave" of "Scenario", and the counted ticks are UpdateCounter
 // (game/foundation/ticks.h).
@@ -40,8 +40,24 @@ void vWorldFrame();
 // restart). A trigger pass that replaced the world starts the ticks again on
 // the new world; a campaign's end returns at once. Returns true.
 bool vWorldUpdate(int ticks);
+// The viewer a paused tick animates the aliases for: the viewing player's
+// camera and current body, the first sun (the kind is set per pass).
+struct cssAliasContext;
+cssAliasContext World_PausedAliasContext();
 // The number of ticks one frame runs at `speed` (2..6).
 int World_iTicksAtSpeed(int speed);
+
+// The scenario editor's window as the tick sees it: an editor that runs in a
+// window of its own is either maximised or minimised, so a window left at
+// another size is minimised once the world has ticked. The shell installs
+// the real window; the stand-in has no window.
+class WorldEditorWindow {
+public:
+    virtual ~WorldEditorWindow() = default;
+    virtual bool bOwnWindow() { return false; }
+    virtual bool bMaximised() { return true; }
+    virtual void vMinimise() {}
+};
 
 // The clock of the frame-rate lock (milliseconds); tests replace it.
 using WorldClockFn = uint32_t (*)();
@@ -51,6 +67,10 @@ extern WorldClockFn g_pfnWorldClock;
 using WorldTriggerStepFn = int (*)();
 extern WorldTriggerStepFn g_pfnWorldTriggerStep;
 
+// The path with the extension of its file name (from its last '.' after the
+// last folder separator) replaced by `extension`, or `extension` appended
+// when the file name has none.
+std::string ReplaceExtension(const std::string& path, const char* extension);
 // The autosave's file name: "<folder>\autosave_<n>_<scenario name>.bin",
 // the scenario's name taken after the last backslash of its path.
 std::string World_sAutosaveName(const char* saveFolder, int number, const char* scenarioPath);

@@ -65,8 +65,11 @@ Trace TickSteps(const TickShape& t) {
     s.push_back("vWorldHook2");
     if (t.fast)
         s.push_back("vUpdAliasesSection");
+    else if (t.paused)
+        for (const char* kind : {"34", "32", "40", "38", "36", "42", "9", "1", "4", "3", "28", "29"})
+            s.push_back(std::string("vForEachUpdAliases ") + kind);  // one pass per alias kind, in this order
     else
-        s.push_back(t.paused ? "vForEachUpdAliases" : "vUpdAliasesOthers");
+        s.push_back("vUpdAliasesOthers");
     if (!t.paused) s.push_back(t.fast ? "vUpdMotionOthers" : "vUpdPassB");
     if (t.fast)
         s.push_back("vPurge");
@@ -323,7 +326,7 @@ TEST_F(WorldTickOrder, SpeedZeroMovesTheWorldInOneFrameOfFour) {
         trace.clear();
         vWorldFrame();
         if (CountOf(trace, "vUpdPassA") == 1) moved.push_back(frame);
-        EXPECT_EQ(CountOf(trace, "vForEachUpdAliases"), CountOf(trace, "vUpdPassA") == 1 ? 0 : 1) << frame;
+        EXPECT_EQ(CountOf(trace, "vForEachUpdAliases 34"), CountOf(trace, "vUpdPassA") == 1 ? 0 : 1) << frame;
     }
     EXPECT_EQ(moved, (std::vector<int>{4, 8}));
     EXPECT_EQ(UpdateCounter, 2);
@@ -479,6 +482,96 @@ TEST_F(WorldTickOrder, TheAutosaveNameAndConditions) {
         vWorldUpdate(4);
         EXPECT_EQ(UpdateCounter, 4);
         EXPECT_EQ(g_WorldStandinLog.iSaveCalls, 0);
+    }
+}
+
+// ReplaceExtension changes only the file name's extension: a dot in a folder
+// is no extension, and a name without one gets it appended.
+TEST(WorldReplaceExtension, OnlyTheFileNamesExtensionChanges) {
+    struct Case {
+        const char* path;
+        const char* extension;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"saves\\autosave_2_alpha.scn", ".bin", "saves\\autosave_2_alpha.bin"},
+        {"saves\\autosave_1_beta", ".bin", "saves\\autosave_1_beta.bin"},
+        {"my.saves\\autosave_1_beta", ".bin", "my.saves\\autosave_1_beta.bin"},
+        {"a/b.c/d", ".rce", "a/b.c/d.rce"},
+        {"two.dots.scn", ".ini", "two.dots.ini"},
+        {"name.", ".txt", "name.txt"},
+        {"", ".bin", ".bin"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReplaceExtension(c.path, c.extension), c.expected) << c.path;
+    // The autosave keeps the scenario folder's dots out of its name.
+    EXPECT_EQ(World_sAutosaveName("my.saves", 3, "maps.v2\\gamma"), "my.saves\\autosave_3_gamma.bin");
+}
+
+// The world frozen by the editor is one flag: the runner's and editor's
+// switch in the settings and the body list's bWorldFrozen read and write
+// the same value, and either closes the trigger step.
+TEST_F(WorldTickOrder, TheEditorsPauseIsTheFrozenWorld) {
+    g_Settings.Scenario.flag_triggers = 1;
+    int runs = 0;
+    static int* s_pRuns = nullptr;
+    s_pRuns = &runs;
+    g_pfnWorldTriggerStep = [] {
+        ++*s_pRuns;
+        return 0;
+    };
+    g_Settings.bScenarioEditorPause = 1;
+    EXPECT_EQ(bWorldFrozen, 1);
+    vWorldUpdate(1);
+    EXPECT_EQ(runs, 0);
+    bWorldFrozen = 0;
+    EXPECT_EQ(g_Settings.bScenarioEditorPause, 0);
+    vWorldUpdate(1);
+    EXPECT_EQ(runs, 1);
+    bWorldFrozen = 1;
+    EXPECT_EQ(g_Settings.bScenarioEditorPause, 1);
+    vWorldUpdate(1);
+    EXPECT_EQ(runs, 1);
+    s_pRuns = nullptr;
+}
+
+// The editor's own window is kept maximised or minimised: once the world has
+// ticked, a window at another size is minimised before the ticks run.
+TEST_F(WorldTickOrder, TheEditorsWindowIsMaximisedOrMinimised) {
+    struct Window : WorldEditorWindow {
+        bool bOwn = true, bMax = false;
+        int iMinimised = 0;
+        bool bOwnWindow() override { return bOwn; }
+        bool bMaximised() override { return bMax; }
+        void vMinimise() override { ++iMinimised; }
+    } window;
+    qel::Installed<WorldEditorWindow>::Scope scope{&window};
+    struct Case {
+        const char* name;
+        int editMode;
+        bool own, maximised;
+        int counter;
+        int minimised;
+    };
+    const Case cases[] = {
+        {"editor window at another size", 1, true, false, 5, 1},
+        {"maximised", 1, true, true, 5, 0},
+        {"before the first tick", 1, true, false, 0, 0},
+        {"full screen editor", 1, false, false, 5, 0},
+        {"not editing", 0, true, false, 5, 0},
+    };
+    for (const Case& c : cases) {
+        g_Settings.Scenario.flag_scenario_edit_mode = c.editMode;
+        window.bOwn = c.own;
+        window.bMax = c.maximised;
+        window.iMinimised = 0;
+        UpdateCounter = c.counter;
+        trace.clear();
+        vWorldUpdate(1);
+        EXPECT_EQ(window.iMinimised, c.minimised) << c.name;
+        EXPECT_EQ(CountOf(trace, "vMinimiseEditorWindow"), c.minimised) << c.name;
+        if (c.minimised) {
+            EXPECT_EQ(trace.front(), "vMinimiseEditorWindow") << c.name;
+        }
     }
 }
 

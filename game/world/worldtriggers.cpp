@@ -82,17 +82,25 @@ void World_vCarryOutRunnerRequest() {
     }
 }
 
+WorldRunnerRequestFn g_pfnWorldRunnerRequest = nullptr;
+
+namespace {
+void vAfterPass(int result) {
+    if (g_pfnWorldRunnerRequest)
+        g_pfnWorldRunnerRequest(result);
+    else
+        World_vCarryOutRunnerRequest();
+}
+}  // namespace
+
 int World_iRunTriggerStep() {
     int result = 0;
     if (cssNode** list = ppRunnerTriggerList(Runner_Services().bMovieScriptPlaying())) {
         result = iRunTriggers(*list);
-        World_vCarryOutRunnerRequest();
+        vAfterPass(result);
         if (result != 0) return result;
     }
     // The system triggers' pass decides nothing about the tick.
-    if (bRunnerSystemTriggersDue()) {
-        (void)iRunTriggers(SystemTriggerList);
-        World_vCarryOutRunnerRequest();
-    }
+    if (bRunnerSystemTriggersDue()) vAfterPass(iRunTriggers(SystemTriggerList));
     return result;
 }

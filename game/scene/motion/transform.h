@@ -15,6 +15,9 @@ struct RecordRead;
 class cssTransform : public cssReference {
 public:
     int32_t iListLevel = -1;
+    // The last walk of the world body list that handed this body over: a
+    // body re-linked ahead of a walk is not handed over twice in it.
+    uint32_t uListWalk = 0;
     int32_t bIsAccelerated;
     int32_t bIsBreaked;
     float fMass = 1.0f;

@@ -52,15 +52,6 @@ const std::map<std::string, std::string>& notReadAtStart() {
         {"qeldata/races/plyalien2.ini", "packed into ini.res"},
         {"qeldata/races/effects.ini", "packed into ini.res"},
         {"qeldata/races/weapons.ini", "packed into ini.res"},
-        // The particle script list and its scripts: read when the world's
-        // shared objects are created, which the start does not do yet.
-        {"qeldata/scripts.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/breakup.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/launch.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/smoke.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/sparks.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/xbig.txt", "read when the world's objects are created"},
-        {"qeldata/scripts/xsmall.txt", "read when the world's objects are created"},
         // Mission scripts: members of scenario file sets, read when a mission loads.
         {"qeldata/campaigns/Vazod/Vazod Campaign/m1.trg", "read when the mission loads"},
         {"qeldata/campaigns/Vazod/Vazod Campaign/m1.txt", "read when the mission loads"},

@@ -118,6 +118,12 @@ TEST_F(SampleSet, TheGameStartsOnItWithEveryLogOn) {
     const std::string stuff = readFile(work / "stuff.txt");
     EXPECT_NE(stuff.find("unit types read"), std::string::npos) << stuff;
     EXPECT_NE(stuff.find("SceneInit Out"), std::string::npos) << stuff;
+    // The world's shared objects come from the set: world.ini, the particle
+    // scripts of scripts.txt, effects.ini and weapons.ini.
+    static const std::regex kShared(
+        "vCreateObjects: world definition read, [1-9][0-9]* particle scripts, [1-9][0-9]* effect objects, "
+        "[1-9][0-9]* weapon objects");
+    EXPECT_TRUE(std::regex_search(stuff, kShared)) << stuff;
     expectNoMissingData("qel", run);
 }
 

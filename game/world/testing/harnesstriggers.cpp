@@ -8,6 +8,8 @@
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/world.h"
+#include "game/world/worldtick.h"
 
 namespace {
 HarnessTriggers* s_pActive = nullptr;
@@ -31,13 +33,17 @@ HarnessTriggers::HarnessTriggers(WorldHarness& world, bool systemTriggers, int v
       m_iOldTriggers(g_Settings.Scenario.flag_triggers),
       m_iOldSystemTriggers(g_Settings.Scenario.flag_system_triggers),
       m_iOldViewing(iViewingPlayer),
-      m_pPrevious(s_pActive) {
+      m_pPrevious(s_pActive),
+      m_pfnOldStep(g_pfnWorldTriggerStep),
+      m_pfnOldRequest(g_pfnWorldRunnerRequest) {
     g_Settings.Scenario.flag_triggers = 1;
     g_Settings.Scenario.flag_system_triggers = systemTriggers ? 1 : 0;
     iViewingPlayer = viewing;
     Scripting_vBeginWorld();
     vCreateSystemTriggers();
     s_pActive = this;
+    g_pfnWorldTriggerStep = &HarnessTriggers::iWorldStep;
+    g_pfnWorldRunnerRequest = &HarnessTriggers::vWorldRequest;
 }
 
 HarnessTriggers::~HarnessTriggers() {
@@ -48,6 +54,17 @@ HarnessTriggers::~HarnessTriggers() {
     g_Settings.Scenario.flag_system_triggers = m_iOldSystemTriggers;
     iViewingPlayer = m_iOldViewing;
     s_pActive = m_pPrevious;
+    g_pfnWorldTriggerStep = m_pfnOldStep;
+    g_pfnWorldRunnerRequest = m_pfnOldRequest;
+}
+
+int HarnessTriggers::iWorldStep() { return s_pActive ? s_pActive->iStep() : World_iRunTriggerStep(); }
+
+void HarnessTriggers::vWorldRequest(int result) {
+    if (s_pActive)
+        s_pActive->bHandOver(result);
+    else
+        World_vCarryOutRunnerRequest();
 }
 
 HarnessTriggers* HarnessTriggers::pActive() { return s_pActive; }
@@ -82,15 +99,7 @@ bool HarnessTriggers::bHandOver(int result) {
 
 int HarnessTriggers::iStep() {
     if (!bOn) return 0;
-    int result = 0;
-    if (cssNode** list = ppRunnerTriggerList(Runner_Services().bMovieScriptPlaying())) {
-        result = iRunTriggers(*list);
-        bHandOver(result);
-    }
-    if (result == 0 && bRunnerSystemTriggersDue()) {
-        result = iRunTriggers(SystemTriggerList);
-        bHandOver(result);
-    }
+    const int result = World_iRunTriggerStep();
     if (result != 0) {
         iLastResult = result;
         ++iEndedTicks;

@@ -1,10 +1,10 @@
-// The scripts' triggers in a harness world, run as the world runs them: at
-// the start of each update tick the scenario's trigger list (or the movie
-// script's), then the system triggers when they are due, each pass followed
-// by what it asked of the world. A request that replaces the world (a
-// rebuild, the next scenario) or turns the campaign goes to the owner's
-// handler; without one it is refused with a logged message. Only a world
-// that makes one of these runs triggers at all.
+// The scripts' triggers in a harness world, run by the world's own trigger
+// step (World_iRunTriggerStep) in the update tick: the scenario's trigger
+// list (or the movie script's), then the system triggers when they are due,
+// each pass followed by what it asked of the world. A request that replaces
+// the world (a rebuild, the next scenario) or turns the campaign goes to the
+// owner's handler; without one it is refused with a logged message. Only a
+// world that makes one of these runs triggers at all.
 #pragma once
 
 #include <functional>
@@ -33,13 +33,14 @@ public:
     // goes on; 4 it is over). True: carried out by the owner.
     std::function<bool(int result, const stcRunnerWorldRequest& request)> onWorldRequest;
 
-    // The step at the start of a tick: 0 the tick goes on; otherwise the
-    // pass's result, and the tick ends there (as the world's does).
+    // The tick's trigger step (the world's): 0 the tick goes on; otherwise
+    // the scenario pass's result (2 and 3 start the tick again, on the world
+    // the handler left; 4 ends the update there).
     int iStep();
 
     // Off: the step runs nothing (the world was left: the campaign is over).
     bool bOn = true;
-    // The last step's result that ended a tick, and how many did.
+    // The last step's result that restarted or ended a tick, and how many did.
     int iLastResult = 0;
     int iEndedTicks = 0;
     // Requests refused for want of a handler.
@@ -86,6 +87,10 @@ private:
     };
 
     bool bHandOver(int result);
+    // The world's seams while this one is active: its trigger step and what
+    // the step calls after each pass.
+    static int iWorldStep();
+    static void vWorldRequest(int result);
 
     Clock m_Clock;
     Services m_Services;
@@ -94,4 +99,6 @@ private:
     // The switches and the viewing player as they were before.
     int m_iOldTriggers, m_iOldSystemTriggers, m_iOldViewing;
     HarnessTriggers* m_pPrevious = nullptr;
+    int (*m_pfnOldStep)() = nullptr;
+    void (*m_pfnOldRequest)(int) = nullptr;
 };

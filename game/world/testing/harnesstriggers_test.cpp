@@ -1,6 +1,7 @@
-// The test world's trigger step: the triggers run first in a tick, on the
-// harness's clock; a pass that would replace the world ends the tick and is
-// handed to the owner or refused; a world that asks for none runs none.
+// The test world's trigger step (the world's own, in the tick after the
+// flush and the collisions), on the world's clock; a pass that would replace
+// the world starts the tick again and is handed to the owner or refused; a
+// world that asks for none runs none.
 #include "game/world/testing/harnesstriggers.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(HarnessTriggers, TheTriggersRunFirstOnTheWorldsClock) {
     EXPECT_EQ(nullptr, SystemTriggerList);
 }
 
-TEST(HarnessTriggers, APassThatReplacesTheWorldEndsTheTickAndIsHandedOverOrRefused) {
+TEST(HarnessTriggers, APassThatReplacesTheWorldRestartsTheTickAndIsHandedOverOrRefused) {
     for (const bool handled : {false, true}) {
         SCOPED_TRACE(handled ? "handled" : "refused");
         WorldHarness world;
@@ -78,14 +79,16 @@ TEST(HarnessTriggers, APassThatReplacesTheWorldEndsTheTickAndIsHandedOverOrRefus
         EXPECT_EQ(1, world.iUpdateCounter);
         iReconstructState = -1;  // a rebuild is due
         world.vTick();
-        EXPECT_EQ(1, world.iUpdateCounter) << "the tick went on after the pass";
+        // The pass's tick is not counted: the tick starts again and the
+        // second run (its pass asks for nothing) is.
+        EXPECT_EQ(2, world.iUpdateCounter);
         EXPECT_EQ(2, triggers.iLastResult);
         EXPECT_EQ(1, triggers.iEndedTicks);
         EXPECT_EQ(handled ? 0 : 1, triggers.iRefused);
         EXPECT_EQ(handled ? RUNNER_WORLD_REBUILD : -1, seen);
         EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
         world.vTick();
-        EXPECT_EQ(2, world.iUpdateCounter);
+        EXPECT_EQ(3, world.iUpdateCounter);
     }
 }
 

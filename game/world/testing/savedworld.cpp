@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
@@ -18,10 +19,12 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/transformai.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldbodylist.h"
 
 namespace {
 
-constexpr int32_t kSavedWorldVersion = 1;
+// 2: the world body list's order follows the carriers' formations.
+constexpr int32_t kSavedWorldVersion = 2;
 constexpr int32_t kMaxBodies = 1 << 20;
 // Owners are player indices 0..7, or -1 for none.
 constexpr int32_t kMaxOwners = 8;
@@ -216,6 +219,20 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     // unattached, and attaching it would move it in the list once more.
     for (cssFormation* f : carried) s << " " << f->iListLevel;
     s << "\n";
+    // The world body list in its order, each body by its place among those
+    // written (the bodies, then the carriers' formations); their levels
+    // came with them. The loader links the list again in this order.
+    std::unordered_map<const cssBodyTransform*, int32_t> places;
+    for (size_t i = 0; i < bodies.size(); ++i) places.emplace(bodies[i], static_cast<int32_t>(i));
+    for (size_t i = 0; i < carried.size(); ++i) places.emplace(carried[i], static_cast<int32_t>(bodies.size() + i));
+    std::vector<cssBodyTransform*> listed;
+    WorldHarness::vListBodies(listed);
+    std::vector<int32_t> order;
+    for (const cssBodyTransform* b : listed)
+        if (auto it = places.find(b); it != places.end()) order.push_back(it->second);
+    s << " ListOrder: " << static_cast<int32_t>(order.size()) << "\n";
+    for (int32_t at : order) s << " " << at;
+    s << "\n";
     return !s.bWriteFailed();
 }
 
@@ -364,6 +381,33 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     for (const auto& [at, f] : places)
         all.insert(all.begin() + std::clamp<std::ptrdiff_t>(at, 0, static_cast<std::ptrdiff_t>(all.size())), f);
+    // The world body list's order: each body once, among those read.
+    std::vector<cssBodyTransform*> order;
+    if (version >= 2) {
+        std::vector<cssBodyTransform*> saved = bodies;
+        saved.insert(saved.end(), carried.begin(), carried.end());
+        int32_t listed = 0;
+        s >> listed;
+        if (!s.bFailed() && (listed < 0 || listed > static_cast<int32_t>(saved.size())))
+            s.vFail("the list of %d bodies is longer than the %d bodies read", listed,
+                    static_cast<int>(saved.size()));
+        std::vector<uint8_t> taken(saved.size(), 0);
+        for (int32_t k = 0; k < listed && !s.bFailed(); ++k) {
+            int32_t at = -1;
+            s >> at;
+            if (s.bFailed()) break;
+            if (at < 0 || at >= static_cast<int32_t>(saved.size()) || taken[static_cast<size_t>(at)]) {
+                s.vFail("the list's entry %d (body %d) is out of range or repeated", k, at);
+                break;
+            }
+            taken[static_cast<size_t>(at)] = 1;
+            order.push_back(saved[static_cast<size_t>(at)]);
+        }
+        if (s.bFailed()) {
+            s.vNoteFailure("ListOrder");
+            return false;
+        }
+    }
     // Into the pools, oldest first, each with the stamp it was pooled with.
     const int32_t tick = g_iBodyUpdateTick;
     for (const Pooled& p : pooled) {
@@ -376,6 +420,13 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             s.vFail("a pooled body found no room in its pool");
             return false;
         }
+    }
+    // The bodies joined the list as they were built, before their levels
+    // were read: the list is linked again in the saved order (a save
+    // without one: the order of the bodies in play).
+    if (g_pBodyList) {
+        if (version < 2) order = cssBodyTransform::AllBodyTransforms();
+        g_pBodyList->vRelink(order.data(), static_cast<int>(order.size()));
     }
     return true;
 }

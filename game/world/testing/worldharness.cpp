@@ -11,12 +11,17 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
 #include "game/foundation/random.h"
 #include "game/foundation/reference.h"
 #include "game/players/playertable.h"
 #include "game/shell/audio/hum.h"
+#include "game/world/world.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worldtick.h"
 #include "platform/math/detm.h"
 
 // --- Effects ---------------------------------------------------------------------------------
@@ -668,17 +673,44 @@ void vNeutralPlayer(cssPlayer& r, int p) {
 // --- World -------------------------------------------------------------------------------------
 
 WorldHarness::WorldHarness(int playerCount, int32_t seed)
-    : m_PlayersScope(&players), m_EffectsScope(&effects), m_PlannerScope(&Behaviour_Planner()), m_QueueScope(&Bodies_QueueServices()) {
+    : m_KeptSettings{g_Settings.Debug.flag_collisions,
+                     g_Settings.Scenario.flag_triggers,
+                     g_Settings.Scenario.flag_system_triggers,
+                     g_Settings.Scenario.autosave,
+                     g_Settings.Debug.fast_update_list,
+                     g_Settings.bScenarioEditorPause,
+                     g_Settings.bPause,
+                     bWorldFrozen,
+                     fTimeFactor},
+      m_PlayersScope(&players),
+      m_EffectsScope(&effects),
+      m_PlannerScope(&Behaviour_Planner()),
+      m_QueueScope(&Bodies_QueueServices()) {
     // The behaviour's classes load and answer the bodies as in the program.
     Behaviour_vInstallRegistry();
     effects.pModels = &SharedEffectModels();
     cssBodyTransform::vResetSerialCounter();
     cssShip::iShipCounter = 0;
     vResetAIIdentities();
+    // The world's steps as a headless test world runs them: contacts found,
+    // no triggers until asked for, no autosave, not paused, one step a tick
+    // (the editor's mode stays as the owner set it).
+    g_Settings.Debug.flag_collisions = 1;
+    g_Settings.Scenario.flag_triggers = 0;
+    g_Settings.Scenario.autosave = 0;
+    g_Settings.Debug.fast_update_list = 0;
+    g_Settings.bScenarioEditorPause = 0;
+    g_Settings.bPause = 0;
+    bWorldFrozen = 0;
+    fTimeFactor = 1.0f;
     // The players first: their heroes draw from the game stream, which the
     // world then seeds afresh.
     bSetNumPlayers(std::clamp(playerCount, 1, kMaxPlayers), "the test world");
-    vAllocatePlayers(false);
+    // The simulation inputs stay as the owner set them (tests and the lab
+    // set them directly, not through the settings a new world reads).
+    const SimulationSettings simulation = g_Simulation;
+    bCreateWorld(nullptr);
+    g_Simulation = simulation;
     prViewingPlayer = nullptr;  // a headless world has no viewer
     for (int p = 0; p < iNumPlayers; ++p)
         if (aprPlayers[p]) vNeutralPlayer(*aprPlayers[p], p);
@@ -686,17 +718,28 @@ WorldHarness::WorldHarness(int playerCount, int32_t seed)
     vRandomNewFrame();
     m_pPreviousSoundList = &qel::Installed<SoundBodies>::get();
     g_PlayArea = PlayAreaRecord{};
-    g_iBodyUpdateTick = 0;
     vCreateBodyServers();
 }
 
 WorldHarness::~WorldHarness() {
     m_pTriggers.reset();
     vClear();
-    vDestroyPlayers();
+    bDestroyWorld();
     vFreeBodyServers();
     qel::Installed<SoundBodies>::install(m_pPreviousSoundList);
     g_PlayArea = PlayAreaRecord{};
+    const KeptSettings& k = m_KeptSettings;
+    g_Settings.Debug.flag_collisions = k.iCollisions;
+    g_Settings.Scenario.flag_triggers = k.iTriggers;
+    g_Settings.Scenario.flag_system_triggers = k.iSystemTriggers;
+    g_Settings.Scenario.autosave = k.iAutosave;
+    g_Settings.Debug.fast_update_list = k.iFastList;
+    g_Settings.bScenarioEditorPause = k.iEditorPause;
+    g_Settings.bPause = k.iPause;
+    bWorldFrozen = k.iFrozen;
+    fTimeFactor = k.fTimeFactor;
+    UpdateCounter = 0;
+    g_iBodyUpdateTick = 0;
 }
 
 void WorldHarness::vSetBounds(const D3DVECTOR& min, const D3DVECTOR& max) {
@@ -727,89 +770,38 @@ cssBody* WorldHarness::pAddMarker(int kind, float radius, const D3DVECTOR& at) {
     return body;
 }
 
-namespace {
-bool bIsEffectBody(int kind) { return kind == 5 || (kind >= 25 && kind <= 28) || (kind >= 30 && kind <= 40); }
-}  // namespace
-
 HarnessTriggers& WorldHarness::rRunTriggers(bool systemTriggers, int viewing) {
     m_pTriggers.reset();
     m_pTriggers = std::make_unique<HarnessTriggers>(*this, systemTriggers, viewing);
     return *m_pTriggers;
 }
 
+void WorldHarness::vListBodies(std::vector<cssBodyTransform*>& out) {
+    out.clear();
+    if (!g_pBodyList) {
+        out = cssBodyTransform::AllBodyTransforms();
+        return;
+    }
+    for (const cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
+        if (n->pData && n->pData != cssBodyList::kRemovedEntry) out.push_back(static_cast<cssBodyTransform*>(n->pData));
+}
+
+bool WorldHarness::CollisionPass::bCollect() {
+    vListBodies(m_World.m_TickBodies);
+    return !m_World.m_TickBodies.empty();
+}
+
+void WorldHarness::CollisionPass::vFindPairs(cssWorldCollisions& counters) {
+    m_World.collisions.vUpdate(m_World.m_TickBodies);
+    counters.iPairTests += m_World.collisions.iPairsTested();
+}
+
 void WorldHarness::vTick() {
-    // The triggers first, as in the world: a pass that replaces the world or
-    // turns the campaign ends the tick there.
-    if (m_pTriggers) {
-        g_iBodyUpdateTick = iUpdateCounter;
-        if (m_pTriggers->iStep() != 0) {
-            m_uChecksum = ComputeChecksum();
-            return;
-        }
-    }
-    iFlushDeferredDeletes();
-    g_iBodyUpdateTick = iUpdateCounter;
-    g_iWorldPause = iPauseWord;
-    // Walk snapshots: destruction inside the walk changes the lists.
-    const std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
-    collisions.vUpdate(list);
-    // The first walk also notes which bodies of the snapshot the later walks
-    // take (the cssBody ones, the effect bodies): a body's kind never changes,
-    // and no body of the snapshot is deleted before the deletion pass of the
-    // next tick (a body pooled in this tick is not taken again in it), so the
-    // later walks skip the rest without fetching them again.
-    const bool paused = (iPauseWord & 1) != 0;
-    m_TickBodies.clear();
-    m_TickEffects.clear();
-    for (size_t i = 0; i < list.size(); ++i) {
-        vFetchBodiesAhead(list, i);
-        cssBodyTransform* t = list[i];
-        if (cssBody* b = t->pBodyOrNull()) m_TickBodies.push_back(b);
-        const bool effect = bIsEffectBody(t->iTransformType);
-        if (effect) m_TickEffects.push_back(t);
-        if (!paused && !effect && !t->bDestroyed) t->vUpdate(1.0f, nullptr);
-    }
-    // The later walks fetch ahead as the first does.
-    for (size_t i = 0; i < m_TickBodies.size(); ++i) {
-        vFetchBodiesAhead(m_TickBodies, i);
-        cssBody* b = m_TickBodies[i];
-        if (!b->bDestroyed) b->vUpdAliases(1.0f);
-    }
-    if (!paused) {
-        for (size_t i = 0; i < m_TickEffects.size(); ++i) {
-            vFetchBodiesAhead(m_TickEffects, i);
-            cssBodyTransform* t = m_TickEffects[i];
-            if (!t->bDestroyed) t->vUpdate(1.0f, nullptr);
-        }
-        vUpdateBodyServers();
-        // The players' lists as far as their bodies are still in the world (a
-        // body destroyed without its player's knowledge may be gone).
-        // The bodies present are looked up by address in a sorted copy of
-        // the list (only whether one is there counts, never the order).
-        const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
-        m_Present.assign(all.begin(), all.end());
-        std::sort(m_Present.begin(), m_Present.end(), std::less<const cssBodyTransform*>());
-        // Newest first: prBodyTransforms in reverse.
-        m_PlayerBodies.resize(static_cast<size_t>(std::max(0, iNumPlayers)));
-        for (size_t p = 0; p < m_PlayerBodies.size(); ++p) {
-            std::vector<cssBodyTransform*>& kept = m_PlayerBodies[p];
-            kept.clear();
-            if (!aprPlayers[p]) continue;
-            const std::vector<BodyHandle>& filed = aprPlayers[p]->prBodyTransforms;
-            for (auto h = filed.rbegin(); h != filed.rend(); ++h) {
-                cssBodyTransform* b = h->pGet();
-                if (b && std::binary_search(m_Present.begin(), m_Present.end(), b, std::less<const cssBodyTransform*>()))
-                    kept.push_back(b);
-            }
-        }
-        cssBodyComputer::vRunAuraPass(cssBodyTransform::AllBodyTransforms(), m_PlayerBodies);
-        ++iUpdateCounter;
-        g_iBodyUpdateTick = iUpdateCounter;
-    }
-    // The servers' trim may have deleted pooled bodies of the snapshot: the
-    // contact records are cleared on the bodies that are still there. The
-    // clearing rides on the checksum's walk (the hash reads no contacts), so
-    // that each body is fetched from memory once for both.
+    vWorldUpdate(1);
+    // The contact records are cleared on the bodies still there (the
+    // servers' trim may have deleted pooled ones). The clearing rides on the
+    // checksum's walk (the hash reads no contacts), so that each body is
+    // fetched from memory once for both.
     m_uChecksum = uHashWorld([](cssBodyTransform* b) { vClearContactLists(b); });
     if (bFeedSound) Bodies_vFeedSound();
 }
@@ -817,7 +809,8 @@ void WorldHarness::vTick() {
 template <class EachBody>
 uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     BodyHash h;
-    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    static std::vector<cssBodyTransform*> all;
+    vListBodies(all);
     for (size_t i = 0; i < all.size(); ++i) {
         vFetchBodiesAhead(all, i);
         vFetchListsAhead(all, i);
@@ -827,6 +820,9 @@ uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     }
     h.vInt(iGetRandomSeed());
     h.vInt(iGetRandomCallCount());
+    h.vInt(UpdateCounter);
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
+        if (aprPlayers[p]) h.vFloat(aprPlayers[p]->fGetResources());
     return h.h;
 }
 

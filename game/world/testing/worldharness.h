@@ -1,9 +1,12 @@
-// A headless world for tests, tools and benchmarks: the body lists, the
-// update tick in the world's order, the update counter, the pause word, the
-// world bounds, a collision and proximity stand-in, the per-tick world
-// checksum and the sound world's view of the bodies (fed every tick), over
-// the real players of the table (playertable.h). The world subsystem takes
-// these over when it lands.
+// A headless world for tests, tools and benchmarks on the real world: made by
+// bCreateWorld (no scenario) and ended by bDestroyWorld, its bodies in the
+// world body list, its tick the world's update tick (vWorldUpdate) with the
+// harness's pieces plugged into the world's seams: the collision and
+// proximity stand-in as the collision step's pair pass, the triggers' world
+// requests handed to their owner. The harness keeps what tests need around
+// that: the players' recorders, ship and marker makers, the world bounds,
+// the per-tick world checksum and the sound world's view of the bodies (fed
+// every tick).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +17,14 @@
 #include "game/behaviour/planner.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/ticks.h"
 #include "game/players/gameevents.h"
 #include "game/players/player.h"
 #include "game/players/playerroles.h"
 #include "game/players/playerservices.h"
 #include "game/shell/audio/sound_world.h"
+#include "game/shell/config/settings.h"
+#include "game/world/worldcollisions.h"
 
 // What a save stream holds: every byte of the compact form, the text form
 // without its terminator.
@@ -175,14 +181,18 @@ public:
     HarnessPlayers players;
     RecordingEffects effects;
     CollisionStandin collisions;
-    int32_t iUpdateCounter = 0;
-    int32_t iPauseWord = 0;
+    // The world's update counter (UpdateCounter) and pause word (the
+    // settings' bPause: 1 the player's pause).
+    int32_t& iUpdateCounter = UpdateCounter;
+    int32_t& iPauseWord = g_Settings.bPause;
     bool bFeedSound = true;
 
-    // A world: counters reset, the given number of players allocated in the
-    // table (at least players 0 and 1 exist; team = index and race = index % 2
-    // unless set later; no viewing player, no default doctrines, a thousand
-    // free support units each), the game stream seeded.
+    // A world made by bCreateWorld without a scenario: counters reset, the
+    // given number of players allocated in the table (at least players 0
+    // and 1 exist; team = index and race = index % 2 unless set later; no
+    // viewing player, no default doctrines, a thousand free support units
+    // each), the game stream seeded. The world's collision step runs, its
+    // triggers do not (rRunTriggers), nothing autosaves.
     explicit WorldHarness(int playerCount = 2, int32_t seed = 1);
     ~WorldHarness();
     WorldHarness(const WorldHarness&) = delete;
@@ -200,20 +210,25 @@ public:
     // A plain body (a nav point, a rock): kind, radius, position, no owner.
     cssBody* pAddMarker(int kind, float radius, const D3DVECTOR& at);
 
-    // One update tick in the world's order: deferred deletions, collisions,
-    // motion and missions of the non-effect bodies, aliases and systems,
-    // motion of the effect bodies, the body servers, the aura pass, the
-    // update counter; then the checksum.
+    // One update tick of the world (vWorldUpdate(1)): deferred deletions,
+    // collisions, triggers, the aura pass, motion of the bodies that are not
+    // effects, aliases, motion of the effect bodies, the body servers, the
+    // players, the update counter; then the contact lists are cleared and
+    // the checksum taken.
     void vTick();
     uint64_t uChecksum() const { return m_uChecksum; }
     // Takes the checksum of the world as it stands (a world just loaded,
     // before its first tick).
     void vRecomputeChecksum() { m_uChecksum = ComputeChecksum(); }
-    // The checksum of the world now: every body in play in list order adds
-    // its state (cssBodyTransform::vHashState: place, turn, speeds, scale,
-    // hull, shield, charges, power, missile stock, computer, and each effect
-    // body's own), then the game random state and its draw count.
+    // The checksum of the world now: every body in play in the world body
+    // list's order adds its state (cssBodyTransform::vHashState: place,
+    // turn, speeds, scale, hull, shield, charges, power, missile stock,
+    // computer, and each effect body's own), then the game random state and
+    // its draw count, the update counter and every player's resources.
     static uint64_t ComputeChecksum();
+    // The bodies of the world body list in its order (destroyed ones that
+    // are not deleted yet too); without a list, every body transform.
+    static void vListBodies(std::vector<cssBodyTransform*>& out);
 
     // Destroys every body, drains the deletions and unfiles the players' bodies
     // (the players stay; the harness frees them when it goes).
@@ -230,19 +245,35 @@ private:
     template <class EachBody>
     static uint64_t uHashWorld(EachBody&& vBeforeHash);
 
+    // The collision step's pair pass: the stand-in over the list's bodies.
+    class CollisionPass : public WorldCollisionPass {
+    public:
+        explicit CollisionPass(WorldHarness& world) : m_World(world) {}
+        bool bCollect() override;
+        void vFindPairs(cssWorldCollisions& counters) override;
+
+    private:
+        WorldHarness& m_World;
+    };
+    // The settings the harness's world runs with, as they were before.
+    struct KeptSettings {
+        int iCollisions, iTriggers, iSystemTriggers, iAutosave, iFastList, iEditorPause, iPause;
+        int32_t iFrozen;
+        float fTimeFactor;
+    };
+    KeptSettings m_KeptSettings;
     PlayerRolesScope m_PlayersScope;
     std::unique_ptr<HarnessTriggers> m_pTriggers;
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     qel::Installed<QueueBodyServices>::Scope m_QueueScope;
+    CollisionPass m_CollisionPass{*this};
+    qel::Installed<WorldCollisionPass>::Scope m_CollisionScope{&m_CollisionPass};
     uint64_t m_uChecksum = 0;
     SoundBodies* m_pPreviousSoundList = nullptr;
-    // Working lists of a tick, kept so that a tick allocates little.
-    std::vector<const cssBodyTransform*> m_Present;
-    // The snapshot's cssBody bodies and its effect bodies, in list order.
-    std::vector<cssBody*> m_TickBodies;
-    std::vector<cssBodyTransform*> m_TickEffects;
-    std::vector<std::vector<cssBodyTransform*>> m_PlayerBodies;
+    // The bodies of the tick's collision step, in list order (kept so that
+    // a tick allocates little).
+    std::vector<cssBodyTransform*> m_TickBodies;
 };
 
 // Runs `tick` n times and returns the world's checksum after each.

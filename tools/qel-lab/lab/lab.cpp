@@ -1,5 +1,7 @@
 #include "tools/qel-lab/lab/lab.h"
 
+#include "game/world/worldbodylist.h"
+
 #include "game/bodies/formation.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/simulation.h"
@@ -203,8 +205,11 @@ void vFailQueue(cssStream& s, int reports, const char* whose, size_t i) {
 }
 }  // namespace
 
+// 2: the world body list's order follows the ships' places.
+constexpr int32_t kLabShipsVersion = 2;
+
 bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<cssShip*>& ships) {
-    s << " qellab " << int32_t{1} << "\n";
+    s << " qellab " << kLabShipsVersion << "\n";
     s << " iUpdateCounter: " << world.iUpdateCounter << "\n";
     s << " iRandomSeed: " << iGetRandomSeed() << " iRandomCalls: " << static_cast<int32_t>(iGetRandomCallCount())
       << "\n";
@@ -217,6 +222,19 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
           << static_cast<int32_t>(std::find(all.begin(), all.end(), static_cast<const cssBodyTransform*>(ship)) -
                                   all.begin())
           << "\n";
+    // The world body list in its order, each body by its place among all
+    // (their levels come with the ships' records; the others keep theirs).
+    std::vector<cssBodyTransform*> listed;
+    WorldHarness::vListBodies(listed);
+    s << " ListOrder: " << static_cast<int32_t>(listed.size()) << "\n";
+    for (const cssBodyTransform* b : listed)
+        s << " " << static_cast<int32_t>(std::find(all.begin(), all.end(), b) - all.begin());
+    s << "\n";
+    // The tick of each player's next support unit back (the world's tick
+    // updates the players).
+    s << " nbPlayers: " << static_cast<int32_t>(world.players.iCount());
+    for (int p = 0; p < world.players.iCount(); ++p) s << " " << int32_t{world.players[p].iNextSuBack};
+    s << "\n";
     // The rotation record has no place for the renormalisation count: the
     // lab carries it, or a reloaded world renormalises on other ticks.
     for (const cssShip* ship : ships) s << " iRenormCount: " << ship->iRenormCount << "\n";
@@ -230,7 +248,8 @@ bool Lab_bSaveShips(cssStream& s, const WorldHarness& world, const std::vector<c
 bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip*>& ships) {
     int32_t version = 0, counter = 0, seed = 0, calls = 0, identity = 0, count = 0;
     s >> version;
-    if (!s.bFailed() && version != 1) s.vFail("the ships' save version %d is not 1", version);
+    if (!s.bFailed() && version != kLabShipsVersion)
+        s.vFail("the ships' save version %d is not %d", version, kLabShipsVersion);
     s >> counter >> seed >> calls;
     if (!s.bFailed() && (calls < 0 || calls > kMaxRandomCalls))
         s.vFail("the count of random draws %d is out of range (0 to %d)", calls, kMaxRandomCalls);
@@ -243,6 +262,25 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
     }
     std::vector<int32_t> places(ships.size()), renorm(ships.size());
     for (int32_t& p : places) s >> p;
+    int32_t listed = 0;
+    s >> listed;
+    const size_t bodies = cssBodyTransform::AllBodyTransforms().size();
+    if (!s.bFailed() && (listed < 0 || static_cast<size_t>(listed) > bodies))
+        s.vFail("the list of %d bodies is longer than the world's %zu", listed, bodies);
+    std::vector<int32_t> listOrder;
+    for (int32_t k = 0; k < listed && !s.bFailed(); ++k) {
+        int32_t at = -1;
+        s >> at;
+        if (!s.bFailed() && (at < 0 || static_cast<size_t>(at) >= bodies))
+            s.vFail("the list's entry %d (body %d) is out of range", k, at);
+        listOrder.push_back(at);
+    }
+    int32_t players = 0;
+    s >> players;
+    if (!s.bFailed() && players != static_cast<int32_t>(world.players.iCount()))
+        s.vFail("the count of players %d is not %d", players, world.players.iCount());
+    std::vector<int32_t> nextBack(static_cast<size_t>(s.bFailed() ? 0 : players));
+    for (int32_t& t : nextBack) s >> t;
     for (int32_t& r : renorm) s >> r;
     if (s.bFailed()) {
         s.vNoteFailure("the ships' places");
@@ -272,6 +310,7 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
         }
     if (s.bFailed()) return false;
     for (size_t i = 0; i < ships.size(); ++i) ships[i]->iRenormCount = renorm[i];
+    for (size_t p = 0; p < nextBack.size(); ++p) world.players[static_cast<int>(p)].iNextSuBack = nextBack[p];
     world.iUpdateCounter = counter;
     g_iBodyUpdateTick = counter;
     // The ships take their saved places in the body list (the other bodies keep theirs).
@@ -296,6 +335,20 @@ bool Lab_bLoadShips(cssStream& s, WorldHarness& world, const std::vector<cssShip
         return false;
     }
     all = order;
+    // The world body list as it was saved (the ships' records moved their levels).
+    if (g_pBodyList) {
+        std::vector<cssBodyTransform*> linked;
+        std::vector<uint8_t> taken(all.size(), 0);
+        for (int32_t at : listOrder) {
+            if (taken[static_cast<size_t>(at)]) {
+                s.vFail("the body %d stands twice in the list", at);
+                return false;
+            }
+            taken[static_cast<size_t>(at)] = 1;
+            linked.push_back(all[static_cast<size_t>(at)]);
+        }
+        g_pBodyList->vRelink(linked.data(), static_cast<int>(linked.size()));
+    }
     // The draws of this tick so far, then the stream where it stood.
     vRandomNewFrame();
     for (int32_t i = 0; i < calls; ++i) iRandom();
@@ -337,8 +390,10 @@ std::vector<WorldCounters> Counters() {
 // 2: each player's support units follow its units.
 // 3: a world that runs triggers ends with their part (labtriggers.h); a
 // world without triggers still writes 2.
-constexpr int32_t kLabWorldVersion = 3;
-constexpr int32_t kLabWorldVersionWithoutTriggers = 2;
+// 5 (4 without triggers): the tick of each player's next support unit back
+// follows its support units (the world's tick updates the players).
+constexpr int32_t kLabWorldVersion = 5;
+constexpr int32_t kLabWorldVersionWithoutTriggers = 4;
 constexpr int32_t kMaxPlayerBodies = 1 << 20;
 constexpr int32_t kMaxSupportUnits = kSupportOverride;
 }  // namespace
@@ -400,7 +455,8 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
         for (int32_t i : units) s << " " << i;
         s << "\n";
         s << " iSupportUnits: " << int32_t{r.iSupportUnits} << " iDeadUnits: " << int32_t{r.iDeadUnits}
-          << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits} << "\n";
+          << " iResearchUnits: " << int32_t{r.iResearchUnits} << " iSpyUnits: " << int32_t{r.iSpyUnits}
+          << " iNextSuBack: " << int32_t{r.iNextSuBack} << "\n";
     }
     if (triggers && !Lab_bSaveTriggers(s, world)) return false;
     return !s.bWriteFailed();
@@ -493,8 +549,8 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
             s.vNoteFailure("the units of player %d", p);
             return false;
         }
-        int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0;
-        s >> supportUnits >> deadUnits >> researchUnits >> spyUnits;
+        int32_t supportUnits = 0, deadUnits = 0, researchUnits = 0, spyUnits = 0, nextBack = 0;
+        s >> supportUnits >> deadUnits >> researchUnits >> spyUnits >> nextBack;
         if (!s.bFailed())
             for (int32_t v : {supportUnits, deadUnits, researchUnits, spyUnits})
                 if (v < -kMaxSupportUnits || v > kMaxSupportUnits) {
@@ -510,6 +566,7 @@ bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue
         r.iDeadUnits = deadUnits;
         r.iResearchUnits = researchUnits;
         r.iSpyUnits = spyUnits;
+        r.iNextSuBack = nextBack;
         // Filed again oldest first, so that the lists stand as saved.
         world.players.vForgetBodies(p);
         for (auto b = filed.rbegin(); b != filed.rend(); ++b) r.vAddBodyTransform(*b);
@@ -908,7 +965,11 @@ std::string LabExplainSave(const LabScenarioInfo& info, const LabOptions& option
     {
         LabSession session(options.bPools);
         std::unique_ptr<LabScenario> sc = LoadScenario(info, data, options.bCompact, r);
-        if (!sc) return r.failure;
+        if (!sc) {
+            // The save that does not load, in the text form, to look into.
+            bWriteText((std::filesystem::path(folder) / "saved.txt").string(), savedText);
+            return r.failure;
+        }
         bSaveScenario(*sc, false, reloadedText);
         vRun(*sc, at, at + 1, r, options);
         bSaveScenario(*sc, false, reloadedNext);

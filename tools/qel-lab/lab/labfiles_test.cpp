@@ -205,15 +205,15 @@ TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) 
     const SavedScenario saved("system-victory", 120, false);
     ASSERT_TRUE(plain.bReady());
     ASSERT_TRUE(saved.bReady());
-    EXPECT_NE(plain.Data().find(" qelworld 2\n"), std::string::npos);
+    EXPECT_NE(plain.Data().find(" qelworld 4\n"), std::string::npos);
     EXPECT_EQ(plain.Data().find("bTriggersOn"), std::string::npos);
-    EXPECT_NE(saved.Data().find(" qelworld 3\n"), std::string::npos);
+    EXPECT_NE(saved.Data().find(" qelworld 5\n"), std::string::npos);
     const struct {
         const char* pattern;
         const char* replacement;
         const char* expected;
     } rows[] = {
-        {" qelworld 3\n", " qelworld 4\n", "the world's save version 4 is not 2 or 3"},
+        {" qelworld 5\n", " qelworld 6\n", "the world's save version 6 is not 4 or 5"},
         {" bTriggersOn: 1 ", " bTriggersOn: 7 ", "the trigger step's state 7"},
         {" iVictoryState: -1 ", " iVictoryState: 5 ", "the game state 5 is not -1, 0 or 1"},
         {" nbObjectives: 0", " nbObjectives: 99999", "the count of objectives 99999 is out of range"},

@@ -272,8 +272,8 @@ public:
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0x2e1d1e8176b4e04eull)
-            return "the battle's checksum after 3000 ticks moved from 2e1d1e8176b4e04e";
+        if (ticks == 3000 && battle.world.uChecksum() != 0x68ee38ebeb528969ull)
+            return "the battle's checksum after 3000 ticks moved from 68ee38ebeb528969";
         return {};
     }
 };
