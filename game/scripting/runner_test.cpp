@@ -612,6 +612,16 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
         for (int k = 0; k < 400; ++k) {
             cssBodyTransform* victim = k < 2 ? ships[static_cast<size_t>(k)] : ships[next() % ships.size()];
             if (k % 50 == 0) victim = Ship(static_cast<int>(next() % 5), "Late");  // a list grows within the tick
+            // Between two notices bodies move as a motion pass moves them
+            // (the world keeps no motion stamp): a step within the cluster,
+            // a jump into another one's cells, now and then far out and back.
+            if (k % 3 == 1) {
+                cssBodyTransform* mover = ships[next() % ships.size()];
+                const unsigned how = next() % 4;
+                if (how == 0) mover->TranslationVector = ships[next() % ships.size()]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f);
+                else if (how == 1) mover->TranslationVector = D3DVECTOR(uniform(-5.0e5f, 5.0e5f), 0.0f, 0.0f);
+                else mover->TranslationVector = mover->TranslationVector + D3DVECTOR(uniform(-60.0f, 60.0f), uniform(-60.0f, 60.0f), 0.0f);
+            }
             recorder.alerted.clear();
             Runner_vAlertTeamByWalk(victim);
             const std::vector<cssBodyTransform*> walked = recorder.alerted;

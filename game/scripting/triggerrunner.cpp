@@ -630,7 +630,10 @@ void vNotifyUnitAttacked(cssBodyTransform* victim) {
         auto* watch = static_cast<stcAttackWatch*>(slot);
         if (watch->iPlayer != victim->iOwner || !bRunnerWatchSees(*watch, victim)) continue;
         ++watch->iPending;
-        std::snprintf(acAttackedUnit, sizeof acAttackedUnit, "%s", victim->acName);
+        // The name copied as far as it fits, the rest of the buffer left as it was.
+        const size_t length = strnlen(victim->acName, std::min(sizeof victim->acName, sizeof acAttackedUnit - 1));
+        std::memcpy(acAttackedUnit, victim->acName, length);
+        acAttackedUnit[length] = '\0';
     }
 }
 
