@@ -32,16 +32,16 @@ inline std::string ScratchFile(const char* name) {
     return path;
 }
 
-inline void CheckSpec(const DefinitionModelSpec& spec) {
+inline void CheckPlan(const DefinitionModelPlan& plan) {
     // A generated model may have no name (no NAMEOF_OBJ); a model file always has one.
-    if (!spec.bPlaceholder && !spec.bGenerated && spec.sModel.empty()) __builtin_trap();
-    if (spec.sModel.size() > kDefinitionNameMax) __builtin_trap();
-    if (spec.sTexture.size() > kDefinitionNameMax || !spec.pcPreset) __builtin_trap();
-    if (spec.bPlaceholder && spec.sProblem.empty()) __builtin_trap();
+    if (!plan.bPlaceholder && !plan.bGenerated && plan.sModel.empty()) __builtin_trap();
+    if (plan.sModel.size() > kDefinitionNameMax) __builtin_trap();
+    if (plan.sTexture.size() > kDefinitionNameMax || !plan.pcPreset) __builtin_trap();
+    if (plan.bPlaceholder && plan.sProblem.empty()) __builtin_trap();
 }
 
 inline int Run(const uint8_t* data, size_t size, DefinitionSet& set, const std::string& file,
-               DefinitionModelSpec (*spec)(int, const char*, float)) {
+               DefinitionModelPlan (*plan)(int, const char*, float)) {
     if (size == 0) return 0;
     const int mode = data[0] % 3;
     const char* text = reinterpret_cast<const char*>(data + 1);
@@ -57,12 +57,12 @@ inline int Run(const uint8_t* data, size_t size, DefinitionSet& set, const std::
                 const std::string key = s.pcName + std::to_string(number);
                 if (GetPrivateProfileStringA(s.pcName, key.c_str(), "", record, sizeof record, file.c_str()) == 0)
                     break;
-                CheckSpec(spec(int(section), record, 1.0f));
+                CheckPlan(plan(int(section), record, 1.0f));
             }
         }
         // The whole input as one record.
         const std::string record(text, size - 1);
-        CheckSpec(spec(int(data[0] / 3) % int(set.Sections().size()), record.c_str(), 2.0f));
+        CheckPlan(plan(int(data[0] / 3) % int(set.Sections().size()), record.c_str(), 2.0f));
         return 0;
     }
     cssStream s;

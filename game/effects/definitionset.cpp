@@ -41,21 +41,21 @@ std::string DefinitionRecordReader::sRest(const char* key) const {
     return value ? std::string(value) : std::string();
 }
 
-bool bDefinitionModelName(const DefinitionRecordReader& r, DefinitionModelSpec& spec) {
+bool bDefinitionModelName(const DefinitionRecordReader& r, DefinitionModelPlan& plan) {
     std::string name;
     if (!r.bName("NAME_OBJ", name)) {
-        spec.bPlaceholder = true;
-        spec.sProblem = pGetKeyValueText(r.pcRecord, "NAME_OBJ")
+        plan.bPlaceholder = true;
+        plan.sProblem = pGetKeyValueText(r.pcRecord, "NAME_OBJ")
                             ? "NAME_OBJ gives a name longer than " + std::to_string(kDefinitionNameMax) + " characters"
                             : "the record has no NAME_OBJ";
         return false;
     }
     if (!bIsPlainCompanionName(name.c_str())) {
-        spec.bPlaceholder = true;
-        spec.sProblem = "NAME_OBJ \"" + name + "\" leaves the model folder";
+        plan.bPlaceholder = true;
+        plan.sProblem = "NAME_OBJ \"" + name + "\" leaves the model folder";
         return false;
     }
-    spec.sModel = name;
+    plan.sModel = name;
     return true;
 }
 
@@ -75,12 +75,12 @@ cssObject* pNewDefinitionPlaceholder() {
     return new cssObject(kDefinitionPlaceholderFile, D3DVECTOR{1.0f, 1.0f, 1.0f}, &StateCache);
 }
 
-cssObject* pMakeDefinitionModel(const DefinitionModelSpec& spec) {
-    if (spec.bPlaceholder) return pNewDefinitionPlaceholder();
-    if (spec.bGenerated)
-        return new cssObject(spec.iKind, spec.sModel.c_str(), spec.sTexture.c_str(), spec.uFlags, spec.iFrames,
-                             spec.iRows, spec.rScale, pDefinitionPreset(spec.pcPreset), spec.bSheets ? &spec.sheets : nullptr);
-    return new cssObject(spec.sModel.c_str(), spec.rScale, pDefinitionPreset(spec.pcPreset));
+cssObject* pMakeDefinitionModel(const DefinitionModelPlan& plan) {
+    if (plan.bPlaceholder) return pNewDefinitionPlaceholder();
+    if (plan.bGenerated)
+        return new cssObject(plan.iKind, plan.sModel.c_str(), plan.sTexture.c_str(), plan.uFlags, plan.iFrames,
+                             plan.iRows, plan.rScale, pDefinitionPreset(plan.pcPreset), plan.bSheets ? &plan.sheets : nullptr);
+    return new cssObject(plan.sModel.c_str(), plan.rScale, pDefinitionPreset(plan.pcPreset));
 }
 
 bool bIsDefinitionPlaceholder(const cssObject* model) {
@@ -181,24 +181,24 @@ cssObject* DefinitionSet::pRecordModel(const std::string& path, int section, int
     const DefinitionSection& s = m_sections[size_t(section)];
     bool present = false;
     const std::string record = sRecord(path, section, number, present);
-    DefinitionModelSpec spec;
+    DefinitionModelPlan plan;
     if (!present) {
-        spec.bPlaceholder = true;
-        spec.sProblem = "the list names it and the file does not have it";
+        plan.bPlaceholder = true;
+        plan.sProblem = "the list names it and the file does not have it";
     } else {
-        spec = s.pfnSpec(record.c_str(), scale);
+        plan = s.pfnPlan(record.c_str(), scale);
     }
-    if (spec.bPlaceholder) {
+    if (plan.bPlaceholder) {
         const std::string key = std::string(s.pcName) + std::to_string(number);
         const int line = iKeyLine(key);
         if (line > 0)
             vProblem("%s line %d (%s): %s: a placeholder takes its place", path.c_str(), line, key.c_str(),
-                     spec.sProblem.c_str());
+                     plan.sProblem.c_str());
         else
-            vProblem("%s (%s): %s: a placeholder takes its place", path.c_str(), key.c_str(), spec.sProblem.c_str());
+            vProblem("%s (%s): %s: a placeholder takes its place", path.c_str(), key.c_str(), plan.sProblem.c_str());
     }
     ++m_iMade;
-    return pMakeDefinitionModel(spec);
+    return pMakeDefinitionModel(plan);
 }
 
 bool DefinitionSet::bAppend(Staging& staging, cssObject* model) {

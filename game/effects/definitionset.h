@@ -32,7 +32,7 @@ constexpr const char* kDefinitionPlaceholderFile = "dummy.pod";
 
 // What a record asks for, before any model is made (the loaders and the
 // tests read it).
-struct DefinitionModelSpec {
+struct DefinitionModelPlan {
     bool bPlaceholder = false;  // no usable model name: a placeholder takes the entry
     bool bGenerated = false;
     int iKind = 0;
@@ -62,16 +62,16 @@ struct DefinitionRecordReader {
     std::string sRest(const char* key) const;
 };
 
-// Turns the model name of a record into a spec of a model file or a generated
-// model; the common start of every section's rule. False (the spec a
+// Turns the model name of a record into a plan of a model file or a generated
+// model; the common start of every section's rule. False (the plan a
 // placeholder with its reason) when NAME_OBJ gives no plain file name.
-bool bDefinitionModelName(const DefinitionRecordReader& r, DefinitionModelSpec& spec);
+bool bDefinitionModelName(const DefinitionRecordReader& r, DefinitionModelPlan& plan);
 
 // The temporary folder the definition files are read from.
 const char* pcDefinitionFolder();
 
-// Makes the model a spec asks for (a placeholder for a placeholder spec).
-cssObject* pMakeDefinitionModel(const DefinitionModelSpec& spec);
+// Makes the model a plan asks for (a placeholder for a placeholder plan).
+cssObject* pMakeDefinitionModel(const DefinitionModelPlan& plan);
 // A new placeholder model.
 cssObject* pNewDefinitionPlaceholder();
 // An entry counts as a placeholder when its model's name begins with "dummy"
@@ -83,7 +83,7 @@ struct DefinitionSection {
     const char* pcName;
     cssObject** aprTable;
     int iRoom;  // entries of the table with the terminating null
-    DefinitionModelSpec (*pfnSpec)(const char* record, float scale);
+    DefinitionModelPlan (*pfnPlan)(const char* record, float scale);
 };
 
 // A ".rce" list of one file: per section, the table's length and the listed

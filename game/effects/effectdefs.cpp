@@ -37,51 +37,51 @@ const char* pcEffectPreset(int section, int state) {
     }
 }
 
-DefinitionModelSpec EffectRecordSpec(int section, const char* record, float scale) {
-    DefinitionModelSpec spec;
+DefinitionModelPlan EffectRecordPlan(int section, const char* record, float scale) {
+    DefinitionModelPlan plan;
     const DefinitionRecordReader r{record ? record : ""};
     const bool usesState = section == EFFECT_EXPLOSION || section == EFFECT_SCANNER || section == EFFECT_PORTAL;
-    spec.pcPreset = pcEffectPreset(section, usesState ? r.iInt("STATE_OBJ") : 0);
-    spec.rScale = r.rTriple("SCALE_OBJ");
+    plan.pcPreset = pcEffectPreset(section, usesState ? r.iInt("STATE_OBJ") : 0);
+    plan.rScale = r.rTriple("SCALE_OBJ");
     if (section == EFFECT_SHIELD) {
-        spec.rScale.x *= scale;
-        spec.rScale.y *= scale;
-        spec.rScale.z *= scale;
+        plan.rScale.x *= scale;
+        plan.rScale.y *= scale;
+        plan.rScale.z *= scale;
     }
-    if (!bDefinitionModelName(r, spec)) return spec;
+    if (!bDefinitionModelName(r, plan)) return plan;
     // Shields and tractor beams have no generated form: "GENERATED" is a file name there.
-    if (section == EFFECT_SHIELD || section == EFFECT_TRACTOR || spec.sModel != "GENERATED") return spec;
-    spec.bGenerated = true;
-    spec.iKind = 0;
-    r.bName("NAMEOF_OBJ", spec.sModel);
-    r.bName("TEX_OBJ", spec.sTexture);
-    spec.iFrames = r.iInt("FRAME_OBJ");
-    spec.iRows = r.iInt("ROWS_OBJ");
+    if (section == EFFECT_SHIELD || section == EFFECT_TRACTOR || plan.sModel != "GENERATED") return plan;
+    plan.bGenerated = true;
+    plan.iKind = 0;
+    r.bName("NAMEOF_OBJ", plan.sModel);
+    r.bName("TEX_OBJ", plan.sTexture);
+    plan.iFrames = r.iInt("FRAME_OBJ");
+    plan.iRows = r.iInt("ROWS_OBJ");
     if (section == EFFECT_EXPLOSION)
-        spec.uFlags = kGeneratedBase | (r.iInt("BILLBOARD_OBJ") ? kGeneratedBillboard : 0u);
+        plan.uFlags = kGeneratedBase | (r.iInt("BILLBOARD_OBJ") ? kGeneratedBillboard : 0u);
     else
-        spec.uFlags = kGeneratedBase | kGeneratedBillboard | kGeneratedSheet;
-    return spec;
+        plan.uFlags = kGeneratedBase | kGeneratedBillboard | kGeneratedSheet;
+    return plan;
 }
 
 namespace {
 
 template <int Section>
-DefinitionModelSpec EffectSectionSpec(const char* record, float scale) {
-    return EffectRecordSpec(Section, record, scale);
+DefinitionModelPlan EffectSectionPlan(const char* record, float scale) {
+    return EffectRecordPlan(Section, record, scale);
 }
 
 }  // namespace
 
 DefinitionSet& EffectDefinitions() {
     static DefinitionSet set("effects.ini", "--------------------------------------- Destroyed Effects Object %s",
-                             {{"Shield", ShieldObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_SHIELD>},
-                              {"Explosion", ExplosionObjects, kExplosionTableRoom, EffectSectionSpec<EFFECT_EXPLOSION>},
-                              {"Impact", ImpactObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_IMPACT>},
-                              {"Scanner", ScannerObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_SCANNER>},
-                              {"Tractor", TractorObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_TRACTOR>},
-                              {"Special", SpecialObjects, kSpecialTableRoom, EffectSectionSpec<EFFECT_SPECIAL>},
-                              {"Portal", PortalObjects, kEffectTableRoom, EffectSectionSpec<EFFECT_PORTAL>}},
+                             {{"Shield", ShieldObjects, kEffectTableRoom, EffectSectionPlan<EFFECT_SHIELD>},
+                              {"Explosion", ExplosionObjects, kExplosionTableRoom, EffectSectionPlan<EFFECT_EXPLOSION>},
+                              {"Impact", ImpactObjects, kEffectTableRoom, EffectSectionPlan<EFFECT_IMPACT>},
+                              {"Scanner", ScannerObjects, kEffectTableRoom, EffectSectionPlan<EFFECT_SCANNER>},
+                              {"Tractor", TractorObjects, kEffectTableRoom, EffectSectionPlan<EFFECT_TRACTOR>},
+                              {"Special", SpecialObjects, kSpecialTableRoom, EffectSectionPlan<EFFECT_SPECIAL>},
+                              {"Portal", PortalObjects, kEffectTableRoom, EffectSectionPlan<EFFECT_PORTAL>}},
                              EffectObjectList, kEffectListRoom);
     return set;
 }

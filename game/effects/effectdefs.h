@@ -42,7 +42,7 @@ extern const char* const kEffectSectionNames[kEffectSectionCount];
 
 // What record `record` of a section asks for (the scale factor applied as the
 // section says: shields only).
-DefinitionModelSpec EffectRecordSpec(int section, const char* record, float scale);
+DefinitionModelPlan EffectRecordPlan(int section, const char* record, float scale);
 // The render-state preset of a section's STATE_OBJ value.
 const char* pcEffectPreset(int section, int state);
 

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = deffuzz::ScratchFile("effects.ini");
-    return deffuzz::Run(data, size, EffectDefinitions(), file, EffectRecordSpec);
+    return deffuzz::Run(data, size, EffectDefinitions(), file, EffectRecordPlan);
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {

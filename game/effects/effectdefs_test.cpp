@@ -71,18 +71,18 @@ TEST(EffectRecords, EachSectionReadsItsKeysAndBuildsItsForm) {
     };
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.record);
-        const DefinitionModelSpec spec = EffectRecordSpec(c.section, c.record, c.scale);
-        EXPECT_EQ(spec.bPlaceholder, c.placeholder);
-        EXPECT_FALSE(c.placeholder && spec.sProblem.empty());
-        EXPECT_EQ(spec.bGenerated, c.generated);
-        EXPECT_EQ(spec.iKind, 0);
-        EXPECT_EQ(spec.uFlags, c.flags);
-        EXPECT_EQ(spec.sModel, c.model);
-        EXPECT_EQ(spec.sTexture, c.texture);
-        EXPECT_EQ(spec.iFrames, c.frames);
-        EXPECT_EQ(spec.iRows, c.rows);
-        EXPECT_STREQ(spec.pcPreset, c.preset);
-        EXPECT_FLOAT_EQ(spec.rScale.x, c.scaleX);
+        const DefinitionModelPlan plan = EffectRecordPlan(c.section, c.record, c.scale);
+        EXPECT_EQ(plan.bPlaceholder, c.placeholder);
+        EXPECT_FALSE(c.placeholder && plan.sProblem.empty());
+        EXPECT_EQ(plan.bGenerated, c.generated);
+        EXPECT_EQ(plan.iKind, 0);
+        EXPECT_EQ(plan.uFlags, c.flags);
+        EXPECT_EQ(plan.sModel, c.model);
+        EXPECT_EQ(plan.sTexture, c.texture);
+        EXPECT_EQ(plan.iFrames, c.frames);
+        EXPECT_EQ(plan.iRows, c.rows);
+        EXPECT_STREQ(plan.pcPreset, c.preset);
+        EXPECT_FLOAT_EQ(plan.rScale.x, c.scaleX);
     }
 }
 
@@ -98,17 +98,17 @@ TEST(EffectRecords, WriterRecordsReadBackAsWritten) {
     r.afRows = {4};
     r.iBillboard = 1;
     r.iState = 5;
-    const DefinitionModelSpec spec = EffectRecordSpec(EFFECT_EXPLOSION, sDefinitionRecord(r).c_str(), 1.0f);
-    EXPECT_TRUE(spec.bGenerated);
-    EXPECT_EQ(spec.sModel, "EXPL03");
-    EXPECT_EQ(spec.sTexture, "boom.bmp");
-    EXPECT_EQ(spec.rScale.x, 0.5f);
-    EXPECT_EQ(spec.rScale.y, 1.25f);
-    EXPECT_EQ(spec.rScale.z, 3e-3f);
-    EXPECT_EQ(spec.iFrames, 16);
-    EXPECT_EQ(spec.iRows, 4);
-    EXPECT_EQ(spec.uFlags & 0x8000u, 0x8000u);
-    EXPECT_STREQ(spec.pcPreset, "StatesExplosion5");
+    const DefinitionModelPlan plan = EffectRecordPlan(EFFECT_EXPLOSION, sDefinitionRecord(r).c_str(), 1.0f);
+    EXPECT_TRUE(plan.bGenerated);
+    EXPECT_EQ(plan.sModel, "EXPL03");
+    EXPECT_EQ(plan.sTexture, "boom.bmp");
+    EXPECT_EQ(plan.rScale.x, 0.5f);
+    EXPECT_EQ(plan.rScale.y, 1.25f);
+    EXPECT_EQ(plan.rScale.z, 3e-3f);
+    EXPECT_EQ(plan.iFrames, 16);
+    EXPECT_EQ(plan.iRows, 4);
+    EXPECT_EQ(plan.uFlags & 0x8000u, 0x8000u);
+    EXPECT_STREQ(plan.pcPreset, "StatesExplosion5");
 }
 
 TEST(EffectRecords, WriterRefusesWhatTheReaderCouldNotTakeBack) {

@@ -17,83 +17,83 @@ void (*g_pfnWeaponDesignStats)(cssObject** mineTable) = nullptr;
 
 const char* const kWeaponSectionNames[kWeaponSectionCount] = {"Blaster", "Beam", "Missile", "Torpedo", "Mine"};
 
-DefinitionModelSpec WeaponRecordSpec(int section, const char* record, float scale) {
-    DefinitionModelSpec spec;
+DefinitionModelPlan WeaponRecordPlan(int section, const char* record, float scale) {
+    DefinitionModelPlan plan;
     const DefinitionRecordReader r{record ? record : ""};
-    spec.rScale = r.rTriple("SCALE_OBJ");
+    plan.rScale = r.rTriple("SCALE_OBJ");
     switch (section) {
-        case WEAPONDEF_BLASTER: spec.pcPreset = "StatesScanner0"; break;
-        case WEAPONDEF_BEAM: spec.pcPreset = "StatesBeam"; break;
+        case WEAPONDEF_BLASTER: plan.pcPreset = "StatesScanner0"; break;
+        case WEAPONDEF_BEAM: plan.pcPreset = "StatesBeam"; break;
         default:
-            spec.pcPreset = r.iInt("STATE_OBJ") == 0 ? "StatesMissile0" : "StatesMissile1";
-            spec.rScale.x *= scale;
-            spec.rScale.y *= scale;
-            spec.rScale.z *= scale;
+            plan.pcPreset = r.iInt("STATE_OBJ") == 0 ? "StatesMissile0" : "StatesMissile1";
+            plan.rScale.x *= scale;
+            plan.rScale.y *= scale;
+            plan.rScale.z *= scale;
             break;
     }
-    if (!bDefinitionModelName(r, spec)) return spec;
-    if ((section != WEAPONDEF_BLASTER && section != WEAPONDEF_BEAM) || spec.sModel != "GENERATED") return spec;
-    spec.bGenerated = true;
-    spec.uFlags = kGeneratedBase | kGeneratedBillboard;
-    r.bName("NAMEOF_OBJ", spec.sModel);
-    r.bName("TEX_OBJ", spec.sTexture);
+    if (!bDefinitionModelName(r, plan)) return plan;
+    if ((section != WEAPONDEF_BLASTER && section != WEAPONDEF_BEAM) || plan.sModel != "GENERATED") return plan;
+    plan.bGenerated = true;
+    plan.uFlags = kGeneratedBase | kGeneratedBillboard;
+    r.bName("NAMEOF_OBJ", plan.sModel);
+    r.bName("TEX_OBJ", plan.sTexture);
     if (section == WEAPONDEF_BLASTER) {
-        spec.iKind = 0;
-        spec.iFrames = r.iInt("FRAME_OBJ");
-        spec.iRows = r.iInt("ROWS_OBJ");
-        return spec;
+        plan.iKind = 0;
+        plan.iFrames = r.iInt("FRAME_OBJ");
+        plan.iRows = r.iInt("ROWS_OBJ");
+        return plan;
     }
     // A beam's three textured parts: frames in their order with the tip's
     // texture, rows in the order first, third, second.
-    spec.iKind = 3;
-    spec.bSheets = true;
+    plan.iKind = 3;
+    plan.bSheets = true;
     const D3DVECTOR frames = r.rTriple("FRAME_OBJ");
     const D3DVECTOR rows = r.rTriple("ROWS_OBJ");
-    spec.sheets.iFrames[0] = int(frames.x);
-    spec.sheets.iFrames[1] = int(frames.y);
-    spec.sheets.iFrames[2] = int(frames.z);
-    spec.sheets.iRows[0] = int(rows.x);
-    spec.sheets.iRows[1] = int(rows.z);
-    spec.sheets.iRows[2] = int(rows.y);
+    plan.sheets.iFrames[0] = int(frames.x);
+    plan.sheets.iFrames[1] = int(frames.y);
+    plan.sheets.iFrames[2] = int(frames.z);
+    plan.sheets.iRows[0] = int(rows.x);
+    plan.sheets.iRows[1] = int(rows.z);
+    plan.sheets.iRows[2] = int(rows.y);
     std::string tip = r.sRest("TIP_TEX");
-    if (tip.size() >= sizeof spec.sheets.acTexture2) tip.resize(sizeof spec.sheets.acTexture2 - 1);
-    std::memcpy(spec.sheets.acTexture2, tip.c_str(), tip.size() + 1);
-    return spec;
+    if (tip.size() >= sizeof plan.sheets.acTexture2) tip.resize(sizeof plan.sheets.acTexture2 - 1);
+    std::memcpy(plan.sheets.acTexture2, tip.c_str(), tip.size() + 1);
+    return plan;
 }
 
 namespace {
 
 template <int Section>
-DefinitionModelSpec WeaponSectionSpec(const char* record, float scale) {
-    return WeaponRecordSpec(Section, record, scale);
+DefinitionModelPlan WeaponSectionPlan(const char* record, float scale) {
+    return WeaponRecordPlan(Section, record, scale);
 }
 
 class WeaponSet final : public DefinitionSet {
 public:
     WeaponSet()
         : DefinitionSet("weapons.ini", "--------------------------------------- Destroyed Weapons Object %s",
-                        {{"Blaster", BlasterObjects, kWeaponTableRoom, WeaponSectionSpec<WEAPONDEF_BLASTER>},
-                         {"Beam", BeamObjects, kWeaponTableRoom, WeaponSectionSpec<WEAPONDEF_BEAM>},
-                         {"Missile", MissileObjects, kWeaponTableRoom, WeaponSectionSpec<WEAPONDEF_MISSILE>},
-                         {"Torpedo", TorpedoObjects, kWeaponTableRoom, WeaponSectionSpec<WEAPONDEF_TORPEDO>},
-                         {"Mine", MineObjects, kWeaponTableRoom, WeaponSectionSpec<WEAPONDEF_MINE>}},
+                        {{"Blaster", BlasterObjects, kWeaponTableRoom, WeaponSectionPlan<WEAPONDEF_BLASTER>},
+                         {"Beam", BeamObjects, kWeaponTableRoom, WeaponSectionPlan<WEAPONDEF_BEAM>},
+                         {"Missile", MissileObjects, kWeaponTableRoom, WeaponSectionPlan<WEAPONDEF_MISSILE>},
+                         {"Torpedo", TorpedoObjects, kWeaponTableRoom, WeaponSectionPlan<WEAPONDEF_TORPEDO>},
+                         {"Mine", MineObjects, kWeaponTableRoom, WeaponSectionPlan<WEAPONDEF_MINE>}},
                         WeaponObjectList, kWeaponListRoom) {}
 
 protected:
     // With "object_types" above 1 the blasters are built in, not read.
     bool bFillSectionInstead(int section, Staging& staging, float /*scale*/) override {
         if (section != WEAPONDEF_BLASTER || g_Settings.Object.object_types <= 1) return false;
-        DefinitionModelSpec spec;
-        spec.bGenerated = true;
-        spec.sModel = "BLAS01";
-        spec.sTexture = "FX_BURS3.BMP";
-        spec.uFlags = kGeneratedBase | kGeneratedBillboard;
-        spec.rScale = D3DVECTOR{1.0f, 1.0f, 1.0f};
-        spec.pcPreset = "StatesScanner0";
-        spec.iFrames = 16;
-        spec.iRows = 4;
+        DefinitionModelPlan plan;
+        plan.bGenerated = true;
+        plan.sModel = "BLAS01";
+        plan.sTexture = "FX_BURS3.BMP";
+        plan.uFlags = kGeneratedBase | kGeneratedBillboard;
+        plan.rScale = D3DVECTOR{1.0f, 1.0f, 1.0f};
+        plan.pcPreset = "StatesScanner0";
+        plan.iFrames = 16;
+        plan.iRows = 4;
         for (int i = 0; i < kBuiltInBlasters; ++i) {
-            cssObject* model = pMakeDefinitionModel(spec);
+            cssObject* model = pMakeDefinitionModel(plan);
             if (!bAppend(staging, model)) break;
             staging.tables[WEAPONDEF_BLASTER].push_back(model);
         }
@@ -102,7 +102,7 @@ protected:
     // The mine table holds the one mine model; the section's models stay in
     // the list. The energy spheres are emptied.
     void vAfterLoadAll(Staging& staging, float scale) override {
-        DefinitionModelSpec mine;
+        DefinitionModelPlan mine;
         mine.sModel = "mine1.pod";
         mine.rScale = D3DVECTOR{4.0f * scale, 4.0f * scale, 4.0f * scale};
         mine.pcPreset = "StatesMissile0";

@@ -29,7 +29,7 @@ extern const char* const kWeaponSectionNames[kWeaponSectionCount];
 
 // What record `record` of a section asks for (missile, torpedo and mine scales
 // multiplied by the scale factor).
-DefinitionModelSpec WeaponRecordSpec(int section, const char* record, float scale);
+DefinitionModelPlan WeaponRecordPlan(int section, const char* record, float scale);
 
 void LoadWeaponObjects(float scale);
 void LoadListedWeaponObjects(cssStream& stream, float scale);

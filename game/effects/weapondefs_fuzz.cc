@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string file = deffuzz::ScratchFile("weapons.ini");
-    return deffuzz::Run(data, size, WeaponDefinitions(), file, WeaponRecordSpec);
+    return deffuzz::Run(data, size, WeaponDefinitions(), file, WeaponRecordPlan);
 }
 
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {

@@ -30,14 +30,14 @@ TEST(WeaponRecords, EachSectionReadsItsKeysAndScales) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
-        const DefinitionModelSpec spec = WeaponRecordSpec(c.section, c.record, 2.0f);
-        EXPECT_FALSE(spec.bPlaceholder);
-        EXPECT_EQ(spec.bGenerated, c.generated);
-        EXPECT_EQ(spec.iKind, c.kind);
-        EXPECT_EQ(spec.sModel, c.model);
-        EXPECT_STREQ(spec.pcPreset, c.preset);
-        EXPECT_FLOAT_EQ(spec.rScale.x, c.scaleX);
-        EXPECT_EQ(spec.uFlags, c.generated ? 0x400000u + 0x8000u + 0x4000u : 0u);
+        const DefinitionModelPlan plan = WeaponRecordPlan(c.section, c.record, 2.0f);
+        EXPECT_FALSE(plan.bPlaceholder);
+        EXPECT_EQ(plan.bGenerated, c.generated);
+        EXPECT_EQ(plan.iKind, c.kind);
+        EXPECT_EQ(plan.sModel, c.model);
+        EXPECT_STREQ(plan.pcPreset, c.preset);
+        EXPECT_FLOAT_EQ(plan.rScale.x, c.scaleX);
+        EXPECT_EQ(plan.uFlags, c.generated ? 0x400000u + 0x8000u + 0x4000u : 0u);
     }
 }
 
@@ -49,19 +49,19 @@ TEST(WeaponRecords, GeneratedBeamTakesFramesInOrderAndRowsFirstThirdSecond) {
     r.afFrames = {8.7f, 4, 2};
     r.afRows = {2, 1, 4};
     r.sTipTexture = "tip glow.bmp";
-    const DefinitionModelSpec spec = WeaponRecordSpec(WEAPONDEF_BEAM, sDefinitionRecord(r).c_str(), 3.0f);
-    ASSERT_TRUE(spec.bGenerated);
-    EXPECT_EQ(spec.iKind, 3);
-    EXPECT_TRUE(spec.bSheets);
-    EXPECT_EQ(spec.sModel, "BEAM05");
-    EXPECT_EQ(spec.sTexture, "beam.bmp");
-    EXPECT_EQ(std::vector<int>(spec.sheets.iFrames, spec.sheets.iFrames + 3), (std::vector<int>{8, 4, 2}));
-    EXPECT_EQ(std::vector<int>(spec.sheets.iRows, spec.sheets.iRows + 3), (std::vector<int>{2, 4, 1}));
+    const DefinitionModelPlan plan = WeaponRecordPlan(WEAPONDEF_BEAM, sDefinitionRecord(r).c_str(), 3.0f);
+    ASSERT_TRUE(plan.bGenerated);
+    EXPECT_EQ(plan.iKind, 3);
+    EXPECT_TRUE(plan.bSheets);
+    EXPECT_EQ(plan.sModel, "BEAM05");
+    EXPECT_EQ(plan.sTexture, "beam.bmp");
+    EXPECT_EQ(std::vector<int>(plan.sheets.iFrames, plan.sheets.iFrames + 3), (std::vector<int>{8, 4, 2}));
+    EXPECT_EQ(std::vector<int>(plan.sheets.iRows, plan.sheets.iRows + 3), (std::vector<int>{2, 4, 1}));
     // The tip's texture runs to the end of the record, blanks and all.
-    EXPECT_STREQ(spec.sheets.acTexture2, "tip glow.bmp");
-    EXPECT_FLOAT_EQ(spec.rScale.x, 1.0f);
+    EXPECT_STREQ(plan.sheets.acTexture2, "tip glow.bmp");
+    EXPECT_FLOAT_EQ(plan.rScale.x, 1.0f);
     r.sTipTexture.clear();
-    EXPECT_STREQ(WeaponRecordSpec(WEAPONDEF_BEAM, sDefinitionRecord(r).c_str(), 1.0f).sheets.acTexture2, "");
+    EXPECT_STREQ(WeaponRecordPlan(WEAPONDEF_BEAM, sDefinitionRecord(r).c_str(), 1.0f).sheets.acTexture2, "");
 }
 
 class WeaponDefsTest : public DefinitionFixture {
