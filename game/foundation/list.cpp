@@ -238,12 +238,10 @@ void cssNodeServer::vTrimDue(int n) {
 
 bool cssNodeServer::bRecycle(cssNode* node) {
     if (!node) return false;
-    if (!bRecycling || iFreeCount >= iMaxFree || bDestroyingBodies) {
-        // Unlink from its neighbours; the caller frees it.
-        if (node->pPrev) node->pPrev->pNext = node->pNext;
-        if (node->pNext) node->pNext->pPrev = node->pPrev;
-        return false;
-    }
+    // The node's destructor has already unlinked it: what its fields hold
+    // now is not to be read (the compiler may have left either link as it
+    // was), so the neighbours are not touched again here.
+    if (!bRecycling || iFreeCount >= iMaxFree || bDestroyingBodies) return false;
     clearNode(node);
     node->pNext = pFree;
     if (pFree) pFree->pPrev = node;
