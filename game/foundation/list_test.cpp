@@ -105,6 +105,30 @@ TEST(NodeServer, TakeAndRecycleRules) {
     EXPECT_EQ(pool.iFreeCount, 6);  // clamped to the maximum
 }
 
+// A node comes to the pool after its destructor has unlinked it; what its
+// link fields hold then may be anything the compiler left there. A pool that
+// frees the node instead of keeping it must leave the old neighbours alone.
+TEST(NodeServer, ANodeNotKeptLeavesItsOldNeighboursAlone) {
+    cssNodeServer pool(0, 6, 5, true);
+    cssNode a, c;
+    auto* b = static_cast<cssNode*>(::operator new(sizeof(cssNode)));
+    // a <-> c, with b already unlinked from between them but still holding
+    // one stale link and one cleared one.
+    a.pNext = &c;
+    c.pPrev = &a;
+    b->pData = nullptr;
+    b->pPrev = nullptr;
+    b->pNext = &c;
+    bDestroyingBodies = true;
+    EXPECT_FALSE(pool.bRecycle(b));
+    bDestroyingBodies = false;
+    ::operator delete(b);
+    EXPECT_EQ(a.pNext, &c);
+    EXPECT_EQ(c.pPrev, &a);
+    a.pNext = nullptr;
+    c.pPrev = nullptr;
+}
+
 TEST(NodeServer, TrimOnlyOnTheDueCall) {
     struct Case {
         int pooled;
