@@ -421,7 +421,9 @@ TEST_F(WorldLifeCycle, TheCensusCountsEachListInItsOrder) {
     const auto was = counts(before, "NavPoint"), now = counts(lines, "NavPoint");
     EXPECT_EQ(now.first, was.first + 2);
     EXPECT_EQ(now.second, was.second + 1);
+    // The held nav point was refused deletion while held: let it go now.
     a->iRefCount--;
+    bQueueForDeletion(a);
     ASSERT_TRUE(bDestroyWorld());
 }
 
