@@ -163,7 +163,12 @@ struct StarSky {
     }
 };
 void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
+    // A body of the picture, not of the world: the numbers the world's
+    // next bodies take stay theirs.
+    const int32_t nextBodyId = cssBody::iBodyIdCounter, nextTransformId = cssBodyTransform::iBodyTransformIdCounter;
     sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
+    cssBody::iBodyIdCounter = nextBodyId;
+    cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
     sky.body->TranslationVector = eye;
     sky.body->vUpdMatrix();
     cssMesh* m = sky.mesh = sky.body->pAddMesh(0, -1);
@@ -593,7 +598,10 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         std::fprintf(stderr, "qel-lab: the device did not start\n");
         return 77;
     }
-    // The picture shows every body and every effect body (the run ends with it).
+    // The picture shows every body and every effect body; the switches are
+    // the run's again afterwards.
+    const int savedFog = g_Settings.Interface.flag_fog_of_war, savedBeam = g_Settings.Bodies.flag_beam,
+              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion;
     g_Settings.Interface.flag_fog_of_war = 0;
     g_Settings.Bodies.flag_beam = 1;
     g_Settings.Bodies.flag_shield = 1;
@@ -633,6 +641,10 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
     }
+    g_Settings.Interface.flag_fog_of_war = savedFog;
+    g_Settings.Bodies.flag_beam = savedBeam;
+    g_Settings.Bodies.flag_shield = savedShield;
+    g_Settings.Bodies.flag_explosion = savedExplosion;
     Framework_vStop(fw);
     return rc;
 }
