@@ -343,7 +343,7 @@ private:
 
 // Two frames of the world's own frame drawing (the second is kept) from the
 // viewing player's view, whose camera is the scene's: the scenario's
-// viewing player, or a spectator of the lab's while it has none. The
+// viewing player, or an onlooker of the lab's while it has none. The
 // world's answers to the players' view stand in for the scenario's own
 // while the shot is taken; everything goes back afterwards.
 int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodies, const std::vector<cssBody*>& shown,
@@ -356,10 +356,10 @@ int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodi
     cssNode* const savedList = pWorldBodyList;
     cssPlayer* const savedViewer = prViewingPlayer;
     const int savedNextPlayer = iNextPlayerNumber;
-    std::unique_ptr<cssPlayer> spectator;
+    std::unique_ptr<cssPlayer> onlooker;
     if (!prViewingPlayer) {
-        spectator = std::make_unique<cssPlayer>(0);
-        prViewingPlayer = spectator.get();
+        onlooker = std::make_unique<cssPlayer>(0);
+        prViewingPlayer = onlooker.get();
     }
     pWorldBodyList = bodies;
     int rc = 1;
@@ -370,7 +370,7 @@ int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodi
     }
     pWorldBodyList = savedList;
     prViewingPlayer = savedViewer;
-    spectator.reset();
+    onlooker.reset();
     iNextPlayerNumber = savedNextPlayer;
     return rc;
 }
