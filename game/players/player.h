@@ -296,6 +296,15 @@ public:
     // doctrines 2.
     void vSetDefaultDoctrines();
 
+    // --- The 3D view (view3d.cpp) --------------------------------------------------------
+    // Draws the world's bodies through the player's view (its scene and the
+    // scene's camera). With the alias-pass flag the view's alias passes 32,
+    // 34, 40, 38, 36 and 42 run first over the world's alias body list when
+    // there is one, and the drawing follows even without a view's timing;
+    // without it, a player without a view draws nothing and the drawing is
+    // timed as "Render 3D".
+    void vRender3D(bool bAliasPass);
+
     // --- Per tick --------------------------------------------------------------------------
     void vUpdate();
     void vRefreshGroups();

@@ -17,6 +17,8 @@ class cssResearchNode;
 class cssUnitType;
 class CUICameraShot;
 class CUIBodySet;
+class cssScene;
+struct cssNode;
 struct AIPersonality;
 
 // The per-doctrine values a new player copies from the personality of type 0.
@@ -48,6 +50,18 @@ public:
     virtual void vSetDetectedBy(cssBodyTransform* body, int player) {}
     // Clears the ping mark of a nav point.
     virtual void vClearPingMark(cssBodyTransform* navPoint) {}
+
+    // --- The player's 3D view -------------------------------------------------------------
+    // The scene the player's view draws into, whose camera is the player's
+    // camera (the interface's main scene, for the viewing player); null: the
+    // player has no view.
+    virtual cssScene* pGetViewScene(cssPlayer& player) { return nullptr; }
+    // The world's bodies as the frame draws them (a node list of bodies).
+    virtual cssNode* pGetDrawnBodies() { return nullptr; }
+    // One alias pass of the view over the world's alias body list, for the
+    // given pass number with the player's camera; false when the world has
+    // no such list.
+    virtual bool bRunViewAliasPass(cssPlayer& player, cssScene* scene, int pass) { return false; }
 
     // --- Network and front end ------------------------------------------------------------
     virtual bool bNetworkGame() { return false; }
