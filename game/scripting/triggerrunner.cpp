@@ -280,7 +280,7 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
 // or given to another owner). Within the tick it follows the bodies: when a
 // handled object was deleted, the entries are filed again without the gone
 // ones; an entry whose body moved takes the body's position, and changes cell
-// when it left its own, which drops the neighbour lists about both cells. It
+// when it left its own, which drops the neighbour lists it joined or left. It
 // learns who moved from the move journal when the world sets every position
 // through it; else, whenever the world's motion stamp moved on (or the world
 // keeps none), every entry is compared with its body. The reaches and the
@@ -441,13 +441,26 @@ private:
         return bCellCoords(p, c, 0) ? uKey(c[0], c[1], c[2]) : kNoKey;
     }
 
-    // --- Cells ---
-    size_t uCellSlotOf(uint64_t key) const {
-        const size_t mask = cellSlots.size() - 1;
-        size_t at = uHome(key, cellSlots.size());
-        while (cellSlots[at].uKey != kNoKey && cellSlots[at].uKey != key) at = (at + 1) & mask;
+    // The slot of `key` in an open-addressed table of slots keyed by uKey
+    // (kNoKey: empty), or the empty slot where it would go.
+    template <class Slot>
+    static size_t uSlotOf(const std::vector<Slot>& slots, uint64_t key) {
+        const size_t mask = slots.size() - 1;
+        size_t at = uHome(key, slots.size());
+        while (slots[at].uKey != kNoKey && slots[at].uKey != key) at = (at + 1) & mask;
         return at;
     }
+    // Doubles such a table, every slot placed again.
+    template <class Slot>
+    static void vGrow(std::vector<Slot>& slots) {
+        std::vector<Slot> old(slots.size() * 2, Slot{});
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.uKey != kNoKey) slots[uSlotOf(slots, s.uKey)] = s;
+    }
+
+    // --- Cells ---
+    size_t uCellSlotOf(uint64_t key) const { return uSlotOf(cellSlots, key); }
     const std::vector<uint32_t>* pCell(uint64_t key) const {
         const CellSlot& slot = cellSlots[uCellSlotOf(key)];
         return slot.uKey == key ? &cellEntries[slot.uCell] : nullptr;
@@ -456,10 +469,7 @@ private:
         size_t at = uCellSlotOf(key);
         if (cellSlots[at].uKey == key) return cellEntries[cellSlots[at].uCell];
         if ((cellCount + 1) * 2 > cellSlots.size()) {
-            std::vector<CellSlot> old(cellSlots.size() * 2, CellSlot{});
-            old.swap(cellSlots);
-            for (const CellSlot& s : old)
-                if (s.uKey != kNoKey) cellSlots[uCellSlotOf(s.uKey)] = s;
+            vGrow(cellSlots);
             at = uCellSlotOf(key);
         }
         if (cellCount == cellEntries.size()) cellEntries.emplace_back();
@@ -517,17 +527,22 @@ private:
         if (was == kNoKey || key == kNoKey) {
             vForgetNear();  // every list holds the loose entries
         } else {
-            vDropNearAbout(was);
-            vDropNearAbout(key);
+            int64_t from[3], to[3];
+            vCoordsOf(was, from);
+            vCoordsOf(key, to);
+            vDropNearAbout(from, to);
+            vDropNearAbout(to, from);
         }
     }
-    // Drops the neighbour lists of the cells about `key`'s, which hold its entries.
-    void vDropNearAbout(uint64_t key) {
-        int64_t c[3];
-        vCoordsOf(key, c);
+    // Drops the neighbour lists of the cells about cell `c` that are not also
+    // about cell `other`: an entry that went from one to the other joined or
+    // left those lists, and stays in the lists of the cells about both.
+    void vDropNearAbout(const int64_t (&c)[3], const int64_t (&other)[3]) {
+        const auto near1 = [](int64_t a, int64_t b) { return a - b <= 1 && b - a <= 1; };
         for (int64_t x = c[0] - 1; x <= c[0] + 1; ++x)
             for (int64_t y = c[1] - 1; y <= c[1] + 1; ++y)
                 for (int64_t z = c[2] - 1; z <= c[2] + 1; ++z) {
+                    if (near1(x, other[0]) && near1(y, other[1]) && near1(z, other[2])) continue;
                     Near& near = nearSlots[uNearSlotOf(uKey(x, y, z))];
                     if (near.uKey != kNoKey) near.bKept = false;
                 }
@@ -543,12 +558,7 @@ private:
     }
 
     // --- Neighbour lists ---
-    size_t uNearSlotOf(uint64_t key) const {
-        const size_t mask = nearSlots.size() - 1;
-        size_t at = uHome(key, nearSlots.size());
-        while (nearSlots[at].uKey != kNoKey && nearSlots[at].uKey != key) at = (at + 1) & mask;
-        return at;
-    }
+    size_t uNearSlotOf(uint64_t key) const { return uSlotOf(nearSlots, key); }
     // The entries near a victim in cell `c` (see vQuery), listed at the first ask.
     Near rNear(const int64_t (&c)[3]) {
         const uint64_t key = uKey(c[0], c[1], c[2]);
@@ -577,10 +587,7 @@ private:
             return near;
         }
         if ((nearCount + 1) * 2 > nearSlots.size()) {
-            std::vector<Near> old(nearSlots.size() * 2, Near{});
-            old.swap(nearSlots);
-            for (const Near& n : old)
-                if (n.uKey != kNoKey) nearSlots[uNearSlotOf(n.uKey)] = n;
+            vGrow(nearSlots);
             at = uNearSlotOf(key);
         }
         ++nearCount;
