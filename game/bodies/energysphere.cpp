@@ -6,6 +6,7 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/qelerror.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 constexpr int kSphereVersion = 1;
@@ -36,7 +37,7 @@ cssEnergySphere::cssEnergySphere(const cssBodyModel* model, cssUnitType* unitTyp
         fGrowth = growth;
         fRadius = parent->fRadiusMax;
         fMaxRadius = extraRadius + parent->fRadiusMax;
-        TranslationVector = parent->TranslationVector + offset;
+        vSetPosition(*this, parent->TranslationVector + offset);
         rPositionOld = TranslationVector;
         vUpdTranslationMatrix();
     }
@@ -103,7 +104,7 @@ void cssEnergySphere::vUpdate(float, D3DMATRIX*) {
         if (!other->bDestroyed) other->bTakeDamage(fDamage, this, 1, 1);
     if (bDestroyed) return;
     // A destroyed parent keeps its place: the sphere stays where it last was.
-    TranslationVector = parent ? parent->TranslationVector + rOffset : rOffset;
+    vSetPosition(*this, parent ? parent->TranslationVector + rOffset : rOffset);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
     fRadius = fRadius * fGrowth * 1.0f;
