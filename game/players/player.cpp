@@ -277,6 +277,7 @@ int cssPlayer::iSetRelation(cssPlayer* other, int relation) {
                     own->bResearched = given->bResearched;
                     if (own->bResearched) services.vCompleteResearch(*this, own);
                 }
+                bDesignCacheDirty = 1;
                 if (donor->prCurrentResearch) {
                     // The running item by its id in this player's own tree:
                     // no pointer into another player's tree is kept.
