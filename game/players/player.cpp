@@ -347,7 +347,8 @@ void cssPlayer::vStampOwnership() {
 
 // --- Heroes ----------------------------------------------------------------------------------
 
-void cssPlayer::vInitHeroes() {
+void cssPlayer::vInitHeroes(bool bDrawLevel) {
+    const int keptLevel = iHeroLevel;
     prHeros.clear();
     iHeroLevel = 0;
     if (iRaceId >= 0 && iRaceId < kHeroRaces) {
@@ -358,6 +359,10 @@ void cssPlayer::vInitHeroes() {
             iHeroLevel = std::max(iHeroLevel, hero->iGroup);
             prHeros.insert(prHeros.begin(), std::make_unique<cssHero>(*hero));
         }
+    }
+    if (!bDrawLevel) {
+        iHeroLevel = keptLevel;
+        return;
     }
     iHeroLevel = iGetRandomInt(0, iHeroLevel, "vInitHeroes", __LINE__);
 }

@@ -274,7 +274,10 @@ public:
     // (negative ones not even that). Returns the relation.
     int iSetRelation(cssPlayer* other, int relation);
     void vStampOwnership();
-    void vInitHeroes();
+    // The race's heroes copied from the tables and, with drawLevel, the hero
+    // level drawn from the game stream (a loaded record keeps its level and
+    // draws nothing).
+    void vInitHeroes(bool bDrawLevel = true);
     void vOfferHero();
     // The combat value of a unit type against the player's threat type; 0
     // for a race without one or a body without a type.

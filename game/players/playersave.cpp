@@ -291,12 +291,11 @@ bool bReadHeroes(const cssPlayer&, cssStream& s, int, HeroesRead& out) {
     return true;
 }
 
-// The heroes of the race's tables first; each saved one goes into the hero
-// of its name (a name not found is dropped).
+// The heroes of the race's tables first (no draw from the game stream: a
+// reload must leave the stream as the save found it); each saved one goes
+// into the hero of its name (a name not found is dropped).
 void vTakeHeroes(cssPlayer& p, HeroesRead& read) {
-    const int level = p.iHeroLevel;
-    p.vInitHeroes();
-    p.iHeroLevel = level;
+    p.vInitHeroes(false);
     for (auto& [name, saved] : read.heroes) {
         cssHero* hero = p.prFindHeroByName(name.c_str());
         if (!hero) continue;

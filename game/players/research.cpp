@@ -373,7 +373,11 @@ bool cssPlayer::bUpdateResearch() {
     const float total = item->TIME_RESEARCH;
     if (!g_Simulation.bQueues) step = total;
     if (fResearchTime + step > total) step = total - fResearchTime;
-    if (!g_ResearchOptions.bOverrideResources) {
+    // A teammate that researches what its owner started does not pay: its
+    // reserve would never be taken, and held against a shared pool it would
+    // stall the teammate once the owner pays the whole cost.
+    const bool pays = bResearchOwner || !g_pGameOptions->flag_shared_research;
+    if (!g_ResearchOptions.bOverrideResources && pays) {
         // An item of no time is paid whole at once (no division by zero).
         const float payment = total > 0.0f ? step / total * item->COST_RESEARCH : item->COST_RESEARCH - fResearchResources;
         if (fGetAvailableResources() < payment) {
@@ -387,7 +391,7 @@ bool cssPlayer::bUpdateResearch() {
     if (fResearchTime < total && (paidGap > 0.1f || paidGap < -0.1f)) return false;
 
     item->bResearched = 1;
-    if (bResearchOwner || !g_pGameOptions->flag_shared_research) {
+    if (pays) {
         fResources -= item->COST_RESEARCH;
         if (g_pGameOptions->flag_shared_ressources)
             for (cssPlayer* mate : ResearchTeammates(*this, false)) mate->iSetResources(fResources, 0);

@@ -258,14 +258,28 @@ TEST_F(Research, TeammatesShareResearchAndResources) {
     ASSERT_EQ(P(2).prCurrentResearch, Item(P(2), 1));
     EXPECT_EQ(P(2).bResearchOwner, 0);
     EXPECT_EQ(P(1).prCurrentResearch, nullptr);  // another team
-    for (int tick = 0; tick < 2; ++tick)
-        for (int i : {0, 2}) P(i).bUpdateResearch();
+    P(2).bUpdateResearch();
+    EXPECT_FLOAT_EQ(P(2).fResearchResources, 0.0f);  // the teammate reserves nothing
+    EXPECT_FLOAT_EQ(P(2).fResearchTime, 1.0f);
+    P(0).bUpdateResearch();
+    EXPECT_FLOAT_EQ(P(0).fResearchResources, 10.0f);
+    P(0).bUpdateResearch();
+    EXPECT_TRUE(Item(P(0), 1)->bResearched);
+    // Once the payer has paid the whole cost, the teammate still finishes:
+    // it holds nothing against the shared resources.
+    P(0).fResources = P(2).fResources = 5.0f;
+    P(2).bUpdateResearch();
     EXPECT_TRUE(Item(P(0), 1)->bResearched);
     EXPECT_TRUE(Item(P(2), 1)->bResearched);
-    // The payer's new value reaches its teammate; the teammate paid nothing.
+    EXPECT_FLOAT_EQ(P(2).fResources, 5.0f);  // the teammate paid nothing
+    EXPECT_FLOAT_EQ(P(1).fResources, 100.0f);
+    // The payer's new value reaches its teammate.
+    vGiveTree(P(0), {{3, "c", 20, 1}});
+    P(0).fResources = P(2).fResources = 100.0f;
+    ASSERT_TRUE(P(0).bStartResearch(Item(P(0), 3), 1));
+    P(0).bUpdateResearch();
     EXPECT_FLOAT_EQ(P(0).fResources, 80.0f);
     EXPECT_FLOAT_EQ(P(2).fResources, 80.0f);
-    EXPECT_FLOAT_EQ(P(1).fResources, 100.0f);
 
     // Cancelling the owner's item cancels the teammate's.
     vGiveTree(P(0), {{2, "b", 20, 2}});
