@@ -41,20 +41,6 @@ bool bSeatsFromSetup() {
     return services.bNetworkGame() || services.iSetupLocalSlot() >= 0;
 }
 
-bool bReadSavedCount(cssStream& s, const char* label, const char* what, int32_t most, int32_t& count) {
-    if (!qel::bReadRecordLabel(s, label)) return false;
-    s >> count;
-    if (s.bFailed()) {
-        s.vNoteFailure("the count of %s", what);
-        return false;
-    }
-    if (count < 0 || count > most) {
-        s.vFail("%d %s, at most %d", count, what, most);
-        return false;
-    }
-    return true;
-}
-
 template <class V>
 bool bReadSavedValue(cssStream& s, const char* label, V& value) {
     if (!qel::bReadRecordLabel(s, label)) return false;

@@ -388,7 +388,7 @@ TEST_F(Research, ACapturedBodyTeachesOneDrawnCandidateOfItsChain) {
     TestUnitType fighter(SHIP_FIGHTER, 75, 60, 1, 6, 3, 2), other(SHIP_FIGHTER, 76, 60, 1, 6, 3, 2);
     std::snprintf(fighter.type.acName, sizeof fighter.type.acName, "Fighter");
     std::snprintf(other.type.acName, sizeof other.type.acName, "Other");
-    const std::vector<ItemSpec> tree = {{1, "engines"}, {2, "weapons"}, {3, "fighter", 50, 5, 0, {1, 2}},
+    const std::vector<TreeItem> tree = {{1, "engines"}, {2, "weapons"}, {3, "fighter", 50, 5, 0, {1, 2}},
                                         {4, "free", 0, 1, 0, {1}}};
     vGiveTree(P(0), tree);
     vGiveTree(P(1), tree);

@@ -30,7 +30,7 @@ public:
 };
 
 // One item of a tree made in code.
-struct ItemSpec {
+struct TreeItem {
     int id;
     const char* name;
     float cost = 100.0f;
@@ -40,32 +40,32 @@ struct ItemSpec {
     std::vector<int> cond = {};
 };
 
-inline cssResearchNode* pMakeItem(const ItemSpec& spec) {
+inline cssResearchNode* pMakeItem(const TreeItem& row) {
     auto* item = new cssResearchNode();
-    item->ID_RESEARCH = spec.id;
-    std::snprintf(item->acIntName, sizeof item->acIntName, "%s", spec.name);
-    std::snprintf(item->acName, sizeof item->acName, "The %s", spec.name);
-    item->COST_RESEARCH = spec.cost;
-    item->TIME_RESEARCH = spec.time;
-    item->GROUP_RESEARCH = spec.group;
-    item->aiPrevIds = spec.prev;
-    item->aiPrevCondIds = spec.cond;
+    item->ID_RESEARCH = row.id;
+    std::snprintf(item->acIntName, sizeof item->acIntName, "%s", row.name);
+    std::snprintf(item->acName, sizeof item->acName, "The %s", row.name);
+    item->COST_RESEARCH = row.cost;
+    item->TIME_RESEARCH = row.time;
+    item->GROUP_RESEARCH = row.group;
+    item->aiPrevIds = row.prev;
+    item->aiPrevCondIds = row.cond;
     if (item->aiPrevCondIds.size() < item->aiPrevIds.size()) item->aiPrevCondIds.resize(item->aiPrevIds.size(), 0);
     return item;
 }
 
 // A linked tree of the items, in order.
-inline cssNode* pMakeTree(const std::vector<ItemSpec>& specs) {
+inline cssNode* pMakeTree(const std::vector<TreeItem>& rows) {
     cssNode* tree = nullptr;
-    for (const ItemSpec& spec : specs) vAppendResearchNode(tree, pMakeItem(spec));
+    for (const TreeItem& row : rows) vAppendResearchNode(tree, pMakeItem(row));
     vLinkResearchNodes(tree);
     return tree;
 }
 
-inline void vGiveTree(cssPlayer& p, const std::vector<ItemSpec>& specs) {
+inline void vGiveTree(cssPlayer& p, const std::vector<TreeItem>& rows) {
     vFreeResearchList(p.prResearchTree);
     p.prCurrentResearch = nullptr;
-    p.prResearchTree = pMakeTree(specs);
+    p.prResearchTree = pMakeTree(rows);
     p.vResearchChanged();
 }
 

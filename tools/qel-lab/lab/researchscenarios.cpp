@@ -171,15 +171,10 @@ void vLoadLabInts(cssStream& s, int32_t* values, int n) {
     for (int i = 0; i < n; ++i) s >> values[i];
 }
 
-// --- research: teammates research, share, and gain the fighter -------------------------------
-
-constexpr int kResearchPlayers = 4;  // 0 and 2: race 0, team 0; 1 and 3: race 1, team 1
-constexpr int kHull = 1, kFighter = 2, kHull2 = 3, kDrills = 4, kCrews = 5;
-constexpr int kTryBefore = 5, kStart = 10, kBuild = 100, kSecondStart = 100;
-constexpr float kStartResources = 1000.0f;
-constexpr float kFighterCost = 300.0f, kHullCost = 200.0f, kHull2Cost = 500.0f;
-
-class ResearchScenario : public LabScenario {
+// A world of players with the races' fighters, the scenario's options and
+// these services; saved as the world, every player's tree and record, and
+// the events counted.
+class ResearchLabScenario : public LabScenario {
 public:
     LabOptionsScope optionsScope;
     LabFighterTypes types;
@@ -189,20 +184,57 @@ public:
     int32_t aiEvents[kMaxPlayers][2] = {};
     ResearchLabServices services{world, aiEvents};
     qel::Installed<PlayerServices>::Scope servicesScope{&services};
-    int32_t iShipBefore = -1, iShipAfter = -1;
-    cssHandle<cssBodyTransform> built{cssHandle<cssBodyTransform>::Weak};
+    const int iPlayers;
 
-    ResearchScenario() : world(kResearchPlayers, 67) {
+    ResearchLabScenario(int players, int32_t seed) : world(players, seed), iPlayers(players) {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
         model.name = "fighter";
         model.fRadius = 20.0f;
+        g_Simulation.bQueues = 1;
+        g_ResearchOptions = ResearchOptions();
+    }
+    cssPlayer& P(int p) const { return world.players[p]; }
+    WorldHarness& World() override { return world; }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c;
+        c.models = {&model};
+        c.unitTypes = {const_cast<cssUnitType*>(&types.fighters[0].type),
+                       const_cast<cssUnitType*>(&types.fighters[1].type)};
+        return c;
+    }
+    bool bSaveShared(cssStream& s) const {
+        if (!Lab_bSaveWorld(s, world, Catalogue()) || !bSaveLabPlayers(s, iPlayers)) return false;
+        vSaveLabInts(s, " aiEvents:", &aiEvents[0][0], kMaxPlayers * 2);
+        return !s.bWriteFailed();
+    }
+    bool bLoadShared(cssStream& s) {
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue()) || !bLoadLabPlayers(s, iPlayers)) return false;
+        vLoadLabInts(s, &aiEvents[0][0], kMaxPlayers * 2);
+        return !s.bFailed();
+    }
+};
+
+// --- research: teammates research, share, and gain the fighter -------------------------------
+
+constexpr int kResearchPlayers = 4;  // 0 and 2: race 0, team 0; 1 and 3: race 1, team 1
+constexpr int kHull = 1, kFighter = 2, kHull2 = 3, kDrills = 4, kCrews = 5;
+constexpr int kTryBefore = 5, kStart = 10, kBuild = 100, kSecondStart = 100;
+constexpr float kStartResources = 1000.0f;
+constexpr float kFighterCost = 300.0f, kHullCost = 200.0f, kHull2Cost = 500.0f;
+
+class ResearchScenario : public ResearchLabScenario {
+public:
+    int32_t iShipBefore = -1, iShipAfter = -1;
+    cssHandle<cssBodyTransform> built{cssHandle<cssBodyTransform>::Weak};
+
+    ResearchScenario() : ResearchLabScenario(kResearchPlayers, 67) {
         g_GameOptions.flag_shared_research = 1;
         g_GameOptions.flag_shared_ressources = 1;
-        g_Simulation.bQueues = 1;
         g_Simulation.fQueueFactor = 1.0f;
         g_Simulation.bOverrideResearchTree = 0;
-        g_ResearchOptions = ResearchOptions();
         for (int p = 0; p < kResearchPlayers; ++p) {
             cssPlayer& r = P(p);
             r.iTeamId = p % 2;
@@ -226,14 +258,12 @@ public:
                 {kCrews, "CREWS", 100, 20, 5, {kHull, kFighter}, {1, 1}, 21, 3.0f}};
     }
 
-    cssPlayer& P(int p) const { return world.players[p]; }
     cssResearchNode* Item(int p, int id) const { return P(p).prFindResearch(id); }
     cssBodyTransform* pTryFighter(int p) {
         const D3DVECTOR at(300.0f * static_cast<float>(p), 0.0f, 0.0f);
         return P(p).prCreateShip(&model, &types.fighters[P(p).iRaceId].type, at, at + D3DVECTOR(0, 0, 1), 1);
     }
 
-    WorldHarness& World() override { return world; }
     void vTick() override {
         const int now = world.iUpdateCounter;
         if (now == kTryBefore) iShipBefore = pTryFighter(0) ? 1 : 0;
@@ -282,27 +312,15 @@ public:
         return {};
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        SavedWorldCatalogue c;
-        c.models = {&model};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighters[0].type),
-                       const_cast<cssUnitType*>(&types.fighters[1].type)};
-        return c;
-    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        if (!bSaveLabPlayers(s, kResearchPlayers)) return false;
-        vSaveLabInts(s, " aiEvents:", &aiEvents[0][0], kMaxPlayers * 2);
+        if (!bSaveShared(s)) return false;
         s << " iShipBefore: " << iShipBefore << " iShipAfter: " << iShipAfter
           << " built: " << Lab_iBodyIndex(built.pGet()) << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
         built.vReset();
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        if (!bLoadLabPlayers(s, kResearchPlayers)) return false;
-        vLoadLabInts(s, &aiEvents[0][0], kMaxPlayers * 2);
+        if (!bLoadShared(s)) return false;
         int32_t index = -1;
         s >> iShipBefore >> iShipAfter >> index;
         if (s.bFailed()) return false;
@@ -321,28 +339,15 @@ constexpr int kStealItems = 12;
 constexpr int kSpyRefill = 500;  // every 500 ticks the spies are back to strength
 constexpr int kSpies = 90;
 
-class SpyScenario : public LabScenario {
+class SpyScenario : public ResearchLabScenario {
 public:
-    LabOptionsScope optionsScope;
-    LabFighterTypes types;
-    cssBodyModel model;
-    WorldHarness world;
-    int32_t aiEvents[kMaxPlayers][2] = {};
-    ResearchLabServices services{world, aiEvents};
-    qel::Installed<PlayerServices>::Scope servicesScope{&services};
     PlayersStandinLogRecord savedLog = PlayersStandinLog;
     // Reports seen per outcome (by the list of the spy's line), and the
     // lines to victims.
     int32_t aiOutcomes[kSpyOutcomes] = {};
     int32_t iVictimLines = 0;
 
-    SpyScenario() : world(kSpyPlayers, 91) {
-        cssBody::iBodyIdCounter = 0;
-        world.bFeedSound = false;
-        model.name = "fighter";
-        model.fRadius = 20.0f;
-        g_Simulation.bQueues = 1;
-        g_ResearchOptions = ResearchOptions();
+    SpyScenario() : ResearchLabScenario(kSpyPlayers, 91) {
         g_SpyReports.vClear();
         g_SpyReports.iPeriod = kSpyPeriod;
         const float chances[kSpyChances] = {0.12f, 0.24f, 0.36f, 0.48f, 0.58f, 0.68f, 0.78f, 0.88f};
@@ -395,9 +400,6 @@ public:
         return items;
     }
 
-    cssPlayer& P(int p) const { return world.players[p]; }
-    WorldHarness& World() override { return world; }
-
     void vTick() override {
         const int now = world.iUpdateCounter;
         if (now == 0) vMarkDone();
@@ -448,27 +450,15 @@ public:
         return {};
     }
 
-    SavedWorldCatalogue Catalogue() const {
-        SavedWorldCatalogue c;
-        c.models = {&model};
-        c.unitTypes = {const_cast<cssUnitType*>(&types.fighters[0].type),
-                       const_cast<cssUnitType*>(&types.fighters[1].type)};
-        return c;
-    }
     bool bSave(cssStream& s) const override {
-        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
-        if (!bSaveLabPlayers(s, kSpyPlayers)) return false;
+        if (!bSaveShared(s)) return false;
         vSaveLabInts(s, " aiOutcomes:", aiOutcomes, kSpyOutcomes);
-        vSaveLabInts(s, " aiEvents:", &aiEvents[0][0], kMaxPlayers * 2);
         s << " iVictimLines: " << iVictimLines << "\n";
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        world.vClear();
-        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        if (!bLoadLabPlayers(s, kSpyPlayers)) return false;
+        if (!bLoadShared(s)) return false;
         vLoadLabInts(s, aiOutcomes, kSpyOutcomes);
-        vLoadLabInts(s, &aiEvents[0][0], kMaxPlayers * 2);
         s >> iVictimLines;
         if (s.bFailed()) return false;
         Lab_vQueueUnheldDestroyed();
