@@ -25,6 +25,8 @@
 #include "game/shell/config/game_options.h"
 #include "game/tables/records.h"
 #include "game/tables/research.h"
+#include "game/shell/config/settings.h"
+#include "platform/fs/fs.h"
 
 namespace {
 
@@ -578,7 +580,18 @@ bool cssPlayer::bHasBuiltOrCaptured(const cssUnitType* type) const {
 
 // --- The players' answers to their own research hooks -------------------------------------------
 
+// The race trees come from "default.rst" and "restree.txt" of the temporary
+// folder (where the races archive is unpacked) the first time a world asks;
+// then every player gets its copy of its race's working tree.
 void PlayerServices::vReadResearchTrees(std::vector<cssPlayer*>& players) {
+    if (g_ResearchTrees.iCount == 0) {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "default.rst");
+        if (qel::fs::exists(path) && !bLoadDefaultResearchFile(path, STREAM_COMPACT))
+            bLoadDefaultResearchFile(path, 0);
+        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "restree.txt");
+        if (g_ResearchTrees.iCount > 0) vReadResearchTreeFile(path);
+    }
     for (cssPlayer* p : players)
         if (p) p->vInitDesigns(1);
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fs/fs.h"
+
 namespace {
 
 using Research = ResearchWorld;
@@ -546,6 +548,37 @@ TEST_F(Research, EveryPlayerOfRacesZeroAndOneGetsALinkedCopyOfItsRaceTree) {
     P(2).vInitDesigns(1);
     EXPECT_EQ(P(2).prResearchTree, nullptr);
     vDestroyPlayers();
+    vFreeResearchTrees(g_ResearchTrees);
+    g_ResearchTrees = saved;
+}
+
+TEST_F(Research, ANewWorldReadsTheRaceTreesFromTheTemporaryFolderOnce) {
+    cssResearchTrees saved = g_ResearchTrees;
+    g_ResearchTrees = cssResearchTrees();
+    char savedTmp[sizeof g_Settings.tmp_directory];
+    std::memcpy(savedTmp, g_Settings.tmp_directory, sizeof savedTmp);
+    const std::string folder = ::testing::TempDir() + "research_trees";
+    qel::fs::makeDirectories(folder);
+    std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", folder.c_str());
+    cssNode* trees[2] = {pMakeTree({{1, "a"}, {2, "b", 10, 1, 0, {1}}}), pMakeTree({{5, "z"}})};
+    const cssNode* out[2] = {trees[0], trees[1]};
+    ASSERT_TRUE(bSaveResearchTreeFile((folder + "/default.rst").c_str(), STREAM_COMPACT, out, 2));
+    ASSERT_TRUE(bSetNumPlayers(3, "test"));
+    research.bNetwork = false;
+    vAllocatePlayers(true);
+    EXPECT_EQ(g_ResearchTrees.iCount, 2);
+    ASSERT_NE(P(0).prFindResearch(2), nullptr);
+    EXPECT_EQ(P(0).prFindResearch(2)->apPrev[0], P(0).prFindResearch(1));
+    EXPECT_NE(P(1).prFindResearch(5), nullptr);
+    EXPECT_NE(P(2).prFindResearch(1), nullptr);  // race 0 like player 0
+    EXPECT_EQ(P(0).iMaxResearch, 2);
+    // A later world takes the trees already read, even with the file gone.
+    std::remove((folder + "/default.rst").c_str());
+    vAllocatePlayers(true);
+    EXPECT_NE(P(1).prFindResearch(5), nullptr);
+    vDestroyPlayers();
+    std::memcpy(g_Settings.tmp_directory, savedTmp, sizeof savedTmp);
+    for (cssNode*& t : trees) vFreeResearchList(t);
     vFreeResearchTrees(g_ResearchTrees);
     g_ResearchTrees = saved;
 }
