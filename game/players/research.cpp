@@ -133,6 +133,15 @@ bool bClassIncluded(int described, int other) {
     }
 }
 
+// The whole part of a bonus value; values from a file may be anything, so
+// what does not fit an int is held at its bounds (not a number gives 0).
+int iBonusWhole(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return 2147483647;
+    if (value <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 float* pBonusSlots(cssBodyTransform* body) { return body && body->pComputer ? body->pComputer->afTechBonus : nullptr; }
 
 // Copies at most capacity - 1 entries and the closing null.
@@ -418,12 +427,12 @@ void cssPlayer::vCompleteResearch(cssResearchNode* item) {
     vResearchChanged();
     const float* b = item->afBonus;
     fSuSpeedUp = std::max(fSuSpeedUp, b[20]);
-    iBonusSU = std::max(iBonusSU, static_cast<int>(b[21]));
+    iBonusSU = std::max(iBonusSU, iBonusWhole(b[21]));
     fBonusResearchSU = std::max(fBonusResearchSU, b[22]);
     fBonusSpySU = std::max(fBonusSpySU, b[23]);
     fBuildSpeedUp = std::max(fBuildSpeedUp, b[24]);
     fResearchSpeedUp = std::max(fResearchSpeedUp, b[25]);
-    iAutoRepair = std::max(iAutoRepair, static_cast<int>(b[26]));
+    iAutoRepair = std::max(iAutoRepair, iBonusWhole(b[26]));
     for (PlayerBodyList* list : {&prShips, &prSatellites, &prBases}) {
         for (cssBodyTransform* body : list->Snapshot()) {
             float* slots = pBonusSlots(body);
@@ -475,11 +484,11 @@ bool DescribeTechBonuses(cssPlayer* player, const cssResearchNode* item, char* t
         if (i == 19)
             std::snprintf(line, sizeof line, "%s", form);
         else if (i == 21)
-            std::snprintf(line, sizeof line, form, static_cast<int>(gain));
+            std::snprintf(line, sizeof line, form, iBonusWhole(gain));
         else if (i < 18)
-            std::snprintf(line, sizeof line, form, static_cast<int>(gain * 100.0f + 0.5f), className);
+            std::snprintf(line, sizeof line, form, iBonusWhole(gain * 100.0f + 0.5f), className);
         else
-            std::snprintf(line, sizeof line, form, static_cast<int>(gain * 100.0f + 0.5f));
+            std::snprintf(line, sizeof line, form, iBonusWhole(gain * 100.0f + 0.5f));
         const size_t used = std::strlen(text);
         std::snprintf(text + used, static_cast<size_t>(size) - used, "%s\n", line);
     }

@@ -4,6 +4,7 @@
 
 #include "game/players/spyreports.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -169,7 +170,7 @@ void cssSpyReports::vTick(cssPlayer& spy) {
     if (tick % iPeriod != 0) return;
     if (spy.iDeadSpys > 0) --spy.iDeadSpys;
     const int roll = iGetRandomInt(1, 100, "cssSpyReports::vTick", __LINE__);
-    if (spy.iSpyUnits - spy.iDeadSpys < roll) return;
+    if (int64_t{spy.iSpyUnits} - spy.iDeadSpys < roll) return;  // saved counts may be anything
     std::vector<cssPlayer*> victims;
     for (int i = 0; i < iNumPlayers && i < kMaxPlayers; ++i) {
         cssPlayer* p = aprPlayers[i];
@@ -292,8 +293,8 @@ int cssSpyReports::iReportResearchDestroyed(cssPlayer& spy, cssPlayer& victim) {
 
 int cssSpyReports::iReportSupportUnitsKilled(cssPlayer& spy, cssPlayer& victim) {
     int n = iGetRandomInt(2, 5, "cssSpyReports::iReportSupportUnitsKilled", __LINE__);
-    const int exposed = victim.iResearchUnits + victim.iGetFreeSupportUnits();
-    if (n > exposed) n = exposed;
+    const int64_t exposed = int64_t{victim.iResearchUnits} + victim.iGetFreeSupportUnits();
+    if (n > exposed) n = static_cast<int>(exposed < 0 ? 0 : exposed);
     if (n < 1) return iPostGeneralReport(spy, victim);
     victim.iDeadUnits += n;
     vPostPair(kSpySupportUnitsKilled, spy, victim, nullptr, nullptr, n);
