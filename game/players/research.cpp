@@ -212,27 +212,31 @@ void vCollectDesigns(const std::vector<cssResearchNode*>& items, std::vector<css
 
 }  // namespace
 
-int cssPlayer::iListCompletedResearch(cssResearchNode** out, int capacity, int bPaidOnly) {
-    stcDesignCache& c = aprDesignCache[kCacheCompleted];
-    if (!bCacheCurrent(*this, kCacheCompleted)) {
+namespace {
+// The done (or researchable) items of the tree, in order, as the cache holds
+// them for this tick and generation. The caches keep their capacity: a
+// rebuild allocates nothing once they have grown.
+const std::vector<cssResearchNode*>& ItemsCached(cssPlayer& p, eDesignCache which) {
+    stcDesignCache& c = p.aprDesignCache[which];
+    if (!bCacheCurrent(p, which)) {
         c.apItems.clear();
-        for (cssNode* n = prResearchTree; n; n = n->pNext)
-            if (cssResearchNode* item = pResearchItem(n); item && item->bResearched) c.apItems.push_back(item);
-        vStampCache(*this, kCacheCompleted);
+        for (cssNode* n = p.prResearchTree; n; n = n->pNext) {
+            cssResearchNode* item = pResearchItem(n);
+            if (item && (which == kCacheCompleted ? item->bResearched : item->bResearchable)) c.apItems.push_back(item);
+        }
+        vStampCache(p, which);
     }
-    return iFillList(c.apItems, out, capacity,
+    return c.apItems;
+}
+}  // namespace
+
+int cssPlayer::iListCompletedResearch(cssResearchNode** out, int capacity, int bPaidOnly) {
+    return iFillList(ItemsCached(*this, kCacheCompleted), out, capacity,
                      [&](const cssResearchNode* item) { return !bPaidOnly || item->COST_RESEARCH != 0.0f; });
 }
 
 int cssPlayer::iListResearchableResearch(cssResearchNode** out, int capacity) {
-    stcDesignCache& c = aprDesignCache[kCacheResearchable];
-    if (!bCacheCurrent(*this, kCacheResearchable)) {
-        c.apItems.clear();
-        for (cssNode* n = prResearchTree; n; n = n->pNext)
-            if (cssResearchNode* item = pResearchItem(n); item && item->bResearchable) c.apItems.push_back(item);
-        vStampCache(*this, kCacheResearchable);
-    }
-    return iFillList(c.apItems, out, capacity, [](const cssResearchNode*) { return true; });
+    return iFillList(ItemsCached(*this, kCacheResearchable), out, capacity, [](const cssResearchNode*) { return true; });
 }
 
 bool cssPlayer::bResearchAvailable(const cssResearchNode* item, int bResearchableOnly) const {
@@ -277,10 +281,7 @@ bool bDesignPasses(cssPlayer& p, const cssUnitType* type, int bAffordableOnly, i
 int cssPlayer::iListBuildableDesigns(cssUnitType** out, int capacity, int bAffordableOnly, int iSizeLimit) {
     stcDesignCache& c = aprDesignCache[kCacheBuildable];
     if (!bCacheCurrent(*this, kCacheBuildable)) {
-        std::vector<cssResearchNode*> done;
-        for (cssNode* n = prResearchTree; n; n = n->pNext)
-            if (cssResearchNode* item = pResearchItem(n); item && item->bResearched) done.push_back(item);
-        vCollectDesigns(done, c.apDesigns);
+        vCollectDesigns(ItemsCached(*this, kCacheCompleted), c.apDesigns);
         vStampCache(*this, kCacheBuildable);
     }
     float available = 0.0f;
@@ -293,10 +294,7 @@ int cssPlayer::iListBuildableDesigns(cssUnitType** out, int capacity, int bAffor
 int cssPlayer::iListProspectiveDesigns(cssUnitType** out, int capacity, int bAffordableOnly, int iSizeLimit) {
     stcDesignCache& c = aprDesignCache[kCacheProspective];
     if (!bCacheCurrent(*this, kCacheProspective)) {
-        std::vector<cssResearchNode*> researchable;
-        for (cssNode* n = prResearchTree; n; n = n->pNext)
-            if (cssResearchNode* item = pResearchItem(n); item && item->bResearchable) researchable.push_back(item);
-        vCollectDesigns(researchable, c.apDesigns);
+        vCollectDesigns(ItemsCached(*this, kCacheResearchable), c.apDesigns);
         vStampCache(*this, kCacheProspective);
     }
     float available = 0.0f;
