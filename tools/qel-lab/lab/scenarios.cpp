@@ -25,6 +25,7 @@
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
+#include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
@@ -330,6 +331,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeCapture},
         {"events", "alert lines and voices: throttles, the full list, expiry and the messages switch", 3500,
          &LabMakeEvents},
+        {"research", "a player researches the fighter and builds it; its teammate shares the research and resources",
+         300, &LabMakeResearch},
+        {"spy", "spies report every 50 ticks: each of the nine outcomes comes up over a long run", 6000, &LabMakeSpy},
         {"mission-won", "a scripted kill of the patrol completes objective 1; the mission ends the campaign with VICTORY",
          200, &LabMakeMissionWon},
         {"mission-lost", "the mission's countdown of 600 ticks runs out: its objectives fail and DEFEAT", 700,
