@@ -1,5 +1,6 @@
 #include "game/bodies/characteranimation.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/foundation/qelstream.h"
@@ -24,8 +25,9 @@ enum MotionIndex {
 };
 
 void vCopyName(char (&to)[32], const char* from) {
-    std::strncpy(to, from ? from : "", sizeof to - 1);
-    to[sizeof to - 1] = 0;
+    const size_t n = from ? std::min(std::strlen(from), sizeof to - 1) : 0;
+    if (n) std::memcpy(to, from, n);
+    to[n] = 0;
 }
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/starfield.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 
@@ -241,6 +242,7 @@ void vResetBodyClassCounters() {
     cssScanner::iScannerCounter = 0;
     cssFog::iFogCounter = 0;
     cssDust::iDustCounter = 0;
+    cssStarField3D::iStarFieldCounter = 0;
     cssBeam::iBeamCounter = 0;
     cssBlaster::iBlasterCounter = 0;
     cssMissile::iMissileCounter = 0;

@@ -16,6 +16,7 @@
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/starfield.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
@@ -68,6 +69,8 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssMist(model, type, owner);
         case TRANSFORMTYPE_SPECIAL:
             return new cssSpecial(model, type, owner);
+        case TRANSFORMTYPE_STARFIELD:
+            return new cssStarField3D(model, type, owner);
         case TRANSFORMTYPE_BEAM:
             return new cssBeam(model, type, owner);
         case TRANSFORMTYPE_BLASTER:
