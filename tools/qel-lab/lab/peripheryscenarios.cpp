@@ -116,16 +116,9 @@ public:
         bodies.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        int32_t count = 0;
-        s >> count;
-        if (s.bFailed() || count != 4) return false;
-        for (int32_t i = 0; i < count; ++i) {
-            int32_t index = -1;
-            s >> index;
-            cssBodyTransform* b = Lab_pBodyAt(index);
-            if (!b) return false;
-            bodies.emplace_back(b);
-        }
+        std::vector<cssBodyTransform*> list;
+        if (!Lab_bReadBodyList(s, 4, list)) return false;
+        for (cssBodyTransform* b : list) bodies.emplace_back(b);
         for (size_t i = 0; i < 4; ++i) s >> afStart[i] >> afLoss[i];
         s >> iSpheresSeen >> iEndedAt >> fLargest >> fMaxRadius;
         if (s.bFailed()) return false;
