@@ -165,17 +165,7 @@ const qel::RecordDescription<cssEnergySphere>& cssEnergySphere::Record() {
 void cssEnergySphere::vDump(cssStream& s) { Record().vDump(*this, s); }
 
 void cssEnergySphere::vLoad(cssStream& s) {
-    if (!Record().bLoad(*this, s)) {
-        s.vSetFailed();
-        return;
-    }
-    // The disc as the update leaves it: its size and the fade.
-    if (fRadius > 0.0f) {
-        ScaleVector = D3DVECTOR(fRadius, fRadius, fRadius);
-        cssScaling::bIsIdentity = 0;
-        vUpdRadius();
-        vFaceViewer();
-    }
+    if (!Record().bLoad(*this, s)) s.vSetFailed();
 }
 
 void cssEnergySphere::vSaveReferences(cssStream& s) const {
