@@ -135,7 +135,7 @@ cssEffectBody::~cssEffectBody() {
         m_pList->erase(it);
         StuffOut("%s removed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
     }
-    // Explosions and impacts write no "destroyed" line.
+    // Explosions and impacts write no "destroyed" line; the scanner writes its own.
     if (iTransformType == TRANSFORMTYPE_SHIELD) StuffOut("%s destroyed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
 }
 

@@ -9,7 +9,10 @@
 #include "game/scene/motion/movejournal.h"
 
 namespace {
-constexpr int kSphereVersion = 1;
+// 2: the sphere's own fields and its parent are saved, so that a sphere
+// saved while it grows goes on growing and damaging when loaded (a version-1
+// record keeps none of them: such a sphere ends on its first tick).
+constexpr int kSphereVersion = 2;
 }  // namespace
 
 int32_t cssEnergySphere::iSphereCounter = 0;
@@ -148,8 +151,15 @@ void cssEnergySphere::vFaceViewer() {
 // --- Records ----------------------------------------------------------------------------------
 
 const qel::RecordDescription<cssEnergySphere>& cssEnergySphere::Record() {
-    static const qel::RecordDescription<cssEnergySphere> record(kSphereVersion,
-                                                                heldBaseRecord<cssEnergySphere, cssBody>(), {});
+    static const qel::RecordDescription<cssEnergySphere> record(
+        kSphereVersion, heldBaseRecord<cssEnergySphere, cssBody>(),
+        {
+            qel::field<&cssEnergySphere::rOffset>(" rOffset: ", 0, 2),
+            qel::field<&cssEnergySphere::fDamage>(" fDamage: ", 0, 2),
+            qel::field<&cssEnergySphere::fGrowth>(" fGrowth: ", 0, 2),
+            qel::field<&cssEnergySphere::fRadius>(" fRadius: ", 0, 2),
+            qel::field<&cssEnergySphere::fMaxRadius>(" fMaxRadius: ", qel::kRecordEndsLine, 2),
+        });
     return record;
 }
 
@@ -162,13 +172,26 @@ void cssEnergySphere::vLoad(cssStream& s) {
 void cssEnergySphere::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kSphereVersion) << "\n";
     cssBody::vSaveReferences(s);
+    s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
 void cssEnergySphere::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kSphereVersion)) return;
-    cssBody::vLoadReferences(s);
+    int32_t version = 0;
+    s >> version;
     if (s.bFailed()) return;
+    bCheckSaveVersion(version, kSphereVersion);
+    // Read whole before anything is taken.
+    ReferencesRead body;
+    if (!cssBody::bReadReferencesRecord(s, body)) {
+        s.vSetFailed();
+        return;
+    }
+    cssObjectRef parent;
+    if (version >= 2) s >> parent;
+    if (s.bFailed()) return;
+    cssBody::vTakeReferencesRecord(body);
+    prParent.vSet(version >= 2 ? pFindBodyByReference(parent) : nullptr);
     s.vLoadEnd();
 }
 

@@ -46,7 +46,9 @@ void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform*
     calls.push_back({Call::TRANSFER, 0, iIdOf(body)});
 }
 
-const cssBodyModel* RecordingEffects::pGetModel(int table, int) { return pModels ? pModels->pGet(table) : nullptr; }
+const cssBodyModel* RecordingEffects::pGetModel(int table, int index) {
+    return pModels ? pModels->pGet(table, index) : nullptr;
+}
 
 // --- Collisions ------------------------------------------------------------------------------
 

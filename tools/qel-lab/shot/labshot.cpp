@@ -89,6 +89,15 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
 )";
 
+// An area weapon's energy sphere: a glowing disc across its frame's X-Z plane
+// (its world matrix turns that plane to the viewer and scales it to the
+// sphere's radius).
+const char kSphere[] =
+    R"(# the lab's energy sphere: a flat glowing disc
+submesh BLAS01_S01 texture=ENGLOW.BMP
+shape sphere at=0,0,0 size=1,0.01,1 segments=24 rings=6
+)";
+
 // The sample model of a file ("dstr01.pod"), empty when there is none.
 std::string sSample(const char* file) {
     for (const podw::SampleModel& m : podw::SampleModels())
@@ -281,8 +290,10 @@ bool bGiveHull(cssBody* body) {
         if (hull != LabHull::Carrier || !bHullBox(*body, &lo, &hi)) return false;
         mesh = LabShot_CarrierFittings(lo, hi, uOwnerColour(body->iOwner), error);
     } else {
-        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), std::max(body->fRadiusMax, 0.5f),
-                                uOwnerColour(body->iOwner), error);
+        // The sphere's world matrix carries its radius.
+        const float radius = hull == LabHull::Sphere ? 1.0f : std::max(body->fRadiusMax, 0.5f);
+        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, uOwnerColour(body->iOwner),
+                                error);
     }
     if (mesh.indices.empty()) {
         std::fprintf(stderr, "qel-lab: the hull of body %d: %s\n", body->BodyId, error.c_str());
@@ -382,6 +393,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
         return LabHull::None;
     if (bIsEffectBody(&body)) return LabHull::None;
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
+    if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -401,7 +413,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile;
+    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -420,6 +432,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return carrier;
         case LabHull::Missile:
             return missile;
+        case LabHull::Sphere:
+            return sphere;
         case LabHull::None:
             break;
     }
