@@ -112,13 +112,14 @@ bool cssTableAction<cssDefeatAction>::bExecute(const int* Player) {
 
 template <>
 bool cssTableAction<cssPauseAction>::bExecute(const int*) {
-    bGamePaused = 1;
+    // The world's pause word: the ships stop with the triggers.
+    g_Settings.bPause = 1;
     return true;
 }
 
 template <>
 bool cssTableAction<cssUnPauseAction>::bExecute(const int* Player) {
-    if (bFlowFlagged(Player, iViewingPlayer)) bGamePaused = 0;
+    if (bFlowFlagged(Player, iViewingPlayer)) g_Settings.bPause = 0;
     return true;
 }
 

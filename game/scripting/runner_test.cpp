@@ -194,7 +194,7 @@ TEST_F(Runner, AFinishedTriggerFiresOnceAndPreserveFiresEveryPass) {
 TEST_F(Runner, APausedGameRunsNoTrigger) {
     vAllocate(2);
     Add({0}, {Cond(CONDITION_ALWAYS)}, {new CountingAction});
-    bGamePaused = 1;
+    g_Settings.bPause = 1;
     EXPECT_EQ(0, iRunTriggers(TriggerList));
     EXPECT_EQ(0, g_iCountedRuns);
     EXPECT_EQ(1, iCountNodes(TriggerList));
@@ -230,7 +230,7 @@ TEST_F(Runner, LoggingWritesTheFiredLine) {
     std::snprintf(t->acLabel, sizeof t->acLabel, "%s", "Opening");
     EXPECT_TRUE(t->bEvaluate());
     EXPECT_TRUE(t->bFire());
-    EXPECT_EQ(1, bGamePaused);
+    EXPECT_EQ(1, g_Settings.bPause);
 }
 
 // --- Victory, defeat, game over -----------------------------------------------------------------
@@ -290,11 +290,11 @@ TEST_F(Runner, PauseIsForEveryoneAndUnpauseForTheViewer) {
     cssPauseAction pause;
     cssUnPauseAction unpause;
     EXPECT_TRUE(pause.bExecute(other));
-    EXPECT_EQ(1, bGamePaused);
+    EXPECT_EQ(1, g_Settings.bPause);
     EXPECT_TRUE(unpause.bExecute(other));
-    EXPECT_EQ(1, bGamePaused);
+    EXPECT_EQ(1, g_Settings.bPause);
     EXPECT_TRUE(unpause.bExecute(viewer));
-    EXPECT_EQ(0, bGamePaused);
+    EXPECT_EQ(0, g_Settings.bPause);
 }
 
 TEST_F(Runner, FlowDescribeTexts) {

@@ -41,7 +41,6 @@ char acReconstructEvent[264] = {};
 uint8_t bCampaignEnd = 0;
 uint8_t bCampaignOver = 0;
 int iGameResult = 0;
-int bGamePaused = 0;
 int bUIEventPending = 0;
 int bUIEventTaken = 0;
 char acAttackedUnit[256] = {};
@@ -78,7 +77,8 @@ void Runner_vResetGlobals() {
     bCampaignEnd = 0;
     bCampaignOver = 0;
     iGameResult = 0;
-    bGamePaused = 0;
+    // A new world starts unpaused: a pause a script left behind goes with its world.
+    g_Settings.bPause = 0;
     bUIEventPending = 0;
     bUIEventTaken = 0;
     acAttackedUnit[0] = '\0';
@@ -151,7 +151,7 @@ void vRunnerDiscard(stcTrigger* t) {
 }  // namespace
 
 int iRunTriggers(cssNode* list) {
-    if (bGamePaused) return 0;
+    if (g_Settings.bPause) return 0;
     // The count conditions keep what they learn of the units for this pass.
     const CountCachePass countPass;
     bCampaignEnd = 0;
@@ -206,14 +206,14 @@ int iRunTriggers(cssNode* list) {
 
 cssNode** ppRunnerTriggerList(bool scriptPlaying) {
     if (!g_Settings.Scenario.flag_triggers || g_Settings.Scenario.flag_scenario_edit_mode ||
-        g_Settings.bScenarioEditorPause || bGamePaused)
+        g_Settings.bScenarioEditorPause || g_Settings.bPause)
         return nullptr;
     return scriptPlaying ? &ScriptTriggerList : &TriggerList;
 }
 
 bool bRunnerSystemTriggersDue() {
     RunnerServices& services = Runner_Services();
-    return g_Settings.Scenario.flag_system_triggers && services.iTutorialMode() == 0 && bGamePaused == 0 &&
+    return g_Settings.Scenario.flag_system_triggers && services.iTutorialMode() == 0 && g_Settings.bPause == 0 &&
            !services.bInterfaceBlocked() && !services.bFadeActive();
 }
 

@@ -29,7 +29,6 @@ extern char acReconstructEvent[264];
 extern uint8_t bCampaignEnd;   // SET NEXT SCENARIO met the campaign's end in this pass
 extern uint8_t bCampaignOver;  // read by the main loop
 extern int iGameResult;        // shown to the viewing player: 1 won, 0 lost
-extern int bGamePaused;        // the world's pause word; no trigger runs while it is set
 extern int bUIEventPending;
 extern int bUIEventTaken;
 extern char acAttackedUnit[256];

@@ -11,6 +11,7 @@
 #include "game/foundation/installed.h"
 #include "game/foundation/ticks.h"
 #include "game/players/playertable.h"
+#include "game/scripting/triggerclasses.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "game/scene/motion/missionservices.h"
@@ -354,6 +355,40 @@ TEST_F(WorldTickOrder, MatrixStepsCountWithoutMotion) {
     EXPECT_EQ(ui.iMatrix, 0);
     vFrames(1, ticks, counted);
     EXPECT_EQ(CountOf(trace, "vUpdPassA"), 1);
+}
+
+// A scenario's PAUSE holds the whole world, not only its triggers: the ships
+// stand (the bodies' pause bit is set) and no tick counts until UNPAUSE of
+// the viewing player's trigger lifts it.
+TEST_F(WorldTickOrder, AScriptedPauseHoldsTheWorldUntilTheViewersUnpause) {
+    g_Settings.Scenario.flag_triggers = 1;
+    g_pfnWorldTriggerStep = [] { return 0; };
+    const int savedViewer = iViewingPlayer;
+    iViewingPlayer = 0;
+    const int everyone[8] = {1, 1};
+    const int other[8] = {0, 1};
+    cssPauseAction pause;
+    cssUnPauseAction unpause;
+    EXPECT_TRUE(pause.bExecute(everyone));
+    EXPECT_EQ(g_Settings.bPause, kPausePlayer);
+    int ticks = 0, counted = 0;
+    vFrames(2, ticks, counted);
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(CountOf(trace, "vUpdPassA"), 0);
+    EXPECT_EQ(CountOf(trace, "vUpdPassB"), 0);
+    EXPECT_EQ(CountOf(trace, "iRunTriggers"), 0);
+    EXPECT_EQ(g_iWorldPause & 1, 1);
+    EXPECT_TRUE(unpause.bExecute(other));
+    vFrames(1, ticks, counted);
+    EXPECT_EQ(counted, 0);
+    EXPECT_TRUE(unpause.bExecute(everyone));
+    EXPECT_EQ(g_Settings.bPause, 0);
+    vFrames(1, ticks, counted);
+    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(CountOf(trace, "vUpdPassA"), 1);
+    EXPECT_EQ(CountOf(trace, "iRunTriggers"), 1);
+    EXPECT_EQ(g_iWorldPause & 1, 0);
+    iViewingPlayer = savedViewer;
 }
 
 // A network game's frame runs no tick (its layer runs them); between worlds

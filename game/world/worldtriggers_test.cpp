@@ -92,9 +92,9 @@ TEST_F(WorldTriggerStep, TriggersRunOnlyWhileTheirSwitchIsOn) {
     g_Settings.Scenario.flag_triggers = 1;
     EXPECT_EQ(&TriggerList, ppRunnerTriggerList(false));
     EXPECT_EQ(&ScriptTriggerList, ppRunnerTriggerList(true));
-    bGamePaused = 1;
+    g_Settings.bPause = 1;
     EXPECT_EQ(nullptr, ppRunnerTriggerList(false));
-    bGamePaused = 0;
+    g_Settings.bPause = 0;
     iReconstructState = -1;
     EXPECT_EQ(2, World_iRunTriggerStep());
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);

@@ -16,6 +16,7 @@
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerrunner.h"
+#include "game/shell/config/settings.h"
 #include "game/world/testing/harnesstriggers.h"
 #include "game/world/testing/worldharness.h"
 
@@ -31,7 +32,7 @@ struct RunnerValue {
 };
 const RunnerValue kRunnerInts[] = {
     {&iTriggerRequest, " iTriggerRequest: "},   {&iReconstructState, " iReconstructState: "},
-    {&iGameResult, " iGameResult: "},           {&bGamePaused, " bGamePaused: "},
+    {&iGameResult, " iGameResult: "},           {&g_Settings.bPause, " bGamePaused: "},
     {&bUIEventPending, " bUIEventPending: "},   {&bUIEventTaken, " bUIEventTaken: "},
     {&bSaveOld, " bSaveOld: "},                 {&bDeleteScenario, " bDeleteScenario: "},
 };
