@@ -284,7 +284,7 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("Zavuruzi Objects...");
     vLoading("Extra Special Objects...");
     kept.pAliens = BuildTexturePath("aliens");
-    World_iLoadRaceCatalogues(g_Settings.tmp_directory, kWorldModelDetail, kWorldModelScale,
+    World_iLoadRaceCatalogues(g_Settings.tmp_directory, World_iModelDetail(), kWorldModelScale,
                               bListed ? &usage : nullptr);
     vCloseArchive(kept.pAliens);
     vLoading("Weapon Objects...");

@@ -9,6 +9,7 @@
 
 #include "game/foundation/datawarning.h"
 #include "game/players/playertable.h"
+#include "game/shell/config/settings.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 
@@ -18,9 +19,24 @@ std::unique_ptr<stcRace> s_apRaces[kRaceCount];
 
 }  // namespace
 
-const char* World_pcDefaultRaceName(int race) {
-    static const char* const kNames[kRaceCount] = {"Vazod", "Zavuruzi", "Zuzod", "Viderer", "Aliens2"};
-    return race >= 0 && race < kRaceCount ? kNames[race] : "";
+const char* World_pcRaceName(int race) {
+    const ScenarioSettings& names = g_Settings.Scenario;
+    switch (race) {
+        case 0: return names.GreenPlanet;
+        case 1: return names.BluePlanet;
+        case 2: return names.Ancients;
+        case 3: return names.Aliens;
+        case 4: return names.Aliens2;
+        default: return "";
+    }
+}
+
+int World_iModelDetail() {
+    switch (g_Settings.Object.object_types) {
+        case 2: return 0;
+        case 1: return 1;
+        default: return 2;
+    }
 }
 
 bool World_bCheckRaceCatalogue(const char* path, std::string& why) {
@@ -56,7 +72,7 @@ int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssSt
     for (int race = 0; race < kRaceCount; ++race) {
         auto catalogue = std::make_unique<stcRace>();
         catalogue->iRace = race;
-        std::snprintf(catalogue->acRaceName, sizeof catalogue->acRaceName, "%s", World_pcDefaultRaceName(race));
+        std::snprintf(catalogue->acRaceName, sizeof catalogue->acRaceName, "%s", World_pcRaceName(race));
         char path[512];
         std::snprintf(path, sizeof path, "%s\\%s", folder ? folder : ".", pcRaceCatalogueFile(race, detail));
         std::string why;

@@ -9,17 +9,20 @@ class cssStream;
 
 #include "game/players/race.h"
 
-// The model detail level of races 0 and 1 (0 min, 1 med, 2 max) and the
-// model scale the world hands the loaders: no setting chooses them yet.
-constexpr int kWorldModelDetail = 2;
+// The model scale the world hands the loaders.
 constexpr float kWorldModelScale = 1.0f;
+// The model detail level of races 0 and 1 (0 min, 1 med, 2 max) by the
+// "object_types" setting of "Object": 2 the min files, 1 the med files,
+// any other value the max files.
+int World_iModelDetail();
 
 // The largest catalogue file the world reads.
 constexpr size_t kWorldRaceFileMax = size_t(1) << 20;
 
-// The race's name while no setting gives it: "Vazod", "Zavuruzi", "Zuzod",
-// "Viderer", "Aliens2"; "" outside 0..4.
-const char* World_pcDefaultRaceName(int race);
+// A race's name from the settings' five race names: race 0 "GreenPlanet",
+// race 1 "BluePlanet", races 2 to 4 "Ancients", "Aliens", "Aliens2"; ""
+// outside 0..4.
+const char* World_pcRaceName(int race);
 
 // Whether a race catalogue can be read: a file (not a folder) of at most
 // kWorldRaceFileMax bytes, without a zero byte, holding at least one

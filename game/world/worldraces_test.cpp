@@ -98,12 +98,22 @@ TEST_F(WorldRaces, TheWorldsObjectsReadTheFiveCataloguesAndThePlayersPointToThem
     // without classes.
     std::string why;
     ASSERT_TRUE(WorldDef_bWriteFile(Path("world.ini").c_str(), WorldDefinition{}, why)) << why;
+    // The races take their names from the settings: race 0 the second name,
+    // race 1 the first, races 2 to 4 the third to the fifth.
+    const ScenarioSettings savedNames = g_Settings.Scenario;
+    const char* const names[kRaceCount] = {"Greens", "Blues", "Elders", "Others", "Strangers"};
+    std::snprintf(g_Settings.Scenario.BluePlanet, sizeof g_Settings.Scenario.BluePlanet, "%s", names[1]);
+    std::snprintf(g_Settings.Scenario.GreenPlanet, sizeof g_Settings.Scenario.GreenPlanet, "%s", names[0]);
+    std::snprintf(g_Settings.Scenario.Ancients, sizeof g_Settings.Scenario.Ancients, "%s", names[2]);
+    std::snprintf(g_Settings.Scenario.Aliens, sizeof g_Settings.Scenario.Aliens, "%s", names[3]);
+    std::snprintf(g_Settings.Scenario.Aliens2, sizeof g_Settings.Scenario.Aliens2, "%s", names[4]);
     vCreateObjects("next.scn");
+    g_Settings.Scenario = savedNames;
     EXPECT_EQ(iDataWarningCount(), 0);
     for (int race = 0; race < kRaceCount; ++race) {
         ASSERT_NE(World_prRace(race), nullptr) << race;
         EXPECT_EQ(World_prRace(race)->iRace, race);
-        EXPECT_STREQ(World_prRace(race)->acRaceName, World_pcDefaultRaceName(race));
+        EXPECT_STREQ(World_prRace(race)->acRaceName, names[race]);
         EXPECT_EQ(iFighters(race), race + 1) << race;
         const cssObject* port = World_prRace(race)->pGetModel(RACE_SPACEPORT, 0);
         ASSERT_NE(port, nullptr);
@@ -157,6 +167,26 @@ TEST_F(WorldRaces, RacesZeroAndOneReadTheFileOfTheirDetailLevel) {
     EXPECT_EQ(iFighters(0), 6);
     ASSERT_EQ(World_iLoadRaceCatalogues(dir.c_str(), 2, 1.0f), kRaceCount);
     EXPECT_EQ(iFighters(0), 1);
+}
+
+// The setting "object_types" chooses the files of races 0 and 1: 2 the min
+// files, 1 the med files, anything else the max files.
+TEST(WorldRaceDetail, ObjectTypesChoosesTheCatalogueFiles) {
+    const int saved = g_Settings.Object.object_types;
+    const struct {
+        int objectTypes;
+        const char* race0;
+        const char* race1;
+    } cases[] = {{0, "ply0max.ini", "ply1max.ini"}, {1, "ply0med.ini", "ply1med.ini"},
+                 {2, "ply0min.ini", "ply1min.ini"}, {3, "ply0max.ini", "ply1max.ini"},
+                 {-1, "ply0max.ini", "ply1max.ini"}};
+    for (const auto& c : cases) {
+        g_Settings.Object.object_types = c.objectTypes;
+        EXPECT_STREQ(pcRaceCatalogueFile(0, World_iModelDetail()), c.race0) << c.objectTypes;
+        EXPECT_STREQ(pcRaceCatalogueFile(1, World_iModelDetail()), c.race1) << c.objectTypes;
+        EXPECT_STREQ(pcRaceCatalogueFile(2, World_iModelDetail()), "plyalien0.ini") << c.objectTypes;
+    }
+    g_Settings.Object.object_types = saved;
 }
 
 // A damaged or missing race file is refused with one message naming it: its
