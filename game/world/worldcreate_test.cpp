@@ -346,6 +346,28 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     ASSERT_TRUE(bDestroyWorld());
 }
 
+// The computer-player settings' starting value becomes every player's
+// resources as the world starts; below 0 (the default -1) it sets nothing
+// and each player keeps what a new player has.
+TEST_F(WorldLifeCycle, TheStartingResourcesReachEveryPlayer) {
+    ComputerPlayerSettings& settings = *World_rWorld().pComputerSettings;
+    const int saved = settings.iStartingResources;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    settings.iStartingResources = -1;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    const float fresh = aprPlayers[0]->fGetResources();
+    EXPECT_GE(fresh, 0.0f);
+    ASSERT_TRUE(bDestroyWorld());
+    for (const int start : {1500, 0, -1}) {
+        settings.iStartingResources = start;
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        for (int p = 0; p < 2; ++p)
+            EXPECT_EQ(aprPlayers[p]->fGetResources(), start < 0 ? fresh : float(start)) << start << " player " << p;
+        ASSERT_TRUE(bDestroyWorld());
+    }
+    settings.iStartingResources = saved;
+}
+
 // A hundred worlds, each with bodies of its own, one destroyed and still
 // held: every world's end leaves no body, no deferred deletion and no player.
 TEST_F(WorldLifeCycle, AHundredWorldsLeaveNothingBehind) {

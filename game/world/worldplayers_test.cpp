@@ -32,12 +32,14 @@ protected:
     int32_t savedPause = g_iWorldPause;
     int savedGamePause = g_Settings.bPause;
     int savedEditorPause = g_Settings.bScenarioEditorPause;
+    int32_t savedSpeed = iGameSpeed;
     qel::Installed<PlayerServices>::Scope services{&World_rPlayerServices()};
     qel::Installed<PlayerTable>::Scope table{&Players_rRoles()};
 
     WorldTick() {
         EXPECT_TRUE(bSetNumPlayers(2, "test"));
         UpdateCounter = 41;  // whatever ran before, a new world counts from 0
+        iGameSpeed = 2;      // as a loaded game runs: one tick a frame
         EXPECT_TRUE(bCreateWorld("next.scn"));
     }
     ~WorldTick() override {
@@ -49,6 +51,7 @@ protected:
         g_iWorldPause = savedPause;
         g_Settings.bPause = savedGamePause;
         g_Settings.bScenarioEditorPause = savedEditorPause;
+        iGameSpeed = savedSpeed;
     }
 };
 

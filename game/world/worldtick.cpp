@@ -26,7 +26,9 @@
 #include "game/world/worldcollisions.h"
 #include "game/world/worldsensors.h"
 
-int32_t iGameSpeed = 2;
+// The settings do not set the speed: 0 until the game is loaded or started
+// (those set 2).
+int32_t iGameSpeed = 0;
 int32_t iSpeedFrameCount = 0;
 int32_t iPeakCollisions = 0;
 int32_t iPeakProximities = 0;

@@ -15,7 +15,9 @@
 #include <vector>
 
 // Game speed 0..6: speeds 0 and 1 move the world in one frame of four and of
-// two; 2, 3, 4 and 5 run 1, 2, 4 and 8 ticks a frame; 6 runs 3.
+// two; 2, 3, 4 and 5 run 1, 2, 4 and 8 ticks a frame; 6 runs 3. It is 0 at
+// start; loading a game, continuing a campaign, returning to the front end
+// and starting a network game set it to 2.
 extern int32_t iGameSpeed;
 // Earliest clock reading at which the next locked frame may start.
 extern uint32_t dwNextFrameTime;
