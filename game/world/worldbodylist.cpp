@@ -20,6 +20,7 @@
 #include "game/scene/motion/order.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
+#include "game/world/worldcollisions.h"
 
 #include <utility>
 #include <vector>
@@ -458,8 +459,8 @@ void World_vDestroyBodyList() {
 }
 
 void vFlushDestroyedObjects() {
-    // The collision counters of a tick are zeroed by the collision step
-    // itself as long as the world has no manager of its own.
+    // The collision counters of a tick start from zero.
+    World_rCollisions().vResetCounters();
     // Clearing missions lets go of bodies: the walks go over snapshots, taken
     // only in a tick that has destroyed bodies at all.
     auto anyDestroyed = [](const auto& list) {

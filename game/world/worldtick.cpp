@@ -4,13 +4,16 @@
 #include "game/world/worldtick.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/list.h"
+#include "game/foundation/profiler.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/ticks.h"
 #include "game/players/player.h"
@@ -37,6 +40,11 @@ WorldTriggerStepFn g_pfnWorldTriggerStep = World_iRunTriggerStep;
 
 namespace {
 
+// The profiler's sections of the tick's steps.
+constexpr int kProfileUpdateBodies = 14;      // "  Update Bodies"
+constexpr int kProfileUpdateAliases = 27;     // "  Update Aliases"
+constexpr int kProfileUpdateCollisions = 50;  // "  Update Collisions"
+
 // Each step of the tick is named here, in the order it runs.
 inline void vTrace(const char* step) {
     if (g_pWorldTickTrace) g_pWorldTickTrace->emplace_back(step);
@@ -57,10 +65,10 @@ void vMirrorPauseToBodies() {
 void vStepFlush() {
     vTrace("vFlushDestroyedObjects");
     vFlushDestroyedObjects();
-    World_rCollisions().vResetCounters();
 }
 
 void vStepCollisions() {
+    const ProfileSectionScope section(kProfileUpdateCollisions);
     if (!g_Settings.Debug.flag_collisions) return;
     vTrace("vUpdateCollisions");
     cssWorldCollisions& collisions = World_rCollisions();
@@ -90,6 +98,7 @@ void vStepAuras() {
 }
 
 void vStepMotionFirst() {
+    const ProfileSectionScope section(kProfileUpdateBodies);
     cssBodyList* list = g_pBodyList;
     if (g_Settings.Debug.fast_update_list) {
         vTrace("vSortBodies");
@@ -119,6 +128,7 @@ void vStepInterface(bool lastTick) {
 }
 
 void vStepAliasesFirst() {
+    const ProfileSectionScope section(kProfileUpdateAliases);
     cssBodyList* list = g_pBodyList;
     if (g_Settings.Debug.fast_update_list) {
         vTrace("vUpdAliasesSection");
@@ -142,6 +152,7 @@ void vStepAliasesFirst() {
 }
 
 void vStepMotionSecond() {
+    const ProfileSectionScope section(kProfileUpdateBodies);
     if (bPaused()) return;
     cssBodyList* list = g_pBodyList;
     if (g_Settings.Debug.fast_update_list) {
@@ -161,6 +172,7 @@ void vStepAliasesSecond() {
         return;
     }
     if (!g_Settings.Debug.aliases || bPaused()) return;
+    const ProfileSectionScope section(kProfileUpdateAliases);
     vTrace("vUpdAliasesRange");
     if (list) list->vUpdAliasesRange();
 }
@@ -337,4 +349,101 @@ restart:
     vTrace("vUpdateMovieScripterWindow");
     vUpdateMovieScripterWindow();
     return true;
+}
+
+// --- Invalid numbers ----------------------------------------------------------------------------
+
+namespace {
+
+// The infinities and the two default NaN patterns; other NaN patterns stay.
+bool bInvalidBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == 0x7f800000u || bits == 0x7fc00000u || bits == 0xff800000u || bits == 0xffc00000u;
+}
+
+struct NumberRepair {
+    bool bRepaired = false;
+    void operator()(float& value) {
+        if (!bInvalidBits(value)) return;
+        value = 0.0f;
+        bRepaired = true;
+    }
+    void operator()(D3DVECTOR& v) {
+        (*this)(v.x);
+        (*this)(v.y);
+        (*this)(v.z);
+    }
+    void operator()(D3DMATRIX& m) {
+        for (float* row : {m.m[0], m.m[1], m.m[2], m.m[3]})
+            for (int c = 0; c < 4; ++c) (*this)(row[c]);
+    }
+};
+
+}  // namespace
+
+bool World_bRepairInvalidNumbers(cssBodyTransform& body) {
+    NumberRepair fix;
+    if (auto* formation = dynamic_cast<cssFormation*>(&body)) {
+        fix(formation->fRadiusFactor);
+        fix(formation->fFormRadiusMax);
+        fix(formation->rPosMean);
+        fix(formation->rDirMean);
+    }
+    // The shared transform.
+    fix(body.fMass);
+    fix(body.rRadius);
+    fix(body.fRadiusMax);
+    // The translation.
+    cssTranslation& t = body;
+    fix(t.TranslationVector);
+    fix(t.TranslationMatrix);
+    fix(t.fTrnInc);
+    fix(t.rPositionOld);
+    fix(t.rPositionInc);
+    fix(t.fTranslationSpeedMax);
+    fix(t.rTranslationSpeed);
+    fix(t.fTranslationAccelMax);
+    fix(t.rTranslationAccel);
+    fix(t.rAppliedAccel);
+    fix(t.fFwdThrustFactor);
+    fix(t.fDisRatioMax);
+    fix(t.fSpdRatioMin);
+    fix(t.fAccMultiplier);
+    // The rotation.
+    cssRotation& r = body;
+    fix(r.RotationVector);
+    fix(r.RotationMatrix);
+    fix(r.fRotInc);
+    fix(r.rAnglesOld);
+    fix(r.rAnglesInc);
+    fix(r.rAnglesToFace);
+    fix(r.rDeltaAnglesMax);
+    fix(r.fRotationSpeedMax);
+    fix(r.rRotationSpeed);
+    fix(r.fRotationAccelMax);
+    fix(r.rRotationAccel);
+    // The scaling.
+    cssScaling& sc = body;
+    fix(sc.ScaleVector);
+    fix(sc.ScaleMatrix);
+    fix(sc.fScaInc);
+    fix(sc.rSize);
+    fix(sc.rScaleOld);
+    fix(sc.rScaleInc);
+    fix(sc.fScalingSpeedMax);
+    fix(sc.rScalingSpeed);
+    fix(sc.fScalingAccelMax);
+    fix(sc.rScalingAccel);
+    // The collision part and the world matrix after the kind.
+    fix(body.fStrongestDist2);
+    fix(body.WorldMatrix);
+    return fix.bRepaired;
+}
+
+bool bRepairInvalidNumbers() {
+    bool repaired = false;
+    for (cssBodyTransform* body : cssBodyTransform::AllBodyTransforms())
+        if (body && World_bRepairInvalidNumbers(*body)) repaired = true;
+    return repaired;
 }

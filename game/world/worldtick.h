@@ -46,6 +46,15 @@ bool vWorldUpdate(int ticks);
 // camera and current body, the first sun (the kind is set per pass).
 struct cssAliasContext;
 cssAliasContext World_PausedAliasContext();
+// The invalid-number scan after a saved game is loaded: every infinity and
+// default NaN pattern (0x7f800000, 0x7fc00000, 0xff800000, 0xffc00000) in
+// the motion fields of every body transform (its shared transform, the
+// translation, rotation and scaling parts with their matrices, the collision
+// part, the world matrix, a formation's own floats) becomes 0. Whether
+// anything was replaced.
+bool bRepairInvalidNumbers();
+class cssBodyTransform;
+bool World_bRepairInvalidNumbers(cssBodyTransform& body);
 // The number of ticks one frame runs at `speed` (2..6).
 int World_iTicksAtSpeed(int speed);
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/bodies/body.h"
+#include "game/bodies/formation.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/ticks.h"
@@ -622,3 +625,64 @@ TEST_F(WorldTickOrder, TheEditorsWindowIsMaximisedOrMinimised) {
 }
 
 }  // namespace
+
+namespace {
+
+float fBits(uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint32_t uBits(float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}  // namespace
+
+// The scan after a load: the infinities and the two default NaN patterns in
+// a body's motion fields become 0 and are reported; other NaN patterns and
+// ordinary numbers stay as they are.
+TEST(WorldRepairNumbers, InfinitiesAndDefaultNaNsBecomeZero) {
+    auto* body = new cssBodyTransform(-1, 1);
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {}, 0);
+    EXPECT_FALSE(World_bRepairInvalidNumbers(*body));
+    struct Case {
+        const char* field;
+        float* value;
+        uint32_t bits;
+        bool repaired;
+    };
+    const Case cases[] = {
+        {"mass", &body->fMass, 0x7f800000u, true},
+        {"radius", &body->rRadius.y, 0x7fc00000u, true},
+        {"speed", &body->rTranslationSpeed.z, 0xff800000u, true},
+        {"rotation matrix", &body->RotationMatrix.m[1][2], 0xffc00000u, true},
+        {"scale increment", &body->rScaleInc.x, 0x7f800000u, true},
+        {"collision", &body->fStrongestDist2, 0xffc00000u, true},
+        {"world matrix", &body->WorldMatrix.m[3][0], 0x7fc00000u, true},
+        {"other NaN", &body->rPositionOld.x, 0x7fc00001u, false},
+        {"large number", &body->fTrnInc, 0x7f7fffffu, false},
+        {"formation", &group->fFormRadiusMax, 0xff800000u, true},
+    };
+    for (const Case& c : cases) *c.value = fBits(c.bits);
+    EXPECT_TRUE(bRepairInvalidNumbers());
+    for (const Case& c : cases) EXPECT_EQ(uBits(*c.value), c.repaired ? 0u : c.bits) << c.field;
+    EXPECT_FALSE(World_bRepairInvalidNumbers(*body));
+    EXPECT_FALSE(World_bRepairInvalidNumbers(*group));
+    body->bDestroy(true);
+    group->bDestroy(true);
+    vFlushDestroyedObjects();
+}
+
+// Every flush starts the collision counters from zero, wherever it runs.
+TEST(WorldFlush, TheFlushZeroesTheCollisionCounters) {
+    cssWorldCollisions& collisions = World_rCollisions();
+    collisions.iContacts = 5;
+    collisions.iProximities = 7;
+    vFlushDestroyedObjects();
+    EXPECT_EQ(collisions.iContacts, 0);
+    EXPECT_EQ(collisions.iProximities, 0);
+}
