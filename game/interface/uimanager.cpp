@@ -15,6 +15,7 @@
 #include "game/foundation/installed.h"
 #include "game/scene/viewport.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "platform/time/time.h"
 #include "platform/window/window.h"
 
@@ -171,9 +172,16 @@ public:
     }
     float fBlinkPhase() override { return g_pUIManager ? g_pUIManager->m_fBlinkPhase : 0.0f; }
 };
+// What world creation asks of the interface: the loading screen's lines.
+class InterfaceWorldCalls final : public WorldInterfaceCalls {
+public:
+    void vAddLoadingMessage(const char* text) override { ::vAddLoadingMessage(text, 1); }
+};
 }  // namespace
 
 void UI_vInstall() {
+    static InterfaceWorldCalls worldCalls;
+    qel::Installed<WorldInterfaceCalls>::install(&worldCalls);
     static InterfaceHooks hooks;
     qel::Installed<WorldFrameHooks>::install(&hooks);
     qel::Installed<InputFocus>::install(&hooks);

@@ -8,6 +8,8 @@ public:
     // The world's update tick steps the script once per tick (nothing to step
     // in the stand-in).
     int iStep();
+    // Stops a playing script (the world that played it ends).
+    void vStop() { iState = 0; }
     int iState = 0;  // 0 idle, 2 playing
 };
 extern cssMovieScript* g_pMovieScript;

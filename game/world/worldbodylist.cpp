@@ -4,6 +4,8 @@
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/envbodies.h"
+#include "game/bodies/starfield.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/worldpause.h"
 #include "game/bodies/zone.h"
@@ -29,8 +31,6 @@ cssBodyList* g_pBodyList = nullptr;
 int g_iGetNthIndex = 0;
 int32_t& bWorldFrozen = g_Settings.bScenarioEditorPause;
 float fTimeFactor = 1.0f;
-cssNode* StarFieldList = nullptr;
-cssNode* FogList = nullptr;
 
 void* const cssBodyList::kRemovedEntry = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 
@@ -109,13 +109,12 @@ int iCompareUpdateClass(const void* first, const void* second) {
     return a > b ? 1 : (a < b ? -1 : 0);
 }
 
-template <class Fn>
-void vForEachOfList(cssNode* list, Fn&& fn) {
-    for (cssNode* n = list; n;) {
-        cssNode* next = n->pNext;
-        if (n->pData) fn(static_cast<cssBodyTransform*>(n->pData));
-        n = next;
-    }
+template <class T, class Fn>
+void vForEachOfList(const std::vector<T*>& list, Fn&& fn) {
+    // A snapshot: a body may leave its kind's list while it is handed over.
+    const std::vector<T*> bodies = list;
+    for (T* body : bodies)
+        if (body && !body->bDestroyed) fn(static_cast<cssBodyTransform*>(body));
 }
 
 // The world's list as the bodies reach it.
@@ -278,15 +277,15 @@ void cssBodyList::vUpdMotionSorted() {
 
 void cssBodyList::vUpdMotionOthers() {
     auto move = [](cssBodyTransform* b) { b->vUpdate(1.0f, nullptr); };
-    vForEachOfList(StarFieldList, move);
-    vForEachOfList(FogList, move);
+    vForEachOfList(cssStarField3D::StarFieldList(), move);
+    vForEachOfList(cssFog::FogList(), move);
 }
 
 void cssBodyList::vUpdAliasesSection() {
     for (int i = 0; i < iSorted; ++i) vUpdAliasesOf(apSorted[i], 1.0f);
     auto animate = [](cssBodyTransform* b) { vUpdAliasesOf(b, 1.0f); };
-    vForEachOfList(StarFieldList, animate);
-    vForEachOfList(FogList, animate);
+    vForEachOfList(cssStarField3D::StarFieldList(), animate);
+    vForEachOfList(cssFog::FogList(), animate);
 }
 
 void cssBodyList::vUpdPassA() {

@@ -140,14 +140,12 @@ void World_vDestroyBodyList();
 
 // The world's state the passes read: the world frozen (the editor, the
 // movie scripter; only zones, nav points and snapped bodies move), the time
-// step of one tick, and the world's star-field and fog bodies (node lists of
-// cssBody, moved and animated apart in the fast mode). The frozen flag is the
+// step of one tick. (The star fields and fogs, which the fast mode moves and
+// animates apart, are the lists their classes keep.) The frozen flag is the
 // one the editor and the runner keep in the settings
 // (g_Settings.bScenarioEditorPause): setting either name sets both.
 extern int32_t& bWorldFrozen;
 extern float fTimeFactor;
-extern cssNode* StarFieldList;
-extern cssNode* FogList;
 
 // Sorts an array of pointers in place without recursion and without keeping
 // equal entries in order: the fast mode's update order, the same on every

@@ -11,6 +11,9 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/bodymodel.h"
+#include "game/bodies/envbodies.h"
+#include "game/bodies/starfield.h"
 #include "game/foundation/reference.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
@@ -520,3 +523,44 @@ TEST(WorldBodyListHook, WithoutAWorldListNothingIsKept) {
 }
 
 }  // namespace
+
+namespace {
+// A fog and a star field that count their moves and alias steps.
+struct CountingFog : cssFog {
+    using cssFog::cssFog;
+    void vUpdate(float, D3DMATRIX*) override { ++iMoves; }
+    void vUpdAliases(float) override { ++iAliasSteps; }
+    int iMoves = 0, iAliasSteps = 0;
+};
+struct CountingStars : cssStarField3D {
+    using cssStarField3D::cssStarField3D;
+    void vUpdate(float, D3DMATRIX*) override { ++iMoves; }
+    void vUpdAliases(float) override { ++iAliasSteps; }
+    int iMoves = 0, iAliasSteps = 0;
+};
+}  // namespace
+
+// The fast mode moves and animates the world's fogs and star fields apart
+// from the sorted bodies: every live one of their kinds' lists, once a tick.
+TEST_F(BodyList, FastModeMovesTheFogsAndStarFieldsApart) {
+    g_Settings.Debug.fast_update_list = 1;
+    const cssBodyModel model;
+    auto* fog = new CountingFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 0);
+    auto* stars = new CountingStars(&model, nullptr, -1);
+    auto* gone = new CountingFog(&model, nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), 0);
+    gone->iRefCount = 1;  // held: destroyed, not deleted yet
+    gone->bDestroy(false);
+    list->vSortBodies();
+    list->vUpdMotionOthers();
+    list->vUpdAliasesSection();
+    EXPECT_EQ(fog->iMoves, 1);
+    EXPECT_EQ(stars->iMoves, 1);
+    EXPECT_EQ(fog->iAliasSteps, 1);
+    EXPECT_EQ(stars->iAliasSteps, 1);
+    EXPECT_EQ(gone->iMoves, 0);
+    g_Settings.Debug.fast_update_list = 0;
+    fog->bDestroy(true);
+    stars->bDestroy(true);
+    gone->iRefCount = 0;
+    vFlushDestroyedObjects();
+}

@@ -42,7 +42,9 @@
 #include "game/players/playertable.h"
 #include "game/scene/motion/transformai_pools.h"
 #include "game/players/race.h"
+#include "game/scene/camera.h"
 #include "game/scene/renderlist.h"
+#include "game/scripting/moviescript.h"
 #include "game/scripting/scriptworld.h"
 #include "game/tables/records.h"
 #include "game/tables/research.h"
@@ -340,6 +342,8 @@ bool bCreateWorld(const char* scenarioPath) {
     Simulation_vBeginWorld();
     // The scripts' timers, switches and runner state start over.
     Scripting_vBeginWorld();
+    vStep("create: audio");
+    World_Audio().vInitialize();
     vStep("create: players");
     // The players of the new world (iNumPlayers as the game set it). The
     // scenario file set makes them from a scenario once it is read here.
@@ -366,6 +370,8 @@ bool bCreateWorld(const char* scenarioPath) {
     World_InterfaceCalls().vUpdateWorldExtent();
     World_rWorld().FogOfWar.vInitGrid();
     World_InterfaceCalls().vSelectDefaultBody();
+    vStep("create: audio settings");
+    World_Audio().vApplySettings();
     World_vResetCounters();
     World_vSetRunning(true);
     Runner_vInstallBodyHooks();
@@ -414,6 +420,8 @@ void vCreateBodies(const char* scenarioPath) {
         if (g_Settings.Debug.ai_test && (!scenarioPath || !*scenarioPath)) World_vStartComputerTest();
         World_InterfaceCalls().vSetCameraFree();
         vStuffoutMemoryStatus("After alloc players bodies");
+        vStep("bodies: apply settings");
+        g_Settings.vApply();
     }
     vStuffoutMemoryStatus("After vCreateBodies()");
 }
@@ -425,10 +433,17 @@ void vCreateBodies(const char* scenarioPath) {
 bool bDestroyWorld() {
     ++g_WorldStandinLog.iWorldsDestroyed;
     vStep("destroy: movie and audio");
+    if (g_pMovieScript && g_pMovieScript->iState == kMovieScriptPlaying) g_pMovieScript->vStop();
+    World_Audio().vShutdown();
     World_vSetRunning(false);
     vStep("destroy: current bodies");
-    for (int p = 0; p < iNumPlayers; ++p)
-        if (aprPlayers[p]) aprPlayers[p]->vSetCurrentBody(nullptr);
+    for (int p = 0; p < iNumPlayers; ++p) {
+        if (!aprPlayers[p]) continue;
+        aprPlayers[p]->vSetCurrentBody(nullptr);
+        if (p != iViewingPlayer) continue;
+        // The viewer's camera lets go of what it followed.
+        if (auto* camera = dynamic_cast<cssCameraTransform*>(aprPlayers[p]->prGetCamera())) camera->vSetMode(0);
+    }
     vStep("destroy: end mission");
     World_InterfaceCalls().vEndMission();
     vStep("destroy: game events");
@@ -458,10 +473,15 @@ void vDestroyBodies() {
     g_bDestroyingBodies = 1;
     bDestroyingBodies = true;
     vStep("bodies: purge servers");
+    World_Audio().vShutdown();
     Bodies_vStopFeedingSound();
     vPurgeBodyServers();
     StuffOut("%s Before vDestroyBodies()", kBodiesBanner);
     vLogWorldCensus();
+    vStep("bodies: free camera");
+    if (iViewingPlayer >= 0 && iViewingPlayer < iNumPlayers && aprPlayers[iViewingPlayer])
+        if (cssBodyTransform* camera = aprPlayers[iViewingPlayer]->prGetCamera())
+            camera->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
     vStep("bodies: effects");
     World_SharedObjects().vDestroyEffectBodies();
     vStep("bodies: zones");

@@ -112,6 +112,18 @@ public:
 };
 inline WorldInterfaceCalls& World_InterfaceCalls() { return qel::Installed<WorldInterfaceCalls>::get(); }
 
+// The sound of a world: started as a world is created, stopped as it ends
+// and as its bodies go, its settings applied once the world stands. The
+// program installs the sound system's own calls; the default is silent.
+class WorldAudio {
+public:
+    virtual ~WorldAudio() = default;
+    virtual void vInitialize() {}
+    virtual void vShutdown() {}
+    virtual void vApplySettings() {}
+};
+inline WorldAudio& World_Audio() { return qel::Installed<WorldAudio>::get(); }
+
 // The steps of world creation and teardown as they run: each step appends
 // its name while a trace is set (tests).
 extern std::vector<std::string>* g_pWorldStepTrace;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/bodies/fogfactors.h"
@@ -35,6 +37,7 @@
 #include "game/tables/tables.h"
 #include "game/foundation/list.h"
 #include "game/scene/statesset.h"
+#include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
 #include "game/bodies/doors.h"
 #include "game/players/playerservices.h"
@@ -332,7 +335,8 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     EXPECT_EQ(g_ResearchTrees.iCount, 0);
     const std::vector<std::string> expected = {
         "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
-        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",
+        "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: free camera",
+        "bodies: effects",
         "bodies: zones",            "bodies: body transforms", "bodies: flush",         "bodies: free lists",
         "destroy: players",         "destroy: fog of war",     "destroy: pooled nodes",
     };
@@ -344,6 +348,55 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     ASSERT_TRUE(bCreateWorld("next.scn"));
     EXPECT_TRUE(Steps("bodies: default scenery").empty());
     ASSERT_TRUE(bDestroyWorld());
+}
+
+// The world's sound starts with it, takes its settings once the world
+// stands and stops as the world and its bodies end; a playing movie script
+// stops with its world; the loading screen hears the world's lines.
+TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
+    struct Audio : WorldAudio {
+        std::vector<std::string>* pTrace = nullptr;
+        void vInitialize() override { pTrace->push_back("audio: initialise"); }
+        void vShutdown() override { pTrace->push_back("audio: shut down"); }
+        void vApplySettings() override { pTrace->push_back("audio: settings"); }
+    } audio;
+    audio.pTrace = &trace;
+    qel::Installed<WorldAudio>::Scope audioScope{&audio};
+    ASSERT_TRUE(bSetNumPlayers(1, "test"));
+    g_pWorldStepTrace = &trace;
+    ASSERT_TRUE(bCreateWorld(nullptr));
+    const auto order = [&](const char* a, const char* b) {
+        const auto first = std::find(trace.begin(), trace.end(), a);
+        const auto second = std::find(trace.begin(), trace.end(), b);
+        return first != trace.end() && second != trace.end() && first < second;
+    };
+    EXPECT_TRUE(order("audio: initialise", "bodies: lists"));
+    EXPECT_TRUE(order("bodies: apply settings", "create: audio settings"));
+    EXPECT_TRUE(order("create: audio settings", "audio: settings"));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "audio: shut down"), 0);
+    cssMovieScript script;
+    script.iState = kMovieScriptPlaying;
+    cssMovieScript* const savedScript = std::exchange(g_pMovieScript, &script);
+    trace.clear();
+    ASSERT_TRUE(bDestroyWorld());
+    g_pMovieScript = savedScript;
+    EXPECT_EQ(script.iState, 0);
+    EXPECT_TRUE(order("destroy: movie and audio", "audio: shut down"));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "audio: shut down"), 2);  // the world's and its bodies'
+
+    struct Loading : WorldInterfaceCalls {
+        std::vector<std::string> lines;
+        void vAddLoadingMessage(const char* text) override { lines.push_back(text); }
+    } loading;
+    qel::Installed<WorldInterfaceCalls>::Scope loadingScope{&loading};
+    std::string why;
+    ASSERT_TRUE(WorldDef_bWriteFile((folder.path() + "/world.ini").c_str(), WorldDefinition{}, why)) << why;
+    vCreateObjects(nullptr);
+    const std::vector<std::string> expected = {"Scripts...",         "World Objects...",      "Effect Objects...",
+                                               "Zavuruzi Objects...", "Extra Special Objects...", "Weapon Objects...",
+                                               "Initializing Stats...", "Verifying Databases...", "Verifying Databases..."};
+    EXPECT_EQ(loading.lines, expected);
+    DestroyObjects();
 }
 
 // The computer-player settings' starting value becomes every player's

@@ -46,6 +46,7 @@
 #include "game/tables/tables.h"
 #include "game/tools/tools.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldrender.h"
 #include "game/world/worldservices.h"
 #include "platform/base/strings.h"
@@ -200,9 +201,20 @@ public:
     void vNetEndFrame() override { Net_vEndFrame(); }
 };
 
+// A world's sound: the sound system starts with the world, stops as it ends
+// and takes the audio settings once the world stands.
+class AppWorldAudio final : public WorldAudio {
+public:
+    void vInitialize() override { Audio_iInitialize(); }
+    void vShutdown() override { Audio_Shutdown(); }
+    void vApplySettings() override { Audio_vApplySettings(); }
+};
+
 void vInstallFoundationHooks() {
     static AppGameState gameState;
     qel::Installed<WorldGameState>::install(&gameState);
+    static AppWorldAudio worldAudio;
+    qel::Installed<WorldAudio>::install(&worldAudio);
     App_vInstallFramework();
     App_vInstallDeveloperKeys();
     // The subsystems' answers to the layers below them.
