@@ -76,6 +76,10 @@ public:
     uint32_t dwBodyFlags = 0;
     int32_t iMovieFlag = 0;
     int32_t iStaggerPhase = 0;
+    // The player who had the body before its capture (-1 none): the one
+    // whose research the body teaches when its new owner dismantles or
+    // incorporates it. The body's save record does not hold it.
+    int32_t iFormerOwner = -1;
     BodyRef<cssBodyTransform> prNoColDamage;
     BodyRef<cssBodyTransform> parent;
     // The engine's motion values (speed, thrust, rotation speed and thrust)

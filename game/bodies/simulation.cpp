@@ -21,6 +21,8 @@ void SimulationSettings::vFillFromSettings(const Settings& settings) {
     bOverrideSupportUnits = settings.Bodies.flag_override_support_units;
     bUseMaxBaseSU = settings.Bodies.bUseMaxBaseSU;
     bOverrideResearchTree = settings.Bodies.flag_override_research_tree;
+    bOverrideResources = settings.Bodies.flag_override_resources;
+    bPauseAiWidescreen = settings.Bodies.pause_ai_widescreen;
     iAttackInGroup = settings.Debug.attack_in_group;
     iMaxAttackGroup = settings.Debug.max_attack_group;
     bUseGroupAttack = settings.Debug.use_group_attack;

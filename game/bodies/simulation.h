@@ -53,6 +53,10 @@ struct BodyTuning {
     int bSkipSightings = 0;
     int bNoDeadUnits = 0;
     int bDumpResearchTrees = 0;
+    // "Force Computer Players": a player record loaded in a game started
+    // from the front end's game setup (or a network game, whose profile
+    // clears the switch) makes its player a computer player.
+    int bForceComputerPlayers = 0;
     // "Live Update" of the tools: the viewing bodies' AI slots run outside
     // the world tick (cssPlayer::vUpdateViewBodies) while the editor is off.
     int bLiveViewBodies = 0;
@@ -83,6 +87,13 @@ struct SimulationSettings {
     int bOverrideSupportUnits = 0;
     int bUseMaxBaseSU = 0;
     int bOverrideResearchTree = 0;
+    // "flag_override_resources": research pays nothing while an item runs
+    // (the whole cost still goes at completion).
+    int bOverrideResources = 0;
+    // "pause_ai_widescreen": research waits while this machine shows a fade
+    // or letterbox (the network profile clears it: no screen steers a
+    // network game).
+    int bPauseAiWidescreen = 0;
     // Group attacks: "attack_in_group", "max_attack_group", "use_group_attack".
     int iAttackInGroup = 3;
     int iMaxAttackGroup = 6;
@@ -165,6 +176,7 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(t, bSkipSightings, M::Simulation);
     QEL_SIM_FIELD(t, bNoDeadUnits, M::Simulation);
     QEL_SIM_FIELD(t, bDumpResearchTrees, M::Display);
+    QEL_SIM_FIELD(t, bForceComputerPlayers, M::Simulation);
     QEL_SIM_FIELD(t, bLiveViewBodies, M::Simulation);
     QEL_SIM_FIELD(*this, fHelpFriendsFactor, M::Simulation);
     QEL_SIM_FIELD(*this, fDismantleFactor, M::Simulation);
@@ -175,6 +187,8 @@ void SimulationSettings::vVisitFields(F&& f) const {
     QEL_SIM_FIELD(*this, bOverrideSupportUnits, M::Simulation);
     QEL_SIM_FIELD(*this, bUseMaxBaseSU, M::Simulation);
     QEL_SIM_FIELD(*this, bOverrideResearchTree, M::Simulation);
+    QEL_SIM_FIELD(*this, bOverrideResources, M::Simulation);
+    QEL_SIM_FIELD(*this, bPauseAiWidescreen, M::Simulation);
     QEL_SIM_FIELD(*this, iAttackInGroup, M::Simulation);
     QEL_SIM_FIELD(*this, iMaxAttackGroup, M::Simulation);
     QEL_SIM_FIELD(*this, bUseGroupAttack, M::Simulation);

@@ -66,6 +66,8 @@ TEST(SimulationRecord, AWorldTakesTheLocalSettings) {
     b.flag_override_support_units = 1;
     b.bUseMaxBaseSU = 1;
     b.flag_override_research_tree = 1;
+    b.flag_override_resources = 1;
+    b.pause_ai_widescreen = 1;
     settings->Interface.flag_queue = 1;
     settings->Debug.attack_in_group = 0;
     settings->Debug.max_attack_group = 9;
@@ -83,6 +85,8 @@ TEST(SimulationRecord, AWorldTakesTheLocalSettings) {
     EXPECT_EQ(1, filled.bOverrideSupportUnits);
     EXPECT_EQ(1, filled.bUseMaxBaseSU);
     EXPECT_EQ(1, filled.bOverrideResearchTree);
+    EXPECT_EQ(1, filled.bOverrideResources);
+    EXPECT_EQ(1, filled.bPauseAiWidescreen);
     EXPECT_EQ(1, filled.bQueues);
     EXPECT_EQ(0, filled.iAttackInGroup);
     EXPECT_EQ(9, filled.iMaxAttackGroup);
@@ -123,6 +127,9 @@ TEST(SimulationRecord, TheNetworkProfileForcesTheSharedValuesWhateverTheLocalSet
     EXPECT_EQ(0, odd.bOverrideAi);
     EXPECT_EQ(0, odd.bOverrideSupportUnits);
     EXPECT_EQ(0, odd.bOverrideResearchTree);
+    EXPECT_EQ(0, odd.bOverrideResources);
+    EXPECT_EQ(0, odd.bPauseAiWidescreen);  // no screen's fade holds a network game
+    EXPECT_EQ(0, odd.Tuning.bForceComputerPlayers);
     EXPECT_EQ(3, odd.iAttackInGroup);
     EXPECT_EQ(6, odd.iMaxAttackGroup);
     EXPECT_EQ(1, odd.bUseGroupAttack);

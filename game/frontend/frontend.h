@@ -27,3 +27,6 @@ void Campaign_vLoadCampaigns();
 void Campaign_vFreeCampaigns();
 extern int bCampaignSystemOff;
 void Anim2D_vUpdate();
+// The local player's slot of the game setup (0 until the player takes
+// another).
+int FE_iGetLocalSlot();

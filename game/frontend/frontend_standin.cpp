@@ -28,3 +28,4 @@ void Campaign_vWriteDefaultCampaigns() {}
 void Campaign_vLoadCampaigns() {}
 void Campaign_vFreeCampaigns() {}
 void Anim2D_vUpdate() {}
+int FE_iGetLocalSlot() { return 0; }

@@ -28,6 +28,8 @@ void Net_vSendChat(int target, const char* text);
 // The players of the running network game, in table order.
 int Net_iGetPlayerCount();
 const NetPlayer* Net_pGetPlayer(int index);
+// The local player's index in the world.
+int Net_iGetLocalPlayerIndex();
 
 struct NetGameStateRecord {
     uint8_t bNetworkGame = 0;  // a network game runs
@@ -39,6 +41,7 @@ extern NetGameStateRecord NetGameState;
 struct NetStandinLogRecord {
     std::vector<std::pair<int, std::string>> chats;  // (target, text)
     std::vector<NetPlayer> players;                  // the table the stand-in answers with
+    int iLocalPlayer = 0;                            // the local player's index it answers
 };
 extern NetStandinLogRecord NetStandinLog;
 

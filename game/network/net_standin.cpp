@@ -24,6 +24,8 @@ const NetPlayer* Net_pGetPlayer(int index) {
     return &NetStandinLog.players[static_cast<size_t>(index)];
 }
 
+int Net_iGetLocalPlayerIndex() { return NetStandinLog.iLocalPlayer; }
+
 void Net_vSendVoice(int32_t, const void*, int32_t) {}
 
 namespace {

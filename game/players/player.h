@@ -356,8 +356,16 @@ public:
     // --- Save record (playersave.cpp) -------------------------------------------------------
     void vSaveStats(cssStream& s) const;
     // Reads a record of version 10 or older; a record refused (bad count,
-    // short data) fails the stream with the cause and changes nothing.
+    // short data) fails the stream with the cause and changes nothing. A
+    // record read whole rewrites the two personality prints afterwards.
     void vLoadStats(cssStream& s);
+
+    // --- Personality prints ----------------------------------------------------------------
+    // A computer player's research and build settings of its personality,
+    // written anew to "airesprint.txt" and "aibuildprint.txt" while the
+    // Debug switches "print_on_ai_res" and "print_on_ai_build" are on.
+    void vPrintResearchSettings();
+    void vPrintBuildSettings();
 
     // --- Per tick --------------------------------------------------------------------------
     void vUpdate();

@@ -30,8 +30,16 @@ struct PlayersStandinLogRecord {
         int player;
         int value;
     };
+    // A personality print asked for: the player, its computer flag at the
+    // time, and which print (0 research, 1 build).
+    struct Print {
+        int player;
+        int isAI;
+        int which;
+    };
     std::vector<std::string> cheats;
     std::vector<Post> posts;
+    std::vector<Print> prints;
 };
 extern PlayersStandinLogRecord PlayersStandinLog;
 

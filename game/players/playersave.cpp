@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodytuning.h"
 #include "game/foundation/list.h"
 #include "game/foundation/record.h"
 #include "game/players/groups.h"
@@ -105,6 +106,12 @@ void NameSet(cssPlayer& p, const std::string& v) {
     const size_t n = v.size() < sizeof p.acPlayerName ? v.size() : sizeof p.acPlayerName - 1;
     std::memcpy(p.acPlayerName, v.data(), n);
     p.acPlayerName[n] = 0;
+}
+// The debug switch "Force Computer Players" makes every player loaded into a
+// game with seats from the setup a computer player.
+int32_t ComputerGet(const cssPlayer& p) { return p.bIsAI; }
+void ComputerSet(cssPlayer& p, const int32_t& v) {
+    p.bIsAI = bSeatsFromSetup() && g_BodyTuning.bForceComputerPlayers ? 1 : v;
 }
 int32_t LogoGet(const cssPlayer& p) { return p.iLogo; }
 void LogoSet(cssPlayer& p, const int32_t& v) { p.iLogo = bSeatsFromSetup() ? p.iTeamId : v; }
@@ -527,7 +534,7 @@ const qel::RecordDescription<cssPlayer>& PlayerStatsRecord() {
          field<&P::bBuildPaused>(" bBuildPaused: ", 0, 6),
          qel::text<P>("\n"),
          computed<&LogoGet, &LogoSet>(" iLogo: "),
-         field<&P::bIsAI>(" bIsAI: "),
+         computed<&ComputerGet, &ComputerSet>(" bIsAI: "),
          field<&P::iPlayerDoctrine>(" iPlayerDoctrine: "),
          field<&P::iFighterDoctrine>(" iFighterDoctrine: "),
          field<&P::iCapitalDoctrine>(" iCapitalDoctrine: ", 0, 2),
@@ -557,6 +564,12 @@ void cssPlayer::vSaveStats(cssStream& s) const {
 }
 
 void cssPlayer::vLoadStats(cssStream& s) {
-    if (!PlayerStatsRecord().bLoad(*this, s)) s.vNoteFailure("the record of player %d", iPlayerId);
-    else s.vLoadEnd();
+    if (!PlayerStatsRecord().bLoad(*this, s)) {
+        s.vNoteFailure("the record of player %d", iPlayerId);
+        return;
+    }
+    s.vLoadEnd();
+    // The prints write only for a computer player with its switch on.
+    vPrintResearchSettings();
+    vPrintBuildSettings();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/players/players.h"
 #include "game/players/research_test_support.h"
 #include "game/world/testing/savedbytes.h"
 
@@ -234,6 +235,57 @@ TEST_F(PlayerRecord, OlderVersionsLoadByTheirRules) {
     EXPECT_EQ(P(1).iTeamId, 3);
     EXPECT_EQ(P(1).iLogo, 3);
     EXPECT_STREQ(P(1).acPlayerName, "Old");  // kept from before
+}
+
+// "Force Computer Players" makes a loaded player a computer player in a game
+// seated from the setup (the front end's or a network game's), and only
+// there; the stored flag stands otherwise.
+TEST_F(PlayerRecord, TheDebugSwitchForcesComputerPlayersOnlyInGamesSeatedFromTheSetup) {
+    vAllocate(2);
+    struct Case {
+        const char* name;
+        bool network;
+        int setupSlot, force, stored, expected;
+    } cases[] = {
+        {"scenario, forced", false, -1, 1, 0, 0},
+        {"scenario, stored computer", false, -1, 0, 1, 1},
+        {"front end, forced", false, 0, 1, 0, 1},
+        {"front end, not forced", false, 0, 0, 0, 0},
+        {"network, forced", true, -1, 1, 0, 1},
+        {"network, stored computer", true, -1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        vFill(P(1), 1);
+        P(1).bIsAI = c.stored;
+        const std::string bytes = sSaved(P(1), false);
+        P(1).bIsAI = 1 - c.expected;
+        research.bNetwork = c.network;
+        research.iSetupSlot = c.setupSlot;
+        g_BodyTuning.bForceComputerPlayers = c.force;
+        ASSERT_TRUE(bLoad(P(1), bytes, false)) << c.name;
+        EXPECT_EQ(P(1).bIsAI, c.expected) << c.name;
+    }
+}
+
+// The loader asks for both personality prints once the whole record is in:
+// they see the loaded computer flag. A refused record asks for none.
+TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
+    vAllocate(2);
+    vFill(P(1), 1);
+    P(1).bIsAI = 1;
+    const std::string bytes = sSaved(P(1), true);
+    P(1).bIsAI = 0;
+    PlayersStandinLog.prints.clear();
+    ASSERT_TRUE(bLoad(P(1), bytes, true));
+    ASSERT_EQ(PlayersStandinLog.prints.size(), 2u);
+    for (int which = 0; which < 2; ++which) {
+        EXPECT_EQ(PlayersStandinLog.prints[which].player, 1);
+        EXPECT_EQ(PlayersStandinLog.prints[which].isAI, 1);
+        EXPECT_EQ(PlayersStandinLog.prints[which].which, which);
+    }
+    PlayersStandinLog.prints.clear();
+    EXPECT_FALSE(bLoad(P(1), bytes.substr(0, bytes.size() / 2), true));
+    EXPECT_TRUE(PlayersStandinLog.prints.empty());
 }
 
 TEST_F(PlayerRecord, EditModeSavesZerosAndTheResourcesAsTheTotal) {

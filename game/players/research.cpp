@@ -370,13 +370,13 @@ bool cssPlayer::bUpdateResearch() {
     PlayerServices& services = Players_Services();
     if (iVictoryState != 0) return false;
     // The fade gate is this machine's screen: a network game never reads it.
-    if (g_ResearchOptions.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return false;
+    if (g_Simulation.bPauseAiWidescreen && !services.bNetworkGame() && services.bIsFadeActive()) return false;
     cssResearchNode* item = prCurrentResearch;
     if (!item || g_PlayerSettings.bScenarioEditMode || bResearchPaused) return false;
 
     const int level = item->LEVEL_RESEARCH > 0 ? item->LEVEL_RESEARCH : 1;
     const float ratio = static_cast<float>(iResearchUnits) / static_cast<float>(level);
-    float step = g_ResearchOptions.fResearchSpeed * fResearchSpeedUp * g_Simulation.fQueueFactor *
+    float step = g_pGameOptions->fResearchSpeed * fResearchSpeedUp * g_Simulation.fQueueFactor *
                  fResearchManpowerFactor(ratio);
     if (step <= 0.0f) services.vPostEvent(kEventResearchStalled, iPlayerId, 0);
     const float total = item->TIME_RESEARCH;
@@ -386,7 +386,7 @@ bool cssPlayer::bUpdateResearch() {
     // reserve would never be taken, and held against a shared pool it would
     // stall the teammate once the owner pays the whole cost.
     const bool pays = bResearchOwner || !g_pGameOptions->flag_shared_research;
-    if (!g_ResearchOptions.bOverrideResources && pays) {
+    if (!g_Simulation.bOverrideResources && pays) {
         // An item of no time is paid whole at once (no division by zero).
         const float payment = total > 0.0f ? step / total * item->COST_RESEARCH : item->COST_RESEARCH - fResearchResources;
         if (fGetAvailableResources() < payment) {
@@ -471,7 +471,7 @@ bool DescribeTechBonuses(cssPlayer* player, const cssResearchNode* item, char* t
         }
     }
     const char* className = Lang_GetString(pcBonusClassName(item->iAfterBonus));
-    const bool covertShown = g_ResearchOptions.bCovertOps && !Players_Services().bProfileCurrent();
+    const bool covertShown = g_pGameOptions->bCovertOps && !Players_Services().bProfileCurrent();
     for (int i = 0; i < kResearchBonusCount - 1; ++i) {
         const float value = item->afBonus[i];
         if (!kBonusFormats[i] || value == 0.0f || value <= best[i]) continue;
@@ -506,10 +506,9 @@ int iCollectResearchChain(cssResearchNode** out, cssResearchNode* item, int capa
 }
 
 int cssPlayer::iLearnTechFromBody(cssBodyTransform* body, int bApply) {
-    // The former owner is the body's owner while it is not this player's
-    // yet (the body keeps no other record of who had it).
+    // The former owner is the player who had the body before its capture.
     if (!body || !body->pUnitType) return 0;
-    const int former = body->iOwner != iPlayerId ? body->iOwner : -1;
+    const int former = body->iFormerOwner;
     cssPlayer* owner = former >= 0 && former < kMaxPlayers && former < iNumPlayers ? aprPlayers[former] : nullptr;
     if (!owner) return 0;
     const char* typeName = body->pUnitType->acName;

@@ -18,21 +18,6 @@ constexpr int kBonusClasses = 12;
 constexpr int kEventResearchComplete = 14;
 constexpr int kEventResearchStalled = 40;
 
-// The options research reads that have no place in the game options or the
-// simulation-settings record yet: the research speed factor ("RESEARCH X"),
-// the covert-operations switch, "flag_override_resources" (nothing paid
-// while an item runs; the whole cost at completion) and
-// "pause_ai_widescreen" (research waits while this machine shows a fade or
-// letterbox; never read in a network game). Their defaults are the
-// settings'; tests and the lab set the record.
-struct ResearchOptions {
-    float fResearchSpeed = 1.0f;
-    int bCovertOps = 1;
-    int bOverrideResources = 0;
-    int bPauseAiWidescreen = 0;
-};
-inline ResearchOptions g_ResearchOptions;
-
 // The name of a bonus class ("all ships" ...); "" outside 0..11.
 const char* pcBonusClassName(int bonusClass);
 // The manpower factor of a ratio of research units to the item's level.

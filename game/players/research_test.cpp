@@ -175,7 +175,7 @@ TEST_F(Research, TheClockStallsPausesAndFinishesByTheSwitches) {
         vGiveTree(p, {{1, "a", 50, 10}});
         research.postedEvents.clear();
         g_Simulation.bQueues = c.queues;
-        g_ResearchOptions.bOverrideResources = c.overrideResources;
+        g_Simulation.bOverrideResources = c.overrideResources;
         p.fResources = c.resources;
         p.fResearchResources = 0.0f;
         p.iResearchUnits = c.units;
@@ -187,8 +187,20 @@ TEST_F(Research, TheClockStallsPausesAndFinishesByTheSwitches) {
         EXPECT_EQ(research.iEvents(kEventResearchStalled, 0), c.stalls) << c.name;
         p.bCancelResearch(1);
     }
-    g_ResearchOptions.bOverrideResources = 0;
+    g_Simulation.bOverrideResources = 0;
     g_Simulation.bQueues = 1;
+
+    // The game options' research speed factor scales the step and its payment.
+    vGiveTree(p, {{1, "a", 50, 10}});
+    p.fResources = 100.0f;
+    p.iResearchUnits = 1;
+    g_GameOptions.fResearchSpeed = 2.0f;
+    ASSERT_TRUE(p.bStartResearch(Item(p, 1), 1));
+    EXPECT_FALSE(p.bUpdateResearch());
+    EXPECT_FLOAT_EQ(p.fResearchTime, 2.0f);
+    EXPECT_FLOAT_EQ(p.fResearchResources, 10.0f);
+    p.bCancelResearch(1);
+    g_GameOptions.fResearchSpeed = 1.0f;
 
     // Paid within 0.1 of the cost completes before the time is reached.
     vGiveTree(p, {{1, "a", 50, 10}});
@@ -214,7 +226,7 @@ TEST_F(Research, TheClockStallsPausesAndFinishesByTheSwitches) {
     EXPECT_FALSE(p.bUpdateResearch());
     p.iVictoryState = 0;
     research.bFade = true;
-    g_ResearchOptions.bPauseAiWidescreen = 1;
+    g_Simulation.bPauseAiWidescreen = 1;
     EXPECT_FALSE(p.bUpdateResearch());
     research.bNetwork = true;  // a network game never reads this machine's screen
     EXPECT_FALSE(p.bUpdateResearch());
@@ -374,9 +386,13 @@ TEST_F(Research, TheDescriptionTellsTheGainOverTheOtherDoneItems) {
     Item(p, 3)->bResearched = 1;
     Item(p, 3)->iAfterBonus = 10;
     Item(p, 3)->afBonus[3] = 0.45f;
-    research.bProfile = true;  // campaign play leaves out covert operations
-    ASSERT_TRUE(DescribeTechBonuses(&p, described, text, sizeof text));
-    EXPECT_STREQ(text, "+30% to hull of light fighters\ndebris harvesting available\n+2 manpower\n");
+    // Campaign play, or a game without covert operations, leaves their line out.
+    for (int profile = 0; profile < 2; ++profile) {
+        research.bProfile = profile == 1;
+        g_GameOptions.bCovertOps = profile;
+        ASSERT_TRUE(DescribeTechBonuses(&p, described, text, sizeof text));
+        EXPECT_STREQ(text, "+30% to hull of light fighters\ndebris harvesting available\n+2 manpower\n");
+    }
     // A small buffer keeps its bound.
     char small[12];
     ASSERT_TRUE(DescribeTechBonuses(&p, described, small, sizeof small));
@@ -399,6 +415,14 @@ TEST_F(Research, ACapturedBodyTeachesOneDrawnCandidateOfItsChain) {
     Item(P(0), 3)->bResearchable = 0;
     cssShip* captured = Unit(fighter, P(1));
     cssShip* unknown = Unit(other, P(1));
+    // A body never captured has no former owner and teaches nothing, whoever
+    // owns it now.
+    EXPECT_EQ(P(0).iLearnTechFromBody(captured, 0), 0);
+    EXPECT_EQ(P(1).iLearnTechFromBody(captured, 0), 0);
+    P(0).vCaptureBody(captured);
+    P(0).vCaptureBody(unknown);
+    ASSERT_EQ(captured->iOwner, 0);
+    ASSERT_EQ(captured->iFormerOwner, 1);
 
     // The chain is fighter, engines, weapons; of it engines and weapons are
     // available to player 0.
@@ -423,8 +447,9 @@ TEST_F(Research, ACapturedBodyTeachesOneDrawnCandidateOfItsChain) {
     EXPECT_EQ(Item(P(0), 4)->bResearched, learned == 0);
     EXPECT_EQ(P(0).iResearchDone, learned == 0 ? 2 : 1);
     EXPECT_EQ(research.iEvents(kEventResearchComplete, 0), 0);
-    // A body of this player's own teaches nothing.
-    EXPECT_EQ(P(1).iLearnTechFromBody(captured, 1), 0);
+    // A former owner outside the world's players teaches nothing.
+    captured->iFormerOwner = 5;
+    EXPECT_EQ(P(0).iLearnTechFromBody(captured, 0), 0);
 }
 
 TEST_F(Research, DesignListsKeepDuplicatesAndFilterPerCall) {

@@ -75,12 +75,12 @@ protected:
     ResearchServices research;
     qel::Installed<PlayerServices>::Scope researchScope{&research};
     SimulationSettings savedSimulation = g_Simulation;
-    ResearchOptions savedOptions = g_ResearchOptions;
+    GameOptionsRecord savedOptions = g_GameOptions;
     int32_t savedRandom = GameRandomState;
 
     ~ResearchWorld() override {
         g_Simulation = savedSimulation;
-        g_ResearchOptions = savedOptions;
+        g_GameOptions = savedOptions;
         GameRandomState = savedRandom;
     }
     cssResearchNode* Item(cssPlayer& p, int id) { return p.prFindResearch(id); }

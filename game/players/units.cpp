@@ -362,7 +362,8 @@ void cssPlayer::vCaptureBody(cssBodyTransform* body) {
         computer.pAIOrder->vReleaseTarget();
         computer.pAIOrder.reset();
     }
-    cssPlayer* previous = pUnitsPlayer(body->iOwner);
+    const int32_t formerOwner = body->iOwner;
+    cssPlayer* previous = pUnitsPlayer(formerOwner);
     if (previous) {
         previous->vRemoveBodyTransform(body, 1, 0);
         if (previous->prAIState) previous->prAIState->prTrackedBody.vReset();
@@ -374,6 +375,7 @@ void cssPlayer::vCaptureBody(cssBodyTransform* body) {
 
     PlayerServices& services = Players_Services();
     services.vRemoveBodyFromPlayer(body, 1);
+    body->iFormerOwner = formerOwner;
     body->iOwner = iPlayerId;
     body->iTeamId = iTeamId;
     computer.fCaptureAmount = 100.0f;

@@ -422,6 +422,7 @@ TEST_F(Units, ACaptureMovesTheBodyBetweenPlayersWithItsCounts) {
     EXPECT_FALSE(P(2).prShips.bContains(s) || P(2).bHoldsBody(s));
     EXPECT_TRUE(P(0).prShips.bContains(s) && P(0).bHoldsBody(s));
     EXPECT_EQ(s->iOwner, 0);
+    EXPECT_EQ(s->iFormerOwner, 2);
     EXPECT_EQ(s->iTeamId, P(0).iTeamId);
     EXPECT_EQ(s->pComputer->iCapture, 1);
     EXPECT_EQ(s->pComputer->fCaptureAmount, 100.0f);
@@ -443,11 +444,13 @@ TEST_F(Units, ACaptureMovesTheBodyBetweenPlayersWithItsCounts) {
     drifting->iOwner = -1;
     P(1).vCaptureBody(drifting);
     EXPECT_EQ(drifting->iOwner, 1);
+    EXPECT_EQ(drifting->iFormerOwner, -1);
     EXPECT_EQ(P(1).shipsCaptured, 1);
     cssShip* plain = Make(fighter, P(2));
     plain->pComputer.reset();
     P(0).vCaptureBody(plain);
     EXPECT_EQ(plain->iOwner, 2);
+    EXPECT_EQ(plain->iFormerOwner, -1);
 }
 
 // --- Creation --------------------------------------------------------------------------------

@@ -207,6 +207,14 @@ public:
     virtual ~WorldGameState() = default;
     virtual bool bNetworkGame() { return false; }
     virtual int iCampaignKind() { return 0; }
+    // The seats of a network game: the local player's index, the network
+    // game's player count and whether a slot is a computer player's.
+    virtual int iNetLocalPlayer() { return 0; }
+    virtual int iNetPlayerCount() { return 0; }
+    virtual bool bNetSlotIsComputer(int slot) { return false; }
+    // The local player's slot of the front end's game setup (asked only for
+    // a game started from it, Game options' bFrontEndGame).
+    virtual int iSetupLocalSlot() { return 0; }
     // The ends of every drawn frame that belong to the program's other
     // parts: the scenario editor's maneuver lines over the scene, and the
     // network layer's end-of-frame hook (run in a network game only).

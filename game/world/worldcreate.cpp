@@ -395,6 +395,12 @@ void World_vStartComputerTest() {
     g_Settings.Bodies.flag_override_resources = 0;
     g_Settings.Bodies.flag_override_research_tree = 0;
     g_Settings.Bodies.flag_override_build_size = 0;
+    // The world began with its simulation inputs already taken from the
+    // settings: the running world's record follows them.
+    g_Simulation.bQueues = 1;
+    g_Simulation.bOverrideAi = 0;
+    g_Simulation.bOverrideResources = 0;
+    g_Simulation.bOverrideResearchTree = 0;
 }
 
 void vCreateBodies(const char* scenarioPath) {

@@ -9,6 +9,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/playertable.h"
 #include "game/players/seams.h"
+#include "game/shell/config/game_options.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
@@ -62,6 +63,24 @@ cssScene* WorldPlayerServices::pGetViewScene(cssPlayer& player) {
 }
 
 cssNode* WorldPlayerServices::pGetDrawnBodies() { return World_pDrawnBodies(); }
+
+bool WorldPlayerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
+
+int WorldPlayerServices::iNetLocalPlayer() { return qel::Installed<WorldGameState>::get().iNetLocalPlayer(); }
+
+int WorldPlayerServices::iNetPlayerCount() { return qel::Installed<WorldGameState>::get().iNetPlayerCount(); }
+
+bool WorldPlayerServices::bNetSlotIsComputer(int slot) {
+    return qel::Installed<WorldGameState>::get().bNetSlotIsComputer(slot);
+}
+
+int WorldPlayerServices::iSetupLocalSlot() {
+    if (!g_pGameOptions || !g_pGameOptions->bFrontEndGame) return -1;
+    const int slot = qel::Installed<WorldGameState>::get().iSetupLocalSlot();
+    return slot >= 0 ? slot : 0;
+}
+
+bool WorldPlayerServices::bIsFadeActive() { return qel::Installed<WorldFrameHooks>::get().bIsFadeActive(); }
 
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;

@@ -7,8 +7,8 @@
 #include "game/players/playerservices.h"
 
 // The world's answers. What the world cannot answer yet (detection flags,
-// ping marks, the interface, the network, research, sightings, spy reports)
-// keeps the defaults (DEVIATIONS.md lists them).
+// ping marks, the interface's camera shots and body sets, research,
+// sightings, spy reports) keeps the defaults (DEVIATIONS.md lists them).
 class WorldPlayerServices : public PlayerServices {
 public:
     // The world's update counter (UpdateCounter).
@@ -31,6 +31,17 @@ public:
     // view's alias passes find none.
     cssScene* pGetViewScene(cssPlayer& player) override;
     cssNode* pGetDrawnBodies() override;
+    // The kind of game and its seats, as the program's game state answers
+    // them (WorldGameState): a network game, its local player, its player
+    // count and computer slots; the front end's local seat for a game
+    // started from its setup (the game options' bFrontEndGame), else -1.
+    bool bNetworkGame() override;
+    int iNetLocalPlayer() override;
+    int iNetPlayerCount() override;
+    bool bNetSlotIsComputer(int slot) override;
+    int iSetupLocalSlot() override;
+    // A screen fade or letterbox runs (the interface's frame hooks).
+    bool bIsFadeActive() override;
 };
 
 // The program's world answers to the players (World_vInstallServices

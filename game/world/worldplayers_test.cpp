@@ -13,6 +13,7 @@
 #include "game/players/gameevents.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
+#include "game/shell/config/game_options.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/world.h"
@@ -202,6 +203,98 @@ TEST(WorldPlayerServices, ThePlayersEventsGoToTheProgramsEvents) {
     EXPECT_EQ(events.iLastPost(0, 56), 0);
     EXPECT_EQ(services.iUpdateTick(), UpdateCounter);
     events.vReset();
+}
+
+// The kind of game, its seats and the fade come from the program's game
+// state and the interface's frame hooks, not from the world's defaults.
+class SeatsGame : public WorldGameState {
+public:
+    bool bNetwork = false;
+    int iLocal = 0, iCount = 0, iSetupSlot = 0;
+    std::vector<int> computers;
+    bool bNetworkGame() override { return bNetwork; }
+    int iNetLocalPlayer() override { return iLocal; }
+    int iNetPlayerCount() override { return iCount; }
+    bool bNetSlotIsComputer(int slot) override {
+        return std::find(computers.begin(), computers.end(), slot) != computers.end();
+    }
+    int iSetupLocalSlot() override { return iSetupSlot; }
+};
+class FadingFrame : public WorldFrameHooks {
+public:
+    bool bFade = false;
+    bool bIsFadeActive() override { return bFade; }
+};
+
+TEST(WorldPlayerServices, TheKindOfGameItsSeatsAndTheFadeComeFromTheGameState) {
+    SeatsGame game;
+    FadingFrame frame;
+    qel::Installed<WorldGameState>::Scope gameScope{&game};
+    qel::Installed<WorldFrameHooks>::Scope frameScope{&frame};
+    const GameOptionsRecord savedOptions = g_GameOptions;
+    WorldPlayerServices& services = World_rPlayerServices();
+
+    game.bNetwork = true;
+    game.iLocal = 2;
+    game.iCount = 3;
+    game.computers = {1};
+    frame.bFade = true;
+    EXPECT_TRUE(services.bNetworkGame());
+    EXPECT_EQ(services.iNetLocalPlayer(), 2);
+    EXPECT_EQ(services.iNetPlayerCount(), 3);
+    EXPECT_TRUE(services.bNetSlotIsComputer(1));
+    EXPECT_FALSE(services.bNetSlotIsComputer(0));
+    EXPECT_TRUE(services.bIsFadeActive());
+    frame.bFade = false;
+    EXPECT_FALSE(services.bIsFadeActive());
+
+    // The front end's seat counts only for a game started from its setup;
+    // a setup without a local seat starts the game on seat 0.
+    struct Case {
+        int frontEnd, slot, expected;
+    } cases[] = {{0, 3, -1}, {1, 3, 3}, {1, -1, 0}};
+    for (const Case& c : cases) {
+        g_GameOptions.bFrontEndGame = c.frontEnd;
+        game.iSetupSlot = c.slot;
+        EXPECT_EQ(services.iSetupLocalSlot(), c.expected) << c.frontEnd << " " << c.slot;
+    }
+    g_GameOptions = savedOptions;
+}
+
+// A network world's players: the viewing player is the network's local
+// player, and every player beyond the network game's count or on a computer
+// slot is a computer player.
+TEST(WorldPlayerServices, ANetworkWorldSeatsItsPlayersByTheNetworksTable) {
+    SeatsGame game;
+    game.bNetwork = true;
+    game.iLocal = 1;
+    game.iCount = 3;
+    game.computers = {0};
+    qel::Installed<WorldGameState>::Scope gameScope{&game};
+    qel::Installed<PlayerServices>::Scope scope{&World_rPlayerServices()};
+    qel::Installed<PlayerTable>::Scope table{&Players_rRoles()};
+    const WorldStandinLog log = g_WorldStandinLog;
+    const int savedPlayers = iNumPlayers, savedCounter = UpdateCounter, savedView = iViewingPlayer;
+    const int32_t savedBodyTick = g_iBodyUpdateTick;
+    ASSERT_TRUE(bSetNumPlayers(4, "test"));
+    ASSERT_TRUE(bCreateWorld("next.scn"));
+    EXPECT_EQ(iViewingPlayer, 1);
+    ASSERT_NE(prViewingPlayer, nullptr);
+    EXPECT_EQ(prViewingPlayer->iPlayerId, 1);
+    const int expectedAI[] = {1, 0, 0, 1};
+    for (int p = 0; p < 4; ++p) {
+        ASSERT_NE(aprPlayers[p], nullptr);
+        EXPECT_EQ(aprPlayers[p]->bIsAI, expectedAI[p]) << p;
+    }
+    // Asked for another view, a network game keeps the local player's.
+    vSetViewingPlayer(0);
+    EXPECT_EQ(iViewingPlayer, 1);
+    ASSERT_TRUE(bDestroyWorld());
+    iNumPlayers = savedPlayers;
+    iViewingPlayer = savedView;
+    UpdateCounter = savedCounter;
+    g_iBodyUpdateTick = savedBodyTick;
+    g_WorldStandinLog = log;
 }
 
 }  // namespace

@@ -192,11 +192,19 @@ public:
 };
 
 // The kind of game that runs, as the world's tick asks it: a network game by
-// the network layer's state (the campaign kind is the front end's, not kept
-// yet).
+// the network layer's state, its seats by the network's player table, and
+// the local seat of the front end's game setup (the campaign kind is the
+// front end's, not kept yet).
 class AppGameState final : public WorldGameState {
 public:
     bool bNetworkGame() override { return NetGameState.bNetworkGame != 0; }
+    int iNetLocalPlayer() override { return Net_iGetLocalPlayerIndex(); }
+    int iNetPlayerCount() override { return Net_iGetPlayerCount(); }
+    bool bNetSlotIsComputer(int slot) override {
+        const NetPlayer* player = Net_pGetPlayer(slot);
+        return player && player->bComputer;
+    }
+    int iSetupLocalSlot() override { return FE_iGetLocalSlot(); }
     void vDrawManeuverLines() override { ::vDrawManeuverLines(); }
     void vNetEndFrame() override { Net_vEndFrame(); }
 };

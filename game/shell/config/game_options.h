@@ -2,7 +2,7 @@
 // must exist before the settings are read: the settings readers store some of
 // their keys here ("iSupportUnits", "flag_shared_research", "iMaxBaseSU", ...).
 // The world subsystem owns the rest of these records; this header carries the
-// fields the settings fill.
+// fields the settings fill and the options the players read.
 #pragma once
 
 struct GameOptionsRecord {
@@ -15,6 +15,14 @@ struct GameOptionsRecord {
     int flag_shared_research = 0;
     int fAIRes = 0;  // the computer players' research budget, an int despite its name
     int iHeroOfferPeriod = 0;  // update ticks between hero offers (0: none)
+    // The research speed factor (the game setup's; "RESEARCH X" changes it).
+    float fResearchSpeed = 1.0f;
+    // Covert operations: the research descriptions name the spy manpower
+    // bonus.
+    int bCovertOps = 1;
+    // The game was started from the front end's game setup: its seats, not
+    // the loaded player records, decide the players' teams, names and logos.
+    int bFrontEndGame = 0;
 };
 
 struct ScenarioOptionsRecord {

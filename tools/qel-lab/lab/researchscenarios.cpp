@@ -103,17 +103,15 @@ private:
     cssNode* m_Saved[2] = {};
 };
 
-// The game options, simulation settings and research options a scenario
-// sets, put back when it goes.
+// The game options, simulation settings and spy reports a scenario sets,
+// put back when it goes.
 struct LabOptionsScope {
     GameOptionsRecord options = g_GameOptions;
     SimulationSettings simulation = g_Simulation;
-    ResearchOptions research = g_ResearchOptions;
     cssSpyReports spies = g_SpyReports;
     ~LabOptionsScope() {
         g_GameOptions = options;
         g_Simulation = simulation;
-        g_ResearchOptions = research;
         g_SpyReports = spies;
     }
 };
@@ -199,7 +197,10 @@ public:
         model.name = "fighter";
         model.fRadius = 20.0f;
         g_Simulation.bQueues = 1;
-        g_ResearchOptions = ResearchOptions();
+        g_GameOptions.fResearchSpeed = 1.0f;
+        g_GameOptions.bCovertOps = 1;
+        g_Simulation.bOverrideResources = 0;
+        g_Simulation.bPauseAiWidescreen = 0;
         // The lab has no personality files: every doctrine slot gets the
         // formation a personality without one gives (a player never has 0).
         for (int p = 0; p < players; ++p)
