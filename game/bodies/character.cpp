@@ -122,7 +122,7 @@ void cssCharacter::vSetUp() {
     const size_t used = std::strlen(acName);
     std::snprintf(acName + used, sizeof acName - used, "%s", suffix);
     iKind = iKindOfName(acName);
-    pControl = std::make_unique<cssCharacterAnimationControl>(0, "STARTIDLEHOVER",
+    pControl = std::make_unique<cssCharacterAnimationControl>(SEQ_IDLEHOVER, kStartName,
                                                               &CharacterSequences()[SEQ_IDLEHOVER].motions);
     vSetDisplayed(1);
     // The animated parts: every transform node of the model, in order.

@@ -83,7 +83,7 @@ TEST(Character, ACharacterWithoutStateMachinesStaysInert) {
     vTick(c, 30);
     EXPECT_EQ(c->TranslationVector.x, at.x);
     EXPECT_EQ(c->TranslationVector.z, at.z);
-    EXPECT_EQ(c->pControl->iActionSequenceIndex, 0);  // the control never stepped
+    EXPECT_EQ(c->pControl->iActionSequenceIndex, SEQ_IDLEHOVER);  // the control never stepped
     EXPECT_EQ(c->pImage, nullptr);
 
     // A commando whose machine file is missing, or whose model has no
@@ -176,7 +176,10 @@ TEST(Character, APlantedFootHoldsTheBodyAndASlideLetsItGo) {
 }
 
 TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
+    // Saved while it lands (mid-transition), walks and cuts.
+    for (int savedAt : {1, 2, 7, 20})
     for (bool compact : {false, true}) {
+        SCOPED_TRACE(savedAt);
         CommandoFolder folder;
         WorldHarness world(2);
         cssBodyModel model = CommandoModel();
@@ -184,7 +187,7 @@ TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
         cssCharacter* c = pMake(&model, 0);
         c->prParent.vSet(ship);
         c->pControl->bSetSequence(SEQ_BOARDING);
-        vTick(c, 7);
+        vTick(c, savedAt);
         cssStream out(256);
         out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         c->vDump(out);
@@ -206,7 +209,7 @@ TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
         EXPECT_EQ(loaded->BodyId, c->BodyId);
         EXPECT_EQ(loaded->prParent.get(), ship);
         EXPECT_EQ(loaded->iMovementState(), c->iMovementState());
-        EXPECT_EQ(loaded->pControl->iActionSequenceIndex, SEQ_BOARDING);
+        EXPECT_EQ(loaded->pControl->iActionSequenceIndex, c->pControl->iActionSequenceIndex);
         cssStream again(256);
         again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         loaded->vDump(again);
