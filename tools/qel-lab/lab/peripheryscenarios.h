@@ -9,3 +9,4 @@
 
 std::unique_ptr<LabScenario> LabMakeEnergySphere();
 std::unique_ptr<LabScenario> LabMakeCommando();
+std::unique_ptr<LabScenario> LabMakeSky();
