@@ -15,6 +15,7 @@
 #include "game/bodies/envbodies.h"
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/servers.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
@@ -70,11 +71,13 @@ public:
         world.bFeedSound = false;
         dustModel.name = "DUST01";
         dustModel.nodes = {MakeHolderNode("DUST01", {MESHALIAS_TRANSLUSCENT}, {-500, -5, -500}, {500, 5, 500})};
+        planetModel.name = "marker";  // the harness's marker bodies
+        planetModel.fRadius = 200.0f;
         mistModel.name = "ARNG01";
         mistModel.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-300, -300, 0}, {300, 300, 0})};
         cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 200.0f, D3DVECTOR(0, 0, 400));
         planet.vSet(p);
-        for (int k = 0; k < 3; ++k) fields.emplace_back(new cssStarField3D(&starModel, nullptr, 22, 500));
+        for (int k = 0; k < 3; ++k) fields.emplace_back(new cssStarField3D(&starModel, nullptr, kStarTypeCount, 500));
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.0f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, -40, 400),
                                        D3DVECTOR(0, -40, 401)));
         dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.2f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, 40, 400),
@@ -125,7 +128,7 @@ public:
 
     SavedWorldCatalogue Catalogue() const {
         SavedWorldCatalogue c;
-        c.models = {&starModel, &dustModel, &mistModel};
+        c.models = {&starModel, &dustModel, &mistModel, &planetModel};
         return c;
     }
     bool bSave(cssStream& s) const override {
@@ -146,6 +149,8 @@ public:
         fields.clear();
         dusts.clear();
         world.vClear();
+        // A loaded world numbers its dust layers and star fields from 0 again.
+        vResetBodyClassCounters();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         std::vector<cssBodyTransform*> list;
         if (!Lab_bReadBodyList(s, 7, list)) return false;
