@@ -1,7 +1,7 @@
 // commando: a commando stands on a disabled enemy destroyer and boards it:
 // it lands, walks, kneels and cuts, each state reached in order. The cut
 // holds until its boarding is told to go in (the least a steal command does
-// until the special operations exist: after 60 ticks of cutting it asks for
+// until the boarding commands exist: after 60 ticks of cutting it asks for
 // the entering sequence); entering, the commando captures the destroyer for
 // its owner and removes itself. A character beside it, whose name gives it
 // no state machines, never moves.

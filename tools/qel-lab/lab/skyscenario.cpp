@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,28 +17,17 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
 
-cssBodyModel StarModel() {
-    cssBodyModel m;
-    m.name = "STAR";
-    m.fRadius = 1.0f;
-    m.nodes = {MakeHolderNode("STAR01", {MESHALIAS_NONE}, {-1, -1, -1}, {1, 1, 1}),
-               MakeHolderNode("LTNG01", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0}),
-               MakeHolderNode("LTNG02", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0})};
-    m.nodes[1].partName = "LTNG01|S01";
-    m.nodes[2].partName = "LTNG02|S01";
-    return m;
-}
-
 class SkyScenario : public LabScenario {
 public:
-    StarType savedTypes[kStarTypeCount];
-    cssBodyModel starModel = StarModel();
+    SkyStarTypes starTypes;
+    cssBodyModel starModel = StarFieldModel();
     cssBodyModel dustModel, mistModel, planetModel;
     WorldHarness world{1, 42};
     BodyRef<cssBodyTransform> planet;
@@ -53,19 +41,6 @@ public:
     int32_t bMistEnded = 0;
 
     SkyScenario() {
-        std::copy(std::begin(cssStarField3D::StarTypes()), std::end(cssStarField3D::StarTypes()), savedTypes);
-        for (StarType& t : cssStarField3D::StarTypes()) {
-            t.bLightning = 0;
-            t.fSize = 50.0f;
-            t.iFrames = 16;
-            t.iRows = 4;
-            t.fLightningElevationMin = -0.5f;
-            t.fLightningElevationMax = 0.5f;
-            t.fLightningAzimuth = 6.0f;
-            t.fRateRange[0][0] = 0.5f;
-            t.fRateRange[0][1] = 2.0f;
-        }
-        cssStarField3D::StarTypes()[6].bLightning = 1;
         cssBody::iBodyIdCounter = 0;
         cssStarField3D::iStarFieldCounter = 0;
         world.bFeedSound = false;
@@ -90,20 +65,19 @@ public:
         pGroup->prCentre.vSet(p);
         pGroup->prMist.vSet(ring);
     }
-    ~SkyScenario() override {
-        vDropGroup();
+    ~SkyScenario() override { vDropAll(); }
+    // The field, the scenario's hold on its bodies, and the world's bodies.
+    void vDropAll() {
+        if (pGroup) {
+            pGroup->vClear();
+            delete pGroup;
+            pGroup = nullptr;
+        }
         planet.vSet(nullptr);
         mist.vSet(nullptr);
         fields.clear();
         dusts.clear();
         world.vClear();
-        std::copy(std::begin(savedTypes), std::end(savedTypes), cssStarField3D::StarTypes());
-    }
-    void vDropGroup() {
-        if (!pGroup) return;
-        pGroup->vClear();
-        delete pGroup;
-        pGroup = nullptr;
     }
     WorldHarness& World() override { return world; }
     void vTick() override {
@@ -143,12 +117,7 @@ public:
         return !s.bWriteFailed();
     }
     bool bLoad(cssStream& s) override {
-        vDropGroup();
-        planet.vSet(nullptr);
-        mist.vSet(nullptr);
-        fields.clear();
-        dusts.clear();
-        world.vClear();
+        vDropAll();
         // A loaded world numbers its dust layers and star fields from 0 again.
         vResetBodyClassCounters();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
