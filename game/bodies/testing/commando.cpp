@@ -5,6 +5,7 @@
 
 #include "game/Lib/animation/Anim.h"
 #include "game/Lib/animation/NameMgr.h"
+#include "game/bodies/characteranimation.h"
 #include "platform/fs/fs.h"
 
 namespace {
@@ -23,15 +24,13 @@ const StateRow kStates[] = {
     {"HitFromBottom", "HITFROMBOTTOM", 20}, {"Floating", "FLOATING", 100},
 };
 
-const char* const kFlagFile =
-    "CHARACTER\n"
-    "CHARACTER _UPRIGHT\n"
-    "UPRIGHT _MOVEMENT\n"
-    "  NOMOVEMENT STANDING STANDINGINMOTION FLOATING WALKING SIDESTEPLEFT SIDESTEPRIGHT TAKEOFF\n"
-    "  FLYING HOVER HOVERTWO LANDING REPAIRING CUTTING DEPLOYWEAPON ENTERING ENTERINGFIRE\n"
-    "  HITREGAINCONTROL HITFROMFRONT REPAIRLOW REPAIRLOWLOOP REPAIRLOWBACK REPAIRMED REPAIRMEDLOOP\n"
-    "  REPAIRMEDBACK REPAIRHIGH REPAIRHIGHLOOP REPAIRHIGHBACK HITFROMBACK HITFROMTOP HITFROMBOTTOM\n"
-    "  HITFROMLEFT HITFROMRIGHT\n";
+// The flag groups: posture, then the movement types in the character's
+// numbering (their log names; the first value stands for none).
+std::string FlagFile() {
+    std::string text = "CHARACTER\nCHARACTER _UPRIGHT\nUPRIGHT _MOVEMENT\n  NOMOVEMENT";
+    for (int type = 1; type < MOVEMENT_TYPE_COUNT; ++type) text += std::string(" ") + pcMovementTypeName(type);
+    return text + "\n";
+}
 
 const char* const kParts[] = {"BODY01_S01", "GUN01_S01", "FOOT01_S01", "FOOT02_S01"};
 
@@ -134,6 +133,6 @@ bool bWriteCommandoAnimations(const std::string& root, float stride, float swing
                 stm += std::string("  TRANSITION_DEFINITION INITIAL_STATE ") + from.name + " FINAL_STATE " + to.name +
                        " INTERPOLATION_TIME 2\n";
     }
-    return qel::fs::writeFileAtomic(folder + "/stateflags.txt", std::string(kFlagFile)) &&
+    return qel::fs::writeFileAtomic(folder + "/stateflags.txt", FlagFile()) &&
            qel::fs::writeFileAtomic(folder + "/statemachine.stm", stm);
 }
