@@ -34,6 +34,10 @@ public:
     // The body a piece of particle debris broke from; null for none (and for
     // any other body).
     virtual const cssBodyTransform* pDebrisSource(const cssBodyTransform* debris) { return nullptr; }
+    // A boarded ship's boarding marker shown or hidden, and its particle
+    // effects released when a commando has taken it.
+    virtual void vShowBoardingMarker(cssBodyTransform* body, bool on) {}
+    virtual void vReleaseParticleSystems(cssBodyTransform* body) {}
 };
 
 inline BodyEffects& Body_Effects() { return qel::Installed<BodyEffects>::get(); }

@@ -229,8 +229,9 @@ void cssCharacterAnimationControl::vTake(const qel::RecordRead& read) {
     // The lists come from the table again; the name and count follow the
     // index. A request pending when the game was saved is pending again, so
     // that a reloaded character goes on as the saved one would have.
+    // The start control of a character keeps its own name.
     const CharacterSequence& seq = CharacterSequences()[static_cast<size_t>(iActionSequenceIndex)];
-    vCopyName(acName, seq.acName);
+    if (iActionSequenceIndex != SEQ_IDLEHOVER || std::strcmp(acName, kStartName) != 0) vCopyName(acName, seq.acName);
     pMotions = &seq.motions;
     iTotalMotions = static_cast<int32_t>(seq.motions.size());
     if (iCurrentMotion < -1 || iCurrentMotion >= iTotalMotions) iCurrentMotion = iTotalMotions - 1;

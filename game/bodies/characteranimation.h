@@ -51,6 +51,8 @@ enum CharacterMovementType : int32_t {
     MOVEMENT_HITFROMRIGHT = 32,
     MOVEMENT_TYPE_COUNT = 33,
 };
+// The name of a character's start control.
+constexpr const char* kStartName = "STARTIDLEHOVER";
 // The name of a movement type in the log lines ("STANDING"); "?" outside the list.
 const char* pcMovementTypeName(int type);
 
@@ -133,8 +135,10 @@ public:
     int32_t iPreviousMotionType = 0;
     int32_t iRequestMotionType = 0;
 
-    // The fourth value is not used. Characters start with index 0, the name
-    // "STARTIDLEHOVER" and the motions of SEQ_IDLEHOVER.
+    // The fourth value is not used. Characters start with the name
+    // "STARTIDLEHOVER" and the motions of SEQ_IDLEHOVER, under that
+    // sequence's index (index 0 would be read back as SEQ_IDLE's motions,
+    // and a loaded character would stand instead of hovering).
     cssCharacterAnimationControl(int index, const char* name, const MotionList* motions, int unused = 0);
     virtual ~cssCharacterAnimationControl() = default;
 

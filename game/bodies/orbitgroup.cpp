@@ -245,15 +245,32 @@ void vTakeOrbitParams(G& g, OrbitParamsRead& read) {
     if (has) g.prCentre.vSet(nullptr);
 }
 
+// The mist ring as it stands now (the one read while it is not found yet).
+cssObjectRef rMistOf(const G& g) {
+    if (const auto* mist = dynamic_cast<const cssBodyTransform*>(g.prMist.pGet())) return BodyReference(mist);
+    cssObjectRef ref;
+    ref.iType = g.prMist.pGet() ? -1 : g.iMistType;
+    ref.iId = g.prMist.pGet() ? -1 : g.iMistId;
+    return ref;
+}
+
+void vSetMistOf(G& g, const cssObjectRef& ref) {
+    g.iMistType = ref.iType;
+    g.iMistId = ref.iId;
+}
+
+// 2: the mist ring is kept, so a loaded field's mist goes on following it.
 const qel::RecordDescription<G>& OrbitGroupRecord() {
-    static const qel::RecordDescription<G> d(1, {qel::field<&G::Name>("Name ", kOrbitLine),
+    static const qel::RecordDescription<G> d(2, {qel::field<&G::Name>("Name ", kOrbitLine),
                                                  qel::field<&G::iId>("iId ", kOrbitLine),
                                                  qel::field<&G::iIsOrbiting>("iIsOrbiting ", kOrbitLine),
                                                  qel::field<&G::fMinOrbit>("fMinOrbit ", kOrbitLine),
                                                  qel::field<&G::fMaxOrbit>("fMaxOrbit ", kOrbitLine),
                                                  qel::field<&G::rPos>("rPos ", kOrbitLine),
                                                  qel::held<G, OrbitParamsRead>(&vDumpOrbitParams, &bReadOrbitParams,
-                                                                               &vTakeOrbitParams)});
+                                                                               &vTakeOrbitParams),
+                                                 qel::value<G, cssObjectRef>("prMist ", &rMistOf, &vSetMistOf,
+                                                                             kOrbitLine, 2)});
     return d;
 }
 
@@ -317,11 +334,20 @@ bool OrbitGroup::bLoad(cssStream& s) {
     Params = std::move(read.Params);
     debrisTypes = std::move(read.debrisTypes);
     prCentre.vSet(nullptr);
+    prMist.vSet(nullptr);
+    iMistType = read.iMistType;
+    iMistId = read.iMistId;
     if (s_iCounter <= iId) s_iCounter = iId + 1;
     return true;
 }
 
 void OrbitGroup::vResolveReferences() {
+    if (iMistType >= 0) {
+        cssObjectRef mist;
+        mist.iType = iMistType;
+        mist.iId = iMistId;
+        prMist.vSet(pFindBodyByReference(mist));
+    }
     if (!Params) return;
     cssObjectRef ref;
     ref.iType = Params->iCentreType;

@@ -47,8 +47,10 @@ public:
     std::vector<cssBodyTransform*> asteroids;  // no references held
     std::vector<cssBodyTransform*> clusters;   // no references held
     D3DVECTOR rPos{0, 0, 0};
-    // The field's mist ring (a reference held), or none.
+    // The field's mist ring (a reference held), or none; as read, until the
+    // references are resolved (type -1: none).
     cssHandle<cssReference> prMist{cssHandle<cssReference>::Counted};
+    int32_t iMistType = -1, iMistId = -1;
 
     // Takes its id from the counter and joins the head of the list.
     OrbitGroup();
@@ -63,9 +65,10 @@ public:
     // destroyed. The caller then deletes it.
     void vClear();
 
-    // The record, version 1: the name, id, orbiting flag, orbit range and
+    // The record, version 2: the name, id, orbiting flag, orbit range and
     // position, then "Params 1" with the parameter record (version 3,
-    // values only, its debris types at its end) or "Params 0".
+    // values only, its debris types at its end) or "Params 0", then the
+    // mist ring as an object reference (version 1 records have none).
     void vDump(cssStream& s) const;
     // Reads a record into the group: false, with the group unchanged, when
     // the stream fails or a count is out of range. The counter is raised
@@ -73,7 +76,8 @@ public:
     // leaves the group without one (the caller discards it).
     bool bLoad(cssStream& s);
     // After a load: the saved centre becomes the centre body (destroyed
-    // bodies included), holding a reference; none when it is gone.
+    // bodies included), holding a reference; none when it is gone. The
+    // saved mist ring becomes the group's mist again the same way.
     void vResolveReferences();
 
     // Every group of the world, the newest first.

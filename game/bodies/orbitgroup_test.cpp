@@ -106,10 +106,12 @@ protected:
 // its centre body is found again from the saved reference.
 TEST_F(OrbitGroupRecord, AGroupComesBackWholeInBothForms) {
     cssShip* sun = world.pAddShip(&rockModel, &rockType.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+    cssBody* mist = world.pAddMarker(TRANSFORMTYPE_MIST, 10.0f, D3DVECTOR(0, 0, 0));
     for (int form : {0, static_cast<int>(STREAM_COMPACT)}) {
         auto* saved = new OrbitGroup();
         vFill(*saved);
         saved->prCentre.vSet(sun);
+        saved->prMist.vSet(mist);
         const std::string bytes = sDumped(*saved, form);
         OrbitGroup* loaded = pRead(bytes, form);
         ASSERT_NE(loaded, nullptr) << form;
@@ -137,13 +139,32 @@ TEST_F(OrbitGroupRecord, AGroupComesBackWholeInBothForms) {
         EXPECT_TRUE(loaded->debrisTypes[1].items.empty());
         // Not yet the body: the references are resolved once every body is in.
         EXPECT_EQ(loaded->prCentre.pGet(), nullptr);
+        EXPECT_EQ(loaded->prMist.pGet(), nullptr);
         loaded->vResolveReferences();
         EXPECT_EQ(loaded->prCentre.pGet(), sun);
+        // The field's mist ring is its mist again, so it goes on following the field.
+        EXPECT_EQ(loaded->prMist.pGet(), mist);
         // Written again, the same record.
         EXPECT_EQ(sDumped(*loaded, form), bytes) << form;
         delete loaded;
         delete saved;
     }
+}
+
+// A record of version 1 has no mist ring: the group reads whole without one.
+TEST_F(OrbitGroupRecord, AnOlderRecordReadsWithoutAMist) {
+    OrbitGroup g;
+    vFill(g);
+    std::string text = sDumped(g, 0);
+    ASSERT_EQ(text.rfind("2\n", 0), 0u) << text.substr(0, 20);
+    text[0] = '1';
+    text = text.substr(0, text.find("prMist"));
+    OrbitGroup* read = pRead(text, 0);
+    ASSERT_NE(read, nullptr) << text;
+    read->vResolveReferences();
+    EXPECT_EQ(read->prMist.pGet(), nullptr);
+    EXPECT_EQ(read->iMistType, -1);
+    delete read;
 }
 
 // The text form: the literal labels, one value a line.
@@ -248,6 +269,7 @@ TEST_F(OrbitGroupRecord, ABadRecordLeavesTheListAndCounterAlone) {
         vFill(g);
         g.debrisTypes.clear();
         std::string none = sDumped(g, 0);
+        none = none.substr(0, none.find("prMist"));  // the count of debris types ends the block
         const size_t last = none.find_last_not_of(" \n");
         const size_t start = none.find_last_of(" \n", last) + 1;
         bad.push_back(none.substr(0, start) + "100000\n");

@@ -22,6 +22,9 @@ public:
     // Takes a body from its player; with destroy set it also leaves play.
     // The default (no player records) destroys it when asked.
     virtual void vRemoveBody(int player, cssBodyTransform* body, int destroy);
+    // The player captures the body (a commando's owner takes the ship it
+    // boarded); the default (no player records) changes nothing.
+    virtual void vCaptureBody(int player, cssBodyTransform* body) {}
 };
 
 inline PlayerUnits& Players_Units() { return qel::Installed<PlayerUnits>::get(); }

@@ -18,6 +18,8 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/formation.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/subsystem.h"
 #include "game/foundation/qelstream.h"
 #include "game/world/testing/armed.h"

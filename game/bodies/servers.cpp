@@ -9,6 +9,7 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
+#include "game/bodies/character.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/envbodies.h"
 #include "game/bodies/missile.h"
@@ -248,6 +249,7 @@ void vResetBodyClassCounters() {
     cssMissile::iMissileCounter = 0;
     cssSatellite::iSatelliteCounter = 0;
     cssNavPoint::iNavPointCounter = 0;
+    cssCharacter::iCharacterCounter = 0;
 }
 
 void vCreateBodyServers() {

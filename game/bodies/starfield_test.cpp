@@ -5,6 +5,7 @@
 #include "game/bodies/fogfactors.h"
 #include "game/bodies/starfield.h"
 #include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/skymodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/scene/motion/missionservices.h"
@@ -12,38 +13,8 @@
 #include "game/world/testing/worldharness.h"
 
 namespace {
-cssBodyModel StarModel() {
-    cssBodyModel m;
-    m.name = "STAR";
-    m.fRadius = 1.0f;
-    m.nodes = {MakeHolderNode("STAR01", {MESHALIAS_NONE}, {-1, -1, -1}, {1, 1, 1}),
-               MakeHolderNode("LTNG01", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0}),
-               MakeHolderNode("LTNG02", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0})};
-    m.nodes[1].partName = "LTNG01|S01";
-    m.nodes[2].partName = "LTNG32|S01";
-    return m;
-}
-
-// The scene's star types: big type 6 animated.
-struct Sky {
-    StarType saved[kStarTypeCount];
-    Sky() {
-        std::copy(std::begin(cssStarField3D::StarTypes()), std::end(cssStarField3D::StarTypes()), saved);
-        for (StarType& t : cssStarField3D::StarTypes()) {
-            t.bLightning = 0;
-            t.fSize = 50.0f;
-            t.iFrames = 16;
-            t.iRows = 4;
-            t.fLightningElevationMin = -0.5f;
-            t.fLightningElevationMax = 0.5f;
-            t.fLightningAzimuth = 6.0f;
-            t.fRateRange[0][0] = 0.5f;
-            t.fRateRange[0][1] = 2.0f;
-        }
-        cssStarField3D::StarTypes()[6].bLightning = 1;
-    }
-    ~Sky() { std::copy(std::begin(saved), std::end(saved), cssStarField3D::StarTypes()); }
-};
+using Sky = SkyStarTypes;
+cssBodyModel StarModel() { return StarFieldModel(); }
 }  // namespace
 
 TEST(StarField, NestedFieldsTakeTheirFogFactorsAndOnlyTheNewestPlaysLightning) {

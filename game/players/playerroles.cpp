@@ -177,6 +177,10 @@ void PlayerRoles::vRemoveBody(int player, cssBodyTransform* body, int destroy) {
     if (destroy) body->bDestroy(false);
 }
 
+void PlayerRoles::vCaptureBody(int player, cssBodyTransform* body) {
+    if (cssPlayer* p = body ? pRecord(player) : nullptr) p->vCaptureBody(body);
+}
+
 // --- Resources -----------------------------------------------------------------------------
 
 float PlayerRoles::fAvailableResources(int player) {

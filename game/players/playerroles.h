@@ -74,6 +74,8 @@ public:
     // unfiled, destroyed); without: the body only leaves the lists. A body
     // the player does not hold is destroyed when asked and left otherwise.
     void vRemoveBody(int player, cssBodyTransform* body, int destroy) override;
+    // The player's capture of the body (nothing for a player not in play).
+    void vCaptureBody(int player, cssBodyTransform* body) override;
 
     // --- Resources -------------------------------------------------------------------------
     float fAvailableResources(int player) override;

@@ -1,12 +1,15 @@
 #include "tools/qeldatagen/gen_character.h"
 
 #include "game/Lib/animation/CharacterMotionController.h"
+#include "game/bodies/characteranimation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -71,3 +74,39 @@ TEST(GenCharacter, TheSampleRunsATimedTransitionWithHandComputedPoses) {
 }
 
 }  // namespace
+
+// Both commandos' machines have a state for every movement type their
+// sequences ask for, and each of those states leads to every other, so a
+// commando of the sample data can board, enter, fly and be hit.
+TEST(GenCharacter, TheCommandosMachinesReachEveryMovementTheirSequencesAskFor) {
+    char tmpl[] = "/tmp/qel_gencommando_XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    ASSERT_TRUE(GenCharacter(dir + "/qeldata"));
+    std::set<int> wanted;
+    for (const CharacterSequence& seq : CharacterSequences())
+        for (const CharacterMotion* m : seq.motions) wanted.insert(m->iMotionType);
+    PointerArray names;
+    for (const char* const* p = kCharacterParts; *p; ++p) names.vAppend(const_cast<char*>(GlobalNameManager.pAddName(*p)));
+    for (const std::string& file : {std::string(kCharacterFolder) + "/statemachine.stm",
+                                   std::string(kEnemyCharacterFolder) + "/statemachineecm.stm"}) {
+        std::string error;
+        const std::string stm = dir + "/qeldata/" + file;
+        MotionControlStateMachineSet* set = LoadMotionControlStateMachineSet(stm.c_str(), &names, 1.0f, &error);
+        ASSERT_NE(set, nullptr) << file << ": " << error;
+        std::map<int, MotionControlState*> byType;
+        for (MotionControlState* s : set->ppMachines[0]->pDefinition->ppStates)
+            if (s->nFlags > 1) byType[s->piFlags[1]] = s;
+        for (int type : wanted) {
+            ASSERT_TRUE(byType.count(type)) << file << ": no state of " << pcMovementTypeName(type);
+            std::set<int> reached;
+            for (MC_Transition* t : byType[type]->ppOutTransitions) reached.insert(t->pFinalState->piFlags[1]);
+            for (int to : wanted)
+                EXPECT_TRUE(to == type || reached.count(to))
+                    << file << ": " << pcMovementTypeName(type) << " to " << pcMovementTypeName(to);
+        }
+        delete set;
+    }
+    for (int i = 0; i < names.n; ++i) GlobalNameManager.vReleaseName(static_cast<const char*>(names.items[i]));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}

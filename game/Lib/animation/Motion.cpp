@@ -10,6 +10,11 @@
 #include <string>
 
 namespace {
+// Angles of the motion files are in degrees.
+constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
+}  // namespace
+
+namespace {
 
 bool Expect(TokenReader* r, const char* keyword) { return bRequireKeyword(r, keyword, "Bad keyword"); }
 

@@ -208,5 +208,3 @@ void BlendAnimations(MC_Animation* a, MC_Animation* b, float weight, float timeA
 Motion* LoadMotion(TokenReader* reader, MotionControlStateMachineDefinition* definition);
 int ReadEquipmentAdjustments(TokenReader* reader, Motion* motion);
 
-// Degrees in files, radians in memory.
-constexpr float kDegreesToRadians = 3.1415927f / 180.0f;

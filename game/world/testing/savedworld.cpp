@@ -6,6 +6,7 @@
 
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
+#include "game/bodies/character.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/energysphere.h"
 #include "game/bodies/envbodies.h"
@@ -83,6 +84,8 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssNavPoint(owner, model, type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         case TRANSFORMTYPE_ENERGYSPHERE:
             return new cssEnergySphere(model, type, owner);
+        case TRANSFORMTYPE_CHARACTER:
+            return new cssCharacter(model, type, owner);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         default: {

@@ -345,6 +345,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeSystemVictory},
         {"energy-sphere", "a destroyer's energy sphere grows, damages the enemy in its reach and no asteroid, and ends",
          300, &LabMakeEnergySphere},
+        {"commando",
+         "a commando lands on a disabled destroyer, boards it in order and captures it; a character without state "
+         "machines stays where it is",
+         402, &LabMakeCommando},
+        {"sky",
+         "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
+         "its field's drifting centre",
+         402, &LabMakeSky},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

@@ -392,6 +392,17 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (body.iTransformType <= TRANSFORMTYPE_CAMERATRANSFORM || body.iTransformType == TRANSFORMTYPE_FORMATION)
         return LabHull::None;
     if (bIsEffectBody(&body)) return LabHull::None;
+    // The scene's dressing has no stand-in hull.
+    switch (body.iTransformType) {
+        case TRANSFORMTYPE_FOG:
+        case TRANSFORMTYPE_DUST:
+        case TRANSFORMTYPE_MIST:
+        case TRANSFORMTYPE_SPECIAL:
+        case TRANSFORMTYPE_STARFIELD:
+            return LabHull::None;
+        default:
+            break;
+    }
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
     if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.pDoor) return LabHull::Carrier;

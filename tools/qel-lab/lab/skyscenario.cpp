@@ -1,0 +1,158 @@
+// sky: the scene's dressing around a planet: three star fields nested at
+// their fog factors (2.5, 3.5, 4.5), the newest playing its lightning, two
+// dust layers and the mist ring of an asteroid field that follows the field's
+// centre, a planet drifting along x. Lightning is only seen: it draws from
+// the local random stream, so the world's digest is the same with the 3D
+// star field switched off (a test runs it both ways).
+#include "tools/qel-lab/lab/peripheryscenarios.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/bodies/envbodies.h"
+#include "game/bodies/fogfactors.h"
+#include "game/bodies/orbitgroup.h"
+#include "game/bodies/servers.h"
+#include "game/bodies/starfield.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/bodies/testing/skymodels.h"
+#include "game/foundation/qelstream.h"
+#include "game/world/testing/savedworld.h"
+#include "tools/qel-lab/lab/shipworld.h"
+
+namespace {
+
+class SkyScenario : public LabScenario {
+public:
+    SkyStarTypes starTypes;
+    cssBodyModel starModel = StarFieldModel();
+    cssBodyModel dustModel, mistModel, planetModel;
+    WorldHarness world{1, 42};
+    BodyRef<cssBodyTransform> planet;
+    std::vector<BodyRef<cssBodyTransform>> fields, dusts;
+    BodyRef<cssBodyTransform> mist;
+    OrbitGroup* pGroup = nullptr;
+    // What was seen: the fog factors of the fields, the mist's largest
+    // distance from the planet, whether the mist ended.
+    float afFactors[3] = {};
+    float fMistOff = 0.0f;
+    int32_t bMistEnded = 0;
+
+    SkyScenario() {
+        cssBody::iBodyIdCounter = 0;
+        cssStarField3D::iStarFieldCounter = 0;
+        world.bFeedSound = false;
+        dustModel.name = "DUST01";
+        dustModel.nodes = {MakeHolderNode("DUST01", {MESHALIAS_TRANSLUSCENT}, {-500, -5, -500}, {500, 5, 500})};
+        planetModel.name = "marker";  // the harness's marker bodies
+        planetModel.fRadius = 200.0f;
+        mistModel.name = "ARNG01";
+        mistModel.nodes = {MakeHolderNode("ARNG01", {MESHALIAS_TRANSLUSCENT}, {-300, -300, 0}, {300, 300, 0})};
+        cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 200.0f, D3DVECTOR(0, 0, 400));
+        planet.vSet(p);
+        for (int k = 0; k < 3; ++k) fields.emplace_back(new cssStarField3D(&starModel, nullptr, kStarTypeCount, 500));
+        dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.0f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, -40, 400),
+                                       D3DVECTOR(0, -40, 401)));
+        dusts.emplace_back(new cssDust(&dustModel, nullptr, -1, 0.2f, 0.0f, 0.0f, 0.0f, D3DVECTOR(0, 40, 400),
+                                       D3DVECTOR(0, 40, 401)));
+        auto* ring = new cssMist(&mistModel, nullptr, 0, 0, 0, 0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
+        mist.vSet(ring);
+        pGroup = new OrbitGroup();
+        pGroup->Params = std::make_unique<OrbitParams>();
+        pGroup->Params->ast_plane_angleX = 0.3f;
+        pGroup->prCentre.vSet(p);
+        pGroup->prMist.vSet(ring);
+    }
+    ~SkyScenario() override { vDropAll(); }
+    // The field, the scenario's hold on its bodies, and the world's bodies.
+    void vDropAll() {
+        if (pGroup) {
+            pGroup->vClear();
+            delete pGroup;
+            pGroup = nullptr;
+        }
+        planet.vSet(nullptr);
+        mist.vSet(nullptr);
+        fields.clear();
+        dusts.clear();
+        world.vClear();
+    }
+    WorldHarness& World() override { return world; }
+    void vTick() override {
+        // The planet drifts; the mist follows it.
+        if (cssBodyTransform* p = planet.get()) {
+            p->TranslationVector.x += 0.5f;
+            p->rPositionOld = p->TranslationVector;
+        }
+        world.vTick();
+    }
+    void vObserve(int) override {
+        for (size_t k = 0; k < 3; ++k) afFactors[k] = FogFactors().afFactor[k + 1];
+        const cssBodyTransform* m = mist.get();
+        const cssBodyTransform* p = planet.get();
+        if (!m || m->bDestroyed) {
+            bMistEnded = 1;
+        } else if (p) {
+            const D3DVECTOR d = m->TranslationVector - p->TranslationVector;
+            fMistOff = std::max(fMistOff, std::max(std::fabs(d.x), std::max(std::fabs(d.y), std::fabs(d.z))));
+        }
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c;
+        c.models = {&starModel, &dustModel, &mistModel, &planetModel};
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " nbBodies: " << int32_t{7} << " " << Lab_iBodyIndex(planet.get());
+        for (const auto& f : fields) s << " " << Lab_iBodyIndex(f.get());
+        for (const auto& d : dusts) s << " " << Lab_iBodyIndex(d.get());
+        s << " " << Lab_iBodyIndex(mist.get()) << "\n";
+        pGroup->vDump(s);
+        for (float f : afFactors) s << " afFactor: " << f;
+        s << " fMistOff: " << fMistOff << " bMistEnded: " << bMistEnded << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        vDropAll();
+        // A loaded world numbers its dust layers and star fields from 0 again.
+        vResetBodyClassCounters();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        std::vector<cssBodyTransform*> list;
+        if (!Lab_bReadBodyList(s, 7, list)) return false;
+        planet.vSet(list[0]);
+        for (size_t k = 1; k <= 3; ++k) fields.emplace_back(list[k]);
+        for (size_t k = 4; k <= 5; ++k) dusts.emplace_back(list[k]);
+        mist.vSet(list[6]);
+        pGroup = OrbitGroup_pLoad(s);
+        if (!pGroup) return false;
+        pGroup->vResolveReferences();
+        for (float& f : afFactors) s >> f;
+        s >> fMistOff >> bMistEnded;
+        if (s.bFailed()) return false;
+        Lab_vQueueUnheldDestroyed();
+        return true;
+    }
+    bool bFrameShot(LabShotFrame* frame) const override {
+        // Back from the planet, a little above the dust.
+        frame->eye = D3DVECTOR(0.0f, 150.0f, -600.0f);
+        frame->angles = D3DVECTOR(0.15f, 0.0f, 0.0f);
+        return true;
+    }
+    std::string Check(int ticks) const override {
+        for (int k = 0; k < 3; ++k)
+            if (afFactors[k] != static_cast<float>(k) + 2.5f)
+                return LabFormat("star field %.0f sits at fog factor %.2f, not %.1f", k, afFactors[k], k + 2.5);
+        if (bMistEnded) return "the mist ended though its field has a centre";
+        if (fMistOff > 0.01f) return LabFormat("the mist strayed %.3f from its field's centre", fMistOff);
+        if (ticks > 0 && !planet.get()) return "the planet is gone";
+        return {};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<LabScenario> LabMakeSky() { return std::make_unique<SkyScenario>(); }
