@@ -370,7 +370,6 @@ TEST(World, BoundsPushBodiesBackIn) {
 
 TEST(Collisions, ContactsAndProximitiesInListOrder) {
     WorldHarness world(1);
-    world.collisions.fProximityRange = 50.0f;
     cssBodyModel m = Model("rock", {}, 5.0f);
     std::vector<cssBody*> b;
     for (float x : {0.0f, 8.0f, 40.0f, 500.0f}) {

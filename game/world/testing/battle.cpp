@@ -6,7 +6,6 @@
 
 BattleScenario::BattleScenario(int players, int fighters, int destroyers, float ring, int32_t seed)
     : world(players, seed) {
-    world.collisions.fProximityRange = 60.0f;
     const float bound = ring + 3000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     m_iPerOwner = fighters + destroyers;

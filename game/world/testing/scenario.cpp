@@ -22,7 +22,6 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
     m_Model.name = "crowd";
     m_Model.fRadius = 8.0f;
     m_Model.nodes.push_back(MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}));
-    world.collisions.fProximityRange = 60.0f;
     world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
     for (int i = 0; i < 16; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / 16.0f;
@@ -122,7 +121,6 @@ CombatUnitTypes::CombatUnitTypes()
 
 FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
     : world(players, seed) {
-    world.collisions.fProximityRange = 60.0f;
     const float bound = ringRadius * 2.0f + 2000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     for (int p = 0; p < players; ++p) {

@@ -64,7 +64,6 @@ public:
     DoctrineScenario() {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 4000.0f;
         world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
         world.players[kNeutral].bIsAI = 1;
         freighterModel.name = "freighter";
