@@ -13,11 +13,17 @@
 #include <memory>
 #include <vector>
 
+#include "game/behaviour/steering.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/navpoint.h"
+#include "game/foundation/vecmath.h"
 #include "game/models/object.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldtick.h"
 
 namespace {
 
@@ -497,3 +503,66 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CollisionScenes,
                                            SceneShape{"farBody", 200, 150000.0f, 100, true},
                                            SceneShape{"pastTheFirstSizes", 4500, 400000.0f, 900, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Two ships flown into each other ---------------------------------------------------------
+
+namespace {
+
+// Whether two spheres moving in straight lines come within R of each other
+// during the tick (time 0 to 1), in double precision.
+bool bSpheresMeetWithinTick(const D3DVECTOR& pa, const D3DVECTOR& va, const D3DVECTOR& pb, const D3DVECTOR& vb,
+                            double R) {
+    const double d[3] = {double(pb.x) - pa.x, double(pb.y) - pa.y, double(pb.z) - pa.z};
+    const double v[3] = {double(vb.x) - va.x, double(vb.y) - va.y, double(vb.z) - va.z};
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double t = vv > 0.0 ? -(d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / vv : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    double m2 = 0.0;
+    for (int k = 0; k < 3; ++k) m2 += (d[k] + v[k] * t) * (d[k] + v[k] * t);
+    return m2 < R * R;
+}
+
+float fShipStrength(const cssShip* s) {
+    return s->frameStats[0].Hull + s->frameStats[0].fArmor + (s->pDefence ? s->pDefence->fGetShieldValue() : 0.0f);
+}
+
+}  // namespace
+
+// Two enemy fighters of the duel's types fly head on at each other: their
+// model boxes meet (a kind 7 contact) in the tick the motion predicts, and
+// they bounce apart, both damaged.
+TEST(CollisionDuel, ShipsFlownIntoEachOtherMeetAtThePredictedTick) {
+    cssScopedValue<int32_t> blind{g_SteeringTuning.bIsBodyAvoiding, 0};
+    ArmedTypes types;
+    types.fighter.type.aWeaponSlots[0].pWeapon = nullptr;
+    types.fighter.frame.Hull = 5000.0f;
+    WorldHarness world(2, 17);
+    world.bFeedSound = false;
+    cssBodyModel navModel;
+    navModel.name = "nav";
+    cssShip* a = world.pAddShip(&types.fighterModel, &types.fighter.type, 0, D3DVECTOR(-300, 0, 0), D3DVECTOR(0, 0, 0));
+    cssShip* b = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, D3DVECTOR(300, 1, 0), D3DVECTOR(0, 1, 0));
+    auto* beyondA = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(900, 0, 1));
+    auto* beyondB = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(-900, 1, 0), D3DVECTOR(-900, 1, 1));
+    a->prGiveMission(MISSION_REACHNAVPOINT, beyondA, beyondA);
+    b->prGiveMission(MISSION_REACHNAVPOINT, beyondB, beyondB);
+    const float startA = fShipStrength(a), startB = fShipStrength(b);
+    int predicted = -1, met = -1;
+    float distanceAtMeeting = 0.0f;
+    for (int tick = 0; tick < 400 && met < 0; ++tick) {
+        const bool meet = bSpheresMeetWithinTick(a->TranslationVector, a->rTranslationSpeed, b->TranslationVector,
+                                                 b->rTranslationSpeed, double(a->fRadiusMax) + b->fRadiusMax);
+        if (meet && predicted < 0) predicted = tick;
+        vWorldUpdate(1);
+        for (const stcContact* c = a->pContacts; c; c = c->pNext)
+            if (c->prOther == b && c->iKind == COLLISION_BOXES) met = tick;
+        if (met >= 0) distanceAtMeeting = Magnitude(a->TranslationVector - b->TranslationVector);
+    }
+    ASSERT_GE(predicted, 0);
+    EXPECT_EQ(met, predicted);
+    for (int tick = 0; tick < 5; ++tick) vWorldUpdate(1);
+    EXPECT_GT(Magnitude(a->TranslationVector - b->TranslationVector), distanceAtMeeting);
+    EXPECT_LT(fShipStrength(a), startA);
+    EXPECT_LT(fShipStrength(b), startB);
+    world.vClear();
+}

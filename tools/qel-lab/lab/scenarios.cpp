@@ -151,6 +151,8 @@ public:
         cssShip* planned = pAdd(fighter, 1, D3DVECTOR(-20, 0, 0), D3DVECTOR(-20, 0, 1));
         cssShip* guard = pAdd(fighter, 1, D3DVECTOR(0, 20, 0), D3DVECTOR(0, 20, 1));
         (void)idle;
+        // The ships crowd one spot to hold their queues: they do not collide.
+        for (cssShip* ship : {idle, rider, planned, guard}) ship->IsCollidable = 0;
         // A colocate group with a suspended none joining it, then a group of
         // the shared free command (as a way out of a door holds it).
         rider->prGiveMission(MISSION_COLOCATE, idle, idle);
