@@ -62,9 +62,26 @@ D3DVECTOR rPairCross(const D3DVECTOR& a, const D3DVECTOR& b) {
 
 D3DVECTOR rPairRow(const D3DMATRIX& m, int row) { return D3DVECTOR(m.m[row][0], m.m[row][1], m.m[row][2]); }
 
-// Where the body goes within the tick: its speed and half the acceleration
-// of its last translation step.
-D3DVECTOR rDisplacement(const cssWorldTransform* b) { return b->rTranslationSpeed + b->rAppliedAccel * 0.5f; }
+// Where the body goes within the tick: its speed. (The acceleration of its
+// last translation step is not part of a saved game: a reloaded world could
+// not repeat a displacement that counted it.)
+D3DVECTOR rDisplacement(const cssWorldTransform* b) { return b->rTranslationSpeed; }
+
+// The body's world matrix as its parts give it (rows: the turned axes,
+// scaled; fourth row: the position). Composed here from the parts a saved
+// game holds, so that a reloaded world places its boxes where the running
+// one did.
+D3DMATRIX BoxWorldMatrix(const cssWorldTransform* b) {
+    D3DMATRIX m = D3DMatrixIdentity();
+    const bool plain = b->cssScaling::bIsIdentity == 1;
+    const float scale[3] = {b->ScaleVector.x, b->ScaleVector.y, b->ScaleVector.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = plain ? b->RotationMatrix.m[r][c] : b->RotationMatrix.m[r][c] * scale[r];
+    m._41 = b->TranslationVector.x;
+    m._42 = b->TranslationVector.y;
+    m._43 = b->TranslationVector.z;
+    return m;
+}
 
 // A body's model box: the reference model's bounds (else the first model's)
 // of its instance; a body drawn without an instance uses the box of its
@@ -104,7 +121,8 @@ bool bModelCorners(const cssWorldTransform* b, D3DVECTOR corners[8]) {
     D3DVECTOR centre, min, max;
     if (!bModelBox(b, centre, min, max)) return false;
     vBoxCorners(min - centre, max - centre, corners);
-    for (int k = 0; k < 8; ++k) corners[k] = corners[k] * b->WorldMatrix;
+    const D3DMATRIX world = BoxWorldMatrix(b);
+    for (int k = 0; k < 8; ++k) corners[k] = corners[k] * world;
     return true;
 }
 
@@ -544,13 +562,14 @@ bool cssCollisionManager::bSweptBoxes(const cssWorldTransform* A, const cssWorld
     if (!bModelCorners(A, cornersA) || !bModelCorners(B, cornersB)) return false;
     float entry = 0.0f, exit = 1.0f;
     const D3DVECTOR dispA = rDisplacement(A), dispB = rDisplacement(B);
+    const D3DMATRIX worldA = BoxWorldMatrix(A), worldB = BoxWorldMatrix(B);
     for (int r = 0; r < 3; ++r)
-        if (!bSweepAxis(rPairRow(A->WorldMatrix, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
+        if (!bSweepAxis(rPairRow(worldA, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
     for (int r = 0; r < 3; ++r)
-        if (!bSweepAxis(rPairRow(B->WorldMatrix, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
+        if (!bSweepAxis(rPairRow(worldB, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
-            const D3DVECTOR axis = rPairCross(rPairRow(A->WorldMatrix, i), rPairRow(B->WorldMatrix, j));
+            const D3DVECTOR axis = rPairCross(rPairRow(worldA, i), rPairRow(worldB, j));
             if (fPairDot(axis, axis) < 0.001f) continue;
             if (!bSweepAxis(axis, dispA, dispB, cornersA, cornersB, entry, exit)) return false;
         }
@@ -570,8 +589,9 @@ bool cssCollisionManager::bBoxListsHit(const cssWorldTransform* A, const cssWorl
     const std::vector<stcOrientedBox>* boxesB = pBoxList(B);
     if (!boxesB) return false;
     const D3DVECTOR dispA = rDisplacement(A), dispB = rDisplacement(B);
+    const D3DMATRIX worldA = BoxWorldMatrix(A), worldB = BoxWorldMatrix(B);
     for (const stcOrientedBox& a : *boxesA)
-        for (const stcOrientedBox& b : *boxesB) bSweptOrientedBoxes(a, A->WorldMatrix, b, B->WorldMatrix, dispA, dispB, time);
+        for (const stcOrientedBox& b : *boxesB) bSweptOrientedBoxes(a, worldA, b, worldB, dispA, dispB, time);
     return time < 1.0f;
 }
 
