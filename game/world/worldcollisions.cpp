@@ -158,7 +158,7 @@ struct cssCollisionManager::Grid {
     std::vector<std::pair<int64_t, int>> sorted;
     std::vector<int64_t> cellKeys;             // sorted, unique
     std::vector<int> cellOf;                   // per entry
-    std::vector<int> neighbours;               // 9 per cell, -1 for none
+    std::vector<int> neighbours;               // kAround per cell, -1 for none
     std::vector<std::vector<int>> members;     // per cell, entries entered so far
     std::vector<uint64_t> bits;
 
@@ -170,6 +170,8 @@ struct cssCollisionManager::Grid {
 
 namespace {
 constexpr double kCellLimit = 1e15;
+constexpr int kCellReach = 1;  // cells of the range: one apart at most
+constexpr int kAround = (2 * kCellReach + 1) * (2 * kCellReach + 1);
 int64_t iCellKey(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xffffffffLL); }
 }  // namespace
 
@@ -311,7 +313,9 @@ void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stc
     ++m_iPairsExamined;
     stcCollisionTest test;
     vClassify(A, B, test);
-    vRecordPair(A.pBody, B.pBody, test);
+    // Entered bodies are in play, and nothing takes them out of it during
+    // the pass.
+    vWriteRecords(A.pBody, B.pBody, test);
 }
 
 void cssCollisionManager::vFindPairs() {
@@ -344,8 +348,8 @@ void cssCollisionManager::vFindPairsGrid() {
     Grid& g = *m_pGrid;
     const size_t n = static_cast<size_t>(iEntryCount);
     // Cells one per cent wider than the range, so that rounding of the
-    // single-precision distance cannot reach past the neighbouring cells.
-    const double cell = static_cast<double>(fRange) * 1.01;
+    // single-precision distance cannot reach past the cells searched.
+    const double cell = static_cast<double>(fRange) * 1.01 / kCellReach;
     g.xs.resize(n);
     g.zs.resize(n);
     g.keyOf.resize(n);
@@ -366,13 +370,14 @@ void cssCollisionManager::vFindPairsGrid() {
     const size_t cells = g.cellKeys.size();
     g.cellOf.resize(n);
     for (size_t i = 0; i < n; ++i) g.cellOf[i] = g.iFindCell(g.keyOf[i]);
-    g.neighbours.resize(cells * 9);
+    g.neighbours.resize(cells * kAround);
     for (size_t c = 0; c < cells; ++c) {
         const int64_t cx = g.cellKeys[c] >> 32;
         const int64_t cz = static_cast<int32_t>(g.cellKeys[c] & 0xffffffffLL);
         int k = 0;
-        for (int64_t dx = -1; dx <= 1; ++dx)
-            for (int64_t dz = -1; dz <= 1; ++dz) g.neighbours[c * 9 + static_cast<size_t>(k++)] = g.iFindCell(iCellKey(cx + dx, cz + dz));
+        for (int64_t dx = -kCellReach; dx <= kCellReach; ++dx)
+            for (int64_t dz = -kCellReach; dz <= kCellReach; ++dz)
+                g.neighbours[c * kAround + static_cast<size_t>(k++)] = g.iFindCell(iCellKey(cx + dx, cz + dz));
     }
     if (g.members.size() < cells) g.members.resize(cells);
     for (size_t c = 0; c < cells; ++c) g.members[c].clear();
@@ -382,10 +387,10 @@ void cssCollisionManager::vFindPairsGrid() {
     for (int i = iFirstDynamic; i < iEntryCount; ++i) {
         const size_t ui = static_cast<size_t>(i);
         const float xi = g.xs[ui], zi = g.zs[ui];
-        const int* around = &g.neighbours[static_cast<size_t>(g.cellOf[ui]) * 9];
+        const int* around = &g.neighbours[static_cast<size_t>(g.cellOf[ui]) * kAround];
         uint64_t* bits = g.bits.data();
         size_t lowWord = g.bits.size(), highWord = 0;
-        for (int k = 0; k < 9; ++k) {
+        for (int k = 0; k < kAround; ++k) {
             if (around[k] < 0) continue;
             const std::vector<int>& in = g.members[static_cast<size_t>(around[k])];
             const int* js = in.data();
@@ -420,6 +425,11 @@ void cssCollisionManager::vFindPairsGrid() {
 void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
                                       const stcCollisionTest& test) {
     if (!first->IsCollidable || !second->IsCollidable) return;
+    vWriteRecords(first, second, test);
+}
+
+void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,
+                                        const stcCollisionTest& test) {
     stcCollisionContact* contactFirst = nullptr;
     stcCollisionContact* contactSecond = nullptr;
     if (test.iKind >= 2) {

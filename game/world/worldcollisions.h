@@ -165,6 +165,8 @@ private:
     void vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
                    stcCollisionTest& test);
     void vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B);
+    // The records of a pair whose bodies are known to be in play.
+    void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test);
     bool bEntered(const cssBodyTransform* body) const;
     void vFindPairsPlain();
     void vFindPairsGrid();
