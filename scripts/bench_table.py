@@ -168,6 +168,13 @@ for reach in (0, 120):
     w = ms('bench_scripting', f'BM_AttackNotices5000Walk/reach:{reach}')
     at_most(f'bench_scripting: 5,000 attack notices over 2,000 bodies, sensor reach {reach}', t,
             f'{t:.3f} ms per tick (walk {w:.3f} ms)', 1.0, '≤ 1 ms')
+# The same with every body taking a step in the tick, between the notices,
+# moved through the move journal as the world moves them; beside it the same
+# moves unjournalled (every entry compared at every notice).
+t = ms('bench_scripting', 'BM_AttackNotices5000Moving/reach:120')
+u = ms('bench_scripting', 'BM_AttackNotices5000MovingUnjournalled/reach:120')
+at_most('bench_scripting: 5,000 attack notices over 2,000 moving bodies, sensor reach 120', t,
+        f'{t:.3f} ms per tick (unjournalled {u:.3f} ms)', 1.0, '≤ 1 ms')
 
 # A tick of 300 kept triggers (COMMAND AT, COMMAND LEAST, COUNTDOWN TIMER,
 # RANDOM, OPPONENTS) over 2,000 bodies with the system triggers; beside it

@@ -28,6 +28,7 @@
 #include "game/scene/motion/rotation.h"
 #include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 
 AttackSwitches g_AttackSwitches;
 
@@ -133,7 +134,7 @@ void vSetMembersFaceOffset(cssFormation* f, const D3DVECTOR& v, int flag) {
 // A holding formation stays at its anchor: its position and old position
 // become the anchor and its translation matrix follows.
 void vHoldAtAnchor(cssFormation* f) {
-    f->TranslationVector = f->rAnchorPosition;
+    vSetPosition(*f, f->rAnchorPosition);
     f->rPositionOld = f->rAnchorPosition;
     f->vUpdTranslationMatrix();
 }

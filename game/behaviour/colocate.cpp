@@ -13,6 +13,7 @@
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 bool bIsZero(const D3DVECTOR& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
@@ -85,7 +86,7 @@ bool cssCommandColocate::bUpd(float, cssTransformAI* body, int) {
     if (!bIsZero(rRefMoveOffset)) p = p + rTurn(rRefMoveOffset * move->ScaleVector, move->RotationMatrix);
     const D3DVECTOR oldPosition = body->TranslationVector;
     const D3DVECTOR oldSpeed = body->rTranslationSpeed;
-    body->TranslationVector = p;
+    vSetPosition(*body, p);
     body->rPositionOld = p;
     body->vUpdTranslationMatrix();
     body->rTranslationSpeed = p - oldPosition;

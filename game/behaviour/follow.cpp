@@ -16,6 +16,7 @@
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/movejournal.h"
 
 using namespace steer;
 
@@ -418,7 +419,7 @@ bool cssCommandFollow::bUpdFast(float dt, cssTransformAI* body) {
         stcFace::bIsOffsetRelative = 0;
     w += f->TranslationVector;
     body->rTranslationSpeed = w - body->TranslationVector;
-    body->TranslationVector = w;
+    vSetPosition(*body, w);
     body->rPositionOld = w;
     body->vUpdTranslationMatrix();
     if (bMarkersDir && iCurrentMarker < iMarkersNbr - 1)

@@ -13,6 +13,7 @@
 #include "game/scene/motion/missionservices.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 constexpr int32_t kGlideVersion = 1;
@@ -39,7 +40,7 @@ D3DVECTOR Glide_rToLocal(const cssWorldTransform& reference, const D3DVECTOR& wo
 }
 
 void Glide_vPlace(cssWorldTransform& body, const D3DVECTOR& position) {
-    body.TranslationVector = position;
+    vSetPosition(body, position);
     body.rPositionOld = position;
     body.vUpdTranslationMatrix();
     body.vUpdWorldMatrix();

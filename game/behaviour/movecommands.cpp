@@ -193,8 +193,11 @@ namespace {
 // A missile's aim point is reached once the missile touches a body (a
 // detailed contact with a living body of kind 9 to 23).
 bool bTouchesAtMissilePoint(const cssTransformAI* body, const cssWorldTransform* target) {
+    // A body without contacts touches nothing: asked first, it spares the
+    // cast of every body flying to a nav point in every tick.
+    if (!body || body->bDestroyed || !body->pContacts) return false;
     const auto* point = dynamic_cast<const cssNavPoint*>(target);
-    if (!body || body->bDestroyed || !point || !point->bIsMissilePoint) return false;
+    if (!point || !point->bIsMissilePoint) return false;
     for (const stcContact* c = body->pContacts; c; c = c->pNext) {
         const auto* other = dynamic_cast<const cssBodyTransform*>(c->prOther);
         if (c->iKind >= 7 && other && !other->bDestroyed && other->iTransformType >= 9 && other->iTransformType <= 23)

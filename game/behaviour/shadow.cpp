@@ -15,6 +15,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/foundation/record.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 using namespace steer;
@@ -425,7 +426,7 @@ cssCommandGuard::cssCommandGuard(int32_t type, cssWorldTransform* guarded, const
     if (g_BehaviourConfig.flag_scenario_edit_mode) {
         f->bAddMember(b);
         for (cssBodyTransform* m : f->pGetMembers()) {
-            m->TranslationVector = f->TranslationVector;
+            vSetPosition(*m, f->TranslationVector);
             m->rPositionOld = f->TranslationVector;
             m->vUpdTranslationMatrix();
         }

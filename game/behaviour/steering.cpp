@@ -20,6 +20,7 @@
 #include "game/scene/motion/sceneconfig.h"
 #include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 SteeringTuning g_SteeringTuning;
@@ -584,7 +585,7 @@ bool stcMove::bMoveSnapped(float, cssTransformAI* body, int) {
     const D3DVECTOR p = body->TranslationVector + body->rTranslationSpeed;
     rPositionNew = p;
     body->rPositionOld = p;
-    body->TranslationVector = p;
+    vSetPosition(*body, p);
     body->vUpdTranslationMatrix();
     return false;
 }

@@ -17,6 +17,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/collisions.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 // Version 2 keeps the hit point, so that a shield flash that follows the
@@ -165,7 +166,7 @@ bool cssBeam::bRespawn(const cssBodyModel*, cssUnitType*, int, cssBodyTransform*
     iUpdates = 0;
     D3DVECTOR p, d;
     bGetMuzzle(&p, &d);
-    TranslationVector = p + d;
+    vSetPosition(*this, p + d);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
     D3DVECTOR v = prTarget.get() ? prTarget.get()->TranslationVector - TranslationVector : d;
@@ -199,7 +200,7 @@ void cssBeam::vPlace() {
     if (!bIsNullVector(v)) fNormalize(v);
     const float muzzleZ = apBillboards[1] ? apBillboards[1]->fx.rBodyScale.z : 1.0f;
     const float L = ScaleVector.z * muzzleZ * fMuzzleExtentZ + fBeamRadius;
-    TranslationVector = a + v * L;
+    vSetPosition(*this, a + v * L);
     vUpdTranslationMatrix();
     if (std::fabs(v.y) <= 0.95f) {
         vOrientFromDirection(v, &RotationMatrix);
@@ -308,7 +309,7 @@ void cssBeam::vUpdate(float, D3DMATRIX*) {
     vUpdWorldMatrix();
     D3DVECTOR p, d;
     bGetMuzzle(&p, &d);
-    TranslationVector = p + d;
+    vSetPosition(*this, p + d);
     vUpdTranslationMatrix();
     rTranslationAccel = D3DVECTOR(0, 0, 0);
     D3DVECTOR v = prTarget.get() ? prTarget.get()->TranslationVector - TranslationVector : d;

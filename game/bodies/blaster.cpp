@@ -9,6 +9,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 constexpr int kBlasterVersion = 1;
@@ -88,7 +89,7 @@ void cssBlaster::vSetup(int, cssBodyTransform* shooter, float x, float y, float 
     D3DVECTOR dir(dx, dy, dz);
     if (!bIsNullVector(dir)) fNormalize(dir);
     rStartPosition += dir * fRadiusMax;
-    TranslationVector = rStartPosition;
+    vSetPosition(*this, rStartPosition);
     rPositionOld = rStartPosition;
     vUpdTranslationMatrix();
     vSetAnglesToPoint(rStartPosition, rStartPosition + dir * 1000.0f);

@@ -394,16 +394,17 @@ void cssBodySystems::vUpdateSystems(cssBodyTransform* body) {
     if (pEngine && pEngine->bHasEngine) pEngine->vUpdate(body, pGenerator.get());
     if (pSubSystem) pSubSystem->vUpdate(1.0f, body, pGenerator.get());
     cssBodySubSystem::vUpdateCloak(body);
-    // The sub-system's part: a carrier's doors (docking at its doors).
-    if (body && body->iTransformType > TRANSFORMTYPE_SCRIPT)
-        if (auto* carrier = dynamic_cast<cssBody*>(body))
-            if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0)) {
-                door->vUpdate(1.0f, body);
-                // The docking bays keep their parked bodies in place.
-                if (door->pDockManager) door->pDockManager->vUpdateBays();
-            }
+    // The sub-system's part: a carrier's doors (docking at its doors). The
+    // body part comes by its own answer, not a cast (every body, every tick).
+    cssBody* const carrier = body ? body->pBodyOrNull() : nullptr;
+    if (carrier && body->iTransformType > TRANSFORMTYPE_SCRIPT)
+        if (cssBodyDoor* door = carrier->pDoor; door && (door->iDoorCount > 0 || door->iParkingLotCount > 0)) {
+            door->vUpdate(1.0f, body);
+            // The docking bays keep their parked bodies in place.
+            if (door->pDockManager) door->pDockManager->vUpdateBays();
+        }
     // The door's own update advances its build queue once more.
-    if (auto* carrier = dynamic_cast<cssBody*>(body))
+    if (carrier)
         if (cssBodyDoor* door = carrier->pDoor;
             door && (door->iParkingLotCount > 0 || door->iInteriorCount() > 0) && !(g_iWorldPause & 1))
             cssBuildQueue::vAdvanceBuildQueue(door, 1.0f, body);

@@ -19,6 +19,7 @@
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 
@@ -511,7 +512,7 @@ bool cssBodyDoor::bDockSnap(cssBodyTransform* carrier, cssBodyTransform* body) {
     body->rTranslationSpeed = body->rTranslationAccel = D3DVECTOR(0, 0, 0);
     body->rRotationSpeed = body->rRotationAccel = D3DVECTOR(0, 0, 0);
     body->ScaleVector = D3DVECTOR(1, 1, 1);
-    body->TranslationVector = f->TranslationVector + offset;
+    vSetPosition(*body, f->TranslationVector + offset);
     body->rPositionOld = body->TranslationVector;
     body->vUpdTranslationMatrix();
     D3DVECTOR forward = rMatrixRow(f->RotationMatrix, 2);

@@ -17,6 +17,7 @@
 #include "game/scene/motion/missiontypes.h"
 #include "game/scene/motion/transformai.h"
 #include "game/tables/records.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 namespace {
@@ -62,7 +63,7 @@ void vBaysPlace(cssBodyTransform* body, const D3DVECTOR& position, const D3DMATR
         EulerFromMatrix(&body->RotationVector, &body->RotationMatrix, EULER_XYZ_R);
         body->rAnglesOld = body->RotationVector;
     }
-    body->TranslationVector = position;
+    vSetPosition(*body, position);
     body->rPositionOld = position;
     body->vUpdTranslationMatrix();
     body->vUpdWorldMatrix();

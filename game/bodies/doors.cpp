@@ -16,6 +16,7 @@
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/orbit.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/base/strings.h"
 
 namespace {
@@ -526,7 +527,7 @@ void cssBodyDoor::vPlaceLaunchedBody(cssBodyTransform* body, cssFormation* forma
     formation->bAddMember(body, -1);
     D3DVECTOR offset(0, 0, 0);
     if (cssSlotKeeper* k = formation->pGetSlotKeeper(body)) offset = rDoorTurn(k->Slot().rOffset(), formation->RotationMatrix);
-    body->TranslationVector = formation->TranslationVector + offset;
+    vSetPosition(*body, formation->TranslationVector + offset);
     body->rPositionOld = body->TranslationVector;
     body->vUpdTranslationMatrix();
     body->cssRotation::vCopy(*formation);

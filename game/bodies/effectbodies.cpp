@@ -10,6 +10,7 @@
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 namespace {
@@ -134,7 +135,7 @@ cssEffectBody::~cssEffectBody() {
         m_pList->erase(it);
         StuffOut("%s removed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
     }
-    // Explosions and impacts write no "destroyed" line.
+    // Explosions and impacts write no "destroyed" line; the scanner writes its own.
     if (iTransformType == TRANSFORMTYPE_SHIELD) StuffOut("%s destroyed: owner = %d, ID = %d", m_pcWord, iOwner, iIdentity);
 }
 
@@ -156,7 +157,7 @@ void cssEffectBody::vTakeOwnerOf(cssBodyTransform* parent) {
 
 void cssEffectBody::vRideParent() {
     const cssBodyTransform* p = prParent.get();
-    TranslationVector = (p ? p->TranslationVector : D3DVECTOR(0, 0, 0)) + rPosOffset;
+    vSetPosition(*this, (p ? p->TranslationVector : D3DVECTOR(0, 0, 0)) + rPosOffset);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
 }

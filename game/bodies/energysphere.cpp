@@ -6,9 +6,13 @@
 #include "game/bodies/servers.h"
 #include "game/foundation/installed.h"
 #include "game/foundation/qelerror.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
-constexpr int kSphereVersion = 1;
+// 2: the sphere's own fields and its parent are saved, so that a sphere
+// saved while it grows goes on growing and damaging when loaded (a version-1
+// record keeps none of them: such a sphere ends on its first tick).
+constexpr int kSphereVersion = 2;
 }  // namespace
 
 int32_t cssEnergySphere::iSphereCounter = 0;
@@ -36,7 +40,7 @@ cssEnergySphere::cssEnergySphere(const cssBodyModel* model, cssUnitType* unitTyp
         fGrowth = growth;
         fRadius = parent->fRadiusMax;
         fMaxRadius = extraRadius + parent->fRadiusMax;
-        TranslationVector = parent->TranslationVector + offset;
+        vSetPosition(*this, parent->TranslationVector + offset);
         rPositionOld = TranslationVector;
         vUpdTranslationMatrix();
     }
@@ -103,7 +107,7 @@ void cssEnergySphere::vUpdate(float, D3DMATRIX*) {
         if (!other->bDestroyed) other->bTakeDamage(fDamage, this, 1, 1);
     if (bDestroyed) return;
     // A destroyed parent keeps its place: the sphere stays where it last was.
-    TranslationVector = parent ? parent->TranslationVector + rOffset : rOffset;
+    vSetPosition(*this, parent ? parent->TranslationVector + rOffset : rOffset);
     rPositionOld = TranslationVector;
     vUpdTranslationMatrix();
     fRadius = fRadius * fGrowth * 1.0f;
@@ -147,8 +151,15 @@ void cssEnergySphere::vFaceViewer() {
 // --- Records ----------------------------------------------------------------------------------
 
 const qel::RecordDescription<cssEnergySphere>& cssEnergySphere::Record() {
-    static const qel::RecordDescription<cssEnergySphere> record(kSphereVersion,
-                                                                heldBaseRecord<cssEnergySphere, cssBody>(), {});
+    static const qel::RecordDescription<cssEnergySphere> record(
+        kSphereVersion, heldBaseRecord<cssEnergySphere, cssBody>(),
+        {
+            qel::field<&cssEnergySphere::rOffset>(" rOffset: ", 0, 2),
+            qel::field<&cssEnergySphere::fDamage>(" fDamage: ", 0, 2),
+            qel::field<&cssEnergySphere::fGrowth>(" fGrowth: ", 0, 2),
+            qel::field<&cssEnergySphere::fRadius>(" fRadius: ", 0, 2),
+            qel::field<&cssEnergySphere::fMaxRadius>(" fMaxRadius: ", qel::kRecordEndsLine, 2),
+        });
     return record;
 }
 
@@ -161,13 +172,26 @@ void cssEnergySphere::vLoad(cssStream& s) {
 void cssEnergySphere::vSaveReferences(cssStream& s) const {
     s << static_cast<int32_t>(kSphereVersion) << "\n";
     cssBody::vSaveReferences(s);
+    s << " prParent: " << BodyReference(prParent.get()) << "\n";
     s.vSaveEnd();
 }
 
 void cssEnergySphere::vLoadReferences(cssStream& s) {
-    if (!bReadVersion(s, kSphereVersion)) return;
-    cssBody::vLoadReferences(s);
+    int32_t version = 0;
+    s >> version;
     if (s.bFailed()) return;
+    bCheckSaveVersion(version, kSphereVersion);
+    // Read whole before anything is taken.
+    ReferencesRead body;
+    if (!cssBody::bReadReferencesRecord(s, body)) {
+        s.vSetFailed();
+        return;
+    }
+    cssObjectRef parent;
+    if (version >= 2) s >> parent;
+    if (s.bFailed()) return;
+    cssBody::vTakeReferencesRecord(body);
+    prParent.vSet(version >= 2 ? pFindBodyByReference(parent) : nullptr);
     s.vLoadEnd();
 }
 

@@ -34,9 +34,10 @@ public:
     void vOnDestroy() override;
     void vUpdate(float dt, D3DMATRIX* frame) override;
 
-    // The sphere record (version 1: the body record; the sphere's own fields
-    // are not saved, so a loaded sphere ends on its first tick) and its
-    // references record (version 1: the body references).
+    // The sphere record (version 2: the body record, then rOffset, fDamage,
+    // fGrowth, fRadius, fMaxRadius; a version-1 record holds the body record
+    // alone, and such a sphere ends on its first tick) and its references
+    // record (version 2: the body references, then prParent).
     void vDump(cssStream& s) override;
     void vLoad(cssStream& s) override;
     void vSaveReferences(cssStream& s) const override;

@@ -126,21 +126,23 @@ TEST(EnergySphere, TheWeaponFiresOneFromItsDynamicValues) {
     EXPECT_EQ(cssEnergySphere::SphereList().size(), 2u);
 }
 
-TEST(EnergySphere, ItsRecordsAreTheBodysAndALoadedSphereEndsOnItsFirstTick) {
+TEST(EnergySphere, ItsRecordsKeepItGrowingAndAnOldRecordsSphereEndsOnItsFirstTick) {
     for (bool compact : {false, true}) {
         WorldHarness world(1);
         ShotEffects effects;
         cssBody* parent = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, D3DVECTOR(5, 0, 0));
         auto* sphere = new cssEnergySphere(&effects.sphere, nullptr, 0, parent, 3.0f, 0.0f, 100.0f, 1.1f,
-                                           D3DVECTOR(0, 0, 0));
+                                           D3DVECTOR(0, 2, 0));
         cssStream out(256);
         out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         sphere->vDump(out);
         sphere->vSaveReferences(out);
         const std::string written = sStreamWritten(out);
         if (!compact) {
-            EXPECT_EQ(written.rfind("1\n", 0), 0u) << written.substr(0, 40);  // the version leads
-            EXPECT_NE(written.find(" BodyId: "), std::string::npos);
+            EXPECT_EQ(written.rfind("2\n", 0), 0u) << written.substr(0, 40);  // the version leads
+            for (const char* label : {" BodyId: ", " rOffset: ", " fDamage: ", " fGrowth: ", " fRadius: ",
+                                      " fMaxRadius: ", " prParent: "})
+                EXPECT_NE(written.find(label), std::string::npos) << label;
         }
         auto* loaded = new cssEnergySphere(&effects.sphere, nullptr, 0);
         cssStream in(16);
@@ -149,14 +151,47 @@ TEST(EnergySphere, ItsRecordsAreTheBodysAndALoadedSphereEndsOnItsFirstTick) {
         loaded->vLoadReferences(in);
         ASSERT_FALSE(in.bFailed());
         EXPECT_EQ(loaded->BodyId, sphere->BodyId);
+        EXPECT_EQ(loaded->prParent.get(), parent);
+        EXPECT_EQ(loaded->fMaxRadius, sphere->fMaxRadius);
         cssStream again(256);
         again.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
         loaded->vDump(again);
         loaded->vSaveReferences(again);
         EXPECT_EQ(sStreamWritten(again), written);
-        BodyRef<cssBodyTransform> keep(loaded);
-        loaded->vUpdate(0.0f, nullptr);
+        // Both go on alike and end on the same tick.
+        BodyRef<cssBodyTransform> keep(loaded), keepSaved(sphere);
+        for (int t = 0; t < 40; ++t) {
+            sphere->vUpdate(0.0f, nullptr);
+            loaded->vUpdate(0.0f, nullptr);
+            ASSERT_EQ(loaded->bDestroyed, sphere->bDestroyed) << t;
+            if (!sphere->bDestroyed) {
+                EXPECT_EQ(loaded->fRadius, sphere->fRadius);
+                EXPECT_EQ(loaded->TranslationVector.y, 2.0f);
+            }
+        }
         EXPECT_TRUE(loaded->bDestroyed);
+        if (compact) continue;
+        // A version-1 record holds the body record alone: its sphere has no
+        // radii and ends on its first tick.
+        std::string old = written;
+        old.replace(0, 1, "1");
+        const size_t from = old.find(" rOffset: "), to = old.find("\n", old.find(" fMaxRadius: "));
+        ASSERT_NE(to, std::string::npos);
+        old.erase(from, to + 1 - from);
+        const size_t refs = old.find("2\n", from);
+        ASSERT_NE(refs, std::string::npos);
+        old.replace(refs, 1, "1");
+        const size_t parentAt = old.find(" prParent: ");
+        old.erase(parentAt, old.find("\n", parentAt) + 1 - parentAt);
+        auto* oldSphere = new cssEnergySphere(&effects.sphere, nullptr, 0);
+        cssStream oldIn(16);
+        oldIn.bOpenBuffer(0, old.data(), old.size(), STREAM_SEPARATORS);
+        oldSphere->vLoad(oldIn);
+        oldSphere->vLoadReferences(oldIn);
+        ASSERT_FALSE(oldIn.bFailed()) << old;
+        BodyRef<cssBodyTransform> keepOld(oldSphere);
+        oldSphere->vUpdate(0.0f, nullptr);
+        EXPECT_TRUE(oldSphere->bDestroyed);
     }
 }
 

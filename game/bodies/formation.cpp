@@ -25,6 +25,7 @@
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/sceneconfig.h"
 #include "game/scene/motion/transformai.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 FormationTuning g_FormationTuning;
@@ -370,7 +371,7 @@ void cssFormation::vBuild(int shape, const D3DVECTOR& position, const D3DVECTOR&
     iFormationId = iFormationCounter++;
     if (iMovieFlag) iFormationId += 1000000;
     std::snprintf(acName, sizeof acName, "%s_%d", GenerateRandomName(), iFormationId);
-    TranslationVector = position;
+    vSetPosition(*this, position);
     rPositionOld = position;
     vUpdTranslationMatrix();
     if (!(facing.x == position.x && facing.y == position.y && facing.z == position.z))

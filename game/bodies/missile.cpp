@@ -9,6 +9,7 @@
 #include "game/bodies/weapons.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 constexpr int kMissileVersion = 1;
@@ -44,7 +45,7 @@ cssMissile::cssMissile(const cssBodyModel* model, cssUnitType* unitType, int own
     rTranslationSpeed = D3DVECTOR(0, 0, 0);
     fCharge = w ? w->fGetMountEnergy(mount) : 123.4567f;
     const D3DVECTOR at(x, y, z);
-    TranslationVector = at;
+    vSetPosition(*this, at);
     rPositionOld = at;
     vUpdTranslationMatrix();
     vOrientFromDirection(D3DVECTOR(dx, dy, dz), &RotationMatrix);
@@ -134,7 +135,7 @@ void cssMissile::vUpdate(float dt, D3DMATRIX* frame) {
             rTranslationSpeed = dir * speed;
             fClearanceDistance += Magnitude(TranslationVector - before);
             vRollAlongTube(dir);
-            TranslationVector = pivot + dir + dir * fClearanceDistance;
+            vSetPosition(*this, pivot + dir + dir * fClearanceDistance);
             rPositionOld = TranslationVector;
             vUpdTranslationMatrix();
             vUpdWorldMatrix();

@@ -10,6 +10,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/bodies/bodyservices.h"
+#include "game/scene/motion/movejournal.h"
 
 int32_t cssNavPoint::iNavPointCounter = 0;
 
@@ -48,7 +49,7 @@ cssNavPoint::cssNavPoint(int owner, const cssBodyModel* model, cssUnitType* unit
             if (SquareMagnitude(TranslationVector - rock->TranslationVector) >= rock->fRadiusMax * rock->fRadiusMax)
                 continue;
             const D3DMATRIX& r = rock->RotationMatrix;
-            TranslationVector = rock->TranslationVector + D3DVECTOR(r._11, r._12, r._13) * rock->fRadiusMax;
+            vSetPosition(*this, rock->TranslationVector + D3DVECTOR(r._11, r._12, r._13) * rock->fRadiusMax);
             rPositionOld = TranslationVector;
             vUpdTranslationMatrix();
         }
@@ -107,7 +108,7 @@ void cssNavPoint::vUpd(float, D3DMATRIX*) {
             bDestroy(false);
             return;
         }
-        TranslationVector = body->TranslationVector + rRelativePos;
+        vSetPosition(*this, body->TranslationVector + rRelativePos);
         rPositionOld = TranslationVector;
         vUpdTranslationMatrix();
         rPositionInc = body->rPositionInc;

@@ -13,6 +13,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/collisions.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 
 int32_t cssSatellite::iSatelliteCounter = 0;
 
@@ -34,7 +35,7 @@ cssSatellite::cssSatellite(const cssBodyModel* model, cssUnitType* unitType, int
             if (players.iTeam(p) == iTeamId) aiScanned[p] = 1;
     }
     vAppendNameNumber(owner);
-    TranslationVector = position;
+    vSetPosition(*this, position);
     rPositionOld = position;
     vUpdTranslationMatrix();
     RotationVector = angles;

@@ -202,10 +202,17 @@ public:
                      beam->fBeamRadius = 4.0f;
                  });
              }},
-            {"energy sphere", 4758719561630210461ull, 11115723308103791616ull, "customName: ",
+            {"energy sphere", 363959265222094993ull, 12819923492613003076ull, " fMaxRadius: ",
              [this] {
                  auto* sphere = new cssEnergySphere(&marker, nullptr, 0);
-                 return TransformSubject(sphere, [sphere] { vTintBody(sphere); });
+                 return TransformSubject(sphere, [sphere] {
+                     vTintBody(sphere);
+                     sphere->rOffset = D3DVECTOR(1, 2, 3);
+                     sphere->fDamage = 4.5f;
+                     sphere->fGrowth = 1.25f;
+                     sphere->fRadius = 30.0f;
+                     sphere->fMaxRadius = 90.0f;
+                 });
              }},
             {"shield", 6725465377033084929ull, 6959145682320676463ull, " fValue: ",
              [this] {

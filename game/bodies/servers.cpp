@@ -10,10 +10,13 @@
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/bodylisthook.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/envbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
+#include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/starfield.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/vecmath.h"
 
@@ -224,6 +227,11 @@ cssBlaster* cssBodyServer::pSpawnBlaster(int owner, cssBodyTransform* shooter, f
                                damageValue, mount);
 }
 
+cssScanner* cssBodyServer::pSpawnScanner(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                         cssBodyTransform* scanned, cssBodyTransform* scanning) {
+    return spawnOn<cssScanner>(ScannerServer, model, unitType, owner, model, unitType, owner, scanned, scanning);
+}
+
 // --- Scene life cycle -------------------------------------------------------------------------
 
 void vResetBodyClassCounters() {
@@ -231,6 +239,10 @@ void vResetBodyClassCounters() {
     cssShield::iShieldCounter = 0;
     cssImpact::iImpactCounter = 0;
     cssExplosion::iExplosionCounter = 0;
+    cssScanner::iScannerCounter = 0;
+    cssFog::iFogCounter = 0;
+    cssDust::iDustCounter = 0;
+    cssStarField3D::iStarFieldCounter = 0;
     cssBeam::iBeamCounter = 0;
     cssBlaster::iBlasterCounter = 0;
     cssMissile::iMissileCounter = 0;

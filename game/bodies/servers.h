@@ -16,6 +16,7 @@ class cssShield;
 class cssImpact;
 class cssExplosion;
 class cssBeam;
+class cssScanner;
 struct BodyNode;
 
 // The world's update tick counter and body-teardown switch as the servers
@@ -85,6 +86,9 @@ public:
                                      float damageValue, int weaponId, cssBodyTransform* target);
     static cssBlaster* pSpawnBlaster(int owner, cssBodyTransform* shooter, float x, float y, float z, float dx,
                                      float dy, float dz, float damage, float damageValue, int mount);
+    // A scanner around the scanned body for the scanning body's owner.
+    static cssScanner* pSpawnScanner(const cssBodyModel* model, cssUnitType* unitType, int owner,
+                                     cssBodyTransform* scanned, cssBodyTransform* scanning);
 
 private:
     // Stored oldest first: the head (newest) is the back.
@@ -154,8 +158,8 @@ bool bOrientAcross(const D3DVECTOR& side, const D3DVECTOR& forward, D3DMATRIX* r
 // reference names (destroyed bodies included; null when none).
 cssObjectRef BodyReference(const cssBodyTransform* body);
 // A world's creation and a saved game's loading: the class serial counters
-// of ships, satellites, nav points, shield flashes, impacts, explosions,
-// beams, bolts and missiles start again at 0, so no name of a new world
+// of ships, satellites, nav points, shield flashes, impacts, explosions, scanners,
+// beams, bolts, missiles, fogs, dust layers and star fields start again at 0, so no name of a new world
 // depends on the worlds before it (vCreateBodyServers does it first; the
 // energy sphere's counter runs on).
 void vResetBodyClassCounters();

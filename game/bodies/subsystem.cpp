@@ -65,7 +65,8 @@ cssUnitType* pRaceTypeOfKind(int race, int kind) {
 // interiors ("INTR"). The door code builds the rest of it from the model.
 // The door component of the body (a carrier's), or null.
 cssBodyDoor* pBodyDoor(cssBodyTransform* body) {
-    auto* b = dynamic_cast<cssBody*>(body);
+    // The body part by the body's own answer (cheaper than a cast; every body asks in every tick).
+    cssBody* b = body ? body->pBodyOrNull() : nullptr;
     return b ? b->pDoor : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "game/foundation/vecmath.h"
 #include "game/scene/motion/rotation.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 constexpr float kTurretTwoPi = 6.2831855f;
@@ -118,7 +119,7 @@ void cssTurretLevel::vPlace(const cssBodyTransform* body, const cssTurretLevel* 
     vSetMatrixRow(WorldMatrix, 3, place);
     WorldMatrix._14 = WorldMatrix._24 = WorldMatrix._34 = 0.0f;
     WorldMatrix._44 = 1.0f;
-    TranslationVector = place;
+    vSetPosition(*this, place);
     rTranslationSpeed = D3DVECTOR(0, 0, 0);
 }
 

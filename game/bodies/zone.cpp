@@ -6,6 +6,7 @@
 
 #include "game/bodies/bodykinds.h"
 #include "game/foundation/qelerror.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/base/strings.h"
 
 cssZoneList ZoneList;
@@ -55,7 +56,7 @@ cssZone* cssZone::pFindByName(const cssZoneList& list, const char* name) {
 void cssZone::vSetName(const char* name) { std::snprintf(ZoneName, sizeof ZoneName, "%s", name ? name : ""); }
 
 void cssZone::vMoveTo(const D3DVECTOR& position) {
-    TranslationVector = position;
+    vSetPosition(*this, position);
     rPositionOld = position;
     vUpdTranslationMatrix();
     vUpdWorldMatrix();

@@ -8,6 +8,8 @@ INT_PTR BrushPaletteDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR TriggersDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void vLoadIconLists();
 void vFreeIconLists();
+// The maneuver being edited, drawn over the scene at the end of every frame.
+void vDrawManeuverLines();
 
 struct EditorStateRecord {
     int bTestRun = 0;       // the editor is test-running its scenario

@@ -5,3 +5,4 @@ INT_PTR BrushPaletteDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 INT_PTR TriggersDlgProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 void vLoadIconLists() {}
 void vFreeIconLists() {}
+void vDrawManeuverLines() {}

@@ -74,6 +74,10 @@ void DrawPlanets();
 void DrawScreenFade();
 // The fade alpha of a body (1.0 fully shown).
 float fGetBodyFade(cssBody* body, int flag);
+// A holographic fade runs (no fade yet); the screen static of the frame in
+// the 2D layer (none yet: 0).
+bool bIsFadeActive();
+int UpdScreenStatic();
 
 // Two passes of the in-game screens that the camera's frame runs among the
 // effect passes (here until the screens exist).

@@ -18,6 +18,8 @@ void UpdBoosters() {}
 void UpdMechEffects() {}
 void UpdMissileSparks() {}
 void UpdFades() {}
+bool bIsFadeActive() { return false; }
+int UpdScreenStatic() { return 0; }
 void TickSmokeTrails() {}
 void ResetBodyEffectSlots() {}
 void ResetPortalSlots() {}

@@ -29,6 +29,8 @@ class EffectsRenderPasses final : public WorldRenderPasses {
 public:
     void vDrawEffectPasses(cssScene* scene, cssCamera* camera) override { Effects_vDrawPasses(scene, camera); }
     float fGetBodyFade(cssBody* body, int flag) override { return ::fGetBodyFade(body, flag); }
+    bool bHoloFadeActive() override { return ::bIsFadeActive(); }
+    int iUpdScreenStatic() override { return UpdScreenStatic(); }
 };
 // The render list's special draws: planets and asteroids in their passes,
 // bodies in a sun's shadow with the sun's light dimmed.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class CUICamera;
+class cssScene;
 
 // The tactical map (stand-in): its look at the world once per update.
 class CUIMap {
@@ -37,6 +38,13 @@ public:
     void vUpdateNavPoints();
     void vWorldHook2(bool lastTick);
     void vUpdateBodyMarkers();
+    // The frame's drawing around the player's 3D view: the 3D pass and the
+    // fade over it, the secondary scene after the 2D pass, and the debug line
+    // last (stand-ins: nothing to draw yet).
+    void vDraw3D();
+    void vDrawFade();
+    void vRenderSecondaryScene();
+    void vDrawDebugLine(int flag);
     // A screen fade or letterbox is active (none in the stand-in).
     bool bIsFadeActive() const;
     // The world stands still for an open escape menu, load and save screen or
@@ -44,6 +52,9 @@ public:
     bool bSoftPause() const;
 
     CUICamera* m_pCamera = nullptr;
+    // The main scene: the viewing player's 3D view (vCreateScenes makes none
+    // yet).
+    cssScene* m_pScene = nullptr;
     unsigned char m_bFullMap = 0;
     float m_fSavedCameraDistance = 0.0f;
     unsigned char m_bChatLineOpen = 0;
@@ -85,6 +96,8 @@ void vAddLoadingMessage(const char* text, int redraw);
 void vUpdateLoadingScreen(int redraw);
 void vInitFunkyText();
 void vFreeFunkyText();
+// The animated overlay text of the frame.
+void vDrawFunkyText();
 void vLoadUITextures();
 // The selection's highlight rings turn once per update tick.
 void vAnimateHighlightRings();

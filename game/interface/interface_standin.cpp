@@ -12,6 +12,7 @@ void vAddLoadingMessage(const char* text, int) { StuffOut("Loading: %s", text ? 
 void vUpdateLoadingScreen(int) {}
 void vInitFunkyText() {}
 void vFreeFunkyText() {}
+void vDrawFunkyText() {}
 void vLoadUITextures() {}
 void vAnimateHighlightRings() {}
 
@@ -19,6 +20,10 @@ void CUIMap::vUpdateWorld() {}
 void CUIManager::vUpdateNavPoints() {}
 void CUIManager::vWorldHook2(bool) {}
 void CUIManager::vUpdateBodyMarkers() {}
+void CUIManager::vDraw3D() {}
+void CUIManager::vDrawFade() {}
+void CUIManager::vRenderSecondaryScene() {}
+void CUIManager::vDrawDebugLine(int) {}
 bool CUIManager::bIsFadeActive() const { return false; }
 bool CUIManager::bSoftPause() const {
     return m_bEscapeMenuOpen || m_bLoadScreenOpen || m_bSettingsOpen || (m_bTutorialMsgOpen && m_bTutorialPause);

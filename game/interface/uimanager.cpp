@@ -150,6 +150,21 @@ public:
     void vUpdateBodyMarkers() override {
         if (g_pUIManager) g_pUIManager->vUpdateBodyMarkers();
     }
+    cssScene* pMainScene() override { return g_pUIManager ? g_pUIManager->m_pScene : nullptr; }
+    bool bFullMap() override { return g_pUIManager && g_pUIManager->m_bFullMap; }
+    void vDraw3D() override {
+        if (g_pUIManager) g_pUIManager->vDraw3D();
+    }
+    void vDrawFade() override {
+        if (g_pUIManager) g_pUIManager->vDrawFade();
+    }
+    void vRenderSecondaryScene() override {
+        if (g_pUIManager) g_pUIManager->vRenderSecondaryScene();
+    }
+    void vDrawFunkyText() override { ::vDrawFunkyText(); }
+    void vDrawDebugLine(int flag) override {
+        if (g_pUIManager) g_pUIManager->vDrawDebugLine(flag);
+    }
     bool bTextEntryOpen() override {
         return g_pUIManager &&
                (g_pUIManager->m_bChatLineOpen || g_pUIManager->m_bNameBodyOpen || g_pUIManager->m_bLoadScreenOpen);

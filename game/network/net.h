@@ -15,6 +15,8 @@ bool Net_bHasLaunchOptions();
 bool Net_bIsRunning();
 void Net_vUpdate();
 void Net_vShutdown();
+// The end of every drawn frame of a network game (nothing to do).
+void Net_vEndFrame();
 
 // Builds and sends message 6 (Voice_BuildMessage gives its layout).
 void Net_vSendVoice(int32_t target, const void* data, int32_t length);

@@ -10,6 +10,7 @@ bool Net_bHasLaunchOptions() { return false; }
 bool Net_bIsRunning() { return false; }
 void Net_vUpdate() {}
 void Net_vShutdown() {}
+void Net_vEndFrame() {}
 
 void Net_vSendChat(int target, const char* text) {
     if (!text) return;

@@ -28,22 +28,6 @@ cssObjectRef SavedReference(const cssBodyTransform* body) {
     return body ? BodyReference(body) : cssObjectRef{-1, -1};
 }
 
-// Reads a saved count and checks it against 0..most; false, with the cause
-// in the stream, for anything else.
-bool bReadCount(cssStream& s, const char* label, const char* what, int most, int32_t& count) {
-    if (!qel::bReadRecordLabel(s, label)) return false;
-    s >> count;
-    if (s.bFailed()) {
-        s.vNoteFailure("the count of %s", what);
-        return false;
-    }
-    if (count < 0 || count > most) {
-        s.vFail("%d %s, at most %d", count, what, most);
-        return false;
-    }
-    return true;
-}
-
 // --- The body set a group saves ------------------------------------------------------------
 
 void vDumpBodySetRows(const stcSavedBodySet& set, cssStream& s) {
@@ -53,7 +37,7 @@ void vDumpBodySetRows(const stcSavedBodySet& set, cssStream& s) {
 
 bool bLoadBodySetRows(stcSavedBodySet& set, cssStream& s, int) {
     int32_t count = 0;
-    if (!bReadCount(s, "  numBodies : ", "bodies in a group", kBodySetCapacity, count)) return false;
+    if (!bReadSavedCount(s, "  numBodies : ", "bodies in a group", kBodySetCapacity, count)) return false;
     set.aRefs.assign(static_cast<size_t>(count), cssObjectRef{});
     for (cssObjectRef& ref : set.aRefs) {
         if (!qel::bReadRecordLabel(s, "  body : ")) return false;
@@ -84,7 +68,7 @@ void vDumpGroups(const cssPlayer& player, cssStream& s) {
 
 bool bReadGroups(const cssPlayer&, cssStream& s, int, GroupsRead& out) {
     int32_t count = 0;
-    if (!bReadCount(s, "PLAYER_NUM_GROUPS: ", "groups", kMaxSavedGroups, count)) return false;
+    if (!bReadSavedCount(s, "PLAYER_NUM_GROUPS: ", "groups", kMaxSavedGroups, count)) return false;
     for (int i = 0; i < count; ++i) {
         stcSavedBodySet set;
         if (!SavedBodySetRecord().bLoad(set, s)) {
@@ -137,7 +121,7 @@ void vDumpPings(const cssPlayer& player, cssStream& s) {
 
 bool bReadPings(const cssPlayer&, cssStream& s, int, PingsRead& out) {
     int32_t count = 0;
-    if (!bReadCount(s, "iNumPings: ", "pings", kPlayerMaxPings, count)) return false;
+    if (!bReadSavedCount(s, "iNumPings: ", "pings", kPlayerMaxPings, count)) return false;
     out.aPings.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         stcPing scratch;
@@ -180,7 +164,7 @@ void vDumpLog(const cssPlayer& player, cssStream& s) {
 
 bool bReadLog(const cssPlayer&, cssStream& s, int, LogRead& out) {
     int32_t count = 0;
-    if (!bReadCount(s, " iNumLogEntries: ", "log entries", kMaxSavedLogEntries, count)) return false;
+    if (!bReadSavedCount(s, " iNumLogEntries: ", "log entries", kMaxSavedLogEntries, count)) return false;
     for (int i = 0; i < count; ++i) {
         stcLogEntry entry;
         if (!LogEntryRecord().bLoadFields(entry, s, 1)) {
@@ -216,6 +200,20 @@ std::string sBounded(const char* text, size_t capacity) {
 }
 
 }  // namespace
+
+bool bReadSavedCount(cssStream& s, const char* label, const char* what, int most, int32_t& count) {
+    if (!qel::bReadRecordLabel(s, label)) return false;
+    s >> count;
+    if (s.bFailed()) {
+        s.vNoteFailure("the count of %s", what);
+        return false;
+    }
+    if (count < 0 || count > most) {
+        s.vFail("%d %s, at most %d", count, what, most);
+        return false;
+    }
+    return true;
+}
 
 // --- Records -------------------------------------------------------------------------------------
 

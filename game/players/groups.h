@@ -37,6 +37,11 @@ constexpr uint32_t kLogMaxSequence = 100;
 constexpr int kEventLogEntryReceived = 49;
 constexpr int kEventGroupEmpty = 56;
 
+// Reads a saved count after its label and checks it against 0..most; false,
+// with the cause in the stream, for anything else. Every count of the
+// players' records goes through it.
+bool bReadSavedCount(cssStream& s, const char* label, const char* what, int most, int32_t& count);
+
 const qel::RecordDescription<stcSavedBodySet>& SavedBodySetRecord();
 const qel::RecordDescription<stcPing>& PingRecord();
 // One log entry's fields (no version line of their own).

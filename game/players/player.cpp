@@ -277,6 +277,7 @@ int cssPlayer::iSetRelation(cssPlayer* other, int relation) {
                     own->bResearched = given->bResearched;
                     if (own->bResearched) services.vCompleteResearch(*this, own);
                 }
+                bDesignCacheDirty = 1;
                 if (donor->prCurrentResearch) {
                     // The running item by its id in this player's own tree:
                     // no pointer into another player's tree is kept.
@@ -346,7 +347,8 @@ void cssPlayer::vStampOwnership() {
 
 // --- Heroes ----------------------------------------------------------------------------------
 
-void cssPlayer::vInitHeroes() {
+void cssPlayer::vInitHeroes(bool bDrawLevel) {
+    const int keptLevel = iHeroLevel;
     prHeros.clear();
     iHeroLevel = 0;
     if (iRaceId >= 0 && iRaceId < kHeroRaces) {
@@ -357,6 +359,10 @@ void cssPlayer::vInitHeroes() {
             iHeroLevel = std::max(iHeroLevel, hero->iGroup);
             prHeros.insert(prHeros.begin(), std::make_unique<cssHero>(*hero));
         }
+    }
+    if (!bDrawLevel) {
+        iHeroLevel = keptLevel;
+        return;
     }
     iHeroLevel = iGetRandomInt(0, iHeroLevel, "vInitHeroes", __LINE__);
 }

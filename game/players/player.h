@@ -126,11 +126,18 @@ struct stcLogEntry {
     std::string acDesc;
 };
 
+// One of the research list caches: the whole list as it stood for one
+// update tick and one research generation (filters are applied per call,
+// never cached), so what a list answers never depends on who asked before.
 struct stcDesignCache {
-    std::vector<cssUnitType*> apDesigns;  // at most kDesignCacheSize
+    std::vector<cssUnitType*> apDesigns;     // the design lists
+    std::vector<cssResearchNode*> apItems;   // the item lists
     int iCount = 0;
-    int iStamp = -1;  // the tick of the last build (two of the caches)
+    int iStamp = -1;                 // the update tick it was built in (-1: never)
+    uint32_t uGeneration = 0;        // the research generation it was built for
 };
+// The four caches, by the list they keep.
+enum eDesignCache { kCacheCompleted = 0, kCacheBuildable = 1, kCacheResearchable = 2, kCacheProspective = 3 };
 
 class cssPlayer {
 public:
@@ -236,6 +243,10 @@ public:
     cssUnitType* prThreatUnitType = nullptr;
     stcDesignCache aprDesignCache[kDesignCaches];
     uint8_t bDesignCacheDirty = 1;
+    // Bumped by every change of which items are done or researchable (and
+    // whenever bDesignCacheDirty is found set): the caches are valid for one
+    // (update tick, generation) pair.
+    uint32_t uResearchGeneration = 0;
     int iNumLogEntries = 0;
     stcLogEntry aLog[kPlayerMaxLog];
     int iNumPings = 0;
@@ -263,7 +274,10 @@ public:
     // (negative ones not even that). Returns the relation.
     int iSetRelation(cssPlayer* other, int relation);
     void vStampOwnership();
-    void vInitHeroes();
+    // The race's heroes copied from the tables and, with drawLevel, the hero
+    // level drawn from the game stream (a loaded record keeps its level and
+    // draws nothing).
+    void vInitHeroes(bool bDrawLevel = true);
     void vOfferHero();
     // The combat value of a unit type against the player's threat type; 0
     // for a race without one or a body without a type.
@@ -295,6 +309,55 @@ public:
     // The fixed values of doctrine slots 0, 2, 5, 6, 7 and 8, and the class
     // doctrines 2.
     void vSetDefaultDoctrines();
+
+    // --- The 3D view (view3d.cpp) --------------------------------------------------------
+    // Draws the world's bodies through the player's view (its scene and the
+    // scene's camera). With the alias-pass flag the view's alias passes 32,
+    // 34, 40, 38, 36 and 42 run first over the world's alias body list when
+    // there is one, and the drawing follows even without a view's timing;
+    // without it, a player without a view draws nothing and the drawing is
+    // timed as "Render 3D".
+    void vRender3D(bool bAliasPass);
+
+    // --- Research (research.cpp) -----------------------------------------------------------
+    // Lists fill the caller's array of `capacity` pointers with at most
+    // capacity - 1 entries and a closing null; they return the entries.
+    int iListCompletedResearch(cssResearchNode** out, int capacity, int bPaidOnly);
+    int iListResearchableResearch(cssResearchNode** out, int capacity);
+    int iListAvailableResearch(cssResearchNode** out, int capacity, int bResearchableOnly);
+    int iListBuildableDesigns(cssUnitType** out, int capacity, int bAffordableOnly, int iSizeLimit);
+    int iListProspectiveDesigns(cssUnitType** out, int capacity, int bAffordableOnly, int iSizeLimit);
+    // Whether the item may be started now (the availability rule).
+    bool bResearchAvailable(const cssResearchNode* item, int bResearchableOnly) const;
+    bool bCanBuildDesign(const cssUnitType* type);
+    bool bCanBuildProspectiveDesign(const cssUnitType* type);
+    bool bStartResearch(cssResearchNode* item, int bOwner);
+    bool bCancelResearch(int bOwner);
+    // One tick of the research clock; true when an item completed.
+    bool bUpdateResearch();
+    // Applies a done item to the player and its units (the done flag is the
+    // caller's).
+    void vCompleteResearch(cssResearchNode* item);
+    void vApplyTechBonuses(cssBodyTransform* body);
+    bool bTechClassApplies(const cssBodyTransform* body, const cssResearchNode* item) const;
+    // Learns from a foreign body this player takes in: the number of
+    // candidates; with bApply one of them is drawn and completed.
+    int iLearnTechFromBody(cssBodyTransform* body, int bApply);
+    void vInitDesigns(int bWorkingTree);
+    // The item of this player's tree with that id; null when none.
+    cssResearchNode* prFindResearch(int id) const;
+    // Something changed which items are done or researchable.
+    void vResearchChanged() { ++uResearchGeneration; }
+    bool bAddBuiltType(cssUnitType* type);
+    bool bAddCapturedType(cssUnitType* type);
+    bool bHasBuiltOrCaptured(const cssUnitType* type) const;
+    int iCountScriptList() const { return static_cast<int>(prBuilt.size()); }
+
+    // --- Save record (playersave.cpp) -------------------------------------------------------
+    void vSaveStats(cssStream& s) const;
+    // Reads a record of version 10 or older; a record refused (bad count,
+    // short data) fails the stream with the cause and changes nothing.
+    void vLoadStats(cssStream& s);
 
     // --- Per tick --------------------------------------------------------------------------
     void vUpdate();

@@ -1,6 +1,6 @@
 // The players and computer opponents as the rest of the game calls them.
 // The roles the bodies ask through are the real players' (playerroles.h);
-// the parts not built yet (personalities, spy reports, chat cheats) are
+// the parts not built yet (personalities, chat cheats) are
 // answered by players_standin.cpp.
 #pragma once
 
@@ -9,15 +9,12 @@
 
 #include "game/players/defaultsounds.h"
 #include "game/players/gameevents.h"
+#include "game/players/spyreports.h"
 
 bool bCreateAIPersonalities();
 void vDestroyAIPersonalities();
 class cssPlayer;
 cssPlayer* pGetViewingPlayer();  // prViewingPlayer: null between worlds
-struct cssSpyReports {
-    static void vLoad();
-    static void vFree();
-};
 
 // Recognises a chat line as a cheat command of the viewing player and runs
 // it. The stand-in knows no cheats.

@@ -8,7 +8,9 @@
 
 #include "cmake/bench/bench_smoke.h"
 #include "game/foundation/testing/allocationcount.h"
+#include "game/players/research.h"
 #include "game/players/steadyplayers_test_support.h"
+#include "game/tables/research.h"
 
 namespace {
 
@@ -29,6 +31,59 @@ void BM_PlayersUpdate8x250(benchmark::State& state) {
     if (bCountsAllocations) state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
 }
 BENCHMARK(BM_PlayersUpdate8x250)->Unit(benchmark::kMicrosecond);
+
+// The research lists as the interface, the computer player and the build
+// checks ask for them: a tree of 300 items, 100 done, each unlocking a
+// design; per tick 100 design checks and 10 list calls of each kind, then
+// the tick moves on (the caches are rebuilt once per tick). Heap
+// allocations are counted per tick (the goal is none).
+class BenchTickServices : public PlayerServices {
+public:
+    int iTick = 0;
+    int iUpdateTick() override { return iTick; }
+};
+
+void BM_ResearchListsPerTick(benchmark::State& state) {
+    BenchTickServices services;
+    qel::Installed<PlayerServices>::Scope scope{&services};
+    static TestUnitType types[4] = {{SHIP_FIGHTER, 75, 1, 1, 1, 1, 1}, {SHIP_FIGHTER, 78, 1, 1, 1, 1, 1},
+                                    {SHIP_CAPITAL, 90, 1, 1, 1, 1, 1}, {SHIP_CORVETTE, 58, 1, 1, 1, 1, 1}};
+    cssPlayer player(0);
+    for (int i = 0; i < 300; ++i) {
+        auto* item = new cssResearchNode();
+        item->ID_RESEARCH = i + 1;
+        item->bResearched = i % 3 == 0;
+        item->COST_RESEARCH = 10.0f;
+        item->apUnlocks.push_back(&types[i % 4].type);
+        vAppendResearchNode(player.prResearchTree, item);
+    }
+    vLinkResearchNodes(player.prResearchTree);
+    cssUnitType* designs[kResearchListCapacity];
+    cssResearchNode* items[kResearchListCapacity];
+    auto tick = [&] {
+        int found = 0;
+        for (int k = 0; k < 100; ++k) found += player.bCanBuildDesign(&types[k % 4].type);
+        for (int k = 0; k < 10; ++k) {
+            found += player.iListBuildableDesigns(designs, kResearchListCapacity, k % 2, -1);
+            found += player.iListProspectiveDesigns(designs, kResearchListCapacity, 0, -1);
+            found += player.iListCompletedResearch(items, kResearchListCapacity, k % 2);
+            found += player.iListAvailableResearch(items, kResearchListCapacity, 1);
+        }
+        ++services.iTick;
+        benchmark::DoNotOptimize(found);
+    };
+    for (int t = 0; t < 3; ++t) tick();
+    int64_t allocations = 0;
+    for (auto _ : state) {
+        AllocationCount count;
+        tick();
+        allocations += count.iCount();
+    }
+    const double ticks = static_cast<double>(state.iterations());
+    state.counters["ticks/s"] = benchmark::Counter(ticks, benchmark::Counter::kIsRate);
+    if (bCountsAllocations) state.counters["allocations/tick"] = static_cast<double>(allocations) / ticks;
+}
+BENCHMARK(BM_ResearchListsPerTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,11 +1,9 @@
 #include "game/players/players.h"
 
-// The parts of the players not built yet: personalities, spy reports and
-// chat cheats; and the record of the text events posted, for tests.
+// The parts of the players not built yet: personalities and chat cheats;
+// and the record of the text events posted, for tests.
 bool bCreateAIPersonalities() { return true; }
 void vDestroyAIPersonalities() {}
-void cssSpyReports::vLoad() {}
-void cssSpyReports::vFree() {}
 
 PlayersStandinLogRecord PlayersStandinLog;
 

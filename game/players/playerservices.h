@@ -1,9 +1,9 @@
 // What the player records ask of the subsystems above them and of the
-// players' own parts that are not built yet (research, sightings, spy
-// reports, events, groups, the interface's camera shots and body sets, music,
-// the world's lists and tick counter, the network, the editor). The program
-// installs its answers; the defaults answer "none" or 0, so a player works
-// alone in tests, which install their own.
+// players' own parts (research and spy reports, answered by the players
+// themselves; sightings, events, groups, the interface's camera shots and
+// body sets, music, the world's lists and tick counter, the network, the
+// editor). The program installs its answers; the other defaults answer
+// "none" or 0, so a player works alone in tests, which install their own.
 #pragma once
 
 #include <vector>
@@ -17,6 +17,8 @@ class cssResearchNode;
 class cssUnitType;
 class CUICameraShot;
 class CUIBodySet;
+class cssScene;
+struct cssNode;
 struct AIPersonality;
 
 // The per-doctrine values a new player copies from the personality of type 0.
@@ -48,6 +50,18 @@ public:
     virtual void vSetDetectedBy(cssBodyTransform* body, int player) {}
     // Clears the ping mark of a nav point.
     virtual void vClearPingMark(cssBodyTransform* navPoint) {}
+
+    // --- The player's 3D view -------------------------------------------------------------
+    // The scene the player's view draws into, whose camera is the player's
+    // camera (the interface's main scene, for the viewing player); null: the
+    // player has no view.
+    virtual cssScene* pGetViewScene(cssPlayer& player) { return nullptr; }
+    // The world's bodies as the frame draws them (a node list of bodies).
+    virtual cssNode* pGetDrawnBodies() { return nullptr; }
+    // One alias pass of the view over the world's alias body list, for the
+    // given pass number with the player's camera; false when the world has
+    // no such list.
+    virtual bool bRunViewAliasPass(cssPlayer& player, cssScene* scene, int pass) { return false; }
 
     // --- Network and front end ------------------------------------------------------------
     virtual bool bNetworkGame() { return false; }
@@ -89,21 +103,30 @@ public:
     // The switch that, while scenario-edit mode is on too, throws a loaded
     // player log away (the editor's; cleared by network set-up).
     virtual bool bDiscardLoadedLog() { return false; }
+    // The editor's switch that, while scenario-edit mode is on too, drops the
+    // objectives of a loaded player record.
+    virtual bool bDropSavedObjectives() { return false; }
 
     // --- The players' parts built elsewhere ----------------------------------------------
     // Personalities: the record of a type (0..2) and the doctrine values it seeds.
     virtual AIPersonality* pGetPersonality(int type) { return nullptr; }
     virtual bool bGetDoctrineSeed(AIPersonality* personality, PlayerDoctrineSeed& out) { return false; }
     // Research: the global research lists, the trees of a new world, the
-    // design lists, cancelling, completing and the research clock.
+    // design lists, cancelling, completing and the research clock. The
+    // players answer these themselves (research.cpp, spyreports.cpp); tests
+    // install their own to watch the calls.
     virtual void vClearGlobalResearch() {}
-    virtual void vReadResearchTrees(std::vector<cssPlayer*>& players) {}
-    virtual bool bCancelResearch(cssPlayer& player, int owner) { return false; }
-    virtual void vCompleteResearch(cssPlayer& player, cssResearchNode* node) {}
-    virtual void vAdvanceResearch(cssPlayer& player) {}
-    virtual bool bCanBuildDesign(cssPlayer& player, cssUnitType* type) { return false; }
+    virtual void vReadResearchTrees(std::vector<cssPlayer*>& players);
+    virtual bool bCancelResearch(cssPlayer& player, int owner);
+    virtual void vCompleteResearch(cssPlayer& player, cssResearchNode* node);
+    virtual void vAdvanceResearch(cssPlayer& player);
+    virtual bool bCanBuildDesign(cssPlayer& player, cssUnitType* type);
+    // A screen fade or letterbox runs on this machine (the interface's).
+    virtual bool bIsFadeActive() { return false; }
+    // A player profile is current (campaign play; the front end's).
+    virtual bool bProfileCurrent() { return false; }
     // Spy reports, sightings and game events.
-    virtual void vSpyTick(cssPlayer& player) {}
+    virtual void vSpyTick(cssPlayer& player);
     virtual void vCheckSightings(cssPlayer& player) {}
     virtual void vTickEvents(cssPlayer& player) {}
     virtual void vPostEvent(int event, int player, int value) {}
@@ -118,7 +141,7 @@ public:
 
     // --- Units (units.cpp) ------------------------------------------------------------------
     // Research: the player's technology bonuses given to a body joining it.
-    virtual void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body) {}
+    virtual void vApplyTechBonuses(cssPlayer& player, cssBodyTransform* body);
     // Sightings: a player's sightings updated for a body leaving play.
     virtual void vSetSightings(cssPlayer& player, cssBodyTransform* body) {}
     // The world: a body taken out of its old player (current bodies and views

@@ -46,8 +46,8 @@ void Players_vRunUpdates();
 // Settled: cssPlayer::vRender3D takes one argument, the alias-pass flag. The
 // frame's and the interface's "vRender3D (camera script index -1, 0)" is
 // Players_vRender3D(false): the camera script index is not read by the
-// player's view, and the 0 is the alias-pass flag.
-// Not built yet (the player's 3D view): declared, not called.
+// player's view, and the 0 is the alias-pass flag. The viewing player's
+// view; nothing between worlds.
 void Players_vRender3D(bool bAliasPass);
 
 // --- The world's attack handling ----------------------------------------------------------

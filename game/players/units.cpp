@@ -26,6 +26,7 @@
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/players/research.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
 
@@ -89,10 +90,6 @@ PlayerBodyList* pBoostedListOf(const cssBodyTransform* body) {
 bool bIsHeroShip(const cssBodyTransform* body) {
     return body->iTransformType == TRANSFORMTYPE_SHIP && body->iHeroValue() != 0 && body->pUnitType &&
            body->pUnitType->pHero;
-}
-
-void vClearTechBonuses(cssBodyTransform* body) {
-    if (body->pComputer) std::fill(std::begin(body->pComputer->afTechBonus), std::end(body->pComputer->afTechBonus), 0.0f);
 }
 
 // The bodies docked in or carried by a carrier: parked on its plots, staying

@@ -14,6 +14,7 @@
 #include "game/foundation/list.h"
 #include "game/foundation/qelstream.h"
 #include "game/players/steadyplayers_test_support.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/countcache.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
@@ -45,14 +46,20 @@ class BenchScriptWorld : public ScriptWorldServices {
 public:
     bool bMoving = false;
     uint64_t uMotion = 1;
-    uint64_t uBodyMotionStamp() override { return bMoving ? ++uMotion : uMotion; }
+    bool bKeepsStamp = true;
+    bool bJournalled = false;
+    uint64_t uBodyMotionStamp() override { return !bKeepsStamp ? 0 : bMoving ? ++uMotion : uMotion; }
+    bool bMovesJournalled() override { return bJournalled; }
 };
 
 // Which of the notice benches: the bodies stand still in the tick; the world
 // says at every notice that bodies may have moved (none did); a body moves
 // far at every notice (out of its cell and back, the grid filed anew each
-// time).
-enum class NoticeMotion { Still, Stamped, Far };
+// time); every body of the world takes one small step in the tick (a
+// motion pass), a few between two notices, through the move journal as the
+// world moves them, or unjournalled with no stamp kept (every entry compared
+// at every notice).
+enum class NoticeMotion { Still, Stamped, Far, Moving, MovingUnjournalled };
 
 // One iteration is 5,000 notices, as many hits as a heavy battle lands in
 // one tick, with a few attack watches; the team index is built anew in each
@@ -65,7 +72,10 @@ void vRunAttackNotices(benchmark::State& state, NoticeMotion motion) {
     services.fReach = static_cast<float>(state.range(0));
     qel::Installed<RunnerServices>::Scope scope{&services};
     BenchScriptWorld world;
-    world.bMoving = motion != NoticeMotion::Still;
+    world.bMoving = motion == NoticeMotion::Stamped || motion == NoticeMotion::Far;
+    const bool moving = motion == NoticeMotion::Moving || motion == NoticeMotion::MovingUnjournalled;
+    world.bKeepsStamp = !moving;
+    world.bJournalled = motion == NoticeMotion::Moving;
     qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
     const char* watched[] = {"all", "Cruiser", "Raider"};
     for (int i = 0; i < 3; ++i) {
@@ -78,13 +88,27 @@ void vRunAttackNotices(benchmark::State& state, NoticeMotion motion) {
     const size_t n = steady.ships.size();
     cssBodyTransform* mover = steady.ships[n / 2];
     const D3DVECTOR home = mover->TranslationVector;
+    // A step of a few units in one of 25 directions in the plane; back
+    // again in the next tick.
+    const auto step = [](size_t j, float sign) {
+        return D3DVECTOR(static_cast<float>(static_cast<int>(j % 5) - 2) * 1.5f * sign, 0.0f,
+                         static_cast<float>(static_cast<int>(j / 5 % 5) - 2) * 1.5f * sign);
+    };
+    float sign = 1.0f;
     for (auto _ : state) {
         Runner_vForgetNoticeIndex();
+        size_t stepped = 0;
         for (int k = 0; k < 5000; ++k) {
             if (motion == NoticeMotion::Far)
                 mover->TranslationVector = k % 2 ? home : home + D3DVECTOR(3000.0f, 0.0f, 0.0f);
+            if (moving)
+                for (const size_t until = (static_cast<size_t>(k) + 1) * n / 5000; stepped < until; ++stepped) {
+                    cssBodyTransform& ship = *steady.ships[stepped];
+                    vSetPosition(ship, ship.TranslationVector + step(stepped, sign));
+                }
             vNotifyUnitAttacked(steady.ships[(static_cast<size_t>(k) * 7919u) % n]);
         }
+        sign = -sign;
     }
     mover->TranslationVector = home;
     state.SetItemsProcessed(state.iterations() * 5000);
@@ -99,6 +123,12 @@ void BM_AttackNotices5000Stamped(benchmark::State& state) { vRunAttackNotices(st
 BENCHMARK(BM_AttackNotices5000Stamped)->ArgName("reach")->Arg(0)->Arg(120)->Unit(benchmark::kMicrosecond);
 void BM_AttackNotices5000Far(benchmark::State& state) { vRunAttackNotices(state, NoticeMotion::Far); }
 BENCHMARK(BM_AttackNotices5000Far)->ArgName("reach")->Arg(120)->Unit(benchmark::kMicrosecond);
+void BM_AttackNotices5000Moving(benchmark::State& state) { vRunAttackNotices(state, NoticeMotion::Moving); }
+BENCHMARK(BM_AttackNotices5000Moving)->ArgName("reach")->Arg(120)->Unit(benchmark::kMicrosecond);
+void BM_AttackNotices5000MovingUnjournalled(benchmark::State& state) {
+    vRunAttackNotices(state, NoticeMotion::MovingUnjournalled);
+}
+BENCHMARK(BM_AttackNotices5000MovingUnjournalled)->ArgName("reach")->Arg(120)->Unit(benchmark::kMicrosecond);
 
 // The same team alerts by the plain walk of the team's lists (the reference
 // the index answers as, and what every notice cost before it).

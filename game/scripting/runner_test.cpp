@@ -22,13 +22,16 @@
 #include "game/scripting/triggerrunner.h"
 #include "game/scripting/unitmatch.h"
 #include "game/shell/config/settings.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 
 class FakeWorldTick : public ScriptWorldServices {
 public:
     int iUpdateTick() override { return iTick; }
+    bool bMovesJournalled() override { return bJournalled; }
     int iTick = 0;
+    bool bJournalled = false;
 };
 
 class FakeRunnerServices : public RunnerServices {
@@ -86,6 +89,9 @@ protected:
         Runner_vResetGlobals();
         g_iCountedRuns = 0;
     }
+    // The notice index against the walk (see its definition).
+    void vIndexAgainstWalk(bool journalled);
+
     ~Runner() override {
         vFreeAllTriggers();
         Runner_vEndWorld();
@@ -580,7 +586,10 @@ public:
     }
 };
 
-TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
+// Bodies placed at random, moved between notices; `journalled`: the world
+// moves them through the journal (and says so), else it keeps no stamp.
+void Runner::vIndexAgainstWalk(bool journalled) {
+    worldTick.bJournalled = journalled;
     AlertRecorder recorder;
     qel::Installed<RunnerServices>::Scope scope{&recorder};
     const float savedHelp = g_Simulation.fHelpFriendsFactor;
@@ -607,6 +616,7 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
     // Tied distances: a teammate exactly at its reach from the victim is not alerted by either.
     ships[1]->TranslationVector = ships[0]->TranslationVector + D3DVECTOR(200.0f, 0.0f, 0.0f);
     recorder.reaches.insert(recorder.reaches.begin(), {ships[1], 200.0f / 1.5f});
+    size_t most = 0;  // the most bodies a notice alerted
     for (int round = 0; round < 3; ++round) {
         worldTick.iTick = round;
         for (int k = 0; k < 400; ++k) {
@@ -615,25 +625,30 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
             // Between two notices bodies move as a motion pass moves them
             // (the world keeps no motion stamp): a step within the cluster,
             // a jump into another one's cells, now and then far out and back.
-            if (k % 3 == 1) {
+            // A journalled world moves a few bodies at a time, and the
+            // journal now and then starts over within the tick.
+            for (int moves = journalled ? 1 + static_cast<int>(next() % 3) : k % 3 == 1; moves > 0; --moves) {
                 cssBodyTransform* mover = ships[next() % ships.size()];
                 const unsigned how = next() % 4;
-                if (how == 0) mover->TranslationVector = ships[next() % ships.size()]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f);
-                else if (how == 1) mover->TranslationVector = D3DVECTOR(uniform(-5.0e5f, 5.0e5f), 0.0f, 0.0f);
-                else mover->TranslationVector = mover->TranslationVector + D3DVECTOR(uniform(-60.0f, 60.0f), uniform(-60.0f, 60.0f), 0.0f);
+                D3DVECTOR to = mover->TranslationVector + D3DVECTOR(uniform(-60.0f, 60.0f), uniform(-60.0f, 60.0f), 0.0f);
+                if (how == 0) to = ships[next() % ships.size()]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f);
+                else if (how == 1) to = D3DVECTOR(uniform(-5.0e5f, 5.0e5f), 0.0f, 0.0f);
+                if (journalled) vSetPosition(*mover, to);
+                else mover->TranslationVector = to;
             }
+            if (journalled && k % 97 == 96) cssMoveJournal::rGet().vNewRound();
             recorder.alerted.clear();
             Runner_vAlertTeamByWalk(victim);
             const std::vector<cssBodyTransform*> walked = recorder.alerted;
             recorder.alerted.clear();
             Runner_vAlertTeam(victim);
             ASSERT_EQ(walked, recorder.alerted) << "round " << round << " notice " << k;
+            most = std::max(most, walked.size());
         }
         // The next tick sees the bodies where they went.
         for (cssBodyTransform* s : ships) s->TranslationVector = s->TranslationVector + D3DVECTOR(uniform(-900.0f, 900.0f), 0.0f, 0.0f);
     }
     // Some notices alert nobody, some many: the comparison above meant something.
-    size_t most = 0;
     for (cssBodyTransform* victim : ships) {
         recorder.alerted.clear();
         Runner_vAlertTeam(victim);
@@ -641,15 +656,23 @@ TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) {
     }
     EXPECT_GT(most, 20u);
     g_Simulation.fHelpFriendsFactor = savedHelp;
+    worldTick.bJournalled = false;
 }
 
+TEST_F(Runner, TheTeamIndexAlertsExactlyWhatTheWalkAlerts) { vIndexAgainstWalk(false); }
+
+TEST_F(Runner, TheTeamIndexFollowsTheJournalledMovesAsTheWalk) { vIndexAgainstWalk(true); }
+
 // The world's motion stamp for the index: kept (moved on when the test moves
-// bodies, as a motion pass would) or not kept (0).
+// bodies, as a motion pass would) or not kept (0); or the journal, which
+// lists the bodies moved.
 class MotionWorld : public ScriptWorldServices {
 public:
     int iUpdateTick() override { return 0; }
     uint64_t uBodyMotionStamp() override { return uStamp; }
+    bool bMovesJournalled() override { return bJournalled; }
     uint64_t uStamp = 1;
+    bool bJournalled = false;
 };
 
 // Within one tick, between two notices, bodies move, come, go and change
@@ -666,20 +689,22 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
     };
     const std::vector<Case> cases = {
         {"a body moves far into reach", true,
-         [](std::vector<cssShip*>& s) { s[5]->TranslationVector = s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f); }},
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[5], s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f)); }},
         {"a body moves far into reach, no stamp", false,
-         [](std::vector<cssShip*>& s) { s[5]->TranslationVector = s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f); }},
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[5], s[0]->TranslationVector + D3DVECTOR(1.0f, 0.0f, 0.0f)); }},
         {"a body moves out of reach", true,
-         [](std::vector<cssShip*>& s) { s[1]->TranslationVector = D3DVECTOR(9.0e4f, 0.0f, 0.0f); }},
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[1], D3DVECTOR(9.0e4f, 0.0f, 0.0f)); }},
         {"a body moves within its cell", true,
-         [](std::vector<cssShip*>& s) { s[2]->TranslationVector = s[2]->TranslationVector + D3DVECTOR(0.0f, 70.0f, 0.0f); }},
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[2], s[2]->TranslationVector + D3DVECTOR(0.0f, 70.0f, 0.0f)); }},
+        {"a body moves from one cell into the next", true,
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[7], s[7]->TranslationVector + D3DVECTOR(-30.0f, 0.0f, 0.0f)); }},
         {"a body moves out of the grid's range", true,
-         [](std::vector<cssShip*>& s) { s[1]->TranslationVector = D3DVECTOR(1.0e30f, 0.0f, 0.0f); }},
+         [](std::vector<cssShip*>& s) { vSetPosition(*s[1], D3DVECTOR(1.0e30f, 0.0f, 0.0f)); }},
         {"a body is removed and another added", true,
          [&](std::vector<cssShip*>& s) {
              P(0).vRemoveBodyTransform(s[2], 1, 0);
              cssShip* late = Ship(0, "Late");
-             late->TranslationVector = s[0]->TranslationVector + D3DVECTOR(2.0f, 0.0f, 0.0f);
+             vSetPosition(*late, s[0]->TranslationVector + D3DVECTOR(2.0f, 0.0f, 0.0f));
              recorder.reaches.push_back({late, 100.0f});
          }},
         {"a body changes owner and team", true,
@@ -689,10 +714,14 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
              P(2).vAddBodyTransform(s[2]);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Each case as the world's stamp tells it, and through the move journal.
+    for (int run = 0; run < static_cast<int>(cases.size()) * 2; ++run) {
+        const Case& c = cases[static_cast<size_t>(run / 2)];
+        const bool journalled = run % 2 == 1;
+        SCOPED_TRACE(std::string(c.name) + (journalled ? ", journalled" : ""));
         vTeams({0, 0, 1});
         MotionWorld world;
+        world.bJournalled = journalled;
         qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
         Runner_vForgetNoticeIndex();
         recorder.reaches.clear();
@@ -715,7 +744,7 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
         };
         const std::vector<cssBodyTransform*> before = compare(ships[0]);
         c.change(ships);
-        world.uStamp = c.bStamped ? world.uStamp + 1 : 0;
+        if (!journalled) world.uStamp = c.bStamped ? world.uStamp + 1 : 0;
         EXPECT_NE(before, compare(ships[0]));  // the change showed
         compare(ships[6]);
     }

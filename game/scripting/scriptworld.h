@@ -19,6 +19,10 @@ public:
     // a placement moves them too). 0: the world keeps no such number, and a
     // reader that relies on positions staying put checks them every time.
     virtual uint64_t uBodyMotionStamp() { return 0; }
+    // True when, within an update tick, every position of the world's bodies
+    // is set through vSetPosition (game/scene/motion/movejournal.h), so that the move journal
+    // lists every body that moved: a reader then looks only at those.
+    virtual bool bMovesJournalled() { return false; }
 };
 
 inline ScriptWorldServices& Scripting_World() { return qel::Installed<ScriptWorldServices>::get(); }

@@ -24,6 +24,7 @@
 #include "game/foundation/reference.h"
 #include "game/players/gameevents.h"
 #include "game/players/playertable.h"
+#include "game/scene/motion/movejournal.h"
 #include "game/scripting/countcache.h"
 #include "game/scripting/moviescript.h"
 #include "game/scripting/runnerservices.h"
@@ -268,19 +269,21 @@ void vRunnerWalkTeam(const cssPlayer& owner, Alert&& alert) {
 }
 
 // The index of one team's alert walk for one update tick: every walked body
-// whose reach can alert anything (reach² above 0), in a uniform grid of cells
-// as wide as the largest reach, so that a notice looks at the cells about the
-// victim instead of walking the team. Each entry keeps its place in the walk,
-// so that the bodies are alerted in the walk's order, and the position it was
-// filed at, which the notices measure from.
+// whose reach can alert anything (reach² above 0), filed in a uniform grid of
+// cells as wide as the largest reach, so that a notice looks at the cells
+// about the victim instead of walking the team. The entries stay in walk
+// order, so that the bodies are alerted in the walk's order, and each keeps
+// the position the notices measure from.
 //
 // Built at the team's first notice of a tick, and again when the player
 // table, the help factor or a teammate's lists change (a body added, removed
 // or given to another owner). Within the tick it follows the bodies: when a
 // handled object was deleted, the entries are filed again without the gone
-// ones; when the world's motion stamp says that bodies may have moved (or
-// the world keeps none), every entry's position is compared with its body's,
-// and the grid is filed again when a body left its cell. The reaches and the
+// ones; an entry whose body moved takes the body's position, and changes cell
+// when it left its own, which drops the neighbour lists it joined or left. It
+// learns who moved from the move journal when the world sets every position
+// through it; else, whenever the world's motion stamp moved on (or the world
+// keeps none), every entry is compared with its body. The reaches and the
 // formations' make-up are taken when the index is built.
 class NoticeIndex {
 public:
@@ -299,47 +302,49 @@ public:
         uMotion = motion;
         records.clear();
         float largest = 0.0f;
-        vRunnerWalkTeam(owner, [&](cssBodyTransform* body, float reach, uint32_t ordinal) {
+        vRunnerWalkTeam(owner, [&](cssBodyTransform* body, float reach, uint32_t) {
             const float reach2 = reach * reach;
             if (!(reach2 > 0.0f)) return;  // alerts nothing: d² is never below 0
-            records.push_back({body, body->TranslationVector, reach2, ordinal});
+            records.push_back({body, body->TranslationVector, reach2});
             if (reach > largest) largest = reach;
         });
         // Cells a hair wider than the largest reach: a victim's reach lies
         // within the 3x3x3 cells about its own, with room for rounding.
         dCell = static_cast<double>(largest) * (1.0 + 1e-3) + 1e-3;
         bGrid = std::isfinite(dCell) && dCell > 0.0;
-        vFillCells();
+        vFile();
+        vJournalCaughtUp();
     }
 
     // Brings the entries up to the bodies within the tick (see above).
-    void vFollow(uint64_t motion) {
+    void vFollow(uint64_t motion, bool journalled) {
         if (uHandleCuts != uCuts) {
             uMotion = motion;
             vRefile();
+            vJournalCaughtUp();
+            return;
+        }
+        if (journalled) {
+            const cssMoveJournal& journal = cssMoveJournal::rGet();
+            if (journal.uRound() != uJournalRound) {
+                vCompareAll();  // the journal started over: who moved in between is not known
+            } else {
+                const uint32_t count = journal.uCount();
+                for (uint32_t i = uJournalRead; i < count; ++i) vForEntryOf(journal.pAt(i), [&](uint32_t e) { vTake(e); });
+            }
+            vJournalCaughtUp();
             return;
         }
         if (motion != 0 && motion == uMotion) return;
         uMotion = motion;
-        bool moved = false, refile = false;
-        for (uint32_t e = 0; e < spots.size(); ++e) {
-            const D3DVECTOR at = bodies[e]->TranslationVector;
-            Spot& spot = spots[e];
-            if (std::memcmp(&at, &spot.at, sizeof at) == 0) continue;
-            spot.at = at;
-            moved = true;
-            uint64_t key = 0;
-            const bool inGrid = bCellOf(at, key);
-            if (e < gridded ? !inGrid || key != keys[e] : inGrid) refile = true;
-        }
-        if (refile) vRefile();
-        else if (moved) vForgetNear();
+        vCompareAll();
     }
 
     // Calls `alert(body)` for every indexed body in reach of `at`, in walk
     // order. The entries that can be in reach of a victim in a cell are the
     // ones of the 3x3x3 cells about it and the loose ones: listed in walk
-    // order at the first notice from that cell, kept until an entry moves.
+    // order at the first notice from that cell, kept until an entry changes
+    // cell near it.
     template <class Alert>
     void vQuery(const D3DVECTOR& at, Alert&& alert) {
         int64_t c[3];
@@ -352,10 +357,11 @@ public:
         inReach.resize(near.uEnd - near.uBegin);
         uint32_t n = 0;
         for (uint32_t i = near.uBegin; i < near.uEnd; ++i) {
-            inReach[n] = i;
-            n += nearSpots[i].fReach2 > fRunnerDistance2(nearSpots[i].at, at) ? 1u : 0u;
+            const uint32_t e = nearEntries[i];
+            inReach[n] = e;
+            n += spots[e].fReach2 > fRunnerDistance2(spots[e].at, at) ? 1u : 0u;
         }
-        for (uint32_t k = 0; k < n; ++k) alert(nearBodies[inReach[k]]);
+        for (uint32_t k = 0; k < n; ++k) alert(bodies[inReach[k]]);
     }
 
     int iTeamId() const { return bBuilt ? iTeam : -1; }
@@ -363,26 +369,32 @@ public:
 private:
     static constexpr double kCellLimit = 1 << 20;
     static constexpr uint64_t kNoKey = ~0ull;  // no cell has it
+    static constexpr uint32_t kNoEntry = ~0u;
     struct Record {
         cssBodyTransform* body;
         D3DVECTOR at;
         float fReach2;
-        uint32_t uOrdinal;
     };
     // What a notice reads of an entry, kept together.
     struct Spot {
         D3DVECTOR at;
         float fReach2 = 0.0f;
     };
-    // The entries of one cell: entries[uBegin..uEnd); 0..0: an empty slot.
-    struct Slot {
-        uint64_t uKey = 0;
-        uint32_t uBegin = 0, uEnd = 0;
+    // A cell with entries: its key and its place in cellEntries.
+    struct CellSlot {
+        uint64_t uKey = kNoKey;
+        uint32_t uCell = 0;
     };
-    // The entries near a victim's cell: nearSpots[uBegin..uEnd), in walk order.
+    // The entries near a victim's cell: nearEntries[uBegin..uEnd), in walk
+    // order; bKept false: dropped, listed again at the next ask.
     struct Near {
         uint64_t uKey = kNoKey;
         uint32_t uBegin = 0, uEnd = 0;
+        bool bKept = false;
+    };
+    struct BodySlot {
+        const cssTranslation* pBody = nullptr;
+        uint32_t uEntry = kNoEntry;
     };
 
     // The team's players with the change counts of their lists, folded into
@@ -399,9 +411,16 @@ private:
         }
         return stamp;
     }
+    static constexpr int64_t kCellBias = 1 << 20;
     static uint64_t uKey(int64_t x, int64_t y, int64_t z) {
-        const auto part = [](int64_t c) { return static_cast<uint64_t>(c + (1 << 20)) & 0x1fffffull; };
+        const auto part = [](int64_t c) { return static_cast<uint64_t>(c + kCellBias) & 0x1fffffull; };
         return (part(x) << 42) | (part(y) << 21) | part(z);
+    }
+    // The cell of a key (cells lie within the grid's range, so the key holds them whole).
+    static void vCoordsOf(uint64_t key, int64_t (&c)[3]) {
+        c[0] = static_cast<int64_t>((key >> 42) & 0x1fffffull) - kCellBias;
+        c[1] = static_cast<int64_t>((key >> 21) & 0x1fffffull) - kCellBias;
+        c[2] = static_cast<int64_t>(key & 0x1fffffull) - kCellBias;
     }
     static size_t uHome(uint64_t key, size_t size) {
         return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
@@ -417,136 +436,205 @@ private:
         }
         return true;
     }
-    bool bCellOf(const D3DVECTOR& p, uint64_t& key) const {
+    uint64_t uCellKeyOf(const D3DVECTOR& p) const {
         int64_t c[3];
-        if (!bCellCoords(p, c, 0)) return false;
-        key = uKey(c[0], c[1], c[2]);
-        return true;
+        return bCellCoords(p, c, 0) ? uKey(c[0], c[1], c[2]) : kNoKey;
     }
-    const Slot* pFind(uint64_t key) const {
-        if (slots.empty()) return nullptr;
+
+    // The slot of `key` in an open-addressed table of slots keyed by uKey
+    // (kNoKey: empty), or the empty slot where it would go.
+    template <class Slot>
+    static size_t uSlotOf(const std::vector<Slot>& slots, uint64_t key) {
         const size_t mask = slots.size() - 1;
-        for (size_t i = uHome(key, slots.size());; i = (i + 1) & mask) {
-            const Slot& s = slots[i];
-            if (s.uEnd == 0) return nullptr;
-            if (s.uKey == key) return &s;
+        size_t at = uHome(key, slots.size());
+        while (slots[at].uKey != kNoKey && slots[at].uKey != key) at = (at + 1) & mask;
+        return at;
+    }
+    // Doubles such a table, every slot placed again.
+    template <class Slot>
+    static void vGrow(std::vector<Slot>& slots) {
+        std::vector<Slot> old(slots.size() * 2, Slot{});
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.uKey != kNoKey) slots[uSlotOf(slots, s.uKey)] = s;
+    }
+
+    // --- Cells ---
+    size_t uCellSlotOf(uint64_t key) const { return uSlotOf(cellSlots, key); }
+    const std::vector<uint32_t>* pCell(uint64_t key) const {
+        const CellSlot& slot = cellSlots[uCellSlotOf(key)];
+        return slot.uKey == key ? &cellEntries[slot.uCell] : nullptr;
+    }
+    std::vector<uint32_t>& rCell(uint64_t key) {
+        size_t at = uCellSlotOf(key);
+        if (cellSlots[at].uKey == key) return cellEntries[cellSlots[at].uCell];
+        if ((cellCount + 1) * 2 > cellSlots.size()) {
+            vGrow(cellSlots);
+            at = uCellSlotOf(key);
         }
+        if (cellCount == cellEntries.size()) cellEntries.emplace_back();
+        cellEntries[cellCount].clear();
+        cellSlots[at] = CellSlot{key, static_cast<uint32_t>(cellCount)};
+        return cellEntries[cellCount++];
+    }
+    void vFileEntry(uint32_t e) {
+        if (keys[e] == kNoKey) loose.push_back(e);
+        else rCell(keys[e]).push_back(e);
+    }
+    void vUnfileEntry(uint32_t e, uint64_t key) {
+        std::vector<uint32_t>& from = key == kNoKey ? loose : rCell(key);
+        for (uint32_t& k : from)
+            if (k == e) {
+                k = from.back();
+                from.pop_back();
+                break;
+            }
+    }
+
+    // --- Bodies to entries, for the journal ---
+    // Calls `take(e)` for each entry of `body` (one, unless two teammates' lists hold it).
+    template <class Take>
+    void vForEntryOf(const cssTranslation* body, Take&& take) {
+        const size_t mask = bodySlots.size() - 1;
+        for (size_t at = uHomeOf(body, bodySlots.size()); bodySlots[at].pBody; at = (at + 1) & mask)
+            if (bodySlots[at].pBody == body) take(bodySlots[at].uEntry);
+    }
+    static size_t uHomeOf(const cssTranslation* body, size_t size) {
+        return uHome(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(body)) >> 4, size);
+    }
+
+    // --- Following the bodies ---
+    void vJournalCaughtUp() {
+        const cssMoveJournal& journal = cssMoveJournal::rGet();
+        uJournalRound = journal.uRound();
+        uJournalRead = journal.uCount();
+    }
+    // Entry `e` takes its body's position.
+    void vTake(uint32_t e) {
+        const D3DVECTOR at = bodies[e]->TranslationVector;
+        if (std::memcmp(&at, &spots[e].at, sizeof at) != 0) vMoved(e, at);
+    }
+    void vCompareAll() {
+        for (uint32_t e = 0; e < spots.size(); ++e) vTake(e);
+    }
+    void vMoved(uint32_t e, const D3DVECTOR& at) {
+        spots[e].at = at;
+        const uint64_t was = keys[e], key = uCellKeyOf(at);
+        if (key == was) return;  // the neighbour lists read the position from the entry
+        keys[e] = key;
+        vUnfileEntry(e, was);
+        vFileEntry(e);
+        if (was == kNoKey || key == kNoKey) {
+            vForgetNear();  // every list holds the loose entries
+        } else {
+            int64_t from[3], to[3];
+            vCoordsOf(was, from);
+            vCoordsOf(key, to);
+            vDropNearAbout(from, to);
+            vDropNearAbout(to, from);
+        }
+    }
+    // Drops the neighbour lists of the cells about cell `c` that are not also
+    // about cell `other`: an entry that went from one to the other joined or
+    // left those lists, and stays in the lists of the cells about both.
+    void vDropNearAbout(const int64_t (&c)[3], const int64_t (&other)[3]) {
+        const auto near1 = [](int64_t a, int64_t b) { return a - b <= 1 && b - a <= 1; };
+        for (int64_t x = c[0] - 1; x <= c[0] + 1; ++x)
+            for (int64_t y = c[1] - 1; y <= c[1] + 1; ++y)
+                for (int64_t z = c[2] - 1; z <= c[2] + 1; ++z) {
+                    if (near1(x, other[0]) && near1(y, other[1]) && near1(z, other[2])) continue;
+                    Near& near = nearSlots[uNearSlotOf(uKey(x, y, z))];
+                    if (near.uKey != kNoKey) near.bKept = false;
+                }
     }
 
     // A victim outside the grid's range: every entry is tested.
     template <class Alert>
     void vQueryAll(const D3DVECTOR& at, Alert&& alert) {
-        order.clear();
+        inReach.clear();
         for (uint32_t e = 0; e < spots.size(); ++e)
-            if (spots[e].fReach2 > fRunnerDistance2(spots[e].at, at))
-                order.push_back(static_cast<uint64_t>(ordinals[e]) << 32 | e);
-        std::sort(order.begin(), order.end());  // walk order: the ordinal is the high half
-        for (uint64_t hit : order) alert(bodies[static_cast<uint32_t>(hit)]);
+            if (spots[e].fReach2 > fRunnerDistance2(spots[e].at, at)) inReach.push_back(e);
+        for (uint32_t e : inReach) alert(bodies[e]);
     }
 
+    // --- Neighbour lists ---
+    size_t uNearSlotOf(uint64_t key) const { return uSlotOf(nearSlots, key); }
     // The entries near a victim in cell `c` (see vQuery), listed at the first ask.
     Near rNear(const int64_t (&c)[3]) {
         const uint64_t key = uKey(c[0], c[1], c[2]);
-        const size_t mask = nearSlots.size() - 1;
-        size_t at = uHome(key, nearSlots.size());
-        for (; nearSlots[at].uKey != kNoKey; at = (at + 1) & mask)
-            if (nearSlots[at].uKey == key) return nearSlots[at];
-        // Put in walk order by their ranks, marked in a bit set.
-        const uint32_t begin = static_cast<uint32_t>(nearSpots.size());
-        auto mark = [&](uint32_t e) { rankBits[ranks[e] >> 6] |= 1ull << (ranks[e] & 63); };
+        size_t at = uNearSlotOf(key);
+        if (nearSlots[at].uKey == key && nearSlots[at].bKept) return nearSlots[at];
+        // Lists dropped and listed again pile up: start over now and then.
+        if (nearEntries.size() > 16 * spots.size() + 4096) {
+            vForgetNear();
+            at = uNearSlotOf(key);
+        }
+        // Put in walk order (an entry's place), marked in a bit set.
+        const uint32_t begin = static_cast<uint32_t>(nearEntries.size());
+        auto mark = [&](uint32_t e) { walkBits[e >> 6] |= 1ull << (e & 63); };
         for (int64_t x = c[0] - 1; x <= c[0] + 1; ++x)
             for (int64_t y = c[1] - 1; y <= c[1] + 1; ++y)
                 for (int64_t z = c[2] - 1; z <= c[2] + 1; ++z)
-                    if (const Slot* slot = pFind(uKey(x, y, z)))
-                        for (uint32_t e = slot->uBegin; e < slot->uEnd; ++e) mark(e);
-        for (uint32_t e = gridded; e < spots.size(); ++e) mark(e);
-        for (size_t w = 0; w < rankBits.size(); ++w)
-            for (uint64_t bits = std::exchange(rankBits[w], 0); bits != 0; bits &= bits - 1) {
-                const uint32_t e = byRank[w * 64 + static_cast<size_t>(std::countr_zero(bits))];
-                nearSpots.push_back(spots[e]);
-                nearBodies.push_back(bodies[e]);
-            }
-        const Near near{key, begin, static_cast<uint32_t>(nearSpots.size())};
+                    if (const std::vector<uint32_t>* cell = pCell(uKey(x, y, z)))
+                        for (uint32_t e : *cell) mark(e);
+        for (uint32_t e : loose) mark(e);
+        for (size_t w = 0; w < walkBits.size(); ++w)
+            for (uint64_t bits = std::exchange(walkBits[w], 0); bits != 0; bits &= bits - 1)
+                nearEntries.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+        const Near near{key, begin, static_cast<uint32_t>(nearEntries.size()), true};
+        if (nearSlots[at].uKey == key) {
+            nearSlots[at] = near;
+            return near;
+        }
         if ((nearCount + 1) * 2 > nearSlots.size()) {
-            std::vector<Near> old(nearSlots.size() * 2, Near{});
-            old.swap(nearSlots);
-            for (const Near& n : old)
-                if (n.uKey != kNoKey) nearSlots[uFreeNear(n.uKey)] = n;
+            vGrow(nearSlots);
+            at = uNearSlotOf(key);
         }
         ++nearCount;
-        nearSlots[uFreeNear(key)] = near;
+        nearSlots[at] = near;
         return near;
-    }
-    size_t uFreeNear(uint64_t key) const {
-        const size_t mask = nearSlots.size() - 1;
-        size_t at = uHome(key, nearSlots.size());
-        while (nearSlots[at].uKey != kNoKey) at = (at + 1) & mask;
-        return at;
     }
     void vForgetNear() {
         nearSlots.assign(64, Near{});
-        nearSpots.clear();
-        nearBodies.clear();
+        nearEntries.clear();
         nearCount = 0;
     }
 
     // Files the bodies that still exist again, where they are now.
     void vRefile() {
         records.clear();
-        for (uint32_t e : byRank)  // records come in walk order
-            if (cssBodyTransform* body = handles[e].pGet())
-                records.push_back({body, body->TranslationVector, spots[e].fReach2, ordinals[e]});
-        vFillCells();
+        for (uint32_t e = 0; e < spots.size(); ++e)  // entries are in walk order
+            if (cssBodyTransform* body = handles[e].pGet()) records.push_back({body, body->TranslationVector, spots[e].fReach2});
+        vFile();
     }
     // Files `records` (in walk order) by cell; bodies outside the grid's
-    // range go last and are tested at every notice.
-    void vFillCells() {
+    // range are loose and tested at every notice.
+    void vFile() {
         vForgetNear();
-        keyed.clear();
-        for (uint32_t i = 0; i < records.size(); ++i) {
-            uint64_t key = 0;
-            keyed.push_back({bCellOf(records[i].at, key) ? key : kNoKey, i});
-        }
-        std::sort(keyed.begin(), keyed.end());
-        const size_t n = keyed.size();
+        const size_t n = records.size();
         spots.resize(n);
         bodies.resize(n);
         handles.resize(n);
-        ordinals.resize(n);
         keys.resize(n);
-        size_t cells = 0;
-        gridded = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const Record& r = records[keyed[i].second];
-            spots[i] = Spot{r.at, r.fReach2};
-            bodies[i] = r.body;
-            handles[i].vSet(r.body);
-            ordinals[i] = r.uOrdinal;
-            keys[i] = keyed[i].first;
-            if (keys[i] == kNoKey) continue;
-            ++gridded;
-            if (i == 0 || keys[i] != keys[i - 1]) ++cells;
-        }
-        // The entries' ranks in walk order (records come in it).
-        ranks.resize(n);
-        byRank.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            ranks[i] = keyed[i].second;
-            byRank[keyed[i].second] = static_cast<uint32_t>(i);
-        }
-        rankBits.assign((n + 63) / 64, 0);
+        cellSlots.assign(16, CellSlot{});
+        cellCount = 0;
+        loose.clear();
         size_t size = 16;
-        while (size < cells * 2) size *= 2;
-        slots.assign(size, Slot{});
-        const size_t mask = size - 1;
-        for (uint32_t i = 0; i < gridded;) {
-            uint32_t end = i + 1;
-            while (end < gridded && keys[end] == keys[i]) ++end;
-            size_t at = uHome(keys[i], size);
-            while (slots[at].uEnd != 0) at = (at + 1) & mask;
-            slots[at] = Slot{keys[i], i, end};
-            i = end;
+        while (size < n * 2) size *= 2;
+        bodySlots.assign(size, BodySlot{});
+        for (uint32_t e = 0; e < n; ++e) {
+            const Record& r = records[e];
+            spots[e] = Spot{r.at, r.fReach2};
+            bodies[e] = r.body;
+            handles[e].vSet(r.body);
+            keys[e] = uCellKeyOf(r.at);
+            vFileEntry(e);
+            const cssTranslation* body = r.body;
+            size_t at = uHomeOf(body, size);
+            while (bodySlots[at].pBody) at = (at + 1) & (size - 1);
+            bodySlots[at] = BodySlot{body, e};
         }
+        walkBits.assign((n + 63) / 64, 0);
         uCuts = uHandleCuts;
     }
 
@@ -554,49 +642,73 @@ private:
     int iTick = 0, iTeam = 0, iPlayers = 0;
     float fHelp = 0.0f;
     uint64_t uListStamp = 0, uMotion = 0, uCuts = 0;
+    uint32_t uJournalRound = 0, uJournalRead = 0;
     double dCell = 0.0;
     bool bGrid = false;
     std::vector<Record> records;
-    std::vector<std::pair<uint64_t, uint32_t>> keyed;
-    // The entries, the gridded ones first (by cell), then the loose ones.
-    // While uCuts is uHandleCuts every handle reads its body, and the
-    // bodies are read through the plain pointers.
+    // The entries, in walk order. While uCuts is uHandleCuts every handle
+    // reads its body, and the bodies are read through the plain pointers.
     std::vector<Spot> spots;
     std::vector<cssBodyTransform*> bodies;
     std::vector<cssHandle<cssBodyTransform>> handles;
-    std::vector<uint32_t> ordinals;
-    std::vector<uint32_t> ranks, byRank;  // entry -> place in walk order, and back
-    std::vector<uint64_t> rankBits;      // all clear between two notices
-    std::vector<uint64_t> keys;
-    uint32_t gridded = 0;
-    std::vector<Slot> slots;
+    std::vector<uint64_t> keys;  // an entry's cell, kNoKey: loose
+    std::vector<CellSlot> cellSlots;
+    std::vector<std::vector<uint32_t>> cellEntries;  // the first cellCount are in use
+    size_t cellCount = 0;
+    std::vector<uint32_t> loose;
+    std::vector<BodySlot> bodySlots;
+    std::vector<uint64_t> walkBits;  // all clear between two notices
     std::vector<Near> nearSlots;
-    std::vector<Spot> nearSpots;
-    std::vector<cssBodyTransform*> nearBodies;
+    std::vector<uint32_t> nearEntries;
     size_t nearCount = 0;
-    std::vector<uint64_t> order;     // the walk ordinal above, the entry below
-    std::vector<uint32_t> inReach;  // a notice's hits, places in nearSpots
+    std::vector<uint32_t> inReach;  // a notice's hits, entries
 };
 
-// One index per team met this tick (a handful of teams).
-std::vector<NoticeIndex> g_NoticeIndexes;
+// One index per team met this tick (a handful of teams), and the tick whose
+// first index began a new round of the move journal.
+// With the check on, every team alert is also walked and the two compared.
+struct NoticeIndexes {
+    std::vector<NoticeIndex> teams;
+    int iJournalTick = 0;
+    bool bJournalTick = false;
+    bool bCheck = false;
+    uint64_t uChecked = 0, uDiffered = 0;
+    std::vector<cssBodyTransform*> walked, indexed;
+} g_NoticeIndexes;
 
 NoticeIndex& rRunnerNoticeIndex(const cssPlayer& owner) {
     ScriptWorldServices& world = Scripting_World();
     const int tick = world.iUpdateTick();
     const uint64_t motion = world.uBodyMotionStamp();
+    const bool journalled = world.bMovesJournalled();
     NoticeIndex* index = nullptr;
-    for (NoticeIndex& known : g_NoticeIndexes)
+    for (NoticeIndex& known : g_NoticeIndexes.teams)
         if (known.iTeamId() == owner.iTeamId) index = &known;
-    if (!index) index = &g_NoticeIndexes.emplace_back();
-    if (!index->bCurrent(tick, owner)) index->vBuild(tick, owner, motion);
-    else index->vFollow(motion);
+    if (!index) index = &g_NoticeIndexes.teams.emplace_back();
+    if (!index->bCurrent(tick, owner)) {
+        // The journal keeps the moves of one tick: the first index built in a tick starts it over.
+        if (journalled && (!g_NoticeIndexes.bJournalTick || g_NoticeIndexes.iJournalTick != tick)) {
+            cssMoveJournal::rGet().vNewRound();
+            g_NoticeIndexes.iJournalTick = tick;
+            g_NoticeIndexes.bJournalTick = true;
+        }
+        index->vBuild(tick, owner, motion);
+    } else {
+        index->vFollow(motion, journalled);
+    }
     return *index;
 }
 
 }  // namespace
 
-void Runner_vForgetNoticeIndex() { g_NoticeIndexes.clear(); }
+void Runner_vForgetNoticeIndex() { g_NoticeIndexes.teams.clear(); }
+
+void Runner_vCheckNotices(bool on) {
+    g_NoticeIndexes.bCheck = on;
+    g_NoticeIndexes.uChecked = g_NoticeIndexes.uDiffered = 0;
+}
+uint64_t Runner_uNoticesChecked() { return g_NoticeIndexes.uChecked; }
+uint64_t Runner_uNoticesDiffered() { return g_NoticeIndexes.uDiffered; }
 
 void Runner_vAlertTeamByWalk(cssBodyTransform* victim) {
     if (!victim) return;
@@ -614,8 +726,22 @@ void Runner_vAlertTeam(cssBodyTransform* victim) {
     const cssPlayer* owner = pRunnerOwner(victim);
     if (!owner) return;
     RunnerServices& services = Runner_Services();
-    rRunnerNoticeIndex(*owner).vQuery(victim->TranslationVector,
-                                      [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
+    NoticeIndex& index = rRunnerNoticeIndex(*owner);
+    if (!g_NoticeIndexes.bCheck) {
+        index.vQuery(victim->TranslationVector, [&](cssBodyTransform* body) { services.vSetUnderAttack(body); });
+        return;
+    }
+    std::vector<cssBodyTransform*>& indexed = g_NoticeIndexes.indexed;
+    std::vector<cssBodyTransform*>& walked = g_NoticeIndexes.walked;
+    indexed.clear();
+    walked.clear();
+    index.vQuery(victim->TranslationVector, [&](cssBodyTransform* body) { indexed.push_back(body); });
+    vRunnerWalkTeam(*owner, [&](cssBodyTransform* body, float reach, uint32_t) {
+        if (reach * reach > fRunnerDistance2(body->TranslationVector, victim->TranslationVector)) walked.push_back(body);
+    });
+    ++g_NoticeIndexes.uChecked;
+    if (walked != indexed) ++g_NoticeIndexes.uDiffered;
+    for (cssBodyTransform* body : indexed) services.vSetUnderAttack(body);
 }
 
 void vNotifyUnitAttacked(cssBodyTransform* victim) {

@@ -99,7 +99,8 @@ void vNotifyUnitAttacked(cssBodyTransform* victim);
 // under attack, in the order of the teammates' lists. Runner_vAlertTeam
 // looks the bodies up in a per-tick index of the team (a uniform grid built
 // at the team's first notice of an update tick, again when a teammate's lists
-// change; it follows the bodies' moves within the tick by the world's motion
+// change; it follows the bodies' moves within the tick by the move journal
+// when the world moves every body through it, else by the world's motion
 // stamp); Runner_vAlertTeamByWalk walks the lists, the reference the index
 // answers as.
 void Runner_vAlertTeam(cssBodyTransform* victim);
@@ -107,6 +108,13 @@ void Runner_vAlertTeamByWalk(cssBodyTransform* victim);
 // Drops the team indexes (a world ends or begins, or the bodies were placed
 // anew within a tick).
 void Runner_vForgetNoticeIndex();
+// A check for tests and the scenario runner: with it on, every team alert of
+// a notice is also found by walking the team's lists, and the two are
+// compared (the index's answer is the one used). Turning it on or off starts
+// the counts over.
+void Runner_vCheckNotices(bool on);
+uint64_t Runner_uNoticesChecked();
+uint64_t Runner_uNoticesDiffered();
 // Lets the bodies' damage road reach vNotifyUnitAttacked.
 void Runner_vInstallBodyHooks();
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+struct cssNode;
+class cssScene;
+
 // The world's scene object: the current display mode (the one the last
 // display reload applied; zero before the first) and the current near
 // plane, far plane and field of view.
@@ -34,6 +37,22 @@ bool bDestroyWorld();
 // teardown switch on, so none of them is pooled again on its way out.
 void World_vPurgeBodyServers();
 void vWorldFrame();
+// The drawing half of a world frame, which vWorldFrame runs after its ticks:
+// the visibility of the world's bodies for the main scene, the body markers,
+// the sun occlusion and the sound, then, between the device's begin and end
+// of frame, the viewing player's 3D view and the interface's passes. Tools
+// that show a world without ticking it call it on its own. The bodies drawn
+// are the live bodies of the world body list; without that list (a tool's
+// world of its own), those of pWorldBodyList as it stands.
+void vWorldDrawFrame();
+// The bodies the frame draws, while it draws (node list of cssBody); null
+// outside the drawing.
+cssNode* World_pDrawnBodies();
+// The planets' shadows on the bodies in view (after the visibility step) and
+// the path overlay of the viewing player's current body (after the
+// interface): named steps of the frame, not built yet.
+void vUpdateSunOcclusion();
+void vDrawTrajectories();
 // The world frames run since the program started (tests set it back).
 extern int g_iWorldFrames;
 bool bSaveGame(const char* fileName, int flag, int archiveType);
@@ -152,6 +171,19 @@ public:
     virtual int iMatrixPeriod() { return 0; }
     virtual void vAnimateHighlightRings() {}
     virtual void vUpdateBodyMarkers() {}
+    // The frame's drawing. The main scene is the viewing player's 3D view
+    // (null while the interface has none); with the tactical map full screen
+    // only the 2D layer (vDrawInterface) is drawn. Otherwise the 3D pass and
+    // the fade over the player's view, then the 2D layer; after both the
+    // secondary scene, the animated text and the debug line (its flag: what
+    // the screen static answered).
+    virtual cssScene* pMainScene() { return nullptr; }
+    virtual bool bFullMap() { return false; }
+    virtual void vDraw3D() {}
+    virtual void vDrawFade() {}
+    virtual void vRenderSecondaryScene() {}
+    virtual void vDrawFunkyText() {}
+    virtual void vDrawDebugLine(int flag) {}
 };
 
 // The effects' steps of every update tick, in the order the tick runs them.
@@ -175,4 +207,9 @@ public:
     virtual ~WorldGameState() = default;
     virtual bool bNetworkGame() { return false; }
     virtual int iCampaignKind() { return 0; }
+    // The ends of every drawn frame that belong to the program's other
+    // parts: the scenario editor's maneuver lines over the scene, and the
+    // network layer's end-of-frame hook (run in a network game only).
+    virtual void vDrawManeuverLines() {}
+    virtual void vNetEndFrame() {}
 };

@@ -63,6 +63,8 @@ cssBody* prGetFirstLiveSun(cssNode* bodies) {
 }
 
 bool bGetSunOcclusion(cssBody*, float*) { return false; }
+void vUpdateSunOcclusion() {}
+void vDrawTrajectories() {}
 void vSetSunLightColor(cssBody*, float, float, float, bool) {}
 void vRestoreSunLightColor(cssBody*) {}
 

@@ -460,18 +460,33 @@ void World_vDestroyBodyList() {
 void vFlushDestroyedObjects() {
     // The collision counters of a tick are zeroed by the collision step
     // itself as long as the world has no manager of its own.
-    const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
-    for (cssBodyTransform* b : all)
-        if (b->bDestroyed) b->vClearMissions(true);
-    const std::vector<cssZone*> zones = ZoneList.Zones();
-    for (cssZone* z : zones)
-        if (z->bDestroyed) z->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+    // Clearing missions lets go of bodies: the walks go over snapshots, taken
+    // only in a tick that has destroyed bodies at all.
+    auto anyDestroyed = [](const auto& list) {
+        for (const auto* b : list)
+            if (b->bDestroyed) return true;
+        return false;
+    };
+    if (anyDestroyed(cssBodyTransform::AllBodyTransforms())) {
+        const std::vector<cssBodyTransform*> all = cssBodyTransform::AllBodyTransforms();
+        for (cssBodyTransform* b : all)
+            if (b->bDestroyed) b->vClearMissions(true);
+    }
+    if (anyDestroyed(ZoneList.Zones())) {
+        const std::vector<cssZone*> zones = ZoneList.Zones();
+        for (cssZone* z : zones)
+            if (z->bDestroyed) z->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+    }
     iFlushDeferredDeletes();
 }
 
 void vSpreadAuraBonuses() {
-    std::vector<std::vector<cssBodyTransform*>> players(static_cast<size_t>(iNumPlayers > 0 ? iNumPlayers : 0));
+    // The players' lists are kept from tick to tick, so that the pass
+    // allocates nothing once they have grown.
+    static std::vector<std::vector<cssBodyTransform*>> players;
+    players.resize(static_cast<size_t>(iNumPlayers > 0 ? iNumPlayers : 0));
     for (size_t p = 0; p < players.size(); ++p) {
+        players[p].clear();
         if (!aprPlayers[p]) continue;
         // Newest first.
         const std::vector<BodyHandle>& filed = aprPlayers[p]->prBodyTransforms;

@@ -22,6 +22,7 @@
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/bodysystems.h"
 #include "game/bodies/effectbodies.h"
+#include "game/bodies/fogfactors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
@@ -44,6 +45,7 @@
 #include "game/scene/renderlist.h"
 #include "game/scripting/scriptworld.h"
 #include "game/tables/records.h"
+#include "game/tables/research.h"
 #include "game/tables/tables.h"
 #include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
@@ -442,6 +444,10 @@ bool bDestroyWorld() {
     vDestroyPlayers();
     vStep("destroy: fog of war");
     World_rWorld().FogOfWar.vFree();
+    // The fog factors and the race research trees are the world's: the next
+    // world starts with every factor at 1.0 and reads its trees afresh.
+    FogFactors().vReset();
+    vFreeResearchTrees(g_ResearchTrees);
     vStep("destroy: pooled nodes");
     vFreeAllPooledNodes();
     return true;

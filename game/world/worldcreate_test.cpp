@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/fogfactors.h"
+#include "game/tables/research.h"
 #include "game/bodies/body.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
@@ -314,9 +316,20 @@ TEST_F(WorldLifeCycle, AWorldEndsInItsFixedOrder) {
     EXPECT_EQ(pRenderList->iCapacity, kRenderListCapacity);
     EXPECT_EQ(kRenderListCapacity, 16384);
     EXPECT_EQ(ParticleSystemList, nullptr);
+    // What the world set in its fog factors and race trees goes with it.
+    ASSERT_EQ(FogFactors().bSetFactor(7, 3.5f), 1);
+    vAppendResearchNode(g_ResearchTrees.apDefault[0], new cssResearchNode);
+    vAppendResearchNode(g_ResearchTrees.apWorking[2], new cssResearchNode);
+    g_ResearchTrees.iCount = 1;
     trace.clear();
     ASSERT_TRUE(bDestroyWorld());
     EXPECT_EQ(pRenderList, nullptr);
+    for (float factor : FogFactors().afFactor) EXPECT_EQ(factor, 1.0f);
+    for (int race = 0; race < kMaxResearchTrees; ++race) {
+        EXPECT_EQ(g_ResearchTrees.apDefault[race], nullptr) << race;
+        EXPECT_EQ(g_ResearchTrees.apWorking[race], nullptr) << race;
+    }
+    EXPECT_EQ(g_ResearchTrees.iCount, 0);
     const std::vector<std::string> expected = {
         "destroy: movie and audio", "destroy: current bodies", "destroy: end mission",  "destroy: game events",
         "destroy: triggers",        "destroy: effect slots",   "bodies: purge servers", "bodies: effects",

@@ -1,7 +1,9 @@
-// The world frame and the visibility of the bodies for the viewing camera.
+// The world frame (its ticks, then its drawing) and the visibility of the
+// bodies for the viewing camera.
 #include "game/world/world.h"
 
 #include <cmath>
+#include <vector>
 
 #include "game/bodies/body.h"
 #include "game/foundation/installed.h"
@@ -11,7 +13,12 @@
 #include "game/shell/config/settings.h"
 #include "game/shell/device/framewrk.h"
 #include "game/foundation/qelerror.h"
+#include "game/foundation/list.h"
+#include "game/foundation/profiler.h"
+#include "game/players/seams.h"
+#include "game/world/worldbodylist.h"
 #include "game/world/worldplayers.h"
+#include "game/world/worldrender.h"
 #include "game/world/worldtick.h"
 #include "platform/time/time.h"
 
@@ -83,26 +90,140 @@ void vRunFrameTicks() {
 
 WorldClockFn g_pfnWorldClock = dwSystemClock;
 
+namespace {
+
+constexpr int kProfileUpdate = 13;  // the profiler's "Update"
+
+cssNode* s_pDrawnBodies = nullptr;
+
+// The live bodies of the world body list in its order, as a node list of
+// their own: a body destroyed while the frame draws leaves the list it walks
+// intact, and the list's removed entries and formations never reach the
+// drawing.
+cssNode* pSnapshotBodies(cssBodyList& list) {
+    std::vector<cssBody*> bodies;
+    for (cssNode* n = list.pStart(); n; n = n->pNext) {
+        if (!n->pData || n->pData == cssBodyList::kRemovedEntry) continue;
+        auto* body = dynamic_cast<cssBody*>(static_cast<cssBodyTransform*>(n->pData));
+        if (body && !body->bDestroyed) bodies.push_back(body);
+    }
+    cssNode* head = nullptr;
+    for (auto it = bodies.rbegin(); it != bodies.rend(); ++it) pAddNodeData(*it, head);
+    return head;
+}
+
+// The list the frame draws, for as long as it draws: pWorldBodyList holds
+// the snapshot meanwhile (what the passes read), then gets its own back.
+class DrawnBodies {
+public:
+    DrawnBodies() : m_pSaved(pWorldBodyList) {
+        if (g_pBodyList) {
+            m_pOwned = pSnapshotBodies(*g_pBodyList);
+            pWorldBodyList = m_pOwned;
+        }
+        s_pDrawnBodies = pWorldBodyList;
+    }
+    ~DrawnBodies() {
+        s_pDrawnBodies = nullptr;
+        if (g_pBodyList) {
+            iDeleteNodeList(m_pOwned);
+            pWorldBodyList = m_pSaved;
+        }
+    }
+    DrawnBodies(const DrawnBodies&) = delete;
+    DrawnBodies& operator=(const DrawnBodies&) = delete;
+    cssNode* pGet() const { return s_pDrawnBodies; }
+
+private:
+    cssNode* m_pSaved;
+    cssNode* m_pOwned = nullptr;
+};
+
+// Steps 3 and 4 of the frame: what the viewer sees, and what follows it.
+void vUpdateView(WorldFrameHooks& hooks, cssNode* bodies) {
+    ProfileSectionScope section(kProfileUpdate);
+    vTrace("vChkBodiesVisibility");
+    vChkBodiesVisibility(hooks.pMainScene(), bodies);
+    vTrace("vUpdateBodyMarkers");
+    hooks.vUpdateBodyMarkers();
+    vTrace("vUpdateSunOcclusion");
+    vUpdateSunOcclusion();
+    // The hum and the chatter follow the bodies as they are now.
+    Bodies_vFeedSound();
+    vTrace("Audio_vUpdate");
+    Audio_vUpdate();
+}
+
+// Steps 7 to 11, between the device's begin and end of frame.
+void vDrawScene(WorldFrameHooks& hooks, WorldGameState& game) {
+    WorldRenderPasses& effects = qel::Installed<WorldRenderPasses>::get();
+    // Without a 3D view to clear it, the whole screen starts black.
+    if (!hooks.pMainScene() && g_pDXFramework->m_pvViewport) {
+        D3DRECT rect{0, 0, static_cast<LONG>(g_pDXFramework->m_dwRenderWidth),
+                     static_cast<LONG>(g_pDXFramework->m_dwRenderHeight)};
+        g_pDXFramework->m_pvViewport->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
+    }
+    if (g_Settings.Bodies.fast_asteroids) g_Settings.Bodies.fast_asteroids_draw = effects.bHoloFadeActive() ? 0 : 1;
+    const bool fullMap = hooks.bFullMap();
+    if (fullMap) {
+        vTrace("vDraw");
+        hooks.vDrawInterface();
+    } else {
+        vTrace("vRender3D");
+        Players_vRender3D(false);
+        vTrace("vDraw3D");
+        hooks.vDraw3D();
+        vTrace("vDrawFade");
+        hooks.vDrawFade();
+        vTrace("vDraw");
+        hooks.vDrawInterface();
+    }
+    vTrace("vRenderSecondaryScene");
+    hooks.vRenderSecondaryScene();
+    vTrace("vDrawFunkyText");
+    hooks.vDrawFunkyText();
+    vTrace("UpdScreenStatic");
+    const int staticShown = effects.iUpdScreenStatic();
+    vTrace("vDrawDebugLine");
+    hooks.vDrawDebugLine(staticShown);
+    if (!fullMap && g_Settings.Bodies.flag_show_trajectory) {
+        vTrace("vDrawTrajectories");
+        vDrawTrajectories();
+    }
+    vTrace("vDrawManeuverLines");
+    game.vDrawManeuverLines();
+}
+
+}  // namespace
+
+cssNode* World_pDrawnBodies() { return s_pDrawnBodies; }
+
 void vWorldFrame() {
     ++g_iWorldFrames;
     vTrace("frame");
-    if (World_bRunning() && !qel::Installed<WorldGameState>::get().bNetworkGame()) vRunFrameTicks();
-    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
-    vTrace("vUpdateBodyMarkers");
-    hooks.vUpdateBodyMarkers();
-    if (!g_pDXFramework) return;
-    if (g_pDXFramework->iBeginFrame() == 0) {
-        if (g_pDXFramework->m_pvViewport) {
-            D3DRECT rect{0, 0, static_cast<LONG>(g_pDXFramework->m_dwRenderWidth),
-                         static_cast<LONG>(g_pDXFramework->m_dwRenderHeight)};
-            g_pDXFramework->m_pvViewport->Clear2(1, &rect, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
-        }
-        hooks.vDrawInterface();
-        g_pDXFramework->iEndFrame();
+    if (World_bRunning() && !qel::Installed<WorldGameState>::get().bNetworkGame()) {
+        ProfileSectionScope section(kProfileUpdate);
+        vRunFrameTicks();
     }
-    // The hum and the chatter follow the bodies as they are now.
-    Bodies_vFeedSound();
-    Audio_vUpdate();
+    vWorldDrawFrame();
+}
+
+void vWorldDrawFrame() {
+    WorldFrameHooks& hooks = qel::Installed<WorldFrameHooks>::get();
+    WorldGameState& game = qel::Installed<WorldGameState>::get();
+    DrawnBodies drawn;
+    vUpdateView(hooks, drawn.pGet());
+    // Without a device, or when it cannot begin a frame, nothing is drawn.
+    if (!g_pDXFramework) return;
+    vTrace("iBeginFrame");
+    if (g_pDXFramework->iBeginFrame() != S_OK) return;
+    vDrawScene(hooks, game);
+    vTrace("iEndFrame");
+    g_pDXFramework->iEndFrame();
+    if (game.bNetworkGame()) {
+        vTrace("vNetEndFrame");
+        game.vNetEndFrame();
+    }
 }
 
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies) {

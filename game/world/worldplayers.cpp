@@ -57,6 +57,12 @@ void WorldPlayerServices::vRemoveBodyFromPlayer(cssBodyTransform* body, int flag
     ::vRemoveBodyFromPlayer(body, flag);
 }
 
+cssScene* WorldPlayerServices::pGetViewScene(cssPlayer& player) {
+    return &player == prViewingPlayer ? qel::Installed<WorldFrameHooks>::get().pMainScene() : nullptr;
+}
+
+cssNode* WorldPlayerServices::pGetDrawnBodies() { return World_pDrawnBodies(); }
+
 WorldPlayerServices& World_rPlayerServices() {
     static WorldPlayerServices services;
     return services;

@@ -26,6 +26,11 @@ public:
     void vPostBodyEvent(int event, int player, cssBodyTransform* body) override;
     // A body taken out of its old player (vRemoveBodyFromPlayer).
     void vRemoveBodyFromPlayer(cssBodyTransform* body, int flag) override;
+    // The viewing player's view is the interface's main scene; the bodies
+    // are those the frame draws. The world keeps no alias body list, so the
+    // view's alias passes find none.
+    cssScene* pGetViewScene(cssPlayer& player) override;
+    cssNode* pGetDrawnBodies() override;
 };
 
 // The program's world answers to the players (World_vInstallServices

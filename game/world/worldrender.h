@@ -30,6 +30,12 @@ public:
     virtual ~WorldRenderPasses() = default;
     virtual void vDrawEffectPasses(cssScene* scene, cssCamera* camera) {}
     virtual float fGetBodyFade(cssBody* body, int flag) { return 0.0f; }
+    // The frame's own steps of the effects: whether a holographic fade runs
+    // (the batched asteroid drawing waits for its end), and the screen static
+    // of the frame in the 2D layer, whose answer the interface's debug line
+    // takes.
+    virtual bool bHoloFadeActive() { return false; }
+    virtual int iUpdScreenStatic() { return 0; }
 };
 
 // The live inspectors' refresh at the end of a world frame (the internal

@@ -25,6 +25,11 @@
 #include "game/tools/tools.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
+#include "game/players/playerservices.h"
+#include "game/players/playertable.h"
+#include "game/world/worldbodylist.h"
+#include "game/world/worldplayers.h"
+#include "game/world/worldtick.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 
@@ -499,6 +504,147 @@ TEST_F(RenderWorldTest, TheVisibilityStepRunsEachBodysViewTestAndPullsTheNearPla
     EXPECT_GT(scene_->fGetNearPlane(), 45.0f);
     EXPECT_LT(scene_->fGetNearPlane(), 50.0f);  // its surface, not its centre
     EXPECT_FLOAT_EQ(ahead->fClearance, 50.0f - ahead->fRadiusMax);
+}
+
+}  // namespace
+
+namespace {
+
+// The world frame's drawing on the recording device, with an interface, a
+// game and a viewing player of the test's own.
+class WorldDrawFrameTest : public RenderWorldTest {
+protected:
+    struct Interface : WorldFrameHooks {
+        cssScene* pScene = nullptr;
+        bool bMap = false;
+        std::vector<std::string>* pTrace = nullptr;
+        std::vector<cssBody*> seen;  // the drawn bodies as the 3D pass saw them
+        bool bListWasDrawn = false;  // what the passes read was that list
+        cssScene* pMainScene() override { return pScene; }
+        bool bFullMap() override { return bMap; }
+        void vDraw3D() override {
+            seen.clear();
+            for (cssNode* n = World_pDrawnBodies(); n; n = n->pNext) seen.push_back(static_cast<cssBody*>(n->pData));
+            bListWasDrawn = World_pDrawnBodies() == pWorldBodyList;
+        }
+    };
+    struct Game : WorldGameState {
+        bool bNetwork = false;
+        bool bNetworkGame() override { return bNetwork; }
+    };
+    Interface ui;
+    Game game;
+    std::vector<std::string> trace;
+    qel::Installed<WorldFrameHooks>::Scope uiScope{&ui};
+    qel::Installed<WorldGameState>::Scope gameScope{&game};
+    qel::Installed<PlayerServices>::Scope servicesScope{&World_rPlayerServices()};
+    cssNode* savedList = pWorldBodyList;
+    cssPlayer* savedViewer = prViewingPlayer;
+    int savedNextPlayer = iNextPlayerNumber;
+    int savedTrajectory = g_Settings.Bodies.flag_show_trajectory;
+    std::unique_ptr<cssPlayer> viewer;
+
+    void SetUp() override {
+        RenderWorldTest::SetUp();
+        viewer = std::make_unique<cssPlayer>(0);
+        prViewingPlayer = viewer.get();
+        ui.pScene = scene_.get();
+        g_pWorldTickTrace = &trace;
+    }
+    void TearDown() override {
+        g_pWorldTickTrace = nullptr;
+        prViewingPlayer = savedViewer;
+        viewer.reset();
+        iNextPlayerNumber = savedNextPlayer;
+        pWorldBodyList = savedList;
+        g_Settings.Bodies.flag_show_trajectory = savedTrajectory;
+        RenderWorldTest::TearDown();
+    }
+    // The steps after the view's: from the device's begin of frame.
+    std::vector<std::string> drawingSteps() const {
+        auto begin = std::find(trace.begin(), trace.end(), "iBeginFrame");
+        return std::vector<std::string>(begin, trace.end());
+    }
+};
+
+// The drawing steps in their order for the kinds of frame: the 3D view and
+// the interface's passes around it, the full-screen map with only the 2D
+// layer, the trajectories, a network game's end of frame; the bodies reach
+// the device only through the viewing player's view.
+TEST_F(WorldDrawFrameTest, TheFrameDrawsThePlayersViewBetweenTheDevicesBeginAndEnd) {
+    body(1, 0, 1);
+    body(2, 0, 2);
+    pWorldBodyList = bodies_;
+    using Steps = std::vector<std::string>;
+    const Steps view = {"vRender3D", "vDraw3D", "vDrawFade", "vDraw"};
+    const Steps after = {"vRenderSecondaryScene", "vDrawFunkyText", "UpdScreenStatic", "vDrawDebugLine"};
+    auto steps = [&](const Steps& middle, const Steps& tail) {
+        Steps s = {"iBeginFrame"};
+        s.insert(s.end(), middle.begin(), middle.end());
+        s.insert(s.end(), after.begin(), after.end());
+        s.insert(s.end(), tail.begin(), tail.end());
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool map, network, trajectory, viewer, scene;
+        Steps expected;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"3D view", false, false, false, true, true, steps(view, {"vDrawManeuverLines", "iEndFrame"}), 2},
+        {"full-screen map", true, false, true, true, true, steps({"vDraw"}, {"vDrawManeuverLines", "iEndFrame"}), 0},
+        {"trajectories", false, false, true, true, true,
+         steps(view, {"vDrawTrajectories", "vDrawManeuverLines", "iEndFrame"}), 2},
+        {"network game", false, true, false, true, true,
+         steps(view, {"vDrawManeuverLines", "iEndFrame", "vNetEndFrame"}), 2},
+        {"no viewing player", false, false, false, false, true, steps(view, {"vDrawManeuverLines", "iEndFrame"}), 0},
+        {"no main scene", false, false, false, true, false, steps(view, {"vDrawManeuverLines", "iEndFrame"}), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.bMap = c.map;
+        ui.pScene = c.scene ? scene_.get() : nullptr;
+        game.bNetwork = c.network;
+        g_Settings.Bodies.flag_show_trajectory = c.trajectory;
+        prViewingPlayer = c.viewer ? viewer.get() : nullptr;
+        trace.clear();
+        qel::gfx::clearRecordedCalls();
+        vWorldDrawFrame();
+        EXPECT_EQ(trace[0], "vChkBodiesVisibility");
+        EXPECT_EQ(drawingSteps(), c.expected);
+        EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()).size(), static_cast<size_t>(c.drawn));
+    }
+}
+
+// With the world body list the frame draws a snapshot of its live bodies, in
+// the list's order: a body taken out of the list or destroyed is not drawn;
+// the list the passes read is the snapshot only while the frame draws.
+TEST_F(WorldDrawFrameTest, TheFrameDrawsTheLiveBodiesOfTheWorldBodyList) {
+    World_vCreateBodyList();
+    cssBody* kept = body(1, 0, 1);
+    cssBody* removed = body(2, 0, 1);
+    cssBody* destroyed = body(3, 0, 1);
+    cssBody* last = body(4, 0, 1);
+    for (cssBody* b : {kept, removed, destroyed, last}) g_pBodyList->iAdd(b);  // drawing bodies join no list
+    g_pBodyList->iRemove(removed);
+    destroyed->bDestroyed = 1;
+    std::vector<cssBody*> listed;
+    for (cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
+        if (n->pData && n->pData != cssBodyList::kRemovedEntry && n->pData != destroyed)
+            listed.push_back(static_cast<cssBody*>(static_cast<cssBodyTransform*>(n->pData)));
+    std::vector<cssBody*> live = {kept, last};
+    EXPECT_TRUE(std::is_permutation(listed.begin(), listed.end(), live.begin(), live.end()));
+    pWorldBodyList = nullptr;
+    qel::gfx::clearRecordedCalls();
+    vWorldDrawFrame();
+    EXPECT_EQ(ui.seen, listed);
+    EXPECT_TRUE(ui.bListWasDrawn);
+    EXPECT_EQ(drawnMeshes(qel::gfx::recordedCalls()).size(), 2u);
+    EXPECT_EQ(pWorldBodyList, nullptr);
+    EXPECT_EQ(World_pDrawnBodies(), nullptr);
+    destroyed->bDestroyed = 0;
+    World_vDestroyBodyList();
 }
 
 }  // namespace

@@ -20,10 +20,12 @@ namespace {
 const cssNavPoint* pAsNavPoint(const cssBodyTransform* body) {
     return body && body->iTransformType == TRANSFORMTYPE_NAVPOINT ? dynamic_cast<const cssNavPoint*>(body) : nullptr;
 }
-// Script time counts the world's update ticks.
+// Script time counts the world's update ticks; the bodies move through
+// vSetPosition.
 class WorldScriptServices : public ScriptWorldServices {
 public:
     int iUpdateTick() override { return UpdateCounter; }
+    bool bMovesJournalled() override { return true; }
 };
 }  // namespace
 

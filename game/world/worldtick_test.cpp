@@ -99,6 +99,17 @@ Trace UpdateSteps(int n, TickShape t) {
     return s;
 }
 
+// The frame's look at the world after its ticks: what the viewer sees,
+// the body markers, the sun occlusion and the sound. Without a device the
+// frame draws nothing after them.
+const Trace kViewSteps = {"vChkBodiesVisibility", "vUpdateBodyMarkers", "vUpdateSunOcclusion", "Audio_vUpdate"};
+
+Trace FrameWithoutTicks() {
+    Trace s = {"frame"};
+    s.insert(s.end(), kViewSteps.begin(), kViewSteps.end());
+    return s;
+}
+
 int CountOf(const Trace& trace, const std::string& step) {
     int n = 0;
     for (const std::string& s : trace) n += s == step;
@@ -207,14 +218,14 @@ private:
 };
 
 // One frame of a single-player game: the nav points, one update of the
-// frame's ticks in the fixed order, then the body markers.
+// frame's ticks in the fixed order, then the view of the world.
 TEST_F(WorldTickOrder, AFrameRunsTheTicksOfOneUpdateInTheFixedOrder) {
     iGameSpeed = 3;  // two ticks
     vWorldFrame();
     Trace expected = {"frame", "vUpdateNavPoints"};
     const Trace update = UpdateSteps(2, TickShape{});
     expected.insert(expected.end(), update.begin(), update.end());
-    expected.push_back("vUpdateBodyMarkers");
+    expected.insert(expected.end(), kViewSteps.begin(), kViewSteps.end());
     EXPECT_EQ(trace, expected);
     EXPECT_EQ(UpdateCounter, 2);
     EXPECT_EQ(g_iBodyUpdateTick, 2);
@@ -350,12 +361,12 @@ TEST_F(WorldTickOrder, MatrixStepsCountWithoutMotion) {
 TEST_F(WorldTickOrder, NetworkFramesAndFramesBetweenWorldsRunNoTick) {
     game.bNetwork = true;
     vWorldFrame();
-    EXPECT_EQ(trace, (Trace{"frame", "vUpdateBodyMarkers"}));
+    EXPECT_EQ(trace, FrameWithoutTicks());
     game.bNetwork = false;
     World_vSetRunning(false);
     trace.clear();
     vWorldFrame();
-    EXPECT_EQ(trace, (Trace{"frame", "vUpdateBodyMarkers"}));
+    EXPECT_EQ(trace, FrameWithoutTicks());
     EXPECT_EQ(UpdateCounter, 0);
 }
 

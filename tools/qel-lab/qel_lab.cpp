@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "game/effects/effects.h"
+#include "game/scripting/triggerrunner.h"
 #include "game/shell/config/settings.h"
 #include "game/world/worldrender.h"
 #include "platform/base/usage.h"
@@ -225,6 +226,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qel-lab: --save-at %d is beyond the run's %d ticks\n", options.iSaveAt, ticks);
         return 2;
     }
+    // QEL_LAB_CHECK_NOTICES=1: the team alert of every attacked-unit notice
+    // is also walked; a difference, or a run without a notice, fails it.
+    const char* checkNotices = std::getenv("QEL_LAB_CHECK_NOTICES");
+    const bool bCheckNotices = checkNotices && std::strcmp(checkNotices, "1") == 0;
+    if (bCheckNotices) Runner_vCheckNotices(true);
     const LabResult r = RunLabScenario(*info, options);
     if (options.bDigests)
         for (size_t t = 0; t < r.digests.size(); ++t)
@@ -242,6 +248,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (shotRc == 0) std::printf("shot %s at tick %d\n", shotFile.c_str(), options.iShotAt);
+    if (bCheckNotices) {
+        std::printf("notices checked %" PRIu64 ", differed %" PRIu64 "\n", Runner_uNoticesChecked(),
+                    Runner_uNoticesDiffered());
+        if (Runner_uNoticesDiffered() != 0 || Runner_uNoticesChecked() == 0) {
+            std::printf("result: FAIL: the notices' team alerts were not checked against the walk\n");
+            return 1;
+        }
+    }
     if (r.failure.empty()) {
         std::printf("result: pass\n");
         return 0;

@@ -78,6 +78,8 @@ const std::vector<podw::SampleModel>& EffectSampleModels() {
         {"mine1.pod", "# mine: a small ball\nsubmesh MINE01_S01 texture=AST.BMP\nshape sphere segments=12 rings=6\n"},
         {"msl01.pod", "# missile: a card that faces along its flight\nsubmesh MSL01_S01 texture=LITE.BMP\n"
                       "shape quad size=0.2,1,-1\n"},
+        {"sphr01.pod", "# energy sphere: a glowing ball that plays frames and shines through\n"
+                       "submesh BLAS01|S01 texture=FX_BURS3.BMP\nshape sphere segments=16 rings=8\n"},
     };
     return models;
 }
@@ -97,9 +99,11 @@ DefinitionFileText SampleEffectsFile() {
     f.aSections[EFFECT_IMPACT].asRecords = {sGenerated("IMPA02", "FX_BURS3.BMP", 1.0f, 16, 4, 1, -1),
                                             sFile("impa01.pod"), sGenerated("IMPA03", "ring1.bmp", 2.0f, 1, 1, 1, -1),
                                             sFile("impa01.pod", 2.0f)};
+    // Entry 5 is the area weapons' energy sphere.
     for (int i = 0; i < 8; ++i)
         f.aSections[EFFECT_SCANNER].asRecords.push_back(
             i == 1 || i == 2 ? sGenerated(i == 1 ? "NAV01" : "ZONE01", "ring1.bmp", 1.0f, 1, 1, 1, i)
+            : i == 5         ? sFile("sphr01.pod", 1.0f, i % 5)
                              : sFile(i % 2 ? "impa01.pod" : "shld01.pod", 1.0f, i % 5));
     f.aSections[EFFECT_TRACTOR].asRecords = {sFile("beam01.pod")};
     f.aSections[EFFECT_SPECIAL].asRecords = {sGenerated("DEBR01", "ast.bmp", 4.0f, 1, 1, 1, -1), sFile("expl01.pod"),

@@ -1,6 +1,7 @@
 #include "tools/qeldatagen/gen_research.h"
 
 #include "game/foundation/qelstream.h"
+#include "game/players/spyreports.h"
 #include "game/tables/research.h"
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/gen_tables.h"
@@ -47,7 +48,21 @@ TEST(GenResearch, WritesBothRacesTreesThatTheGameReadsWithoutAReport) {
         EXPECT_STREQ(port->acName, "Space Port");
         ASSERT_EQ(port->apPrev.size(), 2u);
         EXPECT_EQ(port->apPrev[1]->ID_RESEARCH, 2);
+        std::string problem;
+        EXPECT_TRUE(bCheckSampleResearch(g_GameTables, race, trees.apDefault[race], problem)) << problem;
+        // The check finds a missing row: a tree without the zero-cost successor.
+        cssNode* lacking = pCopyResearchList(trees.apDefault[race]);
+        vLinkResearchNodes(lacking);
+        pFindResearchNodeById(10, lacking)->COST_RESEARCH = 5.0f;
+        EXPECT_FALSE(bCheckSampleResearch(g_GameTables, race, lacking, problem));
+        EXPECT_EQ(problem, "no zero-cost successor");
+        vFreeResearchList(lacking);
     }
+    // "spy.txt" goes into the races archive beside the trees, as the game reads it.
+    cssSpyReports spies;
+    ASSERT_TRUE(spies.bLoadFile((root / "races" / "spy.txt").string().c_str()));
+    EXPECT_EQ(spies.iPeriod, 50);
+    for (const auto& list : spies.aTexts) EXPECT_FALSE(list.empty());
     // The text file is the game's own form, with a section per race.
     std::string written;
     ASSERT_TRUE(qel::fs::readTextFile(text, written));

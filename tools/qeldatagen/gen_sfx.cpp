@@ -108,6 +108,10 @@ std::vector<SampleSfx> SampleSfxFiles() {
         Make("SHLD01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
                         {kSfxMeshesEffects, "DOME01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
                         {"SHLD010", "DOME01#S010", kSheet}}),
+        // The energy sphere: a ball that plays its frames and shines through.
+        Make("SPHR01", {{kSfxModelsData, "MODEL0", kSfxModelTemplate},
+                        {kSfxMeshesEffects, "BLAS01|S01", "SUBMASK_UVANIM SUBMASK_TRANSLUSCENT"},
+                        {"SPHR010", "BLAS01#S010", kSheet}}),
         // The explosion: a flat shock ring seen from either side and a
         // fireball card facing the camera, both shining through as their
         // frames play; the light's small sphere shines through too, adding to

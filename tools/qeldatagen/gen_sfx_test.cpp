@@ -13,7 +13,7 @@
 
 TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
     const auto files = SampleSfxFiles();
-    ASSERT_EQ(files.size(), 9u);
+    ASSERT_EQ(files.size(), 10u);
     int lines = 0;
     for (const SampleSfx& f : files) {
         SCOPED_TRACE(f.name);
@@ -52,5 +52,5 @@ TEST(GenSfx, EveryEffectLineIsTakenByItsKindAndWrittenBackUnchanged) {
             ++lines;
         }
     }
-    EXPECT_EQ(lines, 20);
+    EXPECT_EQ(lines, 21);
 }

@@ -208,9 +208,12 @@ void BuildSampleTables(cssGameTables& t) {
     weapon(t, "BM1", "Beam", WEAPON_BEAM, 4.0f, 2.0f, 2.0f, 0.0f, 1200.0f);
     weapon(t, "MS1", "Missile", WEAPON_MISSILE, 60.0f, 20.0f, 0.5f, 250.0f, 2500.0f)->fLockTime = 1.0f;
     weapon(t, "TP1", "Torpedo", WEAPON_TORPEDO, 300.0f, 80.0f, 0.2f, 120.0f, 3000.0f)->fLockTime = 2.0f;
-    // Rows no sample unit carries yet: a mine and a tractor beam.
+    // Rows no sample unit carries yet: a mine, a tractor beam and an energy sphere.
     weapon(t, "MN1", "Mine", WEAPON_MINE, 150.0f, 30.0f, 0.1f, 0.0f, 200.0f);
     weapon(t, "TR1", "Tractor", WEAPON_TRACTOR_BEAM, 0.0f, 4.0f, 2.0f, 0.0f, 600.0f)->fTowMass = 500.0f;
+    // An area weapon: one energy sphere a charge, 0.5 x 4 damage a tick to
+    // what it touches, growing by 2% a tick to 250 beyond its firer's radius.
+    weapon(t, "ES1", "Energy Sphere", WEAPON_ENERGY_SPHERE, 2.0f, 4.0f, 0.01f, 1.02f, 250.0f)->fMinActivation = 0.5f;
 
     for (int race = 0; race < 2; ++race)
         for (const SampleUnit& u : SampleRoster(race)) addUnit(t, race, u);

@@ -114,6 +114,13 @@ TEST_F(GenTables, TheArchiveHoldsEveryTableAndReadsBackAsAtStartUp) {
     ASSERT_NE(tractor, nullptr);
     EXPECT_EQ(tractor->iType, WEAPON_TRACTOR_BEAM);
     EXPECT_FLOAT_EQ(tractor->fTowMass, 500.0f);
+    // The energy sphere's row: a charge of 1.0 fires two (0.5 each), and it grows.
+    const cssWeaponStats* sphere = pFindWeaponByName(tables.pWeapons, "ES1");
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->iType, WEAPON_ENERGY_SPHERE);
+    EXPECT_FLOAT_EQ(sphere->fMinActivation, 0.5f);
+    EXPECT_GT(sphere->fMaxSpeed, 1.0f);
+    EXPECT_FLOAT_EQ(sphere->fMaxRange, 250.0f);
     const cssUnitType* port = pFindUnitTypeByName(tables.apUnitTypes[0], "Vazod Spaceport");
     EXPECT_EQ(port->pEngine, nullptr);
     EXPECT_EQ(port->pFrame->iSpecType, 32);

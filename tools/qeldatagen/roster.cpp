@@ -72,7 +72,8 @@ const std::vector<SampleEffectModel>& SampleEffectModels() {
     // shield flash a dome that plays frames and is see-through; an explosion
     // a ring that plays frames with a light, and a flash card facing the
     // camera, all three see-through (which gives them their pictures); an
-    // impact a see-through flash card that plays frames facing the camera.
+    // impact a see-through flash card that plays frames facing the camera;
+    // an energy sphere a see-through ball that plays frames.
     static const std::vector<SampleEffectModel> models = {
         {"Beam", "beam01",
          {{"BEAM", MESHALIAS_BILLBOARD, 4, "beam billboards (BEAM)"},
@@ -91,6 +92,9 @@ const std::vector<SampleEffectModel>& SampleEffectModels() {
          {{"IMPA", MESHALIAS_UV, 1, "impact frames (IMPA)"},
           {"IMPA", MESHALIAS_BILLBOARD, 1, "impact billboards (IMPA)"},
           {"IMPA", MESHALIAS_TRANSLUSCENT, 1, "see-through impact (IMPA)"}}},
+        {"Energy sphere", "sphr01",
+         {{"BLAS", MESHALIAS_UV, 1, "sphere frames (BLAS)"},
+          {"BLAS", MESHALIAS_TRANSLUSCENT, 1, "see-through sphere (BLAS)"}}},
     };
     return models;
 }

@@ -34,10 +34,20 @@ EffectModels::EffectModels() {
                        MakeHolderNode("LAMP01", {MESHALIAS_LIGHT}, {}, {})};
     impact.name = "IMPA01";
     impact.nodes = {MakeHolderNode("IMPA01", {MESHALIAS_UV, MESHALIAS_BILLBOARD}, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0})};
+    scanner.name = "SCAN01";
+    scanner.nodes = {MakeHolderNode("CYLN01", {MESHALIAS_TRANSFORM}, {-1, -1, -10}, {1, 1, 10}),
+                     MakeHolderNode("CTIP01", {MESHALIAS_TRANSFORM}, {-1, -1, 9.5f}, {1, 1, 10}),
+                     MakeHolderNode("CTIP02", {MESHALIAS_TRANSFORM}, {-1, -1, -10}, {1, 1, -9.5f}),
+                     MakeHolderNode("SCAN01", {MESHALIAS_TRANSFORM}, {-1.1f, -1.1f, -0.1f}, {1.1f, 1.1f, 0.1f}),
+                     MakeHolderNode("SCAN02", {MESHALIAS_TRANSFORM}, {-1.1f, -1.1f, -0.1f}, {1.1f, 1.1f, 0.1f})};
+    for (BodyNode& n : scanner.nodes) n.bHasBody = 1;
+    sphere.name = "SPHR01";
+    sphere.nodes = {MakeHolderNode("BLAS01", {MESHALIAS_UV, MESHALIAS_TRANSLUSCENT}, {-1, -1, 0}, {1, 1, 0})};
 }
 
-const cssBodyModel* EffectModels::pGet(int table) const {
+const cssBodyModel* EffectModels::pGet(int table, int index) const {
     switch (table) {
+        case BodyEffects::MODEL_SCANNER: return index == 5 ? &sphere : (index <= 1 ? &scanner : nullptr);
         case BodyEffects::MODEL_SHIELD: return &shield;
         case BodyEffects::MODEL_IMPACT: return &impact;
         case BodyEffects::MODEL_EXPLOSION: return &explosion;

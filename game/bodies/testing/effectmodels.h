@@ -5,7 +5,10 @@
 //   shield:    "DOME01" frame animation and translucency;
 //   explosion: "RING01" frame animation, "EXPL01" frame animation and
 //              billboard, "LAMP01" light;
-//   impact:    "IMPA01" frame animation and billboard.
+//   impact:    "IMPA01" frame animation and billboard;
+//   scanner:   "CYLN01" cylinder, "CTIP01" and "CTIP02" caps, "SCAN01" and
+//              "SCAN02" rings, all turning parts;
+//   sphere:    "BLAS01" frame animation and translucency.
 #pragma once
 
 #include "game/bodies/bodymodel.h"
@@ -19,9 +22,12 @@ struct EffectModels {
     cssBodyModel shield;
     cssBodyModel explosion;
     cssBodyModel impact;
+    cssBodyModel scanner;
+    cssBodyModel sphere;
     EffectModels();
-    // The model of a table of the effect objects (null for the others).
-    const cssBodyModel* pGet(int table) const;
+    // The model of a table of the effect objects (null for the others); in
+    // the "Scanner" table entry 5 is the energy sphere.
+    const cssBodyModel* pGet(int table, int index = 0) const;
 };
 // One set for the harness and the scenarios.
 const EffectModels& SharedEffectModels();

@@ -5,6 +5,7 @@
 #include "game/scene/testing/testsupport_test.h"
 #include "game/scene/motion/translation.h"
 #include "game/scene/motion/worldtransform.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 
@@ -363,4 +364,50 @@ TEST(RotationSteering, ATiltedBodyTurnsInPlaceAndSettlesFacingItsPoint) {
             EXPECT_EQ(TicksToFace(w, target, 20), 0) << row.what;
         }
     }
+}
+
+// The listings of this round from `from` on, in order.
+std::vector<const cssTranslation*> Listed(uint32_t from) {
+    const cssMoveJournal& journal = cssMoveJournal::rGet();
+    std::vector<const cssTranslation*> out;
+    for (uint32_t i = from; i < journal.uCount(); ++i) out.push_back(journal.pAt(i));
+    return out;
+}
+
+TEST(MoveJournal, ListsEveryMoveInOrderUntilANewRound) {
+    cssMoveJournal& journal = cssMoveJournal::rGet();
+    journal.vNewRound();
+    cssTranslation a, b;
+    vSetPosition(a, D3DVECTOR(1, 2, 3));
+    EXPECT_EQ(a.TranslationVector, D3DVECTOR(1, 2, 3));
+    vSetPosition(b, D3DVECTOR(4, 5, 6));
+    vSetPosition(a, D3DVECTOR(7, 8, 9));
+    // The motion step and the copies of a place move through the journal.
+    cssTranslation m;
+    m.bIsAccelerated = 0;
+    m.rTranslationSpeed = D3DVECTOR(1, 0, 0);
+    m.vUpdTranslation(1.0f, nullptr);
+    EXPECT_EQ(m.TranslationVector, D3DVECTOR(1, 0, 0));
+    b.vCopyPosition(m);
+    EXPECT_EQ(b.TranslationVector, D3DVECTOR(1, 0, 0));
+    EXPECT_EQ(Listed(0), (std::vector<const cssTranslation*>{&a, &b, &a, &m, &b}));
+    const uint32_t round = journal.uRound();
+    journal.vNewRound();
+    EXPECT_EQ(journal.uRound(), round + 1);
+    EXPECT_EQ(journal.uCount(), 0u);
+    vSetPosition(b, D3DVECTOR(0, 0, 4));
+    EXPECT_EQ(Listed(0), (std::vector<const cssTranslation*>{&b}));
+}
+
+TEST(MoveJournal, StartsANewRoundWhenFull) {
+    cssMoveJournal& journal = cssMoveJournal::rGet();
+    journal.vNewRound();
+    const uint32_t round = journal.uRound();
+    cssTranslation t;
+    for (uint32_t i = 0; i < cssMoveJournal::kMost; ++i) vSetPosition(t, D3DVECTOR(static_cast<float>(i), 0, 0));
+    EXPECT_EQ(journal.uCount(), cssMoveJournal::kMost);
+    EXPECT_EQ(journal.uRound(), round);
+    vSetPosition(t, D3DVECTOR(-1, 0, 0));
+    EXPECT_EQ(journal.uRound(), round + 1);
+    EXPECT_EQ(Listed(0), (std::vector<const cssTranslation*>{&t}));
 }

@@ -16,6 +16,7 @@
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/transformai_lists.h"
 #include "game/scene/motion/transformai_registry.h"
+#include "game/scene/motion/movejournal.h"
 
 namespace {
 // The limit of the saved queue block: a count beyond it is a broken record.
@@ -324,7 +325,9 @@ void cssTransformAI::vApplyDeveloperKeys(DeveloperKeys& keys) {
             // Shift with the yaw keys moves along X.
             if (edit) {
                 rPositionOld = TranslationVector;
-                TranslationVector.x += t.sign * rPositionInc.x;
+                D3DVECTOR moved = TranslationVector;
+                moved.x += t.sign * rPositionInc.x;
+                vSetPosition(*this, moved);
                 vUpdMatrix();
             } else {
                 const D3DVECTOR axis = rAxisRow(RotationMatrix, 0);
@@ -356,7 +359,9 @@ void cssTransformAI::vApplyDeveloperKeys(DeveloperKeys& keys) {
         if (!keys.bCommandPressed(m.command)) continue;
         if (edit) {
             rPositionOld = TranslationVector;
-            rComponent(TranslationVector, m.axis) += m.sign * rComponent(rPositionInc, m.axis);
+            D3DVECTOR moved = TranslationVector;
+            rComponent(moved, m.axis) += m.sign * rComponent(rPositionInc, m.axis);
+            vSetPosition(*this, moved);
             vUpdMatrix();
         } else {
             const D3DVECTOR axis = rAxisRow(RotationMatrix, m.axis);
@@ -375,7 +380,7 @@ void cssTransformAI::vApplyDeveloperKeys(DeveloperKeys& keys) {
         if (edit) vUpdMatrix();
     }
     if (keys.bCommandPressed(66)) {
-        TranslationVector = rPositionOld = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        vSetPosition(*this, rPositionOld = D3DVECTOR(0.0f, 0.0f, 0.0f));
         RotationVector = rAnglesOld = D3DVECTOR(0.0f, 0.0f, 0.0f);
         rRotationSpeed = rRotationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);
         rTranslationSpeed = rTranslationAccel = D3DVECTOR(0.0f, 0.0f, 0.0f);

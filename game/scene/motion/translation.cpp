@@ -2,6 +2,7 @@
 #include "game/scene/motion/translation.h"
 
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
 #include "platform/math/detm.h"
 
 namespace {
@@ -30,12 +31,12 @@ void cssTranslation::vCopyPosition(const cssTranslation& o) {
     TranslationMatrix._42 = o.TranslationMatrix._42;
     TranslationMatrix._43 = o.TranslationMatrix._43;
     TranslationMatrix._44 = o.TranslationMatrix._44;
-    TranslationVector = o.TranslationVector;
+    vSetPosition(*this, o.TranslationVector);
     rPositionOld = o.rPositionOld;
 }
 
 void cssTranslation::vCopyTranslation(const cssTranslation& o) {
-    TranslationVector = o.TranslationVector;
+    vSetPosition(*this, o.TranslationVector);
     TranslationMatrix = o.TranslationMatrix;
     bIsIdentity = o.bIsIdentity;
     rPositionOld = o.rPositionOld;
@@ -48,13 +49,13 @@ void cssTranslation::vUpdTranslation(float, const D3DMATRIX*) {
     const D3DVECTOR v = rTranslationSpeed;
     rAppliedAccel = a;
     if (bIsAccelerated == 0 || bIsNullVector(a)) {
-        TranslationVector += v;
+        vSetPosition(*this, TranslationVector + v);
         return;
     }
     D3DVECTOR w = v + a;
     const float wl = Magnitude(w);
     if (wl > fTranslationSpeedMax && fTranslationSpeedMax > 0.0f) w = w / wl * fTranslationSpeedMax;
-    TranslationVector = TranslationVector + v + (w - v) * 0.5f;
+    vSetPosition(*this, TranslationVector + v + (w - v) * 0.5f);
     rTranslationSpeed = w;
 }
 
@@ -213,3 +214,8 @@ void cssTranslation::vTakeTranslation(const qel::RecordRead& read) {
 }
 
 
+
+cssMoveJournal& cssMoveJournal::rGet() {
+    static cssMoveJournal journal;
+    return journal;
+}

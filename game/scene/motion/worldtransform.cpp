@@ -2,6 +2,7 @@
 
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/movejournal.h"
 
 cssWorldTransform* pGetIdentityWorldTransform() {
     static cssWorldTransform identity;
@@ -72,7 +73,7 @@ void vSetLookDirection(cssRotation& rot, const D3DVECTOR& forward, const D3DVECT
     vSetLookDirection(rot.RotationMatrix, forward, up, forwardIsUnit);
 }
 void vSetWorldPosition(cssWorldTransform& w, const D3DVECTOR& position) {
-    w.TranslationVector = position;
+    vSetPosition(w, position);
     w.WorldMatrix._41 = position.x;
     w.WorldMatrix._42 = position.y;
     w.WorldMatrix._43 = position.z;

@@ -196,6 +196,8 @@ public:
 class AppGameState final : public WorldGameState {
 public:
     bool bNetworkGame() override { return NetGameState.bNetworkGame != 0; }
+    void vDrawManeuverLines() override { ::vDrawManeuverLines(); }
+    void vNetEndFrame() override { Net_vEndFrame(); }
 };
 
 void vInstallFoundationHooks() {

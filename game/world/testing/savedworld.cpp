@@ -8,12 +8,15 @@
 #include "game/bodies/blaster.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/energysphere.h"
+#include "game/bodies/envbodies.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
+#include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/starfield.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
@@ -56,6 +59,18 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssImpact(model, type, owner);
         case TRANSFORMTYPE_EXPLOSION:
             return new cssExplosion(model, type, owner);
+        case TRANSFORMTYPE_SCANNER:
+            return new cssScanner(model, type, owner);
+        case TRANSFORMTYPE_FOG:
+            return new cssFog(model, type, owner);
+        case TRANSFORMTYPE_DUST:
+            return new cssDust(model, type, owner);
+        case TRANSFORMTYPE_MIST:
+            return new cssMist(model, type, owner);
+        case TRANSFORMTYPE_SPECIAL:
+            return new cssSpecial(model, type, owner);
+        case TRANSFORMTYPE_STARFIELD:
+            return new cssStarField3D(model, type, owner);
         case TRANSFORMTYPE_BEAM:
             return new cssBeam(model, type, owner);
         case TRANSFORMTYPE_BLASTER:

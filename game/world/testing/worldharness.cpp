@@ -46,7 +46,9 @@ void RecordingEffects::vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform*
     calls.push_back({Call::TRANSFER, 0, iIdOf(body)});
 }
 
-const cssBodyModel* RecordingEffects::pGetModel(int table, int) { return pModels ? pModels->pGet(table) : nullptr; }
+const cssBodyModel* RecordingEffects::pGetModel(int table, int index) {
+    return pModels ? pModels->pGet(table, index) : nullptr;
+}
 
 // --- Collisions ------------------------------------------------------------------------------
 
@@ -305,23 +307,32 @@ void WorldHarness::vListBodies(std::vector<cssBodyTransform*>& out) {
 void WorldHarness::vTick() {
     vWorldUpdate(1);
     // The contact records are cleared on the bodies still there (the
-    // servers' trim may have deleted pooled ones). The clearing rides on the
-    // checksum's walk (the hash reads no contacts), so that each body is
-    // fetched from memory once for both.
-    m_uChecksum = uHashWorld([](cssBodyTransform* b) { vClearContactLists(b); });
+    // servers' trim may have deleted pooled ones).
+    vListBodies(m_TickBodies);
+    for (size_t i = 0; i < m_TickBodies.size(); ++i) {
+        vFetchBodiesAhead(m_TickBodies, i);
+        vFetchListsAhead(m_TickBodies, i);
+        vClearContactLists(m_TickBodies[i]);
+    }
+    m_bChecksumDue = true;
     if (bFeedSound) Bodies_vFeedSound();
 }
 
-template <class EachBody>
-uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
+uint64_t WorldHarness::uChecksum() const {
+    if (m_bChecksumDue) {
+        m_uChecksum = ComputeChecksum();
+        m_bChecksumDue = false;
+    }
+    return m_uChecksum;
+}
+
+uint64_t WorldHarness::ComputeChecksum() {
     BodyHash h;
     static std::vector<cssBodyTransform*> all;
     vListBodies(all);
     for (size_t i = 0; i < all.size(); ++i) {
         vFetchBodiesAhead(all, i);
-        vFetchListsAhead(all, i);
         cssBodyTransform* b = all[i];
-        vBeforeHash(b);
         if (!b->bDestroyed) b->vHashState(h);
     }
     h.vInt(iGetRandomSeed());
@@ -330,10 +341,6 @@ uint64_t WorldHarness::uHashWorld(EachBody&& vBeforeHash) {
     for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
         if (aprPlayers[p]) h.vFloat(aprPlayers[p]->fGetResources());
     return h.h;
-}
-
-uint64_t WorldHarness::ComputeChecksum() {
-    return uHashWorld([](cssBodyTransform*) {});
 }
 
 void WorldHarness::vClear() {

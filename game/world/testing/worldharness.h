@@ -199,13 +199,18 @@ public:
     // One update tick of the world (vWorldUpdate(1)): deferred deletions,
     // collisions, triggers, the aura pass, motion of the bodies that are not
     // effects, aliases, motion of the effect bodies, the body servers, the
-    // players, the update counter; then the contact lists are cleared and
-    // the checksum taken.
+    // players, the update counter; then the contact lists are cleared.
     void vTick();
-    uint64_t uChecksum() const { return m_uChecksum; }
+    // The checksum of the world as the last tick left it. It is taken when
+    // first asked for after the tick (a tick that nobody checks costs no
+    // hashing), so it is asked for before the world is changed again.
+    uint64_t uChecksum() const;
     // Takes the checksum of the world as it stands (a world just loaded,
     // before its first tick).
-    void vRecomputeChecksum() { m_uChecksum = ComputeChecksum(); }
+    void vRecomputeChecksum() {
+        m_uChecksum = ComputeChecksum();
+        m_bChecksumDue = false;
+    }
     // The checksum of the world now: every body in play in the world body
     // list's order adds its state (cssBodyTransform::vHashState: place,
     // turn, speeds, scale, hull, shield, charges, power, missile stock,
@@ -227,10 +232,6 @@ public:
     HarnessTriggers* pTriggers() const { return m_pTriggers.get(); }
 
 private:
-    // The checksum's walk; each body is first handed to vBeforeHash.
-    template <class EachBody>
-    static uint64_t uHashWorld(EachBody&& vBeforeHash);
-
     // The settings the harness's world runs with, as they were before.
     struct KeptSettings {
         int iCollisions, iTriggers, iSystemTriggers, iAutosave, iFastList, iEditorPause, iPause;
@@ -243,8 +244,13 @@ private:
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     qel::Installed<QueueBodyServices>::Scope m_QueueScope;
-    uint64_t m_uChecksum = 0;
+    // The checksum, taken when first asked for after a tick (m_bChecksumDue).
+    mutable uint64_t m_uChecksum = 0;
+    mutable bool m_bChecksumDue = false;
     SoundBodies* m_pPreviousSoundList = nullptr;
+    // The bodies whose contact lists a tick clears, in list order (kept so
+    // that a tick allocates little).
+    std::vector<cssBodyTransform*> m_TickBodies;
 };
 
 // Runs `tick` n times and returns the world's checksum after each.

@@ -558,13 +558,10 @@ public:
         ships.clear();
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        int32_t count = 0;
-        s >> count;
-        if (s.bFailed() || count != 4) return false;
-        for (int32_t i = 0; i < count; ++i) {
-            int32_t index = -1;
-            s >> index;
-            auto* ship = dynamic_cast<cssShip*>(Lab_pBodyAt(index));
+        std::vector<cssBodyTransform*> list;
+        if (!Lab_bReadBodyList(s, 4, list)) return false;
+        for (cssBodyTransform* b : list) {
+            auto* ship = dynamic_cast<cssShip*>(b);
             if (!ship) return false;
             ships.push_back(ship);
         }

@@ -410,6 +410,21 @@ cssBodyTransform* Lab_pBodyAt(int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < order.size() ? order[static_cast<size_t>(index)] : nullptr;
 }
 
+bool Lab_bReadBodyList(cssStream& s, int32_t count, std::vector<cssBodyTransform*>& out) {
+    out.clear();
+    int32_t saved = 0;
+    s >> saved;
+    if (s.bFailed() || saved != count) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t index = -1;
+        s >> index;
+        cssBodyTransform* b = s.bFailed() ? nullptr : Lab_pBodyAt(index);
+        if (!b) return false;
+        out.push_back(b);
+    }
+    return true;
+}
+
 bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCatalogue& catalogue) {
     const bool triggers = world.pTriggers() != nullptr;
     s << " qelworld " << (triggers ? kLabWorldVersion : kLabWorldVersionWithoutTriggers) << "\n";

@@ -179,6 +179,10 @@ bool Lab_bSaveWorld(cssStream& s, const WorldHarness& world, const SavedWorldCat
 bool Lab_bLoadWorld(cssStream& s, WorldHarness& world, const SavedWorldCatalogue& catalogue);
 int32_t Lab_iBodyIndex(const cssBodyTransform* body);  // -1: none or not saved
 cssBodyTransform* Lab_pBodyAt(int32_t index);           // null for -1 or out of range
+// A scenario's own list of bodies after its saved world: the count (it must
+// be `count`) and each body's index. False when the stream failed, the count
+// differs or an index names no saved body.
+bool Lab_bReadBodyList(cssStream& s, int32_t count, std::vector<cssBodyTransform*>& out);
 // Once the scenario holds its references again: the destroyed bodies that
 // nothing holds go to the deletions, as they had in the saved world.
 void Lab_vQueueUnheldDestroyed();

@@ -168,6 +168,20 @@ TEST_P(LabSavedWorldForms, DataAfterTheWorldIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Forms, LabSavedWorldForms, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Compact" : "Text"; });
 
+// The saved text with the first match of `pattern` replaced does not load,
+// and the refusal names what it found and where.
+void vExpectEditRefused(const SavedScenario& saved, const char* pattern, const char* replacement,
+                        const char* expected) {
+    const std::string edited = std::regex_replace(saved.Data(), std::regex(pattern), replacement,
+                                                  std::regex_constants::format_first_only);
+    ASSERT_NE(edited, saved.Data()) << pattern;
+    uint64_t digest = 0;
+    std::string why;
+    EXPECT_FALSE(saved.bLoad(edited, digest, why)) << replacement << " loaded";
+    EXPECT_NE(why.find(expected), std::string::npos) << replacement << ": " << why;
+    EXPECT_TRUE(bNamesWhere(why, false)) << why;
+}
+
 // A saved owner, model or unit type out of range is refused with its name
 // (the text form, where the values can be edited by hand).
 TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
@@ -186,16 +200,7 @@ TEST(LabSavedWorld, ValuesOutOfRangeAreRefusedWithTheirNames) {
         {" iOwner: (-?[0-9]+)", " iOwner: 99", "the value 99 is out of range (-1 to 7)"},
         {" Bodies: ([0-9]+)", " Bodies: -4", "the count of bodies -4 is out of range"},
     };
-    for (const auto& row : rows) {
-        const std::string edited = std::regex_replace(saved.Data(), std::regex(row.pattern), row.replacement,
-                                                      std::regex_constants::format_first_only);
-        ASSERT_NE(edited, saved.Data()) << row.pattern;
-        uint64_t digest = 0;
-        std::string why;
-        EXPECT_FALSE(saved.bLoad(edited, digest, why)) << row.replacement << " loaded";
-        EXPECT_NE(why.find(row.expected), std::string::npos) << row.replacement << ": " << why;
-        EXPECT_TRUE(bNamesWhere(why, false)) << why;
-    }
+    for (const auto& row : rows) vExpectEditRefused(saved, row.pattern, row.replacement, row.expected);
 }
 
 // Only a world that runs triggers writes their part (and the version that
@@ -221,16 +226,7 @@ TEST(LabSavedWorld, TheTriggersPartIsWrittenOnlyForTriggersAndCheckedOnReading) 
         {" acLabel: \"SYSTEM DEFEAT\"", " acLabel: \"SYSTEM NOTHING\"",
          "the saved system triggers are not those of this world"},
     };
-    for (const auto& row : rows) {
-        const std::string edited = std::regex_replace(saved.Data(), std::regex(row.pattern), row.replacement,
-                                                      std::regex_constants::format_first_only);
-        ASSERT_NE(edited, saved.Data()) << row.pattern;
-        uint64_t digest = 0;
-        std::string why;
-        EXPECT_FALSE(saved.bLoad(edited, digest, why)) << row.replacement << " loaded";
-        EXPECT_NE(why.find(row.expected), std::string::npos) << row.replacement << ": " << why;
-        EXPECT_TRUE(bNamesWhere(why, false)) << why;
-    }
+    for (const auto& row : rows) vExpectEditRefused(saved, row.pattern, row.replacement, row.expected);
 }
 
 // --- Files ------------------------------------------------------------------------------------------

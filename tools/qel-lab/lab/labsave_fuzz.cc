@@ -1,9 +1,10 @@
 // Fuzz target for the lab's loader of saved worlds: a saved run takes the
 // world a continuous run left in a file, and whatever the file holds, the
 // load must give a world or a refusal that names what was wrong and where.
-// The first byte chooses the form (bit 0) and the scenario (bit 2: the round
-// trip into the mini scenario, with the files of its scenarios folder; else
-// bit 1: the fighter flying to its nav point, else the idle ships).
+// The first byte chooses the form (bit 0) and the scenario (bit 3: the energy
+// sphere growing among ships; else bit 2: the round trip into the mini
+// scenario, with the files of its scenarios folder; else bit 1: the fighter
+// flying to its nav point, else the idle ships).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 namespace {
 const LabScenarioInfo& Scenario(uint8_t selector) {
+    if (selector & 8) return *pFindLabScenario("energy-sphere");
     if (selector & 4) return *pFindLabScenario("mini-scenario");
     return *pFindLabScenario((selector & 2) ? "reach" : "idle");
 }
@@ -42,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // The seeds: each scenario saved at its start and a few ticks in, in both
-// forms; the mini scenario also while m2 runs and after the return.
+// forms; the mini scenario also while m2 runs and after the return, the
+// energy sphere also while it damages and after it ended.
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
-    for (uint8_t selector = 0; selector < 6; ++selector)
+    for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{8},
+                                   uint8_t{9}})
         for (int ticks : {0, 5, 40, 100, 150}) {
-            if (ticks > 40 && !(selector & 4)) continue;
+            if (ticks > 40 && !(selector & 12)) continue;
             LabSession session;
             std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
             for (int t = 0; t < ticks; ++t) {

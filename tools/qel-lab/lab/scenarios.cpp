@@ -24,7 +24,9 @@
 #include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
+#include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
+#include "tools/qel-lab/lab/researchscenarios.h"
 #include "tools/qel-lab/lab/miniscenario.h"
 #include "tools/qel-lab/lab/triggerscenarios.h"
 #include "tools/qel-lab/lab/turretscenarios.h"
@@ -332,6 +334,9 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeCapture},
         {"events", "alert lines and voices: throttles, the full list, expiry and the messages switch", 3500,
          &LabMakeEvents},
+        {"research", "a player researches the fighter and builds it; its teammate shares the research and resources",
+         300, &LabMakeResearch},
+        {"spy", "spies report every 50 ticks: each of the nine outcomes comes up over a long run", 6000, &LabMakeSpy},
         {"mission-won", "a scripted kill of the patrol completes objective 1; the mission ends the campaign with VICTORY",
          200, &LabMakeMissionWon},
         {"mission-lost", "the mission's countdown of 600 ticks runs out: its objectives fail and DEFEAT", 700,
@@ -340,6 +345,8 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          &LabMakeMissionLostDestroyer},
         {"system-victory", "one side loses every ship: the system triggers give it DEFEAT, then the other VICTORY", 250,
          &LabMakeSystemVictory},
+        {"energy-sphere", "a destroyer's energy sphere grows, damages the enemy in its reach and no asteroid, and ends",
+         300, &LabMakeEnergySphere},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

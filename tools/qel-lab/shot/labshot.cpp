@@ -28,7 +28,10 @@
 #include "game/shell/device/startframework.h"
 #include "game/shell/device/surfacepng.h"
 #include "game/tables/records.h"
+#include "game/players/playerservices.h"
+#include "game/players/playertable.h"
 #include "game/world/world.h"
+#include "game/world/worldplayers.h"
 #include "platform/gfx/gfx.h"
 #include "platform/window/window.h"
 #include "tools/qel-lab/lab/lab.h"
@@ -84,6 +87,15 @@ shape box at=0,0,-0.65 size=0.7,0.04,0.3
 shape box at=0,0,-0.65 size=0.04,0.7,0.3
 submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
+)";
+
+// An area weapon's energy sphere: a glowing disc across its frame's X-Z plane
+// (its world matrix turns that plane to the viewer and scales it to the
+// sphere's radius).
+const char kSphere[] =
+    R"(# the lab's energy sphere: a flat glowing disc
+submesh BLAS01_S01 texture=ENGLOW.BMP
+shape sphere at=0,0,0 size=1,0.01,1 segments=24 rings=6
 )";
 
 // The sample model of a file ("dstr01.pod"), empty when there is none.
@@ -160,7 +172,12 @@ struct StarSky {
     }
 };
 void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
+    // A body of the picture, not of the world: the numbers the world's
+    // next bodies take stay theirs.
+    const int32_t nextBodyId = cssBody::iBodyIdCounter, nextTransformId = cssBodyTransform::iBodyTransformIdCounter;
     sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
+    cssBody::iBodyIdCounter = nextBodyId;
+    cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
     sky.body->TranslationVector = eye;
     sky.body->vUpdMatrix();
     cssMesh* m = sky.mesh = sky.body->pAddMesh(0, -1);
@@ -273,8 +290,10 @@ bool bGiveHull(cssBody* body) {
         if (hull != LabHull::Carrier || !bHullBox(*body, &lo, &hi)) return false;
         mesh = LabShot_CarrierFittings(lo, hi, uOwnerColour(body->iOwner), error);
     } else {
-        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), std::max(body->fRadiusMax, 0.5f),
-                                uOwnerColour(body->iOwner), error);
+        // The sphere's world matrix carries its radius.
+        const float radius = hull == LabHull::Sphere ? 1.0f : std::max(body->fRadiusMax, 0.5f);
+        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, uOwnerColour(body->iOwner),
+                                error);
     }
     if (mesh.indices.empty()) {
         std::fprintf(stderr, "qel-lab: the hull of body %d: %s\n", body->BodyId, error.c_str());
@@ -307,6 +326,66 @@ D3DVECTOR rAnglesLookingAlong(cssCamera& camera, const D3DVECTOR& eye, D3DVECTOR
     return best;
 }
 
+// The interface of the shot: its scene is the main scene (the viewing
+// player's 3D view), and its 3D pass adds the star sky behind what the view
+// drew and, under the trajectory switch, the follow paths.
+class ShotInterface final : public WorldFrameHooks {
+public:
+    ShotInterface(cssScene& scene, const std::vector<cssBody*>& shown, const D3DVECTOR& eye)
+        : m_Scene(scene), m_Shown(shown), m_Eye(eye) {}
+    cssScene* pMainScene() override { return &m_Scene; }
+    void vDraw3D() override {
+        // The sky halfway to the far plane the frame set, each faint star
+        // about a pixel wide.
+        if (!m_Sky.mesh)
+            vMakeStarSky(m_Sky, m_Eye, rMatrixRow(m_Scene.Camera.RotationMatrix, 2), m_Scene.fGetFarPlane() * 0.5f,
+                         m_Scene.fFocalLength > 0.0f ? 1.0f / m_Scene.fFocalLength : 0.002f);
+        m_Sky.vDraw();
+        if (g_Settings.Bodies.flag_show_trajectory)
+            for (cssBody* b : m_Shown) Follow_iDrawPaths(m_Scene, *b);
+    }
+
+private:
+    cssScene& m_Scene;
+    const std::vector<cssBody*>& m_Shown;
+    D3DVECTOR m_Eye;
+    StarSky m_Sky;
+};
+
+// Two frames of the world's own frame drawing (the second is kept) from the
+// viewing player's view, whose camera is the scene's: the scenario's
+// viewing player, or an onlooker of the lab's while it has none. The
+// world's answers to the players' view stand in for the scenario's own
+// while the shot is taken; everything goes back afterwards.
+int iDrawThroughTheWorldFrame(cssDXFramework& fw, cssScene& scene, cssNode* bodies, const std::vector<cssBody*>& shown,
+                              const D3DVECTOR& eye, const std::string& file) {
+    ShotInterface ui(scene, shown, eye);
+    WorldGameState game;  // a single-player game with no editor
+    qel::Installed<WorldFrameHooks>::Scope uiScope{&ui};
+    qel::Installed<WorldGameState>::Scope gameScope{&game};
+    qel::Installed<PlayerServices>::Scope servicesScope{&World_rPlayerServices()};
+    cssNode* const savedList = pWorldBodyList;
+    cssPlayer* const savedViewer = prViewingPlayer;
+    const int savedNextPlayer = iNextPlayerNumber;
+    std::unique_ptr<cssPlayer> onlooker;
+    if (!prViewingPlayer) {
+        onlooker = std::make_unique<cssPlayer>(0);
+        prViewingPlayer = onlooker.get();
+    }
+    pWorldBodyList = bodies;
+    int rc = 1;
+    for (int f = 0; f < 2; ++f) {
+        vWorldDrawFrame();
+        if (f == 1) rc = Surface_bSavePng(fw.m_pddsRenderTarget, fw.m_rcViewportRect, file.c_str()) ? 0 : 1;
+        fw.iShowFrame();
+    }
+    pWorldBodyList = savedList;
+    prViewingPlayer = savedViewer;
+    onlooker.reset();
+    iNextPlayerNumber = savedNextPlayer;
+    return rc;
+}
+
 }  // namespace
 
 LabHull LabShot_eHullFor(const cssBody& body) {
@@ -314,6 +393,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
         return LabHull::None;
     if (bIsEffectBody(&body)) return LabHull::None;
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
+    if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -333,7 +413,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile;
+    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -352,6 +432,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return carrier;
         case LabHull::Missile:
             return missile;
+        case LabHull::Sphere:
+            return sphere;
         case LabHull::None:
             break;
     }
@@ -530,7 +612,10 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         std::fprintf(stderr, "qel-lab: the device did not start\n");
         return 77;
     }
-    // The picture shows every body and every effect body (the run ends with it).
+    // The picture shows every body and every effect body; the switches are
+    // the run's again afterwards.
+    const int savedFog = g_Settings.Interface.flag_fog_of_war, savedBeam = g_Settings.Bodies.flag_beam,
+              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion;
     g_Settings.Interface.flag_fog_of_war = 0;
     g_Settings.Bodies.flag_beam = 1;
     g_Settings.Bodies.flag_shield = 1;
@@ -553,39 +638,27 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
             view.target = shown[0]->TranslationVector;
             view.eye = view.target + D3DVECTOR(-30, 30, -40);
         }
-        cssNode* bodies = nullptr;
-        for (cssBody* b : shown) {
-            // A body the lab built without meshes gets its drawn hull.
+        // A body the lab built without meshes gets its drawn hull.
+        for (cssBody* b : shown)
             if (!b->pInstance) bGiveHull(b);
-            pAddNodeData(b, bodies);
-        }
+        // The lab's world has no body list of its own: the frame draws the
+        // bodies of this one.
+        cssNode* bodies = nullptr;
+        for (cssBody* b : shown) pAddNodeData(b, bodies);
         LabShotFrame frame;
         frame.eye = view.eye;
         frame.angles = rAnglesLookingAlong(scene.Camera, view.eye, view.target - view.eye);
         scenario.bFrameShot(&frame);
         scene.Camera.vSetPosAngles(frame.eye, frame.angles);
         scene.Camera.vUpdMatrix();
-        StarSky sky;
-        for (int f = 0; f < 2; ++f) {
-            if (fw->iBeginFrame() != S_OK) break;
-            vChkBodiesVisibility(&scene, bodies);
-            scene.Camera.vRenderWorld(&scene, bodies);
-            // The sky halfway to the far plane the frame set, each faint
-            // star about a pixel wide.
-            if (!sky.mesh)
-                vMakeStarSky(sky, frame.eye, rMatrixRow(scene.Camera.RotationMatrix, 2), scene.fGetFarPlane() * 0.5f,
-                             scene.fFocalLength > 0.0f ? 1.0f / scene.fFocalLength : 0.002f);
-            sky.vDraw();
-            // The trajectory switch draws the follow paths over the frame.
-            if (g_Settings.Bodies.flag_show_trajectory)
-                for (cssBody* b : shown) Follow_iDrawPaths(scene, *b);
-            fw->iEndFrame();
-            if (f == 1) rc = Surface_bSavePng(fw->m_pddsRenderTarget, fw->m_rcViewportRect, file.c_str()) ? 0 : 1;
-            fw->iShowFrame();
-        }
+        rc = iDrawThroughTheWorldFrame(*fw, scene, bodies, shown, frame.eye, file);
         iDeleteNodeList(bodies);
         RenderList_vDestroy();
     }
+    g_Settings.Interface.flag_fog_of_war = savedFog;
+    g_Settings.Bodies.flag_beam = savedBeam;
+    g_Settings.Bodies.flag_shield = savedShield;
+    g_Settings.Bodies.flag_explosion = savedExplosion;
     Framework_vStop(fw);
     return rc;
 }

@@ -4,11 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "game/bodies/body.h"
 #include "game/bodies/ship.h"
 #include "game/foundation/vecmath.h"
+#include "game/foundation/list.h"
+#include "game/players/playertable.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldrender.h"
+#include "tools/qel-lab/lab/lab.h"
 
 namespace {
 
@@ -164,6 +172,74 @@ TEST(LabShot, FramingRidesBehindAShipOfASpreadGroup) {
         fNormalize(to);
         EXPECT_GT(fDotProduct(to, look), std::cos(std::atan(tanHalf))) << c.x << "," << c.z;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture taken in the middle of a run changes nothing the run goes on
+// with: every tick's digest after it is the one of the same run without the
+// picture; the numbers the next bodies and players take, the body lists,
+// the viewer and the settings the picture changes for itself are as before.
+TEST(LabShot, APictureLeavesTheWorldAsItWas) {
+    World_vInstallCameraRenderer();
+    const std::string file = ::testing::TempDir() + "labshot_midrun.png";
+    struct Case {
+        const char* scenario;
+        int at, ticks;
+    };
+    for (const Case& c : {Case{"duel", 100, 120}, Case{"carrier", 200, 210}}) {
+        SCOPED_TRACE(c.scenario);
+        const LabScenarioInfo* info = pFindLabScenario(c.scenario);
+        ASSERT_NE(info, nullptr);
+        LabOptions plain;
+        plain.iTicks = c.ticks;
+        const LabResult without = RunLabScenario(*info, plain);
+        LabOptions shot = plain;
+        shot.iShotAt = c.at;
+        int rc = -1;
+        struct World {
+            int32_t bodyId, transformId;
+            int nextPlayer;
+            std::vector<cssBody*> bodies;
+            cssPlayer* viewer;
+            cssNode* drawList;
+            int fog, beam, shield, explosion;
+            uint64_t digest;
+            static World Now() {
+                return {cssBody::iBodyIdCounter,           cssBodyTransform::iBodyTransformIdCounter,
+                        iNextPlayerNumber,                 cssBody::AllBodies(),
+                        prViewingPlayer,                   pWorldBodyList,
+                        g_Settings.Interface.flag_fog_of_war, g_Settings.Bodies.flag_beam,
+                        g_Settings.Bodies.flag_shield,     g_Settings.Bodies.flag_explosion,
+                        LabDigest()};
+            }
+        };
+        World before{}, after{};
+        shot.shot = [&](LabScenario& sc) {
+            before = World::Now();
+            rc = LabShot_iShoot(file, sc);
+            after = World::Now();
+        };
+        const LabResult with = RunLabScenario(*info, shot);
+        if (rc == 77) GTEST_SKIP() << "no device";
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(after.bodyId, before.bodyId);
+        EXPECT_EQ(after.transformId, before.transformId);
+        EXPECT_EQ(after.nextPlayer, before.nextPlayer);
+        EXPECT_EQ(after.bodies, before.bodies);
+        EXPECT_EQ(after.viewer, before.viewer);
+        EXPECT_EQ(after.drawList, before.drawList);
+        EXPECT_EQ(after.fog, before.fog);
+        EXPECT_EQ(after.beam, before.beam);
+        EXPECT_EQ(after.shield, before.shield);
+        EXPECT_EQ(after.explosion, before.explosion);
+        EXPECT_EQ(after.digest, before.digest);
+        EXPECT_EQ(with.digests, without.digests);
+        EXPECT_EQ(with.uDigest, without.uDigest);
+    }
+    std::remove(file.c_str());
 }
 
 }  // namespace

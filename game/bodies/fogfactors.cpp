@@ -1,0 +1,49 @@
+#include "game/bodies/fogfactors.h"
+
+#include <algorithm>
+
+#include "platform/math/detm.h"
+
+void FogFactorTable::vReset() {
+    for (float& f : afFactor) f = 1.0f;
+}
+
+int FogFactorTable::bSetFactor(int index, float value) {
+    if (index < 0 || index >= kFactors || !(value >= 1.0f)) return 0;
+    afFactor[index] = value;
+    return 1;
+}
+
+namespace {
+// The density as the table uses it: above 1 counts as 1 (the setting itself
+// is left alone: a drawing query changes nothing of the world).
+float fDensity(const FogView& view) { return std::min(view.fFogDensity, 1.0f); }
+}  // namespace
+
+float FogFactorTable::fGetFogDistance(int index, float ratio, const FogView& view) {
+    const float factor = index >= 0 && index < kFactors ? afFactor[index] : 1.0f;
+    const float density = fDensity(view);
+    if (!(density > 0.0f) || !(view.fDepthScale > 0.0f)) return factor * kFarthest;
+    const float c = view.fFrontClip;
+    const float a = c / view.fDepthScale * 17.0f, b = c * view.fSlopeY, d = c * view.fSlopeX;
+    fLastBase = detm::sqrtf(a * a + b * b + d * d);
+    if (!(ratio > 0.0f)) return factor * kFarthest;
+    return factor * std::min(fLastBase / ratio / density, kFarthest);
+}
+
+D3DVECTOR FogFactorTable::vGetFogVector(const FogView& view) const {
+    if (!(fDensity(view) > 0.0f) || !(view.fDepthScale > 0.0f)) return D3DVECTOR(0.0f, 0.0f, 0.0f);
+    const float w = view.fWorldSizeFactor * kFarthest;
+    const float f = view.fFrontClip / view.fDepthScale * 16.0f;
+    const D3DVECTOR& p = view.rCamera;
+    const float length = detm::sqrtf(p.x * p.x + p.y * p.y + p.z * p.z);
+    const float m = length > w ? length : w;
+    if (!(m > 0.0f)) return D3DVECTOR(0.0f, 0.0f, 0.0f);
+    const float k = -f * 0.999f / m;
+    return D3DVECTOR(p.x * k, p.y * k, p.z * k);
+}
+
+FogFactorTable& FogFactors() {
+    static FogFactorTable table;
+    return table;
+}

@@ -1,0 +1,50 @@
+// The fog factor table: turns the fog density and the camera's view into
+// the distance and offset at which the view-attached fog and the star fields
+// are drawn. Factor 0 is the view-attached fog's, factor k + 1 the star
+// field's of serial k. Drawing only: the world never reads it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/math/d3dtypes.h"
+
+// What of the world and the camera's view the table reads: the fog density
+// (0 or less: no fog; above 1 counts as 1), the world size factor, the
+// camera's front clip distance and position, and the view's horizontal and
+// vertical cone slopes and depth scale.
+struct FogView {
+    float fFogDensity = 1.0f;
+    float fWorldSizeFactor = 2.3f;
+    float fFrontClip = 1000.0f;
+    float fSlopeX = 1.0f;
+    float fSlopeY = 0.75f;
+    float fDepthScale = 1.0f;
+    D3DVECTOR rCamera{0.0f, 0.0f, 0.0f};
+};
+
+class FogFactorTable {
+public:
+    static constexpr int kFactors = 32;
+    // The farthest anything is drawn.
+    static constexpr float kFarthest = 2500000.0f;
+
+    float afFactor[kFactors];
+    float fLastBase = 0.0f;  // the last base distance computed
+
+    FogFactorTable() { vReset(); }
+    // Every factor 1.0 (a world is destroyed).
+    void vReset();
+    // Refuses (0) an index outside 0..31 or a value below 1.0; else stores it (1).
+    int bSetFactor(int index, float value);
+    // The distance of factor `index` for the depth ratio of a model: the
+    // base distance of the view over the ratio and the density, at most the
+    // farthest, times the factor. Without fog (or with a ratio or depth
+    // scale that gives no distance) the farthest times the factor.
+    float fGetFogDistance(int index, float ratio, const FogView& view);
+    // The offset from the camera towards the world's centre at which the fog
+    // and the star fields sit: zero without fog.
+    D3DVECTOR vGetFogVector(const FogView& view) const;
+};
+
+// The one table of the game.
+FogFactorTable& FogFactors();

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/bodies/fogfactors.h"
+#include "game/bodies/starfield.h"
+#include "game/bodies/testing/effectmodels.h"
+#include "game/foundation/qelstream.h"
+#include "game/foundation/random.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/shell/config/settings.h"
+#include "game/world/testing/worldharness.h"
+
+namespace {
+cssBodyModel StarModel() {
+    cssBodyModel m;
+    m.name = "STAR";
+    m.fRadius = 1.0f;
+    m.nodes = {MakeHolderNode("STAR01", {MESHALIAS_NONE}, {-1, -1, -1}, {1, 1, 1}),
+               MakeHolderNode("LTNG01", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0}),
+               MakeHolderNode("LTNG02", {MESHALIAS_UV}, {0, 0, 0}, {0, 0, 0})};
+    m.nodes[1].partName = "LTNG01|S01";
+    m.nodes[2].partName = "LTNG32|S01";
+    return m;
+}
+
+// The scene's star types: big type 6 animated.
+struct Sky {
+    StarType saved[kStarTypeCount];
+    Sky() {
+        std::copy(std::begin(cssStarField3D::StarTypes()), std::end(cssStarField3D::StarTypes()), saved);
+        for (StarType& t : cssStarField3D::StarTypes()) {
+            t.bLightning = 0;
+            t.fSize = 50.0f;
+            t.iFrames = 16;
+            t.iRows = 4;
+            t.fLightningElevationMin = -0.5f;
+            t.fLightningElevationMax = 0.5f;
+            t.fLightningAzimuth = 6.0f;
+            t.fRateRange[0][0] = 0.5f;
+            t.fRateRange[0][1] = 2.0f;
+        }
+        cssStarField3D::StarTypes()[6].bLightning = 1;
+    }
+    ~Sky() { std::copy(std::begin(saved), std::end(saved), cssStarField3D::StarTypes()); }
+};
+}  // namespace
+
+TEST(StarField, NestedFieldsTakeTheirFogFactorsAndOnlyTheNewestPlaysLightning) {
+    WorldHarness world(1);
+    Sky sky;
+    const cssBodyModel model = StarModel();
+    cssStarField3D::iStarFieldCounter = 0;
+    cssStarField3D* fields[3];
+    for (cssStarField3D*& f : fields) f = new cssStarField3D(&model, nullptr, 22, 500);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(fields[k]->iClassSerial, k);
+        EXPECT_EQ(FogFactors().afFactor[k + 1], static_cast<float>(k) + 2.5f);
+        EXPECT_EQ(fields[k]->iTransformType, TRANSFORMTYPE_STARFIELD);
+        EXPECT_EQ(fields[k]->iLightningCount, 2);
+    }
+    EXPECT_TRUE(fields[2]->bIsNewest());
+    EXPECT_FALSE(fields[1]->bIsNewest());
+    for (cssStarField3D* f : fields) f->vUpdate(1.0f, nullptr);
+    // The newest shows its flashes, each a quad of four corners; the others keep theirs as they were.
+    for (BodyNode* part : fields[2]->aprLightning) {
+        EXPECT_EQ(part->uDrawFlags & 1u, 0u);  // drawn at the start: the first flash toggles it
+        (void)part;
+    }
+    for (BodyNode* part : fields[0]->aprLightning) EXPECT_EQ(part->uDrawFlags & 1u, 1u);
+    fields[2]->aprLightning[0]->uDrawFlags &= ~1u;
+    fields[2]->aprLightning[0]->fx.iFrame = 0;
+    fields[2]->vPlayLightning();
+    const BodyNode& shown = *fields[2]->aprLightning[0];
+    EXPECT_EQ(shown.uDrawFlags & 1u, 1u);
+    ASSERT_EQ(shown.points.size(), 4u);
+    ASSERT_EQ(shown.uv.size(), 8u);
+    // Unit distance, half-size cos 45 x size x 0.01; the first sheet cell (16 frames in rows of 4).
+    const D3DVECTOR centre = (shown.points[0] + shown.points[3]) * 0.5f;
+    EXPECT_NEAR(Magnitude(centre), 1.0f, 1e-4f);
+    EXPECT_NEAR(Magnitude(shown.points[0] - centre), 0.5f, 1e-4f);
+    for (float uv : shown.uv) EXPECT_TRUE(uv == 0.0f || uv == 0.25f) << uv;
+}
+
+TEST(StarField, LightningDrawsFromTheLocalStreamOnly) {
+    WorldHarness world(1, 11);
+    Sky sky;
+    const cssBodyModel model = StarModel();
+    // Construction turns the field with three draws of the game stream; the
+    // loader's form draws none.
+    int before = iGetRandomCallCount();
+    auto* field = new cssStarField3D(&model, nullptr, 22, 500);
+    EXPECT_EQ(iGetRandomCallCount() - before, 3);
+    before = iGetRandomCallCount();
+    new cssStarField3D(&model, nullptr, -1);
+    EXPECT_EQ(iGetRandomCallCount(), before);
+    // The newest plays lightning for 200 ticks, with the switch on and off: the game stream stands still.
+    auto* newest = static_cast<cssStarField3D*>(cssStarField3D::StarFieldList().front());
+    (void)field;
+    const int32_t seed = iGetRandomSeed();
+    int32_t localBefore = LocalRandomState;
+    before = iGetRandomCallCount();
+    for (int on : {1, 0}) {
+        g_Settings.Bodies.flag_starfield3d = on;
+        for (int t = 0; t < 200; ++t) {
+            newest->vUpdate(1.0f, nullptr);
+            newest->vUpdAliases(1.0f);
+        }
+    }
+    g_Settings.Bodies.flag_starfield3d = 1;
+    EXPECT_EQ(iGetRandomCallCount(), before);
+    EXPECT_EQ(iGetRandomSeed(), seed);
+    EXPECT_NE(LocalRandomState, localBefore);
+}
+
+TEST(StarField, ALightningPartTakesItsTypeByTheDigitAfterItsTag) {
+    Sky sky;
+    BodyNode part;
+    struct Case {
+        const char* name;
+        int animated;
+        int type;
+    } cases[] = {{"LTNG01|S01", 6, 6}, {"LTNG0", 9, 9}, {"LTNG32|S01", 6, kStarTypeCount - 1},
+                 {"LTNGx1", 6, 6}, {"LTNG01|S01", -1, kStarTypeCount - 1}};
+    for (const Case& c : cases) {
+        for (StarType& t : cssStarField3D::StarTypes()) t.bLightning = 0;
+        if (c.animated >= 0) cssStarField3D::StarTypes()[c.animated].bLightning = 1;
+        part.partName = c.name;
+        EXPECT_EQ(cssStarField3D::iLightningType(part), c.type) << c.name;
+    }
+}
+
+TEST(StarField, TheRecordRoundTripsAndTheFirstFieldCarriesTheSkysSettingsCut) {
+    WorldHarness world(1);
+    const cssBodyModel model = StarModel();
+    cssStarField3D::iStarFieldCounter = 0;
+    auto* first = new cssStarField3D(&model, nullptr, 22, 20000);
+    auto* second = new cssStarField3D(&model, nullptr, 22, 700);
+    second->iRand = 1234;
+    const int savedFields = g_Settings.Bodies.iStarFieldNum, savedStars = g_Settings.Bodies.iStarNum,
+              savedCheck = g_Settings.Bodies.star_rand_check;
+    g_Settings.Bodies.iStarFieldNum = 40;
+    g_Settings.Bodies.star_rand_check = 77;
+    for (bool compact : {false, true}) {
+        cssStream out(1 << 12);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        second->vDump(out);
+        second->vSaveReferences(out);
+        first->vDump(out);
+        first->vSaveReferences(out);
+        const std::string data = sStreamWritten(out);
+        if (!compact) {
+            EXPECT_EQ(data.rfind("2\niStarTypeNum: 22 iStarNum: 700 iRand: 1234\n", 0), 0u) << data;
+            EXPECT_NE(data.find("rSettings.iStarFieldNum: 40\n"), std::string::npos) << data;
+        }
+        // Read back into fields of serials 1 and 0 (made in that order here).
+        cssStarField3D::iStarFieldCounter = 1;
+        auto* inner = new cssStarField3D(&model, nullptr, -1);
+        cssStarField3D::iStarFieldCounter = 0;
+        auto* outer = new cssStarField3D(&model, nullptr, -1);
+        g_Settings.Bodies.iStarFieldNum = 1;
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        inner->vLoad(in);
+        inner->vLoadReferences(in);
+        outer->vLoad(in);
+        outer->vLoadReferences(in);
+        ASSERT_FALSE(in.bFailed());
+        EXPECT_EQ(inner->iRand, 1234);
+        EXPECT_EQ(inner->iStarNum, 700);
+        EXPECT_EQ(inner->BodyId, second->BodyId);
+        EXPECT_EQ(inner->iIdentity, second->iIdentity);
+        // The first field: 40 fields and 20000 stars are cut to 32 and 10000.
+        EXPECT_EQ(outer->iStarNum, kMaxStars);
+        EXPECT_EQ(g_Settings.Bodies.iStarNum, kMaxStars);
+        EXPECT_EQ(g_Settings.Bodies.iStarFieldNum, kMaxStarFields);
+        EXPECT_EQ(g_Settings.Bodies.star_rand_check, 77);
+        EXPECT_EQ(outer->BodyId, first->BodyId);
+        EXPECT_GT(cssBodyTransform::iBodyTransformIdCounter, first->iBodyTransformId);
+        EXPECT_GT(iLastAIIdentity, outer->iIdentity);
+        g_Settings.Bodies.iStarFieldNum = 40;
+    }
+    g_Settings.Bodies.iStarFieldNum = savedFields;
+    g_Settings.Bodies.iStarNum = savedStars;
+    g_Settings.Bodies.star_rand_check = savedCheck;
+}
