@@ -45,7 +45,7 @@ BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
 // that 2,000 ships fight through the measured ticks. The first 300 ticks (the
 // closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
-    FightScenario battle(8, 250, 7, 1500.0f);
+    FightScenario battle(250, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
     state.counters["ships_at_start"] = battle.iLivingAll();
@@ -59,7 +59,7 @@ BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::it
 // the pooled bolts; losses replaced as above. The first 300 ticks bring the
 // groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
-    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    BattleScenario battle(200, 50, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     state.counters["ships_at_start"] = battle.iAliveAll();
@@ -73,7 +73,7 @@ BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbe
 // bolts and missiles) once the groups have closed in: every body is within
 // range of every other.
 void BM_Collisions8x250Fighting(benchmark::State& state) {
-    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    BattleScenario battle(200, 50, BattleSites{}, 7);
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     std::vector<cssBodyTransform*> bodies;
     WorldHarness::vListBodies(bodies);

@@ -120,19 +120,35 @@ CombatUnitTypes::CombatUnitTypes()
 }
 
 FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
-    : world(players, seed) {
+    : world(players, seed), m_iPlayers(players) {
     const float bound = ringRadius * 2.0f + 2000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     for (int p = 0; p < players; ++p) {
         const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
         m_Homes.push_back(D3DVECTOR(ringRadius * detm::cosf(a), 0.0f, ringRadius * detm::sinf(a)));
-        for (int s = 0; s < shipsPerPlayer; ++s)
-            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(pNewShip(p, s % 4 == 3));
     }
+    vAddShips(shipsPerPlayer);
 }
 
-cssShip* FightScenario::pNewShip(int owner, bool big) {
-    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner)] + rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
+FightScenario::FightScenario(int shipsPerPlayer, const BattleSites& sites, int32_t seed)
+    : world(sites.players, seed), m_iPlayers(sites.players), m_iSquadrons(std::max(1, sites.squadrons)) {
+    const float bound = std::max(150000.0f, sites.fHalfWidth() + 3000.0f);
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    for (int p = 0; p < sites.players; ++p)
+        for (int q = 0; q < m_iSquadrons; ++q) m_Homes.push_back(sites.rHome(p, q));
+    vAddShips(shipsPerPlayer);
+}
+
+void FightScenario::vAddShips(int shipsPerPlayer) {
+    for (int p = 0; p < m_iPlayers; ++p)
+        for (int s = 0; s < shipsPerPlayer; ++s)
+            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(pNewShip(p, s));
+}
+
+cssShip* FightScenario::pNewShip(int owner, int slot) {
+    const bool big = slot % 4 == 3;
+    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner * m_iSquadrons + slot % m_iSquadrons)] +
+                         rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
     cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
                                    big ? &types.destroyer.type : &types.fighter.type, owner, at, D3DVECTOR(0, 0, 0));
     ship->iFogowar = 0xFFFFFFFFu;
@@ -140,18 +156,18 @@ cssShip* FightScenario::pNewShip(int owner, bool big) {
 }
 
 void FightScenario::vReplaceLosses() {
-    const int perOwner = static_cast<int>(ships.size() / std::max<size_t>(1, m_Homes.size()));
+    const int perOwner = static_cast<int>(ships.size() / static_cast<size_t>(std::max(1, m_iPlayers)));
     for (size_t i = 0; i < ships.size(); ++i) {
         cssShip* s = ships[i].pGet();
         if (s && !s->bDestroyed) continue;
         const int owner = perOwner > 0 ? static_cast<int>(i) / perOwner : 0;
-        ships[i].vSet(pNewShip(owner, static_cast<int>(i) % perOwner % 4 == 3));
+        ships[i].vSet(pNewShip(owner, perOwner > 0 ? static_cast<int>(i) % perOwner : 0));
     }
 }
 
 int FightScenario::iLivingAll() const {
     int n = 0;
-    for (size_t p = 0; p < m_Homes.size(); ++p) n += iLiving(static_cast<int>(p));
+    for (int p = 0; p < m_iPlayers; ++p) n += iLiving(p);
     return n;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/world/testing/battlesites.h"
 #include "game/world/testing/worldharness.h"
 
 class CrowdScenario {
@@ -51,6 +52,9 @@ class FightScenario {
 public:
     // players x ships (every fourth a destroyer) on a ring of the radius.
     FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius);
+    // players x ships in squadrons at the engagement sites of a 300,000-unit
+    // battlefield (the nearest enemies are then those of the ship's own site).
+    FightScenario(int shipsPerPlayer, const BattleSites& sites, int32_t seed);
     ~FightScenario();
     void vTick();
     std::vector<uint64_t> Run(int ticks);
@@ -70,6 +74,8 @@ public:
 private:
     void vGiveAttacks();
     void vReplaceLosses();
-    cssShip* pNewShip(int owner, bool big);
-    std::vector<D3DVECTOR> m_Homes;  // per owner
+    cssShip* pNewShip(int owner, int slot);  // slot among the owner's ships
+    void vAddShips(int shipsPerPlayer);
+    std::vector<D3DVECTOR> m_Homes;  // per owner and squadron
+    int m_iPlayers = 0, m_iSquadrons = 1;
 };
