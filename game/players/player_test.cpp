@@ -649,6 +649,7 @@ TEST_F(PlayersTable, TheResearchDumpWritesBothFilesIntoTheTemporaryFolderWhole) 
     vAppendResearchNode(P(0).prResearchTree, item);
     g_BodyTuning.bDumpResearchTrees = 1;
     vDestroyPlayers();
+    g_BodyTuning.bDumpResearchTrees = 0;
     std::memcpy(g_Settings.tmp_directory, saved, sizeof saved);
     std::string text;
     ASSERT_TRUE(qel::fs::readTextFile(folder + "/default.rst", text));

@@ -1,6 +1,7 @@
 // The player's save record: a full record in both forms re-saved byte for
 // byte, older versions read by their rules, the load-time corrections and
 // the edit-mode zeros, and crafted counts refused with the player unchanged.
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,9 @@ namespace {
 class PlayerRecord : public ResearchWorld {
 protected:
     RaceListsScope race0{0};
+    // The race's hero is the fixture's (players copy it); it goes before the
+    // race lists, which free only their nodes.
+    std::unique_ptr<cssHero> hero = std::make_unique<cssHero>();
     TestUnitType fighter{SHIP_FIGHTER, 75, 60, 1, 6, 3, 2};
     TestUnitType carrier{SHIP_CAPITAL, 89, 60, 1, 6, 3, 2};
     int savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
@@ -23,9 +27,8 @@ protected:
         fighter.type.iCategory = carrier.type.iCategory = 0;
         race0.vAddType(&fighter.type);
         race0.vAddType(&carrier.type);
-        auto* hero = new cssHero();
         std::snprintf(hero->acName, sizeof hero->acName, "Ace");
-        race0.vAddHero(hero);
+        race0.vAddHero(hero.get());
     }
     ~PlayerRecord() override {
         g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;

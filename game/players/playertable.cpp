@@ -12,6 +12,7 @@
 #include "game/players/playerservices.h"
 #include "game/shell/config/settings.h"
 #include "game/tables/research.h"
+#include "platform/fs/fs.h"
 
 cssPlayer* aprPlayers[kMaxPlayers] = {};
 int iNumPlayers = 1;
@@ -97,9 +98,9 @@ void vDestroyPlayers() {
         const cssNode* trees[2] = {aprPlayers[0] ? aprPlayers[0]->prResearchTree : nullptr,
                                    aprPlayers[1] ? aprPlayers[1]->prResearchTree : nullptr};
         char path[512];
-        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "default.rst");
+        std::snprintf(path, sizeof path, "%s", qel::fs::join(g_Settings.tmp_directory, "default.rst").c_str());
         if (!bSaveResearchTreeFile(path, 0, trees, 2)) DataWarning(path, "%s: the research trees were not written", path);
-        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "restree.txt");
+        std::snprintf(path, sizeof path, "%s", qel::fs::join(g_Settings.tmp_directory, "restree.txt").c_str());
         if (!bWriteResearchTreeText(path, trees[0], trees[1]))
             DataWarning(path, "%s: the research texts were not written", path);
     }

@@ -593,10 +593,10 @@ bool cssPlayer::bHasBuiltOrCaptured(const cssUnitType* type) const {
 void PlayerServices::vReadResearchTrees(std::vector<cssPlayer*>& players) {
     if (g_ResearchTrees.iCount == 0) {
         char path[512];
-        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "default.rst");
+        std::snprintf(path, sizeof path, "%s", qel::fs::join(g_Settings.tmp_directory, "default.rst").c_str());
         if (qel::fs::exists(path) && !bLoadDefaultResearchFile(path, STREAM_COMPACT))
             bLoadDefaultResearchFile(path, 0);
-        std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "restree.txt");
+        std::snprintf(path, sizeof path, "%s", qel::fs::join(g_Settings.tmp_directory, "restree.txt").c_str());
         if (g_ResearchTrees.iCount > 0) vReadResearchTreeFile(path);
     }
     for (cssPlayer* p : players)

@@ -21,6 +21,7 @@
 #include "game/shell/config/settings.h"
 #include "game/tables/records.h"
 #include "game/tables/research.h"
+#include "platform/fs/fs.h"
 
 cssSpyReports g_SpyReports;
 
@@ -149,7 +150,7 @@ bool cssSpyReports::bWriteFile(const char* path) const {
 void cssSpyReports::vLoad() {
     g_SpyReports.vClear();
     char path[512];
-    std::snprintf(path, sizeof path, "%s\\%s", g_Settings.tmp_directory, "spy.txt");
+    std::snprintf(path, sizeof path, "%s", qel::fs::join(g_Settings.tmp_directory, "spy.txt").c_str());
     cssSpyReports read;
     if (read.bLoadFile(path)) g_SpyReports = std::move(read);
 }

@@ -78,7 +78,8 @@ void BuildSampleResearch(const cssGameTables& tables, cssNode* trees[2]) {
             qel::copyText(n->acDescription, sizeof n->acDescription, s.description);
             n->TIME_RESEARCH = s.time;
             n->COST_RESEARCH = s.cost;
-            n->bResearchable = s.prev.empty() ? 1 : 0;
+            // Every item may be researched once its prerequisites are done.
+            n->bResearchable = 1;
             n->aiPrevIds = s.prev;
             n->aiPrevCondIds.assign(s.prev.size(), 0);
             n->iIcon = s.id;
@@ -209,14 +210,17 @@ bool bCheckSampleResearch(const cssGameTables& tables, int race, cssNode* tree, 
     if (!fighter || fighter->apUnlocks.size() != 1 || !fighter->apUnlocks[0]->pFrame ||
         fighter->apUnlocks[0]->pFrame->iSpecType != SAMPLE_LIGHT_FIGHTER)
         return problem = "the fighter item does not unlock the light fighter", false;
-    // Every framed design of the race is unlocked by some item.
+    // Every framed design of the race is unlocked by some item a player may
+    // research.
     for (cssNode* n = tables.apUnitTypes[race]; n; n = n->pNext) {
         const auto* u = static_cast<const cssUnitType*>(n->pData);
         if (!u || !u->pFrame) continue;
         bool unlocked = false;
-        for (cssNode* t = tree; t && !unlocked; t = t->pNext)
-            for (const cssUnitType* v : static_cast<cssResearchNode*>(t->pData)->apUnlocks)
-                unlocked = unlocked || std::string(v->acName) == u->acName;
+        for (cssNode* t = tree; t && !unlocked; t = t->pNext) {
+            const auto* item = static_cast<cssResearchNode*>(t->pData);
+            if (!item->bResearchable) continue;
+            for (const cssUnitType* v : item->apUnlocks) unlocked = unlocked || std::string(v->acName) == u->acName;
+        }
         if (!unlocked) return problem = std::string("no item unlocks ") + u->acName, false;
     }
     return true;

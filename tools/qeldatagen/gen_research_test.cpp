@@ -57,6 +57,17 @@ TEST(GenResearch, WritesBothRacesTreesThatTheGameReadsWithoutAReport) {
         EXPECT_FALSE(bCheckSampleResearch(g_GameTables, race, lacking, problem));
         EXPECT_EQ(problem, "no zero-cost successor");
         vFreeResearchList(lacking);
+        // Every item of the sample may be researched, and a design whose only
+        // item may not be is found out.
+        for (cssNode* n = trees.apDefault[race]; n; n = n->pNext)
+            EXPECT_EQ(static_cast<cssResearchNode*>(n->pData)->bResearchable, 1)
+                << static_cast<cssResearchNode*>(n->pData)->acName;
+        cssNode* blocked = pCopyResearchList(trees.apDefault[race]);
+        vLinkResearchNodes(blocked);
+        pFindResearchNodeById(4, blocked)->bResearchable = 0;
+        EXPECT_FALSE(bCheckSampleResearch(g_GameTables, race, blocked, problem));
+        EXPECT_EQ(problem.rfind("no item unlocks ", 0), 0u) << problem;
+        vFreeResearchList(blocked);
     }
     // "spy.txt" goes into the races archive beside the trees, as the game reads it.
     cssSpyReports spies;

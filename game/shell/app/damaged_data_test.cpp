@@ -40,6 +40,7 @@ const std::map<std::string, std::string>& notReadAtStart() {
         // what the game unpacks and reads.
         {"qeldata/races/default.rst", "packed into ini.res"},
         {"qeldata/races/restree.txt", "packed into ini.res"},
+        {"qeldata/races/spy.txt", "packed into ini.res"},
         {"qeldata/races/world.ini", "packed into ini.res"},
         {"qeldata/races/ply0max.ini", "packed into ini.res"},
         {"qeldata/races/ply0med.ini", "packed into ini.res"},

@@ -35,6 +35,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
 #include "game/players/playertable.h"
+#include "game/tables/research.h"
 
 namespace {
 
@@ -107,6 +108,23 @@ void vDigestList(BodyHash& f, const PlayerBodyList& list) {
     for (const cssBodyTransform* b : bodies) f.vBody(b);
 }
 
+// A player's research, when it has a tree: the running item and its clock,
+// the counters, and every item's state. Players without a tree add nothing.
+void vDigestResearch(BodyHash& f, const cssPlayer& r) {
+    if (!r.prResearchTree) return;
+    f.vInt(r.prCurrentResearch ? r.prCurrentResearch->ID_RESEARCH : -1);
+    f.vFloat(r.fResearchTime);
+    f.vFloat(r.fResearchResources);
+    for (int v : {r.iResearchDone, r.protosResearched, r.iMaxResearch, r.iDeadSpys}) f.vInt(v);
+    for (const cssNode* n = r.prResearchTree; n; n = n->pNext) {
+        const auto* item = static_cast<const cssResearchNode*>(n->pData);
+        if (!item) continue;
+        for (int v : {item->ID_RESEARCH, item->bResearched, item->bResearchable, item->bTechFound}) f.vInt(v);
+        f.vFloat(item->TIME_RESEARCH);
+        for (int32_t mark : item->aiDetected) f.vInt(mark);
+    }
+}
+
 // Per player of the world: its resources and support units, its body lists
 // (each body by its id, a body gone as -1), its groups' members and its pings.
 void vDigestPlayers(BodyHash& f) {
@@ -129,6 +147,7 @@ void vDigestPlayers(BodyHash& f) {
             f.vInt(group ? static_cast<int32_t>(members.size()) : -1);
             for (const cssBodyTransform* b : members) f.vBody(b);
         }
+        vDigestResearch(f, *r);
         f.vInt(r->iNumPings);
         for (int i = 0; i < r->iNumPings && i < kPlayerMaxPings; ++i) {
             const stcPing* ping = r->aprPings[i];

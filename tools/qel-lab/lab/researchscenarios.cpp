@@ -60,10 +60,17 @@ cssNode* pLabTree(const std::vector<LabItem>& items, cssUnitType* fighter) {
     return tree;
 }
 
+// The player's tree, and its research maximum counted as a new world counts
+// it (a reload keeps a maximum it finds saved).
 void vSetTree(cssPlayer& p, cssNode* tree) {
     p.prCurrentResearch = nullptr;
     vFreeResearchList(p.prResearchTree);
     p.prResearchTree = tree;
+    p.iMaxResearch = 0;
+    for (const cssNode* n = tree; n; n = n->pNext) {
+        const auto* item = static_cast<const cssResearchNode*>(n->pData);
+        if (item && item->COST_RESEARCH != 0.0f && item->bResearchable && !item->bResearched) ++p.iMaxResearch;
+    }
     p.vResearchChanged();
 }
 
@@ -193,6 +200,11 @@ public:
         model.fRadius = 20.0f;
         g_Simulation.bQueues = 1;
         g_ResearchOptions = ResearchOptions();
+        // The lab has no personality files: every doctrine slot gets the
+        // formation a personality without one gives (a player never has 0).
+        for (int p = 0; p < players; ++p)
+            for (auto& formation : P(p).aiDefaultFormation)
+                if (formation == 0) formation = 25;
     }
     cssPlayer& P(int p) const { return world.players[p]; }
     WorldHarness& World() override { return world; }
