@@ -161,7 +161,6 @@ struct cssCollisionManager::Grid {
     std::vector<int> neighbours;               // kAround per cell, -1 for none
     std::vector<std::vector<int>> members;     // per cell, entries entered so far
     std::vector<uint64_t> bits;
-    std::vector<int> partners;                 // of the entry being paired
 
     int iFindCell(int64_t key) const {
         auto at = std::lower_bound(cellKeys.begin(), cellKeys.end(), key);
@@ -173,7 +172,6 @@ namespace {
 constexpr double kCellLimit = 1e15;
 constexpr int kCellReach = 1;  // cells of the range: one apart at most
 constexpr int kAround = (2 * kCellReach + 1) * (2 * kCellReach + 1);
-constexpr size_t kPrefetchAhead = 4;
 int64_t iCellKey(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xffffffffLL); }
 }  // namespace
 
@@ -398,31 +396,16 @@ void cssCollisionManager::vFindPairsGrid() {
             const int* js = in.data();
             const size_t count = in.size();
             if (!count) continue;
-            // A cell's members ascend: their bits gather in a register word
-            // by word instead of each going through memory.
-            const float* xs = g.xs.data();
-            const float* zs = g.zs.data();
-            int word = js[0] >> 6;
-            uint64_t gathered = 0;
             for (size_t m = 0; m < count; ++m) {
                 const int j = js[m];
-                if ((j >> 6) != word) {
-                    bits[word] |= gathered;
-                    gathered = 0;
-                    word = j >> 6;
-                }
-                const float dx = xs[j] - xi, dz = zs[j] - zi;
+                const float dx = g.xs[static_cast<size_t>(j)] - xi, dz = g.zs[static_cast<size_t>(j)] - zi;
                 const uint64_t within = !(dx * dx + dz * dz > R2);
-                gathered |= within << (j & 63);
+                bits[j >> 6] |= within << (j & 63);
             }
-            bits[word] |= gathered;
             lowWord = std::min(lowWord, static_cast<size_t>(js[0] >> 6));
             highWord = std::max(highWord, static_cast<size_t>(js[count - 1] >> 6));
         }
         const stcCollisionEntry& A = m_Entries[ui];
-        // The partners in ascending order, then their records: the bodies
-        // whose lists the records join are asked for a few pairs ahead.
-        g.partners.clear();
         for (size_t w = lowWord; w <= highWord && w < g.bits.size(); ++w) {
             uint64_t word = bits[w];
             bits[w] = 0;
@@ -432,14 +415,8 @@ void cssCollisionManager::vFindPairsGrid() {
                 const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
                 if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) continue;
                 if (A.pGroup && A.pGroup == B.pGroup) continue;
-                g.partners.push_back(j);
+                vRecordEntryPair(A, B);
             }
-        }
-        const size_t partners = g.partners.size();
-        for (size_t k = 0; k < partners; ++k) {
-            if (k + kPrefetchAhead < partners)
-                __builtin_prefetch(&m_Entries[static_cast<size_t>(g.partners[k + kPrefetchAhead])].pBody->pProximities, 1);
-            vRecordEntryPair(A, m_Entries[static_cast<size_t>(g.partners[k])]);
         }
         g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
     }
