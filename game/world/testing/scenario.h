@@ -1,6 +1,9 @@
 // The crowded scenario of the determinism checks and the benchmark: players
 // x ships of two unit types, flying between nav points and retargeted from
-// the game random stream.
+// the game random stream. The ships gather in squadrons at the engagement
+// sites of a 300,000-unit field (BattleSites: two squadrons a site, the sites
+// farther apart than the collision range), each site with its own ring of
+// nav points, so that a ship's collision lists hold its own site's ships.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,8 @@
 
 class CrowdScenario {
 public:
-    // Builds the world: nav points on a ring, ships around their player's home.
+    // Builds the world: nav points on a ring round each site, ships around
+    // their squadron's home.
     CrowdScenario(int players, int shipsPerPlayer, int32_t seed);
     ~CrowdScenario();
     // One tick; every 100 ticks a drawn tenth of the ships gets a new nav point.
@@ -22,9 +26,16 @@ public:
 
     WorldHarness world;
     std::vector<cssShip*> ships;
+    // kNavPerSite per site, site by site.
     std::vector<cssBody*> navPoints;
+    static constexpr int kNavPerSite = 16;
+    static constexpr float kNavRing = 3000.0f;
 
 private:
+    // Nav point `index` of the ship's site.
+    cssBody* pNavPoint(size_t ship, int index) const;
+    BattleSites m_Sites;
+    std::vector<int> m_ShipSites;  // per ship
     TestUnitType m_Fighter;
     TestUnitType m_Destroyer;
     cssBodyModel m_Model;
