@@ -797,7 +797,6 @@ namespace {
 // sight joins the list; a friend, an enemy not fully known and one whose
 // cloak runs do not.
 TEST_F(Attack, ARunningAttackTakesOnTheHostilesAround) {
-    world.collisions.fProximityRange = 4000.0f;
     cssShip* a = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* target = pShip(1, D3DVECTOR(0, 0, 900));
     cssShip* near = pShip(1, D3DVECTOR(300, 0, 700));
@@ -865,7 +864,6 @@ TEST_F(Attack, AttackingFightersGatherIntoDoctrineGroups) {
 // kin of the same type for a new group under its doctrine; members of other
 // types stay.
 TEST_F(Attack, AFighterLeavesItsParkingGroupWithItsKin) {
-    world.collisions.fProximityRange = 4000.0f;
     cssShip* f1 = pShip(0, D3DVECTOR(0, 0, 0));
     cssShip* f2 = pShip(0, D3DVECTOR(60, 0, 0));
     cssShip* big = pShip(0, D3DVECTOR(-300, 0, 0), &types.destroyer);

@@ -26,7 +26,6 @@ cssCommandPending* pGiveSteal(cssShip* s, cssBodyTransform* target) {
 TEST(Boarding, ATransportItsPodsAndTheLinkBackDropTheirTargets) {
     ArmedTypes types;
     WorldHarness world{2};
-    world.collisions.fProximityRange = 5000.0f;
     TestUnitType transportType(SHIP_SPECIAL, 60, 50.0f, 1.0f, 3.0f, 3.0f, 3.0f);
     TestUnitType podType(SHIP_SPECIAL, 61, 10.0f, 1.0f, 3.0f, 3.0f, 1.0f);
     transportType.type.apSensor[0] = podType.type.apSensor[0] = &types.armoury.sensor;

@@ -34,7 +34,6 @@ protected:
     cssShip* fighter = nullptr;
 
     void SetUp() override {
-        world.collisions.fProximityRange = 4000.0f;
         destroyer = world.pAddShip(&turretModel, &types.destroyer.type, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
         fighter = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, D3DVECTOR(0, 100, 800),
                                  D3DVECTOR(0, 0, 0));

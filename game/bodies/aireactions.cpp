@@ -252,6 +252,16 @@ cssBodyTransform* pProximityBody(const stcProximity& p) {
     cssWorldTransform* w = p.prOther;
     return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
 }
+
+// Asks for the fields of the neighbour's body that the check reads first.
+void vPrefetchNeighbour(const stcProximity& p) {
+    const cssBodyTransform* f = pProximityBody(p);
+    if (!f) return;
+    __builtin_prefetch(f);
+    __builtin_prefetch(&f->iTeamId);
+    __builtin_prefetch(&f->iFogowar);
+    __builtin_prefetch(f->pComputer.get());
+}
 }  // namespace
 
 cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
@@ -286,22 +296,37 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
-    for (stcProximity* p = x->pProximities; p; p = p->pNext) {
-        cssBodyTransform* f = pProximityBody(*p);
-        if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
-        if (f->pComputer && f->pComputer->iCapture == 1) continue;
-        if (iDetection(f, x->iTeamId) != 3) continue;
-        if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
-            !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
-            continue;
-        if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
-        if (!CanBeAttacked(x, f, true)) continue;
-        if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
-        if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
-        const float v = fGetEngagementValue(x, f, -1);
-        if (v > bestValue) {
-            bestValue = v;
-            best = f;
+    // The neighbours are gathered a batch at a time and their bodies fetched
+    // ahead of the tests, so that the walk does not wait on each body in
+    // turn; the tests run in the list's order as before.
+    constexpr int kBatch = 32, kAhead = 6;
+    stcProximity* batch[kBatch];
+    for (stcProximity* next = x->pProximities; next;) {
+        int n = 0;
+        for (; next && n < kBatch; next = next->pNext) {
+            batch[n++] = next;
+            if (const cssWorldTransform* w = next->prOther) __builtin_prefetch(&w->iTransformType);
+        }
+        for (int k = 0; k < n; ++k) {
+            if (k + kAhead < n) vPrefetchNeighbour(*batch[k + kAhead]);
+            stcProximity* p = batch[k];
+            // The record's own distance first: every test before it only reads.
+            if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
+            cssBodyTransform* f = pProximityBody(*p);
+            if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
+            if (f->pComputer && f->pComputer->iCapture == 1) continue;
+            if (iDetection(f, x->iTeamId) != 3) continue;
+            if (f->iTransformType == TRANSFORMTYPE_ASTEROID &&
+                !(x->iTeamId >= 0 && x->iTeamId < 8 && f->aiScanned[x->iTeamId]))
+                continue;
+            if (!CanBeAttacked(x, f, true)) continue;
+            if (fromAnchor && fDistance2(f, prOrgDocPosition) > fAIRange * fAIRange) continue;
+            if (f->iGetUnitClass() <= WORLD_OBJECT) continue;
+            const float v = fGetEngagementValue(x, f, -1);
+            if (v > bestValue) {
+                bestValue = v;
+                best = f;
+            }
         }
     }
     if (!best) fAIRange = 0.0f;

@@ -41,7 +41,7 @@ struct Reactions : ::testing::Test {
     WorldHarness world{3};
     CombatTargeting saved = g_CombatTargeting;
     BodyTuning savedTuning = g_BodyTuning;
-    Reactions() { world.collisions.fProximityRange = 5000.0f; }
+    Reactions() = default;
     ~Reactions() override {
         world.vClear();
         g_CombatTargeting = saved;

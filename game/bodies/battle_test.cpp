@@ -81,19 +81,19 @@ TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
     // A second process fights the same battle beside this one: the battle
     // reads nothing of its process (addresses, clocks, leftovers).
     ChildRun child([] {
-        BattleScenario battle(8, 200, 50, 1500.0f, 3);
+        BattleScenario battle(200, 50, BattleSites{}, 3);
         return battle.Run(kTicks);
     });
     std::vector<uint64_t> a, b;
     int64_t bolts = 0;
     {
-        BattleScenario battle(8, 200, 50, 1500.0f, 3);
+        BattleScenario battle(200, 50, BattleSites{}, 3);
         const int64_t before = cssBlaster::iConstructed;
         a = battle.Run(kTicks);
         bolts = cssBlaster::iConstructed - before;
     }
     {
-        BattleScenario battle(8, 200, 50, 1500.0f, 3);
+        BattleScenario battle(200, 50, BattleSites{}, 3);
         b = battle.Run(kTicks);
     }
     ASSERT_EQ(a.size(), b.size());
@@ -109,7 +109,7 @@ TEST(Battle, EightPlayersOf250FightingGiveTheSameChecksumsFor3000Ticks) {
     // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
     // build agree). A deliberate change of the simulation changes it: update
     // it then, from a run of both builds.
-    EXPECT_EQ(a.back(), 0x68ee38ebeb528969ull);
+    EXPECT_EQ(a.back(), 0xb67f9b5cf455a172ull);
 }
 
 }  // namespace

@@ -174,6 +174,11 @@ bool cssBeam::bRespawn(const cssBodyModel*, cssUnitType*, int, cssBodyTransform*
     rTranslationSpeed = v * (2.0f * fBeamRadius) + shooter->rTranslationSpeed;
     rTranslationAccel = D3DVECTOR(0, 0, 0);
     fRadiusMax = m;
+    // The beam meets the world as its muzzle-sized sphere swept along the
+    // beam: its billboard strip's box spans the whole beam, so the box tests
+    // would put every hit at the muzzle (a depth of 0) instead of where the
+    // beam crosses the body.
+    sDetailFlags = static_cast<int16_t>(sDetailFlags & ~1);
     vSetGlowHalf(0);
     vUpdate(1.0f, nullptr);
     vUpdAliases(1.0f);
@@ -234,7 +239,8 @@ bool cssBeam::bIsEligible(const stcContact* c) const {
     auto* other = dynamic_cast<cssBodyTransform*>(c->prOther);
     const cssBodyTransform* shooter = prParent.get();
     if (!other || other->bDestroyed || other == shooter) return false;
-    const float t = c->fTime;
+    // The depth along the beam, worked out from the record on first asking.
+    const float t = cssCollisions::fGetContactTime(const_cast<stcContact*>(c));
     if (!(t >= 0.0f && t < 1.0f)) return false;
     if (bIsHarvester(shooter)) return other == prTarget.get();
     const int k = other->iTransformType;
@@ -279,7 +285,7 @@ void cssBeam::vUpdate(float, D3DMATRIX*) {
     }
     const stcContact* nearest = nullptr;
     for (const stcContact* c = pContacts; c; c = c->pNext)
-        if (bIsEligible(c) && (!nearest || c->fTime < nearest->fTime)) nearest = c;
+        if (bIsEligible(c) && (!nearest || c->fTime < nearest->fTime)) nearest = c;  // eligible: depth cached
     int half = 0;
     if (nearest) {
         const float t = nearest->fTime;
@@ -401,6 +407,7 @@ void cssBeam::vLoadReferences(cssStream& s) {
         fRotationSpeedMax = shooter->fRotationSpeedMax;
         fRotationAccelMax = shooter->fRotationAccelMax;
         fRadiusMax = m;
+        sDetailFlags = static_cast<int16_t>(sDetailFlags & ~1);  // the swept sphere, as when set up
         if (apBillboards[2]) apBillboards[2]->fx.rBodyScale = D3DVECTOR(1.5f, sc * 1.5f * m, 1.0f);
         if (apBillboards[3]) {
             apBillboards[3]->fx.rBodyScale = D3DVECTOR(0.01f, sc * m * 0.01f, 1.0f);

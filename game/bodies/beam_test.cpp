@@ -134,7 +134,7 @@ TEST(Beam, HitRuleByKindContactLevelAndShield) {
         stcContact contact;
         contact.prOther = c.other;
         contact.iKind = c.level;
-        contact.fTime = c.depth;
+        contact.fTimeClosest = c.depth;  // no penetration: the depth is the closest time
         EXPECT_EQ(beam->bIsEligible(&contact), c.eligible)
             << "kind " << c.other->iTransformType << " level " << c.level << " depth " << c.depth;
         c.other->iTransformType = kind;
@@ -144,7 +144,7 @@ TEST(Beam, HitRuleByKindContactLevelAndShield) {
     stcContact contact;
     contact.prOther = shielded;
     contact.iKind = 7;
-    contact.fTime = 0.1f;
+    contact.fTimeClosest = 0.1f;
     EXPECT_FALSE(beam->bIsEligible(&contact));
     beam->prTarget.vSet(shielded);
     EXPECT_TRUE(beam->bIsEligible(&contact));
@@ -175,6 +175,8 @@ TEST(Beam, StopsAtTheFirstBodyDamagesEveryTickShowsOneFlashAndEndsWithTheCharge)
             EXPECT_NEAR(last - now, 0.5f, 1e-4f) << "tick " << t;
             EXPECT_EQ(beam->iGlowHalf(), 1);
             EXPECT_LT(beam->fBeamBBScale, 0.05f);  // stopped at the front fighter
+            // The pass's depth along the beam puts the hit on the front fighter, not at the muzzle.
+            EXPECT_NEAR(beam->rHitPoint.z, front->TranslationVector.z, front->fRadiusMax + 1.0f) << "tick " << t;
         }
         last = now;
         int flashes = 0;

@@ -368,24 +368,27 @@ TEST(World, BoundsPushBodiesBackIn) {
     EXPECT_LT(a->rTranslationSpeed.x, 0.0f);
 }
 
-TEST(Collisions, ContactsAndProximitiesInListOrder) {
+TEST(Collisions, ContactsAndProximitiesAtTheHeadsOfTheLists) {
     WorldHarness world(1);
-    world.collisions.fProximityRange = 50.0f;
     cssBodyModel m = Model("rock", {}, 5.0f);
     std::vector<cssBody*> b;
-    for (float x : {0.0f, 8.0f, 40.0f, 500.0f}) {
+    for (float x : {0.0f, 8.0f, 40.0f, 60000.0f}) {
         b.push_back(new cssBody(&m, nullptr, -1, 1, D3DVECTOR(x, 0, 0), D3DVECTOR(x, 0, 1)));
     }
     std::vector<cssBodyTransform*> list = cssBodyTransform::AllBodyTransforms();
     world.collisions.vUpdate(list);
-    // Bodies at 0 and 8 touch; 40 is near both; 500 is alone.
+    // Bodies at 0 and 8 touch, box to box; 40 is near both; 60000 is out of
+    // everyone's range.
     ASSERT_NE(b[0]->pContacts, nullptr);
     EXPECT_EQ(b[0]->pContacts->prOther, b[1]);
-    EXPECT_EQ(b[0]->pContacts->iKind, 4);
+    EXPECT_EQ(b[0]->pContacts->iKind, 7);
     EXPECT_EQ(b[2]->pContacts, nullptr);
-    int near = 0;
-    for (stcProximity* p = b[2]->pProximities; p; p = p->pNext) ++near;
-    EXPECT_EQ(near, 2);
+    // The pair paired last (the oldest body meets the others last) heads the list.
+    ASSERT_NE(b[2]->pProximities, nullptr);
+    EXPECT_EQ(b[2]->pProximities->prOther, b[0]);
+    ASSERT_NE(b[2]->pProximities->pNext, nullptr);
+    EXPECT_EQ(b[2]->pProximities->pNext->prOther, b[1]);
+    EXPECT_EQ(b[2]->pProximities->pNext->pNext, nullptr);
     EXPECT_EQ(b[3]->pProximities, nullptr);
     world.collisions.vClear(list);
 }

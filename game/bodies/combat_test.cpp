@@ -122,7 +122,7 @@ TEST(Combat, TwoRunsOfADuelGiveTheSameChecksumEveryTick) {
 TEST(Combat, EightOwnersOf250ShipsFightingGiveTheSameChecksumsEveryTick) {
     constexpr int kTicks = 3000;
     auto run = [] {
-        FightScenario battle(8, 250, 12345, 1500.0f);
+        FightScenario battle(250, BattleSites{}, 12345);
         return battle.Run(kTicks);
     };
     ChildRun other(run);

@@ -74,7 +74,7 @@ TEST(Determinism, EightPlayersOf250ShipsGiveTheSameChecksumsEveryTick) {
     // The world every build reached (RelWithDebInfo -O2 and the sanitized -O0
     // build agree). A deliberate change of the simulation changes it: update
     // it then, from a run of both builds.
-    EXPECT_EQ(first.back(), 0xc774bd3f7a9df6dfull);
+    EXPECT_EQ(first.back(), 0xf061b428c7123467ull);
 }
 
 }  // namespace

@@ -1175,7 +1175,6 @@ TEST(FormationBody, EveryChooserTakesAnEnemyFormationsMembersAndNeverTheFormatio
     // at detection find the formation known only to its own side (as every
     // body starts), while its members are known to the chooser's side.
     WorldHarness world{3};
-    world.collisions.fProximityRange = 5000.0f;
     ArmedTypes types;
     vCreateFormationDefinitions();
     auto ship = [&](int owner, const D3DVECTOR& at) {

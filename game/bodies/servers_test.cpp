@@ -281,7 +281,9 @@ TEST(Blaster, HitsTheNearestDebrisAndScenery) {
     target->pDefence->pFirstDyn()->fEnergy = 0.0f;  // shield down
     armed.armoury.shield.fRecharge = 0.0f;
     const float hull = target->fHull();
-    cssBlaster* b = Bolt(shooter, {0, 0, 40});
+    // A new bolt stands still until its first move: the pass finds it only
+    // where its sphere already overlaps the target's (here 5 apart, radii 1 and 8).
+    cssBlaster* b = Bolt(shooter, {0, 0, 44});
     world.vTick();
     EXPECT_TRUE(b->bDestroyed);
     EXPECT_LT(target->fHull(), hull);  // 10 less armour 1
@@ -487,8 +489,9 @@ TEST(Missile, ScenerySwallowsItAndItsLauncherIsIgnored) {
     WorldHarness world(2);
     ArmedTypes armed;
     cssShip* d = world.pAddShip(&armed.destroyerModel, &armed.destroyer.type, 0, {0, 0, 0}, {0, 0, 1});
-    cssBody* sun = world.pAddMarker(16, 100.0f, {0, 0, 400});
-    sun->IsCollidable = 1;
+    // A planet (a sun never meets a missile).
+    cssBody* planet = world.pAddMarker(TRANSFORMTYPE_PLANET, 100.0f, {0, 0, 400});
+    planet->IsCollidable = 1;
     d->pWeapon->vFire(2, d, nullptr, -1);
     cssMissile* m = cssMissile::MissileList().front();
     BodyRef<cssBodyTransform> hold(m);

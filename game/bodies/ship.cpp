@@ -151,8 +151,12 @@ void cssShip::vClearTheWay() {
     if (speed == 0.0f) return;
     PlayerTable& players = Players_Table();
     for (stcProximity* p = pProximities; p; p = p->pNext) {
-        auto* q = dynamic_cast<cssBodyTransform*>(p->prOther);
-        if (!q || q->bDestroyed || q->iTransformType != TRANSFORMTYPE_SHIP || bIsPusher(q)) continue;
+        // Only ships are pushed, and a ship is a body transform: its kind
+        // tells it without a type test (the walk runs every tick).
+        cssWorldTransform* w = p->prOther;
+        if (!w || w->iTransformType != TRANSFORMTYPE_SHIP) continue;
+        auto* q = static_cast<cssBodyTransform*>(w);
+        if (q->bDestroyed || bIsPusher(q)) continue;
         if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
         const float rr = fRadiusMax + q->fRadiusMax;
         if (p->fDist2 > 25.0f * rr * rr) continue;

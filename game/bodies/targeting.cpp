@@ -322,7 +322,10 @@ cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeigh
     cssBodyTransform* best = nullptr;
     float bestScore = -9.99999e30f;
     for (stcProximity* p = body->pProximities; p; p = p->pNext) {
-        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        // Every kind from the body transform's on is a body transform (the
+        // kinds below it are never candidates).
+        cssWorldTransform* w = p->prOther;
+        auto* e = w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
         if (!bIsCandidate(body, e, p->fDist2, range)) continue;
         const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
         if (score > bestScore) {
@@ -369,7 +372,8 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
     cssBodyTransform *best = nullptr, *aimable = nullptr;
     float bestScore = -9.99999e30f, aimScore = -9.99999e30f;
     for (stcProximity* p = body->pProximities; p; p = p->pNext) {
-        auto* e = dynamic_cast<cssBodyTransform*>(p->prOther);
+        cssWorldTransform* w = p->prOther;
+        auto* e = w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
         if (!bIsCandidate(body, e, p->fDist2, range) || !CanBeAttacked(body, e, true)) continue;
         float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
         if (capital) {

@@ -343,7 +343,6 @@ TEST_F(Armed, ATurretsAxisAndItsBarrelCountApart) {
         WorldHarness& w;
         ~ClearWorldFirst() { w.vClear(); }
     } clearFirst{world};
-    world.collisions.fProximityRange = 5000.0f;
     float engagement[2] = {}, score[2] = {};
     for (int aside = 0; aside < 2; ++aside) {
         SCOPED_TRACE(aside ? "tip aside" : "tip ahead");

@@ -14,6 +14,7 @@
 #include "game/models/models_test_support.h"
 #include "game/models/object.h"
 #include "game/models/pod.h"
+#include "game/models/sfx.h"
 #include "game/scene/presets.h"
 #include "game/scene/renderlist.h"
 #include "game/scene/states.h"
@@ -97,6 +98,26 @@ void BM_LoadInstances(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadInstances)->Unit(benchmark::kMicrosecond);
+
+// Fitting the oriented boxes of every sample model (each mesh of its box
+// model, else of its reference or first model), as the instances' loading does.
+void BM_FitBoxesOfEverySampleModel(benchmark::State& state) {
+    Fixture& f = F();
+    std::vector<std::unique_ptr<cssObject>> objects;
+    for (const std::string& file : f.files)
+        objects.push_back(std::make_unique<cssObject>(file.c_str(), D3DVECTOR{1, 1, 1}, nullptr));
+    size_t boxes = 0;
+    for (auto _ : state) {
+        boxes = 0;
+        for (const std::unique_ptr<cssObject>& o : objects) {
+            vMakeOrientedBoxes(*o);
+            boxes += o->pBoxes ? o->pBoxes->size() : 0;
+        }
+    }
+    state.counters["models"] = static_cast<double>(objects.size());
+    state.counters["boxes"] = static_cast<double>(boxes);
+}
+BENCHMARK(BM_FitBoxesOfEverySampleModel)->Unit(benchmark::kMillisecond);
 
 // 1,000 copies of a ship, each with a world transform of its own (as bodies bind theirs).
 struct Ships {

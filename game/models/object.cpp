@@ -151,7 +151,7 @@ void cssObject::vDefaults() {
     ++s_iLiveCount;
     pChildren = std::make_shared<std::vector<std::unique_ptr<cssObject>>>();
     pChildren2 = std::make_shared<std::vector<std::unique_ptr<cssObject>>>();
-    pBoxes = std::make_shared<std::vector<cssOrientedBox>>();
+    pBoxes = std::make_shared<std::vector<stcOrientedBox>>();
     pNavigation = std::make_shared<cssNavigationData>();
 }
 

@@ -15,6 +15,7 @@
 
 #include "game/models/generate.h"
 #include "game/models/model.h"
+#include "game/models/orientedbox.h"
 #include "platform/math/d3dtypes.h"
 
 class cssObjMesh;
@@ -32,12 +33,6 @@ struct ForcedLevelOfDetail {
 };
 extern ForcedLevelOfDetail g_ForcedLevelOfDetail;
 
-// One oriented box around a mesh of the box model: centre, three axes, half extents.
-struct cssOrientedBox {
-    D3DVECTOR rCentre{0, 0, 0};
-    D3DVECTOR rAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    D3DVECTOR rHalf{0, 0, 0};
-};
 
 // Navigation marker chains of an instance.
 struct cssNavigationData {
@@ -80,7 +75,7 @@ public:
     int32_t bOwnsChildren2 = 1;
     std::shared_ptr<std::vector<std::unique_ptr<cssObject>>> pChildren2;
     int32_t bOwnsBoxes = 1;
-    std::shared_ptr<std::vector<cssOrientedBox>> pBoxes;
+    std::shared_ptr<std::vector<stcOrientedBox>> pBoxes;
     int32_t iCopiedWord = 0;
     int32_t bOwnsMarkers = 1;
     std::shared_ptr<cssNavigationData> pNavigation;

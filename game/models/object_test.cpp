@@ -418,18 +418,19 @@ TEST_F(ObjectTest, OrientedBoxesFollowTheBoxModelIndex) {
         const cssModel* around = c.boxModel ? ship->pBoxModel.get() : ship->pGetModel(0);
         ASSERT_NE(around, nullptr);
         ASSERT_EQ(static_cast<int>(ship->pBoxes->size()), MeshCount(*around));
-        // Each box holds every vertex of its mesh, in the identity orientation.
+        // Each box holds every vertex of its mesh along its own axes.
         size_t k = 0;
         for (const cssModelLevel* l : around->levels)
             for (const cssMesh* mesh : l->meshes) {
-                const cssOrientedBox& b = (*ship->pBoxes)[k++];
-                EXPECT_EQ(b.rAxes[0].x, 1.0f);
+                const stcOrientedBox& b = (*ship->pBoxes)[k++];
                 ASSERT_TRUE(mesh->pVTX);
-                for (const cssVertex& v : mesh->pVTX->vertices) {
-                    EXPECT_LE(std::fabs(v.x - b.rCentre.x), b.rHalf.x + 1e-4f);
-                    EXPECT_LE(std::fabs(v.y - b.rCentre.y), b.rHalf.y + 1e-4f);
-                    EXPECT_LE(std::fabs(v.z - b.rCentre.z), b.rHalf.z + 1e-4f);
-                }
+                const float lo[3] = {b.rMin.x, b.rMin.y, b.rMin.z}, hi[3] = {b.rMax.x, b.rMax.y, b.rMax.z};
+                for (const cssVertex& v : mesh->pVTX->vertices)
+                    for (int a = 0; a < 3; ++a) {
+                        const float d = v.x * b.frame.m[a][0] + v.y * b.frame.m[a][1] + v.z * b.frame.m[a][2];
+                        EXPECT_GE(d, lo[a]);
+                        EXPECT_LE(d, hi[a]);
+                    }
             }
     }
 }

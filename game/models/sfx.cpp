@@ -381,32 +381,19 @@ void vReadRefAndBoxModels(cssObject& object) {
     vMakeOrientedBoxes(object);
 }
 
-void vFitOrientedBox(cssOrientedBox& box, const cssMesh& mesh) {
-    box = cssOrientedBox{};
-    const cssVTX* vtx = mesh.pVTX.get();
-    if (!vtx || vtx->vertices.empty()) return;
-    D3DVECTOR lo{vtx->vertices[0].x, vtx->vertices[0].y, vtx->vertices[0].z}, hi = lo;
-    for (const cssVertex& v : vtx->vertices) {
-        lo = D3DVECTOR{std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = D3DVECTOR{std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-    }
-    box.rCentre = D3DVECTOR{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
-    box.rHalf = D3DVECTOR{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
-}
-
 void vMakeOrientedBoxes(cssObject& object) {
     const cssModel* model = object.pBoxModel ? object.pBoxModel.get()
                             : object.pRefModel ? object.pRefModel.get()
                                                : object.pGetModel(0);
     if (!model) return;
-    std::vector<cssOrientedBox> boxes;
+    std::vector<stcOrientedBox> boxes;
     for (const cssModelLevel* level : model->levels)
         for (const cssMesh* mesh : level->meshes) {
             boxes.emplace_back();
             vFitOrientedBox(boxes.back(), *mesh);
         }
     if (boxes.empty()) return;
-    object.pBoxes = std::make_shared<std::vector<cssOrientedBox>>(std::move(boxes));
+    object.pBoxes = std::make_shared<std::vector<stcOrientedBox>>(std::move(boxes));
     object.bOwnsBoxes = 1;
 }
 

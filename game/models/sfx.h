@@ -19,7 +19,6 @@ class cssMesh;
 class cssObject;
 class cssObjMesh;
 struct cssNavigationData;
-struct cssOrientedBox;
 
 // A plain file name: not empty, no '/', '\\', ':' and no "..".
 bool bIsPlainCompanionName(const char* name);
@@ -139,12 +138,8 @@ std::vector<std::string> ReadInstanceModelLines(const char* name);
 // "RefModelIndex" and "BoxModelIndex": the ref model and the box model taken
 // out of the instance's model list when the values are within bounds.
 void vReadRefAndBoxModels(cssObject& object);
-// One oriented box around the vertices of the mesh's vertex buffer, in the
-// identity orientation: the centre and half extents of their bounds (an empty
-// box at the origin for a mesh without vertices).
-void vFitOrientedBox(cssOrientedBox& box, const cssMesh& mesh);
-// The instance's oriented boxes: one per mesh of the box model (else the ref
-// model, else model 0), level by level.
+// The instance's oriented boxes (orientedbox.h): one per mesh of the box
+// model (else the ref model, else model 0), level by level.
 void vMakeOrientedBoxes(cssObject& object);
 // The debris pieces of the first model line's set: one instance per child
 // set of each child list, each with its ".adi" file read (the first list's

@@ -1,8 +1,8 @@
 // The body core under load: the 8 x 250 ship scenario ticking in the real
-// world's tick (with the collision stand-in, and without collisions), the
-// same fleets fighting, the
-// collision stand-in alone on them, the creation and destruction of
-// 10,000 bodies, and a compact save of 2,000 ships.
+// world's tick (with the collision manager, and without collisions), the
+// same fleets fighting, the collision pass alone on them and on a wide
+// battlefield, the creation and destruction of 10,000 bodies, and a compact
+// save of 2,000 ships.
 #include "cmake/bench/bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,9 @@
 #include "game/shell/config/settings.h"
 #include "game/world/testing/battle.h"
 #include "game/world/testing/scenario.h"
+#include "game/bodies/bodykinds.h"
 #include "game/world/worldbodylist.h"
+#include "game/world/worldcollisions.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ BENCHMARK(BM_Tick8x250NoCollisions)->Unit(benchmark::kMillisecond);
 // that 2,000 ships fight through the measured ticks. The first 300 ticks (the
 // closing in) run before the measurement.
 void BM_Fight8x250(benchmark::State& state) {
-    FightScenario battle(8, 250, 7, 1500.0f);
+    FightScenario battle(250, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int t = 0, n = qelbench::sized(300, 10); t < n; ++t) battle.vTick();  // 10 in the smoke run
     state.counters["ships_at_start"] = battle.iLivingAll();
@@ -57,7 +59,7 @@ BENCHMARK(BM_Fight8x250)->Unit(benchmark::kMillisecond)->Iterations(qelbench::it
 // the pooled bolts; losses replaced as above. The first 300 ticks bring the
 // groups into range.
 void BM_Tick8x250Fighting(benchmark::State& state) {
-    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    BattleScenario battle(200, 50, BattleSites{}, 7);
     battle.bReplaceLosses = true;
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     state.counters["ships_at_start"] = battle.iAliveAll();
@@ -67,10 +69,11 @@ void BM_Tick8x250Fighting(benchmark::State& state) {
 }
 BENCHMARK(BM_Tick8x250Fighting)->Unit(benchmark::kMillisecond)->Iterations(qelbench::iterations(1000));
 
-// The collision stand-in alone on the fighting 8 x 250 battle's bodies
-// (ships, bolts and missiles) once the groups have closed in.
+// The collision pass alone on the fighting 8 x 250 battle's bodies (ships,
+// bolts and missiles) once the groups have closed in: every body is within
+// range of every other.
 void BM_Collisions8x250Fighting(benchmark::State& state) {
-    BattleScenario battle(8, 200, 50, 1500.0f, 7);
+    BattleScenario battle(200, 50, BattleSites{}, 7);
     for (int i = 0, n = qelbench::sized(300, 10); i < n; ++i) battle.vTick();  // 10 in the smoke run
     std::vector<cssBodyTransform*> bodies;
     WorldHarness::vListBodies(bodies);
@@ -79,6 +82,33 @@ void BM_Collisions8x250Fighting(benchmark::State& state) {
     state.counters["pairs_tested"] = battle.world.collisions.iPairsTested();
 }
 BENCHMARK(BM_Collisions8x250Fighting)->Unit(benchmark::kMillisecond);
+
+// The collision pass on a wide battlefield: 2,000 moving bodies and 500
+// asteroids spread over 300,000 x 300,000 units (x and z), 2,000 high.
+void BM_CollisionPass2000And500(benchmark::State& state) {
+    WorldHarness world(8);
+    uint64_t seed = 0x2500;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * static_cast<float>(seed >> 40) / 16777216.0f;
+    };
+    for (int i = 0; i < 2500; ++i) {
+        const bool rock = i < 500;
+        const D3DVECTOR at(next(-150000, 150000), next(-1000, 1000), next(-150000, 150000));
+        cssBody* b = world.pAddMarker(rock ? TRANSFORMTYPE_ASTEROID : TRANSFORMTYPE_SHIP, rock ? next(50, 500) : next(8, 40), at);
+        b->IsCollidable = 1;
+        b->usTestLevel = 3;
+        b->sDetailFlags = 1;
+        if (!rock) b->rTranslationSpeed = D3DVECTOR(next(-20, 20), next(-2, 2), next(-20, 20));
+    }
+    const std::vector<cssBodyTransform*> bodies = cssBodyTransform::AllBodyTransforms();
+    for (auto _ : state) world.collisions.vUpdate(bodies);
+    state.counters["pairs"] = world.collisions.iPairsTested();
+    state.counters["proximities"] = World_rCollisions().iProximityCount;
+    state.counters["contacts"] = World_rCollisions().iContactCount;
+    world.vClear();
+}
+BENCHMARK(BM_CollisionPass2000And500)->Unit(benchmark::kMillisecond);
 
 void BM_CreateDestroy10k(benchmark::State& state) {
     WorldHarness world(8);

@@ -127,17 +127,6 @@ void vRestoreSunLightColor(cssBody* sun);
 void vChkBodiesVisibility(cssScene* scene, cssNode* bodies);
 // The first fog body of the fog list (none in the stand-in).
 cssBody* pGetFirstFogBody();
-// The collision manager's pair test: records the contacts of the pair in
-// their collision data. The stand-in manager has no shapes to test: a pair
-// touches only when its contact table holds a record whose other object is
-// the pair's second, and that record becomes the first's only contact (the
-// stand-in world leaves the table empty, tests fill it).
-class cssWorldTransform;
-bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool forced);
-struct WorldStandinContacts {
-    std::vector<stcContact> contacts;
-};
-extern WorldStandinContacts g_WorldStandinContacts;
 // The interface's player camera is attached to a body.
 bool bPlayerCameraAttached();
 // The local player's index (detection bits).

@@ -69,16 +69,5 @@ void vSetSunLightColor(cssBody*, float, float, float, bool) {}
 void vRestoreSunLightColor(cssBody*) {}
 
 cssBody* pGetFirstFogBody() { return nullptr; }
-WorldStandinContacts g_WorldStandinContacts;
-
-bool bCollisionTestPair(cssWorldTransform* first, cssWorldTransform* second, bool) {
-    for (stcContact& contact : g_WorldStandinContacts.contacts) {
-        if (contact.prOther != second) continue;
-        contact.pNext = nullptr;
-        first->pContacts = &contact;
-        return true;
-    }
-    return false;
-}
 bool bPlayerCameraAttached() { return false; }
 int iLocalPlayerIndex() { return 0; }

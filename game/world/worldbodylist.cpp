@@ -132,7 +132,8 @@ WorldBodyListHook g_BodyListHook;
 }  // namespace
 
 cssBodyList::cssBodyList(int capacityHint, cssBodyTransform** chain) {
-    (void)capacityHint;  // the nodes come from the pool
+    // The nodes come from the pool; the index is sized by the hint.
+    places.reserve(static_cast<size_t>(capacityHint > 0 ? capacityHint : 0));
     for (int i = 0; i < kHeads; ++i) {
         pHeads[i] = new cssNode(nullptr);
         if (i > 0) pHeads[i]->vInsertAfter(pHeads[i - 1]);
@@ -156,26 +157,51 @@ void cssBodyList::vFree() {
     for (cssNode*& head : pHeads) head = nullptr;
     iBodyCount = 0;
     iSorted = 0;
+    places.clear();
 }
 
-cssNode* cssBodyList::pLevelHead(int level) const {
-    if (level < 0) return pHeads[0];
-    return pHeads[(level > kLevelHeads - 1 ? kLevelHeads - 1 : level) + 1];
+int cssBodyList::iHeadIndex(int level) const {
+    if (level < 0) return 0;
+    return (level > kLevelHeads - 1 ? kLevelHeads - 1 : level) + 1;
 }
+
+void cssBodyList::vLink(cssBodyTransform* body, int level) {
+    const int head = iHeadIndex(level);
+    auto* node = new cssNode(body);
+    node->vInsertAfter(pHeads[head]);
+    places[body] = Place{node, head};
+}
+
+void cssBodyList::vMarkRemoved(cssNode* node, cssBodyTransform* body) {
+    node->pData = kRemovedEntry;
+    if (!body) return;
+    const auto at = places.find(body);
+    if (at != places.end() && at->second.pNode == node) places.erase(at);
+}
+
+cssNode* cssBodyList::pLevelHead(int level) const { return pHeads[iHeadIndex(level)]; }
 
 int cssBodyList::iAdd(cssBodyTransform* body) {
     if (!body || !pHeads[0]) return -1;
-    auto* node = new cssNode(body);
-    node->vInsertAfter(pLevelHead(body->iListLevel));
+    vLink(body, body->iListLevel);
     ++iBodyCount;
     return 0;
 }
 
 int cssBodyList::iRemove(cssBodyTransform* body) {
     if (!body || !pHeads[0]) return -1;
+    // The indexed node is the body's newest; when it follows the head of the
+    // body's level it is the first entry of the body in that segment (each
+    // node goes right after its head), the one the walk below would find.
+    const auto at = places.find(body);
+    if (at != places.end() && at->second.iHead == iHeadIndex(body->iListLevel) && at->second.pNode->pData == body) {
+        vMarkRemoved(at->second.pNode, body);
+        --iBodyCount;
+        return 0;
+    }
     for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
         if (n->pData == body) {
-            n->pData = kRemovedEntry;
+            vMarkRemoved(n, body);
             --iBodyCount;
             break;
         }
@@ -188,8 +214,8 @@ int cssBodyList::iMove(cssBodyTransform* body, int level) {
     if (body->iTransformType == TRANSFORMTYPE_WORLDTRANSFORM || body->iListLevel == level) return 0;
     for (cssNode* n = pLevelHead(body->iListLevel)->pNext; n && n->pData; n = n->pNext) {
         if (n->pData != body) continue;
-        n->pData = kRemovedEntry;
-        (new cssNode(body))->vInsertAfter(pLevelHead(level));
+        vMarkRemoved(n, body);
+        vLink(body, level);
         body->iListLevel = level;
         vRelevelAttached(body, body);
         break;
@@ -221,9 +247,9 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
         bool inRing = false;
         for (const cssBodyTransform* p : g_ReleveledParents) inRing = inRing || p == b;
         if (inRing) continue;
-        entry->pData = kRemovedEntry;
+        vMarkRemoved(entry, b);
         b->iListLevel = parent->iListLevel + 1;
-        (new cssNode(b))->vInsertAfter(pLevelHead(b->iListLevel));
+        vLink(b, b->iListLevel);
         vRelevelAttached(b, origin);
     }
     g_ReleveledParents.pop_back();
@@ -232,7 +258,7 @@ void cssBodyList::vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* o
 void cssBodyList::vRelink(cssBodyTransform* const* bodies, int count) {
     if (!pHeads[0]) return;
     for (cssNode* n = pHeads[0]->pNext; n; n = n->pNext)
-        if (pBodyOf(n)) n->pData = kRemovedEntry;
+        if (cssBodyTransform* b = pBodyOf(n)) vMarkRemoved(n, b);
     vPurge();
     iBodyCount = 0;
     // Each goes right after its level's head: the last one first.

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 struct cssNode;
 class cssBodyTransform;
@@ -126,6 +127,20 @@ private:
     int iSorted = 0;
     int iLeftOut = 0;
     bool bLeftOutReported = false;
+    // Where each body was last linked (its newest node and the head that node
+    // follows), so that removing a body needs no walk. A marked entry leaves
+    // the index, so the index never names a node the purge frees.
+    struct Place {
+        cssNode* pNode;
+        int iHead;
+    };
+    std::unordered_map<const cssBodyTransform*, Place> places;
+
+    // Links a new node for the body after the head of its level and notes it.
+    void vLink(cssBodyTransform* body, int level);
+    // Marks the entry removed (and out of the index).
+    void vMarkRemoved(cssNode* node, cssBodyTransform* body);
+    int iHeadIndex(int level) const;
 };
 
 // The running world's one list (null without a world).

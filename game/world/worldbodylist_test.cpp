@@ -148,6 +148,43 @@ TEST_F(BodyList, RemovalMarksUntilThePurgeAndWantsTheRecordedLevel) {
     list->iAdd(b);
 }
 
+// Removal goes through the list's index of the bodies' newest entries; it
+// must take the entry the walk of the level would: the first one.
+TEST_F(BodyList, RemovalTakesTheFirstEntryAfterDoubleLinksMovesAndRelinks) {
+    using Bodies = std::vector<cssBodyTransform*>;
+    Probe* a = pMake(TRANSFORMTYPE_BODYTRANSFORM, 1);
+    Probe* b = pMake(TRANSFORMTYPE_BODYTRANSFORM, 1);
+    // Linked twice in its level: the newest entry goes first, then the older.
+    list->iAdd(a);
+    EXPECT_EQ(Order(), (Bodies{a, b, a}));
+    list->iRemove(a);
+    EXPECT_EQ(Order(), (Bodies{b, a}));
+    list->vPurge();
+    list->iRemove(a);
+    EXPECT_EQ(Order(), (Bodies{b}));
+    EXPECT_EQ(list->iCount(), 1);
+    // Moved to another level: its entry there goes.
+    list->iMove(b, 4);
+    list->vPurge();
+    list->iRemove(b);
+    EXPECT_EQ(Order(), Bodies{});
+    EXPECT_EQ(list->iCount(), 0);
+    // Relinked as a loaded world is: each comes out of its new entry.
+    Probe* c = pMake(TRANSFORMTYPE_BODYTRANSFORM, 0);
+    list->iAdd(a);
+    list->iAdd(b);
+    cssBodyTransform* saved[] = {c, a, b};
+    list->vRelink(saved, 3);
+    list->vPurge();
+    EXPECT_EQ(Order(), (Bodies{c, a, b}));
+    list->iRemove(a);
+    list->vPurge();
+    list->iRemove(c);
+    EXPECT_EQ(Order(), (Bodies{b}));
+    EXPECT_EQ(list->iCount(), 1);
+    EXPECT_EQ(iEntries(), cssBodyList::kHeads + 2);
+}
+
 TEST_F(BodyList, AttachToLevel31KeepsTheFieldAndUsesList31) {
     Probe* parent = pMake(TRANSFORMTYPE_BODYTRANSFORM, 31);
     Probe* other31 = pMake(TRANSFORMTYPE_BODYTRANSFORM, 31);

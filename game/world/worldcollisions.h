@@ -1,37 +1,194 @@
-// The collision manager's part of the update tick: it collects the bodies
-// of the tick and pairs them, counting contacts and proximity records.
+// The collision manager: once per update tick it copies every collidable body
+// into a flat table, pairs the moving bodies with everything entered before
+// them, classifies each pair (near, spheres meeting, boxes meeting) and
+// writes the results into per-body contact and proximity lists. The bodies'
+// responses, steering and weapons read the lists later in the same tick; the
+// pair tests other subsystems run between ticks append to the same lists.
+//
+// Pairing order: the scenery (asteroids, suns, planets) is entered first and
+// never paired within itself; then entry i (ascending) meets every entry j
+// below it (ascending), and each record goes to the head of its body's list.
+// The order of every list, and the strongest contact (the later of equal
+// kinds), follow from it; the grid that finds the candidates visits them in
+// exactly that order.
 #pragma once
 
-#include "game/foundation/installed.h"
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-class cssWorldCollisions {
+#include "game/scene/motion/collisions.h"
+#include "platform/math/d3dtypes.h"
+
+class cssBodyTransform;
+class cssWorldTransform;
+
+enum CollisionKind : int32_t {
+    COLLISION_NONE = 0,
+    COLLISION_NEAR = 1,
+    COLLISION_SPHERES = 4,
+    COLLISION_BOXES = 7,
+};
+
+// The per-body records of the two stores (their readers are the accessors of
+// cssCollisions).
+using stcCollisionContact = stcContact;
+using stcCollisionProximity = stcProximity;
+
+// One collidable body as the pass reads it, copied at the start of the pass.
+struct alignas(16) stcCollisionEntry {
+    float fHalfRange = 0.0f;
+    D3DVECTOR rPosition{0.0f, 0.0f, 0.0f};
+    float fRadius = 0.0f;
+    D3DVECTOR rVelocity{0.0f, 0.0f, 0.0f};
+    int32_t iType = 0;
+    cssWorldTransform* pBody = nullptr;
+    // Bit 0: tested with its oriented boxes.
+    uint16_t usFlags = 0;
+    // 0 near only, 1 spheres, 2 model boxes, 3 or more box lists.
+    uint16_t usLevel = 0;
+    // The ship's first formation when "flag_user8" is on; else null.
+    const cssBodyTransform* pGroup = nullptr;
+};
+
+// The result of testing one pair.
+struct stcCollisionTest {
+    int32_t iKind = COLLISION_NONE;
+    float fDist2 = 0.0f;
+    // The sum of the radii squared less the smallest squared distance of the
+    // centres along their relative motion (0 when they overlap already).
+    float fPenetration = 0.0f;
+    // Spheres: the time of closest approach; boxes: the entry time.
+    float fTime = 0.0f;
+    float fRelSpeed2 = 1.0f;
+    // Relative position dotted with relative velocity (second less first).
+    float fApproach = 0.0f;
+};
+
+// Records handed out by a counter from chunks that are allocated when first
+// needed and kept: a record never moves, and the order of the records is the
+// order they were taken in, however many a tick needs.
+template <class Record>
+class CollisionStore {
 public:
-    // Collects the entries of this tick; false when there are none.
-    bool bCollect();
-    // The live zones join, then every pair is tested.
-    void vFindPairs();
-    // The counters the tick's flush zeroes.
+    static constexpr int kChunkBits = 16;
+    static constexpr int kChunkSize = 1 << kChunkBits;
+
+    Record& rTake(int32_t index) {
+        const size_t chunk = static_cast<size_t>(index) >> kChunkBits;
+        if (chunk >= m_Chunks.size()) vGrow(chunk);
+        return m_Chunks[chunk][static_cast<size_t>(index) & (kChunkSize - 1)];
+    }
+    const Record& rAt(int32_t index) const {
+        return m_Chunks[static_cast<size_t>(index) >> kChunkBits][static_cast<size_t>(index) & (kChunkSize - 1)];
+    }
+    size_t iCapacity() const { return m_Chunks.size() * kChunkSize; }
+
+private:
+    void vGrow(size_t chunk) {
+        while (m_Chunks.size() <= chunk) m_Chunks.push_back(std::make_unique<Record[]>(kChunkSize));
+    }
+    std::vector<std::unique_ptr<Record[]>> m_Chunks;
+};
+
+class cssCollisionManager {
+public:
+    // The sizes the table and the stores were first planned with; a tick
+    // that passes them is noted once in the log (the stores grow).
+    static constexpr int kPlannedEntries = 4096;
+    static constexpr int kPlannedRecords = 655360;
+
+    cssCollisionManager();
+    cssCollisionManager(const cssCollisionManager&) = delete;
+    cssCollisionManager& operator=(const cssCollisionManager&) = delete;
+
+    const float fRange = 50000.0f;
+    int32_t iEntryCount = 0;
+    int32_t iFirstDynamic = 0;
+    // Records taken from the two stores this tick; the world's collision and
+    // proximity counters.
+    int32_t iContactCount = 0;
+    int32_t iProximityCount = 0;
+    // 1 where bodies of the two kinds may collide.
+    int32_t aiCollide[46][46];
+
+    // The broadphase table (iEntryCount entries are this tick's).
+    const stcCollisionEntry* pEntries() const { return m_Entries.data(); }
+    const stcCollisionEntry& rEntry(int i) const { return m_Entries[static_cast<size_t>(i)]; }
+    // Record k of a store (k below the count).
+    const stcCollisionContact& rContact(int32_t k) const { return m_Contacts.rAt(k); }
+    const stcCollisionProximity& rProximity(int32_t k) const { return m_Proximities.rAt(k); }
+
+    // The start of a tick: every counter 0.
     void vResetCounters();
+    // Starts the pass: the counters, then the scenery (asteroids, suns,
+    // planets of the world's body transforms), then the other bodies of
+    // `list` in order. True when an entry was made.
+    bool bCollectBodies(const std::vector<cssBodyTransform*>& list, bool reset);
+    // The live zones join (after a collection that made entries).
+    void vAddZones();
+    // Appends one entry.
+    void vAddBody(cssBodyTransform* body);
+    // Pairs and classifies the entries, recording the results.
+    void vFindPairs();
+    // Writes the records of one tested pair for both bodies.
+    void vRecordPair(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test);
 
-    int iContacts = 0;
-    int iProximities = 0;
-    int iPairTests = 0;
-    int iBoxTests = 0;
+    // The classification of the pass for two entries that passed the type,
+    // group and range checks (box tests included); A is the later entry.
+    void vClassify(const stcCollisionEntry& A, const stcCollisionEntry& B, stcCollisionTest& test);
+    // The checks before it: the type table, the group, the x-z range.
+    bool bMayPair(const stcCollisionEntry& A, const stcCollisionEntry& B) const;
+
+    // Tests and records one pair now (forced: whatever the live flags and
+    // the type table say); always false, the result is in the records.
+    bool bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool force);
+    // The body against every body in the other's proximity list.
+    void vTestAgainstList(cssWorldTransform* body, const cssCollisions& other);
+
+    // The pair tests (time in ticks, 0 now to 1 the next tick).
+    bool bSweptSpheres(const cssWorldTransform* A, const cssWorldTransform* B, stcCollisionTest& test) const;
+    bool bSweptBoxes(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const;
+    static bool bSweepAxis(const D3DVECTOR& axis, const D3DVECTOR& displacementA, const D3DVECTOR& displacementB,
+                           const D3DVECTOR cornersA[8], const D3DVECTOR cornersB[8], float& entry, float& exit);
+    bool bBoxVsSphere(const cssWorldTransform* box, const cssWorldTransform* sphere, float& time) const;
+    bool bBoxListsHit(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const;
+    bool bBoxListVsSphere(const cssWorldTransform* box, const cssWorldTransform* sphere, float& time) const;
+
+    // Pairs examined (passed the type table, the group and the range) in
+    // the last pass, and box tests run.
+    int iPairsExamined() const { return m_iPairsExamined; }
+    int iBoxTests() const { return m_iBoxTests; }
+
+private:
+    // The box tests of a sphere contact of bodies at level 2 or more.
+    void vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
+                   stcCollisionTest& test);
+    void vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B);
+    // The records of a pair whose bodies are known to be in play.
+    void vWriteRecords(cssWorldTransform* first, cssWorldTransform* second, const stcCollisionTest& test);
+    bool bEntered(const cssBodyTransform* body) const;
+    void vFindPairsPlain();
+    void vFindPairsGrid();
+
+    std::vector<stcCollisionEntry> m_Entries;
+    CollisionStore<stcCollisionContact> m_Contacts;
+    CollisionStore<stcCollisionProximity> m_Proximities;
+    // The zones the collection entered (so that the zone step does not enter
+    // them twice).
+    std::vector<const cssBodyTransform*> m_ZonesEntered;
+    // The grid's working lists, kept from pass to pass.
+    struct Grid;
+    std::unique_ptr<Grid> m_pGrid;
+    int m_iPairsExamined = 0;
+    int m_iBoxTests = 0;
+    bool m_bToldEntries = false, m_bToldRecords = false;
 };
 
-// The running world's collision manager.
-cssWorldCollisions& World_rCollisions();
+// The world's one collision manager (built on first use, kept to the end).
+cssCollisionManager& World_rCollisions();
 
-// The pair pass the collision step runs until the collision manager is
-// built: whoever runs a world with contacts (the test worlds, the tools)
-// installs one; the default collects nothing and finds no pair.
-class WorldCollisionPass {
-public:
-    virtual ~WorldCollisionPass() = default;
-    // Whether this tick has bodies to pair.
-    virtual bool bCollect() { return false; }
-    // Pairs the bodies of the tick, writes their contact and proximity
-    // lists and the counts into `counters`.
-    virtual void vFindPairs(cssWorldCollisions& counters) { (void)counters; }
-};
-inline WorldCollisionPass& World_CollisionPass() { return qel::Installed<WorldCollisionPass>::get(); }
+// Whether the two bodies, moving with the given velocities, come within the
+// distance of each other (the last argument is not used).
+bool bWithinDistance(const cssWorldTransform* first, const D3DVECTOR& firstVelocity, const cssWorldTransform* second,
+                     const D3DVECTOR& secondVelocity, float distance, int unused);

@@ -10,6 +10,7 @@
 #include "game/scene/viewport.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
+#include "game/world/worldcollisions.h"
 #include "platform/time/time.h"
 
 int RenderStats[6] = {};
@@ -132,7 +133,7 @@ cssNode* pCollectInterior(cssCamera& camera, cssNode* bodies) {
     camera.dwExtra[0] = camera.dwExtra[1] = camera.dwExtra[2] = 0;
     int16_t savedDetail = carrier->sDetailFlags;
     carrier->sDetailFlags = 1;
-    bCollisionTestPair(&camera, carrier, true);
+    World_rCollisions().bTestPair(&camera, carrier, true);
     carrier->sDetailFlags = savedDetail;
     camera.TranslationVector = savedPosition;
     camera.WorldMatrix = savedWorld;

@@ -311,18 +311,15 @@ TEST(RenderPixelsTest, QuadsAndTheStatusOverlayReachThePixelsOnEgl) {
 
 namespace {
 
-// The collision manager finds the eye inside the carrier: a detailed contact
-// (kind 7) with it, while the scope lives.
-class EyeInsideCarrier {
-public:
-    explicit EyeInsideCarrier(cssBody* carrier) {
-        stcContact inside;
-        inside.iKind = 7;
-        inside.prOther = carrier;
-        g_WorldStandinContacts.contacts.push_back(inside);
-    }
-    ~EyeInsideCarrier() { g_WorldStandinContacts.contacts.clear(); }
-};
+// The carrier's hull for the collision manager's test of the eye: a box of
+// the given half size round the carrier's centre.
+void vGiveHull(cssBody* carrier, float half) {
+    BodyNode hull;
+    hull.name = "HULL01";
+    hull.rMin = D3DVECTOR(-half, -half, -half);
+    hull.rMax = D3DVECTOR(half, half, half);
+    carrier->model.nodes = {hull};
+}
 
 // A carrier's interiors without doors: per interior one berth, one interior
 // mesh and one plot (the door component builds a parking formation for it).
@@ -360,7 +357,18 @@ TEST_F(RenderWorldTest, InsideACarrierOnlyTheCarrierAndItsOccupantsDraw) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;  // the eye is within its radius
-    EyeInsideCarrier inside(carrier);
+    // The eye (at the origin) 50 from the carrier's centre: within its
+    // sphere, but outside a hull of half size 40. The collision manager's
+    // test finds no detailed contact; everything draws.
+    vGiveHull(carrier, 40.0f);
+    carrier->sDetailFlags = 0;  // the eye's test turns the box test on for its length only
+    g_Settings.Scene.cam_interior = 1;
+    EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
+    EXPECT_EQ(scene_->Camera.bInInterior, 0);
+    EXPECT_EQ(door.iDoorState, 0);
+    EXPECT_EQ(carrier->sDetailFlags, 0);
+    // A hull of half size 60 holds the eye.
+    vGiveHull(carrier, 60.0f);
     g_Settings.Scene.cam_interior = 0;
     EXPECT_EQ(drawnMeshes(frame()).size(), 4u);
     EXPECT_EQ(scene_->Camera.bInInterior, 0);
@@ -462,7 +470,7 @@ TEST_F(RenderWorldTest, InsideACarrierFormationsEnterAsTheirMembers) {
     carrier->pDoor = &door;
     carrier->fRadiusMax = 100.0f;
     carrier->fClearance = -10.0f;
-    EyeInsideCarrier inside(carrier);
+    vGiveHull(carrier, 60.0f);  // holds the eye
     std::vector<int> drawn = drawnMeshes(frame());
     std::sort(drawn.begin(), drawn.end());
     EXPECT_EQ(drawn, (std::vector<int>{2, 4, 5, 6, 7}));

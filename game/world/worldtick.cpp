@@ -71,10 +71,11 @@ void vStepCollisions() {
     const ProfileSectionScope section(kProfileUpdateCollisions);
     if (!g_Settings.Debug.flag_collisions) return;
     vTrace("vUpdateCollisions");
-    cssWorldCollisions& collisions = World_rCollisions();
-    if (collisions.bCollect()) collisions.vFindPairs();
-    if (collisions.iContacts > iPeakCollisions) iPeakCollisions = collisions.iContacts;
-    if (collisions.iProximities > iPeakProximities) iPeakProximities = collisions.iProximities;
+    cssCollisionManager& collisions = World_rCollisions();
+    if (collisions.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true)) collisions.vAddZones();
+    collisions.vFindPairs();
+    if (collisions.iContactCount > iPeakCollisions) iPeakCollisions = collisions.iContactCount;
+    if (collisions.iProximityCount > iPeakProximities) iPeakProximities = collisions.iProximityCount;
 }
 
 enum class TriggerOutcome { GoOn, Restart, Return };

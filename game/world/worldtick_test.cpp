@@ -280,10 +280,10 @@ TEST_F(WorldTickOrder, SwitchesAddOrSwapTheirSteps) {
     // Every update starts its statistics of mission updates afresh, and
     // every tick its collision counters.
     g_BehaviourTallies.iMissionUpdates = 7;
-    World_rCollisions().iContacts = 5;
+    World_rCollisions().iContactCount = 5;
     vWorldUpdate(1);
     EXPECT_EQ(g_BehaviourTallies.iMissionUpdates, 0);
-    EXPECT_EQ(World_rCollisions().iContacts, 0);
+    EXPECT_EQ(World_rCollisions().iContactCount, 0);
 }
 
 // Frames over every speed and pause: the ticks run, the ticks counted, and

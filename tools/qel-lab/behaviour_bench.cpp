@@ -94,7 +94,6 @@ struct MovingWorld {
         fighter.engine.fRotSpeed = 4.0f;
         fighter.engine.fRotThrust = 1.0f;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 150.0f;
         std::vector<cssBody*> goals;
         for (int g = 0; g < 8; ++g)
             goals.push_back(world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 1.0f,
@@ -191,7 +190,6 @@ struct FormationWorld {
         fighter.engine.fRotSpeed = 4.0f;
         fighter.engine.fRotThrust = 1.0f;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 150.0f;
         vCreateFormationDefinitions();
         for (int f = 0; f < 100; ++f) {
             const D3DVECTOR centre(static_cast<float>(f % 10) * 1500.0f, static_cast<float>(f / 10) * 1500.0f, 0.0f);

@@ -60,7 +60,9 @@ ArmedTypes::ArmedTypes()
     fighterModel.nodes = {MakeNode("GUN01", MESHALIAS_TRANSFORM, gunMin, gunMax),
                           MakeNode("SHLD01", MESHALIAS_TRANSFORM, {}, {}),
                           MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {}),
-                          MakeNode("BOOS01", MESHALIAS_GLOW, {}, {})};
+                          MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}),
+                          // The hull: the box the ship collides with.
+                          MakeNode("HULL01", MESHALIAS_NONE, {-3, -2, -8}, {3, 2, 8})};
     fighter.type.aWeaponSlots[0].pWeapon = &armoury.blaster;
     fighter.type.apDefense[0] = &armoury.shield;
     fighter.type.apSensor[0] = &armoury.sensor;
@@ -72,7 +74,8 @@ ArmedTypes::ArmedTypes()
                             MakeNode("TPDO01", MESHALIAS_TRANSFORM, {8, -1, -1}, {10, 1, 1}),
                             MakeNode("SHLD01", MESHALIAS_TRANSFORM, {}, {}),
                             MakeNode("RADR01", MESHALIAS_TRANSFORM, {}, {}),
-                            MakeNode("BOOS01", MESHALIAS_GLOW, {}, {})};
+                            MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}),
+                            MakeNode("HULL01", MESHALIAS_NONE, {-10, -5, -20}, {10, 5, 20})};
     destroyer.type.aWeaponSlots[0].pWeapon = &armoury.blaster;
     destroyer.type.aWeaponSlots[1].pWeapon = &armoury.blaster;
     destroyer.type.aWeaponSlots[2].pWeapon = &armoury.missile;
@@ -111,6 +114,7 @@ cssBodyModel TurretDestroyerModel(const cssBodyModel& plain) {
     arm.iParent = 1;
     std::vector<BodyNode> nodes = {hull, base, arm};
     for (BodyNode n : plain.nodes) {
+        if (n.name == "HULL01") continue;
         if (n.name == "GUN01") n.iParent = 2;
         nodes.push_back(n);
     }

@@ -25,7 +25,8 @@ struct TestArmoury {
 };
 
 // A fighter ("GUN01", "SHLD01", "RADR01") and a destroyer ("GUN01", "GUN02",
-// "MISS01", "TPDO01", "SHLD01", "RADR01") with their unit types.
+// "MISS01", "TPDO01", "SHLD01", "RADR01") with their unit types; each model's
+// hull "HULL01" is the box it collides with.
 struct ArmedTypes {
     TestArmoury armoury;
     TestUnitType fighter;

@@ -1,30 +1,60 @@
 #include "game/world/testing/battle.h"
 
+#include <algorithm>
+
 #include "game/foundation/random.h"
 #include "game/foundation/vecmath.h"
 #include "platform/math/detm.h"
 
 BattleScenario::BattleScenario(int players, int fighters, int destroyers, float ring, int32_t seed)
     : world(players, seed) {
-    world.collisions.fProximityRange = 60.0f;
     const float bound = ring + 3000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
-    m_iPerOwner = fighters + destroyers;
-    m_iDestroyers = destroyers;
     for (int p = 0; p < players; ++p) {
         const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
         m_Homes.push_back(D3DVECTOR(ring * detm::cosf(a), 0.0f, ring * detm::sinf(a)));
+    }
+    // One site: every ship of every player.
+    m_SiteSlots.resize(1);
+    vAddShips(players, fighters, destroyers);
+}
+
+BattleScenario::BattleScenario(int fighters, int destroyers, const BattleSites& sites, int32_t seed)
+    : world(sites.players, seed) {
+    const float bound = std::max(150000.0f, sites.fHalfWidth() + 3000.0f);
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    m_iSquadrons = std::max(1, sites.squadrons);
+    m_SiteSlots.resize(static_cast<size_t>(sites.iSites()));
+    for (int p = 0; p < sites.players; ++p)
+        for (int q = 0; q < m_iSquadrons; ++q) m_Homes.push_back(sites.rHome(p, q));
+    m_SlotSites.reserve(static_cast<size_t>(sites.players * (fighters + destroyers)));
+    for (int p = 0; p < sites.players; ++p)
+        for (int s = 0; s < fighters + destroyers; ++s)
+            m_SlotSites.push_back(sites.iSite(p, s % m_iSquadrons));
+    vAddShips(sites.players, fighters, destroyers);
+}
+
+void BattleScenario::vAddShips(int players, int fighters, int destroyers) {
+    m_iPerOwner = fighters + destroyers;
+    m_iDestroyers = destroyers;
+    for (int p = 0; p < players; ++p) {
         for (int s = 0; s < fighters + destroyers; ++s) {
+            const size_t slot = ships.size();
+            m_SiteSlots[SiteOf(slot)].push_back(static_cast<int>(slot));
             ships.emplace_back();
-            ships.back().vSet(pNewShip(p, s < destroyers));
+            ships.back().vSet(pNewShip(p, s));
         }
     }
     m_Targets.resize(ships.size());
 }
 
-cssShip* BattleScenario::pNewShip(int owner, bool big) {
-    const float spread = 40.0f * detm::sqrtf(static_cast<float>(m_iPerOwner));
-    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner)] + rGetRandomD3DVECTOR<D3DVECTOR>(-spread, spread);
+cssShip* BattleScenario::pNewShip(int owner, int slot) {
+    const bool big = slot < m_iDestroyers;
+    const int squadron = slot % m_iSquadrons;
+    const int perSquadron = (m_iPerOwner - squadron + m_iSquadrons - 1) / m_iSquadrons;
+    const float spread = 40.0f * detm::sqrtf(static_cast<float>(perSquadron));
+    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner * m_iSquadrons + squadron)] +
+                         rGetRandomD3DVECTOR<D3DVECTOR>(-spread, spread);
     return world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
                           big ? &types.destroyer.type : &types.fighter.type, owner, at, D3DVECTOR(0, 0, 0));
 }
@@ -34,7 +64,7 @@ void BattleScenario::vReplaceLosses() {
         if (pShip(i)) continue;
         const int slot = m_iPerOwner > 0 ? static_cast<int>(i) % m_iPerOwner : 0;
         const int owner = m_iPerOwner > 0 ? static_cast<int>(i) / m_iPerOwner : 0;
-        ships[i].vSet(pNewShip(owner, slot < m_iDestroyers));
+        ships[i].vSet(pNewShip(owner, slot));
         m_Targets[i].vSet(nullptr);
     }
 }
@@ -55,9 +85,11 @@ cssBodyTransform* BattleScenario::pPickTarget(size_t i) {
     cssShip* self = pShip(i);
     cssBodyTransform* best = nullptr;
     float bestD2 = 0.0f;
-    const int n = static_cast<int>(ships.size());
+    // Drawn from the ship's own site.
+    const std::vector<int>& site = m_SiteSlots[SiteOf(i)];
+    const int n = static_cast<int>(site.size());
     for (int k = 0; k < 4; ++k) {
-        cssShip* c = pShip(static_cast<size_t>(iGetRandomInt(0, n - 1)));
+        cssShip* c = pShip(static_cast<size_t>(site[static_cast<size_t>(iGetRandomInt(0, n - 1))]));
         if (!c || c->iTeamId == self->iTeamId) continue;
         const float d2 = SquareMagnitude(c->TranslationVector - self->TranslationVector);
         if (!best || d2 < bestD2) {

@@ -10,12 +10,17 @@
 #include "game/behaviour/steering.h"
 #include "game/foundation/reference.h"
 #include "game/world/testing/armed.h"
+#include "game/world/testing/battlesites.h"
 
 class BattleScenario {
 public:
     // players x (fighters, destroyers), each player's group around its home
     // on a ring of the given radius, facing the centre.
     BattleScenario(int players, int fighters, int destroyers, float ring, int32_t seed);
+    // players x (fighters, destroyers) in squadrons at the engagement sites of
+    // a 300,000-unit battlefield: every ship draws its targets from its own
+    // site, and a lost ship is replaced at its squadron's home.
+    BattleScenario(int fighters, int destroyers, const BattleSites& sites, int32_t seed);
     ~BattleScenario();
     BattleScenario(const BattleScenario&) = delete;
     BattleScenario& operator=(const BattleScenario&) = delete;
@@ -51,9 +56,12 @@ public:
 private:
     std::vector<BodyRef<cssBodyTransform>> m_Targets;  // per ship
     cssBodyTransform* pPickTarget(size_t shooter);
-    cssShip* pNewShip(int owner, bool big);
+    cssShip* pNewShip(int owner, int slot);  // slot among the owner's ships
     void vReplaceLosses();
-    std::vector<D3DVECTOR> m_Homes;  // per owner
-    std::vector<float> m_Spreads;
-    int m_iPerOwner = 0, m_iDestroyers = 0;
+    void vAddShips(int players, int fighters, int destroyers);
+    std::vector<D3DVECTOR> m_Homes;  // per owner and squadron
+    std::vector<int> m_SlotSites;    // per ship slot
+    std::vector<std::vector<int>> m_SiteSlots;  // the ship slots of each site, ascending
+    int m_iPerOwner = 0, m_iDestroyers = 0, m_iSquadrons = 1;
+    size_t SiteOf(size_t slot) const { return m_SlotSites.empty() ? 0 : static_cast<size_t>(m_SlotSites[slot]); }
 };

@@ -22,23 +22,28 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
     m_Model.name = "crowd";
     m_Model.fRadius = 8.0f;
     m_Model.nodes.push_back(MakeNode("BOOS01", MESHALIAS_GLOW, {}, {}));
-    world.collisions.fProximityRange = 60.0f;
-    world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
-    for (int i = 0; i < 16; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / 16.0f;
-        navPoints.push_back(world.pAddMarker(TRANSFORMTYPE_NAVPOINT, 20.0f,
-                                             D3DVECTOR(4000.0f * detm::cosf(a), 0.0f, 4000.0f * detm::sinf(a))));
+    m_Sites.players = players > 0 ? players : 1;
+    const float bound = std::max(150000.0f, m_Sites.fHalfWidth() + kNavRing + 3000.0f);
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    for (int site = 0; site < m_Sites.iSites(); ++site) {
+        const D3DVECTOR centre = m_Sites.rSiteCentre(site);
+        for (int i = 0; i < kNavPerSite; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kNavPerSite);
+            navPoints.push_back(world.pAddMarker(
+                TRANSFORMTYPE_NAVPOINT, 20.0f,
+                centre + D3DVECTOR(kNavRing * detm::cosf(a), 0.0f, kNavRing * detm::sinf(a))));
+        }
     }
     for (int p = 0; p < players; ++p) {
-        const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
-        const D3DVECTOR home(3000.0f * detm::cosf(a), 0.0f, 3000.0f * detm::sinf(a));
         for (int s = 0; s < shipsPerPlayer; ++s) {
-            const D3DVECTOR at = home + rGetRandomD3DVECTOR<D3DVECTOR>(-600.0f, 600.0f);
+            const int squadron = m_Sites.iSquadronOfSlot(s);
+            const D3DVECTOR at = m_Sites.rHome(p, squadron) + rGetRandomD3DVECTOR<D3DVECTOR>(-600.0f, 600.0f);
             TestUnitType& type = (s % 5 == 0) ? m_Destroyer : m_Fighter;
             cssShip* ship = world.pAddShip(&m_Model, &type.type, p, at, at + D3DVECTOR(0, 0, 1));
             ships.push_back(ship);
+            m_ShipSites.push_back(m_Sites.iSite(p, squadron));
             // A move to a point faces the point too (as the player's move orders give it).
-            cssBody* nav = navPoints[static_cast<size_t>(iGetRandomInt(0, 15))];
+            cssBody* nav = pNavPoint(ships.size() - 1, iGetRandomInt(0, kNavPerSite - 1));
             ship->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
         }
     }
@@ -46,12 +51,16 @@ CrowdScenario::CrowdScenario(int players, int shipsPerPlayer, int32_t seed)
 
 CrowdScenario::~CrowdScenario() { world.vClear(); }
 
+cssBody* CrowdScenario::pNavPoint(size_t ship, int index) const {
+    return navPoints[static_cast<size_t>(m_ShipSites[ship] * kNavPerSite + index)];
+}
+
 void CrowdScenario::vTick() {
     if (world.iUpdateCounter % 100 == 0) {
-        for (cssShip* s : ships)
+        for (size_t i = 0; i < ships.size(); ++i)
             if (iGetRandomInt(0, 9) == 0) {
-                cssBody* nav = navPoints[static_cast<size_t>(iGetRandomInt(0, 15))];
-                s->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
+                cssBody* nav = pNavPoint(i, iGetRandomInt(0, kNavPerSite - 1));
+                ships[i]->prGiveMission(MISSION_REACHNAVPOINT, nav, nav);
             }
     }
     world.vTick();
@@ -121,20 +130,35 @@ CombatUnitTypes::CombatUnitTypes()
 }
 
 FightScenario::FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius)
-    : world(players, seed) {
-    world.collisions.fProximityRange = 60.0f;
+    : world(players, seed), m_iPlayers(players) {
     const float bound = ringRadius * 2.0f + 2000.0f;
     world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
     for (int p = 0; p < players; ++p) {
         const float a = 6.2831853f * static_cast<float>(p) / static_cast<float>(players);
         m_Homes.push_back(D3DVECTOR(ringRadius * detm::cosf(a), 0.0f, ringRadius * detm::sinf(a)));
-        for (int s = 0; s < shipsPerPlayer; ++s)
-            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(pNewShip(p, s % 4 == 3));
     }
+    vAddShips(shipsPerPlayer);
 }
 
-cssShip* FightScenario::pNewShip(int owner, bool big) {
-    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner)] + rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
+FightScenario::FightScenario(int shipsPerPlayer, const BattleSites& sites, int32_t seed)
+    : world(sites.players, seed), m_iPlayers(sites.players), m_iSquadrons(std::max(1, sites.squadrons)) {
+    const float bound = std::max(150000.0f, sites.fHalfWidth() + 3000.0f);
+    world.vSetBounds(D3DVECTOR(-bound, -2000, -bound), D3DVECTOR(bound, 2000, bound));
+    for (int p = 0; p < sites.players; ++p)
+        for (int q = 0; q < m_iSquadrons; ++q) m_Homes.push_back(sites.rHome(p, q));
+    vAddShips(shipsPerPlayer);
+}
+
+void FightScenario::vAddShips(int shipsPerPlayer) {
+    for (int p = 0; p < m_iPlayers; ++p)
+        for (int s = 0; s < shipsPerPlayer; ++s)
+            ships.emplace_back(cssHandle<cssShip>::Weak).vSet(pNewShip(p, s));
+}
+
+cssShip* FightScenario::pNewShip(int owner, int slot) {
+    const bool big = slot % 4 == 3;
+    const D3DVECTOR at = m_Homes[static_cast<size_t>(owner * m_iSquadrons + slot % m_iSquadrons)] +
+                         rGetRandomD3DVECTOR<D3DVECTOR>(-150.0f, 150.0f);
     cssShip* ship = world.pAddShip(big ? &types.destroyerModel : &types.fighterModel,
                                    big ? &types.destroyer.type : &types.fighter.type, owner, at, D3DVECTOR(0, 0, 0));
     ship->iFogowar = 0xFFFFFFFFu;
@@ -142,18 +166,18 @@ cssShip* FightScenario::pNewShip(int owner, bool big) {
 }
 
 void FightScenario::vReplaceLosses() {
-    const int perOwner = static_cast<int>(ships.size() / std::max<size_t>(1, m_Homes.size()));
+    const int perOwner = static_cast<int>(ships.size() / static_cast<size_t>(std::max(1, m_iPlayers)));
     for (size_t i = 0; i < ships.size(); ++i) {
         cssShip* s = ships[i].pGet();
         if (s && !s->bDestroyed) continue;
         const int owner = perOwner > 0 ? static_cast<int>(i) / perOwner : 0;
-        ships[i].vSet(pNewShip(owner, static_cast<int>(i) % perOwner % 4 == 3));
+        ships[i].vSet(pNewShip(owner, perOwner > 0 ? static_cast<int>(i) % perOwner : 0));
     }
 }
 
 int FightScenario::iLivingAll() const {
     int n = 0;
-    for (size_t p = 0; p < m_Homes.size(); ++p) n += iLiving(static_cast<int>(p));
+    for (int p = 0; p < m_iPlayers; ++p) n += iLiving(p);
     return n;
 }
 

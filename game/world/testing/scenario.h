@@ -1,17 +1,22 @@
 // The crowded scenario of the determinism checks and the benchmark: players
 // x ships of two unit types, flying between nav points and retargeted from
-// the game random stream.
+// the game random stream. The ships gather in squadrons at the engagement
+// sites of a 300,000-unit field (BattleSites: two squadrons a site, the sites
+// farther apart than the collision range), each site with its own ring of
+// nav points, so that a ship's collision lists hold its own site's ships.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "game/world/testing/battlesites.h"
 #include "game/world/testing/worldharness.h"
 
 class CrowdScenario {
 public:
-    // Builds the world: nav points on a ring, ships around their player's home.
+    // Builds the world: nav points on a ring round each site, ships around
+    // their squadron's home.
     CrowdScenario(int players, int shipsPerPlayer, int32_t seed);
     ~CrowdScenario();
     // One tick; every 100 ticks a drawn tenth of the ships gets a new nav point.
@@ -21,9 +26,16 @@ public:
 
     WorldHarness world;
     std::vector<cssShip*> ships;
+    // kNavPerSite per site, site by site.
     std::vector<cssBody*> navPoints;
+    static constexpr int kNavPerSite = 16;
+    static constexpr float kNavRing = 3000.0f;
 
 private:
+    // Nav point `index` of the ship's site.
+    cssBody* pNavPoint(size_t ship, int index) const;
+    BattleSites m_Sites;
+    std::vector<int> m_ShipSites;  // per ship
     TestUnitType m_Fighter;
     TestUnitType m_Destroyer;
     cssBodyModel m_Model;
@@ -51,6 +63,9 @@ class FightScenario {
 public:
     // players x ships (every fourth a destroyer) on a ring of the radius.
     FightScenario(int players, int shipsPerPlayer, int32_t seed, float ringRadius);
+    // players x ships in squadrons at the engagement sites of a 300,000-unit
+    // battlefield (the nearest enemies are then those of the ship's own site).
+    FightScenario(int shipsPerPlayer, const BattleSites& sites, int32_t seed);
     ~FightScenario();
     void vTick();
     std::vector<uint64_t> Run(int ticks);
@@ -70,6 +85,8 @@ public:
 private:
     void vGiveAttacks();
     void vReplaceLosses();
-    cssShip* pNewShip(int owner, bool big);
-    std::vector<D3DVECTOR> m_Homes;  // per owner
+    cssShip* pNewShip(int owner, int slot);  // slot among the owner's ships
+    void vAddShips(int shipsPerPlayer);
+    std::vector<D3DVECTOR> m_Homes;  // per owner and squadron
+    int m_iPlayers = 0, m_iSquadrons = 1;
 };

@@ -1,9 +1,9 @@
 // A headless world for tests, tools and benchmarks on the real world: made by
 // bCreateWorld (no scenario) and ended by bDestroyWorld, its bodies in the
 // world body list, its tick the world's update tick (vWorldUpdate) with the
-// harness's pieces plugged into the world's seams: the collision and
-// proximity stand-in as the collision step's pair pass, the triggers' world
-// requests handed to their owner. The harness keeps what tests need around
+// harness's pieces plugged into the world's seams (the triggers' world
+// requests handed to their owner); its collision step is the world's
+// collision manager. The harness keeps what tests need around
 // that: the players' recorders, ship and marker makers, the world bounds,
 // the per-tick world checksum and the sound world's view of the bodies (fed
 // every tick).
@@ -57,31 +57,17 @@ public:
     const cssBodyModel* pGetModel(int table, int index) override;
 };
 
-// The collision manager's stand-in: sphere tests over the body list, pairs
-// found through a uniform grid and visited in list order (never by address).
-// Contact level 4 is recorded when the bounding spheres overlap; level 1
-// (spheres only near) is not recorded. Proximity lists hold the bodies within
-// the proximity range with their squared distance.
-class CollisionStandin {
+// The world's collision pass run on a chosen set of bodies, for tests that
+// look at contact and proximity lists outside the world's tick: the world's
+// collision manager collects the scenery and the given bodies, then pairs
+// them (worldcollisions.h).
+class HarnessCollisions {
 public:
-    float fProximityRange = 500.0f;
-    CollisionStandin();
-    ~CollisionStandin();
-    CollisionStandin(const CollisionStandin&) = delete;
-    CollisionStandin& operator=(const CollisionStandin&) = delete;
     void vUpdate(const std::vector<cssBodyTransform*>& bodies);
+    // Empties the bodies' lists (nothing points into the records after).
     void vClear(const std::vector<cssBodyTransform*>& bodies);
-    int iPairsTested() const { return m_iPairs; }
-
-private:
-    // The records the bodies' lists point into, kept at their size from
-    // tick to tick (nothing points into them after a clear).
-    std::vector<stcContact> m_Contacts;
-    std::vector<stcProximity> m_Proximities;
-    // The working lists of an update, kept so that a tick allocates nothing.
-    struct Work;
-    std::unique_ptr<Work> m_pWork;
-    int m_iPairs = 0;
+    // The pairs the last pass examined.
+    int iPairsTested() const;
 };
 
 // A game event a body posted: the body for identity only (it may be
@@ -180,7 +166,7 @@ class WorldHarness {
 public:
     HarnessPlayers players;
     RecordingEffects effects;
-    CollisionStandin collisions;
+    HarnessCollisions collisions;
     // The world's update counter (UpdateCounter) and pause word (the
     // settings' bPause: 1 the player's pause).
     int32_t& iUpdateCounter = UpdateCounter;
@@ -246,16 +232,6 @@ public:
     HarnessTriggers* pTriggers() const { return m_pTriggers.get(); }
 
 private:
-    // The collision step's pair pass: the stand-in over the list's bodies.
-    class CollisionPass : public WorldCollisionPass {
-    public:
-        explicit CollisionPass(WorldHarness& world) : m_World(world) {}
-        bool bCollect() override;
-        void vFindPairs(cssWorldCollisions& counters) override;
-
-    private:
-        WorldHarness& m_World;
-    };
     // The settings the harness's world runs with, as they were before.
     struct KeptSettings {
         int iCollisions, iTriggers, iSystemTriggers, iAutosave, iFastList, iEditorPause, iPause;
@@ -268,14 +244,12 @@ private:
     qel::Installed<BodyEffects>::Scope m_EffectsScope;
     qel::Installed<MissionPlanner>::Scope m_PlannerScope;
     qel::Installed<QueueBodyServices>::Scope m_QueueScope;
-    CollisionPass m_CollisionPass{*this};
-    qel::Installed<WorldCollisionPass>::Scope m_CollisionScope{&m_CollisionPass};
     // The checksum, taken when first asked for after a tick (m_bChecksumDue).
     mutable uint64_t m_uChecksum = 0;
     mutable bool m_bChecksumDue = false;
     SoundBodies* m_pPreviousSoundList = nullptr;
-    // The bodies of the tick's collision step, in list order (kept so that
-    // a tick allocates little).
+    // The bodies whose contact lists a tick clears, in list order (kept so
+    // that a tick allocates little).
     std::vector<cssBodyTransform*> m_TickBodies;
 };
 

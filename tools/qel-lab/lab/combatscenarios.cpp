@@ -84,7 +84,6 @@ public:
     DogfightScenario() {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 4000.0f;
         world.vSetBounds(D3DVECTOR(-6000, -3000, -6000), D3DVECTOR(6000, 3000, 6000));
         cssShip* a = pShip(kAttackers, D3DVECTOR(-500, 0, -150));
         cssShip* b = pShip(kAttackers, D3DVECTOR(-500, 0, 150));

@@ -54,7 +54,11 @@ public:
         cssShip* s = h.pGet();
         return s && !s->bDestroyed ? s : nullptr;
     }
-    D3DVECTOR anchor{-4000.0f, 0.0f, -5000.0f};
+    // The neutral fighters, their anchor and the enemy in their reach stand
+    // beyond the collision pass's range (50,000 in x-z) of the aggressors and
+    // the enemy group, so neither side finds the other in its proximity list.
+    static constexpr float kFarZ = -60000.0f;
+    D3DVECTOR anchor{-4000.0f, 0.0f, kFarZ - 5000.0f};
     // What was seen: the first attack target of each aggressor (an index
     // into the enemies, -1 none yet), and any attack of a neutral fighter.
     std::vector<int32_t> firstTargets;
@@ -64,8 +68,7 @@ public:
     DoctrineScenario() {
         cssBody::iBodyIdCounter = 0;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 4000.0f;
-        world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
+        world.vSetBounds(D3DVECTOR(-6000, -2000, kFarZ - 6000), D3DVECTOR(6000, 2000, 6000));
         world.players[kNeutral].bIsAI = 1;
         freighterModel.name = "freighter";
         freighterModel.fRadius = 10.0f;
@@ -78,7 +81,7 @@ public:
         std::vector<cssShip*> group = {pShip(types.fighter, types.fighterModel, kEnemy, D3DVECTOR(2500, 0, 0)),
                                        pShip(types.fighter, types.fighterModel, kEnemy, D3DVECTOR(2500, 0, 300)),
                                        pShip(freighter, freighterModel, kEnemy, D3DVECTOR(2800, 0, -300)),
-                                       pShip(types.fighter, types.fighterModel, kEnemy, D3DVECTOR(-2000, 0, -5000))};
+                                       pShip(types.fighter, types.fighterModel, kEnemy, D3DVECTOR(-2000, 0, kFarZ - 5000))};
         group[1]->frameStats[0].Hull = 20.0f;
         for (cssShip* e : group) e->pComputer->iDoctrine = DOCTRINE_NONE;  // targets that hold still
         // The group is out of sight until the scenario's sweep finds it, all at once.
@@ -91,7 +94,7 @@ public:
             vKeep(aggressors, {a});
         }
         for (int i = 0; i < 2; ++i) {
-            cssShip* n = pShip(types.fighter, types.fighterModel, kNeutral, D3DVECTOR(-2500, 0, -5100.0f + 200.0f * i));
+            cssShip* n = pShip(types.fighter, types.fighterModel, kNeutral, D3DVECTOR(-2500, 0, kFarZ - 5100.0f + 200.0f * i));
             n->pComputer->iDoctrine = DOCTRINE_NEUTRAL;
             n->pComputer->prOrgDocPosition = anchor + D3DVECTOR(0, 0, 200.0f * i);
             vKeep(neutrals, {n});

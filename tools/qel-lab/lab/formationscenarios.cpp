@@ -83,6 +83,7 @@ class ShapesScenario : public FormationWorld {
 public:
     std::vector<cssFormation*> formations;  // shape s with 7 members at 2s, with 20 at 2s + 1
     std::string sLayout;                    // the first layout that broke the ring rule
+    static constexpr float kGap = 60000.0f;  // between the formations' places
 
     ShapesScenario() : FormationWorld(17) {
         // The custom rows carry shapes of their own (a row of zero vectors
@@ -90,11 +91,20 @@ public:
         D3DVECTOR one[kCustomFormationSlots] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
         bSetCustomFormation(FORMATION_CUSTOM1, one, 5, 1);
         vCreateFormationDefinitions();
+        // Each formation stands alone at a place of a square grid whose places
+        // are farther apart (x-z) than the collision range: its members'
+        // lists hold only their own formation.
+        const int groups = 2 * FORMATION_COUNT;
+        int columns = 1;
+        while (columns * columns < groups) ++columns;
+        const int rows = (groups + columns - 1) / columns;
         for (int shape = 0; shape < FORMATION_COUNT; ++shape) {
             for (int k = 0; k < 2; ++k) {
                 const int n = k == 0 ? 7 : 20;
-                const D3DVECTOR centre(static_cast<float>(shape % 8) * 3000.0f, static_cast<float>(shape / 8) * 3000.0f,
-                                       k * 3000.0f);
+                const int group = 2 * shape + k;
+                const D3DVECTOR centre(
+                    kGap * (static_cast<float>(group % columns) - 0.5f * static_cast<float>(columns - 1)), 0.0f,
+                    kGap * (static_cast<float>(group / columns) - 0.5f * static_cast<float>(rows - 1)));
                 std::vector<cssBodyTransform*> members;
                 for (int i = 0; i < n; ++i) {
                     const D3DVECTOR at = centre + D3DVECTOR(static_cast<float>(i % 5) * 40.0f - 80.0f,

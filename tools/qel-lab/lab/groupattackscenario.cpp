@@ -47,7 +47,6 @@ public:
         cssBody::iBodyIdCounter = 0;
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 4000.0f;
         vCreateFormationDefinitions();
         vSetGroupValues();
         std::vector<cssBodyTransform*> group;

@@ -211,8 +211,10 @@ std::string LabStreamData(const cssStream& s) {
 // --- Saved ship worlds ------------------------------------------------------------------------------
 
 namespace {
-// More draws of the random stream than any tick makes: a count beyond it is damage.
-constexpr int32_t kMaxRandomCalls = 1 << 20;
+// The draws of the random stream since the seed, replayed one by one on a
+// load: a big battle makes over half a million in a thousand ticks, so the
+// bound only keeps a damaged count from stalling the load (a second or so).
+constexpr int32_t kMaxRandomCalls = 1 << 28;
 
 // A queue that did not load: the stream says why (the behaviour's own
 // report, when it made one since `reports`, if the stream itself read

@@ -248,7 +248,6 @@ public:
     MiniScenario() {
         marker.name = "marker";
         marker.fRadius = 1.0f;
-        world.collisions.fProximityRange = 60.0f;
         world.vSetBounds(D3DVECTOR(-6000, -2000, -6000), D3DVECTOR(6000, 2000, 6000));
         HarnessTriggers& triggers = world.rRunTriggers(false, kHuman);
         triggers.onWorldRequest = [this](int result, const stcRunnerWorldRequest& request) {

@@ -239,6 +239,8 @@ public:
 
     OrbitScenario() : OrbitWorld(37) {
         cssShip* planet = world.pAddShip(&planetModel, &fighter.type, 1, D3DVECTOR(0, 0, 3000), D3DVECTOR(1, 0, 3000));
+        // A ship standing in for a planet: the bodies about it do not collide with it.
+        planet->IsCollidable = 0;
         ships.push_back(planet);
         vKeep(planet);
         cssShip* mover = pAdd(fighter, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));

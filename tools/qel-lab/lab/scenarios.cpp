@@ -153,6 +153,8 @@ public:
         cssShip* planned = pAdd(fighter, 1, D3DVECTOR(-20, 0, 0), D3DVECTOR(-20, 0, 1));
         cssShip* guard = pAdd(fighter, 1, D3DVECTOR(0, 20, 0), D3DVECTOR(0, 20, 1));
         (void)idle;
+        // The ships crowd one spot to hold their queues: they do not collide.
+        for (cssShip* ship : {idle, rider, planned, guard}) ship->IsCollidable = 0;
         // A colocate group with a suspended none joining it, then a group of
         // the shared free command (as a way out of a door holds it).
         rider->prGiveMission(MISSION_COLOCATE, idle, idle);
@@ -236,6 +238,8 @@ public:
     uint64_t uFirst = 0;
     BattleLab(int players, int fighters, int destroyers, float ring, int32_t seed)
         : battle(players, fighters, destroyers, ring, seed), iBoltsBefore(cssBlaster::iConstructed) {}
+    BattleLab(int fighters, int destroyers, const BattleSites& sites, int32_t seed)
+        : battle(fighters, destroyers, sites, seed), iBoltsBefore(cssBlaster::iConstructed) {}
     WorldHarness& World() override { return battle.world; }
     void vTick() override { battle.vTick(); }
     void vObserve(int ticks) override {
@@ -269,13 +273,14 @@ public:
 
 class BigBattleScenario : public BattleLab {
 public:
-    BigBattleScenario() : BattleLab(8, 200, 50, 1500.0f, 3) {}
+    // In squadrons at the engagement sites of a 300,000-unit battlefield.
+    BigBattleScenario() : BattleLab(200, 50, BattleSites{}, 3) {}
     std::string Check(int ticks) const override {
         if (ticks >= 100 && cssBlaster::iConstructed == iBoltsBefore) return "no blaster fired";
         if (battle.world.uChecksum() == uFirst && ticks > 1) return "the world did not change";
         // The world every build reached after 3000 ticks (the bodies' own test pins it too).
-        if (ticks == 3000 && battle.world.uChecksum() != 0x68ee38ebeb528969ull)
-            return "the battle's checksum after 3000 ticks moved from 68ee38ebeb528969";
+        if (ticks == 3000 && battle.world.uChecksum() != 0xb67f9b5cf455a172ull)
+            return "the battle's checksum after 3000 ticks moved from b67f9b5cf455a172";
         return {};
     }
 };

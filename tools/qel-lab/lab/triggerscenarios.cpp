@@ -112,7 +112,6 @@ public:
     int32_t iHumanDecidedAt = -1, iComputerDecidedAt = -1, iCampaignOverAt = -1;
 
     explicit MissionScenario(Variant variant) : m_Variant(variant) {
-        world.collisions.fProximityRange = 60.0f;
         world.vSetBounds(D3DVECTOR(-4000, -2000, -4000), D3DVECTOR(4000, 2000, 4000));
         // The patrol first: the world's body 0 counts as no loss of its
         // owner's, and the destroyer's loss must count.

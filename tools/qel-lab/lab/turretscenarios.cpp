@@ -58,7 +58,6 @@ public:
         cssBody::iBodyIdCounter = 0;
         cssFormation::iFormationCounter = 0;
         world.bFeedSound = false;
-        world.collisions.fProximityRange = 4000.0f;
         turretModel = TurretDestroyerModel(types.destroyerModel);
     }
     ~ArmedWorld() override { world.vClear(); }

@@ -1,0 +1,663 @@
+#include "game/world/worldcollisions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/zone.h"
+#include "game/foundation/qelerror.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/object.h"
+#include "game/models/orientedbox.h"
+#include "game/shell/config/settings.h"
+
+namespace {
+
+constexpr int kParticleSystemType = 36;
+
+// The pairs of kinds that never collide, each set in both orders.
+struct NeverCollide {
+    int32_t first;
+    int32_t others[9];
+};
+constexpr int kNone = -1;
+constexpr NeverCollide kNeverCollide[] = {
+    {TRANSFORMTYPE_ASTEROID,
+     {TRANSFORMTYPE_ASTEROID, TRANSFORMTYPE_ASTEROIDCLUSTER, TRANSFORMTYPE_PLANET, TRANSFORMTYPE_SUN, kNone}},
+    {TRANSFORMTYPE_ASTEROIDCLUSTER,
+     {TRANSFORMTYPE_ASTEROIDCLUSTER, TRANSFORMTYPE_SCRIPT, TRANSFORMTYPE_ZONE, kParticleSystemType, kNone}},
+    {TRANSFORMTYPE_BLASTER,
+     {TRANSFORMTYPE_BLASTER, TRANSFORMTYPE_BEAM, TRANSFORMTYPE_ENERGYSPHERE, TRANSFORMTYPE_EXPLOSION,
+      TRANSFORMTYPE_MISSILE, kParticleSystemType, TRANSFORMTYPE_SCRIPT, TRANSFORMTYPE_SUN, TRANSFORMTYPE_ZONE}},
+    {TRANSFORMTYPE_BEAM,
+     {TRANSFORMTYPE_BEAM, TRANSFORMTYPE_ENERGYSPHERE, TRANSFORMTYPE_EXPLOSION, TRANSFORMTYPE_MISSILE,
+      kParticleSystemType, TRANSFORMTYPE_SUN, TRANSFORMTYPE_ZONE, kNone}},
+    {TRANSFORMTYPE_EXPLOSION,
+     {TRANSFORMTYPE_EXPLOSION, TRANSFORMTYPE_ENERGYSPHERE, TRANSFORMTYPE_PLANET, TRANSFORMTYPE_SUN, TRANSFORMTYPE_ZONE,
+      TRANSFORMTYPE_PARTICLE_DEBRIS, kNone}},
+    {TRANSFORMTYPE_ENERGYSPHERE,
+     {TRANSFORMTYPE_PLANET, TRANSFORMTYPE_ZONE, kParticleSystemType, TRANSFORMTYPE_SUN, kNone}},
+    {TRANSFORMTYPE_MINE, {TRANSFORMTYPE_MINE, TRANSFORMTYPE_MINEGROUP, kNone}},
+    {TRANSFORMTYPE_MISSILE, {TRANSFORMTYPE_MISSILE, kParticleSystemType, TRANSFORMTYPE_SUN, TRANSFORMTYPE_ZONE, kNone}},
+    {TRANSFORMTYPE_PARTICLE_DEBRIS, {TRANSFORMTYPE_SHOCK, kNone}},
+    {TRANSFORMTYPE_PLANET, {TRANSFORMTYPE_PLANET, kNone}},
+    {TRANSFORMTYPE_PORTAL, {TRANSFORMTYPE_ZONE, kNone}},
+    {TRANSFORMTYPE_SUN, {TRANSFORMTYPE_ZONE, kNone}},
+    {TRANSFORMTYPE_SCRIPT, {TRANSFORMTYPE_SCRIPT, kNone}},
+    {TRANSFORMTYPE_ZONE, {TRANSFORMTYPE_ZONE, kNone}},
+};
+
+bool bKnownType(int32_t type) { return type >= 0 && type < TRANSFORMTYPE_COUNT; }
+
+bool bSceneryType(int32_t type) {
+    return type == TRANSFORMTYPE_SUN || type == TRANSFORMTYPE_PLANET || type == TRANSFORMTYPE_ASTEROID;
+}
+
+float fPairDot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+D3DVECTOR rPairCross(const D3DVECTOR& a, const D3DVECTOR& b) {
+    return D3DVECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+D3DVECTOR rPairRow(const D3DMATRIX& m, int row) { return D3DVECTOR(m.m[row][0], m.m[row][1], m.m[row][2]); }
+
+// Where the body goes within the tick: its speed. (The acceleration of its
+// last translation step is not part of a saved game: a reloaded world could
+// not repeat a displacement that counted it.)
+D3DVECTOR rDisplacement(const cssWorldTransform* b) { return b->rTranslationSpeed; }
+
+// The body's world matrix as its parts give it (rows: the turned axes,
+// scaled; fourth row: the position). Composed here from the parts a saved
+// game holds, so that a reloaded world places its boxes where the running
+// one did.
+D3DMATRIX BoxWorldMatrix(const cssWorldTransform* b) {
+    D3DMATRIX m = D3DMatrixIdentity();
+    const bool plain = b->cssScaling::bIsIdentity == 1;
+    const float scale[3] = {b->ScaleVector.x, b->ScaleVector.y, b->ScaleVector.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m.m[r][c] = plain ? b->RotationMatrix.m[r][c] : b->RotationMatrix.m[r][c] * scale[r];
+    m._41 = b->TranslationVector.x;
+    m._42 = b->TranslationVector.y;
+    m._43 = b->TranslationVector.z;
+    return m;
+}
+
+// A body's model box: the reference model's bounds (else the first model's)
+// of its instance; a body drawn without an instance uses the box of its
+// model's nodes. False when the body has neither.
+bool bModelBox(const cssWorldTransform* b, D3DVECTOR& centre, D3DVECTOR& min, D3DVECTOR& max) {
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    if (!body) return false;
+    if (body->pInstance) {
+        const cssModel* model = body->pInstance->pGetRefModel();
+        if (!model) model = body->pInstance->pGetModel(0);
+        if (model && model->bHasSize()) {
+            centre = model->rCentre();
+            min = model->rMin();
+            max = model->rMax();
+            return true;
+        }
+    }
+    body->model.vGetBox(min, max);
+    centre = (min + max) * 0.5f;
+    return true;
+}
+
+// The body's oriented boxes (none: null).
+const std::vector<stcOrientedBox>* pBoxList(const cssWorldTransform* b) {
+    const auto* body = dynamic_cast<const cssBody*>(b);
+    if (!body || !body->pInstance || !body->pInstance->pBoxes) return nullptr;
+    return body->pInstance->pBoxes.get();
+}
+
+size_t iBoxCount(const cssWorldTransform* b) {
+    const std::vector<stcOrientedBox>* boxes = pBoxList(b);
+    return boxes ? boxes->size() : 0;
+}
+
+// The eight corners of the body's model box in the world.
+bool bModelCorners(const cssWorldTransform* b, D3DVECTOR corners[8]) {
+    D3DVECTOR centre, min, max;
+    if (!bModelBox(b, centre, min, max)) return false;
+    vBoxCorners(min - centre, max - centre, corners);
+    const D3DMATRIX world = BoxWorldMatrix(b);
+    for (int k = 0; k < 8; ++k) corners[k] = corners[k] * world;
+    return true;
+}
+
+// The scale components and their mean, none of them zero: a body scaled flat
+// has no box to meet.
+bool bUsableScale(const D3DVECTOR& s, float& mean) {
+    mean = (s.x + s.y + s.z) / 3.0f;
+    return s.x != 0.0f && s.y != 0.0f && s.z != 0.0f && mean != 0.0f && std::isfinite(mean);
+}
+
+void vResetCollisionData(cssWorldTransform* b) {
+    b->iContactCount = -1;
+    b->pContacts = nullptr;
+    b->pProximities = nullptr;
+    b->pStrongestContact = nullptr;
+    b->usStrongestKind = 0;
+    b->prStrongestOther = nullptr;
+    b->fStrongestDist2 = 0.0f;
+    b->dwExtra[0] = b->dwExtra[1] = b->dwExtra[2] = 0;
+}
+
+}  // namespace
+
+// --- The candidate grid ----------------------------------------------------------------------
+
+// Cells of the x-z plane a little wider than the range: two entries within
+// range lie in the same or neighbouring cells. Entry i gathers the entries
+// below it from its cell and the eight around it, keeps those within range in
+// a bit set, and visits them by ascending index: the order of the plain loop.
+struct cssCollisionManager::Grid {
+    std::vector<float> xs, zs;
+    std::vector<int64_t> keyOf;                // per entry
+    std::vector<std::pair<int64_t, int>> sorted;
+    std::vector<int64_t> cellKeys;             // sorted, unique
+    std::vector<int> cellOf;                   // per entry
+    std::vector<int> neighbours;               // kAround per cell, -1 for none
+    std::vector<std::vector<int>> members;     // per cell, entries entered so far
+    std::vector<uint64_t> bits;
+
+    int iFindCell(int64_t key) const {
+        auto at = std::lower_bound(cellKeys.begin(), cellKeys.end(), key);
+        return at != cellKeys.end() && *at == key ? static_cast<int>(at - cellKeys.begin()) : -1;
+    }
+};
+
+namespace {
+constexpr double kCellLimit = 1e15;
+constexpr int kCellReach = 1;  // cells of the range: one apart at most
+constexpr int kAround = (2 * kCellReach + 1) * (2 * kCellReach + 1);
+int64_t iCellKey(int64_t cx, int64_t cz) { return (cx << 32) ^ (cz & 0xffffffffLL); }
+}  // namespace
+
+cssCollisionManager::cssCollisionManager() : m_pGrid(std::make_unique<Grid>()) {
+    for (auto& row : aiCollide)
+        for (int32_t& v : row) v = 1;
+    for (const NeverCollide& rule : kNeverCollide)
+        for (int32_t other : rule.others) {
+            if (other == kNone) break;
+            aiCollide[rule.first][other] = 0;
+            aiCollide[other][rule.first] = 0;
+        }
+    m_Entries.reserve(kPlannedEntries);
+}
+
+void cssCollisionManager::vResetCounters() { iEntryCount = iFirstDynamic = iContactCount = iProximityCount = 0; }
+
+void cssCollisionManager::vAddBody(cssBodyTransform* body) {
+    if (static_cast<size_t>(iEntryCount) >= m_Entries.size()) m_Entries.resize(static_cast<size_t>(iEntryCount) + 1);
+    stcCollisionEntry& e = m_Entries[static_cast<size_t>(iEntryCount)];
+    e.fHalfRange = fRange * 0.5f;
+    e.rPosition = body->TranslationVector;
+    e.fRadius = body->fRadiusMax;
+    e.rVelocity = body->rTranslationSpeed;
+    e.iType = body->iTransformType;
+    e.pBody = body;
+    e.usFlags = static_cast<uint16_t>(body->sDetailFlags);
+    e.usLevel = body->usTestLevel;
+    e.pGroup = body->iTransformType == TRANSFORMTYPE_SHIP && g_Settings.flag_user8 ? body->prGetParent(0, -1) : nullptr;
+    body->usStrongestKind = 0;
+    body->fStrongestDist2 = 99999.0f;
+    body->pContacts = nullptr;
+    body->pProximities = nullptr;
+    ++iEntryCount;
+    if (iEntryCount > kPlannedEntries && !m_bToldEntries) {
+        m_bToldEntries = true;
+        StuffOut("The collision table passed %d entries: it grows", kPlannedEntries);
+    }
+}
+
+bool cssCollisionManager::bEntered(const cssBodyTransform* body) const {
+    return std::find(m_ZonesEntered.begin(), m_ZonesEntered.end(), body) != m_ZonesEntered.end();
+}
+
+bool cssCollisionManager::bCollectBodies(const std::vector<cssBodyTransform*>& list, bool reset) {
+    vResetCounters();
+    m_ZonesEntered.clear();
+    // A body that may not collide is not entered; its lists are emptied, so
+    // that nothing reads records of an earlier tick that the stores hand out
+    // again.
+    auto take = [&](cssBodyTransform* b) {
+        if (!b->IsCollidable) {
+            vResetCollisionData(b);
+            return;
+        }
+        if (reset) vResetCollisionData(b);
+        if (b->bDestroyed) return;
+        vAddBody(b);
+        if (b->iTransformType == TRANSFORMTYPE_ZONE) m_ZonesEntered.push_back(b);
+    };
+    // The scenery first: asteroids, then suns, then planets, each in the
+    // order of the world's body transforms.
+    const std::vector<cssBodyTransform*>& all = cssBodyTransform::AllBodyTransforms();
+    for (int32_t type : {TRANSFORMTYPE_ASTEROID, TRANSFORMTYPE_SUN, TRANSFORMTYPE_PLANET})
+        for (cssBodyTransform* b : all)
+            if (b && b->iTransformType == type) take(b);
+    iFirstDynamic = iEntryCount;
+    for (cssBodyTransform* b : list)
+        if (b && !bSceneryType(b->iTransformType)) take(b);
+    return iEntryCount != 0;
+}
+
+void cssCollisionManager::vAddZones() {
+    for (cssZone* zone : ZoneList.Zones()) {
+        // A zone the collection entered already is not entered twice.
+        if (!zone || !zone->IsCollidable || bEntered(zone)) continue;
+        vResetCollisionData(zone);
+        if (!zone->bDestroyed) vAddBody(zone);
+    }
+}
+
+bool cssCollisionManager::bMayPair(const stcCollisionEntry& A, const stcCollisionEntry& B) const {
+    if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) return false;
+    if (A.pGroup && A.pGroup == B.pGroup) return false;
+    const float dx = B.rPosition.x - A.rPosition.x, dz = B.rPosition.z - A.rPosition.z;
+    return !(dx * dx + dz * dz > fRange * fRange);
+}
+
+void cssCollisionManager::vClassify(const stcCollisionEntry& A, const stcCollisionEntry& B, stcCollisionTest& test) {
+    const D3DVECTOR D = B.rPosition - A.rPosition;
+    const float d2 = D.x * D.x + D.z * D.z + D.y * D.y;
+    test = stcCollisionTest{};
+    test.iKind = COLLISION_NEAR;
+    test.fDist2 = d2;
+    const int level = std::min(A.usLevel, B.usLevel);
+    if (level < 1) return;
+    const float reach = A.fRadius + B.fRadius;
+    const float gap = d2 - reach * reach;
+    if (gap < 0.0f) {
+        test.iKind = COLLISION_SPHERES;
+    } else {
+        const D3DVECTOR V = B.rVelocity - A.rVelocity;
+        const float dot = fPairDot(D, V);
+        if (!(dot < -1e-12f)) return;
+        const float vv = fPairDot(V, V);
+        const float s = vv + dot;
+        if (s <= 0.0f && dot + s + gap >= 0.0f) return;
+        const float t = -dot / vv;
+        const float m = -(t * dot + gap);
+        if (m < 0.0f) return;
+        test.iKind = COLLISION_SPHERES;
+        test.fTime = t;
+        test.fPenetration = m;
+        test.fRelSpeed2 = vv;
+        test.fApproach = dot;
+    }
+    if (level > 1) vBoxTests(A.pBody, B.pBody, A.usFlags, B.usFlags, test);
+}
+
+void cssCollisionManager::vBoxTests(cssWorldTransform* A, cssWorldTransform* B, uint16_t flagsA, uint16_t flagsB,
+                                    stcCollisionTest& test) {
+    const bool boxA = (flagsA & 1) != 0, boxB = (flagsB & 1) != 0;
+    if (!boxA && !boxB) return;
+    ++m_iBoxTests;
+    bool hit;
+    if (boxA && boxB)
+        hit = bSweptBoxes(A, B, test.fTime);
+    else if (boxA)
+        hit = bBoxVsSphere(A, B, test.fTime);
+    else
+        hit = bBoxVsSphere(B, A, test.fTime);
+    if (!hit) return;
+    test.iKind = COLLISION_BOXES;
+    test.fRelSpeed2 = 1.0f;
+    test.fPenetration = 0.0f;
+}
+
+void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B) {
+    ++m_iPairsExamined;
+    stcCollisionTest test;
+    vClassify(A, B, test);
+    // Entered bodies are in play, and nothing takes them out of it during
+    // the pass.
+    vWriteRecords(A.pBody, B.pBody, test);
+}
+
+void cssCollisionManager::vFindPairs() {
+    m_iPairsExamined = 0;
+    m_iBoxTests = 0;
+    if (iEntryCount <= iFirstDynamic) return;
+    // The grid stands only for finite places within reach of its cells;
+    // anything else takes the plain loop (which gives the same lists).
+    for (int i = 0; i < iEntryCount; ++i) {
+        const D3DVECTOR& p = m_Entries[static_cast<size_t>(i)].rPosition;
+        if (!(std::fabs(p.x) < kCellLimit) || !(std::fabs(p.z) < kCellLimit)) {
+            vFindPairsPlain();
+            return;
+        }
+    }
+    vFindPairsGrid();
+}
+
+void cssCollisionManager::vFindPairsPlain() {
+    for (int i = iFirstDynamic; i < iEntryCount; ++i) {
+        const stcCollisionEntry& A = m_Entries[static_cast<size_t>(i)];
+        for (int j = 0; j < i; ++j) {
+            const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
+            if (bMayPair(A, B)) vRecordEntryPair(A, B);
+        }
+    }
+}
+
+void cssCollisionManager::vFindPairsGrid() {
+    Grid& g = *m_pGrid;
+    const size_t n = static_cast<size_t>(iEntryCount);
+    // Cells one per cent wider than the range, so that rounding of the
+    // single-precision distance cannot reach past the cells searched.
+    const double cell = static_cast<double>(fRange) * 1.01 / kCellReach;
+    g.xs.resize(n);
+    g.zs.resize(n);
+    g.keyOf.resize(n);
+    g.sorted.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const D3DVECTOR& p = m_Entries[i].rPosition;
+        g.xs[i] = p.x;
+        g.zs[i] = p.z;
+        const int64_t cx = static_cast<int64_t>(std::floor(static_cast<double>(p.x) / cell));
+        const int64_t cz = static_cast<int64_t>(std::floor(static_cast<double>(p.z) / cell));
+        g.keyOf[i] = iCellKey(cx, cz);
+        g.sorted[i] = {g.keyOf[i], static_cast<int>(i)};
+    }
+    std::sort(g.sorted.begin(), g.sorted.end());
+    g.cellKeys.clear();
+    for (const auto& k : g.sorted)
+        if (g.cellKeys.empty() || g.cellKeys.back() != k.first) g.cellKeys.push_back(k.first);
+    const size_t cells = g.cellKeys.size();
+    g.cellOf.resize(n);
+    for (size_t i = 0; i < n; ++i) g.cellOf[i] = g.iFindCell(g.keyOf[i]);
+    g.neighbours.resize(cells * kAround);
+    for (size_t c = 0; c < cells; ++c) {
+        const int64_t cx = g.cellKeys[c] >> 32;
+        const int64_t cz = static_cast<int32_t>(g.cellKeys[c] & 0xffffffffLL);
+        int k = 0;
+        for (int64_t dx = -kCellReach; dx <= kCellReach; ++dx)
+            for (int64_t dz = -kCellReach; dz <= kCellReach; ++dz)
+                g.neighbours[c * kAround + static_cast<size_t>(k++)] = g.iFindCell(iCellKey(cx + dx, cz + dz));
+    }
+    if (g.members.size() < cells) g.members.resize(cells);
+    for (size_t c = 0; c < cells; ++c) g.members[c].clear();
+    g.bits.assign((n + 63) / 64, 0);
+    const float R2 = fRange * fRange;
+    for (int j = 0; j < iFirstDynamic; ++j) g.members[static_cast<size_t>(g.cellOf[static_cast<size_t>(j)])].push_back(j);
+    for (int i = iFirstDynamic; i < iEntryCount; ++i) {
+        const size_t ui = static_cast<size_t>(i);
+        const float xi = g.xs[ui], zi = g.zs[ui];
+        const int* around = &g.neighbours[static_cast<size_t>(g.cellOf[ui]) * kAround];
+        uint64_t* bits = g.bits.data();
+        size_t lowWord = g.bits.size(), highWord = 0;
+        for (int k = 0; k < kAround; ++k) {
+            if (around[k] < 0) continue;
+            const std::vector<int>& in = g.members[static_cast<size_t>(around[k])];
+            const int* js = in.data();
+            const size_t count = in.size();
+            if (!count) continue;
+            for (size_t m = 0; m < count; ++m) {
+                const int j = js[m];
+                const float dx = g.xs[static_cast<size_t>(j)] - xi, dz = g.zs[static_cast<size_t>(j)] - zi;
+                const uint64_t within = !(dx * dx + dz * dz > R2);
+                bits[j >> 6] |= within << (j & 63);
+            }
+            lowWord = std::min(lowWord, static_cast<size_t>(js[0] >> 6));
+            highWord = std::max(highWord, static_cast<size_t>(js[count - 1] >> 6));
+        }
+        const stcCollisionEntry& A = m_Entries[ui];
+        for (size_t w = lowWord; w <= highWord && w < g.bits.size(); ++w) {
+            uint64_t word = bits[w];
+            bits[w] = 0;
+            while (word) {
+                const int j = static_cast<int>(w * 64) + __builtin_ctzll(word);
+                word &= word - 1;
+                const stcCollisionEntry& B = m_Entries[static_cast<size_t>(j)];
+                if (bKnownType(A.iType) && bKnownType(B.iType) && !aiCollide[A.iType][B.iType]) continue;
+                if (A.pGroup && A.pGroup == B.pGroup) continue;
+                vRecordEntryPair(A, B);
+            }
+        }
+        g.members[static_cast<size_t>(g.cellOf[ui])].push_back(i);
+    }
+}
+
+void cssCollisionManager::vRecordPair(cssWorldTransform* first, cssWorldTransform* second,
+                                      const stcCollisionTest& test) {
+    if (!first->IsCollidable || !second->IsCollidable) return;
+    vWriteRecords(first, second, test);
+}
+
+void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransform* second,
+                                        const stcCollisionTest& test) {
+    stcCollisionContact* contactFirst = nullptr;
+    stcCollisionContact* contactSecond = nullptr;
+    if (test.iKind >= 2) {
+        contactFirst = &m_Contacts.rTake(iContactCount);
+        contactSecond = &m_Contacts.rTake(iContactCount + 1);
+        iContactCount += 2;
+        if (iContactCount > kPlannedRecords && !m_bToldRecords) {
+            m_bToldRecords = true;
+            StuffOut("The collision contacts passed %d records: the store grows", kPlannedRecords);
+        }
+        const bool spheres = test.iKind == COLLISION_SPHERES;
+        const float reach = first->fRadiusMax + second->fRadiusMax;
+        auto write = [&](stcCollisionContact& c, cssWorldTransform* self, cssWorldTransform* other, float approach) {
+            c.dwFlags = spheres ? stcContact::FLAG_MINDIST : 0u;
+            c.fDist = test.fDist2;
+            c.fMinDist = spheres ? reach : 0.0f;
+            c.fTime = 0.0f;
+            c.rPoint = D3DVECTOR(0.0f, 0.0f, 0.0f);
+            c.iKind = test.iKind;
+            c.prOther = other;
+            c.pNext = self->pContacts;
+            c.fDotPV = approach;
+            c.fGap2 = test.fPenetration;
+            c.fTimeClosest = test.fTime;
+            c.fRelSpeed2 = test.fRelSpeed2;
+            c.fDist2 = test.fDist2;
+            self->pContacts = &c;
+            ++self->iContactCount;
+            if (test.iKind >= self->usStrongestKind) {
+                self->usStrongestKind = static_cast<uint16_t>(test.iKind);
+                self->pStrongestContact = &c;
+                self->prStrongestOther = other;
+                self->fStrongestDist2 = test.fDist2;
+            }
+        };
+        write(*contactFirst, first, second, test.fApproach);
+        write(*contactSecond, second, first, -test.fApproach);
+    }
+    stcCollisionProximity& p1 = m_Proximities.rTake(iProximityCount);
+    stcCollisionProximity& p2 = m_Proximities.rTake(iProximityCount + 1);
+    iProximityCount += 2;
+    if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
+        m_bToldRecords = true;
+        StuffOut("The collision proximities passed %d records: the store grows", kPlannedRecords);
+    }
+    p1.pContact = contactFirst;
+    p1.fDist2 = test.fDist2;
+    p1.prOther = second;
+    p1.pNext = first->pProximities;
+    first->pProximities = &p1;
+    p2.pContact = contactSecond;
+    p2.fDist2 = test.fDist2;
+    p2.prOther = first;
+    p2.pNext = second->pProximities;
+    second->pProximities = &p2;
+}
+
+// --- Tests outside the pass ------------------------------------------------------------------
+
+bool cssCollisionManager::bTestPair(cssWorldTransform* first, cssWorldTransform* second, bool force) {
+    if (!first || !second) return false;
+    if (!force) {
+        if (!first->IsCollidable || !second->IsCollidable) return false;
+        const int32_t a = first->iTransformType, b = second->iTransformType;
+        if (bKnownType(a) && bKnownType(b) && !aiCollide[a][b]) return false;
+    }
+    const int level = std::min(first->usTestLevel, second->usTestLevel);
+    stcCollisionTest test;
+    test.iKind = COLLISION_NONE;
+    test.fDist2 = -1.0f;
+    test.fRelSpeed2 = 0.0f;
+    const D3DVECTOR d = second->TranslationVector - first->TranslationVector;
+    const float d2 = fPairDot(d, d);
+    const float reach = first->fRadiusMax + second->fRadiusMax + fRange;
+    if (!(d2 < reach * reach)) return false;
+    test.iKind = COLLISION_NEAR;
+    // The proximity record carries the pair's distance (not a mark).
+    test.fDist2 = d2;
+    if (level >= 1 && bSweptSpheres(first, second, test) && level >= 2)
+        vBoxTests(first, second, static_cast<uint16_t>(first->sDetailFlags), static_cast<uint16_t>(second->sDetailFlags),
+                  test);
+    vRecordPair(first, second, test);
+    return false;
+}
+
+void cssCollisionManager::vTestAgainstList(cssWorldTransform* body, const cssCollisions& other) {
+    if (!body) return;
+    for (const stcCollisionProximity* p = other.pProximities; p; p = p->pNext) {
+        cssWorldTransform* q = p->prOther;
+        // A body never meets itself.
+        if (!q || q == body || q->bDestroyed) continue;
+        const int32_t a = body->iTransformType, b = q->iTransformType;
+        if (bKnownType(a) && bKnownType(b) && !aiCollide[a][b]) continue;
+        bTestPair(body, q, true);
+    }
+}
+
+bool cssCollisionManager::bSweptSpheres(const cssWorldTransform* A, const cssWorldTransform* B,
+                                        stcCollisionTest& test) const {
+    const D3DVECTOR D = A->TranslationVector - B->TranslationVector;
+    const D3DVECTOR V = A->rTranslationSpeed - B->rTranslationSpeed;
+    const float d2 = fPairDot(D, D);
+    const float reach = A->fRadiusMax + B->fRadiusMax;
+    const float gap = d2 - reach * reach;
+    if (gap < 0.0f) {
+        test.iKind = COLLISION_SPHERES;
+        test.fDist2 = d2;
+        test.fPenetration = 0.0f;
+        test.fTime = 0.0f;
+        test.fRelSpeed2 = 1.0f;
+        test.fApproach = -1.0f;
+        return true;
+    }
+    const float dot = fPairDot(D, V);
+    if (dot >= 0.0f) return false;
+    const float vv = fPairDot(V, V);
+    const float s = vv + dot;
+    if (s <= 0.0f && s + dot + gap > 0.0f) return false;
+    const float t = -dot / vv;
+    const float q = t * dot + gap;
+    if (q > 0.0f) return false;
+    test.iKind = COLLISION_SPHERES;
+    test.fDist2 = d2;
+    test.fPenetration = -q;
+    test.fTime = t;
+    test.fRelSpeed2 = vv;
+    test.fApproach = dot;
+    return true;
+}
+
+bool cssCollisionManager::bSweepAxis(const D3DVECTOR& axis, const D3DVECTOR& displacementA,
+                                     const D3DVECTOR& displacementB, const D3DVECTOR cornersA[8],
+                                     const D3DVECTOR cornersB[8], float& entry, float& exit) {
+    return bSweepAxisOBB(axis, displacementA, displacementB, cornersA, cornersB, entry, exit);
+}
+
+bool cssCollisionManager::bSweptBoxes(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const {
+    if (A->iTransformType < TRANSFORMTYPE_BODY || B->iTransformType < TRANSFORMTYPE_BODY) return false;
+    D3DVECTOR cornersA[8], cornersB[8];
+    if (!bModelCorners(A, cornersA) || !bModelCorners(B, cornersB)) return false;
+    float entry = 0.0f, exit = 1.0f;
+    const D3DVECTOR dispA = rDisplacement(A), dispB = rDisplacement(B);
+    const D3DMATRIX worldA = BoxWorldMatrix(A), worldB = BoxWorldMatrix(B);
+    for (int r = 0; r < 3; ++r)
+        if (!bSweepAxis(rPairRow(worldA, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
+    for (int r = 0; r < 3; ++r)
+        if (!bSweepAxis(rPairRow(worldB, r), dispA, dispB, cornersA, cornersB, entry, exit)) return false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const D3DVECTOR axis = rPairCross(rPairRow(worldA, i), rPairRow(worldB, j));
+            if (fPairDot(axis, axis) < 0.001f) continue;
+            if (!bSweepAxis(axis, dispA, dispB, cornersA, cornersB, entry, exit)) return false;
+        }
+    if (entry > exit) return false;
+    time = entry;
+    const size_t boxesA = iBoxCount(A), boxesB = iBoxCount(B);
+    if (A->usTestLevel >= 3 && B->usTestLevel >= 3 && boxesA && boxesB && (boxesA > 1 || boxesB > 1))
+        return bBoxListsHit(A, B, time);
+    return true;
+}
+
+bool cssCollisionManager::bBoxListsHit(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const {
+    if (A->iTransformType < TRANSFORMTYPE_BODY || B->iTransformType < TRANSFORMTYPE_BODY) return false;
+    time = 1.0f;
+    const std::vector<stcOrientedBox>* boxesA = pBoxList(A);
+    if (!boxesA || boxesA->empty()) return false;
+    const std::vector<stcOrientedBox>* boxesB = pBoxList(B);
+    if (!boxesB) return false;
+    const D3DVECTOR dispA = rDisplacement(A), dispB = rDisplacement(B);
+    const D3DMATRIX worldA = BoxWorldMatrix(A), worldB = BoxWorldMatrix(B);
+    for (const stcOrientedBox& a : *boxesA)
+        for (const stcOrientedBox& b : *boxesB) bSweptOrientedBoxes(a, worldA, b, worldB, dispA, dispB, time);
+    return time < 1.0f;
+}
+
+bool cssCollisionManager::bBoxVsSphere(const cssWorldTransform* A, const cssWorldTransform* B, float& time) const {
+    const D3DVECTOR S = A->ScaleVector;
+    float mean;
+    if (!bUsableScale(S, mean)) return false;
+    D3DVECTOR centre, min, max;
+    if (!bModelBox(A, centre, min, max)) return false;
+    const D3DVECTOR D = B->TranslationVector - A->TranslationVector;
+    const D3DVECTOR W = rDisplacement(B) - rDisplacement(A);
+    const float scale[3] = {S.x, S.y, S.z};
+    const float lo[3] = {min.x - centre.x, min.y - centre.y, min.z - centre.z};
+    const float hi[3] = {max.x - centre.x, max.y - centre.y, max.z - centre.z};
+    float p[3], v[3];
+    for (int k = 0; k < 3; ++k) {
+        const D3DVECTOR row = rPairRow(A->RotationMatrix, k);
+        p[k] = fPairDot(D, row) / scale[k];
+        v[k] = fPairDot(W, row) / scale[k];
+    }
+    const float r = B->fRadiusMax / mean;
+    float entry = 0.0f, exit = 1.0f;
+    if (!bSweepSphereSlabs(p, v, lo, hi, r, entry, exit)) return false;
+    if (A->usTestLevel >= 3 && B->usTestLevel >= 3 && iBoxCount(A) > 1) return bBoxListVsSphere(A, B, time);
+    time = entry;
+    return true;
+}
+
+bool cssCollisionManager::bBoxListVsSphere(const cssWorldTransform* A, const cssWorldTransform* B,
+                                           float& time) const {
+    if (A->iTransformType < TRANSFORMTYPE_BODY) return false;
+    const D3DVECTOR S = A->ScaleVector;
+    float mean;
+    if (!bUsableScale(S, mean)) return false;
+    D3DMATRIX M = A->RotationMatrix;
+    const float scale[3] = {S.x, S.y, S.z};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c) M.m[k][c] /= scale[k];
+    const D3DVECTOR D = B->TranslationVector - A->TranslationVector;
+    const D3DVECTOR W = rDisplacement(B) - rDisplacement(A);
+    const float r = B->fRadiusMax / mean;
+    time = 1.0f;
+    const std::vector<stcOrientedBox>* boxes = pBoxList(A);
+    if (!boxes || boxes->empty()) return false;
+    for (const stcOrientedBox& box : *boxes) bSweptSphereVsOrientedBox(box, M, D, r, W, time);
+    return time < 1.0f;
+}
+
+cssCollisionManager& World_rCollisions() {
+    static cssCollisionManager manager;
+    return manager;
+}
+
+bool bWithinDistance(const cssWorldTransform* first, const D3DVECTOR& firstVelocity, const cssWorldTransform* second,
+                     const D3DVECTOR& secondVelocity, float distance, int) {
+    if (!first || !second) return false;
+    return fGetClosestApproach(first->TranslationVector, firstVelocity, second->TranslationVector, secondVelocity) <=
+           distance * distance;
+}

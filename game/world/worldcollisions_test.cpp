@@ -1,0 +1,568 @@
+// The collision manager: the kinds that never meet, the classification of a
+// pair and where the pass and the swept-sphere test differ, the records of a
+// pair, the box tests, the tests run between ticks, and the pass over random
+// scenes giving exactly the lists of a plain double loop, also past the
+// table's and the stores' first sizes.
+#include "game/world/worldcollisions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/behaviour/steering.h"
+#include "game/bodies/body.h"
+#include "game/bodies/bodykinds.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/navpoint.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/object.h"
+#include "game/shell/config/settings.h"
+#include "game/world/testing/armed.h"
+#include "game/world/testing/worldharness.h"
+#include "game/world/worldtick.h"
+
+namespace {
+
+uint32_t uBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+struct CollisionWorld : ::testing::Test {
+    WorldHarness world{2};
+    cssCollisionManager& manager = World_rCollisions();
+
+    // A collidable body of a kind: radius, place, speed, level and box flag.
+    cssBody* pBody(int kind, float radius, const D3DVECTOR& at, const D3DVECTOR& speed = {0, 0, 0}, int level = 1,
+                   int boxes = 0) {
+        cssBody* b = world.pAddMarker(kind, radius, at);
+        b->IsCollidable = 1;
+        b->fRadiusMax = radius;
+        b->rTranslationSpeed = speed;
+        b->usTestLevel = static_cast<uint16_t>(level);
+        b->sDetailFlags = static_cast<int16_t>(boxes);
+        b->vUpdWorldMatrix();
+        return b;
+    }
+    void vPass() { world.collisions.vUpdate(cssBodyTransform::AllBodyTransforms()); }
+    static int iLength(const stcProximity* p) {
+        int n = 0;
+        for (; p; p = p->pNext) ++n;
+        return n;
+    }
+};
+
+namespace {
+
+stcCollisionEntry Entry(const D3DVECTOR& at, const D3DVECTOR& speed, float radius, int level) {
+    stcCollisionEntry e;
+    e.rPosition = at;
+    e.rVelocity = speed;
+    e.fRadius = radius;
+    e.usLevel = static_cast<uint16_t>(level);
+    e.iType = TRANSFORMTYPE_SHIP;
+    return e;
+}
+
+}  // namespace
+
+TEST(CollisionTable, KindsThatNeverMeet) {
+    const cssCollisionManager& m = World_rCollisions();
+    struct Case {
+        int a, b;
+        int collide;
+    };
+    const Case cases[] = {
+        {TRANSFORMTYPE_ASTEROID, TRANSFORMTYPE_ASTEROID, 0},  {TRANSFORMTYPE_ASTEROID, TRANSFORMTYPE_SUN, 0},
+        {TRANSFORMTYPE_PLANET, TRANSFORMTYPE_PLANET, 0},      {TRANSFORMTYPE_BLASTER, TRANSFORMTYPE_MISSILE, 0},
+        {TRANSFORMTYPE_BLASTER, TRANSFORMTYPE_ZONE, 0},       {TRANSFORMTYPE_BEAM, 36, 0},
+        {TRANSFORMTYPE_EXPLOSION, TRANSFORMTYPE_PARTICLE_DEBRIS, 0},
+        {TRANSFORMTYPE_MINE, TRANSFORMTYPE_MINEGROUP, 0},     {TRANSFORMTYPE_PARTICLE_DEBRIS, TRANSFORMTYPE_SHOCK, 0},
+        {TRANSFORMTYPE_PORTAL, TRANSFORMTYPE_ZONE, 0},        {TRANSFORMTYPE_SCRIPT, TRANSFORMTYPE_SCRIPT, 0},
+        {TRANSFORMTYPE_ENERGYSPHERE, TRANSFORMTYPE_ENERGYSPHERE, 1},
+        {TRANSFORMTYPE_SUN, TRANSFORMTYPE_SUN, 1},            {TRANSFORMTYPE_SUN, TRANSFORMTYPE_PLANET, 1},
+        {TRANSFORMTYPE_SHIP, TRANSFORMTYPE_SHIP, 1},          {TRANSFORMTYPE_BLASTER, TRANSFORMTYPE_SHIP, 1},
+        {TRANSFORMTYPE_MISSILE, TRANSFORMTYPE_ASTEROID, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
+        EXPECT_EQ(m.aiCollide[c.a][c.b], c.collide);
+        EXPECT_EQ(m.aiCollide[c.b][c.a], c.collide);
+    }
+    EXPECT_EQ(m.fRange, 50000.0f);
+}
+
+// The pass's classification, and bSweptSpheres on the same geometry where
+// the two differ (the approach threshold, an end-of-tick distance equal to
+// the radii, the approach product of overlapping spheres).
+TEST_F(CollisionWorld, ClassificationOfThePassAndOfTheSweptSpheres) {
+    struct Case {
+        const char* name;
+        D3DVECTOR atB, speedB;
+        float radius;  // each
+        int level;
+        int kind;      // of the pass
+        float time, penetration, relSpeed2, approach;
+        int sweptKind;  // COLLISION_NONE: bSweptSpheres fails
+        float sweptApproach;
+    };
+    const Case cases[] = {
+        {"apart at rest", {10, 0, 0}, {0, 0, 0}, 1, 1, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_NONE, 0},
+        {"overlapping, moving apart", {1, 0, 0}, {5, 0, 0}, 1, 1, COLLISION_SPHERES, 0, 0, 1, 0, COLLISION_SPHERES, -1},
+        {"overlapping at level 0", {1, 0, 0}, {0, 0, 0}, 1, 0, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_SPHERES, -1},
+        // Overlapping by the end of the tick, closest approach after it: t > 1.
+        {"overlapping by the end", {3.25f, 0, 0}, {-1.5f, 0, 0}, 1, 1, COLLISION_SPHERES, 4.875f / 2.25f, 4, 2.25f,
+         -4.875f, COLLISION_SPHERES, -4.875f},
+        {"passing by", {10, 5, 0}, {-20, 0, 0}, 1, 1, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_NONE, 0},
+        {"still apart at the end", {10, 0, 0}, {-2, 0, 0}, 1, 1, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_NONE, 0},
+        // Ends exactly at the radii: no contact in the pass, a hit for bSweptSpheres.
+        {"touching at the end", {10, 0, 0}, {-8, 0, 0}, 1, 1, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_SPHERES, -80},
+        // Closing by 1e-14 per tick: not approaching for the pass (not below
+        // -1e-12); approaching for bSweptSpheres, which finds them apart at the end.
+        {"closing by a hair", {10, 0, 0}, {-1e-14f, 0, 0}, 1, 1, COLLISION_NEAR, 0, 0, 1, 0, COLLISION_NONE, 0},
+        {"meeting in the tick", {10, 0, 0}, {-20, 0, 0}, 1, 1, COLLISION_SPHERES, 0.5f, 4, 400, -200,
+         COLLISION_SPHERES, -200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const stcCollisionEntry A = Entry({0, 0, 0}, {0, 0, 0}, c.radius, c.level);
+        const stcCollisionEntry B = Entry(c.atB, c.speedB, c.radius, c.level);
+        stcCollisionTest test;
+        manager.vClassify(A, B, test);
+        EXPECT_EQ(test.iKind, c.kind);
+        EXPECT_FLOAT_EQ(test.fDist2, c.atB.x * c.atB.x + c.atB.y * c.atB.y);
+        EXPECT_NEAR(test.fTime, c.time, 1e-5);
+        EXPECT_NEAR(test.fPenetration, c.penetration, 1e-4);
+        EXPECT_FLOAT_EQ(test.fRelSpeed2, c.relSpeed2);
+        EXPECT_FLOAT_EQ(test.fApproach, c.approach);
+        // bSweptSpheres with the moving body first (its D and V are the
+        // pass's negated).
+        cssBody* a = pBody(TRANSFORMTYPE_SHIP, c.radius, c.atB, c.speedB);
+        cssBody* b = pBody(TRANSFORMTYPE_SHIP, c.radius, {0, 0, 0});
+        stcCollisionTest swept;
+        const bool hit = manager.bSweptSpheres(a, b, swept);
+        EXPECT_EQ(hit, c.sweptKind == COLLISION_SPHERES);
+        if (hit) {
+            EXPECT_EQ(swept.iKind, COLLISION_SPHERES);
+            EXPECT_FLOAT_EQ(swept.fApproach, c.sweptApproach);
+        }
+        world.vClear();
+    }
+}
+
+TEST_F(CollisionWorld, RangeIsTakenInTheXZPlaneOnly) {
+    const stcCollisionEntry A = Entry({0, 0, 0}, {0, 0, 0}, 1, 1);
+    EXPECT_TRUE(manager.bMayPair(A, Entry({50000, 1e6f, 0}, {0, 0, 0}, 1, 1)));
+    EXPECT_TRUE(manager.bMayPair(A, Entry({30000, 0, 40000}, {0, 0, 0}, 1, 1)));
+    EXPECT_FALSE(manager.bMayPair(A, Entry({50010, 0, 0}, {0, 0, 0}, 1, 1)));
+    // Through the pass: examined however far apart vertically.
+    cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0});
+    cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {50000, 900000, 0});
+    cssBody* c = pBody(TRANSFORMTYPE_SHIP, 1, {-50010, 0, 0});
+    vPass();
+    EXPECT_EQ(iLength(a->pProximities), 1);
+    EXPECT_EQ(a->pProximities->prOther, b);
+    EXPECT_EQ(iLength(c->pProximities), 0);
+}
+
+// The scenery (asteroids, suns, planets) only meets the bodies entered after
+// it; a forced test of two suns records them.
+TEST_F(CollisionWorld, SceneryIsNeverPairedWithinItself) {
+    cssBody* rocks[2] = {pBody(TRANSFORMTYPE_ASTEROID, 50, {0, 0, 0}), pBody(TRANSFORMTYPE_ASTEROID, 50, {10, 0, 0})};
+    cssBody* suns[2] = {pBody(TRANSFORMTYPE_SUN, 500, {0, 0, 100}), pBody(TRANSFORMTYPE_SUN, 500, {0, 0, 200})};
+    cssBody* planets[2] = {pBody(TRANSFORMTYPE_PLANET, 300, {100, 0, 0}),
+                           pBody(TRANSFORMTYPE_PLANET, 300, {200, 0, 0})};
+    vPass();
+    EXPECT_EQ(manager.iEntryCount, 6);
+    EXPECT_EQ(manager.iFirstDynamic, 6);
+    EXPECT_EQ(manager.iProximityCount, 0);
+    for (cssBody* b : {rocks[0], rocks[1], suns[0], suns[1], planets[0], planets[1]}) {
+        EXPECT_EQ(b->pProximities, nullptr);
+        EXPECT_EQ(b->iContactCount, -1);
+    }
+    // A ship meets all six; the asteroid-sun pair of the table stays apart.
+    cssBody* ship = pBody(TRANSFORMTYPE_SHIP, 5, {50, 0, 50});
+    vPass();
+    EXPECT_EQ(manager.iFirstDynamic, 6);
+    EXPECT_EQ(iLength(ship->pProximities), 6);
+    EXPECT_EQ(manager.bTestPair(suns[0], suns[1], true), false);
+    EXPECT_EQ(iLength(suns[0]->pProximities), 2);
+    EXPECT_EQ(suns[0]->pProximities->prOther, suns[1]);
+    EXPECT_EQ(suns[0]->pContacts->iKind, COLLISION_SPHERES);
+}
+
+// Both bodies get the pair at the heads of their lists; the second's approach
+// product is the first's negated; the strongest contact is the later of two
+// of the same kind; a body not in play is recorded nothing.
+TEST_F(CollisionWorld, RecordsOfAPair) {
+    cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0});
+    cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {1, 0, 0});
+    cssBody* c = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 1});
+    vPass();
+    stcCollisionTest test;
+    test.iKind = COLLISION_SPHERES;
+    test.fDist2 = 4.0f;
+    test.fApproach = -3.0f;
+    test.fTime = 0.5f;
+    manager.vRecordPair(a, b, test);
+    ASSERT_NE(a->pContacts, nullptr);
+    EXPECT_EQ(a->pContacts->prOther, b);
+    EXPECT_EQ(b->pContacts->prOther, a);
+    EXPECT_EQ(a->pContacts->fDotPV, -3.0f);
+    EXPECT_EQ(b->pContacts->fDotPV, 3.0f);
+    EXPECT_EQ(a->pContacts->fMinDist, 2.0f);
+    EXPECT_EQ(a->pContacts->dwFlags, stcContact::FLAG_MINDIST);
+    EXPECT_EQ(a->pContacts->fDist, 4.0f);
+    EXPECT_EQ(a->pProximities->pContact, a->pContacts);
+    EXPECT_EQ(b->pProximities->pContact, b->pContacts);
+    // The pass gave a two contacts already (b and c overlap it): count -1 + 3.
+    EXPECT_EQ(a->iContactCount, 2);
+    EXPECT_EQ(a->pStrongestContact, a->pContacts);
+    // A later contact of the same kind with c takes over; a lower kind does not.
+    test.fDist2 = 9.0f;
+    manager.vRecordPair(a, c, test);
+    EXPECT_EQ(a->prStrongestOther, c);
+    EXPECT_EQ(a->fStrongestDist2, 9.0f);
+    test.iKind = COLLISION_NEAR;
+    manager.vRecordPair(a, b, test);
+    EXPECT_EQ(a->prStrongestOther, c);
+    EXPECT_EQ(a->pProximities->pContact, nullptr);
+    EXPECT_EQ(a->pProximities->fDist2, 9.0f);
+    const int32_t taken = manager.iProximityCount;
+    c->IsCollidable = 0;
+    manager.vRecordPair(a, c, test);
+    EXPECT_EQ(manager.iProximityCount, taken);
+}
+
+// Model boxes: the box tests run on a sphere contact of bodies at level 2 or
+// more, chosen by the box flags.
+TEST_F(CollisionWorld, BoxTestsOfASphereContact) {
+    struct Case {
+        const char* name;
+        D3DVECTOR speedB;
+        int flagsA, flagsB, level;
+        D3DVECTOR scaleA;
+        int kind;
+        float time;
+    };
+    // Cubes of half size 1 in spheres of radius 2, B 5 away along x.
+    const Case cases[] = {
+        {"boxes meet in the tick", {-4, 0, 0}, 1, 1, 2, {1, 1, 1}, COLLISION_BOXES, 0.75f},
+        {"boxes meet only after it", {-1.5f, 0, 0}, 1, 1, 2, {1, 1, 1}, COLLISION_SPHERES, 10.0f / 3.0f},
+        {"spheres alone", {-4, 0, 0}, 0, 0, 2, {1, 1, 1}, COLLISION_SPHERES, 1.25f},
+        {"level 1", {-4, 0, 0}, 1, 1, 1, {1, 1, 1}, COLLISION_SPHERES, 1.25f},
+        {"box against sphere", {-4, 0, 0}, 1, 0, 2, {1, 1, 1}, COLLISION_BOXES, 0.5f},
+        {"sphere against box", {-4, 0, 0}, 0, 1, 2, {1, 1, 1}, COLLISION_BOXES, 0.5f},
+        // A box body scaled flat has no box to meet (and no NaN).
+        {"flat box against sphere", {-4, 0, 0}, 1, 0, 2, {0, 1, 1}, COLLISION_SPHERES, 1.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0}, {0, 0, 0}, c.level, c.flagsA);
+        cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {5, 0, 0}, c.speedB, c.level, c.flagsB);
+        a->ScaleVector = c.scaleA;
+        a->fRadiusMax = b->fRadiusMax = 2.0f;
+        vPass();
+        ASSERT_NE(b->pContacts, nullptr);
+        EXPECT_EQ(b->pContacts->iKind, c.kind);
+        EXPECT_FLOAT_EQ(b->pContacts->fTimeClosest, c.time);
+        if (c.kind == COLLISION_BOXES) {
+            EXPECT_EQ(b->pContacts->fRelSpeed2, 1.0f);
+            EXPECT_EQ(b->pContacts->fGap2, 0.0f);
+        }
+        world.vClear();
+    }
+}
+
+// Level 3: a list of oriented boxes replaces the model box when one of the
+// two lists holds more than one box; a failed list test leaves time 1.
+TEST_F(CollisionWorld, BoxListsAtLevelThree) {
+    auto boxes = [](std::vector<D3DVECTOR> centres) {
+        auto list = std::make_shared<std::vector<stcOrientedBox>>();
+        for (const D3DVECTOR& c : centres) {
+            stcOrientedBox box;
+            box.rMin = c - D3DVECTOR(0.25f, 0.25f, 0.25f);
+            box.rMax = c + D3DVECTOR(0.25f, 0.25f, 0.25f);
+            list->push_back(box);
+        }
+        return list;
+    };
+    struct Case {
+        const char* name;
+        std::vector<D3DVECTOR> listA;
+        int kind;
+        float time;
+    };
+    const Case cases[] = {
+        // One box: the model box decides.
+        {"one box each", {{0, 5, 0}}, COLLISION_BOXES, 0.75f},
+        // Two boxes off to the side: the model boxes meet, the lists do not.
+        {"lists apart", {{0, 5, 0}, {0, -5, 0}}, COLLISION_SPHERES, 1.0f},
+        // One of the two boxes in the way: it meets B's box at its entry.
+        {"lists meet", {{0, 5, 0}, {0.75f, 0, 0}}, COLLISION_BOXES, 0.9375f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0}, {0, 0, 0}, 3, 1);
+        cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {5, 0, 0}, {-4, 0, 0}, 3, 1);
+        a->fRadiusMax = b->fRadiusMax = 2.0f;
+        a->pInstance = std::make_unique<cssObject>(nullptr);
+        a->pInstance->pBoxes = boxes(c.listA);
+        b->pInstance = std::make_unique<cssObject>(nullptr);
+        b->pInstance->pBoxes = boxes({{0, 0, 0}});
+        vPass();
+        ASSERT_NE(b->pContacts, nullptr);
+        EXPECT_EQ(b->pContacts->iKind, c.kind);
+        EXPECT_FLOAT_EQ(b->pContacts->fTimeClosest, c.time);
+        world.vClear();
+    }
+}
+
+// The tests other subsystems run between ticks.
+TEST_F(CollisionWorld, PairTestsBetweenTicks) {
+    cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0});
+    cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {1, 0, 0});
+    cssBody* far = pBody(TRANSFORMTYPE_SHIP, 1, {50003, 0, 0});
+    cssBody* bolt = pBody(TRANSFORMTYPE_BLASTER, 1, {0, 1, 0});
+    cssBody* missile = pBody(TRANSFORMTYPE_MISSILE, 1, {0, 1, 0});
+    manager.vResetCounters();
+    // A hit answers false: the result is in the records.
+    EXPECT_FALSE(manager.bTestPair(a, b, false));
+    EXPECT_EQ(a->pContacts->iKind, COLLISION_SPHERES);
+    EXPECT_EQ(a->pContacts->fDotPV, -1.0f);
+    // Farther than the radii and the range: nothing.
+    const int32_t taken = manager.iProximityCount;
+    manager.bTestPair(a, far, true);
+    EXPECT_EQ(manager.iProximityCount, taken);
+    // Kinds that never meet: nothing unless forced.
+    manager.bTestPair(bolt, missile, false);
+    EXPECT_EQ(bolt->pProximities, nullptr);
+    manager.bTestPair(bolt, missile, true);
+    ASSERT_NE(bolt->pProximities, nullptr);
+    EXPECT_EQ(bolt->pProximities->prOther, missile);
+    // Level 0 within range: a proximity record with the distance, no contact.
+    cssBody* c = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 1.5f}, {0, 0, 0}, 0);
+    manager.bTestPair(c, a, false);
+    EXPECT_EQ(c->pContacts, nullptr);
+    ASSERT_NE(c->pProximities, nullptr);
+    EXPECT_EQ(c->pProximities->fDist2, 2.25f);
+    // The list walk: c against everything a met but c itself (b).
+    const int before = iLength(c->pProximities);
+    manager.vTestAgainstList(c, *a);
+    EXPECT_EQ(iLength(c->pProximities), before + 1);
+    EXPECT_EQ(c->pProximities->prOther, b);
+    // Within a distance: closest approach of the two motions.
+    EXPECT_TRUE(bWithinDistance(a, {0, 0, 0}, far, {-50000, 0, 0}, 3.0f, 0));
+    EXPECT_FALSE(bWithinDistance(a, {0, 0, 0}, far, {0, 0, 0}, 3.0f, 0));
+}
+
+TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
+    // Without a formation the switch changes nothing: a group is only looked
+    // up for ships.
+    const int kept = g_Settings.flag_user8;
+    g_Settings.flag_user8 = 1;
+    cssBody* a = pBody(TRANSFORMTYPE_SHIP, 1, {0, 0, 0});
+    cssBody* b = pBody(TRANSFORMTYPE_SHIP, 1, {1, 0, 0});
+    vPass();
+    EXPECT_EQ(iLength(a->pProximities), 1);
+    EXPECT_EQ(iLength(b->pProximities), 1);
+    g_Settings.flag_user8 = kept;
+}
+
+// --- The pass against a plain double loop --------------------------------------------------
+
+namespace {
+
+// A small generator of its own, so the scenes are the same everywhere.
+struct SceneRandom {
+    uint64_t state;
+    uint32_t uNext() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    float fNext(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(uNext() >> 7) / 16777216.0f; }
+    int iNext(int n) { return static_cast<int>(uNext() % static_cast<uint32_t>(n)); }
+};
+
+// Everything a body's lists hold, record by record, bit for bit.
+struct ListsOf {
+    std::vector<uintptr_t> words;
+    bool operator==(const ListsOf& o) const { return words == o.words; }
+};
+
+ListsOf Capture(const cssBodyTransform* b) {
+    ListsOf out;
+    auto put = [&](uintptr_t w) { out.words.push_back(w); };
+    put(static_cast<uintptr_t>(static_cast<uint32_t>(b->iContactCount)));
+    put(b->usStrongestKind);
+    put(reinterpret_cast<uintptr_t>(b->pStrongestContact));
+    put(reinterpret_cast<uintptr_t>(b->prStrongestOther));
+    put(uBits(b->fStrongestDist2));
+    for (const stcContact* c = b->pContacts; c; c = c->pNext) {
+        put(reinterpret_cast<uintptr_t>(c));
+        put(c->dwFlags);
+        for (float f : {c->fDist, c->fMinDist, c->fDotPV, c->fGap2, c->fTimeClosest, c->fRelSpeed2, c->fDist2})
+            put(uBits(f));
+        put(static_cast<uint32_t>(c->iKind));
+        put(reinterpret_cast<uintptr_t>(c->prOther));
+    }
+    put(0xffff);
+    for (const stcProximity* p = b->pProximities; p; p = p->pNext) {
+        put(reinterpret_cast<uintptr_t>(p));
+        put(reinterpret_cast<uintptr_t>(p->pContact));
+        put(uBits(p->fDist2));
+        put(reinterpret_cast<uintptr_t>(p->prOther));
+    }
+    return out;
+}
+
+// The pairing as the plain double loop: i over the moving entries, j over
+// every entry below it, both ascending.
+void vPlainPairs(cssCollisionManager& m) {
+    const float R2 = m.fRange * m.fRange;
+    for (int i = m.iFirstDynamic; i < m.iEntryCount; ++i)
+        for (int j = 0; j < i; ++j) {
+            const stcCollisionEntry& A = m.rEntry(i);
+            const stcCollisionEntry& B = m.rEntry(j);
+            if (!m.aiCollide[A.iType][B.iType]) continue;
+            if (A.pGroup && A.pGroup == B.pGroup) continue;
+            const float dx = B.rPosition.x - A.rPosition.x, dz = B.rPosition.z - A.rPosition.z;
+            if (dx * dx + dz * dz > R2) continue;
+            stcCollisionTest test;
+            m.vClassify(A, B, test);
+            m.vRecordPair(A.pBody, B.pBody, test);
+        }
+}
+
+}  // namespace
+
+struct SceneShape {
+    const char* name;
+    int count;
+    float spread;   // x and z within +-spread
+    int cluster;    // bodies packed within +-2000 of the centre
+    bool farBody;   // one body out past where the grid counts
+};
+
+class CollisionScenes : public CollisionWorld, public ::testing::WithParamInterface<SceneShape> {};
+
+TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
+    const SceneShape& shape = GetParam();
+    SceneRandom random{0x5eed1234u + static_cast<uint64_t>(shape.count)};
+    const int kinds[] = {TRANSFORMTYPE_SHIP,    TRANSFORMTYPE_SHIP,     TRANSFORMTYPE_SHIP,   TRANSFORMTYPE_BLASTER,
+                         TRANSFORMTYPE_MISSILE, TRANSFORMTYPE_ASTEROID, TRANSFORMTYPE_SATELLITE};
+    std::vector<cssBody*> bodies;
+    for (int i = 0; i < shape.count + shape.cluster; ++i) {
+        const float spread = i < shape.count ? shape.spread : 2000.0f;
+        const D3DVECTOR at(random.fNext(-spread, spread), random.fNext(-3000, 3000), random.fNext(-spread, spread));
+        const D3DVECTOR speed(random.fNext(-300, 300), random.fNext(-30, 30), random.fNext(-300, 300));
+        const int kind = i % 97 == 3 ? TRANSFORMTYPE_SUN : kinds[random.iNext(7)];
+        const float radius = kind == TRANSFORMTYPE_SUN ? 4000.0f : random.fNext(5.0f, 400.0f);
+        bodies.push_back(pBody(kind, radius, at, speed, random.iNext(4), random.iNext(2)));
+        if (random.iNext(10) == 0) bodies.back()->IsCollidable = 0;
+    }
+    if (shape.farBody) bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, {3e16f, 0, 0}, {0, 0, 0}));
+    vPass();
+    std::vector<ListsOf> pass;
+    for (const cssBody* b : bodies) pass.push_back(Capture(b));
+    const int32_t entries = manager.iEntryCount, contacts = manager.iContactCount, proximities = manager.iProximityCount;
+    // Every kind of result is there, so that the comparison means something.
+    int kindsSeen[8] = {};
+    for (int32_t k = 0; k < proximities; ++k) {
+        const stcProximity& p = manager.rProximity(k);
+        ++kindsSeen[p.pContact ? p.pContact->iKind : COLLISION_NEAR];
+    }
+    EXPECT_GT(kindsSeen[COLLISION_NEAR], 0);
+    EXPECT_GT(kindsSeen[COLLISION_SPHERES], 0);
+    EXPECT_GT(kindsSeen[COLLISION_BOXES], 0);
+    // The same collection, then the plain loop.
+    manager.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true);
+    vPlainPairs(manager);
+    EXPECT_EQ(manager.iEntryCount, entries);
+    EXPECT_EQ(manager.iContactCount, contacts);
+    EXPECT_EQ(manager.iProximityCount, proximities);
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "body " << i);
+        ASSERT_TRUE(Capture(bodies[i]) == pass[i]);
+    }
+    if (shape.count + shape.cluster > 4096) {
+        EXPECT_GT(entries, cssCollisionManager::kPlannedEntries);
+        EXPECT_GT(proximities, cssCollisionManager::kPlannedRecords);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, CollisionScenes,
+                         ::testing::Values(SceneShape{"random300", 200, 150000.0f, 100, false},
+                                           SceneShape{"farBody", 200, 150000.0f, 100, true},
+                                           SceneShape{"pastTheFirstSizes", 4500, 400000.0f, 900, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Two ships flown into each other ---------------------------------------------------------
+
+namespace {
+
+// Whether two spheres moving in straight lines come within R of each other
+// during the tick (time 0 to 1), in double precision.
+bool bSpheresMeetWithinTick(const D3DVECTOR& pa, const D3DVECTOR& va, const D3DVECTOR& pb, const D3DVECTOR& vb,
+                            double R) {
+    const double d[3] = {double(pb.x) - pa.x, double(pb.y) - pa.y, double(pb.z) - pa.z};
+    const double v[3] = {double(vb.x) - va.x, double(vb.y) - va.y, double(vb.z) - va.z};
+    const double vv = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    double t = vv > 0.0 ? -(d[0] * v[0] + d[1] * v[1] + d[2] * v[2]) / vv : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    double m2 = 0.0;
+    for (int k = 0; k < 3; ++k) m2 += (d[k] + v[k] * t) * (d[k] + v[k] * t);
+    return m2 < R * R;
+}
+
+float fShipStrength(const cssShip* s) {
+    return s->frameStats[0].Hull + s->frameStats[0].fArmor + (s->pDefence ? s->pDefence->fGetShieldValue() : 0.0f);
+}
+
+}  // namespace
+
+// Two enemy fighters of the duel's types fly head on at each other: their
+// model boxes meet (a kind 7 contact) in the tick the motion predicts, and
+// they bounce apart, both damaged.
+TEST(CollisionDuel, ShipsFlownIntoEachOtherMeetAtThePredictedTick) {
+    cssScopedValue<int32_t> blind{g_SteeringTuning.bIsBodyAvoiding, 0};
+    ArmedTypes types;
+    types.fighter.type.aWeaponSlots[0].pWeapon = nullptr;
+    types.fighter.frame.Hull = 5000.0f;
+    WorldHarness world(2, 17);
+    world.bFeedSound = false;
+    cssBodyModel navModel;
+    navModel.name = "nav";
+    cssShip* a = world.pAddShip(&types.fighterModel, &types.fighter.type, 0, D3DVECTOR(-300, 0, 0), D3DVECTOR(0, 0, 0));
+    cssShip* b = world.pAddShip(&types.fighterModel, &types.fighter.type, 1, D3DVECTOR(300, 1, 0), D3DVECTOR(0, 1, 0));
+    auto* beyondA = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(900, 0, 0), D3DVECTOR(900, 0, 1));
+    auto* beyondB = new cssNavPoint(-1, &navModel, nullptr, 0, D3DVECTOR(-900, 1, 0), D3DVECTOR(-900, 1, 1));
+    a->prGiveMission(MISSION_REACHNAVPOINT, beyondA, beyondA);
+    b->prGiveMission(MISSION_REACHNAVPOINT, beyondB, beyondB);
+    const float startA = fShipStrength(a), startB = fShipStrength(b);
+    int predicted = -1, met = -1;
+    float distanceAtMeeting = 0.0f;
+    for (int tick = 0; tick < 400 && met < 0; ++tick) {
+        const bool meet = bSpheresMeetWithinTick(a->TranslationVector, a->rTranslationSpeed, b->TranslationVector,
+                                                 b->rTranslationSpeed, double(a->fRadiusMax) + b->fRadiusMax);
+        if (meet && predicted < 0) predicted = tick;
+        vWorldUpdate(1);
+        for (const stcContact* c = a->pContacts; c; c = c->pNext)
+            if (c->prOther == b && c->iKind == COLLISION_BOXES) met = tick;
+        if (met >= 0) distanceAtMeeting = Magnitude(a->TranslationVector - b->TranslationVector);
+    }
+    ASSERT_GE(predicted, 0);
+    EXPECT_EQ(met, predicted);
+    for (int tick = 0; tick < 5; ++tick) vWorldUpdate(1);
+    EXPECT_GT(Magnitude(a->TranslationVector - b->TranslationVector), distanceAtMeeting);
+    EXPECT_LT(fShipStrength(a), startA);
+    EXPECT_LT(fShipStrength(b), startB);
+    world.vClear();
+}
