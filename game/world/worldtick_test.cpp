@@ -634,7 +634,7 @@ float fBits(uint32_t bits) {
     return value;
 }
 
-uint32_t uBits(float value) {
+uint32_t uFloatBits(float value) {
     uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
@@ -669,7 +669,7 @@ TEST(WorldRepairNumbers, InfinitiesAndDefaultNaNsBecomeZero) {
     };
     for (const Case& c : cases) *c.value = fBits(c.bits);
     EXPECT_TRUE(bRepairInvalidNumbers());
-    for (const Case& c : cases) EXPECT_EQ(uBits(*c.value), c.repaired ? 0u : c.bits) << c.field;
+    for (const Case& c : cases) EXPECT_EQ(uFloatBits(*c.value), c.repaired ? 0u : c.bits) << c.field;
     EXPECT_FALSE(World_bRepairInvalidNumbers(*body));
     EXPECT_FALSE(World_bRepairInvalidNumbers(*group));
     body->bDestroy(true);
@@ -679,10 +679,12 @@ TEST(WorldRepairNumbers, InfinitiesAndDefaultNaNsBecomeZero) {
 
 // Every flush starts the collision counters from zero, wherever it runs.
 TEST(WorldFlush, TheFlushZeroesTheCollisionCounters) {
-    cssWorldCollisions& collisions = World_rCollisions();
-    collisions.iContacts = 5;
-    collisions.iProximities = 7;
+    cssCollisionManager& collisions = World_rCollisions();
+    collisions.iEntryCount = 3;
+    collisions.iContactCount = 5;
+    collisions.iProximityCount = 7;
     vFlushDestroyedObjects();
-    EXPECT_EQ(collisions.iContacts, 0);
-    EXPECT_EQ(collisions.iProximities, 0);
+    EXPECT_EQ(collisions.iEntryCount, 0);
+    EXPECT_EQ(collisions.iContactCount, 0);
+    EXPECT_EQ(collisions.iProximityCount, 0);
 }
