@@ -75,6 +75,9 @@ std::vector<std::string> readerOf(const std::string& file) {
     if (p.parent_path() == "qeldata/animations/cmdo")
         return {(bin / "qel-anim").string(), "pose", "qeldata/animations/cmdo/statemachine.stm", "--frames", "4",
                 "--data", "qeldata"};
+    if (p.parent_path() == "qeldata/animations/ecmdo")
+        return {(bin / "qel-anim").string(), "pose", "qeldata/animations/ecmdo/statemachineecm.stm", "--frames", "4",
+                "--data", "qeldata"};
     return {(bin / "qel").string()};
 }
 
