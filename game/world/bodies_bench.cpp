@@ -95,7 +95,8 @@ void BM_CollisionPass2000And500(benchmark::State& state) {
     for (int i = 0; i < 2500; ++i) {
         const bool rock = i < 500;
         const D3DVECTOR at(next(-150000, 150000), next(-1000, 1000), next(-150000, 150000));
-        cssBody* b = world.pAddMarker(rock ? TRANSFORMTYPE_ASTEROID : TRANSFORMTYPE_SHIP, rock ? next(50, 500) : next(8, 40), at);
+        const int kind = rock ? int{TRANSFORMTYPE_ASTEROID} : int{TRANSFORMTYPE_SHIP};
+        cssBody* b = world.pAddMarker(kind, rock ? next(50, 500) : next(8, 40), at);
         b->IsCollidable = 1;
         b->usTestLevel = 3;
         b->sDetailFlags = 1;

@@ -575,7 +575,6 @@ struct CountingStars : cssStarField3D {
     void vUpdAliases(float) override { ++iAliasSteps; }
     int iMoves = 0, iAliasSteps = 0;
 };
-}  // namespace
 
 // The fast mode moves and animates the world's fogs and star fields apart
 // from the sorted bodies: every live one of their kinds' lists, once a tick.
@@ -601,3 +600,5 @@ TEST_F(BodyList, FastModeMovesTheFogsAndStarFieldsApart) {
     gone->iRefCount = 0;
     vFlushDestroyedObjects();
 }
+
+}  // namespace
