@@ -1054,7 +1054,7 @@ void cssStream::vReadFloats(float* out, int count) {
     for (int i = 0; i < count; ++i) *this >> out[i];
 }
 
-bool cssStream::bReadText(char* text, size_t capacity) {
+bool cssStream::bReadTextBounded(char* text, size_t capacity, bool cut) {
     if (!text || capacity == 0) return false;
     text[0] = 0;
     if (bFail || !pcBuffer) {
@@ -1081,6 +1081,7 @@ bool cssStream::bReadText(char* text, size_t capacity) {
         return false;
     }
     size_t n = static_cast<size_t>(end - iPos);
+    if (n >= capacity && cut) n = capacity - 1;
     if (n >= capacity) {
         char what[80];
         std::snprintf(what, sizeof what, "a text of %zu bytes is longer than the %zu its place holds", n,
@@ -1092,10 +1093,14 @@ bool cssStream::bReadText(char* text, size_t capacity) {
     }
     std::memcpy(text, pcBuffer + iPos, n);
     text[n] = 0;
-    iPos = end + 1;
+    iPos = end + 1;  // past the whole text, kept or not
     vSetQuote(false);
     return true;
 }
+
+bool cssStream::bReadText(char* text, size_t capacity) { return bReadTextBounded(text, capacity, false); }
+
+bool cssStream::bReadTextCut(char* text, size_t capacity) { return bReadTextBounded(text, capacity, true); }
 
 // --- Failures -----------------------------------------------------------------------
 

@@ -225,6 +225,9 @@ public:
     // longer than the buffer, or one without its terminator, fails the stream
     // and leaves an empty text. A null buffer reads nothing.
     bool bReadText(char* text, size_t capacity);
+    // As bReadText, but a text longer than its place keeps its first
+    // capacity - 1 bytes (the rest is passed over) instead of failing.
+    bool bReadTextCut(char* text, size_t capacity);
 
     // The shapes behind the template operators.
     void vWriteVector(float x, float y, float z);
@@ -286,6 +289,7 @@ public:
     char* pcBuffer = nullptr;
 
 private:
+    bool bReadTextBounded(char* text, size_t capacity, bool cut);
     // The compact form's 4-byte values go straight into and out of the
     // buffer while it has room for them (numbers keep 256 bytes free, as
     // bMakeNumberRoom does) or holds them; everything else takes the

@@ -58,6 +58,7 @@ enum RecordFlags : unsigned {
     kRecordEndsLine = 1u,  // a line break follows the value in the text form
     kRecordDropped = 2u,   // a load reads the value and keeps the object's own
     kRecordUnsigned = 4u,  // an int written and read through the unsigned operation
+    kRecordCut = 8u,       // a text longer than its place is cut to it rather than refused
 };
 
 template <class T>
@@ -619,7 +620,10 @@ private:
     static void vReadValue(cssStream& s, const RecordField<T>& f, RecordValue& value) {
         if (std::string* text = std::get_if<std::string>(&value)) {
             std::vector<char> buffer(f.textCapacity ? f.textCapacity : 1, 0);
-            s.bReadText(buffer.data(), buffer.size());
+            if (f.flags & kRecordCut)
+                s.bReadTextCut(buffer.data(), buffer.size());
+            else
+                s.bReadText(buffer.data(), buffer.size());
             *text = buffer.data();
         } else if (int32_t* i = std::get_if<int32_t>(&value); i && (f.flags & kRecordUnsigned)) {
             uint32_t u = 0;

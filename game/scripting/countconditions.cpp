@@ -21,6 +21,7 @@
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
 #include "game/scripting/countcache.h"
+#include "game/scripting/runnerservices.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/tables/records.h"
 
@@ -408,20 +409,31 @@ int cssTableCondition<cssCommandMostAtCondition>::iGetPlayer() {
 
 // --- CREATE GROUP -----------------------------------------------------------------------------------
 
-template <>
-bool cssTableCondition<cssGroupOfCondition>::bEvaluate(const int*) {
-    const ProfileSectionScope section(kSectionGroupOf);
-    const auto& c = static_cast<const cssGroupOfCondition&>(*this);
-    if (!prViewingPlayer) return false;
+namespace {
+bool bHasGroupOf(const cssPlayer& player, const cssGroupOfCondition& c) {
     PlayerServices& services = Players_Services();
     std::vector<cssBodyTransform*> members;
-    for (CUIBodySet* group : prViewingPlayer->prGroups) {
+    for (CUIBodySet* group : player.prGroups) {
         if (!group || services.iBodySetCount(group) < c.iShips) continue;
         services.vGetBodySetMembers(group, members);
         int count = 0;
         for (cssBodyTransform* body : members)
             if (bMatchUnitSpecifier(body, c.acUnit, c.acUnitParsed) && ++count >= c.iShips) return true;
     }
+    return false;
+}
+}  // namespace
+
+// The viewing player's groups. In a network game each peer views another
+// player, so there the groups of the trigger's owners are read (any of
+// them, in player order): the groups every peer keeps alike.
+template <>
+bool cssTableCondition<cssGroupOfCondition>::bEvaluate(const int* Player) {
+    const ProfileSectionScope section(kSectionGroupOf);
+    const auto& c = static_cast<const cssGroupOfCondition&>(*this);
+    if (!Runner_Services().bNetworkGame()) return prViewingPlayer && bHasGroupOf(*prViewingPlayer, c);
+    for (int i = 0; i < iNumPlayers && i < kMaxPlayers; ++i)
+        if (Player && Player[i] && aprPlayers[i] && bHasGroupOf(*aprPlayers[i], c)) return true;
     return false;
 }
 

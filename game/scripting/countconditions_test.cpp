@@ -13,6 +13,7 @@
 #include "game/players/player.h"
 #include "game/players/playerservices.h"
 #include "game/players/playertable.h"
+#include "game/scripting/runnerservices.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/world/testing/worldharness.h"
@@ -297,6 +298,20 @@ TEST_F(CountConditions, CreateGroupLooksAtTheViewingPlayersGroupsOneByOne) {
     services.groups[g1].push_back(Ship(0));
     EXPECT_TRUE(c->bEvaluate(kAllOwners));   // a group of 5 with 3 matching
     EXPECT_EQ(c->iGetPlayer(), -1);
+
+    // In a network game each peer views another player: the owners' groups
+    // decide, so two peers viewing players 0 and 1 agree.
+    struct Network : RunnerServices {
+        bool bNetworkGame() override { return true; }
+    } network;
+    qel::Installed<RunnerServices>::Scope networkScope(&network);
+    const int owner0[kTriggerPlayers] = {1};
+    const int owner1[kTriggerPlayers] = {0, 1};
+    for (cssPlayer* peerView : {aprPlayers[0], aprPlayers[1]}) {
+        prViewingPlayer = peerView;
+        EXPECT_TRUE(c->bEvaluate(owner0));
+        EXPECT_FALSE(c->bEvaluate(owner1));  // player 1 has no groups
+    }
     std::memcpy(viewer->prGroups, savedGroups, sizeof savedGroups);
     prViewingPlayer = saved;
 }

@@ -117,9 +117,12 @@ bool cssTableAction<cssPauseAction>::bExecute(const int*) {
     return true;
 }
 
+// Alone, only the viewing player's trigger lifts the pause. In a network
+// game the peers view different players, and the pause is shared: there
+// the trigger lifts it whoever owns it, as PAUSE sets it.
 template <>
 bool cssTableAction<cssUnPauseAction>::bExecute(const int* Player) {
-    if (bFlowFlagged(Player, iViewingPlayer)) g_Settings.bPause = 0;
+    if (Runner_Services().bNetworkGame() || bFlowFlagged(Player, iViewingPlayer)) g_Settings.bPause = 0;
     return true;
 }
 
@@ -243,14 +246,17 @@ bool cssTableCondition<cssGameOverCondition>::bEvaluate(const int* Player) {
         if (goOn == GO_ON_ARMED) return false;
         if (goOn == GO_ON) continue;
         if (!Runner_Services().bTeamCarries()) return true;
+        // A teammate still in the game carries the player when it can go on
+        // by itself. Asking it the whole condition again would ask this
+        // player back in turn, without end, when neither can go on; the
+        // answer is the same one level deep, since every teammate is asked
+        // here directly.
         bool carried = false;
         for (int j = 0; j < iNumPlayers && j < kMaxPlayers && !carried; ++j) {
             if (j == i || !aprPlayers[j] || aprPlayers[j]->iTeamId != aprPlayers[i]->iTeamId ||
                 aprPlayers[j]->iVictoryState != 0)
                 continue;
-            int alone[kTriggerPlayers] = {};
-            alone[j] = 1;
-            carried = !bEvaluate(alone);
+            carried = iCanContinue(j) != GO_ON_NOT;
         }
         if (!carried) return true;
     }

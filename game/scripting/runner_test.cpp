@@ -51,6 +51,12 @@ public:
     void vMarkPlayerOut(int player, int state) override { markedOut.push_back({player, state}); }
     bool bHasLiveSun() override { return bSun; }
     float fSunDamage() override { return 3.0f; }
+    bool bTeamCarries() override { return bCarries; }
+    bool bUnitArmed(cssBodyTransform* body) override {
+        return std::find(armed.begin(), armed.end(), body) != armed.end();
+    }
+    bool bCarries = false;
+    std::vector<cssBodyTransform*> armed;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override { out = worldBodies; }
 };
 
@@ -282,6 +288,25 @@ TEST_F(Runner, GameOverIsFalseForAPlayerWithAState) {
     EXPECT_TRUE(over.bEvaluate(second));  // no base of any kind
 }
 
+// With the team option a player who cannot go on stays while a teammate
+// can; two teammates who both cannot go on end the game for each other
+// rather than asking each other without end.
+TEST_F(Runner, GameOverWithTheTeamCarrying) {
+    vTeams({0, 0, 1});
+    fake.bCarries = true;
+    cssGameOverCondition over;
+    int first[8] = {1};
+    EXPECT_TRUE(over.bEvaluate(first));  // neither player 0 nor player 1 can go on
+    int second[8] = {0, 1};
+    EXPECT_TRUE(over.bEvaluate(second));
+    fake.armed.push_back(Ship(1, "escort"));
+    EXPECT_FALSE(over.bEvaluate(first));  // player 1's armed ship carries player 0
+    int third[8] = {0, 0, 1};
+    EXPECT_TRUE(over.bEvaluate(third));  // player 2 has no teammate
+    fake.bCarries = false;
+    EXPECT_TRUE(over.bEvaluate(first));
+}
+
 TEST_F(Runner, PauseIsForEveryoneAndUnpauseForTheViewer) {
     vTeams({0, 1});
     iViewingPlayer = 0;
@@ -295,6 +320,40 @@ TEST_F(Runner, PauseIsForEveryoneAndUnpauseForTheViewer) {
     EXPECT_EQ(1, g_Settings.bPause);
     EXPECT_TRUE(unpause.bExecute(viewer));
     EXPECT_EQ(0, g_Settings.bPause);
+}
+
+// In a network game the peers view different players and each has its own
+// screen: what the trigger does to the shared world must not depend on it.
+TEST_F(Runner, ANetworkGameDecidesPauseAndSystemTriggersAlikeOnEveryPeer) {
+    vTeams({0, 1});
+    struct Screen : FakeRunnerServices {
+        bool bFade = false;
+        int iTutorial = 0;
+        bool bFadeActive() override { return bFade; }
+        int iTutorialMode() override { return iTutorial; }
+    };
+    const int owner1[8] = {0, 1};
+    const int savedSystem = g_Settings.Scenario.flag_system_triggers;
+    for (bool network : {false, true}) {
+        for (int viewer : {0, 1}) {
+            SCOPED_TRACE(std::string(network ? "network" : "alone") + ", viewing " + std::to_string(viewer));
+            Screen screen;
+            screen.bNetwork = network;
+            screen.bFade = viewer == 0;  // only one peer's screen fades
+            screen.iTutorial = viewer == 0 ? 1 : 0;
+            qel::Installed<RunnerServices>::Scope scope(&screen);
+            iViewingPlayer = viewer;
+            g_Settings.Scenario.flag_system_triggers = 1;
+            g_Settings.bPause = 1;
+            cssUnPauseAction unpause;
+            EXPECT_TRUE(unpause.bExecute(owner1));
+            EXPECT_EQ(network || viewer == 1 ? 0 : 1, g_Settings.bPause);
+            g_Settings.bPause = 0;
+            EXPECT_EQ(network || viewer == 1, bRunnerSystemTriggersDue());
+        }
+    }
+    g_Settings.bPause = 0;
+    g_Settings.Scenario.flag_system_triggers = savedSystem;
 }
 
 TEST_F(Runner, FlowDescribeTexts) {

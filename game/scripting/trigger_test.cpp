@@ -796,8 +796,6 @@ TEST_F(TriggerModel, CraftedClassRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         std::string sRecord;  // after id and type
     };
     const Case cases[] = {
-        {"a text longer than its field",
-         " VersionID: 1 \n TargetUnit: \"" + std::string(80, 'u') + "\" \n iActive: 1 \n nextid: -1 \n"},
         {"an unterminated text", " VersionID: 1 \n TargetUnit: \"Red"},
         {"a record cut short", " VersionID: 1 \n TargetUnit: \"Red\" \n iActive: 1 \n"},
         {"a word where a number stands", " VersionID: 1 \n TargetUnit: \"Red\" \n iActive: x \n nextid: 1 \n"},
@@ -823,6 +821,14 @@ TEST_F(TriggerModel, CraftedClassRecordsAreRefusedAndLeaveTheObjectAsItWas) {
         EXPECT_FALSE(failure.empty());
         EXPECT_STREQ(a.TargetUnit, "before");
         EXPECT_EQ(a.nextid, 77);
+    }
+    // A unit name longer than its field is cut to it; the record reads on.
+    {
+        cssCenterViewAction a;
+        EXPECT_TRUE(bRead(false, " VersionID: 1 \n TargetUnit: \"" + std::string(100, 'u') + "\" \n iActive: 1 \n nextid: 5 \n",
+                          [&](cssStream& s) { return a.bLoad(s); }));
+        EXPECT_EQ(std::string(a.TargetUnit), std::string(sizeof a.TargetUnit - 1, 'u'));
+        EXPECT_EQ(a.nextid, 5);
     }
     // A class whose record is not described yet refuses rather than guesses.
     cssTriggerAction* pending = pNewAction(ACTION_PLAY_MUSIC);

@@ -47,12 +47,16 @@ bool bReadCount(cssStream& s, int most, const char* what, int& out) {
     return true;
 }
 
-// What a load made so far, undone when the block is refused.
+// What a load made so far, undone when the block is refused: the objects,
+// and the attack watches as they stood before (UNIT IS ATTACKED conditions
+// join or start watches while they are read).
 struct stcLoaded {
     std::vector<cssTriggerCondition*> conditions;
     std::vector<cssTriggerAction*> actions;
+    std::vector<stcAttackWatch> watches = Runner_CopyAttackWatches();
 
     void vUndo() {
+        Runner_vRestoreAttackWatches(watches);
         for (cssTriggerCondition* c : conditions) {
             ConditionRegistry.bRemove(c);
             delete c;

@@ -9,6 +9,7 @@
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 
 namespace {
 
@@ -48,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool compact = data[0] % 2 != 0;
     vFreeAllTriggers();
+    Runner_vEndWorld();
     Timers_vReset();
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!bLoad(compact, input)) {
-        if (TriggerList || ScriptTriggerList || ActionRegistry.iCount() || ConditionRegistry.iCount())
+        if (TriggerList || ScriptTriggerList || ActionRegistry.iCount() || ConditionRegistry.iCount() ||
+            !Runner_CopyAttackWatches().empty())
             __builtin_trap();
         for (int i = 0; i < kScriptTimers; ++i)
             if (lTimer[i] || Switch[i] || flag_start_timer[i] || flag_pause_timer[i]) __builtin_trap();
@@ -63,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!bLoad(compact, saved)) __builtin_trap();
     if (sSave(compact) != saved) __builtin_trap();
     vFreeAllTriggers();
+    Runner_vEndWorld();
     return 0;
 }
 

@@ -523,10 +523,13 @@ std::vector<qel::RecordField<T>> vLines(std::vector<std::vector<qel::RecordField
         [](const Self& o, cssStream& s) { o.member.vSave(s); },                                                \
         [](const Self&, cssStream& s, int, stcMissionObjective& out) { return out.bLoad(s); },                 \
         [](Self& o, stcMissionObjective& read) { o.member = read; })},
-#define P_UNIT(member, capacity, label) valueLine(qel::field<&Self::member>(label)),
-#define P_UNIT_AT(member, capacity, label, text) valueLine(qel::field<&Self::member>(label)),
-#define P_UNIT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, 0, since)),
-#define P_UNIT_AT_SINCE(member, capacity, label, text, since) valueLine(qel::field<&Self::member>(label, 0, since)),
+// A unit specifier longer than its field is cut to it (the scenario keeps
+// its triggers; the name may then match nothing).
+#define P_UNIT(member, capacity, label) valueLine(qel::field<&Self::member>(label, qel::kRecordCut)),
+#define P_UNIT_AT(member, capacity, label, text) valueLine(qel::field<&Self::member>(label, qel::kRecordCut)),
+#define P_UNIT_SINCE(member, capacity, label, since) valueLine(qel::field<&Self::member>(label, qel::kRecordCut, since)),
+#define P_UNIT_AT_SINCE(member, capacity, label, text, since) \
+    valueLine(qel::field<&Self::member>(label, qel::kRecordCut, since)),
 #define QEL_TRIGGER_RECORD(cls, base, fields)                                                               \
     const qel::RecordDescription<cls>& cls::Record() {                                                     \
         using Self = cls;                                                                                  \

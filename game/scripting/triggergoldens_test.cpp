@@ -19,6 +19,7 @@
 #include "game/scripting/timers.h"
 #include "game/scripting/triggerblock.h"
 #include "game/scripting/triggerclasses.h"
+#include "game/scripting/triggerrunner.h"
 
 namespace {
 
@@ -912,6 +913,60 @@ std::string sCrafted(const std::string& from, const std::string& to) {
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) t.replace(at, from.size(), to);
     return t;
+}
+
+// UNIT IS ATTACKED conditions join their watches while they are read: a
+// block refused after one leaves the watches as they were, pending attacks
+// included, in either form.
+TEST_F(ClassGoldens, ARefusedBlockLeavesTheAttackWatchesAsTheyWere) {
+    const std::string attack =
+        " Name: \"CONDITION_ATTACK\" \nConditionID:9 \n CondtionType: 29 \n VersionID: 1 \n Unit: \"all\" \n"
+        " Player: 1 \n iActive: 0 \n nextid: -1 \n";
+    std::string text = sCrafted(" Name: \"CONDITION_ALWAYS\" \nConditionID:9 \n CondtionType: 1 \n VersionID: 1 \n"
+                                " iActive: 0 \n nextid: -1 \n",
+                                attack);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        vFreeAllTriggers();
+        Runner_vEndWorld();
+        ASSERT_TRUE(bLoadBlockBytes(compact, compact ? sCompactOf(text) : text));
+        ASSERT_EQ(Runner_CopyAttackWatches().size(), 1u);
+        static_cast<stcAttackWatch*>(AttackWatchList->ppData[0])->iPending = 2;
+        const std::string broken = text.substr(0, text.find("\"TRIGGERS:\"")) + "\"TRIGGERS:\" \n NumberOfTriggers: -3 \n";
+        EXPECT_FALSE(bLoadBlockBytes(compact, compact ? sCompactOf(broken) : broken));
+        const std::vector<stcAttackWatch> after = Runner_CopyAttackWatches();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_STREQ(after[0].acUnit, "all");
+        EXPECT_EQ(after[0].iCount, 1);
+        EXPECT_EQ(after[0].iPending, 2);
+        EXPECT_EQ(after[0].iPlayer, 1);
+    }
+    vFreeAllTriggers();
+    Runner_vEndWorld();
+}
+
+// A unit name longer than its field is cut to the field, and the scenario
+// keeps its triggers; other texts too long for their place still refuse.
+TEST_F(ClassGoldens, ALongUnitNameIsCutAndTheBlockLoads) {
+    const std::string name(40, 'u');
+    const std::string text = sCrafted(
+        " Name: \"CONDITION_ALWAYS\" \nConditionID:9 \n CondtionType: 1 \n VersionID: 1 \n iActive: 0 \n nextid: -1 \n",
+        " Name: \"CONDITION_ATTACK\" \nConditionID:9 \n CondtionType: 29 \n VersionID: 1 \n Unit: \"" + name +
+            "\" \n Player: 1 \n iActive: 0 \n nextid: -1 \n");
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        vFreeAllTriggers();
+        Runner_vEndWorld();
+        std::string why;
+        ASSERT_TRUE(bLoadBlockBytes(compact, compact ? sCompactOf(text) : text, &why)) << why;
+        const auto* kept = static_cast<const stcTrigger*>(TriggerList->pNext->pData);
+        const auto* attack = static_cast<const cssAttackCondition*>(kept->pConditions);
+        EXPECT_EQ(std::string(attack->Unit), name.substr(0, sizeof attack->Unit - 1));
+        EXPECT_EQ(attack->Player, 1);  // what follows the cut name is read in its place
+        EXPECT_EQ(ConditionRegistry.iCount(), 3);
+    }
+    vFreeAllTriggers();
+    Runner_vEndWorld();
 }
 
 // What the stream and the loader must refuse, or take and clamp when used:

@@ -3,6 +3,7 @@
 // discarded; the requests actions leave are handed back to the world's
 // update, which carries them out once the pass is over.
 #include "game/scripting/triggerrunner.h"
+#include "game/scripting/unitmatch.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,8 +59,8 @@ cssArray* pAttackWatches() {
     return AttackWatchList;
 }
 
-void Runner_vEndWorld() {
-    Runner_vForgetNoticeIndex();
+namespace {
+void vFreeAttackWatches() {
     if (!AttackWatchList) return;
     for (int i = 0; i <= AttackWatchList->iLast; ++i) {
         void* slot = AttackWatchList->ppData[i];
@@ -67,6 +68,27 @@ void Runner_vEndWorld() {
     }
     delete AttackWatchList;
     AttackWatchList = nullptr;
+}
+}  // namespace
+
+std::vector<stcAttackWatch> Runner_CopyAttackWatches() {
+    std::vector<stcAttackWatch> copy;
+    if (!AttackWatchList) return copy;
+    for (int i = 0; i <= AttackWatchList->iLast; ++i) {
+        void* slot = AttackWatchList->ppData[i];
+        if (slot != CSS_ARRAY_HOLE && slot) copy.push_back(*static_cast<stcAttackWatch*>(slot));
+    }
+    return copy;
+}
+
+void Runner_vRestoreAttackWatches(const std::vector<stcAttackWatch>& watches) {
+    vFreeAttackWatches();
+    for (const stcAttackWatch& watch : watches) pAttackWatches()->iAdd(new stcAttackWatch(watch));
+}
+
+void Runner_vEndWorld() {
+    Runner_vForgetNoticeIndex();
+    vFreeAttackWatches();
 }
 
 void Runner_vResetGlobals() {
@@ -82,6 +104,10 @@ void Runner_vResetGlobals() {
     bUIEventPending = 0;
     bUIEventTaken = 0;
     acAttackedUnit[0] = '\0';
+    // The names the last UNIT IS ATTACKED and DETECTED matches left belong
+    // to the old world's bodies.
+    acAttackedShip[0] = '\0';
+    acDetectedShip[0] = '\0';
     acNextScenarioPath[0] = '\0';
     bSaveOld = 0;
     bDeleteScenario = 0;
@@ -211,10 +237,14 @@ cssNode** ppRunnerTriggerList(bool scriptPlaying) {
     return scriptPlaying ? &ScriptTriggerList : &TriggerList;
 }
 
+// The tutorial, the interface's blocking and a fade are one peer's screen:
+// in a network game they do not hold back victory, defeat and sun damage,
+// which every peer must decide in the same tick.
 bool bRunnerSystemTriggersDue() {
     RunnerServices& services = Runner_Services();
-    return g_Settings.Scenario.flag_system_triggers && services.iTutorialMode() == 0 && g_Settings.bPause == 0 &&
-           !services.bInterfaceBlocked() && !services.bFadeActive();
+    if (!g_Settings.Scenario.flag_system_triggers || g_Settings.bPause != 0) return false;
+    if (services.bNetworkGame()) return true;
+    return services.iTutorialMode() == 0 && !services.bInterfaceBlocked() && !services.bFadeActive();
 }
 
 // --- The attacked-unit notice --------------------------------------------------------------------

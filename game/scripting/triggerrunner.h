@@ -5,6 +5,8 @@
 // for the world update to carry out after the pass.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 struct stcTrigger;
@@ -56,6 +58,9 @@ class cssArray;
 extern cssArray* AttackWatchList;
 // The watch list, made (capacity 50, compacting) when it does not exist yet.
 cssArray* pAttackWatches();
+// The watches in list order, and the list made again from such a copy.
+std::vector<stcAttackWatch> Runner_CopyAttackWatches();
+void Runner_vRestoreAttackWatches(const std::vector<stcAttackWatch>& watches);
 
 // What the world must do once the runner's pass is over: the runner never
 // ends, builds or saves the world inside its own pass; it records the request

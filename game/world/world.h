@@ -96,6 +96,7 @@ struct WorldStandinLog {
     int iSaveCalls = 0;
     std::string lastScenario;
     std::string lastSaveName;
+    bool bSaveSucceeds = false;  // what the stand-in's save answers
 };
 extern WorldStandinLog g_WorldStandinLog;
 

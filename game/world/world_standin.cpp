@@ -40,7 +40,7 @@ void vDestroyWorldScene() {
 bool bSaveGame(const char* fileName, int, int) {
     ++g_WorldStandinLog.iSaveCalls;
     g_WorldStandinLog.lastSaveName = fileName ? fileName : "";
-    return false;
+    return g_WorldStandinLog.bSaveSucceeds;
 }
 
 void vCollisionStub() {}

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/bodies/doors.h"
+#include "game/players/player.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
+#include "game/tables/records.h"
 #include "game/world/world.h"
 #include "game/world/worldservices.h"
 #include "platform/fs/fs.h"
@@ -46,3 +49,28 @@ bool WorldRunnerServices::bEventScriptReadable(const char* name) {
 }
 
 const char* WorldRunnerServices::pcCurrentScenario() { return g_WorldStandinLog.lastScenario.c_str(); }
+
+bool WorldRunnerServices::bHasLiveSun() { return prGetFirstLiveSun(pWorldBodyList) != nullptr; }
+
+// A unit type is armed when one of its weapon slots holds a weapon record.
+bool WorldRunnerServices::bUnitArmed(cssBodyTransform* body) {
+    const cssUnitType* type = body ? body->pUnitType : nullptr;
+    if (!type) return false;
+    for (const cssWeaponSlot& slot : type->aWeaponSlots)
+        if (slot.pWeapon) return true;
+    return false;
+}
+
+float WorldRunnerServices::fBuildQueueCost(cssBodyTransform* body) {
+    float cost = 0.0f;
+    cssBody* builder = body ? body->pBodyOrNull() : nullptr;
+    if (builder && builder->pDoor)
+        for (const BuildOrder& order : builder->pDoor->queue) cost += order.fCostSpent;
+    return cost;
+}
+
+void WorldRunnerServices::vListBuildableDesigns(cssPlayer& player, std::vector<cssUnitType*>& out, int most) {
+    out.assign(static_cast<size_t>(most > 0 ? most : 0) + 1, nullptr);
+    const int n = most > 0 ? player.iListBuildableDesigns(out.data(), most, 0, -1) : 0;
+    out.resize(static_cast<size_t>(n > 0 ? n : 0));
+}

@@ -49,10 +49,13 @@ public:
 
 // What the world answers the trigger runner (worldscriptservices.cpp): a
 // game without network, the playable box, the body list in list order and
-// its asteroids, whether the movie script plays, whether an event script of
-// the event-script folder can be read, and the scenario the world was built
-// from. The rest (the interface, the campaign, the body details the bodies
-// do not keep yet) answers as the defaults do.
+// its asteroids, whether a live sun stands in the world, whether a body's
+// unit type is armed, what its build queue has cost so far, the designs a
+// player can build now, whether the movie script plays, whether an event
+// script of the event-script folder can be read, and the scenario the world
+// was built from. The rest (the interface, the campaign, the body details
+// the bodies do not keep yet: cargo, stored ore, asteroid kinds, per-player
+// detection, second-sensor alerts) answers as the defaults do.
 class WorldRunnerServices : public RunnerServices {
 public:
     bool bNetworkGame() override { return false; }
@@ -63,6 +66,10 @@ public:
     bool bEventScriptReadable(const char* name) override;
     const char* pcCurrentScenario() override;
     bool bBodyInPlayArea(cssBodyTransform* body) override;
+    bool bHasLiveSun() override;
+    bool bUnitArmed(cssBodyTransform* body) override;
+    float fBuildQueueCost(cssBodyTransform* body) override;
+    void vListBuildableDesigns(cssPlayer& player, std::vector<cssUnitType*>& out, int most) override;
 };
 
 // The scenario flow's folders from the settings; a scenario is never

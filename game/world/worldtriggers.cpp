@@ -48,25 +48,53 @@ std::string ScenarioFileToDelete(const std::string& path) {
 
 }  // namespace
 
+namespace {
+// Whether the last save for a rebuild failed: a rebuild from a copy that
+// was never written would end the world with nothing to load.
+bool s_bRebuildCopyFailed = false;
+}  // namespace
+
 void World_vCarryOutRunnerRequest() {
     const stcRunnerWorldRequest request = RunnerWorldRequest;
     RunnerWorldRequest = stcRunnerWorldRequest{};
     switch (request.iKind) {
     case RUNNER_WORLD_SAVE_FOR_REBUILD:
-        bSaveGame(RebuildFile(kRebuildFiles[0]).c_str(), 1, 1);
+        s_bRebuildCopyFailed = !bSaveGame(RebuildFile(kRebuildFiles[0]).c_str(), 1, 1);
+        if (s_bRebuildCopyFailed)
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,
+                           "The world could not be saved to %s: the event script plays without a rebuild",
+                           RebuildFile(kRebuildFiles[0]).c_str());
         break;
     case RUNNER_WORLD_REBUILD:
+        if (s_bRebuildCopyFailed) {  // said when the save failed
+            s_bRebuildCopyFailed = false;
+            break;
+        }
         bDestroyWorld();
-        bCreateWorld(RebuildFile(kRebuildFiles[0]).c_str());
+        if (!bCreateWorld(RebuildFile(kRebuildFiles[0]).c_str())) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "The world could not be rebuilt from %s: its files are kept",
+                           RebuildFile(kRebuildFiles[0]).c_str());
+            break;
+        }
         for (const char* name : kRebuildFiles) DeleteFileA(RebuildFile(name).c_str());
         break;
     case RUNNER_WORLD_NEXT_SCENARIO: {
         if (request.bSaveOld) {
+            // The way back needs the saved world: without it the player stays.
             const std::string mini = sMiniSavePath(request.acScenarioPath);
-            if (!mini.empty()) bSaveGame(mini.c_str(), 1, 1);
+            if (mini.empty() || !bSaveGame(mini.c_str(), 1, 1)) {
+                WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,
+                               "The world could not be saved for the way back from %s: the scenario goes on",
+                               request.acScenarioPath);
+                break;
+            }
         }
         bDestroyWorld();
-        bCreateWorld(request.acScenarioPath);
+        if (!bCreateWorld(request.acScenarioPath)) {
+            WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Scenario %s could not be loaded: it is kept",
+                           request.acScenarioPath);
+            break;
+        }
         if (request.bDeleteScenario) {
             const std::string doomed = ScenarioFileToDelete(request.acScenarioPath);
             if (doomed.empty())

@@ -48,6 +48,7 @@ TEST_F(WorldTriggerStep, ANextScenarioRequestReplacesTheWorldAfterThePass) {
     RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
     std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", "m2.scn");
     RunnerWorldRequest.bSaveOld = 1;
+    g_WorldStandinLog.bSaveSucceeds = true;
     World_vCarryOutRunnerRequest();
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
     EXPECT_EQ(2, g_WorldStandinLog.iWorldsCreated);
@@ -56,6 +57,35 @@ TEST_F(WorldTriggerStep, ANextScenarioRequestReplacesTheWorldAfterThePass) {
     EXPECT_NE(std::string::npos, g_WorldStandinLog.lastSaveName.find("m2mini.bin"));
     EXPECT_EQ(RUNNER_WORLD_NONE, RunnerWorldRequest.iKind);
     EXPECT_EQ(4, iCountNodes(SystemTriggerList));  // the new world's own
+}
+
+// The way back from a side scenario needs the saved world, and an event
+// script's rebuild needs its copy: when the save fails the world stays.
+TEST_F(WorldTriggerStep, AFailedSaveKeepsTheWorld) {
+    std::snprintf(g_Settings.scenario_directory, sizeof g_Settings.scenario_directory, "%s", "scen");
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    RunnerWorldRequest.iKind = RUNNER_WORLD_NEXT_SCENARIO;
+    std::snprintf(RunnerWorldRequest.acScenarioPath, sizeof RunnerWorldRequest.acScenarioPath, "%s", "m2.scn");
+    RunnerWorldRequest.bSaveOld = 1;
+    World_vCarryOutRunnerRequest();
+    EXPECT_EQ(1, g_WorldStandinLog.iSaveCalls);
+    EXPECT_EQ(0, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_EQ("m1.scn", g_WorldStandinLog.lastScenario);
+
+    RunnerWorldRequest.iKind = RUNNER_WORLD_SAVE_FOR_REBUILD;
+    World_vCarryOutRunnerRequest();
+    RunnerWorldRequest.iKind = RUNNER_WORLD_REBUILD;
+    World_vCarryOutRunnerRequest();
+    EXPECT_EQ(0, g_WorldStandinLog.iWorldsDestroyed);
+    // A later copy that is written is rebuilt from.
+    g_WorldStandinLog.bSaveSucceeds = true;
+    RunnerWorldRequest.iKind = RUNNER_WORLD_SAVE_FOR_REBUILD;
+    World_vCarryOutRunnerRequest();
+    RunnerWorldRequest.iKind = RUNNER_WORLD_REBUILD;
+    World_vCarryOutRunnerRequest();
+    EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_NE(std::string::npos, g_WorldStandinLog.lastScenario.find("tempfile.bin"));
 }
 
 TEST_F(WorldTriggerStep, AScenarioOutsideTheScenariosFolderIsNeverDeleted) {

@@ -23,10 +23,6 @@ void HarnessTriggers::Services::vGetWorldBodies(std::vector<cssBodyTransform*>& 
         if (!t->bDestroyed) out.push_back(t);
 }
 
-bool HarnessTriggers::Services::bUnitArmed(cssBodyTransform* body) {
-    return body && body->pWeapon && !body->pWeapon->pfCharge.empty();
-}
-
 HarnessTriggers::HarnessTriggers(WorldHarness& world, bool systemTriggers, int viewing)
     : m_Clock(world),
       m_Services(*this),

@@ -13,6 +13,7 @@
 #include "game/foundation/installed.h"
 #include "game/scripting/runnerservices.h"
 #include "game/scripting/scriptworld.h"
+#include "game/world/worldservices.h"
 
 class WorldHarness;
 struct stcRunnerWorldRequest;
@@ -74,12 +75,12 @@ private:
     private:
         WorldHarness& m_World;
     };
-    // What GAME OVER weighs: the world's bodies; a ship with weapon mounts is armed.
-    class Services : public RunnerServices {
+    // The world's answers, but only living bodies and the harness's own
+    // scenario name.
+    class Services : public WorldRunnerServices {
     public:
         explicit Services(const HarnessTriggers& owner) : m_Owner(owner) {}
         void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
-        bool bUnitArmed(cssBodyTransform* body) override;
         const char* pcCurrentScenario() override { return m_Owner.sCurrentScenario.c_str(); }
 
     private:

@@ -271,6 +271,8 @@ std::string MissionScenario::Check(int ticks) const {
             return LabFormat("lost: the result %.0f, campaign over %.0f", iGameResult, bCampaignOver);
         if (m_Variant == Variant::LOST_DESTROYER && human.iShipsDestroyed != 1)
             return LabFormat("the human player counts %.0f ships lost, not 1", human.iShipsDestroyed);
+        if (m_Variant == Variant::LOST_ON_TIME && flag_start_timer[0] != 0)
+            return "the countdown that lost the mission is still armed";
     }
     return {};
 }
