@@ -241,10 +241,12 @@ bool bReadTypes(const cssPlayer&, cssStream& s, int, TypesRead& out) {
            bReadTypeList(s, " Captured: ", "captured unit types", out.captured);
 }
 
-// The lists keep their saved order, so that a reloaded player saves alike.
+// The saved types are pushed on the lists in their saved order (a type
+// already listed is not listed twice), so that a reloaded player saves
+// alike.
 void vTakeTypes(cssPlayer& p, TypesRead& read) {
-    p.prBuilt = std::move(read.built);
-    p.prCaptured = std::move(read.captured);
+    for (cssUnitType* type : read.built) p.bAddBuiltType(type);
+    for (cssUnitType* type : read.captured) p.bAddCapturedType(type);
     p.vResearchChanged();
 }
 

@@ -288,6 +288,26 @@ TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
     EXPECT_TRUE(PlayersStandinLog.prints.empty());
 }
 
+// The saved built and captured types are added after what the player
+// already lists, in their saved order, each type once.
+TEST_F(PlayerRecord, LoadedBuiltAndCapturedTypesGoAfterWhatIsListed) {
+    vAllocate(2);
+    vFill(P(1), 1);
+    P(1).prBuilt = {&carrier.type};
+    P(1).prCaptured = {&fighter.type, &carrier.type};
+    for (bool compact : {false, true}) {
+        const std::string bytes = sSaved(P(1), compact);
+        cssPlayer& p = P(0);
+        vFill(p, 0);
+        p.prBuilt = {&fighter.type};
+        p.prCaptured = {&carrier.type};
+        ASSERT_TRUE(bLoad(p, bytes, compact)) << compact;
+        EXPECT_EQ(p.prBuilt, (std::vector<cssUnitType*>{&fighter.type, &carrier.type})) << compact;
+        EXPECT_EQ(p.prCaptured, (std::vector<cssUnitType*>{&carrier.type, &fighter.type})) << compact;
+        p.prObjectives.clear();
+    }
+}
+
 TEST_F(PlayerRecord, EditModeSavesZerosAndTheResourcesAsTheTotal) {
     vAllocate(2);
     vGiveTree(P(1), {{1, "a"}, {2, "b"}});

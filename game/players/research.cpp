@@ -569,13 +569,13 @@ cssResearchNode* cssPlayer::prFindResearch(int id) const { return pFindResearchN
 
 bool cssPlayer::bAddBuiltType(cssUnitType* type) {
     if (!type || std::find(prBuilt.begin(), prBuilt.end(), type) != prBuilt.end()) return false;
-    prBuilt.insert(prBuilt.begin(), type);
+    prBuilt.push_back(type);
     return true;
 }
 
 bool cssPlayer::bAddCapturedType(cssUnitType* type) {
     if (!type || std::find(prCaptured.begin(), prCaptured.end(), type) != prCaptured.end()) return false;
-    prCaptured.insert(prCaptured.begin(), type);
+    prCaptured.push_back(type);
     return true;
 }
 

@@ -60,6 +60,19 @@ TEST_F(Research, AvailabilityFollowsRequiredThenAlternativePrerequisitesNeedsAnd
     EXPECT_TRUE(p.bAddCapturedType(&cargo.type));
     EXPECT_FALSE(p.bAddCapturedType(&cargo.type));
     EXPECT_TRUE(p.bHasBuiltOrCaptured(&cargo.type));
+    // Both lists take a new type at their end, once, and no type at all.
+    p.prBuilt.clear();
+    EXPECT_TRUE(p.bAddBuiltType(&fighter.type));
+    EXPECT_TRUE(p.bAddBuiltType(&cargo.type));
+    EXPECT_FALSE(p.bAddBuiltType(&fighter.type));
+    EXPECT_FALSE(p.bAddBuiltType(nullptr));
+    EXPECT_EQ(p.prBuilt, (std::vector<cssUnitType*>{&fighter.type, &cargo.type}));
+    EXPECT_TRUE(p.bAddCapturedType(&fighter.type));
+    EXPECT_FALSE(p.bAddCapturedType(nullptr));
+    EXPECT_EQ(p.prCaptured, (std::vector<cssUnitType*>{&cargo.type, &fighter.type}));
+    EXPECT_EQ(p.iCountScriptList(), 2);
+    p.prBuilt.clear();
+    p.prCaptured.clear();
 
     // A technology must be found; a zero-cost or done item is never offered;
     // the researchable filter.
