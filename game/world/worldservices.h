@@ -47,15 +47,15 @@ public:
     float fKamikazeFactor(int player) override;
 };
 
-// What the world answers the trigger runner (worldscriptservices.cpp): a
-// game without network, the playable box, the body list in list order and
+// What the world answers the trigger runner (worldscriptservices.cpp):
+// whether a network game runs (the program's game state), the playable box, the body list in list order and
 // its asteroids, whether the movie script plays, whether an event script of
 // the event-script folder can be read, and the scenario the world was built
 // from. The rest (the interface, the campaign, the body details the bodies
 // do not keep yet) answers as the defaults do.
 class WorldRunnerServices : public RunnerServices {
 public:
-    bool bNetworkGame() override { return false; }
+    bool bNetworkGame() override;
     bool bIsInPlayArea(const D3DVECTOR& at) override;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
     void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) override;
