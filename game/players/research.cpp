@@ -350,7 +350,9 @@ bool cssPlayer::bCancelResearch(int bOwner) {
 
 namespace {
 // Marks and applies the zero-cost successors of a completed item whose
-// prerequisites are all done (one level); the number completed.
+// prerequisites are all done (one level); the number completed. One a
+// script already marked done is passed over, so that no item is counted
+// done twice.
 int iCompleteFreeSuccessors(cssPlayer& p, cssResearchNode* item) {
     int completed = 0;
     for (cssResearchNode* next : item->apFollowers) {
@@ -407,6 +409,8 @@ bool cssPlayer::bUpdateResearch() {
     }
     resourcesSpentOnTech += item->COST_RESEARCH;
     fResearchResources = 0.0f;
+    // The event names the item by its id: its value is an int, and the id
+    // stays good when the tree is rebuilt.
     services.vPostEvent(kEventResearchComplete, iPlayerId, item->ID_RESEARCH);
     vCompleteResearch(item);
     iCompleteFreeSuccessors(*this, item);
