@@ -230,8 +230,10 @@ public:
     int bResearchOwner = 1;
     int bResearchPaused = 0;
     int bBuildPaused = 0;
-    std::vector<cssUnitType*> prBuilt;     // newest first
-    std::vector<cssUnitType*> prCaptured;  // newest first
+    // A unit type made for the player goes in front; bAddBuiltType,
+    // bAddCapturedType and a loaded record append.
+    std::vector<cssUnitType*> prBuilt;
+    std::vector<cssUnitType*> prCaptured;
     int bPersistantFleet = 0;
     D3DVECTOR rFleetLot{0.0f, 0.0f, 0.0f};
     D3DVECTOR rFleetLotFace{0.0f, 0.0f, 0.0f};

@@ -241,10 +241,12 @@ bool bReadTypes(const cssPlayer&, cssStream& s, int, TypesRead& out) {
            bReadTypeList(s, " Captured: ", "captured unit types", out.captured);
 }
 
-// The lists keep their saved order, so that a reloaded player saves alike.
+// The saved types are pushed on the lists in their saved order (a type
+// already listed is not listed twice), so that a reloaded player saves
+// alike.
 void vTakeTypes(cssPlayer& p, TypesRead& read) {
-    p.prBuilt = std::move(read.built);
-    p.prCaptured = std::move(read.captured);
+    for (cssUnitType* type : read.built) p.bAddBuiltType(type);
+    for (cssUnitType* type : read.captured) p.bAddCapturedType(type);
     p.vResearchChanged();
 }
 
@@ -480,36 +482,45 @@ qel::RecordField<cssPlayer> OldFloat() {
 
 constexpr unsigned L = qel::kRecordEndsLine;
 
+// The text form of rows 1 to 7: the version and its line end, then the
+// labels as they stand in the record's layout (those of the support units,
+// flags and speed-ups bare, without ": "), with line ends only after the
+// version and the name. A number is read up to the next separator, so a
+// label that follows a value directly would be swallowed with it: every
+// label written after a value opens with one blank. Labels are matched by
+// their text without the blanks around them, so records that wrote
+// " iSupportUnits: " and line ends after each row still read.
+
 const qel::RecordDescription<cssPlayer>& PlayerStatsRecord() {
     using P = cssPlayer;
     using qel::field;
     using qel::computed;
     static const qel::RecordDescription<cssPlayer> description(
         kPlayerRecordVersion,
-        {field<&P::iSupportUnits>(" iSupportUnits: "),
-         computed<&DeadUnitsGet, &DeadUnitsSet>(" iDeadUnits: "),
-         field<&P::iDeadSpys>(" iDeadSpys: "),
-         field<&P::iResearchUnits>(" iResearchUnits: "),
-         field<&P::iSpyUnits>(" iSpyUnits: "),
-         field<&P::iBonusSU>(" iBonusSU: ", L),
-         field<&P::fBonusResearchSU>(" fBonusResearchSU: "),
-         field<&P::fBonusSpySU>(" fBonusSpySU: "),
-         field<&P::bIsSpyable>(" bIsSpyable: "),
-         field<&P::bShowStats>(" bShowStats: "),
-         computed<&NextSuBackGet, &NextSuBackSet>(" iNextSuBack: "),
-         field<&P::iMinSuBack>(" iMinSuBack: "),
-         field<&P::iMaxSuBack>(" iMaxSuBack: ", L),
-         field<&P::fSuSpeedUp>(" fSuSpeedUp: "),
-         computed<&BuildSpeedUpGet, &BuildSpeedUpSet>(" fBuildSpeedUp: "),
-         computed<&ResearchSpeedUpGet, &ResearchSpeedUpSet>(" fResearchSpeedUp: "),
-         field<&P::iAutoRepair>(" iAutoRepair: "),
-         field<&P::bCanBuild>(" bCanBuild: "),
-         field<&P::bUsePlayArea>(" bUsePlayArea: "),
-         computed<&VictoryStateGet, &VictoryStateSet>(" iVictoryState: "),
-         computed<&TeamGet, &TeamSet>(" iTeamId: ", L),
+        {field<&P::iSupportUnits>("iSupportUnits"),
+         computed<&DeadUnitsGet, &DeadUnitsSet>(" iDeadUnits"),
+         field<&P::iDeadSpys>(" iDeadSpys"),
+         field<&P::iResearchUnits>(" iResearchUnits"),
+         field<&P::iSpyUnits>(" iSpyUnits"),
+         field<&P::iBonusSU>(" iBonusSU"),
+         field<&P::fBonusResearchSU>(" fBonusResearchSU"),
+         field<&P::fBonusSpySU>(" fBonusSpySU"),
+         field<&P::bIsSpyable>(" bIsSpyable"),
+         field<&P::bShowStats>(" bShowStats"),
+         computed<&NextSuBackGet, &NextSuBackSet>(" iNextSuBack"),
+         field<&P::iMinSuBack>(" iMinSuBack"),
+         field<&P::iMaxSuBack>(" iMaxSuBack"),
+         field<&P::fSuSpeedUp>(" fSuSpeedUp"),
+         computed<&BuildSpeedUpGet, &BuildSpeedUpSet>(" fBuildSpeedUp"),
+         computed<&ResearchSpeedUpGet, &ResearchSpeedUpSet>(" fResearchSpeedUp"),
+         field<&P::iAutoRepair>(" iAutoRepair"),
+         field<&P::bCanBuild>(" bCanBuild"),
+         field<&P::bUsePlayArea>(" bUsePlayArea"),
+         computed<&VictoryStateGet, &VictoryStateSet>(" iVictoryState"),
+         computed<&TeamGet, &TeamSet>(" iTeamId"),
          SavedText(computed<&NameGet, &NameSet>(" Player name: ", L), sizeof(P::acPlayerName)),
-         field<&P::fResources>(" Player Resources: "),
-         field<&P::fResearchResources>(" fResearchResources: ", L, 10),
+         field<&P::fResources>("Player Resources: "),
+         field<&P::fResearchResources>(" fResearchResources: ", 0, 10),
          computed<&TotalResourcesGet, &TotalResourcesSet>(" Player Total Resources: "),
          computed<&ShipsKilledGet, &ShipsKilledSet>(" Player Ships Killed: "),
          computed<&ShipsDestroyedGet, &ShipsDestroyedSet>(" Player Ships Destroyed: "),
@@ -526,7 +537,6 @@ const qel::RecordDescription<cssPlayer>& PlayerStatsRecord() {
          computed<&SpentOnArmyGet, &SpentOnArmySet>(" resourcesSpentOnArmy: ", 0, 8),
          computed<&SpentOnTechGet, &SpentOnTechSet>(" resourcesSpentOnTech: ", 0, 8),
          computed<&ProtosResearchedGet, &ProtosResearchedSet>(" protosResearched: ", 0, 8),
-         qel::text<P>("\n"),
          computed<&CurrentResearchGet, &CurrentResearchSet>(" CurrentResearch: "),
          field<&P::fResearchTime>(" fResearchTime: "),
          field<&P::bResearchOwner>(" bResearchOwner: "),

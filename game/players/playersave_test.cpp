@@ -288,14 +288,110 @@ TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
     EXPECT_TRUE(PlayersStandinLog.prints.empty());
 }
 
+// The text form of the first rows: the version on its own line, the
+// support units, flags and speed-ups under bare labels, the name on its own
+// line, the resources and the statistics, with one blank before each label
+// that follows a value and no other line end.
+TEST_F(PlayerRecord, TheFirstRowsAreWrittenUnderTheirOwnLabelsAndLineEnds) {
+    vAllocate(2);
+    cssPlayer& p = P(1);
+    vGiveTree(p, {{1, "a"}, {2, "b"}});
+    p.iSupportUnits = 40;
+    p.iDeadUnits = -3;
+    p.iDeadSpys = 1;
+    p.iResearchUnits = 7;
+    p.iSpyUnits = 2;
+    p.iBonusSU = 5;
+    p.fBonusResearchSU = 0.25f;
+    p.fBonusSpySU = 0.0f;
+    p.bIsSpyable = 1;
+    p.bShowStats = 0;
+    p.iNextSuBack = 321;
+    p.iMinSuBack = 100;
+    p.iMaxSuBack = 1000;
+    p.fSuSpeedUp = 1.5f;
+    p.fBuildSpeedUp = 2.0f;
+    p.fResearchSpeedUp = 1.0f;
+    p.iAutoRepair = 0;
+    p.bCanBuild = 1;
+    p.bUsePlayArea = 1;
+    p.iVictoryState = -1;
+    p.iTeamId = 2;
+    std::snprintf(p.acPlayerName, sizeof p.acPlayerName, "Red");
+    p.fResources = 900.0f;
+    p.fResearchResources = 12.25f;
+    p.fTotalResources = 5000.0f;
+    p.iShipsKilled = 9;
+    p.iShipsDestroyed = 8;
+    p.iLargestFleet = 7;
+    p.iShipsBuilt = 6;
+    p.iResearchDone = 4;
+    p.iMaxResearch = 2;
+    p.basesDestroyed = 1;
+    p.basesLost = 2;
+    p.basesBuilt = 3;
+    p.shipsCaptured = 4;
+    p.techLevel = 5;
+    p.resourcesSpentOnArmy = 66.5f;
+    p.resourcesSpentOnTech = 77.5f;
+    p.protosResearched = 2;
+    p.prCurrentResearch = nullptr;
+    const std::string expected =
+        "10\n"
+        "iSupportUnits40 iDeadUnits-3 iDeadSpys1 iResearchUnits7 iSpyUnits2 iBonusSU5"
+        " fBonusResearchSU0.25 fBonusSpySU0. bIsSpyable1 bShowStats0 iNextSuBack321 iMinSuBack100 iMaxSuBack1000"
+        " fSuSpeedUp1.5 fBuildSpeedUp2. fResearchSpeedUp1. iAutoRepair0 bCanBuild1 bUsePlayArea1 iVictoryState-1"
+        " iTeamId2"
+        " Player name: \"Red\"\n"
+        "Player Resources: 900. fResearchResources: 12.25"
+        " Player Total Resources: 5000. Player Ships Killed: 9 Player Ships Destroyed: 8 Player Largest fleet: 7"
+        " Player ships built: 6 Research Done: 4 Max Research: 2 basesDestroyed: 1 basesLost: 2 basesBuilt: 3"
+        " shipsCaptured: 4 techLevel: 5 resourcesSpentOnArmy: 66.5 resourcesSpentOnTech: 77.5 protosResearched: 2"
+        " CurrentResearch: -1";
+    const std::string text = sSaved(p, false);
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    // It reads back whole, every value in its place.
+    cssPlayer& q = P(0);
+    vGiveTree(q, {{1, "a"}, {2, "b"}});
+    ASSERT_TRUE(bLoad(q, text, false));
+    EXPECT_EQ(q.iDeadUnits, -3);
+    EXPECT_EQ(q.iVictoryState, -1);
+    EXPECT_EQ(q.iMaxSuBack, 1000);
+    EXPECT_FLOAT_EQ(q.fSuSpeedUp, 1.5f);
+    EXPECT_STREQ(q.acPlayerName, "Red");
+    EXPECT_FLOAT_EQ(q.fResearchResources, 12.25f);
+    EXPECT_EQ(q.techLevel, 5);
+    EXPECT_EQ(q.protosResearched, 2);
+}
+
+// The saved built and captured types are added after what the player
+// already lists, in their saved order, each type once.
+TEST_F(PlayerRecord, LoadedBuiltAndCapturedTypesGoAfterWhatIsListed) {
+    vAllocate(2);
+    vFill(P(1), 1);
+    P(1).prBuilt = {&carrier.type};
+    P(1).prCaptured = {&fighter.type, &carrier.type};
+    for (bool compact : {false, true}) {
+        const std::string bytes = sSaved(P(1), compact);
+        cssPlayer& p = P(0);
+        vFill(p, 0);
+        p.prBuilt = {&fighter.type};
+        p.prCaptured = {&carrier.type};
+        ASSERT_TRUE(bLoad(p, bytes, compact)) << compact;
+        EXPECT_EQ(p.prBuilt, (std::vector<cssUnitType*>{&fighter.type, &carrier.type})) << compact;
+        EXPECT_EQ(p.prCaptured, (std::vector<cssUnitType*>{&carrier.type, &fighter.type})) << compact;
+        p.prObjectives.clear();
+    }
+}
+
 TEST_F(PlayerRecord, EditModeSavesZerosAndTheResourcesAsTheTotal) {
     vAllocate(2);
     vGiveTree(P(1), {{1, "a"}, {2, "b"}});
     vFill(P(1), 1);
     g_Settings.Scenario.flag_scenario_edit_mode = 1;
     const std::string text = sSaved(P(1), false);
-    for (const char* zero : {" iDeadUnits: 0 ", " iNextSuBack: 0 ", " iVictoryState: 0 ", " Player Ships Killed: 0 ",
-                             " resourcesSpentOnTech: 0. ", " protosResearched: 0\n"})
+    for (const char* zero : {" iDeadUnits0 ", " iNextSuBack0 ", " iVictoryState0 ", " Player Ships Killed: 0 ",
+                             " resourcesSpentOnTech: 0. ", " protosResearched: 0 "})
         EXPECT_NE(text.find(zero), std::string::npos) << zero;
     EXPECT_NE(text.find(" Player Total Resources: 1235.5 "), std::string::npos);
     // No computer player: the flag 0, and loading it makes none.

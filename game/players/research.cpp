@@ -350,7 +350,9 @@ bool cssPlayer::bCancelResearch(int bOwner) {
 
 namespace {
 // Marks and applies the zero-cost successors of a completed item whose
-// prerequisites are all done (one level); the number completed.
+// prerequisites are all done (one level); the number completed. One a
+// script already marked done is passed over, so that no item is counted
+// done twice.
 int iCompleteFreeSuccessors(cssPlayer& p, cssResearchNode* item) {
     int completed = 0;
     for (cssResearchNode* next : item->apFollowers) {
@@ -407,6 +409,8 @@ bool cssPlayer::bUpdateResearch() {
     }
     resourcesSpentOnTech += item->COST_RESEARCH;
     fResearchResources = 0.0f;
+    // The event names the item by its id: its value is an int, and the id
+    // stays good when the tree is rebuilt.
     services.vPostEvent(kEventResearchComplete, iPlayerId, item->ID_RESEARCH);
     vCompleteResearch(item);
     iCompleteFreeSuccessors(*this, item);
@@ -569,13 +573,13 @@ cssResearchNode* cssPlayer::prFindResearch(int id) const { return pFindResearchN
 
 bool cssPlayer::bAddBuiltType(cssUnitType* type) {
     if (!type || std::find(prBuilt.begin(), prBuilt.end(), type) != prBuilt.end()) return false;
-    prBuilt.insert(prBuilt.begin(), type);
+    prBuilt.push_back(type);
     return true;
 }
 
 bool cssPlayer::bAddCapturedType(cssUnitType* type) {
     if (!type || std::find(prCaptured.begin(), prCaptured.end(), type) != prCaptured.end()) return false;
-    prCaptured.insert(prCaptured.begin(), type);
+    prCaptured.push_back(type);
     return true;
 }
 

@@ -60,6 +60,19 @@ TEST_F(Research, AvailabilityFollowsRequiredThenAlternativePrerequisitesNeedsAnd
     EXPECT_TRUE(p.bAddCapturedType(&cargo.type));
     EXPECT_FALSE(p.bAddCapturedType(&cargo.type));
     EXPECT_TRUE(p.bHasBuiltOrCaptured(&cargo.type));
+    // Both lists take a new type at their end, once, and no type at all.
+    p.prBuilt.clear();
+    EXPECT_TRUE(p.bAddBuiltType(&fighter.type));
+    EXPECT_TRUE(p.bAddBuiltType(&cargo.type));
+    EXPECT_FALSE(p.bAddBuiltType(&fighter.type));
+    EXPECT_FALSE(p.bAddBuiltType(nullptr));
+    EXPECT_EQ(p.prBuilt, (std::vector<cssUnitType*>{&fighter.type, &cargo.type}));
+    EXPECT_TRUE(p.bAddCapturedType(&fighter.type));
+    EXPECT_FALSE(p.bAddCapturedType(nullptr));
+    EXPECT_EQ(p.prCaptured, (std::vector<cssUnitType*>{&cargo.type, &fighter.type}));
+    EXPECT_EQ(p.iCountScriptList(), 2);
+    p.prBuilt.clear();
+    p.prCaptured.clear();
 
     // A technology must be found; a zero-cost or done item is never offered;
     // the researchable filter.
@@ -132,6 +145,12 @@ TEST_F(Research, AnItemCompletesWithEventCostCountersAndItsZeroCostSuccessor) {
     EXPECT_EQ(p.prCurrentResearch, nullptr);
     EXPECT_EQ(p.iResearchDone, 1);
     EXPECT_EQ(research.iEvents(kEventResearchComplete, 0), 1);
+    // Event 14 names the item by its id.
+    for (const auto& e : research.postedEvents) {
+        if (e[0] == kEventResearchComplete) {
+            EXPECT_EQ(e[2], 1);
+        }
+    }
     // The free successor is done and applied, one level only; it counts nothing.
     EXPECT_TRUE(Item(p, 2)->bResearched);
     EXPECT_FALSE(Item(p, 4)->bResearched);
@@ -450,6 +469,19 @@ TEST_F(Research, ACapturedBodyTeachesOneDrawnCandidateOfItsChain) {
     // A former owner outside the world's players teaches nothing.
     captured->iFormerOwner = 5;
     EXPECT_EQ(P(0).iLearnTechFromBody(captured, 0), 0);
+
+    // A free successor a script already marked done is not completed and
+    // counted a second time.
+    const std::vector<TreeItem> shortTree = {{1, "engines"}, {3, "fighter", 50, 5, 0, {1}}, {4, "free", 0, 1, 0, {1}}};
+    vGiveTree(P(0), shortTree);
+    vGiveTree(P(1), shortTree);
+    Item(P(1), 3)->apUnlocks = {&fighter.type};
+    Item(P(0), 4)->bResearched = 1;
+    P(0).iResearchDone = 0;
+    captured->iFormerOwner = 1;
+    EXPECT_EQ(P(0).iLearnTechFromBody(captured, 1), 1);
+    EXPECT_TRUE(Item(P(0), 1)->bResearched);
+    EXPECT_EQ(P(0).iResearchDone, 1);
 }
 
 TEST_F(Research, DesignListsKeepDuplicatesAndFilterPerCall) {

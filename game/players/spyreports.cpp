@@ -289,6 +289,10 @@ int cssSpyReports::iReportResearchDestroyed(cssPlayer& spy, cssPlayer& victim) {
     if (!item) return iPostGeneralReport(spy, victim);
     vPostPair(kSpyResearchDestroyed, spy, victim, item, nullptr, 0);
     victim.prCurrentResearch = nullptr;
+    // The item's progress goes with it, and so do its payments: they were
+    // only held back from the victim's resources, as for a cancel. Kept,
+    // they would count towards the next item, which would then finish early.
+    victim.fResearchResources = 0.0f;
     return kSpyResearchDestroyed;
 }
 

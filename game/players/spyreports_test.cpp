@@ -196,6 +196,44 @@ TEST_F(SpyReports, OutcomesActOnTheVictimAndFallBackToNothingFound) {
     EXPECT_EQ(Posted()[0], "42 0: Wasp is a Fighter");
 }
 
+// A destroyed prototype loses its progress and its payments: they are
+// no longer held back from the victim's resources, and the next item runs
+// its full time instead of finishing on the old payments.
+TEST_F(SpyReports, ADestroyedPrototypeReleasesItsPaymentsAndTheNextItemRunsItsFullTime) {
+    vAllocate(2);
+    g_SpyReports = NamedReports(50);
+    cssPlayer& spy = P(0);
+    cssPlayer& victim = P(1);
+    g_Simulation.bQueues = 1;
+    g_Simulation.bOverrideResources = 0;
+    g_Simulation.fQueueFactor = 1.0f;
+    g_GameOptions.fResearchSpeed = 1.0f;
+    TestUnitType fighter(SHIP_FIGHTER, 75, 60, 1, 6, 3, 2);
+    vGiveTree(victim, {{7, "proto", 100, 10, 6}, {8, "other", 100, 10, 0}});
+    victim.prFindResearch(7)->apUnlocks = {&fighter.type};
+    victim.iResearchUnits = 1;  // level 1: one step per tick
+    victim.fResources = 1000.0f;
+    ASSERT_TRUE(victim.bStartResearch(victim.prFindResearch(7), 1));
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(victim.bUpdateResearch());
+    EXPECT_FLOAT_EQ(victim.fResearchResources, 60.0f);
+    EXPECT_FLOAT_EQ(victim.fGetAvailableResources(), 940.0f);
+
+    EXPECT_EQ(g_SpyReports.iReport(kSpyResearchDestroyed, spy, victim), kSpyResearchDestroyed);
+    EXPECT_EQ(victim.prCurrentResearch, nullptr);
+    EXPECT_FALSE(victim.prFindResearch(7)->bResearched);
+    EXPECT_FLOAT_EQ(victim.fResearchResources, 0.0f);
+    EXPECT_FLOAT_EQ(victim.fResources, 1000.0f);  // nothing was taken
+    EXPECT_FLOAT_EQ(victim.fGetAvailableResources(), 1000.0f);
+
+    ASSERT_TRUE(victim.bStartResearch(victim.prFindResearch(8), 1));
+    int ticks = 1;
+    while (!victim.bUpdateResearch() && ticks < 20) ++ticks;
+    EXPECT_EQ(ticks, 10);
+    EXPECT_TRUE(victim.prFindResearch(8)->bResearched);
+    EXPECT_FLOAT_EQ(victim.fResources, 900.0f);
+    EXPECT_FLOAT_EQ(victim.fResearchResources, 0.0f);
+}
+
 TEST_F(SpyReports, ResearchLevelReportsTheTopOfTheDrawnFieldOrNothing) {
     vAllocate(2);
     g_SpyReports = NamedReports(50);

@@ -424,11 +424,14 @@ void vCreateBodies(const char* scenarioPath) {
             for (int p = 0; p < iNumPlayers; ++p)
                 if (aprPlayers[p]) aprPlayers[p]->iSetResources(float(resources), 1);
         if (g_Settings.Debug.ai_test && (!scenarioPath || !*scenarioPath)) World_vStartComputerTest();
+        if (scenarioPath && *scenarioPath) World_vStartScenarioDesigns(World_rWorld().pScenarioHeader->iGameType);
         World_InterfaceCalls().vSetCameraFree();
         vStuffoutMemoryStatus("After alloc players bodies");
         vStep("bodies: apply settings");
         g_Settings.vApply();
     }
+    vStep("bodies: personality prints");
+    World_vPrintPersonalities();
     vStuffoutMemoryStatus("After vCreateBodies()");
 }
 

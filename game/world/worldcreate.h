@@ -28,6 +28,10 @@ struct WorldPlayBox {
 // fills it; until then it only names the scenario.
 struct ScenarioHeader {
     std::string sScenario;
+    // The kind of game the scenario sets up: 0 a plain scenario, 1 and 2
+    // players placed at start locations, 3 the key satellites handed out
+    // among the players, 4 a scenario kept as it was made.
+    int iGameType = 0;
 };
 
 // The computer players' settings of the world. A starting value below 0

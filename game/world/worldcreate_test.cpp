@@ -21,6 +21,7 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/satellite.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/reference.h"
@@ -28,6 +29,7 @@
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/models/vtx.h"
+#include "game/players/players.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/players/race.h"
@@ -419,6 +421,99 @@ TEST_F(WorldLifeCycle, TheStartingResourcesReachEveryPlayer) {
         ASSERT_TRUE(bDestroyWorld());
     }
     settings.iStartingResources = saved;
+}
+
+// A scenario of game type 1, 2 or 3 starts every player from its race's
+// research tree as first read; a plain scenario, type 4, a world without a
+// scenario and the scenario editor keep the working tree (which scenario
+// files and the editor change).
+TEST_F(WorldLifeCycle, ScenariosOfGameTypesOneToThreeStartFromTheTreesAsFirstRead) {
+    ScenarioHeader& header = *World_rWorld().pScenarioHeader;
+    const int savedType = header.iGameType;
+    const int savedEdit = g_Settings.Scenario.flag_scenario_edit_mode;
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    auto tree = [](std::initializer_list<int> ids) {
+        cssNode* list = nullptr;
+        for (int id : ids) {
+            auto* item = new cssResearchNode();
+            item->ID_RESEARCH = id;
+            std::snprintf(item->acIntName, sizeof item->acIntName, "item%d", id);
+            item->COST_RESEARCH = 10.0f;
+            vAppendResearchNode(list, item);
+        }
+        vLinkResearchNodes(list);
+        return list;
+    };
+    const struct {
+        int type;
+        const char* path;
+        int edit;
+        bool firstRead;
+    } cases[] = {
+        {0, "start.scn", 0, false}, {1, "start.scn", 0, true},  {2, "start.scn", 0, true}, {3, "start.scn", 0, true},
+        {4, "start.scn", 0, false}, {2, nullptr, 0, false},      {3, "start.scn", 1, false},
+    };
+    for (const auto& c : cases) {
+        // Trees already read: the world takes them as they stand.
+        for (int race = 0; race < 2; ++race) {
+            g_ResearchTrees.apDefault[race] = tree({1});
+            g_ResearchTrees.apWorking[race] = tree({1, 2});
+        }
+        g_ResearchTrees.iCount = 2;
+        header.iGameType = c.type;
+        g_Settings.Scenario.flag_scenario_edit_mode = c.edit;
+        ASSERT_TRUE(bCreateWorld(c.path)) << c.type;
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_NE(aprPlayers[p], nullptr);
+            ASSERT_NE(aprPlayers[p]->prFindResearch(1), nullptr) << c.type << " player " << p;
+            EXPECT_EQ(aprPlayers[p]->prFindResearch(2) == nullptr, c.firstRead)
+                << "type " << c.type << (c.path ? " scenario" : " no scenario") << " edit " << c.edit << " player "
+                << p;
+            EXPECT_EQ(aprPlayers[p]->prCurrentResearch, nullptr);
+        }
+        g_Settings.Scenario.flag_scenario_edit_mode = savedEdit;
+        ASSERT_TRUE(bDestroyWorld());
+    }
+    header.iGameType = savedType;
+}
+
+// Every player's two personality prints are asked for as the world's
+// bodies stand, after a computer test has made every player a computer
+// player.
+TEST_F(WorldLifeCycle, EveryPlayersPersonalityPrintsAreAskedForAsTheBodiesStand) {
+    const int savedTest = g_Settings.Debug.ai_test;
+    const auto savedInterface = g_Settings.Interface;
+    const int savedOverrides[] = {g_Settings.Bodies.flag_override_ai, g_Settings.Bodies.flag_override_doctrine,
+                                  g_Settings.Bodies.flag_override_resources,
+                                  g_Settings.Bodies.flag_override_research_tree,
+                                  g_Settings.Bodies.flag_override_build_size};
+    const SimulationSettings savedSimulation = g_Simulation;
+    const PlayersStandinLogRecord savedStandin = PlayersStandinLog;
+    ASSERT_TRUE(bSetNumPlayers(3, "test"));
+    for (const int computerTest : {0, 1}) {
+        g_Settings.Debug.ai_test = computerTest;
+        PlayersStandinLog.prints.clear();
+        ASSERT_TRUE(bCreateWorld(nullptr));
+        ASSERT_EQ(PlayersStandinLog.prints.size(), 6u) << computerTest;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(PlayersStandinLog.prints[i].player, i / 2) << i;
+            EXPECT_EQ(PlayersStandinLog.prints[i].which, i % 2) << i;
+            EXPECT_EQ(PlayersStandinLog.prints[i].isAI, aprPlayers[i / 2]->bIsAI) << i;
+            if (computerTest) {
+                EXPECT_EQ(PlayersStandinLog.prints[i].isAI, 1) << i;
+            }
+        }
+        ASSERT_TRUE(bDestroyWorld());
+    }
+    g_Settings.Debug.ai_test = savedTest;
+    g_Settings.Interface = savedInterface;
+    g_Settings.Bodies.flag_override_ai = savedOverrides[0];
+    g_Settings.Bodies.flag_override_doctrine = savedOverrides[1];
+    g_Settings.Bodies.flag_override_resources = savedOverrides[2];
+    g_Settings.Bodies.flag_override_research_tree = savedOverrides[3];
+    g_Settings.Bodies.flag_override_build_size = savedOverrides[4];
+    g_Simulation = savedSimulation;
+    PlayersStandinLog = savedStandin;
 }
 
 // A hundred worlds, each with bodies of its own, one destroyed and still

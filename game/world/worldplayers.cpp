@@ -104,3 +104,17 @@ void World_vResetCounters() {
     UpdateCounter = 0;
     g_iBodyUpdateTick = 0;
 }
+
+void World_vStartScenarioDesigns(int gameType) {
+    if (g_Settings.Scenario.flag_scenario_edit_mode || gameType < 1 || gameType > 3) return;
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p)
+        if (aprPlayers[p]) aprPlayers[p]->vInitDesigns(0);
+}
+
+void World_vPrintPersonalities() {
+    for (int p = 0; p < iNumPlayers && p < kMaxPlayers; ++p) {
+        if (!aprPlayers[p]) continue;
+        aprPlayers[p]->vPrintResearchSettings();
+        aprPlayers[p]->vPrintBuildSettings();
+    }
+}

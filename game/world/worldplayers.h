@@ -57,3 +57,11 @@ void World_vSetRunning(bool running);
 void World_vSeatPlayers();
 // Sets the update counter (and the bodies' copy) for a new world.
 void World_vResetCounters();
+// The start of a scenario of game type 1, 2 or 3 (outside scenario edit
+// mode): every player's designs are rebuilt from its race's research tree as
+// first read, not from the working tree that scenario files and the editor
+// change. Other game types keep the trees the players were given.
+void World_vStartScenarioDesigns(int gameType);
+// Every player's two personality prints (a print writes only for a
+// computer player whose print switch is on).
+void World_vPrintPersonalities();

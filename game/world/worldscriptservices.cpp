@@ -16,6 +16,8 @@
 #include "game/world/worldservices.h"
 #include "platform/fs/fs.h"
 
+bool WorldRunnerServices::bNetworkGame() { return qel::Installed<WorldGameState>::get().bNetworkGame(); }
+
 bool WorldRunnerServices::bIsInPlayArea(const D3DVECTOR& at) {
     if (!g_PlayArea.bActive) return true;
     const D3DVECTOR& lo = g_PlayArea.rMin;

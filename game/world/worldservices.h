@@ -47,18 +47,19 @@ public:
     float fKamikazeFactor(int player) override;
 };
 
-// What the world answers the trigger runner (worldscriptservices.cpp): a
-// game without network, the playable box, the body list in list order and
-// its asteroids, whether a live sun stands in the world, whether a body's
-// unit type is armed, what its build queue has cost so far, the designs a
-// player can build now, whether the movie script plays, whether an event
-// script of the event-script folder can be read, and the scenario the world
-// was built from. The rest (the interface, the campaign, the body details
-// the bodies do not keep yet: cargo, stored ore, asteroid kinds, per-player
-// detection, second-sensor alerts) answers as the defaults do.
+// What the world answers the trigger runner (worldscriptservices.cpp):
+// whether a network game runs (the program's game state), the playable box,
+// the body list in list order and its asteroids, whether a live sun stands
+// in the world, whether a body's unit type is armed, what its build queue
+// has cost so far, the designs a player can build now, whether the movie
+// script plays, whether an event script of the event-script folder can be
+// read, and the scenario the world was built from. The rest (the interface,
+// the campaign, the body details the bodies do not keep yet: cargo, stored
+// ore, asteroid kinds, per-player detection, second-sensor alerts) answers
+// as the defaults do.
 class WorldRunnerServices : public RunnerServices {
 public:
-    bool bNetworkGame() override { return false; }
+    bool bNetworkGame() override;
     bool bIsInPlayArea(const D3DVECTOR& at) override;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
     void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) override;

@@ -169,6 +169,15 @@ TEST(WorldServices, ProgramInstallsTheScriptsAnswers) {
 TEST(WorldServices, TheRunnerHearsTheWorldsListsBoxScenarioAndEventScripts) {
     WorldHarness world{2};
     WorldRunnerServices runner;
+    // A network game runs when the program's game state says so.
+    EXPECT_FALSE(runner.bNetworkGame());
+    struct NetworkGame : WorldGameState {
+        bool bNetworkGame() override { return true; }
+    } network;
+    {
+        qel::Installed<WorldGameState>::Scope gameScope{&network};
+        EXPECT_TRUE(runner.bNetworkGame());
+    }
     EXPECT_FALSE(runner.bNetworkGame());
     cssBodyModel model;
     model.name = "rock";
