@@ -370,6 +370,7 @@ bool bCreateWorld(const char* scenarioPath) {
     World_InterfaceCalls().vUpdateWorldExtent();
     World_rWorld().FogOfWar.vInitGrid();
     World_InterfaceCalls().vSelectDefaultBody();
+    vMarkAsteroidsInPlayArea();
     vStep("create: audio settings");
     World_Audio().vApplySettings();
     World_vResetCounters();

@@ -59,6 +59,15 @@ public:
 };
 cssWorld& World_rWorld();
 
+// Sets the world's play box and the box the bodies keep to (both minimum and
+// maximum X 0: no box), then the world's extent, its fog-of-war grid and
+// its asteroids' collisions follow it.
+void World_vSetPlayBox(const WorldPlayBox& box);
+// While there is a play box, an asteroid collides only near it: its x and y
+// strictly inside the box grown by 20000 on both sides of x and y. Every
+// asteroid's contact and proximity lists are emptied.
+void vMarkAsteroidsInPlayArea();
+
 // What the world loads and frees through the effects above it: the
 // particle scripts, the effect and weapon definitions (all of them, or
 // those a stream of a saved set names). The effects install it; the
