@@ -22,6 +22,9 @@ public:
     virtual bool bNetworkGame() { return false; }
     // Inside the playable box (always while it is unset).
     virtual bool bIsInPlayArea(const D3DVECTOR& at) { return true; }
+    // A new playable box (minimum and maximum X both 0: none): the world's
+    // extent, its fog-of-war grid and its asteroids' collisions follow it.
+    virtual void vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) {}
     // The world's body list and asteroid list, in list order.
     virtual void vGetWorldBodies(std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) { out.clear(); }

@@ -74,6 +74,12 @@ template <> const char* cssTableAction<cssSetNextScenarioAction>::pcDescribe();
 // Takes the running scenario's load offset off a read record's location.
 void vAfterNextScenarioLoad(cssSetNextScenarioAction& a);
 
+// areaactions.cpp
+template <> bool cssTableAction<cssSetPlayableAreaAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssSetPlayableAreaAction>::pcDescribe();
+// Takes the running scenario's load offset off a read record's centre.
+void vAfterPlayableAreaLoad(cssSetPlayableAreaAction& a);
+
 // countconditions.cpp
 template <> bool cssTableCondition<cssAccumulateCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssAccumulateCondition>::pcDescribe();

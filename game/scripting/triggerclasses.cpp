@@ -216,6 +216,11 @@ void vAfterTableLoad(cssSetNextScenarioAction& a, int) {
 }
 
 template <>
+void vAfterTableLoad(cssSetPlayableAreaAction& a, int) {
+    vAfterPlayableAreaLoad(a);
+}
+
+template <>
 void vAfterTableLoad(cssSetDoctrineAction& a, int version) {
     if (version != cssSetDoctrineAction::kVersion) a.Seconds = iDoctrineOfFirstVersion(a.Seconds);
 }

@@ -266,6 +266,13 @@ struct cssFrameStats : cssFrameDynamicStats {
     float fSize = 0, fWeight = 0;
     float fBuildSize = 0, fBuildCapacity = 0;
     float fCargoCapacity = 0;
+    // The design values the unit type's model gives (no table column: the
+    // world fills them when its shared objects load). The model's radius,
+    // then two further radii that keep a value above 0 they already had.
+    float afModelRadius[3] = {};
+    // Entries 0 to 3 the model's gun, missile, torpedo and mine mounts, 4
+    // and 5 the fixed 1 and 2 (defence and sensor), 6 its boosters, 7 its
+    // sub-systems, 8 the running total over the designs of its model.
     int32_t aiHardpoints[9] = {};
     int32_t iTotalHardpoints = 0;
     int32_t iMissiles = 0, iMines = 0;

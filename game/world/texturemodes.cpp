@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <utility>
+
 #include "game/bodies/body.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/installed.h"
@@ -15,6 +17,7 @@
 #include "game/scene/states.h"
 #include "game/scene/statesset.h"
 #include "game/shell/config/settings.h"
+#include "game/world/worlddefinition.h"
 
 namespace {
 
@@ -144,27 +147,65 @@ constexpr KeptFolder kKeptFolders[] = {
     {&WorldKeptArchives::pWeapons, "weapons"},
 };
 
+// The archives the world definition's classes come from.
+constexpr KeptFolder kDefinitionFolders[] = {
+    {&WorldKeptArchives::pWorld, "world"},     {&WorldKeptArchives::pShared, "shared"},
+    {&WorldKeptArchives::pPlanets, "planets"}, {&WorldKeptArchives::pMoons, "moons"},
+    {&WorldKeptArchives::pNebulas, "nebulas"},
+};
+constexpr KeptFolder kExtraFolders[] = {
+    {&WorldKeptArchives::pPlanets, "planets"},
+    {&WorldKeptArchives::pMoons, "moons"},
+    {&WorldKeptArchives::pNebulas, "nebulas"},
+};
+
+void vOpenKeptModels() {
+    if (g_WorldArchives.pModels) return;
+    const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
+    g_WorldArchives.pModels = BigFile_Open(models.c_str());
+    if (!g_WorldArchives.pModels)
+        BigFile_vNameUnopened(models.c_str(), "model archive", "the saved game's models stay missing");
+}
+
+template <size_t N>
+void vOpenKept(const KeptFolder (&folders)[N]) {
+    for (const KeptFolder& kept : folders)
+        if (!(g_WorldArchives.*kept.handle)) g_WorldArchives.*kept.handle = BuildTexturePath(kept.folder);
+}
+
+template <size_t N>
+void vCloseKept(const KeptFolder (&folders)[N]) {
+    for (const KeptFolder& kept : folders) {
+        if (g_WorldArchives.*kept.handle) BigFile_Close(g_WorldArchives.*kept.handle);
+        g_WorldArchives.*kept.handle = nullptr;
+    }
+}
+
 }  // namespace
 
 void vLoadWorldTextures() {
     if (!bScenarioLoading) return;
-    if (!g_WorldArchives.pModels) {
-        const std::string models = std::string(g_Settings.models_directory) + "\\pod.res";
-        g_WorldArchives.pModels = BigFile_Open(models.c_str());
-        if (!g_WorldArchives.pModels)
-            BigFile_vNameUnopened(models.c_str(), "model archive", "the saved game's models stay missing");
-    }
-    for (const KeptFolder& kept : kKeptFolders)
-        if (!(g_WorldArchives.*kept.handle)) g_WorldArchives.*kept.handle = BuildTexturePath(kept.folder);
+    vOpenKeptModels();
+    vOpenKept(kKeptFolders);
+}
+
+void World_vOpenDefinitionArchives() {
+    if (!bScenarioLoading) return;
+    vOpenKeptModels();
+    vOpenKept(kDefinitionFolders);
+}
+
+void World_vInstallDefinitionHooks() {
+    WorldDefinitionHooks hooks;
+    hooks.beforeNewClass = World_vOpenDefinitionArchives;
+    WorldDef_vSetHooks(std::move(hooks));
 }
 
 void vCloseWorldTextures() {
     if (g_WorldArchives.pModels) BigFile_Close(g_WorldArchives.pModels);
     g_WorldArchives.pModels = nullptr;
-    for (const KeptFolder& kept : kKeptFolders) {
-        if (g_WorldArchives.*kept.handle) BigFile_Close(g_WorldArchives.*kept.handle);
-        g_WorldArchives.*kept.handle = nullptr;
-    }
+    vCloseKept(kKeptFolders);
+    vCloseKept(kExtraFolders);
 }
 
 namespace {

@@ -53,12 +53,25 @@ struct WorldKeptArchives {
     BigFileArchive* pEffects = nullptr;
     BigFileArchive* pAliens = nullptr;
     BigFileArchive* pWeapons = nullptr;
+    // Opened only for the world definition's new classes during a load.
+    BigFileArchive* pPlanets = nullptr;
+    BigFileArchive* pMoons = nullptr;
+    BigFileArchive* pNebulas = nullptr;
 };
 extern WorldKeptArchives g_WorldArchives;
 // While a saved game loads (bScenarioLoading): opens each kept archive not
 // open yet, "pod.res" of the model folder first, then "world", "shared",
 // "vazod", "zavuruzis", "effects", "aliens" and "weapons".
 void vLoadWorldTextures();
+// Before the world definition makes its first new class during a load
+// (bScenarioLoading): opens each archive a class may take its model or
+// textures from that is not open yet, "pod.res" of the model folder, then
+// "world", "shared", "planets", "moons" and "nebulas"; the loader closes
+// them with the others. Outside a load nothing is opened.
+void World_vOpenDefinitionArchives();
+// The world definition's hooks of the running game: its new classes open
+// their archives while a load runs (installed at start-up).
+void World_vInstallDefinitionHooks();
 // Closes every kept archive that is open.
 void vCloseWorldTextures();
 // Closes the kept archives when it goes out of scope, on every road out of

@@ -168,8 +168,6 @@ cssModel* BindUnitModels(cssNode* unitTypes) {
 }
 
 namespace {
-std::map<const cssUnitType*, UnitDesignStats> s_DesignStats;
-
 bool bMineBody(int unitType) { return unitType == MINE_BODY || unitType == MINE2_BODY || unitType == MINE3_BODY; }
 
 // The sub-system parts a model gives a body: lights, logo, launch silo and
@@ -189,19 +187,19 @@ void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body) {
         for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext) {
             auto* type = static_cast<cssUnitType*>(n->pData);
             if (!type || !type->pFrame || strcasecmp(type->acModelName, modelName) != 0) continue;
-            UnitDesignStats& stats = s_DesignStats[type];
-            stats.fRadius = body->fRadius;
-            if (!(stats.fRadius2 > 0.0f)) stats.fRadius2 = stats.fRadius;
-            if (!(stats.fRadius3 > 0.0f)) stats.fRadius3 = stats.fRadius;
-            cssBodyWeapon::vCollectMounts(body, &stats.iGuns, &stats.iMissiles, &stats.iTorpedoes, &stats.iMines);
-            if (bMineBody(type->pFrame->iSpecType)) stats.iMines = 1;
-            stats.iFixed1 = 1;
-            stats.iFixed2 = 2;
-            stats.iBoosters = cssBodyEngine::iCountBoosters(body);
-            stats.iSubSystems = iCountSubSystems(body);
-            total += stats.iGuns + stats.iMissiles + stats.iTorpedoes + stats.iMines + stats.iBoosters +
-                     stats.iSubSystems + 3;
-            stats.iTotal = total;
+            cssFrameStats& design = *type->pFrame;
+            design.afModelRadius[0] = body->fRadius;
+            for (int r = 1; r < 3; ++r)
+                if (!(design.afModelRadius[r] > 0.0f)) design.afModelRadius[r] = body->fRadius;
+            int32_t* counts = design.aiHardpoints;
+            cssBodyWeapon::vCollectMounts(body, &counts[0], &counts[1], &counts[2], &counts[3]);
+            if (bMineBody(design.iSpecType)) counts[3] = 1;
+            counts[4] = 1;
+            counts[5] = 2;
+            counts[6] = cssBodyEngine::iCountBoosters(body);
+            counts[7] = iCountSubSystems(body);
+            total += counts[0] + counts[1] + counts[2] + counts[3] + counts[6] + counts[7] + 3;
+            counts[8] = total;
         }
     }
 }
@@ -211,17 +209,25 @@ void vComputeDesignStats(cssObject* const* models) {
         const std::shared_ptr<cssBodyModel> body = cssBodyModel::FromObject(**m);
         World_vComputeModelDesigns((*m)->acName, body.get());
     }
+    // The research lists hold the unit types themselves, so they read the
+    // new values as they stand; nothing of them is kept aside to refresh.
     vFlushDestroyedObjects();
 }
 
 void World_vComputeMineDesignStats(cssObject** mineTable) { vComputeDesignStats(mineTable); }
 
-const UnitDesignStats* World_pDesignStats(const cssUnitType* type) {
-    const auto found = s_DesignStats.find(type);
-    return found == s_DesignStats.end() ? nullptr : &found->second;
+std::vector<cssObject*> World_DesignModels() {
+    std::vector<cssObject*> models;
+    const WorldObjectClasses& classes = g_WorldObjectClasses;
+    for (cssObject* object : classes.aprAll)
+        if (object) models.push_back(object);
+    for (cssObject* object : g_ModelTables.aprModels.apr) {
+        if (!object) break;
+        models.push_back(object);
+    }
+    models.push_back(nullptr);
+    return models;
 }
-
-void World_vFreeDesignStats() { s_DesignStats.clear(); }
 
 void World_vUnbindUnitModels() {
     for (int category = 0; category < kWorldObjectCategory; ++category)
@@ -307,7 +313,7 @@ void vCreateObjects(const char* scenarioPath) {
     vLoading("Initializing Stats...");
     for (int category = 0; category < kWorldObjectCategory; ++category) BindUnitModels(pGetUnitTypeList(category));
     vLoading("Verifying Databases...");
-    vComputeDesignStats(g_ModelTables.aprModels.apr.data());
+    vComputeDesignStats(World_DesignModels().data());
     vLoading("Verifying Databases...");
     vStuffoutMemoryStatus("After vCreateObjects()");
 }
@@ -322,7 +328,6 @@ void DestroyObjects() {
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();
     vStep("objects: races");
-    World_vFreeDesignStats();
     World_vUnbindUnitModels();
     World_vFreeRaceCatalogues();
 }
@@ -370,6 +375,7 @@ bool bCreateWorld(const char* scenarioPath) {
     World_InterfaceCalls().vUpdateWorldExtent();
     World_rWorld().FogOfWar.vInitGrid();
     World_InterfaceCalls().vSelectDefaultBody();
+    vMarkAsteroidsInPlayArea();
     vStep("create: audio settings");
     World_Audio().vApplySettings();
     World_vResetCounters();

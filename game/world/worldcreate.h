@@ -63,6 +63,15 @@ public:
 };
 cssWorld& World_rWorld();
 
+// Sets the world's play box and the box the bodies keep to (both minimum and
+// maximum X 0: no box), then the world's extent, its fog-of-war grid and
+// its asteroids' collisions follow it.
+void World_vSetPlayBox(const WorldPlayBox& box);
+// While there is a play box, an asteroid collides only near it: its x and y
+// strictly inside the box grown by 20000 on both sides of x and y. Every
+// asteroid's contact and proximity lists are emptied.
+void vMarkAsteroidsInPlayArea();
+
 // What the world loads and frees through the effects above it: the
 // particle scripts, the effect and weapon definitions (all of them, or
 // those a stream of a saved set names). The effects install it; the
@@ -189,34 +198,27 @@ cssModel* BindUnitModels(cssNode* unitTypes);
 // The races' unit types let go of their models (before the models go).
 void World_vUnbindUnitModels();
 
-// The model-based values of a unit design: the model's radius (the two
-// further radius fields keep a value above 0 they already had), its mounts
-// of guns, missiles, torpedoes and mines ("GUN", "MISS", "TPDO", "MINE"; a
-// mine body has one mine), the fixed values 1 and 2, its boosters ("BOOS")
-// and sub-systems, and the running total of the model's designs (the six
-// counts plus 3, summed over the unit types of the model so far).
-struct UnitDesignStats {
-    float fRadius = 0.0f, fRadius2 = 0.0f, fRadius3 = 0.0f;
-    int iGuns = 0, iMissiles = 0, iTorpedoes = 0, iMines = 0;
-    int iFixed1 = 0, iFixed2 = 0;
-    int iBoosters = 0, iSubSystems = 0;
-    int iTotal = 0;
-};
+// The model-based values of the unit designs. For every model of the list
+// (a null entry ends it), every unit type of the six lists whose model name
+// is the model's (case ignored) and that has a design (its frame record)
+// gets in that record: the model's radius (the two further radii keep a
+// value above 0 they already had), the mounts of guns, missiles, torpedoes
+// and mines ("GUN", "MISS", "TPDO", "MINE"; a mine body has one mine), the
+// fixed values 1 and 2, the boosters ("BOOS") and sub-systems, and the
+// running total of the model's designs (the six counts plus 3, summed over
+// the unit types of the model so far). Then the destroyed objects are
+// flushed.
 class cssUnitType;
-// For every model of the table (a null entry ends it), every unit type of
-// the six lists whose model name is the model's (case ignored) and that has
-// a design (its frame record) gets its values; then the destroyed objects
-// are flushed.
 void vComputeDesignStats(cssObject* const* models);
 // The same for one model, by its name and nodes.
 class cssBodyModel;
 void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body);
 // The same over a full weapon load's mine table (the weapons' hook).
 void World_vComputeMineDesignStats(cssObject** mineTable);
-// A unit type's design values, or null before they were computed.
-const UnitDesignStats* World_pDesignStats(const cssUnitType* type);
-// Forgets every design's values (the shared objects' end).
-void World_vFreeDesignStats();
+// The list the unit designs are computed from: the world object classes in
+// table order, then the races' models in load order; null-terminated. It
+// owns nothing (the classes are the world scene's, the models the tables').
+std::vector<cssObject*> World_DesignModels();
 
 // A body leaving play leaves its owner: by its kind, the views and the
 // selection that held it move on (to its launcher, its parent, the owner's

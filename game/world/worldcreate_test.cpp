@@ -53,6 +53,7 @@
 #include "game/world/worlddefinition.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldraces.h"
+#include "platform/fs/fs.h"
 
 namespace {
 
@@ -184,6 +185,46 @@ TEST_F(TextureArchives, TheKeptArchivesOpenOnlyWhileASavedGameLoads) {
     EXPECT_EQ(g_WorldArchives.pModels, nullptr);
     EXPECT_EQ(g_WorldArchives.pWeapons, nullptr);
     EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+}
+
+// The world definition's first new class of a load opens the archives its
+// model and textures may come from (those not open yet), to be closed with
+// the loader's others; outside a load, and for classes kept, none opens.
+TEST_F(TextureArchives, ANewWorldClassOpensItsArchivesOnlyWhileAGameLoads) {
+    g_Settings.Video.texture_mode = 1;
+    for (const char* name : {"pod.res", "m_world.res", "m_shared.res", "h_planets.res", "h_moons.res", "l_nebulas.res"})
+        folder.vArchive(name);
+    const std::string ini = folder.file("world.ini");
+    ASSERT_TRUE(qel::fs::writeFileAtomic(ini, "[Fog]\nFog0=NAME_OBJ haze.pod SCALE_OBJ 1 1 1\n"));
+    World_vInstallDefinitionHooks();
+    vFreeWorldObjectClasses();
+    const int openBefore = OpenArchives.iNormalCount;
+    bScenarioLoading = false;
+    ASSERT_TRUE(bLoadWorldDefinition(ini.c_str(), 1.0f));
+    EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+    EXPECT_EQ(g_WorldArchives.pModels, nullptr);
+
+    vFreeWorldObjectClasses();
+    bScenarioLoading = true;
+    {
+        WorldKeptArchivesScope scope;
+        ASSERT_TRUE(bLoadWorldDefinition(ini.c_str(), 1.0f));
+        EXPECT_EQ(sOpened(g_WorldArchives.pModels), "pod.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pWorld), "m_world.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pShared), "m_shared.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pPlanets), "h_planets.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pMoons), "h_moons.res");
+        EXPECT_EQ(sOpened(g_WorldArchives.pNebulas), "l_nebulas.res");
+        EXPECT_EQ(g_WorldArchives.pVazod, nullptr);
+        EXPECT_EQ(OpenArchives.iNormalCount, openBefore + 6);
+        vCloseWorldTextures();
+        // The same file again keeps its class: nothing opens.
+        ASSERT_TRUE(bLoadWorldDefinition(ini.c_str(), 1.0f));
+        EXPECT_EQ(OpenArchives.iNormalCount, openBefore);
+    }
+    EXPECT_EQ(g_WorldArchives.pNebulas, nullptr);
+    vFreeWorldObjectClasses();
+    WorldDef_vSetHooks({});
 }
 
 // A mesh of the level holding the texture handle in its states.
@@ -915,35 +956,77 @@ TEST(WorldDesignStats, TheModelsValuesReachEveryDesignOfItsName) {
     cssNode* saved = pGetUnitTypeList(2);
     vSetUnitTypeList(list, 2);
 
+    // What a design held before: a radius above 0 stays, none is filled in.
+    armed.destroyer.type.pFrame->afModelRadius[2] = 7.0f;
     World_vComputeModelDesigns("destroyer", &armed.destroyerModel);
-    const UnitDesignStats* ship = World_pDesignStats(&armed.destroyer.type);
-    const UnitDesignStats* mined = World_pDesignStats(&mine.type);
-    ASSERT_NE(ship, nullptr);
-    ASSERT_NE(mined, nullptr);
-    EXPECT_EQ(World_pDesignStats(&bare.type), nullptr);
-    EXPECT_EQ(World_pDesignStats(&other.type), nullptr);
-    EXPECT_FLOAT_EQ(ship->fRadius, 20.0f);
-    EXPECT_FLOAT_EQ(ship->fRadius2, 20.0f);
-    EXPECT_FLOAT_EQ(ship->fRadius3, 20.0f);
-    EXPECT_EQ(ship->iGuns, 2);
-    EXPECT_EQ(ship->iMissiles, 1);
-    EXPECT_EQ(ship->iTorpedoes, 1);
-    EXPECT_EQ(ship->iMines, 0);
-    EXPECT_EQ(mined->iMines, 1);
-    EXPECT_EQ(ship->iFixed1, 1);
-    EXPECT_EQ(ship->iFixed2, 2);
-    EXPECT_EQ(ship->iBoosters, 1);
-    const int shipCounts = 2 + 1 + 1 + 0 + 1 + ship->iSubSystems + 3;
-    EXPECT_EQ(ship->iTotal, shipCounts);
-    EXPECT_EQ(mined->iTotal, shipCounts + 2 + 1 + 1 + 1 + 1 + mined->iSubSystems + 3) << "the running total";
+    const cssFrameStats* ship = armed.destroyer.type.pFrame;
+    const cssFrameStats* mined = mine.type.pFrame;
+    EXPECT_EQ(other.type.pFrame->aiHardpoints[4], 0) << "another model's design takes nothing";
+    EXPECT_FLOAT_EQ(ship->afModelRadius[0], 20.0f);
+    EXPECT_FLOAT_EQ(ship->afModelRadius[1], 20.0f);
+    EXPECT_FLOAT_EQ(ship->afModelRadius[2], 7.0f);
+    const int subSystems = ship->aiHardpoints[7];
+    const int shipCounts = 2 + 1 + 1 + 0 + 1 + subSystems + 3;
+    EXPECT_EQ(std::vector<int>(ship->aiHardpoints, ship->aiHardpoints + 9),
+              (std::vector<int>{2, 1, 1, 0, 1, 2, 1, subSystems, shipCounts}));
+    EXPECT_EQ(mined->aiHardpoints[3], 1) << "a mine body has one mine";
+    EXPECT_EQ(mined->aiHardpoints[8], shipCounts + 2 + 1 + 1 + 1 + 1 + subSystems + 3) << "the running total";
+    EXPECT_EQ(ship->iTotalHardpoints, 0) << "the table's own column stays";
 
     // Another model of another name changes none of them.
     World_vComputeModelDesigns("fighter2", &armed.fighterModel);
-    EXPECT_EQ(World_pDesignStats(&armed.destroyer.type)->iGuns, 2);
-    World_vFreeDesignStats();
-    EXPECT_EQ(World_pDesignStats(&armed.destroyer.type), nullptr);
+    EXPECT_EQ(armed.destroyer.type.pFrame->aiHardpoints[0], 2);
     vSetUnitTypeList(saved, 2);
     iDeleteNodeList(list);
+}
+
+
+// The designs are computed from the world object classes (in table order)
+// and then the races' models: a world object type whose model is a class of
+// the world definition gets its values as a race's unit does.
+TEST(WorldDesignStats, TheWorldClassesAndTheRaceModelsBothReachTheirDesigns) {
+    auto* rock = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(rock->acName, sizeof rock->acName, "%s", "ROCK01");
+    rOneLevel(*rock);
+    WorldClassTable& asteroids = g_WorldObjectClasses.aTables[WORLD_ASTEROID];
+    asteroids.apr.assign(2, nullptr);
+    asteroids.apr[0] = rock;
+    asteroids.iCount = 1;
+    g_WorldObjectClasses.aprAll.push_back(rock);
+    g_WorldObjectClasses.iAllCount = 1;
+    auto* fighter = new cssObject(static_cast<const cssObject*>(nullptr));
+    std::snprintf(fighter->acName, sizeof fighter->acName, "%s", "Fight01");
+    rOneLevel(*fighter);
+    g_ModelTables.aprModels.vAdd(fighter);
+    g_ModelTables.aprModels.vTerminate();
+
+    EXPECT_EQ(World_DesignModels(), (std::vector<cssObject*>{rock, fighter, nullptr}));
+    TestUnitType rockType(WORLD_OBJECT, MINING_FACILITY, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    TestUnitType fighterType(SHIP_FIGHTER, LIGHT_FIGHTER, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f);
+    std::snprintf(rockType.type.acModelName, sizeof rockType.type.acModelName, "%s", "rock01");
+    std::snprintf(fighterType.type.acModelName, sizeof fighterType.type.acModelName, "%s", "FIGHT01");
+    cssNode* objects = nullptr;
+    cssNode* units = nullptr;
+    pAddNodeData(&rockType.type, objects);
+    pAddNodeData(&fighterType.type, units);
+    cssNode* savedObjects = pGetUnitTypeList(kWorldObjectCategory);
+    cssNode* savedUnits = pGetUnitTypeList(0);
+    vSetUnitTypeList(objects, kWorldObjectCategory);
+    vSetUnitTypeList(units, 0);
+
+    vComputeDesignStats(World_DesignModels().data());
+    for (const cssUnitType* type : {&rockType.type, &fighterType.type}) {
+        EXPECT_EQ(type->pFrame->aiHardpoints[4], 1) << type->acModelName;
+        EXPECT_EQ(type->pFrame->aiHardpoints[5], 2) << type->acModelName;
+        EXPECT_EQ(type->pFrame->aiHardpoints[8], 3 + type->pFrame->aiHardpoints[7]) << type->acModelName;
+    }
+
+    vSetUnitTypeList(savedObjects, kWorldObjectCategory);
+    vSetUnitTypeList(savedUnits, 0);
+    iDeleteNodeList(objects);
+    iDeleteNodeList(units);
+    vFreeModelTables();
+    vFreeWorldObjectClasses();
 }
 
 }  // namespace

@@ -68,5 +68,6 @@ void World_vInstallServices() {
     qel::Installed<ScenarioFlowServices>::install(&flow);
     qel::Installed<CampaignFleetServices>::install(&fleet);
     World_vInstallTextureFolderModes();
+    World_vInstallDefinitionHooks();
     World_vInstallInfoBarSource();
 }

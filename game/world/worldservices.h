@@ -61,6 +61,7 @@ class WorldRunnerServices : public RunnerServices {
 public:
     bool bNetworkGame() override;
     bool bIsInPlayArea(const D3DVECTOR& at) override;
+    void vSetPlayableArea(const D3DVECTOR& min, const D3DVECTOR& max) override;
     void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
     void vGetWorldAsteroids(std::vector<cssBodyTransform*>& out) override;
     bool bMovieScriptPlaying() override;

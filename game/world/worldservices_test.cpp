@@ -20,10 +20,12 @@
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
+#include "game/scripting/triggerclasses.h"
 #include "game/world/testing/carrierworld.h"
 #include "game/world/testing/worldharness.h"
 #include "game/world/texturemodes.h"
 #include "game/world/world.h"
+#include "game/world/worldcreate.h"
 #include "game/world/worldplayers.h"
 #include "game/world/worldservices.h"
 
@@ -290,6 +292,88 @@ TEST(PlayersComputerServices, SubDoctrinesVictoryAndDeadUnitsComeFromTheRecords)
 
 // The retreats and refits of the computer's ships go to the owner's nearest
 // base that takes them in: the players' search, not a base of nobody.
+// SET PLAYABLE AREA gives the world its box: the bodies' box, the runner's
+// answers and the asteroids that still collide (those whose x and y lie
+// within 20000 of it), each asteroid's contact lists emptied. A box of zero
+// width in x is no box, and leaves the asteroids as they are.
+TEST(WorldServices, ThePlayableAreaActionSetsTheBoxAndWhichAsteroidsCollide) {
+    WorldHarness world{2};
+    WorldRunnerServices runner;
+    qel::Installed<RunnerServices>::Scope scope{&runner};
+    const PlayAreaRecord savedArea = g_PlayArea;
+    const WorldPlayBox savedBox = World_rWorld().PlayBox;
+    struct Case {
+        D3DVECTOR at;
+        int kind;
+        int collides;
+    };
+    const Case cases[] = {
+        {D3DVECTOR(0, 0, 0), TRANSFORMTYPE_ASTEROID, 1},
+        {D3DVECTOR(119999, 0, 0), TRANSFORMTYPE_ASTEROID, 1},
+        {D3DVECTOR(120001, 0, 0), TRANSFORMTYPE_ASTEROID, 0},
+        {D3DVECTOR(-120000, 0, 0), TRANSFORMTYPE_ASTEROID, 0},  // on the grown edge: not strictly inside
+        {D3DVECTOR(0, -69999, 0), TRANSFORMTYPE_ASTEROID, 1},
+        {D3DVECTOR(0, 70001, 0), TRANSFORMTYPE_ASTEROID, 0},
+        {D3DVECTOR(0, 0, 1e7f), TRANSFORMTYPE_ASTEROID, 1},  // z is not asked
+        {D3DVECTOR(1e7f, 0, 0), TRANSFORMTYPE_NAVPOINT, -1},  // not an asteroid: untouched
+    };
+    std::vector<cssBody*> bodies;
+    stcContact contact;
+    stcProximity proximity;
+    for (const Case& c : cases) {
+        cssBody* b = world.pAddMarker(c.kind, 10.0f, c.at);
+        b->IsCollidable = c.collides == 1 ? 0 : 1;  // each asteroid's switch has to change
+        b->pContacts = &contact;
+        b->pProximities = &proximity;
+        bodies.push_back(b);
+    }
+    const int untouched = bodies.back()->IsCollidable;
+
+    cssSetPlayableAreaAction area;
+    area.DiameterX = 200000.0f;
+    area.DiameterY = 100000.0f;
+    area.DiameterZ = 200000.0f;
+    const int owners[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(area.bExecute(owners));
+    EXPECT_TRUE(g_PlayArea.bActive);
+    EXPECT_EQ(World_rWorld().PlayBox.fMinX, -100000.0f);
+    EXPECT_EQ(World_rWorld().PlayBox.fMaxY, 50000.0f);
+    EXPECT_EQ(World_rWorld().PlayBox.fMinZ, -100000.0f);
+    EXPECT_TRUE(runner.bIsInPlayArea(D3DVECTOR(100000, -50000, -100000)));
+    EXPECT_FALSE(runner.bIsInPlayArea(D3DVECTOR(0, 50000.5f, 0)));
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const Case& c = cases[i];
+        if (c.collides < 0) {
+            EXPECT_EQ(bodies[i]->IsCollidable, untouched);
+            EXPECT_EQ(bodies[i]->pContacts, &contact);
+            continue;
+        }
+        EXPECT_EQ(bodies[i]->IsCollidable, c.collides) << i;
+        EXPECT_EQ(bodies[i]->pContacts, nullptr) << i;
+        EXPECT_EQ(bodies[i]->pProximities, nullptr) << i;
+    }
+
+    // A box of no width in x: everywhere is in play and the switches stay.
+    bodies[2]->IsCollidable = 1;
+    bodies[2]->pContacts = &contact;
+    cssSetPlayableAreaAction none;
+    none.DiameterY = 500.0f;
+    EXPECT_TRUE(none.bExecute(owners));
+    EXPECT_FALSE(g_PlayArea.bActive);
+    EXPECT_TRUE(runner.bIsInPlayArea(D3DVECTOR(1e9f, 1e9f, 0)));
+    EXPECT_EQ(bodies[2]->IsCollidable, 1);
+    EXPECT_EQ(bodies[2]->pContacts, &contact);
+    bodies[2]->pContacts = nullptr;
+    bodies.back()->pContacts = nullptr;
+    bodies.back()->pProximities = nullptr;
+
+    EXPECT_STREQ(area.pcDescribe(),
+                 "   -Set Playable Area To Center CenterX \"0\" CenterY \"0\" CenterZ \"0\" Diameter DiameterX "
+                 "\"200000\" DiameterY \"100000\" DiameterZ \"200000\"");
+    g_PlayArea = savedArea;
+    World_rWorld().PlayBox = savedBox;
+}
+
 TEST(WorldServices, ReactionsSendShipsToTheOwnersNearestBase) {
     CarrierWorld w{CarrierSpec()};
     w.world.bFeedSound = false;
