@@ -15,6 +15,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/pod.h"
@@ -87,6 +88,27 @@ shape box at=0,0,-0.65 size=0.7,0.04,0.3
 shape box at=0,0,-0.65 size=0.04,0.7,0.3
 submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
+)";
+
+// A character: a figure in a suit, head up along +y, facing +z, its gun
+// held forward, a pack on its back and a lit visor.
+const char kFigure[] =
+    R"(# the lab's commando: torso, head, legs, arms, a gun forward, a pack behind, a lit visor
+submesh BODY01_S01 texture=DSTR01.BMP
+shape box at=0,0.3,0 size=0.5,0.7,0.3
+shape sphere at=0,0.85,0 size=0.3,0.3,0.3 segments=12 rings=6
+submesh LEGS01_S01 parent=0 texture=DSTR01.BMP
+shape box at=-0.14,-0.4,0 size=0.16,0.7,0.18
+shape box at=0.14,-0.4,0 size=0.16,0.7,0.18
+submesh ARMS01_S01 parent=0 texture=DSTR01.BMP
+shape box at=-0.33,0.3,0.1 size=0.12,0.55,0.14
+shape box at=0.33,0.3,0.1 size=0.12,0.55,0.14
+submesh GUN01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0.33,0.1,0.3 size=0.08,0.08,0.45
+submesh PACK01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0,0.35,-0.3 size=0.4,0.5,0.45
+submesh VISR01*S01 parent=0 texture=LITE.BMP
+shape box at=0,0.88,0.14 size=0.2,0.08,0.04
 )";
 
 // An area weapon's energy sphere: a glowing disc across its frame's X-Z plane
@@ -404,6 +426,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
             break;
     }
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
+    if (body.iTransformType == TRANSFORMTYPE_CHARACTER) return LabHull::Figure;
     if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
@@ -424,7 +447,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere;
+    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -445,6 +468,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return missile;
         case LabHull::Sphere:
             return sphere;
+        case LabHull::Figure:
+            return figure;
         case LabHull::None:
             break;
     }
@@ -626,8 +651,12 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     // The picture shows every body and every effect body; the switches are
     // the run's again afterwards.
     const int savedFog = g_Settings.Interface.flag_fog_of_war, savedBeam = g_Settings.Bodies.flag_beam,
-              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion;
+              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion,
+              savedBodyFog = g_BodyTuning.bFogOfWar;
     g_Settings.Interface.flag_fog_of_war = 0;
+    // The bodies' own view test hides what the viewer's team has not yet
+    // found (a ship no one of the viewer's has scanned): the picture shows it.
+    g_BodyTuning.bFogOfWar = 0;
     g_Settings.Bodies.flag_beam = 1;
     g_Settings.Bodies.flag_shield = 1;
     g_Settings.Bodies.flag_explosion = 1;
@@ -667,6 +696,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         RenderList_vDestroy();
     }
     g_Settings.Interface.flag_fog_of_war = savedFog;
+    g_BodyTuning.bFogOfWar = savedBodyFog;
     g_Settings.Bodies.flag_beam = savedBeam;
     g_Settings.Bodies.flag_shield = savedShield;
     g_Settings.Bodies.flag_explosion = savedExplosion;

@@ -56,13 +56,19 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
         EXPECT_EQ(LabShot_eHullFor(*ship), c.hull) << "class " << c.unitClass << " type " << c.unitType;
         world.vClear();
     }
+    // A character is a figure, whatever its type.
+    TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 5.0f, 2.0f, 2.0f);
+    cssShip* figure = world.pAddShip(&model, &fighter.type, 0, {0, 0, 0}, {0, 0, 1});
+    figure->iTransformType = TRANSFORMTYPE_CHARACTER;
+    EXPECT_EQ(LabShot_eHullFor(*figure), LabHull::Figure);
+    world.vClear();
 }
 
 // Every hull reads for both races, fills the sphere of the radius it is
 // given (no corner beyond it, some on it) and keeps its nose along +z.
 TEST(LabShot, HullsFillTheirBodysSphere) {
     for (LabHull hull : {LabHull::Fighter, LabHull::HeavyFighter, LabHull::Destroyer, LabHull::Carrier,
-                         LabHull::Station, LabHull::Missile})
+                         LabHull::Station, LabHull::Missile, LabHull::Figure})
         for (int race : {0, 1})
             for (float radius : {1.0f, 8.0f, 200.0f}) {
                 SCOPED_TRACE(testing::Message() << "hull " << int(hull) << " race " << race << " radius " << radius);
