@@ -15,6 +15,7 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/starfield.h"
 #include "game/bodies/simulation.h"
 #include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
@@ -244,6 +245,113 @@ void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, 
         for (int k2 : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k2));
     }
 }
+
+// The scene's dressing as the picture draws it, each in its body's own frame:
+// a star field a shell of star quads on the unit sphere (its world matrix
+// scales it to its fog distance), tinted and thinned out by its serial so
+// the nested fields tell apart; a dust layer specks across its model's box;
+// a mist a ring of faint quads across its box's width. All are added to
+// what is behind them without writing depth.
+struct SceneryStates {
+    RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+        dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
+        cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
+};
+SceneryStates& Scenery() {
+    static SceneryStates states;
+    return states;
+}
+
+uint32_t uScaled(uint32_t rgb, float k) {
+    auto ch = [&](int shift) {
+        return uint32_t(std::clamp(float((rgb >> shift) & 0xFF) * k, 0.0f, 255.0f)) << shift;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+// A quad of half-size `size` facing `normal` about `centre`.
+void vAddQuad(cssMesh* m, const D3DVECTOR& centre, const D3DVECTOR& normal, float size, uint32_t colour) {
+    D3DVECTOR side;
+    rCrossProduct(side, normal, std::fabs(normal.y) < 0.9f ? D3DVECTOR(0, 1, 0) : D3DVECTOR(1, 0, 0));
+    fNormalize(side);
+    D3DVECTOR up;
+    rCrossProduct(up, side, normal);
+    if (m->vertices.size() + 4 > 65535) return;
+    const auto base = static_cast<uint16_t>(m->vertices.size());
+    for (const D3DVECTOR& p : {centre - side * size - up * size, centre + side * size - up * size,
+                               centre + side * size + up * size, centre - side * size + up * size}) {
+        D3DLVERTEX v;
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        v.color = colour;
+        m->vertices.push_back(v);
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k));
+}
+
+cssMesh* pSceneryMesh(cssBody* body) {
+    cssMesh* m = body->pAddMesh(0, -1);
+    SceneryStates& st = Scenery();
+    RenderStateEntry* render[] = {&st.blend, &st.src, &st.dst, &st.zwrite, &st.cull, nullptr};
+    delete m->pStates;
+    m->pStates = new cssStatesSet(body->pModelStates, render, nullptr, nullptr, nullptr);
+    return m;
+}
+
+}  // namespace
+
+bool LabShot_bGiveScenery(cssBody* body) {
+    if (!body->meshes.empty()) return false;
+    const uint32_t seed = 0x51u + static_cast<uint32_t>(body->BodyId) * 7919u;
+    switch (body->iTransformType) {
+        case TRANSFORMTYPE_STARFIELD: {
+            const auto* field = dynamic_cast<const cssStarField3D*>(body);
+            const int serial = field ? field->iClassSerial : 0;
+            static const uint32_t kTints[] = {0xFFD890u, 0x90C8FFu, 0xFF9090u, 0xC0FFC0u};
+            cssMesh* m = pSceneryMesh(body);
+            const int stars = 2400 - 600 * std::min(serial, 3);
+            for (int i = 0; i < stars; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const float z = 2.0f * fUnit(k) - 1.0f, a = 6.2831853f * fUnit(k + 1);
+                const float rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
+                const D3DVECTOR dir(rr * std::cos(a), rr * std::sin(a), z);
+                const float bright = 0.35f + 0.65f * fUnit(k + 2);
+                vAddQuad(m, dir, dir, 0.0018f + 0.0008f * static_cast<float>(serial),
+                         uScaled(kTints[serial % 4], bright));
+            }
+            return true;
+        }
+        case TRANSFORMTYPE_DUST: {
+            D3DVECTOR lo, hi;
+            body->model.vGetBox(lo, hi);
+            cssMesh* m = pSceneryMesh(body);
+            const float span = std::max(hi.x - lo.x, hi.z - lo.z);
+            for (int i = 0; i < 1400; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const D3DVECTOR at(lo.x + (hi.x - lo.x) * fUnit(k), lo.y + (hi.y - lo.y) * fUnit(k + 1),
+                                   lo.z + (hi.z - lo.z) * fUnit(k + 2));
+                vAddQuad(m, at, D3DVECTOR(0, 0, -1), span * 0.0012f, uScaled(0xC8B090u, 0.2f + 0.3f * fUnit(k + 5)));
+            }
+            return true;
+        }
+        case TRANSFORMTYPE_MIST: {
+            D3DVECTOR lo, hi;
+            body->model.vGetBox(lo, hi);
+            cssMesh* m = pSceneryMesh(body);
+            const float outer = std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f;
+            for (int i = 0; i < 1500; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const float a = 6.2831853f * fUnit(k), r = outer * (0.7f + 0.3f * fUnit(k + 1));
+                const D3DVECTOR at(r * std::cos(a), r * std::sin(a), (fUnit(k + 2) - 0.5f) * outer * 0.05f);
+                vAddQuad(m, at, D3DVECTOR(0, 0, -1), outer * 0.03f, uScaled(0x6080C0u, 0.15f + 0.15f * fUnit(k + 4)));
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+namespace {
 
 // The parts of a model with geometry but the mount markers as one pre-lit
 // mesh, moved by -centre and scaled.
@@ -680,7 +788,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         }
         // A body the lab built without meshes gets its drawn hull.
         for (cssBody* b : shown)
-            if (!b->pInstance) bGiveHull(b);
+            if (!b->pInstance && !LabShot_bGiveScenery(b)) bGiveHull(b);
         // The lab's world has no body list of its own: the frame draws the
         // bodies of this one.
         cssNode* bodies = nullptr;
