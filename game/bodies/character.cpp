@@ -404,6 +404,9 @@ void vReadIndices(const cssMesh& mesh, std::vector<uint16_t>& out) {
 
 void cssCharacter::vBuildSkin() {
     for (CharacterPart& p : parts) p.bInSkin = 0;
+    // Asked again every frame: the effect tables may have been loaded anew.
+    const int index = iSkinSourceIndex(iKind);
+    pSkinSource = index >= 0 ? Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, index) : nullptr;
     if (!pSkinSource || model.nodes.empty() || !model.nodes[0].pMesh) return;
     cssMesh* skin = model.nodes[0].pMesh;
     std::vector<PodVertex> vertices, piece;

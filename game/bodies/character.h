@@ -68,7 +68,8 @@ public:
     // The height of the left foot's mesh above its pivot, taken off the anchors.
     float fFootOffset = 0.0f;
     // The model whose meshes the skin is built from (an effect object of the
-    // "Scanner" table); null for a plain character or while none is loaded.
+    // "Scanner" table), asked of the effects at set-up and at every alias
+    // pass; null for a plain character or while none is loaded.
     const cssBodyModel* pSkinSource = nullptr;
 
     cssCharacter(const cssBodyModel* model, cssUnitType* unitType, int owner);
