@@ -116,6 +116,23 @@ public:
     }
 };
 
+// A drawn commando whose effects give it its skin source, animated, in a
+// world of two players, with a walk whose feet swing.
+struct SkinnedCommando {
+    CommandoFolder folder{0.01f, 20.0f};
+    WorldHarness world{2};
+    DrawnCommando drawn;
+    SkinSourceEffects effects;
+    qel::Installed<BodyEffects>::Scope scope{&effects};
+    cssCharacter* c = nullptr;
+    BodyRef<cssBodyTransform> keep;
+    SkinnedCommando() {
+        effects.pModel = &drawn.source;
+        c = pMake(&drawn.model, 0);
+        keep.vSet(c);
+    }
+};
+
 int iPartNamed(const cssCharacter& c, const char* prefix) {
     for (size_t i = 0; i < c.parts.size(); ++i)
         if (c.parts[i].pNode->name.rfind(prefix, 0) == 0) return static_cast<int>(i);
@@ -125,16 +142,10 @@ int iPartNamed(const cssCharacter& c, const char* prefix) {
 }  // namespace
 
 TEST(Character, ItsPartsFollowItsPosesAndTwoSpareControlsComeFirst) {
-    CommandoFolder folder(0.01f, 20.0f);
-    WorldHarness world(2);
-    DrawnCommando drawn;
-    SkinSourceEffects effects;
-    effects.pModel = &drawn.source;
-    const qel::Installed<BodyEffects>::Scope scope(&effects);
-    cssCharacter* c = pMake(&drawn.model, 0);
+    SkinnedCommando made;
+    cssCharacter* c = made.c;
     ASSERT_TRUE(c->bAnimated());
-    BodyRef<cssBodyTransform> keep(c);
-    EXPECT_EQ(c->pSkinSource, &drawn.source);
+    EXPECT_EQ(c->pSkinSource, &made.drawn.source);
     // The two controls of the tables' start-up come before every character's.
     const auto& spare = CharacterStartUpControls();
     ASSERT_EQ(spare.size(), 2u);
@@ -188,15 +199,10 @@ TEST(Character, ItsPartsFollowItsPosesAndTwoSpareControlsComeFirst) {
 }
 
 TEST(Character, TheSkinIsBuiltFromTheSourcesPiecesAtThePartsPoses) {
-    CommandoFolder folder(0.01f, 20.0f);
-    WorldHarness world(2);
-    DrawnCommando drawn;
-    SkinSourceEffects effects;
-    effects.pModel = &drawn.source;
-    const qel::Installed<BodyEffects>::Scope scope(&effects);
-    cssCharacter* c = pMake(&drawn.model, 0);
+    SkinnedCommando made;
+    DrawnCommando& drawn = made.drawn;
+    cssCharacter* c = made.c;
     ASSERT_TRUE(c->bAnimated());
-    BodyRef<cssBodyTransform> keep(c);
     c->pControl->bSetSequence(SEQ_BOARDING);
     vTick(c, 12);
     // BODY, GUN and the two feet are in the skin, the booster cap is not.

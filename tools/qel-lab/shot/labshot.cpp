@@ -178,74 +178,6 @@ uint32_t uHash(uint32_t x) {
 }
 float fUnit(uint32_t seed) { return static_cast<float>(uHash(seed) & 0xFFFFFFu) / 16777216.0f; }
 
-// The star sky: a drawing-only body at the eye whose one mesh holds small
-// quads facing the eye on a sphere of `distance` around it, those ahead of
-// the eye (`forward`): faint and bright
-// stars of a few colours, thicker along one band across the sky. It is drawn
-// after the world's frame, added to what is there without writing depth,
-// so that every body and effect nearer than the sky hides it.
-struct StarSky {
-    std::unique_ptr<cssBody> body;
-    cssMesh* mesh = nullptr;
-    RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
-        dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
-        cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
-    void vDraw() {
-        if (mesh) mesh->vDraw(&StateCache);
-    }
-};
-void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
-    // A body of the picture, not of the world: the numbers the world's
-    // next bodies take stay theirs.
-    const int32_t nextBodyId = cssBody::iBodyIdCounter, nextTransformId = cssBodyTransform::iBodyTransformIdCounter;
-    sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
-    cssBody::iBodyIdCounter = nextBodyId;
-    cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
-    sky.body->TranslationVector = eye;
-    sky.body->vUpdMatrix();
-    cssMesh* m = sky.mesh = sky.body->pAddMesh(0, -1);
-    RenderStateEntry* render[] = {&sky.blend, &sky.src, &sky.dst, &sky.zwrite, &sky.cull, nullptr};
-    delete m->pStates;
-    m->pStates = new cssStatesSet(sky.body->pModelStates, render, nullptr, nullptr, nullptr);
-    constexpr int kStars = 9000;
-    const D3DVECTOR band = rUnit(D3DVECTOR(0.3f, 0.9f, 0.25f));  // the band's pole
-    for (int i = 0, made = 0; made < kStars && i < kStars * 4; ++i) {
-        const uint32_t s = static_cast<uint32_t>(i) * 4u;
-        const float z = 2.0f * fUnit(s) - 1.0f, a = 6.2831853f * fUnit(s + 1);
-        const float rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
-        const D3DVECTOR dir(rr * std::cos(a), rr * std::sin(a), z);
-        // Half the stars only where the band runs.
-        const float off = std::fabs(fDotProduct(dir, band));
-        if ((i & 1) && off > 0.18f) continue;
-        ++made;
-        // Only the stars ahead: a quad behind the eye is not clipped by
-        // every device.
-        if (fDotProduct(dir, forward) < 0.4f) continue;
-        const float bright = std::pow(fUnit(s + 2), 3.0f);
-        const float size = pixel * distance * (0.45f + 0.6f * bright);
-        static const uint32_t kTints[] = {0xFFFFFF, 0xCFDFFF, 0xFFF1D0, 0xFFD8B0, 0xB0C8FF};
-        const uint32_t tint = kTints[uHash(s + 3) % 5u];
-        const float k = 0.25f + 0.75f * bright;
-        auto ch = [&](int shift) { return uint32_t(float((tint >> shift) & 0xFF) * k) << shift; };
-        const uint32_t colour = 0xFF000000u | ch(16) | ch(8) | ch(0);
-        D3DVECTOR side;
-        rCrossProduct(side, dir, std::fabs(dir.y) < 0.9f ? D3DVECTOR(0, 1, 0) : D3DVECTOR(1, 0, 0));
-        fNormalize(side);
-        D3DVECTOR up;
-        rCrossProduct(up, side, dir);
-        const D3DVECTOR c = dir * distance;
-        const auto base = static_cast<uint16_t>(m->vertices.size());
-        for (const D3DVECTOR& p : {c - side * size - up * size, c + side * size - up * size,
-                                   c + side * size + up * size, c - side * size + up * size}) {
-            D3DLVERTEX v;
-            v.x = p.x, v.y = p.y, v.z = p.z;
-            v.color = colour;
-            m->vertices.push_back(v);
-        }
-        for (int k2 : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k2));
-    }
-}
-
 // The scene's dressing as the picture draws it, each in its body's own frame:
 // a star field a shell of star quads on the unit sphere (its world matrix
 // scales it to its fog distance), tinted and thinned out by its serial so
@@ -295,6 +227,54 @@ cssMesh* pSceneryMesh(cssBody* body) {
     delete m->pStates;
     m->pStates = new cssStatesSet(body->pModelStates, render, nullptr, nullptr, nullptr);
     return m;
+}
+
+// The star sky: a drawing-only body at the eye whose one mesh holds small
+// quads facing the eye on a sphere of `distance` around it, those ahead of
+// the eye (`forward`): faint and bright
+// stars of a few colours, thicker along one band across the sky. It is drawn
+// after the world's frame, added to what is there without writing depth,
+// so that every body and effect nearer than the sky hides it.
+struct StarSky {
+    std::unique_ptr<cssBody> body;
+    cssMesh* mesh = nullptr;
+    void vDraw() {
+        if (mesh) mesh->vDraw(&StateCache);
+    }
+};
+void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, float distance, float pixel) {
+    // A body of the picture, not of the world: the numbers the world's
+    // next bodies take stay theirs.
+    const int32_t nextBodyId = cssBody::iBodyIdCounter, nextTransformId = cssBodyTransform::iBodyTransformIdCounter;
+    sky.body = std::make_unique<cssBody>(TRANSFORMTYPE_BODY, Presets_pFind("StatesShip0"));
+    cssBody::iBodyIdCounter = nextBodyId;
+    cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
+    sky.body->TranslationVector = eye;
+    sky.body->vUpdMatrix();
+    cssMesh* m = sky.mesh = pSceneryMesh(sky.body.get());
+    constexpr int kStars = 9000;
+    const D3DVECTOR band = rUnit(D3DVECTOR(0.3f, 0.9f, 0.25f));  // the band's pole
+    for (int i = 0, made = 0; made < kStars && i < kStars * 4; ++i) {
+        const uint32_t s = static_cast<uint32_t>(i) * 4u;
+        const float z = 2.0f * fUnit(s) - 1.0f, a = 6.2831853f * fUnit(s + 1);
+        const float rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const D3DVECTOR dir(rr * std::cos(a), rr * std::sin(a), z);
+        // Half the stars only where the band runs.
+        const float off = std::fabs(fDotProduct(dir, band));
+        if ((i & 1) && off > 0.18f) continue;
+        ++made;
+        // Only the stars ahead: a quad behind the eye is not clipped by
+        // every device.
+        if (fDotProduct(dir, forward) < 0.4f) continue;
+        const float bright = std::pow(fUnit(s + 2), 3.0f);
+        const float size = pixel * distance * (0.45f + 0.6f * bright);
+        static const uint32_t kTints[] = {0xFFFFFF, 0xCFDFFF, 0xFFF1D0, 0xFFD8B0, 0xB0C8FF};
+        const uint32_t tint = kTints[uHash(s + 3) % 5u];
+        const float k = 0.25f + 0.75f * bright;
+        auto ch = [&](int shift) { return uint32_t(float((tint >> shift) & 0xFF) * k) << shift; };
+        const uint32_t colour = 0xFF000000u | ch(16) | ch(8) | ch(0);
+        vAddQuad(m, dir * distance, dir, size, colour);
+    }
 }
 
 }  // namespace
