@@ -180,7 +180,7 @@ void cssCharacter::vSetUp() {
     }
     // The first mesh's frame animation is off: the skin is not a sheet.
     if (!model.nodes.empty()) model.nodes[0].fx.iUVState = 0;
-    // The skin's pieces: the kind's model of the "Scanner" effect table.
+    // The skin's source meshes: the kind's model of the "Scanner" effect table.
     if (const int source = iSkinSourceIndex(iKind); source >= 0)
         pSkinSource = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, source);
     pcMangledName = GlobalNameManager.pAddName("");
@@ -372,14 +372,14 @@ void cssCharacter::vPoseParts() {
 
 namespace {
 // The source mesh of the skin source with the part's name (case ignored).
-const cssMesh* pSkinPiece(const cssBodyModel& source, const char* partName) {
+const cssMesh* pSkinSourceMesh(const cssBodyModel& source, const char* partName) {
     for (const BodyNode& n : source.nodes)
         if (n.pMesh && strcasecmp(cssCharacter::pcPartName(n), partName) == 0) return n.pMesh;
     return nullptr;
 }
 
 // A source mesh's vertices in the skin's form: positions and normals.
-void vReadPiece(const cssMesh& mesh, std::vector<PodVertex>& out) {
+void vReadSourceMesh(const cssMesh& mesh, std::vector<PodVertex>& out) {
     out.clear();
     if (mesh.pVTX) {
         out.assign(mesh.pVTX->vertices.begin(), mesh.pVTX->vertices.end());
@@ -409,23 +409,23 @@ void cssCharacter::vBuildSkin() {
     pSkinSource = index >= 0 ? Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, index) : nullptr;
     if (!pSkinSource || model.nodes.empty() || !model.nodes[0].pMesh) return;
     cssMesh* skin = model.nodes[0].pMesh;
-    std::vector<PodVertex> vertices, piece;
+    std::vector<PodVertex> vertices, sourceVertices;
     std::vector<uint16_t> indices, from;
     for (CharacterPart& p : parts) {
         const char* name = pcPartName(*p.pNode);
         if (bKeptOutOfSkin(name) || p.pNode->pMesh == skin) continue;
-        const cssMesh* source = pSkinPiece(*pSkinSource, name);
+        const cssMesh* source = pSkinSourceMesh(*pSkinSource, name);
         if (!source) continue;
-        vReadPiece(*source, piece);
+        vReadSourceMesh(*source, sourceVertices);
         vReadIndices(*source, from);
-        // The skin's indices are 16 bits: a piece that would run past them
+        // The skin's indices are 16 bits: a source mesh that would run past them
         // stays out (its own mesh is still drawn).
-        if (vertices.size() + piece.size() > 0xFFFFu) continue;
+        if (vertices.size() + sourceVertices.size() > 0xFFFFu) continue;
         bool fits = true;
-        for (uint16_t i : from) fits = fits && i < piece.size();
+        for (uint16_t i : from) fits = fits && i < sourceVertices.size();
         if (!fits) continue;
         const auto base = static_cast<uint16_t>(vertices.size());
-        for (PodVertex v : piece) {
+        for (PodVertex v : sourceVertices) {
             D3DVECTOR at, normal;
             ::vTransformPoint(p.mPose, p.rPlace, at, D3DVECTOR(v.x, v.y, v.z));
             vRotateVector(p.mPose, normal, D3DVECTOR(v.nx, v.ny, v.nz));
@@ -434,7 +434,7 @@ void cssCharacter::vBuildSkin() {
             vertices.push_back(v);
         }
         for (uint16_t i : from) indices.push_back(static_cast<uint16_t>(base + i));
-        // The piece is drawn in the skin, not on its own.
+        // The part is drawn in the skin, not on its own.
         p.bInSkin = 1;
         p.pNode->uDrawFlags &= ~1u;
         if (p.pNode->pMesh) p.pNode->pMesh->bDrawEnabled = 0;

@@ -58,12 +58,12 @@ void vTick(cssCharacter* c, int ticks = 1) {
 // A commando model whose nodes carry drawn meshes as a bound instance gives
 // them: the skin (one empty mesh), each part a small triangle on a node body
 // of its own with its transform effect, and a "BOST" part that stays out of
-// the skin. Its skin source holds one piece per part name, a triangle whose
-// corners are (0,0,0), (k,0,0) and (0,k,0) for the k-th piece.
+// the skin. Its skin source holds one mesh per part name, a triangle whose
+// corners are (0,0,0), (k,0,0) and (0,k,0) for the k-th node.
 struct DrawnCommando {
     cssBodyModel model = CommandoModel();
     cssBodyModel source;
-    std::vector<std::unique_ptr<cssMesh>> meshes, pieces;
+    std::vector<std::unique_ptr<cssMesh>> meshes, sourceMeshes;
     std::vector<std::unique_ptr<cssTransformAI>> nodeBodies;
     std::vector<std::unique_ptr<cssMeshAliasTransform>> effects;
 
@@ -91,12 +91,12 @@ struct DrawnCommando {
             n.pMesh->pOwnTransform = nodeBodies.back().get();
             effects.push_back(std::make_unique<cssMeshAliasTransform>(n.pMesh, 0, static_cast<int>(i)));
             n.pEffect = effects.back().get();
-            BodyNode piece = n;
-            piece.pEffect = nullptr;
-            pieces.push_back(std::make_unique<cssMesh>());
-            vTriangle(*pieces.back(), static_cast<float>(i));
-            piece.pMesh = pieces.back().get();
-            source.nodes.push_back(piece);
+            BodyNode sourceNode = n;
+            sourceNode.pEffect = nullptr;
+            sourceMeshes.push_back(std::make_unique<cssMesh>());
+            vTriangle(*sourceMeshes.back(), static_cast<float>(i));
+            sourceNode.pMesh = sourceMeshes.back().get();
+            source.nodes.push_back(sourceNode);
         }
     }
     ~DrawnCommando() {
@@ -198,7 +198,7 @@ TEST(Character, ItsPartsFollowItsPosesAndTwoSpareControlsComeFirst) {
     c->bDestroy(false);
 }
 
-TEST(Character, TheSkinIsBuiltFromTheSourcesPiecesAtThePartsPoses) {
+TEST(Character, TheSkinIsBuiltFromTheSourceMeshesAtThePartsPoses) {
     SkinnedCommando made;
     DrawnCommando& drawn = made.drawn;
     cssCharacter* c = made.c;
@@ -218,7 +218,7 @@ TEST(Character, TheSkinIsBuiltFromTheSourcesPiecesAtThePartsPoses) {
         EXPECT_EQ(p.pNode->pMesh->bDrawEnabled, out ? 1 : 0) << p.pNode->name;
         EXPECT_EQ(p.pNode->uDrawFlags & 1u, out ? 1u : 0u) << p.pNode->name;
         if (out) continue;
-        // The piece's corners through the part's matrix.
+        // The source triangle's corners through the part's matrix.
         const float k = static_cast<float>(c->model.iIndexOf(p.pNode));
         for (const D3DVECTOR& corner : {D3DVECTOR(0, 0, 0), D3DVECTOR(k, 0, 0), D3DVECTOR(0, k, 0)}) {
             D3DVECTOR want;
@@ -233,12 +233,12 @@ TEST(Character, TheSkinIsBuiltFromTheSourcesPiecesAtThePartsPoses) {
     vTick(c);
     EXPECT_EQ(skin->vertices.size(), 12u);
 
-    // A piece the source lacks, or one past the skin's 16-bit indices, stays
+    // A mesh the source lacks, or one past the skin's 16-bit indices, stays
     // out and its part is still drawn on its own.
     const int gun = iPartNamed(*c, "GUN");
     drawn.source.nodes[1].pMesh = nullptr;
     const int foot = iPartNamed(*c, "FOOT02");
-    drawn.pieces[3]->vertices.assign(70000, D3DLVERTEX());
+    drawn.sourceMeshes[3]->vertices.assign(70000, D3DLVERTEX());
     for (BodyNode* n : {c->parts[static_cast<size_t>(gun)].pNode, c->parts[static_cast<size_t>(foot)].pNode}) {
         n->pMesh->bDrawEnabled = 1;
         n->uDrawFlags |= 1u;

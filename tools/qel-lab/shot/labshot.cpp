@@ -181,7 +181,7 @@ float fUnit(uint32_t seed) { return static_cast<float>(uHash(seed) & 0xFFFFFFu) 
 // The scene's dressing as the picture draws it, each in its body's own frame:
 // a star field a shell of star quads on the unit sphere (its world matrix
 // scales it to its fog distance), tinted and thinned out by its serial so
-// the nested fields tell apart; a dust layer specks across its model's box;
+// the nested fields tell apart; a dust layer grains across its model's box;
 // a mist a ring of faint quads across its box's width. All are added to
 // what is behind them without writing depth.
 struct SceneryStates {
