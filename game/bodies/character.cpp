@@ -16,6 +16,9 @@
 #include "game/foundation/dxmath.h"
 #include "game/foundation/quaternion.h"
 #include "game/foundation/vecmath.h"
+#include "game/models/effects.h"
+#include "game/models/mesh.h"
+#include "game/models/vtx.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/movejournal.h"
@@ -55,6 +58,21 @@ float Distance(const D3DVECTOR& a, const D3DVECTOR& b) {
 }
 }  // namespace
 
+// What the parts' transform effects read in their animated mode: the poses
+// of the character's parts. Effects hold it weakly; the character lets go of
+// it when it goes.
+class cssCharacterPoses final : public cssAliasPoseSource {
+public:
+    explicit cssCharacterPoses(const cssCharacter* owner) : m_pOwner(owner) {}
+    void vGetPartPose(int32_t key, cssQuaternion& rotation, D3DVECTOR& position) override {
+        if (m_pOwner) m_pOwner->vGetPartPose(key, rotation, position);
+    }
+    void vForget() { m_pOwner = nullptr; }
+
+private:
+    const cssCharacter* m_pOwner;
+};
+
 int32_t cssCharacter::iCharacterCounter = 0;
 
 std::vector<cssCharacter*>& cssCharacter::CharacterList() {
@@ -83,6 +101,33 @@ float cssCharacter::fMachineScale(int kind) {
         case CHARACTER_ENEMY_COMMANDO: return 0.01121235f;
         default: return 1.0f;
     }
+}
+
+int cssCharacter::iSkinSourceIndex(int kind) {
+    switch (kind) {
+        case CHARACTER_COMMANDO: return 6;
+        case CHARACTER_ENEMY_COMMANDO: return 7;
+        default: return -1;
+    }
+}
+
+bool cssCharacter::bKeptOutOfSkin(const char* partName) {
+    return bStartsWith(partName, "SILO") || bStartsWith(partName, "BOST") || bStartsWith(partName, "BCAP");
+}
+
+const char* cssCharacter::pcPartName(const BodyNode& node) {
+    return node.partName.empty() ? node.name.c_str() : node.partName.c_str();
+}
+
+void cssCharacter::vGetPartPose(int32_t key, cssQuaternion& rotation, D3DVECTOR& position) const {
+    if (key < 0 || static_cast<size_t>(key) >= parts.size()) {
+        rotation = cssQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
+        position = D3DVECTOR(0, 0, 0);
+        return;
+    }
+    const CharacterPart& p = parts[static_cast<size_t>(key)];
+    rotation = p.qPose;
+    position = p.rPoseAt;
 }
 
 std::string cssCharacter::ImageNameOf(const std::string& meshName) {
@@ -135,9 +180,28 @@ void cssCharacter::vSetUp() {
     }
     // The first mesh's frame animation is off: the skin is not a sheet.
     if (!model.nodes.empty()) model.nodes[0].fx.iUVState = 0;
+    // The skin's source meshes: the kind's model of the "Scanner" effect table.
+    if (const int source = iSkinSourceIndex(iKind); source >= 0)
+        pSkinSource = Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, source);
     pcMangledName = GlobalNameManager.pAddName("");
     pcRefNode = GlobalNameManager.pAddName("");
+    m_pPoses = std::make_shared<cssCharacterPoses>(this);
     vSetUpMachines();
+    // The parts carry no bodies of their own (they are not turrets): they
+    // follow the animation through their transform effects.
+    for (CharacterPart& p : parts) p.pNode->bHasBody = 0;
+    vBindParts();
+}
+
+void cssCharacter::vBindParts() {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        auto* effect = dynamic_cast<cssMeshAliasTransform*>(parts[i].pNode->pEffect);
+        if (!effect) continue;
+        if (effect->iMode == ALIASMODE_TRANSFORM_ANIM && !effect->pPoseSource.owner_before(m_pPoses) &&
+            !m_pPoses.owner_before(effect->pPoseSource))
+            continue;
+        effect->vSetPose(m_pPoses, static_cast<int32_t>(i));
+    }
 }
 
 void cssCharacter::vSetUpMachines() {
@@ -199,6 +263,8 @@ bool cssCharacter::bFindFeet() {
 }
 
 cssCharacter::~cssCharacter() {
+    if (m_pPoses) m_pPoses->vForget();
+    m_pPoses.reset();
     Players_Units().vRemoveBody(iOwner, this, 0);
     if (pImage) pImage->vRelease();
     pImage = nullptr;
@@ -271,13 +337,23 @@ void cssCharacter::vPoseParts() {
             q = cssQuaternion(1.0f, 0.0f, 0.0f, 0.0f);
             t = D3DVECTOR(0, 0, 0);
         }
+        p.qPose = q;
+        p.rPoseAt = t;
         q.pToMatrix(&p.mPose);
         p.rPlace = Add(t, p.rRest);
         p.mPose._41 = p.rPlace.x, p.mPose._42 = p.rPlace.y, p.mPose._43 = p.rPlace.z;
+        // The part's node body stands at the pose (now and at the last step).
+        if (cssTransformAI* node = p.pNode->pMesh ? p.pNode->pMesh->pGetBody() : nullptr) {
+            q.pToMatrix(&node->RotationMatrix);
+            node->TranslationVector = p.rPlace;
+            node->rPositionOld = p.rPlace;
+            node->vUpdTranslationMatrix();
+            node->vPrepareWorldMatrix();
+        }
     }
     for (CharacterPart& p : parts) {
-        const bool keeps = bStartsWith(p.pNode->name.c_str(), "BODY") || bStartsWith(p.pNode->name.c_str(), "GUN");
-        if (!keeps) {
+        const char* name = p.pNode->name.c_str();
+        if (!bStartsWith(name, "BODY") && !bStartsWith(name, "GUN")) {
             p.mWorld = D3DMatrixIdentity();
             continue;
         }
@@ -291,6 +367,101 @@ void cssCharacter::vPoseParts() {
                 break;
             }
         DXMath_pMatrixMultiply(&p.mWorld, &local, &WorldMatrix);
+    }
+}
+
+namespace {
+// The source mesh of the skin source with the part's name (case ignored).
+const cssMesh* pSkinSourceMesh(const cssBodyModel& source, const char* partName) {
+    for (const BodyNode& n : source.nodes)
+        if (n.pMesh && strcasecmp(cssCharacter::pcPartName(n), partName) == 0) return n.pMesh;
+    return nullptr;
+}
+
+// A source mesh's vertices in the skin's form: positions and normals.
+void vReadSourceMesh(const cssMesh& mesh, std::vector<PodVertex>& out) {
+    out.clear();
+    if (mesh.pVTX) {
+        out.assign(mesh.pVTX->vertices.begin(), mesh.pVTX->vertices.end());
+        return;
+    }
+    for (const D3DLVERTEX& v : mesh.vertices) {
+        PodVertex p;
+        p.x = v.x, p.y = v.y, p.z = v.z;
+        p.ny = 1.0f;
+        p.tu = v.tu, p.tv = v.tv;
+        out.push_back(p);
+    }
+}
+
+void vReadIndices(const cssMesh& mesh, std::vector<uint16_t>& out) {
+    if (mesh.pVTX)
+        out.assign(mesh.pVTX->indices.begin(), mesh.pVTX->indices.end());
+    else
+        out.assign(mesh.indices.begin(), mesh.indices.end());
+}
+}  // namespace
+
+void cssCharacter::vBuildSkin() {
+    for (CharacterPart& p : parts) p.bInSkin = 0;
+    // Asked again every frame: the effect tables may have been loaded anew.
+    const int index = iSkinSourceIndex(iKind);
+    pSkinSource = index >= 0 ? Body_Effects().pGetModel(BodyEffects::MODEL_SCANNER, index) : nullptr;
+    if (!pSkinSource || model.nodes.empty() || !model.nodes[0].pMesh) return;
+    cssMesh* skin = model.nodes[0].pMesh;
+    std::vector<PodVertex> vertices, sourceVertices;
+    std::vector<uint16_t> indices, from;
+    for (CharacterPart& p : parts) {
+        const char* name = pcPartName(*p.pNode);
+        if (bKeptOutOfSkin(name) || p.pNode->pMesh == skin) continue;
+        const cssMesh* source = pSkinSourceMesh(*pSkinSource, name);
+        if (!source) continue;
+        vReadSourceMesh(*source, sourceVertices);
+        vReadIndices(*source, from);
+        // The skin's indices are 16 bits: a source mesh that would run past them
+        // stays out (its own mesh is still drawn).
+        if (vertices.size() + sourceVertices.size() > 0xFFFFu) continue;
+        bool fits = true;
+        for (uint16_t i : from) fits = fits && i < sourceVertices.size();
+        if (!fits) continue;
+        const auto base = static_cast<uint16_t>(vertices.size());
+        for (PodVertex v : sourceVertices) {
+            D3DVECTOR at, normal;
+            ::vTransformPoint(p.mPose, p.rPlace, at, D3DVECTOR(v.x, v.y, v.z));
+            vRotateVector(p.mPose, normal, D3DVECTOR(v.nx, v.ny, v.nz));
+            v.x = at.x, v.y = at.y, v.z = at.z;
+            v.nx = normal.x, v.ny = normal.y, v.nz = normal.z;
+            vertices.push_back(v);
+        }
+        for (uint16_t i : from) indices.push_back(static_cast<uint16_t>(base + i));
+        // The part is drawn in the skin, not on its own.
+        p.bInSkin = 1;
+        p.pNode->uDrawFlags &= ~1u;
+        if (p.pNode->pMesh) p.pNode->pMesh->bDrawEnabled = 0;
+    }
+    if (skin->pVTX) {
+        // The skin is this character's own: a buffer shared with the model
+        // it was copied from is replaced, never written.
+        if (!skin->bOwnsVTX || skin->pVTX.use_count() > 1) {
+            auto own = std::make_shared<cssVTX>();
+            own->iPrimitiveType = skin->pVTX->iPrimitiveType;
+            own->uVertexFormat = skin->pVTX->uVertexFormat;
+            skin->pVTX = own;
+            skin->bOwnsVTX = 1;
+        }
+        skin->pVTX->vertices = std::move(vertices);
+        skin->pVTX->indices = std::move(indices);
+        skin->pVTX->vComputeBounds();
+    } else {
+        skin->vertices.clear();
+        for (const PodVertex& v : vertices) {
+            D3DLVERTEX l;
+            l.x = v.x, l.y = v.y, l.z = v.z;
+            l.color = 0xFFFFFFFFu;
+            l.tu = v.tu, l.tv = v.tv;
+            skin->vertices.push_back(l);
+        }
+        skin->indices.assign(indices.begin(), indices.end());
     }
 }
 
@@ -346,8 +517,11 @@ D3DVECTOR cssCharacter::rFootPlanting() {
         correction.x = lastAnchors[best].x - now[best].x;
         correction.z = lastAnchors[best].z - now[best].z;
     }
+    // Kept in the frame of the next step's starting place (where the body
+    // stands after this correction): an anchor that stays put in the world
+    // reads as unmoved there.
     for (int i = 0; i < 4; ++i) {
-        lastAnchors[i] = Add(Sub(now[i], deltaAnim), D3DVECTOR(correction.x, 0.0f, correction.z));
+        lastAnchors[i] = Sub(now[i], deltaAnim);
         lastAnchorsValid[i] = touches[i];
     }
     return correction;
@@ -357,23 +531,37 @@ void cssCharacter::vUpdAliases(float dt) {
     if (bDestroyed || !pImage) return;
     // The alias pass runs in the world's tick: the poses and the planted
     // foot move the body the same on every peer, however often it is drawn.
+    vBindParts();
     vPoseParts();
+    vBuildSkin();
     cssBody::vUpdAliases(dt);
     if (iLeftFoot >= 0 && iRightFoot >= 0) {
         const D3DVECTOR c = rFootPlanting();
-        if (c.x != 0.0f || c.z != 0.0f) {
-            vSetPosition(*this, D3DVECTOR(TranslationVector.x + c.x, TranslationVector.y, TranslationVector.z + c.z));
-            WorldMatrix._41 += c.x;
-            WorldMatrix._43 += c.z;
-            for (CharacterPart& p : parts)
-                if (p.mWorld._44 != 0.0f && (p.mWorld._41 != 0.0f || p.mWorld._43 != 0.0f)) {
-                    p.mWorld._41 += c.x;
-                    p.mWorld._43 += c.z;
-                }
-        }
+        if (c.x != 0.0f || c.z != 0.0f) vMoveByCorrection(c);
     }
     pImage->vRelease();
     pImage = nullptr;
+}
+
+void cssCharacter::vMoveByCorrection(const D3DVECTOR& c) {
+    vSetPosition(*this, D3DVECTOR(TranslationVector.x + c.x, TranslationVector.y, TranslationVector.z + c.z));
+    WorldMatrix._41 += c.x;
+    WorldMatrix._43 += c.z;
+    // The parts' nodes were placed in the world with the body before it
+    // moved: they move with it. Their places in the body's frame stay.
+    for (CharacterPart& p : parts) {
+        if (cssTransformAI* node = p.pNode->pMesh ? p.pNode->pMesh->pGetBody() : nullptr) {
+            node->WorldMatrix._41 += c.x;
+            node->WorldMatrix._43 += c.z;
+        }
+        // The parts that keep a world matrix ("BODY", "GUN") go along; the
+        // others keep their unit matrix.
+        const char* name = p.pNode->name.c_str();
+        if (bStartsWith(name, "BODY") || bStartsWith(name, "GUN")) {
+            p.mWorld._41 += c.x;
+            p.mWorld._43 += c.z;
+        }
+    }
 }
 
 // --- The animation control's host ---------------------------------------------------------
@@ -383,15 +571,12 @@ bool cssCharacter::bStateEndsWithin(int movementType, float time) {
 }
 
 namespace {
-// The ship the character's boarding mission steals: its first steal command's target.
+// The ship the character's current boarding mission steals: its first steal
+// command's target.
 cssBodyTransform* pBoardTarget(cssBodyTransform* character) {
-    for (int i = 0; i < character->iMissionCount(); ++i) {
-        cssMission* m = character->pGetMission(i);
-        if (!m || m->iType != MISSION_BOARD) continue;
-        if (cssCommand* c = m->prFindCommand(COMMAND_STEAL))
-            return dynamic_cast<cssBodyTransform*>(pCommandTarget(*c));
-        return nullptr;
-    }
+    cssMission* m = character->prFindCurrentMission(MISSION_BOARD);
+    if (!m) return nullptr;
+    if (cssCommand* c = m->prFindCommand(COMMAND_STEAL)) return dynamic_cast<cssBodyTransform*>(pCommandTarget(*c));
     return nullptr;
 }
 }  // namespace

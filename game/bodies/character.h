@@ -19,9 +19,12 @@
 #include "game/Lib/animation/CharacterMotionController.h"
 #include "game/bodies/body.h"
 #include "game/bodies/characteranimation.h"
+#include "game/foundation/quaternion.h"
 #include "game/foundation/record.h"
 
 class Image;
+class cssMesh;
+class cssCharacterPoses;
 
 // The kinds of character, by their body name.
 enum CharacterKind : int32_t { CHARACTER_PLAIN = 0, CHARACTER_COMMANDO = 1, CHARACTER_ENEMY_COMMANDO = 2 };
@@ -31,9 +34,14 @@ struct CharacterPart {
     BodyNode* pNode = nullptr;
     const char* pcImageName = nullptr;  // shared name
     D3DVECTOR rRest{0, 0, 0};           // the part's rest offset in the body's frame
-    // This tick's pose in the body's frame: the rotation and the place.
+    // This tick's pose as the image gives it (rotation, translation), then
+    // as a matrix in the body's frame with the place (translation plus rest).
+    cssQuaternion qPose{1.0f, 0.0f, 0.0f, 0.0f};
+    D3DVECTOR rPoseAt{0, 0, 0};
     D3DMATRIX mPose = D3DMatrixIdentity();
     D3DVECTOR rPlace{0, 0, 0};
+    // Merged into the skin this frame (its own mesh is not drawn).
+    int32_t bInSkin = 0;
     // The world matrix: the computed one for "BODY" and "GUN" parts, else a
     // unit matrix with zero translation.
     D3DMATRIX mWorld = D3DMatrixIdentity();
@@ -59,6 +67,10 @@ public:
     int32_t iKind = CHARACTER_PLAIN;
     // The height of the left foot's mesh above its pivot, taken off the anchors.
     float fFootOffset = 0.0f;
+    // The model whose meshes the skin is built from (an effect object of the
+    // "Scanner" table), asked of the effects at set-up and at every alias
+    // pass; null for a plain character or while none is loaded.
+    const cssBodyModel* pSkinSource = nullptr;
 
     cssCharacter(const cssBodyModel* model, cssUnitType* unitType, int owner);
     cssCharacter(const cssBodyModel* model, cssUnitType* unitType, int owner, const D3DVECTOR& position,
@@ -97,6 +109,15 @@ public:
     // The state-machine file of a kind below the data root ("" for none) and its scale.
     static const char* pcMachineFile(int kind);
     static float fMachineScale(int kind);
+    // The entry of the "Scanner" effect table that gives a kind its skin (-1: none).
+    static int iSkinSourceIndex(int kind);
+    // A part whose name begins with "SILO", "BOST" or "BCAP" stays out of the skin.
+    static bool bKeptOutOfSkin(const char* partName);
+    // The part's name: the whole mesh name (the node's name for a node made by hand).
+    static const char* pcPartName(const BodyNode& node);
+    // The pose of part `key` (an index into parts) that the part's transform
+    // effect takes in its animated mode.
+    void vGetPartPose(int32_t key, cssQuaternion& rotation, D3DVECTOR& position) const;
 
     // The class counter and the class list, newest first.
     static int32_t iCharacterCounter;
@@ -106,10 +127,19 @@ private:
     PointerArray m_Names;  // the image names, the root's first (shared names)
     std::string m_sMachinePath;
 
+    // The parts' transform effects follow this character's poses (mode 21).
+    std::shared_ptr<cssCharacterPoses> m_pPoses;
+
     void vSetUp();
     void vSetUpMachines();
     bool bFindFeet();
+    // Binds every bound part's transform effect to the poses (once per effect).
+    void vBindParts();
     void vPoseParts();
+    void vBuildSkin();
+    // The planted foot's correction (dx, 0, dz): the body, its world matrix
+    // and its parts' nodes move by it.
+    void vMoveByCorrection(const D3DVECTOR& c);
     D3DVECTOR rFootPlanting();
     D3DVECTOR rAnchorWorld(int anchor) const;
     // The state-machine record read into a fresh set loaded from the same file.

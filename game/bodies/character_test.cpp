@@ -7,10 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/character.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/testing/commando.h"
 #include "game/foundation/qelstream.h"
+#include "game/foundation/vecmath.h"
+#include "game/models/effects.h"
+#include "game/models/mesh.h"
+#include "game/models/vtx.h"
+#include "game/scene/motion/transformai.h"
 #include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
 
@@ -49,7 +55,254 @@ void vTick(cssCharacter* c, int ticks = 1) {
     }
 }
 
+// A commando model whose nodes carry drawn meshes as a bound instance gives
+// them: the skin (one empty mesh), each part a small triangle on a node body
+// of its own with its transform effect, and a "BOST" part that stays out of
+// the skin. Its skin source holds one mesh per part name, a triangle whose
+// corners are (0,0,0), (k,0,0) and (0,k,0) for the k-th node.
+struct DrawnCommando {
+    cssBodyModel model = CommandoModel();
+    cssBodyModel source;
+    std::vector<std::unique_ptr<cssMesh>> meshes, sourceMeshes;
+    std::vector<std::unique_ptr<cssTransformAI>> nodeBodies;
+    std::vector<std::unique_ptr<cssMeshAliasTransform>> effects;
+
+    static void vTriangle(cssMesh& m, float k) {
+        for (const D3DVECTOR& p : {D3DVECTOR(0, 0, 0), D3DVECTOR(k, 0, 0), D3DVECTOR(0, k, 0)}) {
+            D3DLVERTEX v;
+            v.x = p.x, v.y = p.y, v.z = p.z;
+            m.vertices.push_back(v);
+        }
+        m.indices = {0, 1, 2};
+    }
+    DrawnCommando() {
+        BodyNode bost = model.nodes.back();
+        bost.partName = "BOST01*S01";
+        bost.name = "BOST01";
+        model.nodes.push_back(bost);
+        for (size_t i = 0; i < model.nodes.size(); ++i) {
+            BodyNode& n = model.nodes[i];
+            n.bHasBody = i > 0 ? 1 : 0;
+            meshes.push_back(std::make_unique<cssMesh>());
+            n.pMesh = meshes.back().get();
+            if (i == 0) continue;
+            vTriangle(*meshes.back(), 0.5f);
+            nodeBodies.push_back(std::make_unique<cssTransformAI>());
+            n.pMesh->pOwnTransform = nodeBodies.back().get();
+            effects.push_back(std::make_unique<cssMeshAliasTransform>(n.pMesh, 0, static_cast<int>(i)));
+            n.pEffect = effects.back().get();
+            BodyNode sourceNode = n;
+            sourceNode.pEffect = nullptr;
+            sourceMeshes.push_back(std::make_unique<cssMesh>());
+            vTriangle(*sourceMeshes.back(), static_cast<float>(i));
+            sourceNode.pMesh = sourceMeshes.back().get();
+            source.nodes.push_back(sourceNode);
+        }
+    }
+    ~DrawnCommando() {
+        // The effects let go of their node bodies first.
+        effects.clear();
+        nodeBodies.clear();
+    }
+    cssMesh* pSkin() { return model.nodes[0].pMesh; }
+};
+
+// The effect tables' skin source for the commando (entry 6 of "Scanner").
+class SkinSourceEffects : public BodyEffects {
+public:
+    const cssBodyModel* pModel = nullptr;
+    const cssBodyModel* pGetModel(int table, int index) override {
+        return table == MODEL_SCANNER && index == 6 ? pModel : nullptr;
+    }
+};
+
+// A drawn commando whose effects give it its skin source, animated, in a
+// world of two players, with a walk whose feet swing.
+struct SkinnedCommando {
+    CommandoFolder folder{0.01f, 20.0f};
+    WorldHarness world{2};
+    DrawnCommando drawn;
+    SkinSourceEffects effects;
+    qel::Installed<BodyEffects>::Scope scope{&effects};
+    cssCharacter* c = nullptr;
+    BodyRef<cssBodyTransform> keep;
+    SkinnedCommando() {
+        effects.pModel = &drawn.source;
+        c = pMake(&drawn.model, 0);
+        keep.vSet(c);
+    }
+};
+
+int iPartNamed(const cssCharacter& c, const char* prefix) {
+    for (size_t i = 0; i < c.parts.size(); ++i)
+        if (c.parts[i].pNode->name.rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
+
+TEST(Character, ItsPartsFollowItsPosesAndTwoSpareControlsComeFirst) {
+    SkinnedCommando made;
+    cssCharacter* c = made.c;
+    ASSERT_TRUE(c->bAnimated());
+    EXPECT_EQ(c->pSkinSource, &made.drawn.source);
+    // The two controls of the tables' start-up come before every character's.
+    const auto& spare = CharacterStartUpControls();
+    ASSERT_EQ(spare.size(), 2u);
+    EXPECT_STREQ(spare[0]->acName, "Boarding");
+    EXPECT_EQ(spare[0]->iActionSequenceIndex, SEQ_BOARDING);
+    EXPECT_EQ(spare[0]->iTotalMotions, 4);
+    EXPECT_STREQ(spare[1]->acName, "TakeOff");
+    EXPECT_EQ(spare[1]->iActionSequenceIndex, SEQ_TAKEOFF);
+    EXPECT_EQ(spare[1]->iId, spare[0]->iId + 1);
+    EXPECT_GT(c->pControl->iId, spare[1]->iId);
+    EXPECT_EQ(&CharacterStartUpControls(), &spare);
+    // Every part follows the character's poses (mode 21) and carries no body
+    // of its own for the weapons.
+    ASSERT_EQ(c->parts.size(), 5u);
+    for (const CharacterPart& p : c->parts) {
+        auto* effect = dynamic_cast<cssMeshAliasTransform*>(p.pNode->pEffect);
+        ASSERT_NE(effect, nullptr) << p.pNode->name;
+        EXPECT_EQ(effect->iMode, ALIASMODE_TRANSFORM_ANIM) << p.pNode->name;
+        EXPECT_FALSE(effect->pPoseSource.expired()) << p.pNode->name;
+        EXPECT_EQ(p.pNode->bHasBody, 0) << p.pNode->name;
+    }
+    // Walking swings the feet: each node body stands at its part's place,
+    // now and at the last step, turned by the pose; the effect reads the
+    // same pose by its part's key.
+    c->pControl->bSetSequence(SEQ_BOARDING);
+    bool swung = false;
+    for (int t = 0; t < 40; ++t) {
+        vTick(c);
+        for (size_t i = 0; i < c->parts.size(); ++i) {
+            const CharacterPart& p = c->parts[i];
+            const cssTransformAI* node = p.pNode->pMesh->pGetBody();
+            ASSERT_EQ(node->TranslationVector, p.rPlace) << t << " " << p.pNode->name;
+            ASSERT_EQ(node->rPositionOld, p.rPlace) << t;
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(node->RotationMatrix.m[r][k], p.mPose.m[r][k]) << t;
+            cssQuaternion q;
+            D3DVECTOR at;
+            c->vGetPartPose(static_cast<int32_t>(i), q, at);
+            ASSERT_EQ(at + p.rRest, p.rPlace);
+        }
+        const CharacterPart& foot = c->parts[static_cast<size_t>(iPartNamed(*c, "FOOT01"))];
+        swung = swung || std::fabs(foot.mPose.m[1][2]) > 0.1f;
+    }
+    EXPECT_TRUE(swung);
+    // A pose asked for a key outside the parts is the rest pose.
+    cssQuaternion q;
+    D3DVECTOR at(5, 5, 5);
+    c->vGetPartPose(99, q, at);
+    EXPECT_EQ(at, D3DVECTOR(0, 0, 0));
+    c->bDestroy(false);
+}
+
+TEST(Character, TheSkinIsBuiltFromTheSourceMeshesAtThePartsPoses) {
+    SkinnedCommando made;
+    DrawnCommando& drawn = made.drawn;
+    cssCharacter* c = made.c;
+    ASSERT_TRUE(c->bAnimated());
+    c->pControl->bSetSequence(SEQ_BOARDING);
+    vTick(c, 12);
+    // BODY, GUN and the two feet are in the skin, the booster cap is not.
+    cssMesh* skin = drawn.pSkin();
+    ASSERT_EQ(skin->vertices.size(), 12u);
+    ASSERT_EQ(skin->indices.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(skin->indices[i], i) << i;
+    size_t at = 0;
+    for (const CharacterPart& p : c->parts) {
+        const bool out = cssCharacter::bKeptOutOfSkin(cssCharacter::pcPartName(*p.pNode));
+        EXPECT_EQ(out, p.pNode->name == "BOST01");
+        EXPECT_EQ(p.bInSkin, out ? 0 : 1) << p.pNode->name;
+        EXPECT_EQ(p.pNode->pMesh->bDrawEnabled, out ? 1 : 0) << p.pNode->name;
+        EXPECT_EQ(p.pNode->uDrawFlags & 1u, out ? 1u : 0u) << p.pNode->name;
+        if (out) continue;
+        // The source triangle's corners through the part's matrix.
+        const float k = static_cast<float>(c->model.iIndexOf(p.pNode));
+        for (const D3DVECTOR& corner : {D3DVECTOR(0, 0, 0), D3DVECTOR(k, 0, 0), D3DVECTOR(0, k, 0)}) {
+            D3DVECTOR want;
+            vTransformPoint(p.mPose, p.rPlace, want, corner);
+            const D3DLVERTEX& v = skin->vertices[at++];
+            EXPECT_NEAR(v.x, want.x, 1e-5f) << p.pNode->name;
+            EXPECT_NEAR(v.y, want.y, 1e-5f) << p.pNode->name;
+            EXPECT_NEAR(v.z, want.z, 1e-5f) << p.pNode->name;
+        }
+    }
+    // The skin is rebuilt each frame, not appended to.
+    vTick(c);
+    EXPECT_EQ(skin->vertices.size(), 12u);
+
+    // A mesh the source lacks, or one past the skin's 16-bit indices, stays
+    // out and its part is still drawn on its own.
+    const int gun = iPartNamed(*c, "GUN");
+    drawn.source.nodes[1].pMesh = nullptr;
+    const int foot = iPartNamed(*c, "FOOT02");
+    drawn.sourceMeshes[3]->vertices.assign(70000, D3DLVERTEX());
+    for (BodyNode* n : {c->parts[static_cast<size_t>(gun)].pNode, c->parts[static_cast<size_t>(foot)].pNode}) {
+        n->pMesh->bDrawEnabled = 1;
+        n->uDrawFlags |= 1u;
+    }
+    vTick(c);
+    EXPECT_EQ(skin->vertices.size(), 6u);
+    EXPECT_EQ(c->parts[static_cast<size_t>(gun)].bInSkin, 0);
+    EXPECT_EQ(c->parts[static_cast<size_t>(foot)].bInSkin, 0);
+    EXPECT_EQ(c->parts[static_cast<size_t>(gun)].pNode->pMesh->bDrawEnabled, 1);
+    EXPECT_EQ(c->parts[static_cast<size_t>(foot)].pNode->pMesh->bDrawEnabled, 1);
+
+    // A skin whose vertex buffer it shares with its model's copy gets one of
+    // its own; the shared one is left as it was.
+    auto shared = std::make_shared<cssVTX>();
+    shared->vertices.resize(3);
+    shared->indices = {0, 1, 2};
+    skin->pVTX = shared;
+    skin->bOwnsVTX = 0;
+    vTick(c);
+    ASSERT_NE(skin->pVTX, nullptr);
+    EXPECT_NE(skin->pVTX.get(), shared.get());
+    EXPECT_EQ(shared->vertices.size(), 3u);
+    EXPECT_EQ(skin->pVTX->vertices.size(), 6u);
+    EXPECT_EQ(skin->pVTX->indices.size(), 6u);
+    skin->pVTX.reset();
+    c->bDestroy(false);
+}
+
+TEST(Character, ThePlantedFootsCorrectionMovesThePartsNodesWithTheBody) {
+    CommandoFolder folder(2.0f);
+    WorldHarness world(2);
+    DrawnCommando drawn;
+    cssCharacter* c = pMake(&drawn.model, 0);
+    ASSERT_TRUE(c->bAnimated());
+    BodyRef<cssBodyTransform> keep(c);
+    c->pControl->bSetSequence(SEQ_BOARDING);
+    int corrected = 0;
+    for (int t = 0; t < 40; ++t) {
+        c->vUpdate(1.0f, nullptr);
+        const D3DVECTOR before = c->TranslationVector;
+        c->vUpdAliases(1.0f);
+        const float dx = c->TranslationVector.x - before.x, dz = c->TranslationVector.z - before.z;
+        if (dx != 0.0f || dz != 0.0f) ++corrected;
+        ASSERT_EQ(c->WorldMatrix._41, c->TranslationVector.x) << t;
+        ASSERT_EQ(c->WorldMatrix._43, c->TranslationVector.z) << t;
+        for (const CharacterPart& p : c->parts) {
+            // The node stands at its place, carried along by the correction.
+            const cssTransformAI* node = p.pNode->pMesh->pGetBody();
+            ASSERT_NEAR(node->WorldMatrix._41, p.rPlace.x + dx, 1e-5f) << t << p.pNode->name;
+            ASSERT_NEAR(node->WorldMatrix._43, p.rPlace.z + dz, 1e-5f) << t << p.pNode->name;
+            // "BODY" and "GUN" keep a world matrix, whatever their place;
+            // the others a unit matrix.
+            const bool keeps = p.pNode->name == "BODY01" || p.pNode->name == "GUN01";
+            if (!keeps) {
+                ASSERT_EQ(p.mWorld._41, 0.0f);
+                ASSERT_EQ(p.mWorld._43, 0.0f);
+            }
+        }
+        const CharacterPart& body = c->parts[static_cast<size_t>(iPartNamed(*c, "BODY"))];
+        ASSERT_NEAR(body.mWorld._43, body.rPlace.z + c->TranslationVector.z, 1e-4f) << t;
+    }
+    EXPECT_GE(corrected, 3);
+    c->bDestroy(false);
+}
 
 TEST(Character, TheNameChoosesTheKindAndTheMeshNamesTheImages) {
     struct Case {

@@ -85,7 +85,24 @@ const std::vector<CharacterSequence>& CharacterSequences() {
             {"SEQ_IMPACT", list({BD_STANDING, IMP_HITFROMBOTTOM, IMP_FLOATING, FLY_HOVER}), SEQPLAY_TO_FLYING, 0},
         };
     }();
+    // The tables' start-up also builds two controls of their own, which
+    // take the first two control numbers.
+    static const bool built = (CharacterStartUpControls(sequences), true);
+    (void)built;
     return sequences;
+}
+
+const std::vector<std::unique_ptr<cssCharacterAnimationControl>>& CharacterStartUpControls(
+    const std::vector<CharacterSequence>& sequences) {
+    static const std::vector<std::unique_ptr<cssCharacterAnimationControl>> controls = [&sequences] {
+        std::vector<std::unique_ptr<cssCharacterAnimationControl>> made;
+        made.push_back(std::make_unique<cssCharacterAnimationControl>(SEQ_BOARDING, "Boarding",
+                                                                      &sequences[SEQ_BOARDING].motions));
+        made.push_back(std::make_unique<cssCharacterAnimationControl>(SEQ_TAKEOFF, "TakeOff",
+                                                                      &sequences[SEQ_TAKEOFF].motions));
+        return made;
+    }();
+    return controls;
 }
 
 int32_t cssCharacterAnimationControl::iControlCounter = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "game/foundation/record.h"
@@ -170,3 +171,9 @@ private:
     int iStart(int index, const MotionList* motions, int seqPlay);
     const CharacterMotion* pMotion(int i) const;
 };
+
+// The two controls built with the tables at start-up, "Boarding" (index 2)
+// and "TakeOff" (index 6): nothing plays them, they hold the first two
+// control numbers. The table is the one CharacterSequences() returns.
+const std::vector<std::unique_ptr<cssCharacterAnimationControl>>& CharacterStartUpControls(
+    const std::vector<CharacterSequence>& sequences = CharacterSequences());

@@ -6,6 +6,7 @@
 #include "game/bodies/bodyevents.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelerror.h"
+#include "game/scene/motion/missionservices.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
 
@@ -141,6 +142,11 @@ void cssScanner::vSizeTo(cssBodyTransform* scanned) {
 void cssScanner::vRideScanned(cssBodyTransform* scanned) {
     vCopyPosition(*scanned);
     vCopy(*scanned);
+    // The scanner moves after the body it sits on: one level below it in
+    // the world's body list.
+    BehaviourWorld& world = Behaviour_World();
+    const int level = world.iLevel(scanned);
+    if (level >= 0 && world.iLevel(this) != level + 1) world.vAttach(this, scanned);
     vUpdWorldMatrix();
 }
 

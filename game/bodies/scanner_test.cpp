@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/bodies/bodyevents.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
+#include "game/scene/motion/missionservices.h"
+#include "game/shell/config/settings.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -20,7 +24,72 @@ int iCreatedEventsFor(const WorldHarness& world, int player, const cssBodyTransf
         n += e.iEvent == EVENT_UNIT_CREATED && e.iPlayer == player && e.pBody == body ? 1 : 0;
     return n;
 }
+// The world's body list as levels by body, recording the attachments.
+class LevelledWorld : public BehaviourWorld {
+public:
+    std::vector<std::pair<const cssTransformAI*, int>> levels;
+    std::vector<std::pair<cssTransformAI*, cssWorldTransform*>> attached;
+    int iLevel(const cssTransformAI* body) const override {
+        for (const auto& l : levels)
+            if (l.first == body) return l.second;
+        return 0;
+    }
+    void vAttach(cssTransformAI* body, cssWorldTransform* reference) override {
+        attached.emplace_back(body, reference);
+        const int level = iLevel(dynamic_cast<cssTransformAI*>(reference)) + 1;
+        for (auto& l : levels)
+            if (l.first == body) {
+                l.second = level;
+                return;
+            }
+        levels.emplace_back(body, level);
+    }
+};
 }  // namespace
+
+TEST(Scanner, StandsOneLevelBelowItsScannedBodyInTheBodyList) {
+    WorldHarness world(3);
+    LevelledWorld levels;
+    const qel::Installed<BehaviourWorld>::Scope scope(&levels);
+    cssBody* scanned = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, {100, 20, -5});
+    cssBody* scanning = world.pAddMarker(TRANSFORMTYPE_SHIP, 5.0f, {0, 0, 0});
+    levels.levels.emplace_back(scanned, 3);
+    cssScanner* s = cssBodyServer::pSpawnScanner(&ScannerModel(), nullptr, 0, scanned, scanning);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(levels.attached.size(), 1u);
+    EXPECT_EQ(levels.attached[0].first, s);
+    EXPECT_EQ(levels.attached[0].second, scanned);
+    EXPECT_EQ(levels.iLevel(s), 4);
+    // Riding along at its level it is not moved again; when the scanned body
+    // changes level, the scanner follows it down.
+    s->vUpdate(1.0f, nullptr);
+    EXPECT_EQ(levels.attached.size(), 1u);
+    levels.levels[0].second = 6;
+    s->vUpdate(1.0f, nullptr);
+    ASSERT_EQ(levels.attached.size(), 2u);
+    EXPECT_EQ(levels.iLevel(s), 7);
+}
+
+// The scanner's display switch off hides it and nothing more: it still rides
+// its scanned body and ends with it, the same in every player's world.
+TEST(Scanner, SwitchedOffItIsHiddenButStillRidesAndEndsWithItsBody) {
+    WorldHarness world(3);
+    const int saved = g_Settings.Bodies.flag_scanner;
+    g_Settings.Bodies.flag_scanner = 0;
+    cssBody* scanned = world.pAddMarker(TRANSFORMTYPE_SHIP, 10.0f, {100, 20, -5});
+    cssBody* scanning = world.pAddMarker(TRANSFORMTYPE_SHIP, 5.0f, {0, 0, 0});
+    cssScanner* s = cssBodyServer::pSpawnScanner(&ScannerModel(), nullptr, 0, scanned, scanning);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->iDisplayFlag, 0);
+    scanned->TranslationVector = D3DVECTOR(50, 0, 0);
+    s->vUpdate(1.0f, nullptr);
+    EXPECT_EQ(s->TranslationVector.x, 50.0f);
+    scanned->bDestroy(false);
+    s->vUpdate(1.0f, nullptr);
+    EXPECT_TRUE(s->bDestroyed);
+    EXPECT_EQ(s->prParent.get(), nullptr);
+    g_Settings.Bodies.flag_scanner = saved;
+}
 
 TEST(Scanner, SitsOnTheScannedBodySizedToItsBoxAndPostsItsEventForTheScanningOwner) {
     WorldHarness world(3);

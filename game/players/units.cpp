@@ -15,6 +15,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/character.h"
 #include "game/bodies/computer.h"
 #include "game/bodies/doorcommands.h"
 #include "game/bodies/doors.h"
@@ -425,10 +426,8 @@ cssBodyTransform* cssPlayer::prCreateBody(const cssBodyModel* model, cssUnitType
     const int id = iUnitTypeId(type);
     cssBodyTransform* body = nullptr;
     if (bCharacterTypeId(id)) {
-        // Characters have no body class of their own yet: a ship of the kind.
-        auto* character = new cssShip(model, type, iPlayerId, origin, ahead, 1, 1);
-        character->iTransformType = TRANSFORMTYPE_CHARACTER;
-        body = character;
+        // A commando: the animated figure, named by its model and type.
+        body = new cssCharacter(model, type, iPlayerId, origin, ahead);
     } else if (bSatelliteTypeId(id)) {
         body = new cssSatellite(model, type, iPlayerId, origin, ahead, origin, &unit);
     } else {

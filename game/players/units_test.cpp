@@ -9,6 +9,7 @@
 #include <string>
 
 #include "game/bodies/bodies.h"
+#include "game/bodies/character.h"
 #include "game/bodies/doors.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/simulation.h"
@@ -473,6 +474,8 @@ TEST_F(Units, CreationMakesTheBodyOfTheTypeAndChecksTheDesign) {
         cssBodyTransform* b = P(0).prCreateBody(&model, &c.type->type, 0);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->iTransformType, c.kind);
+        // A character is the animated body, not a ship of its kind.
+        EXPECT_EQ(dynamic_cast<cssCharacter*>(b) != nullptr, c.kind == TRANSFORMTYPE_CHARACTER);
         EXPECT_EQ(b->iOwner, 0);
         EXPECT_TRUE(P(0).bHoldsBody(b));
         // Scenario edit mode passes the check of prCreateBody, not of prCreateShip.

@@ -180,9 +180,10 @@ public:
         return true;
     }
     bool bFrameShot(LabShotFrame* frame) const override {
-        // Close over the destroyer's back, where the commando works.
-        frame->eye = D3DVECTOR(0.0f, 60.0f, -70.0f);
-        frame->angles = D3DVECTOR(0.6f, 0.0f, 0.0f);
+        // Above and behind the commando on the destroyer's back: the figure
+        // in front, the hull under and beyond it.
+        frame->eye = D3DVECTOR(0.0f, 24.0f, -26.0f);
+        frame->angles = D3DVECTOR(0.45f, 0.0f, 0.0f);
         return true;
     }
     std::string Check(int ticks) const override {

@@ -15,6 +15,8 @@
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/servers.h"
+#include "game/bodies/starfield.h"
+#include "game/bodies/simulation.h"
 #include "game/foundation/list.h"
 #include "game/foundation/vecmath.h"
 #include "game/models/pod.h"
@@ -89,6 +91,27 @@ submesh BOOS01*S01 parent=0 texture=ENGLOW.BMP
 shape cone at=0,0,-0.8 size=0.16,0.16,-0.5 segments=12
 )";
 
+// A character: a figure in a suit, head up along +y, facing +z, its gun
+// held forward, a pack on its back and a lit visor.
+const char kFigure[] =
+    R"(# the lab's commando: torso, head, legs, arms, a gun forward, a pack behind, a lit visor
+submesh BODY01_S01 texture=DSTR01.BMP
+shape box at=0,0.3,0 size=0.5,0.7,0.3
+shape sphere at=0,0.85,0 size=0.3,0.3,0.3 segments=12 rings=6
+submesh LEGS01_S01 parent=0 texture=DSTR01.BMP
+shape box at=-0.14,-0.4,0 size=0.16,0.7,0.18
+shape box at=0.14,-0.4,0 size=0.16,0.7,0.18
+submesh ARMS01_S01 parent=0 texture=DSTR01.BMP
+shape box at=-0.33,0.3,0.1 size=0.12,0.55,0.14
+shape box at=0.33,0.3,0.1 size=0.12,0.55,0.14
+submesh GUN01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0.33,0.1,0.3 size=0.08,0.08,0.45
+submesh PACK01_S01 parent=0 texture=DSTR01.BMP
+shape box at=0,0.35,-0.3 size=0.4,0.5,0.45
+submesh VISR01*S01 parent=0 texture=LITE.BMP
+shape box at=0,0.88,0.14 size=0.2,0.08,0.04
+)";
+
 // An area weapon's energy sphere: a glowing disc across its frame's X-Z plane
 // (its world matrix turns that plane to the viewer and scales it to the
 // sphere's radius).
@@ -155,6 +178,57 @@ uint32_t uHash(uint32_t x) {
 }
 float fUnit(uint32_t seed) { return static_cast<float>(uHash(seed) & 0xFFFFFFu) / 16777216.0f; }
 
+// The scene's dressing as the picture draws it, each in its body's own frame:
+// a star field a shell of star quads on the unit sphere (its world matrix
+// scales it to its fog distance), tinted and thinned out by its serial so
+// the nested fields tell apart; a dust layer grains across its model's box;
+// a mist a ring of faint quads across its box's width. All are added to
+// what is behind them without writing depth.
+struct SceneryStates {
+    RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
+        dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
+        cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
+};
+SceneryStates& Scenery() {
+    static SceneryStates states;
+    return states;
+}
+
+uint32_t uScaled(uint32_t rgb, float k) {
+    auto ch = [&](int shift) {
+        return uint32_t(std::clamp(float((rgb >> shift) & 0xFF) * k, 0.0f, 255.0f)) << shift;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+// A quad of half-size `size` facing `normal` about `centre`.
+void vAddQuad(cssMesh* m, const D3DVECTOR& centre, const D3DVECTOR& normal, float size, uint32_t colour) {
+    D3DVECTOR side;
+    rCrossProduct(side, normal, std::fabs(normal.y) < 0.9f ? D3DVECTOR(0, 1, 0) : D3DVECTOR(1, 0, 0));
+    fNormalize(side);
+    D3DVECTOR up;
+    rCrossProduct(up, side, normal);
+    if (m->vertices.size() + 4 > 65535) return;
+    const auto base = static_cast<uint16_t>(m->vertices.size());
+    for (const D3DVECTOR& p : {centre - side * size - up * size, centre + side * size - up * size,
+                               centre + side * size + up * size, centre - side * size + up * size}) {
+        D3DLVERTEX v;
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        v.color = colour;
+        m->vertices.push_back(v);
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k));
+}
+
+cssMesh* pSceneryMesh(cssBody* body) {
+    cssMesh* m = body->pAddMesh(0, -1);
+    SceneryStates& st = Scenery();
+    RenderStateEntry* render[] = {&st.blend, &st.src, &st.dst, &st.zwrite, &st.cull, nullptr};
+    delete m->pStates;
+    m->pStates = new cssStatesSet(body->pModelStates, render, nullptr, nullptr, nullptr);
+    return m;
+}
+
 // The star sky: a drawing-only body at the eye whose one mesh holds small
 // quads facing the eye on a sphere of `distance` around it, those ahead of
 // the eye (`forward`): faint and bright
@@ -164,9 +238,6 @@ float fUnit(uint32_t seed) { return static_cast<float>(uHash(seed) & 0xFFFFFFu) 
 struct StarSky {
     std::unique_ptr<cssBody> body;
     cssMesh* mesh = nullptr;
-    RenderStateEntry blend{D3DRENDERSTATE_ALPHABLENDENABLE, 1}, src{D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE},
-        dst{D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE}, zwrite{D3DRENDERSTATE_ZWRITEENABLE, 0},
-        cull{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE};
     void vDraw() {
         if (mesh) mesh->vDraw(&StateCache);
     }
@@ -180,10 +251,7 @@ void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, 
     cssBodyTransform::iBodyTransformIdCounter = nextTransformId;
     sky.body->TranslationVector = eye;
     sky.body->vUpdMatrix();
-    cssMesh* m = sky.mesh = sky.body->pAddMesh(0, -1);
-    RenderStateEntry* render[] = {&sky.blend, &sky.src, &sky.dst, &sky.zwrite, &sky.cull, nullptr};
-    delete m->pStates;
-    m->pStates = new cssStatesSet(sky.body->pModelStates, render, nullptr, nullptr, nullptr);
+    cssMesh* m = sky.mesh = pSceneryMesh(sky.body.get());
     constexpr int kStars = 9000;
     const D3DVECTOR band = rUnit(D3DVECTOR(0.3f, 0.9f, 0.25f));  // the band's pole
     for (int i = 0, made = 0; made < kStars && i < kStars * 4; ++i) {
@@ -205,23 +273,65 @@ void vMakeStarSky(StarSky& sky, const D3DVECTOR& eye, const D3DVECTOR& forward, 
         const float k = 0.25f + 0.75f * bright;
         auto ch = [&](int shift) { return uint32_t(float((tint >> shift) & 0xFF) * k) << shift; };
         const uint32_t colour = 0xFF000000u | ch(16) | ch(8) | ch(0);
-        D3DVECTOR side;
-        rCrossProduct(side, dir, std::fabs(dir.y) < 0.9f ? D3DVECTOR(0, 1, 0) : D3DVECTOR(1, 0, 0));
-        fNormalize(side);
-        D3DVECTOR up;
-        rCrossProduct(up, side, dir);
-        const D3DVECTOR c = dir * distance;
-        const auto base = static_cast<uint16_t>(m->vertices.size());
-        for (const D3DVECTOR& p : {c - side * size - up * size, c + side * size - up * size,
-                                   c + side * size + up * size, c - side * size + up * size}) {
-            D3DLVERTEX v;
-            v.x = p.x, v.y = p.y, v.z = p.z;
-            v.color = colour;
-            m->vertices.push_back(v);
-        }
-        for (int k2 : {0, 1, 2, 0, 2, 3}) m->indices.push_back(static_cast<uint16_t>(base + k2));
+        vAddQuad(m, dir * distance, dir, size, colour);
     }
 }
+
+}  // namespace
+
+bool LabShot_bGiveScenery(cssBody* body) {
+    if (!body->meshes.empty()) return false;
+    const uint32_t seed = 0x51u + static_cast<uint32_t>(body->BodyId) * 7919u;
+    switch (body->iTransformType) {
+        case TRANSFORMTYPE_STARFIELD: {
+            const auto* field = dynamic_cast<const cssStarField3D*>(body);
+            const int serial = field ? field->iClassSerial : 0;
+            static const uint32_t kTints[] = {0xFFD890u, 0x90C8FFu, 0xFF9090u, 0xC0FFC0u};
+            cssMesh* m = pSceneryMesh(body);
+            const int stars = 2400 - 600 * std::min(serial, 3);
+            for (int i = 0; i < stars; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const float z = 2.0f * fUnit(k) - 1.0f, a = 6.2831853f * fUnit(k + 1);
+                const float rr = std::sqrt(std::max(0.0f, 1.0f - z * z));
+                const D3DVECTOR dir(rr * std::cos(a), rr * std::sin(a), z);
+                const float bright = 0.35f + 0.65f * fUnit(k + 2);
+                vAddQuad(m, dir, dir, 0.0018f + 0.0008f * static_cast<float>(serial),
+                         uScaled(kTints[serial % 4], bright));
+            }
+            return true;
+        }
+        case TRANSFORMTYPE_DUST: {
+            D3DVECTOR lo, hi;
+            body->model.vGetBox(lo, hi);
+            cssMesh* m = pSceneryMesh(body);
+            const float span = std::max(hi.x - lo.x, hi.z - lo.z);
+            for (int i = 0; i < 1400; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const D3DVECTOR at(lo.x + (hi.x - lo.x) * fUnit(k), lo.y + (hi.y - lo.y) * fUnit(k + 1),
+                                   lo.z + (hi.z - lo.z) * fUnit(k + 2));
+                vAddQuad(m, at, D3DVECTOR(0, 0, -1), span * 0.0012f, uScaled(0xC8B090u, 0.2f + 0.3f * fUnit(k + 5)));
+            }
+            return true;
+        }
+        case TRANSFORMTYPE_MIST: {
+            D3DVECTOR lo, hi;
+            body->model.vGetBox(lo, hi);
+            cssMesh* m = pSceneryMesh(body);
+            const float outer = std::max(hi.x - lo.x, hi.y - lo.y) * 0.5f;
+            for (int i = 0; i < 1500; ++i) {
+                const uint32_t k = seed + static_cast<uint32_t>(i) * 3u;
+                const float a = 6.2831853f * fUnit(k), r = outer * (0.7f + 0.3f * fUnit(k + 1));
+                const D3DVECTOR at(r * std::cos(a), r * std::sin(a), (fUnit(k + 2) - 0.5f) * outer * 0.05f);
+                vAddQuad(m, at, D3DVECTOR(0, 0, -1), outer * 0.03f, uScaled(0x6080C0u, 0.15f + 0.15f * fUnit(k + 4)));
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+namespace {
 
 // The parts of a model with geometry but the mount markers as one pre-lit
 // mesh, moved by -centre and scaled.
@@ -404,6 +514,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
             break;
     }
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
+    if (body.iTransformType == TRANSFORMTYPE_CHARACTER) return LabHull::Figure;
     if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
@@ -424,7 +535,7 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere;
+    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -445,6 +556,8 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return missile;
         case LabHull::Sphere:
             return sphere;
+        case LabHull::Figure:
+            return figure;
         case LabHull::None:
             break;
     }
@@ -626,8 +739,12 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
     // The picture shows every body and every effect body; the switches are
     // the run's again afterwards.
     const int savedFog = g_Settings.Interface.flag_fog_of_war, savedBeam = g_Settings.Bodies.flag_beam,
-              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion;
+              savedShield = g_Settings.Bodies.flag_shield, savedExplosion = g_Settings.Bodies.flag_explosion,
+              savedBodyFog = g_BodyTuning.bFogOfWar;
     g_Settings.Interface.flag_fog_of_war = 0;
+    // The bodies' own view test hides what the viewer's team has not yet
+    // found (a ship no one of the viewer's has scanned): the picture shows it.
+    g_BodyTuning.bFogOfWar = 0;
     g_Settings.Bodies.flag_beam = 1;
     g_Settings.Bodies.flag_shield = 1;
     g_Settings.Bodies.flag_explosion = 1;
@@ -651,7 +768,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         }
         // A body the lab built without meshes gets its drawn hull.
         for (cssBody* b : shown)
-            if (!b->pInstance) bGiveHull(b);
+            if (!b->pInstance && !LabShot_bGiveScenery(b)) bGiveHull(b);
         // The lab's world has no body list of its own: the frame draws the
         // bodies of this one.
         cssNode* bodies = nullptr;
@@ -667,6 +784,7 @@ int LabShot_iShoot(const std::string& file, const LabScenario& scenario) {
         RenderList_vDestroy();
     }
     g_Settings.Interface.flag_fog_of_war = savedFog;
+    g_BodyTuning.bFogOfWar = savedBodyFog;
     g_Settings.Bodies.flag_beam = savedBeam;
     g_Settings.Bodies.flag_shield = savedShield;
     g_Settings.Bodies.flag_explosion = savedExplosion;

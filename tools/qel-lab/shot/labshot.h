@@ -14,8 +14,12 @@ class LabScenario;
 class cssBody;
 
 // Which drawn hull a body gets, from what it is.
-enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere };
+enum class LabHull { None, Fighter, HeavyFighter, Destroyer, Carrier, Station, Missile, Sphere, Figure };
 LabHull LabShot_eHullFor(const cssBody& body);
+// Gives a star field, dust layer or mist without meshes its drawn dressing
+// (in its own frame, added to what is behind it); false for any other body
+// and for one that has meshes.
+bool LabShot_bGiveScenery(cssBody* body);
 // The description (the model writer's text form) of a hull for a race (0 or 1).
 const std::string& LabShot_sHullDescription(LabHull hull, int race);
 

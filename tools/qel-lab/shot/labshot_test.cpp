@@ -11,6 +11,7 @@
 #include "game/bodies/ship.h"
 #include "game/foundation/vecmath.h"
 #include "game/foundation/list.h"
+#include "game/models/mesh.h"
 #include "game/players/playertable.h"
 #include "game/shell/config/settings.h"
 #include "game/world/world.h"
@@ -56,13 +57,19 @@ TEST(LabShot, EachKindOfShipGetsItsHull) {
         EXPECT_EQ(LabShot_eHullFor(*ship), c.hull) << "class " << c.unitClass << " type " << c.unitType;
         world.vClear();
     }
+    // A character is a figure, whatever its type.
+    TestUnitType fighter(SHIP_FIGHTER, LIGHT_FIGHTER, 100.0f, 0.0f, 5.0f, 2.0f, 2.0f);
+    cssShip* figure = world.pAddShip(&model, &fighter.type, 0, {0, 0, 0}, {0, 0, 1});
+    figure->iTransformType = TRANSFORMTYPE_CHARACTER;
+    EXPECT_EQ(LabShot_eHullFor(*figure), LabHull::Figure);
+    world.vClear();
 }
 
 // Every hull reads for both races, fills the sphere of the radius it is
 // given (no corner beyond it, some on it) and keeps its nose along +z.
 TEST(LabShot, HullsFillTheirBodysSphere) {
     for (LabHull hull : {LabHull::Fighter, LabHull::HeavyFighter, LabHull::Destroyer, LabHull::Carrier,
-                         LabHull::Station, LabHull::Missile})
+                         LabHull::Station, LabHull::Missile, LabHull::Figure})
         for (int race : {0, 1})
             for (float radius : {1.0f, 8.0f, 200.0f}) {
                 SCOPED_TRACE(testing::Message() << "hull " << int(hull) << " race " << race << " radius " << radius);
@@ -82,6 +89,43 @@ TEST(LabShot, HullsFillTheirBodysSphere) {
                 EXPECT_NEAR(front, -back, radius * 0.01f);
             }
     EXPECT_TRUE(LabShot_sHullDescription(LabHull::None, 0).empty());
+}
+
+// The scene's dressing is drawn: the star fields as shells of stars on the
+// unit sphere (their world matrix scales them out), the dust across its box,
+// the mist as a ring; a ship gets none from it, and nothing is given twice.
+TEST(LabShot, TheScenesDressingGetsItsMeshes) {
+    WorldHarness world;
+    cssBodyModel dressing;
+    dressing.name = "dressing";
+    dressing.nodes = {BodyNode()};
+    dressing.nodes[0].name = "DUST01";
+    dressing.nodes[0].rMin = D3DVECTOR(-500, -5, -500);
+    dressing.nodes[0].rMax = D3DVECTOR(500, 5, 500);
+    struct Case {
+        int kind;
+        bool given;
+    } const cases[] = {{TRANSFORMTYPE_STARFIELD, true}, {TRANSFORMTYPE_DUST, true}, {TRANSFORMTYPE_MIST, true},
+                       {TRANSFORMTYPE_SHIP, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        cssBody* body = world.pAddMarker(c.kind, 10.0f, D3DVECTOR(0, 0, 0));
+        body->model = dressing;
+        EXPECT_EQ(LabShot_bGiveScenery(body), c.given);
+        ASSERT_EQ(body->meshes.size(), c.given ? 1u : 0u);
+        EXPECT_FALSE(LabShot_bGiveScenery(body));
+        if (!c.given) continue;
+        const cssMesh& m = *body->meshes[0];
+        ASSERT_FALSE(m.indices.empty());
+        for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+        for (const D3DLVERTEX& v : m.vertices) {
+            const float r = fLength(D3DVECTOR(v.x, v.y, v.z));
+            if (c.kind == TRANSFORMTYPE_STARFIELD) ASSERT_NEAR(r, 1.0f, 0.01f);
+            if (c.kind == TRANSFORMTYPE_DUST) ASSERT_LE(std::fabs(v.x), 502.0f);
+            if (c.kind == TRANSFORMTYPE_MIST) ASSERT_GE(r, 500.0f * 0.7f - 25.0f);
+        }
+    }
+    world.vClear();
 }
 
 TEST(LabShot, BadDescriptionsGiveNoMeshAndSayWhy) {
