@@ -120,9 +120,15 @@ TEST(LabShot, TheScenesDressingGetsItsMeshes) {
         for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
         for (const D3DLVERTEX& v : m.vertices) {
             const float r = fLength(D3DVECTOR(v.x, v.y, v.z));
-            if (c.kind == TRANSFORMTYPE_STARFIELD) ASSERT_NEAR(r, 1.0f, 0.01f);
-            if (c.kind == TRANSFORMTYPE_DUST) ASSERT_LE(std::fabs(v.x), 502.0f);
-            if (c.kind == TRANSFORMTYPE_MIST) ASSERT_GE(r, 500.0f * 0.7f - 25.0f);
+            if (c.kind == TRANSFORMTYPE_STARFIELD) {
+                ASSERT_NEAR(r, 1.0f, 0.01f);
+            }
+            if (c.kind == TRANSFORMTYPE_DUST) {
+                ASSERT_LE(std::fabs(v.x), 502.0f);
+            }
+            if (c.kind == TRANSFORMTYPE_MIST) {
+                ASSERT_GE(r, 500.0f * 0.7f - 25.0f);
+            }
         }
     }
     world.vClear();
