@@ -586,6 +586,18 @@ public:
     }
 };
 
+// The team alert of a notice by the walk and by the index: the same bodies
+// in the same order; returns the walk's.
+std::vector<cssBodyTransform*> WalkedAndIndexed(AlertRecorder& recorder, cssBodyTransform* victim) {
+    recorder.alerted.clear();
+    Runner_vAlertTeamByWalk(victim);
+    const std::vector<cssBodyTransform*> walked = recorder.alerted;
+    recorder.alerted.clear();
+    Runner_vAlertTeam(victim);
+    EXPECT_EQ(walked, recorder.alerted);
+    return walked;
+}
+
 // Bodies placed at random, moved between notices; `journalled`: the world
 // moves them through the journal (and says so), else it keeps no stamp.
 void Runner::vIndexAgainstWalk(bool journalled) {
@@ -733,15 +745,7 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
             ships.push_back(s);
         }
         ships[5]->TranslationVector = D3DVECTOR(5000.0f, 5000.0f, 0.0f);  // far off at first
-        auto compare = [&](cssBodyTransform* victim) {
-            recorder.alerted.clear();
-            Runner_vAlertTeamByWalk(victim);
-            const std::vector<cssBodyTransform*> walked = recorder.alerted;
-            recorder.alerted.clear();
-            Runner_vAlertTeam(victim);
-            EXPECT_EQ(walked, recorder.alerted);
-            return walked;
-        };
+        auto compare = [&](cssBodyTransform* victim) { return WalkedAndIndexed(recorder, victim); };
         const std::vector<cssBodyTransform*> before = compare(ships[0]);
         c.change(ships);
         if (!journalled) world.uStamp = c.bStamped ? world.uStamp + 1 : 0;
@@ -775,12 +779,7 @@ TEST_F(Runner, ABodyStrayingPastItsCellIsFiledAnewBeforeItCanBeReached) {
         vSetPosition(*mate, D3DVECTOR(-108.0f, 0.0f, 0.0f));
         recorder.reaches = {{victim, 100.0f}, {mate, 100.0f}};
         auto alerted = [&] {
-            recorder.alerted.clear();
-            Runner_vAlertTeamByWalk(victim);
-            const std::vector<cssBodyTransform*> walked = recorder.alerted;
-            recorder.alerted.clear();
-            Runner_vAlertTeam(victim);
-            EXPECT_EQ(walked, recorder.alerted);
+            const std::vector<cssBodyTransform*> walked = WalkedAndIndexed(recorder, victim);
             return std::find(walked.begin(), walked.end(), mate) != walked.end();
         };
         EXPECT_FALSE(alerted());
