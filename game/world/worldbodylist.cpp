@@ -135,7 +135,9 @@ void cssBodyList::vWalkLive(Kinds kinds, Fn&& fn) {
     if (uFlatShape != uShape) vBuildFlat();
     const uint64_t shape = uShape;
     cssNode* rest = nullptr;
+    constexpr size_t kAhead = 4;  // the stamps a few bodies on are fetched while this one moves
     for (size_t i = 0; i < flat.size(); ++i) {
+        if (i + kAhead < flat.size() && bKindWalked(flat[i + kAhead].iKind)) __builtin_prefetch(flat[i + kAhead].pWalk, 1);
         const FlatEntry entry = flat[i];
         if (!bKindWalked(entry.iKind) || *entry.pWalk == walk) continue;
         *entry.pWalk = walk;
