@@ -645,6 +645,18 @@ public:
     }
 };
 
+// The team alert of a notice by the walk and by the index: the same bodies
+// in the same order; returns the walk's.
+std::vector<cssBodyTransform*> WalkedAndIndexed(AlertRecorder& recorder, cssBodyTransform* victim) {
+    recorder.alerted.clear();
+    Runner_vAlertTeamByWalk(victim);
+    const std::vector<cssBodyTransform*> walked = recorder.alerted;
+    recorder.alerted.clear();
+    Runner_vAlertTeam(victim);
+    EXPECT_EQ(walked, recorder.alerted);
+    return walked;
+}
+
 // Bodies placed at random, moved between notices; `journalled`: the world
 // moves them through the journal (and says so), else it keeps no stamp.
 void Runner::vIndexAgainstWalk(bool journalled) {
@@ -792,20 +804,51 @@ TEST_F(Runner, TheTeamIndexFollowsTheBodiesWithinATick) {
             ships.push_back(s);
         }
         ships[5]->TranslationVector = D3DVECTOR(5000.0f, 5000.0f, 0.0f);  // far off at first
-        auto compare = [&](cssBodyTransform* victim) {
-            recorder.alerted.clear();
-            Runner_vAlertTeamByWalk(victim);
-            const std::vector<cssBodyTransform*> walked = recorder.alerted;
-            recorder.alerted.clear();
-            Runner_vAlertTeam(victim);
-            EXPECT_EQ(walked, recorder.alerted);
-            return walked;
-        };
+        auto compare = [&](cssBodyTransform* victim) { return WalkedAndIndexed(recorder, victim); };
         const std::vector<cssBodyTransform*> before = compare(ships[0]);
         c.change(ships);
         if (!journalled) world.uStamp = c.bStamped ? world.uStamp + 1 : 0;
         EXPECT_NE(before, compare(ships[0]));  // the change showed
         compare(ships[6]);
+    }
+    g_Simulation.fHelpFriendsFactor = savedHelp;
+}
+
+// A body that strays a little out of its cell stays filed there; one that
+// goes farther than its reach leaves room for is filed where it went. The
+// reach is 100, so the cells are a sixteenth wider (about 106.4): the body
+// starts in the second cell below the victim's, out of the victim's
+// neighbours, and goes to 99 from it.
+TEST_F(Runner, ABodyStrayingPastItsCellIsFiledAnewBeforeItCanBeReached) {
+    AlertRecorder recorder;
+    qel::Installed<RunnerServices>::Scope scope{&recorder};
+    const float savedHelp = g_Simulation.fHelpFriendsFactor;
+    g_Simulation.fHelpFriendsFactor = 1.0f;
+    for (const bool journalled : {false, true}) {
+        SCOPED_TRACE(journalled ? "journalled" : "stamped");
+        vTeams({0, 0});
+        MotionWorld world;
+        world.bJournalled = journalled;
+        qel::Installed<ScriptWorldServices>::Scope worldScope{&world};
+        Runner_vForgetNoticeIndex();
+        recorder.reaches.clear();
+        cssShip* victim = Ship(0, "Victim");
+        cssShip* mate = Ship(1, "Mate");
+        vSetPosition(*victim, D3DVECTOR(0.0f, 0.0f, 0.0f));
+        vSetPosition(*mate, D3DVECTOR(-108.0f, 0.0f, 0.0f));
+        recorder.reaches = {{victim, 100.0f}, {mate, 100.0f}};
+        auto alerted = [&] {
+            const std::vector<cssBodyTransform*> walked = WalkedAndIndexed(recorder, victim);
+            return std::find(walked.begin(), walked.end(), mate) != walked.end();
+        };
+        EXPECT_FALSE(alerted());
+        // A step over the edge and back, then a step over it out of reach,
+        // then into reach.
+        for (const float x : {-106.0f, -108.0f, -104.0f, -99.0f}) {
+            vSetPosition(*mate, D3DVECTOR(x, 0.0f, 0.0f));
+            ++world.uStamp;
+            EXPECT_EQ(x > -100.0f, alerted()) << x;
+        }
     }
     g_Simulation.fHelpFriendsFactor = savedHelp;
 }

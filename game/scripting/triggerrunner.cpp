@@ -338,9 +338,11 @@ public:
             records.push_back({body, body->TranslationVector, reach2});
             if (reach > largest) largest = reach;
         });
-        // Cells a hair wider than the largest reach: a victim's reach lies
-        // within the 3x3x3 cells about its own, with room for rounding.
-        dCell = static_cast<double>(largest) * (1.0 + 1e-3) + 1e-3;
+        // Cells a sixteenth wider than the largest reach (and a hair for
+        // rounding): a victim's reach lies within the 3x3x3 cells about its
+        // own, and an entry may stray out of its cell by what its own reach
+        // leaves of the width before it is filed anew.
+        dCell = static_cast<double>(largest) * (1.0 + kStray + 1e-3) + 1e-3;
         bGrid = std::isfinite(dCell) && dCell > 0.0;
         vFile();
         vJournalCaughtUp();
@@ -398,6 +400,7 @@ public:
 
 private:
     static constexpr double kCellLimit = 1 << 20;
+    static constexpr double kStray = 1.0 / 16;
     static constexpr uint64_t kNoKey = ~0ull;  // no cell has it
     static constexpr uint32_t kNoEntry = ~0u;
     struct Record {
@@ -465,6 +468,24 @@ private:
             c[a] = static_cast<int64_t>(f);
         }
         return true;
+    }
+    // Whether `p` lies within `stray` of the cell of `key` (NaN does not).
+    // An entry filed in a cell and within its own stray of it is farther than
+    // its reach from every victim outside the 3x3x3 cells about that cell.
+    bool bNearCell(uint64_t key, const D3DVECTOR& p, double stray) const {
+        int64_t c[3];
+        vCoordsOf(key, c);
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            const double low = static_cast<double>(c[a]) * dCell;
+            if (!(v[a] >= low - stray && v[a] < low + dCell + stray)) return false;
+        }
+        return true;
+    }
+    // What the width leaves past an entry's reach, less the rounding room.
+    double dStrayOf(float reach2) const {
+        const double stray = dCell - std::sqrt(static_cast<double>(reach2)) * (1.0 + 2e-3) - 2e-3;
+        return stray > 0.0 ? stray : 0.0;
     }
     uint64_t uCellKeyOf(const D3DVECTOR& p) const {
         int64_t c[3];
@@ -549,8 +570,12 @@ private:
     }
     void vMoved(uint32_t e, const D3DVECTOR& at) {
         spots[e].at = at;
-        const uint64_t was = keys[e], key = uCellKeyOf(at);
-        if (key == was) return;  // the neighbour lists read the position from the entry
+        const uint64_t was = keys[e];
+        // The neighbour lists read the position from the entry: one that
+        // strays a little out of its cell (and back) stays filed there.
+        if (was != kNoKey && bNearCell(was, at, strays[e])) return;
+        const uint64_t key = uCellKeyOf(at);
+        if (key == was) return;
         keys[e] = key;
         vUnfileEntry(e, was);
         vFileEntry(e);
@@ -646,6 +671,7 @@ private:
         bodies.resize(n);
         handles.resize(n);
         keys.resize(n);
+        strays.resize(n);
         cellSlots.assign(16, CellSlot{});
         cellCount = 0;
         loose.clear();
@@ -658,6 +684,7 @@ private:
             bodies[e] = r.body;
             handles[e].vSet(r.body);
             keys[e] = uCellKeyOf(r.at);
+            strays[e] = dStrayOf(r.fReach2);
             vFileEntry(e);
             const cssTranslation* body = r.body;
             size_t at = uHomeOf(body, size);
@@ -682,6 +709,7 @@ private:
     std::vector<cssBodyTransform*> bodies;
     std::vector<cssHandle<cssBodyTransform>> handles;
     std::vector<uint64_t> keys;  // an entry's cell, kNoKey: loose
+    std::vector<double> strays;  // how far an entry may stray out of its cell
     std::vector<CellSlot> cellSlots;
     std::vector<std::vector<uint32_t>> cellEntries;  // the first cellCount are in use
     size_t cellCount = 0;

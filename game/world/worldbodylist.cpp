@@ -52,26 +52,6 @@ cssBodyTransform* pBodyOf(const cssNode* node) {
 // that handed it over (uListWalk).
 uint32_t g_uListWalks = 0;
 
-// Calls fn on every live body along the chain from `start`; each entry's
-// successor is taken before the body is handed over, so that a body may be
-// moved, added or removed inside fn. A body moved to a deeper level is
-// linked again ahead of the walk: the walk's stamp on it keeps it from
-// being handed over a second time.
-template <class Fn>
-void vForEachLive(cssNode* start, Fn&& fn) {
-    if (++g_uListWalks == 0) g_uListWalks = 1;  // 0 is no walk's
-    const uint32_t walk = g_uListWalks;
-    for (cssNode* n = start; n;) {
-        cssNode* next = n->pNext;
-        cssBodyTransform* b = pBodyOf(n);
-        if (b && b->uListWalk != walk) {
-            b->uListWalk = walk;
-            fn(b);
-        }
-        n = next;
-    }
-}
-
 int32_t iMissionAt(const cssBodyTransform* b, size_t i) {
     const cssMission* m = b->Missions().ptr(i);
     return m ? m->iType : -1;
@@ -92,8 +72,8 @@ void vMoveNormal(cssBodyTransform* b) {
     if (!bWorldFrozen || bMovesWhileFrozen(b)) b->vUpdate(fTimeFactor, nullptr);
 }
 
-void vUpdAliasesOf(cssBodyTransform* b, float dt) {
-    if (cssBody* body = b->pBodyOrNull()) body->vUpdAliases(dt);
+void vUpdAliasesOf(cssBody* body, float dt) {
+    if (body) body->vUpdAliases(dt);
 }
 
 // The first command of the first order of the first mission, if any.
@@ -131,6 +111,55 @@ WorldBodyListHook g_BodyListHook;
 
 }  // namespace
 
+void cssBodyList::vBuildFlat() {
+    flat.clear();
+    for (cssNode* n = pHeads[0]; n; n = n->pNext)
+        if (cssBodyTransform* b = pBodyOf(n)) flat.push_back({n, b, b->pBodyOrNull(), &b->uListWalk, b->iTransformType});
+    uFlatShape = uShape;
+}
+
+// Every live body along the chain is handed over once; each entry's successor
+// is as it was before the body was handed over, so that a body may be moved,
+// added or removed inside fn. A body moved to a deeper level is linked again
+// ahead of the walk: the walk's stamp on it keeps it from being handed over a
+// second time. Bodies of other kinds are passed by, unstamped: a pass never
+// hands them over however often it meets them.
+template <class Fn>
+void cssBodyList::vWalkLive(Kinds kinds, Fn&& fn) {
+    if (!pHeads[0]) return;
+    const auto bKindWalked = [kinds](int kind) {
+        return kinds == Kinds::All || bIsEffectKind(kind) == (kinds == Kinds::Effects);
+    };
+    if (++g_uListWalks == 0) g_uListWalks = 1;  // 0 is no walk's
+    const uint32_t walk = g_uListWalks;
+    if (uFlatShape != uShape) vBuildFlat();
+    const uint64_t shape = uShape;
+    cssNode* rest = nullptr;
+    constexpr size_t kAhead = 4;  // the stamps a few bodies on are fetched while this one moves
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (i + kAhead < flat.size() && bKindWalked(flat[i + kAhead].iKind)) __builtin_prefetch(flat[i + kAhead].pWalk, 1);
+        const FlatEntry entry = flat[i];
+        if (!bKindWalked(entry.iKind) || *entry.pWalk == walk) continue;
+        *entry.pWalk = walk;
+        fn(entry);
+        if (uShape != shape) {
+            // The chain changed under the walk (the array may be rebuilt
+            // inside fn): the rest of the walk follows the chain.
+            rest = entry.pNode->pNext;
+            break;
+        }
+    }
+    for (cssNode* n = rest; n;) {
+        cssNode* next = n->pNext;
+        cssBodyTransform* b = pBodyOf(n);
+        if (b && bKindWalked(b->iTransformType) && b->uListWalk != walk) {
+            b->uListWalk = walk;
+            fn(FlatEntry{n, b, b->pBodyOrNull(), &b->uListWalk, b->iTransformType});
+        }
+        n = next;
+    }
+}
+
 cssBodyList::cssBodyList(int capacityHint, cssBodyTransform** chain) {
     // The nodes come from the pool; the index is sized by the hint.
     places.reserve(static_cast<size_t>(capacityHint > 0 ? capacityHint : 0));
@@ -158,6 +187,9 @@ void cssBodyList::vFree() {
     iBodyCount = 0;
     iSorted = 0;
     places.clear();
+    flat.clear();
+    marked.clear();
+    ++uShape;
 }
 
 int cssBodyList::iHeadIndex(int level) const {
@@ -170,10 +202,13 @@ void cssBodyList::vLink(cssBodyTransform* body, int level) {
     auto* node = new cssNode(body);
     node->vInsertAfter(pHeads[head]);
     places[body] = Place{node, head};
+    ++uShape;
 }
 
 void cssBodyList::vMarkRemoved(cssNode* node, cssBodyTransform* body) {
+    if (node->pData != kRemovedEntry) marked.push_back(node);
     node->pData = kRemovedEntry;
+    ++uShape;
     if (!body) return;
     const auto at = places.find(body);
     if (at != places.end() && at->second.pNode == node) places.erase(at);
@@ -266,11 +301,17 @@ void cssBodyList::vRelink(cssBodyTransform* const* bodies, int count) {
 }
 
 void cssBodyList::vPurge() {
-    for (cssNode* n = pHeads[0]; n;) {
-        cssNode* next = n->pNext;
-        if (n->pData == kRemovedEntry) delete n;  // the node unlinks itself
-        n = next;
-    }
+    if (marked.empty()) return;
+    for (cssNode* n : marked) delete n;  // the node unlinks itself
+    marked.clear();
+    ++uShape;
+}
+
+void cssBodyList::vCollectLive(std::vector<cssBodyTransform*>& out) {
+    out.clear();
+    if (!pHeads[0]) return;
+    if (uFlatShape != uShape) vBuildFlat();
+    for (const FlatEntry& e : flat) out.push_back(e.pTransform);
 }
 
 void cssBodyList::vSortBodies() {
@@ -308,40 +349,32 @@ void cssBodyList::vUpdMotionOthers() {
 }
 
 void cssBodyList::vUpdAliasesSection() {
-    for (int i = 0; i < iSorted; ++i) vUpdAliasesOf(apSorted[i], 1.0f);
-    auto animate = [](cssBodyTransform* b) { vUpdAliasesOf(b, 1.0f); };
+    for (int i = 0; i < iSorted; ++i) vUpdAliasesOf(apSorted[i]->pBodyOrNull(), 1.0f);
+    auto animate = [](cssBodyTransform* b) { vUpdAliasesOf(b->pBodyOrNull(), 1.0f); };
     vForEachOfList(cssStarField3D::StarFieldList(), animate);
     vForEachOfList(cssFog::FogList(), animate);
 }
 
 void cssBodyList::vUpdPassA() {
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
-        if (!bIsEffectKind(b->iTransformType)) vMoveNormal(b);
-    });
+    vWalkLive(Kinds::Others, [](const FlatEntry& e) { vMoveNormal(e.pTransform); });
 }
 
 void cssBodyList::vUpdPassB() {
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
-        if (bIsEffectKind(b->iTransformType)) vMoveNormal(b);
-    });
+    vWalkLive(Kinds::Effects, [](const FlatEntry& e) { vMoveNormal(e.pTransform); });
     vPurge();
 }
 
 void cssBodyList::vUpdAliasesOthers() {
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
-        if (!bIsEffectKind(b->iTransformType)) vUpdAliasesOf(b, fTimeFactor);
-    });
+    vWalkLive(Kinds::Others, [](const FlatEntry& e) { vUpdAliasesOf(e.pBody, fTimeFactor); });
 }
 
 void cssBodyList::vUpdAliasesRange() {
-    vForEachLive(pHeads[0], [](cssBodyTransform* b) {
-        if (bIsEffectKind(b->iTransformType)) vUpdAliasesOf(b, fTimeFactor);
-    });
+    vWalkLive(Kinds::Effects, [](const FlatEntry& e) { vUpdAliasesOf(e.pBody, fTimeFactor); });
 }
 
 void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
     if (!context) {
-        vForEachLive(pHeads[0], [](cssBodyTransform* b) { vUpdAliasesOf(b, fTimeFactor); });
+        vWalkLive(Kinds::All, [](const FlatEntry& e) { vUpdAliasesOf(e.pBody, fTimeFactor); });
         return;
     }
     // Only the drawn model's aliases of the one kind step, for the viewer;
@@ -353,8 +386,8 @@ void cssBodyList::vForEachUpdAliases(cssAliasContext* context) {
     viewer.prCamera = context->pCamera;
     viewer.prViewBody = context->pCurrentBody ? context->pCurrentBody->pBodyOrNull() : nullptr;
     viewer.prSun = context->pSun;
-    vForEachLive(pHeads[0], [&viewer](cssBodyTransform* b) {
-        cssBody* body = b->pBodyOrNull();
+    vWalkLive(Kinds::All, [&viewer](const FlatEntry& e) {
+        cssBody* body = e.pBody;
         if (!body || body->bDestroyed || !body->pInstance) return;
         stcAliasUpdate record = viewer;
         record.prBody = body;

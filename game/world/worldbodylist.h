@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 struct cssNode;
 class cssBodyTransform;
@@ -75,6 +76,8 @@ public:
     void vRelevelAttached(cssBodyTransform* parent, cssBodyTransform* origin);
     // Unlinks and frees every marked entry.
     void vPurge();
+    // The body of every live entry, in walk order.
+    void vCollectLive(std::vector<cssBodyTransform*>& out);
     // Empties the list, then links the bodies so that a walk meets them in
     // the given order, each at its own level (iListLevel): a saved world
     // comes back in its saved order when that order keeps the levels
@@ -135,6 +138,31 @@ private:
         int iHead;
     };
     std::unordered_map<const cssBodyTransform*, Place> places;
+
+    // The live entries along the chain, in walk order, kept from one walk to
+    // the next while the chain does not change (uShape counts its changes:
+    // links, marks, purged nodes), so that a pass reads a packed array
+    // instead of chasing the nodes and asking each body its kind. A body's
+    // kind and body part are fixed once it is made (and listed). A change
+    // inside a walk sends the rest of that walk along the chain.
+    struct FlatEntry {
+        cssNode* pNode;
+        cssBodyTransform* pTransform;
+        cssBody* pBody;
+        uint32_t* pWalk;
+        int32_t iKind;
+    };
+    std::vector<FlatEntry> flat;
+    // The marked entries not yet purged: the purge frees them without a walk.
+    std::vector<cssNode*> marked;
+    uint64_t uShape = 1;
+    uint64_t uFlatShape = 0;
+    enum class Kinds { All, Effects, Others };
+    void vBuildFlat();
+    // Hands every live body of the kinds over to fn(entry) once, in chain
+    // order; see the file's notes on bodies moved, added and removed inside.
+    template <class Fn>
+    void vWalkLive(Kinds kinds, Fn&& fn);
 
     // Links a new node for the body after the head of its level and notes it.
     void vLink(cssBodyTransform* body, int level);

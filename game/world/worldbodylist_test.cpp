@@ -341,9 +341,21 @@ TEST_F(BodyList, BodiesMadeAndDestroyedInsideAPass) {
     vFlushDestroyedObjects();
     EXPECT_EQ(Probe::iDeleted, deletedBefore + 1);
     made.erase(std::find(made.begin(), made.end(), b));
+    // A pass after the flush meets only the bodies left, in the chain's order
+    // (the passes keep the chain's entries from walk to walk).
+    trace.clear();
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{fresh, c, a}));
     // The second motion pass purges the marks.
     list->vUpdPassB();
     EXPECT_EQ(iEntries(), cssBodyList::kHeads + 3);
+    // A body added and one removed between two passes.
+    Probe* late = pMake();
+    list->iRemove(c);
+    trace.clear();
+    list->vUpdPassA();
+    EXPECT_EQ(trace, (std::vector<Probe*>{late, fresh, a}));
+    list->iAdd(c);
 }
 
 // A body re-linked at a deeper level inside a pass (by itself or by

@@ -300,8 +300,7 @@ void WorldHarness::vListBodies(std::vector<cssBodyTransform*>& out) {
         out = cssBodyTransform::AllBodyTransforms();
         return;
     }
-    for (const cssNode* n = g_pBodyList->pStart(); n; n = n->pNext)
-        if (n->pData && n->pData != cssBodyList::kRemovedEntry) out.push_back(static_cast<cssBodyTransform*>(n->pData));
+    g_pBodyList->vCollectLive(out);
 }
 
 void WorldHarness::vTick() {
