@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/character.h"
@@ -13,6 +14,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
@@ -28,7 +30,10 @@
 namespace {
 
 // 2: the world body list's order follows the carriers' formations.
-constexpr int32_t kSavedWorldVersion = 2;
+// 3: the asteroid fields (orbit groups) come before the bodies.
+constexpr int32_t kSavedWorldVersion = 3;
+// What a saved world may hold of asteroid fields.
+constexpr int32_t kMaxOrbitGroups = 1 << 16;
 constexpr int32_t kMaxBodies = 1 << 20;
 // Owners are player indices 0..7, or -1 for none.
 constexpr int32_t kMaxOwners = 8;
@@ -86,6 +91,8 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssEnergySphere(model, type, owner);
         case TRANSFORMTYPE_CHARACTER:
             return new cssCharacter(model, type, owner);
+        case TRANSFORMTYPE_ASTEROID:
+            return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         default: {
@@ -183,6 +190,37 @@ std::vector<cssBodyTransform*> SavedBodiesInPlay() {
     return bodies;
 }
 
+// The asteroid fields of a saved world, each into a new group of the list;
+// a field saved without its parameter block is dropped.
+bool bLoadOrbitGroups(cssStream& s, std::vector<OrbitGroup*>& out) {
+    int32_t n = -1;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > kMaxOrbitGroups) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad count of asteroid fields %d", n);
+        if (!s.bFailed()) s.vFail("the count of asteroid fields %d is out of range (0 to %d)", n, kMaxOrbitGroups);
+        s.vNoteFailure("OrbitGroups");
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t counter = OrbitGroup::s_iCounter;
+        auto* g = new OrbitGroup();
+        if (!g->bLoad(s)) {
+            delete g;
+            OrbitGroup::s_iCounter = counter;
+            if (!s.bFailed()) s.vFail("asteroid field %d was refused", i);
+            s.vNoteFailure("asteroid field %d", i);
+            return false;
+        }
+        if (!g->Params) {
+            g->vClear();
+            delete g;
+            continue;
+        }
+        out.push_back(g);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
@@ -199,6 +237,11 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     const std::vector<cssBodyTransform*> bodies = SavedWorldBodies(pools);
     const size_t inPlay = SavedBodiesInPlay().size();
     s << kSavedWorldVersion << "\n";
+    // The asteroid fields, oldest first (each read joins the head of the
+    // list again), before the asteroids that join them.
+    const std::vector<OrbitGroup*>& groups = OrbitGroup::List();
+    s << " OrbitGroups: " << static_cast<int32_t>(groups.size()) << "\n";
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->vDump(s);
     s << " Bodies: " << static_cast<int32_t>(inPlay) << "\n";
     for (size_t i = 0; i < inPlay; ++i) {
         vWriteHead(s, catalogue, bodies[i]);
@@ -271,6 +314,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     int32_t version = 0, count = 0;
     s >> version;
     bCheckSaveVersion(version, kSavedWorldVersion);
+    std::vector<OrbitGroup*> groups;
+    if (version >= 3 && !bLoadOrbitGroups(s, groups)) return false;
     s >> count;
     if (s.bFailed() || count < 0 || count > kMaxBodies) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad body count %d", count);
@@ -328,6 +373,10 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         bodies[i]->vLoadReferences(s);
         if (s.bFailed()) s.vNoteFailure("the references of body %zu", i);
     }
+    // The fields' centres and mist rings, now that every body exists.
+    for (OrbitGroup* g : groups)
+        if (std::find(OrbitGroup::List().begin(), OrbitGroup::List().end(), g) != OrbitGroup::List().end())
+            g->vResolveReferences();
     for (size_t i = 0; i < bodies.size() && !s.bFailed(); ++i) {
         bodies[i]->vLoadDynStats(s);
         if (s.bFailed()) s.vNoteFailure("the dynamic stats of body %zu", i);
