@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-struct AsteroidFieldSettings {
+// The values of a field that the keys fill (a field of the world holds them too).
+struct AsteroidFieldKeys {
     int num_asteroid = 0;
     float ast_pecentage_with_resources = 0.0f;
     float ast_plane_angleX = 0.0f;  // radians
@@ -75,8 +76,10 @@ struct AsteroidFieldSettings {
     float ast_rot_z = 0.0f;
     int Resource_Min = 0;
     int Resource_Max = 0;
+};
 
-    uint8_t reserved[448 - 65 * 4] = {};
+struct AsteroidFieldSettings : AsteroidFieldKeys {
+    uint8_t reserved[448 - sizeof(AsteroidFieldKeys)] = {};
 };
 
 static_assert(sizeof(AsteroidFieldSettings) == 448, "the asteroid-field block is 448 bytes");

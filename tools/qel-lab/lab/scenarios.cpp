@@ -363,6 +363,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "200 rocks of a box field about a planet find free places: none ever overlaps another body or leaves the "
          "box's ellipsoid",
          402, &LabMakeAsteroidBox},
+        {"asteroid-track",
+         "a ring of 150 rocks on orbital tracks about a planet, made twice from one random state, takes the same "
+         "places and keeps its orbits",
+         402, &LabMakeAsteroidTrack},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",
