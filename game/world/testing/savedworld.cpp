@@ -30,7 +30,9 @@
 namespace {
 
 // 2: the world body list's order follows the carriers' formations.
-// 3: the asteroid fields (orbit groups) come before the bodies.
+// 3: the asteroid fields (orbit groups) come before the bodies, and the head
+// of a body of the asteroids' kind says whether it is a rock of its own
+// class (" Rock: 1") or a plain body of that kind (0).
 constexpr int32_t kSavedWorldVersion = 3;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;
@@ -55,7 +57,9 @@ const cssBodyModel* pFindModel(const SavedWorldCatalogue& c, const char* name) {
 }
 
 // The body of a head, built by its class's constructor.
-cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner) {
+cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock) {
+    if (kind == TRANSFORMTYPE_ASTEROID && rock)
+        return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     switch (kind) {
         case TRANSFORMTYPE_SHIP:
             return new cssShip(model, type, owner, 0);
@@ -91,8 +95,6 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssEnergySphere(model, type, owner);
         case TRANSFORMTYPE_CHARACTER:
             return new cssCharacter(model, type, owner);
-        case TRANSFORMTYPE_ASTEROID:
-            return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         default: {
@@ -113,11 +115,14 @@ void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBod
     const cssBodyModel* model = pBodyModel(b);
     s << " Kind: " << b->iTransformType << " Model: ";
     s.vWriteQuoted(model ? model->name.c_str() : "");
-    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner << "\n";
+    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner;
+    if (b->iTransformType == TRANSFORMTYPE_ASTEROID)
+        s << " Rock: " << static_cast<int32_t>(dynamic_cast<const cssAsteroid*>(b) ? 1 : 0);
+    s << "\n";
 }
 
 // A body from its head and record; null (with a message) when it does not load.
-cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i) {
+cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i, int32_t version) {
     int32_t kind = 0, type = -1, owner = -1;
     char name[256] = "";
     // Each value of the head is checked where it stands, so that a refusal names it.
@@ -142,8 +147,14 @@ cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, 
     if (!s.bFailed() && (owner < -1 || owner >= kMaxOwners))
         s.vFail("the owner %d is out of range (-1 to %d)", owner, kMaxOwners - 1);
     if (s.bFailed()) return refuse("Owner");
+    int32_t rock = 0;
+    if (kind == TRANSFORMTYPE_ASTEROID && version >= 3) {
+        s >> rock;
+        if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
+        if (s.bFailed()) return refuse("Rock");
+    }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = pBuild(kind, model, unitType, owner);
+    cssBodyTransform* b = pBuild(kind, model, unitType, owner, rock != 0);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);
@@ -325,7 +336,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     std::vector<cssBodyTransform*> bodies;
     for (int32_t i = 0; i < count; ++i) {
-        cssBodyTransform* b = pReadBody(s, catalogue, i);
+        cssBodyTransform* b = pReadBody(s, catalogue, i, version);
         if (!b) return false;
         bodies.push_back(b);
     }
@@ -361,7 +372,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             for (int32_t k = 0; k < n; ++k) {
                 int32_t stamp = 0;
                 s >> stamp;
-                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k);
+                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k, version);
                 if (!b) return false;
                 bodies.push_back(b);
                 pooled.push_back({b, server, stamp});

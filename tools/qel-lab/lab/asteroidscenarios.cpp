@@ -57,6 +57,8 @@ public:
     AsteroidBoxScenario() {
         vResetBodyClassCounters();
         cssBody::iBodyIdCounter = 0;
+        // A new world's fields count from 0 (the last run's are gone).
+        if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         cssAsteroid::vResetTrackState();
         planetModel.name = "marker";  // the harness's marker bodies
         planetModel.fRadius = 900.0f;
@@ -177,6 +179,8 @@ public:
     AsteroidTrackScenario() {
         vResetBodyClassCounters();
         cssBody::iBodyIdCounter = 0;
+        // A new world's fields count from 0 (the last run's are gone).
+        if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
         planetModel.name = "marker";  // the harness's marker bodies
         planetModel.fRadius = 1500.0f;
         cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 1500.0f, D3DVECTOR(0, 0, 0));
