@@ -121,6 +121,10 @@ for case in sorted(results('hum_bench'), key=lambda n: int(n.split('/')[-1])):
     t = ms('hum_bench', case)
     report(f'hum_bench: {case.split("/")[-1]} sounds, one step', short(t))
 
+for case, what in (('BM_BoxField', 'a box field'), ('BM_TrackField', 'a field on orbital tracks')):
+    t = ms('bench_asteroids', case)
+    at_most(f'bench_asteroids: 2,000 asteroids of {what}', t, f'{t:.1f} ms', 1000.0, '< 1 s')
+
 for case, what in (('BM_Tick8x250', '8 x 250 ships ticking'),
                    ('BM_Fight8x250', '8 x 250 fighting (attack command)'),
                    ('BM_Tick8x250Fighting', '8 x 250 fighting (scripted gunners)')):

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/bodyeffects.h"
@@ -193,6 +194,10 @@ cssTransformAI* BodyQueueServices::prUpdatingFormation(cssTransformAI& object) {
 bool BodyQueueServices::bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) {
     const auto* body = dynamic_cast<const cssBodyTransform*>(&formation);
     return body && body->bIsFirstMember(member);
+}
+
+void BodyQueueServices::vResetAsteroidState(cssTransformAI& object) {
+    if (auto* rock = dynamic_cast<cssAsteroid*>(&object)) rock->vForgetOrbitCommand();
 }
 
 BodyQueueServices& Bodies_QueueServices() {

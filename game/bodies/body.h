@@ -489,6 +489,8 @@ public:
     bool bArmSourceMarking(cssTransformAI& object) override;
     cssTransformAI* prUpdatingFormation(cssTransformAI& object) override;
     bool bIsFirstMember(const cssTransformAI& formation, const cssTransformAI* member) override;
+    // An asteroid looks its orbit command up again.
+    void vResetAsteroidState(cssTransformAI& object) override;
 };
 // Installs the bodies' side of the mission queue (tests use
 // qel::Installed<QueueBodyServices>::Scope with Bodies_QueueServices()).

@@ -11,7 +11,7 @@
 
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
-#include "game/shell/config/orbit_params.h"
+#include "game/bodies/orbitparams.h"
 #include "platform/math/d3dtypes.h"
 
 class cssBodyTransform;

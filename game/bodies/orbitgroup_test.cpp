@@ -50,7 +50,7 @@ protected:
         // floats carry a quarter.
         OrbitParams& p = *g.Params;
         auto* words = reinterpret_cast<uint32_t*>(&p);
-        const size_t used = offsetof(OrbitParams, reserved) / sizeof(uint32_t);
+        const size_t used = sizeof(OrbitParams) / sizeof(uint32_t);  // every field four bytes
         for (size_t i = 0; i < used; ++i) {
             float f = static_cast<float>(i) + 0.25f;
             int32_t n = static_cast<int32_t>(i) + 3;

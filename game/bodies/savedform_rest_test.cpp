@@ -204,7 +204,7 @@ TEST_F(BodySavedFormRest, TheFormationGroupAndOrderRecordsWriteTheBytesSavedGame
         // Its shield is bound again by the member list: pinned only.
         {"formation dynamic stats", 10975558546381226090ull, 5410544722592489498ull,
          [](BodySavedFormRest& t) { return DynamicStats(t.pFormation(0, 3, 0, true)); }, nullptr, nullptr},
-        {"asteroid group", 13413299510932247755ull, 14228932456773869975ull,
+        {"asteroid group", 2439535876198910890ull, 2954436070603673872ull,
          [](BodySavedFormRest& t) { return Group(t.pGroup(17, 2)); }, nullptr,
          [](BodySavedFormRest& t) { return Group(t.pGroup(3, 0)); }},
         {"custom formation row", 824739977862767841ull, 3038677710856690860ull,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/bodies.h"
 #include "game/bodies/blaster.h"
@@ -250,6 +251,7 @@ void vResetBodyClassCounters() {
     cssSatellite::iSatelliteCounter = 0;
     cssNavPoint::iNavPointCounter = 0;
     cssCharacter::iCharacterCounter = 0;
+    cssAsteroid::iAsteroidCounter = 0;
 }
 
 void vCreateBodyServers() {

@@ -7,6 +7,7 @@
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_players.h"
+#include "tools/qeldatagen/gen_world.h"
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ bool GenModelArchive(const std::string& dataRoot) {
     all.insert(all.end(), CarrierSampleModels().begin(), CarrierSampleModels().end());
     all.insert(all.end(), PlayerRosterModels().begin(), PlayerRosterModels().end());
     all.insert(all.end(), EffectSampleModels().begin(), EffectSampleModels().end());
+    const std::vector<podw::SampleModel> rocks = AsteroidRowSampleModels();
+    all.insert(all.end(), rocks.begin(), rocks.end());
     for (const podw::SampleModel& m : all) {
         podw::Model model;
         std::string error;

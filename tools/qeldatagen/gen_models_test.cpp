@@ -1,4 +1,5 @@
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_world.h"
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_players.h"
@@ -24,7 +25,7 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
     ASSERT_TRUE(GenModelArchive(root.string()));
     BigFileArchive* archive = BigFile_Open((root / "models" / "pod.res").c_str());
     ASSERT_NE(archive, nullptr);
-    for (const char* name : {"lfgt01.pod", "ELFGT01.POD", "sprt01.pod", "esprt01.pod", "ast1.pod", "ast4.pod",
+    for (const char* name : {"lfgt01.pod", "ELFGT01.POD", "sprt01.pod", "esprt01.pod", "ast1.pod", "ast4.pod", "AST00.pod", "ast72.pod",
                              "plan1.pod", "sun.pod", "dummy.pod", "mine1.pod", "frtr01.pod", "ERBAS01.POD", "LFGT01.BMP", "framnum.bmp", "DAM03_32B.BMP", "ring1.bmp",
                              "FX_BURS3.BMP", "STAR0.BMP", "NEBULA.BMP", "LTNG.BMP"}) {
         unsigned char* data = nullptr;
@@ -37,7 +38,7 @@ TEST(GenModels, ArchiveHoldsEveryModelAndTexture) {
     EXPECT_EQ(archive->members.size(),
               podw::SampleModels().size() + podw::SampleTextures().size() + podw::SampleGeneratedTextures().size() +
                   CarrierSampleModels().size() + CarrierSampleTextures().size() + PlayerRosterModels().size() +
-                  EffectSampleModels().size());
+                  EffectSampleModels().size() + AsteroidRowSampleModels().size());
     BigFile_Close(archive);
     stdfs::remove_all(root);
 }

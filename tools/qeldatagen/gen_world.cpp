@@ -1,7 +1,9 @@
 #include "tools/qeldatagen/gen_world.h"
 
+#include "game/bodies/asteroid.h"
 #include "game/models/object.h"
 #include "game/scene/material.h"
+#include "platform/base/strings.h"
 #include "platform/fs/fs.h"
 #include "tools/qeldatagen/roster_check.h"
 
@@ -9,8 +11,9 @@
 
 namespace {
 
-constexpr int kSampleAsteroids = 73;
 const char* const kAsteroidShapes[] = {"ast1.pod", "ast2.pod", "ast3.pod", "ast4.pod"};
+
+std::string AsteroidRowFile(int row) { return AsteroidRowModelName(row) + ".pod"; }
 
 WorldClassEntry Entry(const char* model, float x, float y, float z, const char* texture = "") {
     WorldClassEntry e;
@@ -26,6 +29,16 @@ std::string WorldFile(const std::string& dataRoot) {
 
 }  // namespace
 
+std::vector<podw::SampleModel> AsteroidRowSampleModels() {
+    std::vector<podw::SampleModel> out;
+    for (int row = 0; row < kAsteroidModelRows; ++row) {
+        const char* shape = kAsteroidShapes[iAsteroidRock(row) - 1];
+        for (const podw::SampleModel& m : podw::SampleModels())
+            if (m.file == shape) out.push_back({AsteroidRowFile(row), m.description});
+    }
+    return out;
+}
+
 WorldDefinition SampleWorldDefinition() {
     WorldDefinition def;
     // The materials as the catalogue defines them.
@@ -40,9 +53,9 @@ WorldDefinition SampleWorldDefinition() {
     // The sample set has no moon model of its own: small planets stand in.
     for (float scale : {0.25f, 0.2f, 0.15f})
         def.aClasses[WORLD_MOON].push_back(Entry("plan1.pod", scale, scale, scale));
-    for (int i = 0; i < kSampleAsteroids; ++i) {
+    for (int i = 0; i < kAsteroidModelRows; ++i) {
         const float size = 0.5f + 0.25f * float(i / 4 % 8);
-        def.aClasses[WORLD_ASTEROID].push_back(Entry(kAsteroidShapes[i % 4], size, size, size));
+        def.aClasses[WORLD_ASTEROID].push_back(Entry(AsteroidRowFile(i).c_str(), size, size, size));
     }
     def.aClasses[WORLD_MIST].push_back(Entry("GENERATED", 1, 1, 1, "ring1.bmp"));
     // Planet surfaces 0-8, the cloud layers 9 and 10.
@@ -98,6 +111,17 @@ bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>
         return false;
     }
     const size_t before = problems.size();
+    // The asteroid rows the asteroids address by number and by name.
+    const std::vector<WorldClassEntry>& rows = def.aClasses[WORLD_ASTEROID];
+    if (rows.size() != static_cast<size_t>(kAsteroidModelRows))
+        problems.push_back("world.ini: " + std::to_string(rows.size()) + " asteroid rows, not " +
+                           std::to_string(kAsteroidModelRows));
+    for (size_t row = 0; row < rows.size() && row < static_cast<size_t>(kAsteroidModelRows); ++row)
+        if (qel::stricmp(rows[row].sModel.c_str(), AsteroidRowFile(static_cast<int>(row)).c_str()) != 0)
+            problems.push_back("world.ini: asteroid row " + std::to_string(row) + " is " + rows[row].sModel + ", not " +
+                               AsteroidRowFile(static_cast<int>(row)));
+    if (def.aClasses[WORLD_SUN].empty()) problems.push_back("world.ini: no sun");
+    if (def.aClasses[WORLD_PLANET].empty()) problems.push_back("world.ini: no planet");
     std::set<std::string> models;
     for (const std::vector<WorldClassEntry>& section : def.aClasses)
         for (const WorldClassEntry& e : section)

@@ -5,10 +5,16 @@
 #pragma once
 
 #include "game/world/worlddefinition.h"
+#include "tools/qel-pod/samples.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The models of the asteroid rows: one file per row, named as the asteroids
+// know the row (AsteroidRowModelName), each the sample rock of the row's
+// rock number.
+std::vector<podw::SampleModel> AsteroidRowSampleModels();
 
 // The sample definition. The materials carry the catalogue's own colours;
 // every model and texture it names is in the sample model archive. The
@@ -23,5 +29,7 @@ bool GenWorldDefinition(const std::string& dataRoot);
 
 // Loads every model the written file names from the data folder's model
 // archive as the game would; each one missing or empty is added to
-// `problems`. True when there is none.
+// `problems`, and so is an asteroid table whose rows are not the 73 the
+// asteroids know by name, or a table without a sun or a planet. True when
+// there is none.
 bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,43 @@ TEST_F(GenWorld, TheSelfCheckLoadsEveryNamedModelAndNamesAMissingOne) {
     std::string all;
     for (const std::string& p : problems) all += p + "\n";
     EXPECT_NE(all.find("world.ini: nosuch01.pod: the model is missing"), std::string::npos) << all;
+}
+
+// Asteroids address their models by row and name: the sample rows name a
+// file of their own each, and a table whose rows are out of place, or that
+// lacks its sun, fails the self-check.
+TEST_F(GenWorld, TheSelfCheckHoldsTheAsteroidRowsToTheirNames) {
+    const WorldDefinition def = SampleWorldDefinition();
+    ASSERT_EQ(def.aClasses[WORLD_ASTEROID].size(), 73u);
+    EXPECT_EQ(def.aClasses[WORLD_ASTEROID][0].sModel, "AST00.pod");
+    EXPECT_EQ(def.aClasses[WORLD_ASTEROID][22].sModel, "AST22.pod");
+    EXPECT_EQ(AsteroidRowSampleModels().size(), 73u);
+    stdfs::create_directories(root / "models");
+    stdfs::create_directories(root / "modelsfx");
+    ASSERT_TRUE(GenModelArchive(root.string()));
+    ASSERT_TRUE(GenSfxFiles(root.string()));
+    struct Case {
+        const char* what;
+        void (*breakIt)(WorldDefinition&);
+        const char* expected;
+    } cases[] = {
+        {"swapped rows", [](WorldDefinition& d) { std::swap(d.aClasses[WORLD_ASTEROID][4], d.aClasses[WORLD_ASTEROID][5]); },
+         "asteroid row 4 is AST05.pod, not AST04.pod"},
+        {"a row short", [](WorldDefinition& d) { d.aClasses[WORLD_ASTEROID].pop_back(); }, "72 asteroid rows, not 73"},
+        {"no sun", [](WorldDefinition& d) { d.aClasses[WORLD_SUN].clear(); }, "world.ini: no sun"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorldDefinition broken = SampleWorldDefinition();
+        c.breakIt(broken);
+        std::string error;
+        ASSERT_TRUE(WorldDef_bWriteFile((root / "races" / "world.ini").c_str(), broken, error)) << error;
+        std::vector<std::string> problems;
+        EXPECT_FALSE(bCheckWorldDefinition(root.string(), problems, nullptr));
+        std::string all;
+        for (const std::string& p : problems) all += p + "\n";
+        EXPECT_NE(all.find(c.expected), std::string::npos) << all;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // below walk it.
 #pragma once
 
-#include "game/shell/config/orbit_params.h"
+#include "game/shell/config/asteroid_field_settings.h"
 #include "game/foundation/qelerror.h"
 #include "platform/base/win32types.h"
 
@@ -387,14 +387,12 @@ struct BodiesSettings {
     // No key: master switch of the display-switch step of Settings::vApply.
     int flag_display_switches = 1;
     // The default asteroid field, filled by the "ast_" keys and "num_asteroid".
-    std::unique_ptr<OrbitParams> pDefaultAsteroidField = std::make_unique<OrbitParams>();
+    std::unique_ptr<AsteroidFieldSettings> pDefaultAsteroidField = std::make_unique<AsteroidFieldSettings>();
 
     BodiesSettings() = default;
     BodiesSettings(const BodiesSettings&) = delete;
     BodiesSettings& operator=(const BodiesSettings&) = delete;
-    ~BodiesSettings() {
-        if (pDefaultAsteroidField) pDefaultAsteroidField->vRelease();
-    }
+    ~BodiesSettings() = default;
 
     BOOL bRead(const char* file);
 };

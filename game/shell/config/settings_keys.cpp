@@ -19,7 +19,7 @@ namespace {
     }
 #define QEL_ORBIT(T, member)                                              \
     +[](void* p) -> void* {                                               \
-        OrbitParams* o = static_cast<BodiesSettings*>(p)->pDefaultAsteroidField.get(); \
+        AsteroidFieldSettings* o = static_cast<BodiesSettings*>(p)->pDefaultAsteroidField.get(); \
         if (o == nullptr) return nullptr;                                 \
         T* f = &o->member;                                                \
         return f;                                                         \

@@ -88,13 +88,11 @@ TEST_F(SettingsTest, WithoutAFileEveryDefaultApplies) {
     EXPECT_FLOAT_EQ(s->Bodies.formation_travel_acc_factor, 0.85f);
     EXPECT_FLOAT_EQ(s->Bodies.LOD7, 5e-05f);
     EXPECT_NEAR(s->Bodies.avoid_any_limit_angle, 1.0f - std::cos(0.7853981f), 1e-6f);
-    const OrbitParams& field = *s->Bodies.pDefaultAsteroidField;
+    const AsteroidFieldSettings& field = *s->Bodies.pDefaultAsteroidField;
     EXPECT_EQ(field.num_asteroid, 200);
     EXPECT_FLOAT_EQ(field.ast_plane_span, 15.0f * 0.017453292f);
     EXPECT_FLOAT_EQ(field.ast_pecentage_with_resources, 0.1f);
     EXPECT_EQ(field.Resource_Max, 100000);
-    EXPECT_EQ(field.iCentreType, -1);  // the block's own defaults stay
-    EXPECT_EQ(field.iRandomize, 1);
     EXPECT_EQ(g_pGameOptions->iSupportUnits, 100);
     EXPECT_EQ(g_pGameOptions->fAIRes, 8000);
     EXPECT_EQ(g_pScenarioOptions->iMaxBaseSU, 30);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/character.h"
@@ -13,6 +14,7 @@
 #include "game/bodies/formation.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
@@ -28,7 +30,12 @@
 namespace {
 
 // 2: the world body list's order follows the carriers' formations.
-constexpr int32_t kSavedWorldVersion = 2;
+// 3: the asteroid fields (orbit groups) come before the bodies, and the head
+// of a body of the asteroids' kind says whether it is a rock of its own
+// class (" Rock: 1") or a plain body of that kind (0).
+constexpr int32_t kSavedWorldVersion = 3;
+// What a saved world may hold of asteroid fields.
+constexpr int32_t kMaxOrbitGroups = 1 << 16;
 constexpr int32_t kMaxBodies = 1 << 20;
 // Owners are player indices 0..7, or -1 for none.
 constexpr int32_t kMaxOwners = 8;
@@ -50,7 +57,9 @@ const cssBodyModel* pFindModel(const SavedWorldCatalogue& c, const char* name) {
 }
 
 // The body of a head, built by its class's constructor.
-cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner) {
+cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock) {
+    if (kind == TRANSFORMTYPE_ASTEROID && rock)
+        return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     switch (kind) {
         case TRANSFORMTYPE_SHIP:
             return new cssShip(model, type, owner, 0);
@@ -106,11 +115,14 @@ void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBod
     const cssBodyModel* model = pBodyModel(b);
     s << " Kind: " << b->iTransformType << " Model: ";
     s.vWriteQuoted(model ? model->name.c_str() : "");
-    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner << "\n";
+    s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner;
+    if (b->iTransformType == TRANSFORMTYPE_ASTEROID)
+        s << " Rock: " << static_cast<int32_t>(dynamic_cast<const cssAsteroid*>(b) ? 1 : 0);
+    s << "\n";
 }
 
 // A body from its head and record; null (with a message) when it does not load.
-cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i) {
+cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, int32_t i, int32_t version) {
     int32_t kind = 0, type = -1, owner = -1;
     char name[256] = "";
     // Each value of the head is checked where it stands, so that a refusal names it.
@@ -135,8 +147,14 @@ cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, 
     if (!s.bFailed() && (owner < -1 || owner >= kMaxOwners))
         s.vFail("the owner %d is out of range (-1 to %d)", owner, kMaxOwners - 1);
     if (s.bFailed()) return refuse("Owner");
+    int32_t rock = 0;
+    if (kind == TRANSFORMTYPE_ASTEROID && version >= 3) {
+        s >> rock;
+        if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
+        if (s.bFailed()) return refuse("Rock");
+    }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = pBuild(kind, model, unitType, owner);
+    cssBodyTransform* b = pBuild(kind, model, unitType, owner, rock != 0);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);
@@ -183,6 +201,37 @@ std::vector<cssBodyTransform*> SavedBodiesInPlay() {
     return bodies;
 }
 
+// The asteroid fields of a saved world, each into a new group of the list;
+// a field saved without its parameter block is dropped.
+bool bLoadOrbitGroups(cssStream& s, std::vector<OrbitGroup*>& out) {
+    int32_t n = -1;
+    s >> n;
+    if (s.bFailed() || n < 0 || n > kMaxOrbitGroups) {
+        WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad count of asteroid fields %d", n);
+        if (!s.bFailed()) s.vFail("the count of asteroid fields %d is out of range (0 to %d)", n, kMaxOrbitGroups);
+        s.vNoteFailure("OrbitGroups");
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t counter = OrbitGroup::s_iCounter;
+        auto* g = new OrbitGroup();
+        if (!g->bLoad(s)) {
+            delete g;
+            OrbitGroup::s_iCounter = counter;
+            if (!s.bFailed()) s.vFail("asteroid field %d was refused", i);
+            s.vNoteFailure("asteroid field %d", i);
+            return false;
+        }
+        if (!g->Params) {
+            g->vClear();
+            delete g;
+            continue;
+        }
+        out.push_back(g);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<cssBodyTransform*> SavedWorldBodies(bool pools) {
@@ -199,6 +248,11 @@ bool bSaveWorldTo(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools
     const std::vector<cssBodyTransform*> bodies = SavedWorldBodies(pools);
     const size_t inPlay = SavedBodiesInPlay().size();
     s << kSavedWorldVersion << "\n";
+    // The asteroid fields, oldest first (each read joins the head of the
+    // list again), before the asteroids that join them.
+    const std::vector<OrbitGroup*>& groups = OrbitGroup::List();
+    s << " OrbitGroups: " << static_cast<int32_t>(groups.size()) << "\n";
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it) (*it)->vDump(s);
     s << " Bodies: " << static_cast<int32_t>(inPlay) << "\n";
     for (size_t i = 0; i < inPlay; ++i) {
         vWriteHead(s, catalogue, bodies[i]);
@@ -271,6 +325,8 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     int32_t version = 0, count = 0;
     s >> version;
     bCheckSaveVersion(version, kSavedWorldVersion);
+    std::vector<OrbitGroup*> groups;
+    if (version >= 3 && !bLoadOrbitGroups(s, groups)) return false;
     s >> count;
     if (s.bFailed() || count < 0 || count > kMaxBodies) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: bad body count %d", count);
@@ -280,7 +336,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     std::vector<cssBodyTransform*> bodies;
     for (int32_t i = 0; i < count; ++i) {
-        cssBodyTransform* b = pReadBody(s, catalogue, i);
+        cssBodyTransform* b = pReadBody(s, catalogue, i, version);
         if (!b) return false;
         bodies.push_back(b);
     }
@@ -316,7 +372,7 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
             for (int32_t k = 0; k < n; ++k) {
                 int32_t stamp = 0;
                 s >> stamp;
-                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k);
+                cssBodyTransform* b = s.bFailed() ? nullptr : pReadBody(s, catalogue, count + k, version);
                 if (!b) return false;
                 bodies.push_back(b);
                 pooled.push_back({b, server, stamp});
@@ -328,6 +384,10 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
         bodies[i]->vLoadReferences(s);
         if (s.bFailed()) s.vNoteFailure("the references of body %zu", i);
     }
+    // The fields' centres and mist rings, now that every body exists.
+    for (OrbitGroup* g : groups)
+        if (std::find(OrbitGroup::List().begin(), OrbitGroup::List().end(), g) != OrbitGroup::List().end())
+            g->vResolveReferences();
     for (size_t i = 0; i < bodies.size() && !s.bFailed(); ++i) {
         bodies[i]->vLoadDynStats(s);
         if (s.bFailed()) s.vNoteFailure("the dynamic stats of body %zu", i);

@@ -21,6 +21,7 @@
 
 #include "game/behaviour/colocate.h"
 #include "game/behaviour/itemservers.h"
+#include "game/bodies/asteroid.h"
 #include "game/bodies/beam.h"
 #include "game/bodies/testing/effectmodels.h"
 #include "game/bodies/weapons.h"
@@ -31,6 +32,7 @@
 #include "game/bodies/bodyhash.h"
 #include "game/bodies/effectbodies.h"
 #include "game/bodies/missile.h"
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
@@ -406,7 +408,9 @@ std::vector<WorldCounters> Counters() {
             {&cssBlaster::iBlasterCounter, " iBlasterCounter: "},
             {&cssMissile::iMissileCounter, " iMissileCounter: "},
             {&cssFormation::iFormationCounter, " iFormationCounter: "},
-            {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "}};
+            {&cssNavPoint::iNavPointCounter, " iNavPointCounter: "},
+            {&cssAsteroid::iAsteroidCounter, " iAsteroidCounter: "},
+            {&OrbitGroup::s_iCounter, " iOrbitGroupCounter: "}};
 }
 // 2: each player's support units follow its units.
 // 3: a world that runs triggers ends with their part (labtriggers.h); a

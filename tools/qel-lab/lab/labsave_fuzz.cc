@@ -1,7 +1,8 @@
 // Fuzz target for the lab's loader of saved worlds: a saved run takes the
 // world a continuous run left in a file, and whatever the file holds, the
 // load must give a world or a refusal that names what was wrong and where.
-// The first byte chooses the form (bit 0) and the scenario (bit 5: the sky's
+// The first byte chooses the form (bit 0) and the scenario (bit 6: the ring
+// of asteroids on their orbital tracks, its field and rock records; else bit 5: the sky's
 // star fields, dust and mist; else bit 4: the commando boarding a ship, its
 // state machines and animation control; else bit 3: the energy sphere
 // growing among ships; else bit 2: the round trip into the mini scenario,
@@ -19,6 +20,7 @@
 
 namespace {
 const LabScenarioInfo& Scenario(uint8_t selector) {
+    if (selector & 64) return *pFindLabScenario("asteroid-track");
     if (selector & 32) return *pFindLabScenario("sky");
     if (selector & 16) return *pFindLabScenario("commando");
     if (selector & 8) return *pFindLabScenario("energy-sphere");
@@ -50,12 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // The seeds: each scenario saved at its start and a few ticks in, in both
 // forms; the mini scenario also while m2 runs and after the return, the
 // energy sphere also while it damages and after it ended, the commando
-// while it cuts and after it took the ship, the sky as it drifts.
+// while it cuts and after it took the ship, the sky as it drifts, the ring
+// of asteroids as it turns.
 void qelFuzzSeeds(std::vector<std::vector<uint8_t>>& seeds) {
     for (const uint8_t selector : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{5}, uint8_t{8},
-                                   uint8_t{9}, uint8_t{16}, uint8_t{17}, uint8_t{32}, uint8_t{33}})
+                                   uint8_t{9}, uint8_t{16}, uint8_t{17}, uint8_t{32}, uint8_t{33}, uint8_t{64},
+                                   uint8_t{65}})
         for (int ticks : {0, 5, 40, 100, 150}) {
-            if (ticks > 40 && !(selector & 60)) continue;
+            if (ticks > 40 && !(selector & 124)) continue;
             LabSession session;
             std::unique_ptr<LabScenario> sc = Scenario(selector).Make();
             for (int t = 0; t < ticks; ++t) {

@@ -23,6 +23,7 @@
 #include "tools/qel-lab/lab/formationscenarios.h"
 #include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/groupattackscenario.h"
+#include "tools/qel-lab/lab/asteroidscenarios.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
@@ -358,6 +359,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "three star fields nest at their fog factors, the newest flashing, over two dust layers; the mist follows "
          "its field's drifting centre",
          402, &LabMakeSky},
+        {"asteroid-box",
+         "200 rocks of a box field about a planet find free places: none ever overlaps another body or leaves the "
+         "box's ellipsoid",
+         402, &LabMakeAsteroidBox},
+        {"asteroid-track",
+         "a ring of 150 rocks on orbital tracks about a planet, made twice from one random state, takes the same "
+         "places and keeps its orbits",
+         402, &LabMakeAsteroidTrack},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",

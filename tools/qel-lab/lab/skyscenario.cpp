@@ -111,7 +111,6 @@ public:
         for (const auto& f : fields) s << " " << Lab_iBodyIndex(f.get());
         for (const auto& d : dusts) s << " " << Lab_iBodyIndex(d.get());
         s << " " << Lab_iBodyIndex(mist.get()) << "\n";
-        pGroup->vDump(s);
         for (float f : afFactors) s << " afFactor: " << f;
         s << " fMistOff: " << fMistOff << " bMistEnded: " << bMistEnded << "\n";
         return !s.bWriteFailed();
@@ -127,9 +126,9 @@ public:
         for (size_t k = 1; k <= 3; ++k) fields.emplace_back(list[k]);
         for (size_t k = 4; k <= 5; ++k) dusts.emplace_back(list[k]);
         mist.vSet(list[6]);
-        pGroup = OrbitGroup_pLoad(s);
-        if (!pGroup) return false;
-        pGroup->vResolveReferences();
+        // The saved world brought the field back.
+        if (OrbitGroup::List().size() != 1) return false;
+        pGroup = OrbitGroup::List().front();
         for (float& f : afFactors) s >> f;
         s >> fMistOff >> bMistEnded;
         if (s.bFailed()) return false;

@@ -1,13 +1,13 @@
-// The parameter block of one asteroid orbit group. The settings record owns one
-// block as the default asteroid field and fills it from the "ast_" keys of the
-// "Bodies" section. The bodies subsystem owns the meaning of the fields it alone
-// uses (the tail below); this header carries the part the settings need and
-// keeps the block at its 448 bytes.
+// The default asteroid field of the settings: the "ast_" keys of the
+// "Bodies" section and "num_asteroid". A field of the world has its own
+// parameter block (the bodies' OrbitParams), made from this one; the
+// settings keep only what their keys fill, in a block of 448 bytes.
 #pragma once
 
 #include <cstdint>
 
-struct OrbitParams {
+// The values of a field that the keys fill (a field of the world holds them too).
+struct AsteroidFieldKeys {
     int num_asteroid = 0;
     float ast_pecentage_with_resources = 0.0f;
     float ast_plane_angleX = 0.0f;  // radians
@@ -76,37 +76,10 @@ struct OrbitParams {
     float ast_rot_z = 0.0f;
     int Resource_Min = 0;
     int Resource_Max = 0;
-
-    // Owned by the bodies subsystem: what the field's save record holds
-    // beyond the settings' part, and what its bodies read.
-    // Four vectors kept with the field (the first its shape factors).
-    float afVectors[4][3] = {{0.45f, 0.45f, 0.45f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-    // "% of extra 3" .. "% of extra 8", and the counts the settings' part
-    // lacks: one per debris type, then "# of extra 3" .. "# of extra 8".
-    float afPercentageExtra[6] = {};
-    int aiNumberDebris[5] = {};
-    int aiNumberExtra[6] = {};
-    // The orbit radius the field's next track starts at.
-    float fCurrentOrbit = 0.0f;
-    int iSpare = 0;
-    int iCollisionable = 1;
-    int iInteractive = 1;
-    // The field laid along a string from its start to its end.
-    int iStringMode = 0;
-    float afStringEnd[3] = {0.0f, 0.0f, 0.0f};
-    float afStringStart[3] = {0.0f, 0.0f, 0.0f};
-    int iSmoothRandom = 1;
-    int iRandomize = 1;
-    // The body the field circles as a saved reference (type, id; -1: none),
-    // until it is found again.
-    int iCentreType = -1;
-    int iCentreId = -1;
-    // The factor of the collision damage its asteroids deal and take.
-    float fDamageFactor = 1.0f;
-    uint8_t reserved[448 - 65 * 4 - 45 * 4] = {};
-
-    // Releases what the block holds (nothing in this part of it).
-    void vRelease() {}
 };
 
-static_assert(sizeof(OrbitParams) == 448, "the asteroid-field block is 448 bytes");
+struct AsteroidFieldSettings : AsteroidFieldKeys {
+    uint8_t reserved[448 - sizeof(AsteroidFieldKeys)] = {};
+};
+
+static_assert(sizeof(AsteroidFieldSettings) == 448, "the asteroid-field block is 448 bytes");

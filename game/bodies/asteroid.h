@@ -1,0 +1,99 @@
+// Asteroids (kind 18): rocks of an asteroid field (an orbit group) that float
+// in a box or along a string, or circle a planet, moon or sun on orbital
+// tracks. What an asteroid is follows from its model's row in the world's
+// table of asteroid models: a plain rock, a rock with an artifact, a rock
+// rich in resources (also the ruin of a base), a rock with a mining facility
+// or with a base of level 1 to 4; the last two belong to a player.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/bodies/body.h"
+
+class OrbitGroup;
+struct OrbitParams;
+class cssCommand;
+
+// The rows of the world's asteroid model table: row -> model (null for an
+// empty row). The world fills it when it loads its scenery classes; tests
+// fill it with their own models.
+std::vector<const cssBodyModel*>& AsteroidModelRows();
+constexpr int kAsteroidModelRows = 73;
+// The model name the sample data gives a row ("AST00" .. "AST72").
+std::string AsteroidRowModelName(int row);
+// The rock (1 .. 4) of a row.
+inline int iAsteroidRock(int row) { return row % 4 + 1; }
+
+// The group code of a model (3 .. 10) and its place in that group's list of
+// rows; -1 for both when no list holds it.
+struct AsteroidModelGroup {
+    int iCode = -1;
+    int iPosition = -1;
+};
+AsteroidModelGroup FindModelGroup(const cssBodyModel* model);
+// The row of the table that holds the model (the first, by name without
+// regard to case); -1 for none.
+int iAsteroidModelRow(const cssBodyModel* model);
+
+class cssAsteroid : public cssBody {
+public:
+    enum AsteroidClass : int32_t { PLAIN = 0, ARTIFACT = 1, RESOURCES = 2, MINE = 3, BASE = 4 };
+
+    int32_t iClassSerial = 0;
+    int32_t iAsteroidClass = PLAIN;
+    int32_t iArtifactType = -1;
+    int32_t iArtifactIndex = -1;
+    // The orbit command that moves the asteroid, once looked up: none at
+    // all (a free asteroid moves by its own motion) or the command.
+    enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };
+    int32_t iOrbitLookup = ORBIT_NOT_LOOKED;
+    cssCommand* prOrbitCommand = nullptr;
+
+    // The field constructor: placed in the group's box (or along its
+    // string), or on the next place of its orbital tracks when the group
+    // circles a centre body. May destroy itself before it returns when the
+    // box has no free place left; it then never joins the group.
+    cssAsteroid(const cssBodyModel* model, cssUnitType* unitType, OrbitParams* params, OrbitGroup* group);
+    // The replacement constructor (loads, upgrades, the editor, scripts).
+    cssAsteroid(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR& position, const D3DVECTOR& angles,
+                const D3DVECTOR* scale, OrbitGroup* group);
+    ~cssAsteroid() override;
+
+    void vUpd(float dt, D3DMATRIX* frame) override;
+    void vUpdAliases(float dt) override;
+    // One step along the orbit command (the "fast_asteroids" road).
+    void vStepOrbit();
+    // The resources of the rock (its first frame entry; 0 without one).
+    float fResources() const;
+    void vSetResources(float r);
+
+    // Version 2, values only: the group id, artifact type and index, the
+    // class, the body record, then 1 and the resources, or 0.
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    void vHashState(BodyHash& h) const override;
+
+    // The cached orbit command is looked up again (its queue changed).
+    void vForgetOrbitCommand() {
+        iOrbitLookup = ORBIT_NOT_LOOKED;
+        prOrbitCommand = nullptr;
+    }
+
+    static int32_t iAsteroidCounter;
+    static std::vector<cssAsteroid*>& AsteroidList();
+    // The state of the orbital tracks the field constructor lays asteroids
+    // on; it starts afresh with every group.
+    static void vResetTrackState();
+
+private:
+    void vSetUp(bool field, const OrbitParams* params);
+    void vJoinGroup(OrbitGroup* group, const OrbitParams* params);
+    bool bPlaceInBox(const OrbitParams& p);
+    void vPlaceOnTrack(OrbitParams& p, OrbitGroup* group, cssBodyTransform* centre);
+    void vApplyScale(float s);
+    void vLookUpOrbitCommand();
+};

@@ -1,0 +1,12 @@
+// The scenarios of asteroid fields: a box field of 200 rocks about a planet
+// that never overlap and stay inside the box's ellipsoid (asteroid-box), and
+// a ring of rocks on orbital tracks about a planet that is made the same
+// when made twice (asteroid-track).
+#pragma once
+
+#include <memory>
+
+#include "tools/qel-lab/lab/lab.h"
+
+std::unique_ptr<LabScenario> LabMakeAsteroidBox();
+std::unique_ptr<LabScenario> LabMakeAsteroidTrack();
