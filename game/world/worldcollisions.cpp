@@ -207,6 +207,8 @@ void cssCollisionManager::vAddBody(cssBodyTransform* body) {
     e.usFlags = static_cast<uint16_t>(body->sDetailFlags);
     e.usLevel = body->usTestLevel;
     e.pGroup = body->iTransformType == TRANSFORMTYPE_SHIP && g_Settings.flag_user8 ? body->prGetParent(0, -1) : nullptr;
+    if (m_WantsCopy.size() <= static_cast<size_t>(iEntryCount)) m_WantsCopy.resize(static_cast<size_t>(iEntryCount) + 1);
+    m_WantsCopy[static_cast<size_t>(iEntryCount)] = body->pComputer ? 1 : 0;
     body->usStrongestKind = 0;
     body->fStrongestDist2 = 99999.0f;
     body->pContacts = nullptr;
@@ -318,11 +320,14 @@ void cssCollisionManager::vBoxTests(cssWorldTransform* A, cssWorldTransform* B, 
 void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B) {
     ++m_iPairsExamined;
     const int32_t a = static_cast<int32_t>(&A - m_Entries.data()), b = static_cast<int32_t>(&B - m_Entries.data());
-    ++m_NoteCount[static_cast<size_t>(a)];
-    ++m_NoteCount[static_cast<size_t>(b)];
     stcCollisionTest test;
     vClassify(A, B, test);
-    m_PairNotes.push_back(PairNote{a, b, test.fDist2});
+    const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
+    if (copyA | copyB) {
+        m_NoteCount[static_cast<size_t>(a)] += copyA;
+        m_NoteCount[static_cast<size_t>(b)] += copyB;
+        m_PairNotes.push_back(PairNote{a, b, test.fDist2});
+    }
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
     vWriteRecords(A.pBody, B.pBody, test);
@@ -371,8 +376,10 @@ stcProximityItem* cssCollisionManager::pTakeItems(size_t count) {
         m_iItemUsed = 0;
     }
     if (m_iItemBlock == m_ItemBlocks.size()) {
-        const size_t size = std::max(kBlock, count);
-        m_ItemBlocks.push_back(std::make_unique<stcProximityItem[]>(size));
+        // Room to grow into, so that a pass a little larger than the last
+        // does not make a block again.
+        const size_t size = std::max(kBlock, count + count / 2);
+        m_ItemBlocks.push_back(std::make_unique_for_overwrite<stcProximityItem[]>(size));
         m_ItemBlockSize.push_back(size);
         m_iItemUsed = 0;
     }
@@ -394,6 +401,7 @@ void cssCollisionManager::vMakeCopies() {
         cssWorldTransform* body = m_Entries[i].pBody;
         const int32_t count = at[i];
         at[i] = static_cast<int32_t>(start);
+        if (!m_WantsCopy[i]) continue;
         if (body->uPassRound == m_uRound) {
             // A body entered twice: its list mixes both entries' records, so
             // it keeps no copy.
@@ -414,8 +422,8 @@ void cssCollisionManager::vMakeCopies() {
     for (size_t k = m_PairNotes.size(); k-- > 0;) {
         const PairNote& note = m_PairNotes[k];
         const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
-        items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2};
-        items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2};
+        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2};
+        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2};
     }
 }
 

@@ -190,6 +190,9 @@ private:
     };
     std::vector<PairNote> m_PairNotes;
     std::vector<int32_t> m_NoteCount;
+    // Per entry: 1 when its body gets a copy (a body with a computer: the
+    // walks that run every tick are its own).
+    std::vector<uint8_t> m_WantsCopy;
     std::vector<const stcProximity*> m_TailBefore;
     // The copies' runs: blocks that are kept once made (a run never moves,
     // whatever later rounds need), handed out again from the first each round.

@@ -17,6 +17,7 @@
 #include "game/behaviour/steering.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/navpoint.h"
 #include "game/foundation/vecmath.h"
@@ -389,20 +390,25 @@ WalkedList ListByWalk(const cssBodyTransform* b) {
 // body's copy, and gives the list exactly whatever was added, emptied or
 // handed out again since.
 TEST_F(CollisionWorld, ProximityWalkGivesTheListInItsOrder) {
+    // Bodies with a computer keep copies; the last ship has none.
     std::vector<cssBody*> ships;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         ships.push_back(pBody(TRANSFORMTYPE_SHIP, 2, {static_cast<float>(3 * i), 0, static_cast<float>(i % 2)},
                               {static_cast<float>(i % 3) - 1.0f, 0, 0}));
+        if (i < 5) ships.back()->pComputer = std::make_unique<cssBodyComputer>();
+    }
     auto expectWalkIsList = [&](const char* step) {
         SCOPED_TRACE(step);
         for (const cssBody* b : ships) EXPECT_EQ(ListByWalk(b), ListByLinks(b));
     };
     vPass();
-    // After the pass every ship reads its records from its copy.
-    for (const cssBody* b : ships) {
-        ASSERT_EQ(b->pPassHead, b->pProximities);
-        EXPECT_EQ(b->iPassItems, 5);
+    // After the pass every ship with a computer reads its records from its
+    // copy.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(ships[i]->pPassHead, ships[i]->pProximities);
+        EXPECT_EQ(ships[i]->iPassItems, 5);
     }
+    EXPECT_EQ(ships[5]->pPassHead, nullptr);
     expectWalkIsList("the pass");
     // Pair tests between ticks put records ahead of the copy.
     manager.bTestPair(ships[0], ships[5], true);
@@ -537,6 +543,8 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
         const int kind = i % 97 == 3 ? TRANSFORMTYPE_SUN : kinds[random.iNext(7)];
         const float radius = kind == TRANSFORMTYPE_SUN ? 4000.0f : random.fNext(5.0f, 400.0f);
         bodies.push_back(pBody(kind, radius, at, speed, random.iNext(4), random.iNext(2)));
+        // Every other body keeps a copy of its list.
+        if (i % 2) bodies.back()->pComputer = std::make_unique<cssBodyComputer>();
         if (random.iNext(10) == 0) bodies.back()->IsCollidable = 0;
     }
     if (shape.farBody) bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, {3e16f, 0, 0}, {0, 0, 0}));
