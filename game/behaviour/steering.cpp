@@ -228,40 +228,52 @@ D3DVECTOR stcAvoidance::rAvoidNearBodies(cssTransformAI* body, const D3DVECTOR& 
     const float accelMax = body->fTranslationAccelMax;
     const float ownScale = accelMax > 0.0f ? Len(body->rTranslationAccel) / accelMax * 5.0f : 0.0f;
     D3DVECTOR sum = kZero;
-    for (const stcProximity* p = first; p; p = p->pNext) {
-        cssWorldTransform* other = p->prOther;
-        // The walk waits on memory, not arithmetic: ask for the next body early.
-        if (p->pNext && p->pNext->prOther) __builtin_prefetch(p->pNext->prOther);
-        if (!other) continue;
-        const int32_t kind = other->iTransformType;
-        if (kind == TRANSFORMTYPE_FORMATION && t.bCapitalPush && !bodyIsFormation) continue;
-        if (kind >= TRANSFORMTYPE_BLASTER && kind <= TRANSFORMTYPE_SCRIPT) continue;
-        if (kind <= TRANSFORMTYPE_PARTICLE_DEBRIS && other->fRadiusMax < 25.0f) continue;
-        if (other == ignored || kind >= TRANSFORMTYPE_BEAM || other->bDestroyed) continue;
-        const cssBodyTransform* ob = pAsBody(other);
-        if (target) {
-            bool isTarget = other == target;
-            if (!isTarget && ob && targetBody) {
-                const int32_t team = ob->iTeamId;
-                if (other == targetFormation && team != ownTeam) isTarget = true;
-                else if (targetFormation && pFormationOf(other) == targetFormation && team != ownTeam) isTarget = true;
+    // The walk waits on memory, not arithmetic: the list is read a batch at a
+    // time (the pass's records from the body's side-by-side copy) and the
+    // neighbours' kinds and radii asked for ahead.
+    constexpr int kBatch = 64;
+    stcProximityItem batch[kBatch];
+    ProximityWalk walk(*body);
+    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+        for (int k = 0; k < n; ++k)
+            if (cssWorldTransform* w = batch[k].prOther) {
+                __builtin_prefetch(&w->iTransformType);
+                __builtin_prefetch(&w->fRadiusMax);
             }
-            if (isTarget) {
-                if (kind == TRANSFORMTYPE_FORMATION || bZero(off)) continue;
-                sum += rAvoidTarget(body, goal, target);
-                continue;
+        for (int k = 0; k < n; ++k) {
+            const stcProximityItem* p = &batch[k];
+            cssWorldTransform* other = p->prOther;
+            if (!other) continue;
+            const int32_t kind = other->iTransformType;
+            if (kind == TRANSFORMTYPE_FORMATION && t.bCapitalPush && !bodyIsFormation) continue;
+            if (kind >= TRANSFORMTYPE_BLASTER && kind <= TRANSFORMTYPE_SCRIPT) continue;
+            if (kind <= TRANSFORMTYPE_PARTICLE_DEBRIS && other->fRadiusMax < 25.0f) continue;
+            if (other == ignored || kind >= TRANSFORMTYPE_BEAM || other->bDestroyed) continue;
+            const cssBodyTransform* ob = pAsBody(other);
+            if (target) {
+                bool isTarget = other == target;
+                if (!isTarget && ob && targetBody) {
+                    const int32_t team = ob->iTeamId;
+                    if (other == targetFormation && team != ownTeam) isTarget = true;
+                    else if (targetFormation && pFormationOf(other) == targetFormation && team != ownTeam) isTarget = true;
+                }
+                if (isTarget) {
+                    if (kind == TRANSFORMTYPE_FORMATION || bZero(off)) continue;
+                    sum += rAvoidTarget(body, goal, target);
+                    continue;
+                }
             }
+            const float rs = body->fRadiusMax + other->fRadiusMax;
+            const float rr = rs * rs;
+            const float q = p->fDist2;
+            if (q > rr && q >= rr + dist2) continue;
+            if (bSkipByFormation(body, other)) continue;
+            if (probe && ob && ob->iTeamId != ownTeam) continue;
+            D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
+            if (bZero(term)) continue;
+            if (!t.bUserDefined2 && pFormationOf(other) == ownFormation) term = term * ownScale;
+            sum += term;
         }
-        const float rs = body->fRadiusMax + other->fRadiusMax;
-        const float rr = rs * rs;
-        const float q = p->fDist2;
-        if (q > rr && q >= rr + dist2) continue;
-        if (bSkipByFormation(body, other)) continue;
-        if (probe && ob && ob->iTeamId != ownTeam) continue;
-        D3DVECTOR term = rAvoidObstacle(body, other, d, dist, dir);
-        if (bZero(term)) continue;
-        if (!t.bUserDefined2 && pFormationOf(other) == ownFormation) term = term * ownScale;
-        sum += term;
     }
     return sum;
 }

@@ -248,14 +248,14 @@ namespace {
 // The neighbour of a proximity entry as a body, or null. Every kind from the
 // body transform's on is a body transform: the kind tells it without a type
 // test (the check walks every neighbour of every ship, every tick).
-cssBodyTransform* pProximityBody(const stcProximity& p) {
-    cssWorldTransform* w = p.prOther;
+cssBodyTransform* pProximityBody(cssWorldTransform* w) {
     return w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
 }
+cssBodyTransform* pProximityBody(const stcProximity& p) { return pProximityBody(p.prOther); }
 
 // Asks for the fields of the neighbour's body that the check reads first.
-void vPrefetchNeighbour(const stcProximity& p) {
-    const cssBodyTransform* f = pProximityBody(p);
+void vPrefetchNeighbour(cssWorldTransform* w) {
+    const cssBodyTransform* f = pProximityBody(w);
     if (!f) return;
     __builtin_prefetch(f);
     __builtin_prefetch(&f->iTeamId);
@@ -296,23 +296,24 @@ cssBodyTransform* cssBodyComputer::prCheckProximityForAI(cssBodyTransform* x) {
     const bool fromAnchor = anchored && !bIsNullVector(prOrgDocPosition) && fAIRange > 0.0f;
     cssBodyTransform* best = nullptr;
     float bestValue = -1000000.0f;
-    // The neighbours are gathered a batch at a time and their bodies fetched
-    // ahead of the tests, so that the walk does not wait on each body in
-    // turn; the tests run in the list's order as before.
-    constexpr int kBatch = 32, kAhead = 6;
-    stcProximity* batch[kBatch];
-    for (stcProximity* next = x->pProximities; next;) {
-        int n = 0;
-        for (; next && n < kBatch; next = next->pNext) {
-            batch[n++] = next;
-            if (const cssWorldTransform* w = next->prOther) __builtin_prefetch(&w->iTransformType);
-        }
+    // The neighbours are gathered a batch at a time (from the body's copy of
+    // its list, which lies side by side) and their bodies fetched ahead of
+    // the tests; the tests run in the list's order.
+    constexpr int kBatch = 64, kAhead = 8;
+    stcProximityItem batch[kBatch];
+    ProximityWalk walk(*x);
+    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+        // Two steps ahead: first the neighbour's kind, which tells whether it
+        // is a body, then the body's fields.
+        for (int k = 0; k < n; ++k)
+            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
+        for (int k = 0; k < n && k < kAhead; ++k) vPrefetchNeighbour(batch[k].prOther);
         for (int k = 0; k < n; ++k) {
-            if (k + kAhead < n) vPrefetchNeighbour(*batch[k + kAhead]);
-            stcProximity* p = batch[k];
+            if (k + kAhead < n) vPrefetchNeighbour(batch[k + kAhead].prOther);
+            const stcProximityItem& p = batch[k];
             // The record's own distance first: every test before it only reads.
-            if (fAIRange > 0.0f && p->fDist2 > fAIRange * fAIRange) continue;
-            cssBodyTransform* f = pProximityBody(*p);
+            if (fAIRange > 0.0f && p.fDist2 > fAIRange * fAIRange) continue;
+            cssBodyTransform* f = pProximityBody(p.prOther);
             if (!f || f->bDestroyed || (f->iOwner < 0 && f->iTeamId < 0) || f->iTeamId == x->iTeamId) continue;
             if (f->pComputer && f->pComputer->iCapture == 1) continue;
             if (iDetection(f, x->iTeamId) != 3) continue;

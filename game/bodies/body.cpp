@@ -670,16 +670,24 @@ void cssBody::vUpdCombatSpeed() {
     // A threat: the first armed body of another side within 10000 units,
     // unless this ship is ramming or joining a formation.
     if (!prFindMission(MISSION_RAM) && !prFindMission(MISSION_KAMIKAZE) && !prFindMission(MISSION_JOINFORMATION)) {
-        for (const stcProximity* p = pProximities; p; p = p->pNext) {
-            if (p->fDist2 > 1e8f) continue;
-            // Every kind from the body transform's on is a body transform: the
-            // kind tells it without a type test (this runs for every
-            // neighbour of every ship, every tick).
-            if (!p->prOther || p->prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
-            const auto* other = static_cast<const cssBodyTransform*>(p->prOther);
-            if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
-            bThreatNear = 1;
-            break;
+        // The list read a batch at a time (the pass's records from the
+        // body's side-by-side copy).
+        constexpr int kBatch = 32;
+        stcProximityItem batch[kBatch];
+        ProximityWalk walk(*this);
+        for (int n; !bThreatNear && (n = walk.iNext(batch, kBatch)) > 0;) {
+            for (int k = 0; k < n; ++k) {
+                const stcProximityItem& p = batch[k];
+                if (p.fDist2 > 1e8f) continue;
+                // Every kind from the body transform's on is a body transform:
+                // the kind tells it without a type test (this runs for every
+                // neighbour of every ship, every tick).
+                if (!p.prOther || p.prOther->iTransformType < TRANSFORMTYPE_BODYTRANSFORM) continue;
+                const auto* other = static_cast<const cssBodyTransform*>(p.prOther);
+                if (other->iWeaponMounts() == 0 || other->iOwner < 0 || other->iTeamId == iTeamId) continue;
+                bThreatNear = 1;
+                break;
+            }
         }
     }
     if (bThreatNear) {

@@ -150,30 +150,40 @@ void cssShip::vClearTheWay() {
     const float speed = Magnitude(v);
     if (speed == 0.0f) return;
     PlayerTable& players = Players_Table();
-    for (stcProximity* p = pProximities; p; p = p->pNext) {
-        // Only ships are pushed, and a ship is a body transform: its kind
-        // tells it without a type test (the walk runs every tick).
-        cssWorldTransform* w = p->prOther;
-        if (!w || w->iTransformType != TRANSFORMTYPE_SHIP) continue;
-        auto* q = static_cast<cssBodyTransform*>(w);
-        if (q->bDestroyed || bIsPusher(q)) continue;
-        if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
-        const float rr = fRadiusMax + q->fRadiusMax;
-        if (p->fDist2 > 25.0f * rr * rr) continue;
-        D3DVECTOR d = TranslationVector - q->TranslationVector;
-        const float len = Magnitude(d);
-        if (len == 0.0f) continue;  // lying at the ship's position
-        if (len >= 1e-8f) d = d * (1.0f / len);
-        if (d.x * v.x + d.y * v.y + d.z * v.z > 0.05f) continue;  // behind the ship
-        if (!bMakesWayFor(q)) continue;
-        // A zero distance would divide by zero: such a ship was passed over above.
-        const float k = p->fDist2 / (rr * rr);
-        if (k == 0.0f) continue;
-        D3DVECTOR pushed = d * (-(speed / k));
-        const float limit = std::max(q->fTranslationSpeedMax / 5.0f, fTranslationSpeedMax);
-        const float plen = Magnitude(pushed);
-        if (plen > limit && plen >= 1e-8f) pushed = pushed * (limit / plen);
-        q->rTranslationSpeed = pushed;
+    // The list read from the ship's side-by-side copy, a batch at a time, the
+    // neighbours' kinds fetched ahead.
+    constexpr int kBatch = 64;
+    stcProximityItem batch[kBatch];
+    ProximityWalk walk(*this);
+    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+        for (int m = 0; m < n; ++m)
+            if (cssWorldTransform* w = batch[m].prOther) __builtin_prefetch(&w->iTransformType);
+        for (int m = 0; m < n; ++m) {
+            const stcProximityItem* p = &batch[m];
+            // Only ships are pushed, and a ship is a body transform: its kind
+            // tells it without a type test (the walk runs every tick).
+            cssWorldTransform* w = p->prOther;
+            if (!w || w->iTransformType != TRANSFORMTYPE_SHIP) continue;
+            auto* q = static_cast<cssBodyTransform*>(w);
+            if (q->bDestroyed || bIsPusher(q)) continue;
+            if (q->iTeamId != iTeamId && !players.bIsAlly(iOwner, q->iOwner)) continue;
+            const float rr = fRadiusMax + q->fRadiusMax;
+            if (p->fDist2 > 25.0f * rr * rr) continue;
+            D3DVECTOR d = TranslationVector - q->TranslationVector;
+            const float len = Magnitude(d);
+            if (len == 0.0f) continue;  // lying at the ship's position
+            if (len >= 1e-8f) d = d * (1.0f / len);
+            if (d.x * v.x + d.y * v.y + d.z * v.z > 0.05f) continue;  // behind the ship
+            if (!bMakesWayFor(q)) continue;
+            // A zero distance would divide by zero: such a ship was passed over above.
+            const float k = p->fDist2 / (rr * rr);
+            if (k == 0.0f) continue;
+            D3DVECTOR pushed = d * (-(speed / k));
+            const float limit = std::max(q->fTranslationSpeedMax / 5.0f, fTranslationSpeedMax);
+            const float plen = Magnitude(pushed);
+            if (plen > limit && plen >= 1e-8f) pushed = pushed * (limit / plen);
+            q->rTranslationSpeed = pushed;
+        }
     }
 }
 

@@ -268,6 +268,27 @@ bool bIsCandidate(const cssBodyTransform* body, const cssBodyTransform* e, float
     return !(c->bIsDisabled && body->iOwner >= 0 && body->iOwner < 8 && c->abBeCaptured[body->iOwner]);
 }
 
+// Calls `visit` for each record of the body's proximity list, in the list's
+// order, that lies within `range`: a record farther out is no candidate and is
+// passed over on its own distance, before its body is read. The list is read
+// a batch at a time, the neighbours' kinds fetched ahead.
+template <class Visit>
+void vForEachNear(const cssBodyTransform& body, float range, Visit&& visit) {
+    constexpr int kBatch = 64;
+    stcProximityItem batch[kBatch];
+    const float range2 = range * range;
+    ProximityWalk walk(body);
+    for (int n; (n = walk.iNext(batch, kBatch)) > 0;) {
+        int kept = 0;
+        for (int k = 0; k < n; ++k) {
+            if (batch[k].fDist2 > range2) continue;
+            if (cssWorldTransform* w = batch[k].prOther) __builtin_prefetch(&w->iTransformType);
+            batch[kept++] = batch[k];
+        }
+        for (int k = 0; k < kept; ++k) visit(batch[k]);
+    }
+}
+
 // The target score of candidate E for mount i (facing of the barrel and of
 // the mount's axis, distance, damage taken, class affinity).
 float fTargetScore(const cssBodyTransform* body, const cssBodyWeapon* w, int i, const cssBodyTransform* e,
@@ -321,18 +342,18 @@ cssBodyTransform* pSelectTarget(cssBodyTransform* body, int i, const WeaponWeigh
     const float range = body->pSensor->fGetRange();
     cssBodyTransform* best = nullptr;
     float bestScore = -9.99999e30f;
-    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
+    vForEachNear(*body, range, [&](const stcProximityItem& p) {
         // Every kind from the body transform's on is a body transform (the
         // kinds below it are never candidates).
-        cssWorldTransform* w = p->prOther;
+        cssWorldTransform* w = p.prOther;
         auto* e = w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
-        if (!bIsCandidate(body, e, p->fDist2, range)) continue;
+        if (!bIsCandidate(body, e, p.fDist2, range)) return;
         const float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
         if (score > bestScore) {
             bestScore = score;
             best = e;
         }
-    }
+    });
     return best;
 }
 
@@ -371,10 +392,10 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
     const bool aiming = aimMode != 0 || exclusive;
     cssBodyTransform *best = nullptr, *aimable = nullptr;
     float bestScore = -9.99999e30f, aimScore = -9.99999e30f;
-    for (stcProximity* p = body->pProximities; p; p = p->pNext) {
-        cssWorldTransform* w = p->prOther;
+    vForEachNear(*body, range, [&](const stcProximityItem& p) {
+        cssWorldTransform* w = p.prOther;
         auto* e = w && w->iTransformType >= TRANSFORMTYPE_BODYTRANSFORM ? static_cast<cssBodyTransform*>(w) : nullptr;
-        if (!bIsCandidate(body, e, p->fDist2, range) || !CanBeAttacked(body, e, true)) continue;
+        if (!bIsCandidate(body, e, p.fDist2, range) || !CanBeAttacked(body, e, true)) return;
         float score = fTargetScore(body, body->pWeapon.get(), i, e, W, R);
         if (capital) {
             if (std::find(listed.begin(), listed.end(), e) != listed.end()) {
@@ -389,14 +410,14 @@ cssBodyTransform* pSelectTarget2(cssBodyTransform* body, int i, const WeaponWeig
             bestScore = score;
             best = e;
         }
-        if (!aiming || score <= aimScore) continue;
+        if (!aiming || score <= aimScore) return;
         bool take = exclusive;
         if (!take && aimMode == 1 && turreted) take = bMountCanAim(body, i, e);
         if (take) {
             aimScore = score;
             aimable = e;
         }
-    }
+    });
     if (aiming && aimable) return aimable;
     return best;
 }

@@ -187,7 +187,13 @@ cssCollisionManager::cssCollisionManager() : m_pGrid(std::make_unique<Grid>()) {
     m_Entries.reserve(kPlannedEntries);
 }
 
-void cssCollisionManager::vResetCounters() { iEntryCount = iFirstDynamic = iContactCount = iProximityCount = 0; }
+void cssCollisionManager::vResetCounters() {
+    iEntryCount = iFirstDynamic = iContactCount = iProximityCount = 0;
+    // The records are handed out again from the first: a new round, and the
+    // copies' runs with them.
+    if (++m_uRound == 0) m_uRound = 1;
+    m_iItemBlock = m_iItemUsed = 0;
+}
 
 void cssCollisionManager::vAddBody(cssBodyTransform* body) {
     if (static_cast<size_t>(iEntryCount) >= m_Entries.size()) m_Entries.resize(static_cast<size_t>(iEntryCount) + 1);
@@ -201,6 +207,8 @@ void cssCollisionManager::vAddBody(cssBodyTransform* body) {
     e.usFlags = static_cast<uint16_t>(body->sDetailFlags);
     e.usLevel = body->usTestLevel;
     e.pGroup = body->iTransformType == TRANSFORMTYPE_SHIP && g_Settings.flag_user8 ? body->prGetParent(0, -1) : nullptr;
+    if (m_WantsCopy.size() <= static_cast<size_t>(iEntryCount)) m_WantsCopy.resize(static_cast<size_t>(iEntryCount) + 1);
+    m_WantsCopy[static_cast<size_t>(iEntryCount)] = body->pComputer ? 1 : 0;
     body->usStrongestKind = 0;
     body->fStrongestDist2 = 99999.0f;
     body->pContacts = nullptr;
@@ -311,8 +319,15 @@ void cssCollisionManager::vBoxTests(cssWorldTransform* A, cssWorldTransform* B, 
 
 void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stcCollisionEntry& B) {
     ++m_iPairsExamined;
+    const int32_t a = static_cast<int32_t>(&A - m_Entries.data()), b = static_cast<int32_t>(&B - m_Entries.data());
     stcCollisionTest test;
     vClassify(A, B, test);
+    const uint8_t copyA = m_WantsCopy[static_cast<size_t>(a)], copyB = m_WantsCopy[static_cast<size_t>(b)];
+    if (copyA | copyB) {
+        m_NoteCount[static_cast<size_t>(a)] += copyA;
+        m_NoteCount[static_cast<size_t>(b)] += copyB;
+        m_PairNotes.push_back(PairNote{a, b, test.fDist2});
+    }
     // Entered bodies are in play, and nothing takes them out of it during
     // the pass.
     vWriteRecords(A.pBody, B.pBody, test);
@@ -321,17 +336,95 @@ void cssCollisionManager::vRecordEntryPair(const stcCollisionEntry& A, const stc
 void cssCollisionManager::vFindPairs() {
     m_iPairsExamined = 0;
     m_iBoxTests = 0;
-    if (iEntryCount <= iFirstDynamic) return;
-    // The grid stands only for finite places within reach of its cells;
-    // anything else takes the plain loop (which gives the same lists).
-    for (int i = 0; i < iEntryCount; ++i) {
-        const D3DVECTOR& p = m_Entries[static_cast<size_t>(i)].rPosition;
-        if (!(std::fabs(p.x) < kCellLimit) || !(std::fabs(p.z) < kCellLimit)) {
-            vFindPairsPlain();
-            return;
+    vStartCopies();
+    if (iEntryCount > iFirstDynamic) {
+        // The grid stands only for finite places within reach of its cells;
+        // anything else takes the plain loop (which gives the same lists).
+        bool plain = false;
+        for (int i = 0; i < iEntryCount && !plain; ++i) {
+            const D3DVECTOR& p = m_Entries[static_cast<size_t>(i)].rPosition;
+            plain = !(std::fabs(p.x) < kCellLimit) || !(std::fabs(p.z) < kCellLimit);
         }
+        if (plain)
+            vFindPairsPlain();
+        else
+            vFindPairsGrid();
     }
-    vFindPairsGrid();
+    vMakeCopies();
+}
+
+void cssCollisionManager::vStartCopies() {
+    const size_t n = static_cast<size_t>(iEntryCount);
+    m_PairNotes.clear();
+    m_NoteCount.assign(n, 0);
+    m_TailBefore.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        cssWorldTransform* body = m_Entries[i].pBody;
+        m_TailBefore[i] = body->pProximities;
+        // No copy until this pass has made one.
+        body->pPassHead = nullptr;
+        body->pPassItems = nullptr;
+        body->iPassItems = 0;
+        body->uPassRound = 0;
+    }
+}
+
+stcProximityItem* cssCollisionManager::pTakeItems(size_t count) {
+    constexpr size_t kBlock = size_t{1} << 18;
+    while (m_iItemBlock < m_ItemBlocks.size() && m_iItemUsed + count > m_ItemBlockSize[m_iItemBlock]) {
+        ++m_iItemBlock;
+        m_iItemUsed = 0;
+    }
+    if (m_iItemBlock == m_ItemBlocks.size()) {
+        // Room to grow into, so that a pass a little larger than the last
+        // does not make a block again.
+        const size_t size = std::max(kBlock, count + count / 2);
+        m_ItemBlocks.push_back(std::make_unique_for_overwrite<stcProximityItem[]>(size));
+        m_ItemBlockSize.push_back(size);
+        m_iItemUsed = 0;
+    }
+    stcProximityItem* run = m_ItemBlocks[m_iItemBlock].get() + m_iItemUsed;
+    m_iItemUsed += count;
+    return run;
+}
+
+void cssCollisionManager::vMakeCopies() {
+    const size_t n = static_cast<size_t>(iEntryCount);
+    if (!n) return;
+    // Each entry's run, in the order of its list: the newest pair first.
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) total += static_cast<size_t>(m_NoteCount[i]);
+    stcProximityItem* items = total ? pTakeItems(total) : nullptr;
+    std::vector<int32_t>& at = m_NoteCount;  // becomes each run's next place
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i) {
+        cssWorldTransform* body = m_Entries[i].pBody;
+        const int32_t count = at[i];
+        at[i] = static_cast<int32_t>(start);
+        if (!m_WantsCopy[i]) continue;
+        if (body->uPassRound == m_uRound) {
+            // A body entered twice: its list mixes both entries' records, so
+            // it keeps no copy.
+            body->pPassHead = nullptr;
+            body->pPassItems = nullptr;
+            body->iPassItems = 0;
+        } else if (count > 0) {
+            body->pPassHead = body->pProximities;
+            body->pPassTail = m_TailBefore[i];
+            body->pPassItems = items + start;
+            body->iPassItems = count;
+            body->uPassRound = m_uRound;
+        } else {
+            body->uPassRound = m_uRound;
+        }
+        start += static_cast<size_t>(count);
+    }
+    for (size_t k = m_PairNotes.size(); k-- > 0;) {
+        const PairNote& note = m_PairNotes[k];
+        const size_t a = static_cast<size_t>(note.iFirst), b = static_cast<size_t>(note.iSecond);
+        if (m_WantsCopy[a]) items[at[a]++] = stcProximityItem{m_Entries[b].pBody, note.fDist2};
+        if (m_WantsCopy[b]) items[at[b]++] = stcProximityItem{m_Entries[a].pBody, note.fDist2};
+    }
 }
 
 void cssCollisionManager::vFindPairsPlain() {
@@ -433,8 +526,7 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
     stcCollisionContact* contactFirst = nullptr;
     stcCollisionContact* contactSecond = nullptr;
     if (test.iKind >= 2) {
-        contactFirst = &m_Contacts.rTake(iContactCount);
-        contactSecond = &m_Contacts.rTake(iContactCount + 1);
+        m_Contacts.vTakeTwo(iContactCount, contactFirst, contactSecond);
         iContactCount += 2;
         if (iContactCount > kPlannedRecords && !m_bToldRecords) {
             m_bToldRecords = true;
@@ -468,8 +560,11 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
         write(*contactFirst, first, second, test.fApproach);
         write(*contactSecond, second, first, -test.fApproach);
     }
-    stcCollisionProximity& p1 = m_Proximities.rTake(iProximityCount);
-    stcCollisionProximity& p2 = m_Proximities.rTake(iProximityCount + 1);
+    stcCollisionProximity* pFirst;
+    stcCollisionProximity* pSecond;
+    m_Proximities.vTakeTwo(iProximityCount, pFirst, pSecond);
+    stcCollisionProximity& p1 = *pFirst;
+    stcCollisionProximity& p2 = *pSecond;
     iProximityCount += 2;
     if (iProximityCount > kPlannedRecords && !m_bToldRecords) {
         m_bToldRecords = true;
@@ -477,6 +572,8 @@ void cssCollisionManager::vWriteRecords(cssWorldTransform* first, cssWorldTransf
     }
     p1.pContact = contactFirst;
     p1.fDist2 = test.fDist2;
+    p1.uRound = m_uRound;
+    p2.uRound = m_uRound;
     p1.prOther = second;
     p1.pNext = first->pProximities;
     first->pProximities = &p1;

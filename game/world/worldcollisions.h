@@ -79,6 +79,12 @@ public:
         if (chunk >= m_Chunks.size()) vGrow(chunk);
         return m_Chunks[chunk][static_cast<size_t>(index) & (kChunkSize - 1)];
     }
+    // Records index and index + 1 (the second beside the first unless the
+    // first ends its chunk).
+    void vTakeTwo(int32_t index, Record*& first, Record*& second) {
+        first = &rTake(index);
+        second = (static_cast<size_t>(index) & (kChunkSize - 1)) + 1 < kChunkSize ? first + 1 : &rTake(index + 1);
+    }
     const Record& rAt(int32_t index) const {
         return m_Chunks[static_cast<size_t>(index) >> kChunkBits][static_cast<size_t>(index) & (kChunkSize - 1)];
     }
@@ -170,8 +176,32 @@ private:
     bool bEntered(const cssBodyTransform* body) const;
     void vFindPairsPlain();
     void vFindPairsGrid();
+    // The side-by-side copies of the pass's proximity records, one run per
+    // entered body (see ProximityWalk).
+    void vStartCopies();
+    void vMakeCopies();
 
     std::vector<stcCollisionEntry> m_Entries;
+    // The pass's pairs in the order recorded: the two entries and the squared
+    // distance; per entry its count of them and its list head before the pass.
+    struct PairNote {
+        int32_t iFirst, iSecond;
+        float fDist2;
+    };
+    std::vector<PairNote> m_PairNotes;
+    std::vector<int32_t> m_NoteCount;
+    // Per entry: 1 when its body gets a copy (a body with a computer: the
+    // walks that run every tick are its own).
+    std::vector<uint8_t> m_WantsCopy;
+    std::vector<const stcProximity*> m_TailBefore;
+    // The copies' runs: blocks that are kept once made (a run never moves,
+    // whatever later rounds need), handed out again from the first each round.
+    std::vector<std::unique_ptr<stcProximityItem[]>> m_ItemBlocks;
+    std::vector<size_t> m_ItemBlockSize;
+    size_t m_iItemBlock = 0, m_iItemUsed = 0;
+    stcProximityItem* pTakeItems(size_t count);
+    // The round of the stores: it moves on whenever their counters restart.
+    uint32_t m_uRound = 1;
     CollisionStore<stcCollisionContact> m_Contacts;
     CollisionStore<stcCollisionProximity> m_Proximities;
     // The zones the collection entered (so that the zone step does not enter

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "game/behaviour/steering.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/computer.h"
 #include "game/bodies/defences.h"
 #include "game/bodies/navpoint.h"
 #include "game/foundation/vecmath.h"
@@ -363,6 +365,81 @@ TEST_F(CollisionWorld, PairTestsBetweenTicks) {
     EXPECT_FALSE(bWithinDistance(a, {0, 0, 0}, far, {0, 0, 0}, 3.0f, 0));
 }
 
+namespace {
+
+// A body's proximity list as its own links give it, and as ProximityWalk
+// reads it (batches of an odd size, so that they straddle the copy's ends).
+using WalkedList = std::vector<std::pair<const void*, uint32_t>>;
+WalkedList ListByLinks(const cssBodyTransform* b) {
+    WalkedList out;
+    for (const stcProximity* p = b->pProximities; p; p = p->pNext) out.push_back({p->prOther, uBits(p->fDist2)});
+    return out;
+}
+WalkedList ListByWalk(const cssBodyTransform* b) {
+    WalkedList out;
+    ProximityWalk walk(*b);
+    stcProximityItem items[3];
+    for (int n; (n = walk.iNext(items, 3)) > 0;)
+        for (int k = 0; k < n; ++k) out.push_back({items[k].prOther, uBits(items[k].fDist2)});
+    return out;
+}
+
+}  // namespace
+
+// The walk over a body's proximity list reads the pass's records from the
+// body's copy, and gives the list exactly whatever was added, emptied or
+// handed out again since.
+TEST_F(CollisionWorld, ProximityWalkGivesTheListInItsOrder) {
+    // Bodies with a computer keep copies; the last ship has none.
+    std::vector<cssBody*> ships;
+    for (int i = 0; i < 6; ++i) {
+        ships.push_back(pBody(TRANSFORMTYPE_SHIP, 2, {static_cast<float>(3 * i), 0, static_cast<float>(i % 2)},
+                              {static_cast<float>(i % 3) - 1.0f, 0, 0}));
+        if (i < 5) ships.back()->pComputer = std::make_unique<cssBodyComputer>();
+    }
+    auto expectWalkIsList = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const cssBody* b : ships) EXPECT_EQ(ListByWalk(b), ListByLinks(b));
+    };
+    vPass();
+    // After the pass every ship with a computer reads its records from its
+    // copy.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(ships[i]->pPassHead, ships[i]->pProximities);
+        EXPECT_EQ(ships[i]->iPassItems, 5);
+    }
+    EXPECT_EQ(ships[5]->pPassHead, nullptr);
+    expectWalkIsList("the pass");
+    // Pair tests between ticks put records ahead of the copy.
+    manager.bTestPair(ships[0], ships[5], true);
+    manager.vTestAgainstList(ships[1], *ships[2]);
+    EXPECT_NE(ships[0]->pProximities, ships[0]->pPassHead);
+    expectWalkIsList("pair tests after the pass");
+    // The pairing again without a new collection: the lists go on below the
+    // new records, and the copies with them.
+    const stcProximity* before = ships[3]->pProximities;
+    const int lengthBefore = iLength(before);
+    manager.vFindPairs();
+    EXPECT_EQ(ships[3]->pPassHead, ships[3]->pProximities);
+    EXPECT_EQ(ships[3]->pPassTail, before);
+    EXPECT_EQ(iLength(ships[3]->pProximities), lengthBefore + 5);
+    expectWalkIsList("a second pairing");
+    // A list emptied, the counters restarted and the records handed out
+    // again to pair tests: the old copy is not read.
+    ships[0]->pProximities = nullptr;
+    ships[2]->pProximities = nullptr;
+    manager.vResetCounters();
+    manager.bTestPair(ships[0], ships[2], true);
+    expectWalkIsList("records handed out again");
+    // A body entered twice keeps no copy (its list mixes both entries).
+    manager.bCollectBodies(cssBodyTransform::AllBodyTransforms(), true);
+    manager.vAddBody(ships[4]);
+    manager.vFindPairs();
+    EXPECT_EQ(ships[4]->pPassHead, nullptr);
+    EXPECT_EQ(ships[3]->pPassHead, ships[3]->pProximities);
+    expectWalkIsList("a body entered twice");
+}
+
 TEST_F(CollisionWorld, SameFormationShipsWithTheDeveloperSwitch) {
     // Without a formation the switch changes nothing: a group is only looked
     // up for ships.
@@ -466,12 +543,18 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
         const int kind = i % 97 == 3 ? TRANSFORMTYPE_SUN : kinds[random.iNext(7)];
         const float radius = kind == TRANSFORMTYPE_SUN ? 4000.0f : random.fNext(5.0f, 400.0f);
         bodies.push_back(pBody(kind, radius, at, speed, random.iNext(4), random.iNext(2)));
+        // Every other body keeps a copy of its list.
+        if (i % 2) bodies.back()->pComputer = std::make_unique<cssBodyComputer>();
         if (random.iNext(10) == 0) bodies.back()->IsCollidable = 0;
     }
     if (shape.farBody) bodies.push_back(pBody(TRANSFORMTYPE_SHIP, 10, {3e16f, 0, 0}, {0, 0, 0}));
     vPass();
     std::vector<ListsOf> pass;
     for (const cssBody* b : bodies) pass.push_back(Capture(b));
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "walk of body " << i);
+        ASSERT_EQ(ListByWalk(bodies[i]), ListByLinks(bodies[i]));
+    }
     const int32_t entries = manager.iEntryCount, contacts = manager.iContactCount, proximities = manager.iProximityCount;
     // Every kind of result is there, so that the comparison means something.
     int kindsSeen[8] = {};
@@ -491,6 +574,8 @@ TEST_P(CollisionScenes, PassGivesThePlainLoopsLists) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "body " << i);
         ASSERT_TRUE(Capture(bodies[i]) == pass[i]);
+        // The copies of the pass are not read for the plain loop's records.
+        ASSERT_EQ(ListByWalk(bodies[i]), ListByLinks(bodies[i]));
     }
     if (shape.count + shape.cluster > 4096) {
         EXPECT_GT(entries, cssCollisionManager::kPlannedEntries);

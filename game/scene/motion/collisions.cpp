@@ -1,5 +1,8 @@
 #include "game/scene/motion/collisions.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "game/scene/motion/worldtransform.h"
 #include "platform/math/detm.h"
 
@@ -63,4 +66,29 @@ stcProximity* cssCollisions::pFindContactByBody(const cssWorldTransform* other) 
     for (stcProximity* p = pProximities; p; p = p->pNext)
         if (p->prOther == other) return p;
     return nullptr;
+}
+
+int ProximityWalk::iNext(stcProximityItem* out, int room) {
+    int n = 0;
+    while (n < room) {
+        if (m_pItem != m_pItemEnd) {
+            const int take = static_cast<int>(std::min<std::ptrdiff_t>(room - n, m_pItemEnd - m_pItem));
+            std::copy(m_pItem, m_pItem + take, out + n);
+            m_pItem += take;
+            n += take;
+            continue;
+        }
+        if (!m_pNext) break;
+        if (m_pNext == m_pHead && m_pNext->uRound == m_uRound && m_pItems) {
+            // The pass's records of this object, as they stand in the list.
+            m_pItem = m_pItems;
+            m_pItemEnd = m_pItems + m_iItems;
+            m_pNext = m_pTail;
+            m_pHead = nullptr;
+            continue;
+        }
+        out[n++] = stcProximityItem{m_pNext->prOther, m_pNext->fDist2};
+        m_pNext = m_pNext->pNext;
+    }
+    return n;
 }

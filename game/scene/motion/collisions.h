@@ -36,8 +36,17 @@ struct stcContact {
 struct stcProximity {
     stcContact* pContact = nullptr;
     float fDist2 = 0.0f;
+    // The store's round the record was written in (the manager counts a round
+    // each time it hands its records out again from the first).
+    uint32_t uRound = 0;
     cssWorldTransform* prOther = nullptr;
     stcProximity* pNext = nullptr;
+};
+
+// One proximity record as a body's side-by-side copy holds it.
+struct stcProximityItem {
+    cssWorldTransform* prOther;
+    float fDist2;
 };
 
 class cssCollisions {
@@ -54,6 +63,15 @@ public:
     uint32_t dwExtra[3] = {0, 0, 0};
     int32_t iFlagWord = 0;
     int16_t sDetailFlags = 1;
+    // The records the last collision pass gave the object, copied side by side
+    // in list order: the list reaches them at pPassHead (written in round
+    // uPassRound) and goes on at pPassTail after them. Nothing else reads the
+    // copy than ProximityWalk, which takes it only where the list leads to it.
+    const stcProximity* pPassHead = nullptr;
+    const stcProximity* pPassTail = nullptr;
+    const stcProximityItem* pPassItems = nullptr;
+    int32_t iPassItems = 0;
+    uint32_t uPassRound = 0;
 
     virtual ~cssCollisions() = default;
 
@@ -68,4 +86,26 @@ public:
     void vGetContactPoint(D3DVECTOR* out, const cssWorldTransform& object) const;
     stcContact* pFindContactRecord(const cssWorldTransform* other) const;
     stcProximity* pFindContactByBody(const cssWorldTransform* other) const;
+};
+
+// Walks an object's proximity list in its order (the newest record first),
+// reading the records the last pass wrote from the object's side-by-side copy
+// instead of following the list through the store.
+class ProximityWalk {
+public:
+    explicit ProximityWalk(const cssCollisions& c)
+        : m_pNext(c.pProximities), m_pHead(c.pPassHead), m_pTail(c.pPassTail), m_pItems(c.pPassItems),
+          m_iItems(c.iPassItems), m_uRound(c.uPassRound) {}
+    // Up to `room` further records into `out`; how many (0: the end).
+    int iNext(stcProximityItem* out, int room);
+
+private:
+    const stcProximity* m_pNext;
+    const stcProximity* m_pHead;
+    const stcProximity* m_pTail;
+    const stcProximityItem* m_pItems;
+    const stcProximityItem* m_pItem = nullptr;
+    const stcProximityItem* m_pItemEnd = nullptr;
+    int32_t m_iItems;
+    uint32_t m_uRound;
 };
