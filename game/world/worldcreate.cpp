@@ -281,6 +281,7 @@ void vCreateObjects(const char* scenarioPath) {
         bListed = qel::fs::exists(member.c_str()) && usage.bOpen(STREAM_LOAD, member.c_str(), " \t\r\n");
     }
     vStep(bListed ? "objects: listed" : "objects: all");
+    vLoading("Vazod Objects...");
     vLoading("Effect Objects...");
     kept.pEffects = BuildTexturePath("effects");
     World_SharedObjects().FreeEffectObjects();
@@ -289,11 +290,16 @@ void vCreateObjects(const char* scenarioPath) {
     else
         World_SharedObjects().LoadEffectObjects(kWorldModelScale);
     vCloseArchive(kept.pEffects);
-    vLoading("Zavuruzi Objects...");
-    vLoading("Extra Special Objects...");
-    kept.pAliens = BuildTexturePath("aliens");
+    // Race 0's catalogue, then "Zavuruzi Objects..." race 1, then "Extra
+    // Special Objects..." with the aliens' archive open, races 2 to 4.
     World_iLoadRaceCatalogues(g_Settings.tmp_directory, World_iModelDetail(), kWorldModelScale,
-                              bListed ? &usage : nullptr);
+                              bListed ? &usage : nullptr, [&kept](int race) {
+                                  if (race == 1) vLoading("Zavuruzi Objects...");
+                                  if (race == 2) {
+                                      vLoading("Extra Special Objects...");
+                                      kept.pAliens = BuildTexturePath("aliens");
+                                  }
+                              });
     vCloseArchive(kept.pAliens);
     vLoading("Weapon Objects...");
     kept.pWeapons = BuildTexturePath("weapons");

@@ -435,9 +435,16 @@ TEST_F(WorldLifeCycle, SoundMovieAndLoadingLinesFollowTheWorld) {
     std::string why;
     ASSERT_TRUE(WorldDef_bWriteFile((folder.path() + "/world.ini").c_str(), WorldDefinition{}, why)) << why;
     vCreateObjects(nullptr);
-    const std::vector<std::string> expected = {"Scripts...",         "World Objects...",      "Effect Objects...",
-                                               "Zavuruzi Objects...", "Extra Special Objects...", "Weapon Objects...",
-                                               "Initializing Stats...", "Verifying Databases...", "Verifying Databases..."};
+    const std::vector<std::string> expected = {"Scripts...",
+                                               "World Objects...",
+                                               "Vazod Objects...",
+                                               "Effect Objects...",
+                                               "Zavuruzi Objects...",
+                                               "Extra Special Objects...",
+                                               "Weapon Objects...",
+                                               "Initializing Stats...",
+                                               "Verifying Databases...",
+                                               "Verifying Databases..."};
     EXPECT_EQ(loading.lines, expected);
     DestroyObjects();
 }

@@ -13,6 +13,10 @@
 #include "game/bodies/bodies.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/defences.h"
+#include "game/bodies/doors.h"
+#include "game/bodies/sensors.h"
+#include "game/bodies/weapons.h"
 #include "game/bodies/formation.h"
 #include "game/bodies/servers.h"
 #include "game/foundation/installed.h"
@@ -24,6 +28,8 @@
 #include "game/scene/viewport.h"
 #include "game/tables/records.h"
 #include "game/world/world.h"
+#include "game/world/worldcollisions.h"
+#include "game/world/worldtick.h"
 
 namespace {
 
@@ -47,6 +53,9 @@ void vDistances(const cssWorldTransform* from, const cssWorldTransform* to, Info
     k.fDistance = fLength(to->TranslationVector - from->TranslationVector);
     k.fRealDistance = k.fDistance - from->fRadiusMax - to->fRadiusMax;
 }
+
+// At most this many occupants are listed for a body's interiors.
+constexpr size_t kInfoMaxOccupants = 64;
 
 // The collision shape of a body is not modelled yet: every entry shows as "COLLISION_NONE ".
 constexpr int kShapeUnknown = 7;
@@ -195,6 +204,25 @@ void vComponentsOf(const cssBodyTransform& body, InfoBarBody& out) {
     if (const cssBodyGenerator* g = body.pGenerator.get(); g && g->pPowerPlant)
         out.components.push_back(
             {InfoComponentKind::Generator, 0, g->pPowerPlant->acName, g->charge.fGeneratorCharge, 0.0f});
+    if (const cssBodySensor* sensor = body.pSensor.get())
+        for (size_t i = 0; i < sensor->ppSensorStats.size(); ++i)
+            out.components.push_back({InfoComponentKind::Sensor, static_cast<int>(i),
+                                      sensor->ppSensorStats[i] ? sensor->ppSensorStats[i]->acName : "", 0.0f, 0.0f});
+    if (const cssBody* b = body.pBodyOrNull(); b && b->pDoor) {
+        int i = 0;
+        for (const cssBody* occupant : b->pDoor->ParkedBodies(kInfoMaxOccupants))
+            out.components.push_back({InfoComponentKind::Interior, i++, sNameOf(occupant), 0.0f, 0.0f});
+    }
+    if (const cssBodyDefence* d = body.pDefence.get())
+        for (size_t i = 0; i < d->ppDefenceStats.size(); ++i)
+            out.components.push_back({InfoComponentKind::Shield, static_cast<int>(i),
+                                      d->ppDefenceStats[i] ? d->ppDefenceStats[i]->acName : "",
+                                      i < d->pfShieldCharge.size() ? d->pfShieldCharge[i] : 0.0f, 0.0f});
+    if (const cssBodyWeapon* w = body.pWeapon.get())
+        for (size_t i = 0; i < w->ppWeaponStats.size(); ++i)
+            out.components.push_back({InfoComponentKind::Weapon, static_cast<int>(i),
+                                      w->ppWeaponStats[i] ? w->ppWeaponStats[i]->acName : "",
+                                      i < w->pfCharge.size() ? w->pfCharge[i] : 0.0f, 0.0f});
 }
 
 cssPlayer* pPlayerAt(int index) { return index >= 0 && index < kMaxPlayers ? aprPlayers[index] : nullptr; }
@@ -227,6 +255,7 @@ bool WorldInfoBarSource::bCurrentBody(InfoBarBody& out) {
     }
     out.iRefCount = t->iRefCount;
     out.iListLevel = t->iListLevel;
+    if (b) out.iLod = b->iLevelOfDetail;
     if (b) {
         out.fZValue = b->pVisibility ? b->pVisibility->fDepth : 0.0f;
         out.iVisibilityState = b->iVisibilityState;
@@ -340,6 +369,15 @@ void WorldInfoBarSource::vCounters(InfoBarCounters& out) {
     out.iJoinFormationDestruct = g_BehaviourTallies.iJoinFormationDestroyed;
     out.iMissionUpdates = g_BehaviourTallies.iMissionUpdates;
     // The base counts of the two destructions are not kept: they stay 0.
+}
+
+// The collision manager's counters of the last pass and their peaks.
+void WorldInfoBarSource::vCollisionTotals(InfoBarCollisionTotals& out) {
+    const cssCollisionManager& collisions = World_rCollisions();
+    out.iTotalCollisions = collisions.iContactCount;
+    out.iMaxCollisions = iPeakCollisions;
+    out.iTotalProximities = collisions.iProximityCount;
+    out.iMaxProximities = iPeakProximities;
 }
 
 void World_vInstallInfoBarSource() {

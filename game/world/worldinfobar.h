@@ -14,9 +14,7 @@ public:
     bool bScene(InfoBarScene& out) override;
     void vPlayer(int index, InfoBarPlayer& out) override;
     void vCounters(InfoBarCounters& out) override;
-    // The collision manager's counters are not kept yet (the stand-in's
-    // pair test counts nothing): they answer 0.
-    void vCollisionTotals(InfoBarCollisionTotals& out) override { out = {}; }
+    void vCollisionTotals(InfoBarCollisionTotals& out) override;
 };
 
 // Installs the world's answer (World_vInstallServices calls it).

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
+#include "game/bodies/weapons.h"
 #include "game/players/playertable.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
+#include "game/world/worldcollisions.h"
 #include "game/world/worldinfobar.h"
 
 namespace {
@@ -122,6 +125,38 @@ TEST_F(WorldInfoBar, TheCollisionEntriesNameTheirPartners) {
     EXPECT_TRUE(hasLine(lines, "Nbr Collision = 2"));
     EXPECT_TRUE(hasLine(lines, "COLLISION_NONE WORLDTRANSFORM has no name 2.500000"));
     EXPECT_TRUE(hasLine(lines, "COLLISION_NONE Raven 7.000000"));
+}
+
+// The components section lists every system the body carries, and the
+// collision section the manager's counters of the last pass.
+TEST_F(WorldInfoBar, TheBodysSystemsAndTheCollisionCountersShow) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    world.vTick();
+    InfoBarBody body;
+    ASSERT_TRUE(source.bCurrentBody(body));
+    int sensors = 0, weapons = 0;
+    for (const InfoBarComponent& c : body.components) {
+        sensors += c.kind == InfoComponentKind::Sensor;
+        weapons += c.kind == InfoComponentKind::Weapon;
+    }
+    ASSERT_TRUE(hawk->pSensor && hawk->pWeapon);
+    EXPECT_EQ(sensors, static_cast<int>(hawk->pSensor->ppSensorStats.size()));
+    EXPECT_EQ(weapons, static_cast<int>(hawk->pWeapon->ppWeaponStats.size()));
+    EXPECT_GT(weapons, 0);
+    EXPECT_EQ(body.iLod, hawk->iLevelOfDetail);
+
+    InfoBarCollisionTotals totals;
+    source.vCollisionTotals(totals);
+    EXPECT_EQ(totals.iTotalProximities, World_rCollisions().iProximityCount);
+    EXPECT_GT(totals.iTotalProximities, 0);  // the two ships stand within range of each other
+    EXPECT_GE(totals.iMaxProximities, totals.iTotalProximities);
+    EXPECT_GE(totals.iMaxCollisions, totals.iTotalCollisions);
+    InfoBarSwitches on;
+    on.bStats = on.bCollisions = true;
+    const auto lines = barLines(on, source);
+    EXPECT_TRUE(hasLine(lines, "Total Proximities = " + std::to_string(totals.iTotalProximities)));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Weapon0 (", 0) == 0; }));
 }
 
 }  // namespace

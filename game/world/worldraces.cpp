@@ -66,10 +66,12 @@ bool World_bCheckRaceCatalogue(const char* path, std::string& why) {
     return true;
 }
 
-int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels) {
+int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels,
+                              const std::function<void(int race)>& beforeRace) {
     World_vFreeRaceCatalogues();
     int loaded = 0;
     for (int race = 0; race < kRaceCount; ++race) {
+        if (beforeRace) beforeRace(race);
         auto catalogue = std::make_unique<stcRace>();
         catalogue->iRace = race;
         std::snprintf(catalogue->acRaceName, sizeof catalogue->acRaceName, "%s", World_pcRaceName(race));

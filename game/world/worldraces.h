@@ -3,6 +3,8 @@
 // catalogue of its race.
 #pragma once
 
+#include <functional>
+
 class cssStream;
 
 #include <string>
@@ -37,7 +39,10 @@ bool World_bCheckRaceCatalogue(const char* path, std::string& why);
 // whose file was read.
 // With a used-model list (a scenario's catalogue usage member, standing at
 // the first race's title), each race loads only what its part names.
-int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels = nullptr);
+// `beforeRace`, when given, is called with each race's number before its
+// catalogue is read (the loading screen's lines, an archive to open).
+int World_iLoadRaceCatalogues(const char* folder, int detail, float scale, cssStream* usedModels = nullptr,
+                              const std::function<void(int race)>& beforeRace = {});
 // Frees the five catalogues and the world model tables.
 void World_vFreeRaceCatalogues();
 // The catalogue of a race; null outside 0..4 and while none is made.

@@ -296,8 +296,9 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
 }
 
 std::string World_sAutosaveName(const char* saveFolder, int number, const char* scenarioPath) {
+    // The scenario's file name: its folders end at either separator.
     std::string name = scenarioPath ? scenarioPath : "";
-    const size_t slash = name.find_last_of('\\');
+    const size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos) name = name.substr(slash + 1);
     char text[600];
     std::snprintf(text, sizeof text, "%s\\autosave_%d_%s", saveFolder ? saveFolder : "", number, name.c_str());

@@ -498,6 +498,7 @@ TEST_F(WorldTickOrder, TheFrameRateLockSpacesFrames) {
 TEST_F(WorldTickOrder, TheAutosaveNameAndConditions) {
     EXPECT_EQ(World_sAutosaveName("saves", 2, "c:\\games\\maps\\alpha.scn"), "saves\\autosave_2_alpha.bin");
     EXPECT_EQ(World_sAutosaveName("saves", 1, "beta"), "saves\\autosave_1_beta.bin");
+    EXPECT_EQ(World_sAutosaveName("saves", 4, "maps/delta.scn"), "saves\\autosave_4_delta.bin");
     g_Settings.Scenario.autosave = 2;
     std::snprintf(g_Settings.save_game_directory, sizeof g_Settings.save_game_directory, "%s", "saves");
     std::snprintf(g_Settings.Scenario.current_scenario_path, sizeof g_Settings.Scenario.current_scenario_path, "%s",
