@@ -321,11 +321,28 @@ bool bLoadWorld(const std::string& data, const SavedWorldCatalogue& catalogue, b
     return bLoadWorldFrom(s, catalogue, false) && s.bExpectEnd();
 }
 
+namespace {
+bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools, std::vector<OrbitGroup*>& groups);
+}  // namespace
+
+// A refused world leaves none of the asteroid fields it read behind that no
+// rock holds (a field with rocks goes with its last rock).
 bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools) {
+    std::vector<OrbitGroup*> groups;
+    if (bLoadWorldInto(s, catalogue, pools, groups)) return true;
+    for (OrbitGroup* g : groups) {
+        const std::vector<OrbitGroup*>& list = OrbitGroup::List();
+        if (std::find(list.begin(), list.end(), g) != list.end() && g->asteroids.empty() && g->clusters.empty())
+            delete g;
+    }
+    return false;
+}
+
+namespace {
+bool bLoadWorldInto(cssStream& s, const SavedWorldCatalogue& catalogue, bool pools, std::vector<OrbitGroup*>& groups) {
     int32_t version = 0, count = 0;
     s >> version;
     bCheckSaveVersion(version, kSavedWorldVersion);
-    std::vector<OrbitGroup*> groups;
     if (version >= 3 && !bLoadOrbitGroups(s, groups)) return false;
     s >> count;
     if (s.bFailed() || count < 0 || count > kMaxBodies) {
@@ -508,3 +525,4 @@ bool bLoadWorldFrom(cssStream& s, const SavedWorldCatalogue& catalogue, bool poo
     }
     return true;
 }
+}  // namespace

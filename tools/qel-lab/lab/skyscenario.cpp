@@ -73,6 +73,12 @@ public:
             delete pGroup;
             pGroup = nullptr;
         }
+        // A refused load may have brought fields back before it stopped.
+        while (!OrbitGroup::List().empty()) {
+            OrbitGroup* g = OrbitGroup::List().front();
+            g->vClear();
+            delete g;
+        }
         planet.vSet(nullptr);
         mist.vSet(nullptr);
         fields.clear();
