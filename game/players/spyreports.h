@@ -1,5 +1,5 @@
 // Intelligence reports: a player's spies now and then report on an opponent
-// and some reports act on it (prototype research slowed or destroyed,
+// and some reports act on it (prototype research shortened or destroyed,
 // support units or spies killed, a technology stolen). The texts come from
 // "spy.txt" in the temporary folder; one object holds them for the program.
 //

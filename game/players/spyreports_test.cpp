@@ -160,7 +160,7 @@ TEST_F(SpyReports, OutcomesActOnTheVictimAndFallBackToNothingFound) {
     EXPECT_EQ(g_SpyReports.iReport(kSpySupportUnitsKilled, spy, victim), kSpySupportUnitsKilled);
     EXPECT_EQ(victim.iDeadUnits, drawn);
 
-    // A current prototype: slowed, then destroyed.
+    // A current prototype: its research time shortened, then destroyed.
     victim.prCurrentResearch = victim.prFindResearch(7);
     const int32_t state = GameRandomState;
     const float factor = fGetRandomFloat(0.1f, 0.9f);

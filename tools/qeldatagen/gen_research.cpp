@@ -238,8 +238,8 @@ void BuildSampleSpyReports(cssSpyReports& r) {
     r.aTexts[4] = {"Spies of <PLAYER> saw our prototype <PROTOTYPENAME>."};
     r.aTexts[5] = {"The strongest ship of <PLAYER> is the <SHIPNAME>, a <CLASSNAME>."};
     r.aTexts[6] = {"<PLAYER> has seen our <SHIPNAME>."};
-    r.aTexts[7] = {"We slowed the <PROTOTYPENAME> of <PLAYER>."};
-    r.aTexts[8] = {"Saboteurs of <PLAYER> slowed our <PROTOTYPENAME>."};
+    r.aTexts[7] = {"Our agents shortened the research time of the <PROTOTYPENAME> of <PLAYER>."};
+    r.aTexts[8] = {"Agents of <PLAYER> shortened the research time of our <PROTOTYPENAME>."};
     r.aTexts[9] = {"We destroyed the <PROTOTYPENAME> research of <PLAYER>."};
     r.aTexts[10] = {"Saboteurs of <PLAYER> destroyed our <PROTOTYPENAME> research."};
     r.aTexts[11] = {"Our agents killed <NUMBER> support units of <PLAYER>."};
