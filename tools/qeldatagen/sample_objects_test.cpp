@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "game/world/worldcreate.h"
 #include "game/world/worlddefinition.h"
 #include "game/world/worldrender.h"
+#include "platform/fs/fs.h"
 #include "tools/qeldatagen/gen_effects.h"
 #include "tools/qeldatagen/gen_models.h"
 #include "tools/qeldatagen/gen_world.h"
@@ -34,14 +33,13 @@ namespace {
 namespace stdfs = std::filesystem;
 
 std::string ReadAll(const stdfs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    EXPECT_TRUE(qel::fs::readTextFile(path.string(), text)) << path;
+    return text;
 }
 
 void WriteAll(const stdfs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(qel::fs::writeFileAtomic(path.string(), bytes)) << path;
 }
 
 // The text with `line` put in before its second line.
