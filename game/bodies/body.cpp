@@ -38,6 +38,7 @@
 #include "game/scene/renderlist.h"
 #include "game/scene/statesset.h"
 #include "game/scene/viewport.h"
+#include "game/shell/config/runstate.h"
 #include "game/shell/config/settings.h"
 #include "platform/math/detm.h"
 
@@ -1071,6 +1072,7 @@ int cssBody::vSelectLOD(cssCamera* camera) {
 
 int cssBody::iPrepareLODMeshes(int value, cssCamera* camera) {
     vSelectLOD(camera);
+    iRefreshFrame = SceneFrameCount;
     if (cssBodyModel* m = model.pGetModel(iLevelOfDetail))
         for (BodyNode& node : m->nodes) node.iRenderState = 2;
     return value;

@@ -308,6 +308,9 @@ public:
     int32_t iVisibilityState = 1;
     // The body's own fields.
     int32_t iLevelOfDetail = 0;
+    // The drawn frame (the shell's count of game frames) in which the level
+    // of detail was last chosen for drawing: shown by the information bar.
+    int32_t iRefreshFrame = 0;
     float fSurfaceDistance = 10.0f;
     float fProjectedWidth = 0.0f, fProjectedHeight = 0.0f;
     float fProjectedSize = 1.0f;

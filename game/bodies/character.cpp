@@ -11,6 +11,7 @@
 #include "game/bodies/servers.h"
 #include "game/bodies/weapons.h"
 #include "game/shell/config/settings.h"
+#include "game/foundation/output.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/dxmath.h"
@@ -474,6 +475,34 @@ D3DVECTOR cssCharacter::rAnchorWorld(int anchor) const {
     return turned;
 }
 
+int cssCharacter::iPlantedAnchor(const float (&h)[4], const float (&moved)[4], const int8_t (&touches)[4],
+                                 const int8_t (&touchedBefore)[4], bool inTransition) {
+    // The two planted anchors that moved least, and less than a slide.
+    int best = -1, second = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (!touches[i] || !touchedBefore[i] || !(moved[i] < kPlantSlide)) continue;
+        if (best < 0 || moved[i] < moved[best]) {
+            second = best;
+            best = i;
+        } else if (second < 0 || moved[i] < moved[second]) {
+            second = i;
+        }
+    }
+    // In a transition with both feet down, the foot lower on the ground wins
+    // (then the one that moved less).
+    if (best >= 0 && second >= 0 && (best < 2) != (second < 2) && inTransition) {
+        const auto height = [&h](int i) { return h[i] > kGroundContact || h[i] < 0.0f ? kGroundContact : h[i]; };
+        const float leftSum = height(0) + height(1), rightSum = height(2) + height(3);
+        bool left;
+        if (leftSum != rightSum)
+            left = leftSum < rightSum;
+        else
+            left = moved[0] + moved[1] <= moved[2] + moved[3];
+        if ((best < 2) != left) std::swap(best, second);
+    }
+    return best;
+}
+
 D3DVECTOR cssCharacter::rFootPlanting() {
     // Each anchor relative to the body's place before its animation step,
     // lowered by the left heel's height and the foot mesh's own offset.
@@ -487,31 +516,9 @@ D3DVECTOR cssCharacter::rFootPlanting() {
         if (h[i] < 0.0f) h[i] = 0.0f;
         touches[i] = h[i] >= 0.0f && h[i] < kGroundContact ? 1 : 0;
     }
-    // The two planted anchors that moved least, and less than a slide.
-    int best = -1, second = -1;
     float moved[4];
-    for (int i = 0; i < 4; ++i) {
-        moved[i] = Distance(now[i], lastAnchors[i]);
-        if (!touches[i] || !lastAnchorsValid[i] || !(moved[i] < kPlantSlide)) continue;
-        if (best < 0 || moved[i] < moved[best]) {
-            second = best;
-            best = i;
-        } else if (second < 0 || moved[i] < moved[second]) {
-            second = i;
-        }
-    }
-    // In a transition with both feet down, the foot lower on the ground wins
-    // (then the one that moved less).
-    if (best >= 0 && second >= 0 && (best < 2) != (second < 2) && pMachines && pMachines->bInTransition()) {
-        const auto height = [&h](int i) { return h[i] > kGroundContact || h[i] < 0.0f ? kGroundContact : h[i]; };
-        const float leftSum = height(0) + height(1), rightSum = height(2) + height(3);
-        bool left;
-        if (leftSum != rightSum)
-            left = leftSum < rightSum;
-        else
-            left = moved[0] + moved[1] <= moved[2] + moved[3];
-        if ((best < 2) != left) std::swap(best, second);
-    }
+    for (int i = 0; i < 4; ++i) moved[i] = Distance(now[i], lastAnchors[i]);
+    const int best = iPlantedAnchor(h, moved, touches, lastAnchorsValid, pMachines && pMachines->bInTransition());
     D3DVECTOR correction(0, 0, 0);
     if (best >= 0) {
         correction.x = lastAnchors[best].x - now[best].x;
@@ -539,6 +546,8 @@ void cssCharacter::vUpdAliases(float dt) {
         const D3DVECTOR c = rFootPlanting();
         if (c.x != 0.0f || c.z != 0.0f) vMoveByCorrection(c);
     }
+    // The frame's image was taken for this pass and must still be held.
+    if (!pImage) OutputFatalError("game/bodies", __LINE__, "cssCharacter::vUpdAliases: Image not released");
     pImage->vRelease();
     pImage = nullptr;
 }

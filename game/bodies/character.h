@@ -101,6 +101,15 @@ public:
     int iMovementState() const { return pController ? pController->status.iStateId : 0; }
     cssBodyTransform* prGetLinkedBody() const override { return prParent.get(); }
 
+    // The anchor the planted foot holds (-1: none), from each anchor's height
+    // above the ground, its movement since the last frame, whether it
+    // touches the ground now and touched it then: of the anchors that touch
+    // now and did then and moved less than a slide, the one that moved
+    // least; in a transition with both feet down, the lower foot's (on equal
+    // heights the foot that moved less).
+    static int iPlantedAnchor(const float (&h)[4], const float (&moved)[4], const int8_t (&touches)[4],
+                              const int8_t (&touchedBefore)[4], bool inTransition);
+
     // The kind the name gives ("_cmdo", then "_ecmdo"; letter case ignored).
     static int iKindOfName(const char* name);
     // The image name of a mesh name: "*", "!" and "#" (the first of each)

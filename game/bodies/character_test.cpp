@@ -428,6 +428,43 @@ TEST(Character, APlantedFootHoldsTheBodyAndASlideLetsItGo) {
     }
 }
 
+// Which anchor the planted foot holds (left heel, left toe, right heel, right
+// toe): the least moved of those down now and before; in a transition with
+// both feet down the lower foot's, on equal heights the foot that moved less.
+TEST(Character, InATransitionWithBothFeetDownTheLowerFootHolds) {
+    struct Case {
+        const char* what;
+        float h[4];
+        float moved[4];
+        int8_t touches[4];
+        int8_t before[4];
+        bool transition;
+        int anchor;
+    };
+    const Case cases[] = {
+        {"both down, no transition: the least moved", {0.0015f, 0.0015f, 0.0f, 0.0f}, {0.001f, 0.02f, 0.002f, 0.03f},
+         {1, 1, 1, 1}, {1, 1, 1, 1}, false, 0},
+        {"both down in a transition: the lower foot", {0.0015f, 0.0015f, 0.0f, 0.0f}, {0.001f, 0.02f, 0.002f, 0.03f},
+         {1, 1, 1, 1}, {1, 1, 1, 1}, true, 2},
+        {"both down in a transition, the left lower", {0.0f, 0.0005f, 0.001f, 0.001f},
+         {0.03f, 0.002f, 0.001f, 0.02f}, {1, 1, 1, 1}, {1, 1, 1, 1}, true, 1},
+        {"equal heights: the foot that moved less", {0.001f, 0.001f, 0.001f, 0.001f}, {0.001f, 0.04f, 0.0015f, 0.002f},
+         {1, 1, 1, 1}, {1, 1, 1, 1}, true, 2},
+        {"equal heights, no transition: the least moved", {0.001f, 0.001f, 0.001f, 0.001f},
+         {0.001f, 0.04f, 0.0015f, 0.002f}, {1, 1, 1, 1}, {1, 1, 1, 1}, false, 0},
+        {"one foot down in a transition: that foot", {0.0015f, 0.0015f, 0.0f, 0.0f}, {0.001f, 0.02f, 0.002f, 0.03f},
+         {1, 1, 0, 0}, {1, 1, 1, 1}, true, 0},
+        {"the best two on one foot: no contest", {0.0015f, 0.0015f, 0.0f, 0.0f}, {0.001f, 0.002f, 0.01f, 0.02f},
+         {1, 1, 1, 0}, {1, 1, 0, 1}, true, 0},
+        {"down now but not before", {0.0f, 0.0f, 0.0f, 0.0f}, {0.001f, 0.001f, 0.001f, 0.001f}, {1, 1, 1, 1},
+         {0, 0, 0, 0}, true, -1},
+        {"a slide releases the plant", {0.0f, 0.0f, 0.0f, 0.0f}, {0.05f, 0.06f, 0.07f, 0.5f}, {1, 1, 1, 1},
+         {1, 1, 1, 1}, true, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cssCharacter::iPlantedAnchor(c.h, c.moved, c.touches, c.before, c.transition), c.anchor) << c.what;
+}
+
 TEST(Character, ItsRecordsRoundTripInBothFormsAndTheLoadedOneGoesOnAlike) {
     // Saved while it lands (mid-transition), walks and cuts.
     for (int savedAt : {1, 2, 7, 20})

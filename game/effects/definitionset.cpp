@@ -117,7 +117,17 @@ std::string DefinitionSet::sPath(const char* folder) const {
     return std::string(folder && *folder ? folder : ".") + "\\" + m_pcFile;
 }
 
+namespace {
+int32_t& rGeneration() {
+    static int32_t generation = 0;
+    return generation;
+}
+}  // namespace
+
+int32_t Definitions_iGeneration() { return rGeneration(); }
+
 void DefinitionSet::vFree() {
+    ++rGeneration();
     for (int i = 0; i < m_iListRoom && m_aprList[i]; ++i) {
         StuffOut(m_pcLogLine, m_aprList[i]->acName);
         delete m_aprList[i];
@@ -363,6 +373,7 @@ bool DefinitionSet::bSync(const char* folder, cssStream& s, float scale) {
             for (int k = 0; k < listCount; ++k)
                 if (m_aprList[k] == old) m_aprList[k] = model;
             StuffOut(m_pcLogLine, old->acName);
+            ++rGeneration();
             delete old;
         } else {
             m_aprList[listCount++] = model;

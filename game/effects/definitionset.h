@@ -99,6 +99,11 @@ struct DefinitionUsage {
 // Writes the list (heading, then per section label, count, length, numbers).
 void vWriteDefinitionUsage(cssStream& s, const char* heading, const DefinitionUsage& usage);
 
+// Counts every change of the models any set holds (freed, replaced by a
+// load, dropped by a sync): whoever keeps what it read of a model checks the
+// count before it uses it again.
+int32_t Definitions_iGeneration();
+
 class DefinitionSet {
 public:
     DefinitionSet(const char* file, const char* logLine, std::vector<DefinitionSection> sections,

@@ -7,6 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "game/bodies/bodyeffects.h"
+#include "game/bodies/bodymodel.h"
+#include "game/effects/effectdefs.h"
+#include "game/effects/effects.h"
+#include "game/effects/weapondefs.h"
+#include "game/foundation/installed.h"
+#include "game/scene/renderlist.h"
+#include "game/world/world.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worldrender.h"
 #include "game/foundation/qelerror.h"
 
 namespace {
@@ -355,6 +365,51 @@ TEST_F(EffectDefsTest, DamagedFilesAndListsChangeNothing) {
         EXPECT_EQ(Entries(EffectObjectList), list);
         if (!c.file.empty()) WriteDefinitions("effects.ini", Sample());
     }
+}
+
+// The bodies ask the installed effects for a table's model: the nodes of the
+// loaded definition model, the same answer while it stands, none for an
+// empty slot, a placeholder or a slot out of the table, and the new model's
+// nodes once the definitions were loaded again.
+TEST_F(EffectDefsTest, BodiesGetTheNodesOfTheLoadedModels) {
+    qel::Installed<WorldEffectTicks>::Scope keepTicks{&qel::Installed<WorldEffectTicks>::get()};
+    qel::Installed<WorldRenderPasses>::Scope keepPasses{&qel::Installed<WorldRenderPasses>::get()};
+    qel::Installed<RenderListDrawHooks>::Scope keepDraws{&qel::Installed<RenderListDrawHooks>::get()};
+    qel::Installed<BodyEffects>::Scope keepRequests{&qel::Installed<BodyEffects>::get()};
+    qel::Installed<WorldSharedObjects>::Scope keepShared{&qel::Installed<WorldSharedObjects>::get()};
+    auto* savedDesignStats = g_pfnWeaponDesignStats;
+    Effects_vInstall();
+    BodyEffects& effects = qel::Installed<BodyEffects>::get();
+    EXPECT_EQ(effects.pGetModel(BodyEffects::MODEL_SCANNER, 0), nullptr);  // nothing loaded
+
+    WriteText("effects.ini", "[Shield]\nShield0=NAME_OBJ shld01.pod\nShield1=SCALE_OBJ 1 1 1\n"
+                             "[Scanner]\nScanner0=NAME_OBJ beam01.pod\nScanner1=NAME_OBJ impa01.pod\n");
+    LoadEffectObjects(1.0f);
+    const cssBodyModel* scanner = effects.pGetModel(BodyEffects::MODEL_SCANNER, 1);
+    ASSERT_NE(scanner, nullptr);
+    EXPECT_EQ(scanner->name, std::string(ScannerObjects[1]->acName));
+    EXPECT_EQ(effects.pGetModel(BodyEffects::MODEL_SCANNER, 1), scanner);
+    EXPECT_NE(effects.pGetModel(BodyEffects::MODEL_SCANNER, 0), scanner);
+    EXPECT_NE(effects.pGetModel(BodyEffects::MODEL_SHIELD, 0), nullptr);
+    struct Case {
+        const char* what;
+        int table, index;
+    };
+    const Case none[] = {{"placeholder", BodyEffects::MODEL_SHIELD, 1}, {"empty slot", BodyEffects::MODEL_SCANNER, 2},
+                         {"below the table", BodyEffects::MODEL_SCANNER, -1},
+                         {"past the table", BodyEffects::MODEL_SCANNER, kEffectTableRoom},
+                         {"no such table", 99, 0}, {"nothing in the weapons", BodyEffects::MODEL_BEAM, 0}};
+    for (const Case& c : none) EXPECT_EQ(effects.pGetModel(c.table, c.index), nullptr) << c.what;
+
+    // Loaded again, with another model in the slot: its own nodes.
+    WriteText("effects.ini", "[Scanner]\nScanner0=NAME_OBJ beam01.pod\nScanner1=NAME_OBJ shld01.pod\n");
+    LoadEffectObjects(1.0f);
+    const cssBodyModel* again = effects.pGetModel(BodyEffects::MODEL_SCANNER, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->name, std::string(ScannerObjects[1]->acName));
+    FreeEffectObjects();
+    EXPECT_EQ(effects.pGetModel(BodyEffects::MODEL_SCANNER, 1), nullptr);
+    g_pfnWeaponDesignStats = savedDesignStats;
 }
 
 // The destroyed-model lines go to the stuff trace, one per model, in list order.

@@ -1,11 +1,17 @@
 // The effects' answers to the world's frame drawing, the render list and the
 // bodies' requests, installed by the program.
 #include "game/effects/effects.h"
+#include "game/effects/definitionset.h"
 #include "game/effects/effectdefs.h"
 #include "game/effects/particlescripts.h"
 #include "game/effects/weapondefs.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "game/bodies/body.h"
+#include "game/bodies/bodymodel.h"
 #include "game/bodies/bodyeffects.h"
 #include "game/bodies/effectbodies.h"
 #include "game/foundation/installed.h"
@@ -94,10 +100,49 @@ public:
     }
 };
 
-// The bodies' requests to the effects. Until the effect objects, particle
-// scripts and explosion definitions are loaded, no script, explosion, debris
-// or fade is made and the effect tables hold no models.
-class EffectsBodyRequests : public BodyEffects {};
+// The bodies' requests to the effects. Until the particle scripts and
+// explosion definitions are loaded, no script, explosion, debris or fade is
+// made. The models of the effect and weapon tables are answered as the
+// nodes of the loaded definition model, each made once and kept while the
+// definitions stand (a free or a reload of any set forgets them all).
+class EffectsBodyRequests : public BodyEffects {
+public:
+    const cssBodyModel* pGetModel(int table, int index) override {
+        const cssObject* object = pTableModel(table, index);
+        if (!object || bIsDefinitionPlaceholder(object)) return nullptr;
+        if (iSeen != Definitions_iGeneration()) {
+            held.clear();
+            iSeen = Definitions_iGeneration();
+        }
+        for (const auto& [model, nodes] : held)
+            if (model == object) return nodes.get();
+        std::shared_ptr<cssBodyModel> nodes = cssBodyModel::FromObject(*object);
+        if (!nodes) return nullptr;
+        held.emplace_back(object, nodes);
+        return nodes.get();
+    }
+
+private:
+    std::vector<std::pair<const cssObject*, std::shared_ptr<cssBodyModel>>> held;
+    int32_t iSeen = -1;
+
+    template <size_t N>
+    static const cssObject* pEntry(cssObject* (&table)[N], int index) {
+        return index >= 0 && static_cast<size_t>(index) < N ? table[index] : nullptr;
+    }
+    static const cssObject* pTableModel(int table, int index) {
+        switch (table) {
+            case MODEL_SHIELD: return pEntry(ShieldObjects, index);
+            case MODEL_IMPACT: return pEntry(ImpactObjects, index);
+            case MODEL_EXPLOSION: return pEntry(ExplosionObjects, index);
+            case MODEL_BEAM: return pEntry(BeamObjects, index);
+            case MODEL_MISSILE: return pEntry(MissileObjects, index);
+            case MODEL_TORPEDO: return pEntry(TorpedoObjects, index);
+            case MODEL_SCANNER: return pEntry(ScannerObjects, index);
+            default: return nullptr;
+        }
+    }
+};
 }  // namespace
 
 void Effects_vInstall() {

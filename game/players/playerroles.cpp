@@ -2,6 +2,7 @@
 // players and their records; and the program's installer of them.
 
 #include "game/players/playerroles.h"
+#include "game/players/race.h"
 
 #include <memory>
 
@@ -151,7 +152,10 @@ cssBodyTransform* PlayerRoles::prCreateBody(int player, cssUnitType* unitType) {
         model = std::make_shared<cssBodyModel>();
         model->name = unitType->acModelName;
     }
-    return p->prCreateBody(model.get(), unitType, 0);
+    cssBodyTransform* body = p->prCreateBody(model.get(), unitType, 0);
+    // The unit draws a copy of its type's model.
+    Players_bGiveModelInstance(body, unitType);
+    return body;
 }
 
 cssBodyTransform* PlayerRoles::prLaunchUnit(int player, cssUnitType* unitType, cssBodyTransform* builder) {

@@ -1,5 +1,6 @@
 #include "game/players/race.h"
 
+#include "game/bodies/body.h"
 #include "game/foundation/datawarning.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
@@ -144,6 +145,19 @@ int stcModelTable::iFind(const cssObject* model) const {
     for (int i = 0; i < iCount; ++i)
         if (apr[size_t(i)] == model) return i;
     return -1;
+}
+
+bool Players_bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type) {
+    cssBody* drawn = body ? body->pBodyOrNull() : nullptr;
+    if (!drawn || !type || !type->pModel || drawn->pInstance) return false;
+    for (const cssObject* shared : g_ModelTables.aprModels.apr) {
+        if (!shared) break;
+        // An object without its states is no model a copy can be made of.
+        if (shared->pGetModel(0) != type->pModel || !shared->pStates) continue;
+        drawn->vSetModelInstance(std::make_unique<cssObject>(shared));
+        return true;
+    }
+    return false;
 }
 
 void vFreeModelTables() {

@@ -38,6 +38,8 @@
 #include "game/foundation/array.h"
 #include "platform/math/d3dtypes.h"
 
+class cssBodyTransform;
+class cssUnitType;
 class cssObject;
 class cssStates;
 class cssStream;
@@ -116,6 +118,13 @@ struct stcModelTables {
     stcModelTable aprModels;           // both, in load order; owns the models
 };
 extern stcModelTables g_ModelTables;
+
+// Gives a unit made in the game the model instance it draws: a copy of the
+// world table's model whose first model is the one bound to the unit type.
+// Nothing for a body that draws no model, a type without a bound model or a
+// model the tables do not hold (the body then draws nothing of its own).
+// True when the body took an instance.
+bool Players_bGiveModelInstance(cssBodyTransform* body, const cssUnitType* type);
 
 // Deletes every model of the world tables and empties them. The catalogues
 // that pointed at them must be emptied too (stcRace::vClear) or destroyed.

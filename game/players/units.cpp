@@ -27,6 +27,7 @@
 #include "game/players/nearestbase.h"
 #include "game/players/player.h"
 #include "game/players/playertable.h"
+#include "game/players/race.h"
 #include "game/players/research.h"
 #include "game/tables/records.h"
 #include "game/tables/tables.h"
@@ -514,6 +515,7 @@ int cssPlayer::iSpawnStarterShip() {
         return 1;
     }
     auto* ship = new cssShip(model.get(), type, iPlayerId, 0);
+    Players_bGiveModelInstance(ship, type);
     vAddBodyTransform(ship);
     vNoteBuilt(prBuilt, type);
 

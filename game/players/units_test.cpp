@@ -4,6 +4,7 @@
 // without queued builds, and the audit of the lists, on small worlds made in
 // code.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@
 #include "game/models/model.h"
 #include "game/models/models_test_support.h"
 #include "game/players/playerworld_test_support.h"
+#include "game/models/mesh.h"
+#include "game/models/object.h"
+#include "game/players/race.h"
+#include "game/players/playerroles.h"
 #include "game/scene/presets.h"
 #include "game/scene/states.h"
 #include "game/tables/combat.h"
@@ -489,6 +494,59 @@ TEST_F(Units, CreationMakesTheBodyOfTheTypeAndChecksTheDesign) {
         EXPECT_EQ(std::count(P(0).prBuilt.begin(), P(0).prBuilt.end(), &c.type->type), 1);
     }
     EXPECT_EQ(P(0).prBuilt.front(), &platform.type);  // newest first
+}
+
+// A unit made in the game draws a copy of its type's model from the world
+// tables: its own states and models, the nodes of its model bound to the
+// copy's meshes, every mesh naming the unit as its owner. A type whose model
+// the tables do not hold, or that has none, gives a unit that draws nothing
+// of its own.
+TEST_F(Units, AUnitMadeInTheGameDrawsACopyOfItsTypesModel) {
+    States_vBuildCatalogue();
+    auto* shared = new cssObject(0, "CARD01", "card.bmp", 0, 1, 1, D3DVECTOR(1, 1, 1), Presets_pFind("StatesShip0"));
+    ASSERT_NE(shared->pGetModel(0), nullptr);
+    ASSERT_NE(shared->pStates, nullptr);
+    g_ModelTables.aprModels.vAdd(shared);
+    g_ModelTables.aprModels.vTerminate();
+    std::snprintf(fighter.type.acModelName, sizeof fighter.type.acModelName, "%s", "CARD01");
+    fighter.type.pModel = shared->pGetModel(0);
+    units.buildable.insert(&fighter.type);
+
+    cssBodyTransform* unit = Players_rRoles().prCreateBody(0, &fighter.type);
+    ASSERT_NE(unit, nullptr);
+    cssBody* drawn = unit->pBodyOrNull();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn->pInstance, nullptr);
+    EXPECT_NE(drawn->pInstance.get(), shared);
+    EXPECT_STREQ(drawn->pInstance->acName, "CARD01");
+    ASSERT_NE(drawn->pInstance->pGetModel(0), nullptr);
+    EXPECT_NE(drawn->pInstance->pGetModel(0), shared->pGetModel(0));
+    EXPECT_NE(drawn->pInstance->pStates, shared->pStates);
+    int bound = 0;
+    for (const BodyNode& n : drawn->model.nodes)
+        if (n.pMesh) {
+            ++bound;
+            EXPECT_EQ(n.pMesh->pOwner, static_cast<cssMeshOwner*>(drawn)) << n.name;
+        }
+    EXPECT_GT(bound, 0);
+    // Taking a second instance is refused: the unit keeps the one it draws.
+    EXPECT_FALSE(Players_bGiveModelInstance(unit, &fighter.type));
+
+    // A type whose bound model the tables do not hold, and one without a model.
+    cssModel stray(nullptr, D3DVECTOR(1, 1, 1), nullptr, false);
+    capital.type.pModel = &stray;
+    units.buildable.insert(&capital.type);
+    for (TestUnitType* type : {&capital, &heavy}) {
+        cssBodyTransform* plain = Players_rRoles().prCreateBody(0, &type->type);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->pBodyOrNull()->pInstance, nullptr);
+    }
+    capital.type.pModel = nullptr;
+    fighter.type.pModel = nullptr;
+    // The units go before the model they copied.
+    vDestroyPlayers();
+    world.vClear();
+    vFreeModelTables();
 }
 
 TEST_F(Units, SatellitesAndFormationsAreFiledWithTheirMarks) {

@@ -57,14 +57,21 @@ void vDistances(const cssWorldTransform* from, const cssWorldTransform* to, Info
 // At most this many occupants are listed for a body's interiors.
 constexpr size_t kInfoMaxOccupants = 64;
 
-// The collision shape of a body is not modelled yet: every entry shows as "COLLISION_NONE ".
-constexpr int kShapeUnknown = 7;
+// The shape a contact was found with, by the bar's shape numbers: the
+// oriented boxes met (a detailed contact), or the two bodies' spheres met;
+// any other kind has no shape.
+constexpr int kShapeBox = 0, kShapeDoubleSphere = 3, kShapeNone = 7;
+int iShapeOfContact(int kind) {
+    if (kind == COLLISION_BOXES) return kShapeBox;
+    if (kind == COLLISION_SPHERES) return kShapeDoubleSphere;
+    return kShapeNone;
+}
 
 void vCollisionsOf(const cssWorldTransform& object, InfoBarCollisions& out) {
     for (stcContact* c = object.pContacts; c; c = c->pNext) {
         ++out.iCount;
-        out.entries.push_back({kShapeUnknown, sNameOf(c->prOther), c->prOther ? c->prOther->iTransformType : 0,
-                               cssCollisions::fGetContactDistance(c)});
+        out.entries.push_back({iShapeOfContact(c->iKind), sNameOf(c->prOther),
+                               c->prOther ? c->prOther->iTransformType : 0, cssCollisions::fGetContactDistance(c)});
     }
     for (stcProximity* p = object.pProximities; p; p = p->pNext)
         out.entries.push_back({InfoBarContact::kProximity, sNameOf(p->prOther),
@@ -251,11 +258,14 @@ bool WorldInfoBarSource::bCurrentBody(InfoBarBody& out) {
             out.formation = sNameOf(f);
             out.bFormationCombat = f->bEnemyNear != 0;
             out.bFormationTurning = f->bTurning != 0;
+            // A group that does not hold its roll level banks as one.
+            out.bFormationRolling = f->bKeepLevel == 0;
         }
     }
     out.iRefCount = t->iRefCount;
     out.iListLevel = t->iListLevel;
     if (b) out.iLod = b->iLevelOfDetail;
+    if (b) out.iRefreshFrame = b->iRefreshFrame;
     if (b) {
         out.fZValue = b->pVisibility ? b->pVisibility->fDepth : 0.0f;
         out.iVisibilityState = b->iVisibilityState;

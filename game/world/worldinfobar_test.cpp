@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "game/bodies/formation.h"
 #include "game/bodies/sensors.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/weapons.h"
 #include "game/players/playertable.h"
+#include "game/shell/config/runstate.h"
 #include "game/scene/motion/missiontypes.h"
 #include "game/world/testing/armed.h"
 #include "game/world/testing/worldharness.h"
@@ -112,9 +115,11 @@ TEST_F(WorldInfoBar, TheCollisionEntriesNameTheirPartners) {
     withPlain.prOther = &plain;
     withPlain.dwFlags = stcContact::FLAG_DIST;
     withPlain.fDist = 2.5f;
+    withPlain.iKind = COLLISION_BOXES;
     withRaven.prOther = raven;
     withRaven.dwFlags = stcContact::FLAG_DIST;
     withRaven.fDist = 7.0f;
+    withRaven.iKind = COLLISION_SPHERES;
     withPlain.pNext = &withRaven;
     stcContact* saved = hawk->pContacts;
     hawk->pContacts = &withPlain;
@@ -123,8 +128,43 @@ TEST_F(WorldInfoBar, TheCollisionEntriesNameTheirPartners) {
     auto lines = barLines(on, source);
     hawk->pContacts = saved;
     EXPECT_TRUE(hasLine(lines, "Nbr Collision = 2"));
-    EXPECT_TRUE(hasLine(lines, "COLLISION_NONE WORLDTRANSFORM has no name 2.500000"));
-    EXPECT_TRUE(hasLine(lines, "COLLISION_NONE Raven 7.000000"));
+    // The shape each contact was found with: the boxes met, the spheres met.
+    EXPECT_TRUE(hasLine(lines, "COLLISION_BOX WORLDTRANSFORM has no name 2.500000"));
+    EXPECT_TRUE(hasLine(lines, "COLLISION_DBLSPHERE Raven 7.000000"));
+}
+
+// A member of a group shows the group's states: in combat, turning, and
+// rolling while the group does not hold its roll level; the refresh frame
+// is the drawn frame in which the body last chose its level of detail.
+TEST_F(WorldInfoBar, AMemberShowsItsGroupsStatesAndItsRefreshFrame) {
+    prViewingPlayer = &world.players[0];
+    prViewingPlayer->vSetCurrentBody(hawk);
+    auto* group = new cssFormation(0, FORMATION_NONE, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), {hawk}, 0);
+    std::snprintf(group->acName, sizeof group->acName, "%s", "Wing");
+    const int savedFrames = SceneFrameCount;
+    SceneFrameCount = 17;
+    hawk->iPrepareLODMeshes(0, nullptr);
+    SceneFrameCount = savedFrames;
+    InfoBarSwitches on;
+    struct Case {
+        int32_t bTurning, bKeepLevel;
+        const char* turning;
+        const char* rolling;
+    };
+    const Case cases[] = {
+        {0, 1, "Formation Wing is NOT turning", "Formation Wing is NOT rolling"},
+        {1, 0, "Formation Wing is turning", "Formation Wing is rolling"},
+    };
+    for (const Case& c : cases) {
+        group->bTurning = c.bTurning;
+        group->bKeepLevel = c.bKeepLevel;
+        const auto lines = barLines(on, source);
+        EXPECT_TRUE(hasLine(lines, c.turning)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(hasLine(lines, c.rolling)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(hasLine(lines, "Refresh Frame = 17"));
+    }
+    group->bRemoveMember(hawk);
+    group->bDestroy(0);
 }
 
 // The components section lists every system the body carries, and the

@@ -210,6 +210,14 @@ void vCheckTables(const char* file, const DefinitionSet& set, const DefinitionFi
 
 }  // namespace
 
+void vCheckLoadedEffectTables(std::vector<std::string>& problems) {
+    vCheckTables("effects.ini", EffectDefinitions(), SampleEffectsFile(), -1, problems);
+}
+
+void vCheckLoadedWeaponTables(std::vector<std::string>& problems) {
+    vCheckTables("weapons.ini", WeaponDefinitions(), SampleWeaponsFile(), WEAPONDEF_MINE, problems);
+}
+
 bool bCheckEffectFiles(const std::string& dataRoot, std::vector<std::string>& problems, FILE* report) {
     ModelReader reader(dataRoot);
     if (!reader.problem.empty()) {
@@ -219,12 +227,12 @@ bool bCheckEffectFiles(const std::string& dataRoot, std::vector<std::string>& pr
     const size_t before = problems.size();
     const std::string races = qel::fs::resolve(qel::fs::join(dataRoot, "races"));
     if (Effects_bLoadObjects(races.c_str(), 1.0f))
-        vCheckTables("effects.ini", EffectDefinitions(), SampleEffectsFile(), -1, problems);
+        vCheckLoadedEffectTables(problems);
     else
         problems.insert(problems.end(), EffectDefinitions().Problems().begin(), EffectDefinitions().Problems().end());
     FreeEffectObjects();
     if (Weapons_bLoadObjects(races.c_str(), 1.0f))
-        vCheckTables("weapons.ini", WeaponDefinitions(), SampleWeaponsFile(), WEAPONDEF_MINE, problems);
+        vCheckLoadedWeaponTables(problems);
     else
         problems.insert(problems.end(), WeaponDefinitions().Problems().begin(), WeaponDefinitions().Problems().end());
     FreeWeaponObjects();

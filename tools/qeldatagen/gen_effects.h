@@ -26,6 +26,13 @@ std::vector<std::pair<std::string, std::string>> SampleScriptFiles();
 // standard error stream, when one cannot be written.
 bool GenEffectFiles(const std::string& dataRoot);
 
+// Compares the effect (weapon) tables loaded now with the sample file: each
+// table as long as written (the weapons' mine table holds its one built-in
+// mine), every model a real one from the archive, no placeholder; each
+// difference and each problem the loader named is added to `problems`.
+void vCheckLoadedEffectTables(std::vector<std::string>& problems);
+void vCheckLoadedWeaponTables(std::vector<std::string>& problems);
+
 // Loads the written files with the game's loaders over the data folder's
 // model archive: each problem (a record the loader refuses, a model missing
 // from the archive, a table of another length than written, a script slot

@@ -1,0 +1,213 @@
+// The shared objects of a world, loaded by the world's own start
+// (`vCreateObjects`) from the sample data the generator writes: the world
+// definition, the effect and weapon definitions and the particle scripts;
+// a scenario that cannot be read; and each of the four files damaged.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/bodies/bodyeffects.h"
+#include "game/effects/effectdefs.h"
+#include "game/effects/effects.h"
+#include "game/effects/particlescripts.h"
+#include "game/effects/weapondefs.h"
+#include "game/foundation/datawarning.h"
+#include "game/foundation/installed.h"
+#include "game/scene/renderlist.h"
+#include "game/shell/config/settings.h"
+#include "game/world/world.h"
+#include "game/world/worldcreate.h"
+#include "game/world/worlddefinition.h"
+#include "game/world/worldrender.h"
+#include "platform/fs/fs.h"
+#include "tools/qeldatagen/gen_effects.h"
+#include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_world.h"
+#include "tools/qeldatagen/roster_check.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string ReadAll(const stdfs::path& path) {
+    std::string text;
+    EXPECT_TRUE(qel::fs::readTextFile(path.string(), text)) << path;
+    return text;
+}
+
+void WriteAll(const stdfs::path& path, const std::string& bytes) {
+    EXPECT_TRUE(qel::fs::writeFileAtomic(path.string(), bytes)) << path;
+}
+
+// The text with `line` put in before its second line.
+std::string WithSecondLine(const std::string& text, const std::string& line) {
+    const size_t end = text.find('\n');
+    if (end == std::string::npos) return text + "\n" + line + "\n";
+    return text.substr(0, end + 1) + line + "\n" + text.substr(end + 1);
+}
+
+// The sample data of the generator in a folder of its own, the settings
+// pointing at it as the game's data, temporary and model folders, and the
+// effects' answers installed as the program installs them.
+class SampleObjects : public ::testing::Test {
+protected:
+    const stdfs::path root = stdfs::temp_directory_path() / ("qel_sampleobjects_" + std::to_string(::getpid()));
+    const stdfs::path races = root / "races";
+    qel::Installed<WorldEffectTicks>::Scope keepTicks{&qel::Installed<WorldEffectTicks>::get()};
+    qel::Installed<WorldRenderPasses>::Scope keepPasses{&qel::Installed<WorldRenderPasses>::get()};
+    qel::Installed<RenderListDrawHooks>::Scope keepDraws{&qel::Installed<RenderListDrawHooks>::get()};
+    qel::Installed<BodyEffects>::Scope keepRequests{&qel::Installed<BodyEffects>::get()};
+    qel::Installed<WorldSharedObjects>::Scope keepShared{&qel::Installed<WorldSharedObjects>::get()};
+    void (*savedDesignStats)(cssObject**) = g_pfnWeaponDesignStats;
+    std::string savedTmp = g_Settings.tmp_directory, savedData = g_Settings.data_directory;
+    std::string savedArt = g_Settings.units_art;
+    std::unique_ptr<ModelReader> reader;
+    std::vector<std::string> originals;  // world.ini, effects.ini, weapons.ini, scripts.txt
+
+    static stdfs::path File(const stdfs::path& root, int which) {
+        switch (which) {
+            case 0: return root / "races" / "world.ini";
+            case 1: return root / "races" / "effects.ini";
+            case 2: return root / "races" / "weapons.ini";
+            default: return root / "scripts.txt";
+        }
+    }
+
+    void SetUp() override {
+        stdfs::remove_all(root);
+        stdfs::create_directories(root / "models");
+        stdfs::create_directories(races);
+        ASSERT_TRUE(GenModelArchive(root.string()));
+        ASSERT_TRUE(GenWorldDefinition(root.string()));
+        ASSERT_TRUE(GenEffectFiles(root.string()));
+        for (int i = 0; i < 4; ++i) originals.push_back(ReadAll(File(root, i)));
+        // The game's model reader over the sample archive (no device: no
+        // textures), the model folder where the world opens "pod.res".
+        reader = std::make_unique<ModelReader>(root.string());
+        ASSERT_TRUE(reader->problem.empty()) << reader->problem;
+        std::snprintf(g_Settings.models_directory, sizeof g_Settings.models_directory, "%s",
+                      (root / "models").c_str());
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", races.c_str());
+        std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", root.c_str());
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", root.c_str());
+        Effects_vInstall();
+        vClearDataWarnings();
+    }
+    void TearDown() override {
+        DestroyObjects();
+        reader.reset();
+        g_pfnWeaponDesignStats = savedDesignStats;
+        std::snprintf(g_Settings.tmp_directory, sizeof g_Settings.tmp_directory, "%s", savedTmp.c_str());
+        std::snprintf(g_Settings.data_directory, sizeof g_Settings.data_directory, "%s", savedData.c_str());
+        std::snprintf(g_Settings.units_art, sizeof g_Settings.units_art, "%s", savedArt.c_str());
+        vClearDataWarnings();
+        stdfs::remove_all(root);
+    }
+
+    // Runs the world's loading of its shared objects; what it said on the
+    // standard error stream.
+    std::string Load(const char* scenario) {
+        vClearDataWarnings();
+        testing::internal::CaptureStderr();
+        vCreateObjects(scenario);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    // What the three effect files gave, checked against the sample.
+    void ExpectEffectsLoaded() {
+        std::vector<std::string> problems;
+        vCheckLoadedEffectTables(problems);
+        vCheckLoadedWeaponTables(problems);
+        for (const std::string& p : problems) ADD_FAILURE() << p;
+        EXPECT_EQ(World_SharedObjects().iParticleScripts(), static_cast<int>(SampleScriptList().size()));
+        EXPECT_GT(World_SharedObjects().iEffectObjects(), 0);
+        EXPECT_GT(World_SharedObjects().iWeaponObjects(), 0);
+        EXPECT_NE(ExplosionObjects[0], nullptr);
+        EXPECT_NE(BlasterObjects[0], nullptr);
+    }
+    // What the world definition gave: the sample's scenery classes.
+    void ExpectWorldLoaded() {
+        const WorldDefinition sample = SampleWorldDefinition();
+        EXPECT_TRUE(World_rWorld().bDefinitionLoaded);
+        for (int section : {WORLD_SUN, WORLD_PLANET, WORLD_MOON, WORLD_ASTEROID, WORLD_MIST}) {
+            const WorldClassTable& table = g_WorldObjectClasses.aTables[section];
+            EXPECT_EQ(table.iCount, static_cast<int>(sample.aClasses[section].size())) << "section " << section;
+            for (int i = 0; i < table.iCount; ++i) EXPECT_NE(table.apr[static_cast<size_t>(i)], nullptr);
+        }
+        EXPECT_EQ(g_WorldObjectClasses.aStarfields.size(), sample.aStarfields.size());
+    }
+};
+
+// With the sample data, the world's start loads all four files: every class
+// of the world definition, every effect and weapon table as written with
+// real models, and a particle script per line of the list; none of the four
+// is named as a problem. The world's end frees them all.
+TEST_F(SampleObjects, TheWorldsStartLoadsTheFourSampleFiles) {
+    const std::string said = Load(nullptr);
+    for (const char* file : {"world.ini", "effects.ini", "weapons.ini", "scripts.txt"})
+        EXPECT_EQ(said.find(file), std::string::npos) << file << ": " << said;
+    ExpectWorldLoaded();
+    ExpectEffectsLoaded();
+
+    DestroyObjects();
+    EXPECT_FALSE(World_rWorld().bDefinitionLoaded);
+    EXPECT_EQ(World_SharedObjects().iParticleScripts(), 0);
+    EXPECT_EQ(World_SharedObjects().iEffectObjects(), 0);
+    EXPECT_EQ(World_SharedObjects().iWeaponObjects(), 0);
+    EXPECT_EQ(ExplosionObjects[0], nullptr);
+}
+
+// A first scenario that cannot be read is named; the shared objects load
+// all the same, the world definition from the temporary folder.
+TEST_F(SampleObjects, ACorruptFirstScenarioIsNamedAndTheSharedObjectsStillLoad) {
+    const stdfs::path broken = root / "first.scn";
+    WriteAll(broken, "BIG1 and then nothing a set would hold");
+    const std::string said = Load(broken.c_str());
+    EXPECT_NE(said.find("first.scn"), std::string::npos) << said;
+    EXPECT_GE(iDataWarningCount(), 1);
+    ExpectWorldLoaded();
+    ExpectEffectsLoaded();
+}
+
+// Each file damaged in its second line: the world's start names the file
+// and the line, refuses what the file would have given, and still loads
+// the other three.
+TEST_F(SampleObjects, ADamagedFileIsNamedWithItsLineAndTheOthersStillLoad) {
+    struct Case {
+        int file;
+        std::string line;  // put in as the file's second line
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "this line has no equals sign", "world.ini:2: "},
+        {1, std::string("Shield0=NAME_OBJ a", 18) + '\0' + ".pod", "effects.ini line 2: refused"},
+        {2, std::string("Blaster0=NAME_OBJ b", 19) + '\0' + ".pod", "weapons.ini line 2: refused"},
+        {3, std::string("script\0", 7), "scripts.txt line 2: refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteAll(File(root, c.file), WithSecondLine(originals[static_cast<size_t>(c.file)], c.line));
+        const std::string said = Load(nullptr);
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        std::vector<std::string> problems;
+        if (c.file == 0) {
+            EXPECT_FALSE(World_rWorld().bDefinitionLoaded);
+        } else {
+            ExpectWorldLoaded();
+        }
+        if (c.file != 1) vCheckLoadedEffectTables(problems);
+        if (c.file != 2) vCheckLoadedWeaponTables(problems);
+        for (const std::string& p : problems) ADD_FAILURE() << p;
+        if (c.file == 1) EXPECT_EQ(ShieldObjects[0], nullptr);
+        if (c.file == 2) EXPECT_EQ(BlasterObjects[0], nullptr);
+        EXPECT_EQ(World_SharedObjects().iParticleScripts(),
+                  c.file == 3 ? 0 : static_cast<int>(SampleScriptList().size()));
+        DestroyObjects();
+        WriteAll(File(root, c.file), originals[static_cast<size_t>(c.file)]);
+    }
+}
+
+}  // namespace
