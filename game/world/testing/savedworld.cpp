@@ -15,11 +15,13 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/starfield.h"
+#include "game/bodies/zone.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
@@ -97,6 +99,14 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssCharacter(model, type, owner);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+        case TRANSFORMTYPE_SUN:
+            return new cssSun(model, type, owner);
+        case TRANSFORMTYPE_PLANET:
+            return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+        case TRANSFORMTYPE_ZONE:
+            // The loader's zone: radius 1000 at (0, 0, 1) on the zone list
+            // (the radius is not saved).
+            return new cssZone(model, type, cssZone::kLoadedRadius, D3DVECTOR(0, 0, 1), &ZoneList);
         default: {
             if (kind < TRANSFORMTYPE_BODY) return nullptr;
             auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
