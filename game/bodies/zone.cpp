@@ -168,8 +168,9 @@ cssBodyTransform* pFirstLiveSun() {
     return nullptr;
 }
 
-// The shared model of the zones: an unnamed sphere of radius 1.
-const cssBodyModel* pZoneModel() {
+}  // namespace
+
+const cssBodyModel* Zone_pSharedModel() {
     static const cssBodyModel model = [] {
         cssBodyModel m;
         m.name = "zone";
@@ -178,8 +179,6 @@ const cssBodyModel* pZoneModel() {
     }();
     return &model;
 }
-
-}  // namespace
 
 void vCreateSunZones() {
     SystemZoneList.vDestroyAll();
@@ -192,7 +191,7 @@ void vCreateSunZones() {
         float factor;
     } kZones[] = {{"SunZoneLv1", 1.0f}, {"SunZoneLv2", 0.8f}};
     for (const auto& z : kZones) {
-        auto* zone = new cssZone(pZoneModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
+        auto* zone = new cssZone(Zone_pSharedModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
                                  &SystemZoneList);
         // The zone stays among the body transforms (the world updates and
         // frees it through them); its body name stays empty so that lookups

@@ -97,6 +97,9 @@ private:
     D3DVECTOR rColor{0.0f, 1.0f, 0.0f};
 };
 
+// The model every zone shows: a sphere of radius 1 named "zone".
+const cssBodyModel* Zone_pSharedModel();
+
 // Empties the system zone list (destroying its zones), then makes
 // "SunZoneLv1" (radius R, the sun's largest radius) and "SunZoneLv2"
 // (0.8 R) around the first live sun of the world's body transforms, both
