@@ -15,6 +15,7 @@
 #include "game/bodies/envbodies.h"
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/ship.h"
@@ -252,6 +253,10 @@ void vResetBodyClassCounters() {
     cssNavPoint::iNavPointCounter = 0;
     cssCharacter::iCharacterCounter = 0;
     cssAsteroid::iAsteroidCounter = 0;
+    cssSun::iSunCounter = 0;
+    cssPlanet::iPlanetCounter = 0;
+    // A new world has no sun damage until a sun's record or the editor gives it.
+    fSunDamage = 0.0f;
 }
 
 void vCreateBodyServers() {

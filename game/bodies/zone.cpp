@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/servers.h"
+#include "game/shell/config/settings.h"
 #include "game/foundation/qelerror.h"
 #include "game/scene/motion/movejournal.h"
 #include "platform/base/strings.h"
@@ -36,6 +38,8 @@ cssZone::cssZone(const cssBodyModel* model, cssUnitType* unitType, float radius,
     fRadius = radius;
     vSetScaleXYZ(radius, radius, radius);
     vMoveTo(position);
+    vSetDisplayed(g_Settings.Bodies.flag_view_zones);
+    vSetColor(D3DVECTOR(0.0f, 1.0f, 0.0f));
     if (list) list->vPush(this);
 }
 
@@ -98,6 +102,64 @@ void cssZone::vOnDestroy() {
     attached.vSet(nullptr);
 }
 
+void cssZone::vUpdAliases(float dt) {
+    if (bDestroyed || !iDisplayFlag) return;
+    cssBody::vUpdAliases(dt);
+}
+
+void cssZone::vSetColor(const D3DVECTOR& color) { rColor = color; }
+
+void cssZone::vTakeSavedAttachment(cssBodyTransform* body) {
+    attached.vSet(body);
+    if (body && !body->bDestroyed) vMoveTo(body->TranslationVector);
+}
+
+namespace {
+constexpr int kZoneVersion = 1;
+
+cssObjectRef AttachedReference(const cssZone& z) { return BodyReference(z.pGetAttachedObject()); }
+}  // namespace
+
+const qel::RecordDescription<cssZone>& cssZone::Record() {
+    static const qel::RecordDescription<cssZone> record(
+        kZoneVersion, heldBaseRecord<cssZone, cssBody>(),
+        {
+            qel::field<&cssZone::ZoneName>("ZoneName: "),
+            qel::text<cssZone>(" "),
+            qel::field<&cssZone::PresFlag>("PresFlag: "),
+            qel::text<cssZone>(" "),
+            qel::field<&cssZone::rColor>("Color: ", qel::kRecordEndsLine),
+        });
+    return record;
+}
+
+const qel::RecordDescription<cssZone>& cssZone::ReferencesRecord() {
+    static const qel::RecordDescription<cssZone> record(
+        kZoneVersion, referencesParent<cssZone, cssBody>(),
+        {qel::value<cssZone, cssObjectRef>(
+            "AttachedObject: ", &AttachedReference,
+            [](cssZone& z, const cssObjectRef& ref) { z.vTakeSavedAttachment(pFindBodyByReference(ref)); },
+            qel::kRecordEndsLine)});
+    return record;
+}
+
+void cssZone::vDump(cssStream& s) { Record().vDump(*this, s); }
+
+void cssZone::vLoad(cssStream& s) {
+    if (!Record().bLoad(*this, s)) {
+        s.vSetFailed();
+        return;
+    }
+    vSetColor(rColor);
+    vSetDisplayed(g_Settings.Bodies.flag_view_zones);
+}
+
+void cssZone::vSaveReferences(cssStream& s) const { ReferencesRecord().vDump(*this, s); }
+
+void cssZone::vLoadReferences(cssStream& s) {
+    if (!ReferencesRecord().bLoad(*this, s)) s.vSetFailed();
+}
+
 namespace {
 
 cssBodyTransform* pFirstLiveSun() {
@@ -106,8 +168,9 @@ cssBodyTransform* pFirstLiveSun() {
     return nullptr;
 }
 
-// The shared model of the zones: an unnamed sphere of radius 1.
-const cssBodyModel* pZoneModel() {
+}  // namespace
+
+const cssBodyModel* Zone_pSharedModel() {
     static const cssBodyModel model = [] {
         cssBodyModel m;
         m.name = "zone";
@@ -116,8 +179,6 @@ const cssBodyModel* pZoneModel() {
     }();
     return &model;
 }
-
-}  // namespace
 
 void vCreateSunZones() {
     SystemZoneList.vDestroyAll();
@@ -130,7 +191,7 @@ void vCreateSunZones() {
         float factor;
     } kZones[] = {{"SunZoneLv1", 1.0f}, {"SunZoneLv2", 0.8f}};
     for (const auto& z : kZones) {
-        auto* zone = new cssZone(pZoneModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
+        auto* zone = new cssZone(Zone_pSharedModel(), nullptr, radius * z.factor, D3DVECTOR(0.0f, 0.0f, 0.0f),
                                  &SystemZoneList);
         // The zone stays among the body transforms (the world updates and
         // frees it through them); its body name stays empty so that lookups

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/bodies/body.h"
+#include "game/foundation/record.h"
 
 class cssZone;
 
@@ -61,6 +62,22 @@ public:
     // zone (PresFlag 0) or lets go of it where it stands.
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vOnDestroy() override;
+    // A hidden zone does not animate its translucency.
+    void vUpdAliases(float dt) override;
+
+    // The colour the zone is drawn in (red, green, blue); green at first.
+    void vSetColor(const D3DVECTOR& color);
+    const D3DVECTOR& rGetColor() const { return rColor; }
+
+    // Version 1: the body record, "ZoneName: " (quoted), "PresFlag: ",
+    // "Color: ". The references record (version 1): the body's, then
+    // "AttachedObject: ".
+    void vDump(cssStream& s) override;
+    void vLoad(cssStream& s) override;
+    void vSaveReferences(cssStream& s) const override;
+    void vLoadReferences(cssStream& s) override;
+    static const qel::RecordDescription<cssZone>& Record();
+    static const qel::RecordDescription<cssZone>& ReferencesRecord();
 
     // The centre and the half extents of the ellipsoid.
     const D3DVECTOR& rCentre() const { return TranslationVector; }
@@ -72,8 +89,16 @@ public:
 
 private:
     void vMoveTo(const D3DVECTOR& position);
+    // Takes the attached body a saved reference named (destroyed bodies
+    // included): a live one places the zone on it at once; a dead one is
+    // let go or ends the zone at its next tick, as it would have.
+    void vTakeSavedAttachment(cssBodyTransform* body);
     BodyRef<cssBodyTransform> attached;
+    D3DVECTOR rColor{0.0f, 1.0f, 0.0f};
 };
+
+// The model every zone shows: a sphere of radius 1 named "zone".
+const cssBodyModel* Zone_pSharedModel();
 
 // Empties the system zone list (destroying its zones), then makes
 // "SunZoneLv1" (radius R, the sun's largest radius) and "SunZoneLv2"

@@ -136,3 +136,6 @@ template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();
 template <> bool cssTableCondition<cssMissionCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssMissionCondition>::pcDescribe();
 template <> int cssTableCondition<cssMissionCondition>::iGetPlayer();
+
+// zoneactions.cpp
+template <> bool cssTableAction<cssDamageUnitInZoneAction>::bExecute(const int* Player);

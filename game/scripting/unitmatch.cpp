@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/bodies/bodykinds.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/zone.h"
 #include "game/tables/records.h"
 
@@ -39,6 +40,11 @@ void vParseUnitSpecifier(const char* text, int* all, int* unitClass, int* unitTy
 
 void vParseUnitSpecifier(const char* text, stcUnitSpecifier& out) {
     vParseUnitSpecifier(text, &out.iAll, &out.iClass, &out.iType, &out.iDetected, &out.iAttacked);
+}
+
+const char* PlanetNames::pcSpecialName(const cssBodyTransform* planet) {
+    const auto* p = dynamic_cast<const cssPlanet*>(planet);
+    return p && p->acSpecialName[0] ? p->acSpecialName : nullptr;
 }
 
 namespace {

@@ -45,11 +45,11 @@ bool bMatchUnitSpecifier(const cssBodyTransform* body, const char* text, const s
 bool bIsInZone(const cssBodyTransform* body, const cssZone* zone);
 
 // The special names of planets, which specifiers match besides the body
-// names. Installed by the world; nothing installed: no planet has one.
+// names. By default a planet body's own special name (none when empty).
 class PlanetNames {
 public:
     virtual ~PlanetNames() = default;
     // The planet's special name, or null.
-    virtual const char* pcSpecialName(const cssBodyTransform* planet) { return nullptr; }
+    virtual const char* pcSpecialName(const cssBodyTransform* planet);
 };
 inline PlanetNames& Scripting_PlanetNames() { return qel::Installed<PlanetNames>::get(); }

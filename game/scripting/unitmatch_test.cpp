@@ -11,6 +11,8 @@
 #include "game/bodies/bodykinds.h"
 #include "game/bodies/zone.h"
 #include "game/foundation/qelstream.h"
+#include "game/shell/config/settings.h"
+#include "game/scripting/runnerservices.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/unitmatch.h"
@@ -394,6 +396,121 @@ TEST_F(ZoneWorld, SunZonesNeedALiveSun) {
     // Made again, the old ones go first.
     vCreateSunZones();
     EXPECT_EQ(SystemZoneList.Zones().size(), 2u);
+}
+
+TEST_F(ZoneWorld, TheRecordKeepsNameFlagColourAndTheBodyItFollows) {
+    g_Settings.Bodies.flag_view_zones = 0;
+    cssZone* zone = Zone("Gate \"North\"", 250.0f, D3DVECTOR(0, 0, 0));
+    EXPECT_EQ(zone->iDisplayFlag, 0);  // "flag_view_zones" is off
+    zone->PresFlag = 1;
+    zone->vSetColor(D3DVECTOR(1.0f, 0.0f, 0.5f));
+    zone->vSetAttachedObject(fighter);
+    for (bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "text");
+        cssStream out(1 << 14);
+        out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+        zone->vDump(out);
+        zone->vSaveReferences(out);
+        const std::string data = sStreamWritten(out);
+        if (!compact) {
+            // The quote inside the name is written as a single quote.
+            EXPECT_NE(data.find("ZoneName: \"Gate 'North'\" PresFlag: 1 Color: "), std::string::npos) << data;
+            EXPECT_NE(data.find("AttachedObject: "), std::string::npos) << data;
+        }
+        // What the loader makes before it reads the record.
+        g_Settings.Bodies.flag_view_zones = 1;
+        auto* loaded = new cssZone(&model, nullptr, cssZone::kLoadedRadius, D3DVECTOR(0, 0, 1), &ZoneList);
+        g_Settings.Bodies.flag_view_zones = 0;
+        cssStream in(16);
+        in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+        loaded->vLoad(in);
+        loaded->vLoadReferences(in);
+        ASSERT_FALSE(in.bFailed());
+        EXPECT_STREQ(loaded->ZoneName, "Gate 'North'");
+        EXPECT_EQ(loaded->PresFlag, 1);
+        EXPECT_EQ(loaded->rGetColor().z, 0.5f);
+        EXPECT_EQ(loaded->pGetAttachedObject(), fighter);
+        EXPECT_FLOAT_EQ(loaded->rCentre().x, 100.0f);
+        EXPECT_FLOAT_EQ(loaded->rRadii().y, 250.0f);
+        EXPECT_EQ(loaded->fRadius, cssZone::kLoadedRadius);
+        EXPECT_EQ(loaded->iDisplayFlag, 0);
+        EXPECT_EQ(cssZone::pFindByName(ZoneList, "Gate 'North'"), loaded);
+    }
+    // A name longer than the field is refused, and the zone keeps its own.
+    cssStream out(1 << 14);
+    out.bOpen(0, nullptr, STREAM_SEPARATORS);
+    zone->vSetName("Short");
+    zone->vDump(out);
+    std::string data = sStreamWritten(out);
+    data.replace(data.find("\"Short\""), 7, "\"" + std::string(200, 'n') + "\"");
+    auto* refused = Zone("Mine", 10.0f, D3DVECTOR(0, 0, 0));
+    cssStream in(16);
+    in.bOpenBuffer(0, data.data(), data.size(), STREAM_SEPARATORS);
+    refused->vLoad(in);
+    EXPECT_TRUE(in.bFailed());
+    EXPECT_STREQ(refused->ZoneName, "Mine");
+    EXPECT_EQ(refused->PresFlag, 0);
+}
+
+namespace {
+// The world's bodies for the script actions: every live body transform.
+class ZoneActionWorld : public RunnerServices {
+public:
+    void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override {
+        out.clear();
+        for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+            if (!t->bDestroyed) out.push_back(t);
+    }
+};
+}  // namespace
+
+TEST_F(ZoneWorld, DamageInZoneHurtsOwnedUnitsInsideByItsFormula) {
+    ZoneActionWorld services;
+    qel::Installed<RunnerServices>::Scope scope{&services};
+    capital->IsCollidable = fighter->IsCollidable = 1;
+    cssBody* sun = world.pAddMarker(TRANSFORMTYPE_SUN, 50.0f, D3DVECTOR(0, 0, 0));
+    sun->fRadiusMax = 50.0f;
+    cssZone* hot = Zone("Hot", 300.0f, D3DVECTOR(0, 0, 0), &SystemZoneList);
+    hot->vSetAttachedObject(sun);
+    auto* action = static_cast<cssDamageUnitInZoneAction*>(pNewAction(ACTION_DAMAGE_UNIT_IN_ZONE));
+    std::snprintf(action->Zone, sizeof action->Zone, "%s", "Hot");
+    action->Damage = 40.0f;
+    struct Case {
+        int formula;
+        float capitalLoss, fighterLoss;
+    } cases[] = {
+        // Plain: the same to every owned unit inside (the capital at the
+        // centre, the fighter 100 out; the planet and the rock lie outside).
+        {0, 40.0f, 40.0f},
+        // By the formula: f = (300 - d) / (300 - 50); the capital at the
+        // centre lies under the sun's surface (f = 1.2).
+        {1, 40.0f * 1.2f * 1.2f, 40.0f * 0.8f * 0.8f},
+    };
+    for (const Case& c : cases) {
+        action->Formula = c.formula;
+        const float before[2] = {capital->fHull(), fighter->fHull()};
+        action->bExecute(nullptr);
+        EXPECT_NEAR(before[0] - capital->fHull(), c.capitalLoss, 1e-3f) << c.formula;
+        EXPECT_NEAR(before[1] - fighter->fHull(), c.fighterLoss, 1e-3f) << c.formula;
+    }
+    // A zone of the zone list of that name comes first; an unknown name and
+    // a destroyed zone hurt nobody.
+    cssZone* cold = Zone("Hot", 1.0f, D3DVECTOR(9000, 0, 0));
+    const float before = capital->fHull();
+    action->Formula = 0;
+    action->bExecute(nullptr);
+    EXPECT_EQ(capital->fHull(), before);
+    cold->bDestroy(false);
+    std::snprintf(action->Zone, sizeof action->Zone, "%s", "Nowhere");
+    action->bExecute(nullptr);
+    EXPECT_EQ(capital->fHull(), before);
+    // An invincible unit is spared.
+    std::snprintf(action->Zone, sizeof action->Zone, "%s", "Hot");
+    ZoneList.bRemove(cold);
+    capital->bIsInvincible = 1;
+    action->bExecute(nullptr);
+    EXPECT_EQ(capital->fHull(), before);
+    delete action;
 }
 
 // --- Parsed forms of the script classes -------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "game/bodies/body.h"
 #include "game/bodies/doors.h"
+#include "game/bodies/planets.h"
 #include "game/players/player.h"
 #include "game/scene/motion/missionservices.h"
 #include "game/scripting/moviescript.h"
@@ -53,6 +54,8 @@ bool WorldRunnerServices::bEventScriptReadable(const char* name) {
 const char* WorldRunnerServices::pcCurrentScenario() { return g_WorldStandinLog.lastScenario.c_str(); }
 
 bool WorldRunnerServices::bHasLiveSun() { return prGetFirstLiveSun(pWorldBodyList) != nullptr; }
+
+float WorldRunnerServices::fSunDamage() { return ::fSunDamage; }
 
 // A unit type is armed when one of its weapon slots holds a weapon record.
 bool WorldRunnerServices::bUnitArmed(cssBodyTransform* body) {

@@ -69,6 +69,7 @@ public:
     const char* pcCurrentScenario() override;
     bool bBodyInPlayArea(cssBodyTransform* body) override;
     bool bHasLiveSun() override;
+    float fSunDamage() override;
     bool bUnitArmed(cssBodyTransform* body) override;
     float fBuildQueueCost(cssBodyTransform* body) override;
     void vListBuildableDesigns(cssPlayer& player, std::vector<cssUnitType*>& out, int most) override;

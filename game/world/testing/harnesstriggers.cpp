@@ -23,6 +23,12 @@ void HarnessTriggers::Services::vGetWorldBodies(std::vector<cssBodyTransform*>& 
         if (!t->bDestroyed) out.push_back(t);
 }
 
+bool HarnessTriggers::Services::bHasLiveSun() {
+    for (cssBodyTransform* t : cssBodyTransform::AllBodyTransforms())
+        if (t->iTransformType == TRANSFORMTYPE_SUN && !t->bDestroyed) return true;
+    return false;
+}
+
 HarnessTriggers::HarnessTriggers(WorldHarness& world, bool systemTriggers, int viewing)
     : m_Clock(world),
       m_Services(*this),

@@ -81,6 +81,7 @@ private:
     public:
         explicit Services(const HarnessTriggers& owner) : m_Owner(owner) {}
         void vGetWorldBodies(std::vector<cssBodyTransform*>& out) override;
+        bool bHasLiveSun() override;
         const char* pcCurrentScenario() override { return m_Owner.sCurrentScenario.c_str(); }
 
     private:

@@ -15,11 +15,13 @@
 #include "game/bodies/missile.h"
 #include "game/bodies/navpoint.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/satellite.h"
 #include "game/bodies/scanner.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/starfield.h"
+#include "game/bodies/zone.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/qelstream.h"
 #include "game/scene/motion/missionservices.h"
@@ -33,7 +35,9 @@ namespace {
 // 3: the asteroid fields (orbit groups) come before the bodies, and the head
 // of a body of the asteroids' kind says whether it is a rock of its own
 // class (" Rock: 1") or a plain body of that kind (0).
-constexpr int32_t kSavedWorldVersion = 3;
+// 4: the head of a zone says whether it is one of the system's sun zones
+// (" System: 1") or a zone of the zone list (0).
+constexpr int32_t kSavedWorldVersion = 4;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;
 constexpr int32_t kMaxBodies = 1 << 20;
@@ -57,7 +61,8 @@ const cssBodyModel* pFindModel(const SavedWorldCatalogue& c, const char* name) {
 }
 
 // The body of a head, built by its class's constructor.
-cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock) {
+cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type, int owner, bool rock,
+                         bool systemZone) {
     if (kind == TRANSFORMTYPE_ASTEROID && rock)
         return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
     switch (kind) {
@@ -97,6 +102,15 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssCharacter(model, type, owner);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+        case TRANSFORMTYPE_SUN:
+            return new cssSun(model, type, owner);
+        case TRANSFORMTYPE_PLANET:
+            return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
+        case TRANSFORMTYPE_ZONE:
+            // The loader's zone: radius 1000 at (0, 0, 1) on the zone list
+            // (the radius is not saved).
+            return new cssZone(model, type, cssZone::kLoadedRadius, D3DVECTOR(0, 0, 1),
+                               systemZone ? &SystemZoneList : &ZoneList);
         default: {
             if (kind < TRANSFORMTYPE_BODY) return nullptr;
             auto* body = new cssBody(model, type, owner, 1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
@@ -118,6 +132,12 @@ void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBod
     s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner;
     if (b->iTransformType == TRANSFORMTYPE_ASTEROID)
         s << " Rock: " << static_cast<int32_t>(dynamic_cast<const cssAsteroid*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_ZONE) {
+        const auto* zone = dynamic_cast<const cssZone*>(b);
+        const auto& system = SystemZoneList.Zones();
+        const bool inSystem = zone && std::find(system.begin(), system.end(), zone) != system.end();
+        s << " System: " << static_cast<int32_t>(inSystem ? 1 : 0);
+    }
     s << "\n";
 }
 
@@ -153,8 +173,14 @@ cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, 
         if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
         if (s.bFailed()) return refuse("Rock");
     }
+    int32_t system = 0;
+    if (kind == TRANSFORMTYPE_ZONE && version >= 4) {
+        s >> system;
+        if (!s.bFailed() && system != 0 && system != 1) s.vFail("the system zone flag %d is not 0 or 1", system);
+        if (s.bFailed()) return refuse("System");
+    }
     cssUnitType* unitType = type >= 0 ? catalogue.unitTypes[static_cast<size_t>(type)] : nullptr;
-    cssBodyTransform* b = pBuild(kind, model, unitType, owner, rock != 0);
+    cssBodyTransform* b = pBuild(kind, model, unitType, owner, rock != 0, system != 0);
     if (!b) {
         WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0, "Saved world: no body of kind %d", kind);
         s.vFail("no body is of kind %d", kind);

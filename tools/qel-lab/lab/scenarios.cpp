@@ -24,6 +24,7 @@
 #include "tools/qel-lab/lab/interiordockscenario.h"
 #include "tools/qel-lab/lab/groupattackscenario.h"
 #include "tools/qel-lab/lab/asteroidscenarios.h"
+#include "tools/qel-lab/lab/sunscenarios.h"
 #include "tools/qel-lab/lab/orbitscenarios.h"
 #include "tools/qel-lab/lab/peripheryscenarios.h"
 #include "tools/qel-lab/lab/playersscenarios.h"
@@ -367,6 +368,14 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a ring of 150 rocks on orbital tracks about a planet, made twice from one random state, takes the same "
          "places and keeps its orbits",
          402, &LabMakeAsteroidTrack},
+        {"crash-burn",
+         "a planet burns the fighter inside its end radius at once, catches one two radii out (powered down, sent "
+         "to it, pulled in) until it burns, and leaves one far out alone",
+         402, &LabMakeCrashBurn},
+        {"sun-zones",
+         "the sun's two zones follow it and take the world's sun damage (twice it in the inner one) from the "
+         "fighters inside by the zones' formula, and nothing from one outside",
+         402, &LabMakeSunZones},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",
