@@ -50,6 +50,10 @@ public:
     enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };
     int32_t iOrbitLookup = ORBIT_NOT_LOOKED;
     cssCommand* prOrbitCommand = nullptr;
+    // The level of a "with Resources" rock drawn in place of a mine or base
+    // the viewing player does not know as such; null when the rock shows
+    // itself. Drawing only: the simulation never reads it.
+    const cssBodyModel* pDisguiseLevel = nullptr;
 
     // The field constructor: placed in the group's box (or along its
     // string), or on the next place of its orbital tracks when the group
@@ -61,6 +65,9 @@ public:
                 const D3DVECTOR* scale, OrbitGroup* group);
     ~cssAsteroid() override;
 
+    // The per-frame update: the disguise, the scan marks of the enemies that
+    // see a mine or base, the push of idle ships out of the way, then the
+    // orbit step or the body's own motion.
     void vUpd(float dt, D3DMATRIX* frame) override;
     void vUpdAliases(float dt) override;
     // One step along the orbit command (the "fast_asteroids" road).
@@ -96,4 +103,7 @@ private:
     void vPlaceOnTrack(OrbitParams& p, OrbitGroup* group, cssBodyTransform* centre);
     void vApplyScale(float s);
     void vLookUpOrbitCommand();
+    void vChooseDisguise();
+    void vMarkScanned();
+    void vClearTheWay();
 };
