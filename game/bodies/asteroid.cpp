@@ -20,7 +20,9 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/orbit.h"
+#include "game/shell/config/netlink.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/input/keys.h"
 #include "platform/base/strings.h"
 #include "platform/math/detm.h"
 
@@ -31,6 +33,8 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kSpinMax = 0.004363323f;
 constexpr float kDegree = 0.017453292f;
 constexpr int kPlacementTries = 100;
+// The developer's key command that upgrades every mine and base.
+constexpr int kUpgradeKeyCommand = 45;
 
 // The lists of rows of the model groups, in the order of their codes 3 .. 10.
 struct ModelGroupRows {
@@ -566,6 +570,12 @@ void cssAsteroid::vStepOrbit() {
         RotationVector = rWrap(RotationVector + rRotationSpeed);
     }
     vUpdWorldMatrix();
+}
+
+void cssAsteroid::vUpd(float dt) {
+    cssTransformAI::vUpd(dt);
+    // A key read inside the tick would part the peers of a network game.
+    if (!bDestroyed && !netLink().bNetworkGame() && Keys_bCommandTriggered(kUpgradeKeyCommand)) iUpgradeBase();
 }
 
 void cssAsteroid::vUpdAliases(float dt) {

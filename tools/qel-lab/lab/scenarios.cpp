@@ -367,6 +367,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "a ring of 150 rocks on orbital tracks about a planet, made twice from one random state, takes the same "
          "places and keeps its orbits",
          402, &LabMakeAsteroidTrack},
+        {"base-upgrade",
+         "a selected Vazod mine circling a planet, a freighter on its way to it, grows into Vazod base 1: owner, "
+         "resources, orbit and selection kept, nothing left pointing at the old rock",
+         402, &LabMakeBaseUpgrade},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",
