@@ -46,6 +46,12 @@ void cssCommandColocate::vHold(cssWorldTransform* move, cssWorldTransform* face)
     m_Face.vSet(face);
 }
 
+bool cssCommandColocate::bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR*) {
+    if (!from || (m_Move.pGet() != from && m_Face.pGet() != from)) return false;
+    vHold(m_Move.pGet() == from ? to : m_Move.pGet(), m_Face.pGet() == from ? to : m_Face.pGet());
+    return true;
+}
+
 bool cssCommandColocate::bRefersTo(const cssWorldTransform* object) const {
     return object && m_Move.pGet() == object;
 }

@@ -32,6 +32,8 @@ public:
     cssWorldTransform* prGetFaceRef() const { return m_Face.pGet(); }
 
     bool bRefersTo(const cssWorldTransform* object) const override;
+    // Both references that are `from` take `to`, held as they were held.
+    bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
     bool bReleaseDeadRefs() override;
     bool bCheckLevel(cssTransformAI* body) override;
     bool bUpd(float dt, cssTransformAI* body, int value) override;

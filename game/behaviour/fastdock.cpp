@@ -515,6 +515,14 @@ cssCommandFastUndock::~cssCommandFastUndock() {
 
 cssDockManager* cssCommandFastUndock::pBays() const { return pBaysOf(carrierBody.get()); }
 
+bool cssCommandFastUndock::bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR*) {
+    if (!from) return false;
+    bool changed = false;
+    if (carrierBody.get() == from) carrierBody.vSet(to), changed = true;
+    if (undockBody.get() == from) undockBody.vSet(to), changed = true;
+    return changed;
+}
+
 bool cssCommandFastUndock::bRefersTo(const cssWorldTransform* object) const {
     return object && (carrierBody.get() == object || undockBody.get() == object);
 }

@@ -92,6 +92,7 @@ public:
 
     QEL_COMMAND_STEP_OVERRIDES;
     cssWorldTransform* prGetTarget() const override { return carrierBody.get(); }
+    bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
     int32_t iGetDockingState() const override { return state; }
     cssWorldTransform* prGetDestination(D3DVECTOR* out) const;
 

@@ -222,6 +222,21 @@ bool cssCommandMove::bRefersTo(const cssWorldTransform* object) const {
     return stcFace::bRefersTo(object) || stcMove::bRefersTo(object);
 }
 
+bool cssCommandMove::bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) {
+    if (!from) return false;
+    bool changed = false;
+    if (prRefFace() == from) {
+        stcFace::vSetTarget(to, rRefFaceOffset.x, rRefFaceOffset.y, rRefFaceOffset.z);
+        changed = true;
+    }
+    if (MovingObject() == from) {
+        const D3DVECTOR at = movePoint ? *movePoint : rRefMoveOffset;
+        stcMove::vSetTarget(to, at.x, at.y, at.z);
+        changed = true;
+    }
+    return changed;
+}
+
 bool cssCommandMove::bReleaseDeadRefs() {
     if (stcFace::bReleaseDeadRefs()) return true;
     return stcMove::bReleaseDeadRefs();

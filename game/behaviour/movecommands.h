@@ -47,6 +47,7 @@ public:
     ~cssCommandMove() override;
 
     cssWorldTransform* prGetTarget() const override { return MovingObject(); }
+    bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
 
     QEL_COMMAND_TARGET_OVERRIDES;
 

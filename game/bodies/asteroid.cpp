@@ -8,17 +8,21 @@
 #include "game/bodies/computer.h"
 #include "game/bodies/dockmanager.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/bodyeffects.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/worldpause.h"
 #include "game/foundation/qelerror.h"
 #include "game/foundation/random.h"
 #include "game/foundation/record.h"
 #include "game/foundation/vecmath.h"
+#include "game/scene/motion/collisions.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
 #include "game/scene/motion/orbit.h"
+#include "game/shell/config/netlink.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/input/keys.h"
 #include "platform/base/strings.h"
 #include "platform/math/detm.h"
 
@@ -29,6 +33,8 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kSpinMax = 0.004363323f;
 constexpr float kDegree = 0.017453292f;
 constexpr int kPlacementTries = 100;
+// The developer's key command that upgrades every mine and base.
+constexpr int kUpgradeKeyCommand = 45;
 
 // The lists of rows of the model groups, in the order of their codes 3 .. 10.
 struct ModelGroupRows {
@@ -255,6 +261,10 @@ void cssAsteroid::vSetUp(bool field, const OrbitParams* params) {
         iOwner = owner;
         iTeamId = players.iTeam(owner);
         if (field) iRaceId = players.iRace(owner);
+        // The owner's side knows its mines and bases for what they are.
+        const int count = std::min(players.iPlayerCount(), kPlayerNumMax);
+        for (int p = 0; p < count; ++p)
+            if (players.bHasPlayer(p) && players.iTeam(p) == iTeamId) aiScanned[p] = 1;
         if (iAsteroidClass == MINE || iAsteroidClass == BASE) Players_Units().vAddBodyTransform(this);
     } else {
         iTeamId = -1;
@@ -388,6 +398,8 @@ void cssAsteroid::vPlaceOnTrack(OrbitParams& p, OrbitGroup* group, cssBodyTransf
 }
 
 cssAsteroid::~cssAsteroid() {
+    if ((iAsteroidClass == MINE || iAsteroidClass == BASE) && iOwner >= 0 && iOwner < kPlayerNumMax)
+        Players_Statistics().vChangeAsteroidBases(iOwner, 1);
     Players_Units().vRemoveBody(iOwner, this, 0);
     auto& list = AsteroidList();
     auto it = std::find(list.begin(), list.end(), this);
@@ -420,8 +432,100 @@ void cssAsteroid::vLookUpOrbitCommand() {
     }
 }
 
+void cssAsteroid::vChooseDisguise() {
+    pDisguiseLevel = nullptr;
+    const bool looksPlain = !model.name.empty() && model.name[0] == 'A' &&
+                            (iAsteroidClass == PLAIN || iAsteroidClass == RESOURCES);
+    if (looksPlain) return;
+    const int status = Body_Effects().iGetAsteroidStatus(this);
+    if (status != 0 && status != 'E') return;
+    const int row = iAsteroidModelRow(&model);
+    if (row < 12 || row > 51) return;
+    const std::vector<const cssBodyModel*>& rows = AsteroidModelRows();
+    const size_t rich = static_cast<size_t>(69 + row % 4);
+    if (rich >= rows.size() || !rows[rich]) return;
+    const cssBodyModel* look = rows[rich];
+    const int levels = look->iModels();
+    const int level = std::clamp(static_cast<int>(iLevelOfDetail), 0, levels - 1);
+    pDisguiseLevel = level == 0 ? look : &look->otherModels[static_cast<size_t>(level - 1)];
+}
+
+void cssAsteroid::vMarkScanned() {
+    if (iAsteroidClass != MINE && iAsteroidClass != BASE) return;
+    PlayerTable& players = Players_Table();
+    const int count = std::min(players.iPlayerCount(), kPlayerNumMax);
+    for (int p = 0; p < count; ++p) {
+        if (!players.bHasPlayer(p)) continue;
+        const int team = players.iTeam(p);
+        // Two bits a team in the detection word: teams 0 .. 15.
+        if (team < 0 || team > 15 || team == iTeamId) continue;
+        if (iGetDetection(team) == 3) aiScanned[p] = 1;
+    }
+}
+
+namespace {
+// A ship or formation that waits for nothing: free, defending alone, or a
+// member of a formation that is itself idle or a plain group at rest.
+bool bIdleForPush(cssBodyTransform* q) {
+    const cssMission* head = q->iMissionCount() > 0 ? q->pGetMission(0) : nullptr;
+    if (!head) return false;
+    if (head->iType == MISSION_FREE) return true;
+    const cssMission* second = q->iMissionCount() > 1 ? q->pGetMission(1) : nullptr;
+    if (head->iType == MISSION_DEFEND && q->iMissionCount() == 1) return true;
+    const bool belongs = head->iType == MISSION_BELONG ||
+                         (head->iType == MISSION_DEFEND && second && second->iType == MISSION_BELONG);
+    if (!belongs) return false;
+    cssBodyTransform* parent = q->prGetParent(0);
+    if (!parent) return false;
+    if (parent->iTransformType == TRANSFORMTYPE_FORMATION && parent->iGetFormationUsage() == 1 &&
+        parent->iGetFormationUsageType() <= 1)
+        return true;
+    const cssMission* parentHead = parent->iMissionCount() > 0 ? parent->pGetMission(0) : nullptr;
+    return parentHead && parentHead->iType == MISSION_FREE;
+}
+}  // namespace
+
+void cssAsteroid::vClearTheWay() {
+    if (!Bodies().flag_asteroid_push || !bIsClickable) return;
+    const D3DVECTOR v = rTranslationSpeed;
+    if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f) return;
+    cssBodyTransform* ownParent = prGetParent(0);
+    // A rock carried by a formation pushes only for a tow or a line of its own.
+    if (ownParent && ownParent->iGetFormationUsage() < 3) return;
+    const float speed = Magnitude(v);
+    for (stcContact* c = pContacts; c; c = c->pNext) {
+        auto* q = dynamic_cast<cssBodyTransform*>(c->prOther);
+        if (!q) continue;
+        if (q == ownParent || q->prGetParent(0) == this) break;
+        if (q->bDestroyed) continue;
+        if (q->iTransformType != TRANSFORMTYPE_SHIP && q->iTransformType != TRANSFORMTYPE_FORMATION) continue;
+        const int kind = q->iGetUnitType();
+        if (kind == 61 || kind == 63) continue;
+        const float r = fRadiusMax + q->fRadiusMax;
+        const float d2 = c->fDist2;
+        if (d2 > 25.0f * r * r) continue;
+        if (!q->pComputer || q->pComputer->bIsDisabled) continue;
+        D3DVECTOR toRock = TranslationVector - q->TranslationVector;
+        const float len = Magnitude(toRock);
+        if (len >= 1e-8f) toRock = toRock * (1.0f / len);
+        if (toRock.x * v.x + toRock.y * v.y + toRock.z * v.z > 0.05f) continue;  // moving away
+        if (!bIdleForPush(q)) continue;
+        if (r == 0.0f) continue;
+        const float k = d2 / (r * r);
+        if (k == 0.0f) continue;
+        D3DVECTOR pushed = toRock * (-(speed / k));
+        const float limit = std::max(fTranslationSpeedMax, q->fTranslationSpeedMax / 5.0f);
+        const float plen = Magnitude(pushed);
+        if (plen > limit && plen >= 1e-8f) pushed = pushed * (limit / plen);
+        q->rTranslationSpeed = pushed;
+    }
+}
+
 void cssAsteroid::vUpd(float dt, D3DMATRIX* frame) {
     if (!Bodies().flag_asteroids || bDestroyed) return;
+    vChooseDisguise();
+    vMarkScanned();
+    vClearTheWay();
     if (Bodies().fast_asteroids) {
         // The cached command must still lead the queue (a queue that changed
         // without being cleared may have let it go).
@@ -466,6 +570,12 @@ void cssAsteroid::vStepOrbit() {
         RotationVector = rWrap(RotationVector + rRotationSpeed);
     }
     vUpdWorldMatrix();
+}
+
+void cssAsteroid::vUpd(float dt) {
+    cssTransformAI::vUpd(dt);
+    // A key read inside the tick would part the peers of a network game.
+    if (!bDestroyed && !netLink().bNetworkGame() && Keys_bCommandTriggered(kUpgradeKeyCommand)) iUpgradeBase();
 }
 
 void cssAsteroid::vUpdAliases(float dt) {

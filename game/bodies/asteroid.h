@@ -13,6 +13,7 @@
 #include "game/bodies/body.h"
 
 class OrbitGroup;
+class cssMission;
 struct OrbitParams;
 class cssCommand;
 
@@ -50,6 +51,10 @@ public:
     enum OrbitLookup : int32_t { ORBIT_NOT_LOOKED = 0, ORBIT_NONE = 1, ORBIT_COMMAND = 2 };
     int32_t iOrbitLookup = ORBIT_NOT_LOOKED;
     cssCommand* prOrbitCommand = nullptr;
+    // The level of a "with Resources" rock drawn in place of a mine or base
+    // the viewing player does not know as such; null when the rock shows
+    // itself. Drawing only: the simulation never reads it.
+    const cssBodyModel* pDisguiseLevel = nullptr;
 
     // The field constructor: placed in the group's box (or along its
     // string), or on the next place of its orbital tracks when the group
@@ -61,7 +66,13 @@ public:
                 const D3DVECTOR* scale, OrbitGroup* group);
     ~cssAsteroid() override;
 
+    // The per-frame update: the disguise, the scan marks of the enemies that
+    // see a mine or base, the push of idle ships out of the way, then the
+    // orbit step or the body's own motion.
     void vUpd(float dt, D3DMATRIX* frame) override;
+    // The transform-AI update; outside network games the developer's key
+    // command 45 then upgrades the mine or base.
+    void vUpd(float dt) override;
     void vUpdAliases(float dt) override;
     // One step along the orbit command (the "fast_asteroids" road).
     void vStepOrbit();
@@ -76,6 +87,23 @@ public:
     void vSaveReferences(cssStream& s) const override;
     void vLoadReferences(cssStream& s) override;
     void vHashState(BodyHash& h) const override;
+    int32_t iGetAsteroidState() const override { return iAsteroidClass; }
+
+    // The model of the next base level (a mine's first base, a base's next
+    // level on the same rock); null for a level 4 base, an empty row or any
+    // other rock.
+    const cssBodyModel* pGetChildModel() const;
+    // A mine or base grows by one level: a new rock of the next model takes
+    // this one's place, owner, resources, hull (at most the new maximum),
+    // scan flags, orbit mission and selection, everything that pointed here
+    // points there, and this rock goes. The build queue is cancelled first.
+    // 0 when nothing was upgraded (no next model, not a mine or base, dead).
+    int iUpgradeBase();
+    // A mine or base is ruined (hullGone 1: the ruin of the same rock, class
+    // 2, visitors on their way destroyed) or loses a level (0, a cancelled
+    // construction: a base 1 becomes the mine, a higher base the level
+    // below; a mine stays). The caller destroys this rock afterwards.
+    void vBreakUp(int hullGone);
 
     // The cached orbit command is looked up again (its queue changed).
     void vForgetOrbitCommand() {
@@ -96,4 +124,21 @@ private:
     void vPlaceOnTrack(OrbitParams& p, OrbitGroup* group, cssBodyTransform* centre);
     void vApplyScale(float s);
     void vLookUpOrbitCommand();
+    void vChooseDisguise();
+    void vMarkScanned();
+    void vClearTheWay();
+    // The replacement's parts.
+    enum VisitorFate { VISITORS_FOLLOW, VISITORS_FOLLOW_OR_LOST, VISITORS_LOST };
+    cssMission* prTakeOrbitMission(bool headOnly);
+    cssAsteroid* prMakeReplacement(const cssBodyModel* next, bool keepOwner);
+    void vReattachFollowers(cssAsteroid* fresh);
+    void vSendVisitorsOn(cssAsteroid* fresh, VisitorFate fate);
+    void vTakeOver(cssAsteroid* fresh, cssMission* orbit, bool selected);
 };
+
+// Hands every mission target, docked body and harvester command that points
+// at `from` to `to`: the reach and patrol missions' reach commands, and, when
+// neither is a rock below a mine, the harvesters' docked bodies and their
+// reach, colocate, interior exit and undock commands. Also used by the build
+// command when it turns one rock into another.
+void vPassOnReferences(cssBodyTransform* from, cssBodyTransform* to);

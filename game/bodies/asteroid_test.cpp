@@ -8,11 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "game/bodies/bodyplayers.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/shell/config/settings.h"
+#include "game/scene/motion/collisions.h"
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/world/testing/worldharness.h"
@@ -303,6 +307,118 @@ TEST(OrbitParamsFromSettings, TakesTheKeysAndKeepsTheBlocksDefaults) {
     const OrbitParams fresh;
     EXPECT_EQ(fresh.ast_evenspread, 1);
     EXPECT_EQ(fresh.ast_mist, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Mines and bases: the enemies that see one fully mark it scanned, its own
+// side knows it from the start, and its end counts for its owner.
+TEST_F(Asteroids, EnemiesThatSeeAMineMarkItScannedAndItsEndCountsForItsOwner) {
+    auto* mine = new cssAsteroid(table.pRow(14), nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    auto* glimpsed = new cssAsteroid(table.pRow(15), nullptr, D3DVECTOR(3000, 0, 0), D3DVECTOR(0, 0, 0), nullptr,
+                                     nullptr);
+    auto* rock = new cssAsteroid(table.pRow(0), nullptr, D3DVECTOR(6000, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    ASSERT_EQ(mine->iOwner, 0);
+    EXPECT_EQ(mine->aiScanned[0], 1);
+    EXPECT_EQ(mine->aiScanned[1], 0);
+    mine->iFogowar = 3u << 2;      // team 1 knows it fully
+    glimpsed->iFogowar = 1u << 2;  // team 1 has only a glimpse
+    rock->iFogowar = 3u << 2;      // a plain rock is never marked
+    for (cssAsteroid* a : {mine, glimpsed, rock}) a->vUpd(1.0f, nullptr);
+    EXPECT_EQ(mine->aiScanned[1], 1);
+    EXPECT_EQ(glimpsed->aiScanned[1], 0);
+    EXPECT_EQ(rock->aiScanned[1], 0);
+
+    const int before = Players_Statistics().iAsteroidBases(0);
+    mine->bDestroy(false);
+    rock->bDestroy(false);
+    world.vTick();
+    EXPECT_EQ(Players_Statistics().iAsteroidBases(0), before + 1);
+}
+
+// A moving rock pushes an idle ship out of its way, and no other.
+TEST_F(Asteroids, AMovingRockPushesIdleShipsOutOfItsWay) {
+    cssBodyModel shipModel;
+    shipModel.name = "skiff";
+    shipModel.fRadius = 10.0f;
+    TestUnitType skiff(2, 75, 100.0f, 0.0f, 300.0f, 10.0f, 100.0f);
+    struct Case {
+        const char* name;
+        D3DVECTOR rockSpeed;
+        bool busy;  // the ship is on its way somewhere
+        int push;   // the settings' switch
+        bool pushed;
+    } cases[] = {
+        {"idle ship ahead", {10, 0, 0}, false, 1, true},
+        {"busy ship", {10, 0, 0}, true, 1, false},
+        {"rock moving away", {-10, 0, 0}, false, 1, false},
+        {"switch off", {10, 0, 0}, false, 0, false},
+    };
+    const int push = g_Settings.Bodies.flag_asteroid_push;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_Settings.Bodies.flag_asteroid_push = c.push;
+        auto* rock = new cssAsteroid(table.pRow(0), nullptr, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+        rock->bIsClickable = 1;
+        rock->rTranslationSpeed = c.rockSpeed;
+        cssShip* ship = world.pAddShip(&shipModel, &skiff.type, 0, D3DVECTOR(100, 0, 0), D3DVECTOR(200, 0, 0));
+        ASSERT_NE(ship->pComputer, nullptr);
+        if (c.busy)
+            ship->prGiveMission(MISSION_REACH, cssTargetArg::Point(D3DVECTOR(5000, 0, 0)),
+                               cssTargetArg::Point(D3DVECTOR(5000, 0, 0)), {}, 1, 1);
+        else
+            ship->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+        ship->rTranslationSpeed = D3DVECTOR(0, 0, 0);
+        stcContact contact;
+        contact.prOther = ship;
+        contact.fDist2 = 100.0f * 100.0f;
+        rock->pContacts = &contact;
+        const float r = rock->fRadiusMax + ship->fRadiusMax;
+        const float k = contact.fDist2 / (r * r);
+        rock->vUpd(1.0f, nullptr);
+        rock->pContacts = nullptr;
+        if (c.pushed) {
+            EXPECT_NEAR(ship->rTranslationSpeed.x, 10.0f / k, 1e-4f);
+            EXPECT_EQ(ship->rTranslationSpeed.y, 0.0f);
+        } else {
+            EXPECT_EQ(ship->rTranslationSpeed.x, 0.0f);
+        }
+        world.vClear();
+    }
+    g_Settings.Bodies.flag_asteroid_push = push;
+}
+
+// A group cleared while the editor has its block open leaves the block to
+// the editor, without its centre; the clusters lose their contacts first.
+TEST_F(Asteroids, ClearingTheGroupTheEditorHasOpenLeavesItsBlockToTheEditor) {
+    OrbitGroup* g = pBoxGroup(D3DVECTOR(-2000, -2000, -2000), D3DVECTOR(2000, 2000, 2000));
+    cssBody* planet = world.pAddMarker(TRANSFORMTYPE_PLANET, 300.0f, D3DVECTOR(0, 0, 9000));
+    g->prCentre.vSet(planet);
+    g->Params->iCentreType = TRANSFORMTYPE_PLANET;
+    g->Params->iCentreId = 5;
+    cssBody* cluster = world.pAddMarker(TRANSFORMTYPE_ASTEROIDCLUSTER, 50.0f, D3DVECTOR(0, 9000, 0));
+    stcContact contact;
+    contact.prOther = planet;
+    cluster->pContacts = &contact;
+    cluster->iContactCount = 1;
+    g->clusters.push_back(cluster);
+    OrbitParams* block = g->Params.get();
+    struct Editing final : OrbitBlockEditing {
+        const OrbitParams* pOpen = nullptr;
+        const OrbitParams* pEditedBlock() override { return pOpen; }
+    } editing;
+    editing.pOpen = block;
+    qel::Installed<OrbitBlockEditing>::Scope scope(&editing);
+    g->vClear();
+    delete g;
+    EXPECT_EQ(cluster->pContacts, nullptr);
+    EXPECT_EQ(cluster->iContactCount, -1);
+    EXPECT_TRUE(cluster->bDestroyed);
+    EXPECT_EQ(block->iCentreType, -1);
+    EXPECT_EQ(block->ast_maxx, 2000.0f);
+    delete block;
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ public:
     virtual void vOnBodyTransfer(cssBodyTransform* body, cssBodyTransform* attacker) {}
     // The interface selects the body for its player's view; false when it did not.
     virtual bool bSelectBody(cssBodyTransform* body) { return false; }
+    // Whether either of the interface's two selection sets holds the body.
+    virtual bool bSelectionHolds(const cssBodyTransform* body) { return false; }
+    // The status letter the viewing player's interface shows for an asteroid
+    // ('M' mine, 'B' base, 'E' an enemy's, ...; 0 none). Drawing only.
+    virtual int iGetAsteroidStatus(const cssBodyTransform* asteroid) { return 0; }
     // The models of the effect objects and weapon tables: shield effects by
     // shield type, impacts, explosions, and the "Beam", "Missile" and
     // "Torpedo" tables by blaster type; null when there is none.

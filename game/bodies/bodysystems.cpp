@@ -1,6 +1,8 @@
 #include "game/bodies/bodyscript.h"
 #include "game/bodies/bodysystems.h"
 
+#include "game/bodies/asteroid.h"
+
 #include "game/bodies/buildqueue.h"
 #include "game/bodies/subsystem.h"
 
@@ -585,17 +587,26 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
         float explosion = size;
         if (B->pGenerator && B->pGenerator->pPowerPlant && g_BodyTuning.fReduceShockwaveFactor != 0.0f)
             explosion += B->pGenerator->charge.fGeneratorCharge / g_BodyTuning.fReduceShockwaveFactor;
-        // The stocked pods go first, after the loss is announced; with
-        // "Override Expl." they stay aboard and go down with the body.
-        if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
-        if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
-            Body_Effects().vSpawnExplosion(39, explosion, B);
-            if (ExplosionServer)
-                cssBodyServer::pSpawnExplosion(Body_Effects().pGetModel(BodyEffects::MODEL_EXPLOSION, 39), nullptr,
-                                               B->iOwner, B, 0.0f, 0.0f, 0.0f, explosion);
+        auto* rock = B->iTransformType == TRANSFORMTYPE_ASTEROID ? dynamic_cast<cssAsteroid*>(B) : nullptr;
+        const bool mineOrBase = rock && rock->iAsteroidClass >= cssAsteroid::MINE;
+        if (mineOrBase) {
+            // A mine or base goes up in its own particle script, without an
+            // explosion body.
+            Body_Effects().bCreateParticleScript(13, rock, true, 1.0f);
+        } else {
+            // The stocked pods go first, after the loss is announced; with
+            // "Override Expl." they stay aboard and go down with the body.
+            if (B->pSubSystem && B->pSubSystem->pDetachable) B->pSubSystem->pDetachable->vLaunchOnDestruction(B);
+            if (B->iTransformType != TRANSFORMTYPE_MISSILE) {
+                Body_Effects().vSpawnExplosion(39, explosion, B);
+                if (ExplosionServer)
+                    cssBodyServer::pSpawnExplosion(Body_Effects().pGetModel(BodyEffects::MODEL_EXPLOSION, 39), nullptr,
+                                                   B->iOwner, B, 0.0f, 0.0f, 0.0f, explosion);
+            }
+            const int script =
+                iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
+            if (script >= 0 && body) Body_Effects().bCreateParticleScript(script, body, true, 1.0f);
         }
-        const int script = iDestructionScript(B->pFrameRecord, B->iRaceId, B->fRadiusMax, body ? body->name.c_str() : "");
-        if (script >= 0 && body) Body_Effects().bCreateParticleScript(script, body, true, 1.0f);
         // "Override Expl." also spares the debris and the hero's escape pod.
         if (body && B->iTransformType != TRANSFORMTYPE_MISSILE && B->iTransformType != TRANSFORMTYPE_PARTICLE_DEBRIS &&
             !g_BodyTuning.bOverrideDebris && B->iTransformType >= 9) {
@@ -603,6 +614,9 @@ int cssBodySystems::iDestroyed(cssBodyTransform* B, const D3DVECTOR*, float size
                 if (body->model.nodes[i].bDebris) Body_Effects().vSpawnDebris(body, static_cast<int>(i));
         }
         if (B->iHeroValue()) vEjectEscapePod(B);
+        // A mine or base leaves its ruin behind.
+        if (mineOrBase && (rock->iAsteroidClass == cssAsteroid::MINE || rock->iAsteroidClass == cssAsteroid::BASE))
+            rock->vBreakUp(1);
     }
     vCountDeath(B);
     if (B->iGetUnitType() == SPACEPORT) vDestroyColocatedShipyards(B);

@@ -1,5 +1,7 @@
 #include "game/bodies/computer.h"
 
+#include "game/bodies/asteroid.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -306,6 +308,9 @@ void cssBodyComputer::vUpdateUpgrade(cssBodyTransform* body) {
 void cssBodyComputer::vDestroyBody(cssBodyTransform* body) {
     if (fUpgradeProgress >= 1.0f) return;
     fUpgradeCostSpent = 0.0f;
+    // A mine or base whose construction stops falls back a level first.
+    if (auto* rock = body->iTransformType == TRANSFORMTYPE_ASTEROID ? dynamic_cast<cssAsteroid*>(body) : nullptr)
+        rock->vBreakUp(0);
     if (body->iOwner < 0)
         body->bDestroy(false);
     else

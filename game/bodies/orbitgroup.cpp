@@ -296,6 +296,12 @@ OrbitGroup::~OrbitGroup() {
 void OrbitGroup::vClear() {
     prCentre.vSet(nullptr);
     debrisTypes.clear();
+    if (Params && Params.get() == Orbit_BlockEditing().pEditedBlock()) {
+        // The editor's block: it keeps it, without the centre it named.
+        Params->iCentreType = -1;
+        Params->iCentreId = -1;
+        (void)Params.release();
+    }
     Params.reset();
     const std::vector<cssBodyTransform*> rocks = std::move(asteroids);
     asteroids.clear();
@@ -304,7 +310,10 @@ void OrbitGroup::vClear() {
     const std::vector<cssBodyTransform*> held = std::move(clusters);
     clusters.clear();
     for (cssBodyTransform* c : held)
-        if (bOrbitBodyExists(c) && !c->bDestroyed) c->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+        if (bOrbitBodyExists(c) && !c->bDestroyed) {
+            c->prGiveMission(MISSION_FREE, {}, {}, {}, 1, 1);
+            c->vResetContacts();
+        }
     for (cssBodyTransform* c : held)
         if (bOrbitBodyExists(c) && !c->bDestroyed) c->bDestroy(false);
     std::vector<OrbitGroup*>& l = OrbitGroupList();

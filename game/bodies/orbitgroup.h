@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/foundation/installed.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/reference.h"
 #include "game/bodies/orbitparams.h"
@@ -31,6 +32,17 @@ struct DebrisTypeEntry {
     float afValues[6] = {};
     int32_t aiValues[3] = {1, 0, 1};
 };
+
+// The parameter block the scenario editor's asteroid field dialog is
+// editing: a group cleared while its block is open there keeps the block (it
+// only loses its centre body), and the editor goes on owning it. The editor
+// installs it; without one no block is being edited.
+class OrbitBlockEditing {
+public:
+    virtual ~OrbitBlockEditing() = default;
+    virtual const OrbitParams* pEditedBlock() { return nullptr; }
+};
+inline OrbitBlockEditing& Orbit_BlockEditing() { return qel::Installed<OrbitBlockEditing>::get(); }
 
 class OrbitGroup {
 public:
@@ -60,9 +72,10 @@ public:
     OrbitGroup& operator=(const OrbitGroup&) = delete;
 
     // Undoes the group: the parameter block goes with its centre and debris
-    // types, every asteroid and cluster is destroyed (the clusters freed of
-    // their missions first), the group leaves the list and its mist is
-    // destroyed. The caller then deletes it.
+    // types (a block the editor has open is let go of to the editor, only
+    // its centre cleared), every asteroid and cluster is destroyed (the
+    // clusters freed of their missions and collisions first), the group
+    // leaves the list and its mist is destroyed. The caller then deletes it.
     void vClear();
 
     // The record, version 2: the name, id, orbiting flag, orbit range and

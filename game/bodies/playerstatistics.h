@@ -14,6 +14,11 @@ public:
     // A pod launched from its transport counts neither as built nor as lost:
     // the owner's ships built and ships destroyed each go down by one.
     virtual void vCountPodLaunched(int player) {}
+    // The player's asteroid-base counter: up by one when a mine or base of
+    // the player's goes, down by one when one is upgraded or downgraded (so
+    // a replaced asteroid leaves it as it was).
+    virtual void vChangeAsteroidBases(int player, int delta) {}
+    virtual int iAsteroidBases(int player) { return 0; }
 };
 
 inline PlayerStatistics& Players_Statistics() { return qel::Installed<PlayerStatistics>::get(); }

@@ -192,6 +192,9 @@ public:
     int shipsCaptured = 0;
     int iLargestFleet = 0;
     int iShipsBuilt = 0;
+    // The asteroid-base counter: up by one for every mine or base asteroid
+    // of the player's that goes, down by one for every upgrade or downgrade.
+    int iAsteroidBases = 0;
     float fTotalResources = 0.0f;
     float resourcesSpentOnArmy = 0.0f;
     float resourcesSpentOnTech = 0.0f;

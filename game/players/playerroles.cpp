@@ -272,6 +272,15 @@ void PlayerRoles::vCountPodLaunched(int player) {
     --p->iShipsDestroyed;
 }
 
+void PlayerRoles::vChangeAsteroidBases(int player, int delta) {
+    if (cssPlayer* p = pRecord(player)) p->iAsteroidBases += delta;
+}
+
+int PlayerRoles::iAsteroidBases(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p ? p->iAsteroidBases : 0;
+}
+
 // --- Events --------------------------------------------------------------------------------
 
 void PlayerRoles::vPostEvent(int event, int player, cssBodyTransform* body) {

@@ -106,6 +106,8 @@ public:
     // one that is still filed included (characters not counted).
     int iShipCount(int player) override;
     void vCountPodLaunched(int player) override;
+    void vChangeAsteroidBases(int player, int delta) override;
+    int iAsteroidBases(int player) override;
 
     // --- Events ----------------------------------------------------------------------------
     // The program's events object: the event's sound and alert line.

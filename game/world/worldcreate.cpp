@@ -12,8 +12,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <strings.h>
 
+#include "game/bodies/asteroid.h"
 #include "game/bodies/blaster.h"
 #include "game/bodies/body.h"
 #include "game/bodies/bodymodel.h"
@@ -229,6 +231,34 @@ std::vector<cssObject*> World_DesignModels() {
     return models;
 }
 
+namespace {
+std::vector<std::shared_ptr<cssBodyModel>>& AsteroidRowBodyModels() {
+    static std::vector<std::shared_ptr<cssBodyModel>> models;
+    return models;
+}
+}  // namespace
+
+void World_vFillAsteroidRows() {
+    std::vector<std::shared_ptr<cssBodyModel>> models;
+    std::vector<const cssBodyModel*> rows(static_cast<size_t>(kAsteroidModelRows), nullptr);
+    const WorldClassTable& table = g_WorldObjectClasses.aTables[WORLD_ASTEROID];
+    for (int i = 0; i < table.iCount && i < kAsteroidModelRows && size_t(i) < table.apr.size(); ++i) {
+        const cssObject* object = table.apr[size_t(i)];
+        if (!object) continue;
+        std::shared_ptr<cssBodyModel> model = cssBodyModel::FromObject(*object);
+        if (!model) continue;
+        rows[size_t(i)] = model.get();
+        models.push_back(std::move(model));
+    }
+    AsteroidModelRows() = std::move(rows);
+    AsteroidRowBodyModels() = std::move(models);
+}
+
+void World_vEmptyAsteroidRows() {
+    AsteroidModelRows().clear();
+    AsteroidRowBodyModels().clear();
+}
+
 void World_vUnbindUnitModels() {
     for (int category = 0; category < kWorldObjectCategory; ++category)
         for (cssNode* n = pGetUnitTypeList(category); n; n = n->pNext)
@@ -266,6 +296,7 @@ void vCreateObjects(const char* scenarioPath) {
     vStep("objects: world definition");
     World_rWorld().vFreeDefinitionLists();
     World_rWorld().bDefinitionLoaded = bLoadWorldDefinition(definition.c_str(), kWorldModelScale);
+    World_vFillAsteroidRows();
     g_iAsteroidTexture = Textr_iFindTexture("ast.bmp");
     vCloseArchive(planets);
     vCloseArchive(moons);
@@ -330,6 +361,7 @@ void DestroyObjects() {
     vStep("objects: weapon objects");
     World_SharedObjects().FreeWeaponObjects();
     vStep("objects: definition lists");
+    World_vEmptyAsteroidRows();
     World_rWorld().vFreeDefinitionLists();
     vStep("objects: particle scripts");
     World_SharedObjects().FreeParticleScripts();

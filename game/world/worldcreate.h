@@ -215,6 +215,11 @@ class cssBodyModel;
 void World_vComputeModelDesigns(const char* modelName, cssBodyModel* body);
 // The same over a full weapon load's mine table (the weapons' hook).
 void World_vComputeMineDesignStats(cssObject** mineTable);
+// The asteroid rows the asteroids read (asteroid.h) made from the world's
+// asteroid class table, slot by slot (an empty slot an empty row); the world
+// owns their models until the rows are filled again or emptied.
+void World_vFillAsteroidRows();
+void World_vEmptyAsteroidRows();
 // The list the unit designs are computed from: the world object classes in
 // table order, then the races' models in load order; null-terminated. It
 // owns nothing (the classes are the world scene's, the models the tables').

@@ -75,6 +75,17 @@ public:
 
     virtual ~cssCollisions() = default;
 
+    // Starts the object's collisions afresh: the contact list emptied, the
+    // strongest contact and the count cleared (the proximity list stays).
+    void vResetContacts() {
+        iContactCount = -1;
+        pContacts = nullptr;
+        pStrongestContact = nullptr;
+        prStrongestOther = nullptr;
+        usStrongestKind = 0;
+        fStrongestDist2 = 0.0f;
+    }
+
     // Derived values of a contact record (computed once, then cached).
     static float fGetContactTime(stcContact* c);
     static float fGetContactDistance(stcContact* c);

@@ -157,6 +157,13 @@ bool cssCommandStandin::bRefersTo(const cssWorldTransform* object) const {
     return object && prTarget.get() == object;
 }
 
+bool cssCommandStandin::bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) {
+    if (!from || prTarget.get() != from) return false;
+    prTarget.vSet(to);
+    if (movePoint) rPoint = *movePoint;
+    return true;
+}
+
 void cssCommandStandin::vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI*) {
     iFacing = facing;
     prTarget.vSet(reference);

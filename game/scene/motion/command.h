@@ -46,6 +46,13 @@ public:
     // The object the command acts on (its move target for the move family),
     // destroyed or not; null when it has none or it was released.
     virtual cssWorldTransform* prGetTarget() const { return nullptr; }
+    // A replaced body's hand-over: every target of the command that is
+    // `from` becomes `to` (the references move along); with a point, the
+    // move target's offset becomes it. True when a target changed; the
+    // commands that hold no targets change nothing.
+    virtual bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint = nullptr) {
+        return false;
+    }
     // Releases references to destroyed objects; true when one the command needs went.
     virtual bool bReleaseDeadRefs();
     // Keeps the body just after its reference in the update order; true
@@ -137,6 +144,7 @@ public:
     ~cssCommandStandin() override;
     bool bRefersTo(const cssWorldTransform* object) const override;
     cssWorldTransform* prGetTarget() const override { return prTarget.get(); }
+    bool bRetarget(const cssWorldTransform* from, cssWorldTransform* to, const D3DVECTOR* movePoint) override;
     int32_t iGetFacingFlag() const override { return iFacing; }
     void vTakePushed(int32_t facing, cssWorldTransform* reference, cssTransformAI* body) override;
     bool bUpd(float dt, cssTransformAI* body, int value) override;

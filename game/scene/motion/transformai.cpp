@@ -101,6 +101,15 @@ void cssTransformAI::vRemoveMission(cssMission* m, bool force) {
         }
 }
 
+cssMission* cssTransformAI::prTakeMissionAt(int index) {
+    std::vector<cssMission*>& raw = missions.raw();
+    if (index < 0 || static_cast<size_t>(index) >= raw.size()) return nullptr;
+    cssMission* m = raw[static_cast<size_t>(index)];
+    raw.erase(raw.begin() + index);
+    if (raw.empty()) vRefill();
+    return m;
+}
+
 cssMission* cssTransformAI::prRemoveMissionAt(int index) {
     iRemoveMissionAt(index, false);
     return pGetMission(index);

@@ -94,6 +94,10 @@ public:
     int iRemoveMissionAt(int index, bool force);
     void vRemoveMission(cssMission* m, bool force);
     cssMission* prRemoveMissionAt(int index);
+    // Takes the mission out of the queue without ending it: the caller owns
+    // it (to give it to another body). An emptied queue gets the free
+    // mission. Null for an index outside the queue.
+    cssMission* prTakeMissionAt(int index);
     void vRemoveMissionsOfPriority(int32_t priority);
     void vClearMissions(bool all);
     void vRestart(int value1, int value2);

@@ -238,6 +238,7 @@ void vInstallFoundationHooks() {
     Behaviour_vInstall();
     Bodies_vInstallQueueServices();
     Tools_vInstall();
+    Editor_vInstall();
     qel::ui::installMenuResources();  // the window classes' menus come from our resources
     static SettingsRandomSwitches randomSwitches;
     qel::Installed<RandomSwitches>::install(&randomSwitches);

@@ -19,11 +19,17 @@
 #include <vector>
 
 #include "game/bodies/asteroid.h"
+#include "game/bodies/bodyeffects.h"
+#include "game/bodies/bodyplayers.h"
+#include "game/bodies/ship.h"
 #include "game/bodies/orbitgroup.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/foundation/random.h"
+#include "game/scene/motion/command.h"
+#include "game/scene/motion/mission.h"
+#include "game/scene/motion/order.h"
 #include "game/world/testing/savedworld.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
@@ -266,7 +272,206 @@ public:
     }
 };
 
+// base-upgrade: a Vazod mine of player 0 on rock 3 circles a planet among a
+// few plain rocks, selected, with player 0's freighter on its way to it. At
+// tick 100 the mine grows into Vazod base 1 on rock 3. Observed: right after
+// the upgrade, the base has the mine's owner, team, resources, orbit mission
+// and the selection, the freighter heads for the base, the owner's
+// asteroid-base counter is as it was once the mine is gone, and no command
+// of any body in play points at the old rock any more.
+class SelectionEffects : public RecordingEffects {
+public:
+    const cssBodyTransform* pSelected = nullptr;
+    bool bSelectBody(cssBodyTransform* body) override {
+        pSelected = body;
+        return true;
+    }
+    bool bSelectionHolds(const cssBodyTransform* body) override { return body && body == pSelected; }
+};
+
+constexpr int kUpgradeTick = 100;
+constexpr int kMineRow = 14;  // Vazod mine, rock 3
+constexpr int kBaseRow = 22;  // Vazod base 1, rock 3
+
+class BaseUpgradeScenario : public LabScenario {
+public:
+    AsteroidModelTable table;
+    cssBodyModel planetModel;
+    cssBodyModel freighterModel;
+    TestUnitType freighter{SHIP_MINING, 75, 400.0f, 1.0f, 4.0f, 2.0f, 50.0f};
+    WorldHarness world{2, 64};
+    SelectionEffects selection;
+    qel::Installed<BodyEffects>::Scope selectionScope{&selection};
+    BodyRef<cssBodyTransform> planet;
+    BodyRef<cssBodyTransform> carrier;  // the freighter
+    int32_t iTicksRun = 0;
+    int32_t iGroupId = -1;
+    // What the mine held, and what the upgrade gave (0: not yet, 1: done).
+    float fMineResources = 0.0f;
+    int32_t iCounterBefore = 0;
+    int32_t bUpgraded = 0;
+    std::string sFault;
+
+    BaseUpgradeScenario() {
+        vResetBodyClassCounters();
+        cssBody::iBodyIdCounter = 0;
+        if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
+        cssAsteroid::vResetTrackState();
+        planetModel.name = "marker";
+        planetModel.fRadius = 1200.0f;
+        freighterModel.name = "freighter";
+        freighterModel.fRadius = 40.0f;
+        cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 1200.0f, D3DVECTOR(0, 0, 0));
+        p->IsCollidable = 1;
+        planet.vSet(p);
+        auto* group = new OrbitGroup();
+        std::snprintf(group->Name, sizeof group->Name, "%s", "Mining belt");
+        group->Params = std::make_unique<OrbitParams>();
+        OrbitParams& o = *group->Params;
+        o.ast_orbit = 1;
+        o.ast_per_track_min = o.ast_per_track_max = 6;
+        o.ast_min_distance = o.fCurrentOrbit = 4000.0f;
+        o.ast_track_dist = 200.0f;
+        o.ast_speed = 0.4f;
+        o.ast_size_range_min = o.ast_size_range_max = 1.0f;
+        o.Resource_Min = 20000, o.Resource_Max = 40000;
+        group->iIsOrbiting = 1;
+        group->fMinOrbit = group->fMaxOrbit = 4000.0f;
+        group->prCentre.vSet(p);
+        iGroupId = group->iId;
+        cssAsteroid::iAsteroidCounter = 0;
+        for (int i = 0; i < 6; ++i)
+            new cssAsteroid(table.pRow(i == 2 ? kMineRow : i % 4), nullptr, group->Params.get(), group);
+        cssAsteroid* mine = pMine();
+        fMineResources = mine ? mine->fResources() : 0.0f;
+        if (mine) selection.bSelectBody(mine);
+        cssShip* ship = world.pAddShip(&freighterModel, &freighter.type, 0, D3DVECTOR(0, 0, -9000), D3DVECTOR(0, 0, 0));
+        ship->prGiveMission(MISSION_REACH, mine, mine, {}, 1, 1);
+        carrier.vSet(ship);
+    }
+    ~BaseUpgradeScenario() override {
+        planet.vSet(nullptr);
+        carrier.vSet(nullptr);
+        world.vClear();
+    }
+
+    static cssAsteroid* pFirstOfRow(int row) {
+        for (cssAsteroid* a : cssAsteroid::AsteroidList())
+            if (!a->bDestroyed && iAsteroidModelRow(&a->model) == row) return a;
+        return nullptr;
+    }
+    cssAsteroid* pMine() const { return pFirstOfRow(kMineRow); }
+    cssAsteroid* pBase() const { return pFirstOfRow(kBaseRow); }
+
+    // Every command of every body in play, and the selection, that still
+    // points at the body.
+    int iReferencesTo(const cssBodyTransform* gone) const {
+        int n = selection.pSelected == gone ? 1 : 0;
+        for (cssBodyTransform* b : std::vector<cssBodyTransform*>(cssBodyTransform::AllBodyTransforms())) {
+            if (b == gone || b->bDestroyed) continue;
+            for (cssMission& m : b->Missions())
+                for (cssOrder& o : m.orders)
+                    for (cssCommand& c : o.commands)
+                        if (c.bRefersTo(gone) || c.prGetTarget() == gone) ++n;
+        }
+        return n;
+    }
+
+    void vUpgrade() {
+        cssAsteroid* mine = pMine();
+        if (!mine) {
+            sFault = "the mine was gone before its upgrade";
+            return;
+        }
+        iCounterBefore = Players_Statistics().iAsteroidBases(0);
+        const cssMission* orbit = mine->pGetMission(0);
+        const bool orbiting = orbit && orbit->iType == MISSION_ORBIT_POSsnap_FACEno;
+        const float resources = mine->fResources();
+        if (mine->iUpgradeBase() != 1 || !mine->bDestroyed) {
+            sFault = "the mine was not upgraded";
+            return;
+        }
+        bUpgraded = 1;
+        cssAsteroid* base = pBase();
+        if (!base) sFault = "no base took the mine's place";
+        else if (base->iOwner != 0 || base->iTeamId != 0) sFault = "the base lost the mine's owner";
+        else if (base->fResources() != resources) sFault = "the base lost the mine's resources";
+        else if (!orbiting || !base->pGetMission(0) || base->pGetMission(0)->iType != MISSION_ORBIT_POSsnap_FACEno)
+            sFault = "the base lost the mine's orbit";
+        else if (selection.pSelected != base) sFault = "the selection did not follow the base";
+        else if (int n = iReferencesTo(mine); n != 0) sFault = LabFormat("%.0f references to the old mine are left", n);
+    }
+
+    WorldHarness& World() override { return world; }
+    void vTick() override {
+        world.vTick();
+        ++iTicksRun;
+        if (iTicksRun == kUpgradeTick) vUpgrade();
+    }
+    void vObserve(int) override {
+        if (!bUpgraded || !sFault.empty()) return;
+        if (Players_Statistics().iAsteroidBases(0) != iCounterBefore && iTicksRun > kUpgradeTick + 1)
+            sFault = "the owner's base counter moved";
+        const cssAsteroid* base = pBase();
+        const cssBodyTransform* ship = carrier.get();
+        const cssCommand* reach = ship ? ship->prFindCommand(COMMAND_REACH) : nullptr;
+        if (!base) sFault = "the base is gone";
+        else if (reach && reach->prGetTarget() != base) sFault = "the freighter heads elsewhere";
+    }
+
+    SavedWorldCatalogue Catalogue() const {
+        SavedWorldCatalogue c = RockCatalogue(table, planetModel);
+        c.models.push_back(&freighterModel);
+        c.unitTypes.push_back(const_cast<cssUnitType*>(&freighter.type));
+        return c;
+    }
+    bool bSave(cssStream& s) const override {
+        if (!Lab_bSaveWorld(s, world, Catalogue())) return false;
+        s << " nbBodies: " << int32_t{2} << " " << Lab_iBodyIndex(planet.get()) << " "
+          << Lab_iBodyIndex(carrier.get()) << "\n";
+        s << " nbSelected: " << int32_t{1} << " "
+          << Lab_iBodyIndex(const_cast<cssBodyTransform*>(selection.pSelected)) << "\n";
+        s << " iTicksRun: " << iTicksRun << " iGroupId: " << iGroupId << " bUpgraded: " << bUpgraded
+          << " iCounterBefore: " << iCounterBefore << " fMineResources: " << fMineResources << "\n";
+        // The owner's asteroid-base counter lives with the player records.
+        s << " iAsteroidBases: " << Players_Statistics().iAsteroidBases(0) << "\n";
+        return !s.bWriteFailed();
+    }
+    bool bLoad(cssStream& s) override {
+        planet.vSet(nullptr);
+        carrier.vSet(nullptr);
+        selection.pSelected = nullptr;
+        world.vClear();
+        if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
+        std::vector<cssBodyTransform*> list, selected;
+        if (!Lab_bReadBodyList(s, 2, list) || !Lab_bReadBodyList(s, 1, selected)) return false;
+        planet.vSet(list[0]);
+        carrier.vSet(list[1]);
+        selection.pSelected = selected[0];
+        int32_t counter = 0;
+        s >> iTicksRun >> iGroupId >> bUpgraded >> iCounterBefore >> fMineResources >> counter;
+        if (s.bFailed()) return false;
+        Players_Statistics().vChangeAsteroidBases(0, counter - Players_Statistics().iAsteroidBases(0));
+        Lab_vQueueUnheldDestroyed();
+        return pFindOrbitGroup(iGroupId) != nullptr;
+    }
+    bool bFrameShot(LabShotFrame* frame) const override {
+        frame->eye = D3DVECTOR(0.0f, 7000.0f, -11000.0f);
+        frame->angles = D3DVECTOR(0.55f, 0.0f, 0.0f);
+        return true;
+    }
+    std::string Check(int ticks) const override {
+        if (!sFault.empty()) return sFault;
+        if (ticks >= kUpgradeTick && !bUpgraded) return "the mine was never upgraded";
+        if (bUpgraded && !pBase()) return "the base is gone";
+        if (bUpgraded && pMine()) return "the old mine is still in play";
+        return {};
+    }
+};
+
 }  // namespace
+
+std::unique_ptr<LabScenario> LabMakeBaseUpgrade() { return std::make_unique<BaseUpgradeScenario>(); }
 
 std::unique_ptr<LabScenario> LabMakeAsteroidTrack() { return std::make_unique<AsteroidTrackScenario>(); }
 

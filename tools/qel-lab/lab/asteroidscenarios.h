@@ -10,3 +10,6 @@
 
 std::unique_ptr<LabScenario> LabMakeAsteroidBox();
 std::unique_ptr<LabScenario> LabMakeAsteroidTrack();
+// base-upgrade: a Vazod mine of player 0 circling a planet, selected, with a
+// freighter on its way to it, grows into Vazod base 1 at tick 100.
+std::unique_ptr<LabScenario> LabMakeBaseUpgrade();

@@ -376,6 +376,10 @@ const std::vector<LabScenarioInfo>& LabScenarios() {
          "the sun's two zones follow it and take the world's sun damage (twice it in the inner one) from the "
          "fighters inside by the zones' formula, and nothing from one outside",
          402, &LabMakeSunZones},
+        {"base-upgrade",
+         "a selected Vazod mine circling a planet, a freighter on its way to it, grows into Vazod base 1: owner, "
+         "resources, orbit and selection kept, nothing left pointing at the old rock",
+         402, &LabMakeBaseUpgrade},
         {"mini-scenario",
          "m1 goes into the mini scenario m2 and back: the campaign switch carried by the \".prv\", m1 resumed from "
          "its save, the save deleted",
