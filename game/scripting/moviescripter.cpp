@@ -1,0 +1,4 @@
+// The Movie Scripter window.
+#include "game/scripting/moviescript.h"
+
+void vUpdateMovieScripterWindow() {}
