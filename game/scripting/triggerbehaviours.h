@@ -136,3 +136,13 @@ template <> const char* cssTableCondition<cssRandomCondition>::pcDescribe();
 template <> bool cssTableCondition<cssMissionCondition>::bEvaluate(const int* Player);
 template <> const char* cssTableCondition<cssMissionCondition>::pcDescribe();
 template <> int cssTableCondition<cssMissionCondition>::iGetPlayer();
+
+// soundactions.cpp
+template <> bool cssTableAction<cssPlayMP3Action>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayMP3Action>::pcDescribe();
+template <> bool cssTableAction<cssPlayMusicAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayMusicAction>::pcDescribe();
+template <> bool cssTableAction<cssMuteAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssUnMuteAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssPlayEventAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayEventAction>::pcDescribe();
