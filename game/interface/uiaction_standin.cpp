@@ -284,6 +284,37 @@ public:
         c.vDescribe(line, sizeof line);
         return line;
     }
+    CUIAction* pNew(int kind) override {
+        switch (kind) {
+        case UIACTION_FADE: return new CUIActionFade();
+        case UIACTION_MATRIX: return new CUIActionMatrix();
+        case UIACTION_FUNKY_TEXT: return new CUIActionFunkyText();
+        default: return nullptr;
+        }
+    }
+    bool bGetFields(const CUIAction& c, stcMovieCommandFields& out) override {
+        if (const auto* f = dynamic_cast<const CUIActionFade*>(&c)) {
+            out.iDuration = f->iDuration, out.bFadeIn = f->bFadeIn != 0, out.bNoisy = f->bNoisy != 0;
+        } else if (const auto* m = dynamic_cast<const CUIActionMatrix*>(&c)) {
+            out.iDuration = m->iPauseFrames, out.iSpeed = m->iSpeed;
+        } else if (const auto* t = dynamic_cast<const CUIActionFunkyText*>(&c)) {
+            out.iStay = t->iStayTime, out.iX = t->iX, out.iY = t->iY, out.iFontSize = t->iFontSize;
+            out.iColor = t->iColor, out.sText = t->sText;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    void vSetFields(CUIAction& c, const stcMovieCommandFields& in) override {
+        if (auto* f = dynamic_cast<CUIActionFade*>(&c)) {
+            f->iDuration = in.iDuration, f->bFadeIn = in.bFadeIn ? 1 : 0, f->bNoisy = in.bNoisy ? 1 : 0;
+        } else if (auto* m = dynamic_cast<CUIActionMatrix*>(&c)) {
+            m->iPauseFrames = std::clamp(in.iDuration, 0, 0xFFFF), m->iSpeed = std::clamp(in.iSpeed, -32768, 32767);
+        } else if (auto* t = dynamic_cast<CUIActionFunkyText*>(&c)) {
+            t->iStayTime = in.iStay, t->iX = in.iX, t->iY = in.iY, t->iFontSize = in.iFontSize;
+            t->iColor = in.iColor, t->sText = in.sText.substr(0, kFunkyTextMax);
+        }
+    }
 };
 
 }  // namespace
