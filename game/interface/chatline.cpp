@@ -6,6 +6,7 @@
 #include "game/players/players.h"
 #include "game/shell/device/fonts.h"
 #include "game/shell/device/framewrk.h"
+#include "game/scripting/moviescripter.h"
 #include "game/shell/devtools/profiler_dialog.h"
 
 #include <cstdio>
@@ -142,6 +143,12 @@ void CUIChatLine::vSubmit() {
         if (equalsNoCase(command, "random") || equalsNoCase(command, "crash")) return;
         if (equalsNoCase(command, "profile")) {
             Profiler_ShowDialog();
+            return;
+        }
+        // The Movie Scripter records this computer's commands into a script:
+        // a developer's tool of a game alone.
+        if (equalsNoCase(command, "moviescripter")) {
+            if (!network) vOpenMovieScripterPaused();
             return;
         }
         // Any other console line is chat, its slash included.

@@ -13,7 +13,9 @@
 #include "game/shell/device/fonts.h"
 #include "game/shell/input/di.h"
 #include "game/foundation/installed.h"
+#include "game/interface/uiaction.h"
 #include "game/scene/viewport.h"
+#include "game/scripting/moviecommands.h"
 #include "game/world/world.h"
 #include "game/world/worldcreate.h"
 #include "platform/time/time.h"
@@ -187,4 +189,5 @@ void UI_vInstall() {
     qel::Installed<InputFocus>::install(&hooks);
     qel::Installed<FontCaret>::install(&hooks);
     qel::Installed<WaypointDisplay>::install(&hooks);
+    qel::Installed<MovieCommands>::install(&UI_MovieCommands());
 }

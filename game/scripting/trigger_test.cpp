@@ -130,8 +130,8 @@ TEST_F(TriggerModel, EveryTypeMakesItsClassAndTheEditorOffersTheLeadingTypes) {
 TEST_F(TriggerModel, ClassesNotBuiltYetFinishAndDoNotHoldAndSaySoOnce) {
     vResetNotBuiltNotes();
     const int players[8] = {1};
-    // Classes whose behaviour comes with the sound and camera steps.
-    cssTriggerAction* a = pNewAction(ACTION_MUTE);
+    // Classes whose behaviour comes with the camera step.
+    cssTriggerAction* a = pNewAction(ACTION_START_ROTATION);
     cssTriggerCondition* c = pNewCondition(CONDITION_CAMERADETACHED);
     EXPECT_TRUE(a->bExecute(players));
     EXPECT_TRUE(a->bExecute(players));

@@ -139,3 +139,13 @@ template <> int cssTableCondition<cssMissionCondition>::iGetPlayer();
 
 // zoneactions.cpp
 template <> bool cssTableAction<cssDamageUnitInZoneAction>::bExecute(const int* Player);
+
+// soundactions.cpp
+template <> bool cssTableAction<cssPlayMP3Action>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayMP3Action>::pcDescribe();
+template <> bool cssTableAction<cssPlayMusicAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayMusicAction>::pcDescribe();
+template <> bool cssTableAction<cssMuteAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssUnMuteAction>::bExecute(const int* Player);
+template <> bool cssTableAction<cssPlayEventAction>::bExecute(const int* Player);
+template <> const char* cssTableAction<cssPlayEventAction>::pcDescribe();

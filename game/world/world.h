@@ -97,6 +97,9 @@ struct WorldStandinLog {
     std::string lastScenario;
     std::string lastSaveName;
     bool bSaveSucceeds = false;  // what the stand-in's save answers
+    // Files the stand-in's save writes beside the save when it succeeds (its
+    // own file among them when named), as the saved game's members would be.
+    std::vector<std::string> saveWrites;
 };
 extern WorldStandinLog g_WorldStandinLog;
 

@@ -1,4 +1,5 @@
 #include "game/world/world.h"
+#include "platform/fs/fs.h"
 
 #include "game/bodies/body.h"
 #include "game/bodies/servers.h"
@@ -40,6 +41,13 @@ void vDestroyWorldScene() {
 bool bSaveGame(const char* fileName, int, int) {
     ++g_WorldStandinLog.iSaveCalls;
     g_WorldStandinLog.lastSaveName = fileName ? fileName : "";
+    if (g_WorldStandinLog.bSaveSucceeds && fileName) {
+        const std::string path(fileName);
+        const size_t slash = path.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        for (const std::string& name : g_WorldStandinLog.saveWrites)
+            qel::fs::writeFileAtomic(folder.empty() ? name : qel::fs::join(folder, name), std::string("saved"));
+    }
     return g_WorldStandinLog.bSaveSucceeds;
 }
 

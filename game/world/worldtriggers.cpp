@@ -4,7 +4,9 @@
 // scenario. The runner only records these; the world carries them out here,
 // after the pass, and nothing of the old world's triggers is touched again.
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/foundation/list.h"
 #include "game/foundation/qelerror.h"
@@ -52,19 +54,29 @@ namespace {
 // Whether the last save for a rebuild failed: a rebuild from a copy that
 // was never written would end the world with nothing to load.
 bool s_bRebuildCopyFailed = false;
+// The rebuild files the save wrote that were not there before it: the only
+// ones the rebuild deletes (a file of that name the player kept stays).
+std::vector<std::string> s_RebuildFilesMade;
 }  // namespace
 
 void World_vCarryOutRunnerRequest() {
     const stcRunnerWorldRequest request = RunnerWorldRequest;
     RunnerWorldRequest = stcRunnerWorldRequest{};
     switch (request.iKind) {
-    case RUNNER_WORLD_SAVE_FOR_REBUILD:
+    case RUNNER_WORLD_SAVE_FOR_REBUILD: {
+        std::vector<bool> before;
+        for (const char* name : kRebuildFiles) before.push_back(qel::fs::exists(RebuildFile(name)));
         s_bRebuildCopyFailed = !bSaveGame(RebuildFile(kRebuildFiles[0]).c_str(), 1, 1);
+        s_RebuildFilesMade.clear();
+        for (size_t i = 0; i < std::size(kRebuildFiles); ++i)
+            if ((i == 0 || !before[i]) && qel::fs::exists(RebuildFile(kRebuildFiles[i])))
+                s_RebuildFilesMade.push_back(RebuildFile(kRebuildFiles[i]));
         if (s_bRebuildCopyFailed)
             WarningMessage(__FILE__, __LINE__, ERR_MESSAGE, 0,
                            "The world could not be saved to %s: the event script plays without a rebuild",
                            RebuildFile(kRebuildFiles[0]).c_str());
         break;
+    }
     case RUNNER_WORLD_REBUILD:
         if (s_bRebuildCopyFailed) {  // said when the save failed
             s_bRebuildCopyFailed = false;
@@ -76,7 +88,8 @@ void World_vCarryOutRunnerRequest() {
                            RebuildFile(kRebuildFiles[0]).c_str());
             break;
         }
-        for (const char* name : kRebuildFiles) DeleteFileA(RebuildFile(name).c_str());
+        for (const std::string& made : s_RebuildFilesMade) DeleteFileA(made.c_str());
+        s_RebuildFilesMade.clear();
         break;
     case RUNNER_WORLD_NEXT_SCENARIO: {
         if (request.bSaveOld) {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
 
 #include "game/players/playertable.h"
 #include "game/foundation/ticks.h"
+#include "game/scripting/flowactions.h"
 #include "game/scripting/trigger.h"
 #include "game/scripting/triggerclasses.h"
 #include "game/scripting/triggerrunner.h"
@@ -167,6 +169,42 @@ TEST_F(WorldTriggerStep, EachUpdateTickRunsTheScenariosTriggersOnceAndAChangeRes
     vWorldUpdate(1);
     EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
     EXPECT_EQ(1, UpdateCounter);
+}
+
+}  // namespace
+
+namespace {
+
+// An event script's rebuild deletes the files its save made, and only those:
+// a file of one of those names the player kept before stays.
+TEST_F(WorldTriggerStep, ARebuildDeletesOnlyTheFilesItsSaveMade) {
+    class Working : public ScenarioFlowServices {
+    public:
+        std::string folder;
+        std::string sWorkingFolder() override { return folder; }
+    } working;
+    working.folder = "/tmp/qel_rebuildfiles_" + std::to_string(::getpid());
+    qel::Installed<ScenarioFlowServices>::Scope scope(&working);
+    ASSERT_TRUE(qel::fs::makeDirectories(working.folder));
+    const std::string kept = working.folder + "/tempfile.ini";
+    const std::string unrelated = working.folder + "/notes.txt";
+    ASSERT_TRUE(qel::fs::writeFileAtomic(kept, std::string("the player's")));
+    ASSERT_TRUE(qel::fs::writeFileAtomic(unrelated, std::string("x")));
+    ASSERT_TRUE(bSetNumPlayers(2, "test"));
+    ASSERT_TRUE(bCreateWorld("m1.scn"));
+    g_WorldStandinLog.bSaveSucceeds = true;
+    g_WorldStandinLog.saveWrites = {"tempfile.bin", "tempfile.trg", "tempfile.ini"};
+    RunnerWorldRequest.iKind = RUNNER_WORLD_SAVE_FOR_REBUILD;
+    World_vCarryOutRunnerRequest();
+    EXPECT_TRUE(qel::fs::exists(working.folder + "/tempfile.bin"));
+    RunnerWorldRequest.iKind = RUNNER_WORLD_REBUILD;
+    World_vCarryOutRunnerRequest();
+    EXPECT_EQ(1, g_WorldStandinLog.iWorldsDestroyed);
+    EXPECT_FALSE(qel::fs::exists(working.folder + "/tempfile.bin"));
+    EXPECT_FALSE(qel::fs::exists(working.folder + "/tempfile.trg"));
+    EXPECT_TRUE(qel::fs::exists(kept)) << "there before the save: not the rebuild's";
+    EXPECT_TRUE(qel::fs::exists(unrelated));
+    std::filesystem::remove_all(working.folder);
 }
 
 }  // namespace
