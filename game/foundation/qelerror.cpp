@@ -229,6 +229,8 @@ void PrintTriggers(const char* fmt, ...) {
     va_end(args);
 }
 
+void RestartAIPrint(int which) { (which == 0 ? s_Error.aiRes : s_Error.aiBuild).written = false; }
+
 void TraceOut(const char* sourcePath, int line, int level) {
     int on = qel::Installed<DebugSwitches>::get().trace_on;
     if (on != level && on != 10) return;

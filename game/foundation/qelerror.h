@@ -56,3 +56,6 @@ void TraceOut(const char* sourcePath, int line, int level);
 // Forgets which topic files were written this run, so the next line of each
 // starts a new file (a new run in tests).
 void ResetTraceFiles();
+// The next line of "airesprint.txt" (0) or "aibuildprint.txt" (1) starts
+// the file anew, as if it had been deleted.
+void RestartAIPrint(int which);

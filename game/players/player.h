@@ -103,8 +103,14 @@ struct stcPing {
 };
 
 // The computer player's working record: the fields the player record saves,
-// loads or serves. Every value starts at zero.
+// loads or serves, and the planning's working values (not saved). Every value
+// starts at zero.
 struct stcAIState {
+    // The manpower plan being followed: per manpower level 0..3, entry
+    // t - 49 the wanted units of unit type id t (49..97), then the wanted
+    // research units (49), spy units (50) and the spare entry (51). A copy of
+    // the personality's plan, re-planned every 1250 ticks.
+    int aiWantedUnits[4][52] = {};
     D3DVECTOR rMainForceLocation[8] = {};
     int iEvaluateManpower = 0;
     int iEvaluateFormations = 0;
@@ -338,6 +344,21 @@ public:
     bool bCanBuildProspectiveDesign(const cssUnitType* type);
     bool bStartResearch(cssResearchNode* item, int bOwner);
     bool bCancelResearch(int bOwner);
+
+    // --- Computer player: research choice and support split (airesearch.cpp) ---------------
+    // The manpower level of this moment: used support units plus research
+    // and spy units below 50 gives 0, below 100 1, below 150 2, else 3.
+    int iAIManpowerLevel();
+    // The worth of starting the item, looking `depth` steps down the tree
+    // (0 for the item itself) under the personality's research weights and
+    // the working record's plan; 0 without a personality or record.
+    float fScoreResearch(const cssResearchNode* item, int depth);
+    // With no research running: starts the best-scoring available item when
+    // its cost and the reserve per team member fit into `spendable`.
+    void vAIResearch(float spendable);
+    // Shares the free support units out between research and spies by the
+    // wanted counts of the current manpower level.
+    void vAISetResearchAndSpies();
     // One tick of the research clock; true when an item completed.
     bool bUpdateResearch();
     // Applies a done item to the player and its units (the done flag is the

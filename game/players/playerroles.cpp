@@ -3,6 +3,7 @@
 
 #include "game/players/playerroles.h"
 #include "game/players/race.h"
+#include "game/players/personality.h"
 
 #include <memory>
 
@@ -337,6 +338,7 @@ int Players_iShipAutonomy(int player) {
     return p ? p->iShipAutonomy : 0;
 }
 
-// The ramming share is the personality's, and the personalities are not
-// built yet: no fighter rams.
-float Players_fKamikazeFactor(int) { return 0.0f; }
+float Players_fKamikazeFactor(int player) {
+    const cssPlayer* p = pRecord(player);
+    return p && p->prPersonality ? p->prPersonality->fKamikazefactor : 0.0f;
+}

@@ -1,7 +1,7 @@
 // The players and computer opponents as the rest of the game calls them.
 // The roles the bodies ask through are the real players' (playerroles.h);
-// the parts not built yet (personalities, chat cheats) are
-// answered by players_standin.cpp.
+// the part not built yet (chat cheats) is answered by players_standin.cpp.
+// The personalities are personality.h.
 #pragma once
 
 #include <string>
@@ -11,6 +11,8 @@
 #include "game/players/gameevents.h"
 #include "game/players/spyreports.h"
 
+// The three personalities, read from the data folder at start-up (false
+// when a record cannot be allocated), and freed at shut-down.
 bool bCreateAIPersonalities();
 void vDestroyAIPersonalities();
 class cssPlayer;
@@ -30,22 +32,15 @@ struct PlayersStandinLogRecord {
         int player;
         int value;
     };
-    // A personality print asked for: the player, its computer flag at the
-    // time, and which print (0 research, 1 build).
-    struct Print {
-        int player;
-        int isAI;
-        int which;
-    };
     std::vector<std::string> cheats;
     std::vector<Post> posts;
-    std::vector<Print> prints;
 };
 extern PlayersStandinLogRecord PlayersStandinLog;
 
 // What the AI reactions read of a player: its AI mode value (2 lets only
-// idle ships react) and the hull share below which its fighters ram (the
-// personality's, not built yet: 0); 0 for a player without a record.
+// idle ships react) and the hull share below which its fighters ram (its
+// personality's "fKamikazefactor"); 0 for a player without a record or
+// personality.
 int Players_iShipAutonomy(int player);
 float Players_fKamikazeFactor(int player);
 

@@ -2,14 +2,8 @@
 
 #include "game/players/player.h"
 
-// The parts of the players not built yet: personalities (with their two
-// prints, which only note whom they were asked for) and chat cheats; and the
-// record of the text events posted, for tests.
-bool bCreateAIPersonalities() { return true; }
-void vDestroyAIPersonalities() {}
-
-void cssPlayer::vPrintResearchSettings() { PlayersStandinLog.prints.push_back({iPlayerId, bIsAI, 0}); }
-void cssPlayer::vPrintBuildSettings() { PlayersStandinLog.prints.push_back({iPlayerId, bIsAI, 1}); }
+// The parts of the players not built yet: chat cheats; and the record of the
+// text events posted, for tests.
 
 PlayersStandinLogRecord PlayersStandinLog;
 

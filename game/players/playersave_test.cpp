@@ -1,11 +1,17 @@
 // The player's save record: a full record in both forms re-saved byte for
 // byte, older versions read by their rules, the load-time corrections and
 // the edit-mode zeros, and crafted counts refused with the player unchanged.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "game/foundation/qelerror.h"
+#include "game/players/personality.h"
 #include "game/players/players.h"
 #include "game/players/research_test_support.h"
 #include "game/world/testing/savedbytes.h"
@@ -267,25 +273,46 @@ TEST_F(PlayerRecord, TheDebugSwitchForcesComputerPlayersOnlyInGamesSeatedFromThe
     }
 }
 
-// The loader asks for both personality prints once the whole record is in:
-// they see the loaded computer flag. A refused record asks for none.
+// The loader writes both personality prints once the whole record is in:
+// they see the loaded computer flag. A refused record writes none.
 TEST_F(PlayerRecord, ALoadedRecordRewritesThePersonalityPrintsAfterwards) {
     vAllocate(2);
     vFill(P(1), 1);
     P(1).bIsAI = 1;
     const std::string bytes = sSaved(P(1), true);
     P(1).bIsAI = 0;
-    PlayersStandinLog.prints.clear();
+    AIPersonality personality;
+    personality.iResearchLevel = 3;
+    personality.fGuardSpeedFactor = 0.5f;
+    P(1).prPersonality = &personality;
+    DebugSwitches prints;
+    prints.print_on_ai_res = 1;
+    prints.print_on_ai_build = 1;
+    qel::Installed<DebugSwitches>::Scope printScope{&prints};
+    const std::string old = std::filesystem::current_path().string();
+    char folder[] = "/tmp/qel_printsXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::filesystem::current_path(folder);
+    auto read = [](const char* name) {
+        std::ifstream in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     ASSERT_TRUE(bLoad(P(1), bytes, true));
-    ASSERT_EQ(PlayersStandinLog.prints.size(), 2u);
-    for (int which = 0; which < 2; ++which) {
-        EXPECT_EQ(PlayersStandinLog.prints[which].player, 1);
-        EXPECT_EQ(PlayersStandinLog.prints[which].isAI, 1);
-        EXPECT_EQ(PlayersStandinLog.prints[which].which, which);
-    }
-    PlayersStandinLog.prints.clear();
+    const std::string name = P(1).acPlayerName;
+    EXPECT_EQ(read("airesprint.txt"), name + " - Settings\nResearchLevel: 3\nCombatFactor: 0.000000\n"
+                                      "SupportFactor: 0.000000\nCostFactor: 0.000000\nTimeFactor: 0.000000\n"
+                                      "BonusFactor: 0.000000\nEnd Settings\n");
+    EXPECT_NE(read("aibuildprint.txt").find(name + " - Settings\nPatrolCombatFactor: 0.000000\n"), std::string::npos);
+    EXPECT_NE(read("aibuildprint.txt").find("GuardSpeedFactor: 0.500000\n"), std::string::npos);
+    std::filesystem::remove("airesprint.txt");
+    std::filesystem::remove("aibuildprint.txt");
+    P(1).bIsAI = 0;
     EXPECT_FALSE(bLoad(P(1), bytes.substr(0, bytes.size() / 2), true));
-    EXPECT_TRUE(PlayersStandinLog.prints.empty());
+    EXPECT_FALSE(std::filesystem::exists("airesprint.txt"));
+    EXPECT_FALSE(std::filesystem::exists("aibuildprint.txt"));
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
+    P(1).prPersonality = nullptr;
 }
 
 // The text form of the first rows: the version on its own line, the

@@ -108,9 +108,10 @@ public:
     virtual bool bDropSavedObjectives() { return false; }
 
     // --- The players' parts built elsewhere ----------------------------------------------
-    // Personalities: the record of a type (0..2) and the doctrine values it seeds.
-    virtual AIPersonality* pGetPersonality(int type) { return nullptr; }
-    virtual bool bGetDoctrineSeed(AIPersonality* personality, PlayerDoctrineSeed& out) { return false; }
+    // Personalities: the record of a type (0..2) and the doctrine values it
+    // seeds (personality.cpp answers from the program's three records).
+    virtual AIPersonality* pGetPersonality(int type);
+    virtual bool bGetDoctrineSeed(AIPersonality* personality, PlayerDoctrineSeed& out);
     // Research: the global research lists, the trees of a new world, the
     // design lists, cancelling, completing and the research clock. The
     // players answer these themselves (research.cpp, spyreports.cpp); tests

@@ -29,6 +29,8 @@ public:
     AIPersonality* pGetPersonality(int type) override {
         return reinterpret_cast<AIPersonality*>(static_cast<intptr_t>(type + 1));
     }
+    // Tokens are no records: nothing to seed from.
+    bool bGetDoctrineSeed(AIPersonality*, PlayerDoctrineSeed&) override { return false; }
 
 private:
     void vNote(const cssPlayer& p, const char* hook) { hooks.push_back(std::to_string(p.iPlayerId) + ":" + hook); }

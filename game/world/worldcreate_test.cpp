@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,11 +26,13 @@
 #include "game/bodies/simulation.h"
 #include "game/foundation/big_file.h"
 #include "game/foundation/datawarning.h"
+#include "game/foundation/qelerror.h"
 #include "game/foundation/reference.h"
 #include "game/models/mesh.h"
 #include "game/models/model.h"
 #include "game/models/object.h"
 #include "game/models/vtx.h"
+#include "game/players/personality.h"
 #include "game/players/players.h"
 #include "game/players/playerroles.h"
 #include "game/players/playertable.h"
@@ -525,9 +529,10 @@ TEST_F(WorldLifeCycle, ScenariosOfGameTypesOneToThreeStartFromTheTreesAsFirstRea
     header.iGameType = savedType;
 }
 
-// Every player's two personality prints are asked for as the world's
-// bodies stand, after a computer test has made every player a computer
-// player.
+// Every computer player's two personality prints are written as the world's
+// bodies stand (each print starts its file anew, so the last computer
+// player's stays), after a computer test has made every player a computer
+// player; with no computer player nothing is written.
 TEST_F(WorldLifeCycle, EveryPlayersPersonalityPrintsAreAskedForAsTheBodiesStand) {
     const int savedTest = g_Settings.Debug.ai_test;
     const auto savedInterface = g_Settings.Interface;
@@ -537,22 +542,45 @@ TEST_F(WorldLifeCycle, EveryPlayersPersonalityPrintsAreAskedForAsTheBodiesStand)
                                   g_Settings.Bodies.flag_override_build_size};
     const SimulationSettings savedSimulation = g_Simulation;
     const PlayersStandinLogRecord savedStandin = PlayersStandinLog;
+    DebugSwitches prints;
+    prints.print_on_ai_res = 1;
+    prints.print_on_ai_build = 1;
+    qel::Installed<DebugSwitches>::Scope printScope{&prints};
+    const std::string old = std::filesystem::current_path().string();
+    char folder[] = "/tmp/qel_worldprintsXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_TRUE(bCreateAIPersonalitiesFrom(folder, 3));  // no files: every key its default
+    std::filesystem::current_path(folder);
+    auto read = [](const char* name) {
+        std::ifstream in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     ASSERT_TRUE(bSetNumPlayers(3, "test"));
     for (const int computerTest : {0, 1}) {
         g_Settings.Debug.ai_test = computerTest;
-        PlayersStandinLog.prints.clear();
+        std::filesystem::remove("airesprint.txt");
+        std::filesystem::remove("aibuildprint.txt");
         ASSERT_TRUE(bCreateWorld(nullptr));
-        ASSERT_EQ(PlayersStandinLog.prints.size(), 6u) << computerTest;
-        for (int i = 0; i < 6; ++i) {
-            EXPECT_EQ(PlayersStandinLog.prints[i].player, i / 2) << i;
-            EXPECT_EQ(PlayersStandinLog.prints[i].which, i % 2) << i;
-            EXPECT_EQ(PlayersStandinLog.prints[i].isAI, aprPlayers[i / 2]->bIsAI) << i;
-            if (computerTest) {
-                EXPECT_EQ(PlayersStandinLog.prints[i].isAI, 1) << i;
-            }
+        int last = -1;
+        for (int i = 0; i < 3; ++i)
+            if (aprPlayers[i]->bIsAI) last = i;
+        if (computerTest) {
+            EXPECT_EQ(last, 2);
+        }
+        if (last < 0) {
+            EXPECT_FALSE(std::filesystem::exists("airesprint.txt")) << computerTest;
+            EXPECT_FALSE(std::filesystem::exists("aibuildprint.txt")) << computerTest;
+        } else {
+            const std::string name = aprPlayers[last]->acPlayerName;
+            EXPECT_EQ(read("airesprint.txt").rfind(name + " - Settings\nResearchLevel: 5\n", 0), 0u) << computerTest;
+            EXPECT_EQ(read("aibuildprint.txt").rfind(name + " - Settings\nPatrolCombatFactor: 0.000000\n", 0), 0u)
+                << computerTest;
         }
         ASSERT_TRUE(bDestroyWorld());
     }
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(folder);
+    vDestroyAIPersonalities();
     g_Settings.Debug.ai_test = savedTest;
     g_Settings.Interface = savedInterface;
     g_Settings.Bodies.flag_override_ai = savedOverrides[0];

@@ -8,6 +8,7 @@
 #include "tools/qeldatagen/gen_carriers.h"
 #include "tools/qeldatagen/gen_missions.h"
 #include "tools/qeldatagen/gen_models.h"
+#include "tools/qeldatagen/gen_personalities.h"
 #include "tools/qeldatagen/gen_players.h"
 #include "tools/qeldatagen/gen_sfx.h"
 #include "tools/qeldatagen/gen_races.h"
@@ -108,6 +109,13 @@ bool bGenerateAll(const Context& ctx, std::string& error) {
         return false;
     }
     if (!GenMissionScripts(ctx.dataRoot, error)) return false;
+    if (!GenPersonalities(ctx.dataRoot)) return (error = "cannot write the computer players' personalities", false);
+    std::vector<std::string> personalityProblems;
+    if (!bCheckPersonalities(ctx.dataRoot, personalityProblems, stdout)) {
+        error = "the computer players' personalities are not as made:";
+        for (const std::string& p : personalityProblems) error += "\n  " + p;
+        return false;
+    }
     return true;
 }
 
