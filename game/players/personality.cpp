@@ -17,6 +17,7 @@
 #include "game/shell/config/settings.h"
 #include "platform/base/strings.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/safe_open.h"
 #include "platform/profile/profile.h"
 
 AIPersonality* aprAIPersonalities[kPersonalityTypes] = {};
@@ -69,6 +70,10 @@ public:
 
     // The key's text; false (and the default) when the file lacks it.
     bool bText(const char* key, const char* defaultText, std::string& out) {
+        if (!bReadable) {
+            out = defaultText;
+            return false;
+        }
         char value[256];
         const DWORD n = GetPrivateProfileStringA(kSection, key, "", value, sizeof value, sPath.c_str());
         if (n == 0) {
@@ -159,6 +164,7 @@ public:
 
     AIPersonality& p;
     std::string sPath;
+    bool bReadable = true;  // false: something other than a file stands at the path
 };
 
 // The words of a plan file as numbers, in order: false at the first word
@@ -270,6 +276,10 @@ bool AIPersonality::bLoad(int type, const std::string& dataFolder, int attackInG
 
 void AIPersonality::vReadIni(const std::string& path, int attackInGroup) {
     KeyReader k(*this, path);
+    if (qel::fs::exists(path) && !qel::fs::isRegularFile(qel::fs::resolve(path))) {
+        k.vNote("not a file; every key takes its default");
+        k.bReadable = false;
+    }
     iCargosPerBase = k.iInt("iCargosPerBase", "4");
     iCargosFactor = k.iInt("iCargosFactor", "5");
     k.vGroup("Patrol", iPatrolRegroup, iPatrolMin, iPatrolMax, "2", "3", "5");

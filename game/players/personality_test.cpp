@@ -97,6 +97,13 @@ TEST_F(PersonalityFiles, AnEmptyFileReadsTheDefaults) {
     EXPECT_TRUE(missing.bLoad(2, dir, 4));
     EXPECT_FLOAT_EQ(missing.afGroupAttackValue[0], 4.0f);
     EXPECT_FALSE(missing.bLoad(3, dir, 3));
+    // Something other than a file is named and read as no file.
+    std::filesystem::create_directory(dir + "/DefensiveAI.ini");
+    AIPersonality folder;
+    EXPECT_TRUE(folder.bLoad(1, dir, 3));
+    ASSERT_EQ(folder.asProblems.size(), 1u);
+    EXPECT_EQ(folder.asProblems[0], Path("DefensiveAI.ini") + ": not a file; every key takes its default");
+    EXPECT_EQ(folder.iPatrolMax, 5);
 }
 
 // Out-of-range values: each is clamped or refused and named with its file.
