@@ -63,7 +63,6 @@ std::unique_ptr<cssResearchNode> Node(float cost = 100.0f, float time = 10.0f) {
     return n;
 }
 
-}  // namespace
 
 // The score of one item at depth 0 for the designs it unlocks, in order:
 // wanted designs add (T div 10) x 1000 times 2 x combat (classes 2 to 4) or
@@ -287,3 +286,5 @@ TEST_F(AIResearch, TheManpowerLevelBands) {
         EXPECT_EQ(p->iAIManpowerLevel(), c[2]) << c[0] << "+" << c[1];
     }
 }
+
+}  // namespace

@@ -49,7 +49,6 @@ std::string sManText(int base) {
     return t;
 }
 
-}  // namespace
 
 // A file without keys reads every default; the clamped defaults read as
 // their clamps; the per-doctrine -1 values take the built-in formations and
@@ -137,7 +136,9 @@ TEST_F(PersonalityFiles, OutOfRangeValuesAreClampedAndNamedWithTheirFile) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.value, c.expected) << c.what;
-        if (c.message) EXPECT_TRUE(bProblem(p, c.message)) << c.what;
+        if (c.message) {
+            EXPECT_TRUE(bProblem(p, c.message)) << c.what;
+        }
     }
     EXPECT_FLOAT_EQ(p.fTauntFactor, 0.1f);
     EXPECT_TRUE(bProblem(p, "fTauntFactor nan is no finite number"));
@@ -259,3 +260,5 @@ TEST_F(PersonalityFiles, ANewPlayerIsAggressiveAndSeedsItsDoctrinesFromIt) {
     vDestroyAIPersonalities();
     EXPECT_EQ(prGetAIPersonality(0), nullptr);
 }
+
+}  // namespace
