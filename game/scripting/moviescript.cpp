@@ -482,14 +482,6 @@ int cssMovieScript::iAddCommand(const CUIAction& posted) {
     return index;
 }
 
-void cssMovieScript::vEndScript() {
-    vResetWorld();
-    vFreeAll();
-    Movie_World().vFreezeUntracked(false);
-    iState = kMovieScriptIdle;
-    PlayerSnapshot.vRestore();
-}
-
 int cssMovieScript::iStep() {
     if (iState == kMovieScriptIdle) return 0;
     const int pause = g_Settings.bPause;
@@ -501,11 +493,9 @@ int cssMovieScript::iStep() {
     for (CUIAction* c : due)
         if (iIndexOf(c) >= 0) Movie_Commands().vExecute(*c);
     ++iCurrentFrame;
-    if (iState == kMovieScriptPlaying && iCurrentFrame >= iEndFrame - 1) {
-        vEndScript();
-        return iCurrentFrame;
-    }
-    return iCurrentFrame;
+    const int frame = iCurrentFrame;
+    if (iState == kMovieScriptPlaying && frame >= iEndFrame - 1) vStop();
+    return frame;
 }
 
 int cssMovieScript::iPlay() {

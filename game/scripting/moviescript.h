@@ -146,7 +146,6 @@ private:
     void vSortCommands();
     void vFreeCommands();
     void vFreeAll();
-    void vEndScript();
     void vCaptureEnvironment(bool fresh);
     bool bRestoreEnvironment();
     void vSetCounters() const;

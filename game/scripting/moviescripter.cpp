@@ -41,11 +41,15 @@ constexpr int kMaxFrame = 16959;
 constexpr UINT kSetRedraw = 0x000B;  // the list is redrawn once, after its rows
 const char* const kKindEntries[] = {"CAMERA SET", "CAMERA TRACK", "CAMERA ORBIT", "FADE", "FUNKY TEXT", "PAUSE ACTION"};
 
+struct CommandDialog;
+
 struct stcMovieScripterWindow {
     HWND hDialog = nullptr;
     int iSelected = -1;  // the command a dialog changes; -1 adds one
     bool bBusy = false;  // a message of the window is being handled
     bool bSubOpen = false;
+    const CommandDialog* pCommandDialog = nullptr;  // the open command dialog's kind
+    bool bShiftDialog = false;                      // the time dialog shifts (else modifies)
 };
 stcMovieScripterWindow g_Window;
 
@@ -167,20 +171,25 @@ void vPauseGame() {
     g_Settings.bScenarioEditorPause = 0;
 }
 
-bool bSaveAs(HWND dialog) {
-    cssMovieScript* s = Script();
-    if (!s) return false;
-    char file[260] = {};
-    if (!s->bUntitled) std::snprintf(file, sizeof file, "%s", s->acFileName);
+// The system's file box for a script (save: the name proposed in `file`).
+bool bAskScriptFile(HWND dialog, bool save, char* file, DWORD size) {
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = ModalOwner(dialog);
     ofn.lpstrFilter = "Movie Scripts(*.mvs)\0*.mvs\0";
     ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = "mvs";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameA(&ofn)) return false;
+    ofn.nMaxFile = size;
+    ofn.lpstrDefExt = save ? "mvs" : nullptr;
+    ofn.Flags = (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST) | OFN_HIDEREADONLY;
+    return (save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)) != FALSE;
+}
+
+bool bSaveAs(HWND dialog) {
+    cssMovieScript* s = Script();
+    if (!s) return false;
+    char file[260] = {};
+    if (!s->bUntitled) std::snprintf(file, sizeof file, "%s", s->acFileName);
+    if (!bAskScriptFile(dialog, true, file, sizeof file)) return false;
     const WaitCursor wait;
     return s->bSaveFile(file);
 }
@@ -218,8 +227,6 @@ const CommandDialog kFadeDialog{kMovieFade, "MOVIESCRIPT_FADE", "Fade"};
 const CommandDialog kMatrixDialog{kMovieMatrix, "MOVIESCRIPT_MATRIX", "Pause Action"};
 const CommandDialog kTextDialog{kMovieFunkyText, "MOVIESCRIPT_FUNKYTEXT", "Funky Text"};
 
-const CommandDialog* pOpenDialog = nullptr;
-
 CUIAction* pSelectedCommand() {
     return g_Window.iSelected >= 0 && Script() ? Script()->pCommand(g_Window.iSelected) : nullptr;
 }
@@ -231,7 +238,7 @@ void vApply(HWND owner, int frame, const stcMovieCommandFields& fields, const ch
     MovieCommands& commands = Movie_Commands();
     int index = g_Window.iSelected;
     if (index < 0) {
-        CUIAction* made = commands.pNew(pOpenDialog->iKind);
+        CUIAction* made = commands.pNew(g_Window.pCommandDialog->iKind);
         if (!made) return;
         commands.vSetFields(*made, fields);
         index = s->iAddCommand(*made);
@@ -256,7 +263,7 @@ void vSetSpin(HWND dialog, int id, int lo, int hi) {
 }
 
 INT_PTR CommandDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-    const CommandDialog& d = *pOpenDialog;
+    const CommandDialog& d = *g_Window.pCommandDialog;
     MovieCommands& commands = Movie_Commands();
     cssMovieScript* s = Script();
     if (msg == WM_INITDIALOG) {
@@ -336,7 +343,6 @@ INT_PTR CommandDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 }
 
 // Modify Action (a command's frame and comment) and Shift Action(s) Time.
-bool bShiftDialog = false;
 INT_PTR TimeDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     cssMovieScript* s = Script();
     CUIAction* c = pSelectedCommand();
@@ -344,7 +350,7 @@ INT_PTR TimeDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     if (msg == WM_INITDIALOG) {
         if (c) {
             SetDlgItemInt(dialog, 1000, static_cast<UINT>(commands.iFrame(*c)), FALSE);
-            if (!bShiftDialog) SetDlgItemTextA(dialog, 1002, commands.sText(*c).c_str());
+            if (!g_Window.bShiftDialog) SetDlgItemTextA(dialog, 1002, commands.sText(*c).c_str());
         }
         return TRUE;
     }
@@ -357,7 +363,7 @@ INT_PTR TimeDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     long start = 0;
     if (!bReadNumber(dialog, 1000, start) || start < 0) return vError(dialog, "Time must be a positive integer."), TRUE;
     int index = g_Window.iSelected;
-    if (bShiftDialog) {
+    if (g_Window.bShiftDialog) {
         index = s->iShiftFrames(index, static_cast<int>(start));
     } else {
         char comment[256] = {};
@@ -374,9 +380,9 @@ void vOpenCommandDialog(HWND owner, const CommandDialog& d, int selected) {
     if (g_Window.bSubOpen) return;
     g_Window.bSubOpen = true;
     g_Window.iSelected = selected;
-    pOpenDialog = &d;
+    g_Window.pCommandDialog = &d;
     DialogBoxParamA(DlgHost_hInstance(), d.pcTemplate, ModalOwner(owner), CommandDlgProc, 0);
-    pOpenDialog = nullptr;
+    g_Window.pCommandDialog = nullptr;
     g_Window.bSubOpen = false;
 }
 
@@ -384,7 +390,7 @@ void vOpenTimeDialog(HWND owner, bool shift, int selected) {
     if (g_Window.bSubOpen || selected < 0) return;
     g_Window.bSubOpen = true;
     g_Window.iSelected = selected;
-    bShiftDialog = shift;
+    g_Window.bShiftDialog = shift;
     DialogBoxParamA(DlgHost_hInstance(), shift ? "MOVIESCRIPT_SHIFTTIME" : "MOVIESCRIPT_MODIFYTIME", ModalOwner(owner),
                     TimeDlgProc, 0);
     g_Window.bSubOpen = false;
@@ -431,14 +437,7 @@ void vGoToFrame(HWND dialog, int frame) {
 
 void vLoad(HWND dialog) {
     char file[260] = {};
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = ModalOwner(dialog);
-    ofn.lpstrFilter = "Movie Scripts(*.mvs)\0*.mvs\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&ofn)) return;
+    if (!bAskScriptFile(dialog, false, file, sizeof file)) return;
     {
         const WaitCursor wait;
         Script()->bLoadFile(file);
