@@ -35,18 +35,6 @@ void vMakeScenery(cssBody& b, int kind) {
     b.pContacts = nullptr;
 }
 
-// A references record of its own version line, then the body's references.
-void vSaveOwnReferences(const cssBody& b, cssStream& s) {
-    s << static_cast<int32_t>(1) << "\n";
-    b.cssBody::vSaveReferences(s);
-    s.vSaveEnd();
-}
-void vLoadOwnReferences(cssBody& b, cssStream& s) {
-    if (!bReadVersion(s, 1)) return;
-    b.cssBody::vLoadReferences(s);
-    if (s.bFailed()) return;
-    s.vLoadEnd();
-}
 
 // The depth ratio of a model instance: the nearest over the farthest of its
 // first model's triangles (1.0 without a drawn model or without a depth).

@@ -33,18 +33,6 @@ void vLeaveList(std::vector<T*>& list, T* body, const char* kind, int owner, int
     StuffOut("%s destroyed: owner = %d, ID = %d", kind, owner, id);
 }
 
-// A references record of its own version line, then the body's references.
-void vSaveOwnReferences(const cssBody& b, cssStream& s) {
-    s << static_cast<int32_t>(1) << "\n";
-    b.cssBody::vSaveReferences(s);
-    s.vSaveEnd();
-}
-void vLoadOwnReferences(cssBody& b, cssStream& s) {
-    if (!bReadVersion(s, 1)) return;
-    b.cssBody::vLoadReferences(s);
-    if (s.bFailed()) return;
-    s.vLoadEnd();
-}
 }  // namespace
 
 // --- Sun ----------------------------------------------------------------------------------------

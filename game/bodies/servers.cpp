@@ -237,6 +237,19 @@ cssScanner* cssBodyServer::pSpawnScanner(const cssBodyModel* model, cssUnitType*
 
 // --- Scene life cycle -------------------------------------------------------------------------
 
+// A references record of its own version line, then the body's references.
+void vSaveOwnReferences(const cssBody& b, cssStream& s) {
+    s << static_cast<int32_t>(1) << "\n";
+    b.cssBody::vSaveReferences(s);
+    s.vSaveEnd();
+}
+void vLoadOwnReferences(cssBody& b, cssStream& s) {
+    if (!bReadVersion(s, 1)) return;
+    b.cssBody::vLoadReferences(s);
+    if (s.bFailed()) return;
+    s.vLoadEnd();
+}
+
 void vResetBodyClassCounters() {
     cssShip::iShipCounter = 0;
     cssShield::iShieldCounter = 0;

@@ -165,6 +165,10 @@ cssObjectRef BodyReference(const cssBodyTransform* body);
 void vResetBodyClassCounters();
 // Formations (no model) are referenced by type 1 and their body-transform serial.
 cssBodyTransform* pFindBodyByReference(const cssObjectRef& ref);
+// The references record of a body class that keeps no references of its
+// own: its version line (1), then the body's references.
+void vSaveOwnReferences(const cssBody& b, cssStream& s);
+void vLoadOwnReferences(cssBody& b, cssStream& s);
 // The version line of a record: false when the stream failed; another
 // version than `current` gives the one-time warning and reads on.
 bool bReadVersion(cssStream& s, int current);

@@ -272,6 +272,20 @@ bool bWriteTablesArchive(const cssGameTables& tables, const std::string& dataRoo
         cssGameTables check;
         ok = bLoadTableArchive(check, archive, scratch.string()) && check.apUnitTypes[0] && check.apUnitTypes[1] &&
              check.apUnitTypes[kWorldObjectCategory];
+        // The sun's and the first planet's world models find their
+        // world-object rows, each with a frame of its own.
+        for (const char* key : {pcWorldModelKey(WorldModelSlot::Sun, 0), pcWorldModelKey(WorldModelSlot::Planet, 1)}) {
+            if (!ok) break;
+            const cssUnitType* row = nullptr;
+            for (cssNode* n = check.apUnitTypes[kWorldObjectCategory]; n && !row; n = n->pNext) {
+                const auto* u = static_cast<const cssUnitType*>(n->pData);
+                if (u && qel::stricmp(u->acModelName, key) == 0) row = u;
+            }
+            if (!row || !row->pFrame || row->pFrame->iType != WORLD_OBJECT) {
+                std::fprintf(stderr, "tables: no world-object row with a frame for the model %s\n", key);
+                ok = false;
+            }
+        }
         vFreeTableSet(check);
         if (!ok) std::fprintf(stderr, "tables: %s does not read back\n", archive.c_str());
     }

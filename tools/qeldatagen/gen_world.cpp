@@ -134,6 +134,16 @@ bool bCheckWorldDefinition(const std::string& dataRoot, std::vector<std::string>
             problems.push_back("world.ini: " + file + ": the model is missing from the archive or holds nothing" +
                                (why.empty() ? "" : " (" + why + ")"));
     }
+    // The planets' models carry the atmosphere the planet bodies fade in: a
+    // translucent "ATMO" part.
+    for (const WorldClassEntry& e : def.aClasses[WORLD_PLANET]) {
+        if (e.bGenerated()) continue;
+        std::string why;
+        const std::unique_ptr<cssObject> object = reader.pLoad(e.sModel, why);
+        const cssModel* m = object ? object->pGetModel(0) : nullptr;
+        if (m && !m->pFindAliasByName(MESHALIAS_TRANSLUSCENT, "ATMO", 0))
+            problems.push_back("world.ini: planet " + e.sModel + " has no translucent ATMO part");
+    }
     if (report)
         std::fprintf(report, "world: %zu classes, %zu models, %zu star-field layers\n",
                      def.aClasses[WORLD_ASTEROID].size() + def.aClasses[WORLD_PLANET].size() +

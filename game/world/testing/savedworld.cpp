@@ -36,7 +36,9 @@ namespace {
 // of a body of the asteroids' kind says whether it is a rock of its own
 // class (" Rock: 1") or a plain body of that kind (0).
 // 4: the head of a zone says whether it is one of the system's sun zones
-// (" System: 1") or a zone of the zone list (0).
+// (" System: 1") or a zone of the zone list (0), and the head of a sun or a
+// planet whether it is a body of its class (" Own: 1") or a plain body of
+// that kind (0).
 constexpr int32_t kSavedWorldVersion = 4;
 // What a saved world may hold of asteroid fields.
 constexpr int32_t kMaxOrbitGroups = 1 << 16;
@@ -65,6 +67,9 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
                          bool systemZone) {
     if (kind == TRANSFORMTYPE_ASTEROID && rock)
         return new cssAsteroid(model, type, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 0), nullptr, nullptr);
+    if (kind == TRANSFORMTYPE_SUN && rock) return new cssSun(model, type, owner);
+    if (kind == TRANSFORMTYPE_PLANET && rock)
+        return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
     switch (kind) {
         case TRANSFORMTYPE_SHIP:
             return new cssShip(model, type, owner, 0);
@@ -102,10 +107,6 @@ cssBodyTransform* pBuild(int kind, const cssBodyModel* model, cssUnitType* type,
             return new cssCharacter(model, type, owner);
         case TRANSFORMTYPE_SATELLITE:
             return new cssSatellite(model, type, owner, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
-        case TRANSFORMTYPE_SUN:
-            return new cssSun(model, type, owner);
-        case TRANSFORMTYPE_PLANET:
-            return new cssPlanet(model, type, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 0, 0));
         case TRANSFORMTYPE_ZONE:
             // The loader's zone: radius 1000 at (0, 0, 1) on the zone list
             // (the radius is not saved).
@@ -132,6 +133,10 @@ void vWriteHead(cssStream& s, const SavedWorldCatalogue& catalogue, const cssBod
     s << " UnitType: " << static_cast<int32_t>(iTypeIndex(catalogue, b->pUnitType)) << " Owner: " << b->iOwner;
     if (b->iTransformType == TRANSFORMTYPE_ASTEROID)
         s << " Rock: " << static_cast<int32_t>(dynamic_cast<const cssAsteroid*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_SUN)
+        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssSun*>(b) ? 1 : 0);
+    if (b->iTransformType == TRANSFORMTYPE_PLANET)
+        s << " Own: " << static_cast<int32_t>(dynamic_cast<const cssPlanet*>(b) ? 1 : 0);
     if (b->iTransformType == TRANSFORMTYPE_ZONE) {
         const auto* zone = dynamic_cast<const cssZone*>(b);
         const auto& system = SystemZoneList.Zones();
@@ -172,6 +177,11 @@ cssBodyTransform* pReadBody(cssStream& s, const SavedWorldCatalogue& catalogue, 
         s >> rock;
         if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the rock flag %d is not 0 or 1", rock);
         if (s.bFailed()) return refuse("Rock");
+    }
+    if ((kind == TRANSFORMTYPE_SUN || kind == TRANSFORMTYPE_PLANET) && version >= 4) {
+        s >> rock;
+        if (!s.bFailed() && rock != 0 && rock != 1) s.vFail("the class flag %d is not 0 or 1", rock);
+        if (s.bFailed()) return refuse("Own");
     }
     int32_t system = 0;
     if (kind == TRANSFORMTYPE_ZONE && version >= 4) {

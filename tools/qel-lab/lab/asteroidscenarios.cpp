@@ -23,6 +23,7 @@
 #include "game/bodies/bodyplayers.h"
 #include "game/bodies/ship.h"
 #include "game/bodies/orbitgroup.h"
+#include "game/bodies/planets.h"
 #include "game/bodies/servers.h"
 #include "game/bodies/testing/asteroidmodels.h"
 #include "game/foundation/qelstream.h"
@@ -187,9 +188,11 @@ public:
         cssBody::iBodyIdCounter = 0;
         // A new world's fields count from 0 (the last run's are gone).
         if (OrbitGroup::List().empty()) OrbitGroup::s_iCounter = 0;
-        planetModel.name = "marker";  // the harness's marker bodies
+        // A standing planet of its own class at the ring's centre.
+        planetModel.name = "PLAN01";
         planetModel.fRadius = 1500.0f;
-        cssBody* p = world.pAddMarker(TRANSFORMTYPE_PLANET, 1500.0f, D3DVECTOR(0, 0, 0));
+        cssBody* p = new cssPlanet(&planetModel, nullptr, -1, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1),
+                                   D3DVECTOR(0, 0, 0));
         p->IsCollidable = 1;
         planet.vSet(p);
         const int32_t seed = iGetRandomSeed();

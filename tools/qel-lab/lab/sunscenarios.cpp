@@ -138,7 +138,6 @@ public:
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
         // The ships that went are saved as none (-1).
-        std::vector<cssBodyTransform*> list;
         int32_t n = 0;
         s >> n;
         if (s.bFailed() || n != 1 + kShips) return false;
@@ -285,8 +284,9 @@ public:
     }
 
     SavedWorldCatalogue Catalogue() const {
+        const EffectModels& fx = SharedEffectModels();
         SavedWorldCatalogue c;
-        c.models = {&hullModel, &sunModel, Zone_pSharedModel()};
+        c.models = {&hullModel, &sunModel, Zone_pSharedModel(), &fx.beam, &fx.shield, &fx.explosion, &fx.impact};
         c.unitTypes = {const_cast<cssUnitType*>(&fighterType.type)};
         return c;
     }
@@ -306,10 +306,17 @@ public:
         for (auto& sh : ships) sh.vSet(nullptr);
         world.vClear();
         if (!Lab_bLoadWorld(s, world, Catalogue())) return false;
-        std::vector<cssBodyTransform*> list;
-        if (!Lab_bReadBodyList(s, 1 + kShips, list)) return false;
-        sun.vSet(list[0]);
-        for (int i = 0; i < kShips; ++i) ships[i].vSet(dynamic_cast<cssShip*>(list[static_cast<size_t>(i) + 1]));
+        // The fighters that burnt are saved as none (-1).
+        int32_t n = 0, index = -1;
+        s >> n;
+        if (s.bFailed() || n != 1 + kShips) return false;
+        s >> index;
+        sun.vSet(Lab_pBodyAt(index));
+        for (auto& sh : ships) {
+            s >> index;
+            sh.vSet(dynamic_cast<cssShip*>(Lab_pBodyAt(index)));
+        }
+        if (!sun.get()) return false;
         s >> fWorstMiss >> bZonesOff;
         for (int32_t& t : aiHurtTicks) s >> t;
         for (int32_t& t : aiLiveTicks) s >> t;

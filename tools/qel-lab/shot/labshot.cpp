@@ -121,6 +121,19 @@ submesh BLAS01_S01 texture=ENGLOW.BMP
 shape sphere at=0,0,0 size=1,0.01,1 segments=24 rings=6
 )";
 
+// A sun or a planet: a ball of the body's radius, lit by the shot's light
+// in its tint (the sun's glows whole).
+const char kGlobe[] =
+    R"(# the lab's planet: a ball
+submesh PLAN01_S01 texture=DSTR01.BMP
+shape sphere at=0,0,0 size=1,1,1 segments=40 rings=20
+)";
+const char kSunGlobe[] =
+    R"(# the lab's sun: a glowing ball
+submesh SUN01_S01 texture=ENGLOW.BMP
+shape sphere at=0,0,0 size=1,1,1 segments=40 rings=20
+)";
+
 // The sample model of a file ("dstr01.pod"), empty when there is none.
 std::string sSample(const char* file) {
     for (const podw::SampleModel& m : podw::SampleModels())
@@ -402,8 +415,10 @@ bool bGiveHull(cssBody* body) {
     } else {
         // The sphere's world matrix carries its radius.
         const float radius = hull == LabHull::Sphere ? 1.0f : std::max(body->fRadiusMax, 0.5f);
-        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, uOwnerColour(body->iOwner),
-                                error);
+        const uint32_t tint = hull == LabHull::Planet ? 0x3F6FB8u
+                              : hull == LabHull::Sun  ? 0xFFC24Au
+                                                      : uOwnerColour(body->iOwner);
+        mesh = LabShot_HullMesh(LabShot_sHullDescription(hull, body->iOwner & 1), radius, tint, error);
     }
     if (mesh.indices.empty()) {
         std::fprintf(stderr, "qel-lab: the hull of body %d: %s\n", body->BodyId, error.c_str());
@@ -516,6 +531,8 @@ LabHull LabShot_eHullFor(const cssBody& body) {
     if (dynamic_cast<const cssMissile*>(&body)) return LabHull::Missile;
     if (body.iTransformType == TRANSFORMTYPE_CHARACTER) return LabHull::Figure;
     if (body.iTransformType == TRANSFORMTYPE_ENERGYSPHERE) return LabHull::Sphere;
+    if (body.iTransformType == TRANSFORMTYPE_PLANET) return LabHull::Planet;
+    if (body.iTransformType == TRANSFORMTYPE_SUN) return LabHull::Sun;
     if (body.pDoor) return LabHull::Carrier;
     const int kind = body.iGetUnitClass(), type = body.iGetUnitType();
     if (type == LIGHT_CARRIER || type == LIGHT_CARRIER2 || type == CARRIER) return LabHull::Carrier;
@@ -535,7 +552,8 @@ LabHull LabShot_eHullFor(const cssBody& body) {
 }
 
 const std::string& LabShot_sHullDescription(LabHull hull, int race) {
-    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure;
+    static const std::string none, carrier = kCarrier, missile = kMissile, sphere = kSphere, figure = kFigure,
+                             globe = kGlobe, sunGlobe = kSunGlobe;
     static const std::string samples[4][2] = {{sSample("lfgt01.pod"), sSample("elfgt01.pod")},
                                               {sSample("hfgt01.pod"), sSample("ehfgt01.pod")},
                                               {sSample("dstr01.pod"), sSample("edstr01.pod")},
@@ -558,6 +576,10 @@ const std::string& LabShot_sHullDescription(LabHull hull, int race) {
             return sphere;
         case LabHull::Figure:
             return figure;
+        case LabHull::Planet:
+            return globe;
+        case LabHull::Sun:
+            return sunGlobe;
         case LabHull::None:
             break;
     }
