@@ -397,6 +397,11 @@ void cssAsteroid::vPlaceOnTrack(OrbitParams& p, OrbitGroup* group, cssBodyTransf
     }
 }
 
+void cssAsteroid::vOnDestroy() {
+    Players_Units().vRemoveBody(iOwner, this, 0);
+    cssBody::vOnDestroy();
+}
+
 cssAsteroid::~cssAsteroid() {
     if ((iAsteroidClass == MINE || iAsteroidClass == BASE) && iOwner >= 0 && iOwner < kPlayerNumMax)
         Players_Statistics().vChangeAsteroidBases(iOwner, 1);

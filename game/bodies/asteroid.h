@@ -65,6 +65,9 @@ public:
     cssAsteroid(const cssBodyModel* model, cssUnitType* unitType, const D3DVECTOR& position, const D3DVECTOR& angles,
                 const D3DVECTOR* scale, OrbitGroup* group);
     ~cssAsteroid() override;
+    // A rock leaves its player as soon as it is destroyed: once it is
+    // deleted the player's handle to it reads null and could not be found.
+    void vOnDestroy() override;
 
     // The per-frame update: the disguise, the scan marks of the enemies that
     // see a mine or base, the push of idle ships out of the way, then the

@@ -151,16 +151,10 @@ TEST_F(Asteroids, ATrackFieldGrowsTrackByTrackAndRepeatsItself) {
     auto make = [&](std::vector<D3DVECTOR>& places, std::vector<float>& radii) {
         cssAsteroid::iAsteroidCounter = 0;
         vSetRandomSeed(1234);
-        auto* g = new OrbitGroup();
-        g->Params = std::make_unique<OrbitParams>();
+        OrbitGroup* g = MakeTrackField(planet, 3, 2000.0f, 2.0f);
         OrbitParams& p = *g->Params;
-        p.ast_per_track_min = p.ast_per_track_max = 3;
-        p.ast_min_distance = p.fCurrentOrbit = 2000.0f;
         p.ast_track_dist = 100.0f;
-        p.ast_speed = 2.0f;
         p.ast_size_range_min = p.ast_size_range_max = 1.0f;
-        g->fMinOrbit = g->fMaxOrbit = 2000.0f;
-        g->prCentre.vSet(planet);
         for (int i = 0; i < 9; ++i) {
             radii.push_back(p.fCurrentOrbit);
             auto* a = new cssAsteroid(table.pRow(0), nullptr, g->Params.get(), g);

@@ -73,14 +73,8 @@ protected:
 
     // A rock of the row circling a planet on the first track of a field.
     cssAsteroid* pOrbitingRock(int row, cssBody* planet) {
-        auto* g = new OrbitGroup();
-        g->Params = std::make_unique<OrbitParams>();
-        OrbitParams& p = *g->Params;
-        p.ast_per_track_min = p.ast_per_track_max = 1;
-        p.ast_min_distance = p.fCurrentOrbit = 3000.0f;
-        p.ast_speed = 2.0f;
-        p.Resource_Min = p.Resource_Max = 500;
-        g->prCentre.vSet(planet);
+        OrbitGroup* g = MakeTrackField(planet, 1, 3000.0f, 2.0f);
+        g->Params->Resource_Min = g->Params->Resource_Max = 500;
         return new cssAsteroid(table.pRow(row), nullptr, g->Params.get(), g);
     }
 

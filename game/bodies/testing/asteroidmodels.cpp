@@ -1,6 +1,21 @@
 #include "game/bodies/testing/asteroidmodels.h"
 
+#include <memory>
+
+#include "game/bodies/orbitgroup.h"
 #include "game/bodies/testing/effectmodels.h"
+
+OrbitGroup* MakeTrackField(cssBodyTransform* centre, int perTrack, float radius, float speed) {
+    auto* g = new OrbitGroup();
+    g->Params = std::make_unique<OrbitParams>();
+    OrbitParams& p = *g->Params;
+    p.ast_per_track_min = p.ast_per_track_max = perTrack;
+    p.ast_min_distance = p.fCurrentOrbit = radius;
+    p.ast_speed = speed;
+    g->fMinOrbit = g->fMaxOrbit = radius;
+    g->prCentre.vSet(centre);
+    return g;
+}
 
 AsteroidModelTable::AsteroidModelTable(float base) : m_Saved(AsteroidModelRows()) {
     m_Models.resize(kAsteroidModelRows);

@@ -9,6 +9,13 @@
 #include "game/bodies/asteroid.h"
 #include "game/bodies/bodymodel.h"
 
+class OrbitGroup;
+class cssBodyTransform;
+
+// A new field (in the list of groups) circling `centre` on tracks of
+// `perTrack` rocks, the first at `radius`, turning at `speed`.
+OrbitGroup* MakeTrackField(cssBodyTransform* centre, int perTrack, float radius, float speed);
+
 class AsteroidModelTable {
 public:
     // Rock n (1 .. 4) has the radius base + 10 (n - 1).
