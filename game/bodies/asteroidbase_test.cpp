@@ -14,36 +14,10 @@
 #include "game/scene/motion/command.h"
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
+#include "game/world/testing/selection.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
-
-// The harness's effects, with a selection of one body.
-class SelectingEffects : public RecordingEffects {
-public:
-    const cssBodyTransform* pSelected = nullptr;
-    bool bSelectBody(cssBodyTransform* body) override {
-        pSelected = body;
-        return true;
-    }
-    bool bSelectionHolds(const cssBodyTransform* body) override { return body && body == pSelected; }
-};
-
-// Every command of every body in play that still points at the body.
-int iReferencesTo(const cssBodyTransform* gone) {
-    int n = 0;
-    for (cssBodyTransform* b : std::vector<cssBodyTransform*>(cssBodyTransform::AllBodyTransforms())) {
-        if (b == gone || b->bDestroyed) continue;
-        for (cssMission& m : b->Missions())
-            for (cssOrder& o : m.orders)
-                for (cssCommand& c : o.commands)
-                    if (c.bRefersTo(gone) || c.prGetTarget() == gone) ++n;
-    }
-    for (cssZoneList* list : {&ZoneList, &SystemZoneList})
-        for (cssZone* z : list->Zones())
-            if (!z->bDestroyed && z->pGetAttachedObject() == gone) ++n;
-    return n;
-}
 
 class AsteroidBases : public ::testing::Test {
 protected:
@@ -140,7 +114,7 @@ TEST_F(AsteroidBases, AnUpgradedMineHandsEverythingToItsBase) {
     EXPECT_EQ(Players_Statistics().iAsteroidBases(0), counter);
     EXPECT_EQ(visitor->prFindCommand(COMMAND_REACH)->prGetTarget(), base);
     EXPECT_EQ(zone->pGetAttachedObject(), base);
-    EXPECT_EQ(iReferencesTo(mine), 0);
+    EXPECT_EQ(iReferencesLeftTo(mine), 0);
     zone->bDestroy(false);
 }
 

@@ -32,6 +32,7 @@
 #include "game/scene/motion/mission.h"
 #include "game/scene/motion/order.h"
 #include "game/world/testing/savedworld.h"
+#include "game/world/testing/selection.h"
 #include "tools/qel-lab/lab/shipworld.h"
 
 namespace {
@@ -282,16 +283,6 @@ public:
 // and the selection, the freighter heads for the base, the owner's
 // asteroid-base counter is as it was once the mine is gone, and no command
 // of any body in play points at the old rock any more.
-class SelectionEffects : public RecordingEffects {
-public:
-    const cssBodyTransform* pSelected = nullptr;
-    bool bSelectBody(cssBodyTransform* body) override {
-        pSelected = body;
-        return true;
-    }
-    bool bSelectionHolds(const cssBodyTransform* body) override { return body && body == pSelected; }
-};
-
 constexpr int kUpgradeTick = 100;
 constexpr int kMineRow = 14;  // Vazod mine, rock 3
 constexpr int kBaseRow = 22;  // Vazod base 1, rock 3
@@ -303,7 +294,7 @@ public:
     cssBodyModel freighterModel;
     TestUnitType freighter{SHIP_MINING, 75, 400.0f, 1.0f, 4.0f, 2.0f, 50.0f};
     WorldHarness world{2, 64};
-    SelectionEffects selection;
+    SelectingEffects selection;
     qel::Installed<BodyEffects>::Scope selectionScope{&selection};
     BodyRef<cssBodyTransform> planet;
     BodyRef<cssBodyTransform> carrier;  // the freighter
@@ -366,20 +357,6 @@ public:
     cssAsteroid* pMine() const { return pFirstOfRow(kMineRow); }
     cssAsteroid* pBase() const { return pFirstOfRow(kBaseRow); }
 
-    // Every command of every body in play, and the selection, that still
-    // points at the body.
-    int iReferencesTo(const cssBodyTransform* gone) const {
-        int n = selection.pSelected == gone ? 1 : 0;
-        for (cssBodyTransform* b : std::vector<cssBodyTransform*>(cssBodyTransform::AllBodyTransforms())) {
-            if (b == gone || b->bDestroyed) continue;
-            for (cssMission& m : b->Missions())
-                for (cssOrder& o : m.orders)
-                    for (cssCommand& c : o.commands)
-                        if (c.bRefersTo(gone) || c.prGetTarget() == gone) ++n;
-        }
-        return n;
-    }
-
     void vUpgrade() {
         cssAsteroid* mine = pMine();
         if (!mine) {
@@ -402,7 +379,7 @@ public:
         else if (!orbiting || !base->pGetMission(0) || base->pGetMission(0)->iType != MISSION_ORBIT_POSsnap_FACEno)
             sFault = "the base lost the mine's orbit";
         else if (selection.pSelected != base) sFault = "the selection did not follow the base";
-        else if (int n = iReferencesTo(mine); n != 0) sFault = LabFormat("%.0f references to the old mine are left", n);
+        else if (int n = iReferencesLeftTo(mine) + (selection.pSelected == mine ? 1 : 0); n != 0) sFault = LabFormat("%.0f references to the old mine are left", n);
     }
 
     WorldHarness& World() override { return world; }
