@@ -9,6 +9,7 @@
 #include "game/bodies/testing/effectmodels.h"
 #include "game/foundation/qelstream.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -32,24 +33,6 @@ cssBodyModel DustModel() {
     return m;
 }
 
-template <class B>
-std::string sRecord(B* b, bool compact) {
-    cssStream out(1 << 14);
-    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    b->vDump(out);
-    b->vSaveReferences(out);
-    return sStreamWritten(out);
-}
-
-template <class B>
-bool bLoadRecord(B* b, const std::string& data, bool compact) {
-    cssStream in(16);
-    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    b->vLoad(in);
-    if (in.bFailed()) return false;
-    b->vLoadReferences(in);
-    return !in.bFailed();
-}
 }  // namespace
 
 TEST(Fog, IsSceneryMarksItsFogMeshesAndTakesTheViewFactor) {
@@ -84,21 +67,21 @@ TEST(Fog, TheRecordKeepsThePartsCornersAndRefusesABadFlag) {
     ASSERT_EQ(fog->aCorners[1].bHas, 1);
     fog->aCorners[1].ar[2] = D3DVECTOR(7, 8, 9);
     for (bool compact : {false, true}) {
-        const std::string data = sRecord(fog, compact);
+        const std::string data = sBodyRecord(fog, compact);
         auto* loaded = new cssFog(&model, nullptr, -1);
-        ASSERT_TRUE(bLoadRecord(loaded, data, compact)) << data;
+        ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(loaded->aCorners[1].ar[2].y, 8.0f);
         EXPECT_EQ(loaded->TranslationVector.z, 3.0f);
-        EXPECT_EQ(sRecord(loaded, compact), data);
+        EXPECT_EQ(sBodyRecord(loaded, compact), data);
     }
-    std::string data = sRecord(fog, false);
+    std::string data = sBodyRecord(fog, false);
     ASSERT_EQ(data.rfind("2\n", 0), 0u);
     // The second part's flag: the last line " 1".
     const size_t at = data.rfind("\n 1\n");
     ASSERT_NE(at, std::string::npos);
     data.replace(at, 4, "\n 5\n");
     auto* bad = new cssFog(&model, nullptr, -1);
-    EXPECT_FALSE(bLoadRecord(bad, data, false));
+    EXPECT_FALSE(bLoadBodyRecord(bad, data, false));
     EXPECT_EQ(bad->aCorners[1].ar[2].y, 30.0f);
 }
 
@@ -141,12 +124,12 @@ TEST(Dust, OrbitsTheSunAndItsRecordKeepsWhatItOrbits) {
     auto* lone = new cssDust(&model, nullptr, 3, 0, 0, 0, 0, D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1));
     EXPECT_TRUE(lone->iMissionCount() == 0 || lone->pGetMission(0)->iType != MISSION_ORBIT_POSsnap_FACEsnap);
     for (bool compact : {false, true}) {
-        const std::string data = sRecord(lone, compact);
+        const std::string data = sBodyRecord(lone, compact);
         if (!compact) {
             EXPECT_NE(data.find(" iOrbiting: 3"), std::string::npos) << data;
         }
         auto* loaded = new cssDust(&model, nullptr, -1);
-        ASSERT_TRUE(bLoadRecord(loaded, data, compact)) << data;
+        ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(loaded->iOrbiting, 3);
     }
 }
@@ -189,9 +172,9 @@ TEST(Special, IsPlainSceneryWithTheBodysRecord) {
     EXPECT_EQ(special->iTransformType, TRANSFORMTYPE_SPECIAL);
     EXPECT_EQ(special->IsCollidable, 0);
     for (bool compact : {false, true}) {
-        const std::string data = sRecord(special, compact);
+        const std::string data = sBodyRecord(special, compact);
         auto* loaded = new cssSpecial(&model, nullptr, -1);
-        ASSERT_TRUE(bLoadRecord(loaded, data, compact));
+        ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact));
         EXPECT_EQ(loaded->TranslationVector.y, 5.0f);
         EXPECT_EQ(loaded->BodyId, special->BodyId);
     }

@@ -10,6 +10,7 @@
 #include "game/foundation/qelstream.h"
 #include "game/players/player.h"
 #include "game/shell/config/settings.h"
+#include "game/world/testing/savedbytes.h"
 #include "game/world/testing/worldharness.h"
 
 namespace {
@@ -20,25 +21,6 @@ cssBodyModel SkyPlanetModel(const char* name = "PLAN01") {
     m.nodes = {MakeHolderNode("PLAN01", {MESHALIAS_NONE}, {-1000, -1000, -1000}, {1000, 1000, 1000}),
                MakeHolderNode("ATMO01", {MESHALIAS_TRANSLUSCENT}, {-1020, -1020, -1020}, {1020, 1020, 1020})};
     return m;
-}
-
-template <class B>
-std::string sSkyRecord(B* b, bool compact) {
-    cssStream out(1 << 14);
-    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
-    b->vDump(out);
-    b->vSaveReferences(out);
-    return sStreamWritten(out);
-}
-
-template <class B>
-bool bLoadSkyRecord(B* b, const std::string& data, bool compact) {
-    cssStream in(16);
-    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
-    b->vLoad(in);
-    if (in.bFailed()) return false;
-    b->vLoadReferences(in);
-    return !in.bFailed();
 }
 
 cssPlanet* pStandingPlanet(const cssBodyModel& model, int raceKey = -1, const D3DVECTOR& at = D3DVECTOR(0, 0, 0)) {
@@ -72,20 +54,20 @@ TEST(Sun, StandsStillAndItsRecordCarriesTheWorldsSunDamage) {
     EXPECT_EQ(sun->TranslationVector.z, 30.0f);
     for (bool compact : {false, true}) {
         fSunDamage = 12.5f;
-        const std::string data = sSkyRecord(sun, compact);
+        const std::string data = sBodyRecord(sun, compact);
         if (!compact) {
             EXPECT_EQ(data.rfind("1\nSunDamage: 12.5\nbIsCenterOfWorld: 1\n", 0), 0u) << data;
         }
         fSunDamage = 0.0f;
         auto* loaded = new cssSun(&model, nullptr, -1);
-        ASSERT_TRUE(bLoadSkyRecord(loaded, data, compact)) << data;
+        ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(fSunDamage, 12.5f);
         EXPECT_EQ(loaded->TranslationVector.y, 20.0f);
-        EXPECT_EQ(sSkyRecord(loaded, compact), data);
+        EXPECT_EQ(sBodyRecord(loaded, compact), data);
         // Cut short, the record changes neither the sun nor the world's value.
         fSunDamage = 4.0f;
         auto* cut = new cssSun(&model, nullptr, -1);
-        EXPECT_FALSE(bLoadSkyRecord(cut, data.substr(0, data.size() / 2), compact));
+        EXPECT_FALSE(bLoadBodyRecord(cut, data.substr(0, data.size() / 2), compact));
         EXPECT_EQ(fSunDamage, 4.0f);
         EXPECT_EQ(cut->TranslationVector.y, 0.0f);
     }
@@ -105,7 +87,7 @@ TEST(Planet, TheRecordRoundTripsInBothFormsWithItsOwnLabels) {
     planet->fCrashBurnEnd = 1.2f;
     planet->iTeamId = 4;
     for (bool compact : {false, true}) {
-        const std::string data = sSkyRecord(planet, compact);
+        const std::string data = sBodyRecord(planet, compact);
         if (!compact) {
             EXPECT_EQ(data.rfind("1\n iMoonId: 2 acSpecialName: \"New Eden\"\niSurfaceTextureIndex[0]0\n", 0), 0u)
                 << data;
@@ -113,7 +95,7 @@ TEST(Planet, TheRecordRoundTripsInBothFormsWithItsOwnLabels) {
             EXPECT_NE(data.find("fCrashBurnEnd1.2\n"), std::string::npos) << data;
         }
         cssPlanet* loaded = pStandingPlanet(model);
-        ASSERT_TRUE(bLoadSkyRecord(loaded, data, compact)) << data;
+        ASSERT_TRUE(bLoadBodyRecord(loaded, data, compact)) << data;
         EXPECT_EQ(loaded->iMoonId, 2);
         EXPECT_STREQ(loaded->acSpecialName, "New Eden");
         EXPECT_EQ(loaded->iGlowTextureIndex[1], 14);
@@ -121,7 +103,7 @@ TEST(Planet, TheRecordRoundTripsInBothFormsWithItsOwnLabels) {
         EXPECT_EQ(loaded->TranslationVector.z, 7.0f);
         EXPECT_EQ(loaded->iTeamId, -1);
         loaded->iTeamId = planet->iTeamId;
-        EXPECT_EQ(sSkyRecord(loaded, compact), data);
+        EXPECT_EQ(sBodyRecord(loaded, compact), data);
     }
 }
 

@@ -35,3 +35,24 @@ inline bool bLoadedBytes(bool compact, const std::string& data, const std::funct
     const bool read = load(s);
     return read && !s.bFailed();
 }
+
+// A body's object record followed by its references, in either form.
+template <class B>
+std::string sBodyRecord(B* b, bool compact) {
+    cssStream out(1 << 14);
+    out.bOpen(compact ? STREAM_COMPACT : 0, nullptr, STREAM_SEPARATORS);
+    b->vDump(out);
+    b->vSaveReferences(out);
+    return sStreamWritten(out);
+}
+
+// Reads such a record into `b`: false when the record or its references failed.
+template <class B>
+bool bLoadBodyRecord(B* b, const std::string& data, bool compact) {
+    cssStream in(16);
+    in.bOpenBuffer(compact ? STREAM_COMPACT : 0, data.data(), data.size(), STREAM_SEPARATORS);
+    b->vLoad(in);
+    if (in.bFailed()) return false;
+    b->vLoadReferences(in);
+    return !in.bFailed();
+}
