@@ -201,8 +201,12 @@ TEST_F(SampleObjects, ADamagedFileIsNamedWithItsLineAndTheOthersStillLoad) {
         if (c.file != 1) vCheckLoadedEffectTables(problems);
         if (c.file != 2) vCheckLoadedWeaponTables(problems);
         for (const std::string& p : problems) ADD_FAILURE() << p;
-        if (c.file == 1) EXPECT_EQ(ShieldObjects[0], nullptr);
-        if (c.file == 2) EXPECT_EQ(BlasterObjects[0], nullptr);
+        if (c.file == 1) {
+            EXPECT_EQ(ShieldObjects[0], nullptr);
+        }
+        if (c.file == 2) {
+            EXPECT_EQ(BlasterObjects[0], nullptr);
+        }
         EXPECT_EQ(World_SharedObjects().iParticleScripts(),
                   c.file == 3 ? 0 : static_cast<int>(SampleScriptList().size()));
         DestroyObjects();
