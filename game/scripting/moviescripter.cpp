@@ -12,6 +12,7 @@
 #include "game/scripting/moviecommands.h"
 #include "game/scripting/moviescript.h"
 #include "game/shell/config/settings.h"
+#include "game/shell/devtools/dialogs.h"
 #include "game/shell/devtools/dialogs_host.h"
 
 namespace {
@@ -508,16 +509,9 @@ INT_PTR MovieScripterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         g_Window.hDialog = dialog;
         vSetSpin(dialog, IDC_MS_FRAME_SPIN, 0, kMaxFrame);
         HWND list = GetDlgItem(dialog, IDC_MS_LIST);
-        SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-        const char* headers[2] = {"Time", "Action"};
-        for (int c = 0; c < 2; ++c) {
-            LVCOLUMNA col{};
-            col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-            col.pszText = const_cast<char*>(headers[c]);
-            col.cx = c == 0 ? 60 : 200;
-            col.iSubItem = c;
-            SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
-        }
+        const char* const headers[2] = {"Time", "Action"};
+        const int widths[2] = {60, 200};
+        Dlg_vSetListColumns(list, headers, widths, 2);
         vFillList(dialog, -1);
         HWND combo = GetDlgItem(dialog, IDC_MS_KIND);
         for (const char* entry : kKindEntries) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));

@@ -126,6 +126,18 @@ HTREEITEM Dlg_hInsertTreeItem(HWND tree, const char* text, LPARAM param, HTREEIT
     return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
 }
 
+void Dlg_vSetListColumns(HWND list, const char* const* headers, const int* widths, int count) {
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    for (int c = 0; c < count; ++c) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        col.pszText = const_cast<char*>(headers[c]);
+        col.cx = widths[c];
+        col.iSubItem = c;
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    }
+}
+
 int Dlg_iRadioIdFromType(int cullMode) {
     if (cullMode == 2) return 400;
     if (cullMode == 3) return 401;

@@ -30,6 +30,10 @@ float Dlg_fStepFloatValue(float value, float step, float minimum, float maximum,
 // Parameter 0 makes a root item; any other makes the last child of parent.
 HTREEITEM Dlg_hInsertTreeItem(HWND tree, const char* text, LPARAM param, HTREEITEM parent);
 
+// Gives a list view full-row selection and the columns `headers`, as wide as
+// `widths` (pixels), in order.
+void Dlg_vSetListColumns(HWND list, const char* const* headers, const int* widths, int count);
+
 // Cull modes and the radio buttons 400 "CW", 401 "CCW", 402.
 int Dlg_iRadioIdFromType(int cullMode);
 int Dlg_iTypeFromRadioId(int controlId);

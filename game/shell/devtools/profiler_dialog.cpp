@@ -1,5 +1,6 @@
 #include "game/shell/devtools/profiler_dialog.h"
 
+#include "game/shell/devtools/dialogs.h"
 #include "game/shell/devtools/dialogs_host.h"
 #include "game/foundation/profiler.h"
 #include "platform/time/time.h"
@@ -50,16 +51,9 @@ INT_PTR CALLBACK_ProfileDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG: {
             g_dialog = dialog;
             HWND list = GetDlgItem(dialog, IDC_PROFILE_LIST);
-            SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-            const char* headers[4] = {"Name", "Time", "%", "#"};
-            for (int c = 0; c < 4; ++c) {
-                LVCOLUMNA col{};
-                col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-                col.pszText = const_cast<char*>(headers[c]);
-                col.cx = c == 0 ? 160 : 50;
-                col.iSubItem = c;
-                SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
-            }
+            const char* const headers[4] = {"Name", "Time", "%", "#"};
+            const int widths[4] = {160, 50, 50, 50};
+            Dlg_vSetListColumns(list, headers, widths, 4);
                         for (int i = 0; i < kProfilerSectionCount; ++i) {
                 LVITEMA item{};
                 item.mask = LVIF_TEXT;
