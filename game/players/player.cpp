@@ -186,7 +186,7 @@ cssPlayer::~cssPlayer() {
     if (prCameraShot) services.vFreeCameraShot(prCameraShot);
     prCameraShot = nullptr;
     prThreatUnitType = nullptr;
-    if (prAIState) prAIState->prTrackedBody.vReset();
+    if (prAIState) prAIState->prMainForceLeader.vReset();
     prAIState.reset();
 }
 

@@ -105,19 +105,57 @@ struct stcPing {
 // The computer player's working record: the fields the player record saves,
 // loads or serves, and the planning's working values (not saved). Every value
 // starts at zero.
+constexpr int kAIEnemyTypes = 22;     // unit type ids 75..96
+constexpr int kAIEnemyFirstType = 75;
+constexpr int kAIGroupKinds = 6;      // patrol, guard, main force, strike, artillery, saboteur
+constexpr int kAITypeCounts = 49;     // unit type ids 49..97
+constexpr int kAIRoleCounters = 8;    // counter 0: every unit with a role; k: role k
+
+// The entries of aiGroupSize.
+enum eAIGroup { kGroupPatrol = 0, kGroupGuard, kGroupMainForce, kGroupStrike, kGroupArtil, kGroupSaboteur };
+
 struct stcAIState {
+    // Per player slot, the ships of unit type ids 75..96 of the other teams.
+    int aiEnemyUnits[8][kAIEnemyTypes] = {};
+    // The wanted size of the next group of each kind (eAIGroup); 0: draw anew.
+    int aiGroupSize[kAIGroupKinds] = {};
+    // The share of the counted units in build role 1..7.
+    float afRoleShare[7] = {};
+    int iFleetStrength = 0;
+    int iEvaluateManpower = 0;
+    int iEvaluateFormations = 0;
+    int iActiveArtil = 0;
+    float fPatrolRadius = 0.0f;
+    // The gather points: 3 the main one, 5 the far one, 6 the artillery's;
+    // roles 4 to 7 gather at the point of their number.
+    D3DVECTOR rMainForceLocation[8] = {};
     // The manpower plan being followed: per manpower level 0..3, entry
     // t - 49 the wanted units of unit type id t (49..97), then the wanted
     // research units (49), spy units (50) and the spare entry (51). A copy of
     // the personality's plan, re-planned every 1250 ticks.
     int aiWantedUnits[4][52] = {};
-    D3DVECTOR rMainForceLocation[8] = {};
-    int iEvaluateManpower = 0;
-    int iEvaluateFormations = 0;
-    int iActiveArtil = 0;
+    // Shared with the units' own behaviour; cleared at the start of each
+    // computer tick, 1 to 4 published at its end.
+    int aiShipCounters[6] = {};
     int iReevaluateStage = 0;
+    cssHandle<cssBodyTransform> prMainForceLeader{cssHandle<cssBodyTransform>::Counted};
     int iDestructionProbeTime = 0;
-    cssHandle<cssBodyTransform> prTrackedBody{cssHandle<cssBodyTransform>::Counted};
+
+    // The tick's working values (never saved; the buffers keep their
+    // capacity from tick to tick, so a steady tick allocates nothing).
+    struct TickValues {
+        float fSpendable = 0.0f;
+        // Per unit type id 49..97 (slot t - 49): units and build orders.
+        int aiTypeCount[kAITypeCounts] = {};
+        int aiRoleCounters[kAIRoleCounters] = {};
+        std::vector<cssBodyTransform*> world;
+        std::vector<cssBodyTransform*> ships;
+        std::vector<cssBodyTransform*> formations;
+        std::vector<cssBodyTransform*> satellites;
+        std::vector<cssBodyTransform*> bases;
+        std::vector<cssBodyTransform*> walk;
+        std::vector<cssBodyTransform*> waiting;
+    } tick;
 
     // Entry i (0..7) of the main-force locations; the zero vector outside.
     void vGetAIPoint(D3DVECTOR& out, int i) const;
@@ -378,6 +416,60 @@ public:
     bool bAddCapturedType(cssUnitType* type);
     bool bHasBuiltOrCaptured(const cssUnitType* type) const;
     int iCountScriptList() const { return static_cast<int>(prBuilt.size()); }
+
+    // --- Computer player: the planning tick (aitick.cpp) ------------------------------------
+    // One tick of the computer player's planning (for a human player only
+    // the bodies that carry an AI order behave).
+    void vAITick();
+    // The patrol radius from the world's extent, the player's asteroid
+    // bases, its free support units and whether the world has resources.
+    void vUpdatePatrolRadius();
+    // Every 1250 ticks: the manpower plan copied from the personality and
+    // the manpower it cannot use spent on the best-valued combat designs.
+    void vAIReplanManpower();
+    // The gather points 3, 5 and 6 around a builder.
+    void vAIComputeGatherPoints(cssBodyTransform* builder);
+    // The combat value of a body against the player's threat type; a
+    // formation is worth its members (at most 512, nested ones flattened).
+    int iAICombatValue(cssBodyTransform* body) const;
+
+    // --- Computer player: groups and missions (aigroups.cpp) -------------------------------
+    // Patrol and guard formations formed from the units waiting at a builder.
+    void vAIFormGroups(cssBodyTransform* builder);
+    // A new formation takes the waiting units of the role, at most the size
+    // in aiGroupSize[groupEntry], which then goes to 0.
+    void vAIFillFormation(cssBodyTransform* formation, cssBodyTransform* builder, int groupEntry, int role);
+    // The main force sent against the weakest enemy's nearest known body.
+    void vAIMainForceAttack();
+    // The artillery spread around the artillery point every 1000 ticks.
+    void vAIDeployArtillery();
+    // Attack units sent to taunt a much weaker enemy every iTauntTime ticks.
+    void vAITaunt();
+    // Every 250 ticks: formations swap members of another unit type for
+    // ships of the leader's type.
+    void vAIRegroupFormations();
+    // A body to guard, drawn with weights from the player's bases and
+    // unarmed ships; null when there is none.
+    cssBodyTransform* prPickGuardTarget();
+    // Destroyed, or already guarded by one of the player's units.
+    bool bIsGuarded(cssBodyTransform* body);
+    // Keeps a point inside the world, a margin of fPatrolTrim from its edges.
+    void vClampToWorld(D3DVECTOR& point);
+
+    // --- Computer player: the steps built apart (aiplanning_pending.cpp until they land) ----
+    // Sightings and threat response
+    void vAISightingsTick(cssUnitType* threat);
+    // Build selection
+    float fAIUpgradeSelection(float spendable, int* typeCount);
+    float fAIHeroBuild(cssBodyTransform* builder, float spendable);
+    float fAIEconomyBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISupportBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAICombatBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable, int* typeCount);
+    float fAISatelliteBuild(cssUnitType** designs, cssBodyTransform* builder, float spendable);
+    float fAIDesignValue(const cssUnitType* design);
+    // Body searches
+    cssBodyTransform* prFindNearestBody(const cssBodyTransform* reference, int kind, int unitType, int restrict);
+    cssBodyTransform* prNextHabitat();
 
     // --- Save record (playersave.cpp) -------------------------------------------------------
     void vSaveStats(cssStream& s) const;

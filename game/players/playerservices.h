@@ -42,6 +42,13 @@ public:
     virtual void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) { out.clear(); }
     virtual void vMemoryStatus(const char* text) {}
+    // The world box (all zero for a world without one) and the scenario's
+    // kind of game (0 a plain scenario; 1 players at start locations ...).
+    virtual void vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) {
+        min = D3DVECTOR(0.0f, 0.0f, 0.0f);
+        max = min;
+    }
+    virtual int iScenarioGameType() { return 0; }
     // Every ship that runs a defend command gets its frames-on-same-target
     // count from the combat settings.
     virtual void vResetDefendFrames() {}

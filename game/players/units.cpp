@@ -368,7 +368,7 @@ void cssPlayer::vCaptureBody(cssBodyTransform* body) {
     cssPlayer* previous = pUnitsPlayer(formerOwner);
     if (previous) {
         previous->vRemoveBodyTransform(body, 1, 0);
-        if (previous->prAIState) previous->prAIState->prTrackedBody.vReset();
+        if (previous->prAIState) previous->prAIState->prMainForceLeader.vReset();
     }
     computer.iCapture = 1;
     body->bSetDisabled(0, 1);

@@ -421,7 +421,7 @@ TEST_F(Units, ACaptureMovesTheBodyBetweenPlayersWithItsCounts) {
     cssShip* s = Filed(fighter, P(2));
     s->pComputer->pAIOrder = std::make_unique<stcAIOrder>();
     P(2).prAIState = std::make_unique<stcAIState>();
-    P(2).prAIState->prTrackedBody.vSet(s);
+    P(2).prAIState->prMainForceLeader.vSet(s);
     P(2).bIsAI = 1;
     s->pComputer->fCaptureAmount = 3.0f;
     P(0).vCaptureBody(s);
@@ -433,7 +433,7 @@ TEST_F(Units, ACaptureMovesTheBodyBetweenPlayersWithItsCounts) {
     EXPECT_EQ(s->pComputer->iCapture, 1);
     EXPECT_EQ(s->pComputer->fCaptureAmount, 100.0f);
     EXPECT_EQ(s->pComputer->pAIOrder, nullptr);
-    EXPECT_EQ(P(2).prAIState->prTrackedBody.pGet(), nullptr);
+    EXPECT_EQ(P(2).prAIState->prMainForceLeader.pGet(), nullptr);
     EXPECT_EQ(P(0).shipsCaptured, 1);
     EXPECT_EQ(P(2).iShipsDestroyed, 1);
     ASSERT_EQ(units.bodyEvents.size(), 1u);

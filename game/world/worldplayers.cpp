@@ -44,6 +44,17 @@ void WorldPlayerServices::vGetWorldPlanets(std::vector<cssBodyTransform*>& out) 
 
 void WorldPlayerServices::vMemoryStatus(const char* text) { vStuffoutMemoryStatus(text); }
 
+void WorldPlayerServices::vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) {
+    const WorldPlayBox& box = World_rWorld().PlayBox;
+    min = D3DVECTOR(box.fMinX, box.fMinY, box.fMinZ);
+    max = D3DVECTOR(box.fMaxX, box.fMaxY, box.fMaxZ);
+}
+
+int WorldPlayerServices::iScenarioGameType() {
+    const ScenarioHeader* header = World_rWorld().pScenarioHeader.get();
+    return header ? header->iGameType : 0;
+}
+
 void WorldPlayerServices::vTickEvents(cssPlayer&) { Players_rGameEvents().vExpireEvents(); }
 
 void WorldPlayerServices::vPostEvent(int event, int player, int value) {

@@ -19,6 +19,9 @@ public:
     void vGetWorldSatellites(std::vector<cssBodyTransform*>& out) override;
     void vGetWorldPlanets(std::vector<cssBodyTransform*>& out) override;
     void vMemoryStatus(const char* text) override;
+    // The world's play box and its scenario header's kind of game.
+    void vGetWorldBox(D3DVECTOR& min, D3DVECTOR& max) override;
+    int iScenarioGameType() override;
     // The program's events object: lines expire once per player per tick;
     // a player's and a body's events are posted to it.
     void vTickEvents(cssPlayer& player) override;
